@@ -1,0 +1,34 @@
+#include "host/datafolder.h"
+
+#include "platform/core/error.h"
+#include "platform/core/settingsstore.h"
+
+#include <QDir>
+
+namespace host {
+
+using platform::SettingsStore;
+
+DataFolder::DataFolder(QString folder) : m_folder(QDir(folder).absolutePath()) {}
+
+QString DataFolder::mainDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000.db"); }
+QString DataFolder::errorsDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000Errors.db"); }
+QString DataFolder::languagesDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000Languages.db"); }
+QString DataFolder::settingsPath() const { return QDir(m_folder).filePath("VARENLUX1000.ini"); }
+
+QStringList DataFolder::prepare() {
+  QStringList done;
+  if (!QDir().mkpath(m_folder))
+    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, "DataFolder::prepare",
+                          QStringLiteral("cannot create the data folder %1").arg(m_folder));
+  if (qEnvironmentVariableIsEmpty(SettingsStore::kLocationVariable))
+    qputenv(SettingsStore::kLocationVariable, settingsPath().toUtf8());
+  done << QStringLiteral("settings store: %1").arg(SettingsStore::filePath());
+  SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", mainDatabasePath());
+  SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
+  SettingsStore::setValue("PATHS", "PATH_TO_LANGDB", languagesDatabasePath());
+  done << QStringLiteral("PATHS pointed at %1").arg(m_folder);
+  return done;
+}
+
+}  // namespace host
