@@ -1,0 +1,34 @@
+#include "results/errorpublisher.h"
+
+#include "results/reckonererror.h"
+
+namespace reckoner {
+
+namespace {
+const QString kClassName = QStringLiteral("Main");
+}
+
+void ErrorPublisher::publish(int32_t number, const QString& source, const QString& additional) const {
+  publishFull(number, kClassName + QStringLiteral("|") + source, additional);
+}
+
+void ErrorPublisher::publishCaught(const QString& procedure, const platform::Error& error,
+                                   const QString& additional) const {
+  publishFull(error.number(), platform::classFirstSource(kClassName, procedure, error.source()), additional);
+}
+
+void ErrorPublisher::publishFull(int32_t number, const QString& fullSource, const QString& additional) const {
+  if (!m_channel)
+    throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet,
+                                   QStringLiteral("%1|ErrorChannel").arg(kClassName));
+  if (!platform::publishError(*m_channel, number, fullSource, additional))
+    throw platform::Error(ReckonerError::ErrorEventRefused, QStringLiteral("%1|ErrorChannel").arg(kClassName),
+                          QStringLiteral("The error channel refused the error event"));
+}
+
+void ErrorPublisher::raise(int32_t number) {
+  throw platform::Error(number, QString::fromLatin1(ReckonerError::kLibrarySource),
+                        platform::runtimeErrorDescription(number));
+}
+
+}  // namespace reckoner

@@ -1,0 +1,55 @@
+#pragma once
+// How result calculation reports: no operation raises to its caller; each publishes its failure as an
+// error event (9) on the creator's error channel with the source "Main|", the procedure, "|" and the
+// inner trail, and returns its default. A refused report raises 0x80047BE0 and a missing channel 91,
+// which travel to the next handler out, and finally to the caller when every report is refused.
+#include "platform/core/error.h"
+#include "platform/core/eventchannel.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+namespace reckoner {
+
+class ErrorPublisher {
+ public:
+  void setChannel(std::shared_ptr<platform::IEventChannel> channel) { m_channel = std::move(channel); }
+  const std::shared_ptr<platform::IEventChannel>& channel() const { return m_channel; }
+
+  // The public ErrorChannel operation: number, "Main|" + source, additional text, as event 9.
+  void publish(int32_t number, const QString& source, const QString& additional) const;
+  // The handler rule for a caught error: "Main|" + procedure + "|" + the error's own source.
+  void publishCaught(const QString& procedure, const platform::Error& error,
+                     const QString& additional = QString()) const;
+
+  // Raises one of the library's own numbers (its trail starts with the library's name).
+  [[noreturn]] static void raise(int32_t number);
+
+  // Runs a procedure body under the handler rule: a caught error is published and the fallback
+  // returned. An error of the report itself leaves to the caller.
+  template <typename Result, typename Body>
+  Result guard(const QString& procedure, Result fallback, Body&& body) const {
+    try {
+      return std::forward<Body>(body)();
+    } catch (const platform::Error& error) {
+      publishCaught(procedure, error);
+      return fallback;
+    }
+  }
+  template <typename Body>
+  void guard(const QString& procedure, Body&& body) const {
+    try {
+      std::forward<Body>(body)();
+    } catch (const platform::Error& error) {
+      publishCaught(procedure, error);
+    }
+  }
+
+ private:
+  void publishFull(int32_t number, const QString& fullSource, const QString& additional) const;
+  std::shared_ptr<platform::IEventChannel> m_channel;
+};
+
+}  // namespace reckoner

@@ -1,0 +1,124 @@
+// The decision tables of the result road: status rise, control byte, dilution, kit severity.
+#include "results/controlbytedecoder.h"
+#include "results/dilutionrule.h"
+#include "results/reagentseverityrule.h"
+#include "results/resultstatusrule.h"
+
+#include <gtest/gtest.h>
+
+using namespace reckoner;
+
+TEST(ResultStatusRule, StatusOnlyRisesExceptTheStepBackFromWaiting) {
+  struct Case {
+    int32_t current, requested, temperature;
+    bool changes;
+    int32_t stored;
+    bool writesAdjustment;
+  };
+  const Case cases[] = {
+      {2, 1, 0, true, 1, false},    // back from waiting for an adjustment
+      {2, 1, 5, true, 1, false},    // the step back ignores the temperature
+      {3, 1, 0, false, 3, false},   // held: no step down
+      {1, 20, 5, true, 33, true},   // finished with a dose on a warm tube
+      {1, 29, 1, true, 33, true},
+      {1, 31, 5, true, 31, true},   // 30 and above keep their meaning
+      {1, 20, 0, true, 20, true},
+      {1, 42, 5, true, 42, true},
+      {40, 20, 0, false, 40, false},
+      {20, 20, 0, false, 20, false},
+      {0, 1, 0, true, 1, true},
+  };
+  for (const Case& c : cases) {
+    const auto d = ResultStatusRule::decide(c.current, c.requested, c.temperature);
+    EXPECT_EQ(d.changes, c.changes) << c.current << "->" << c.requested;
+    EXPECT_EQ(d.stored, c.stored) << c.current << "->" << c.requested;
+    EXPECT_EQ(d.writesAdjustment, c.writesAdjustment) << c.current << "->" << c.requested;
+  }
+}
+
+TEST(ControlByteDecoder, MeasuredBytesCarryTheDilutionInBitsFourToSix) {
+  struct Case {
+    int16_t byte;
+    bool measured;
+    int32_t diluent, error;
+  };
+  const Case cases[] = {
+      {0, true, 255, 0},   {16, true, 254, 0},  {24, true, 254, 0},  // bit 3 does not shift the index
+      {8, true, 255, 0},   {40, true, 253, 0},  {112, true, 248, 0}, {127, true, 248, 0},
+      {237, false, 0, 49}, {243, false, 0, 48}, {244, false, 0, 44}, {245, false, 0, 60},
+      {246, false, 0, 43}, {247, false, 0, 41}, {248, false, 0, 63}, {249, false, 0, 47},
+      {250, false, 0, 45}, {251, false, 0, 46}, {252, false, 0, 62},
+      {128, false, 0, 0},  {200, false, 0, 0},  {253, false, 0, 0},  // no meaning: dropped
+  };
+  for (const Case& c : cases) {
+    const auto info = ControlByteDecoder::decode(c.byte);
+    EXPECT_EQ(info.Measured, c.measured) << c.byte;
+    EXPECT_EQ(info.DiluentFactorID, c.diluent) << c.byte;
+    EXPECT_EQ(info.ErrorStatus, c.error) << c.byte;
+  }
+}
+
+TEST(DilutionRule, TotalByTypeRequirementAndOnLineFactor) {
+  struct Case {
+    int32_t type, requirement;
+    bool diluteControl;
+    double manual, onLine, total;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {1, 2, false, 2.0, 5.0, 10.0, 0},  {1, 2, false, 2.0, 0.0, 2.0, 0},
+      {1, 1, false, 2.0, 5.0, 2.0, 0},   {1, 1, false, 2.0, 0.0, 0.0, 61},
+      {1, 0, false, 2.0, 5.0, 0.0, 60},  {1, 0, false, 3.0, 0.0, 3.0, 0},
+      {1, 7, false, 3.0, 5.0, 3.0, 0},
+      {2, 0, true, 1.0, 4.0, 0.0, 60},   {2, 1, false, 1.0, 4.0, 0.0, 60},
+      {2, 2, false, 1.5, 0.0, 1.5, 0},   {2, 1, true, 1.0, 0.0, 0.0, 61},
+      {2, 1, true, 1.5, 4.0, 1.5, 0},    {2, 2, true, 1.5, 4.0, 6.0, 0},
+      {2, 3, false, 1.5, 4.0, 1.5, 0},
+      {3, 2, true, 2.0, 0.0, 1.0, 0},    {3, 2, true, 2.0, 4.0, 0.0, 60},
+      {4, 2, true, 2.0, 0.0, 2.0, 0},    {4, 0, true, 2.0, 4.0, 0.0, 60},
+      {9, 0, false, 2.0, 4.0, 2.0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto r = DilutionRule::total(c.type, c.requirement, c.diluteControl, c.manual, c.onLine);
+    EXPECT_EQ(r.Status, c.status) << c.type << "/" << c.requirement;
+    if (c.status == 0) {
+      EXPECT_DOUBLE_EQ(r.TotalDilution, c.total) << c.type << "/" << c.requirement;
+    }
+  }
+}
+
+TEST(ReagentSeverityRule, SeverityByAdjustmentStateDueDateAndExpiry) {
+  const double now = 45000.5;
+  struct Case {
+    int32_t status;
+    double calibrated;
+    int16_t frequency;
+    double expiry;
+    int32_t severity;
+    int32_t resultStatus;
+  };
+  const Case cases[] = {
+      {10, 44990.5, 30, 46000.0, 10, 20},
+      {10, 44970.5, 30, 46000.0, 10, 20},  // due exactly now: not overdue
+      {10, 44970.0, 30, 46000.0, 15, 32},
+      {10, 44900.0, 30, 44999.0, 13, 31},  // expired and overdue: expiry wins
+      {0, 44000.0, 30, 46000.0, 14, 30},
+      {0, 44000.0, 30, 44000.0, 13, 31},
+      {2, 44990.5, 30, 46000.0, 16, 40},
+      {3, 44990.5, 30, 46000.0, 17, 40},
+      {1, 44990.5, 30, 46000.0, 18, 40},
+      {4, 44990.5, 30, 46000.0, 18, 40},
+      {4, 44990.5, 30, 44999.0, 13, 31},
+  };
+  for (const Case& c : cases) {
+    const auto out = ReagentSeverityRule::decide({c.status, c.calibrated, c.frequency, c.expiry, now});
+    EXPECT_EQ(out.severity, c.severity) << c.status << " " << c.calibrated;
+    EXPECT_EQ(ReagentSeverityRule::resultStatusFor(out.severity), c.resultStatus);
+  }
+  const auto never = ReagentSeverityRule::decide({0, 44000.0, 30, 46000.0, now});
+  EXPECT_EQ(never.calibrationDate, 0.0);
+  EXPECT_EQ(never.nextDueDate, now);
+  const auto valid = ReagentSeverityRule::decide({10, 44990.25, 30, 46000.0, now});
+  EXPECT_EQ(valid.nextDueDate, 45020.25);  // calendar days, time of day kept
+  EXPECT_EQ(ReagentSeverityRule::resultStatusFor(0), 40);
+}
