@@ -1,0 +1,45 @@
+#include "database/collectionrs.h"
+
+#include "platform/core/errortrail.h"
+
+namespace strongbox {
+
+namespace {
+const platform::ErrorTrail kTrail(QStringLiteral("CollectionRS"));
+}  // namespace
+
+const CollectionRS::RecordsetPtr& CollectionRS::Item(const QString& key) const {
+  return kTrail.plain("Item", [&]() -> const RecordsetPtr& { return m_recordsets.Item(key); });
+}
+
+int CollectionRS::Count() const {
+  return kTrail.plain("Count", [&] { return m_recordsets.Count(); });
+}
+
+std::vector<CollectionRS::RecordsetPtr> CollectionRS::NewEnum() const {
+  return kTrail.plain("NewEnum", [&] {
+    std::vector<RecordsetPtr> recordsets;
+    for (const auto& entry : m_recordsets) recordsets.push_back(entry.second);
+    return recordsets;
+  });
+}
+
+void CollectionRS::Add(const RecordsetPtr& recordset, const QString& key) {
+  kTrail.plain("Add", [&] {
+    for (int retries = 0;; ++retries) {
+      try {
+        m_recordsets.Add(key, recordset);
+        return;
+      } catch (const platform::Error& error) {
+        if (error.number() != platform::RuntimeError::KeyAlreadyAssociated || retries >= 3) throw;
+        m_recordsets.Remove(key);
+      }
+    }
+  });
+}
+
+void CollectionRS::Remove(const QString& key) {
+  kTrail.plain("Remove", [&] { m_recordsets.Remove(key); });
+}
+
+}  // namespace strongbox
