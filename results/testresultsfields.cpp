@@ -1,0 +1,73 @@
+#include "results/testresultsfields.h"
+
+#include "platform/core/error.h"
+#include "platform/core/variantconvert.h"
+
+#include <QMetaProperty>
+#include <QSequentialIterable>
+
+namespace reckoner {
+
+namespace {
+// The old runtime's answer to a member that the object does not have.
+constexpr int32_t kNoSuchMember = 438;
+
+const QMetaObject* gadgetOf(const QVariant& record) {
+  return record.metaType().metaObject();
+}
+}  // namespace
+
+void TestResultsFields::missing(const char* field) {
+  throw platform::Error(kNoSuchMember, QStringLiteral("TestResults.%1").arg(QLatin1String(field)),
+                        QStringLiteral("Object doesn't support this property or method"));
+}
+
+QVariant TestResultsFields::read(const char* field) const {
+  if (m_record.typeId() == QMetaType::QVariantMap) {
+    const QVariantMap map = m_record.toMap();
+    const auto it = map.constFind(QLatin1String(field));
+    if (it == map.constEnd()) missing(field);
+    return it.value();
+  }
+  const QMetaObject* meta = gadgetOf(m_record);
+  const int index = meta ? meta->indexOfProperty(field) : -1;
+  if (index < 0) missing(field);
+  return meta->property(index).readOnGadget(m_record.constData());
+}
+
+int32_t TestResultsFields::readLong(const char* field) const {
+  return platform::VariantConvert::toLong(read(field));
+}
+
+int16_t TestResultsFields::readInteger(const char* field) const {
+  return platform::VariantConvert::toInteger(read(field));
+}
+
+std::array<int32_t, TestResultsFields::kPMTCounts> TestResultsFields::readPMTCounts(const char* field) const {
+  const QVariant counts = read(field);
+  if (!counts.canConvert<QVariantList>())
+    throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, QStringLiteral("TestResults.%1").arg(field));
+  const QVariantList list = counts.value<QVariantList>();
+  if (list.size() < kPMTCounts)
+    throw platform::Error::runtime(platform::RuntimeError::SubscriptOutOfRange,
+                                   QStringLiteral("TestResults.%1").arg(field));
+  std::array<int32_t, kPMTCounts> result{};
+  for (int i = 0; i < kPMTCounts; ++i) result[static_cast<size_t>(i)] = platform::VariantConvert::toLong(list[i]);
+  return result;
+}
+
+void TestResultsFields::writeInteger(const char* field, int16_t value) {
+  if (m_record.typeId() == QMetaType::QVariantMap) {
+    QVariantMap map = m_record.toMap();
+    if (!map.contains(QLatin1String(field))) missing(field);
+    map.insert(QLatin1String(field), value);
+    m_record = map;
+    return;
+  }
+  const QMetaObject* meta = gadgetOf(m_record);
+  const int index = meta ? meta->indexOfProperty(field) : -1;
+  if (index < 0) missing(field);
+  meta->property(index).writeOnGadget(m_record.data(), QVariant::fromValue(value));
+}
+
+}  // namespace reckoner

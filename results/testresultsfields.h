@@ -1,0 +1,30 @@
+#pragma once
+// Field access by name to the instrument's test result record in a variant, as result calculation
+// reads it: the record is the instrument proxy's own type (a gadget with one property per field), or a
+// map with the same keys. Result calculation does not depend on the proxy's declarations.
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <cstdint>
+
+namespace reckoner {
+
+class TestResultsFields {
+ public:
+  static constexpr int kPMTCounts = 12;
+
+  explicit TestResultsFields(QVariant& record) : m_record(record) {}
+
+  int32_t readLong(const char* field) const;
+  int16_t readInteger(const char* field) const;
+  // Photomultiplier counts 0 to 11.
+  std::array<int32_t, kPMTCounts> readPMTCounts(const char* field) const;
+  void writeInteger(const char* field, int16_t value);
+
+ private:
+  QVariant read(const char* field) const;
+  [[noreturn]] static void missing(const char* field);
+  QVariant& m_record;
+};
+
+}  // namespace reckoner
