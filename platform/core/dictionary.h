@@ -24,10 +24,16 @@ class Dictionary {
     m_items.emplace_back(key, std::move(value));
   }
   bool Exists(const Key& key) const { return find(key) != m_items.end(); }
-  const Value& Item(const Key& key) const {
+  const Value& Item(const Key& key) const { return const_cast<Dictionary*>(this)->Item(key); }
+  Value& Item(const Key& key) {
     auto it = find(key);
     if (it == m_items.end()) throw Error::runtime(RuntimeError::InvalidProcedureCall, kSource);
     return it->second;
+  }
+  // 1-based position, as the old collection counted.
+  Value& ItemAt(int position) {
+    if (position < 1 || position > Count()) throw Error::runtime(RuntimeError::SubscriptOutOfRange, kSource);
+    return m_items[static_cast<size_t>(position - 1)].second;
   }
   void Remove(const Key& key) {
     auto it = find(key);
@@ -40,6 +46,8 @@ class Dictionary {
   std::vector<Value> Items() const { return collect([](const auto& item) { return item.second; }); }
   DictionaryCompare compareMode() const { return m_compareMode; }
 
+  auto begin() { return m_items.begin(); }
+  auto end() { return m_items.end(); }
   auto begin() const { return m_items.begin(); }
   auto end() const { return m_items.end(); }
 
