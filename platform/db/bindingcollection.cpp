@@ -1,0 +1,151 @@
+#include "platform/db/bindingcollection.h"
+
+#include "platform/core/variantconvert.h"
+#include "platform/db/dberror.h"
+#include "platform/db/recordset.h"
+
+namespace platform::db {
+
+BindingCollection::~BindingCollection() {
+  detachRecordset();
+  if (m_source) m_source->detachBinding(this);
+}
+
+void BindingCollection::setDataSource(std::shared_ptr<DataSource> source) {
+  if (m_source) m_source->detachBinding(this);
+  detachRecordset();
+  m_source.reset();
+  if (!source) return;
+  std::shared_ptr<Recordset> recordset = source->GetDataMember(m_dataMember);  // raises for a member not open
+  m_source = std::move(source);
+  m_source->attachBinding(this);
+  attach(std::move(recordset));
+}
+
+void BindingCollection::Add(const QString& propertyName, const QVariant& column, std::function<QVariant()> read,
+                            std::function<void(const QVariant&)> fill) {
+  Binding binding{propertyName, column, -1, false, std::move(read), std::move(fill)};
+  if (m_recordset) {
+    resolve(binding);  // a column the member does not have fails here, before anything is kept
+    m_bindings.push_back(std::move(binding));
+    this->fill(m_bindings.back());
+  } else {
+    m_bindings.push_back(std::move(binding));
+  }
+}
+
+void BindingCollection::PropertyChanged(const QString& propertyName) {
+  for (Binding& binding : m_bindings) {
+    if (binding.property.compare(propertyName, Qt::CaseInsensitive) != 0) continue;
+    binding.marked = true;
+    if (pushesAtOnce()) push(binding);
+  }
+}
+
+bool BindingCollection::isMarked(const QString& propertyName) const {
+  for (const Binding& binding : m_bindings)
+    if (binding.marked && binding.property.compare(propertyName, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+bool BindingCollection::pushesAtOnce() const {
+  if (!m_recordset || !m_recordset->isOpen()) return false;
+  return m_updateMode == UpdateWhenPropertyChanges || m_recordset->editMode() == EditMode::Add;
+}
+
+void BindingCollection::rebind() {
+  if (!m_source) return;
+  std::shared_ptr<Recordset> recordset = m_source->GetDataMember(m_dataMember);
+  attach(std::move(recordset));
+}
+
+void BindingCollection::dataSourceGone(DataSource* source) {
+  if (m_source.get() == source) m_source.reset();
+}
+
+void BindingCollection::attach(std::shared_ptr<Recordset> recordset) {
+  detachRecordset();
+  m_recordset = std::move(recordset);
+  for (Binding& binding : m_bindings) binding.marked = false;
+  if (!m_recordset) return;
+  m_recordset->addListener(this);
+  for (Binding& binding : m_bindings) resolve(binding);
+  fillAll();
+}
+
+void BindingCollection::detachRecordset() {
+  if (m_recordset) m_recordset->removeListener(this);
+  m_recordset.reset();
+}
+
+void BindingCollection::resolve(Binding& binding) const {
+  int index = -1;
+  if (binding.column.typeId() == QMetaType::QString) {
+    index = m_recordset->fieldIndex(binding.column.toString());
+  } else {
+    bool ok = false;
+    index = binding.column.toInt(&ok);
+    if (!ok || index >= m_recordset->fieldCount()) index = -1;
+  }
+  if (index < 0)
+    throw DbError::refusal(DbError::ItemNotFound,
+                           binding.property + QStringLiteral(" -> ") + binding.column.toString());
+  binding.index = index;
+}
+
+void BindingCollection::fill(Binding& binding) {
+  if (m_recordset->hasCurrentRow()) binding.fill(m_recordset->value(binding.index));
+}
+
+void BindingCollection::fillAll() {
+  if (!m_recordset || !m_recordset->hasCurrentRow()) return;
+  for (Binding& binding : m_bindings) binding.fill(m_recordset->value(binding.index));
+}
+
+void BindingCollection::push(Binding& binding) {
+  m_recordset->setValue(binding.index, binding.read());
+  binding.marked = false;
+}
+
+void BindingCollection::pushMarked() {
+  if (!m_recordset) return;
+  for (Binding& binding : m_bindings)
+    if (binding.marked) push(binding);
+}
+
+void BindingCollection::recordsetRowChanged(Recordset&) {
+  for (Binding& binding : m_bindings) binding.marked = false;
+  fillAll();
+}
+
+void BindingCollection::recordsetFieldsChanged(Recordset&, const std::vector<int>& columns) {
+  for (Binding& binding : m_bindings) {
+    if (binding.marked) continue;
+    for (int column : columns)
+      if (binding.index == column) fill(binding);
+  }
+}
+
+void BindingCollection::recordsetWillLeaveRow(Recordset&) { pushMarked(); }
+
+void BindingCollection::fromColumn(const QVariant& value, int32_t& field) {
+  field = VariantConvert::isNullOrEmpty(value) ? 0 : VariantConvert::toLong(value);
+}
+void BindingCollection::fromColumn(const QVariant& value, int16_t& field) {
+  field = VariantConvert::isNullOrEmpty(value) ? 0 : VariantConvert::toInteger(value);
+}
+void BindingCollection::fromColumn(const QVariant& value, uint8_t& field) {
+  field = VariantConvert::isNullOrEmpty(value) ? 0 : VariantConvert::toByte(value);
+}
+void BindingCollection::fromColumn(const QVariant& value, double& field) {
+  field = VariantConvert::isNullOrEmpty(value) ? 0.0 : VariantConvert::toDouble(value);
+}
+void BindingCollection::fromColumn(const QVariant& value, bool& field) {
+  field = VariantConvert::isNullOrEmpty(value) ? false : VariantConvert::toBoolean(value);
+}
+void BindingCollection::fromColumn(const QVariant& value, QString& field) {
+  field = VariantConvert::isNullOrEmpty(value) ? QString() : VariantConvert::toText(value);
+}
+void BindingCollection::fromColumn(const QVariant& value, QVariant& field) { field = value; }
+
+}  // namespace platform::db

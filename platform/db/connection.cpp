@@ -1,0 +1,224 @@
+#include "platform/db/connection.h"
+
+#include "platform/core/clock.h"
+#include "platform/db/dberror.h"
+#include "platform/db/sqltranslator.h"
+
+#include <sqlite3.h>
+
+namespace platform::db {
+
+namespace {
+
+constexpr int kMaxCachedStatements = 256;
+
+void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
+  sqlite3_result_double(context, platform::Clock::now());
+}
+
+}  // namespace
+
+std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode, int busyTimeoutMs) {
+  if (path.trimmed().isEmpty())
+    throw DbError::fromEngineMessage(SQLITE_CANTOPEN, QStringLiteral("no database file was named"));
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    const platform::Error error = DbError::fromEngine(db, rc);
+    sqlite3_close_v2(db);
+    throw error;
+  }
+  std::shared_ptr<Connection> connection(new Connection(db, path));
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, busyTimeoutMs);
+  // Reading the journal mode reads the file header: a file that is no database fails here, not later.
+  connection->simple("PRAGMA journal_mode=WAL");
+  connection->simple("PRAGMA synchronous=FULL");
+  const int frc = sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &nowFunction,
+                                             nullptr, nullptr, nullptr);
+  if (frc != SQLITE_OK) throw DbError::fromEngine(db, frc);
+  return connection;
+}
+
+Connection::Connection(sqlite3* db, QString path) : m_db(db), m_path(std::move(path)) {}
+
+Connection::~Connection() {
+  m_statementCache.clear();  // finalised before the close
+  if (m_transactionLevel > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(m_db);
+}
+
+void Connection::simple(const char* sql) {
+  char* message = nullptr;
+  const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+  if (rc != SQLITE_OK) {
+    const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(message);
+    throw DbError::fromEngineMessage(rc, text);
+  }
+}
+
+QString Connection::savepointName(int level) { return QStringLiteral("vl_trans_%1").arg(level); }
+
+int Connection::BeginTrans() {
+  if (m_transactionLevel == 0)
+    simple("BEGIN IMMEDIATE");
+  else
+    simple(QStringLiteral("SAVEPOINT %1").arg(savepointName(m_transactionLevel + 1)).toUtf8().constData());
+  return ++m_transactionLevel;
+}
+
+void Connection::CommitTrans() {
+  if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
+  if (m_transactionLevel == 1)
+    simple("COMMIT");
+  else
+    simple(QStringLiteral("RELEASE %1").arg(savepointName(m_transactionLevel)).toUtf8().constData());
+  --m_transactionLevel;
+}
+
+void Connection::RollbackTrans() {
+  if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
+  noteWrite();  // rows read inside the transaction may be gone or old again
+  if (m_transactionLevel == 1) {
+    simple("ROLLBACK");
+  } else {
+    const QString name = savepointName(m_transactionLevel);
+    simple(QStringLiteral("ROLLBACK TO %1").arg(name).toUtf8().constData());
+    simple(QStringLiteral("RELEASE %1").arg(name).toUtf8().constData());
+  }
+  --m_transactionLevel;
+}
+
+int Connection::Execute(const QString& sql, const QVariantList& parameters) {
+  Lease statement = prepareCached(SqlTranslator::translate(sql));
+  statement->bindAll(parameters);
+  const bool writes = !statement->isReadOnly();
+  try {
+    while (statement->step()) {
+    }
+  } catch (...) {
+    if (writes) noteWrite();
+    throw;
+  }
+  if (!writes) return 0;
+  noteWrite();
+  return sqlite3_changes(m_db);
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& parameters) {
+  Lease statement = prepareCached(SqlTranslator::translate(sql));
+  statement->bindAll(parameters);
+  if (!statement->isReadOnly()) noteWrite();
+  if (!statement->step()) return QVariant::fromValue(nullptr);
+  return statement->value(0);
+}
+
+void Connection::executeScript(const QString& sql) {
+  noteWrite();
+  simple(sql.toUtf8().constData());
+  clearSchemaCache();
+}
+
+void Connection::runAtomically(const std::function<void()>& work) {
+  if (m_transactionLevel == 0) {
+    simple("BEGIN IMMEDIATE");
+    try {
+      work();
+      simple("COMMIT");
+    } catch (...) {
+      noteWrite();
+      sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+    return;
+  }
+  simple("SAVEPOINT vl_atomic");
+  try {
+    work();
+    simple("RELEASE vl_atomic");
+  } catch (...) {
+    noteWrite();
+    sqlite3_exec(m_db, "ROLLBACK TO vl_atomic; RELEASE vl_atomic", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
+  const QString key = table.toLower();
+  auto found = m_tables.find(key);
+  if (found != m_tables.end()) return *found;
+
+  std::shared_ptr<TableInfo> info;
+  {
+    Lease kind = prepareCached(QStringLiteral(
+        "SELECT name, type, wr FROM pragma_table_list WHERE schema = 'main' AND name = ?1 COLLATE NOCASE"));
+    kind->bind(1, table);
+    if (kind->step()) {
+      info = std::make_shared<TableInfo>();
+      info->name = kind->value(0).toString();
+      info->hasRowid = kind->value(1).toString() == QLatin1String("table") && kind->value(2).toInt() == 0;
+    }
+  }
+  if (info) {
+    Lease columns = prepareCached(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
+    columns->bind(1, info->name);
+    int keyColumns = 0;
+    QString keyName;
+    QString keyType;
+    while (columns->step()) {
+      info->columns.append(columns->value(0).toString());
+      if (columns->value(2).toInt() > 0) {
+        ++keyColumns;
+        keyName = columns->value(0).toString();
+        keyType = columns->value(1).toString();
+      }
+    }
+    if (info->hasRowid && keyColumns == 1 && keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+      info->rowidAlias = keyName;
+      int autoinc = 0;
+      sqlite3_table_column_metadata(m_db, "main", info->name.toUtf8().constData(), keyName.toUtf8().constData(),
+                                    nullptr, nullptr, nullptr, nullptr, &autoinc);
+      info->autoIncrement = autoinc != 0;
+    }
+  }
+  m_tables.insert(key, info);
+  return info;
+}
+
+void Connection::clearSchemaCache() { m_tables.clear(); }
+
+ChangeStamp Connection::changeStamp() {
+  Lease version = prepareCached(QStringLiteral("PRAGMA data_version"));
+  ChangeStamp stamp;
+  if (version->step()) stamp.otherConnections = sqlite3_column_int64(version->handle(), 0);
+  stamp.ownWrites = m_ownWrites;
+  return stamp;
+}
+
+Connection::Lease::Lease(Connection& connection, std::unique_ptr<Statement> statement)
+    : m_connection(&connection), m_statement(std::move(statement)) {}
+
+Connection::Lease::~Lease() {
+  if (m_statement) m_connection->giveBack(std::move(m_statement));
+}
+
+Connection::Lease Connection::prepareCached(const QString& sql) {
+  auto found = m_statementCache.find(sql);
+  if (found != m_statementCache.end() && !found->second.empty()) {
+    std::unique_ptr<Statement> statement = std::move(found->second.back());
+    found->second.pop_back();
+    return Lease(*this, std::move(statement));
+  }
+  return Lease(*this, std::make_unique<Statement>(m_db, sql));
+}
+
+void Connection::giveBack(std::unique_ptr<Statement> statement) {
+  statement->reset();
+  if (m_statementCache.size() >= kMaxCachedStatements && !m_statementCache.contains(statement->sql())) return;
+  m_statementCache[statement->sql()].push_back(std::move(statement));
+}
+
+}  // namespace platform::db

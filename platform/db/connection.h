@@ -1,0 +1,115 @@
+#pragma once
+// One open database file. Shared by the recordsets opened on it (shared_ptr) and closed when the last
+// holder lets go. Opening sets the WAL journal, full synchronisation (a result that was reported as
+// stored must survive a power cut) and a busy timeout, and registers vl_now(), the injectable clock,
+// which the schema uses as the default of its creation-time columns.
+//
+// Transactions nest: the outermost BeginTrans starts an immediate transaction (the write lock is taken
+// at once, so a long-running reader elsewhere cannot make the commit fail half-way), inner ones are
+// savepoints. SQL text given here is old-dialect text and is translated (SqlTranslator) first.
+#include "platform/db/statement.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+
+namespace platform::db {
+
+// What the recordsets need to know of one table: its columns and its key.
+struct TableInfo {
+  QString name;              // as the schema spells it
+  QStringList columns;       // in table order
+  QString rowidAlias;        // the INTEGER PRIMARY KEY column (empty when the table has none)
+  bool autoIncrement = false;  // the key is AUTOINCREMENT (never reused)
+  bool hasRowid = true;      // false for views and WITHOUT ROWID tables
+};
+
+// A point in the history of the database as this connection sees it: the engine's counter of commits
+// made by other connections and this connection's own write counter. Two equal stamps mean that no
+// row can have changed in between.
+struct ChangeStamp {
+  int64_t otherConnections = -1;
+  uint64_t ownWrites = 0;
+  bool operator==(const ChangeStamp&) const = default;
+};
+
+class Connection {
+ public:
+  enum class OpenMode { ExistingFile, CreateIfMissing };
+  static constexpr int kDefaultBusyTimeoutMs = 5000;
+
+  // Opens the database file; an empty path or a path at which no database opens raises the engine's error.
+  static std::shared_ptr<Connection> open(const QString& path, OpenMode mode = OpenMode::ExistingFile,
+                                          int busyTimeoutMs = kDefaultBusyTimeoutMs);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const QString& path() const { return m_path; }
+  sqlite3* handle() const { return m_db; }
+
+  // Nesting level after the call: 1 for the outermost transaction.
+  int BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+  int transactionLevel() const { return m_transactionLevel; }
+
+  // Runs one old-dialect statement with positional parameters; answers the rows it changed.
+  int Execute(const QString& sql, const QVariantList& parameters = {});
+  // Runs one old-dialect query and answers the first column of its first row (Null when it has none).
+  QVariant scalar(const QString& sql, const QVariantList& parameters = {});
+  // Runs engine-dialect text of one or more statements untranslated (schema scripts, maintenance).
+  void executeScript(const QString& sql);
+
+  // Runs `work` as one unit: inside the open transaction as a savepoint, else in a transaction of its own.
+  void runAtomically(const std::function<void()>& work);
+
+  // Schema facts, read once per table and kept; nothing when no such table or view exists.
+  std::shared_ptr<const TableInfo> tableInfo(const QString& table);
+  // Forgets the kept schema facts (after the schema was changed through this connection).
+  void clearSchemaCache();
+
+  ChangeStamp changeStamp();
+  // Called by every writer on this connection so that recordsets re-read their rows.
+  void noteWrite() { ++m_ownWrites; }
+
+  // A prepared statement kept for re-use; it goes back, reset, when the lease ends. Re-entrant use of
+  // one text prepares a second statement instead of sharing the busy one.
+  class Lease {
+   public:
+    Lease(Connection& connection, std::unique_ptr<Statement> statement);
+    ~Lease();
+    Lease(Lease&&) = default;
+    Statement* operator->() const { return m_statement.get(); }
+    Statement& operator*() const { return *m_statement; }
+
+   private:
+    Connection* m_connection;
+    std::unique_ptr<Statement> m_statement;
+  };
+  // Engine-dialect text, untranslated.
+  Lease prepareCached(const QString& sql);
+
+ private:
+  Connection(sqlite3* db, QString path);
+  void simple(const char* sql);
+  void giveBack(std::unique_ptr<Statement> statement);
+  static QString savepointName(int level);
+
+  sqlite3* m_db;
+  QString m_path;
+  int m_transactionLevel = 0;
+  uint64_t m_ownWrites = 0;
+  std::unordered_map<QString, std::vector<std::unique_ptr<Statement>>> m_statementCache;
+  QHash<QString, std::shared_ptr<const TableInfo>> m_tables;  // key: lower-case name; null entry: no such table
+};
+
+}  // namespace platform::db

@@ -1,0 +1,34 @@
+#pragma once
+// The data-source side of data binding: an object that hands out recordsets by data-member name and
+// tells the bindings attached under a name when that member's recordset was replaced or re-read.
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace platform::db {
+
+class Recordset;
+class BindingCollection;
+
+class DataSource {
+ public:
+  virtual ~DataSource();
+
+  // The recordset kept under the name; nullptr for a name that gives none. Failures raise.
+  virtual std::shared_ptr<Recordset> GetDataMember(const QString& dataMember) = 0;
+  // Whether two names name one member (a number written as text and its key name may). Default:
+  // equal without regard to case.
+  virtual bool isSameDataMember(const QString& first, const QString& second) const;
+
+  // Every binding attached under that member asks again and shows the recordset it gets.
+  void DataMemberChanged(const QString& dataMember);
+
+ private:
+  friend class BindingCollection;
+  void attachBinding(BindingCollection* binding);
+  void detachBinding(BindingCollection* binding);
+  bool isAttached(BindingCollection* binding) const;
+  std::vector<BindingCollection*> m_bindings;
+};
+
+}  // namespace platform::db

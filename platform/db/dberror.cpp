@@ -1,0 +1,51 @@
+#include "platform/db/dberror.h"
+
+#include <sqlite3.h>
+
+namespace platform::db {
+
+platform::Error DbError::fromEngine(sqlite3* db, int resultCode) {
+  const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
+  return fromEngineMessage(resultCode, message);
+}
+
+platform::Error DbError::fromEngineMessage(int resultCode, const QString& message) {
+  const int primary = resultCode & 0xFF;
+  const int32_t number = primary == SQLITE_CONSTRAINT ? IntegrityViolation : Engine;
+  return platform::Error(number, engineSource(), message);
+}
+
+platform::Error DbError::refusal(int32_t number, const QString& detail) {
+  QString text = description(number);
+  if (!detail.isEmpty()) text += QStringLiteral(" (") + detail + QStringLiteral(")");
+  return platform::Error(number, recordsetSource(), text);
+}
+
+QString DbError::description(int32_t number) {
+  switch (number) {
+    case BadArguments:
+      return QStringLiteral(
+          "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.");
+    case NoCurrentRecord:
+      return QStringLiteral(
+          "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
+          "current record.");
+    case NotAllowedInContext: return QStringLiteral("Operation is not allowed in this context.");
+    case UpdateNotSupported:
+      return QStringLiteral(
+          "Current Recordset does not support updating. This may be a limitation of the provider, or of the "
+          "selected locktype.");
+    case ItemNotFound:
+      return QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    case ObjectClosed: return QStringLiteral("Operation is not allowed when the object is closed.");
+    case RowNotFound:
+      return QStringLiteral(
+          "The specified row could not be located for updating: some values may have been changed since it was "
+          "last read.");
+    case FieldNotUpdatable: return QStringLiteral("Field cannot be updated.");
+    case NoTransaction: return QStringLiteral("No transaction is active.");
+    default: return QStringLiteral("Database error.");
+  }
+}
+
+}  // namespace platform::db

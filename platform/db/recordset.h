@@ -1,0 +1,164 @@
+#pragma once
+// A recordset over one query of a Connection, with the behaviour callers of the old data access
+// runtime relied on:
+// - Row membership is fixed when the recordset is opened (or re-queried). With a keyset (or dynamic)
+//   cursor a row's values are read again when the recordset moves onto it, but only when the database
+//   changed since the row was read; rows deleted meanwhile are passed over. A static cursor keeps what
+//   it read.
+// - Writes go to the tables the columns come from, one statement per table, and name only the columns
+//   that were given a value; a save touching several tables is one atomic unit.
+// - A new row of an AUTOINCREMENT table gets its key as soon as the first column of that table is
+//   given a value (the key is taken from the table's sequence at once and never handed out again), so
+//   the key can be read before the row is saved, as callers of the old engine did.
+// - Moving off a row with pending changes saves it first; a read-only lock refuses every write.
+// Errors are platform::Error (see DbError); a failed Open or Requery leaves the previous rows in place.
+#include "platform/db/connection.h"
+#include "platform/db/recordsetlistener.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <vector>
+
+namespace platform::db {
+
+// Numbered as the old runtime numbered them, so member tables can keep their numbers.
+enum class CursorType : int { ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3 };
+enum class LockType : int { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
+enum class EditMode { None, InProgress, Add };
+
+class Recordset {
+ public:
+  explicit Recordset(std::shared_ptr<Connection> connection);
+  ~Recordset();
+  Recordset(const Recordset&) = delete;
+  Recordset& operator=(const Recordset&) = delete;
+
+  // Old-dialect text with positional parameters (? or :Name, bound in order of first appearance).
+  void Open(const QString& sql, CursorType cursor = CursorType::Keyset, LockType lock = LockType::ReadOnly,
+            const QVariantList& parameters = {});
+  // Runs the same text again; the first row becomes current.
+  void Requery();
+  void Close();
+  bool isOpen() const { return m_open; }
+
+  const QString& source() const { return m_sql; }
+  CursorType cursorType() const { return m_cursor; }
+  LockType lockType() const { return m_lock; }
+  const std::shared_ptr<Connection>& connection() const { return m_connection; }
+
+  bool IsBOF() const;
+  bool IsEOF() const;
+  // On a row that is there (not before the first, after the last, or deleted), or adding one.
+  bool hasCurrentRow() const;
+  void MoveFirst();
+  void MoveLast();
+  void MoveNext();
+  void MovePrevious();
+  // Move(0) saves the pending changes of the current row and stays on it.
+  void Move(int rows);
+  // Searches forward from the current row (included) for the first row meeting a one-comparison
+  // criterion ("Tests_ID = 5", "Ctl_Name = 'A''B'", "Res_TimeAnalyzed >= #2024-01-01#"); true when
+  // found (it is then current), else the recordset stands after its last row.
+  bool Find(const QString& criterion);
+  // The rows of the keyset that are still there.
+  int RecordCount() const;
+
+  void AddNew();
+  void Update();
+  void CancelUpdate();
+  // Deletes the current row; the recordset stays on it until it moves. In a join, the row is removed
+  // from each table whose row no other row of the recordset shows (a kit shown beside many results
+  // stays; a sample and its link row go together).
+  void Delete();
+  EditMode editMode() const { return m_editMode; }
+
+  int fieldCount() const;
+  QStringList fieldNames() const;
+  QString fieldName(int column) const;
+  // Case-insensitive, first column of that name in SELECT order; "Table.Column" names a column by its
+  // origin. -1 when there is none.
+  int fieldIndex(const QString& name) const;
+  QVariant value(int column) const;
+  QVariant value(const QString& name) const;
+  void setValue(int column, const QVariant& value);
+  void setValue(const QString& name, const QVariant& value);
+  bool isFieldUpdatable(int column) const;
+
+  void addListener(IRecordsetListener* listener);
+  void removeListener(IRecordsetListener* listener);
+
+ private:
+  struct Column {
+    QString name;
+    int table = -1;  // index into m_tables; -1 for expressions
+    QString originColumn;
+  };
+  struct TablePart {
+    std::shared_ptr<const TableInfo> info;
+    bool optional = false;       // on the outer side of a LEFT JOIN
+    std::vector<int> columns;    // result columns that come from this table
+    QString rereadSql;
+  };
+  // Everything an Open builds; swapped in whole so that a failed Open changes nothing.
+  struct Snapshot {
+    std::vector<Column> columns;
+    std::vector<TablePart> tables;
+    bool tracked = false;  // rows carry the rowid of each table part
+    QHash<QString, int> byName;
+    int rowCount = 0;
+    std::vector<QVariant> values;       // rowCount x columns
+    std::vector<int64_t> rowids;        // rowCount x tables (0: no row of that table)
+    std::vector<ChangeStamp> stamps;    // when each row was read
+    std::vector<bool> deleted;
+    int deletedCount = 0;
+  };
+
+  Snapshot load(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters);
+  // Fills the columns and tables; answers the text to run (with the tables' rowids when tracked).
+  QString analyse(Snapshot& shape, const QString& translated, Statement& plain, bool wantRowids);
+  void requireOpen() const;
+  void requireCurrentRow() const;
+  void requireUpdatable() const;
+  bool rereadsRows() const;
+  bool hasLiveRows() const;
+  // From `from` in direction `step`, the first row still there (re-read when stale); -1 or rowCount.
+  int seekLive(int from, int step);
+  bool refreshRow(int row, const ChangeStamp& now);
+  void rereadRow(int row);
+  void leaveRow();
+  void saveCurrent();
+  void insertNewRow();
+  void updateExistingRow();
+  void giveNewRowKey(int table);
+  int64_t reserveKey(const TableInfo& table);
+  void resetEdit();
+  void arrive();  // tells the listeners about the (new) current row
+  const QVariant& storedValue(int row, int column) const;
+  int columnOrThrow(const QString& name) const;
+  int columnOrThrow(int column) const;
+  std::vector<IRecordsetListener*> listenersSnapshot() const;
+  bool isListening(IRecordsetListener* listener) const;
+
+  std::shared_ptr<Connection> m_connection;
+  bool m_open = false;
+  QString m_sql;
+  QVariantList m_parameters;
+  CursorType m_cursor = CursorType::Keyset;
+  LockType m_lock = LockType::ReadOnly;
+  Snapshot m_data;
+  int m_position = -1;  // -1 before the first row, rowCount after the last
+  EditMode m_editMode = EditMode::None;
+  int m_positionBeforeAdd = -1;
+  QHash<int, QVariant> m_changed;     // edited existing row: column -> value
+  std::vector<QVariant> m_newValues;  // the new row's values while adding
+  std::vector<bool> m_newSet;         // the new row's columns that were given a value
+  std::vector<int64_t> m_newKeys;     // per table: key taken for the new row (0: none yet)
+  std::vector<int> m_newTableOrder;   // tables of the new row in the order they were first given a value
+  std::vector<IRecordsetListener*> m_listeners;
+};
+
+}  // namespace platform::db

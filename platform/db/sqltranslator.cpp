@@ -1,0 +1,178 @@
+#include "platform/db/sqltranslator.h"
+
+#include "platform/core/oledate.h"
+#include "platform/db/dberror.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+
+namespace platform::db {
+
+namespace {
+
+bool isWordStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// Copies a quoted run starting at `i` (the opening quote) up to and including its closing quote; a
+// doubled quote inside stands for one and does not close the run.
+int copyQuoted(const QString& in, int i, QChar quote, QString& out) {
+  out += in[i];
+  int j = i + 1;
+  while (j < in.size()) {
+    out += in[j];
+    if (in[j] == quote) {
+      if (j + 1 < in.size() && in[j + 1] == quote) {
+        out += in[j + 1];
+        j += 2;
+        continue;
+      }
+      return j + 1;
+    }
+    ++j;
+  }
+  return j;  // unterminated: the engine reports it
+}
+
+bool readTime(const QRegularExpressionMatch& m, int first, int* seconds) {
+  if (!m.hasCaptured(first)) {
+    *seconds = 0;
+    return true;
+  }
+  int hour = m.captured(first).toInt();
+  const int minute = m.captured(first + 1).toInt();
+  const int second = m.hasCaptured(first + 2) ? m.captured(first + 2).toInt() : 0;
+  const QString meridiem = m.captured(first + 3).toUpper();
+  if (!meridiem.isEmpty()) {
+    if (hour < 1 || hour > 12) return false;
+    if (meridiem.startsWith(QLatin1Char('A')) && hour == 12) hour = 0;
+    if (meridiem.startsWith(QLatin1Char('P')) && hour != 12) hour += 12;
+  }
+  if (hour > 23 || minute > 59 || second > 59) return false;
+  *seconds = hour * 3600 + minute * 60 + second;
+  return true;
+}
+
+QString dayCountText(double value) {
+  const QString text = QString::number(value, 'g', 17);
+  // In brackets when negative, so that "x -" followed by the number never reads as a comment.
+  return value < 0 ? QStringLiteral("(") + text + QStringLiteral(")") : text;
+}
+
+}  // namespace
+
+bool SqlTranslator::parseDateLiteral(const QString& body, double* dayCount) {
+  static const QString time = QStringLiteral(R"((?:\s+(\d{1,2}):(\d{2})(?::(\d{2}))?\s*(AM|PM|A|P)?)?)");
+  static const QRegularExpression iso(QStringLiteral(R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2}))") + time +
+                                          QStringLiteral(R"(\s*$)"),
+                                      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression monthFirst(QStringLiteral(R"(^\s*(\d{1,2})/(\d{1,2})/(\d{2}|\d{4}))") + time +
+                                                 QStringLiteral(R"(\s*$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression timeOnly(
+      QStringLiteral(R"(^\s*(\d{1,2}):(\d{2})(?::(\d{2}))?\s*(AM|PM|A|P)?\s*$)"),
+      QRegularExpression::CaseInsensitiveOption);
+
+  int year = 0, month = 0, day = 0, seconds = 0;
+  if (auto m = iso.match(body); m.hasMatch()) {
+    year = m.captured(1).toInt();
+    month = m.captured(2).toInt();
+    day = m.captured(3).toInt();
+    if (!readTime(m, 4, &seconds)) return false;
+  } else if (auto m2 = monthFirst.match(body); m2.hasMatch()) {
+    month = m2.captured(1).toInt();
+    day = m2.captured(2).toInt();
+    year = m2.captured(3).toInt();
+    if (m2.captured(3).size() == 2) year += year < 30 ? 2000 : 1900;  // the old two-digit year window
+    if (!readTime(m2, 4, &seconds)) return false;
+  } else if (auto m3 = timeOnly.match(body); m3.hasMatch()) {
+    if (!readTime(m3, 1, &seconds)) return false;
+    *dayCount = static_cast<double>(seconds) / 86400.0;
+    return true;
+  } else {
+    return false;
+  }
+  if (!QDate::isValid(year, month, day)) return false;
+  *dayCount = OleDate::fromParts(year, month, day, seconds / 3600, (seconds / 60) % 60, seconds % 60);
+  return true;
+}
+
+QString SqlTranslator::translate(const QString& in) {
+  QString out;
+  out.reserve(in.size() + 16);
+  int i = 0;
+  const int n = static_cast<int>(in.size());
+  while (i < n) {
+    const QChar c = in[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+      i = copyQuoted(in, i, c, out);
+    } else if (c == QLatin1Char('-') && i + 1 < n && in[i + 1] == QLatin1Char('-')) {
+      const int end = in.indexOf(QLatin1Char('\n'), i);
+      const int stop = end < 0 ? n : end;
+      out += in.mid(i, stop - i);
+      i = stop;
+    } else if (c == QLatin1Char('/') && i + 1 < n && in[i + 1] == QLatin1Char('*')) {
+      const int end = in.indexOf(QLatin1String("*/"), i + 2);
+      const int stop = end < 0 ? n : end + 2;
+      out += in.mid(i, stop - i);
+      i = stop;
+    } else if (c == QLatin1Char('[')) {
+      const int end = in.indexOf(QLatin1Char(']'), i + 1);
+      if (end < 0) throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("unterminated [name] in: ") + in);
+      QString name = in.mid(i + 1, end - i - 1);
+      name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+      out += QLatin1Char('"') + name + QLatin1Char('"');
+      i = end + 1;
+    } else if (c == QLatin1Char('#')) {
+      const int end = in.indexOf(QLatin1Char('#'), i + 1);
+      double dayCount = 0;
+      if (end < 0 || !parseDateLiteral(in.mid(i + 1, end - i - 1), &dayCount)) {
+        const QString literal = end < 0 ? in.mid(i) : in.mid(i, end - i + 1);
+        throw DbError::fromEngineMessage(SQLITE_ERROR,
+                                         QStringLiteral("Syntax error in date in query expression '%1'").arg(literal));
+      }
+      out += dayCountText(dayCount);
+      i = end + 1;
+    } else if (c == QLatin1Char('&')) {
+      out += QLatin1String("||");
+      ++i;
+    } else if (c.isDigit()) {
+      int j = i;
+      while (j < n && (isWordChar(in[j]) || in[j] == QLatin1Char('.'))) ++j;
+      out += in.mid(i, j - i);
+      i = j;
+    } else if (isWordStart(c)) {
+      int j = i;
+      while (j < n && isWordChar(in[j])) ++j;
+      const QString word = in.mid(i, j - i);
+      const QChar before = i > 0 ? in[i - 1] : QChar();
+      int k = j;
+      while (k < n && in[k].isSpace()) ++k;
+      const bool qualifiedOrParameter = before == QLatin1Char('.') || before == QLatin1Char(':') ||
+                                        before == QLatin1Char('@') || before == QLatin1Char('$');
+      const bool followedByDot = j < n && in[j] == QLatin1Char('.');
+      const bool calledAsFunction = k < n && in[k] == QLatin1Char('(');
+      const bool plainWord = !qualifiedOrParameter && !followedByDot && !calledAsFunction;
+      if (plainWord && (word.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                        word.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)) {
+        if (out.endsWith(QLatin1Char('-'))) out += QLatin1Char(' ');  // never "--", a comment
+        out += QLatin1String("-1");
+      } else if (plainWord && (word.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ||
+                               word.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)) {
+        out += QLatin1Char('0');
+      } else if (plainWord && word.compare(QLatin1String("DISTINCTROW"), Qt::CaseInsensitive) == 0) {
+        i = k;  // the word and the blanks after it
+        continue;
+      } else {
+        out += word;
+      }
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace platform::db

@@ -1,0 +1,22 @@
+#pragma once
+// Turns condition and statement text written in the old dialect into the engine's dialect, in one
+// place, so that callers and stored texts keep their familiar form:
+//   #2024-03-01 14:05:00#, #2024-03-01#, #3/1/2024 2:05:00 PM#, #14:05:00#  -> the day count (REAL)
+//   True, Yes / False, No (as whole words, outside quotes and names)         -> -1 / 0
+//   DISTINCTROW                                                             -> dropped
+//   [bracketed name]                                                        -> "bracketed name"
+//   a & b (text concatenation)                                              -> a || b
+// Quoted texts ('...', "...", `...`) and comments are copied unchanged, so a quoted True or # is data.
+#include <QString>
+
+namespace platform::db {
+
+class SqlTranslator {
+ public:
+  // A date literal that cannot be read raises the engine error "Syntax error in date ...".
+  static QString translate(const QString& oldDialect);
+  // The day count of the text between two # marks; nothing when it is no date the dialect knows.
+  static bool parseDateLiteral(const QString& body, double* dayCount);
+};
+
+}  // namespace platform::db

@@ -1,0 +1,145 @@
+#include "platform/db/statement.h"
+
+#include "platform/core/oledate.h"
+#include "platform/core/variantconvert.h"
+#include "platform/db/dberror.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace platform::db {
+
+Statement::Statement(sqlite3* db, const QString& sql) : m_db(db), m_sql(sql) {
+  const QByteArray utf8 = sql.toUtf8();
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &m_stmt, &tail);
+  if (rc != SQLITE_OK) {
+    const platform::Error error = DbError::fromEngine(db, rc);
+    sqlite3_finalize(m_stmt);
+    throw error;
+  }
+  if (!m_stmt)  // only white space or a comment
+    throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("the statement text is empty"));
+  if (tail && QByteArray(tail).trimmed().size() > 0) {
+    // A second statement after a semicolon would run unseen: refuse it instead of ignoring it.
+    sqlite3_finalize(m_stmt);
+    throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("characters found after end of SQL statement"));
+  }
+}
+
+Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_stmt); }
+
+void Statement::bind(int position, const QVariant& value) {
+  int rc = SQLITE_OK;
+  if (!value.isValid() || VariantConvert::isNull(value)) {
+    rc = sqlite3_bind_null(m_stmt, position);
+  } else {
+    switch (value.typeId()) {
+      case QMetaType::Bool: rc = sqlite3_bind_int(m_stmt, position, value.toBool() ? -1 : 0); break;
+      case QMetaType::Int:
+      case QMetaType::Short:
+      case QMetaType::SChar:
+      case QMetaType::Char:
+      case QMetaType::Long:
+      case QMetaType::LongLong:
+      case QMetaType::UInt:
+      case QMetaType::UShort:
+      case QMetaType::UChar:
+      case QMetaType::ULong: rc = sqlite3_bind_int64(m_stmt, position, value.toLongLong()); break;
+      case QMetaType::ULongLong: {
+        const qulonglong v = value.toULongLong();
+        if (v > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+          throw platform::Error::runtime(platform::RuntimeError::Overflow, DbError::recordsetSource());
+        rc = sqlite3_bind_int64(m_stmt, position, static_cast<sqlite3_int64>(v));
+        break;
+      }
+      case QMetaType::Double:
+      case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, position, value.toDouble()); break;
+      case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        rc = sqlite3_bind_blob64(m_stmt, position, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                 SQLITE_TRANSIENT);
+        break;
+      }
+      case QMetaType::QDate: rc = sqlite3_bind_double(m_stmt, position, OleDate::fromDate(value.toDate())); break;
+      case QMetaType::QDateTime:
+        rc = sqlite3_bind_double(m_stmt, position, OleDate::fromDateTime(value.toDateTime()));
+        break;
+      default: {
+        if (!value.canConvert<QString>())
+          throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, DbError::recordsetSource());
+        const QByteArray text = value.toString().toUtf8();
+        rc = sqlite3_bind_text64(m_stmt, position, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+      }
+    }
+  }
+  if (rc != SQLITE_OK) throw DbError::fromEngine(m_db, rc);
+}
+
+void Statement::bindAll(const QVariantList& values) {
+  if (values.size() != parameterCount())
+    throw DbError::refusal(DbError::BadArguments, QStringLiteral("%1 parameters expected, %2 given")
+                                                      .arg(parameterCount())
+                                                      .arg(values.size()));
+  for (int i = 0; i < values.size(); ++i) bind(i + 1, values[i]);
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(m_stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  const platform::Error error = DbError::fromEngine(m_db, rc);
+  sqlite3_reset(m_stmt);
+  throw error;
+}
+
+void Statement::reset() {
+  sqlite3_reset(m_stmt);
+  sqlite3_clear_bindings(m_stmt);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+QVariant Statement::value(int column) const { return toVariant(m_stmt, column); }
+
+QVariant Statement::toVariant(sqlite3_stmt* stmt, int column) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_column_int64(stmt, column);
+      if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+        return QVariant(static_cast<int>(v));
+      return QVariant(static_cast<qlonglong>(v));
+    }
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+      return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    }
+    case SQLITE_BLOB: {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+      return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+    }
+    default: return VariantConvert::null();
+  }
+}
+
+QString Statement::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, column)); }
+
+QString Statement::originTable(int column) const {
+  const char* name = sqlite3_column_table_name(m_stmt, column);
+  return name ? QString::fromUtf8(name) : QString();
+}
+
+QString Statement::originColumn(int column) const {
+  const char* name = sqlite3_column_origin_name(m_stmt, column);
+  return name ? QString::fromUtf8(name) : QString();
+}
+
+bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
+
+}  // namespace platform::db

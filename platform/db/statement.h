@@ -1,0 +1,52 @@
+#pragma once
+// One prepared statement of the engine, finalised when the object goes. Values cross as QVariant:
+// NULL is the variant holding nullptr, integers come back as int when they fit 32 bits, Booleans are
+// bound as -1 and 0, dates (QDate, QDateTime) as day counts. The text is used as given: callers that
+// take old-dialect text translate it first.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::db {
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const QString& sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  const QString& sql() const { return m_sql; }
+  sqlite3_stmt* handle() const { return m_stmt; }
+
+  int parameterCount() const;
+  // Binds one value to the 1-based parameter position.
+  void bind(int position, const QVariant& value);
+  // Binds the values to positions 1..n; a count other than the statement's parameters is refused.
+  void bindAll(const QVariantList& values);
+
+  // True while a row is available; false when the statement is done. Engine failures raise.
+  bool step();
+  // Back to the start with every binding cleared, so the statement holds no lock or snapshot.
+  void reset();
+
+  int columnCount() const;
+  QVariant value(int column) const;
+  QString columnName(int column) const;
+  // The table and column a result column comes from; empty for expressions and aggregates.
+  QString originTable(int column) const;
+  QString originColumn(int column) const;
+  bool isReadOnly() const;
+
+  static QVariant toVariant(sqlite3_stmt* stmt, int column);
+
+ private:
+  sqlite3* m_db;
+  sqlite3_stmt* m_stmt = nullptr;
+  QString m_sql;
+};
+
+}  // namespace platform::db
