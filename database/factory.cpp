@@ -1,0 +1,27 @@
+#include "database/factory.h"
+
+#include "database/strongbox.h"
+#include "database/utility.h"
+#include "database/wlsupportarchive.h"
+#include "platform/core/errortrail.h"
+
+namespace strongbox {
+
+namespace {
+const platform::ErrorTrail kTrail(QStringLiteral("Factory"));
+}  // namespace
+
+std::shared_ptr<IStrongbox> Factory::CreateIStrongbox() const {
+  return kTrail.plain("CreateIStrongbox", [] { return std::shared_ptr<IStrongbox>(std::make_shared<Strongbox>()); });
+}
+
+std::shared_ptr<IWLSupportArchive> Factory::CreateWLSupportArchive() const {
+  return kTrail.plain("CreateWLSupportArchive",
+                      [] { return std::shared_ptr<IWLSupportArchive>(std::make_shared<WLSupportArchive>()); });
+}
+
+QString Factory::ConvertDataMember(enumDataMembers enDataMember) const {
+  return kTrail.plain("ConvertDataMember", [&] { return Utility::GetDataMemberName(enDataMember); });
+}
+
+}  // namespace strongbox

@@ -1,0 +1,24 @@
+#pragma once
+// The creatable entry of the library: it keeps nothing, and each creating member makes a new object
+// on every call.
+#include "database/datamembers.h"
+
+#include <QString>
+#include <memory>
+
+namespace strongbox {
+
+class IStrongbox;
+class IWLSupportArchive;
+
+class Factory {
+ public:
+  // A new data object with a new open connection to the main database.
+  std::shared_ptr<IStrongbox> CreateIStrongbox() const;
+  // A new worklist look-up object with a connection of its own.
+  std::shared_ptr<IWLSupportArchive> CreateWLSupportArchive() const;
+  // The member's key name, for callers that bind records by name.
+  QString ConvertDataMember(enumDataMembers enDataMember) const;
+};
+
+}  // namespace strongbox

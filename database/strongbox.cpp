@@ -1,0 +1,235 @@
+#include "database/strongbox.h"
+
+#include "database/datamembercatalogue.h"
+#include "database/maindatabase.h"
+#include "database/utility.h"
+#include "platform/core/variantconvert.h"
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+namespace strongbox {
+
+using platform::VariantConvert;
+using platform::db::Recordset;
+
+Strongbox::Strongbox() : m_connection(MainDatabase::connect()) {}
+
+Strongbox::~Strongbox() {
+  // A transaction left open would keep the database's write lock for as long as any bound record
+  // still holds one of our recordsets; nothing of it was meant to be kept, so it is undone.
+  try {
+    while (m_connection && m_connection->transactionLevel() > 0) m_connection->RollbackTrans();
+  } catch (...) {
+  }
+}
+
+bool Strongbox::IsEOF(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_EOF", [&] { return recordsetOf(enDataMember)->IsEOF(); });
+}
+
+bool Strongbox::IsBOF(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_BOF", [&] { return recordsetOf(enDataMember)->IsBOF(); });
+}
+
+bool Strongbox::AddNew(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_AddNew", [&] {
+    recordsetOf(enDataMember)->AddNew();
+    return true;
+  });
+}
+
+bool Strongbox::Update(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_Update", [&] {
+    const RecordsetPtr recordset = recordsetOf(enDataMember);
+    const int16_t sampleType = DataMemberCatalogue::sampleTypeOf(enDataMember);
+    // Reading the first column fails without a current row. A new row may already hold its link
+    // table's key (the engine gives it with the row's first value), so "not yet stored" is asked of
+    // the recordset rather than read from that key.
+    const QVariant firstColumn = recordset->value(0);
+    if (sampleType != 0 && (VariantConvert::isNull(firstColumn) || recordset->editMode() == platform::db::EditMode::Add))
+      CreateSampleRelationship(enDataMember, sampleType);
+    // The zero-row move has the bindings hand in their changes and then stores the row.
+    recordset->Move(0);
+    return true;
+  });
+}
+
+bool Strongbox::CancelUpdate(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_CancelUpdate", [&] {
+    recordsetOf(enDataMember)->CancelUpdate();
+    return true;
+  });
+}
+
+bool Strongbox::Delete(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_Delete", [&] {
+    recordsetOf(enDataMember)->Delete();
+    return true;
+  });
+}
+
+bool Strongbox::MoveFirst(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_MoveFirst", [&] {
+    const RecordsetPtr recordset = recordsetOf(enDataMember);
+    if (recordset->IsBOF() && recordset->IsEOF()) return false;
+    recordset->MoveFirst();
+    return true;
+  });
+}
+
+bool Strongbox::MovePrevious(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_MovePrevious", [&] {
+    const RecordsetPtr recordset = recordsetOf(enDataMember);
+    recordset->MovePrevious();
+    return !recordset->IsBOF();
+  });
+}
+
+bool Strongbox::MoveNext(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_MoveNext", [&] {
+    const RecordsetPtr recordset = recordsetOf(enDataMember);
+    recordset->MoveNext();
+    return !recordset->IsEOF();
+  });
+}
+
+bool Strongbox::MoveLast(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_MoveLast", [&] {
+    recordsetOf(enDataMember)->MoveLast();
+    return true;
+  });
+}
+
+bool Strongbox::Find(const QString& sWhere, enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_Find", [&] {
+    const RecordsetPtr recordset = recordsetOf(enDataMember);
+    if (recordset->IsBOF() && recordset->IsEOF()) return false;
+    recordset->MoveFirst();
+    return recordset->Find(sWhere);
+  });
+}
+
+bool Strongbox::Fetch(const QString& sWhere, enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_Fetch", [&] {
+    const RecordsetPtr recordset = BuildRS(enDataMember, sWhere);
+    notifyDataMemberChanged(ConvertEnumToString(enDataMember));
+    if (recordset->IsBOF() && recordset->IsEOF()) return false;
+    recordset->MoveLast();
+    recordset->MoveFirst();
+    return true;
+  });
+}
+
+void Strongbox::DestroyDataMember(enumDataMembers enDataMember) {
+  m_trail.run("IStrongbox_DestroyDataMember", platform::ErrorTrail::Step::Described,
+              [&] { m_collectionRS.Remove(ConvertEnumToString(enDataMember)); });
+}
+
+QStringList Strongbox::CreateDataMember(enumDataMembers enDataMember, const QString& sWhere) {
+  return m_trail.database("IStrongbox_CreateDataMember", [&] { return FieldNames(BuildRS(enDataMember, sWhere)); });
+}
+
+bool Strongbox::Requery(enumDataMembers enDataMember) {
+  return m_trail.database("IStrongbox_Requery", [&] {
+    recordsetOf(enDataMember)->Requery();
+    notifyDataMemberChanged(ConvertEnumToString(enDataMember));
+    return true;
+  });
+}
+
+int32_t Strongbox::BeginTrans() {
+  return m_trail.database("IStrongbox_BeginTrans", [&] { return static_cast<int32_t>(m_connection->BeginTrans()); });
+}
+
+bool Strongbox::CommitTrans() {
+  return m_trail.database("IStrongbox_CommitTrans", [&] {
+    m_connection->CommitTrans();
+    return true;
+  });
+}
+
+bool Strongbox::RollbackTrans() {
+  return m_trail.database("IStrongbox_RollbackTrans", [&] {
+    m_connection->RollbackTrans();
+    return true;
+  });
+}
+
+void Strongbox::RefreshCache() {
+  // Every statement of this engine reads what other connections have committed, and recordsets
+  // re-read a row when the database changed since it was read: there is no cache to drop. The call
+  // stays so that callers keep their order of steps.
+  m_trail.database("IStrongbox_RefreshCache", [] {});
+}
+
+std::shared_ptr<platform::db::Connection> Strongbox::GetDBConnection() {
+  return m_trail.database("IStrongbox_GetDBConnection", [&] { return m_connection; });
+}
+
+std::shared_ptr<platform::db::Connection> Strongbox::IStrongbox_GetDBConnection() { return GetDBConnection(); }
+
+std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMember) {
+  return m_trail.plain("Class_GetDataMember", [&]() -> RecordsetPtr {
+    if (dataMember.isEmpty()) return nullptr;
+    QString key = dataMember;
+    if (const auto number = VariantConvert::parseNumber(dataMember))
+      key = ConvertEnumToString(static_cast<enumDataMembers>(VariantConvert::roundToLong(*number)));
+    return m_collectionRS.Item(key);
+  });
+}
+
+Strongbox::RecordsetPtr Strongbox::BuildRS(enumDataMembers enDataMember, const QString& sWhere) {
+  return m_trail.database("BuildRS", [&] {
+    const auto definition = DataMemberCatalogue::find(enDataMember);
+    if (!definition) throw platform::Error::runtime(platform::RuntimeError::ItemNotFound, Utility::librarySource());
+    auto recordset = std::make_shared<Recordset>(m_connection);
+    recordset->Open(DataMemberCatalogue::joinFilter(QString::fromLatin1(definition->sqlText), sWhere),
+                    static_cast<platform::db::CursorType>(definition->cursorType),
+                    static_cast<platform::db::LockType>(definition->lockType));
+    AddRSToCollection(recordset, Utility::GetDataMemberName(enDataMember));
+    return recordset;
+  });
+}
+
+void Strongbox::CreateSampleRelationship(enumDataMembers enDataMember, int16_t sampleType) {
+  m_trail.database("CreateSampleRelationship", [&] {
+    const RecordsetPtr recordset = recordsetOf(enDataMember);
+    recordset->setValue(QStringLiteral("Sam_Type"), QVariant::fromValue<int16_t>(sampleType));
+    // The sample part has a value now, so the engine has given the new sample its key.
+    const int32_t sampleId = VariantConvert::toLong(recordset->value(QStringLiteral("Sam_ID")));
+    recordset->setValue(1, sampleId);
+  });
+}
+
+void Strongbox::AddRSToCollection(const RecordsetPtr& recordset, const QString& key) {
+  m_trail.plain("AddRSToCollection", [&] { m_collectionRS.Add(recordset, key); });
+}
+
+QStringList Strongbox::FieldNames(const RecordsetPtr& recordset) {
+  return m_trail.plain("FieldNames", [&] { return recordset->fieldNames(); });
+}
+
+QString Strongbox::ConvertEnumToString(enumDataMembers enDataMember) {
+  return m_trail.plain("ConvertEnumToString", [&] { return Utility::GetDataMemberName(enDataMember); });
+}
+
+Strongbox::RecordsetPtr Strongbox::recordsetOf(enumDataMembers enDataMember) {
+  return m_collectionRS.Item(ConvertEnumToString(enDataMember));
+}
+
+void Strongbox::notifyDataMemberChanged(const QString& key) { DataMemberChanged(key); }
+
+std::shared_ptr<Recordset> Strongbox::GetDataMember(const QString& dataMember) { return Class_GetDataMember(dataMember); }
+
+bool Strongbox::isSameDataMember(const QString& first, const QString& second) const {
+  return keyNameOf(first).compare(keyNameOf(second), Qt::CaseInsensitive) == 0;
+}
+
+QString Strongbox::keyNameOf(const QString& dataMember) {
+  const auto number = VariantConvert::parseNumber(dataMember);
+  if (!number) return dataMember;
+  const auto definition = DataMemberCatalogue::find(static_cast<int32_t>(*number));
+  return definition && *number == static_cast<int32_t>(*number) ? QString::fromLatin1(definition->keyName) : dataMember;
+}
+
+}  // namespace strongbox
