@@ -210,8 +210,11 @@ QString Recordset::analyse(Snapshot& shape, const QString& translated, Statement
   if (shape.tracked) {
     // The rowid of each table must be reachable from the outer query (no view, alias or sub-query
     // in between); when it is not, the rows are read as they are and cannot be written.
+    // A table's key column where it has one: unlike rowid it stays visible through bracketed joins.
     QStringList rowids;
-    for (const auto& part : shape.tables) rowids << quotedName(part.info->name) + QStringLiteral(".rowid");
+    for (const auto& part : shape.tables)
+      rowids << quotedName(part.info->name) + QLatin1Char('.') +
+                    (part.info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : quotedName(part.info->rowidAlias));
     runSql = translated.left(from) + QStringLiteral(", ") + rowids.join(QStringLiteral(", ")) + QLatin1Char(' ') +
              translated.mid(from);
     try {
@@ -295,8 +298,10 @@ int Recordset::seekLive(int from, int step) {
   ChangeStamp now;
   bool haveNow = false;
   for (int row = from; row >= 0 && row < m_data.rowCount; row += step) {
-    if (m_data.deleted[static_cast<size_t>(row)]) continue;
-    if (!rereadsRows()) return row;
+    if (!rereadsRows()) {
+      if (m_data.deleted[static_cast<size_t>(row)]) continue;
+      return row;
+    }
     if (!haveNow) {
       now = m_connection->changeStamp();
       haveNow = true;
@@ -308,24 +313,32 @@ int Recordset::seekLive(int from, int step) {
 
 bool Recordset::refreshRow(int row, const ChangeStamp& now) {
   const auto index = static_cast<size_t>(row);
-  if (m_data.deleted[index]) return false;
-  if (m_data.stamps[index] == now) return true;
-  rereadRow(row);
-  m_data.stamps[index] = now;
+  if (m_data.stamps[index] != now) {
+    // A row deleted earlier is looked at again too: a rollback may have brought it back.
+    rereadRow(row);
+    m_data.stamps[index] = now;
+  }
   return !m_data.deleted[index];
+}
+
+void Recordset::setDeleted(int row, bool deleted) {
+  const auto index = static_cast<size_t>(row);
+  if (m_data.deleted[index] == deleted) return;
+  m_data.deleted[index] = deleted;
+  m_data.deletedCount += deleted ? 1 : -1;
 }
 
 void Recordset::rereadRow(int row) {
   const size_t tableCount = m_data.tables.size();
   const size_t columnCount = m_data.columns.size();
-  for (size_t t = 0; t < tableCount; ++t) {
+  bool present = true;
+  for (size_t t = 0; t < tableCount && present; ++t) {
     int64_t& rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + t];
     if (rowid == 0) continue;
     const TablePart& part = m_data.tables[t];
     Connection::Lease read = m_connection->prepareCached(part.rereadSql);
     read->bind(1, static_cast<qlonglong>(rowid));
-    const bool found = read->step();
-    if (found) {
+    if (read->step()) {
       for (size_t k = 0; k < part.columns.size(); ++k)
         m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(part.columns[k])] =
             Statement::toVariant(read->handle(), static_cast<int>(k));
@@ -335,11 +348,10 @@ void Recordset::rereadRow(int row) {
       for (int column : part.columns)
         m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(column)] = VariantConvert::null();
     } else {
-      m_data.deleted[static_cast<size_t>(row)] = true;
-      ++m_data.deletedCount;
-      return;
+      present = false;
     }
   }
+  setDeleted(row, !present);
 }
 
 void Recordset::leaveRow() {
@@ -402,8 +414,7 @@ bool Recordset::Find(const QString& criterion) {
   const bool reread = rereadsRows();
   const ChangeStamp now = reread ? m_connection->changeStamp() : ChangeStamp();
   for (int row = std::max(m_position, 0); row < m_data.rowCount; ++row) {
-    if (m_data.deleted[static_cast<size_t>(row)]) continue;
-    if (reread && !refreshRow(row, now)) continue;
+    if (reread ? !refreshRow(row, now) : m_data.deleted[static_cast<size_t>(row)]) continue;
     if (parsed.matches(storedValue(row, column))) {
       m_position = row;
       arrive();
@@ -723,8 +734,8 @@ void Recordset::Delete() {
       remove->step();
     }
   });
-  m_data.deleted[row] = true;
-  ++m_data.deletedCount;
+  setDeleted(m_position, true);
+  m_data.stamps[row] = m_connection->changeStamp();
   arrive();
 }
 

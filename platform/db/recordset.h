@@ -129,6 +129,7 @@ class Recordset {
   int seekLive(int from, int step);
   bool refreshRow(int row, const ChangeStamp& now);
   void rereadRow(int row);
+  void setDeleted(int row, bool deleted);
   void leaveRow();
   void saveCurrent();
   void insertNewRow();

@@ -1,30 +1,381 @@
 #include "platform/db/recordset.h"
 
+#include "platform/core/clock.h"
+#include "platform/core/variantconvert.h"
 #include "platform/db/dberror.h"
+#include "platform/db/sqlquote.h"
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace platform::db {
 namespace {
 
 using testing::TestDatabase;
 
-TEST(RecordsetSmoke, OpensWalksAndUpdatesAJoin) {
+const QString kPatientJoin =
+    "SELECT PatientSamples.*, Samples.* FROM PatientSamples, Samples WHERE PatientSamples.PS_SamplesID = Samples.Sam_ID";
+const QString kResultJoin =
+    "SELECT Samples.*, Results.*, Kits.* FROM Results, Kits, Samples WHERE Results.Res_KitsID = Kits.Kits_ID AND "
+    "Results.Res_SamplesID = Samples.Sam_ID";
+
+int32_t errorNumberOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const platform::Error& error) {
+    return error.number();
+  }
+  return 0;
+}
+
+// Three samples with one result each, all on kit 1.
+void addThreeResults(Connection& c) {
+  c.Execute("INSERT INTO Kits (Kits_ID, Kits_LotNum, Kits_Active) VALUES (1, 11, -1)");
+  for (int i = 1; i <= 3; ++i) {
+    c.Execute("INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (?, ?)", {i, QString("ACC%1").arg(i)});
+    c.Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_KitsID, Res_Status) VALUES (?, ?, 1, 5)", {i * 10, i});
+  }
+}
+
+class RecordsetTest : public ::testing::Test {
+ protected:
   TestDatabase db;
-  auto c = db.main();
-  c->Execute("INSERT INTO Samples (Sam_AccessionNum) VALUES ('A1')");
-  c->Execute("INSERT INTO PatientSamples (PS_SamplesID, PS_LName) VALUES (1, 'Smith')");
+  std::shared_ptr<Connection> c = db.main();
+};
+
+TEST_F(RecordsetTest, EmptyRecordsetRefusesMovesAndFieldAccess) {
   Recordset rs(c);
-  rs.Open("SELECT PatientSamples.*, Samples.* FROM PatientSamples, Samples WHERE PatientSamples.PS_SamplesID = "
-          "Samples.Sam_ID",
-          CursorType::Keyset, LockType::Optimistic);
-  ASSERT_FALSE(rs.IsEOF());
-  EXPECT_EQ(rs.value("ps_lname").toString(), "Smith");
-  EXPECT_EQ(rs.fieldNames().first(), "PS_ID");
-  rs.setValue("Sam_AccessionNum", "B2");
+  rs.Open("SELECT * FROM Samples WHERE Sam_ID = 0", CursorType::Keyset, LockType::Optimistic);
+  EXPECT_TRUE(rs.IsBOF());
+  EXPECT_TRUE(rs.IsEOF());
+  EXPECT_EQ(rs.RecordCount(), 0);
+  EXPECT_EQ(rs.fieldNames(), QStringList({"Sam_ID", "Sam_Type", "Sam_Status", "Sam_AccessionNum", "Sam_TimeCreated"}));
+  const std::pair<const char*, std::function<void()>> refused[] = {
+      {"MoveFirst", [&] { rs.MoveFirst(); }},     {"MoveLast", [&] { rs.MoveLast(); }},
+      {"MoveNext", [&] { rs.MoveNext(); }},       {"MovePrevious", [&] { rs.MovePrevious(); }},
+      {"value", [&] { rs.value(0); }},            {"setValue", [&] { rs.setValue(1, 2); }},
+      {"Delete", [&] { rs.Delete(); }},           {"Update", [&] { rs.Update(); }},
+      {"Move(0)", [&] { rs.Move(0); }},
+  };
+  for (const auto& [name, action] : refused) EXPECT_EQ(errorNumberOf(action), DbError::NoCurrentRecord) << name;
+  EXPECT_FALSE(rs.Find("Sam_ID = 1"));
+  EXPECT_TRUE(rs.IsEOF());
+}
+
+TEST_F(RecordsetTest, MovesStopAtBothEnds) {
+  addThreeResults(*c);
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID");
+  EXPECT_FALSE(rs.IsBOF());
+  EXPECT_EQ(rs.value("SAM_ID").toInt(), 1);  // opened on its first row; names are case-blind
+  rs.MoveLast();
+  EXPECT_EQ(rs.value(0).toInt(), 3);
+  rs.MoveNext();
+  EXPECT_TRUE(rs.IsEOF());
+  EXPECT_EQ(errorNumberOf([&] { rs.MoveNext(); }), DbError::NoCurrentRecord);
+  rs.MovePrevious();
+  EXPECT_EQ(rs.value(0).toInt(), 3);
+  rs.MoveFirst();
+  rs.MovePrevious();
+  EXPECT_TRUE(rs.IsBOF());
+  EXPECT_FALSE(rs.IsEOF());
+  EXPECT_EQ(errorNumberOf([&] { rs.MovePrevious(); }), DbError::NoCurrentRecord);
+  EXPECT_EQ(errorNumberOf([&] { rs.value("NoSuchColumn"); }), DbError::ItemNotFound);
+}
+
+TEST_F(RecordsetTest, FindSearchesForwardFromTheCurrentRow) {
+  addThreeResults(*c);
+  c->Execute("UPDATE Samples SET Sam_AccessionNum = 'It''s 100%' WHERE Sam_ID = 3");
+  Recordset rs(c);
+  rs.Open(kResultJoin + " ORDER BY Sam_ID");
+  struct Case {
+    QString criterion;
+    int expectedSample;  // 0: not found
+  };
+  const Case cases[] = {
+      {"Res_ID = 20", 2},
+      {"Sam_AccessionNum = 'acc2'", 2},  // text compares without case
+      {"Sam_AccessionNum = " + SqlQuote::text("It's 100%"), 3},
+      {"Sam_AccessionNum = 'It''s 1%'", 0},  // a percent sign is no wildcard outside LIKE
+      {"Sam_AccessionNum LIKE 'It*'", 3},
+      {"Res_ID > 10", 2},
+      {"[Kits_LotNum] = 11", 1},
+      {"Kits_Active = True", 1},
+      {"Res_ID = 99", 0},
+  };
+  for (const auto& test : cases) {
+    rs.MoveFirst();
+    const bool found = rs.Find(test.criterion);
+    EXPECT_EQ(found, test.expectedSample != 0) << test.criterion.toStdString();
+    if (found)
+      EXPECT_EQ(rs.value("Sam_ID").toInt(), test.expectedSample) << test.criterion.toStdString();
+    else
+      EXPECT_TRUE(rs.IsEOF()) << test.criterion.toStdString();
+  }
+  rs.MoveLast();
+  EXPECT_FALSE(rs.Find("Res_ID = 10"));  // it never looks back
+  rs.MoveFirst();
+  EXPECT_EQ(errorNumberOf([&] { rs.Find("Res_ID = = 1"); }), DbError::BadArguments);
+  EXPECT_EQ(errorNumberOf([&] { rs.Find("Nothing = 1"); }), DbError::ItemNotFound);
+  EXPECT_EQ(errorNumberOf([&] { rs.Find("Sam_AccessionNum = 'a' OR 1 = 1"); }), DbError::BadArguments);
+}
+
+TEST_F(RecordsetTest, KeysetRereadsARowAnotherConnectionChanged) {
+  addThreeResults(*c);
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  auto other = db.connect();
+  other->Execute("UPDATE Samples SET Sam_AccessionNum = 'CHANGED' WHERE Sam_ID = 2");
+  other->Execute("DELETE FROM Samples WHERE Sam_ID = 3");
+  other->Execute("INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (4, 'NEW')");
+
+  EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), "ACC1");
+  rs.MoveNext();
+  EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), "CHANGED");
+  rs.MoveNext();  // the deleted row is passed over; the new one is no member
+  EXPECT_TRUE(rs.IsEOF());
+  EXPECT_EQ(rs.RecordCount(), 2);
+
+  Recordset snapshot(c);
+  snapshot.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Static);
+  other->Execute("UPDATE Samples SET Sam_AccessionNum = 'LATER' WHERE Sam_ID = 2");
+  snapshot.MoveNext();
+  EXPECT_EQ(snapshot.value("Sam_AccessionNum").toString(), "CHANGED");  // a static cursor keeps what it read
+
+  rs.Requery();
+  EXPECT_EQ(rs.RecordCount(), 3);
+}
+
+TEST_F(RecordsetTest, JoinUpdateWritesOnlyTheChangedColumnsTableByTable) {
+  addThreeResults(*c);
+  Recordset rs(c);
+  rs.Open(kResultJoin + " AND Sam_ID = 2", CursorType::Keyset, LockType::Pessimistic);
+  ASSERT_EQ(rs.RecordCount(), 1);
+  auto other = db.connect();
+  other->Execute("UPDATE Results SET Res_Status = 30 WHERE Res_ID = 20");
+  other->Execute("UPDATE Samples SET Sam_AccessionNum = 'FROM OTHER' WHERE Sam_ID = 2");
+  other->Execute("UPDATE Kits SET Kits_LotNum = 99");
+
+  rs.setValue("Res_CalcAnswer", 4.25);
+  rs.setValue("Sam_Status", 20);
   rs.Update();
-  EXPECT_EQ(c->scalar("SELECT Sam_AccessionNum FROM Samples").toString(), "B2");
+
+  EXPECT_EQ(c->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 20").toInt(), 30);
+  EXPECT_EQ(c->scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = 20").toDouble(), 4.25);
+  EXPECT_EQ(c->scalar("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = 2").toString(), "FROM OTHER");
+  EXPECT_EQ(c->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 2").toInt(), 20);
+  EXPECT_EQ(c->scalar("SELECT Kits_LotNum FROM Kits").toInt(), 99);
+  // after the save the row shows the database's values
+  EXPECT_EQ(rs.value("Res_Status").toInt(), 30);
+  EXPECT_EQ(rs.value("Kits_LotNum").toInt(), 99);
+}
+
+TEST_F(RecordsetTest, MovingOffAChangedRowSavesIt) {
+  addThreeResults(*c);
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Results ORDER BY Res_ID", CursorType::Keyset, LockType::Optimistic);
+  rs.setValue("Res_LISSendTag", true);
+  EXPECT_EQ(rs.editMode(), EditMode::InProgress);
+  rs.MoveNext();
+  EXPECT_EQ(c->scalar("SELECT Res_LISSendTag FROM Results WHERE Res_ID = 10").toInt(), -1);  // True is -1
+  rs.setValue("Res_Status", 7);
+  rs.CancelUpdate();
+  EXPECT_EQ(rs.value("Res_Status").toInt(), 5);
+  EXPECT_EQ(c->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 20").toInt(), 5);
+}
+
+TEST_F(RecordsetTest, RollbackUndoesTheWritesOfTwoRecordsetsOfOneConnection) {
+  addThreeResults(*c);
+  Recordset results(c);
+  results.Open("SELECT * FROM Results ORDER BY Res_ID", CursorType::Keyset, LockType::Optimistic);
+  Recordset samples(c);
+  samples.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  auto other = db.connect();
+  other->Execute("UPDATE Kits SET Kits_LotNum = 12");  // before the transaction: it stays
+
+  EXPECT_EQ(c->BeginTrans(), 1);
+  results.setValue("Res_Status", 25);
+  results.Update();
+  samples.AddNew();
+  samples.setValue("Sam_AccessionNum", "IN TRANSACTION");
+  samples.Update();
+  EXPECT_EQ(c->BeginTrans(), 2);
+  samples.MoveFirst();
+  samples.Delete();
+  c->RollbackTrans();  // the inner level only
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples").toInt(), 4);
+  c->RollbackTrans();
+
+  EXPECT_EQ(c->transactionLevel(), 0);
+  EXPECT_EQ(c->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 10").toInt(), 5);
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples").toInt(), 3);
+  EXPECT_EQ(other->scalar("SELECT Kits_LotNum FROM Kits").toInt(), 12);
+  // the recordsets read again what the rollback restored, and pass over the row it took away
+  results.MoveLast();
+  results.MoveFirst();
+  EXPECT_EQ(results.value("Res_Status").toInt(), 5);
+  QList<int> keys;
+  for (samples.MoveFirst(); !samples.IsEOF(); samples.MoveNext()) keys << samples.value("Sam_ID").toInt();
+  EXPECT_EQ(keys, QList<int>({1, 2, 3}));
+  EXPECT_EQ(samples.RecordCount(), 3);
+  EXPECT_EQ(errorNumberOf([&] { c->CommitTrans(); }), DbError::NoTransaction);
+}
+
+TEST_F(RecordsetTest, NewSampleJoinRowGetsItsKeysBeforeTheSaveAndIsLinked) {
+  platform::Clock::setFixed(45000.5);
+  Recordset rs(c);
+  rs.Open(kPatientJoin + " AND Sam_ID = 0", CursorType::Keyset, LockType::Optimistic);
+  rs.AddNew();
+  EXPECT_FALSE(rs.IsEOF());
+  EXPECT_TRUE(VariantConvert::isNull(rs.value("Sam_ID")));
+  rs.setValue("PS_LName", "O'Brien");
+  const int patientKey = rs.value("PS_ID").toInt();
+  EXPECT_GT(patientKey, 0);
+  // what the data object does for a new row of a sample link member: type, then the key into the link
+  rs.setValue("Sam_Type", 1);
+  const int sampleKey = rs.value("Sam_ID").toInt();
+  EXPECT_GT(sampleKey, 0);
+  rs.setValue(1, sampleKey);
+  rs.Update();
+
+  EXPECT_EQ(rs.value("Sam_ID").toInt(), sampleKey);
+  EXPECT_EQ(rs.value("PS_ID").toInt(), patientKey);
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 0);  // defaults of the database
+  EXPECT_EQ(rs.value("Sam_TimeCreated").toDouble(), 45000.5);
+  EXPECT_EQ(c->scalar("SELECT PS_SamplesID FROM PatientSamples WHERE PS_LName = 'O''Brien'").toInt(), sampleKey);
+  EXPECT_EQ(c->scalar("SELECT Sam_Type FROM Samples WHERE Sam_ID = ?", {sampleKey}).toInt(), 1);
+  EXPECT_EQ(rs.RecordCount(), 1);
+
+  // a cancelled new row uses up its key: no later row gets it
+  rs.AddNew();
+  rs.setValue("Sam_Type", 1);
+  const int cancelledKey = rs.value("Sam_ID").toInt();
+  rs.CancelUpdate();
+  EXPECT_EQ(rs.value("Sam_ID").toInt(), sampleKey);  // back on the row current before AddNew
+  auto other = db.connect();
+  other->Execute("INSERT INTO Samples (Sam_AccessionNum) VALUES ('OTHER')");
+  EXPECT_GT(other->scalar("SELECT max(Sam_ID) FROM Samples").toInt(), cancelledKey);
+  platform::Clock::reset();
+}
+
+TEST_F(RecordsetTest, DeleteInAJoinKeepsRowsOtherRowsShow) {
+  addThreeResults(*c);
+  c->Execute("INSERT INTO PatientSamples (PS_SamplesID, PS_LName) VALUES (1, 'A'), (2, 'B')");
+  Recordset results(c);
+  results.Open(kResultJoin + " ORDER BY Res_ID", CursorType::Keyset, LockType::Optimistic);
+  results.Delete();
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Kits").toInt(), 1);  // two more results show the kit
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Results").toInt(), 2);
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples").toInt(), 2);
+  EXPECT_EQ(errorNumberOf([&] { results.value(0); }), DbError::NoCurrentRecord);
+  results.MoveNext();
+  EXPECT_EQ(results.value("Res_ID").toInt(), 20);
+
+  Recordset patients(c);
+  patients.Open(kPatientJoin + " AND PS_LName = 'B'", CursorType::Keyset, LockType::Optimistic);
+  patients.Delete();  // the sample and its link row go together
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM PatientSamples").toInt(), 1);
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples WHERE Sam_ID = 2").toInt(), 0);
+}
+
+TEST_F(RecordsetTest, ReadOnlyAndComputedColumnsRefuseWrites) {
+  addThreeResults(*c);
+  Recordset readOnly(c);
+  readOnly.Open(kResultJoin, CursorType::Static, LockType::ReadOnly);
+  const std::pair<const char*, std::function<void()>> refused[] = {
+      {"AddNew", [&] { readOnly.AddNew(); }},
+      {"setValue", [&] { readOnly.setValue("Res_Status", 1); }},
+      {"Delete", [&] { readOnly.Delete(); }},
+  };
+  for (const auto& [name, action] : refused) EXPECT_EQ(errorNumberOf(action), DbError::UpdateNotSupported) << name;
+
+  Recordset computed(c);
+  computed.Open("SELECT Res_ID, Res_Status * 2 AS Twice FROM Results", CursorType::Keyset, LockType::Optimistic);
+  EXPECT_EQ(errorNumberOf([&] { computed.setValue("Twice", 1); }), DbError::FieldNotUpdatable);
+
+  Recordset grouped(c);
+  grouped.Open("SELECT DISTINCT Res_KitsID FROM Results", CursorType::Keyset, LockType::Optimistic);
+  EXPECT_EQ(grouped.RecordCount(), 1);
+  EXPECT_EQ(errorNumberOf([&] { grouped.AddNew(); }), DbError::UpdateNotSupported);
+
+  Recordset aggregate(c);
+  aggregate.Open("SELECT AVG(Res_Status) AS AvgStatus, Count(*) AS [Count of Results] FROM Results WHERE Res_ID < 0");
+  EXPECT_EQ(aggregate.RecordCount(), 1);  // aggregates without grouping give one row, also over no rows
+  EXPECT_EQ(aggregate.value("Count of Results").toInt(), 0);
+}
+
+TEST_F(RecordsetTest, ARefusedQueryRaisesTheDatabaseTextAndKeepsThePreviousRows) {
+  addThreeResults(*c);
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  rs.MoveNext();
+  try {
+    rs.Open("SELECT * FROM Samples WHERE Bogus_Column = 1", CursorType::Keyset, LockType::Optimistic);
+    FAIL() << "the database accepted an unknown column";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(error.number(), DbError::Engine);
+    EXPECT_EQ(error.description(), "no such column: Bogus_Column");
+    EXPECT_EQ(error.source(), DbError::engineSource());
+  }
+  EXPECT_TRUE(rs.isOpen());
+  EXPECT_EQ(rs.RecordCount(), 3);
+  EXPECT_EQ(rs.value("Sam_ID").toInt(), 2);
+  EXPECT_EQ(rs.source(), "SELECT * FROM Samples ORDER BY Sam_ID");
+  EXPECT_EQ(errorNumberOf([&] { rs.Open("SELECT * FROM Samples; DELETE FROM Samples"); }), DbError::Engine);
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples").toInt(), 3);
+}
+
+TEST_F(RecordsetTest, QuotedTextIsDataNeverSql) {
+  const QString hostile[] = {"O'Brien", "100% sure", "x' OR '1'='1", "'; DROP TABLE Notes; --", "a_b", "#1/1/2024#",
+                             "True"};
+  for (const QString& text : hostile) c->Execute("INSERT INTO Notes (Note_Text) VALUES (" + SqlQuote::text(text) + ")");
+  c->Execute("INSERT INTO Notes (Note_Text) VALUES ('100 percent'), ('aXb'), ('-1')");
+  for (const QString& text : hostile) {
+    Recordset rs(c);
+    rs.Open("SELECT * FROM Notes WHERE Note_Text = " + SqlQuote::text(text));
+    ASSERT_EQ(rs.RecordCount(), 1) << text.toStdString();
+    EXPECT_EQ(rs.value(0).toString(), text);
+  }
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Notes").toInt(), 10);
+}
+
+TEST_F(RecordsetTest, NestedJoinsAndOuterJoinsOpenAndWrite) {
+  addThreeResults(*c);
+  c->Execute("INSERT INTO PatientSamples (PS_SamplesID, PS_LName) VALUES (1, 'A')");
+  Recordset rs(c);
+  rs.Open("SELECT Kits.Kits_LotNum, Results.*, Samples.*, PatientSamples.* FROM (Samples INNER JOIN (Kits INNER JOIN "
+          "Results ON Kits.Kits_ID = Results.Res_KitsID) ON Samples.Sam_ID = Results.Res_SamplesID) LEFT JOIN "
+          "PatientSamples ON Samples.Sam_ID = PatientSamples.PS_SamplesID WHERE Res_LISSendTag = False ORDER BY Res_ID",
+          CursorType::Keyset, LockType::Pessimistic);
+  ASSERT_EQ(rs.RecordCount(), 3);
+  EXPECT_EQ(rs.fieldName(0), "Kits_LotNum");
+  EXPECT_EQ(rs.value("PS_LName").toString(), "A");
+  auto other = db.connect();
+  other->Execute("DELETE FROM PatientSamples");
+  rs.MoveNext();
+  rs.MoveFirst();  // the outer side's row went: the row stays with Null there
+  EXPECT_TRUE(VariantConvert::isNull(rs.value("PS_LName")));
+  rs.setValue("Res_LISSendTag", true);
+  rs.Update();
+  EXPECT_EQ(c->scalar("SELECT Res_LISSendTag FROM Results WHERE Res_ID = 10").toInt(), -1);
+  EXPECT_EQ(errorNumberOf([&] {
+              rs.setValue("PS_LName", "B");
+              rs.Update();
+            }),
+            DbError::RowNotFound);
+  rs.CancelUpdate();
+}
+
+TEST_F(RecordsetTest, ParametersBindByPosition) {
+  addThreeResults(*c);
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples WHERE Sam_ID >= :First AND Sam_ID <= :Last OR Sam_ID = :First ORDER BY Sam_ID",
+          CursorType::Static, LockType::ReadOnly, {2, 2});
+  EXPECT_EQ(rs.RecordCount(), 1);
+  EXPECT_EQ(errorNumberOf([&] { rs.Open("SELECT * FROM Samples WHERE Sam_ID = ?", CursorType::Static, LockType::ReadOnly, {}); }),
+            DbError::BadArguments);
 }
 
 }  // namespace

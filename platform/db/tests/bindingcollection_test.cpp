@@ -1,0 +1,187 @@
+#include "platform/db/bindingcollection.h"
+
+#include "platform/db/dberror.h"
+#include "platform/db/recordset.h"
+#include "platform/db/tests/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QHash>
+
+namespace platform::db {
+namespace {
+
+// The data-source side as a data object plays it: recordsets kept under key names.
+class Members : public DataSource {
+ public:
+  explicit Members(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {}
+  std::shared_ptr<Recordset> open(const QString& key, const QString& sql) {
+    auto recordset = std::make_shared<Recordset>(m_connection);
+    recordset->Open(sql, CursorType::Keyset, LockType::Optimistic);
+    m_members.insert(key.toLower(), recordset);
+    return recordset;
+  }
+  std::shared_ptr<Recordset> GetDataMember(const QString& name) override {
+    if (name.isEmpty()) return nullptr;
+    auto found = m_members.find(name.toLower());
+    if (found == m_members.end()) throw platform::Error::runtime(platform::RuntimeError::InvalidProcedureCall);
+    return *found;
+  }
+
+ private:
+  std::shared_ptr<Connection> m_connection;
+  QHash<QString, std::shared_ptr<Recordset>> m_members;
+};
+
+// A bound record as result calculation writes them: some properties written back, some not.
+class ResultRecord {
+ public:
+  void Init(const std::shared_ptr<DataSource>& source) {
+    m_binding = std::make_unique<BindingCollection>();
+    m_binding->setDataMember("Results");
+    m_binding->setUpdateMode(BindingCollection::UpdateWhenRowChanges);
+    m_binding->setDataSource(source);
+    m_binding->Add(&m_resultID, "ResultID", QString("Res_ID"));
+    m_binding->Add(&m_status, "Result_Status", QString("Res_Status"));
+    m_binding->Add(&m_dose, "Dose", QString("Res_CalcAnswer"));
+    m_binding->Add(&m_sendTag, "SendTag", QString("Res_LISSendTag"));
+    m_binding->Add(&m_kitID, "KitID", 2);  // by position
+  }
+  void DestroyBindingCollection() { m_binding.reset(); }
+  int32_t ResultID() const { return m_resultID; }
+  void setResultID(int32_t value) { m_resultID = value; }  // not written back
+  uint8_t Result_Status() const { return m_status; }
+  void setResult_Status(uint8_t value) {
+    m_status = value;
+    if (m_binding) m_binding->PropertyChanged("Result_Status");
+  }
+  double Dose() const { return m_dose; }
+  void setDose(double value) {
+    m_dose = value;
+    if (m_binding) m_binding->PropertyChanged("Dose");
+  }
+  bool SendTag() const { return m_sendTag; }
+  int16_t KitID() const { return m_kitID; }
+
+ private:
+  std::unique_ptr<BindingCollection> m_binding;
+  int32_t m_resultID = 0;
+  uint8_t m_status = 0;
+  double m_dose = 0;
+  bool m_sendTag = false;
+  int16_t m_kitID = 0;
+};
+
+class BindingCollectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c->Execute("INSERT INTO Results (Res_ID, Res_KitsID, Res_Status, Res_LISSendTag) VALUES (1, 7, 5, -1), (2, 8, 6, 0)");
+    results = members->open("Results", "SELECT * FROM Results ORDER BY Res_ID");
+    record.Init(members);
+  }
+  testing::TestDatabase db;
+  std::shared_ptr<Connection> c = db.main();
+  std::shared_ptr<Members> members = std::make_shared<Members>(c);
+  std::shared_ptr<Recordset> results;
+  ResultRecord record;
+};
+
+TEST_F(BindingCollectionTest, RowChangesFillThePropertiesByNameAndPosition) {
+  EXPECT_EQ(record.ResultID(), 1);
+  EXPECT_EQ(record.Result_Status(), 5);
+  EXPECT_EQ(record.Dose(), -999.0);
+  EXPECT_TRUE(record.SendTag());  // -1 reads as True
+  EXPECT_EQ(record.KitID(), 7);
+  results->MoveNext();
+  EXPECT_EQ(record.ResultID(), 2);
+  EXPECT_EQ(record.KitID(), 8);
+  EXPECT_FALSE(record.SendTag());
+  results->MoveNext();  // after the last row the properties keep their values
+  EXPECT_EQ(record.ResultID(), 2);
+}
+
+TEST_F(BindingCollectionTest, UpdateWritesOnlyMarkedProperties) {
+  record.setDose(12.5);
+  record.setResultID(99);  // a property that is not written back
+  c->Execute("UPDATE Results SET Res_Status = 9 WHERE Res_ID = 1");  // the row moved on meanwhile
+  results->Update();
+  EXPECT_EQ(c->scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = 1").toDouble(), 12.5);
+  EXPECT_EQ(c->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 1").toInt(), 9);
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Results WHERE Res_ID = 99").toInt(), 0);
+  EXPECT_EQ(record.ResultID(), 1);  // the save shows the saved row again
+  EXPECT_EQ(record.Result_Status(), 9);
+
+  record.setResult_Status(20);
+  results->MoveNext();  // leaving the row writes the marked property first
+  EXPECT_EQ(c->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 1").toInt(), 20);
+  EXPECT_EQ(record.Result_Status(), 6);
+}
+
+TEST_F(BindingCollectionTest, ANewRowShowsItsKeyOnceAValueIsSetAndAfterTheSave) {
+  results->AddNew();
+  EXPECT_EQ(record.ResultID(), 0);  // a new row holds Null: the property shows 0
+  record.setResult_Status(3);
+  const int32_t key = record.ResultID();
+  EXPECT_GT(key, 2);
+  results->Update();
+  EXPECT_EQ(record.ResultID(), key);
+  EXPECT_EQ(record.Dose(), -999.0);  // the database's default, shown after the save
+  EXPECT_EQ(c->scalar("SELECT Res_Status FROM Results WHERE Res_ID = ?", {key}).toInt(), 3);
+}
+
+TEST_F(BindingCollectionTest, CancelDropsMarksAndFetchRebindsToTheNewRecordset) {
+  record.setDose(1.0);
+  results->CancelUpdate();
+  EXPECT_EQ(record.Dose(), -999.0);
+  results->Update();
+  EXPECT_EQ(c->scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = 1").toDouble(), -999.0);
+
+  members->open("Results", "SELECT * FROM Results WHERE Res_ID = 2");
+  EXPECT_EQ(record.ResultID(), 1);  // replaced silently: the record still shows the old recordset
+  members->DataMemberChanged("results");
+  EXPECT_EQ(record.ResultID(), 2);
+  record.setDose(2.0);
+  members->GetDataMember("Results")->Update();
+  EXPECT_EQ(c->scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = 2").toDouble(), 2.0);
+}
+
+TEST_F(BindingCollectionTest, ADestroyedBindingNeitherFollowsNorWrites) {
+  record.DestroyBindingCollection();
+  record.setDose(5.0);
+  results->MoveNext();
+  EXPECT_EQ(record.ResultID(), 1);
+  results->MoveFirst();
+  results->Update();
+  EXPECT_EQ(c->scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = 1").toDouble(), -999.0);
+}
+
+TEST_F(BindingCollectionTest, BindingFailsForMissingMembersAndColumns) {
+  BindingCollection binding;
+  binding.setDataMember("NotOpen");
+  EXPECT_THROW(binding.setDataSource(members), platform::Error);
+  EXPECT_EQ(binding.dataSource(), nullptr);
+  binding.setDataMember("Results");
+  binding.setDataSource(members);
+  int32_t field = 0;
+  try {
+    binding.Add(&field, "Missing", QString("Res_Nothing"));
+    FAIL() << "bound a column the member does not have";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(error.number(), DbError::ItemNotFound);
+  }
+  EXPECT_EQ(binding.Count(), 0);
+  EXPECT_THROW(binding.Add(&field, "TooFar", 99), platform::Error);
+}
+
+TEST_F(BindingCollectionTest, AValueThatDoesNotFitItsPropertyRaisesOverflow) {
+  c->Execute("UPDATE Results SET Res_Status = 300 WHERE Res_ID = 2");
+  try {
+    results->MoveNext();
+    FAIL() << "300 went into a byte property";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(error.number(), platform::RuntimeError::Overflow);
+  }
+}
+
+}  // namespace
+}  // namespace platform::db

@@ -1,0 +1,84 @@
+#include "platform/db/sqltranslator.h"
+
+#include "platform/core/oledate.h"
+#include "platform/db/dberror.h"
+#include "platform/db/sqlquote.h"
+#include "platform/db/tests/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::db {
+namespace {
+
+QString day(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+  const double value = OleDate::fromParts(y, m, d, h, mi, s);
+  const QString text = QString::number(value, 'g', 17);
+  return value < 0 ? "(" + text + ")" : text;
+}
+
+struct TranslationCase {
+  const char* name;
+  QString oldDialect;
+  QString expected;
+};
+
+TEST(SqlTranslator, TranslatesTheOldDialect) {
+  const TranslationCase cases[] = {
+      {"true and false words", "Kits_Active = True AND Res_LISSendTag = FALSE", "Kits_Active = -1 AND Res_LISSendTag = 0"},
+      {"yes and no words", "IC_SkipName = Yes OR IC_SkipName = no", "IC_SkipName = -1 OR IC_SkipName = 0"},
+      {"True inside quotes is data", "Ctl_Name = 'True' AND x = 'It''s No problem'",
+       "Ctl_Name = 'True' AND x = 'It''s No problem'"},
+      {"words inside names stay", "Yes_Count = 1 AND IsTrue = 2 AND T.True = 3 AND \"No\" = 4",
+       "Yes_Count = 1 AND IsTrue = 2 AND T.True = 3 AND \"No\" = 4"},
+      {"minus before True never makes a comment", "x = -True", "x = - -1"},
+      {"ISO date and time", "Sam_TimeCreated >= #2024-01-31 23:59:59#", "Sam_TimeCreated >= " + day(2024, 1, 31, 23, 59, 59)},
+      {"ISO date alone is midnight", "d < #2024-03-01#", "d < " + day(2024, 3, 1)},
+      {"month-first with PM", "d = #1/31/2024 11:59:59 PM#", "d = " + day(2024, 1, 31, 23, 59, 59)},
+      {"month-first midnight as 12 AM", "d = #3/1/2024 12:00:00 AM#", "d = " + day(2024, 3, 1)},
+      {"month-first two-digit year", "d = #2/29/24#", "d = " + day(2024, 2, 29)},
+      {"between two dates", "(d Between #1/1/2024# and #12/31/2024 23:59:59#)",
+       "(d Between " + day(2024, 1, 1) + " and " + day(2024, 12, 31, 23, 59, 59) + ")"},
+      {"a date before the epoch is bracketed", "d > #12/29/1899 06:00#", "d > " + day(1899, 12, 29, 6)},
+      {"time alone", "t = #00:00:01#", "t = " + QString::number(1.0 / 86400.0, 'g', 17)},
+      {"date inside quotes is data", "x = '#1/1/2024#'", "x = '#1/1/2024#'"},
+      {"DISTINCTROW and brackets",
+       "SELECT DISTINCTROW AVG([qryAllFirstSlopes].[FirstOfAdjHist_Slope])AS [Avg of FirstOfAdjHist_Slope] FROM q",
+       "SELECT AVG(\"qryAllFirstSlopes\".\"FirstOfAdjHist_Slope\")AS \"Avg of FirstOfAdjHist_Slope\" FROM q"},
+      {"ampersand concatenates", "PS_LName & ', ' & PS_FName = 'A&B'", "PS_LName || ', ' || PS_FName = 'A&B'"},
+      {"comments are copied", "x = 1 -- True #", "x = 1 -- True #"},
+      {"named parameters stay", "Res_ID = :True AND b = @No", "Res_ID = :True AND b = @No"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SqlTranslator::translate(c.oldDialect), c.expected) << c.name;
+}
+
+TEST(SqlTranslator, RefusesDatesItCannotRead) {
+  for (const char* text : {"d = #2024-02-30#", "d = #13/1/2024#", "d = #1/1/2024", "d = #25:00#", "d = #soon#"}) {
+    try {
+      SqlTranslator::translate(text);
+      ADD_FAILURE() << text;
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(error.number(), DbError::Engine) << text;
+      EXPECT_TRUE(error.description().startsWith("Syntax error in date")) << text;
+    }
+  }
+}
+
+TEST(SqlTranslator, DatesNearMidnightCompareAsTheyRead) {
+  testing::TestDatabase db;
+  auto c = db.main();
+  const double lastSecond = OleDate::fromParts(2024, 2, 29, 23, 59, 59);
+  const double midnight = OleDate::fromParts(2024, 3, 1);
+  c->Execute("INSERT INTO Results (Res_ID, Res_TimeAnalyzed) VALUES (1, ?), (2, ?)", {lastSecond, midnight});
+  EXPECT_EQ(c->scalar("SELECT group_concat(Res_ID) FROM Results WHERE Res_TimeAnalyzed < #2024-03-01#").toString(), "1");
+  EXPECT_EQ(c->scalar("SELECT group_concat(Res_ID) FROM Results WHERE Res_TimeAnalyzed >= #3/1/2024#").toString(), "2");
+  EXPECT_EQ(c->scalar("SELECT Res_ID FROM Results WHERE Res_TimeAnalyzed = " + SqlQuote::date(lastSecond)).toInt(), 1);
+}
+
+TEST(SqlQuote, DoublesQuotesAndWritesDates) {
+  EXPECT_EQ(SqlQuote::text("O'Brien"), "'O''Brien'");
+  EXPECT_EQ(SqlQuote::text(""), "''");
+  EXPECT_EQ(SqlQuote::date(OleDate::fromParts(2024, 1, 2, 3, 4, 5)), "#2024-01-02 03:04:05#");
+}
+
+}  // namespace
+}  // namespace platform::db
