@@ -2,6 +2,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
+#include "schema/databasecreator.h"
 
 #include <QDir>
 
@@ -28,6 +29,9 @@ QStringList DataFolder::prepare() {
   SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
   SettingsStore::setValue("PATHS", "PATH_TO_LANGDB", languagesDatabasePath());
   done << QStringLiteral("PATHS pointed at %1").arg(m_folder);
+  // A database already in the folder is the lab's data and stays as it is.
+  const schema::DatabaseCreator creator(schema::DatabaseCreator::Catalogue::Demo);
+  done << creator.createMissing({mainDatabasePath(), errorsDatabasePath(), languagesDatabasePath()});
   return done;
 }
 

@@ -10,7 +10,8 @@ class DataFolder {
   explicit DataFolder(QString folder);
 
   // Creates the folder, redirects the settings store into it (unless the environment already names
-  // a store) and writes the PATHS entries. Answers the lines that say what was done.
+  // a store), writes the PATHS entries and creates, with the demo catalogue, each of the three
+  // databases that is not there yet. Answers the lines that say what was done.
   QStringList prepare();
 
   QString mainDatabasePath() const;

@@ -1,0 +1,139 @@
+#include "schema/databasecreator.h"
+
+#include "platform/core/error.h"
+#include "platform/core/errortrail.h"
+#include "platform/db/connection.h"
+#include "platform/db/statement.h"
+#include "schema/embeddedsql.h"
+#include "schema/sqlscript.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace schema {
+
+namespace {
+
+using platform::db::Connection;
+using platform::db::Statement;
+
+struct DatabaseSql {
+  const char* definition;
+  const char* demo;  // nullptr: the database has no demo rows
+};
+
+DatabaseSql sqlOf(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::Main: return {sql::kMain, sql::kDemoCatalogue};
+    case DatabaseKind::Errors: return {sql::kErrors, nullptr};
+    case DatabaseKind::Languages: return {sql::kLanguages, sql::kDemoErrorTexts};
+  }
+  return {nullptr, nullptr};
+}
+
+QString quotedIdentifier(const QString& name) {
+  QString quoted = name;
+  quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+// A stored query that others select FROM must exist as a view as well.
+bool isParameterlessSelect(Statement& statement) {
+  return statement.parameterCount() == 0 && statement.isReadOnly() && statement.columnCount() > 0;
+}
+
+void storeQueries(Connection& connection, const SqlScript& script) {
+  Statement insert(connection.handle(), QStringLiteral("INSERT INTO StoredQueries (Name, SqlText) VALUES (?, ?)"));
+  for (const SqlScript::StoredQuery& query : script.storedQueries()) {
+    insert.bindAll({query.name, query.sql});
+    insert.step();
+    insert.reset();
+    bool asView = false;
+    {
+      Statement probe(connection.handle(), query.sql);
+      asView = isParameterlessSelect(probe);
+    }
+    if (asView)
+      connection.executeScript(QStringLiteral("CREATE VIEW %1 AS %2").arg(quotedIdentifier(query.name), query.sql));
+  }
+}
+
+void writeDatabase(Connection& connection, const DatabaseSql& sql, bool withDemo) {
+  const SqlScript script(QString::fromUtf8(sql.definition));
+  connection.BeginTrans();
+  try {
+    connection.executeScript(script.definitions());
+    storeQueries(connection, script);
+    if (withDemo && sql.demo) connection.executeScript(QString::fromUtf8(sql.demo));
+    connection.CommitTrans();
+  } catch (...) {
+    connection.RollbackTrans();
+    throw;
+  }
+  // One self-contained file: the journal is folded in before the file is moved into place; the database
+  // layer turns write-ahead logging on again whenever it opens the file.
+  connection.executeScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
+}
+
+void removeDatabaseFiles(const QString& path) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + QLatin1String(suffix));
+}
+
+}  // namespace
+
+DatabaseCreator::DatabaseCreator(Catalogue catalogue) : m_catalogue(catalogue) {}
+
+QString DatabaseCreator::describe(DatabaseKind kind) {
+  switch (kind) {
+    case DatabaseKind::Main: return QStringLiteral("main database");
+    case DatabaseKind::Errors: return QStringLiteral("errors database");
+    case DatabaseKind::Languages: return QStringLiteral("languages database");
+  }
+  return {};
+}
+
+void DatabaseCreator::create(DatabaseKind kind, const QString& path) const {
+  platform::ErrorTrail(QStringLiteral("DatabaseCreator")).plain("Create", [&] {
+    if (path.trimmed().isEmpty())
+      throw platform::Error(platform::RuntimeError::InvalidProcedureCall, QString(),
+                            QStringLiteral("no path was given for the %1").arg(describe(kind)));
+    if (QFileInfo::exists(path))
+      throw platform::Error(FileAlreadyExists, QString(), QStringLiteral("File already exists: %1").arg(path));
+    // Built under a side name and moved into place at the end, so that an interrupted creation never
+    // leaves a half-made database where the system looks for one.
+    const QString partPath = path + QStringLiteral(".creating");
+    removeDatabaseFiles(partPath);
+    try {
+      {
+        const auto connection = Connection::open(partPath, Connection::OpenMode::CreateIfMissing);
+        writeDatabase(*connection, sqlOf(kind), m_catalogue == Catalogue::Demo);
+      }
+      if (!QFile::rename(partPath, path))
+        throw platform::Error(QFileInfo::exists(path) ? FileAlreadyExists : platform::RuntimeError::InvalidProcedureCall,
+                              QString(), QStringLiteral("cannot move the new %1 to %2").arg(describe(kind), path));
+    } catch (...) {
+      removeDatabaseFiles(partPath);
+      throw;
+    }
+  });
+}
+
+QStringList DatabaseCreator::createMissing(const DatabasePaths& paths) const {
+  QStringList done;
+  const std::pair<DatabaseKind, QString> wanted[] = {
+      {DatabaseKind::Main, paths.main}, {DatabaseKind::Errors, paths.errors}, {DatabaseKind::Languages, paths.languages}};
+  for (const auto& [kind, path] : wanted) {
+    if (path.trimmed().isEmpty()) continue;
+    if (QFileInfo::exists(path)) {
+      done << QStringLiteral("kept the existing %1 %2").arg(describe(kind), path);
+      continue;
+    }
+    create(kind, path);
+    const bool demoRows = m_catalogue == Catalogue::Demo && sqlOf(kind).demo;
+    done << QStringLiteral("created the %1 %2%3")
+                .arg(describe(kind), path, demoRows ? QStringLiteral(" with the demo catalogue") : QString());
+  }
+  return done;
+}
+
+}  // namespace schema

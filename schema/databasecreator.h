@@ -1,0 +1,41 @@
+#pragma once
+// Creates the workstation's three database files from the SQL built into the program: the main database,
+// the errors database (event log) and the languages database (message texts), each with its stored
+// queries, and on request the demo catalogue. An existing file is never touched.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace schema {
+
+enum class DatabaseKind { Main, Errors, Languages };
+
+struct DatabasePaths {
+  QString main;
+  QString errors;
+  QString languages;
+};
+
+class DatabaseCreator {
+ public:
+  // The old runtime's "File already exists".
+  static constexpr int32_t FileAlreadyExists = 58;
+
+  enum class Catalogue { Empty, Demo };
+  explicit DatabaseCreator(Catalogue catalogue = Catalogue::Empty);
+
+  // Creates one database at `path`. A file already at the path raises FileAlreadyExists and stays as it
+  // was; a failure half-way leaves no file behind.
+  void create(DatabaseKind kind, const QString& path) const;
+
+  // Creates each database whose path is given and holds no file yet; answers one line per database
+  // saying whether it was created or kept.
+  QStringList createMissing(const DatabasePaths& paths) const;
+
+  static QString describe(DatabaseKind kind);
+
+ private:
+  Catalogue m_catalogue;
+};
+
+}  // namespace schema

@@ -1,0 +1,120 @@
+#include "schema/databasecreator.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/db/connection.h"
+#include "schema/tests/schematestdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using schema::DatabaseCreator;
+using schema::DatabaseKind;
+using schema::DatabasePaths;
+using schema::testing::SchemaTestDatabase;
+
+int rowCount(const QString& path, const QString& table) {
+  const auto connection = platform::db::Connection::open(path);
+  return SchemaTestDatabase::scalar(*connection, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+}
+
+QByteArray contentOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Folder {
+  QTemporaryDir dir;
+  DatabasePaths paths{dir.filePath("main.db"), dir.filePath("errors.db"), dir.filePath("languages.db")};
+  QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST(DatabaseCreator, CreatesEachDatabaseWithOrWithoutTheDemoRows) {
+  const struct {
+    DatabaseCreator::Catalogue catalogue;
+    int tests, kits, configurationRows, messages;
+  } cases[] = {
+      {DatabaseCreator::Catalogue::Empty, 0, 0, 0, 0},
+      {DatabaseCreator::Catalogue::Demo, 5, 6, 1, 9},
+  };
+  for (const auto& c : cases) {
+    Folder folder;
+    const QStringList done = DatabaseCreator(c.catalogue).createMissing(folder.paths);
+    EXPECT_EQ(done.size(), 3);
+    EXPECT_TRUE(done[0].startsWith("created the main database"));
+    // Nothing but the three files: no side file of the creation and no journal is left behind.
+    EXPECT_EQ(folder.files(), (QStringList{"errors.db", "languages.db", "main.db"}));
+    EXPECT_EQ(rowCount(folder.paths.main, "Tests"), c.tests);
+    EXPECT_EQ(rowCount(folder.paths.main, "Kits"), c.kits);
+    EXPECT_EQ(rowCount(folder.paths.main, "VarenluxConfiguration"), c.configurationRows);
+    EXPECT_EQ(rowCount(folder.paths.main, "StoredQueries"), 28);
+    EXPECT_EQ(rowCount(folder.paths.errors, "ZEPErrors"), 0);
+    EXPECT_EQ(rowCount(folder.paths.languages, "Errors"), c.messages);
+  }
+}
+
+TEST(DatabaseCreator, NeverTouchesAFileThatIsAlreadyThere) {
+  Folder folder;
+  QFile other(folder.paths.errors);
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("someone else's file");
+  other.close();
+  try {
+    DatabaseCreator(DatabaseCreator::Catalogue::Demo).create(DatabaseKind::Errors, folder.paths.errors);
+    ADD_FAILURE() << "an existing file was replaced";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(error.number(), DatabaseCreator::FileAlreadyExists);
+    EXPECT_TRUE(error.source().endsWith("|DatabaseCreator::Create"));
+  }
+  EXPECT_EQ(contentOf(folder.paths.errors), QByteArray("someone else's file"));
+}
+
+TEST(DatabaseCreator, CreatesOnlyTheMissingDatabasesAndKeepsTheRest) {
+  Folder folder;
+  const DatabaseCreator creator(DatabaseCreator::Catalogue::Demo);
+  creator.create(DatabaseKind::Main, folder.paths.main);
+  {
+    const auto main = platform::db::Connection::open(folder.paths.main);
+    main->executeScript("DELETE FROM Tests WHERE Tests_ID = 5");
+  }
+  const QStringList done = creator.createMissing(folder.paths);
+  ASSERT_EQ(done.size(), 3);
+  EXPECT_TRUE(done[0].startsWith("kept the existing main database"));
+  EXPECT_TRUE(done[1].startsWith("created the errors database"));
+  EXPECT_TRUE(done[2].startsWith("created the languages database"));
+  EXPECT_EQ(rowCount(folder.paths.main, "Tests"), 4);  // the lab's change survives
+  EXPECT_EQ(creator.createMissing(folder.paths).filter("kept").size(), 3);
+  // A path left empty names no database to create.
+  EXPECT_TRUE(creator.createMissing(DatabasePaths{}).isEmpty());
+}
+
+TEST(DatabaseCreator, AFailedCreationLeavesNoFile) {
+  Folder folder;
+  const QString nowhere = folder.dir.filePath("no/such/folder/main.db");
+  EXPECT_THROW(DatabaseCreator().create(DatabaseKind::Main, nowhere), platform::Error);
+  EXPECT_FALSE(QFile::exists(nowhere));
+  try {
+    DatabaseCreator().create(DatabaseKind::Languages, "  ");
+    ADD_FAILURE() << "an empty path was accepted";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(error.number(), platform::RuntimeError::InvalidProcedureCall);
+  }
+  EXPECT_TRUE(folder.files().isEmpty());
+}
+
+TEST(DatabaseCreator, CreatedDatabasesOpenThroughTheDatabaseLayer) {
+  Folder folder;
+  DatabaseCreator(DatabaseCreator::Catalogue::Demo).createMissing(folder.paths);
+  platform::Clock::setFixed(46000.5);
+  const auto main = platform::db::Connection::open(folder.paths.main);
+  main->Execute("INSERT INTO RawData (Data) VALUES ('status message')");
+  EXPECT_EQ(main->scalar("SELECT TimeCreated FROM RawData").toDouble(), 46000.5);
+  EXPECT_EQ(main->scalar("SELECT Tests_Name FROM Tests WHERE Tests_ID = 1").toString(), QStringLiteral("TSH"));
+  platform::Clock::reset();
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// vl-createdb: creates the workstation's databases at the given paths, optionally with the demo
+// catalogue. It refuses to run when any of the given paths already holds a file, so it never replaces
+// a laboratory's data.
+#include "platform/core/error.h"
+#include "schema/databasecreator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Creates the VARENLUX 1000 databases. Existing files are never overwritten."));
+  parser.addHelpOption();
+  const QCommandLineOption mainOption(QStringLiteral("main"), QStringLiteral("Path of the main database."),
+                                      QStringLiteral("path"));
+  const QCommandLineOption errorsOption(QStringLiteral("errors"), QStringLiteral("Path of the errors database."),
+                                        QStringLiteral("path"));
+  const QCommandLineOption languagesOption(QStringLiteral("languages"),
+                                           QStringLiteral("Path of the languages database."), QStringLiteral("path"));
+  const QCommandLineOption demoOption(QStringLiteral("demo"),
+                                      QStringLiteral("Fill in the demo catalogue and demo message texts."));
+  parser.addOptions({mainOption, errorsOption, languagesOption, demoOption});
+  if (!parser.parse(app.arguments())) {
+    err << parser.errorText() << Qt::endl << parser.helpText();
+    return kUsage;
+  }
+  if (parser.isSet(QStringLiteral("help"))) {
+    out << parser.helpText();
+    return 0;
+  }
+  const schema::DatabasePaths paths{parser.value(mainOption), parser.value(errorsOption), parser.value(languagesOption)};
+  if (!parser.positionalArguments().isEmpty() ||
+      (paths.main.isEmpty() && paths.errors.isEmpty() && paths.languages.isEmpty())) {
+    err << "name at least one database path, and nothing else" << Qt::endl << parser.helpText();
+    return kUsage;
+  }
+  // All or nothing as far as existing files go: check every path before creating any database.
+  bool clash = false;
+  for (const QString& path : {paths.main, paths.errors, paths.languages}) {
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+      err << "refused: " << path << " already exists" << Qt::endl;
+      clash = true;
+    }
+  }
+  if (clash) return kFailed;
+
+  const schema::DatabaseCreator creator(parser.isSet(demoOption) ? schema::DatabaseCreator::Catalogue::Demo
+                                                                 : schema::DatabaseCreator::Catalogue::Empty);
+  try {
+    for (const QString& line : creator.createMissing(paths)) out << line << Qt::endl;
+  } catch (const platform::Error& error) {
+    err << "failed: " << error.description() << " (" << error.source() << ")" << Qt::endl;
+    return kFailed;
+  }
+  return 0;
+}

@@ -1,0 +1,69 @@
+// Runs the vl-createdb program as a user would.
+#include "platform/db/connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ProgramRun {
+  int exitCode;
+  QString output;
+  QString errors;
+};
+
+ProgramRun createdb(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral(VL_CREATEDB_PROGRAM), arguments);
+  process.waitForFinished(60000);
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+int tests(const QString& path) {
+  const auto connection = platform::db::Connection::open(path);
+  return connection->scalar(QStringLiteral("SELECT COUNT(*) FROM Tests")).toInt();
+}
+
+TEST(CreateDb, CreatesTheNamedDatabases) {
+  QTemporaryDir dir;
+  const QString main = dir.filePath("main.db");
+  const ProgramRun run = createdb({"--main", main, "--errors", dir.filePath("errors.db"), "--languages",
+                            dir.filePath("languages.db"), "--demo"});
+  ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
+  EXPECT_EQ(run.output.count(QStringLiteral("created the ")), 3);
+  EXPECT_EQ(tests(main), 5);
+
+  const QString empty = dir.filePath("empty.db");
+  ASSERT_EQ(createdb({"--main", empty}).exitCode, 0);
+  EXPECT_EQ(tests(empty), 0);
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);
+}
+
+TEST(CreateDb, RefusesWhenAnyPathIsTakenAndCreatesNothing) {
+  QTemporaryDir dir;
+  QFile taken(dir.filePath("errors.db"));
+  ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+  taken.write("keep me");
+  taken.close();
+  const ProgramRun run = createdb({"--main", dir.filePath("main.db"), "--errors", taken.fileName()});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.errors.contains(QStringLiteral("already exists"))) << qPrintable(run.errors);
+  EXPECT_FALSE(QFile::exists(dir.filePath("main.db")));
+  ASSERT_TRUE(taken.open(QIODevice::ReadOnly));
+  EXPECT_EQ(taken.readAll(), QByteArray("keep me"));
+}
+
+TEST(CreateDb, AnswersWrongUseWithItsUsage) {
+  const QStringList wrong[] = {{}, {"--demo"}, {"--main"}, {"--mian", "x.db"}, {"--main", "x.db", "extra"}};
+  for (const QStringList& arguments : wrong) {
+    const ProgramRun run = createdb(arguments);
+    EXPECT_EQ(run.exitCode, 2) << qPrintable(arguments.join(' '));
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("--languages"))) << qPrintable(arguments.join(' '));
+  }
+}
+
+}  // namespace
