@@ -1,0 +1,240 @@
+#include "platform/serial/commwrapper.h"
+
+#include "platform/core/variantconvert.h"
+#include "platform/serial/serialerror.h"
+#include "platform/serial/testfilelink.h"
+#include "platform/serial/ttylink.h"
+
+#include <QAbstractEventDispatcher>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtDebug>
+#include <chrono>
+
+namespace platform::serial {
+
+namespace {
+constexpr int kFilePollIntervalMs = 20;
+constexpr int16_t kMaxCount = 32767;
+
+bool hasEventLoop() { return QAbstractEventDispatcher::instance() != nullptr; }
+}  // namespace
+
+CommWrapper::CommWrapper(int32_t lMode, std::shared_ptr<IEventChannel> errorChannel)
+    : m_mode(lMode),
+      m_errorChannel(std::move(errorChannel)),
+      m_channel(EventChannelFactory::CreateEventChannel()),
+      m_context(std::make_unique<QObject>()) {}
+
+CommWrapper::~CommWrapper() {
+  stopWatching();
+  m_context.reset();
+}
+
+bool CommWrapper::isOpen() const { return m_link && m_link->isOpen(); }
+
+bool CommWrapper::OpenPort() {
+  ClosePort();
+  if (m_mode == kModeTestFiles || m_testSwitch) {
+    m_link = std::make_unique<TestFileLink>(m_testInputFile, m_testOutputFile);
+  } else {
+    m_link = std::make_unique<TtyLink>(m_settings);
+  }
+  try {
+    m_link->open();
+  } catch (const Error& e) {
+    m_link.reset();
+    noteFailure(e.number(), e.description());
+    return false;
+  }
+  m_lastError.clear();
+  startWatching();
+  return true;
+}
+
+bool CommWrapper::ClosePort() {
+  stopWatching();
+  if (m_link) m_link->close();
+  m_link.reset();
+  return true;
+}
+
+bool CommWrapper::Activate(bool bActive) {
+  m_active = bActive;
+  if (m_active) scheduleProcessing();
+  return true;
+}
+
+void CommWrapper::startWatching() {
+  if (!hasEventLoop() || !m_link) return;
+  const int fd = m_link->notifyDescriptor();
+  if (fd >= 0) {
+    m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, m_context.get());
+    QObject::connect(m_notifier, &QSocketNotifier::activated, m_context.get(), [this] { processInput(); });
+  } else {
+    m_pollTimer = new QTimer(m_context.get());
+    m_pollTimer->setInterval(kFilePollIntervalMs);
+    QObject::connect(m_pollTimer, &QTimer::timeout, m_context.get(), [this] { processInput(); });
+    m_pollTimer->start();
+  }
+}
+
+void CommWrapper::stopWatching() {
+  // deleteLater: this may run inside the notifier's own signal (a handler closing the port).
+  if (m_notifier) {
+    m_notifier->setEnabled(false);
+    m_notifier->deleteLater();
+    m_notifier = nullptr;
+  }
+  if (m_pollTimer) {
+    m_pollTimer->stop();
+    m_pollTimer->deleteLater();
+    m_pollTimer = nullptr;
+  }
+}
+
+void CommWrapper::scheduleProcessing() {
+  if (m_processingScheduled || m_delivering || !hasEventLoop()) return;
+  m_processingScheduled = true;
+  QMetaObject::invokeMethod(
+      m_context.get(),
+      [this] {
+        m_processingScheduled = false;
+        processInput();
+      },
+      Qt::QueuedConnection);
+}
+
+void CommWrapper::noteFailure(int32_t number, const QString& description) {
+  m_lastError = description;
+  m_pendingErrors.push_back(number);
+  if (m_errorChannel) {
+    try {
+      publishError(*m_errorChannel, number, QStringLiteral("CommWrapper"), description);
+    } catch (const std::exception& e) {
+      qWarning("CommWrapper: the error channel failed: %s", e.what());
+    }
+  }
+  scheduleProcessing();
+}
+
+void CommWrapper::readFromLink() {
+  if (!m_link || !m_link->isOpen()) return;
+  const qsizetype before = m_buffer.size();
+  try {
+    m_link->readAvailable(m_buffer);
+  } catch (const Error& e) {
+    stopWatching();
+    noteFailure(e.number(), e.description());
+  }
+  if (m_buffer.size() > kMaxBuffered && nextMessageLength() == 0) {
+    // Keep the newest bytes: a message that is still coming is at the end.
+    m_buffer.remove(0, m_buffer.size() - kMaxBuffered / 2);
+    noteFailure(SerialError::InputOverflow, QStringLiteral("Received text without a message end was dropped"));
+  }
+  if (m_buffer.size() > before && !m_delivering) scheduleProcessing();
+}
+
+qsizetype CommWrapper::nextMessageLength() const {
+  if (!m_terminator) return m_buffer.size();
+  const qsizetype end = m_buffer.indexOf(*m_terminator);
+  return end < 0 ? 0 : end + 1;
+}
+
+qsizetype CommWrapper::visibleCount() const {
+  if (m_visibleLimit < 0) return m_buffer.size();
+  return std::min(m_visibleLimit, m_buffer.size());
+}
+
+QString CommWrapper::ReceivedText() {
+  if (m_visibleLimit < 0) readFromLink();
+  const qsizetype n = visibleCount();
+  const QString text = QString::fromLatin1(m_buffer.constData(), n);
+  m_buffer.remove(0, n);
+  if (m_visibleLimit >= 0) {
+    m_visibleLimit -= n;
+    m_takenInEvent += n;
+  }
+  return text;
+}
+
+int16_t CommWrapper::ReceivedCount() {
+  if (m_visibleLimit < 0) readFromLink();
+  const qsizetype n = visibleCount();
+  return static_cast<int16_t>(n > kMaxCount ? kMaxCount : n);
+}
+
+void CommWrapper::SendText(const QVariant& vText) {
+  const QString text = VariantConvert::toText(vText);
+  QByteArray bytes;
+  bytes.reserve(text.size());
+  for (const QChar c : text) {
+    if (c.unicode() > 0xFF) {
+      throw Error(RuntimeError::InvalidProcedureCall, QStringLiteral("CommWrapper"),
+                  QStringLiteral("Character %1 cannot go out as one byte").arg(c.unicode()));
+    }
+    bytes.append(static_cast<char>(c.unicode()));
+  }
+  if (!m_link || !m_link->isOpen()) {
+    throw SerialError::make(SerialError::NotOpen, QStringLiteral("The port is not open"));
+  }
+  try {
+    m_link->write(bytes);
+  } catch (const Error& e) {
+    m_lastError = e.description();
+    throw;
+  }
+}
+
+bool CommWrapper::waitForInput(int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  const qsizetype before = m_buffer.size();
+  for (;;) {
+    if (!m_link || !m_link->isOpen()) return false;
+    readFromLink();
+    if (m_buffer.size() > before) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return false;
+    m_link->waitReadable(static_cast<int>(left));
+  }
+}
+
+qsizetype CommWrapper::deliver(int32_t eventId, qsizetype visible, QVariant data) {
+  m_visibleLimit = visible;
+  m_takenInEvent = 0;
+  try {
+    m_channel->Publish(eventId, data);
+  } catch (const std::exception& e) {
+    // A subscriber's failure must not end the line; it had its chance to report it.
+    qWarning("CommWrapper: a subscriber failed on event %d: %s", eventId, e.what());
+  } catch (...) {
+    qWarning("CommWrapper: a subscriber failed on event %d", eventId);
+  }
+  m_visibleLimit = -1;
+  return m_takenInEvent;
+}
+
+void CommWrapper::processInput() {
+  if (m_delivering) return;
+  m_delivering = true;
+  readFromLink();
+  for (;;) {
+    if (!m_pendingErrors.empty()) {
+      const int32_t number = m_pendingErrors.front();
+      m_pendingErrors.pop_front();
+      deliver(kWrapperErrorEvent, 0, QVariant(number));
+      continue;
+    }
+    if (!m_active) break;
+    const qsizetype length = nextMessageLength();
+    if (length == 0) break;
+    // Nobody took the message: leave it (and what follows) for a caller that polls.
+    if (deliver(kDataReceivedEvent, length, QVariant()) == 0) break;
+    readFromLink();
+  }
+  m_delivering = false;
+}
+
+}  // namespace platform::serial

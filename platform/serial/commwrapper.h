@@ -1,0 +1,110 @@
+#pragma once
+// The wrapper of one serial line (or of a pair of test files) with its own event channel:
+// event 0 when data has arrived, event 1 with the error number when the line failed.
+//
+// Bytes arrive split and joined in any way. With a message terminator set, the wrapper collects
+// them and hands on one whole message (up to and including the terminator) per data event:
+// inside that event ReceivedText answers exactly that message. Outside an event ReceivedText
+// answers everything received so far, which is what callers that poll the line expect.
+// A handler is never entered again while it runs: bytes that arrive meanwhile wait for the
+// next event.
+//
+// Events are raised by processInput(), on the owner's thread: by a socket notifier when the
+// thread runs a Qt event loop, or by the owner calling it.
+#include "platform/core/eventchannel.h"
+#include "platform/serial/portsettings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QObject;
+class QSocketNotifier;
+class QTimer;
+
+namespace platform::serial {
+
+class ByteLink;
+
+class CommWrapper {
+ public:
+  static constexpr int32_t kDataReceivedEvent = 0;
+  static constexpr int32_t kWrapperErrorEvent = 1;
+  static constexpr int32_t kModeSerialPort = 0;
+  static constexpr int32_t kModeTestFiles = 1;
+  // More than this without a whole message means the line is talking nonsense.
+  static constexpr qsizetype kMaxBuffered = 1 << 20;
+
+  CommWrapper(int32_t lMode, std::shared_ptr<IEventChannel> errorChannel);
+  ~CommWrapper();
+  CommWrapper(const CommWrapper&) = delete;
+  CommWrapper& operator=(const CommWrapper&) = delete;
+
+  QString ReceivedText();
+  int16_t ReceivedCount();
+  // Each character (codes 0 to 255) goes out as one byte, nothing added. Raises on failure.
+  void SendText(const QVariant& vText);
+  std::shared_ptr<IEventChannel> EventChannel() const { return m_channel; }
+  // True hands on data events (the default), False keeps received bytes for polling callers.
+  bool Activate(bool bActive);
+  void setPortMode(int32_t lPortMode) { m_portMode = lPortMode; }
+  int32_t PortMode() const { return m_portMode; }
+  serial::PortSettings& PortSettings() { return m_settings; }
+  void setTestInputFile(const QString& sPath) { m_testInputFile = sPath; }
+  void setTestOutputFile(const QString& sPath) { m_testOutputFile = sPath; }
+  // Makes a serial-mode wrapper use the test files from the next OpenPort on.
+  void setTestSwitch(bool bOn) { m_testSwitch = bOn; }
+  bool OpenPort();
+  bool ClosePort();
+
+  // Frames data events on this character; none hands on whatever has arrived.
+  void setMessageTerminator(std::optional<char> terminator) { m_terminator = terminator; }
+  // Reads what is waiting and raises the events it makes. Does nothing while an event is raised.
+  void processInput();
+  // Blocks until new bytes arrived (true) or timeoutMs passed (false).
+  bool waitForInput(int timeoutMs);
+  bool isOpen() const;
+  // Why the last OpenPort, read or write failed.
+  QString lastError() const { return m_lastError; }
+
+ private:
+  void readFromLink();
+  void noteFailure(int32_t number, const QString& description);
+  qsizetype nextMessageLength() const;
+  qsizetype visibleCount() const;
+  // Raises one event with `visible` bytes readable; answers how many the subscribers took.
+  qsizetype deliver(int32_t eventId, qsizetype visible, QVariant data);
+  void scheduleProcessing();
+  void startWatching();
+  void stopWatching();
+
+  int32_t m_mode;
+  std::shared_ptr<IEventChannel> m_errorChannel;
+  std::shared_ptr<IEventChannel> m_channel;
+  serial::PortSettings m_settings;
+  int32_t m_portMode = 1;
+  QString m_testInputFile;
+  QString m_testOutputFile;
+  bool m_testSwitch = false;
+  bool m_active = true;
+  std::optional<char> m_terminator;
+
+  std::unique_ptr<ByteLink> m_link;
+  QByteArray m_buffer;
+  std::deque<int32_t> m_pendingErrors;
+  QString m_lastError;
+
+  bool m_delivering = false;
+  qsizetype m_visibleLimit = -1;  // bytes the current event may read; -1 outside events
+  qsizetype m_takenInEvent = 0;
+
+  std::unique_ptr<QObject> m_context;  // owns the notifier and the poll timer, drops queued calls
+  QSocketNotifier* m_notifier = nullptr;
+  QTimer* m_pollTimer = nullptr;
+  bool m_processingScheduled = false;
+};
+
+}  // namespace platform::serial
