@@ -1,0 +1,316 @@
+#include "instrument/messagehandler.h"
+
+#include "instrument/hextext.h"
+#include "instrument/ipcommand.h"
+#include "instrument/iperror.h"
+#include "instrument/recordbuilder.h"
+#include "instrument/singletons.h"
+#include "platform/core/variantconvert.h"
+
+#include <algorithm>
+
+namespace instrument {
+
+namespace {
+const QString kClass = QStringLiteral("MessageHandler");
+const QString kWrapperErrorSource = QStringLiteral("Message Handler | ISubscriber | ZEP Common Wrapper Error");
+
+constexpr const char* kParseS = " | Parse sMessage ";
+constexpr const char* kParseR = " | Parse rMessage ";
+constexpr const char* kParseZ = " | Parse zMessage ";
+constexpr const char* kParseC = " | Parse cMessage ";
+constexpr const char* kGetError = " | GetError";
+constexpr const char* kGetTempError = " | Get TempError";
+
+constexpr int kLotMessageLength = 48;
+constexpr int kLotAttempts = 3;
+constexpr int kLotRetries = 3;
+constexpr int kGapLimit = 31;
+
+// Bits of each status byte that are reported; bit 6 of byte 4 only when it is set twice in a row.
+constexpr std::array<uint8_t, 6> kReportedBits = {0x03, 0xFB, 0xF9, 0x37, 0xBC, 0x1F};
+constexpr int kLatchedByte = 4;
+constexpr uint8_t kLatchedBit = 0x40;
+constexpr std::array<int, 6> kReportedStatusCodes = {59, 60, 61, 64, 65, 66};
+}  // namespace
+
+const QString MessageHandler::kFallbackLotMessage = QStringLiteral("A0").repeated(24);
+
+bool MessageHandler::isWellFormedLotMessage(const QString& text) {
+  return text.size() == kLotMessageLength && HexText::isUpperHex(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+// ---------------------------------------------------------------------------------------------
+
+enumIPMode MessageHandler::currentMode() { return Singletons::command()->IPMode(); }
+
+void MessageHandler::send(const QString& text) { Singletons::commWrapper()->SendText(QVariant(text)); }
+
+bool MessageHandler::publish(enumNewDataEvent id, QVariant& data) {
+  return Singletons::newDataChannel()->Publish(id, data);
+}
+
+void MessageHandler::report(int32_t number, const char* label, const QString& additional) {
+  Singletons::PublishError(number, kClass + QLatin1String(label), additional);
+}
+
+void MessageHandler::reportCaught(const platform::Error& error, const char* catcher) {
+  Singletons::publishCaught(error, platform::trailEntry(kClass, QLatin1String(catcher)));
+}
+
+void MessageHandler::SendAck() { send(QString(QChar(kTerminator))); }
+
+void MessageHandler::requestRetransmit(int sequence) {
+  send(QStringLiteral("R") + QChar(static_cast<char16_t>(sequence & 0xFF)));
+}
+
+QString MessageHandler::extractBody(const QString& text, const QString& startText) {
+  const qsizetype start = text.indexOf(startText);
+  const qsizetype end = text.indexOf(QChar(kTerminator));
+  const qsizetype length = end - start - 1;
+  if (start < 0 || end < 0 || length < 0) {
+    throw platform::Error::runtime(platform::RuntimeError::InvalidProcedureCall,
+                                   QString::fromLatin1(Singletons::kLibrary));
+  }
+  return text.mid(start + 1, length);
+}
+
+// A status body must reach the last field that is read and hold nothing but digit pairs: a
+// truncated or garbled body is asked for again instead of being read as zeros.
+bool MessageHandler::isSoundStatusBody(const QString& body) {
+  const QStringView checked = QStringView(body).mid(RecordBuilder::kSequencePosition - 1);
+  return body.size() >= RecordBuilder::kStatusBodyMinimum && checked.size() % 2 == 0 &&
+         HexText::isUpperHex(checked) && HexText::ChecksumOK(checked);
+}
+
+bool MessageHandler::isSoundConfigBody(const QString& body) {
+  return body.size() >= RecordBuilder::kConfigBodyMinimum && body.size() % 2 == 0 && HexText::isUpperHex(body) &&
+         HexText::ChecksumOK(body);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data event
+// ---------------------------------------------------------------------------------------------
+
+bool MessageHandler::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
+  // The command may release this handler from inside one of the publications below.
+  const std::shared_ptr<MessageHandler> keepAlive = weak_from_this().lock();
+  try {
+    const QString text = Singletons::commWrapper()->ReceivedText();
+    if (lEventID == platform::serial::CommWrapper::kWrapperErrorEvent) {
+      Singletons::PublishError(platform::VariantConvert::toLong(vData), kWrapperErrorSource, QString());
+      return true;
+    }
+    if (text.contains(QLatin1String("sCD"))) {
+      ParseSMessage(text);
+    } else if (text.contains(QLatin1Char('r'))) {
+      ParseRMessage(text);
+    } else if (text.contains(QLatin1Char('z'))) {
+      ParseZMessage(text);
+    } else if (text.contains(QLatin1Char('k'))) {
+      SendAck();
+    } else if (text.contains(QLatin1Char('c'))) {
+      ParseCMessage(text);
+    } else if (!text.isEmpty()) {
+      SendAck();
+    }
+    return true;
+  } catch (const platform::Error& e) {
+    reportCaught(e, "DataReady");
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status message
+// ---------------------------------------------------------------------------------------------
+
+void MessageHandler::ParseSMessage(const QString& text) {
+  try {
+    m_sStatusBody = extractBody(text, QStringLiteral("sCD"));
+    // Subscribers may hand in more work while the records go out; keep this message's own copy.
+    const QString body = m_sStatusBody;
+    if (m_nLastSequence != kNoSequence && body == m_sLastAcceptedBody) {
+      SendAck();
+      return;
+    }
+    if (currentMode() == DIAG) {
+      report(IPError::MessageLogged, kParseS, body);
+    } else {
+      QVariant raw(body);
+      publish(RawMessage, raw);
+    }
+    const int seq = RecordBuilder::byteAt(body, RecordBuilder::kSequencePosition);
+    if (!isSoundStatusBody(body)) {
+      requestRetransmit(seq);
+      report(IPError::MessageCheckFailed, kParseS, QStringLiteral(" Seq # = %1").arg(seq));
+      return;
+    }
+    if (m_nLastSequence != kNoSequence && seq != 0) {
+      int diff = seq - m_nLastSequence;
+      if (diff < 0) diff += 256;
+      if (currentMode() != DIAG && diff >= 2 && diff <= kGapLimit) {
+        const int missing = m_nLastSequence == 255 ? 0 : m_nLastSequence + 1;
+        requestRetransmit(missing);
+        report(IPError::SequenceGap, kParseS, QStringLiteral(" Seq# = %1").arg(missing));
+        return;
+      }
+      if (currentMode() != DIAG && diff > kGapLimit) {
+        report(IPError::SequenceJump, kParseS,
+               QStringLiteral(" Old Seq # = %1 Current Seq = %2").arg(m_nLastSequence).arg(seq));
+        m_nLastSequence = static_cast<int16_t>(seq);
+        return;
+      }
+    }
+    m_nLastSequence = static_cast<int16_t>(seq);
+    m_sLastAcceptedBody = body;
+    try {
+      applyStatus(body);
+    } catch (const platform::Error& e) {
+      reportCaught(e, "ParseSMessage");
+    }
+    // Acknowledged once handled: a message the analyser sees answered has been published.
+    SendAck();
+  } catch (const platform::Error& e) {
+    reportCaught(e, "ParseSMessage");
+  }
+}
+
+void MessageHandler::applyStatus(const QString& body) {
+  for (int16_t i = 0; i < 6; ++i) GetError(static_cast<uint8_t>(RecordBuilder::statusByte(body, i)), i);
+  const int code = RecordBuilder::byteAt(body, RecordBuilder::kStatusCodePosition);
+  if (std::find(kReportedStatusCodes.begin(), kReportedStatusCodes.end(), code) != kReportedStatusCodes.end()) {
+    report(IPError::kStatusBitBase + code, kParseS, QString());
+  }
+  PublishReagentVolume(body);
+  PublishScreenData(body);
+  GetTempError(body);
+  PublishTestResults(body);
+}
+
+void MessageHandler::GetError(uint8_t value, int16_t index) {
+  if (value == 0) {
+    if (index == kLatchedByte) m_bStatusLatch = false;
+    return;
+  }
+  for (int bit = 0; bit < 8; ++bit) {
+    const uint8_t mask = static_cast<uint8_t>(1u << bit);
+    if (!(value & mask)) continue;
+    if (index == kLatchedByte && mask == kLatchedBit) {
+      if (m_bStatusLatch) report(IPError::StatusLatched, kGetError, QString());
+      continue;
+    }
+    if (kReportedBits[static_cast<size_t>(index)] & mask) {
+      report(IPError::kStatusBitBase + 8 * index + bit, kGetError, QString());
+    }
+  }
+  if (index == kLatchedByte) m_bStatusLatch = (value & kLatchedBit) != 0;
+}
+
+void MessageHandler::GetTempError(const QString& body) {
+  const QString block = body.mid(RecordBuilder::kTemperatureBlockPosition - 1, RecordBuilder::kTemperatureBlockLength);
+  const bool frozen = std::all_of(m_sTempHistory.begin(), m_sTempHistory.end(),
+                                  [&](const QString& kept) { return kept == block; });
+  if (frozen) {
+    report(IPError::TemperaturesFrozen, kGetTempError, QString());
+    return;
+  }
+  std::rotate(m_sTempHistory.begin(), m_sTempHistory.begin() + 1, m_sTempHistory.end());
+  m_sTempHistory.back() = block;
+  QVariant data = QVariant::fromValue(RecordBuilder::tempData(body));
+  publish(TempInfo, data);
+}
+
+void MessageHandler::PublishReagentVolume(const QString& body) {
+  QVariant data = QVariant::fromValue(RecordBuilder::reagentVolume(body));
+  publish(ReagentVolume, data);
+}
+
+void MessageHandler::PublishScreenData(const QString& body) {
+  QVariant data = QVariant::fromValue(RecordBuilder::screenData(body));
+  publish(ScreenInfo, data);
+}
+
+void MessageHandler::PublishTestResults(const QString& body) {
+  QVariant data = QVariant::fromValue(RecordBuilder::testResults(body));
+  publish(ResultInfo, data);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reagent carousel and lot exchange
+// ---------------------------------------------------------------------------------------------
+
+void MessageHandler::ParseRMessage(const QString& text) {
+  try {
+    const QString body = extractBody(text, QStringLiteral("r"));
+    if (body.size() != RecordBuilder::kCarouselBodyLength || !HexText::isUpperHex(body)) return;
+    report(IPError::CarouselLogged, kParseR, QStringLiteral("r") + body);
+    const typeReagentCarousel record = RecordBuilder::reagentCarousel(body);
+    // Only a lot message handed in for this carousel counts: an older one may name other reagents.
+    m_sLotMessage.clear();
+    bool handedIn = false;
+    for (int tries = 0; tries < kLotAttempts && !handedIn; ++tries) {
+      QVariant data = QVariant::fromValue(record);
+      const bool accepted = publish(ReagentInfo, data);
+      if (accepted && isWellFormedLotMessage(m_sLotMessage)) {
+        report(IPError::LotMessageLogged, kParseR, QStringLiteral("z") + m_sLotMessage);
+        handedIn = true;
+      } else if (accepted) {
+        break;
+      }
+    }
+    if (!handedIn) {
+      report(IPError::LotExchangeFailed, kParseR, QStringLiteral("r") + body);
+      m_sLotMessage = kFallbackLotMessage;
+    }
+    send(QStringLiteral("r") + m_sLotMessage + QStringLiteral("z"));
+    m_nLotRetries = 0;
+  } catch (const platform::Error& e) {
+    reportCaught(e, "ParseRMessage");
+  }
+}
+
+void MessageHandler::ParseZMessage(const QString& text) {
+  try {
+    const QString echo = extractBody(text, QStringLiteral("z"));
+    report(IPError::LotMessageLogged, kParseZ, QStringLiteral("z") + echo);
+    // Without a lot message of our own there is nothing to confirm or send again.
+    if (!isWellFormedLotMessage(m_sLotMessage)) return;
+    if (echo == m_sLotMessage) {
+      send(QStringLiteral("Z"));
+      m_nLotRetries = 0;
+      return;
+    }
+    if (m_nLotRetries >= kLotRetries) return;
+    Singletons::commWrapper()->ReceivedText();
+    send(QStringLiteral("R"));
+    send(QStringLiteral("r") + m_sLotMessage + QStringLiteral("z"));
+    report(IPError::LotExchangeFailed, kParseZ, QStringLiteral(" Retry %1").arg(m_nLotRetries));
+    ++m_nLotRetries;
+  } catch (const platform::Error& e) {
+    reportCaught(e, "ParseZMessage");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Configuration message
+// ---------------------------------------------------------------------------------------------
+
+void MessageHandler::ParseCMessage(const QString& text) {
+  try {
+    const QString body = extractBody(text, QStringLiteral("c"));
+    if (!isSoundConfigBody(body)) {
+      report(IPError::MessageCheckFailed, kParseC, QStringLiteral("c Message check error"));
+      return;
+    }
+    report(IPError::MessageLogged, kParseC, QStringLiteral("c") + body);
+    QVariant data = QVariant::fromValue(RecordBuilder::configData(body));
+    publish(CMESSAGE, data);
+  } catch (const platform::Error& e) {
+    reportCaught(e, "ParseCMessage");
+  }
+}
+
+}  // namespace instrument

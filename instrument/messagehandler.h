@@ -1,0 +1,66 @@
+#pragma once
+// The receiving end of the serial dialogue in run mode. Subscribed to the wrapper's events, it reads
+// the message of each data event, picks it out by its start text, checks it, answers the analyser
+// and publishes what it carries on the new-data channel: status messages (records, status errors,
+// temperatures), the reagent carousel with the lot exchange, and the configuration table.
+// Failures and logged traffic go out through the proxy's error publisher.
+#include "instrument/datatype.h"
+#include "platform/core/error.h"
+#include "platform/core/eventchannel.h"
+
+#include <QString>
+#include <array>
+#include <memory>
+
+namespace instrument {
+
+class MessageHandler : public platform::ISubscriber, public std::enable_shared_from_this<MessageHandler> {
+ public:
+  static constexpr char kTerminator = 26;
+  // What the analyser gets when no usable lot message came back from the carousel's subscribers.
+  static const QString kFallbackLotMessage;
+
+  void LotMessage(const QString& sLotMessage) { m_sLotMessage = sLotMessage; }
+  bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
+
+  // 48 upper-case hex digits: the only lot message the analyser is ever sent.
+  static bool isWellFormedLotMessage(const QString& text);
+
+ private:
+  static constexpr int16_t kNoSequence = 256;
+
+  void ParseSMessage(const QString& text);
+  void ParseRMessage(const QString& text);
+  void ParseZMessage(const QString& text);
+  void ParseCMessage(const QString& text);
+  void SendAck();
+  void GetError(uint8_t value, int16_t index);
+  void GetTempError(const QString& body);
+  void PublishReagentVolume(const QString& body);
+  void PublishScreenData(const QString& body);
+  void PublishTestResults(const QString& body);
+
+  // Status errors and records of an accepted status message.
+  void applyStatus(const QString& body);
+  static bool isSoundStatusBody(const QString& body);
+  static bool isSoundConfigBody(const QString& body);
+  static QString extractBody(const QString& text, const QString& startText);
+  static enumIPMode currentMode();
+  static void send(const QString& text);
+  static bool publish(enumNewDataEvent id, QVariant& data);
+  static void report(int32_t number, const char* label, const QString& additional);
+  static void reportCaught(const platform::Error& error, const char* catcher);
+  void requestRetransmit(int sequence);
+
+  int16_t m_nLastSequence = kNoSequence;
+  int16_t m_nLotRetries = 0;
+  bool m_bStatusLatch = false;
+  QString m_sLotMessage;
+  QString m_sStatusBody;
+  std::array<QString, 6> m_sTempHistory;
+  // The body of the last accepted status message: the same body again is a re-send after a lost
+  // acknowledgement, answered but not applied twice.
+  QString m_sLastAcceptedBody;
+};
+
+}  // namespace instrument

@@ -1,0 +1,394 @@
+// The message handler in run mode, fed through a wrapper in test-file mode.
+#include "instrument/messagehandler.h"
+
+#include "proxyfixture.h"
+
+using namespace instrument;
+using namespace instrument::testing;
+
+namespace {
+constexpr char kAck = 26;
+const QString kLot = QStringLiteral("0AA40BA2").repeated(6);
+
+QByteArray retransmit(int sequence) { return QByteArray("R") + char(sequence); }
+
+QByteArray carouselMessage(int lengthOfBody = 72) {
+  QByteArray body;
+  for (int i = 0; i < lengthOfBody; ++i) body += "0123456789ABCDEF"[i % 16];
+  return QByteArray("r") + body + char(26);
+}
+
+QByteArray configMessage(int highByteOfStep5) {
+  QByteArray body;
+  for (int j = 0; j < 64; ++j) body += hex(j == 5 ? highByteOfStep5 : 1, 2);
+  for (int j = 0; j < 64; ++j) body += hex(j, 2);
+  for (int j = 0; j < 64; ++j) body += hex(2, 2);
+  int sum = 0;
+  for (int i = 0; i < body.size(); i += 2) sum += body.mid(i, 2).toInt(nullptr, 16);
+  return QByteArray("c") + body + hex((256 - sum % 256) % 256, 2) + char(26);
+}
+}  // namespace
+
+class MessageHandlerTest : public ProxyFixture {
+ protected:
+  void SetUp() override {
+    ProxyFixture::SetUp();
+    enterRun();
+  }
+  // Makes `sequence` the last accepted number, leaving the log and the line empty.
+  void acceptFirst(int sequence) {
+    feed(StatusBody(sequence).temperatures(sequence).message());
+    ASSERT_EQ(sent(), QByteArray(1, kAck));
+    take();
+  }
+  int temperatureVariant = 1000;
+  // Each status message of a test gets temperatures of its own unless the test says otherwise.
+  StatusBody status(int sequence) { return StatusBody(sequence).temperatures(++temperatureVariant); }
+};
+
+TEST_F(MessageHandlerTest, AnAcceptedStatusMessageIsPublishedInOrderThenAcknowledged) {
+  const StatusBody body = status(7).statusByte(0, 0x01).byte(211, 61).count(117, 99);
+  QByteArray sentBeforeResult = "none";
+  records.hook = [&](int32_t id, QVariant&) {
+    if (id == ResultInfo) sentBeforeResult = sent();
+    return true;
+  };
+  feed(body.message());
+  const auto entries = take();
+  // The first message after the handler is created is published in full.
+  EXPECT_EQ(names(entries), (QStringList{"N6", "E80047730", "E8004776d", "N0", "N1", "N2", "N3"}));
+  EXPECT_EQ(entries.front().data.toString(), QString::fromLatin1(body.body()));
+  EXPECT_EQ(entries[1].errorSource(), QStringLiteral("MessageHandler | GetError"));
+  EXPECT_EQ(entries[2].errorSource(), QStringLiteral("MessageHandler | Parse sMessage "));
+  EXPECT_EQ(entries.back().data.value<typeTestResults>().lPreCount, 99);
+  EXPECT_EQ(sentBeforeResult, QByteArray()) << "acknowledged before it was handled";
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+}
+
+TEST_F(MessageHandlerTest, SequenceNumbersDecideWhatIsAcceptedAndWhatIsAskedFor) {
+  struct Case {
+    int last;
+    int next;
+    QByteArray answer;
+    QStringList published;
+    QString reportText;
+    int acceptedAfterwards;  // a number the handler then takes as the next one
+  };
+  const QList<Case> cases = {
+      {10, 11, QByteArray(1, kAck), {"N6", "N0", "N1", "N2", "N3"}, {}, 12},
+      {10, 10, QByteArray(1, kAck), {"N6", "N0", "N1", "N2", "N3"}, {}, 11},
+      {10, 0, QByteArray(1, kAck), {"N6", "N0", "N1", "N2", "N3"}, {}, 1},
+      {10, 13, retransmit(11), {"N6", "E80047768"}, QStringLiteral(" Seq# = 11"), 11},
+      {10, 42, QByteArray(), {"N6", "E80047769"}, QStringLiteral(" Old Seq # = 10 Current Seq = 42"), 43},
+      {11, 10, QByteArray(), {"N6", "E80047769"}, QStringLiteral(" Old Seq # = 11 Current Seq = 10"), 11},
+      {255, 3, retransmit(0), {"N6", "E80047768"}, QStringLiteral(" Seq# = 0"), 0},
+      {250, 5, retransmit(251), {"N6", "E80047768"}, QStringLiteral(" Seq# = 251"), 251},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("last %1, next %2").arg(c.last).arg(c.next).toStdString());
+    command->SetIPMode(Init);
+    enterRun();
+    acceptFirst(c.last);
+    feed(status(c.next).message());
+    EXPECT_EQ(sent(), c.answer);
+    const auto entries = take();
+    EXPECT_EQ(names(entries), c.published);
+    if (!c.reportText.isNull()) {
+      EXPECT_EQ(entries.back().errorText(), c.reportText);
+    }
+    feed(status(c.acceptedAfterwards).message());
+    EXPECT_EQ(sent(), QByteArray(1, kAck));
+    EXPECT_EQ(names(take()).size(), 5);
+  }
+}
+
+TEST_F(MessageHandlerTest, AMessageSentAgainAfterALostAcknowledgementIsAnsweredButNotAppliedTwice) {
+  acceptFirst(20);
+  const QByteArray message = status(21).message();
+  feed(message);
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  EXPECT_EQ(names(take()).size(), 5);
+  feed(message);
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  EXPECT_TRUE(take().empty());
+  feed(status(22).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  EXPECT_EQ(names(take()).size(), 5);
+}
+
+TEST_F(MessageHandlerTest, ACorruptStatusMessageIsAskedForAgainAndNotApplied) {
+  acceptFirst(30);
+  QByteArray badChecksum = status(31).message();
+  badChecksum[badChecksum.size() - 2] = badChecksum.at(badChecksum.size() - 2) == '0' ? '1' : '0';
+  QByteArray lowerCase = status(31).message();
+  lowerCase.replace(10, 1, "a");
+  const QByteArray truncated = QByteArray("sCD1F") + char(26);
+  const QByteArray oddLength = status(31).body().insert(40, 'F').prepend('s').append(char(26));
+  for (const QByteArray& message : {badChecksum, lowerCase, truncated, oddLength}) {
+    feed(message);
+    const int sequence = message.mid(3, 2).toInt(nullptr, 16);
+    EXPECT_EQ(sent(), retransmit(sequence));
+    const auto entries = take();
+    ASSERT_EQ(names(entries), (QStringList{"N6", "E80047761"}));
+    EXPECT_EQ(entries[1].errorText(), QStringLiteral(" Seq # = %1").arg(sequence));
+  }
+  feed(status(31).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck)) << "the last accepted number is still 30";
+}
+
+TEST_F(MessageHandlerTest, TextWithoutTerminatorIsReportedAndNotAnswered) {
+  wrapper->setMessageTerminator(std::nullopt);
+  feed("sCD0102");
+  EXPECT_EQ(sent(), QByteArray());
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].errorNumber(), platform::RuntimeError::InvalidProcedureCall);
+  EXPECT_EQ(entries[0].errorSource(), QStringLiteral("Devicegate|MessageHandler::ParseSMessage"));
+}
+
+TEST_F(MessageHandlerTest, DispatchesByStartTextAndAcknowledgesAnythingElse) {
+  const struct {
+    QByteArray text;
+    QByteArray answer;
+  } cases[] = {
+      {QByteArray("k") + char(26), QByteArray(1, kAck)},
+      {QByteArray("Q") + char(26), QByteArray(1, kAck)},
+      {QByteArray("0123") + char(26), QByteArray(1, kAck)},
+      // Both "r" and "sCD": the status parser wins (a bare "sCD" fails its checks).
+      {QByteArray("rsCD") + char(26), retransmit(0)},
+      // Both "z" and "c": the lot echo parser, which answers nothing without a lot message.
+      {QByteArray("zc") + char(26), QByteArray()},
+  };
+  for (const auto& c : cases) {
+    feed(c.text);
+    EXPECT_EQ(sent(), c.answer) << c.text.constData();
+  }
+}
+
+TEST_F(MessageHandlerTest, AWrapperErrorIsReportedAndItsPendingTextDropped) {
+  wrapper->setMessageTerminator(std::nullopt);
+  wrapper->Activate(false);
+  feed("stray");
+  QVariant number(12345);
+  wrapper->EventChannel()->Publish(platform::serial::CommWrapper::kWrapperErrorEvent, number);
+  const auto entries = take();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].errorNumber(), 12345);
+  EXPECT_EQ(entries[0].errorSource(), QStringLiteral("Message Handler | ISubscriber | ZEP Common Wrapper Error"));
+  EXPECT_EQ(sent(), QByteArray());
+  EXPECT_EQ(wrapper->ReceivedCount(), 0);
+}
+
+TEST_F(MessageHandlerTest, InDiagnosticModeTheBodyIsLoggedAndGapsAreTaken) {
+  acceptFirst(40);
+  command->SetIPMode(DIAG);
+  const StatusBody body = status(45);
+  feed(body.message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  const auto entries = take();
+  EXPECT_EQ(names(entries), (QStringList{"E80047762", "N0", "N1", "N2", "N3"}));
+  EXPECT_EQ(entries[0].errorText(), QString::fromLatin1(body.body()).left(255));
+}
+
+TEST_F(MessageHandlerTest, StatusBitsAreReportedByTheirTable) {
+  const struct {
+    int index;
+    int value;
+    QList<uint32_t> numbers;
+  } cases[] = {
+      {0, 0xFF, {0x80047730, 0x80047731}},
+      {1, 0x04, {}},
+      {2, 0x06, {}},
+      {3, 0xFF, {0x80047748, 0x80047749, 0x8004774A, 0x8004774C, 0x8004774D}},
+      {4, 0xBF, {0x80047752, 0x80047753, 0x80047754, 0x80047755, 0x80047757}},
+      {5, 0xFF, {0x80047758, 0x80047759, 0x8004775A, 0x8004775B, 0x8004775C}},
+  };
+  int sequence = 1;
+  acceptFirst(sequence);
+  for (const auto& c : cases) {
+    feed(status(++sequence).statusByte(c.index, c.value).message());
+    QList<uint32_t> reported;
+    for (const Published& p : take()) {
+      if (p.isError) reported.append(static_cast<uint32_t>(p.errorNumber()));
+    }
+    EXPECT_EQ(reported, c.numbers) << "byte " << c.index;
+  }
+  for (const int code : {62, 63, 61}) {
+    feed(status(++sequence).byte(211, code).message());
+    const auto entries = take();
+    const bool reported = std::any_of(entries.begin(), entries.end(), [&](const Published& p) {
+      return p.errorNumber() == IPError::kStatusBitBase + code;
+    });
+    EXPECT_EQ(reported, code == 61) << "status code " << code;
+  }
+}
+
+TEST_F(MessageHandlerTest, BitSixOfByteFourIsReportedOnlyWhenSetTwiceInARow) {
+  const struct {
+    QList<int> bytes;
+    QList<int> latchedReports;  // per message: how many 0x80047756 reports
+  } cases[] = {
+      {{0x40, 0x40, 0x40}, {0, 1, 1}},
+      {{0x40, 0x00, 0x40}, {0, 0, 0}},
+      {{0x40, 0x04, 0x40}, {0, 0, 0}},
+      {{0xC0, 0xC0}, {0, 1}},
+  };
+  int sequence = 100;
+  for (const auto& c : cases) {
+    command->SetIPMode(Init);
+    enterRun();
+    acceptFirst(sequence);
+    QList<int> latched;
+    for (const int value : c.bytes) {
+      feed(status(++sequence).statusByte(4, value).message());
+      sent();
+      const auto entries = take();
+      latched.append(static_cast<int>(std::count_if(entries.begin(), entries.end(), [](const Published& p) {
+        return p.errorNumber() == IPError::StatusLatched;
+      })));
+    }
+    EXPECT_EQ(latched, c.latchedReports);
+  }
+}
+
+TEST_F(MessageHandlerTest, SevenIdenticalTemperatureBlocksInARowAreReportedAsFrozen) {
+  QStringList outcome;
+  auto send = [&](int sequence, int temperature) {
+    feed(StatusBody(sequence).temperatures(temperature).message());
+    const auto entries = take();
+    const bool published = std::any_of(entries.begin(), entries.end(),
+                                       [](const Published& p) { return !p.isError && p.id == TempInfo; });
+    const bool frozen = std::any_of(entries.begin(), entries.end(),
+                                    [](const Published& p) { return p.errorNumber() == IPError::TemperaturesFrozen; });
+    outcome.append(published ? QStringLiteral("T") : frozen ? QStringLiteral("F") : QStringLiteral("?"));
+  };
+  for (int s = 1; s <= 8; ++s) send(s, 500);
+  send(9, 600);
+  send(10, 500);
+  EXPECT_EQ(outcome.join(QString()), QStringLiteral("TTTTTTFFTT"));
+}
+
+TEST_F(MessageHandlerTest, TheLotMessageHandedInDuringTheCarouselGoesToTheAnalyser) {
+  records.hook = [&](int32_t id, QVariant& data) {
+    if (id == ReagentInfo) {
+      EXPECT_EQ(data.value<typeReagentCarousel>().nReagentNumber[0], 0x89);
+      command->LotMessage(kLot);
+    }
+    return true;
+  };
+  feed(carouselMessage());
+  EXPECT_EQ(sent(), ("r" + kLot + "z").toLatin1());
+  const auto entries = take();
+  EXPECT_EQ(names(entries), (QStringList{"E80047763", "N4", "E80047764"}));
+  EXPECT_EQ(entries[2].errorText(), "z" + kLot);
+
+  // The echo: correct is confirmed; wrong ones are answered three times, then left.
+  feed(("z" + kLot).toLatin1() + char(26));
+  EXPECT_EQ(sent(), QByteArray("Z"));
+  QString wrong = kLot;
+  wrong[0] = QLatin1Char('1');
+  for (int retry = 0; retry < 4; ++retry) {
+    take();
+    feed(("z" + wrong).toLatin1() + char(26));
+    const auto reports = take();
+    if (retry < 3) {
+      EXPECT_EQ(sent(), ("Rr" + kLot + "z").toLatin1());
+      ASSERT_EQ(reports.size(), 2u);
+      EXPECT_EQ(reports[1].errorText(), QStringLiteral(" Retry %1").arg(retry));
+    } else {
+      EXPECT_EQ(sent(), QByteArray());
+      EXPECT_EQ(reports.size(), 1u);
+    }
+  }
+  QString otherCase = kLot.toLower();
+  feed(("z" + otherCase).toLatin1() + char(26));
+  EXPECT_EQ(sent(), QByteArray()) << "a wrong echo after three re-sends stays unanswered";
+}
+
+TEST_F(MessageHandlerTest, WithoutAUsableLotMessageTheFallbackIsSent) {
+  const struct {
+    const char* name;
+    int falseAnswers;  // publications refused before the subscriber accepts
+    QString handedIn;
+    int publications;
+  } cases[] = {
+      {"refused three times", 3, kLot, 3},
+      {"accepted without a lot message", 0, QString(), 1},
+      {"47 characters", 0, kLot.left(47), 1},
+      {"50 characters", 0, kLot + "A0", 1},
+      {"lower case", 0, kLot.toLower(), 1},
+      {"refused twice, then accepted without one", 2, QString(), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int calls = 0;
+    records.hook = [&](int32_t id, QVariant&) {
+      if (id != ReagentInfo) return true;
+      ++calls;
+      if (calls <= c.falseAnswers) return false;
+      if (!c.handedIn.isNull()) command->LotMessage(c.handedIn);
+      return true;
+    };
+    feed(carouselMessage());
+    EXPECT_EQ(calls, c.publications);
+    EXPECT_EQ(sent(), ("r" + MessageHandler::kFallbackLotMessage + "z").toLatin1());
+    const auto entries = take();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().errorNumber(), IPError::LotExchangeFailed);
+    // The echo of the fallback is what is confirmed now.
+    feed(("z" + MessageHandler::kFallbackLotMessage).toLatin1() + char(26));
+    EXPECT_EQ(sent(), QByteArray("Z"));
+    take();
+  }
+}
+
+TEST_F(MessageHandlerTest, ACarouselOfAnotherLengthIsIgnored) {
+  for (const int length : {71, 73}) {
+    feed(carouselMessage(length));
+    EXPECT_EQ(sent(), QByteArray()) << length;
+    EXPECT_TRUE(take().empty()) << length;
+  }
+}
+
+TEST_F(MessageHandlerTest, TheConfigurationTableIsLoggedPublishedAndNeverAnswered) {
+  feed(configMessage(0x80));
+  auto entries = take();
+  ASSERT_EQ(names(entries), (QStringList{"E80047762", "N7"}));
+  EXPECT_TRUE(entries[0].errorText().startsWith(QLatin1Char('c')));
+  EXPECT_EQ(entries[0].errorText().size(), 255);
+  const typeConfigData table = entries[1].data.value<typeConfigData>();
+  EXPECT_EQ(table.nSteps[5], 0x8000 + 5);
+  EXPECT_EQ(table.nSteps[6], 0x0100 + 6);
+  EXPECT_EQ(table.nExtra[0], 2);
+
+  QByteArray badChecksum = configMessage(1);
+  badChecksum[5] = badChecksum.at(5) == '1' ? '2' : '1';
+  QByteArray shortBody = QByteArray("c") + QByteArray(382, '0') + "00" + char(26);
+  shortBody.remove(10, 2);
+  for (const QByteArray& message : {badChecksum, shortBody}) {
+    feed(message);
+    entries = take();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].errorNumber(), IPError::MessageCheckFailed);
+    EXPECT_EQ(entries[0].errorText(), QStringLiteral("c Message check error"));
+  }
+  EXPECT_EQ(sent(), QByteArray());
+}
+
+TEST_F(MessageHandlerTest, AFailingSubscriberEndsTheMessageButItIsStillAcknowledged) {
+  acceptFirst(60);
+  records.hook = [&](int32_t id, QVariant&) -> bool {
+    if (id == ScreenInfo) throw platform::Error(77, QStringLiteral("HomeMain"), QStringLiteral("failed"));
+    return true;
+  };
+  const QByteArray message = status(61).message();
+  feed(message);
+  const auto entries = take();
+  EXPECT_EQ(names(entries), (QStringList{"N6", "N0", "N1", "E4d"}));
+  EXPECT_EQ(entries.back().errorSource(), QStringLiteral("HomeMain|MessageHandler::ParseSMessage"));
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  records.hook = nullptr;
+  feed(message);
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  EXPECT_TRUE(take().empty()) << "the message was taken once";
+}
