@@ -46,6 +46,7 @@ void deleteRunningSamplesWithoutResults(const std::shared_ptr<Connection>& conne
                                            CursorType::ForwardOnly, LockType::Pessimistic);
   while (!recordset->IsEOF()) {
     recordset->Delete();
+    if (recordset->IsEOF()) break;  // that was the last row
     recordset->MoveNext();
   }
   recordset->Close();

@@ -1,15 +1,20 @@
 #include "database/collectionrs.h"
+#include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
+#include "platform/db/recordset.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace strongbox;
 
 TEST(CollectionRS, ReplacesAKeyInUseAndFindsKeysWithoutCase) {
+  testsupport::StrongboxTestDatabase db;
+  const auto connection = platform::db::Connection::open(db.mainPath());
   CollectionRS collection;
-  // The collection never looks inside a recordset, so distinct empty holders stand for them here.
-  auto first = std::shared_ptr<platform::db::Recordset>(std::shared_ptr<int>(), reinterpret_cast<platform::db::Recordset*>(1));
-  auto second = std::shared_ptr<platform::db::Recordset>(std::shared_ptr<int>(), reinterpret_cast<platform::db::Recordset*>(2));
+  auto first = std::make_shared<platform::db::Recordset>(connection);
+  auto second = std::make_shared<platform::db::Recordset>(connection);
   collection.Add(first, "PSAndSamples");
   collection.Add(second, "psandsamples");
   EXPECT_EQ(collection.Count(), 1);
@@ -17,6 +22,7 @@ TEST(CollectionRS, ReplacesAKeyInUseAndFindsKeysWithoutCase) {
   EXPECT_EQ(collection.NewEnum(), std::vector<CollectionRS::RecordsetPtr>{second});
   collection.Remove("PSAndSamples");
   EXPECT_EQ(collection.Count(), 0);
+  EXPECT_EQ(first.use_count(), 1);  // dropped, not held on to
 }
 
 TEST(CollectionRS, MissingKeysRaiseFiveWithTheCollectionStep) {
