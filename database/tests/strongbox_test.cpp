@@ -87,7 +87,9 @@ TEST_F(StrongboxOnTheSchema, AFilterThatNoRowMeets) {
     const char* procedure;
     std::function<void()> call;
   } raising[] = {{"IStrongbox_MoveLast", [&] { data->MoveLast(PS_AND_SAMPLES); }},
-                 {"IStrongbox_MoveNext", [&] { data->MoveNext(PS_AND_SAMPLES); }}};
+                 {"IStrongbox_MoveNext", [&] { data->MoveNext(PS_AND_SAMPLES); }},
+                 // without a current row the first column of the link member cannot be read
+                 {"IStrongbox_Update", [&] { data->Update(PS_AND_SAMPLES); }}};
   for (const auto& c : raising) {
     const platform::Error e = errorOf(c.call);
     EXPECT_EQ(e.number(), platform::db::DbError::NoCurrentRecord) << c.procedure;
