@@ -5,6 +5,7 @@
 #include "database/istrongbox.h"
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
+#include "platform/db/bindingcollection.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,38 @@ TEST_F(DataMembersOnTheSchema, AggregateMembersAnswerOneRowAlsoWhenNothingQualif
                                        std::pair{ASSAY_SLOPE, "Kits.Kits_TestsID = 0"}}) {
     EXPECT_TRUE(data->Fetch(QString::fromLatin1(filter), member)) << member;
     EXPECT_EQ(rowCount(*data, member), 1) << member;
+  }
+}
+
+TEST_F(DataMembersOnTheSchema, SlopeAggregatesReadByTheirColumnNames) {
+  const struct {
+    enumDataMembers member;
+    const char* key;
+    const char* filter;
+    const char* averageColumn;
+    const char* countColumn;
+    double average;
+    int32_t count;
+  } cases[] = {
+      // the first accepted slope of each of the six kits
+      {INSTRUMENT_SLOPE, "Instrument_Slope", "", "Avg of FirstOfAdjHist_Slope", "Count of qryAllFirstSlopes",
+       (0.97 + 1.04 + 0.96 + 1.02 + 0.99 + 1.01) / 6, 6},
+      {ASSAY_SLOPE, "Assay_Slope", "AdjustmentHistories.AdjHist_CalibrationStatus = 10 AND Kits.Kits_TestsID = 1",
+       "AvgOfAdjHist_Slope", "CountOfAdjHist_TimeCreated", (0.97 + 1.04) / 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    data->CreateDataMember(c.member, QString());
+    double average = 0;
+    int32_t count = 0;
+    platform::db::BindingCollection binding;
+    binding.setDataMember(QString::fromLatin1(c.key));
+    binding.setDataSource(data);
+    binding.Add(&average, "Average", QString::fromLatin1(c.averageColumn));
+    binding.Add(&count, "Count", QString::fromLatin1(c.countColumn));
+    ASSERT_TRUE(data->Fetch(QString::fromLatin1(c.filter), c.member));
+    EXPECT_NEAR(average, c.average, 1e-12);
+    EXPECT_EQ(count, c.count);
   }
 }
 
