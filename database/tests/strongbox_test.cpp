@@ -215,6 +215,31 @@ TEST_F(StrongboxOnTheSchema, ASaveWritesOnlyWhatTheRecordChanged) {
   EXPECT_EQ(record.accession, "CHANGED ELSEWHERE");  // and the record shows the stored row
 }
 
+TEST_F(StrongboxOnTheSchema, ANewKitShowsItsKeyBeforeItIsSaved) {
+  data->CreateDataMember(Kits, "Kits_ID = 0");
+  int32_t kitId = 0, testId = 0;
+  BindingCollection binding;
+  binding.setDataMember("Kits");
+  binding.setDataSource(data);
+  binding.Add(&kitId, "KitID", QStringLiteral("Kits_ID"));
+  binding.Add(&testId, "TestID", QStringLiteral("Kits_TestsID"));
+  data->AddNew(Kits);
+  testId = 2;
+  binding.PropertyChanged("TestID");
+  const int32_t early = kitId;
+  EXPECT_GT(early, 6);  // past the demo kits
+  data->Update(Kits);
+  EXPECT_EQ(kitId, early);
+  EXPECT_EQ(db.scalar("SELECT Kits_TestsID FROM Kits WHERE Kits_ID = ?", {early}).toInt(), 2);
+}
+
+TEST_F(StrongboxOnTheSchema, ACriterionTheSearchCannotUseFailsWithTheTrail) {
+  data->CreateDataMember(Samples, QString());
+  const platform::Error e = errorOf([&] { data->Find("Sam_ID = 1 OR Sam_ID = 2", Samples); });
+  EXPECT_NE(e.number(), 0);
+  EXPECT_TRUE(e.source().endsWith("|Strongbox::IStrongbox_Find(ADOError)-" + e.description())) << e.source().toStdString();
+}
+
 TEST_F(StrongboxOnTheSchema, CancelAndDeleteActOnTheCurrentRowOnly) {
   data->CreateDataMember(Samples, "ORDER BY Sam_ID");
   data->AddNew(Samples);
