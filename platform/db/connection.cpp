@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace platform::db {
 
 namespace {
@@ -34,11 +36,12 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busyTimeoutMs);
   // Reading the journal mode reads the file header: a file that is no database fails here, not later.
-  connection->simple("PRAGMA journal_mode=WAL");
-  connection->simple("PRAGMA synchronous=FULL");
+  connection->simple(QStringLiteral("PRAGMA journal_mode=WAL"));
+  connection->simple(QStringLiteral("PRAGMA synchronous=FULL"));
   const int frc = sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &nowFunction,
                                              nullptr, nullptr, nullptr);
   if (frc != SQLITE_OK) throw DbError::fromEngine(db, frc);
+  sqlite3_wal_hook(db, &Connection::walCommitted, connection.get());
   return connection;
 }
 
@@ -50,13 +53,9 @@ Connection::~Connection() {
   sqlite3_close_v2(m_db);
 }
 
-void Connection::simple(const char* sql) {
-  char* message = nullptr;
-  const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
-  if (rc != SQLITE_OK) {
-    const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
-    sqlite3_free(message);
-    throw DbError::fromEngineMessage(rc, text);
+void Connection::simple(const QString& sql) {
+  Lease statement = prepareCached(sql);
+  while (statement->step()) {
   }
 }
 
@@ -64,18 +63,18 @@ QString Connection::savepointName(int level) { return QStringLiteral("vl_trans_%
 
 int Connection::BeginTrans() {
   if (m_transactionLevel == 0)
-    simple("BEGIN IMMEDIATE");
+    simple(QStringLiteral("BEGIN IMMEDIATE"));
   else
-    simple(QStringLiteral("SAVEPOINT %1").arg(savepointName(m_transactionLevel + 1)).toUtf8().constData());
+    simple(QStringLiteral("SAVEPOINT %1").arg(savepointName(m_transactionLevel + 1)));
   return ++m_transactionLevel;
 }
 
 void Connection::CommitTrans() {
   if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
   if (m_transactionLevel == 1)
-    simple("COMMIT");
+    simple(QStringLiteral("COMMIT"));
   else
-    simple(QStringLiteral("RELEASE %1").arg(savepointName(m_transactionLevel)).toUtf8().constData());
+    simple(QStringLiteral("RELEASE %1").arg(savepointName(m_transactionLevel)));
   --m_transactionLevel;
 }
 
@@ -83,11 +82,11 @@ void Connection::RollbackTrans() {
   if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
   noteWrite();  // rows read inside the transaction may be gone or old again
   if (m_transactionLevel == 1) {
-    simple("ROLLBACK");
+    simple(QStringLiteral("ROLLBACK"));
   } else {
     const QString name = savepointName(m_transactionLevel);
-    simple(QStringLiteral("ROLLBACK TO %1").arg(name).toUtf8().constData());
-    simple(QStringLiteral("RELEASE %1").arg(name).toUtf8().constData());
+    simple(QStringLiteral("ROLLBACK TO %1").arg(name));
+    simple(QStringLiteral("RELEASE %1").arg(name));
   }
   --m_transactionLevel;
 }
@@ -118,27 +117,34 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& parameters) 
 
 void Connection::executeScript(const QString& sql) {
   noteWrite();
-  simple(sql.toUtf8().constData());
+  m_statementCache.clear();  // statements of a changed schema would be prepared again anyway
+  char* message = nullptr;
+  const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
   clearSchemaCache();
+  if (rc != SQLITE_OK) {
+    const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(message);
+    throw DbError::fromEngineMessage(rc, text);
+  }
 }
 
 void Connection::runAtomically(const std::function<void()>& work) {
   if (m_transactionLevel == 0) {
-    simple("BEGIN IMMEDIATE");
+    simple(QStringLiteral("BEGIN IMMEDIATE"));
     try {
       work();
-      simple("COMMIT");
+      simple(QStringLiteral("COMMIT"));
     } catch (...) {
       noteWrite();
-      sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);  // never raises: the first error counts
       throw;
     }
     return;
   }
-  simple("SAVEPOINT vl_atomic");
+  simple(QStringLiteral("SAVEPOINT vl_atomic"));
   try {
     work();
-    simple("RELEASE vl_atomic");
+    simple(QStringLiteral("RELEASE vl_atomic"));
   } catch (...) {
     noteWrite();
     sqlite3_exec(m_db, "ROLLBACK TO vl_atomic; RELEASE vl_atomic", nullptr, nullptr, nullptr);
@@ -159,6 +165,7 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
     if (kind->step()) {
       info = std::make_shared<TableInfo>();
       info->name = kind->value(0).toString();
+      info->id = m_nextTableId++;
       info->hasRowid = kind->value(1).toString() == QLatin1String("table") && kind->value(2).toInt() == 0;
     }
   }
@@ -190,12 +197,83 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
 
 void Connection::clearSchemaCache() { m_tables.clear(); }
 
-ChangeStamp Connection::changeStamp() {
-  Lease version = prepareCached(QStringLiteral("PRAGMA data_version"));
-  ChangeStamp stamp;
-  if (version->step()) stamp.otherConnections = sqlite3_column_int64(version->handle(), 0);
-  stamp.ownWrites = m_ownWrites;
-  return stamp;
+ChangeStamp Connection::changeStamp() { return ChangeStamp{otherConnectionsVersion(), m_ownWrites}; }
+
+int Connection::walCommitted(void* connection, sqlite3* db, const char* database, int frames) {
+  ++static_cast<Connection*>(connection)->m_ownWalCommits;
+  // This hook takes the place of the engine's automatic checkpoint: keep doing what it did.
+  constexpr int kCheckpointFrames = 1000;
+  if (frames >= kCheckpointFrames) sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
+bool Connection::mapWalIndex() {
+  m_walIndexTried = true;
+  {
+    Lease read = prepareCached(QStringLiteral("PRAGMA data_version"));  // a read maps the index
+    read->step();
+  }
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+      file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+    return false;
+  volatile void* region = nullptr;
+  if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region) return false;
+  m_walIndex = static_cast<const volatile unsigned char*>(region);
+  for (int i = 0; i < kWalHeaderBytes; ++i) m_seenHeader[i] = m_walIndex[i];
+  m_ownWalCommits = 0;
+  return true;
+}
+
+int64_t Connection::otherConnectionsVersion() {
+  if (!m_walIndex && (m_walIndexTried || !mapWalIndex())) {
+    // Not in WAL mode (or no shared index): ask the engine, at the price of a read transaction.
+    Lease version = prepareCached(QStringLiteral("PRAGMA data_version"));
+    return version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
+  }
+  // The index header is kept twice; writers change the second copy, then the first. Two equal copies
+  // that equal what was seen last mean nobody committed since.
+  const auto* words = reinterpret_cast<const volatile uint64_t*>(m_walIndex);
+  uint64_t seen[kWalHeaderBytes / 8];
+  std::memcpy(seen, m_seenHeader, kWalHeaderBytes);
+  bool same = true;
+  for (int i = 0; i < kWalHeaderBytes / 8 && same; ++i) same = words[i] == seen[i];
+  if (same) return m_otherVersion;
+  unsigned char first[kWalHeaderBytes];
+  unsigned char second[kWalHeaderBytes];
+  for (int i = 0; i < kWalHeaderBytes; ++i) first[i] = m_walIndex[i];
+  for (int i = 0; i < kWalHeaderBytes; ++i) second[i] = m_walIndex[kWalHeaderBytes + i];
+  if (std::memcmp(first, second, kWalHeaderBytes) != 0) return ++m_otherVersion;  // being written: look again later
+  // The transaction counter at offset 8 moved by as many commits as this connection made: all ours.
+  uint32_t seenCount = 0;
+  uint32_t count = 0;
+  std::memcpy(&seenCount, m_seenHeader + 8, sizeof seenCount);
+  std::memcpy(&count, first + 8, sizeof count);
+  const bool onlyOwn = count - seenCount == m_ownWalCommits;
+  std::memcpy(m_seenHeader, first, kWalHeaderBytes);
+  m_ownWalCommits = 0;
+  return onlyOwn ? m_otherVersion : ++m_otherVersion;
+}
+
+void Connection::noteWrite() {
+  m_lastGeneralWrite = ++m_ownWrites;
+  m_rowWrites.clear();  // every row read before now is stale anyway
+}
+
+void Connection::noteRowWrite(int tableId, int64_t rowid) {
+  constexpr size_t kMaxRememberedRows = 100000;
+  if (m_rowWrites.size() >= kMaxRememberedRows) {
+    noteWrite();  // forgetting is safe: every recordset re-reads once
+    return;
+  }
+  m_rowWrites[{tableId, rowid}] = ++m_ownWrites;
+}
+
+bool Connection::rowChangedSince(uint64_t since, int tableId, int64_t rowid) const {
+  if (since >= m_ownWrites) return false;
+  if (since < m_lastGeneralWrite) return true;
+  const auto found = m_rowWrites.find({tableId, rowid});
+  return found != m_rowWrites.end() && found->second > since;
 }
 
 Connection::Lease::Lease(Connection& connection, std::unique_ptr<Statement> statement)

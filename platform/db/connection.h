@@ -30,11 +30,13 @@ struct TableInfo {
   QString rowidAlias;        // the INTEGER PRIMARY KEY column (empty when the table has none)
   bool autoIncrement = false;  // the key is AUTOINCREMENT (never reused)
   bool hasRowid = true;      // false for views and WITHOUT ROWID tables
+  int id = 0;                // small number of the table on this connection
 };
 
 // A point in the history of the database as this connection sees it: the engine's counter of commits
-// made by other connections and this connection's own write counter. Two equal stamps mean that no
-// row can have changed in between.
+// made by other connections and the number of this connection's own writes so far. A row read at one
+// stamp is still as read at a later one when no other connection committed in between and none of
+// this connection's own writes since could have touched it (rowChangedSince).
 struct ChangeStamp {
   int64_t otherConnections = -1;
   uint64_t ownWrites = 0;
@@ -78,8 +80,12 @@ class Connection {
   void clearSchemaCache();
 
   ChangeStamp changeStamp();
-  // Called by every writer on this connection so that recordsets re-read their rows.
-  void noteWrite() { ++m_ownWrites; }
+  // Writers on this connection say what they wrote, so that recordsets re-read just those rows: a
+  // write of known rows, or one that may have touched any row (a statement, a rollback).
+  void noteRowWrite(int tableId, int64_t rowid);
+  void noteWrite();
+  // Whether an own write after `since` may have changed that row of that table.
+  bool rowChangedSince(uint64_t since, int tableId, int64_t rowid) const;
 
   // A prepared statement kept for re-use; it goes back, reset, when the lease ends. Re-entrant use of
   // one text prepares a second statement instead of sharing the busy one.
@@ -100,14 +106,35 @@ class Connection {
 
  private:
   Connection(sqlite3* db, QString path);
-  void simple(const char* sql);
+  // The number of commits of other connections seen so far (see changeStamp).
+  int64_t otherConnectionsVersion();
+  bool mapWalIndex();
+  static int walCommitted(void* connection, sqlite3* db, const char* database, int frames);
+  // One engine-dialect statement without result rows, through the statement cache.
+  void simple(const QString& sql);
   void giveBack(std::unique_ptr<Statement> statement);
   static QString savepointName(int level);
 
   sqlite3* m_db;
   QString m_path;
   int m_transactionLevel = 0;
-  uint64_t m_ownWrites = 0;
+  uint64_t m_ownWrites = 0;         // own writes so far
+  uint64_t m_lastGeneralWrite = 0;  // the last own write that may have touched any row
+  struct RowHash {
+    size_t operator()(const std::pair<int, int64_t>& key) const {
+      return std::hash<int64_t>()(key.second * 31 + key.first);
+    }
+  };
+  std::unordered_map<std::pair<int, int64_t>, uint64_t, RowHash> m_rowWrites;  // row -> its last own write
+  int m_nextTableId = 1;
+  // Watching the shared WAL index header: any commit rewrites it. Own commits are counted by the WAL
+  // hook, so that a header that moved by exactly that many transactions moved by us alone.
+  static constexpr int kWalHeaderBytes = 48;
+  const volatile unsigned char* m_walIndex = nullptr;
+  bool m_walIndexTried = false;
+  unsigned char m_seenHeader[kWalHeaderBytes] = {};
+  uint32_t m_ownWalCommits = 0;
+  int64_t m_otherVersion = 0;
   std::unordered_map<QString, std::vector<std::unique_ptr<Statement>>> m_statementCache;
   QHash<QString, std::shared_ptr<const TableInfo>> m_tables;  // key: lower-case name; null entry: no such table
 };

@@ -105,6 +105,34 @@ QSet<QString> outerJoinedTables(const QString& sql) {
 
 }  // namespace
 
+void Recordset::storeCell(Cell& cell, std::string& bytes, sqlite3_stmt* stmt, int column) {
+  // One API call per column; the value accessors below take no locks.
+  sqlite3_value* value = sqlite3_column_value(stmt, column);
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      cell.type = Cell::Integer;
+      cell.integer = sqlite3_value_int64(value);
+      break;
+    case SQLITE_FLOAT:
+      cell.type = Cell::Real;
+      cell.real = sqlite3_value_double(value);
+      break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB: {
+      const bool text = sqlite3_value_type(value) == SQLITE_TEXT;
+      const char* data = text ? reinterpret_cast<const char*>(sqlite3_value_text(value))
+                              : static_cast<const char*>(sqlite3_value_blob(value));
+      const int length = sqlite3_value_bytes(value);
+      cell.type = text ? Cell::Text : Cell::Blob;
+      cell.offset = bytes.size();
+      cell.length = static_cast<uint32_t>(length);
+      bytes.append(data ? data : "", static_cast<size_t>(length));
+      break;
+    }
+    default: cell = Cell();
+  }
+}
+
 Recordset::Recordset(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {
   if (!m_connection) throw DbError::refusal(DbError::ObjectClosed, QStringLiteral("no connection"));
 }
@@ -162,12 +190,15 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   Connection::Lease run = m_connection->prepareCached(runSql);
   run->bindAll(parameters);
   sqlite3_stmt* stmt = run->handle();
+  // A re-query usually finds about as many rows as the last run did.
+  shape.values.reserve(static_cast<size_t>(std::max(m_data.rowCount, 64)) * static_cast<size_t>(columnCount));
   while (run->step()) {
-    for (int c = 0; c < columnCount; ++c) shape.values.push_back(Statement::toVariant(stmt, c));
+    const size_t first = shape.values.size();
+    shape.values.resize(first + static_cast<size_t>(columnCount));
+    Cell* cells = shape.values.data() + first;
+    for (int c = 0; c < columnCount; ++c) storeCell(cells[c], shape.bytes, stmt, c);
     for (int t = 0; t < tableCount; ++t)
-      shape.rowids.push_back(sqlite3_column_type(stmt, columnCount + t) == SQLITE_NULL
-                                 ? 0
-                                 : sqlite3_column_int64(stmt, columnCount + t));
+      shape.rowids.push_back(sqlite3_value_int64(sqlite3_column_value(stmt, columnCount + t)));  // Null reads 0
     ++shape.rowCount;
   }
   shape.stamps.assign(static_cast<size_t>(shape.rowCount), stamp);
@@ -311,13 +342,23 @@ int Recordset::seekLive(int from, int step) {
   return step > 0 ? m_data.rowCount : -1;
 }
 
+bool Recordset::isStale(int row, const ChangeStamp& now) const {
+  const ChangeStamp& then = m_data.stamps[static_cast<size_t>(row)];
+  if (then.otherConnections != now.otherConnections) return true;
+  if (then.ownWrites == now.ownWrites) return false;
+  const size_t tableCount = m_data.tables.size();
+  for (size_t t = 0; t < tableCount; ++t) {
+    const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + t];
+    if (rowid != 0 && m_connection->rowChangedSince(then.ownWrites, m_data.tables[t].info->id, rowid)) return true;
+  }
+  return false;
+}
+
 bool Recordset::refreshRow(int row, const ChangeStamp& now) {
   const auto index = static_cast<size_t>(row);
-  if (m_data.stamps[index] != now) {
-    // A row deleted earlier is looked at again too: a rollback may have brought it back.
-    rereadRow(row);
-    m_data.stamps[index] = now;
-  }
+  // A row deleted earlier is looked at again too: a rollback may have brought it back.
+  if (isStale(row, now)) rereadRow(row);
+  m_data.stamps[index] = now;
   return !m_data.deleted[index];
 }
 
@@ -328,29 +369,31 @@ void Recordset::setDeleted(int row, bool deleted) {
   m_data.deletedCount += deleted ? 1 : -1;
 }
 
-void Recordset::rereadRow(int row) {
+bool Recordset::rereadPart(int row, size_t table) {
   const size_t tableCount = m_data.tables.size();
   const size_t columnCount = m_data.columns.size();
-  bool present = true;
-  for (size_t t = 0; t < tableCount && present; ++t) {
-    int64_t& rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + t];
-    if (rowid == 0) continue;
-    const TablePart& part = m_data.tables[t];
-    Connection::Lease read = m_connection->prepareCached(part.rereadSql);
-    read->bind(1, static_cast<qlonglong>(rowid));
-    if (read->step()) {
-      for (size_t k = 0; k < part.columns.size(); ++k)
-        m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(part.columns[k])] =
-            Statement::toVariant(read->handle(), static_cast<int>(k));
-    } else if (part.optional) {
-      // The outer side's row went: the joined row stays and shows Null there, as a new query would.
-      rowid = 0;
-      for (int column : part.columns)
-        m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(column)] = VariantConvert::null();
-    } else {
-      present = false;
-    }
+  int64_t& rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + table];
+  if (rowid == 0) return true;
+  const TablePart& part = m_data.tables[table];
+  Connection::Lease read = m_connection->prepareCached(part.rereadSql);
+  read->bind(1, static_cast<qlonglong>(rowid));
+  if (read->step()) {
+    for (size_t k = 0; k < part.columns.size(); ++k)
+      storeCell(m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(part.columns[k])],
+                m_data.bytes, read->handle(), static_cast<int>(k));
+    return true;
   }
+  if (!part.optional) return false;
+  // The outer side's row went: the joined row stays and shows Null there, as a new query would.
+  rowid = 0;
+  for (int column : part.columns)
+    m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(column)] = Cell();
+  return true;
+}
+
+void Recordset::rereadRow(int row) {
+  bool present = true;
+  for (size_t t = 0; t < m_data.tables.size() && present; ++t) present = rereadPart(row, t);
   setDeleted(row, !present);
 }
 
@@ -461,8 +504,20 @@ int Recordset::columnOrThrow(int column) const {
   return column;
 }
 
-const QVariant& Recordset::storedValue(int row, int column) const {
-  return m_data.values[static_cast<size_t>(row) * m_data.columns.size() + static_cast<size_t>(column)];
+QVariant Recordset::storedValue(int row, int column) const {
+  const Cell& cell = m_data.values[static_cast<size_t>(row) * m_data.columns.size() + static_cast<size_t>(column)];
+  switch (cell.type) {
+    case Cell::Integer:
+      if (cell.integer >= std::numeric_limits<int>::min() && cell.integer <= std::numeric_limits<int>::max())
+        return QVariant(static_cast<int>(cell.integer));
+      return QVariant(static_cast<qlonglong>(cell.integer));
+    case Cell::Real: return QVariant(cell.real);
+    case Cell::Text:
+      return QVariant(QString::fromUtf8(m_data.bytes.data() + cell.offset, static_cast<qsizetype>(cell.length)));
+    case Cell::Blob: return QVariant(QByteArray(m_data.bytes.data() + cell.offset, static_cast<qsizetype>(cell.length)));
+    case Cell::Null: break;
+  }
+  return VariantConvert::null();
 }
 
 QVariant Recordset::value(int column) const {
@@ -590,9 +645,15 @@ int64_t Recordset::reserveKey(const TableInfo& table) {
       insert->bind(2, static_cast<qlonglong>(key));
       insert->step();
     }
-    m_connection->noteWrite();
   });
   return key;
+}
+
+void Recordset::writeAtomically(size_t statements, const std::function<void()>& work) {
+  if (statements > 1)
+    m_connection->runAtomically(work);
+  else
+    work();
 }
 
 void Recordset::saveCurrent() {
@@ -611,8 +672,7 @@ void Recordset::insertNewRow() {
   if (order.empty()) order.push_back(0);  // a row given no value at all: the first table's defaults
   std::vector<int64_t> rowids(tableCount, 0);
   sqlite3* db = m_connection->handle();
-  m_connection->runAtomically([&] {
-    m_connection->noteWrite();
+  writeAtomically(order.size(), [&] {
     for (int table : order) {
       const TablePart& part = m_data.tables[static_cast<size_t>(table)];
       QStringList names;
@@ -645,11 +705,12 @@ void Recordset::insertNewRow() {
       insert->bindAll(values);
       insert->step();
       rowids[static_cast<size_t>(table)] = sqlite3_last_insert_rowid(db);
+      m_connection->noteRowWrite(part.info->id, rowids[static_cast<size_t>(table)]);
     }
   });
   // The saved row joins the keyset at its end and stays current.
   const int row = m_data.rowCount;
-  m_data.values.insert(m_data.values.end(), columnCount, VariantConvert::null());
+  m_data.values.insert(m_data.values.end(), columnCount, Cell());
   m_data.rowids.insert(m_data.rowids.end(), rowids.begin(), rowids.end());
   m_data.stamps.push_back(ChangeStamp());
   m_data.deleted.push_back(false);
@@ -663,44 +724,77 @@ void Recordset::updateExistingRow() {
   if (m_changed.isEmpty()) return;
   const size_t tableCount = m_data.tables.size();
   const int row = m_position;
-  // table -> (origin column -> value), in column order so that the last value given to a column wins
-  std::map<int, std::map<QString, std::pair<QString, QVariant>>> byTable;
-  for (int column = 0; column < static_cast<int>(m_data.columns.size()); ++column) {
-    auto changed = m_changed.find(column);
-    if (changed == m_changed.end()) continue;
-    const Column& target = m_data.columns[static_cast<size_t>(column)];
-    byTable[target.table][target.originColumn.toLower()] = {target.originColumn, *changed};
+  // Per table the changed columns in SELECT order; a table column shown twice is written once.
+  std::vector<std::vector<int>> byTable(tableCount);
+  for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it)
+    byTable[static_cast<size_t>(m_data.columns[static_cast<size_t>(it.key())].table)].push_back(it.key());
+  size_t statements = 0;
+  for (auto& columns : byTable) {
+    std::sort(columns.begin(), columns.end());
+    for (size_t i = 0; i < columns.size(); ++i)
+      for (size_t j = i + 1; j < columns.size(); ++j)
+        if (m_data.columns[static_cast<size_t>(columns[i])].originColumn.compare(
+                m_data.columns[static_cast<size_t>(columns[j])].originColumn, Qt::CaseInsensitive) == 0)
+          columns[i] = -1;
+    columns.erase(std::remove(columns.begin(), columns.end(), -1), columns.end());
+    if (!columns.empty()) ++statements;
   }
-  std::vector<std::pair<int, int64_t>> movedKeys;
+
+  const ChangeStamp before = m_connection->changeStamp();
+  const bool wasFresh = !isStale(row, before);
+  std::vector<std::pair<size_t, int64_t>> movedKeys;
   sqlite3* db = m_connection->handle();
-  m_connection->runAtomically([&] {
-    m_connection->noteWrite();
-    for (const auto& [table, columns] : byTable) {
-      const TablePart& part = m_data.tables[static_cast<size_t>(table)];
-      const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + static_cast<size_t>(table)];
+  writeAtomically(statements, [&] {
+    for (size_t table = 0; table < tableCount; ++table) {
+      const std::vector<int>& columns = byTable[table];
+      if (columns.empty()) continue;
+      const TablePart& part = m_data.tables[table];
+      const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + table];
       if (rowid == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
-      QStringList assignments;
-      QVariantList values;
-      for (const auto& [lower, column] : columns) {
-        values << column.second;
-        assignments << QStringLiteral("%1 = ?%2").arg(quotedName(column.first)).arg(values.size());
-        if (!part.info->rowidAlias.isEmpty() && lower == part.info->rowidAlias.toLower())
-          movedKeys.emplace_back(table, VariantConvert::isNullOrEmpty(column.second) ? 0 : column.second.toLongLong());
+      Connection::Lease update = m_connection->prepareCached(updateSql(table, columns));
+      int position = 0;
+      for (int column : columns) {
+        const QVariant& value = *m_changed.constFind(column);
+        update->bind(++position, value);
+        if (m_data.columns[static_cast<size_t>(column)].originColumn.compare(part.info->rowidAlias,
+                                                                              Qt::CaseInsensitive) == 0)
+          movedKeys.emplace_back(table, VariantConvert::isNullOrEmpty(value) ? 0 : value.toLongLong());
       }
-      values << static_cast<qlonglong>(rowid);
-      const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                              .arg(quotedName(part.info->name), assignments.join(QStringLiteral(", ")))
-                              .arg(values.size());
-      Connection::Lease update = m_connection->prepareCached(sql);
-      update->bindAll(values);
+      update->bind(++position, static_cast<qlonglong>(rowid));
       update->step();
       if (sqlite3_changes(db) == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
+      m_connection->noteRowWrite(part.info->id, rowid);
     }
   });
-  for (const auto& [table, key] : movedKeys)
-    m_data.rowids[static_cast<size_t>(row) * tableCount + static_cast<size_t>(table)] = key;
-  rereadRow(row);
-  m_data.stamps[static_cast<size_t>(row)] = m_connection->changeStamp();
+  for (const auto& [table, key] : movedKeys) {
+    m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
+    m_connection->noteRowWrite(m_data.tables[table].info->id, key);
+  }
+  // When nobody else wrote since the row was read, only the written tables can show anything new.
+  const ChangeStamp after = m_connection->changeStamp();
+  if (wasFresh && after.otherConnections == before.otherConnections) {
+    for (size_t table = 0; table < tableCount; ++table)
+      if (!byTable[table].empty()) rereadPart(row, table);
+  } else {
+    rereadRow(row);
+  }
+  m_data.stamps[static_cast<size_t>(row)] = after;
+}
+
+const QString& Recordset::updateSql(size_t table, const std::vector<int>& columns) {
+  std::vector<int> key(columns);
+  key.push_back(-1 - static_cast<int>(table));
+  auto found = m_data.updateSql.find(key);
+  if (found != m_data.updateSql.end()) return found->second;
+  QStringList assignments;
+  for (int column : columns)
+    assignments << QStringLiteral("%1 = ?%2")
+                       .arg(quotedName(m_data.columns[static_cast<size_t>(column)].originColumn))
+                       .arg(assignments.size() + 1);
+  const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                          .arg(quotedName(m_data.tables[table].info->name), assignments.join(QStringLiteral(", ")))
+                          .arg(columns.size() + 1);
+  return m_data.updateSql.emplace(std::move(key), sql).first->second;
 }
 
 void Recordset::Delete() {
@@ -725,13 +819,14 @@ void Recordset::Delete() {
   }
   if (targets.empty())
     throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("every table row of it is shown by other rows"));
-  m_connection->runAtomically([&] {
-    m_connection->noteWrite();
+  writeAtomically(targets.size(), [&] {
     for (size_t t : targets) {
       Connection::Lease remove = m_connection->prepareCached(
           QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quotedName(m_data.tables[t].info->name)));
-      remove->bind(1, static_cast<qlonglong>(m_data.rowids[row * tableCount + t]));
+      const int64_t rowid = m_data.rowids[row * tableCount + t];
+      remove->bind(1, static_cast<qlonglong>(rowid));
       remove->step();
+      m_connection->noteRowWrite(m_data.tables[t].info->id, rowid);
     }
   });
   setDeleted(m_position, true);

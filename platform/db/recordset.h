@@ -20,8 +20,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace platform::db {
 
@@ -103,6 +108,18 @@ class Recordset {
     std::vector<int> columns;    // result columns that come from this table
     QString rereadSql;
   };
+  // One value as read: numbers in place, texts and blobs as bytes in the snapshot's byte store, so
+  // that reading many rows costs no allocation per value.
+  struct Cell {
+    enum Type : uint8_t { Null, Integer, Real, Text, Blob };
+    Type type = Null;
+    uint32_t length = 0;
+    union {
+      int64_t integer = 0;
+      double real;
+      uint64_t offset;
+    };
+  };
   // Everything an Open builds; swapped in whole so that a failed Open changes nothing.
   struct Snapshot {
     std::vector<Column> columns;
@@ -110,11 +127,13 @@ class Recordset {
     bool tracked = false;  // rows carry the rowid of each table part
     QHash<QString, int> byName;
     int rowCount = 0;
-    std::vector<QVariant> values;       // rowCount x columns
+    std::vector<Cell> values;           // rowCount x columns
+    std::string bytes;                  // texts and blobs of the cells
     std::vector<int64_t> rowids;        // rowCount x tables (0: no row of that table)
     std::vector<ChangeStamp> stamps;    // when each row was read
     std::vector<bool> deleted;
     int deletedCount = 0;
+    std::map<std::vector<int>, QString> updateSql;  // changed columns (and table) -> UPDATE text
   };
 
   Snapshot load(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters);
@@ -129,6 +148,9 @@ class Recordset {
   int seekLive(int from, int step);
   bool refreshRow(int row, const ChangeStamp& now);
   void rereadRow(int row);
+  // Reads one table's columns of the row again; false when that table's row is gone.
+  bool rereadPart(int row, size_t table);
+  const QString& updateSql(size_t table, const std::vector<int>& columns);
   void setDeleted(int row, bool deleted);
   void leaveRow();
   void saveCurrent();
@@ -138,7 +160,11 @@ class Recordset {
   int64_t reserveKey(const TableInfo& table);
   void resetEdit();
   void arrive();  // tells the listeners about the (new) current row
-  const QVariant& storedValue(int row, int column) const;
+  QVariant storedValue(int row, int column) const;
+  static void storeCell(Cell& cell, std::string& bytes, sqlite3_stmt* stmt, int column);
+  bool isStale(int row, const ChangeStamp& now) const;
+  // Runs the writes as one unit when there is more than one statement; one statement is one already.
+  void writeAtomically(size_t statements, const std::function<void()>& work);
   int columnOrThrow(const QString& name) const;
   int columnOrThrow(int column) const;
   std::vector<IRecordsetListener*> listenersSnapshot() const;

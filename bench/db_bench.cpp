@@ -1,0 +1,175 @@
+// The recordset layer against the same work done with plain sqlite3 statements: open a filtered join
+// of 100,000 results and walk it reading three columns, and update 1,000 rows through a join.
+#include "platform/db/connection.h"
+#include "platform/db/recordset.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+
+namespace {
+
+using platform::db::Connection;
+using platform::db::CursorType;
+using platform::db::LockType;
+using platform::db::Recordset;
+
+constexpr int kSamples = 20000;
+constexpr int kResultsPerSample = 6;  // 120,000 results, 100,000 of them finished
+
+const char* const kWalkSql =
+    "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID "
+    "AND Res_Status >= 20";
+const char* const kUpdateSql =
+    "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID "
+    "AND Res_ID <= 1000";
+
+// One database for the whole run, built once.
+class BenchDatabase {
+ public:
+  static BenchDatabase& instance() {
+    static BenchDatabase database;
+    return database;
+  }
+  QString path() const { return m_dir.filePath("bench.db"); }
+
+ private:
+  BenchDatabase() {
+    auto c = Connection::open(path(), Connection::OpenMode::CreateIfMissing);
+    c->executeScript(R"sql(
+      CREATE TABLE Samples (Sam_ID INTEGER PRIMARY KEY AUTOINCREMENT, Sam_Type INTEGER NOT NULL DEFAULT 0,
+        Sam_Status INTEGER NOT NULL DEFAULT 0, Sam_CupNum INTEGER NOT NULL DEFAULT 0,
+        Sam_AccessionNum TEXT COLLATE NOCASE, Sam_TimeCreated REAL DEFAULT (vl_now()));
+      CREATE TABLE Results (Res_ID INTEGER PRIMARY KEY AUTOINCREMENT, Res_SamplesID INTEGER NOT NULL DEFAULT 0,
+        Res_KitsID INTEGER NOT NULL DEFAULT 0, Res_Type INTEGER NOT NULL DEFAULT 0,
+        Res_Status INTEGER NOT NULL DEFAULT 0, Res_CalcAnswer REAL NOT NULL DEFAULT -999,
+        Res_CorrectedCPS INTEGER NOT NULL DEFAULT 0, Res_TimeAnalyzed REAL NOT NULL DEFAULT 0,
+        Res_RatioFlag INTEGER NOT NULL DEFAULT 255, Res_LISSendTag INTEGER NOT NULL DEFAULT 0);
+      CREATE INDEX Results_Sample ON Results (Res_SamplesID);
+    )sql");
+    c->BeginTrans();
+    for (int s = 1; s <= kSamples; ++s)
+      c->Execute("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum, Sam_AccessionNum) VALUES (?, 1, 20, ?, ?)",
+                 {s, s % 100, QString("ACC%1").arg(s)});
+    for (int r = 1; r <= kSamples * kResultsPerSample; ++r)
+      c->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_CalcAnswer, "
+                 "Res_CorrectedCPS, Res_TimeAnalyzed) VALUES (?, ?, 1, 1, ?, ?, ?, ?)",
+                 {r, (r - 1) / kResultsPerSample + 1, r % kResultsPerSample == 0 ? 5 : 25, r * 0.5, r * 3, 45000.0 + r});
+    c->CommitTrans();
+  }
+  QTemporaryDir m_dir;
+};
+
+void RecordsetOpenAndWalk(benchmark::State& state) {
+  auto c = Connection::open(BenchDatabase::instance().path());
+  for (auto _ : state) {
+    Recordset rs(c);
+    rs.Open(kWalkSql, CursorType::Keyset, LockType::Optimistic);
+    const int id = rs.fieldIndex("Res_ID");
+    const int dose = rs.fieldIndex("Res_CalcAnswer");
+    const int accession = rs.fieldIndex("Sam_AccessionNum");
+    double sum = 0;
+    int rows = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      sum += rs.value(id).toDouble() + rs.value(dose).toDouble();
+      rows += rs.value(accession).toString().size() > 0;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["rows"] = rows;
+  }
+}
+
+void PlainOpenAndWalk(benchmark::State& state) {
+  auto c = Connection::open(BenchDatabase::instance().path());
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(c->handle(), kWalkSql, -1, &stmt, nullptr);
+    const int id = 5, dose = 10, accession = 4;
+    double sum = 0;
+    int rows = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      sum += static_cast<double>(sqlite3_column_int64(stmt, id)) + sqlite3_column_double(stmt, dose);
+      rows += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, accession))).size() > 0;
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sum);
+    state.counters["rows"] = rows;
+  }
+}
+
+// What a snapshot of the rows costs by itself: plain statements reading every column of every row.
+void PlainOpenAndReadEveryColumn(benchmark::State& state) {
+  auto c = Connection::open(BenchDatabase::instance().path());
+  for (auto _ : state) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(c->handle(), kWalkSql, -1, &stmt, nullptr);
+    const int columns = sqlite3_column_count(stmt);
+    double sum = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      for (int i = 0; i < columns; ++i) {
+        sqlite3_value* value = sqlite3_column_value(stmt, i);
+        if (sqlite3_value_type(value) == SQLITE_TEXT)
+          sum += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value))).size();
+        else
+          sum += sqlite3_value_double(value);
+      }
+    }
+    sqlite3_finalize(stmt);
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+void RecordsetJoinUpdate(benchmark::State& state) {
+  auto c = Connection::open(BenchDatabase::instance().path());
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    c->BeginTrans();
+    Recordset rs(c);
+    rs.Open(kUpdateSql, CursorType::Keyset, LockType::Pessimistic);
+    const int flag = rs.fieldIndex("Res_LISSendTag");
+    const int cps = rs.fieldIndex("Res_CorrectedCPS");
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      rs.setValue(flag, round % 2 == 0);
+      rs.setValue(cps, round);
+      rs.Update();
+    }
+    c->CommitTrans();
+  }
+}
+
+void PlainJoinUpdate(benchmark::State& state) {
+  auto c = Connection::open(BenchDatabase::instance().path());
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    sqlite3* db = c->handle();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, kUpdateSql, -1, &select, nullptr);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE Results SET Res_LISSendTag = ?1, Res_CorrectedCPS = ?2 WHERE Res_ID = ?3", -1,
+                       &update, nullptr);
+    std::vector<sqlite3_int64> ids;
+    while (sqlite3_step(select) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(select, 6));
+    sqlite3_finalize(select);
+    for (sqlite3_int64 id : ids) {
+      sqlite3_bind_int(update, 1, round % 2 == 0 ? -1 : 0);
+      sqlite3_bind_int(update, 2, round);
+      sqlite3_bind_int64(update, 3, id);
+      sqlite3_step(update);
+      sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+}
+
+BENCHMARK(RecordsetOpenAndWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainOpenAndWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainOpenAndReadEveryColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordsetJoinUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainJoinUpdate)->Unit(benchmark::kMillisecond);
+
+}  // namespace
