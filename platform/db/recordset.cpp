@@ -378,17 +378,37 @@ bool Recordset::rereadPart(int row, size_t table) {
   Connection::Lease read = m_connection->prepareCached(part.rereadSql);
   read->bind(1, static_cast<qlonglong>(rowid));
   if (read->step()) {
-    for (size_t k = 0; k < part.columns.size(); ++k)
-      storeCell(m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(part.columns[k])],
-                m_data.bytes, read->handle(), static_cast<int>(k));
+    for (size_t k = 0; k < part.columns.size(); ++k) {
+      Cell& cell = m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(part.columns[k])];
+      if (cell.type == Cell::Text || cell.type == Cell::Blob) m_data.unusedBytes += cell.length;
+      storeCell(cell, m_data.bytes, read->handle(), static_cast<int>(k));
+    }
+    if (m_data.unusedBytes > 1024 * 1024 && m_data.unusedBytes > m_data.bytes.size() / 2) compactBytes();
     return true;
   }
   if (!part.optional) return false;
   // The outer side's row went: the joined row stays and shows Null there, as a new query would.
   rowid = 0;
-  for (int column : part.columns)
-    m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(column)] = Cell();
+  for (int column : part.columns) {
+    Cell& cell = m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(column)];
+    if (cell.type == Cell::Text || cell.type == Cell::Blob) m_data.unusedBytes += cell.length;
+    cell = Cell();
+  }
   return true;
+}
+
+void Recordset::compactBytes() {
+  // Texts read again leave their old bytes behind; a recordset walked for days must not grow for it.
+  std::string kept;
+  kept.reserve(m_data.bytes.size() - m_data.unusedBytes);
+  for (Cell& cell : m_data.values) {
+    if (cell.type != Cell::Text && cell.type != Cell::Blob) continue;
+    const uint64_t offset = kept.size();
+    kept.append(m_data.bytes, cell.offset, cell.length);
+    cell.offset = offset;
+  }
+  m_data.bytes.swap(kept);
+  m_data.unusedBytes = 0;
 }
 
 void Recordset::rereadRow(int row) {

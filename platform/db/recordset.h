@@ -129,6 +129,7 @@ class Recordset {
     int rowCount = 0;
     std::vector<Cell> values;           // rowCount x columns
     std::string bytes;                  // texts and blobs of the cells
+    size_t unusedBytes = 0;             // bytes of values since read again
     std::vector<int64_t> rowids;        // rowCount x tables (0: no row of that table)
     std::vector<ChangeStamp> stamps;    // when each row was read
     std::vector<bool> deleted;
@@ -150,6 +151,7 @@ class Recordset {
   void rereadRow(int row);
   // Reads one table's columns of the row again; false when that table's row is gone.
   bool rereadPart(int row, size_t table);
+  void compactBytes();
   const QString& updateSql(size_t table, const std::vector<int>& columns);
   void setDeleted(int row, bool deleted);
   void leaveRow();

@@ -21,10 +21,17 @@ Statement::Statement(sqlite3* db, const QString& sql) : m_db(db), m_sql(sql) {
   }
   if (!m_stmt)  // only white space or a comment
     throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("the statement text is empty"));
-  if (tail && QByteArray(tail).trimmed().size() > 0) {
+  if (tail && *tail) {
     // A second statement after a semicolon would run unseen: refuse it instead of ignoring it.
-    sqlite3_finalize(m_stmt);
-    throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("characters found after end of SQL statement"));
+    // Blanks and comments after the statement are no statement.
+    sqlite3_stmt* rest = nullptr;
+    const int restRc = sqlite3_prepare_v2(db, tail, -1, &rest, nullptr);
+    const bool nothingMore = restRc == SQLITE_OK && rest == nullptr;
+    sqlite3_finalize(rest);
+    if (!nothingMore) {
+      sqlite3_finalize(m_stmt);
+      throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("characters found after end of SQL statement"));
+    }
   }
 }
 

@@ -148,6 +148,36 @@ TEST_F(RecordsetTest, KeysetRereadsARowAnotherConnectionChanged) {
   EXPECT_EQ(rs.RecordCount(), 3);
 }
 
+TEST_F(RecordsetTest, OwnAndOtherWritesBothReachTheKeyset) {
+  addThreeResults(*c);
+  Recordset walker(c);
+  walker.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  Recordset writer(c);
+  writer.Open("SELECT * FROM Samples WHERE Sam_ID = 2", CursorType::Keyset, LockType::Optimistic);
+  auto other = db.connect();
+
+  // a write of this connection and one of another, in both orders, between two moves
+  other->Execute("UPDATE Samples SET Sam_Status = 7 WHERE Sam_ID = 3");
+  writer.setValue("Sam_AccessionNum", "OWN");
+  writer.Update();
+  walker.MoveNext();
+  EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "OWN");
+  walker.MoveNext();
+  EXPECT_EQ(walker.value("Sam_Status").toInt(), 7);
+
+  writer.setValue("Sam_Status", 8);
+  writer.Update();
+  other->Execute("UPDATE Samples SET Sam_AccessionNum = 'OTHER' WHERE Sam_ID = 1");
+  walker.MoveFirst();
+  EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "OTHER");
+  walker.MoveNext();
+  EXPECT_EQ(walker.value("Sam_Status").toInt(), 8);
+
+  c->Execute("UPDATE Samples SET Sam_Status = 9");  // a statement of this connection: any row may have changed
+  walker.MoveLast();
+  EXPECT_EQ(walker.value("Sam_Status").toInt(), 9);
+}
+
 TEST_F(RecordsetTest, JoinUpdateWritesOnlyTheChangedColumnsTableByTable) {
   addThreeResults(*c);
   Recordset rs(c);
@@ -325,6 +355,22 @@ TEST_F(RecordsetTest, ARefusedQueryRaisesTheDatabaseTextAndKeepsThePreviousRows)
   EXPECT_EQ(rs.source(), "SELECT * FROM Samples ORDER BY Sam_ID");
   EXPECT_EQ(errorNumberOf([&] { rs.Open("SELECT * FROM Samples; DELETE FROM Samples"); }), DbError::Engine);
   EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples").toInt(), 3);
+}
+
+TEST_F(RecordsetTest, TextsReadAgainAndAgainKeepTheirValues) {
+  c->Execute("INSERT INTO Notes VALUES ('short'), ('other')");
+  Recordset rs(c);
+  rs.Open("SELECT rowid AS NoteRow, Note_Text FROM Notes ORDER BY rowid -- the first note, then the second",
+          CursorType::Keyset, LockType::Optimistic);
+  auto other = db.connect();
+  for (int round = 0; round < 12; ++round) {  // 12 x 200 KB read again: the old bytes are let go
+    const QString text = QString(200 * 1024, QChar('a' + round));
+    other->Execute("UPDATE Notes SET Note_Text = ? WHERE rowid = 1", {text});
+    rs.MoveNext();
+    EXPECT_EQ(rs.value(1).toString(), "other");
+    rs.MoveFirst();
+    EXPECT_EQ(rs.value(1).toString(), text);
+  }
 }
 
 TEST_F(RecordsetTest, QuotedTextIsDataNeverSql) {
