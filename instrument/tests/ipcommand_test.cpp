@@ -55,7 +55,7 @@ TEST_F(ProxyObjects, BackToInitEndsTheHandlerAndRunMakesANewOne) {
   EXPECT_EQ(wrapper->ReceivedText(), QString(QLatin1String("k\x1a")));
   enterRun();
   QString handedIn(48, QLatin1Char('5'));
-  records.hook = [&](int32_t id, QVariant&) {
+  records().hook = [&](int32_t id, QVariant&) {
     if (id == ReagentInfo) command->LotMessage(handedIn);
     return true;
   };

@@ -49,7 +49,7 @@ class MessageHandlerTest : public ProxyFixture {
 TEST_F(MessageHandlerTest, AnAcceptedStatusMessageIsPublishedInOrderThenAcknowledged) {
   const StatusBody body = status(7).statusByte(0, 0x01).byte(211, 61).count(117, 99);
   QByteArray sentBeforeResult = "none";
-  records.hook = [&](int32_t id, QVariant&) {
+  records().hook = [&](int32_t id, QVariant&) {
     if (id == ResultInfo) sentBeforeResult = sent();
     return true;
   };
@@ -269,7 +269,7 @@ TEST_F(MessageHandlerTest, SevenIdenticalTemperatureBlocksInARowAreReportedAsFro
 }
 
 TEST_F(MessageHandlerTest, TheLotMessageHandedInDuringTheCarouselGoesToTheAnalyser) {
-  records.hook = [&](int32_t id, QVariant& data) {
+  records().hook = [&](int32_t id, QVariant& data) {
     if (id == ReagentInfo) {
       EXPECT_EQ(data.value<typeReagentCarousel>().nReagentNumber[0], 0x89);
       command->LotMessage(kLot);
@@ -322,7 +322,7 @@ TEST_F(MessageHandlerTest, WithoutAUsableLotMessageTheFallbackIsSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     int calls = 0;
-    records.hook = [&](int32_t id, QVariant&) {
+    records().hook = [&](int32_t id, QVariant&) {
       if (id != ReagentInfo) return true;
       ++calls;
       if (calls <= c.falseAnswers) return false;
@@ -377,7 +377,7 @@ TEST_F(MessageHandlerTest, TheConfigurationTableIsLoggedPublishedAndNeverAnswere
 
 TEST_F(MessageHandlerTest, AFailingSubscriberEndsTheMessageButItIsStillAcknowledged) {
   acceptFirst(60);
-  records.hook = [&](int32_t id, QVariant&) -> bool {
+  records().hook = [&](int32_t id, QVariant&) -> bool {
     if (id == ScreenInfo) throw platform::Error(77, QStringLiteral("HomeMain"), QStringLiteral("failed"));
     return true;
   };
@@ -387,7 +387,7 @@ TEST_F(MessageHandlerTest, AFailingSubscriberEndsTheMessageButItIsStillAcknowled
   EXPECT_EQ(names(entries), (QStringList{"N6", "N0", "N1", "E4d"}));
   EXPECT_EQ(entries.back().errorSource(), QStringLiteral("HomeMain|MessageHandler::ParseSMessage"));
   EXPECT_EQ(sent(), QByteArray(1, kAck));
-  records.hook = nullptr;
+  records().hook = nullptr;
   feed(message);
   EXPECT_EQ(sent(), QByteArray(1, kAck));
   EXPECT_TRUE(take().empty()) << "the message was taken once";

@@ -2,45 +2,16 @@
 // The proxy wired to a wrapper in test-file mode: what a test feeds is appended to the input file
 // and handled at once by processInput, what the proxy answers is read back from the output file.
 // Every publication on the new-data and error channels lands in one ordered log.
-#include "instrument/datatype.h"
-#include "instrument/ipfactory.h"
 #include "instrument/iperror.h"
-#include "platform/core/eventchannel.h"
-#include "platform/serial/commwrapper.h"
+#include "instrument/tests/proxywiring.h"
 #include "platform/serial/commwrapperfactory.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <functional>
-#include <vector>
 
 namespace instrument::testing {
-
-struct Published {
-  bool isError = false;
-  int32_t id = 0;
-  QVariant data;
-  int32_t errorNumber() const { return isError ? data.value<platform::ErrorEventData>().Number : 0; }
-  QString errorSource() const { return data.value<platform::ErrorEventData>().Source; }
-  QString errorText() const { return data.value<platform::ErrorEventData>().AdditionalString; }
-};
-
-class Recorder : public platform::ISubscriber {
- public:
-  Recorder(std::vector<Published>& log, bool errors) : m_log(log), m_errors(errors) {}
-  // Runs inside the publication; its answer is the subscriber's answer.
-  std::function<bool(int32_t, QVariant&)> hook;
-  bool OnPublisherEvent(int32_t id, QVariant& data) override {
-    m_log.push_back({m_errors, id, data});
-    return hook ? hook(id, data) : true;
-  }
-
- private:
-  std::vector<Published>& m_log;
-  bool m_errors;
-};
 
 class ProxyFixture : public ::testing::Test {
  protected:
@@ -56,20 +27,15 @@ class ProxyFixture : public ::testing::Test {
     wrapper->setTestInputFile(inputPath);
     wrapper->setTestOutputFile(outputPath);
     ASSERT_TRUE(wrapper->OpenPort());
-    errorChannel = platform::EventChannelFactory::CreateEventChannel();
-    newDataChannel = platform::EventChannelFactory::CreateEventChannel();
-    errorChannel->Subscribe(&errors, platform::kErrorEventId);
-    for (int32_t id = ReagentVolume; id <= CMESSAGE; ++id) newDataChannel->Subscribe(&records, id);
-    manager = IPFactory().CreateManager();
-    manager->setErrorChannel(errorChannel);
-    manager->setNewDataChannel(newDataChannel);
-    manager->setCommWrapper(wrapper);
-    command = IPFactory().CreateCommand();
+    proxy = std::make_unique<ProxyWiring>(wrapper);
+    manager = proxy->manager;
+    command = proxy->command;
   }
 
   void TearDown() override {
-    if (manager) manager->DestroyGlobals();
-    IPFactory::setTimings(IPTimings{});
+    command.reset();
+    manager.reset();
+    proxy.reset();
   }
 
   void enterRun() {
@@ -97,9 +63,10 @@ class ProxyFixture : public ::testing::Test {
 
   std::vector<Published> take() {
     std::vector<Published> taken;
-    taken.swap(log);
+    taken.swap(proxy->log);
     return taken;
   }
+  Recorder& records() { return proxy->records; }
 
   // The log as short names: records by event id, errors by number.
   static QStringList names(const std::vector<Published>& entries) {
@@ -114,12 +81,8 @@ class ProxyFixture : public ::testing::Test {
   QTemporaryDir dir;
   QString inputPath;
   QString outputPath;
-  std::vector<Published> log;
-  Recorder errors{log, true};
-  Recorder records{log, false};
-  std::shared_ptr<platform::IEventChannel> errorChannel;
-  std::shared_ptr<platform::IEventChannel> newDataChannel;
   std::shared_ptr<platform::serial::CommWrapper> wrapper;
+  std::unique_ptr<ProxyWiring> proxy;
   std::shared_ptr<IIPManager> manager;
   std::shared_ptr<IIPCommand> command;
 

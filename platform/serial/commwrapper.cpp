@@ -201,6 +201,18 @@ bool CommWrapper::waitForInput(int timeoutMs) {
   }
 }
 
+bool CommWrapper::processUntil(const std::function<bool()>& done, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kSliceMs = 10;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    processInput();
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+    waitForInput(kSliceMs);
+  }
+}
+
 qsizetype CommWrapper::deliver(int32_t eventId, qsizetype visible, QVariant data) {
   m_visibleLimit = visible;
   m_takenInEvent = 0;

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QVariant>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,9 @@ class CommWrapper {
   void processInput();
   // Blocks until new bytes arrived (true) or timeoutMs passed (false).
   bool waitForInput(int timeoutMs);
+  // For owners without an event loop: waits for bytes and raises their events until `done` holds
+  // (true) or timeoutMs passed (false).
+  bool processUntil(const std::function<bool()>& done, int timeoutMs);
   bool isOpen() const;
   // Why the last OpenPort, read or write failed.
   QString lastError() const { return m_lastError; }

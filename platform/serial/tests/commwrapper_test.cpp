@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <chrono>
 #include <functional>
 
 using namespace platform;
@@ -72,16 +71,7 @@ class CommWrapperOnPty : public ::testing::Test {
     wrapper->EventChannel()->Subscribe(&reader, CommWrapper::kWrapperErrorEvent);
   }
 
-  // Runs the wrapper until the condition holds; false when it never did.
-  bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      wrapper->waitForInput(10);
-      wrapper->processInput();
-    }
-    return true;
-  }
+  bool pumpUntil(const std::function<bool()>& done) { return wrapper->processUntil(done, kPatienceMs); }
 
   PseudoTerminal pty;
   ErrorMonitor monitor;

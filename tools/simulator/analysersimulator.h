@@ -1,0 +1,132 @@
+#pragma once
+// A VARENLUX 1000 analyser on the far side of a pseudo-terminal, for tests and demonstrations.
+// In its start-up monitor it answers the link test ("Y") and the program download ("L", lines);
+// after "G" it reads its reagent carousel, runs the lot exchange and sends one numbered,
+// checksummed status message per cycle, each sent again until acknowledged, going back to a
+// number the workstation asks for. Faults are shown on demand.
+//
+// The analyser runs on a thread of its own; every member may be called from any thread.
+#include "platform/serial/pseudoterminal.h"
+#include "tools/simulator/simulatoroptions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace analysersim {
+
+// What the analyser has seen and done so far.
+struct SimulatorState {
+  bool running = false;
+  int linkTestsSeen = 0;
+  int downloadRequests = 0;
+  QList<QByteArray> downloadedLines;  // each line once, in order
+  int resentLinesReceived = 0;
+  QList<QByteArray> lotMessages;      // as received between "r" and "z"
+  int lotAccepted = 0;
+  int lotRefused = 0;
+  int lotExchangesAbandoned = 0;
+  int statusWrites = 0;               // every status message put on the line, resends included
+  QList<int> statusAcknowledged;      // sequence numbers in the order their acknowledgements came
+  QList<int> retransmitRequests;
+  int resendsAfterTimeout = 0;
+  int messagesGivenUp = 0;
+  int strayAcknowledgements = 0;
+  int queuedStatus = 0;               // queued contents not yet sent
+};
+
+class AnalyserSimulator {
+ public:
+  explicit AnalyserSimulator(SimulatorOptions options = {});
+  ~AnalyserSimulator();
+  AnalyserSimulator(const AnalyserSimulator&) = delete;
+  AnalyserSimulator& operator=(const AnalyserSimulator&) = delete;
+
+  // The path the workstation opens as its serial device.
+  QString devicePath() const { return m_pty.slavePath(); }
+
+  // Status messages to send, one per cycle, in order.
+  void queueStatus(const StatusContent& content);
+  // Reads the carousel again (as after a reagent change) once the line is quiet.
+  void sendReagentCarousel(const CarouselContent& content);
+  void sendConfiguration(const ConfigContent& content);
+  void injectFault(Fault fault);
+  // Bytes put on the line as they are, next to the analyser's own.
+  void sendRaw(const QByteArray& bytes);
+
+  SimulatorState state() const;
+  // Waits until the condition holds on the state (true) or timeoutMs passed (false).
+  bool waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const;
+
+  // A generated status message for cycle `cycle`: a run of samples and tests moving through.
+  static StatusContent demoContent(int cycle);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  enum class Stage { Monitor, Download, Run };
+
+  void run();
+  void wake();
+  void handleInput();
+  bool handleMonitorByte(char c);
+  bool handleDownload();
+  bool handleRunInput();
+  void answerLine(const QByteArray& line);
+  void acknowledge();
+  void retransmit(int sequence);
+  void onLotMessage(const QByteArray& lot);
+  void step(Clock::time_point now);
+  void sendNewStatus(Clock::time_point now);
+  int nextSequence();
+  QByteArray buildStatus(int sequence, const StatusContent& content);
+  void transmit(int sequence, const QByteArray& message, Clock::time_point now);
+  void write(const QByteArray& bytes);
+  std::array<int, 8> driftingTemperatures();
+  Clock::time_point nextWake(Clock::time_point now) const;
+
+  const SimulatorOptions m_options;
+  platform::serial::PseudoTerminal m_pty;
+  int m_wakePipe[2] = {-1, -1};
+
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_changed;
+  bool m_stop = false;
+  SimulatorState m_state;
+
+  // Analyser side, guarded by m_mutex.
+  Stage m_stage = Stage::Monitor;
+  QByteArray m_input;
+  std::deque<StatusContent> m_queue;
+  std::deque<Fault> m_faults;
+  std::deque<QByteArray> m_rawToSend;
+  std::optional<CarouselContent> m_pendingCarousel;
+  std::optional<ConfigContent> m_pendingConfig;
+  int m_lastSequence = -1;
+  int m_cycle = 0;
+  Clock::time_point m_nextCycle;
+  std::map<int, QByteArray> m_history;     // sequence number -> message
+  std::deque<int> m_unacked;               // sent and awaiting acknowledgement, oldest first
+  std::deque<int> m_resendQueue;           // to send again after a retransmit request
+  Clock::time_point m_ackDeadline;
+  int m_sendAttempts = 0;
+  // Lot exchange.
+  bool m_lotActive = false;
+  bool m_awaitingLotAnswer = false;
+  Clock::time_point m_lotDeadline;
+  int m_wrongEchoesLeft = 0;
+  // Download.
+  int m_lineNumber = 0;
+  int m_resendsGiven = 0;
+  bool m_lineResendAsked = false;
+
+  std::thread m_thread;
+};
+
+}  // namespace analysersim

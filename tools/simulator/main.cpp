@@ -1,0 +1,86 @@
+// vl-analyser-sim: an analyser on a pseudo-terminal. Prints the device path to open, then takes
+// commands on standard input, one a line: a fault name (checksum, split, joined, lose, gap, repeat,
+// noise, jump) for the next status message, "carousel" to read the carousel again, "state" to print
+// what it has seen, "quit" to end.
+#include "tools/simulator/analysersimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+using namespace analysersim;
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+void printState(const SimulatorState& s) {
+  std::cout << "running=" << s.running << " linkTests=" << s.linkTestsSeen
+            << " downloadedLines=" << s.downloadedLines.size() << " lotMessages=" << s.lotMessages.size()
+            << " lotAccepted=" << s.lotAccepted << " statusWrites=" << s.statusWrites
+            << " acknowledged=" << s.statusAcknowledged.size() << " retransmitRequests=" << s.retransmitRequests.size()
+            << " resendsAfterTimeout=" << s.resendsAfterTimeout << std::endl;
+}
+
+CarouselContent demoCarousel() {
+  CarouselContent c;
+  for (int k = 0; k < 12; ++k) {
+    c.control[k] = k < 4 ? 1 : 0;
+    c.reagentNumber[k] = k < 4 ? 12 + k : 0;
+    c.reagentLot[k] = k < 4 ? 3 : 0;
+  }
+  return c;
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("A VARENLUX 1000 analyser on a pseudo-terminal."));
+  parser.addHelpOption();
+  parser.addOption({QStringLiteral("cycle-ms"), QStringLiteral("Cycle length (default 30000)."), QStringLiteral("ms"),
+                    QStringLiteral("30000")});
+  parser.addOption({QStringLiteral("ack-timeout-ms"), QStringLiteral("Wait for an answer (default 2000)."),
+                    QStringLiteral("ms"), QStringLiteral("2000")});
+  parser.process(app);
+
+  SimulatorOptions options;
+  options.cycleMs = parser.value(QStringLiteral("cycle-ms")).toInt();
+  options.ackTimeoutMs = parser.value(QStringLiteral("ack-timeout-ms")).toInt();
+  if (options.cycleMs <= 0 || options.ackTimeoutMs <= 0) {
+    std::cerr << "cycle and timeout must be positive" << std::endl;
+    return 2;
+  }
+  options.idleCycles = true;
+  options.carousel = demoCarousel();
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  AnalyserSimulator simulator(options);
+  std::cout << simulator.devicePath().toStdString() << std::endl;
+
+  const std::map<std::string, Fault> faults = {
+      {"checksum", Fault::BadChecksum}, {"split", Fault::Split},     {"joined", Fault::Joined},
+      {"lose", Fault::Lose},            {"gap", Fault::SequenceGap}, {"repeat", Fault::Repeat},
+      {"noise", Fault::Noise},          {"jump", Fault::SequenceJump}};
+  std::string command;
+  while (!g_stop && std::getline(std::cin, command)) {
+    if (command == "quit") return 0;
+    if (command == "state") {
+      printState(simulator.state());
+    } else if (command == "carousel") {
+      simulator.sendReagentCarousel(options.carousel);
+    } else if (const auto it = faults.find(command); it != faults.end()) {
+      simulator.injectFault(it->second);
+    } else if (!command.empty()) {
+      std::cerr << "unknown command: " << command << std::endl;
+    }
+  }
+  // Without a terminal to read commands from, run until stopped.
+  while (!g_stop) ::pause();
+  return 0;
+}
