@@ -1,5 +1,6 @@
 #include "database/factory.h"
 
+#include "database/qcsupportarchive.h"
 #include "database/strongbox.h"
 #include "database/utility.h"
 #include "database/wlsupportarchive.h"
@@ -18,6 +19,11 @@ std::shared_ptr<IStrongbox> Factory::CreateIStrongbox() const {
 std::shared_ptr<IWLSupportArchive> Factory::CreateWLSupportArchive() const {
   return kTrail.plain("CreateWLSupportArchive",
                       [] { return std::shared_ptr<IWLSupportArchive>(std::make_shared<WLSupportArchive>()); });
+}
+
+std::shared_ptr<IQCSupportArchive> Factory::CreateQCSupportArchive() const {
+  return kTrail.plain("CreateQCSupportArchive",
+                      [] { return std::shared_ptr<IQCSupportArchive>(std::make_shared<QCSupportArchive>()); });
 }
 
 QString Factory::ConvertDataMember(enumDataMembers enDataMember) const {

@@ -10,6 +10,7 @@ namespace strongbox {
 
 class IStrongbox;
 class IWLSupportArchive;
+class IQCSupportArchive;
 
 class Factory {
  public:
@@ -17,6 +18,8 @@ class Factory {
   std::shared_ptr<IStrongbox> CreateIStrongbox() const;
   // A new worklist look-up object with a connection of its own.
   std::shared_ptr<IWLSupportArchive> CreateWLSupportArchive() const;
+  // A new, empty QC support object: no connection until SetupDBConnection, no result until Init.
+  std::shared_ptr<IQCSupportArchive> CreateQCSupportArchive() const;
   // The member's key name, for callers that bind records by name.
   QString ConvertDataMember(enumDataMembers enDataMember) const;
 };
