@@ -1,0 +1,55 @@
+// vl-ipwatch DEVICE: runs the instrument proxy on a serial device (a real analyser, or the
+// simulator's pseudo-terminal) and prints each published record and error event, one line each.
+#include "tools/ipwatch/watchsession.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Watches the analyser's line through the instrument proxy."));
+  parser.addHelpOption();
+  parser.addPositionalArgument(QStringLiteral("device"), QStringLiteral("Serial device path, e.g. /dev/ttyS0."));
+  parser.addOption({QStringLiteral("settings"), QStringLiteral("Line settings (default 9600,N,8,1)."),
+                    QStringLiteral("text"), QStringLiteral("9600,N,8,1")});
+  parser.addOption({QStringLiteral("download"), QStringLiteral("Program file to download before run mode (repeatable)."),
+                    QStringLiteral("file")});
+  parser.addOption({QStringLiteral("lot-message"), QStringLiteral("48-character lot message for the carousel."),
+                    QStringLiteral("text")});
+  parser.addOption({QStringLiteral("seconds"), QStringLiteral("Stop after this many seconds (default: until Ctrl-C)."),
+                    QStringLiteral("n"), QStringLiteral("0")});
+  parser.addOption({QStringLiteral("link-wait-ms"), QStringLiteral("Wait for each link test answer (default 350)."),
+                    QStringLiteral("ms"), QStringLiteral("350")});
+  parser.addOption({QStringLiteral("line-wait-ms"), QStringLiteral("Wait for each download answer (default 50)."),
+                    QStringLiteral("ms"), QStringLiteral("50")});
+  parser.process(app);
+  if (parser.positionalArguments().size() != 1) parser.showHelp(2);
+
+  ipwatch::WatchOptions options;
+  options.devicePath = parser.positionalArguments().front();
+  options.settingsText = parser.value(QStringLiteral("settings"));
+  options.programFiles = parser.values(QStringLiteral("download"));
+  options.lotMessage = parser.value(QStringLiteral("lot-message"));
+  options.timings.linkAnswerWait = std::chrono::milliseconds(parser.value(QStringLiteral("link-wait-ms")).toInt());
+  options.timings.downloadReadyWait = options.timings.downloadLineWait =
+      std::chrono::milliseconds(parser.value(QStringLiteral("line-wait-ms")).toInt());
+  const int seconds = parser.value(QStringLiteral("seconds")).toInt();
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  ipwatch::WatchSession session(options, [](const QString& line) {
+    std::printf("%s\n", line.toLocal8Bit().constData());
+    std::fflush(stdout);
+  });
+  return session.run([&] { return g_stop != 0 || (seconds > 0 && std::chrono::steady_clock::now() >= deadline); });
+}

@@ -1,0 +1,22 @@
+#pragma once
+// One line of text for each thing the proxy publishes: the record's event name and its fields by
+// name, or an error record. Text from the line is shown with its control bytes escaped.
+#include "platform/core/eventchannel.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace ipwatch {
+
+class RecordPrinter {
+ public:
+  static QString recordLine(int32_t eventId, const QVariant& data);
+  static QString errorLine(const platform::ErrorEventData& error);
+  // Printable ASCII stays, every other character becomes \xNN.
+  static QString escaped(const QString& text);
+
+ private:
+  static QString valueText(const QVariant& value);
+};
+
+}  // namespace ipwatch

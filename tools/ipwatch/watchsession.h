@@ -1,0 +1,49 @@
+#pragma once
+// Runs the instrument proxy on one serial device the way the host starts it (link test, program
+// downloads, run mode) and prints every record and error event it publishes, one line each.
+#include "instrument/iipcommand.h"
+#include "instrument/iipmanager.h"
+#include "instrument/iptimings.h"
+#include "platform/core/eventchannel.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace ipwatch {
+
+struct WatchOptions {
+  QString devicePath;
+  QString settingsText = QStringLiteral("9600,N,8,1");
+  QStringList programFiles;
+  // Handed to the proxy when the carousel is reported, as the home screen layer would; without
+  // one the analyser gets the proxy's fallback.
+  QString lotMessage;
+  instrument::IPTimings timings;
+};
+
+class WatchSession : public platform::ISubscriber {
+ public:
+  // Exit codes of run().
+  static constexpr int kStopped = 0;
+  static constexpr int kPortFailed = 2;
+  static constexpr int kNoLink = 3;
+  static constexpr int kDownloadFailed = 4;
+
+  WatchSession(WatchOptions options, std::function<void(const QString&)> print);
+  ~WatchSession() override;
+
+  // Until `stop` answers true (checked between events).
+  int run(const std::function<bool()>& stop);
+
+  bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
+
+ private:
+  WatchOptions m_options;
+  std::function<void(const QString&)> m_print;
+  std::shared_ptr<instrument::IIPManager> m_manager;
+  std::shared_ptr<instrument::IIPCommand> m_command;
+};
+
+}  // namespace ipwatch
