@@ -545,8 +545,7 @@ QVariant Recordset::value(int column) const {
   if (m_editMode == EditMode::Add) return m_newValues[static_cast<size_t>(column)];
   requireCurrentRow();
   if (m_editMode == EditMode::InProgress) {
-    auto changed = m_changed.find(column);
-    if (changed != m_changed.end()) return *changed;
+    if (const QVariant* changed = changedValue(column)) return *changed;
   }
   return storedValue(m_position, column);
 }
@@ -576,7 +575,11 @@ void Recordset::setValue(int column, const QVariant& value) {
     return;
   }
   requireCurrentRow();
-  m_changed.insert(column, value);
+  auto changed = std::find_if(m_changed.begin(), m_changed.end(), [&](const auto& entry) { return entry.first == column; });
+  if (changed != m_changed.end())
+    changed->second = value;
+  else
+    m_changed.emplace_back(column, value);
   m_editMode = EditMode::InProgress;
 }
 
@@ -607,6 +610,12 @@ void Recordset::CancelUpdate() {
   if (m_editMode == EditMode::Add) m_position = m_positionBeforeAdd;
   resetEdit();
   arrive();
+}
+
+const QVariant* Recordset::changedValue(int column) const {
+  for (const auto& [changedColumn, value] : m_changed)
+    if (changedColumn == column) return &value;
+  return nullptr;
 }
 
 void Recordset::resetEdit() {
@@ -741,13 +750,13 @@ void Recordset::insertNewRow() {
 }
 
 void Recordset::updateExistingRow() {
-  if (m_changed.isEmpty()) return;
+  if (m_changed.empty()) return;
   const size_t tableCount = m_data.tables.size();
   const int row = m_position;
   // Per table the changed columns in SELECT order; a table column shown twice is written once.
   std::vector<std::vector<int>> byTable(tableCount);
-  for (auto it = m_changed.cbegin(); it != m_changed.cend(); ++it)
-    byTable[static_cast<size_t>(m_data.columns[static_cast<size_t>(it.key())].table)].push_back(it.key());
+  for (const auto& [column, value] : m_changed)
+    byTable[static_cast<size_t>(m_data.columns[static_cast<size_t>(column)].table)].push_back(column);
   size_t statements = 0;
   for (auto& columns : byTable) {
     std::sort(columns.begin(), columns.end());
@@ -774,7 +783,7 @@ void Recordset::updateExistingRow() {
       Connection::Lease update = m_connection->prepareCached(updateSql(table, columns));
       int position = 0;
       for (int column : columns) {
-        const QVariant& value = *m_changed.constFind(column);
+        const QVariant& value = *changedValue(column);
         update->bind(++position, value);
         if (m_data.columns[static_cast<size_t>(column)].originColumn.compare(part.info->rowidAlias,
                                                                               Qt::CaseInsensitive) == 0)

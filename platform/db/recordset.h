@@ -161,6 +161,7 @@ class Recordset {
   void giveNewRowKey(int table);
   int64_t reserveKey(const TableInfo& table);
   void resetEdit();
+  const QVariant* changedValue(int column) const;
   void arrive();  // tells the listeners about the (new) current row
   QVariant storedValue(int row, int column) const;
   static void storeCell(Cell& cell, std::string& bytes, sqlite3_stmt* stmt, int column);
@@ -182,7 +183,7 @@ class Recordset {
   int m_position = -1;  // -1 before the first row, rowCount after the last
   EditMode m_editMode = EditMode::None;
   int m_positionBeforeAdd = -1;
-  QHash<int, QVariant> m_changed;     // edited existing row: column -> value
+  std::vector<std::pair<int, QVariant>> m_changed;  // edited existing row: column and its new value
   std::vector<QVariant> m_newValues;  // the new row's values while adding
   std::vector<bool> m_newSet;         // the new row's columns that were given a value
   std::vector<int64_t> m_newKeys;     // per table: key taken for the new row (0: none yet)
