@@ -2,26 +2,16 @@
 #include "results/errorpublisher.h"
 #include "results/reckonererror.h"
 
+#include "results/tests/errormonitor.h"
+
 #include "platform/core/eventchannel.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
-
 using namespace reckoner;
-using platform::ErrorEventData;
+using reckoner::testing::ErrorMonitor;
 
 namespace {
-struct ErrorMonitor : platform::ISubscriber {
-  std::vector<ErrorEventData> seen;
-  bool answer = true;
-  bool OnPublisherEvent(int32_t id, QVariant& data) override {
-    EXPECT_EQ(id, platform::kErrorEventId);
-    seen.push_back(data.value<ErrorEventData>());
-    return answer;
-  }
-};
-
 struct Fixture {
   std::shared_ptr<platform::IEventChannel> channel = platform::EventChannelFactory::CreateEventChannel();
   ErrorMonitor monitor;

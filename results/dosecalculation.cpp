@@ -1,0 +1,239 @@
+#include "results/dosecalculation.h"
+
+#include "results/controljudgement.h"
+#include "results/reagentseverityrule.h"
+#include "results/reckonererror.h"
+
+#include "platform/core/clock.h"
+
+#include <span>
+#include <vector>
+
+namespace reckoner {
+
+using namespace strongbox;
+using globals::typeDoseResult;
+
+namespace {
+constexpr typeDoseResult kNoDose{globals::kNoValue, globals::RESULT_FLAG_NONE};
+constexpr typeDoseResult kZeroDose{0.0, 0};
+}  // namespace
+
+void DoseCalculation::SetupForDoseCalculation(int32_t lSampleID, int32_t lKitID, int32_t lResultID) {
+  m_context.errors.guard(QStringLiteral("SetupForDoseCalculation"), [&] {
+    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = %1").arg(lResultID)))
+      ErrorPublisher::raise(ReckonerError::ResultMissing);
+    ProcessResult(lKitID);
+    m_samples.CompleteSample(lSampleID);
+  });
+}
+
+void DoseCalculation::ProcessResult(int32_t lKitID) {
+  m_context.errors.guard(QStringLiteral("ProcessResult"), [&] {
+    Results& result = m_context.results;
+    // A result gets its dose once: a row that holds one already is refused.
+    if (result.Dose() != globals::kNoValue || result.ResultFlag() != globals::RESULT_FLAG_NONE)
+      ErrorPublisher::raise(ReckonerError::DoseAlreadyCalculated);
+    const globals::typeReagentSeverity severity = GetReagentSeverity(lKitID, true);
+    // Without the kit's adjustment, kit or test the current rows belong to something else: no dose is
+    // computed from them, and the result ends without one.
+    const typeDoseResult dose = severity.lSeverity != 0 ? GetDose() : kNoDose;
+    const int32_t status = ReagentSeverityRule::resultStatusFor(severity.lSeverity);
+
+    const int32_t resultId = result.ResultID();
+    result.setInControl(m_context.testInfo.InControl());
+    result.setAdjustmentHistoriesID(severity.lAdjustmentHistoryID);
+    result.setDose(dose.dDose);
+    result.setResultFlag(dose.lFlag);
+    m_context.save(strongbox::Results);
+    if (!m_samples.UpdateResultStatus(resultId, status, 0)) return;
+
+    if (result.SampleType() == globals::SAMPLE_CONTROL) {
+      const int32_t testId = m_context.kitInfo.TestID();
+      const bool evaluated = m_context.testInfo.AcceptCriteria() != globals::RULE_CRITERIA_NO_ONLINE_QC;
+      CheckControl(dose, result.SampleID(), resultId, testId);
+      if (evaluated) m_context.qcEvaluation.ProcessControlResultForQC(resultId);
+    }
+    m_samples.SendResults(resultId, dose);
+  });
+}
+
+globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID, bool bComplete) {
+  globals::typeReagentSeverity severity;
+  // A failure leaves the record with what it holds, severity 0.
+  m_context.errors.guard(QStringLiteral("GetReagentSeverity"), [&] {
+    const QString qualifying =
+        bComplete ? QStringLiteral(" AND (AdjHist_CalibrationStatus = 10 OR AdjHist_CalibrationStatus = 0)")
+                  : QStringLiteral(" AND AdjHist_CalibrationStatus <= 10");
+    // Newest first; adjustments made within one clock tick are told apart by their key.
+    if (!m_context.fetch(ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_KitsID = %1%2 ORDER BY AdjHist_TimeCreated DESC, "
+                                                              "AdjHist_ID DESC")
+                                                   .arg(lKitID)
+                                                   .arg(qualifying)))
+      ErrorPublisher::raise(ReckonerError::AdjustmentMissing);
+    const AdjustmentHistory& adjustment = m_context.adjustmentHistory;
+    severity.lAdjustmentHistoryID = adjustment.AdjustmentHistoryID();
+    severity.dtCalibrationDate = adjustment.CalibrationDate();
+    severity.enCalibrationStatus = static_cast<globals::enumCalibrationStatus>(adjustment.CalibrationStatus());
+
+    if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = %1").arg(lKitID))) {
+      m_context.errors.publish(ReckonerError::KitMissing, QStringLiteral("GetReagentSeverity"),
+                               m_context.testInfo.TestName() + QStringLiteral(" ") +
+                                   QString::number(m_context.kitInfo.ReagentLot()));
+      return;
+    }
+    severity.dtKitExpiration = m_context.kitInfo.KitExpDate();
+    m_context.data().MoveFirst(TESTS);
+    if (!m_context.data().Find(QStringLiteral("Tests_ID = %1").arg(m_context.kitInfo.TestID()), TESTS))
+      ErrorPublisher::raise(ReckonerError::TestOfKitMissing);
+
+    const auto outcome = ReagentSeverityRule::decide({adjustment.CalibrationStatus(), adjustment.CalibrationDate(),
+                                                      m_context.testInfo.CalibrationFrequency(),
+                                                      severity.dtKitExpiration, platform::Clock::now()});
+    severity.dtCalibrationDate = outcome.calibrationDate;
+    severity.dtNextDueDate = outcome.nextDueDate;
+    severity.lSeverity = outcome.severity;
+  });
+  return severity;
+}
+
+typeDoseResult DoseCalculation::GetDose() {
+  try {
+    return doseByFormula();
+  } catch (const platform::Error& error) {
+    const int32_t resultId = m_context.results.ResultID();
+    if (error.number() == ReckonerError::DilutionNotOne) {
+      m_samples.UpdateResultStatus(resultId, globals::STATUS_DILUTION_NOT_ALLOWED, 0);
+    } else {
+      m_samples.UpdateResultStatus(resultId, globals::STATUS_COUNT_TOO_LOW, 0);
+      if (error.number() < 0)
+        m_context.errors.publishCaught(QStringLiteral("GetDose"), error);
+      else  // a run-time failure of the arithmetic: overflow, division by zero, a value out of range
+        m_context.errors.publish(ReckonerError::DoseRunTimeFailure, QStringLiteral("GetDose|") + error.source(),
+                                 m_context.testInfo.TestName());
+    }
+    m_samples.SendResults(resultId, kZeroDose);
+    return kNoDose;
+  }
+}
+
+typeDoseResult DoseCalculation::doseByFormula() {
+  const KitInfo& kit = m_context.kitInfo;
+  const TestInfo& test = m_context.testInfo;
+  const AdjustmentHistory& adjustment = m_context.adjustmentHistory;
+  const Results& result = m_context.results;
+  const platform::compute::DoseCalculator& calculator = m_context.doseCalculator;
+
+  m_dKitParams = {kit.P1(), kit.P2(), kit.P3(), kit.P4()};
+  const std::span<const double> fromP1(m_dKitParams);
+  const std::span<const double> fromP2 = fromP1.subspan(1);
+  const int32_t count = result.Corrected_CPS();
+  const double dilution = result.Dilution_Factor();
+  // The index formulas and formula 3 are defined for undiluted samples only.
+  const auto undilutedOnly = [&] {
+    if (dilution != 1.0) ErrorPublisher::raise(ReckonerError::DilutionNotOne);
+  };
+
+  typeDoseResult dose = kNoDose;
+  const int16_t formula = test.FormulaNumber();
+  switch (formula) {
+    case 1:
+      dose.dDose = calculator.Formula1(count, fromP1, test.Assay_Max(), adjustment.Slope(), adjustment.Intercept(), dilution);
+      break;
+    case 2:
+      dose.dDose = calculator.Formula2(count, fromP1, test.Assay_Max(), adjustment.Slope(), adjustment.Intercept(), dilution);
+      break;
+    case 10:
+      dose.dDose =
+          calculator.Formula10(count, fromP1, test.Assay_Max(), adjustment.Slope(), adjustment.Intercept(), dilution);
+      break;
+    case 3:
+      undilutedOnly();
+      dose.dDose = calculator.Formula3(count, fromP2, adjustment.AdjustorCPS());
+      break;
+    case 8:
+      undilutedOnly();
+      dose.lFlag = calculator.Formula8(count, fromP1, adjustment.AdjustorCPS());
+      break;
+    case 9:
+      undilutedOnly();
+      dose.lFlag = calculator.Formula9(count, fromP1, adjustment.AdjustorCPS());
+      break;
+    case 21:
+      undilutedOnly();
+      dose = calculator.Formula21(count, fromP1, adjustment.AdjustorCPS());
+      break;
+    case 22:
+      undilutedOnly();
+      dose = calculator.Formula22(count, fromP1, adjustment.AdjustorCPS());
+      break;
+    case 26:
+      dose = calculator.Formula26(count, fromP1, test.Assay_Max(), adjustment.Slope(), adjustment.Intercept(), dilution,
+                                  test.P5(), test.P6());
+      break;
+    case 27:
+      dose = calculator.Formula27(count, fromP1, test.Assay_Max(), adjustment.Slope(), adjustment.Intercept(), dilution,
+                                  test.P5(), test.P6());
+      break;
+    default:
+      m_context.errors.publish(ReckonerError::FormulaWithoutDose, QStringLiteral("GetDose"), QString::number(formula));
+      break;
+  }
+  return dose;
+}
+
+void DoseCalculation::CheckControl(const typeDoseResult& dose, int32_t lSampleID, int32_t lResultID, int32_t lTestID) {
+  m_context.errors.guard(QStringLiteral("CheckControl"), [&] {
+    const globals::typeControlInfo control = m_samples.RetrieveControlNameAndID(lSampleID);
+    if (!m_context.fetch(TESTS_CONTROLS,
+                         QStringLiteral("TstCtl_TestsID = %1 AND TstCtl_ControlsID = %2").arg(lTestID).arg(control.lControlID)))
+      return;
+    if (!m_context.fetch(CONTROL_LEVEL_RESULTS, QStringLiteral("CLR_ResultsID = %1").arg(lResultID))) return;
+    if (!m_context.fetch(LEVELS, QStringLiteral("Lev_TestsControlsID = %1 AND Lev_Level = %2")
+                                     .arg(m_context.retrieveTstCtl.TestControlID())
+                                     .arg(control.byControlLevel)))
+      return;
+    const ControlLevels& level = m_context.controlLevels;
+    // Judged first, written after: a failure leaves nothing half-set in the control row.
+    const bool withinRedLine = ControlJudgement::withinRedLine(dose.dDose, level.TargetMean(), level.TargetSD());
+    const auto zScore = ControlJudgement::zScore(dose.dDose, level.TargetMean(), level.TargetSD());
+    ControlResult& row = m_context.controlResult;
+    row.setQCRedLine(withinRedLine ? ControlJudgement::kRedLineInside : ControlJudgement::kRedLineOutside);
+    if (zScore) {
+      row.setZScore(*zScore);
+      row.setUsedForQC(level.UsedForQC());
+    }
+    row.setLevelsID(level.Lev_ID());
+    m_context.save(CONTROL_LEVEL_RESULTS);
+  });
+}
+
+void DoseCalculation::GetHoldSamples(int32_t lAdjustmentHistoryID) {
+  m_context.errors.guard(QStringLiteral("GetHoldSamples"), [&] {
+    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_AdjustmentHistoriesID = %1 AND Res_Status = %2")
+                                                 .arg(lAdjustmentHistoryID)
+                                                 .arg(static_cast<int>(globals::STATUS_HELD))))
+      return;
+    // Collected first: processing a result moves the members that the walk would rely on.
+    struct Held {
+      int32_t resultId, sampleId, kitId;
+    };
+    std::vector<Held> held;
+    do {
+      held.push_back({m_context.results.ResultID(), m_context.results.SampleID(), m_context.results.KitID()});
+    } while (m_context.data().MoveNext(strongbox::Results));
+
+    for (const Held& result : held) {
+      if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = %1").arg(result.resultId))) continue;
+      ProcessResult(result.kitId);
+    }
+    int32_t previous = 0;
+    for (const Held& result : held) {
+      if (result.sampleId == previous) continue;
+      previous = result.sampleId;
+      m_samples.CompleteSample(result.sampleId);
+    }
+  });
+}
+
+}  // namespace reckoner

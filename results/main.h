@@ -1,0 +1,98 @@
+#pragma once
+// Result calculation: turns each raw instrument result into a corrected count, a dose and a status;
+// creates and moves samples, results and kit adjustments through their statuses; computes kit
+// adjustments from adjustor replicates; pairs ratio tests. The home screen layer creates one Main for a
+// run, hands it its error channel and keeps the current sample up to date.
+//
+// After construction no operation raises: each failure is published as error event 9 on the error
+// channel ("Main|", the procedure, "|", the inner trail) and the operation returns 0, False, an empty
+// text or a record of zeros. Only a refused or impossible report reaches the caller (0x80047BE0, 91).
+// Events go synchronously to the listener, which may call back UpdateCorrectedCPSResult inside
+// CheckTemperatureHistory and ProcessRatioTests inside SampleComplete.
+#include "results/adjustmentrecords.h"
+#include "results/dosecalculation.h"
+#include "results/kitadjustment.h"
+#include "results/maincontext.h"
+#include "results/mainevents.h"
+#include "results/ratiotests.h"
+#include "results/resultintake.h"
+#include "results/samplerecords.h"
+
+#include "globals/varenluxglobals.h"
+#include "platform/core/eventchannel.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace reckoner {
+
+class Main {
+ public:
+  // Opens the data object, its members and records, the toolkit and the QC rule evaluation; fails as a
+  // whole with the error's own number (0x80047799 without a configuration row). Nothing is published.
+  Main();
+  ~Main();
+  Main(const Main&) = delete;
+  Main& operator=(const Main&) = delete;
+
+  // The holder of the events (the home screen layer); nullptr drops them.
+  void setEventListener(IMainEvents* listener);
+
+  // Properties.
+  std::shared_ptr<platform::IEventChannel> m_objErrorChannel() const;
+  // Setting the channel here does not reach the QC rule evaluation; EventChannelForErrorMonitor does.
+  void m_objErrorChannel(std::shared_ptr<platform::IEventChannel> channel);
+  void CurrentSampleID(int32_t lSampleID);
+  int32_t CorrectedCPS() const;
+  int32_t CurrentDecisionCount();
+  void EventChannelForErrorMonitor(std::shared_ptr<platform::IEventChannel> channel);
+  int32_t CurrentDarkCount();
+
+  // Sample and result records.
+  globals::typeSampleInfo RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, globals::enumStatus enStatus);
+  int16_t RetrieveSampleCup(int32_t lSampleID);
+  globals::typeControlInfo RetrieveControlNameAndID(int32_t lSampleID);
+  int32_t RetrieveKit(int32_t lTestID, int16_t nTestUnitLot, int16_t nReagentLot);
+  int16_t RetrieveReagentLot(int32_t lKitID);
+  // Adjustment records.
+  globals::typeAdjustorLevel RetrieveAdjustorLevel(int32_t lSampleID, int32_t lKitID);
+  bool KillAdjustment(int32_t lSampleID);
+  globals::typeAdjustmentStatus RetrieveAdjustmentStatus(int32_t lKitID, bool bInProgress, int32_t lAdjustmentHistoriesID);
+  globals::typeSampleInfo CreateSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, globals::enumSampleType enType,
+                                       globals::enumStatus enStatus);
+  int32_t CreatePatient(int32_t lSampleID);
+  globals::typeResultID CreateResult(int32_t lSampleID, int32_t lKitID, int16_t nTestUnitLot,
+                                     globals::enumSampleType enType, globals::enumStatus enStatus);
+  int32_t CreateAdjustment(int32_t lKitID, int32_t enStatus);
+  bool UpdateSampleStatus(int32_t lSampleID, globals::enumStatus enStatus, int16_t nSampleSeqNum);
+  bool UpdateAdjustmentStatus(int32_t lAdjustmentHistoriesID, int32_t enStatus);
+  bool UpdateAdjustorStatus(int32_t lAdjustorSamplesID, int32_t enStatus, int32_t lSampleID,
+                            int32_t lAdjustmentHistoriesID);
+  bool UpdateResultStatus(int32_t lResultID, globals::enumStatus enStatus, int32_t lAdjustmentHistoryID);
+  bool UpdateResultTempStatus(int32_t lResultID, globals::enumTempStatus enStatus);
+  globals::typeTubeInfo UpdateTubeInfo(int32_t lResultID);
+
+  // The instrument result road.
+  void UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentFactorID, globals::enumTempStatus enTempStatus);
+  void InstrumentDataRetrieval(QVariant& vTestResults);
+  bool CheckForCompleteSample(int32_t lSampleID);
+  globals::typeReagentSeverity GetReagentSeverity(int32_t lKitID, bool bComplete);
+
+  // Publishes number, "Main|" + source and the additional text as error event 9; a refusal raises
+  // 0x80047BE0 to the caller.
+  void ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAdditionalString);
+  // Pairs the finished results of a patient sample by the ratio definitions.
+  void ProcessRatioTests(int32_t lSampleID);
+
+ private:
+  std::unique_ptr<MainContext> m_context;
+  SampleRecords m_samples;
+  AdjustmentRecords m_adjustments;
+  DoseCalculation m_doses;
+  KitAdjustment m_kitAdjustment;
+  ResultIntake m_intake;
+  RatioTests m_ratioTests;
+};
+
+}  // namespace reckoner

@@ -1,0 +1,119 @@
+#include "results/maincontext.h"
+
+#include "results/reckonererror.h"
+
+#include "database/factory.h"
+
+#include <utility>
+
+namespace reckoner {
+
+using namespace strongbox;
+
+MainContext::MainContext() {
+  m_data = Factory().CreateIStrongbox();
+  openDataMembers();
+  for (BoundRecord* record : std::initializer_list<BoundRecord*>{
+           &configParameters, &testInfo, &sampleInfo, &results, &kitInfo, &newPatientSample, &adjustors,
+           &retrieveControlName, &adjustmentHistory, &onLineDilutionFactor, &controlResult, &retrieveTstCtl,
+           &controlLevels})
+    record->Init(m_data);
+  if (!m_data->MoveFirst(CONFIGURATION_ALL)) ErrorPublisher::raise(ReckonerError::NoConfiguration);
+  // Read once: a later change of the configuration reaches only a Main made after it.
+  cpsCalculator.SetDarkCountMeanLimit(configParameters.DarkCountMeanLimit());
+  qcEvaluation.Init(m_data->GetDBConnection());
+  ratioDefConfig.Init(m_data);
+  ratioResults.Init(m_data);
+}
+
+MainContext::~MainContext() { teardown(); }
+
+void MainContext::openDataMembers() {
+  // Opened once and rebuilt by filter later; a filter on an id of 0 opens a member empty.
+  const std::pair<enumDataMembers, const char*> members[] = {
+      {CONFIGURATION_ALL, ""},
+      {TESTS, ""},
+      {Samples, "Sam_ID = 0"},
+      {ADJUSTORS_AND_AS, "AS_SamplesID = 0"},
+      {ADJUSTMENT_HISTORIES, "AdjHist_ID = 0"},
+      {Kits, "Kits_ID = 0"},
+      {strongbox::Results, "Res_ID = 0"},
+      {PATIENT_SAMPLE_DATA, "PS_ID = 0"},
+      {CONTROLS_AND_CLS_DATA, "Ctl_ID = 0"},
+      {CONTROL_LEVEL_RESULTS, "CLR_ID = 0"},
+      {LEVELS, "Lev_ID = 0"},
+      {TESTS_CONTROLS, "TstCtl_ID = 0"},
+      {DILUTION_FACTORS, ""},
+      {ASSAY_SLOPE, ""},
+      {INSTRUMENT_SLOPE, ""},
+      {INTERCEPT_GUIDELINE_DATA, ""},
+      // Every ratio definition as it stands now; the member is never rebuilt.
+      {RATIO_DEFS, "RDC_ID > 0 ORDER BY RDC_ID ASC"},
+      {RATIO_RESULTS, "RR_ID = 0"},
+  };
+  for (const auto& [member, filter] : members) m_data->CreateDataMember(member, QString::fromLatin1(filter));
+}
+
+void MainContext::teardown() noexcept {
+  // Every step's failure is ignored so that teardown always runs to its end.
+  for (BoundRecord* record : std::initializer_list<BoundRecord*>{
+           &controlResult, &adjustors, &retrieveControlName, &kitInfo, &results, &sampleInfo, &testInfo,
+           &configParameters, &adjustmentHistory, &onLineDilutionFactor, &newPatientSample, &retrieveTstCtl,
+           &controlLevels}) {
+    try {
+      record->DestroyBindingCollection();
+    } catch (...) {
+    }
+  }
+  try {
+    qcEvaluation.release();
+  } catch (...) {
+  }
+  for (BoundRecord* record : std::initializer_list<BoundRecord*>{&ratioResults, &ratioDefConfig}) {
+    try {
+      record->DestroyBindingCollection();
+    } catch (...) {
+    }
+  }
+  m_data.reset();
+}
+
+void MainContext::save(enumDataMembers member) {
+  try {
+    m_data->Update(member);
+  } catch (const platform::Error&) {
+    try {
+      m_data->CancelUpdate(member);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+bool MainContext::fetch(enumDataMembers member, const QString& condition) { return m_data->Fetch(condition, member); }
+
+void MainContext::raiseCheckTemperatureHistory(int32_t resultId, int32_t diluentFactorId) {
+  if (m_listener) m_listener->CheckTemperatureHistory(resultId, diluentFactorId);
+}
+
+void MainContext::raiseResultComplete(const globals::typeResultID& resultId, const QString& accession, int16_t cup,
+                                      const globals::typeDoseResult& dose, int32_t testId, int32_t status) {
+  if (!m_listener) return;
+  globals::typeResultID id = resultId;
+  QString text = accession;
+  globals::typeDoseResult doseCopy = dose;
+  auto statusCopy = static_cast<globals::enumStatus>(status);
+  m_listener->ResultComplete(id, text, cup, doseCopy, testId, statusCopy);
+}
+
+void MainContext::raiseSampleComplete(const globals::typeSampleInfo& sample) {
+  if (!m_listener) return;
+  globals::typeSampleInfo copy = sample;
+  m_listener->SampleComplete(copy);
+}
+
+void MainContext::raiseAdjustmentComplete(int32_t adjustmentId) {
+  if (m_listener) m_listener->AdjustmentComplete(adjustmentId);
+}
+
+}  // namespace reckoner

@@ -1,0 +1,103 @@
+#pragma once
+// What one Main owns for its whole life and shares between its parts: the data object with its
+// eighteen open data members, the bound records, the computation toolkit, the error publication, the
+// event listener and the values kept from one instrument result to the next. Each member's current
+// row is state shared between operations: a step reads the row that an earlier step positioned.
+#include "results/adjustmenthistory.h"
+#include "results/adjustors.h"
+#include "results/configparameters.h"
+#include "results/controllevels.h"
+#include "results/controlresult.h"
+#include "results/errorpublisher.h"
+#include "results/kitinfo.h"
+#include "results/mainevents.h"
+#include "results/newpatientsample.h"
+#include "results/onlinedilutionfactor.h"
+#include "results/qcevaluationlink.h"
+#include "results/ratiodefconfig.h"
+#include "results/ratioresults.h"
+#include "results/results.h"
+#include "results/retrievecontrolname.h"
+#include "results/retrievetstctl.h"
+#include "results/sampleinfo.h"
+#include "results/testinfo.h"
+
+#include "database/datamembers.h"
+#include "database/istrongbox.h"
+#include "globals/varenluxglobals.h"
+#include "platform/compute/cpscalculator.h"
+#include "platform/compute/dosecalculator.h"
+#include "platform/compute/replicatestatistics.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace reckoner {
+
+class MainContext {
+ public:
+  // Opens everything or fails as a whole: 0x80047799 without a configuration row, the data object's
+  // or the binding's own error otherwise.
+  MainContext();
+  ~MainContext();
+  MainContext(const MainContext&) = delete;
+  MainContext& operator=(const MainContext&) = delete;
+
+  strongbox::IStrongbox& data() { return *m_data; }
+  // For records made per use, which bind to the same data object.
+  const std::shared_ptr<strongbox::IStrongbox>& dataObject() const { return m_data; }
+
+  // Saves the member's current row. When the save fails the pending changes are dropped, so that a
+  // value that was never stored cannot reach the row at a later save or move.
+  void save(strongbox::enumDataMembers member);
+  // Fetch with a condition, answering whether a first row is current.
+  bool fetch(strongbox::enumDataMembers member, const QString& condition);
+
+  // The events, each handed the raiser's own copies.
+  void setListener(IMainEvents* listener) { m_listener = listener; }
+  void raiseCheckTemperatureHistory(int32_t resultId, int32_t diluentFactorId);
+  void raiseResultComplete(const globals::typeResultID& resultId, const QString& accession, int16_t cup,
+                           const globals::typeDoseResult& dose, int32_t testId, int32_t status);
+  void raiseSampleComplete(const globals::typeSampleInfo& sample);
+  void raiseAdjustmentComplete(int32_t adjustmentId);
+
+  ErrorPublisher errors;
+
+  platform::compute::CpsCalculator cpsCalculator;
+  platform::compute::DoseCalculator doseCalculator;
+  platform::compute::ReplicateStatistics replicateStatistics;
+
+  ConfigParameters configParameters;
+  TestInfo testInfo;
+  SampleInfo sampleInfo;
+  Results results;
+  KitInfo kitInfo;
+  NewPatientSample newPatientSample;
+  Adjustors adjustors;
+  RetrieveControlName retrieveControlName;
+  AdjustmentHistory adjustmentHistory;
+  OnLineDilutionFactor onLineDilutionFactor;
+  ControlResult controlResult;
+  RetrieveTstCtl retrieveTstCtl;
+  ControlLevels controlLevels;
+  RatioDefConfig ratioDefConfig;
+  RatioResults ratioResults;
+
+  QCEvaluationLink qcEvaluation;
+
+  // Kept from one instrument result to the next, and set by the creator.
+  int32_t currentSampleID = 0;
+  int32_t preCount = 0;
+  int32_t darkCount = 0;
+  int32_t correctedCPS = 0;
+
+ private:
+  void openDataMembers();
+  void teardown() noexcept;
+
+  std::shared_ptr<strongbox::IStrongbox> m_data;
+  IMainEvents* m_listener = nullptr;
+};
+
+}  // namespace reckoner

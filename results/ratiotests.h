@@ -1,0 +1,38 @@
+#pragma once
+// Ratio tests of a finished patient sample: for every ratio definition the sample's finished results of
+// the definition's two tests that lie in their test's reportable range are paired in the order they were
+// analysed; each pair becomes a ratio result row with a status that says whether the ratio may be shown,
+// and both results are marked. The ratio itself is computed where it is shown.
+#include "results/maincontext.h"
+#include "results/ratioresulthelper.h"
+
+#include "platform/core/dictionary.h"
+
+#include <cstdint>
+
+namespace reckoner {
+
+class RatioTests {
+ public:
+  explicit RatioTests(MainContext& context) : m_context(context) {}
+
+  void ProcessRatioTests(int32_t lSampleID);
+
+ private:
+  // Collects the candidates of the current definition from the sample's result rows; False when a
+  // failure stopped it (published).
+  bool Reckoner_LoadRatioTestInfo(int32_t lTest1, int32_t lTest2);
+  void storePair(int32_t lSampleID, int32_t ratioDefId, bool dilutionAllowed, double manualDilution,
+                 const RatioResultHelper& first, const RatioResultHelper& second);
+  void markPaired(int32_t resultId);
+  // Clears the record after a failure; no stored row may receive the cleared values.
+  void ResetRatioResult();
+  void publishPairFailure(int32_t number, int32_t value);
+
+  MainContext& m_context;
+  platform::Dictionary<int16_t, RatioResultHelper> m_test1Candidates;
+  platform::Dictionary<int16_t, RatioResultHelper> m_test2Candidates;
+  bool m_noRatioDefinitions = false;
+};
+
+}  // namespace reckoner

@@ -1,0 +1,48 @@
+#pragma once
+// The first half of the result road: the analyser's raw result is checked (dark count, control byte),
+// matched to its test, sample, kit and pending result row and turned into a corrected count; the holder
+// is asked for the tube's temperature status and answers by calling UpdateCorrectedCPSResult, which
+// stores the count, applies the minimum count and the dilution rules and hands the result on: an
+// adjustor replicate to the kit adjustment, a result waiting for a running two-level adjustment into
+// the hold, any other to the dose calculation.
+#include "results/adjustmentrecords.h"
+#include "results/controlbytedecoder.h"
+#include "results/dilutionrule.h"
+#include "results/dosecalculation.h"
+#include "results/kitadjustment.h"
+#include "results/maincontext.h"
+#include "results/samplerecords.h"
+
+#include <QVariant>
+#include <cstdint>
+
+namespace reckoner {
+
+class ResultIntake {
+ public:
+  ResultIntake(MainContext& context, SampleRecords& samples, AdjustmentRecords& adjustments, DoseCalculation& doses,
+               KitAdjustment& kitAdjustment)
+      : m_context(context),
+        m_samples(samples),
+        m_adjustments(adjustments),
+        m_doses(doses),
+        m_kitAdjustment(kitAdjustment) {}
+
+  // vTestResults holds the instrument's test result record; a cup number above 999 is set to 0 in it.
+  void InstrumentDataRetrieval(QVariant& vTestResults);
+  void UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus);
+
+ private:
+  int32_t MatchResults(int32_t lSampleID, int32_t lKitID, int16_t nAssayLot, int16_t nReagentLot, int16_t nAssayNumber);
+  typeTotalDilution GetTotalDilution(int32_t lDiluentFactorID, int32_t lSampleID);
+  // A result that ends here with an error status: the status, then its event once the status is stored.
+  bool finishWithoutDose(int32_t resultId, int32_t status);
+
+  MainContext& m_context;
+  SampleRecords& m_samples;
+  AdjustmentRecords& m_adjustments;
+  DoseCalculation& m_doses;
+  KitAdjustment& m_kitAdjustment;
+};
+
+}  // namespace reckoner

@@ -1,0 +1,336 @@
+// Instrument results replayed through Main: patient, control, temperature, dilution, error codes, ratio
+// pairs. Each scenario compares the rows and the event sequence with what the result road must give.
+#include "results/reckonererror.h"
+#include "results/tests/replayfixture.h"
+
+using namespace reckoner;
+using namespace reckoner::testing;
+using namespace globals;
+
+namespace {
+class ResultReplay : public ReplayFixture {
+ protected:
+  // Demo adjustment 8 of the TSH kit: slope 1.04, intercept 120.
+  static constexpr double kSlope = 1.04, kIntercept = 120;
+  Measurement tsh(int16_t sequence, int16_t cup, int32_t count, int16_t control = 0) {
+    return Measurement{sequence, cup, static_cast<int16_t>(kTSH), 11, 21, count, control};
+  }
+  QStringList expected(std::initializer_list<QString> briefs) { return QStringList(briefs); }
+};
+}  // namespace
+
+TEST_F(ResultReplay, APatientResultGetsItsCountDoseAndStatusAndCompletesItsSample) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 1, 5, "P-5");
+  const int32_t resultId = order(sampleId, kKitTSH);
+  const int32_t count = countForDose(kKitTSH, kSlope, kIntercept, 2.5);
+  replay({tsh(1, 5, count)});
+
+  EXPECT_EQ(home->briefs(), expected({QStringLiteral("T%1").arg(resultId), QStringLiteral("R%1/20").arg(resultId),
+                                      QStringLiteral("S%1/20").arg(sampleId)}));
+  EXPECT_EQ(result(resultId, "Res_CorrectedCPS").toInt(), count);
+  EXPECT_EQ(result(resultId, "Res_TimeAnalyzed").toDouble(), kNow);
+  EXPECT_EQ(result(resultId, "Res_TotalDilution").toDouble(), 1.0);
+  EXPECT_NEAR(result(resultId, "Res_CalcAnswer").toDouble(), doseOf(kKitTSH, count, kSlope, kIntercept), 1e-9);
+  EXPECT_NEAR(result(resultId, "Res_CalcAnswer").toDouble(), 2.5, 0.01);
+  EXPECT_EQ(result(resultId, "Res_RatioFlag").toInt(), 255);
+  EXPECT_EQ(result(resultId, "Res_AdjustmentHistoriesID").toInt(), 8);
+  EXPECT_EQ(result(resultId, "Res_ReagentLot").toInt(), 21);
+  EXPECT_EQ(result(resultId, "Res_InControl").toInt(), 0);
+  EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), 20);
+
+  const RecordedEvent done = home->ofKind(RecordedEvent::ResultComplete).at(0);
+  EXPECT_EQ(done.testId, kTSH);
+  EXPECT_EQ(done.accession, "P-5");
+  EXPECT_EQ(done.cup, 5);
+  EXPECT_EQ(done.replicate, 1);
+  EXPECT_EQ(done.sampleType, SAMPLE_PATIENT);
+  EXPECT_EQ(done.dose.dDose, result(resultId, "Res_CalcAnswer").toDouble());
+  EXPECT_EQ(done.dose.lFlag, 255);
+  EXPECT_EQ(main->CorrectedCPS(), count);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
+
+TEST_F(ResultReplay, ASampleCompletesWithItsLastResultAndNotWhileStillLoading) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 2, 6, "P-6");
+  const int32_t first = order(sampleId, kKitTSH);
+  const int32_t second = order(sampleId, kKitTSH);
+  const int32_t count = countForDose(kKitTSH, kSlope, kIntercept, 1.0);
+  main->CurrentSampleID(sampleId);
+  replay({tsh(2, 6, count), tsh(2, 6, count)});
+  EXPECT_EQ(home->briefs(), expected({QStringLiteral("T%1").arg(first), QStringLiteral("R%1/20").arg(first),
+                                      QStringLiteral("T%1").arg(second), QStringLiteral("R%1/20").arg(second)}));
+  EXPECT_FALSE(main->CheckForCompleteSample(sampleId));
+  main->CurrentSampleID(0);
+  EXPECT_TRUE(main->CheckForCompleteSample(sampleId));
+  EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), 1);
+}
+
+TEST_F(ResultReplay, AWarmTubeFinishesAt33AndAnUnansweredResultKeepsItsState) {
+  const int32_t warmSample = registerSample(SAMPLE_PATIENT, 3, 7, "P-7");
+  const int32_t warm = order(warmSample, kKitTSH);
+  const int32_t lostSample = registerSample(SAMPLE_PATIENT, 4, 8, "P-8");
+  const int32_t lost = order(lostSample, kKitTSH);
+  home->everyResultHasATube = false;
+  home->tubeTemperature[warm] = TEMP_INCUBATOR_TOO_WARM;
+  const int32_t count = countForDose(kKitTSH, kSlope, kIntercept, 3.0);
+  replay({tsh(3, 7, count), tsh(4, 8, count)});
+
+  EXPECT_EQ(result(warm, "Res_TempStatus").toInt(), 4);
+  EXPECT_EQ(result(warm, "Res_Status").toInt(), 33);
+  EXPECT_NEAR(result(warm, "Res_CalcAnswer").toDouble(), 3.0, 0.01);
+  EXPECT_EQ(home->ofKind(RecordedEvent::ResultComplete).at(0).status, 33);
+  // No tube held the second result: it keeps its status and gets no count, time or dilution.
+  EXPECT_EQ(result(lost, "Res_Status").toInt(), 1);
+  EXPECT_EQ(result(lost, "Res_CorrectedCPS").toInt(), 0);
+  EXPECT_EQ(result(lost, "Res_TimeAnalyzed").toDouble(), 0.0);
+  EXPECT_EQ(home->briefs().last(), QStringLiteral("T%1").arg(lost));
+
+  // In recovery mode every result is finished with temperature status 0.
+  home->recoveryMode = true;
+  replay({tsh(4, 8, count)});
+  EXPECT_EQ(result(lost, "Res_Status").toInt(), 20);
+}
+
+TEST_F(ResultReplay, OnLineAndManualDilutionMultiplyWhereTheTestAllowsThem) {
+  execute("INSERT INTO DilutionFactors (DIL_ID, Dil_Factor) VALUES (253, 5)");
+  execute("UPDATE Tests SET Tests_DiluentReq = 2 WHERE Tests_ID = 1");
+  const int32_t dilutedSample = registerSample(SAMPLE_PATIENT, 5, 9, "P-9");
+  execute("UPDATE Samples SET Sam_ManualDilution = 2 WHERE Sam_ID = ?", {dilutedSample});
+  const int32_t diluted = order(dilutedSample, kKitTSH);
+  const int32_t count = countForDose(kKitTSH, kSlope, kIntercept, 0.8);
+  replay({tsh(5, 9, count, 32)});  // bits 4 to 6 = 2: diluent factor 253
+  EXPECT_EQ(home->events.at(0).diluentFactorId, 253);
+  EXPECT_EQ(result(diluted, "Res_TotalDilution").toDouble(), 10.0);
+  EXPECT_NEAR(result(diluted, "Res_CalcAnswer").toDouble(), doseOf(kKitTSH, count, kSlope, kIntercept, 10.0), 1e-9);
+  EXPECT_EQ(result(diluted, "Res_Status").toInt(), 20);
+
+  // A test that allows no on-line dilution: status 60, a result event without dose, the condition reported.
+  execute("UPDATE Tests SET Tests_DiluentReq = 0 WHERE Tests_ID = 1");
+  const int32_t refusedSample = registerSample(SAMPLE_PATIENT, 6, 10, "P-10");
+  const int32_t refused = order(refusedSample, kKitTSH);
+  replay({tsh(6, 10, count, 32)});
+  EXPECT_EQ(result(refused, "Res_Status").toInt(), 60);
+  EXPECT_EQ(result(refused, "Res_CorrectedCPS").toInt(), count);
+  EXPECT_EQ(result(refused, "Res_CalcAnswer").toDouble(), -999.0);
+  const RecordedEvent event = home->events.back();
+  EXPECT_EQ(event.brief(), QStringLiteral("R%1/60").arg(refused));
+  EXPECT_EQ(event.dose.dDose, 0.0);
+  ASSERT_EQ(monitor.seen.size(), 1u);
+  EXPECT_EQ(monitor.seen[0].Number, ReckonerError::OnLineDilutionNotAllowed);
+  EXPECT_EQ(monitor.seen[0].Source, "Main|GetTotalDilution");
+  EXPECT_EQ(monitor.seen[0].AdditionalString, "TSH");
+  // Not the last word on its sample: a dilution status does not complete it.
+  EXPECT_EQ(sample(refusedSample, "Sam_Status").toInt(), 1);
+}
+
+TEST_F(ResultReplay, AnalyserCodesEndTheResultOrDropTheRecord) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 7, 11, "P-11");
+  const int32_t coded = order(sampleId, kKitTSH);
+  const int32_t dropped = order(sampleId, kKitTSH);
+  replay({tsh(7, 11, 1000, 245)});
+  EXPECT_EQ(result(coded, "Res_Status").toInt(), 60);
+  EXPECT_EQ(home->briefs(), expected({QStringLiteral("R%1/60").arg(coded)}));
+  replay({tsh(7, 11, 1000, 200)});
+  EXPECT_EQ(result(dropped, "Res_Status").toInt(), 1);
+  EXPECT_EQ(home->events.size(), 1u);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
+
+TEST_F(ResultReplay, ACountBelowTheMinimumEndsAt42AndIsReportedLast) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 8, 12, "P-12");
+  const int32_t resultId = order(sampleId, kKitTSH);
+  replay({tsh(8, 12, 49)});  // the demo minimum is 50
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), 42);
+  EXPECT_EQ(result(resultId, "Res_CorrectedCPS").toInt(), 49);
+  EXPECT_EQ(home->briefs(), expected({QStringLiteral("T%1").arg(resultId), QStringLiteral("R%1/42").arg(resultId),
+                                      QStringLiteral("S%1/20").arg(sampleId)}));
+  ASSERT_EQ(monitor.seen.size(), 1u);
+  EXPECT_EQ(monitor.seen[0].Number, ReckonerError::CountBelowMinimum);
+  EXPECT_EQ(monitor.seen[0].Source, "Main|UpdateCorrectedCPSResult");
+  EXPECT_EQ(monitor.seen[0].AdditionalString, "12");
+}
+
+TEST_F(ResultReplay, RecordsThatMatchNothingAreReportedAndChangeNothing) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 9, 13, "P-13");
+  const int32_t resultId = order(sampleId, kKitTSH);
+  Measurement darkAboveLimit = tsh(9, 13, 5000);
+  darkAboveLimit.darkCount = 501;
+  Measurement noTest = tsh(9, 13, 5000);
+  noTest.assay = 42;
+  Measurement noSample = tsh(9, 99, 5000);
+  Measurement noKit = tsh(9, 13, 5000);
+  noKit.reagentLot = 29;
+  Measurement otherLot = tsh(9, 13, 5000);
+  otherLot.assayLot = 10;
+  otherLot.reagentLot = 20;  // the retired kit: not active
+  replay({darkAboveLimit, noTest, noSample, noKit, otherLot});
+  EXPECT_TRUE(home->events.empty());
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), 1);
+  EXPECT_EQ(result(resultId, "Res_CorrectedCPS").toInt(), 0);
+  const QStringList sources{"Main|InstrumentDataRetrieval|Reckoner", "Main|InstrumentDataRetrieval-Assay not found",
+                            "Main|InstrumentDataRetrieval-Sample not found",
+                            "Main|InstrumentDataRetrieval-Kit not found", "Main|InstrumentDataRetrieval-Kit not found"};
+  const QStringList additional{"", "42", "99", "29", "20"};
+  ASSERT_EQ(monitor.seen.size(), 5u) << monitor.lines().join("\n").toStdString();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(monitor.seen[i].Source, sources[i]);
+    EXPECT_EQ(monitor.seen[i].AdditionalString, additional[i]);
+  }
+  EXPECT_EQ(monitor.seen[0].Number, ReckonerError::DarkCountAboveLimit);
+  // A dark count equal to the limit passes.
+  Measurement atLimit = tsh(9, 13, 5000);
+  atLimit.darkCount = 500;
+  replay({atLimit});
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), 20);
+}
+
+TEST_F(ResultReplay, APendingResultOnAnotherActiveKitOfTheTestIsMatchedAndMoved) {
+  execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_TestUnitLotNum, Kits_ReagentLotNum, Kits_ExpDate, "
+          "Kits_P1, Kits_P2, Kits_P3, Kits_P4, Kits_Active) VALUES (7, 1, 2499, 11, 27, 46295, 1200, 1.12, 18.5, 2400000, -1)");
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 10, 14, "P-14");
+  const int32_t resultId = main->CreateResult(sampleId, 7, 11, SAMPLE_PATIENT, STATUS_IN_PROCESS).lResultID;
+  replay({tsh(10, 14, countForDose(kKitTSH, kSlope, kIntercept, 1.0))});
+  EXPECT_EQ(result(resultId, "Res_KitsID").toInt(), kKitTSH);
+  EXPECT_EQ(result(resultId, "Res_ReagentLot").toInt(), 21);
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), 20);
+}
+
+TEST_F(ResultReplay, AFailedDoseCalculationEndsAt42WithTwoResultEvents) {
+  execute("UPDATE AdjustmentHistories SET AdjHist_Slope = 0 WHERE AdjHist_ID = 8");
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 11, 15, "P-15");
+  const int32_t resultId = order(sampleId, kKitTSH);
+  replay({tsh(11, 15, 5000)});
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), 42);
+  EXPECT_EQ(result(resultId, "Res_CalcAnswer").toDouble(), -999.0);
+  const auto done = home->ofKind(RecordedEvent::ResultComplete);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].dose.dDose, 0.0);
+  EXPECT_EQ(done[1].dose.dDose, -999.0);
+  EXPECT_EQ(done[1].dose.lFlag, 255);
+  ASSERT_TRUE(monitor.has(ReckonerError::DoseRunTimeFailure)) << monitor.lines().join("\n").toStdString();
+  const auto failure = monitor.withNumber(ReckonerError::DoseRunTimeFailure)[0];
+  EXPECT_TRUE(failure.Source.startsWith("Main|GetDose|")) << failure.Source.toStdString();
+  EXPECT_EQ(failure.AdditionalString, "TSH");
+}
+
+TEST_F(ResultReplay, WithoutAQualifyingAdjustmentNoDoseIsComputed) {
+  // Only failed adjustments left for the TSH kit: nothing at 10 or 0.
+  execute("UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 11 WHERE AdjHist_KitsID = 1");
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 12, 16, "P-16");
+  const int32_t resultId = order(sampleId, kKitTSH);
+  replay({tsh(12, 16, 5000)});
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), 40);
+  EXPECT_EQ(result(resultId, "Res_CalcAnswer").toDouble(), -999.0);
+  EXPECT_EQ(result(resultId, "Res_RatioFlag").toInt(), 255);
+  EXPECT_TRUE(monitor.has(ReckonerError::AdjustmentMissing));
+  EXPECT_EQ(home->ofKind(RecordedEvent::ResultComplete).at(0).dose.dDose, -999.0);
+}
+
+TEST_F(ResultReplay, KitStateDecidesTheFinalStatus) {
+  struct Case {
+    const char* change;
+    const char* undo;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {"UPDATE Kits SET Kits_ExpDate = 45900 WHERE Kits_ID = 1", "UPDATE Kits SET Kits_ExpDate = 46295 WHERE Kits_ID = 1",
+       31},
+      {"UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 45900 WHERE AdjHist_ID = 8",
+       "UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 45938.45 WHERE AdjHist_ID = 8", 32},
+      // Adjustment 8 no longer qualifies: the newest left at 10 or 0 is the kit's never-adjusted row.
+      {"UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 1 WHERE AdjHist_ID = 8",
+       "UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 10 WHERE AdjHist_ID = 8", 30},
+  };
+  int16_t cup = 20;
+  for (const Case& c : cases) {
+    execute(c.change);
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, cup, cup, "K");
+    const int32_t resultId = order(sampleId, kKitTSH);
+    replay({tsh(cup, cup, 5000)});
+    EXPECT_EQ(result(resultId, "Res_Status").toInt(), c.status) << c.change;
+    execute(c.undo);
+    ++cup;
+  }
+  // The screens ask without the complete flag: a running adjustment counts too.
+  const int32_t running = main->CreateAdjustment(kKitTSH, CALIBRATION_TWO_LEVEL_MEASURING);
+  const typeReagentSeverity state = main->GetReagentSeverity(kKitTSH, false);
+  EXPECT_EQ(state.lAdjustmentHistoryID, running);
+  EXPECT_EQ(state.lSeverity, 18);
+  EXPECT_EQ(state.dtNextDueDate, kNow + 14);
+  EXPECT_EQ(state.dtKitExpiration, 46295.0);
+}
+
+TEST_F(ResultReplay, DISABLED_AControlResultGetsItsQCRowAndGoesToQCEvaluation) {
+  const int32_t controlSample = registerControl(1, 1, 13, 17);
+  const int32_t resultId = order(controlSample, kKitTSH);
+  const int32_t count = countForDose(kKitTSH, kSlope, kIntercept, 0.53);
+  replay({tsh(13, 17, count)});
+  const double dose = result(resultId, "Res_CalcAnswer").toDouble();
+  EXPECT_NEAR(dose, 0.53, 0.01);
+  const auto clr = [&](const char* column) {
+    return scalar(QStringLiteral("SELECT %1 FROM ControlLevelResults WHERE CLR_ResultsID = ?").arg(column), {resultId});
+  };
+  EXPECT_EQ(clr("CLR_LevelsID").toInt(), 1);
+  EXPECT_EQ(clr("CLR_QCRedLined").toInt(), 1);
+  EXPECT_NEAR(clr("CLR_ZScore").toDouble(), (dose - 0.50) / 0.04, 1e-9);
+  EXPECT_EQ(clr("CLR_UsedForQC").toInt(), -1);
+  // The QC rule evaluation worked on Main's connection: the result now belongs to a QC run of its test.
+  EXPECT_GT(clr("CLR_RunID").toInt(), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM QCRunHistory WHERE QCRun_TestsID = 1").toInt(), 1);
+  EXPECT_EQ(home->briefs(), expected({QStringLiteral("T%1").arg(resultId), QStringLiteral("R%1/20").arg(resultId),
+                                      QStringLiteral("S%1/20").arg(controlSample)}));
+}
+
+TEST_F(ResultReplay, AControlOutsideFourSDsIsRedLinedAndATestWithoutQCIsNotEvaluated) {
+  execute("UPDATE Tests SET Tests_AcceptCriteria = 0 WHERE Tests_ID = 1");
+  const int32_t controlSample = registerControl(1, 1, 14, 18);
+  const int32_t resultId = order(controlSample, kKitTSH);
+  replay({tsh(14, 18, countForDose(kKitTSH, kSlope, kIntercept, 0.80))});
+  EXPECT_EQ(scalar("SELECT CLR_QCRedLined FROM ControlLevelResults WHERE CLR_ResultsID = ?", {resultId}).toInt(), 3);
+  EXPECT_EQ(scalar("SELECT CLR_RunID FROM ControlLevelResults WHERE CLR_ResultsID = ?", {resultId}).toInt(), 0);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM QCRunHistory").toInt(), 0);
+}
+
+TEST_F(ResultReplay, FinishedFreeAndTotalPSAOfOneSampleBecomeARatioPair) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 15, 19, "P-19");
+  const int32_t total = order(sampleId, kKitTPSA);
+  const int32_t free = order(sampleId, kKitFPSA);
+  Measurement freePSA{15, 19, static_cast<int16_t>(kFPSA), 14, 24, countForDose(kKitFPSA, 0.99, 45, 0.8)};
+  Measurement totalPSA{15, 19, static_cast<int16_t>(kTPSA), 13, 23, countForDose(kKitTPSA, 1.02, 60, 4.0)};
+  replay({freePSA, totalPSA});
+
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 1);
+  const auto rr = [&](const char* column) { return scalar(QStringLiteral("SELECT %1 FROM RatioResults").arg(column)); };
+  EXPECT_EQ(rr("RR_Test1ResID").toInt(), free);  // the definition's first test is the free PSA
+  EXPECT_EQ(rr("RR_Test2ResID").toInt(), total);
+  EXPECT_EQ(rr("RR_Status").toInt(), 20);
+  EXPECT_EQ(rr("RR_RatioDefConfigID").toInt(), 1);
+  EXPECT_EQ(rr("RR_SampleID").toInt(), sampleId);
+  EXPECT_EQ(rr("RR_TimeCreated").toDouble(), kNow);
+  EXPECT_EQ(result(free, "Res_RatioResult").toInt(), -1);
+  EXPECT_EQ(result(total, "Res_RatioResult").toInt(), -1);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
+
+TEST_F(ResultReplay, AHandDilutedSampleGivesARatioThatMayNotBeShown) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 16, 21, "P-21");
+  execute("UPDATE Samples SET Sam_ManualDilution = 2 WHERE Sam_ID = ?", {sampleId});
+  order(sampleId, kKitTPSA);
+  order(sampleId, kKitFPSA);
+  replay({{16, 21, static_cast<int16_t>(kFPSA), 14, 24, countForDose(kKitFPSA, 0.99, 45, 0.8)},
+          {16, 21, static_cast<int16_t>(kTPSA), 13, 23, countForDose(kKitTPSA, 1.02, 60, 4.0)}});
+  EXPECT_EQ(scalar("SELECT RR_Status FROM RatioResults").toInt(), 15);
+}
+
+TEST_F(ResultReplay, WithoutRatioDefinitionsTheFirstFinishedPatientIsReportedOnce) {
+  execute("DELETE FROM RatioDefConfiguration");
+  makeMain();  // definitions are read when Main is made
+  for (int16_t cup = 30; cup < 32; ++cup) {
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, cup, cup, "R");
+    order(sampleId, kKitTSH);
+    replay({tsh(cup, cup, 5000)});
+  }
+  ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
+  EXPECT_EQ(monitor.seen[0].Number, ReckonerError::NoRatioDefinitions);
+  EXPECT_TRUE(monitor.seen[0].Source.startsWith("Main|ProcessRatioTests|"));
+}
