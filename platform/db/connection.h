@@ -33,8 +33,9 @@ struct TableInfo {
   int id = 0;                // small number of the table on this connection
 };
 
-// A point in the history of the database as this connection sees it: the engine's counter of commits
-// made by other connections and the number of this connection's own writes so far. A row read at one
+// A point in the history of the database as this connection sees it: a counter that moves whenever
+// another connection (of this process or another) committed, and the number of this connection's own
+// writes so far. A row read at one
 // stamp is still as read at a later one when no other connection committed in between and none of
 // this connection's own writes since could have touched it (rowChangedSince).
 struct ChangeStamp {
@@ -122,7 +123,7 @@ class Connection {
   uint64_t m_lastGeneralWrite = 0;  // the last own write that may have touched any row
   struct RowHash {
     size_t operator()(const std::pair<int, int64_t>& key) const {
-      return std::hash<int64_t>()(key.second * 31 + key.first);
+      return std::hash<uint64_t>()(static_cast<uint64_t>(key.second) * 31u + static_cast<uint32_t>(key.first));
     }
   };
   std::unordered_map<std::pair<int, int64_t>, uint64_t, RowHash> m_rowWrites;  // row -> its last own write
