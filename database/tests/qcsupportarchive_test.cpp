@@ -112,6 +112,16 @@ TEST_F(QCSupportArchiveTest, MissingRowsAndAnUnloadedResultFailWithTheirTrail) {
   EXPECT_EQ(errorOf([&] { archive->RunID(); }).number(), platform::RuntimeError::ObjectVariableNotSet);
   EXPECT_EQ(errorOf([&] { archive->QCRunStatus(); }).number(), platform::RuntimeError::ObjectVariableNotSet);
 
+  // A Null where a number is read is the platform's invalid use of Null; a Null level reads as none.
+  const int32_t withNulls = qc.add({});
+  db.execute(QStringLiteral("UPDATE ControlLevelResults SET CLR_LevelsID = NULL, CLR_RunID = NULL"));
+  error = errorOf([&] { archive->Init(withNulls); });
+  EXPECT_EQ(error.number(), platform::RuntimeError::InvalidUseOfNull);
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|QCRData::Init|QCSupportArchive::IQCSupportArchive_Init")));
+  db.execute(QStringLiteral("UPDATE ControlLevelResults SET CLR_RunID = 0"));
+  archive->Init(withNulls);
+  EXPECT_DOUBLE_EQ(archive->GetHighLimit(), 0);
+
   archive->Init(qc.add({}));
   error = errorOf([&] { archive->GetZScores(static_cast<enumRuleType>(7)); });
   EXPECT_EQ(error.number(), kQCSupportError);
