@@ -18,6 +18,15 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_double(context, platform::Clock::now());
 }
 
+// The connection watches the shared WAL index (changeStamp); leaving WAL or taking the file for
+// itself would take that index away, so neither is allowed once the connection is open.
+int guardJournal(void*, int action, const char* pragma, const char* value, const char*, const char*) {
+  if (action != SQLITE_PRAGMA || !pragma || !value) return SQLITE_OK;
+  if (sqlite3_stricmp(pragma, "journal_mode") == 0 && sqlite3_stricmp(value, "wal") != 0) return SQLITE_DENY;
+  if (sqlite3_stricmp(pragma, "locking_mode") == 0) return SQLITE_DENY;
+  return SQLITE_OK;
+}
+
 }  // namespace
 
 std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode, int busyTimeoutMs) {
@@ -36,12 +45,18 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busyTimeoutMs);
   // Reading the journal mode reads the file header: a file that is no database fails here, not later.
-  connection->simple(QStringLiteral("PRAGMA journal_mode=WAL"));
+  {
+    Lease mode = connection->prepareCached(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // A file system without shared memory keeps another journal: then changes are asked of the engine.
+    if (!mode->step() || mode->value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+      connection->m_walIndexTried = true;
+  }
   connection->simple(QStringLiteral("PRAGMA synchronous=FULL"));
   const int frc = sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &nowFunction,
                                              nullptr, nullptr, nullptr);
   if (frc != SQLITE_OK) throw DbError::fromEngine(db, frc);
   sqlite3_wal_hook(db, &Connection::walCommitted, connection.get());
+  sqlite3_set_authorizer(db, &guardJournal, nullptr);
   return connection;
 }
 

@@ -31,13 +31,16 @@ TEST(Connection, RefusesPathsWhereNoDatabaseOpens) {
   EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
 }
 
-TEST(Connection, CreationTimesComeFromTheInjectableClock) {
+TEST(Connection, CreationTimesComeFromTheInjectableClockAndTheJournalStaysWal) {
   testing::TestDatabase db;
   platform::Clock::setFixed(45123.25);
   auto other = db.connect();
   other->Execute("INSERT INTO Samples (Sam_AccessionNum) VALUES ('A')");
   EXPECT_EQ(db.main()->scalar("SELECT Sam_TimeCreated FROM Samples").toDouble(), 45123.25);
   EXPECT_EQ(db.main()->scalar("SELECT journal_mode FROM pragma_journal_mode").toString(), "wal");
+  EXPECT_THROW(db.main()->Execute("PRAGMA journal_mode=DELETE"), platform::Error);
+  EXPECT_THROW(db.main()->executeScript("PRAGMA locking_mode=EXCLUSIVE;"), platform::Error);
+  EXPECT_EQ(db.main()->scalar("PRAGMA journal_mode").toString(), "wal");
   platform::Clock::reset();
 }
 
