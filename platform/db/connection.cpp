@@ -180,7 +180,10 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
     if (kind->step()) {
       info = std::make_shared<TableInfo>();
       info->name = kind->value(0).toString();
-      info->id = m_nextTableId++;
+      // The number outlives a schema reload, so recordsets opened before it still match later writes.
+      auto id = m_tableIds.find(key);
+      if (id == m_tableIds.end()) id = m_tableIds.insert(key, m_nextTableId++);
+      info->id = *id;
       info->hasRowid = kind->value(1).toString() == QLatin1String("table") && kind->value(2).toInt() == 0;
     }
   }

@@ -128,6 +128,7 @@ class Connection {
   };
   std::unordered_map<std::pair<int, int64_t>, uint64_t, RowHash> m_rowWrites;  // row -> its last own write
   int m_nextTableId = 1;
+  QHash<QString, int> m_tableIds;  // key: lower-case name
   // Watching the shared WAL index header: any commit rewrites it. Own commits are counted by the WAL
   // hook, so that a header that moved by exactly that many transactions moved by us alone.
   static constexpr int kWalHeaderBytes = 48;

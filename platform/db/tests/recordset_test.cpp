@@ -176,6 +176,17 @@ TEST_F(RecordsetTest, OwnAndOtherWritesBothReachTheKeyset) {
   c->Execute("UPDATE Samples SET Sam_Status = 9");  // a statement of this connection: any row may have changed
   walker.MoveLast();
   EXPECT_EQ(walker.value("Sam_Status").toInt(), 9);
+
+  c->executeScript("CREATE TABLE Later (x INTEGER);");  // schema facts read again: rows still match writes
+  walker.MoveFirst();
+  walker.MoveLast();
+  Recordset later(c);
+  later.Open("SELECT * FROM Samples WHERE Sam_ID = 3", CursorType::Keyset, LockType::Optimistic);
+  later.setValue("Sam_AccessionNum", "AFTER SCRIPT");
+  later.Update();
+  walker.MoveFirst();
+  walker.MoveLast();
+  EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "AFTER SCRIPT");
 }
 
 TEST_F(RecordsetTest, JoinUpdateWritesOnlyTheChangedColumnsTableByTable) {
