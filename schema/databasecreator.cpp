@@ -70,9 +70,9 @@ void writeDatabase(Connection& connection, const DatabaseSql& sql, bool withDemo
     connection.RollbackTrans();
     throw;
   }
-  // One self-contained file: the journal is folded in before the file is moved into place; the database
-  // layer turns write-ahead logging on again whenever it opens the file.
-  connection.executeScript(QStringLiteral("PRAGMA journal_mode=DELETE"));
+  // One self-contained file: the write-ahead log is folded into the database before the file is moved
+  // into place (closing the last connection then removes the emptied log).
+  connection.executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 void removeDatabaseFiles(const QString& path) {
