@@ -5,13 +5,14 @@
 #include <functional>
 #include <limits>
 
-#include "platform/compute/tests/raisednumber.h"
+#include "platform/core/testing/errorcapture.h"
 
 using platform::Error;
 using platform::compute::CheckedMath;
 namespace RuntimeError = platform::RuntimeError;
 
-using platform::compute::testing::raisedNumber;
+using platform::testing::caughtErrorNumber;
+using platform::testing::expectedError;
 
 TEST(CheckedMath, FaultsRaiseTheOldRuntimeNumbers) {
   const double inf = std::numeric_limits<double>::infinity();
@@ -36,7 +37,7 @@ TEST(CheckedMath, FaultsRaiseTheOldRuntimeNumbers) {
       {"NaN", [=] { return CheckedMath::finite(nan); }, RuntimeError::InvalidProcedureCall},
       {"NaN through a product", [=] { return CheckedMath::multiply(nan, 2.0); }, RuntimeError::InvalidProcedureCall},
   };
-  for (const Case& c : cases) EXPECT_EQ(raisedNumber(c.operation), c.number) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(caughtErrorNumber(c.operation), c.number) << c.what;
 }
 
 TEST(CheckedMath, OrdinaryValuesPassUnchanged) {
@@ -48,12 +49,9 @@ TEST(CheckedMath, OrdinaryValuesPassUnchanged) {
 }
 
 TEST(CheckedMath, GuardedOperationAddsItsPlaceToTheTrail) {
-  try {
-    CheckedMath::guarded("DoseCalculator", "Formula1", [] { return CheckedMath::divide(1.0, 0.0); });
-    FAIL() << "no error raised";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), RuntimeError::DivisionByZero);
-    EXPECT_EQ(error.source(), "|DoseCalculator::Formula1");
-    EXPECT_EQ(error.description(), "Division by zero");
-  }
+  const Error error =
+      expectedError([] { CheckedMath::guarded("DoseCalculator", "Formula1", [] { return CheckedMath::divide(1.0, 0.0); }); });
+  EXPECT_EQ(error.number(), RuntimeError::DivisionByZero);
+  EXPECT_EQ(error.source(), "|DoseCalculator::Formula1");
+  EXPECT_EQ(error.description(), "Division by zero");
 }

@@ -5,10 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "platform/compute/tests/raisednumber.h"
+#include "platform/core/testing/errorcapture.h"
 
 using platform::compute::CpsCalculator;
-using platform::compute::testing::raisedNumber;
+using platform::testing::caughtErrorNumber;
+using platform::testing::expectedError;
 namespace RuntimeError = platform::RuntimeError;
 
 namespace {
@@ -88,7 +89,7 @@ TEST(CpsCalculator, ImpossibleFactorsRaiseInsteadOfCounting) {
   };
   CpsCalculator calculator;
   for (const Case& c : cases) {
-    EXPECT_EQ(raisedNumber([&] {
+    EXPECT_EQ(caughtErrorNumber([&] {
                 return calculator.CalculateCorrectedCPS(readingsOf(100), c.multiplier, c.hardwareFactor, c.attenuation);
               }),
               c.number)
@@ -98,10 +99,6 @@ TEST(CpsCalculator, ImpossibleFactorsRaiseInsteadOfCounting) {
 
 TEST(CpsCalculator, ErrorsNameTheOperation) {
   CpsCalculator calculator;
-  try {
-    calculator.CalculateCorrectedCPS(readingsOf(100), -1.0, 1, 1);
-    FAIL() << "no error raised";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.source(), "|CpsCalculator::CalculateCorrectedCPS");
-  }
+  EXPECT_EQ(expectedError([&] { calculator.CalculateCorrectedCPS(readingsOf(100), -1.0, 1, 1); }).source(),
+            "|CpsCalculator::CalculateCorrectedCPS");
 }

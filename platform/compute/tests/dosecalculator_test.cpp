@@ -9,11 +9,12 @@
 
 #include "platform/compute/logisticcurve.h"
 #include "platform/compute/replicatestatistics.h"
-#include "platform/compute/tests/raisednumber.h"
+#include "platform/core/testing/errorcapture.h"
 
 using namespace platform::compute;
 using globals::typeDoseResult;
-using platform::compute::testing::raisedNumber;
+using platform::testing::caughtErrorNumber;
+using platform::testing::expectedError;
 namespace RuntimeError = platform::RuntimeError;
 
 namespace {
@@ -54,7 +55,7 @@ typeDoseResult flagOnly(int32_t flag) { return {globals::kNoValue, flag}; }
 
 void runCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    const int32_t raised = raisedNumber(c.run);
+    const int32_t raised = caughtErrorNumber(c.run);
     EXPECT_EQ(raised, c.error) << c.what;
     if (raised != kNone || c.error != kNone) continue;
     const typeDoseResult actual = c.run();
@@ -282,11 +283,8 @@ TEST(DoseCalculator, TwoPointAdjustmentRecoversTheMasterCurveDose) {
 }
 
 TEST(DoseCalculator, ErrorsNameTheFormula) {
-  try {
-    calculator.Formula26(700, kAsymmetricRodbard, 100.0, 0.0, 0.0, 1.0, 2.0, 8.0);
-    FAIL() << "no error raised";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.number(), kDivision);
-    EXPECT_EQ(error.source(), "|DoseCalculator::Formula26");
-  }
+  const platform::Error error =
+      expectedError([] { calculator.Formula26(700, kAsymmetricRodbard, 100.0, 0.0, 0.0, 1.0, 2.0, 8.0); });
+  EXPECT_EQ(error.number(), kDivision);
+  EXPECT_EQ(error.source(), "|DoseCalculator::Formula26");
 }

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/compute/tests/raisednumber.h"
+#include "platform/core/testing/errorcapture.h"
 
 using platform::compute::LogisticCurve;
-using platform::compute::testing::raisedNumber;
+using platform::testing::caughtErrorNumber;
 namespace RuntimeError = platform::RuntimeError;
 
 namespace {
@@ -97,7 +97,7 @@ TEST(LogisticCurve, SignalsAtAndBeyondTheEnds) {
       {"negative b: at the centre", risingNegativeB, 550.0, 10.0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(raisedNumber([&] { return c.curve.dose(c.signal); }), c.number) << c.what;
+    EXPECT_EQ(caughtErrorNumber([&] { return c.curve.dose(c.signal); }), c.number) << c.what;
     if (c.number == 0) {
       EXPECT_NEAR(c.curve.dose(c.signal), c.dose, 1e-9) << c.what;
     }
@@ -120,11 +120,11 @@ TEST(LogisticCurve, ParametersThatDescribeNoCurve) {
       {"flat curve", LogisticCurve::rodbard(500.0, 1.0, 10.0, 500.0), RuntimeError::InvalidProcedureCall},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(raisedNumber([&] { return c.curve.dose(300.0); }), c.number) << c.what << " (dose)";
-    EXPECT_EQ(raisedNumber([&] { return c.curve.signal(3.0); }), c.number) << c.what << " (signal)";
+    EXPECT_EQ(caughtErrorNumber([&] { return c.curve.dose(300.0); }), c.number) << c.what << " (dose)";
+    EXPECT_EQ(caughtErrorNumber([&] { return c.curve.signal(3.0); }), c.number) << c.what << " (signal)";
   }
-  EXPECT_EQ(raisedNumber([] { return LogisticCurve::logDose(0.0, 1.0, 1.0, 0.0); }), RuntimeError::DivisionByZero);
-  EXPECT_EQ(raisedNumber([] { return LogisticCurve::logDose(0.0, 1.0, 1000.0, 1.0); }), RuntimeError::Overflow);
-  EXPECT_EQ(raisedNumber([] { return LogisticCurve::rodbard(1.0, 1.0, 1.0, 2.0).signal(-1.0); }),
+  EXPECT_EQ(caughtErrorNumber([] { return LogisticCurve::logDose(0.0, 1.0, 1.0, 0.0); }), RuntimeError::DivisionByZero);
+  EXPECT_EQ(caughtErrorNumber([] { return LogisticCurve::logDose(0.0, 1.0, 1000.0, 1.0); }), RuntimeError::Overflow);
+  EXPECT_EQ(caughtErrorNumber([] { return LogisticCurve::rodbard(1.0, 1.0, 1.0, 2.0).signal(-1.0); }),
             RuntimeError::InvalidProcedureCall);
 }

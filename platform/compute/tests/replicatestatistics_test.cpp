@@ -6,10 +6,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/compute/tests/raisednumber.h"
+#include "platform/core/testing/errorcapture.h"
 
 using namespace platform::compute;
-using platform::compute::testing::raisedNumber;
+using platform::testing::caughtErrorNumber;
+using platform::testing::expectedError;
 namespace RuntimeError = platform::RuntimeError;
 
 namespace {
@@ -96,7 +97,7 @@ TEST(ReplicateStatistics, FaultsRaiseInsteadOfStoringNaN) {
       {"slope overflows", [] { return statistics.CalculateSlope(0.0, 1e-300, 0.0, 1e300); }, RuntimeError::Overflow},
       {"intercept overflows", [] { return statistics.CalculateIntercept(1e300, 1e300, 0.0); }, RuntimeError::Overflow},
   };
-  for (const Case& c : cases) EXPECT_EQ(raisedNumber(c.run), c.number) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(caughtErrorNumber(c.run), c.number) << c.what;
 }
 
 TEST(ReplicateStatistics, TwoPointSlopeAndIntercept) {
@@ -118,10 +119,6 @@ TEST(ReplicateStatistics, TwoPointSlopeAndIntercept) {
 }
 
 TEST(ReplicateStatistics, ErrorsNameTheOperation) {
-  try {
-    statistics.CalculateStatistics(std::vector<int32_t>{0, 0});
-    FAIL() << "no error raised";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.source(), "|ReplicateStatistics::CalculateStatistics");
-  }
+  EXPECT_EQ(expectedError([] { statistics.CalculateStatistics(std::vector<int32_t>{0, 0}); }).source(),
+            "|ReplicateStatistics::CalculateStatistics");
 }

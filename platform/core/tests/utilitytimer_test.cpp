@@ -1,6 +1,7 @@
 #include "platform/core/utilitytimer.h"
 
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <functional>
 
 using namespace platform;
+using platform::testing::expectedError;
 
 namespace {
 
@@ -90,12 +92,8 @@ TEST_F(UtilityTimerTest, StaysSilentWhenStoppedOrWithoutInterval) {
   noInterval.setEnabled(true);
   runEventsFor(kQuietSpellMs);
   EXPECT_EQ(handler.calls, 0);
-  try {
-    noInterval.setInterval(-1);
-    ADD_FAILURE() << "a negative interval was taken";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.number(), RuntimeError::InvalidProcedureCall);
-  }
+  EXPECT_EQ(expectedError([&] { noInterval.setInterval(-1); }, "a negative interval was taken").number(),
+            RuntimeError::InvalidProcedureCall);
   EXPECT_EQ(noInterval.Interval(), 0);
 }
 

@@ -2,30 +2,22 @@
 
 #include "platform/core/error.h"
 #include "platform/core/oledate.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/core/variantconvert.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 using namespace platform;
+using platform::testing::caughtErrorNumber;
 
 namespace {
 
 // 2 January 2006 14:05:09: day and month tell the date orders apart, the hour the clocks.
 const double kAfternoon = OleDate::fromParts(2006, 1, 2, 14, 5, 9);
-
-int32_t errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -87,8 +79,8 @@ TEST(ValueFormatter, ConvertNumberTextChangesTheDecimalSignAndRoundsAsAsked) {
     EXPECT_EQ(ValueFormatter::ConvertNumberText(QString::fromUtf8(c.text), c.target, c.source, c.decimals, 0),
               QString::fromUtf8(c.converted))
         << c.text;
-  EXPECT_EQ(errorOf([] { ValueFormatter::ConvertNumberText("1.5", 2, 1, -1, -1); }), RuntimeError::InvalidProcedureCall);
-  EXPECT_EQ(errorOf([] { ValueFormatter::ConvertNumberText("1.5", 2, 1, -2, 0); }), RuntimeError::InvalidProcedureCall);
+  EXPECT_EQ(caughtErrorNumber([] { ValueFormatter::ConvertNumberText("1.5", 2, 1, -1, -1); }), RuntimeError::InvalidProcedureCall);
+  EXPECT_EQ(caughtErrorNumber([] { ValueFormatter::ConvertNumberText("1.5", 2, 1, -2, 0); }), RuntimeError::InvalidProcedureCall);
 }
 
 TEST(ValueFormatter, DatesAndTimesInEachFormat) {
@@ -141,8 +133,8 @@ TEST(ValueFormatter, DateValuesOfEveryKind) {
   // A moment that rounds up to midnight moves the date with it.
   EXPECT_EQ(ValueFormatter::FormatDateTime(OleDate::fromDate(QDate(2006, 1, 2)) + 0.9999999, 2, 1, 1),
             "01/03/2006 00:00:00");
-  EXPECT_EQ(errorOf([] { ValueFormatter::FormatDate(VariantConvert::null(), 1, 1); }), RuntimeError::InvalidUseOfNull);
-  EXPECT_EQ(errorOf([] { ValueFormatter::FormatTime(VariantConvert::null(), 1); }), RuntimeError::InvalidUseOfNull);
+  EXPECT_EQ(caughtErrorNumber([] { ValueFormatter::FormatDate(VariantConvert::null(), 1, 1); }), RuntimeError::InvalidUseOfNull);
+  EXPECT_EQ(caughtErrorNumber([] { ValueFormatter::FormatTime(VariantConvert::null(), 1); }), RuntimeError::InvalidUseOfNull);
 }
 
 TEST(ValueFormatter, DateTextsAreReadInTheFormatTheyAreWrittenIn) {
@@ -168,7 +160,7 @@ TEST(ValueFormatter, DateTextsAreReadInTheFormatTheyAreWrittenIn) {
   };
   for (const auto& c : cases) {
     if (c.iso == nullptr)
-      EXPECT_EQ(errorOf([&] { ValueFormatter::FormatDate(QString::fromUtf8(c.text), c.formatOfText, 3); }),
+      EXPECT_EQ(caughtErrorNumber([&] { ValueFormatter::FormatDate(QString::fromUtf8(c.text), c.formatOfText, 3); }),
                 RuntimeError::TypeMismatch)
           << c.text;
     else
@@ -188,7 +180,7 @@ TEST(ValueFormatter, TimeTextsGiveTheirTimeOfDay) {
   };
   for (const auto& c : cases) {
     if (c.military == nullptr)
-      EXPECT_EQ(errorOf([&] { ValueFormatter::FormatTime(QString::fromUtf8(c.text), 2); }), RuntimeError::TypeMismatch)
+      EXPECT_EQ(caughtErrorNumber([&] { ValueFormatter::FormatTime(QString::fromUtf8(c.text), 2); }), RuntimeError::TypeMismatch)
           << c.text;
     else
       EXPECT_EQ(ValueFormatter::FormatTime(QString::fromUtf8(c.text), 2), c.military) << c.text;
@@ -203,5 +195,5 @@ TEST(ValueFormatter, DateAndTimeFromTwoLabelsReadBackAsOneMoment) {
   EXPECT_EQ(joined, "01/02/2006 11:59:59 PM");
   EXPECT_DOUBLE_EQ(ValueFormatter::DateTimeValue(joined, 1), OleDate::fromParts(2006, 1, 2, 23, 59, 59));
   EXPECT_DOUBLE_EQ(ValueFormatter::DateTimeValue("2006/01/02 00:00:00", 3), OleDate::fromParts(2006, 1, 2));
-  EXPECT_EQ(errorOf([] { ValueFormatter::DateTimeValue("02/01/2006 noon", 2); }), RuntimeError::TypeMismatch);
+  EXPECT_EQ(caughtErrorNumber([] { ValueFormatter::DateTimeValue("02/01/2006 noon", 2); }), RuntimeError::TypeMismatch);
 }

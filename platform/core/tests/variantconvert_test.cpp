@@ -1,4 +1,5 @@
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/core/variantconvert.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +8,7 @@
 
 using namespace platform;
 
-namespace {
-int32_t errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return 0;
-}
-}  // namespace
+using platform::testing::caughtErrorNumber;
 
 TEST(VariantConvert, IntegerConversionRoundsHalvesToEven) {
   const struct {
@@ -47,7 +39,7 @@ TEST(VariantConvert, OverflowPerWidth) {
       {"long NaN", [] { VariantConvert::roundToLong(std::numeric_limits<double>::quiet_NaN()); },
        RuntimeError::Overflow},
   };
-  for (const auto& c : cases) EXPECT_EQ(errorOf(c.call), c.error) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(caughtErrorNumber(c.call), c.error) << c.name;
 }
 
 TEST(VariantConvert, NullAndEmptyAreKeptApart) {
@@ -60,16 +52,16 @@ TEST(VariantConvert, NullAndEmptyAreKeptApart) {
   EXPECT_FALSE(VariantConvert::isNull(QVariant(QString())));
   EXPECT_EQ(VariantConvert::toLong(empty), 0);
   EXPECT_EQ(VariantConvert::toText(empty), "");
-  EXPECT_EQ(errorOf([&] { VariantConvert::toLong(null); }), RuntimeError::InvalidUseOfNull);
-  EXPECT_EQ(errorOf([&] { VariantConvert::toText(null); }), RuntimeError::InvalidUseOfNull);
-  EXPECT_EQ(errorOf([&] { VariantConvert::toBoolean(null); }), RuntimeError::InvalidUseOfNull);
+  EXPECT_EQ(caughtErrorNumber([&] { VariantConvert::toLong(null); }), RuntimeError::InvalidUseOfNull);
+  EXPECT_EQ(caughtErrorNumber([&] { VariantConvert::toText(null); }), RuntimeError::InvalidUseOfNull);
+  EXPECT_EQ(caughtErrorNumber([&] { VariantConvert::toBoolean(null); }), RuntimeError::InvalidUseOfNull);
 }
 
 TEST(VariantConvert, TextAndNumbersWithoutLocale) {
   EXPECT_EQ(VariantConvert::toDouble(QVariant(QStringLiteral(" 1.25 "))), 1.25);
   EXPECT_EQ(VariantConvert::toLong(QVariant(QStringLiteral("2.5"))), 2);
-  EXPECT_EQ(errorOf([] { VariantConvert::toDouble(QVariant(QStringLiteral("1,25"))); }), RuntimeError::TypeMismatch);
-  EXPECT_EQ(errorOf([] { VariantConvert::toDouble(QVariant(QStringLiteral("abc"))); }), RuntimeError::TypeMismatch);
+  EXPECT_EQ(caughtErrorNumber([] { VariantConvert::toDouble(QVariant(QStringLiteral("1,25"))); }), RuntimeError::TypeMismatch);
+  EXPECT_EQ(caughtErrorNumber([] { VariantConvert::toDouble(QVariant(QStringLiteral("abc"))); }), RuntimeError::TypeMismatch);
   EXPECT_EQ(VariantConvert::numberToText(0.1 + 0.2), "0.3");
   EXPECT_EQ(VariantConvert::numberToText(-12.5), "-12.5");
   EXPECT_EQ(VariantConvert::numberToText(1e16), "1E+16");
