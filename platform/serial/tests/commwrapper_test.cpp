@@ -1,5 +1,6 @@
 #include "platform/serial/commwrapper.h"
 
+#include "platform/core/testing/errorcapture.h"
 #include "platform/serial/commwrapperfactory.h"
 #include "platform/serial/pseudoterminal.h"
 #include "platform/serial/serialerror.h"
@@ -15,6 +16,7 @@
 
 using namespace platform;
 using namespace platform::serial;
+using platform::testing::expectedError;
 
 namespace {
 constexpr char kEnd = 26;
@@ -95,12 +97,8 @@ TEST_F(CommWrapperOnPty, SendsEveryCharacterCodeAsOneByte) {
 
   EXPECT_THROW(wrapper->SendText(QString(QChar(0x100))), Error);
   wrapper->ClosePort();
-  try {
-    wrapper->SendText(QStringLiteral("G"));
-    ADD_FAILURE() << "sent on a closed port";
-  } catch (const Error& e) {
-    EXPECT_EQ(e.number(), SerialError::NotOpen);
-  }
+  EXPECT_EQ(expectedError([&] { wrapper->SendText(QStringLiteral("G")); }, "sent on a closed port").number(),
+            SerialError::NotOpen);
 }
 
 TEST_F(CommWrapperOnPty, HandsOnOneWholeMessagePerEventHoweverTheBytesArrive) {

@@ -1,10 +1,12 @@
 #include "platform/serial/portsettings.h"
 
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 
 #include <gtest/gtest.h>
 
 using platform::serial::PortSettings;
+using platform::testing::expectedError;
 
 TEST(PortSettings, ReadsTheSettingsText) {
   struct Case {
@@ -37,12 +39,11 @@ TEST(PortSettings, RefusesAMalformedTextAndKeepsTheOldOne) {
   for (const char* text : bad) {
     PortSettings settings;
     settings.setSettingsText(QStringLiteral("4800,E,7,1"));
-    try {
-      settings.setSettingsText(QString::fromLatin1(text));
-      ADD_FAILURE() << "accepted " << text;
-    } catch (const platform::Error& e) {
-      EXPECT_EQ(e.number(), platform::RuntimeError::InvalidProcedureCall) << text;
-    }
+    EXPECT_EQ(expectedError([&] { settings.setSettingsText(QString::fromLatin1(text)); },
+                            std::string("accepted ") + text)
+                  .number(),
+              platform::RuntimeError::InvalidProcedureCall)
+        << text;
     EXPECT_EQ(settings.SettingsText(), QStringLiteral("4800,E,7,1")) << text;
     EXPECT_EQ(settings.baudRate(), 4800) << text;
   }
