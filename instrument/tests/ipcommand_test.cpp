@@ -2,22 +2,13 @@
 #include "instrument/ipcommand.h"
 
 #include "instrument/singletons.h"
+#include "platform/core/testing/errorcapture.h"
 #include "proxyfixture.h"
 
 using namespace instrument;
 using namespace instrument::testing;
-
-namespace {
-int32_t raisedNumber(const std::function<void()>& call, QString* source = nullptr) {
-  try {
-    call();
-  } catch (const platform::Error& e) {
-    if (source) *source = e.source();
-    return e.number();
-  }
-  return 0;
-}
-}  // namespace
+using platform::testing::caughtError;
+using platform::testing::caughtErrorNumber;
 
 class ProxyObjects : public ProxyFixture {};
 
@@ -72,17 +63,16 @@ TEST_F(ProxyObjects, DownloadIsRefusedInRunMode) {
 }
 
 TEST_F(ProxyObjects, LotMessageBeforeRunFailsTowardsTheCaller) {
-  QString source;
-  EXPECT_EQ(raisedNumber([&] { command->LotMessage(QStringLiteral("A0")); }, &source),
-            platform::RuntimeError::ObjectVariableNotSet);
-  EXPECT_EQ(source, QStringLiteral("IPC, IIPCommand: LotMessage"));
+  const platform::Error error = caughtError([&] { command->LotMessage(QStringLiteral("A0")); });
+  EXPECT_EQ(error.number(), platform::RuntimeError::ObjectVariableNotSet);
+  EXPECT_EQ(error.source(), QStringLiteral("IPC, IIPCommand: LotMessage"));
 }
 
 TEST_F(ProxyObjects, RunWithoutWrapperFailsAndALaterRunSubscribes) {
   manager->setCommWrapper(nullptr);
-  QString source;
-  EXPECT_EQ(raisedNumber([&] { command->SetIPMode(RUN); }, &source), platform::RuntimeError::ObjectVariableNotSet);
-  EXPECT_EQ(source, QStringLiteral("IPC, IIPCommand: SetIPMode"));
+  const platform::Error error = caughtError([&] { command->SetIPMode(RUN); });
+  EXPECT_EQ(error.number(), platform::RuntimeError::ObjectVariableNotSet);
+  EXPECT_EQ(error.source(), QStringLiteral("IPC, IIPCommand: SetIPMode"));
   EXPECT_EQ(command->IPMode(), RUN) << "the mode asked for stays stored";
   manager->setCommWrapper(wrapper);
   enterRun();
@@ -112,7 +102,7 @@ TEST_F(ProxyObjects, DownloadWithoutNewDataChannelFailsBeforeAnythingIsSent) {
 TEST_F(ProxyObjects, WithoutErrorChannelAFailureReachesTheCaller) {
   manager->setErrorChannel(nullptr);
   manager->setCommWrapper(nullptr);
-  EXPECT_EQ(raisedNumber([&] { manager->InitIPComm(); }), platform::RuntimeError::ObjectVariableNotSet);
+  EXPECT_EQ(caughtErrorNumber([&] { manager->InitIPComm(); }), platform::RuntimeError::ObjectVariableNotSet);
 }
 
 TEST_F(ProxyObjects, ErrorRecordsCarryTheFirst255CharactersOfTheirText) {
