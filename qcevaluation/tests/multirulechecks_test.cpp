@@ -5,6 +5,7 @@
 #include <cctype>
 #include <functional>
 
+#include "platform/core/testing/errorcapture.h"
 #include "qcevaluation/tests/rulebench.h"
 
 namespace verdictors {
@@ -12,7 +13,7 @@ namespace verdictors {
 using namespace globals;
 namespace {
 
-using testing::failureOf;
+using platform::testing::expectedError;
 using testing::kNothingStored;
 using testing::RuleBench;
 
@@ -140,7 +141,7 @@ TEST(MultiRuleChecks, AnUnknownSideIsRefusedBeforeAnyZScoreIsRead) {
   for (const auto& [source, check] : cases) {
     RuleBench bench;  // no z-scores held: a read would fail with error 9
     MultiRuleChecks checks(bench.zScores, NUMBER_OF_CONTROLS_SIX, bench.source, bench.recorder);
-    const platform::Error error = failureOf([&] { check(checks); });
+    const platform::Error error = expectedError([&] { check(checks); });
     EXPECT_EQ(error.number(), kVerdictorsError);
     EXPECT_EQ(error.source(), source);
     EXPECT_EQ(bench.statuses(), kNothingStored);
@@ -164,7 +165,7 @@ TEST(MultiRuleChecks, TooFewZScoresFailWithSubscriptOutOfRange) {
     bench.zScores.Set(RULE_TYPE_WITHIN, {0.1, 0.2});
     bench.zScores.Set(RULE_TYPE_ACROSS, {0.1, 0.2, 0.3});
     MultiRuleChecks checks(bench.zScores, numberOfControls, bench.source, bench.recorder);
-    const platform::Error error = failureOf([&] { check(checks); });
+    const platform::Error error = expectedError([&] { check(checks); });
     EXPECT_EQ(error.number(), platform::RuntimeError::SubscriptOutOfRange) << source;
     EXPECT_EQ(error.source(), source);
     EXPECT_EQ(bench.statuses(), kNothingStored);
@@ -176,7 +177,7 @@ TEST(MultiRuleChecks, OneThreeSWritesWhatItReadBeforeRunningOutOfZScores) {
   bench.zScores.Set(RULE_TYPE_WITHIN, {0.5, 1.0});
   bench.source.withinRun = 3;
   MultiRuleChecks checks(bench.zScores, NUMBER_OF_CONTROLS_TWO, bench.source, bench.recorder);
-  const platform::Error error = failureOf([&] { checks.Multi_1_3S(); });
+  const platform::Error error = expectedError([&] { checks.Multi_1_3S(); });
   EXPECT_EQ(error.number(), platform::RuntimeError::SubscriptOutOfRange);
   EXPECT_EQ(error.source(), "|Verdictors::Multi_1_3S");
   EXPECT_EQ(bench.evaluation.GetRule(Rule_1_3s), QCR_PASSED);
@@ -192,7 +193,7 @@ TEST(MultiRuleChecks, OneThreeSLeavesItsRuleUnwrittenWhenTheRunShareIsUnknown) {
   bench.zScores.Set(RULE_TYPE_WITHIN, {4.0});
   bench.source.withinRunError = true;
   MultiRuleChecks checks(bench.zScores, NUMBER_OF_CONTROLS_TWO, bench.source, bench.recorder);
-  const platform::Error error = failureOf([&] { checks.Multi_1_3S(); });
+  const platform::Error error = expectedError([&] { checks.Multi_1_3S(); });
   EXPECT_EQ(error.number(), kVerdictorsError);
   EXPECT_EQ(error.source(), "|Verdictors::Multi_1_3S");
   EXPECT_EQ(bench.statuses(), kNothingStored);

@@ -2,8 +2,6 @@
 // A control result under evaluation without a database: its value and limits, its z-score
 // histories and its level's share of the run answered from plain fields, and the evaluation
 // the rules write into.
-#include <gtest/gtest.h>
-
 #include <QString>
 #include <string>
 #include <vector>
@@ -67,18 +65,6 @@ struct RuleBench {
     return text;
   }
 };
-
-// Runs an operation that must fail; answers its error.
-template <class Operation>
-platform::Error failureOf(Operation&& operation) {
-  try {
-    operation();
-  } catch (const platform::Error& error) {
-    return error;
-  }
-  ADD_FAILURE() << "no error raised";
-  return platform::Error(0, QString(), QString());
-}
 
 inline const std::string kNothingStored = "0 0 00 0 00 00 00 0 00 00 00 00 00";
 

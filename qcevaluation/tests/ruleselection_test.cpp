@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/testing/errorcapture.h"
 #include "qcevaluation/tests/rulebench.h"
 
 namespace verdictors {
@@ -9,7 +10,7 @@ namespace verdictors {
 using namespace globals;
 namespace {
 
-using testing::failureOf;
+using platform::testing::expectedError;
 using testing::kNothingStored;
 using testing::RuleBench;
 
@@ -132,7 +133,7 @@ TEST(RuleSelection, CountsTheRulesCannotServeAreRefused) {
   };
   for (const Selection& c : cases) {
     RuleBench bench;
-    const platform::Error error = failureOf([&] { selectedStatuses(c, bench); });
+    const platform::Error error = expectedError([&] { selectedStatuses(c, bench); });
     EXPECT_EQ(error.number(), kVerdictorsError);
     EXPECT_EQ(error.source().toStdString(),
               std::string(c.expected) + "|Verdictors::QCMultiRules|Verdictors::DetermineAcceptanceCriteria");
@@ -142,7 +143,7 @@ TEST(RuleSelection, CountsTheRulesCannotServeAreRefused) {
 TEST(RuleSelection, CriteriaOutsideTheRuleFamiliesAreRefused) {
   for (const int32_t criteria : {0, 4, -1}) {
     RuleBench bench;
-    const platform::Error error = failureOf([&] {
+    const platform::Error error = expectedError([&] {
       selectedStatuses({static_cast<enumRuleCriteria>(criteria), kTwo, 0, 12, 12, ""}, bench);
     });
     EXPECT_EQ(error.number(), kVerdictorsError);
@@ -156,7 +157,7 @@ TEST(RuleSelection, AFailureOfTheArchiveCarriesTheSelectionTrail) {
   bench.source.within = passing(3);
   bench.source.across = passing(3);
   bench.source.withinRunError = true;
-  const platform::Error error = failureOf([&] {
+  const platform::Error error = expectedError([&] {
     RuleSelection(bench.source, bench.recorder, bench.zScores, kMulti, kTwo, 0).DetermineAcceptanceCriteria();
   });
   EXPECT_EQ(error.source(),

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/core/testing/errorcapture.h"
 #include "qcevaluation/tests/rulebench.h"
 
 namespace verdictors {
@@ -11,7 +12,7 @@ namespace verdictors {
 using namespace globals;
 namespace {
 
-using testing::failureOf;
+using platform::testing::expectedError;
 using testing::kNothingStored;
 using testing::RuleBench;
 
@@ -93,7 +94,7 @@ TEST(TrendRuleChecks, RefusedCallsChangeNoRule) {
     bench.zScores.Set(RULE_TYPE_WITHIN, std::vector<double>(11, 0.5));
     bench.zScores.Set(RULE_TYPE_ACROSS, std::vector<double>(11, 0.5));
     TrendRuleChecks trend(bench.zScores, bench.recorder);
-    const platform::Error error = failureOf([&] { c.call(trend); });
+    const platform::Error error = expectedError([&] { c.call(trend); });
     EXPECT_EQ(error.number(), c.number) << c.what;
     EXPECT_EQ(error.source(), c.source) << c.what;
     EXPECT_EQ(bench.statuses(), kNothingStored) << c.what;
@@ -103,7 +104,7 @@ TEST(TrendRuleChecks, RefusedCallsChangeNoRule) {
 TEST(TrendRuleChecks, SevenTWithSixZScoresStoresNothing) {
   RuleBench bench;
   bench.zScores.Set(RULE_TYPE_WITHIN, {2.5, 2.0, 1.5, 1.0, 0.5, 0.0});
-  const platform::Error error = failureOf([&] { TrendRuleChecks(bench.zScores, bench.recorder).Multi_7t_Within(); });
+  const platform::Error error = expectedError([&] { TrendRuleChecks(bench.zScores, bench.recorder).Multi_7t_Within(); });
   EXPECT_EQ(error.number(), platform::RuntimeError::SubscriptOutOfRange);
   EXPECT_EQ(error.source(), "|Verdictors::Multi_7t_Within");
   EXPECT_EQ(bench.statuses(), kNothingStored);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/core/eventchannel.h"
+#include "platform/core/testing/errorcapture.h"
 #include "qcevaluation/tests/driverwitnesses.h"
 #include "qcevaluation/tests/rulebench.h"
 #include "qcevaluation/tests/scriptedarchive.h"
@@ -19,8 +20,8 @@ namespace verdictors {
 using namespace globals;
 namespace {
 
+using platform::testing::expectedError;
 using testing::ErrorWitness;
-using testing::failureOf;
 using testing::ReportWitness;
 using testing::ScriptedArchive;
 
@@ -214,19 +215,19 @@ TEST_F(DriverTest, AReportWriterFailureIsPublishedAfterTheRunIsStored) {
 TEST_F(DriverTest, AnErrorThatCannotBePublishedReachesTheCaller) {
   archive->failingMember = QStringLiteral("QCRunStatus");
   errors.raiseOnEvent = true;
-  platform::Error error = failureOf([&] { driver.ProcessControlResultForQC(5); });
+  platform::Error error = expectedError([&] { driver.ProcessControlResultForQC(5); });
   EXPECT_EQ(error.number(), platform::RuntimeError::InvalidProcedureCall);
   EXPECT_EQ(error.source(), QStringLiteral("Monitor|Verdictors::ErrorChannel"));
 
   Verdictors withoutChannel{[this] { return archive; }};
   withoutChannel.Init(nullptr);
-  error = failureOf([&] { withoutChannel.ProcessControlResultForQC(5); });
+  error = expectedError([&] { withoutChannel.ProcessControlResultForQC(5); });
   EXPECT_EQ(error.number(), platform::RuntimeError::ObjectVariableNotSet);
   EXPECT_EQ(error.source(), QStringLiteral("|Verdictors::ErrorChannel"));
 
   Verdictors withoutInit{[this] { return archive; }};
   withoutInit.EventChannelForErrorMonitor(channel);
-  EXPECT_EQ(failureOf([&] { withoutInit.ProcessControlResultForQC(5); }).number(),
+  EXPECT_EQ(expectedError([&] { withoutInit.ProcessControlResultForQC(5); }).number(),
             platform::RuntimeError::ObjectVariableNotSet);
 }
 
@@ -247,7 +248,7 @@ TEST_F(DriverTest, InitReplacesArchiveAndReportManagerAndKeepsTheChannel) {
   third->failingMember = QStringLiteral("SetupDBConnection");
   third->failure = platform::Error(platform::objectError(0x80047E38u), QStringLiteral("QC"), QString());
   archive = third;
-  EXPECT_EQ(failureOf([&] { driver.Init(nullptr); }).source(), QStringLiteral("QC|Verdictors::Init"));
+  EXPECT_EQ(expectedError([&] { driver.Init(nullptr); }).source(), QStringLiteral("QC|Verdictors::Init"));
   EXPECT_EQ(reportManagersMade, 2);
   third->failingMember.clear();
   driver.ProcessControlResultForQC(5);

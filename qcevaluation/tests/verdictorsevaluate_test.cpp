@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/testing/errorcapture.h"
 #include "qcevaluation/evaluationrecorder.h"
 #include "qcevaluation/tests/rulebench.h"
 
@@ -10,7 +11,7 @@ namespace verdictors {
 using namespace globals;
 namespace {
 
-using testing::failureOf;
+using platform::testing::expectedError;
 using testing::kNothingStored;
 using testing::RuleBench;
 
@@ -67,7 +68,7 @@ TEST(EvaluationRecorder, TheRecordCarriesEveryRuleAtItsIndex) {
 TEST(EvaluationRecorder, AnIndexOutsideTheRecordIsRefusedAndChangesNothing) {
   for (const int32_t index : {22, -1, 1000}) {
     RuleBench bench;
-    const platform::Error error = failureOf([&] { bench.recorder.SetEvaluationStatus(index, QCR_FAILED_HIGH); });
+    const platform::Error error = expectedError([&] { bench.recorder.SetEvaluationStatus(index, QCR_FAILED_HIGH); });
     EXPECT_EQ(error.number(), kVerdictorsError);
     EXPECT_EQ(error.source(), "|Verdictors::SetEvaluationStatus");
     EXPECT_EQ(bench.statuses(), kNothingStored);
