@@ -1,6 +1,7 @@
 #include "database/collectionrs.h"
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/recordset.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <functional>
 
 using namespace strongbox;
+using platform::testing::expectedError;
 
 TEST(CollectionRS, ReplacesAKeyInUseAndFindsKeysWithoutCase) {
   testsupport::StrongboxTestDatabase db;
@@ -32,12 +34,8 @@ TEST(CollectionRS, MissingKeysRaiseFiveWithTheCollectionStep) {
     std::function<void()> call;
   } cases[] = {{"Item", [&] { collection.Item("Tests"); }}, {"Remove", [&] { collection.Remove("Tests"); }}};
   for (const auto& c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << c.step;
-    } catch (const platform::Error& e) {
-      EXPECT_EQ(e.number(), 5);
-      EXPECT_TRUE(e.source().endsWith(QStringLiteral("|CollectionRS::") + c.step)) << e.source().toStdString();
-    }
+    const platform::Error e = expectedError(c.call, c.step);
+    EXPECT_EQ(e.number(), 5);
+    EXPECT_TRUE(e.source().endsWith(QStringLiteral("|CollectionRS::") + c.step)) << e.source().toStdString();
   }
 }

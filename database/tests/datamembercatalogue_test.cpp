@@ -1,12 +1,15 @@
 #include "database/datamembercatalogue.h"
 #include "database/utility.h"
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 using namespace strongbox;
+using platform::testing::expectedError;
 
 TEST(DataMemberCatalogue, HoldsFiftySixMembersWithDistinctNumbersAndKeys) {
   const auto& members = DataMemberCatalogue::all();
@@ -42,13 +45,10 @@ TEST(DataMemberCatalogue, KeyNamesThatOtherLibrariesUseLiterally) {
 TEST(DataMemberCatalogue, NumbersWithoutMemberRaise327WithTheLookUpStep) {
   for (int32_t number : {0, 7, 51, 118, -1}) {
     EXPECT_FALSE(DataMemberCatalogue::find(number).has_value()) << number;
-    try {
-      Utility::GetDataMemberName(number);
-      ADD_FAILURE() << number << " gave a key name";
-    } catch (const platform::Error& e) {
-      EXPECT_EQ(e.number(), 327);
-      EXPECT_EQ(e.source(), "Strongbox|Utility::GetDataMemberName");
-    }
+    const platform::Error e =
+        expectedError([&] { Utility::GetDataMemberName(number); }, std::to_string(number) + " gave a key name");
+    EXPECT_EQ(e.number(), 327);
+    EXPECT_EQ(e.source(), "Strongbox|Utility::GetDataMemberName");
   }
 }
 

@@ -2,6 +2,7 @@
 #include "database/emsupportarchive.h"
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 
@@ -10,17 +11,9 @@
 #include <functional>
 
 using namespace strongbox;
+using platform::testing::caughtError;
 
 namespace {
-
-platform::Error errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Error& e) {
-    return e;
-  }
-  return platform::Error(0, QString(), QString());
-}
 
 class ErrorTextsAndLog : public ::testing::Test {
  protected:
@@ -59,7 +52,7 @@ TEST_F(ErrorTextsAndLog, TheLanguageNamesOnlyALanguageColumn) {
   // The name is matched against the row's language columns and never goes into SQL.
   for (const char* language : {"Klingon", "ID", "Severity", "English FROM Errors --", ""}) {
     archive.setLanguage(language);
-    const platform::Error e = errorOf([&] { archive.GetError(30789); });
+    const platform::Error e = caughtError([&] { archive.GetError(30789); });
     EXPECT_EQ(e.number(), platform::db::DbError::ItemNotFound) << language;
     EXPECT_EQ(e.source(), "Recordset|EMSupportArchive::GetError(ADOError)-" + e.description()) << language;
   }
@@ -67,7 +60,7 @@ TEST_F(ErrorTextsAndLog, TheLanguageNamesOnlyALanguageColumn) {
 
 TEST_F(ErrorTextsAndLog, ANullTextIsInvalidUseOfNull) {
   archive.setLanguage("Russian");  // the demo texts have no Russian
-  const platform::Error e = errorOf([&] { archive.GetError(30789); });
+  const platform::Error e = caughtError([&] { archive.GetError(30789); });
   EXPECT_EQ(e.number(), platform::RuntimeError::InvalidUseOfNull);
   EXPECT_TRUE(e.source().endsWith("|EMSupportArchive::GetError(ADOError)-" + e.description()));
 }
@@ -105,7 +98,7 @@ TEST_F(ErrorTextsAndLog, MissingPathsPassSetupAndFailTheFirstCall) {
     std::function<void()> call;
   } cases[] = {{"GetError", [&] { unset.GetError(30789); }}, {"LogError", [&] { unset.LogError(typeErrorLogData()); }}};
   for (const auto& c : cases) {
-    const platform::Error e = errorOf(c.call);
+    const platform::Error e = caughtError(c.call);
     EXPECT_EQ(e.number(), platform::db::DbError::Engine) << c.procedure;
     EXPECT_EQ(e.source(), QStringLiteral("SQLite|EMSupportArchive::%1(ADOError)-%2").arg(c.procedure, e.description()));
   }

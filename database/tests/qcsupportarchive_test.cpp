@@ -4,14 +4,14 @@
 #include "database/tests/qcrunfixture.h"
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace strongbox;
 using namespace globals;
+using platform::testing::expectedError;
 using testsupport::ControlResultRow;
 using testsupport::QCRunFixture;
 
@@ -19,16 +19,6 @@ namespace {
 
 constexpr int32_t kQCSupportError = platform::objectError(0x80047E38u);
 constexpr int32_t kTSH = 1;  // demo test 1: kit 1, levels 1 and 2
-
-platform::Error errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Error& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no error raised";
-  return platform::Error(0, QString(), QString());
-}
 
 double at(int minutes) { return 45950.0 + minutes * QCRunFixture::kMinute; }
 
@@ -93,29 +83,29 @@ TEST_F(QCSupportArchiveTest, LoadsTheResultWithItsTestAndTheLimitsOfTheSingleRul
 }
 
 TEST_F(QCSupportArchiveTest, MissingRowsAndAnUnloadedResultFailWithTheirTrail) {
-  platform::Error error = errorOf([&] { archive->Init(4711); });
+  platform::Error error = expectedError([&] { archive->Init(4711); });
   EXPECT_EQ(error.number(), kQCSupportError);
   EXPECT_EQ(error.source(), QStringLiteral("|QCRData::Init|QCSupportArchive::IQCSupportArchive_Init"));
 
   qc.setTestRules(kTSH, 1, 2);
-  error = errorOf([&] { archive->Init(qc.add({.levelID = 99})); });
+  error = expectedError([&] { archive->Init(qc.add({.levelID = 99})); });
   EXPECT_EQ(error.number(), kQCSupportError);
   EXPECT_EQ(error.source(), QStringLiteral("|QCRLevelData::Init|QCSupportArchive::IQCSupportArchive_Init"));
 
   const auto fresh = Factory().CreateQCSupportArchive();
-  error = errorOf([&] { fresh->GetTestName(); });
+  error = expectedError([&] { fresh->GetTestName(); });
   EXPECT_EQ(error.number(), platform::RuntimeError::ObjectVariableNotSet);
   EXPECT_EQ(error.source(), QStringLiteral("|QCSupportArchive::IQCSupportArchive_GetTestName"));
 
   archive->Init(qc.add({}));
   archive->Terminate();
-  EXPECT_EQ(errorOf([&] { archive->RunID(); }).number(), platform::RuntimeError::ObjectVariableNotSet);
-  EXPECT_EQ(errorOf([&] { archive->QCRunStatus(); }).number(), platform::RuntimeError::ObjectVariableNotSet);
+  EXPECT_EQ(expectedError([&] { archive->RunID(); }).number(), platform::RuntimeError::ObjectVariableNotSet);
+  EXPECT_EQ(expectedError([&] { archive->QCRunStatus(); }).number(), platform::RuntimeError::ObjectVariableNotSet);
 
   // A Null where a number is read is the platform's invalid use of Null; a Null level reads as none.
   const int32_t withNulls = qc.add({});
   db.execute(QStringLiteral("UPDATE ControlLevelResults SET CLR_LevelsID = NULL, CLR_RunID = NULL"));
-  error = errorOf([&] { archive->Init(withNulls); });
+  error = expectedError([&] { archive->Init(withNulls); });
   EXPECT_EQ(error.number(), platform::RuntimeError::InvalidUseOfNull);
   EXPECT_TRUE(error.source().endsWith(QStringLiteral("|QCRData::Init|QCSupportArchive::IQCSupportArchive_Init")));
   db.execute(QStringLiteral("UPDATE ControlLevelResults SET CLR_RunID = 0"));
@@ -123,7 +113,7 @@ TEST_F(QCSupportArchiveTest, MissingRowsAndAnUnloadedResultFailWithTheirTrail) {
   EXPECT_DOUBLE_EQ(archive->GetHighLimit(), 0);
 
   archive->Init(qc.add({}));
-  error = errorOf([&] { archive->GetZScores(static_cast<enumRuleType>(7)); });
+  error = expectedError([&] { archive->GetZScores(static_cast<enumRuleType>(7)); });
   EXPECT_EQ(error.number(), kQCSupportError);
   EXPECT_EQ(error.source(), QStringLiteral("|QCSupportArchive::IQCSupportArchive_GetZScores"));
 }
@@ -255,7 +245,7 @@ TEST_F(QCSupportArchiveTest, TheRunsResultIdsNewestFirstEachWithOneEvaluationRow
 
   const int32_t emptyRun = addRun();
   archive->Init(qc.add({.zScore = -999, .runID = emptyRun}));
-  EXPECT_EQ(errorOf([&] { archive->GetResultIDs(); }).number(), kQCSupportError);
+  EXPECT_EQ(expectedError([&] { archive->GetResultIDs(); }).number(), kQCSupportError);
   EXPECT_EQ(evaluationCount(emptyRun), 0);
 }
 
@@ -285,7 +275,7 @@ TEST_F(QCSupportArchiveTest, ZScoreHistoriesReachBackToTheTwelfthValueOrAFailedR
   EXPECT_TRUE(archive->GetZScores(RULE_TYPE_WITHIN).empty());
 
   archive->Init(qc.add({.kitID = 2, .levelID = 3, .zScore = -999}));
-  EXPECT_EQ(errorOf([&] { archive->GetZScores(RULE_TYPE_WITHIN); }).number(), kQCSupportError);
+  EXPECT_EQ(expectedError([&] { archive->GetZScores(RULE_TYPE_WITHIN); }).number(), kQCSupportError);
 }
 
 TEST_F(QCSupportArchiveTest, CountsTheValidResultsOfTheLevelInTheRunFinishedOrNot) {
@@ -299,7 +289,7 @@ TEST_F(QCSupportArchiveTest, CountsTheValidResultsOfTheLevelInTheRunFinishedOrNo
   EXPECT_EQ(archive->NumOfWithinRun(), 2);
 
   archive->Init(qc.add({.levelID = 1, .usedForQC = false, .runID = 99}));
-  EXPECT_EQ(errorOf([&] { archive->NumOfWithinRun(); }).number(), kQCSupportError);
+  EXPECT_EQ(expectedError([&] { archive->NumOfWithinRun(); }).number(), kQCSupportError);
 }
 
 TEST_F(QCSupportArchiveTest, StoresTheEvaluationInTheResultsRowOfItsOwnRun) {
@@ -324,7 +314,7 @@ TEST_F(QCSupportArchiveTest, StoresTheEvaluationInTheResultsRowOfItsOwnRun) {
   EXPECT_EQ(qc.evaluationRows(earlierRun, id).value(0).value(1).toInt(), 0);
 
   archive->Init(qc.add({.runID = runID}));
-  const platform::Error error = errorOf([&] { archive->UpdateEvaluationStatus(record); });
+  const platform::Error error = expectedError([&] { archive->UpdateEvaluationStatus(record); });
   EXPECT_EQ(error.number(), kQCSupportError);
   EXPECT_EQ(error.source(), QStringLiteral("|QCSupportArchive::IQCSupportArchive_UpdateEvaluationStatus"));
 }
@@ -371,8 +361,8 @@ TEST_F(QCSupportArchiveTest, StoresTheRunsOutcomeTheTestsStateAndTheFailedFlags)
   }
 
   archive->Init(qc.add({.runID = 4711}));
-  EXPECT_EQ(errorOf([&] { archive->FinalRunStatus(); }).number(), kQCSupportError);
-  EXPECT_EQ(errorOf([&] { archive->UpdateRunStatus(QC_RUN_READY); }).source(),
+  EXPECT_EQ(expectedError([&] { archive->FinalRunStatus(); }).number(), kQCSupportError);
+  EXPECT_EQ(expectedError([&] { archive->UpdateRunStatus(QC_RUN_READY); }).source(),
             QStringLiteral("|QCSupportArchive::QCEvaluationStatus|QCSupportArchive::IQCSupportArchive_UpdateRunStatus"));
 }
 
@@ -381,5 +371,5 @@ TEST_F(QCSupportArchiveTest, TellsWhetherTheConfigurationPrintsQcAutomatically) 
   db.execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_AutoPrintQC = -1"));
   EXPECT_TRUE(archive->PrintQCReport());
   db.execute(QStringLiteral("DELETE FROM VarenluxConfiguration"));
-  EXPECT_EQ(errorOf([&] { archive->PrintQCReport(); }).number(), kQCSupportError);
+  EXPECT_EQ(expectedError([&] { archive->PrintQCReport(); }).number(), kQCSupportError);
 }

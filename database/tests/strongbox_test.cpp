@@ -5,6 +5,7 @@
 #include "database/strongbox.h"
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/bindingcollection.h"
 #include "platform/db/dberror.h"
@@ -15,6 +16,7 @@
 #include <functional>
 
 using namespace strongbox;
+using platform::testing::caughtError;
 using platform::db::BindingCollection;
 
 namespace {
@@ -22,15 +24,6 @@ namespace {
 const QString kNoCurrentRecord = platform::db::DbError::description(platform::db::DbError::NoCurrentRecord);
 const QString kInvalidCall = platform::runtimeErrorDescription(platform::RuntimeError::InvalidProcedureCall);
 const QString kNotFound327 = platform::runtimeErrorDescription(platform::RuntimeError::ItemNotFound);
-
-platform::Error errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Error& e) {
-    return e;
-  }
-  return platform::Error(0, QString(), QString());
-}
 
 // A record bound by column name, as the libraries above bind theirs.
 struct SampleRecord {
@@ -91,7 +84,7 @@ TEST_F(StrongboxOnTheSchema, AFilterThatNoRowMeets) {
                  // without a current row the first column of the link member cannot be read
                  {"IStrongbox_Update", [&] { data->Update(PS_AND_SAMPLES); }}};
   for (const auto& c : raising) {
-    const platform::Error e = errorOf(c.call);
+    const platform::Error e = caughtError(c.call);
     EXPECT_EQ(e.number(), platform::db::DbError::NoCurrentRecord) << c.procedure;
     EXPECT_EQ(e.source(), QStringLiteral("Recordset|Strongbox::%1(ADOError)-%2").arg(c.procedure, kNoCurrentRecord));
   }
@@ -235,7 +228,7 @@ TEST_F(StrongboxOnTheSchema, ANewKitShowsItsKeyBeforeItIsSaved) {
 
 TEST_F(StrongboxOnTheSchema, ACriterionTheSearchCannotUseFailsWithTheTrail) {
   data->CreateDataMember(Samples, QString());
-  const platform::Error e = errorOf([&] { data->Find("Sam_ID = 1 OR Sam_ID = 2", Samples); });
+  const platform::Error e = caughtError([&] { data->Find("Sam_ID = 1 OR Sam_ID = 2", Samples); });
   EXPECT_NE(e.number(), 0);
   EXPECT_TRUE(e.source().endsWith("|Strongbox::IStrongbox_Find(ADOError)-" + e.description())) << e.source().toStdString();
 }
@@ -251,7 +244,7 @@ TEST_F(StrongboxOnTheSchema, CancelAndDeleteActOnTheCurrentRowOnly) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_ID = 2").toInt(), 0);
   // Without a current row there is nothing to delete: the database's error, with the trail.
   data->Fetch("Sam_ID = 0", Samples);
-  const platform::Error e = errorOf([&] { data->Delete(Samples); });
+  const platform::Error e = caughtError([&] { data->Delete(Samples); });
   EXPECT_EQ(e.number(), platform::db::DbError::NoCurrentRecord);
   EXPECT_TRUE(e.source().endsWith("|Strongbox::IStrongbox_Delete(ADOError)-" + kNoCurrentRecord));
 }
@@ -297,7 +290,7 @@ TEST_F(StrongboxOnTheSchema, ErrorTrailsOfMembersThatAreNotOpenOrDoNotExist) {
       {[&] { Factory().ConvertDataMember(INITIAL_VALUE); }, 327, "Strongbox|Utility::GetDataMemberName|Factory::ConvertDataMember"},
   };
   for (const auto& c : cases) {
-    const platform::Error e = errorOf(c.call);
+    const platform::Error e = caughtError(c.call);
     EXPECT_EQ(e.number(), c.number) << c.source.toStdString();
     EXPECT_TRUE(e.source().endsWith(c.source)) << e.source().toStdString() << "\n" << c.source.toStdString();
   }
@@ -309,7 +302,7 @@ TEST_F(StrongboxOnTheSchema, ARefusedFilterKeepsThePreviousRowsAndTellsNoBinding
   record.bind(data, "PSAndSamples", "PS_SamplesID");
   ASSERT_TRUE(data->Fetch("Sam_ID = 2", PS_AND_SAMPLES));
   const auto before = object()->Class_GetDataMember("PSAndSamples");
-  const platform::Error e = errorOf([&] { data->Fetch("Sam_NoSuchColumn = 1", PS_AND_SAMPLES); });
+  const platform::Error e = caughtError([&] { data->Fetch("Sam_NoSuchColumn = 1", PS_AND_SAMPLES); });
   EXPECT_EQ(e.number(), platform::db::DbError::Engine);
   EXPECT_TRUE(e.description().contains("Sam_NoSuchColumn")) << e.description().toStdString();
   const QString step = "(ADOError)-" + e.description();
@@ -332,7 +325,7 @@ TEST_F(StrongboxOnTheSchema, DataSourceAnswers) {
   // Binding to a member that was never opened fails as the data source reports it.
   BindingCollection binding;
   binding.setDataMember("Tests");
-  EXPECT_EQ(errorOf([&] { binding.setDataSource(data); }).number(), 5);
+  EXPECT_EQ(caughtError([&] { binding.setDataSource(data); }).number(), 5);
 }
 
 TEST_F(StrongboxOnTheSchema, TransactionsCoverEveryMemberAndTheHandedOutConnection) {
@@ -366,7 +359,7 @@ TEST_F(StrongboxOnTheSchema, TransactionsCoverEveryMemberAndTheHandedOutConnecti
   EXPECT_EQ(db.scalar("SELECT Sam_CupNum FROM Samples WHERE Sam_ID = 3").toInt(), 3);
   EXPECT_EQ(db.scalar("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = 1").toString(), "PAT-1");
   EXPECT_EQ(db.scalar("SELECT Sam_CupNum FROM Samples WHERE Sam_ID = 1").toInt(), 77);  // the other object's write
-  const platform::Error e = errorOf([&] { data->CommitTrans(); });
+  const platform::Error e = caughtError([&] { data->CommitTrans(); });
   EXPECT_EQ(e.number(), platform::db::DbError::NoTransaction);
   EXPECT_TRUE(e.source().endsWith("|Strongbox::IStrongbox_CommitTrans(ADOError)-" + e.description()));
 }
@@ -403,11 +396,11 @@ TEST(StrongboxWithoutDatabase, CreationFailsWithTheFactoryStepAndNoObject) {
   for (const auto& c : cases) {
     c.arrange();
     std::shared_ptr<IStrongbox> data;
-    const platform::Error e = errorOf([&] { data = Factory().CreateIStrongbox(); });
+    const platform::Error e = caughtError([&] { data = Factory().CreateIStrongbox(); });
     EXPECT_EQ(e.number(), platform::db::DbError::Engine) << c.what;
     EXPECT_EQ(e.source(), "SQLite|Factory::CreateIStrongbox") << c.what;
     EXPECT_EQ(data, nullptr);
-    const platform::Error lookUps = errorOf([&] { Factory().CreateWLSupportArchive(); });
+    const platform::Error lookUps = caughtError([&] { Factory().CreateWLSupportArchive(); });
     EXPECT_EQ(lookUps.source(), "SQLite|Factory::CreateWLSupportArchive") << c.what;
   }
 }

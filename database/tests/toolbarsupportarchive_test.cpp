@@ -2,23 +2,16 @@
 #include "database/toolbarsupportarchive.h"
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace strongbox;
+using platform::testing::caughtError;
 
 namespace {
-
-platform::Error errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Error& e) {
-    return e;
-  }
-  return platform::Error(0, QString(), QString());
-}
 
 // A pending patient sample, a running control sample with an unfinished result, a running adjustor
 // sample without a result, a finished verifier sample with a finished result, one unmatched LIS order
@@ -56,7 +49,7 @@ TEST_F(PendingWork, LISActiveFollowsTheConfigurationRow) {
   db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 2");
   EXPECT_TRUE(toolbar.LISActive());
   db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = NULL");
-  const platform::Error e = errorOf([&] { toolbar.LISActive(); });
+  const platform::Error e = caughtError([&] { toolbar.LISActive(); });
   EXPECT_EQ(e.number(), platform::RuntimeError::InvalidUseOfNull);
   EXPECT_TRUE(e.source().endsWith("|ToolbarSupportArchive::LISActive(ADOError)-" + e.description()));
   db.execute("DELETE FROM VarenluxConfiguration");
@@ -122,7 +115,7 @@ TEST_F(PendingWork, KindsOutsideTheEnumerationAreRefusedAndChangeNothing) {
     for (const auto& [procedure, call] :
          {std::pair<QString, std::function<void()>>{"Exists", [&] { toolbar.Exists(kind); }},
           std::pair<QString, std::function<void()>>{"Delete", [&] { toolbar.Delete(kind); }}}) {
-      const platform::Error e = errorOf(call);
+      const platform::Error e = caughtError(call);
       EXPECT_EQ(e.number(), 445) << value;
       EXPECT_EQ(e.source(), "Strongbox|ToolbarSupportArchive::" + procedure + "(ADOError)-" + e.description());
     }
@@ -135,7 +128,7 @@ TEST_F(PendingWork, KindsOutsideTheEnumerationAreRefusedAndChangeNothing) {
 TEST_F(PendingWork, AFailedOrphanQueryUndoesTheWholeCallAndTheNextCallRuns) {
   db.execute("UPDATE StoredQueries SET SqlText = 'DELETE FROM NoSuchTable' WHERE Name = 'qryDeleteOrphanRecsAS'");
   ToolbarSupportArchive toolbar;
-  const platform::Error e = errorOf([&] { toolbar.Delete(RESULTS_IN_PROGRESS); });
+  const platform::Error e = caughtError([&] { toolbar.Delete(RESULTS_IN_PROGRESS); });
   EXPECT_NE(e.number(), 0);
   EXPECT_TRUE(e.source().endsWith("|ToolbarSupportArchive::Delete(ADOError)-" + e.description()))
       << e.source().toStdString();
@@ -154,6 +147,6 @@ TEST_F(PendingWork, AFailedOrphanQueryUndoesTheWholeCallAndTheNextCallRuns) {
 TEST_F(PendingWork, AMissingSettingFailsAtFirstUseNotAtCreation) {
   db.removeMainPathSetting();
   ToolbarSupportArchive toolbar;
-  const platform::Error e = errorOf([&] { toolbar.Exists(PENDING_SAMPLES); });
+  const platform::Error e = caughtError([&] { toolbar.Exists(PENDING_SAMPLES); });
   EXPECT_EQ(e.source(), "SQLite|ToolbarSupportArchive::Exists(ADOError)-" + e.description());
 }

@@ -4,12 +4,14 @@
 #include "database/wlsupportarchive.h"
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace strongbox;
+using platform::testing::caughtError;
 
 namespace {
 
@@ -17,15 +19,6 @@ std::vector<QString> itemTexts(const LookupDictionary& entries) {
   std::vector<QString> texts;
   for (const QVariant& item : entries.Items()) texts.push_back(item.toString());
   return texts;
-}
-
-platform::Error errorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const platform::Error& e) {
-    return e;
-  }
-  return platform::Error(0, QString(), QString());
 }
 
 class WorklistLookUps : public ::testing::Test {
@@ -142,14 +135,14 @@ TEST_F(WorklistLookUps, DataFaultsRaiseWithTheTrail) {
        "|WLSupportArchive::IWLSupportArchive_TestKitInfo(ADOError)-" + platform::runtimeErrorDescription(94)},
   };
   for (const auto& c : cases) {
-    const platform::Error e = errorOf(c.call);
+    const platform::Error e = caughtError(c.call);
     EXPECT_EQ(e.number(), c.number) << c.source.toStdString();
     EXPECT_TRUE(e.source().endsWith(c.source)) << e.source().toStdString();
   }
   // A Null item is the empty text, a Null key an error.
   EXPECT_EQ(lookUps->LabelConfInfo().Item("4").toString(), QString());
   auto& archive = dynamic_cast<WLSupportArchive&>(*lookUps);
-  EXPECT_EQ(errorOf([&] { archive.BuildRSAndPopDict("SELECT NULL, 1"); }).number(), 94);
-  const platform::Error refused = errorOf([&] { archive.BuildRSAndPopDict("SELECT Nothing FROM Nowhere"); });
+  EXPECT_EQ(caughtError([&] { archive.BuildRSAndPopDict("SELECT NULL, 1"); }).number(), 94);
+  const platform::Error refused = caughtError([&] { archive.BuildRSAndPopDict("SELECT Nothing FROM Nowhere"); });
   EXPECT_EQ(refused.source(), "SQLite|WLSupportArchive::BuildRSAndPopDict(ADOError)-" + refused.description());
 }
