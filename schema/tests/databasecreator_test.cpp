@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/connection.h"
 #include "schema/tests/schematestdatabase.h"
 
@@ -12,6 +13,7 @@
 
 namespace {
 
+using platform::testing::expectedError;
 using schema::DatabaseCreator;
 using schema::DatabaseKind;
 using schema::DatabasePaths;
@@ -63,13 +65,11 @@ TEST(DatabaseCreator, NeverTouchesAFileThatIsAlreadyThere) {
   ASSERT_TRUE(other.open(QIODevice::WriteOnly));
   other.write("someone else's file");
   other.close();
-  try {
-    DatabaseCreator(DatabaseCreator::Catalogue::Demo).create(DatabaseKind::Errors, folder.paths.errors);
-    ADD_FAILURE() << "an existing file was replaced";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.number(), DatabaseCreator::FileAlreadyExists);
-    EXPECT_TRUE(error.source().endsWith("|DatabaseCreator::Create"));
-  }
+  const platform::Error error = expectedError(
+      [&] { DatabaseCreator(DatabaseCreator::Catalogue::Demo).create(DatabaseKind::Errors, folder.paths.errors); },
+      "an existing file was replaced");
+  EXPECT_EQ(error.number(), DatabaseCreator::FileAlreadyExists);
+  EXPECT_TRUE(error.source().endsWith("|DatabaseCreator::Create"));
   EXPECT_EQ(contentOf(folder.paths.errors), QByteArray("someone else's file"));
 }
 
@@ -97,12 +97,9 @@ TEST(DatabaseCreator, AFailedCreationLeavesNoFile) {
   const QString nowhere = folder.dir.filePath("no/such/folder/main.db");
   EXPECT_THROW(DatabaseCreator().create(DatabaseKind::Main, nowhere), platform::Error);
   EXPECT_FALSE(QFile::exists(nowhere));
-  try {
-    DatabaseCreator().create(DatabaseKind::Languages, "  ");
-    ADD_FAILURE() << "an empty path was accepted";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.number(), platform::RuntimeError::InvalidProcedureCall);
-  }
+  EXPECT_EQ(expectedError([] { DatabaseCreator().create(DatabaseKind::Languages, "  "); }, "an empty path was accepted")
+                .number(),
+            platform::RuntimeError::InvalidProcedureCall);
   EXPECT_TRUE(folder.files().isEmpty());
 }
 

@@ -1,11 +1,15 @@
 #include "schema/sqlscript.h"
 
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
+using platform::testing::expectedError;
 using schema::SqlScript;
 
 TEST(SqlScript, SplitsDefinitionsFromStoredQueries) {
@@ -45,12 +49,10 @@ TEST(SqlScript, RefusesMalformedBlocks) {
       {"name used twice, whatever the case", "-- query: qryA\nSELECT 1\n-- query: QRYa\nSELECT 2\n"},
   };
   for (const auto& c : cases) {
-    try {
-      SqlScript script{QString::fromLatin1(c.text)};
-      ADD_FAILURE() << c.what << ": accepted";
-    } catch (const platform::Error& error) {
-      EXPECT_EQ(error.number(), platform::RuntimeError::InvalidProcedureCall) << c.what;
-    }
+    EXPECT_EQ(expectedError([&] { SqlScript script{QString::fromLatin1(c.text)}; }, std::string(c.what) + ": accepted")
+                  .number(),
+              platform::RuntimeError::InvalidProcedureCall)
+        << c.what;
   }
 }
 
