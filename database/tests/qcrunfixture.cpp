@@ -1,6 +1,6 @@
 #include "database/tests/qcrunfixture.h"
 
-#include "schema/tests/schematestdatabase.h"
+#include "schema/testing/testdatafolder.h"
 
 namespace strongbox::testsupport {
 
@@ -44,14 +44,14 @@ int QCRunFixture::count(const QString& sql, const QVariantList& parameters) {
 }
 
 QVariantList QCRunFixture::runRow(int32_t runID) {
-  const QList<QVariantList> rows = schema::testing::SchemaTestDatabase::rows(
+  const QList<QVariantList> rows = schema::testing::TestDataFolder::rows(
       m_database.main(), QStringLiteral("SELECT QCRun_Status, QCRun_TimeCompleted FROM QCRunHistory WHERE QCRun_ID = ?"),
       {runID});
   return rows.isEmpty() ? QVariantList() : rows.first();
 }
 
 QList<QVariantList> QCRunFixture::evaluationRows(int32_t runID, int32_t resultID) {
-  return schema::testing::SchemaTestDatabase::rows(m_database.main(),
+  return schema::testing::TestDataFolder::rows(m_database.main(),
                  QStringLiteral("SELECT QCEval_SingleRule, QCEval_1_3S, QCEval_2_2S_Within, QCEval_2_2S_Across, "
                                 "QCEval_R_4S_Across, QCEval_3_1S_Within, QCEval_3_1S_Across, QCEval_2OF3_2S_Within, "
                                 "QCEval_2OF3_2S_Across, QCEval_4_1S_Within, QCEval_4_1S_Across, QCEval_7T_Within, "

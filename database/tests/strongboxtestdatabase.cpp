@@ -1,44 +1,22 @@
 #include "database/tests/strongboxtestdatabase.h"
 
 #include "database/maindatabase.h"
-#include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
-#include "schema/databasecreator.h"
 
 namespace strongbox::testsupport {
 
 using platform::SettingsStore;
 
 StrongboxTestDatabase::StrongboxTestDatabase() {
-  platform::Clock::setFixed(kFixedNow);
-  m_hadSettings = qEnvironmentVariableIsSet(SettingsStore::kLocationVariable);
-  m_previousSettings = qgetenv(SettingsStore::kLocationVariable);
-  qputenv(SettingsStore::kLocationVariable, m_dir.filePath(QStringLiteral("settings.ini")).toUtf8());
-  const schema::DatabaseCreator creator(schema::DatabaseCreator::Catalogue::Demo);
-  creator.create(schema::DatabaseKind::Main, mainPath());
-  creator.create(schema::DatabaseKind::Errors, errorsPath());
-  creator.create(schema::DatabaseKind::Languages, languagesPath());
   SettingsStore::setValue(QString::fromLatin1(MainDatabase::kSection), QString::fromLatin1(MainDatabase::kPathKey),
                           mainPath());
 }
 
-StrongboxTestDatabase::~StrongboxTestDatabase() {
-  m_main.reset();
-  if (m_hadSettings)
-    qputenv(SettingsStore::kLocationVariable, m_previousSettings);
-  else
-    qunsetenv(SettingsStore::kLocationVariable);
-  platform::Clock::reset();
-}
+QString StrongboxTestDatabase::mainPath() const { return m_folder.path(schema::DatabaseKind::Main); }
+QString StrongboxTestDatabase::errorsPath() const { return m_folder.path(schema::DatabaseKind::Errors); }
+QString StrongboxTestDatabase::languagesPath() const { return m_folder.path(schema::DatabaseKind::Languages); }
 
-QString StrongboxTestDatabase::mainPath() const { return m_dir.filePath(QStringLiteral("main.db")); }
-QString StrongboxTestDatabase::errorsPath() const { return m_dir.filePath(QStringLiteral("errors.db")); }
-QString StrongboxTestDatabase::languagesPath() const { return m_dir.filePath(QStringLiteral("languages.db")); }
-
-platform::db::Connection& StrongboxTestDatabase::main() {
-  if (!m_main) m_main = platform::db::Connection::open(mainPath());
-  return *m_main;
-}
+platform::db::Connection& StrongboxTestDatabase::main() { return m_folder.open(schema::DatabaseKind::Main); }
 
 QVariant StrongboxTestDatabase::scalar(const QString& sql, const QVariantList& parameters) {
   return main().scalar(sql, parameters);

@@ -2,11 +2,10 @@
 // The three databases with the demo catalogue in a temporary folder, the settings store redirected to a
 // file of that folder with PATHS/PATH_TO_MAINDB pointing at the main database, and the clock fixed.
 #include "platform/db/connection.h"
+#include "schema/testing/testdatafolder.h"
 
 #include <QString>
-#include <QTemporaryDir>
 #include <QVariantList>
-#include <memory>
 #include <ostream>
 
 // Readable texts in test failure messages.
@@ -19,7 +18,6 @@ class StrongboxTestDatabase {
   static constexpr double kFixedNow = 45950.25;
 
   StrongboxTestDatabase();
-  ~StrongboxTestDatabase();
 
   QString mainPath() const;
   QString errorsPath() const;
@@ -37,10 +35,8 @@ class StrongboxTestDatabase {
   void removeMainPathSetting();
 
  private:
-  QTemporaryDir m_dir;
-  QByteArray m_previousSettings;
-  bool m_hadSettings = false;
-  std::shared_ptr<platform::db::Connection> m_main;
+  schema::testing::TestDataFolder m_folder{schema::DatabaseCreator::Catalogue::Demo, kFixedNow,
+                                           schema::testing::TestDataFolder::Settings::InFolder};
 };
 
 }  // namespace strongbox::testsupport

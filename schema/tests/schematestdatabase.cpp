@@ -1,58 +1,11 @@
 #include "schema/tests/schematestdatabase.h"
 
-#include "platform/core/clock.h"
 #include "platform/db/statement.h"
 
 namespace schema::testing {
 
 using platform::db::Connection;
 using platform::db::Statement;
-
-SchemaTestDatabase::SchemaTestDatabase(DatabaseCreator::Catalogue catalogue) {
-  platform::Clock::setFixed(kFixedNow);
-  const DatabaseCreator creator(catalogue);
-  for (DatabaseKind kind : {DatabaseKind::Main, DatabaseKind::Errors, DatabaseKind::Languages})
-    creator.create(kind, path(kind));
-}
-
-SchemaTestDatabase::~SchemaTestDatabase() { platform::Clock::reset(); }
-
-QString SchemaTestDatabase::path(DatabaseKind kind) const {
-  switch (kind) {
-    case DatabaseKind::Main: return m_dir.filePath(QStringLiteral("main.db"));
-    case DatabaseKind::Errors: return m_dir.filePath(QStringLiteral("errors.db"));
-    case DatabaseKind::Languages: return m_dir.filePath(QStringLiteral("languages.db"));
-  }
-  return {};
-}
-
-Connection& SchemaTestDatabase::open(DatabaseKind kind) {
-  auto& connection = m_connections[static_cast<int>(kind)];
-  if (!connection) {
-    connection = Connection::open(path(kind));
-    // Throw-away files: no need to wait for the disk after every statement.
-    connection->executeScript(QStringLiteral("PRAGMA synchronous=OFF"));
-  }
-  return *connection;
-}
-
-QList<QVariantList> SchemaTestDatabase::rows(Connection& connection, const QString& sql,
-                                             const QVariantList& parameters) {
-  Statement statement(connection.handle(), sql);
-  statement.bindAll(parameters);
-  QList<QVariantList> result;
-  while (statement.step()) {
-    QVariantList row;
-    for (int i = 0; i < statement.columnCount(); ++i) row << statement.value(i);
-    result << row;
-  }
-  return result;
-}
-
-QVariant SchemaTestDatabase::scalar(Connection& connection, const QString& sql, const QVariantList& parameters) {
-  const QList<QVariantList> all = rows(connection, sql, parameters);
-  return all.isEmpty() || all.first().isEmpty() ? QVariant() : all.first().first();
-}
 
 QStringList SchemaTestDatabase::columnNames(Connection& connection, const QString& sql) {
   Statement statement(connection.handle(), sql);

@@ -1,32 +1,22 @@
 #pragma once
-// The three databases made by DatabaseCreator in a temporary folder, with the clock fixed, and small
-// helpers to read them back for the schema tests.
-#include "platform/db/connection.h"
-#include "schema/databasecreator.h"
+// The schema tests' data folder (demo catalogue unless told otherwise, clock fixed at midnight) and
+// small helpers to read the databases' structure back.
+#include "schema/testing/testdatafolder.h"
 
-#include <QList>
-#include <QTemporaryDir>
-#include <QVariantList>
-#include <memory>
+#include <QStringList>
 
 namespace schema::testing {
 
-class SchemaTestDatabase {
+class SchemaTestDatabase : public TestDataFolder {
  public:
   // A whole day count on purpose: creation times must stay real numbers even at midnight.
   static constexpr double kFixedNow = 45950.0;
 
-  explicit SchemaTestDatabase(DatabaseCreator::Catalogue catalogue = DatabaseCreator::Catalogue::Demo);
-  ~SchemaTestDatabase();
+  explicit SchemaTestDatabase(DatabaseCreator::Catalogue catalogue = DatabaseCreator::Catalogue::Demo)
+      : TestDataFolder(catalogue, kFixedNow) {}
 
-  QString path(DatabaseKind kind) const;
-  platform::db::Connection& open(DatabaseKind kind);
   platform::db::Connection& main() { return open(DatabaseKind::Main); }
 
-  // Every row of a query, its values in column order.
-  static QList<QVariantList> rows(platform::db::Connection& connection, const QString& sql,
-                                  const QVariantList& parameters = {});
-  static QVariant scalar(platform::db::Connection& connection, const QString& sql, const QVariantList& parameters = {});
   // The result column names of a statement, in order.
   static QStringList columnNames(platform::db::Connection& connection, const QString& sql);
   // A table's columns in table order, and their declared types.
@@ -35,10 +25,6 @@ class SchemaTestDatabase {
   static QStringList tableNames(platform::db::Connection& connection);
   // The SQL of a stored query as the database keeps it.
   static QString storedQuerySql(platform::db::Connection& connection, const QString& name);
-
- private:
-  QTemporaryDir m_dir;
-  std::shared_ptr<platform::db::Connection> m_connections[3];
 };
 
 }  // namespace schema::testing
