@@ -42,6 +42,7 @@ QString DbError::description(int32_t number) {
       return QStringLiteral(
           "The specified row could not be located for updating: some values may have been changed since it was "
           "last read.");
+    case DeletedRow: return QStringLiteral("Row handle referred to a deleted row or a row marked for deletion.");
     case FieldNotUpdatable: return QStringLiteral("Field cannot be updated.");
     case NoTransaction: return QStringLiteral("No transaction is active.");
     default: return QStringLiteral("Database error.");

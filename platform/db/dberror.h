@@ -19,6 +19,8 @@ class DbError {
   static constexpr int32_t IntegrityViolation = platform::objectError(0x80040E2Fu);
   // The row to be rewritten is no longer in the database.
   static constexpr int32_t RowNotFound = platform::objectError(0x80040E38u);
+  // A field of the current row was read or written after that row was deleted (before the next move).
+  static constexpr int32_t DeletedRow = platform::objectError(0x80040E23u);
   // A column that names no table column (an expression, an aggregate) cannot take a value.
   static constexpr int32_t FieldNotUpdatable = platform::objectError(0x80040E21u);
   // CommitTrans or RollbackTrans without BeginTrans.

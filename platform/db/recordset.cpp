@@ -297,6 +297,16 @@ void Recordset::requireCurrentRow() const {
   if (!hasCurrentRow()) throw DbError::refusal(DbError::NoCurrentRecord);
 }
 
+bool Recordset::onDeletedRow() const {
+  return m_open && m_editMode != EditMode::Add && m_position >= 0 && m_position < m_data.rowCount &&
+         m_data.deleted[static_cast<size_t>(m_position)];
+}
+
+void Recordset::requireFieldAccess() const {
+  if (onDeletedRow()) throw DbError::refusal(DbError::DeletedRow);
+  requireCurrentRow();
+}
+
 void Recordset::requireUpdatable() const {
   requireOpen();
   if (m_lock == LockType::ReadOnly || !m_data.tracked) throw DbError::refusal(DbError::UpdateNotSupported);
@@ -310,13 +320,13 @@ bool Recordset::hasLiveRows() const { return m_data.rowCount > m_data.deletedCou
 
 bool Recordset::IsBOF() const {
   requireOpen();
-  if (m_editMode == EditMode::Add) return false;
+  if (m_editMode == EditMode::Add || onDeletedRow()) return false;
   return !hasLiveRows() || m_position < 0;
 }
 
 bool Recordset::IsEOF() const {
   requireOpen();
-  if (m_editMode == EditMode::Add) return false;
+  if (m_editMode == EditMode::Add || onDeletedRow()) return false;
   return !hasLiveRows() || m_position >= m_data.rowCount;
 }
 
@@ -543,7 +553,7 @@ QVariant Recordset::storedValue(int row, int column) const {
 QVariant Recordset::value(int column) const {
   columnOrThrow(column);
   if (m_editMode == EditMode::Add) return m_newValues[static_cast<size_t>(column)];
-  requireCurrentRow();
+  requireFieldAccess();
   if (m_editMode == EditMode::InProgress) {
     if (const QVariant* changed = changedValue(column)) return *changed;
   }
@@ -574,7 +584,7 @@ void Recordset::setValue(int column, const QVariant& value) {
     }
     return;
   }
-  requireCurrentRow();
+  requireFieldAccess();
   auto changed = std::find_if(m_changed.begin(), m_changed.end(), [&](const auto& entry) { return entry.first == column; });
   if (changed != m_changed.end())
     changed->second = value;

@@ -75,9 +75,11 @@ class Recordset {
   void AddNew();
   void Update();
   void CancelUpdate();
-  // Deletes the current row; the recordset stays on it until it moves. In a join, the row is removed
-  // from each table whose row no other row of the recordset shows (a kit shown beside many results
-  // stays; a sample and its link row go together).
+  // Deletes the current row; the recordset stays on it until it moves: BOF and EOF stay false, its
+  // fields refuse with DbError::DeletedRow, and MoveNext/MovePrevious go on to the neighbouring row, or
+  // to EOF/BOF when there is none, so `while (!EOF) { Delete(); MoveNext(); }` ends cleanly on the last
+  // row. In a join, the row is removed from each table whose row no other row of the recordset shows
+  // (a kit shown beside many results stays; a sample and its link row go together).
   void Delete();
   EditMode editMode() const { return m_editMode; }
 
@@ -142,6 +144,9 @@ class Recordset {
   QString analyse(Snapshot& shape, const QString& translated, Statement& plain, bool wantRowids);
   void requireOpen() const;
   void requireCurrentRow() const;
+  // Still standing on a row that is gone (deleted here, or found gone when read again after a save).
+  bool onDeletedRow() const;
+  void requireFieldAccess() const;
   void requireUpdatable() const;
   bool rereadsRows() const;
   bool hasLiveRows() const;

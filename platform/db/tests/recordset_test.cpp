@@ -310,7 +310,7 @@ TEST_F(RecordsetTest, DeleteInAJoinKeepsRowsOtherRowsShow) {
   EXPECT_EQ(c->scalar("SELECT count(*) FROM Kits").toInt(), 1);  // two more results show the kit
   EXPECT_EQ(c->scalar("SELECT count(*) FROM Results").toInt(), 2);
   EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples").toInt(), 2);
-  EXPECT_EQ(errorNumberOf([&] { results.value(0); }), DbError::NoCurrentRecord);
+  EXPECT_EQ(errorNumberOf([&] { results.value(0); }), DbError::DeletedRow);
   results.MoveNext();
   EXPECT_EQ(results.value("Res_ID").toInt(), 20);
 

@@ -1,0 +1,107 @@
+// A deleted row stays current until the next move, as callers of the old runtime relied on.
+#include "platform/db/recordset.h"
+
+#include "platform/core/testing/errorcapture.h"
+#include "platform/db/dberror.h"
+#include "platform/db/tests/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::db {
+namespace {
+
+using platform::testing::caughtErrorNumber;
+using testing::TestDatabase;
+
+constexpr int kBeforeFirst = -1;
+constexpr int kAfterLast = -2;
+constexpr int kNoRowLeft = -3;  // before the first and after the last row at once
+
+class RecordsetDeleteTest : public ::testing::TestWithParam<CursorType> {
+ protected:
+  void SetUp() override { fillThreeSamples(); }
+  void fillThreeSamples() {
+    c->Execute("DELETE FROM Samples");
+    for (int i = 1; i <= 3; ++i)
+      c->Execute("INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (?, ?)", {i, QString("ACC%1").arg(i)});
+  }
+  // Where a recordset stands: the key of its row, or one of the two ends.
+  static int standing(const Recordset& rs) {
+    if (rs.IsBOF() && rs.IsEOF()) return kNoRowLeft;
+    if (rs.IsEOF()) return kAfterLast;
+    if (rs.IsBOF()) return kBeforeFirst;
+    return rs.value("Sam_ID").toInt();
+  }
+  TestDatabase db;
+  std::shared_ptr<Connection> c = db.main();
+};
+
+TEST_P(RecordsetDeleteTest, MovesFromADeletedRowGoToItsNeighbourOrAnEnd) {
+  struct Case {
+    const char* name;
+    const char* filter;
+    int deleted;
+    int afterNext;
+    int afterPrevious;
+  };
+  const Case cases[] = {
+      {"first", "", 1, 2, kBeforeFirst},
+      {"middle", "", 2, 3, 1},
+      {"last", "", 3, kAfterLast, 2},
+      {"only", "WHERE Sam_ID = 2", 2, kNoRowLeft, kNoRowLeft},
+  };
+  for (const Case& test : cases) {
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(std::string(test.name) + (forward ? " then MoveNext" : " then MovePrevious"));
+      fillThreeSamples();
+      Recordset rs(c);
+      rs.Open(QString("SELECT * FROM Samples %1 ORDER BY Sam_ID").arg(test.filter), GetParam(), LockType::Optimistic);
+      const int before = rs.RecordCount();
+      ASSERT_TRUE(rs.Find(QString("Sam_ID = %1").arg(test.deleted)));
+      rs.Delete();
+
+      EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples WHERE Sam_ID = ?", {test.deleted}).toInt(), 0);
+      EXPECT_EQ(rs.RecordCount(), before - 1);
+      EXPECT_FALSE(rs.IsBOF());
+      EXPECT_FALSE(rs.IsEOF());
+      EXPECT_FALSE(rs.hasCurrentRow());
+      EXPECT_EQ(caughtErrorNumber([&] { rs.value("Sam_AccessionNum"); }), DbError::DeletedRow);
+      EXPECT_EQ(caughtErrorNumber([&] { rs.setValue("Sam_AccessionNum", "X"); }), DbError::DeletedRow);
+      EXPECT_EQ(caughtErrorNumber([&] { rs.Delete(); }), DbError::NoCurrentRecord);
+
+      EXPECT_EQ(caughtErrorNumber([&] { forward ? rs.MoveNext() : rs.MovePrevious(); }), 0);
+      EXPECT_EQ(standing(rs), forward ? test.afterNext : test.afterPrevious);
+    }
+  }
+}
+
+TEST_P(RecordsetDeleteTest, DeletingRowByRowUntilEndOfFileEmptiesTheMember) {
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples WHERE Sam_ID >= 2 ORDER BY Sam_ID", GetParam(), LockType::Pessimistic);
+  int deleted = 0;
+  while (!rs.IsEOF()) {
+    rs.Delete();
+    rs.MoveNext();
+    ++deleted;
+  }
+  EXPECT_EQ(deleted, 2);
+  EXPECT_TRUE(rs.IsBOF());  // no row left: both ends at once
+  EXPECT_EQ(rs.RecordCount(), 0);
+  EXPECT_EQ(c->scalar("SELECT group_concat(Sam_ID) FROM Samples").toString(), "1");
+  EXPECT_EQ(caughtErrorNumber([&] { rs.MoveNext(); }), DbError::NoCurrentRecord);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cursors, RecordsetDeleteTest,
+                         ::testing::Values(CursorType::ForwardOnly, CursorType::Keyset, CursorType::Static),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case CursorType::ForwardOnly: return "ForwardOnly";
+                             case CursorType::Keyset: return "Keyset";
+                             case CursorType::Dynamic: return "Dynamic";
+                             case CursorType::Static: return "Static";
+                           }
+                           return "Unknown";
+                         });
+
+}  // namespace
+}  // namespace platform::db
