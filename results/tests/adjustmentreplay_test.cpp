@@ -260,3 +260,22 @@ TEST_F(TwoLevelAdjustment, AWithdrawnLevelEndsTheAdjustmentAt16) {
   EXPECT_EQ(monitor.withNumber(ReckonerError::AdjustorLevelMissing)[0].AdditionalString, "TSH");
   EXPECT_TRUE(briefsOf(RecordedEvent::AdjustmentComplete).isEmpty());
 }
+
+TEST_F(TwoLevelAdjustment, HeldResultsAreProcessedInOrderAndEachSampleCompletesOnce) {
+  const int32_t secondWaiting = order(patient, kKitTSH, STATUS_PENDING);
+  main->UpdateResultStatus(secondWaiting, STATUS_WAITING_FOR_ADJUSTMENT, adjustmentId);
+  const int32_t other = registerSample(SAMPLE_PATIENT, 45, 45, "P-45");
+  const int32_t otherWaiting = order(other, kKitTSH, STATUS_PENDING);
+  main->UpdateResultStatus(otherWaiting, STATUS_WAITING_FOR_ADJUSTMENT, adjustmentId);
+  measurePatient(60000);
+  measurePatient(61000);
+  replay({{45, 45, static_cast<int16_t>(kTSH), 11, 21, 62000}});
+  for (int32_t held : {waiting, secondWaiting, otherWaiting}) EXPECT_EQ(result(held, "Res_Status").toInt(), 3);
+
+  replay(replicates(41, 41, kKitTSH, {4500, 4510, 4512}));
+  replay(replicates(42, 42, kKitTSH, {635300, 635400, 635500}));
+  const QStringList tail = home->briefs().mid(home->briefs().size() - 6);
+  EXPECT_EQ(tail, (QStringList{QStringLiteral("A%1").arg(adjustmentId), QStringLiteral("R%1/20").arg(waiting),
+                               QStringLiteral("R%1/20").arg(secondWaiting), QStringLiteral("R%1/20").arg(otherWaiting),
+                               QStringLiteral("S%1/20").arg(patient), QStringLiteral("S%1/20").arg(other)}));
+}

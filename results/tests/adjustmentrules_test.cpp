@@ -4,6 +4,7 @@
 #include "results/controljudgement.h"
 
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,7 @@ TEST(ControlJudgement, RedLineBoundsIncludedAndZScoreOnlyForARealDose) {
   EXPECT_DOUBLE_EQ(*ControlJudgement::zScore(130.0, 100.0, 7.5), 4.0);
   EXPECT_FALSE(ControlJudgement::zScore(-999.0, 100.0, 7.5).has_value());
   EXPECT_FALSE(ControlJudgement::zScore(100.0, 100.0, 0.0).has_value());
-  try {
-    ControlJudgement::zScore(1e300, -1e300, 1e-300);
-    FAIL() << "an infinite z-score must not come back";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.number(), platform::RuntimeError::Overflow);
-  }
+  // An infinite z-score never comes back.
+  EXPECT_EQ(platform::testing::caughtErrorNumber([] { ControlJudgement::zScore(1e300, -1e300, 1e-300); }),
+            platform::RuntimeError::Overflow);
 }

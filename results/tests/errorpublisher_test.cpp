@@ -5,6 +5,7 @@
 #include "results/tests/errormonitor.h"
 
 #include "platform/core/eventchannel.h"
+#include "platform/core/testing/errorcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -53,12 +54,7 @@ TEST(ErrorPublisher, RefusedReportsTravelOutwardsUntilTheCaller) {
       return true;
     });
   };
-  try {
-    outer();
-    FAIL() << "a refused report must reach the caller";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.number(), ReckonerError::ErrorEventRefused);
-  }
+  EXPECT_EQ(platform::testing::caughtErrorNumber(outer), ReckonerError::ErrorEventRefused);
   ASSERT_EQ(f.monitor.seen.size(), 2u);
   EXPECT_EQ(f.monitor.seen[0].Source, "Main|MatchResults|Reckoner");
   EXPECT_EQ(f.monitor.seen[1].Number, ReckonerError::ErrorEventRefused);
@@ -67,10 +63,8 @@ TEST(ErrorPublisher, RefusedReportsTravelOutwardsUntilTheCaller) {
 
 TEST(ErrorPublisher, WithoutAChannelTheErrorReachesTheCaller) {
   ErrorPublisher publisher;
-  try {
-    publisher.guard(QStringLiteral("RetrieveKit"), [] { ErrorPublisher::raise(ReckonerError::KitMissing); });
-    FAIL() << "nothing can be published without a channel";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.number(), platform::RuntimeError::ObjectVariableNotSet);
-  }
+  EXPECT_EQ(platform::testing::caughtErrorNumber([&] {
+              publisher.guard(QStringLiteral("RetrieveKit"), [] { ErrorPublisher::raise(ReckonerError::KitMissing); });
+            }),
+            platform::RuntimeError::ObjectVariableNotSet);
 }

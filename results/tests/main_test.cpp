@@ -2,6 +2,8 @@
 #include "results/reckonererror.h"
 #include "results/tests/reckonerfixture.h"
 
+#include "platform/core/testing/errorcapture.h"
+
 using namespace reckoner;
 using namespace reckoner::testing;
 using namespace globals;
@@ -24,12 +26,7 @@ TEST_F(MainTest, WithoutAConfigurationRowNoMainIsMade) {
   home.reset();
   main.reset();
   execute("DELETE FROM VarenluxConfiguration");
-  try {
-    Main refused;
-    FAIL() << "a Main without configuration must not come into being";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.number(), ReckonerError::NoConfiguration);
-  }
+  EXPECT_EQ(platform::testing::caughtErrorNumber([] { Main refused; }), ReckonerError::NoConfiguration);
   EXPECT_TRUE(monitor.seen.empty());
 }
 
@@ -71,19 +68,11 @@ TEST_F(MainTest, ADatabaseFailureCarriesTheDataObjectsTrail) {
 
 TEST_F(MainTest, RefusedOrImpossibleReportsReachTheCaller) {
   monitor.answer = false;
-  try {
-    main->UpdateResultStatus(999999, STATUS_FINISHED, 0);
-    FAIL() << "a refused report must reach the caller";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.number(), ReckonerError::ErrorEventRefused);
-  }
+  EXPECT_EQ(platform::testing::caughtErrorNumber([&] { main->UpdateResultStatus(999999, STATUS_FINISHED, 0); }),
+            ReckonerError::ErrorEventRefused);
   // A channel set directly (not through EventChannelForErrorMonitor) serves Main alone; none at all
   // makes the report itself fail.
   main->m_objErrorChannel(nullptr);
-  try {
-    main->UpdateResultStatus(999999, STATUS_FINISHED, 0);
-    FAIL() << "nothing can be reported without a channel";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.number(), platform::RuntimeError::ObjectVariableNotSet);
-  }
+  EXPECT_EQ(platform::testing::caughtErrorNumber([&] { main->UpdateResultStatus(999999, STATUS_FINISHED, 0); }),
+            platform::RuntimeError::ObjectVariableNotSet);
 }

@@ -260,7 +260,7 @@ TEST_F(ResultReplay, KitStateDecidesTheFinalStatus) {
   EXPECT_EQ(state.dtKitExpiration, 46295.0);
 }
 
-TEST_F(ResultReplay, DISABLED_AControlResultGetsItsQCRowAndGoesToQCEvaluation) {
+TEST_F(ResultReplay, AControlResultGetsItsQCRowAndGoesToQCEvaluation) {
   const int32_t controlSample = registerControl(1, 1, 13, 17);
   const int32_t resultId = order(controlSample, kKitTSH);
   const int32_t count = countForDose(kKitTSH, kSlope, kIntercept, 0.53);
@@ -279,6 +279,29 @@ TEST_F(ResultReplay, DISABLED_AControlResultGetsItsQCRowAndGoesToQCEvaluation) {
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM QCRunHistory WHERE QCRun_TestsID = 1").toInt(), 1);
   EXPECT_EQ(home->briefs(), expected({QStringLiteral("T%1").arg(resultId), QStringLiteral("R%1/20").arg(resultId),
                                       QStringLiteral("S%1/20").arg(controlSample)}));
+}
+
+TEST_F(ResultReplay, AFailedQCRunIsReportedOnMainsChannelAndMarksLaterResults) {
+  // Both TSH control levels make a run; level 1 at 3.5 SD breaks the 1-3s rule.
+  const int32_t low = registerControl(1, 1, 50, 50);
+  const int32_t high = registerControl(1, 2, 51, 51);
+  const int32_t lowResult = order(low, kKitTSH);
+  const int32_t highResult = order(high, kKitTSH);
+  replay({tsh(50, 50, countForDose(kKitTSH, kSlope, kIntercept, 0.64)),
+          tsh(51, 51, countForDose(kKitTSH, kSlope, kIntercept, 8.1))});
+  EXPECT_EQ(result(lowResult, "Res_InControl").toInt(), 0);  // the state before its own evaluation
+  EXPECT_EQ(column("Tests", "Tests_InControl", "Tests_ID", kTSH).toInt(), 1);
+  // The QC rule evaluation publishes on the channel that Main handed on.
+  bool runFailureSeen = false;
+  for (const auto& e : monitor.seen)
+    runFailureSeen |= static_cast<uint32_t>(e.Number) >= 0x80047E39u && static_cast<uint32_t>(e.Number) <= 0x80047E3Cu;
+  EXPECT_TRUE(runFailureSeen) << monitor.lines().join("\n").toStdString();
+  EXPECT_EQ(scalar("SELECT CLR_FailedEvaluation FROM ControlLevelResults WHERE CLR_ResultsID = ?", {highResult}).toInt(), -1);
+
+  const int32_t patient = registerSample(SAMPLE_PATIENT, 52, 52, "P-52");
+  const int32_t later = order(patient, kKitTSH);
+  replay({tsh(52, 52, 5000)});
+  EXPECT_EQ(result(later, "Res_InControl").toInt(), 1);
 }
 
 TEST_F(ResultReplay, AControlOutsideFourSDsIsRedLinedAndATestWithoutQCIsNotEvaluated) {
@@ -333,4 +356,118 @@ TEST_F(ResultReplay, WithoutRatioDefinitionsTheFirstFinishedPatientIsReportedOnc
   ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
   EXPECT_EQ(monitor.seen[0].Number, ReckonerError::NoRatioDefinitions);
   EXPECT_TRUE(monitor.seen[0].Source.startsWith("Main|ProcessRatioTests|"));
+}
+
+TEST_F(ResultReplay, FormulasDecideWhetherADoseOrAFlagIsStored) {
+  struct Case {
+    int16_t formula;
+    bool doseStored, flagStored;
+    int32_t status;
+  };
+  const Case cases[] = {
+      {8, false, true, 20},    // an index formula: flag only
+      {9, false, true, 20},
+      {21, true, true, 20},    // index as dose, and its flag
+      {5, false, false, 20},   // no such formula: reported, neither stored, status by the kit
+  };
+  // The index formulas read the adjustor count of the adjustment; give the TSH adjustment one.
+  execute("UPDATE AdjustmentHistories SET AdjHist_AdjustorCPS = 40000 WHERE AdjHist_ID = 8");
+  execute("UPDATE Kits SET Kits_P1 = 1.0, Kits_P2 = 0.9, Kits_P3 = 1.1 WHERE Kits_ID = 1");
+  int16_t cup = 60;
+  for (const Case& c : cases) {
+    execute("UPDATE Tests SET Tests_Formula = ? WHERE Tests_ID = 1", {c.formula});
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, cup, cup, "F");
+    const int32_t resultId = order(sampleId, kKitTSH);
+    replay({tsh(cup, cup, 60000)});
+    EXPECT_EQ(result(resultId, "Res_CalcAnswer").toDouble() != -999.0, c.doseStored) << c.formula;
+    EXPECT_EQ(result(resultId, "Res_RatioFlag").toInt() != 255, c.flagStored) << c.formula;
+    EXPECT_EQ(result(resultId, "Res_Status").toInt(), c.status) << c.formula;
+    ++cup;
+  }
+  ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
+  EXPECT_EQ(monitor.seen[0].Number, ReckonerError::FormulaWithoutDose);
+  EXPECT_EQ(monitor.seen[0].Source, "Main|GetDose");
+  EXPECT_EQ(monitor.seen[0].AdditionalString, "5");
+}
+
+TEST_F(ResultReplay, AnUndilutedOnlyFormulaRefusesADilutedSampleQuietly) {
+  // Cortisol (formula 3) on a sample diluted by hand.
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 70, 70, "P-70");
+  execute("UPDATE Samples SET Sam_ManualDilution = 2 WHERE Sam_ID = ?", {sampleId});
+  const int32_t resultId = order(sampleId, kKitCORT);
+  replay({{70, 70, static_cast<int16_t>(kCORT), 15, 25, 130000}});
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), 60);
+  EXPECT_EQ(result(resultId, "Res_CalcAnswer").toDouble(), -999.0);
+  const auto done = home->ofKind(RecordedEvent::ResultComplete);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].dose.dDose, 0.0);
+  EXPECT_EQ(done[1].dose.dDose, -999.0);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
+
+TEST_F(ResultReplay, AResultIsGivenItsDoseOnceAndAFinishedOneOnlyItsTemperature) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 71, 71, "P-71");
+  const int32_t resultId = order(sampleId, kKitTSH);
+  execute("UPDATE Results SET Res_CalcAnswer = 1.5 WHERE Res_ID = ?", {resultId});
+  replay({tsh(71, 71, 5000)});
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), 1);
+  EXPECT_EQ(result(resultId, "Res_CalcAnswer").toDouble(), 1.5);
+  EXPECT_TRUE(home->ofKind(RecordedEvent::ResultComplete).empty());
+  ASSERT_TRUE(monitor.has(ReckonerError::DoseAlreadyCalculated));
+  EXPECT_EQ(monitor.withNumber(ReckonerError::DoseAlreadyCalculated)[0].Source, "Main|ProcessResult|Reckoner");
+
+  execute("UPDATE Results SET Res_Status = 20, Res_CorrectedCPS = 777 WHERE Res_ID = ?", {resultId});
+  main->UpdateCorrectedCPSResult(resultId, 255, TEMP_LUMINOMETER_TOO_COLD);
+  EXPECT_EQ(result(resultId, "Res_TempStatus").toInt(), 100);
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), 20);
+  EXPECT_EQ(result(resultId, "Res_CorrectedCPS").toInt(), 777);
+  main->UpdateCorrectedCPSResult(999999, 255, TEMP_OK);
+  EXPECT_EQ(monitor.seen.back().Number, ReckonerError::ResultMissing);
+  EXPECT_EQ(monitor.seen.back().Source, "Main|UpdateCorrectedCPSResult|Reckoner");
+}
+
+TEST_F(ResultReplay, TheDarkCountMeanLimitIsTheOneMainWasMadeWith) {
+  // Demo limit 200: a dark count of 100 is taken off every reading.
+  execute("UPDATE VarenluxConfiguration SET IC_DarkCntMeanLimit = 0");
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 72, 72, "P-72");
+  const int32_t resultId = order(sampleId, kKitTSH);
+  Measurement m = tsh(72, 72, 5000);
+  m.darkCount = 100;
+  replay({m});
+  EXPECT_EQ(result(resultId, "Res_CorrectedCPS").toInt(), 4900);
+  EXPECT_EQ(main->CurrentDarkCount(), 100);
+}
+
+TEST_F(ResultReplay, OnlyFinishedResultsWithADoseInRangeArePaired) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 73, 73, "P-73");
+  const int32_t free1 = order(sampleId, kKitFPSA);
+  const int32_t total1 = order(sampleId, kKitTPSA);
+  const int32_t free2 = order(sampleId, kKitFPSA);
+  execute("UPDATE Results SET Res_Status = ?, Res_CalcAnswer = ?, Res_TotalDilution = 1, Res_TimeAnalyzed = ? "
+          "WHERE Res_ID = ?",
+          {38, 50.0, 1.0, free1});  // at the top of the free PSA range, status 38: a candidate
+  execute("UPDATE Results SET Res_Status = ?, Res_CalcAnswer = ?, Res_TotalDilution = 2, Res_TimeAnalyzed = ? "
+          "WHERE Res_ID = ?",
+          {20, 4.0, 2.0, total1});  // another total dilution
+  execute("UPDATE Results SET Res_Status = ?, Res_CalcAnswer = ?, Res_TotalDilution = 1, Res_TimeAnalyzed = ? "
+          "WHERE Res_ID = ?",
+          {39, 1.0, 3.0, free2});  // 39: not a candidate
+  main->ProcessRatioTests(sampleId);
+  ASSERT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 1);
+  EXPECT_EQ(scalar("SELECT RR_Test1ResID FROM RatioResults").toInt(), free1);
+  EXPECT_EQ(scalar("SELECT RR_Status FROM RatioResults").toInt(), 10);
+  EXPECT_EQ(result(free2, "Res_RatioResult").toInt(), 0);
+
+  // Just outside the range: no candidate, no pair. A second call adds its pairs again.
+  execute("UPDATE Results SET Res_CalcAnswer = 50.1 WHERE Res_ID = ?", {free1});
+  main->ProcessRatioTests(sampleId);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 1);
+  execute("UPDATE Results SET Res_CalcAnswer = 0.02 WHERE Res_ID = ?", {free1});
+  main->ProcessRatioTests(sampleId);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 2);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+
+  main->ProcessRatioTests(999999);
+  EXPECT_EQ(monitor.seen.back().Number, ReckonerError::RatioSampleWithoutResults);
+  EXPECT_EQ(monitor.seen.back().AdditionalString, "999999");
 }

@@ -2,6 +2,7 @@
 #include "results/testresultsfields.h"
 
 #include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
 
 #include <QList>
 #include <QObject>
@@ -21,6 +22,7 @@ struct GadgetRecord {
 }  // namespace
 Q_DECLARE_METATYPE(GadgetRecord)
 
+using platform::testing::caughtErrorNumber;
 using reckoner::TestResultsFields;
 
 TEST(TestResultsFields, ReadsAndWritesAGadgetByFieldName) {
@@ -42,18 +44,8 @@ TEST(TestResultsFields, ReadsAMapAndRefusesShortOrOverflowingValues) {
   QVariant variant = map;
   TestResultsFields fields(variant);
   EXPECT_EQ(fields.readLong("lPreCount"), 5);
-  try {
-    fields.readInteger("nAssayLot");
-    FAIL() << "70000 does not fit a 16-bit field";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.number(), platform::RuntimeError::Overflow);
-  }
-  try {
-    fields.readPMTCounts("lPMTCount");
-    FAIL() << "twelve counts are needed";
-  } catch (const platform::Error& e) {
-    EXPECT_EQ(e.number(), platform::RuntimeError::SubscriptOutOfRange);
-  }
+  EXPECT_EQ(caughtErrorNumber([&] { fields.readInteger("nAssayLot"); }), platform::RuntimeError::Overflow);
+  EXPECT_EQ(caughtErrorNumber([&] { fields.readPMTCounts("lPMTCount"); }), platform::RuntimeError::SubscriptOutOfRange);
   EXPECT_THROW(fields.writeInteger("nSampleNumber", 0), platform::Error);
 }
 
