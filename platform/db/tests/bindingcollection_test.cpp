@@ -1,5 +1,6 @@
 #include "platform/db/bindingcollection.h"
 
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/dberror.h"
 #include "platform/db/recordset.h"
 #include "platform/db/tests/testdatabase.h"
@@ -10,6 +11,8 @@
 
 namespace platform::db {
 namespace {
+
+using platform::testing::expectedError;
 
 // The data-source side as a data object plays it: recordsets kept under key names.
 class Members : public DataSource {
@@ -163,24 +166,18 @@ TEST_F(BindingCollectionTest, BindingFailsForMissingMembersAndColumns) {
   binding.setDataMember("Results");
   binding.setDataSource(members);
   int32_t field = 0;
-  try {
-    binding.Add(&field, "Missing", QString("Res_Nothing"));
-    FAIL() << "bound a column the member does not have";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.number(), DbError::ItemNotFound);
-  }
+  EXPECT_EQ(expectedError([&] { binding.Add(&field, "Missing", QString("Res_Nothing")); },
+                          "bound a column the member does not have")
+                .number(),
+            DbError::ItemNotFound);
   EXPECT_EQ(binding.Count(), 0);
   EXPECT_THROW(binding.Add(&field, "TooFar", 99), platform::Error);
 }
 
 TEST_F(BindingCollectionTest, AValueThatDoesNotFitItsPropertyRaisesOverflow) {
   c->Execute("UPDATE Results SET Res_Status = 300 WHERE Res_ID = 2");
-  try {
-    results->MoveNext();
-    FAIL() << "300 went into a byte property";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.number(), platform::RuntimeError::Overflow);
-  }
+  EXPECT_EQ(expectedError([&] { results->MoveNext(); }, "300 went into a byte property").number(),
+            platform::RuntimeError::Overflow);
 }
 
 }  // namespace

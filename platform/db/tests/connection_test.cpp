@@ -1,6 +1,7 @@
 #include "platform/db/connection.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/dberror.h"
 #include "platform/db/tests/testdatabase.h"
 
@@ -12,6 +13,8 @@
 namespace platform::db {
 namespace {
 
+using platform::testing::expectedError;
+
 TEST(Connection, RefusesPathsWhereNoDatabaseOpens) {
   QTemporaryDir dir;
   const QString notADatabase = dir.filePath("text.db");
@@ -20,13 +23,9 @@ TEST(Connection, RefusesPathsWhereNoDatabaseOpens) {
   file.write(QByteArray(4096, 'x'));
   file.close();
   for (const QString& path : {QString(), QString("   "), dir.filePath("missing.db"), notADatabase, dir.path()}) {
-    try {
-      Connection::open(path);
-      ADD_FAILURE() << path.toStdString();
-    } catch (const platform::Error& error) {
-      EXPECT_EQ(error.number(), DbError::Engine) << path.toStdString();
-      EXPECT_FALSE(error.description().isEmpty());
-    }
+    const platform::Error error = expectedError([&] { Connection::open(path); }, path.toStdString());
+    EXPECT_EQ(error.number(), DbError::Engine) << path.toStdString();
+    EXPECT_FALSE(error.description().isEmpty());
   }
   EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
 }
@@ -70,12 +69,9 @@ TEST(Connection, AFailedUnitLeavesNothingBehind) {
   }),
                platform::Error);
   EXPECT_EQ(c->scalar("SELECT count(*) FROM Notes").toInt(), 0);
-  try {
-    c->Execute("INSERT INTO Samples (Sam_Type) VALUES (NULL)");
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.number(), DbError::IntegrityViolation);
-    EXPECT_TRUE(error.description().contains("NOT NULL"));
-  }
+  const platform::Error error = expectedError([&] { c->Execute("INSERT INTO Samples (Sam_Type) VALUES (NULL)"); });
+  EXPECT_EQ(error.number(), DbError::IntegrityViolation);
+  EXPECT_TRUE(error.description().contains("NOT NULL"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/db/recordset.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/dberror.h"
 #include "platform/db/sqlquote.h"
@@ -13,6 +14,8 @@
 namespace platform::db {
 namespace {
 
+using platform::testing::caughtErrorNumber;
+using platform::testing::expectedError;
 using testing::TestDatabase;
 
 const QString kPatientJoin =
@@ -20,15 +23,6 @@ const QString kPatientJoin =
 const QString kResultJoin =
     "SELECT Samples.*, Results.*, Kits.* FROM Results, Kits, Samples WHERE Results.Res_KitsID = Kits.Kits_ID AND "
     "Results.Res_SamplesID = Samples.Sam_ID";
-
-int32_t errorNumberOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const platform::Error& error) {
-    return error.number();
-  }
-  return 0;
-}
 
 // Three samples with one result each, all on kit 1.
 void addThreeResults(Connection& c) {
@@ -59,7 +53,7 @@ TEST_F(RecordsetTest, EmptyRecordsetRefusesMovesAndFieldAccess) {
       {"Delete", [&] { rs.Delete(); }},           {"Update", [&] { rs.Update(); }},
       {"Move(0)", [&] { rs.Move(0); }},
   };
-  for (const auto& [name, action] : refused) EXPECT_EQ(errorNumberOf(action), DbError::NoCurrentRecord) << name;
+  for (const auto& [name, action] : refused) EXPECT_EQ(caughtErrorNumber(action), DbError::NoCurrentRecord) << name;
   EXPECT_FALSE(rs.Find("Sam_ID = 1"));
   EXPECT_TRUE(rs.IsEOF());
 }
@@ -74,15 +68,15 @@ TEST_F(RecordsetTest, MovesStopAtBothEnds) {
   EXPECT_EQ(rs.value(0).toInt(), 3);
   rs.MoveNext();
   EXPECT_TRUE(rs.IsEOF());
-  EXPECT_EQ(errorNumberOf([&] { rs.MoveNext(); }), DbError::NoCurrentRecord);
+  EXPECT_EQ(caughtErrorNumber([&] { rs.MoveNext(); }), DbError::NoCurrentRecord);
   rs.MovePrevious();
   EXPECT_EQ(rs.value(0).toInt(), 3);
   rs.MoveFirst();
   rs.MovePrevious();
   EXPECT_TRUE(rs.IsBOF());
   EXPECT_FALSE(rs.IsEOF());
-  EXPECT_EQ(errorNumberOf([&] { rs.MovePrevious(); }), DbError::NoCurrentRecord);
-  EXPECT_EQ(errorNumberOf([&] { rs.value("NoSuchColumn"); }), DbError::ItemNotFound);
+  EXPECT_EQ(caughtErrorNumber([&] { rs.MovePrevious(); }), DbError::NoCurrentRecord);
+  EXPECT_EQ(caughtErrorNumber([&] { rs.value("NoSuchColumn"); }), DbError::ItemNotFound);
 }
 
 TEST_F(RecordsetTest, FindSearchesForwardFromTheCurrentRow) {
@@ -117,9 +111,9 @@ TEST_F(RecordsetTest, FindSearchesForwardFromTheCurrentRow) {
   rs.MoveLast();
   EXPECT_FALSE(rs.Find("Res_ID = 10"));  // it never looks back
   rs.MoveFirst();
-  EXPECT_EQ(errorNumberOf([&] { rs.Find("Res_ID = = 1"); }), DbError::BadArguments);
-  EXPECT_EQ(errorNumberOf([&] { rs.Find("Nothing = 1"); }), DbError::ItemNotFound);
-  EXPECT_EQ(errorNumberOf([&] { rs.Find("Sam_AccessionNum = 'a' OR 1 = 1"); }), DbError::BadArguments);
+  EXPECT_EQ(caughtErrorNumber([&] { rs.Find("Res_ID = = 1"); }), DbError::BadArguments);
+  EXPECT_EQ(caughtErrorNumber([&] { rs.Find("Nothing = 1"); }), DbError::ItemNotFound);
+  EXPECT_EQ(caughtErrorNumber([&] { rs.Find("Sam_AccessionNum = 'a' OR 1 = 1"); }), DbError::BadArguments);
 }
 
 TEST_F(RecordsetTest, KeysetRereadsARowAnotherConnectionChanged) {
@@ -261,7 +255,7 @@ TEST_F(RecordsetTest, RollbackUndoesTheWritesOfTwoRecordsetsOfOneConnection) {
   for (samples.MoveFirst(); !samples.IsEOF(); samples.MoveNext()) keys << samples.value("Sam_ID").toInt();
   EXPECT_EQ(keys, QList<int>({1, 2, 3}));
   EXPECT_EQ(samples.RecordCount(), 3);
-  EXPECT_EQ(errorNumberOf([&] { c->CommitTrans(); }), DbError::NoTransaction);
+  EXPECT_EQ(caughtErrorNumber([&] { c->CommitTrans(); }), DbError::NoTransaction);
 }
 
 TEST_F(RecordsetTest, NewSampleJoinRowGetsItsKeysBeforeTheSaveAndIsLinked) {
@@ -310,7 +304,7 @@ TEST_F(RecordsetTest, DeleteInAJoinKeepsRowsOtherRowsShow) {
   EXPECT_EQ(c->scalar("SELECT count(*) FROM Kits").toInt(), 1);  // two more results show the kit
   EXPECT_EQ(c->scalar("SELECT count(*) FROM Results").toInt(), 2);
   EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples").toInt(), 2);
-  EXPECT_EQ(errorNumberOf([&] { results.value(0); }), DbError::DeletedRow);
+  EXPECT_EQ(caughtErrorNumber([&] { results.value(0); }), DbError::DeletedRow);
   results.MoveNext();
   EXPECT_EQ(results.value("Res_ID").toInt(), 20);
 
@@ -330,16 +324,16 @@ TEST_F(RecordsetTest, ReadOnlyAndComputedColumnsRefuseWrites) {
       {"setValue", [&] { readOnly.setValue("Res_Status", 1); }},
       {"Delete", [&] { readOnly.Delete(); }},
   };
-  for (const auto& [name, action] : refused) EXPECT_EQ(errorNumberOf(action), DbError::UpdateNotSupported) << name;
+  for (const auto& [name, action] : refused) EXPECT_EQ(caughtErrorNumber(action), DbError::UpdateNotSupported) << name;
 
   Recordset computed(c);
   computed.Open("SELECT Res_ID, Res_Status * 2 AS Twice FROM Results", CursorType::Keyset, LockType::Optimistic);
-  EXPECT_EQ(errorNumberOf([&] { computed.setValue("Twice", 1); }), DbError::FieldNotUpdatable);
+  EXPECT_EQ(caughtErrorNumber([&] { computed.setValue("Twice", 1); }), DbError::FieldNotUpdatable);
 
   Recordset grouped(c);
   grouped.Open("SELECT DISTINCT Res_KitsID FROM Results", CursorType::Keyset, LockType::Optimistic);
   EXPECT_EQ(grouped.RecordCount(), 1);
-  EXPECT_EQ(errorNumberOf([&] { grouped.AddNew(); }), DbError::UpdateNotSupported);
+  EXPECT_EQ(caughtErrorNumber([&] { grouped.AddNew(); }), DbError::UpdateNotSupported);
 
   Recordset aggregate(c);
   aggregate.Open("SELECT AVG(Res_Status) AS AvgStatus, Count(*) AS [Count of Results] FROM Results WHERE Res_ID < 0");
@@ -352,19 +346,17 @@ TEST_F(RecordsetTest, ARefusedQueryRaisesTheDatabaseTextAndKeepsThePreviousRows)
   Recordset rs(c);
   rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
   rs.MoveNext();
-  try {
-    rs.Open("SELECT * FROM Samples WHERE Bogus_Column = 1", CursorType::Keyset, LockType::Optimistic);
-    FAIL() << "the database accepted an unknown column";
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.number(), DbError::Engine);
-    EXPECT_EQ(error.description(), "no such column: Bogus_Column");
-    EXPECT_EQ(error.source(), DbError::engineSource());
-  }
+  const platform::Error error =
+      expectedError([&] { rs.Open("SELECT * FROM Samples WHERE Bogus_Column = 1", CursorType::Keyset, LockType::Optimistic); },
+                    "the database accepted an unknown column");
+  EXPECT_EQ(error.number(), DbError::Engine);
+  EXPECT_EQ(error.description(), "no such column: Bogus_Column");
+  EXPECT_EQ(error.source(), DbError::engineSource());
   EXPECT_TRUE(rs.isOpen());
   EXPECT_EQ(rs.RecordCount(), 3);
   EXPECT_EQ(rs.value("Sam_ID").toInt(), 2);
   EXPECT_EQ(rs.source(), "SELECT * FROM Samples ORDER BY Sam_ID");
-  EXPECT_EQ(errorNumberOf([&] { rs.Open("SELECT * FROM Samples; DELETE FROM Samples"); }), DbError::Engine);
+  EXPECT_EQ(caughtErrorNumber([&] { rs.Open("SELECT * FROM Samples; DELETE FROM Samples"); }), DbError::Engine);
   EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples").toInt(), 3);
 }
 
@@ -417,7 +409,7 @@ TEST_F(RecordsetTest, NestedJoinsAndOuterJoinsOpenAndWrite) {
   rs.setValue("Res_LISSendTag", true);
   rs.Update();
   EXPECT_EQ(c->scalar("SELECT Res_LISSendTag FROM Results WHERE Res_ID = 10").toInt(), -1);
-  EXPECT_EQ(errorNumberOf([&] {
+  EXPECT_EQ(caughtErrorNumber([&] {
               rs.setValue("PS_LName", "B");
               rs.Update();
             }),
@@ -431,7 +423,7 @@ TEST_F(RecordsetTest, ParametersBindByPosition) {
   rs.Open("SELECT * FROM Samples WHERE Sam_ID >= :First AND Sam_ID <= :Last OR Sam_ID = :First ORDER BY Sam_ID",
           CursorType::Static, LockType::ReadOnly, {2, 2});
   EXPECT_EQ(rs.RecordCount(), 1);
-  EXPECT_EQ(errorNumberOf([&] { rs.Open("SELECT * FROM Samples WHERE Sam_ID = ?", CursorType::Static, LockType::ReadOnly, {}); }),
+  EXPECT_EQ(caughtErrorNumber([&] { rs.Open("SELECT * FROM Samples WHERE Sam_ID = ?", CursorType::Static, LockType::ReadOnly, {}); }),
             DbError::BadArguments);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/db/sqltranslator.h"
 
 #include "platform/core/oledate.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/dberror.h"
 #include "platform/db/sqlquote.h"
 #include "platform/db/tests/testdatabase.h"
@@ -9,6 +10,8 @@
 
 namespace platform::db {
 namespace {
+
+using platform::testing::expectedError;
 
 QString day(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
   const double value = OleDate::fromParts(y, m, d, h, mi, s);
@@ -53,13 +56,9 @@ TEST(SqlTranslator, TranslatesTheOldDialect) {
 
 TEST(SqlTranslator, RefusesDatesItCannotRead) {
   for (const char* text : {"d = #2024-02-30#", "d = #13/1/2024#", "d = #1/1/2024", "d = #25:00#", "d = #soon#"}) {
-    try {
-      SqlTranslator::translate(text);
-      ADD_FAILURE() << text;
-    } catch (const platform::Error& error) {
-      EXPECT_EQ(error.number(), DbError::Engine) << text;
-      EXPECT_TRUE(error.description().startsWith("Syntax error in date")) << text;
-    }
+    const platform::Error error = expectedError([&] { SqlTranslator::translate(text); }, text);
+    EXPECT_EQ(error.number(), DbError::Engine) << text;
+    EXPECT_TRUE(error.description().startsWith("Syntax error in date")) << text;
   }
 }
 

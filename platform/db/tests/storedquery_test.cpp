@@ -1,5 +1,6 @@
 #include "platform/db/storedquery.h"
 
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/dberror.h"
 #include "platform/db/tests/testdatabase.h"
 
@@ -7,6 +8,8 @@
 
 namespace platform::db {
 namespace {
+
+using platform::testing::expectedError;
 
 class StoredQueryTest : public ::testing::Test {
  protected:
@@ -41,13 +44,9 @@ TEST_F(StoredQueryTest, ActionQueriesAnswerTheRowsTheyChanged) {
 }
 
 TEST_F(StoredQueryTest, AnUnknownNameRaisesTheEngineError) {
-  try {
-    StoredQuery::execute(*c, "qryNothing");
-    FAIL();
-  } catch (const platform::Error& error) {
-    EXPECT_EQ(error.number(), DbError::Engine);
-    EXPECT_EQ(error.description(), "cannot find the input table or query 'qryNothing'");
-  }
+  const platform::Error error = expectedError([&] { StoredQuery::execute(*c, "qryNothing"); });
+  EXPECT_EQ(error.number(), DbError::Engine);
+  EXPECT_EQ(error.description(), "cannot find the input table or query 'qryNothing'");
 }
 
 }  // namespace
