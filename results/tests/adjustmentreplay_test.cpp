@@ -33,6 +33,24 @@ class AdjustmentReplay : public ReplayFixture {
   QVariant adjustorSampleColumn(int32_t sampleId, const char* column) {
     return scalar(QStringLiteral("SELECT %1 FROM AdjustorSamples WHERE AS_SamplesID = ?").arg(column), {sampleId});
   }
+  // Both levels of a two-level kit loaded into one adjustment, as the home screen layer does it.
+  struct TwoLevels {
+    int32_t low = 0, high = 0, adjustmentId = 0;
+  };
+  TwoLevels loadTwoLevels(int32_t kitId, int32_t lowAdjustor, int32_t highAdjustor, int16_t lowSequence,
+                          int16_t highSequence, int replicates) {
+    TwoLevels loaded;
+    loaded.low = registerAdjustor(lowAdjustor, kitId, lowSequence, lowSequence, replicates);
+    loaded.high = registerAdjustor(highAdjustor, kitId, highSequence, highSequence, replicates);
+    loaded.adjustmentId = main->CreateAdjustment(kitId, CALIBRATION_SETUP_LEVEL1);
+    setUp(loaded.low, loaded.adjustmentId);
+    main->UpdateAdjustmentStatus(loaded.adjustmentId, CALIBRATION_LEVEL1_ONLY);
+    this->loaded(loaded.low);
+    setUp(loaded.high, loaded.adjustmentId);
+    main->UpdateAdjustmentStatus(loaded.adjustmentId, CALIBRATION_TWO_LEVEL_MEASURING);
+    this->loaded(loaded.high);
+    return loaded;
+  }
   QStringList briefsOf(RecordedEvent::Kind kind) {
     QStringList list;
     for (const auto& event : home->ofKind(kind)) list << event.brief();
@@ -59,15 +77,10 @@ class OneLevelAdjustment : public AdjustmentReplay {
 class TwoLevelAdjustment : public AdjustmentReplay {
  protected:
   TwoLevelAdjustment() {
-    low = registerAdjustor(1, kKitTSH, 41, 41, 3);
-    high = registerAdjustor(2, kKitTSH, 42, 42, 3);
-    adjustmentId = main->CreateAdjustment(kKitTSH, CALIBRATION_SETUP_LEVEL1);
-    setUp(low, adjustmentId);
-    main->UpdateAdjustmentStatus(adjustmentId, CALIBRATION_LEVEL1_ONLY);
-    loaded(low);
-    setUp(high, adjustmentId);
-    main->UpdateAdjustmentStatus(adjustmentId, CALIBRATION_TWO_LEVEL_MEASURING);
-    loaded(high);
+    const TwoLevels levels = loadTwoLevels(kKitTSH, 1, 2, 41, 42, 3);
+    low = levels.low;
+    high = levels.high;
+    adjustmentId = levels.adjustmentId;
     patient = registerSample(SAMPLE_PATIENT, 43, 43, "P-43");
     waiting = order(patient, kKitTSH, STATUS_PENDING);
     main->UpdateResultStatus(waiting, STATUS_WAITING_FOR_ADJUSTMENT, adjustmentId);
@@ -278,4 +291,33 @@ TEST_F(TwoLevelAdjustment, HeldResultsAreProcessedInOrderAndEachSampleCompletesO
   EXPECT_EQ(tail, (QStringList{QStringLiteral("A%1").arg(adjustmentId), QStringLiteral("R%1/20").arg(waiting),
                                QStringLiteral("R%1/20").arg(secondWaiting), QStringLiteral("R%1/20").arg(otherWaiting),
                                QStringLiteral("S%1/20").arg(patient), QStringLiteral("S%1/20").arg(other)}));
+}
+
+TEST_F(AdjustmentReplay, FreeT4KitGetsItsGuidelineFromP1AndANegativeSlopeIsTurnedRound) {
+  // Free T4: formula 2, low adjustor gold 1140000, high adjustor gold 97500, guideline 0.02 x P1.
+  struct Case {
+    int32_t lowCount, highCount;
+    bool negative;
+  };
+  const Case cases[] = {{1140000, 97500, false}, {97500, 1140000, true}};
+  int16_t sequence = 60;
+  for (const Case& c : cases) {
+    monitor.seen.clear();
+    const TwoLevels levels = loadTwoLevels(kKitFT4, 3, 4, sequence, static_cast<int16_t>(sequence + 1), 3);
+    replay(replicates(sequence, sequence, kKitFT4, {c.lowCount, c.lowCount, c.lowCount}));
+    replay(replicates(static_cast<int16_t>(sequence + 1), static_cast<int16_t>(sequence + 1), kKitFT4,
+                      {c.highCount, c.highCount, c.highCount}));
+    EXPECT_EQ(adjustment(levels.adjustmentId, "AdjHist_CalibrationStatus").toInt(), 10) << c.negative;
+    EXPECT_DOUBLE_EQ(adjustment(levels.adjustmentId, "AdjHist_Slope").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(adjustment(levels.adjustmentId, "AdjHist_InterceptGuideline").toDouble(), 36000.0);
+    QStringList numbers;
+    for (const auto& e : monitor.seen) numbers << QString::number(static_cast<uint32_t>(e.Number), 16);
+    const QStringList expectedNumbers =
+        c.negative ? QStringList{"800477b2", "800477b3"} : QStringList{"800477b3"};
+    EXPECT_EQ(numbers, expectedNumbers);
+    if (c.negative) {
+      EXPECT_EQ(monitor.seen[0].Source, "Main|AdjustKitTwo");
+    }
+    sequence = static_cast<int16_t>(sequence + 2);
+  }
 }
