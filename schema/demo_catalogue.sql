@@ -23,7 +23,8 @@
 --   TestsControls 1 TSH-control 1, 2 FT4-control 1, 3 TPSA-control 2, 4 FPSA-control 2
 --   Levels     1/2 TSH level 1/2, 3/4 FT4, 5/6 TPSA, 7/8 FPSA (limits are mean +- 3 SD, all used for QC)
 --   TestRanges range 1 for every test; TSH and CORT also a range 2
---   DilutionFactors 1 -> 2, 2 -> 5, 3 -> 10, 4 -> 20, 5 -> 50, 6 -> 100
+--   DilutionFactors (ids as the analyser reports them: 255 less the control byte's dilution bits)
+--              254 -> 2, 253 -> 5, 252 -> 10, 251 -> 20, 250 -> 50, 249 -> 100
 --   TestVolumes parts 0, 1 and 2 of every test
 --   Ratio definition 1 "FPSA/TPSA" (test 4 over test 3, active, no dilution allowed); ratio tests 1 and 2
 --   Label configurations 1 to 3
@@ -38,15 +39,15 @@ INSERT INTO Tests (Tests_ID, Tests_Name, Tests_FullName, Tests_RptUnits, Tests_D
                    Tests_ReportingUnits, Tests_ReportingFactor)
 VALUES
   (1, 'TSH', 'Thyroid stimulating hormone', 0, 'mIU/L', 'uIU/mL', 1.0, 255, 4, 3,
-   2, 1, 0, 0, 3, 100.0, 14, 1.30, 0.70, 2000, 0.01, 0, 10.0, 0, 0, 0, 0, 2, 0, 2, 'mIU/L', 1.0),
+   2, 1, 0, 0, 3, 100.0, 14, 1.30, 0.70, 2000, 0.01, 5.0, 10.0, 0, 0, 0, 0, 2, 0, 2, 'mIU/L', 1.0),
   (2, 'FT4', 'Free thyroxine', 0, 'pmol/L', 'ng/dL', 0.0777, 65280, 3, 3,
-   2, 2, 0, 0, 3, 100.0, 14, 1.25, 0.75, 40000, 1.0, 0, 10.0, 0, 0, 0, 0, 2, 0, 3, 'pmol/L', 1.0),
+   2, 2, 0, 0, 3, 100.0, 14, 1.25, 0.75, 40000, 1.0, 5.0, 10.0, 0, 0, 0, 0, 2, 0, 3, 'pmol/L', 1.0),
   (3, 'TPSA', 'Prostate specific antigen, total', 0, 'ug/L', 'ng/mL', 1.0, 16711680, 4, 3,
-   2, 1, 0, 0, 3, 150.0, 28, 1.30, 0.70, 2000, 0.02, 0, 12.0, 0, 0, 0, 0, 2, 0, 2, 'ug/L', 1.0),
+   2, 1, 0, 0, 3, 150.0, 28, 1.30, 0.70, 2000, 0.02, 5.0, 12.0, 0, 0, 0, 0, 2, 0, 2, 'ug/L', 1.0),
   (4, 'FPSA', 'Prostate specific antigen, free', 0, 'ug/L', 'ng/mL', 1.0, 16776960, 4, 3,
-   2, 1, 0, 0, 3, 50.0, 28, 1.30, 0.70, 2000, 0.02, 0, 12.0, 0, 0, 0, 0, 2, 0, 2, 'ug/L', 1.0),
+   2, 1, 0, 0, 3, 50.0, 28, 1.30, 0.70, 2000, 0.02, 5.0, 12.0, 0, 0, 0, 0, 2, 0, 2, 'ug/L', 1.0),
   (5, 'CORT', 'Cortisol', 0, 'nmol/L', 'ug/dL', 0.03625, 8421504, 3, 2,
-   1, 3, 0, 0, 3, 1750.0, 28, 1.20, 0.80, 0, 5.5, 0, 8.0, 0, 0, 0, 0, 0, 0, 0, 'nmol/L', 1.0);
+   1, 3, 0, 0, 3, 1750.0, 28, 1.20, 0.80, 0, 5.5, 5.0, 8.0, 0, 0, 0, 0, 0, 0, 0, 'nmol/L', 1.0);
 
 INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_TestUnitLotNum, Kits_ReagentLotNum, Kits_ExpDate,
                   Kits_P1, Kits_P2, Kits_P3, Kits_P4, Kits_Active)
@@ -121,7 +122,7 @@ VALUES
   (5, 2, 80.0, 480.0, 'Afternoon (16 to 20 h)', 0, 0);
 
 INSERT INTO DilutionFactors (DIL_ID, Dil_Factor)
-VALUES (1, 2.0), (2, 5.0), (3, 10.0), (4, 20.0), (5, 50.0), (6, 100.0);
+VALUES (254, 2.0), (253, 5.0), (252, 10.0), (251, 20.0), (250, 50.0), (249, 100.0);
 
 INSERT INTO TestVolumes (TV_TestsID, TV_Part, TV_ReagentVol)
 VALUES

@@ -117,7 +117,8 @@ CREATE TABLE Results (
   Res_InControl INTEGER DEFAULT 0,
   Res_UserID TEXT COLLATE NOCASE
 );
-CREATE INDEX Results_Sample ON Results (Res_SamplesID);
+-- Result calculation filters by sample and kit for every instrument result.
+CREATE INDEX Results_SampleKit ON Results (Res_SamplesID, Res_KitsID);
 CREATE INDEX Results_Kit ON Results (Res_KitsID);
 CREATE INDEX Results_Status ON Results (Res_Status);
 CREATE INDEX Results_TimeCreated ON Results (Res_TimeCreated);

@@ -68,7 +68,7 @@ const MemberCase kMemberCases[] = {
     {CONTROL_LEVEL_RESULTS, "CLR_ResultsID = 0", 0},
     {RAW_DATA, "Data = '0'", 0},
     {KITS_RESULTS_SAMPLES_LISTESTS_OJ, "Res_ID In (1, 2)", 2},
-    {DILUTION_FACTORS, "DIL_ID = 3", 1},
+    {DILUTION_FACTORS, "DIL_ID = 253", 1},
     {REPETITIVE_TEST_RESULTS, "Sam_ID = 1 Order by Tests_ID", 0},
     {BATCH_NONADJ_RESULTS, "Res_Status >= 20 GROUP BY Samples.Sam_ID HAVING Min(Res_Status) >= 20", 2},
     {BATCH_ADJ_RESULTS, "AdjHist_CalibrationStatus >= 10 GROUP BY AdjustmentHistories.AdjHist_ID", 1},

@@ -92,7 +92,7 @@ TEST_F(ResultReplay, AWarmTubeFinishesAt33AndAnUnansweredResultKeepsItsState) {
 }
 
 TEST_F(ResultReplay, OnLineAndManualDilutionMultiplyWhereTheTestAllowsThem) {
-  execute("INSERT INTO DilutionFactors (DIL_ID, Dil_Factor) VALUES (253, 5)");
+  // The demo catalogue holds dilution factor 253 -> 5.
   execute("UPDATE Tests SET Tests_DiluentReq = 2 WHERE Tests_ID = 1");
   const int32_t dilutedSample = registerSample(SAMPLE_PATIENT, 5, 9, "P-9");
   execute("UPDATE Samples SET Sam_ManualDilution = 2 WHERE Sam_ID = ?", {dilutedSample});
