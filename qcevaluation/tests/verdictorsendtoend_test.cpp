@@ -151,6 +151,32 @@ TEST_F(EndToEndTest, ResultsFinishingOutOfCreationOrderAreJudgedTogether) {
   EXPECT_EQ(errors.events.size(), 1);
 }
 
+TEST_F(EndToEndTest, TheNxRulesJudgeTheHistoryOfEarlierRuns) {
+  // FT4 (kit 2, levels 3 and 4) adds the Nx rules. Four passing-looking runs with every z-score above
+  // the mean: at the fourth the eight newest across z-scores lie on one side and 8x across rejects it.
+  constexpr int32_t kFT4 = 2;
+  int32_t newest = 0;
+  int32_t older = 0;
+  for (int run = 0; run < 4; ++run) {
+    older = qc.add({.kitID = 2, .levelID = 3, .zScore = 0.5, .created = at(10 * run), .status = 1});
+    newest = qc.add({.kitID = 2, .levelID = 4, .zScore = 0.3, .created = at(10 * run + 1), .status = 1});
+    finish(older);
+    finish(newest);
+    if (run < 3) {
+      EXPECT_EQ(qc.runRow(qc.runOf(newest)).value(0).toInt(), QC_RUN_PASSED) << run;
+    }
+  }
+  const int32_t runID = qc.runOf(newest);
+  // Four within z-scores: 7T and 8x within lack data; eight across: 4-1s and 8x across judged.
+  EXPECT_EQ(qc.evaluationRows(runID, newest),
+            QList<QVariantList>{evaluation({{1, 1}, {2, 1}, {3, 1}, {4, 1}, {9, 1}, {10, 1}, {11, 5}, {14, 5}, {15, 3}}, 2)});
+  EXPECT_EQ(qc.evaluationRows(runID, older), QList<QVariantList>{evaluation({{1, 1}, {2, 1}, {9, 1}, {11, 5}, {14, 5}}, 1)});
+  EXPECT_EQ(qc.runRow(runID).value(0).toInt(), QC_RUN_FAILED);
+  EXPECT_EQ(qc.inControlOf(kFT4), OUT_OF_CONTROL);
+  EXPECT_TRUE(qc.isFlaggedFailed(older));
+  EXPECT_EQ(errors.events, QStringList{"9 80047e3a [Verdictors::LogFailedMessage] [FT4]"});
+}
+
 TEST_F(EndToEndTest, TheSingleRuleJudgesEachResultAgainstItsLevelsLimits) {
   qc.setTestRules(kTSH, RULE_CRITERIA_SINGLE_RULE, 2);
   const int32_t level1 = qc.add({.levelID = 1, .created = at(0), .status = 1, .value = 0.70});  // above 0.62
