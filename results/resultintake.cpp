@@ -67,7 +67,11 @@ void ResultIntake::InstrumentDataRetrieval(QVariant& vTestResults) {
       return;
     }
     if (control.ErrorStatus >= globals::STATUS_NO_USABLE_ADJUSTMENT) {
-      finishWithoutDose(resultId, control.ErrorStatus);
+      const bool adjustor = m_context.results.SampleType() == globals::SAMPLE_ADJUSTOR;
+      // An adjustor replicate without a count still goes to the kit adjustment, which fails on it: an
+      // adjustment waiting for this replicate would otherwise never end and hold its kit's results.
+      if (finishWithoutDose(resultId, control.ErrorStatus) && adjustor)
+        m_kitAdjustment.CalculateMeanAndCV(sample.lSampleID, kitId);
       return;
     }
 
@@ -143,10 +147,12 @@ void ResultIntake::UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentF
 
     const typeTotalDilution dilution = GetTotalDilution(lDiluentFactorID, sampleId);
     if (dilution.Status != 0) {
-      finishWithoutDose(lResultID, dilution.Status);
+      const QString testName = m_context.testInfo.TestName();
+      // As for a count below the minimum: an adjustor replicate goes to the kit adjustment all the same.
+      if (finishWithoutDose(lResultID, dilution.Status) && adjustor) m_kitAdjustment.CalculateMeanAndCV(sampleId, kitId);
       m_context.errors.publish(dilution.Status == DilutionRule::kNotAllowed ? ReckonerError::OnLineDilutionNotAllowed
                                                                             : ReckonerError::DilutionMissing,
-                               QStringLiteral("GetTotalDilution"), m_context.testInfo.TestName());
+                               QStringLiteral("GetTotalDilution"), testName);
       return;
     }
     result.setDilution_Factor(dilution.TotalDilution);

@@ -249,6 +249,32 @@ TEST_F(TwoLevelAdjustment, ARunTimeFailureStillReleasesTheHeldResults) {
   EXPECT_EQ(home->briefs().last(), QStringLiteral("S%1/20").arg(patient));
 }
 
+// The last adjustor replicate ends without a count (an analyser code, or an on-line dilution that an
+// adjustor never takes): the adjustment cannot be computed, so it fails and releases what it held.
+class AdjustorReplicateWithoutCount : public TwoLevelAdjustment,
+                                      public ::testing::WithParamInterface<std::pair<int16_t, int32_t>> {};
+
+TEST_P(AdjustorReplicateWithoutCount, FailsTheAdjustmentAndReleasesTheHeldResults) {
+  const auto [controlByte, replicateStatus] = GetParam();
+  measurePatient(60000);
+  replay(replicates(41, 41, kKitTSH, {4500, 4510, 4512}));
+  std::vector<Measurement> high = replicates(42, 42, kKitTSH, {635300, 635400, 635500});
+  high.back().control = controlByte;
+  replay(high);
+  const int32_t last = scalar("SELECT MAX(Res_ID) FROM Results WHERE Res_SamplesID = ?", {this->high}).toInt();
+  EXPECT_EQ(result(last, "Res_Status").toInt(), replicateStatus);
+  EXPECT_EQ(adjustorSampleColumn(this->high, "AS_Status").toInt(), 21);
+  EXPECT_EQ(adjustment(adjustmentId, "AdjHist_CalibrationStatus").toInt(), 11);
+  EXPECT_TRUE(briefsOf(RecordedEvent::AdjustmentComplete).isEmpty());
+  // Released on the kit's previous adjustment; the patient's sample completes.
+  EXPECT_EQ(result(waiting, "Res_Status").toInt(), 20);
+  EXPECT_EQ(result(waiting, "Res_AdjustmentHistoriesID").toInt(), 8);
+  EXPECT_EQ(sample(patient, "Sam_Status").toInt(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnalyserCodeOrDilution, AdjustorReplicateWithoutCount,
+                         ::testing::Values(std::pair<int16_t, int32_t>{246, 43}, std::pair<int16_t, int32_t>{32, 60}));
+
 TEST_F(TwoLevelAdjustment, AnAdjustmentThatCannotBeStoredIsNotAnnouncedAsAccepted) {
   measurePatient(60000);
   replay(replicates(41, 41, kKitTSH, {4500, 4510, 4512}));
