@@ -188,13 +188,16 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
     }
   }
   if (info) {
-    Lease columns = prepareCached(QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?1) ORDER BY cid"));
+    Lease columns =
+        prepareCached(QStringLiteral("SELECT name, type, pk, \"notnull\" FROM pragma_table_info(?1) ORDER BY cid"));
     columns->bind(1, info->name);
     int keyColumns = 0;
     QString keyName;
     QString keyType;
     while (columns->step()) {
       info->columns.append(columns->value(0).toString());
+      info->affinities.push_back(ColumnAffinity::ofDeclaredType(columns->value(1).toString()));
+      info->notNull.push_back(columns->value(3).toInt() != 0);
       if (columns->value(2).toInt() > 0) {
         ++keyColumns;
         keyName = columns->value(0).toString();

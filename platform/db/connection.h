@@ -7,6 +7,7 @@
 // Transactions nest: the outermost BeginTrans starts an immediate transaction (the write lock is taken
 // at once, so a long-running reader elsewhere cannot make the commit fail half-way), inner ones are
 // savepoints. SQL text given here is old-dialect text and is translated (SqlTranslator) first.
+#include "platform/db/columnaffinity.h"
 #include "platform/db/statement.h"
 
 #include <QHash>
@@ -27,6 +28,8 @@ namespace platform::db {
 struct TableInfo {
   QString name;              // as the schema spells it
   QStringList columns;       // in table order
+  std::vector<ColumnAffinity::Kind> affinities;  // of each column
+  std::vector<bool> notNull;                     // of each column
   QString rowidAlias;        // the INTEGER PRIMARY KEY column (empty when the table has none)
   bool autoIncrement = false;  // the key is AUTOINCREMENT (never reused)
   bool hasRowid = true;      // false for views and WITHOUT ROWID tables

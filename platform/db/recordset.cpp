@@ -11,6 +11,7 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace platform::db {
 
@@ -103,35 +104,20 @@ QSet<QString> outerJoinedTables(const QString& sql) {
   return tables;
 }
 
-}  // namespace
+// Puts a statement the recordset keeps back to its start when its use ends, so that it holds no lock
+// or snapshot between uses.
+class ResetWhenDone {
+ public:
+  explicit ResetWhenDone(Statement& statement) : m_statement(statement) {}
+  ~ResetWhenDone() { m_statement.reset(); }
+  ResetWhenDone(const ResetWhenDone&) = delete;
+  ResetWhenDone& operator=(const ResetWhenDone&) = delete;
 
-void Recordset::storeCell(Cell& cell, std::string& bytes, sqlite3_stmt* stmt, int column) {
-  // One API call per column; the value accessors below take no locks.
-  sqlite3_value* value = sqlite3_column_value(stmt, column);
-  switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-      cell.type = Cell::Integer;
-      cell.integer = sqlite3_value_int64(value);
-      break;
-    case SQLITE_FLOAT:
-      cell.type = Cell::Real;
-      cell.real = sqlite3_value_double(value);
-      break;
-    case SQLITE_TEXT:
-    case SQLITE_BLOB: {
-      const bool text = sqlite3_value_type(value) == SQLITE_TEXT;
-      const char* data = text ? reinterpret_cast<const char*>(sqlite3_value_text(value))
-                              : static_cast<const char*>(sqlite3_value_blob(value));
-      const int length = sqlite3_value_bytes(value);
-      cell.type = text ? Cell::Text : Cell::Blob;
-      cell.offset = bytes.size();
-      cell.length = static_cast<uint32_t>(length);
-      bytes.append(data ? data : "", static_cast<size_t>(length));
-      break;
-    }
-    default: cell = Cell();
-  }
-}
+ private:
+  Statement& m_statement;
+};
+
+}  // namespace
 
 Recordset::Recordset(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {
   if (!m_connection) throw DbError::refusal(DbError::ObjectClosed, QStringLiteral("no connection"));
@@ -190,15 +176,16 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   Connection::Lease run = m_connection->prepareCached(runSql);
   run->bindAll(parameters);
   sqlite3_stmt* stmt = run->handle();
+  shape.values = RowStore(columnCount);
   // A re-query usually finds about as many rows as the last run did.
-  shape.values.reserve(static_cast<size_t>(std::max(m_data.rowCount, 64)) * static_cast<size_t>(columnCount));
+  shape.rowids.reserve(static_cast<size_t>(std::max(m_data.rowCount, 64)) * static_cast<size_t>(tableCount));
   while (run->step()) {
-    const size_t first = shape.values.size();
-    shape.values.resize(first + static_cast<size_t>(columnCount));
-    Cell* cells = shape.values.data() + first;
-    for (int c = 0; c < columnCount; ++c) storeCell(cells[c], shape.bytes, stmt, c);
-    for (int t = 0; t < tableCount; ++t)
-      shape.rowids.push_back(sqlite3_value_int64(sqlite3_column_value(stmt, columnCount + t)));  // Null reads 0
+    shape.values.appendRow(stmt);
+    for (int t = 0; t < tableCount; ++t) {
+      const int source = shape.tables[static_cast<size_t>(t)].rowidColumn;
+      shape.rowids.push_back(source < columnCount ? shape.values.integer(shape.rowCount, source)
+                                                  : sqlite3_column_int64(stmt, source));  // Null reads 0
+    }
     ++shape.rowCount;
   }
   shape.stamps.assign(static_cast<size_t>(shape.rowCount), stamp);
@@ -222,7 +209,7 @@ QString Recordset::analyse(Snapshot& shape, const QString& translated, Statement
           index = static_cast<int>(shape.tables.size());
           TablePart part;
           part.info = info;
-          shape.tables.push_back(part);
+          shape.tables.push_back(std::move(part));
         }
         found = tableByName.insert(table.toLower(), index);
       }
@@ -263,10 +250,25 @@ QString Recordset::analyse(Snapshot& shape, const QString& translated, Statement
     for (auto& part : shape.tables) {
       part.optional = outer.contains(part.info->name.toLower());
       QStringList names;
-      for (int column : part.columns) names << quotedName(shape.columns[static_cast<size_t>(column)].originColumn);
-      part.rereadSql = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                       quotedName(part.info->name) + QStringLiteral(" WHERE rowid = ?1");
+      QHash<QString, int> originIds;  // a table column shown twice is one column to write
+      for (int index : part.columns) {
+        Column& column = shape.columns[static_cast<size_t>(index)];
+        names << quotedName(column.originColumn);
+        auto id = originIds.find(column.originColumn.toLower());
+        if (id == originIds.end()) id = originIds.insert(column.originColumn.toLower(), originIds.size());
+        column.originId = *id;
+        column.isKey = column.originColumn.compare(part.info->rowidAlias, Qt::CaseInsensitive) == 0;
+        for (size_t k = 0; k < part.info->affinities.size(); ++k) {
+          if (part.info->columns[static_cast<qsizetype>(k)].compare(column.originColumn, Qt::CaseInsensitive) != 0)
+            continue;
+          column.affinity = part.info->affinities[k];
+          column.notNull = part.info->notNull[k];
+          break;
+        }
+      }
+      part.columnList = names.join(QStringLiteral(", "));
     }
+    runSql = readShownKeys(shape, translated, from);
     for (int i = 0; i < n; ++i) {
       const Column& column = shape.columns[static_cast<size_t>(i)];
       if (column.table < 0) continue;
@@ -277,6 +279,53 @@ QString Recordset::analyse(Snapshot& shape, const QString& translated, Statement
     }
   }
   return runSql;
+}
+
+QString Recordset::readShownKeys(Snapshot& shape, const QString& translated, int from) {
+  // A table shown with its key column needs no column of its own for its rowid, provided the key
+  // shown is that of the table's one appearance in the query: counted over all columns of the FROM
+  // clause, it is there once.
+  const int n = static_cast<int>(shape.columns.size());
+  std::vector<int> shownKey(shape.tables.size(), -1);
+  bool anyShown = false;
+  for (size_t t = 0; t < shape.tables.size(); ++t)
+    for (int column : shape.tables[t].columns)
+      if (shape.columns[static_cast<size_t>(column)].isKey) {
+        shownKey[t] = column;
+        anyShown = true;
+        break;
+      }
+  if (anyShown) {
+    std::vector<int> keysInFrom(shape.tables.size(), 0);
+    try {
+      Connection::Lease everything = m_connection->prepareCached(QStringLiteral("SELECT * ") + translated.mid(from));
+      for (int i = 0; i < everything->columnCount(); ++i) {
+        const QString table = everything->originTable(i);
+        for (size_t t = 0; t < shape.tables.size(); ++t) {
+          const TableInfo& info = *shape.tables[t].info;
+          if (!info.rowidAlias.isEmpty() && table.compare(info.name, Qt::CaseInsensitive) == 0 &&
+              everything->originColumn(i).compare(info.rowidAlias, Qt::CaseInsensitive) == 0)
+            ++keysInFrom[t];
+        }
+      }
+    } catch (const platform::Error&) {
+      keysInFrom.assign(shape.tables.size(), 0);  // not told: every table gets a column of its own
+    }
+    for (size_t t = 0; t < shape.tables.size(); ++t)
+      if (keysInFrom[t] != 1) shownKey[t] = -1;
+  }
+  QStringList rowids;
+  for (size_t t = 0; t < shape.tables.size(); ++t) {
+    TablePart& part = shape.tables[t];
+    part.rowidColumn = shownKey[t];
+    if (part.rowidColumn >= 0) continue;
+    part.rowidColumn = n + static_cast<int>(rowids.size());
+    rowids << quotedName(part.info->name) + QLatin1Char('.') +
+                  (part.info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : quotedName(part.info->rowidAlias));
+  }
+  if (rowids.isEmpty()) return translated;
+  return translated.left(from) + QStringLiteral(", ") + rowids.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+         translated.mid(from);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -320,13 +369,14 @@ bool Recordset::hasLiveRows() const { return m_data.rowCount > m_data.deletedCou
 
 bool Recordset::IsBOF() const {
   requireOpen();
-  if (m_editMode == EditMode::Add || onDeletedRow()) return false;
+  // On a row (there or deleted and not yet left) or adding one: neither end.
+  if ((m_position >= 0 && m_position < m_data.rowCount) || m_editMode == EditMode::Add) return false;
   return !hasLiveRows() || m_position < 0;
 }
 
 bool Recordset::IsEOF() const {
   requireOpen();
-  if (m_editMode == EditMode::Add || onDeletedRow()) return false;
+  if ((m_position >= 0 && m_position < m_data.rowCount) || m_editMode == EditMode::Add) return false;
   return !hasLiveRows() || m_position >= m_data.rowCount;
 }
 
@@ -336,18 +386,13 @@ int Recordset::RecordCount() const {
 }
 
 int Recordset::seekLive(int from, int step) {
-  ChangeStamp now;
-  bool haveNow = false;
-  for (int row = from; row >= 0 && row < m_data.rowCount; row += step) {
-    if (!rereadsRows()) {
-      if (m_data.deleted[static_cast<size_t>(row)]) continue;
-      return row;
-    }
-    if (!haveNow) {
-      now = m_connection->changeStamp();
-      haveNow = true;
-    }
-    if (refreshRow(row, now)) return row;
+  if (!rereadsRows()) {
+    for (int row = from; row >= 0 && row < m_data.rowCount; row += step)
+      if (!m_data.deleted[static_cast<size_t>(row)]) return row;
+  } else if (from >= 0 && from < m_data.rowCount) {
+    const ChangeStamp now = m_connection->changeStamp();
+    for (int row = from; row >= 0 && row < m_data.rowCount; row += step)
+      if (refreshRow(row, now)) return row;
   }
   return step > 0 ? m_data.rowCount : -1;
 }
@@ -381,44 +426,24 @@ void Recordset::setDeleted(int row, bool deleted) {
 
 bool Recordset::rereadPart(int row, size_t table) {
   const size_t tableCount = m_data.tables.size();
-  const size_t columnCount = m_data.columns.size();
   int64_t& rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + table];
   if (rowid == 0) return true;
-  const TablePart& part = m_data.tables[table];
-  Connection::Lease read = m_connection->prepareCached(part.rereadSql);
-  read->bind(1, static_cast<qlonglong>(rowid));
-  if (read->step()) {
-    for (size_t k = 0; k < part.columns.size(); ++k) {
-      Cell& cell = m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(part.columns[k])];
-      if (cell.type == Cell::Text || cell.type == Cell::Blob) m_data.unusedBytes += cell.length;
-      storeCell(cell, m_data.bytes, read->handle(), static_cast<int>(k));
-    }
-    if (m_data.unusedBytes > 1024 * 1024 && m_data.unusedBytes > m_data.bytes.size() / 2) compactBytes();
+  TablePart& part = m_data.tables[table];
+  if (!part.reread)
+    part.reread = std::make_unique<Statement>(
+        m_connection->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
+                                    .arg(part.columnList, quotedName(part.info->name)));
+  const ResetWhenDone done(*part.reread);
+  part.reread->bind(1, static_cast<qlonglong>(rowid));
+  if (part.reread->step()) {
+    m_data.values.setColumns(row, part.columns, part.reread->handle());
     return true;
   }
   if (!part.optional) return false;
   // The outer side's row went: the joined row stays and shows Null there, as a new query would.
   rowid = 0;
-  for (int column : part.columns) {
-    Cell& cell = m_data.values[static_cast<size_t>(row) * columnCount + static_cast<size_t>(column)];
-    if (cell.type == Cell::Text || cell.type == Cell::Blob) m_data.unusedBytes += cell.length;
-    cell = Cell();
-  }
+  for (int column : part.columns) m_data.values.setNull(row, column);
   return true;
-}
-
-void Recordset::compactBytes() {
-  // Texts read again leave their old bytes behind; a recordset walked for days must not grow for it.
-  std::string kept;
-  kept.reserve(m_data.bytes.size() - m_data.unusedBytes);
-  for (Cell& cell : m_data.values) {
-    if (cell.type != Cell::Text && cell.type != Cell::Blob) continue;
-    const uint64_t offset = kept.size();
-    kept.append(m_data.bytes, cell.offset, cell.length);
-    cell.offset = offset;
-  }
-  m_data.bytes.swap(kept);
-  m_data.unusedBytes = 0;
 }
 
 void Recordset::rereadRow(int row) {
@@ -429,8 +454,9 @@ void Recordset::rereadRow(int row) {
 
 void Recordset::leaveRow() {
   if (!m_open) return;
-  for (IRecordsetListener* listener : listenersSnapshot())
-    if (isListening(listener)) listener->recordsetWillLeaveRow(*this);
+  if (!m_listeners.empty())
+    for (IRecordsetListener* listener : listenersSnapshot())
+      if (isListening(listener)) listener->recordsetWillLeaveRow(*this);
   if (m_editMode != EditMode::None) saveCurrent();
 }
 
@@ -534,23 +560,11 @@ int Recordset::columnOrThrow(int column) const {
   return column;
 }
 
-QVariant Recordset::storedValue(int row, int column) const {
-  const Cell& cell = m_data.values[static_cast<size_t>(row) * m_data.columns.size() + static_cast<size_t>(column)];
-  switch (cell.type) {
-    case Cell::Integer:
-      if (cell.integer >= std::numeric_limits<int>::min() && cell.integer <= std::numeric_limits<int>::max())
-        return QVariant(static_cast<int>(cell.integer));
-      return QVariant(static_cast<qlonglong>(cell.integer));
-    case Cell::Real: return QVariant(cell.real);
-    case Cell::Text:
-      return QVariant(QString::fromUtf8(m_data.bytes.data() + cell.offset, static_cast<qsizetype>(cell.length)));
-    case Cell::Blob: return QVariant(QByteArray(m_data.bytes.data() + cell.offset, static_cast<qsizetype>(cell.length)));
-    case Cell::Null: break;
-  }
-  return VariantConvert::null();
-}
-
 QVariant Recordset::value(int column) const {
+  // The usual case first: a column of a row that is there, nothing pending.
+  if (m_open && m_editMode == EditMode::None && column >= 0 && column < static_cast<int>(m_data.columns.size()) &&
+      m_position >= 0 && m_position < m_data.rowCount && !m_data.deleted[static_cast<size_t>(m_position)])
+    return storedValue(m_position, column);
   columnOrThrow(column);
   if (m_editMode == EditMode::Add) return m_newValues[static_cast<size_t>(column)];
   requireFieldAccess();
@@ -643,8 +657,7 @@ void Recordset::giveNewRowKey(int table) {
   if (!info.autoIncrement || m_newKeys[static_cast<size_t>(table)] != 0) return;
   std::vector<int> keyColumns;
   for (int column : part.columns) {
-    if (m_data.columns[static_cast<size_t>(column)].originColumn.compare(info.rowidAlias, Qt::CaseInsensitive) != 0)
-      continue;
+    if (!m_data.columns[static_cast<size_t>(column)].isKey) continue;
     if (m_newSet[static_cast<size_t>(column)]) return;  // the caller gives the key itself
     keyColumns.push_back(column);
   }
@@ -704,9 +717,26 @@ void Recordset::saveCurrent() {
   resetEdit();
 }
 
+Statement& Recordset::writeStatement(const std::vector<int>& key, const std::function<QString()>& text) {
+  auto found = m_data.writes.find(key);
+  if (found == m_data.writes.end())
+    found = m_data.writes.emplace(key, std::make_unique<Statement>(m_connection->handle(), text())).first;
+  return *found->second;
+}
+
+int64_t Recordset::runRowWrite(Statement& write) {
+  sqlite3* db = m_connection->handle();
+  const sqlite3_int64 before = sqlite3_total_changes64(db);
+  while (write.step()) {
+  }
+  const int64_t changed = sqlite3_total_changes64(db) - before;
+  // A trigger wrote as well: rows this connection's recordsets read may have changed with it.
+  if (changed > 1) m_connection->noteWrite();
+  return changed;
+}
+
 void Recordset::insertNewRow() {
   const size_t tableCount = m_data.tables.size();
-  const size_t columnCount = m_data.columns.size();
   std::vector<int> order = m_newTableOrder;
   if (order.empty()) order.push_back(0);  // a row given no value at all: the first table's defaults
   std::vector<int64_t> rowids(tableCount, 0);
@@ -714,42 +744,44 @@ void Recordset::insertNewRow() {
   writeAtomically(order.size(), [&] {
     for (int table : order) {
       const TablePart& part = m_data.tables[static_cast<size_t>(table)];
-      QStringList names;
-      QVariantList values;
-      QSet<QString> seen;
+      std::vector<int> given;  // the columns named; a table column shown twice is named once
+      std::vector<int> seen;
+      bool keyGiven = false;
       for (int column : part.columns) {
+        const Column& shown = m_data.columns[static_cast<size_t>(column)];
         if (!m_newSet[static_cast<size_t>(column)]) continue;
-        const QString& origin = m_data.columns[static_cast<size_t>(column)].originColumn;
-        if (seen.contains(origin.toLower())) continue;
-        seen.insert(origin.toLower());
-        names << quotedName(origin);
-        values << m_newValues[static_cast<size_t>(column)];
+        if (std::find(seen.begin(), seen.end(), shown.originId) != seen.end()) continue;
+        seen.push_back(shown.originId);
+        given.push_back(column);
+        keyGiven = keyGiven || shown.isKey;
       }
       const int64_t key = m_newKeys[static_cast<size_t>(table)];
-      if (key != 0 && !seen.contains(part.info->rowidAlias.toLower())) {
-        names << quotedName(part.info->rowidAlias);
-        values << static_cast<qlonglong>(key);
-      }
-      QString sql;
-      if (names.isEmpty()) {
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(part.info->name));
-      } else {
+      const bool addKey = key != 0 && !keyGiven;
+      std::vector<int> statementKey{table, addKey ? 2 : 1};
+      statementKey.insert(statementKey.end(), given.begin(), given.end());
+      Statement& insert = writeStatement(statementKey, [&] {
+        QStringList names;
+        for (int column : given) names << quotedName(m_data.columns[static_cast<size_t>(column)].originColumn);
+        if (addKey) names << quotedName(part.info->rowidAlias);
+        if (names.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(part.info->name));
         QStringList placeholders;
         for (int i = 1; i <= names.size(); ++i) placeholders << QStringLiteral("?%1").arg(i);
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                  .arg(quotedName(part.info->name), names.join(QStringLiteral(", ")),
-                       placeholders.join(QStringLiteral(", ")));
-      }
-      Connection::Lease insert = m_connection->prepareCached(sql);
-      insert->bindAll(values);
-      insert->step();
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(quotedName(part.info->name), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+      });
+      const ResetWhenDone done(insert);
+      int position = 0;
+      for (int column : given) insert.bind(++position, m_newValues[static_cast<size_t>(column)]);
+      if (addKey) insert.bind(++position, static_cast<qlonglong>(key));
+      runRowWrite(insert);
       rowids[static_cast<size_t>(table)] = sqlite3_last_insert_rowid(db);
       m_connection->noteRowWrite(part.info->id, rowids[static_cast<size_t>(table)]);
     }
   });
-  // The saved row joins the keyset at its end and stays current.
+  // The saved row joins the keyset at its end and stays current, read back for what the database
+  // gave it (defaults, keys).
   const int row = m_data.rowCount;
-  m_data.values.insert(m_data.values.end(), columnCount, Cell());
+  m_data.values.appendNullRow();
   m_data.rowids.insert(m_data.rowids.end(), rowids.begin(), rowids.end());
   m_data.stamps.push_back(ChangeStamp());
   m_data.deleted.push_back(false);
@@ -761,79 +793,115 @@ void Recordset::insertNewRow() {
 
 void Recordset::updateExistingRow() {
   if (m_changed.empty()) return;
-  const size_t tableCount = m_data.tables.size();
+  const size_t tableCount = m_data.tables.size();  // at most 64: the engine joins no more
   const int row = m_position;
-  // Per table the changed columns in SELECT order; a table column shown twice is written once.
-  std::vector<std::vector<int>> byTable(tableCount);
-  for (const auto& [column, value] : m_changed)
-    byTable[static_cast<size_t>(m_data.columns[static_cast<size_t>(column)].table)].push_back(column);
+  const auto columnAt = [&](int column) -> const Column& { return m_data.columns[static_cast<size_t>(column)]; };
+  // The changed columns by table, in SELECT order; a table column shown twice is written once, with
+  // the value given to the last of its result columns.
+  std::vector<int> columns;
+  columns.reserve(m_changed.size());
+  for (const auto& entry : m_changed) columns.push_back(entry.first);
+  std::sort(columns.begin(), columns.end(),
+            [&](int a, int b) { return std::pair(columnAt(a).table, a) < std::pair(columnAt(b).table, b); });
+  for (size_t i = 0; i < columns.size(); ++i)
+    for (size_t j = i + 1; j < columns.size() && columnAt(columns[j]).table == columnAt(columns[i]).table; ++j)
+      if (columnAt(columns[j]).originId == columnAt(columns[i]).originId) {
+        columns[i] = -1;
+        break;
+      }
+  columns.erase(std::remove(columns.begin(), columns.end(), -1), columns.end());
+  // What each column is given, as the engine takes it (a value of no bindable type fails here, before
+  // anything is written).
+  std::vector<Statement::BoundValue> values;
+  values.reserve(columns.size());
   size_t statements = 0;
-  for (auto& columns : byTable) {
-    std::sort(columns.begin(), columns.end());
-    for (size_t i = 0; i < columns.size(); ++i)
-      for (size_t j = i + 1; j < columns.size(); ++j)
-        if (m_data.columns[static_cast<size_t>(columns[i])].originColumn.compare(
-                m_data.columns[static_cast<size_t>(columns[j])].originColumn, Qt::CaseInsensitive) == 0)
-          columns[i] = -1;
-    columns.erase(std::remove(columns.begin(), columns.end(), -1), columns.end());
-    if (!columns.empty()) ++statements;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    values.push_back(Statement::boundValue(*changedValue(columns[k])));
+    if (k == 0 || columnAt(columns[k]).table != columnAt(columns[k - 1]).table) ++statements;
   }
 
   const ChangeStamp before = m_connection->changeStamp();
   const bool wasFresh = !isStale(row, before);
   std::vector<std::pair<size_t, int64_t>> movedKeys;
+  uint64_t notAlone = 0;  // tables whose write changed more than the row: a trigger wrote as well
   sqlite3* db = m_connection->handle();
+  std::vector<int> statementKey;
   writeAtomically(statements, [&] {
-    for (size_t table = 0; table < tableCount; ++table) {
-      const std::vector<int>& columns = byTable[table];
-      if (columns.empty()) continue;
-      const TablePart& part = m_data.tables[table];
-      const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + table];
+    for (size_t first = 0; first < columns.size();) {
+      const int table = columnAt(columns[first]).table;
+      size_t end = first;
+      while (end < columns.size() && columnAt(columns[end]).table == table) ++end;
+      const TablePart& part = m_data.tables[static_cast<size_t>(table)];
+      const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + static_cast<size_t>(table)];
       if (rowid == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
-      Connection::Lease update = m_connection->prepareCached(updateSql(table, columns));
+      statementKey.assign({table, 0});
+      statementKey.insert(statementKey.end(), columns.begin() + static_cast<std::ptrdiff_t>(first),
+                          columns.begin() + static_cast<std::ptrdiff_t>(end));
+      Statement& update = writeStatement(statementKey, [&] {
+        QStringList assignments;
+        for (size_t k = first; k < end; ++k)
+          assignments << QStringLiteral("%1 = ?%2").arg(quotedName(columnAt(columns[k]).originColumn)).arg(k - first + 1);
+        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+            .arg(quotedName(part.info->name), assignments.join(QStringLiteral(", ")))
+            .arg(end - first + 1);
+      });
+      const ResetWhenDone done(update);
       int position = 0;
-      for (int column : columns) {
-        const QVariant& value = *changedValue(column);
-        update->bind(++position, value);
-        if (m_data.columns[static_cast<size_t>(column)].originColumn.compare(part.info->rowidAlias,
-                                                                              Qt::CaseInsensitive) == 0)
-          movedKeys.emplace_back(table, VariantConvert::isNullOrEmpty(value) ? 0 : value.toLongLong());
+      for (size_t k = first; k < end; ++k) {
+        update.bind(++position, values[k]);
+        if (columnAt(columns[k]).isKey) {
+          const QVariant& key = *changedValue(columns[k]);
+          movedKeys.emplace_back(table, VariantConvert::isNullOrEmpty(key) ? 0 : key.toLongLong());
+        }
       }
-      update->bind(++position, static_cast<qlonglong>(rowid));
-      update->step();
+      Statement::BoundValue where;
+      where.kind = Statement::BoundValue::Integer;
+      where.integer = rowid;
+      update.bind(++position, where);
+      const int64_t changed = runRowWrite(update);
       if (sqlite3_changes(db) == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
+      if (changed != 1) notAlone |= uint64_t{1} << table;
       m_connection->noteRowWrite(part.info->id, rowid);
+      first = end;
     }
   });
   for (const auto& [table, key] : movedKeys) {
     m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
     m_connection->noteRowWrite(m_data.tables[table].info->id, key);
   }
-  // When nobody else wrote since the row was read, only the written tables can show anything new.
+  // The row as stored is known without reading it when nothing but this save changed it since it was
+  // read: the values written, as their columns keep them, beside the values read before. Otherwise
+  // (another writer, a trigger, a value only the engine can convert) its tables are read again:
+  // those written, and when another may have written, all of them.
   const ChangeStamp after = m_connection->changeStamp();
-  if (wasFresh && after.otherConnections == before.otherConnections) {
-    for (size_t table = 0; table < tableCount; ++table)
-      if (!byTable[table].empty()) rereadPart(row, table);
-  } else {
-    rereadRow(row);
+  const bool othersMayHaveWritten = !wasFresh || after.otherConnections != before.otherConnections;
+  uint64_t readAgain = othersMayHaveWritten ? ~uint64_t{0} : notAlone;
+  const auto mustRead = [&](int table) { return (readAgain >> table & 1) != 0; };
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const Column& written = columnAt(columns[k]);
+    if (mustRead(written.table)) continue;
+    std::optional<Statement::BoundValue> stored = ColumnAffinity::stored(written.affinity, written.notNull, values[k]);
+    if (stored)
+      values[k] = std::move(*stored);
+    else
+      readAgain |= uint64_t{1} << written.table;
   }
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const Column& written = columnAt(columns[k]);
+    if (mustRead(written.table)) continue;
+    // every result column showing that table column shows the new value
+    for (int shown : m_data.tables[static_cast<size_t>(written.table)].columns)
+      if (columnAt(shown).originId == written.originId) m_data.values.set(row, shown, values[k]);
+  }
+  bool present = true;
+  bool looked = false;
+  for (size_t table = 0; table < tableCount; ++table) {
+    if (!mustRead(static_cast<int>(table))) continue;
+    present = rereadPart(row, table) && present;
+    looked = true;
+  }
+  if (looked) setDeleted(row, !present);
   m_data.stamps[static_cast<size_t>(row)] = after;
-}
-
-const QString& Recordset::updateSql(size_t table, const std::vector<int>& columns) {
-  std::vector<int> key(columns);
-  key.push_back(-1 - static_cast<int>(table));
-  auto found = m_data.updateSql.find(key);
-  if (found != m_data.updateSql.end()) return found->second;
-  QStringList assignments;
-  for (int column : columns)
-    assignments << QStringLiteral("%1 = ?%2")
-                       .arg(quotedName(m_data.columns[static_cast<size_t>(column)].originColumn))
-                       .arg(assignments.size() + 1);
-  const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                          .arg(quotedName(m_data.tables[table].info->name), assignments.join(QStringLiteral(", ")))
-                          .arg(columns.size() + 1);
-  return m_data.updateSql.emplace(std::move(key), sql).first->second;
 }
 
 void Recordset::Delete() {
@@ -891,6 +959,7 @@ bool Recordset::isListening(IRecordsetListener* listener) const {
 }
 
 void Recordset::arrive() {
+  if (m_listeners.empty()) return;
   for (IRecordsetListener* listener : listenersSnapshot())
     if (isListening(listener)) listener->recordsetRowChanged(*this);
 }

@@ -6,14 +6,19 @@
 //   changed since the row was read; rows deleted meanwhile are passed over. A static cursor keeps what
 //   it read.
 // - Writes go to the tables the columns come from, one statement per table, and name only the columns
-//   that were given a value; a save touching several tables is one atomic unit.
+//   that were given a value; a save touching several tables is one atomic unit. Afterwards the row
+//   shows the values written as their columns keep them; it is read back only where that cannot be
+//   told (another writer since it was read, a trigger, a value only the engine converts, a new row).
 // - A new row of an AUTOINCREMENT table gets its key as soon as the first column of that table is
 //   given a value (the key is taken from the table's sequence at once and never handed out again), so
 //   the key can be read before the row is saved, as callers of the old engine did.
 // - Moving off a row with pending changes saves it first; a read-only lock refuses every write.
 // Errors are platform::Error (see DbError); a failed Open or Requery leaves the previous rows in place.
+#include "platform/db/columnaffinity.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordsetlistener.h"
+#include "platform/db/rowstore.h"
+#include "platform/db/statement.h"
 
 #include <QHash>
 #include <QString>
@@ -25,8 +30,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace platform::db {
 
@@ -103,24 +106,19 @@ class Recordset {
     QString name;
     int table = -1;  // index into m_tables; -1 for expressions
     QString originColumn;
+    int originId = -1;   // the same number for every result column showing one column of its table
+    bool isKey = false;  // the origin is the table's key column (its rowid)
+    // How the origin column stores what is written to it; Blob (as given) when not known.
+    ColumnAffinity::Kind affinity = ColumnAffinity::Blob;
+    bool notNull = false;
   };
   struct TablePart {
     std::shared_ptr<const TableInfo> info;
     bool optional = false;       // on the outer side of a LEFT JOIN
     std::vector<int> columns;    // result columns that come from this table
-    QString rereadSql;
-  };
-  // One value as read: numbers in place, texts and blobs as bytes in the snapshot's byte store, so
-  // that reading many rows costs no allocation per value.
-  struct Cell {
-    enum Type : uint8_t { Null, Integer, Real, Text, Blob };
-    Type type = Null;
-    uint32_t length = 0;
-    union {
-      int64_t integer = 0;
-      double real;
-      uint64_t offset;
-    };
+    QString columnList;          // their origin columns, quoted, in that order
+    int rowidColumn = -1;        // the result column its rowid is read from when the rows are read
+    std::unique_ptr<Statement> reread;  // prepared on first use
   };
   // Everything an Open builds; swapped in whole so that a failed Open changes nothing.
   struct Snapshot {
@@ -129,19 +127,22 @@ class Recordset {
     bool tracked = false;  // rows carry the rowid of each table part
     QHash<QString, int> byName;
     int rowCount = 0;
-    std::vector<Cell> values;           // rowCount x columns
-    std::string bytes;                  // texts and blobs of the cells
-    size_t unusedBytes = 0;             // bytes of values since read again
+    RowStore values;                    // rowCount x columns
     std::vector<int64_t> rowids;        // rowCount x tables (0: no row of that table)
     std::vector<ChangeStamp> stamps;    // when each row was read
     std::vector<bool> deleted;
     int deletedCount = 0;
-    std::map<std::vector<int>, QString> updateSql;  // changed columns (and table) -> UPDATE text
+    // The statements of this recordset's writes, prepared on first use: key = table, kind of write
+    // and the columns it names.
+    std::map<std::vector<int>, std::unique_ptr<Statement>> writes;
   };
 
   Snapshot load(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters);
   // Fills the columns and tables; answers the text to run (with the tables' rowids when tracked).
   QString analyse(Snapshot& shape, const QString& translated, Statement& plain, bool wantRowids);
+  // Where each table's rowid is read from; answers the text to run, with a column added for each
+  // table whose key is not shown.
+  QString readShownKeys(Snapshot& shape, const QString& translated, int from);
   void requireOpen() const;
   void requireCurrentRow() const;
   // Still standing on a row that is gone (deleted here, or found gone when read again after a save).
@@ -156,8 +157,11 @@ class Recordset {
   void rereadRow(int row);
   // Reads one table's columns of the row again; false when that table's row is gone.
   bool rereadPart(int row, size_t table);
-  void compactBytes();
-  const QString& updateSql(size_t table, const std::vector<int>& columns);
+  // A write statement kept by this recordset; `text` builds it the first time the key is used.
+  Statement& writeStatement(const std::vector<int>& key, const std::function<QString()>& text);
+  // Runs a write of one row; answers how many rows the database changed with it, a trigger's
+  // writes included.
+  int64_t runRowWrite(Statement& write);
   void setDeleted(int row, bool deleted);
   void leaveRow();
   void saveCurrent();
@@ -168,8 +172,7 @@ class Recordset {
   void resetEdit();
   const QVariant* changedValue(int column) const;
   void arrive();  // tells the listeners about the (new) current row
-  QVariant storedValue(int row, int column) const;
-  static void storeCell(Cell& cell, std::string& bytes, sqlite3_stmt* stmt, int column);
+  QVariant storedValue(int row, int column) const { return m_data.values.value(row, column); }
   bool isStale(int row, const ChangeStamp& now) const;
   // Runs the writes as one unit when there is more than one statement; one statement is one already.
   void writeAtomically(size_t statements, const std::function<void()>& work);

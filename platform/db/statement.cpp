@@ -39,51 +39,71 @@ Statement::~Statement() { sqlite3_finalize(m_stmt); }
 
 int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_stmt); }
 
-void Statement::bind(int position, const QVariant& value) {
-  int rc = SQLITE_OK;
-  if (!value.isValid() || VariantConvert::isNull(value)) {
-    rc = sqlite3_bind_null(m_stmt, position);
-  } else {
-    switch (value.typeId()) {
-      case QMetaType::Bool: rc = sqlite3_bind_int(m_stmt, position, value.toBool() ? -1 : 0); break;
-      case QMetaType::Int:
-      case QMetaType::Short:
-      case QMetaType::SChar:
-      case QMetaType::Char:
-      case QMetaType::Long:
-      case QMetaType::LongLong:
-      case QMetaType::UInt:
-      case QMetaType::UShort:
-      case QMetaType::UChar:
-      case QMetaType::ULong: rc = sqlite3_bind_int64(m_stmt, position, value.toLongLong()); break;
-      case QMetaType::ULongLong: {
-        const qulonglong v = value.toULongLong();
-        if (v > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
-          throw platform::Error::runtime(platform::RuntimeError::Overflow, DbError::recordsetSource());
-        rc = sqlite3_bind_int64(m_stmt, position, static_cast<sqlite3_int64>(v));
-        break;
-      }
-      case QMetaType::Double:
-      case QMetaType::Float: rc = sqlite3_bind_double(m_stmt, position, value.toDouble()); break;
-      case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        rc = sqlite3_bind_blob64(m_stmt, position, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
-                                 SQLITE_TRANSIENT);
-        break;
-      }
-      case QMetaType::QDate: rc = sqlite3_bind_double(m_stmt, position, OleDate::fromDate(value.toDate())); break;
-      case QMetaType::QDateTime:
-        rc = sqlite3_bind_double(m_stmt, position, OleDate::fromDateTime(value.toDateTime()));
-        break;
-      default: {
-        if (!value.canConvert<QString>())
-          throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, DbError::recordsetSource());
-        const QByteArray text = value.toString().toUtf8();
-        rc = sqlite3_bind_text64(m_stmt, position, text.constData(), static_cast<sqlite3_uint64>(text.size()),
-                                 SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-      }
+Statement::BoundValue Statement::boundValue(const QVariant& value) {
+  BoundValue bound;
+  if (!value.isValid() || VariantConvert::isNull(value)) return bound;
+  // The usual types read in place (value<T> of the stored type copies it, without a conversion).
+  const auto integer = [&bound](int64_t number) {
+    bound.kind = BoundValue::Integer;
+    bound.integer = number;
+  };
+  const auto real = [&bound](double number) {
+    bound.kind = BoundValue::Real;
+    bound.real = number;
+  };
+  switch (value.typeId()) {
+    case QMetaType::Bool: integer(value.value<bool>() ? -1 : 0); break;
+    case QMetaType::Int: integer(value.value<int>()); break;
+    case QMetaType::Short: integer(value.value<short>()); break;
+    case QMetaType::SChar: integer(value.value<signed char>()); break;
+    case QMetaType::Char: integer(value.value<char>()); break;
+    case QMetaType::Long: integer(value.value<long>()); break;
+    case QMetaType::LongLong: integer(value.value<qlonglong>()); break;
+    case QMetaType::UInt: integer(value.value<uint>()); break;
+    case QMetaType::UShort: integer(value.value<ushort>()); break;
+    case QMetaType::UChar: integer(value.value<uchar>()); break;
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+      const qulonglong v = value.typeId() == QMetaType::ULong ? value.value<ulong>() : value.value<qulonglong>();
+      if (v > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+        throw platform::Error::runtime(platform::RuntimeError::Overflow, DbError::recordsetSource());
+      integer(static_cast<int64_t>(v));
+      break;
     }
+    case QMetaType::Double: real(value.value<double>()); break;
+    case QMetaType::Float: real(value.value<float>()); break;
+    case QMetaType::QByteArray:
+      bound.kind = BoundValue::Blob;
+      bound.bytes = value.toByteArray();
+      break;
+    case QMetaType::QDate: real(OleDate::fromDate(value.toDate())); break;
+    case QMetaType::QDateTime: real(OleDate::fromDateTime(value.toDateTime())); break;
+    default:
+      if (!value.canConvert<QString>())
+        throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, DbError::recordsetSource());
+      bound.kind = BoundValue::Text;
+      bound.bytes = value.toString().toUtf8();
+      break;
+  }
+  return bound;
+}
+
+void Statement::bind(int position, const QVariant& value) { bind(position, boundValue(value)); }
+
+void Statement::bind(int position, const BoundValue& value) {
+  int rc = SQLITE_OK;
+  switch (value.kind) {
+    case BoundValue::Null: rc = sqlite3_bind_null(m_stmt, position); break;
+    case BoundValue::Integer: rc = sqlite3_bind_int64(m_stmt, position, value.integer); break;
+    case BoundValue::Real: rc = sqlite3_bind_double(m_stmt, position, value.real); break;
+    case BoundValue::Text:
+      rc = sqlite3_bind_text64(m_stmt, position, value.bytes.constData(), static_cast<sqlite3_uint64>(value.bytes.size()),
+                               SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    case BoundValue::Blob:
+      rc = sqlite3_bind_blob64(m_stmt, position, value.bytes.constData(), static_cast<sqlite3_uint64>(value.bytes.size()),
+                               SQLITE_TRANSIENT);
+      break;
   }
   if (rc != SQLITE_OK) throw DbError::fromEngine(m_db, rc);
 }

@@ -3,9 +3,11 @@
 // NULL is the variant holding nullptr, integers come back as int when they fit 32 bits, Booleans are
 // bound as -1 and 0, dates (QDate, QDateTime) as day counts. The text is used as given: callers that
 // take old-dialect text translate it first.
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <cstdint>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -14,6 +16,17 @@ namespace platform::db {
 
 class Statement {
  public:
+  // A value as it is handed to the engine: its storage class and contents.
+  struct BoundValue {
+    enum Kind : uint8_t { Null, Integer, Real, Text, Blob };
+    Kind kind = Null;
+    int64_t integer = 0;
+    double real = 0;
+    QByteArray bytes;  // UTF-8 text, or blob
+  };
+  // How `bind` hands a variant to the engine; a value of no bindable type raises 13.
+  static BoundValue boundValue(const QVariant& value);
+
   Statement(sqlite3* db, const QString& sql);
   ~Statement();
   Statement(const Statement&) = delete;
@@ -25,6 +38,7 @@ class Statement {
   int parameterCount() const;
   // Binds one value to the 1-based parameter position.
   void bind(int position, const QVariant& value);
+  void bind(int position, const BoundValue& value);
   // Binds the values to positions 1..n; a count other than the statement's parameters is refused.
   void bindAll(const QVariantList& values);
 

@@ -1,0 +1,231 @@
+#include "platform/db/rowstore.h"
+
+#include "platform/core/variantconvert.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+namespace platform::db {
+
+namespace {
+constexpr int kValuesPerBlock = 8192;  // 72 KB a block
+constexpr size_t kWasteBeforeCompacting = 1024 * 1024;
+using Length = uint32_t;  // kept before each text or blob; the engine keeps none longer than 2 GB
+constexpr size_t kBlockWords = kValuesPerBlock + kValuesPerBlock / 8;
+
+// Blocks that stores of this thread let go, kept for the next store: a member read again (or the next
+// large one) finds its memory ready instead of having the system hand out and clear fresh pages.
+struct SpareBlocks {
+  static constexpr size_t kMost = 256;  // 18 MB
+  std::vector<std::unique_ptr<uint64_t[]>> blocks;
+  ~SpareBlocks() { gone = true; }
+  // Stores that outlive this thread's spare blocks (static ones at exit) free their blocks.
+  static thread_local bool gone;
+};
+thread_local bool SpareBlocks::gone = false;
+thread_local SpareBlocks spare;
+}  // namespace
+
+RowStore::RowStore(int columns) : m_columns(columns), m_blockShift(0) {
+  const int valuesPerRow = std::max(m_columns, 1);
+  while ((valuesPerRow << (m_blockShift + 1)) <= kValuesPerBlock) ++m_blockShift;
+  m_blockCells = static_cast<size_t>(m_columns) << m_blockShift;
+}
+
+RowStore::~RowStore() { releaseBlocks(); }
+
+RowStore::RowStore(RowStore&& other) noexcept : RowStore(0) { *this = std::move(other); }
+
+RowStore& RowStore::operator=(RowStore&& other) noexcept {
+  if (this == &other) return *this;
+  releaseBlocks();
+  m_columns = other.m_columns;
+  m_rows = other.m_rows;
+  m_blockShift = other.m_blockShift;
+  m_blockCells = other.m_blockCells;
+  m_blocks = std::move(other.m_blocks);
+  m_bytes = std::move(other.m_bytes);
+  m_unusedBytes = other.m_unusedBytes;
+  other.m_blocks.clear();
+  other.m_rows = 0;
+  return *this;
+}
+
+void RowStore::releaseBlocks() {
+  if (!SpareBlocks::gone && m_blockCells <= kValuesPerBlock)
+    for (auto& block : m_blocks)
+      if (spare.blocks.size() < SpareBlocks::kMost) spare.blocks.push_back(std::move(block));
+  m_blocks.clear();
+}
+
+RowStore::Row RowStore::row(int index) const {
+  uint64_t* block = m_blocks[static_cast<size_t>(index >> m_blockShift)].get();
+  const size_t first = static_cast<size_t>(index & ((1 << m_blockShift) - 1)) * static_cast<size_t>(m_columns);
+  return Row{block + first, reinterpret_cast<uint8_t*>(block + m_blockCells) + first};
+}
+
+RowStore::Row RowStore::newRow() {
+  if ((m_rows >> m_blockShift) == static_cast<int>(m_blocks.size())) {
+    // Every block has room for the most values a block holds, so that any store can take a spare
+    // one; only a row wider than that makes a block of its own size.
+    if (m_blockCells > kValuesPerBlock) {
+      m_blocks.push_back(std::make_unique_for_overwrite<uint64_t[]>(m_blockCells + (m_blockCells + 7) / 8));
+    } else if (!SpareBlocks::gone && !spare.blocks.empty()) {
+      m_blocks.push_back(std::move(spare.blocks.back()));
+      spare.blocks.pop_back();
+    } else {
+      m_blocks.push_back(std::make_unique_for_overwrite<uint64_t[]>(kBlockWords));
+    }
+  }
+  return row(m_rows++);
+}
+
+uint64_t RowStore::keepBytes(const char* data, size_t length) {
+  const uint64_t offset = m_bytes.size();
+  const auto prefix = static_cast<Length>(length);
+  m_bytes.append(sizeof prefix + length, '\0');
+  char* target = m_bytes.data() + offset;
+  std::memcpy(target, &prefix, sizeof prefix);
+  if (length > 0) std::memcpy(target + sizeof prefix, data, length);
+  return offset;
+}
+
+inline void RowStore::store(Row target, int column, sqlite3_value* value) {
+  uint64_t& payload = target.payload[column];
+  uint8_t& type = target.type[column];
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+      type = Integer;
+      payload = static_cast<uint64_t>(sqlite3_value_int64(value));
+      return;
+    case SQLITE_FLOAT:
+      type = Real;
+      payload = std::bit_cast<uint64_t>(sqlite3_value_double(value));
+      return;
+    case SQLITE_TEXT: {
+      const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+      type = Text;
+      payload = keepBytes(text, static_cast<size_t>(sqlite3_value_bytes(value)));
+      return;
+    }
+    case SQLITE_BLOB: {
+      const char* data = static_cast<const char*>(sqlite3_value_blob(value));
+      type = Blob;
+      payload = keepBytes(data, static_cast<size_t>(sqlite3_value_bytes(value)));
+      return;
+    }
+    default: type = Null;
+  }
+}
+
+void RowStore::appendRow(sqlite3_stmt* stmt) {
+  const Row target = newRow();
+  // One call into the engine's statement per column; the value accessors after it are cheap.
+  for (int c = 0; c < m_columns; ++c) store(target, c, sqlite3_column_value(stmt, c));
+}
+
+void RowStore::appendNullRow() {
+  const Row target = newRow();
+  std::fill_n(target.type, m_columns, static_cast<uint8_t>(Null));
+}
+
+void RowStore::setColumns(int index, const std::vector<int>& columns, sqlite3_stmt* stmt) {
+  const Row target = row(index);
+  for (size_t k = 0; k < columns.size(); ++k) {
+    release(target, columns[k]);
+    store(target, columns[k], sqlite3_column_value(stmt, static_cast<int>(k)));
+  }
+  compactWhenWasteful();
+}
+
+void RowStore::setNull(int index, int column) {
+  const Row target = row(index);
+  release(target, column);
+  target.type[column] = Null;
+}
+
+void RowStore::set(int index, int column, const Statement::BoundValue& value) {
+  using Bound = Statement::BoundValue;
+  const Row target = row(index);
+  release(target, column);
+  uint64_t& payload = target.payload[column];
+  uint8_t& type = target.type[column];
+  switch (value.kind) {
+    case Bound::Null: type = Null; break;
+    case Bound::Integer:
+      type = Integer;
+      payload = static_cast<uint64_t>(value.integer);
+      break;
+    case Bound::Real:
+      type = Real;
+      payload = std::bit_cast<uint64_t>(value.real);
+      break;
+    case Bound::Text:
+    case Bound::Blob:
+      type = value.kind == Bound::Text ? Text : Blob;
+      payload = keepBytes(value.bytes.constData(), static_cast<size_t>(value.bytes.size()));
+      break;
+  }
+  compactWhenWasteful();
+}
+
+QVariant RowStore::value(int index, int column) const {
+  const Row source = row(index);
+  const uint64_t payload = source.payload[column];
+  switch (source.type[column]) {
+    case Integer: {
+      const auto integer = static_cast<int64_t>(payload);
+      if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
+        return QVariant(static_cast<int>(integer));
+      return QVariant(static_cast<qlonglong>(integer));
+    }
+    case Real: return QVariant(std::bit_cast<double>(payload));
+    case Text:
+    case Blob: {
+      Length length = 0;
+      std::memcpy(&length, m_bytes.data() + payload, sizeof length);
+      const char* data = m_bytes.data() + payload + sizeof length;
+      if (source.type[column] == Text) return QVariant(QString::fromUtf8(data, static_cast<qsizetype>(length)));
+      return QVariant(QByteArray(data, static_cast<qsizetype>(length)));
+    }
+    default: break;
+  }
+  return VariantConvert::null();
+}
+
+int64_t RowStore::integer(int index, int column) const {
+  const Row source = row(index);
+  return source.type[column] == Integer ? static_cast<int64_t>(source.payload[column]) : 0;
+}
+
+void RowStore::release(Row target, int column) {
+  if (target.type[column] != Text && target.type[column] != Blob) return;
+  Length length = 0;
+  std::memcpy(&length, m_bytes.data() + target.payload[column], sizeof length);
+  m_unusedBytes += sizeof length + length;
+}
+
+void RowStore::compactWhenWasteful() {
+  if (m_unusedBytes <= kWasteBeforeCompacting || m_unusedBytes <= m_bytes.size() / 2) return;
+  std::string kept;
+  kept.reserve(m_bytes.size() - m_unusedBytes);
+  for (int index = 0; index < m_rows; ++index) {
+    const Row values = row(index);
+    for (int c = 0; c < m_columns; ++c) {
+      if (values.type[c] != Text && values.type[c] != Blob) continue;
+      Length length = 0;
+      std::memcpy(&length, m_bytes.data() + values.payload[c], sizeof length);
+      const uint64_t offset = kept.size();
+      kept.append(m_bytes, values.payload[c], sizeof length + length);
+      values.payload[c] = offset;
+    }
+  }
+  m_bytes.swap(kept);
+  m_unusedBytes = 0;
+}
+
+}  // namespace platform::db

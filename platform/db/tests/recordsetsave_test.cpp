@@ -1,0 +1,110 @@
+// After a save the recordset shows the row as the database holds it, whether it took the values it
+// wrote or had to read the row back.
+#include "platform/db/recordset.h"
+
+#include "platform/core/variantconvert.h"
+#include "platform/db/tests/testdatabase.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+namespace platform::db {
+namespace {
+
+using testing::TestDatabase;
+
+class RecordsetSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c->executeScript(
+        "CREATE TABLE Typed (T_ID INTEGER PRIMARY KEY AUTOINCREMENT, T_Int INTEGER, T_Real REAL, "
+        "T_Text TEXT COLLATE NOCASE, T_Num NUMERIC, T_Any, T_Required INTEGER NOT NULL DEFAULT 5);"
+        "INSERT INTO Typed (T_ID, T_Int, T_Text) VALUES (1, 1, 'one'), (2, 2, 'two');");
+  }
+  // What a fresh read of the database shows in that column of that row.
+  QVariant stored(const QString& column, int id) {
+    return c->scalar(QString("SELECT %1 FROM Typed WHERE T_ID = ?").arg(column), {id});
+  }
+  TestDatabase db;
+  std::shared_ptr<Connection> c = db.main();
+};
+
+TEST_F(RecordsetSaveTest, TheSavedRowShowsWhatItsColumnsKept) {
+  const struct {
+    const char* column;
+    QVariant value;
+  } cases[] = {
+      {"T_Int", true},        {"T_Int", 5.0},          {"T_Int", 5.5},           {"T_Int", "12"},
+      {"T_Int", "abc"},       {"T_Int", QVariant::fromValue(nullptr)},              {"T_Real", 3},
+      {"T_Real", 2.25},       {"T_Real", -0.0},        {"T_Real", QDate(2024, 2, 29)},
+      {"T_Text", 7},          {"T_Text", 2.5},         {"T_Text", "O'Brien"},    {"T_Num", "1e2"},
+      {"T_Num", 4.0},         {"T_Any", 4.0},          {"T_Any", "12"},          {"T_Any", QByteArray("\0\1", 2)},
+      {"T_Required", 6},
+  };
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Typed ORDER BY T_ID", CursorType::Keyset, LockType::Optimistic);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.column) + " = " + test.value.toString().toStdString());
+    rs.MoveFirst();
+    rs.setValue(test.column, test.value);
+    rs.Update();
+    const QVariant shown = rs.value(test.column);
+    const QVariant expected = stored(test.column, 1);
+    EXPECT_EQ(shown.typeId(), expected.typeId());
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(rs.value("T_Text"), stored("T_Text", 1));  // the columns not written are as they were
+  }
+}
+
+TEST_F(RecordsetSaveTest, AColumnShownTwiceShowsItsNewValueTwice) {
+  Recordset rs(c);
+  rs.Open("SELECT T_ID, T_Int, T_Text, T_Int AS IntAgain FROM Typed WHERE T_ID = 2", CursorType::Keyset,
+          LockType::Optimistic);
+  rs.setValue("T_Int", 9.0);
+  rs.Update();
+  EXPECT_EQ(rs.value("T_Int"), QVariant(9));
+  EXPECT_EQ(rs.value("IntAgain"), QVariant(9));
+  rs.setValue("T_Int", 10);
+  rs.setValue("IntAgain", 11);  // the last of the two is written
+  rs.Update();
+  EXPECT_EQ(stored("T_Int", 2).toInt(), 11);
+  EXPECT_EQ(rs.value("T_Int").toInt(), 11);
+  EXPECT_EQ(rs.value("IntAgain").toInt(), 11);
+}
+
+TEST_F(RecordsetSaveTest, WhatATriggerWroteIsShownToo) {
+  c->executeScript(
+      "INSERT INTO Notes (Note_Text) VALUES ('untouched');"
+      "CREATE TRIGGER stamp_text AFTER UPDATE OF T_Int ON Typed BEGIN "
+      "  UPDATE Typed SET T_Text = 'stamped ' || NEW.T_Int WHERE T_ID = NEW.T_ID; "
+      "  UPDATE Notes SET Note_Text = 'touched by ' || NEW.T_ID; END;");
+  Recordset notes(c);
+  notes.Open("SELECT rowid AS NoteRow, Note_Text FROM Notes", CursorType::Keyset, LockType::Optimistic);
+  EXPECT_EQ(notes.value("Note_Text").toString(), "untouched");
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Typed WHERE T_ID = 2", CursorType::Keyset, LockType::Optimistic);
+  rs.setValue("T_Int", 20);
+  rs.Update();
+  EXPECT_EQ(rs.value("T_Text").toString(), "stamped 20");
+  // the other recordset of this connection reads its row again when it moves onto it
+  notes.MoveFirst();
+  EXPECT_EQ(notes.value("Note_Text").toString(), "touched by 2");
+}
+
+TEST_F(RecordsetSaveTest, ATableJoinedWithItselfIsWrittenThroughItsOwnKey) {
+  // The first column shows the key of the table's other appearance; the row written is the one of
+  // the appearance named by the table's own name.
+  Recordset rs(c);
+  rs.Open("SELECT Neighbour.T_ID AS NextID, Typed.* FROM Typed AS Neighbour, Typed WHERE Neighbour.T_ID = "
+          "Typed.T_ID + 1",
+          CursorType::Keyset, LockType::Optimistic);
+  ASSERT_EQ(rs.RecordCount(), 1);
+  EXPECT_EQ(rs.value("NextID").toInt(), 2);
+  rs.setValue("T_Text", "written");
+  rs.Update();
+  EXPECT_EQ(stored("T_Text", 1).toString(), "written");
+  EXPECT_EQ(stored("T_Text", 2).toString(), "two");
+}
+
+}  // namespace
+}  // namespace platform::db

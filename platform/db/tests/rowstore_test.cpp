@@ -1,0 +1,105 @@
+#include "platform/db/rowstore.h"
+
+#include "platform/core/variantconvert.h"
+#include "platform/db/connection.h"
+#include "platform/db/tests/testdatabase.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace platform::db {
+namespace {
+
+class RowStoreTest : public ::testing::Test {
+ protected:
+  testing::TestDatabase db;
+  std::shared_ptr<Connection> c = db.main();
+};
+
+TEST_F(RowStoreTest, KeepsEveryKindOfValueAsRead) {
+  const QVariantList values = {VariantConvert::null(), 42, static_cast<qlonglong>(1) << 40, -2.5, QString(),
+                               QString("Grüße, 'quoted'"), QByteArray("\0\1\2", 3)};
+  QStringList placeholders;
+  for (int i = 1; i <= values.size(); ++i) placeholders << QString("?%1").arg(i);
+  Statement row(c->handle(), "SELECT " + placeholders.join(", "));
+  row.bindAll(values);
+  ASSERT_TRUE(row.step());
+  RowStore store(static_cast<int>(values.size()));
+  store.appendRow(row.handle());
+  store.appendNullRow();
+  for (int column = 0; column < values.size(); ++column) {
+    const QVariant read = store.value(0, column);
+    if (column == 0) {
+      EXPECT_TRUE(VariantConvert::isNull(read));
+    } else {
+      EXPECT_EQ(read.typeId(), values[column].typeId()) << column;
+      EXPECT_EQ(read, values[column]) << column;
+    }
+    EXPECT_TRUE(VariantConvert::isNull(store.value(1, column))) << column;
+  }
+  EXPECT_EQ(store.integer(0, 1), 42);
+  EXPECT_EQ(store.integer(0, 3), 0);  // no integer there
+}
+
+TEST_F(RowStoreTest, RowsAcrossManyBlocksAndRewrittenTextsKeepTheirValues) {
+  // 3 columns: a number, a text and a real; more rows than one block holds.
+  Statement rows(c->handle(),
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                 "SELECT i, 'row ' || i, i / 4.0 FROM n");
+  RowStore store(3);
+  while (rows.step()) store.appendRow(rows.handle());
+  ASSERT_EQ(store.rowCount(), 5000);
+
+  // Texts written again and again leave their old bytes behind until the store compacts itself.
+  Statement text(c->handle(), "SELECT ?1");
+  for (int round = 0; round < 40; ++round) {
+    const QString big = QString(64 * 1024, QChar('a' + round % 26));
+    text.bind(1, big);
+    ASSERT_TRUE(text.step());
+    store.setColumns(round * 100, {1}, text.handle());
+    text.reset();
+    Statement::BoundValue replaced;
+    replaced.kind = Statement::BoundValue::Text;
+    replaced.bytes = QByteArray("set ") + QByteArray::number(round);
+    store.set(round * 100 + 1, 1, replaced);
+    EXPECT_EQ(store.value(round * 100, 1).toString(), big);
+  }
+  for (int row = 0; row < 5000; ++row) {
+    EXPECT_EQ(store.value(row, 0).toInt(), row + 1);
+    EXPECT_EQ(store.value(row, 2).toDouble(), (row + 1) / 4.0);
+    const int round = row / 100;
+    QString expected = QString("row %1").arg(row + 1);
+    if (row % 100 == 0 && round < 40) expected = QString(64 * 1024, QChar('a' + round % 26));
+    if (row % 100 == 1 && round < 40) expected = QString("set %1").arg(round);
+    ASSERT_EQ(store.value(row, 1).toString(), expected) << row;
+  }
+  store.setNull(0, 1);
+  EXPECT_TRUE(VariantConvert::isNull(store.value(0, 1)));
+}
+
+TEST_F(RowStoreTest, AStoreOnTheBlocksOfAnEarlierOneShowsOnlyItsOwnRows) {
+  Statement rows(c->handle(),
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "SELECT i, 'first ' || i FROM n");
+  {
+    RowStore earlier(2);
+    while (rows.step()) earlier.appendRow(rows.handle());
+  }  // its blocks are kept for the next store
+  RowStore later(2);
+  for (int i = 0; i < 3000; ++i) later.appendNullRow();
+  Statement::BoundValue number;
+  number.kind = Statement::BoundValue::Integer;
+  number.integer = 7;
+  later.set(2999, 0, number);
+  for (int row = 0; row < 3000; ++row) {
+    ASSERT_TRUE(VariantConvert::isNull(later.value(row, 1))) << row;
+    ASSERT_EQ(VariantConvert::isNull(later.value(row, 0)), row != 2999) << row;
+  }
+  EXPECT_EQ(later.value(2999, 0).toInt(), 7);
+  RowStore moved(std::move(later));
+  EXPECT_EQ(moved.rowCount(), 3000);
+  EXPECT_EQ(moved.value(2999, 0).toInt(), 7);
+}
+
+}  // namespace
+}  // namespace platform::db

@@ -1,0 +1,63 @@
+#include "platform/db/statement.h"
+
+#include "platform/core/error.h"
+#include "platform/core/testing/errorcapture.h"
+#include "platform/core/variantconvert.h"
+
+#include <QDate>
+#include <QPoint>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace platform::db {
+namespace {
+
+using Bound = Statement::BoundValue;
+
+TEST(Statement, VariantsReachTheEngineAsTheOldRuntimeStoredThem) {
+  const struct {
+    const char* name;
+    QVariant value;
+    Bound::Kind kind;
+    int64_t integer;
+    double real;
+    QByteArray bytes;
+  } cases[] = {
+      {"Null", VariantConvert::null(), Bound::Null, 0, 0, {}},
+      {"Empty", QVariant(), Bound::Null, 0, 0, {}},
+      {"True", true, Bound::Integer, -1, 0, {}},
+      {"False", false, Bound::Integer, 0, 0, {}},
+      {"int", -7, Bound::Integer, -7, 0, {}},
+      {"short", QVariant::fromValue<short>(-3), Bound::Integer, -3, 0, {}},
+      {"uchar", QVariant::fromValue<uchar>(200), Bound::Integer, 200, 0, {}},
+      {"uint", QVariant::fromValue<uint>(4000000000u), Bound::Integer, 4000000000, 0, {}},
+      {"qlonglong", QVariant::fromValue<qlonglong>(int64_t{1} << 40), Bound::Integer, int64_t{1} << 40, 0, {}},
+      {"ulong", QVariant::fromValue<ulong>(9), Bound::Integer, 9, 0, {}},
+      {"double", 2.5, Bound::Real, 0, 2.5, {}},
+      {"float", QVariant::fromValue<float>(0.5f), Bound::Real, 0, 0.5, {}},
+      {"date", QDate(1900, 1, 1), Bound::Real, 0, 2.0, {}},  // day count from 1899-12-30
+      {"text", QString("O'Brien"), Bound::Text, 0, 0, "O'Brien"},
+      {"bytes", QByteArray("\0\1", 2), Bound::Blob, 0, 0, QByteArray("\0\1", 2)},
+  };
+  for (const auto& test : cases) {
+    const Bound bound = Statement::boundValue(test.value);
+    EXPECT_EQ(bound.kind, test.kind) << test.name;
+    EXPECT_EQ(bound.integer, test.integer) << test.name;
+    EXPECT_EQ(bound.real, test.real) << test.name;
+    EXPECT_EQ(bound.bytes, test.bytes) << test.name;
+  }
+}
+
+TEST(Statement, VariantsThatCannotBeStoredAreRefused) {
+  using platform::testing::caughtErrorNumber;
+  const qulonglong tooBig = static_cast<qulonglong>(std::numeric_limits<qint64>::max()) + 1;
+  EXPECT_EQ(caughtErrorNumber([&] { Statement::boundValue(QVariant::fromValue<qulonglong>(tooBig)); }),
+            platform::RuntimeError::Overflow);
+  EXPECT_EQ(caughtErrorNumber([&] { Statement::boundValue(QVariant::fromValue<ulong>(tooBig)); }),
+            platform::RuntimeError::Overflow);
+  EXPECT_EQ(caughtErrorNumber([&] { Statement::boundValue(QPoint(1, 2)); }), platform::RuntimeError::TypeMismatch);
+}
+
+}  // namespace
+}  // namespace platform::db
