@@ -774,6 +774,10 @@ void Recordset::insertNewRow() {
       for (int column : given) insert.bind(++position, m_newValues[static_cast<size_t>(column)]);
       if (addKey) insert.bind(++position, static_cast<qlonglong>(key));
       runRowWrite(insert);
+      // A trigger of the schema may drop the insert: then there is no row, and the last key given
+      // out on this connection is another row's.
+      if (sqlite3_changes(db) == 0)
+        throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("no row was stored in ") + part.info->name);
       rowids[static_cast<size_t>(table)] = sqlite3_last_insert_rowid(db);
       m_connection->noteRowWrite(part.info->id, rowids[static_cast<size_t>(table)]);
     }

@@ -2,7 +2,9 @@
 // wrote or had to read the row back.
 #include "platform/db/recordset.h"
 
+#include "platform/core/testing/errorcapture.h"
 #include "platform/core/variantconvert.h"
+#include "platform/db/dberror.h"
 #include "platform/db/tests/testdatabase.h"
 
 #include <QDate>
@@ -89,6 +91,18 @@ TEST_F(RecordsetSaveTest, WhatATriggerWroteIsShownToo) {
   // the other recordset of this connection reads its row again when it moves onto it
   notes.MoveFirst();
   EXPECT_EQ(notes.value("Note_Text").toString(), "touched by 2");
+}
+
+TEST_F(RecordsetSaveTest, ANewRowTheDatabaseDroppedIsNoRowOfTheRecordset) {
+  c->executeScript("CREATE TRIGGER drop_new BEFORE INSERT ON Typed BEGIN SELECT RAISE(IGNORE); END;");
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Typed ORDER BY T_ID", CursorType::Keyset, LockType::Optimistic);
+  rs.AddNew();
+  rs.setValue("T_Text", "dropped");
+  EXPECT_EQ(platform::testing::caughtErrorNumber([&] { rs.Update(); }), DbError::NotAllowedInContext);
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Typed").toInt(), 2);
+  EXPECT_EQ(rs.RecordCount(), 2);
+  rs.CancelUpdate();
 }
 
 TEST_F(RecordsetSaveTest, ATableJoinedWithItselfIsWrittenThroughItsOwnKey) {
