@@ -53,8 +53,10 @@ void IPCommand::LotMessage(const QString& sLotMessage) {
 
 void IPCommand::subscribeHandler() {
   const auto wrapper = Singletons::commWrapper();
-  // The handler reads one whole message per data event.
+  // The handler reads one whole message per data event; a message cut off before its terminator
+  // comes alone instead of spoiling the one after it.
   wrapper->setMessageTerminator(MessageHandler::kTerminator);
+  wrapper->setMessageStarts(MessageHandler::startTexts());
   const auto channel = wrapper->EventChannel();
   m_dataCookie = channel->Subscribe(m_handler.get(), platform::serial::CommWrapper::kDataReceivedEvent);
   m_errorCookie = channel->Subscribe(m_handler.get(), platform::serial::CommWrapper::kWrapperErrorEvent);

@@ -36,6 +36,11 @@ constexpr std::array<int, 6> kReportedStatusCodes = {59, 60, 61, 64, 65, 66};
 
 const QString MessageHandler::kFallbackLotMessage = QStringLiteral("A0").repeated(24);
 
+const QList<QByteArray>& MessageHandler::startTexts() {
+  static const QList<QByteArray> starts = {"sCD", "r", "z", "k", "c"};
+  return starts;
+}
+
 bool MessageHandler::isWellFormedLotMessage(const QString& text) {
   return text.size() == kLotMessageLength && HexText::isUpperHex(text);
 }
@@ -77,17 +82,20 @@ QString MessageHandler::extractBody(const QString& text, const QString& startTex
   return text.mid(start + 1, length);
 }
 
-// A status body must reach the last field that is read and hold nothing but digit pairs: a
-// truncated or garbled body is asked for again instead of being read as zeros.
-bool MessageHandler::isSoundStatusBody(const QString& body) {
-  const QStringView checked = QStringView(body).mid(RecordBuilder::kSequencePosition - 1);
-  return body.size() >= RecordBuilder::kStatusBodyMinimum && checked.size() % 2 == 0 &&
-         HexText::isUpperHex(checked) && HexText::ChecksumOK(checked);
+// Checked text of whole digit pairs whose sum passes. A short body is sound: the fields it does not
+// reach read 0. A digit that is no upper-case hex digit, or a digit without its pair, would read as 0
+// and could let a garbled message pass its sum, so such a body is asked for again.
+bool MessageHandler::isSoundDigitText(QStringView checked) {
+  return checked.size() % 2 == 0 && HexText::isUpperHex(checked) && HexText::ChecksumOK(checked);
 }
 
-bool MessageHandler::isSoundConfigBody(const QString& body) {
-  return body.size() >= RecordBuilder::kConfigBodyMinimum && body.size() % 2 == 0 && HexText::isUpperHex(body) &&
-         HexText::ChecksumOK(body);
+bool MessageHandler::wasApplied(const QString& body) const {
+  return std::find(m_appliedBodies.begin(), m_appliedBodies.end(), body) != m_appliedBodies.end();
+}
+
+void MessageHandler::noteApplied(const QString& body) {
+  m_appliedBodies.push_back(body);
+  if (m_appliedBodies.size() > kAppliedWindow) m_appliedBodies.pop_front();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,7 +140,9 @@ void MessageHandler::ParseSMessage(const QString& text) {
     m_sStatusBody = extractBody(text, QStringLiteral("sCD"));
     // Subscribers may hand in more work while the records go out; keep this message's own copy.
     const QString body = m_sStatusBody;
-    if (m_nLastSequence != kNoSequence && body == m_sLastAcceptedBody) {
+    // The same message again (a lost acknowledgement, or the analyser going back after a retransmit
+    // request it was sent for a garbled number): answered, never applied twice.
+    if (wasApplied(body)) {
       SendAck();
       return;
     }
@@ -143,7 +153,7 @@ void MessageHandler::ParseSMessage(const QString& text) {
       publish(RawMessage, raw);
     }
     const int seq = RecordBuilder::byteAt(body, RecordBuilder::kSequencePosition);
-    if (!isSoundStatusBody(body)) {
+    if (!isSoundDigitText(QStringView(body).mid(RecordBuilder::kSequencePosition - 1))) {
       requestRetransmit(seq);
       report(IPError::MessageCheckFailed, kParseS, QStringLiteral(" Seq # = %1").arg(seq));
       return;
@@ -165,7 +175,7 @@ void MessageHandler::ParseSMessage(const QString& text) {
       }
     }
     m_nLastSequence = static_cast<int16_t>(seq);
-    m_sLastAcceptedBody = body;
+    noteApplied(body);
     try {
       applyStatus(body);
     } catch (const platform::Error& e) {
@@ -245,7 +255,8 @@ void MessageHandler::PublishTestResults(const QString& body) {
 void MessageHandler::ParseRMessage(const QString& text) {
   try {
     const QString body = extractBody(text, QStringLiteral("r"));
-    if (body.size() != RecordBuilder::kCarouselBodyLength || !HexText::isUpperHex(body)) return;
+    // Only the length decides: a digit that is not hex reads its byte as 0, as in every other field.
+    if (body.size() != RecordBuilder::kCarouselBodyLength) return;
     report(IPError::CarouselLogged, kParseR, QStringLiteral("r") + body);
     const typeReagentCarousel record = RecordBuilder::reagentCarousel(body);
     // Only a lot message handed in for this carousel counts: an older one may name other reagents.
@@ -301,7 +312,8 @@ void MessageHandler::ParseZMessage(const QString& text) {
 void MessageHandler::ParseCMessage(const QString& text) {
   try {
     const QString body = extractBody(text, QStringLiteral("c"));
-    if (!isSoundConfigBody(body)) {
+    // A short table is published with the steps it does not reach read as 0.
+    if (!isSoundDigitText(body)) {
       report(IPError::MessageCheckFailed, kParseC, QStringLiteral("c Message check error"));
       return;
     }

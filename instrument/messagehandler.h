@@ -8,8 +8,11 @@
 #include "platform/core/error.h"
 #include "platform/core/eventchannel.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <array>
+#include <deque>
 #include <memory>
 
 namespace instrument {
@@ -22,6 +25,9 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
 
   void LotMessage(const QString& sLotMessage) { m_sLotMessage = sLotMessage; }
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
+
+  // What the analyser's messages begin with; none of them occurs inside a body of hex digits.
+  static const QList<QByteArray>& startTexts();
 
   // 48 upper-case hex digits: the only lot message the analyser is ever sent.
   static bool isWellFormedLotMessage(const QString& text);
@@ -42,8 +48,9 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
 
   // Status errors and records of an accepted status message.
   void applyStatus(const QString& body);
-  static bool isSoundStatusBody(const QString& body);
-  static bool isSoundConfigBody(const QString& body);
+  static bool isSoundDigitText(QStringView checked);
+  bool wasApplied(const QString& body) const;
+  void noteApplied(const QString& body);
   static QString extractBody(const QString& text, const QString& startText);
   static enumIPMode currentMode();
   static void send(const QString& text);
@@ -58,9 +65,11 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   QString m_sLotMessage;
   QString m_sStatusBody;
   std::array<QString, 6> m_sTempHistory;
-  // The body of the last accepted status message: the same body again is a re-send after a lost
-  // acknowledgement, answered but not applied twice.
-  QString m_sLastAcceptedBody;
+  // Bodies of the status messages applied last, oldest first. A body carries its sequence number, so
+  // one found here is a message sent again. The window spans twice the numbers a jump is judged by,
+  // and stays far below the 256 after which numbers come round again.
+  static constexpr size_t kAppliedWindow = 64;
+  std::deque<QString> m_appliedBodies;
 };
 
 }  // namespace instrument

@@ -15,11 +15,8 @@ class RecordBuilder {
   static constexpr int kTemperatureBlockLength = 32;
   static constexpr int kStatusBytePosition = 155;
   static constexpr int kStatusCodePosition = 211;
-  // The last field the proxy reads ends here.
-  static constexpr int kStatusBodyMinimum = 230;
-  // Reagent carousel body: exactly this many digits. Configuration body: at least this many.
+  // Reagent carousel body: exactly this many digits.
   static constexpr int kCarouselBodyLength = 72;
-  static constexpr int kConfigBodyMinimum = 384;
 
   static int byteAt(const QString& body, int position);
   static int wordAt(const QString& body, int position);

@@ -116,6 +116,79 @@ TEST_F(MessageHandlerTest, AMessageSentAgainAfterALostAcknowledgementIsAnsweredB
   EXPECT_EQ(names(take()).size(), 5);
 }
 
+TEST_F(MessageHandlerTest, AShortStatusBodyWhoseSumPassesIsAcceptedWithTheMissingFieldsAsZero) {
+  acceptFirst(30);
+  struct Case {
+    const char* name;
+    QByteArray message;
+    int32_t pmtCount;
+    int16_t sampleNumber;
+  };
+  // Every field set, the status bytes and temperatures too: what a short body does not reach reads 0.
+  auto full = [&](int sequence) {
+    return status(sequence).count(5, 0x123456).word(77, 0x0155).statusByte(0, 0x01).temperatures(0x300);
+  };
+  const Case cases[] = {
+      {"120 digits", full(31).message(120), 0x123456, 0x155},
+      // A field partly beyond the end reads the digits there: here the checksum byte E0.
+      {"the sequence number and its sum", full(32).message(6), 0xE0, 0},
+      {"CD alone", QByteArray("sCD") + char(26), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    feed(c.message);
+    EXPECT_EQ(sent(), QByteArray(1, kAck));
+    const auto entries = take();
+    ASSERT_EQ(names(entries), (QStringList{"N6", "N0", "N1", "N2", "N3"}));
+    EXPECT_EQ(entries[3].data.value<typeTempData>().nLumTemp, 0);
+    const typeTestResults result = entries.back().data.value<typeTestResults>();
+    EXPECT_EQ(result.lPMTCount[0], c.pmtCount);
+    EXPECT_EQ(result.nSampleNumber, c.sampleNumber);
+    EXPECT_EQ(result.lDarkCount, 0);
+  }
+  feed(status(1).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck)) << "message 0 is the last accepted one";
+  EXPECT_EQ(names(take()).size(), 5);
+}
+
+TEST_F(MessageHandlerTest, MessagesSentAgainFromFurtherBackAreAnsweredButNotAppliedTwice) {
+  acceptFirst(1);
+  QList<QByteArray> messages;
+  for (int sequence = 2; sequence <= 8; ++sequence) {
+    messages.append(status(sequence).message());
+    feed(messages.back());
+    ASSERT_EQ(sent(), QByteArray(1, kAck));
+  }
+  take();
+  // The analyser goes back to 5 and sends 5 to 8 again, then goes on with 9.
+  for (int sequence = 5; sequence <= 8; ++sequence) {
+    feed(messages[sequence - 2]);
+    EXPECT_EQ(sent(), QByteArray(1, kAck)) << sequence;
+    EXPECT_TRUE(take().empty()) << sequence;
+  }
+  feed(status(9).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  EXPECT_EQ(names(take()).size(), 5);
+  // Another message under an old number is new: it is judged as a jump, and taken when it comes again.
+  const QByteArray renumbered = status(5).message();
+  feed(renumbered);
+  EXPECT_EQ(sent(), QByteArray());
+  EXPECT_EQ(names(take()), (QStringList{"N6", "E80047769"}));
+  feed(renumbered);
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  EXPECT_EQ(names(take()).size(), 5);
+}
+
+TEST_F(MessageHandlerTest, AMessageCutOffBeforeTheNextOneIsReportedAloneAndTheNextOneApplied) {
+  acceptFirst(8);
+  // A fragment that carries an old number does not make the handler ask for that number.
+  feed(QByteArray("sCD05") + status(9).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  const auto entries = take();
+  ASSERT_EQ(names(entries), (QStringList{"E5", "N6", "N0", "N1", "N2", "N3"}));
+  EXPECT_EQ(entries[0].errorSource(), QStringLiteral("Devicegate|MessageHandler::ParseSMessage"));
+}
+
 TEST_F(MessageHandlerTest, ACorruptStatusMessageIsAskedForAgainAndNotApplied) {
   acceptFirst(30);
   QByteArray badChecksum = status(31).message();
@@ -147,6 +220,8 @@ TEST_F(MessageHandlerTest, TextWithoutTerminatorIsReportedAndNotAnswered) {
 }
 
 TEST_F(MessageHandlerTest, DispatchesByStartTextAndAcknowledgesAnythingElse) {
+  // The whole text reaches the handler, as from a wrapper that frames on the terminator alone.
+  wrapper->setMessageStarts({});
   const struct {
     QByteArray text;
     QByteArray answer;
@@ -154,8 +229,8 @@ TEST_F(MessageHandlerTest, DispatchesByStartTextAndAcknowledgesAnythingElse) {
       {QByteArray("k") + char(26), QByteArray(1, kAck)},
       {QByteArray("Q") + char(26), QByteArray(1, kAck)},
       {QByteArray("0123") + char(26), QByteArray(1, kAck)},
-      // Both "r" and "sCD": the status parser wins (a bare "sCD" fails its checks).
-      {QByteArray("rsCD") + char(26), retransmit(0)},
+      // Both "r" and "sCD": the status parser wins; a bare "sCD" is message 0 with every field 0.
+      {QByteArray("rsCD") + char(26), QByteArray(1, kAck)},
       // Both "z" and "c": the lot echo parser, which answers nothing without a lot message.
       {QByteArray("zc") + char(26), QByteArray()},
   };
@@ -342,6 +417,25 @@ TEST_F(MessageHandlerTest, WithoutAUsableLotMessageTheFallbackIsSent) {
   }
 }
 
+TEST_F(MessageHandlerTest, ACarouselDigitThatIsNotHexReadsItsByteAsZero) {
+  QByteArray message = carouselMessage();
+  message.replace(25, 2, "G1");  // reagent number of position 0
+  QList<int16_t> numbers;
+  records().hook = [&](int32_t id, QVariant& data) {
+    if (id == ReagentInfo) {
+      numbers = data.value<typeReagentCarousel>().nReagentNumber;
+      command->LotMessage(kLot);
+    }
+    return true;
+  };
+  feed(message);
+  ASSERT_EQ(numbers.size(), 12);
+  EXPECT_EQ(numbers[0], 0);
+  EXPECT_EQ(numbers[1], 0xAB);
+  EXPECT_EQ(names(take()), (QStringList{"E80047763", "N4", "E80047764"}));
+  EXPECT_EQ(sent(), ("r" + kLot + "z").toLatin1());
+}
+
 TEST_F(MessageHandlerTest, ACarouselOfAnotherLengthIsIgnored) {
   for (const int length : {71, 73}) {
     feed(carouselMessage(length));
@@ -363,15 +457,31 @@ TEST_F(MessageHandlerTest, TheConfigurationTableIsLoggedPublishedAndNeverAnswere
 
   QByteArray badChecksum = configMessage(1);
   badChecksum[5] = badChecksum.at(5) == '1' ? '2' : '1';
-  QByteArray shortBody = QByteArray("c") + QByteArray(382, '0') + "00" + char(26);
-  shortBody.remove(10, 2);
-  for (const QByteArray& message : {badChecksum, shortBody}) {
+  QByteArray oddLength = configMessage(1);
+  oddLength.insert(7, 'F');
+  QByteArray lowerCase = configMessage(1);
+  lowerCase[3] = 'a';
+  for (const QByteArray& message : {badChecksum, oddLength, lowerCase}) {
     feed(message);
     entries = take();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].errorNumber(), IPError::MessageCheckFailed);
     EXPECT_EQ(entries[0].errorText(), QStringLiteral("c Message check error"));
   }
+  EXPECT_EQ(sent(), QByteArray());
+}
+
+TEST_F(MessageHandlerTest, AShortConfigurationTableIsPublishedWithTheMissingStepsAsZero) {
+  // High bytes of all 64 steps, then the low bytes of the first two: 01 02 01 FC adds up to 256.
+  QByteArray body = "0102" + QByteArray(124, '0') + "01FC";
+  feed(QByteArray("c") + body + char(26));
+  const auto entries = take();
+  ASSERT_EQ(names(entries), (QStringList{"E80047762", "N7"}));
+  const typeConfigData table = entries[1].data.value<typeConfigData>();
+  EXPECT_EQ(table.nSteps[0], 0x0101);
+  EXPECT_EQ(table.nSteps[1], 0x02FC);
+  EXPECT_EQ(table.nSteps[2], 0);
+  EXPECT_EQ(table.nExtra, QList<int16_t>(64, 0));
   EXPECT_EQ(sent(), QByteArray());
 }
 

@@ -115,12 +115,15 @@ class StatusBody {
     return *this;
   }
 
-  QByteArray body() const {
+  // The first `length` digits, the last two of them the checksum byte (a body ends where the
+  // analyser stops sending; the fields it does not reach read 0).
+  QByteArray body(int length = 232) const {
+    const QByteArray digits = m_digits.left(length - 2);
     int sum = 0;
-    for (int i = 2; i < m_digits.size(); i += 2) sum += m_digits.mid(i, 2).toInt(nullptr, 16);
-    return m_digits + hex((256 - sum % 256) % 256, 2);
+    for (int i = 2; i < digits.size(); i += 2) sum += digits.mid(i, 2).toInt(nullptr, 16);
+    return digits + hex((256 - sum % 256) % 256, 2);
   }
-  QByteArray message() const { return QByteArray("s") + body() + char(26); }
+  QByteArray message(int length = 232) const { return QByteArray("s") + body(length) + char(26); }
 
  private:
   QByteArray m_digits;

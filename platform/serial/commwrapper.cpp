@@ -139,7 +139,22 @@ void CommWrapper::readFromLink() {
 qsizetype CommWrapper::nextMessageLength() const {
   if (!m_terminator) return m_buffer.size();
   const qsizetype end = m_buffer.indexOf(*m_terminator);
-  return end < 0 ? 0 : end + 1;
+  if (end < 0) return 0;
+  const auto [first, firstLength] = firstStart(0, end);
+  if (first >= 0) {
+    const qsizetype next = firstStart(first + firstLength, end).first;
+    if (next >= 0) return next;
+  }
+  return end + 1;
+}
+
+std::pair<qsizetype, qsizetype> CommWrapper::firstStart(qsizetype from, qsizetype before) const {
+  std::pair<qsizetype, qsizetype> found{-1, 0};
+  for (const QByteArray& start : m_starts) {
+    const qsizetype at = m_buffer.indexOf(start, from);
+    if (at >= 0 && at + start.size() <= before && (found.first < 0 || at < found.first)) found = {at, start.size()};
+  }
+  return found;
 }
 
 qsizetype CommWrapper::visibleCount() const {

@@ -6,6 +6,9 @@
 // them and hands on one whole message (up to and including the terminator) per data event:
 // inside that event ReceivedText answers exactly that message. Outside an event ReceivedText
 // answers everything received so far, which is what callers that poll the line expect.
+// With message starts set as well, a message that is cut off (its start text, but another start
+// text before the terminator) is handed on alone, so that it is not glued onto the message after
+// it. Bytes before the first start text stay in front of the message they precede.
 // A handler is never entered again while it runs: bytes that arrive meanwhile wait for the
 // next event.
 //
@@ -15,12 +18,14 @@
 #include "platform/serial/portsettings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QObject;
 class QSocketNotifier;
@@ -63,6 +68,8 @@ class CommWrapper {
 
   // Frames data events on this character; none hands on whatever has arrived.
   void setMessageTerminator(std::optional<char> terminator) { m_terminator = terminator; }
+  // The texts a message can begin with; empty (the default) frames on the terminator alone.
+  void setMessageStarts(QList<QByteArray> starts) { m_starts = std::move(starts); }
   // Reads what is waiting and raises the events it makes. Does nothing while an event is raised.
   void processInput();
   // Blocks until new bytes arrived (true) or timeoutMs passed (false).
@@ -78,6 +85,8 @@ class CommWrapper {
   void readFromLink();
   void noteFailure(int32_t number, const QString& description);
   qsizetype nextMessageLength() const;
+  // The first start text at or after `from`, before `before`: its position and length, or -1.
+  std::pair<qsizetype, qsizetype> firstStart(qsizetype from, qsizetype before) const;
   qsizetype visibleCount() const;
   // Raises one event with `visible` bytes readable; answers how many the subscribers took.
   qsizetype deliver(int32_t eventId, qsizetype visible, QVariant data);
@@ -95,6 +104,7 @@ class CommWrapper {
   bool m_testSwitch = false;
   bool m_active = true;
   std::optional<char> m_terminator;
+  QList<QByteArray> m_starts;
 
   std::unique_ptr<ByteLink> m_link;
   QByteArray m_buffer;

@@ -13,6 +13,8 @@ namespace {
 constexpr int kMaxPollMs = 100;
 constexpr int kSplitPauseMs = 5;
 constexpr int kJump = 40;
+constexpr int kShortBodyDigits = 120;
+constexpr int kGoBackMessages = 3;
 const QByteArray kNoise("\xff\x00#~?\x7f", 6);
 
 QByteArray spoiled(const QByteArray& lot) {
@@ -295,6 +297,29 @@ void AnalyserSimulator::sendNewStatus(Clock::time_point now) {
     case Fault::SequenceJump:  // the number was moved above
       transmit(sequence, message, now);
       break;
+    case Fault::ShortBody: {
+      const QByteArray shortMessage = MessageEncoder::withShortBody(message, kShortBodyDigits);
+      m_history[sequence] = shortMessage;
+      transmit(sequence, shortMessage, now);
+      break;
+    }
+    case Fault::Fragment:
+      write(QByteArray("sCD") + MessageEncoder::hex((sequence + 253) % 256, 2));
+      transmit(sequence, message, now);
+      break;
+    case Fault::GoBack: {
+      std::deque<int> again;
+      for (int back = kGoBackMessages; back >= 1; --back) {
+        const int earlier = (sequence + 256 - back) % 256;
+        if (m_history.count(earlier)) again.push_back(earlier);
+      }
+      again.push_back(sequence);
+      const int first = again.front();
+      again.pop_front();
+      m_resendQueue.insert(m_resendQueue.begin(), again.begin(), again.end());
+      transmit(first, m_history[first], now);
+      break;
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 // vl-analyser-sim: an analyser on a pseudo-terminal. Prints the device path to open, then takes
 // commands on standard input, one a line: a fault name (checksum, split, joined, lose, gap, repeat,
-// noise, jump) for the next status message, "carousel" to read the carousel again, "state" to print
+// noise, jump, short, fragment, goback) for the next status message, "carousel" to read the carousel again, "state" to print
 // what it has seen, "quit" to end.
 #include "tools/simulator/analysersimulator.h"
 
@@ -66,7 +66,8 @@ int main(int argc, char* argv[]) {
   const std::map<std::string, Fault> faults = {
       {"checksum", Fault::BadChecksum}, {"split", Fault::Split},     {"joined", Fault::Joined},
       {"lose", Fault::Lose},            {"gap", Fault::SequenceGap}, {"repeat", Fault::Repeat},
-      {"noise", Fault::Noise},          {"jump", Fault::SequenceJump}};
+      {"noise", Fault::Noise},          {"jump", Fault::SequenceJump}, {"short", Fault::ShortBody},
+      {"fragment", Fault::Fragment},    {"goback", Fault::GoBack}};
   std::string command;
   while (!g_stop && std::getline(std::cin, command)) {
     if (command == "quit") return 0;

@@ -85,4 +85,9 @@ QByteArray MessageEncoder::withBadChecksum(const QByteArray& message) {
   return spoiled;
 }
 
+QByteArray MessageEncoder::withShortBody(const QByteArray& statusMessage, int digits) {
+  const QByteArray body = statusMessage.mid(1, digits - 2);  // after the "s"
+  return QByteArray("s") + withChecksum(body, 3) + kTerminator;
+}
+
 }  // namespace analysersim

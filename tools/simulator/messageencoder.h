@@ -17,6 +17,8 @@ class MessageEncoder {
   static QByteArray configMessage(const ConfigContent& content);
   // The same message with its checksum byte spoiled.
   static QByteArray withBadChecksum(const QByteArray& message);
+  // The same status message ending after `digits` body digits, the last two a checksum byte that fits.
+  static QByteArray withShortBody(const QByteArray& statusMessage, int digits);
 
   static QByteArray hex(int value, int digits);
 

@@ -16,6 +16,9 @@ enum class Fault {
   Repeat,        // the message goes out twice, as after a lost acknowledgement
   Noise,         // stray bytes before the message
   SequenceJump,  // the numbering jumps by 40
+  ShortBody,     // the message ends after 120 digits, its checksum byte the last two of them
+  Fragment,      // the cut-off start of an earlier message ("sCD" and its number) goes out just before it
+  GoBack,        // the three messages before it go out again first, as after a misread retransmit request
 };
 
 struct SimulatorOptions {

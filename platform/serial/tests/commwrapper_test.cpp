@@ -115,9 +115,14 @@ TEST_F(CommWrapperOnPty, HandsOnOneWholeMessagePerEventHoweverTheBytesArrive) {
       {"two joined", {framed("sCD0102") + framed("rABCD")}, {first, second}},
       {"joined with a tail", {framed("sCD0102") + "rAB", framed("CD")}, {first, second}},
       {"noise before", {QByteArray("\xff\x01#") + framed("rABCD")}, {QStringLiteral("\xff\x01#rABCD\x1a")}},
+      // A message cut off before its terminator comes alone, the noise in front of it with it.
+      {"cut off before the next", {"sCD05", framed("sCD0102")}, {QStringLiteral("sCD05"), first}},
+      {"noise and a cut-off message", {QByteArray("\xff") + "rAB" + framed("sCD0102")},
+       {QStringLiteral("\xffrAB"), first}},
   };
   subscribe();
   wrapper->setMessageTerminator(kEnd);
+  wrapper->setMessageStarts({"sCD", "r", "z"});
   for (const Case& c : cases) {
     reader.messages.clear();
     for (const QByteArray& chunk : c.chunks) {

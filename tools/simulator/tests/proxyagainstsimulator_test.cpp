@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <map>
 #include <set>
 
 using namespace analysersim;
@@ -278,12 +279,15 @@ TEST_F(ProxyAgainstSimulator, AMissingProgramFileIsReported) {
 }
 
 TEST_F(ProxyAgainstSimulator, EveryLineFaultIsRecoveredWithEachMessageAppliedOnce) {
-  // What the analyser saw of the recovery: retransmit requests, re-sends after a missing answer,
-  // and acknowledgements of message 2.
+  // Messages 1 to 3 go through, the fault hits message 4, then 5 to 8 follow. What the analyser saw
+  // of the recovery: retransmit requests, re-sends after a missing answer, and how often some
+  // numbers were acknowledged.
+  constexpr int kFaulty = 4;
+  constexpr int kLast = 8;
   struct Recovery {
     QList<int> retransmitRequests;
     bool resentAfterTimeout;
-    int acknowledgementsOfTwo;
+    std::map<int, int> acknowledgements;  // number -> times
   };
   struct Case {
     const char* name;
@@ -292,14 +296,24 @@ TEST_F(ProxyAgainstSimulator, EveryLineFaultIsRecoveredWithEachMessageAppliedOnc
     Recovery recovery;
   };
   const QList<Case> cases = {
-      {"bad checksum", Fault::BadChecksum, {IPError::MessageCheckFailed}, {{2}, false, 1}},
-      {"split", Fault::Split, {}, {{}, false, 1}},
-      {"joined", Fault::Joined, {}, {{}, false, 1}},
-      {"lost", Fault::Lose, {}, {{}, true, 1}},
-      {"sequence gap", Fault::SequenceGap, {IPError::SequenceGap}, {{2}, false, 1}},
-      {"repeat", Fault::Repeat, {}, {{}, false, 2}},
-      {"noise", Fault::Noise, {}, {{}, false, 1}},
-      {"sequence jump", Fault::SequenceJump, {IPError::SequenceJump}, {{}, true, 0}},
+      {"bad checksum", Fault::BadChecksum, {IPError::MessageCheckFailed}, {{kFaulty}, false, {{kFaulty, 1}}}},
+      {"split", Fault::Split, {}, {{}, false, {{kFaulty, 1}}}},
+      {"joined", Fault::Joined, {}, {{}, false, {{kFaulty, 1}}}},
+      {"lost", Fault::Lose, {}, {{}, true, {{kFaulty, 1}}}},
+      {"sequence gap", Fault::SequenceGap, {IPError::SequenceGap}, {{kFaulty}, false, {{kFaulty, 1}}}},
+      {"repeat", Fault::Repeat, {}, {{}, false, {{kFaulty, 2}}}},
+      {"noise", Fault::Noise, {}, {{}, false, {{kFaulty, 1}}}},
+      {"sequence jump", Fault::SequenceJump, {IPError::SequenceJump}, {{}, true, {{kFaulty, 0}}}},
+      // Taken with the fields it does not reach as 0.
+      {"short body", Fault::ShortBody, {}, {{}, false, {{kFaulty, 1}}}},
+      // "sCD01" with no terminator: reported alone, never glued onto message 4 or asked for.
+      {"glued fragment", Fault::Fragment, {platform::RuntimeError::InvalidProcedureCall}, {{}, false, {{kFaulty, 1}}}},
+      // 1 to 3 come again and are answered, not applied.
+      {"goes back", Fault::GoBack, {}, {{}, false, {{1, 2}, {2, 2}, {3, 2}, {kFaulty, 1}}}},
+  };
+  auto acknowledgedNumbers = [&] {
+    const SimulatorState s = sim->state();
+    return std::set<int>(s.statusAcknowledged.begin(), s.statusAcknowledged.end());
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,34 +321,31 @@ TEST_F(ProxyAgainstSimulator, EveryLineFaultIsRecoveredWithEachMessageAppliedOnc
     start();
     enterRunAndExchangeLots();
     proxy->log.clear();
-    sim->queueStatus(numbered(1));
-    ASSERT_TRUE(pumpUntil([&] { return sim->state().statusAcknowledged.size() == 1; }));
+    for (int sample = 1; sample < kFaulty; ++sample) sim->queueStatus(numbered(sample));
+    ASSERT_TRUE(pumpUntil([&] { return sim->state().statusAcknowledged.size() == kFaulty - 1; }));
     sim->injectFault(c.fault);
-    for (int sample = 2; sample <= 5; ++sample) sim->queueStatus(numbered(sample));
-    ASSERT_TRUE(pumpUntil([&] { return resultSamples().size() >= 5 && sim->state().queuedStatus == 0; }));
-    ASSERT_TRUE(pumpUntil([&] {
-      const SimulatorState s = sim->state();
-      return std::set<int>(s.statusAcknowledged.begin(), s.statusAcknowledged.end()).size() == 5;
-    }));
+    for (int sample = kFaulty; sample < kLast; ++sample) sim->queueStatus(numbered(sample));
+    ASSERT_TRUE(pumpUntil([&] { return resultSamples().size() >= kLast - 1 && sim->state().queuedStatus == 0; }));
+    ASSERT_TRUE(pumpUntil([&] { return acknowledgedNumbers().size() == kLast - 1; }));
     // Give a stray re-send the chance to be applied twice: one more message goes through after it.
-    sim->queueStatus(numbered(6));
-    ASSERT_TRUE(pumpUntil([&] {
-      const SimulatorState s = sim->state();
-      return resultSamples().size() >= 6 && std::set<int>(s.statusAcknowledged.begin(), s.statusAcknowledged.end()).size() == 6;
-    }));
+    sim->queueStatus(numbered(kLast));
+    ASSERT_TRUE(pumpUntil([&] { return resultSamples().size() >= kLast && acknowledgedNumbers().size() == kLast; }));
 
-    EXPECT_EQ(resultSamples(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    QList<int> sent;
+    for (int sample = 1; sample <= kLast; ++sample) sent.append(sample);
+    EXPECT_EQ(resultSamples(), sent);
     // Nothing acknowledged that was not applied, and nothing applied twice.
     const SimulatorState s = sim->state();
     const std::multiset<int> applied = appliedSequences();
-    const std::set<int> acknowledged(s.statusAcknowledged.begin(), s.statusAcknowledged.end());
-    EXPECT_EQ(std::set<int>(applied.begin(), applied.end()), acknowledged);
-    EXPECT_EQ(applied.size(), 6u);
+    EXPECT_EQ(std::set<int>(applied.begin(), applied.end()), acknowledgedNumbers());
+    EXPECT_EQ(applied.size(), static_cast<size_t>(kLast));
     EXPECT_EQ(s.retransmitRequests, c.recovery.retransmitRequests);
     if (c.recovery.resentAfterTimeout) {
       EXPECT_GT(s.resendsAfterTimeout, 0);
     }
-    EXPECT_EQ(s.statusAcknowledged.count(2), c.recovery.acknowledgementsOfTwo);
+    for (const auto& [number, times] : c.recovery.acknowledgements) {
+      EXPECT_EQ(s.statusAcknowledged.count(number), times) << "acknowledgements of " << number;
+    }
     QList<int32_t> reported = numbers();
     for (const int32_t expected : c.report) EXPECT_TRUE(reported.contains(expected)) << std::hex << expected;
     reported.removeIf([&](int32_t n) { return c.report.contains(n); });
