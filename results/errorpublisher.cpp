@@ -4,25 +4,21 @@
 
 namespace reckoner {
 
-namespace {
-const QString kClassName = QStringLiteral("Main");
-}
-
 void ErrorPublisher::publish(int32_t number, const QString& source, const QString& additional) const {
-  publishFull(number, kClassName + QStringLiteral("|") + source, additional);
+  publishFull(number, m_className + QStringLiteral("|") + source, additional);
 }
 
 void ErrorPublisher::publishCaught(const QString& procedure, const platform::Error& error,
                                    const QString& additional) const {
-  publishFull(error.number(), platform::classFirstSource(kClassName, procedure, error.source()), additional);
+  publishFull(error.number(), platform::classFirstSource(m_className, procedure, error.source()), additional);
 }
 
 void ErrorPublisher::publishFull(int32_t number, const QString& fullSource, const QString& additional) const {
   if (!m_channel)
     throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet,
-                                   QStringLiteral("%1|ErrorChannel").arg(kClassName));
+                                   QStringLiteral("%1|ErrorChannel").arg(m_className));
   if (!platform::publishError(*m_channel, number, fullSource, additional))
-    throw platform::Error(ReckonerError::ErrorEventRefused, QStringLiteral("%1|ErrorChannel").arg(kClassName),
+    throw platform::Error(ReckonerError::ErrorEventRefused, QStringLiteral("%1|ErrorChannel").arg(m_className),
                           QStringLiteral("The error channel refused the error event"));
 }
 

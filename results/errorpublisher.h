@@ -15,12 +15,15 @@ namespace reckoner {
 
 class ErrorPublisher {
  public:
+  // The class name that starts every published source; the home screen layer publishes as "HomeMain".
+  explicit ErrorPublisher(QString className = QStringLiteral("Main")) : m_className(std::move(className)) {}
+
   void setChannel(std::shared_ptr<platform::IEventChannel> channel) { m_channel = std::move(channel); }
   const std::shared_ptr<platform::IEventChannel>& channel() const { return m_channel; }
 
-  // The public ErrorChannel operation: number, "Main|" + source, additional text, as event 9.
+  // The public ErrorChannel operation: number, class name, "|" + source, additional text, as event 9.
   void publish(int32_t number, const QString& source, const QString& additional) const;
-  // The handler rule for a caught error: "Main|" + procedure + "|" + the error's own source.
+  // The handler rule for a caught error: class name, "|" + procedure + "|" + the error's own source.
   void publishCaught(const QString& procedure, const platform::Error& error,
                      const QString& additional = QString()) const;
 
@@ -49,6 +52,7 @@ class ErrorPublisher {
 
  private:
   void publishFull(int32_t number, const QString& fullSource, const QString& additional) const;
+  QString m_className;
   std::shared_ptr<platform::IEventChannel> m_channel;
 };
 

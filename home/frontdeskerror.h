@@ -1,0 +1,67 @@
+#pragma once
+// Error numbers of the home screen layer. Object errors are compared and stored as negative 32-bit
+// numbers; their texts live in the languages database under the number less 0x80040200.
+#include "platform/core/error.h"
+
+#include <cstdint>
+
+namespace frontdesk::FrontdeskError {
+
+using platform::objectError;
+
+inline constexpr int32_t ErrorEventRefused = objectError(0x80047BE0u);
+inline constexpr int32_t ReagentNotAllowedInMode = objectError(0x80047BE1u);
+inline constexpr int32_t ReagentNotAllowedInMode2 = objectError(0x80047BE2u);
+inline constexpr int32_t TubeNoSample = objectError(0x80047BE3u);
+inline constexpr int32_t TubeMechanicalError = objectError(0x80047BE4u);
+inline constexpr int32_t WhiteTube = objectError(0x80047BE5u);
+inline constexpr int32_t ReagentFault = objectError(0x80047BE6u);
+inline constexpr int32_t NoConfiguration = objectError(0x80047BE7u);
+inline constexpr int32_t TestMissing = objectError(0x80047BE8u);
+inline constexpr int32_t AdjustorSampleMissing = objectError(0x80047BE9u);
+inline constexpr int32_t ResultNotHeld = objectError(0x80047BEAu);
+inline constexpr int32_t TubeUnknown = objectError(0x80047BEBu);
+inline constexpr int32_t TubeNotRecognised = objectError(0x80047BECu);
+inline constexpr int32_t TubeDilutionNotAllowed = objectError(0x80047BEDu);
+inline constexpr int32_t TubeNoDilutionCup = objectError(0x80047BEEu);
+inline constexpr int32_t TubeBadLineUp = objectError(0x80047BEFu);
+inline constexpr int32_t TubeBadBarcode = objectError(0x80047BF0u);
+inline constexpr int32_t TubeNoDilutionFound = objectError(0x80047BF1u);
+inline constexpr int32_t TubeCodeUnknown = objectError(0x80047BF2u);
+inline constexpr int32_t LotMismatch = objectError(0x80047BF3u);
+inline constexpr int32_t ReagentLevelHigh = objectError(0x80047BF4u);
+inline constexpr int32_t NoReagentVolume = objectError(0x80047BF5u);
+inline constexpr int32_t TestsLow = objectError(0x80047BF6u);
+inline constexpr int32_t ReagentLevelNegative = objectError(0x80047BF7u);
+inline constexpr int32_t NoReagent = objectError(0x80047BF8u);
+inline constexpr int32_t KitExpired = objectError(0x80047BF9u);
+inline constexpr int32_t AdjustmentOverdue = objectError(0x80047BFAu);
+inline constexpr int32_t KitNeverAdjusted = objectError(0x80047BFBu);
+// A measured result that no luminometer tube of the model carries: its temperature history is
+// unknown, so it is not finished, and the operator is told instead of the result waiting unseen.
+inline constexpr int32_t ResultWithoutTube = objectError(0x80047BFCu);
+inline constexpr int32_t TooManyReplicates = objectError(0x80047BFEu);
+inline constexpr int32_t AdjustmentInterrupted = objectError(0x80047BFFu);
+inline constexpr int32_t AdjustorLevelRepeated = objectError(0x80047C00u);
+inline constexpr int32_t IncubatorPositionTaken = objectError(0x80047C01u);
+inline constexpr int32_t CupInIncubator = objectError(0x80047C02u);
+inline constexpr int32_t AdjustmentWithdrawn = objectError(0x80047C03u);
+inline constexpr int32_t DilutionCupLoaded = objectError(0x80047C05u);
+inline constexpr int32_t SampleCupLoaded = objectError(0x80047C06u);
+inline constexpr int32_t SequenceCorrected = objectError(0x80047C07u);
+inline constexpr int32_t ReagentTooWarm = objectError(0x80047C12u);
+inline constexpr int32_t SystemTooWarm = objectError(0x80047C13u);
+inline constexpr int32_t ElectronicsTooWarm = objectError(0x80047C14u);
+inline constexpr int32_t LuminometerTooWarm = objectError(0x80047C15u);
+inline constexpr int32_t LuminometerTooCold = objectError(0x80047C16u);
+inline constexpr int32_t IncubatorTooWarm = objectError(0x80047C17u);
+inline constexpr int32_t IncubatorTooCold = objectError(0x80047C18u);
+inline constexpr int32_t EqualTemperatureReferences = objectError(0x80047C1Cu);
+inline constexpr int32_t TemperatureFailure = objectError(0x80047C1Du);
+
+// Raises one of the library's numbers; the catching procedure adds its place to the source.
+[[noreturn]] inline void raise(int32_t number) {
+  throw platform::Error(number, QString(), platform::runtimeErrorDescription(number));
+}
+
+}  // namespace frontdesk::FrontdeskError

@@ -1,0 +1,250 @@
+// The home screen object: construction, channels, routing of the new-data events, error publication
+// and teardown.
+#include "home/homemain.h"
+
+#include "home/frontdeskerror.h"
+#include "home/ihomemain.h"
+
+#include "database/factory.h"
+#include "platform/core/clock.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/variantconvert.h"
+
+namespace frontdesk {
+
+using namespace strongbox;
+
+namespace {
+constexpr int32_t kDilutionCupTest = 249;
+constexpr int32_t kDefaultDilutionCupColor = 11590123;
+constexpr std::array<int32_t, 6> kSubscribedEvents{instrument::TempInfo,     instrument::ScreenInfo,
+                                                   instrument::ReagentInfo,  instrument::ReagentVolume,
+                                                   instrument::ResultInfo,   instrument::RawMessage};
+
+void fill(TubeCollection& collection, int size) {
+  collection.clear();
+  for (int i = 0; i < size; ++i) collection.insert(collection.begin(), std::make_shared<DisplayTube>());
+}
+
+template <typename Step>
+void ignoringFailures(Step&& step) {
+  try {
+    step();
+  } catch (...) {
+  }
+}
+}  // namespace
+
+HomeMain::HomeMain() {
+  m_objStrongbox = Factory().CreateIStrongbox();
+  m_objStrongbox->CreateDataMember(CONFIGURATION_ALL, QString());
+  m_objStrongbox->CreateDataMember(TESTS, QString());
+  m_objStrongbox->CreateDataMember(Kits, QStringLiteral("Kits_ID = 0"));
+  m_objStrongbox->CreateDataMember(TEST_VOLUMES, QStringLiteral("TV_TestsID = 0"));
+  m_objStrongbox->CreateDataMember(RAW_DATA, QStringLiteral("Data = '0'"));
+
+  m_objReckoner = std::make_unique<reckoner::Main>();
+  m_objReckoner->setEventListener(this);
+
+  m_config = std::make_shared<ConfigParameters>();
+  m_config->Init(m_objStrongbox);
+  m_lotInfo = std::make_unique<RetrieveLotInfo>();
+  m_lotInfo->Init(m_objStrongbox);
+  m_rawData = std::make_unique<RawData>();
+  m_rawData->Init(m_objStrongbox);
+  m_reaVol = std::make_unique<RetrieveReaVol>();
+  m_reaVol->Init(m_objStrongbox);
+  m_testInfo = std::make_unique<RetrieveTestInfo>();
+  m_testInfo->Init(m_objStrongbox);
+  // Both members are fetched with their own filter before every use; opened empty so that a database
+  // of many results costs nothing here.
+  m_repetitive = std::make_unique<RepetitiveTestResults>();
+  m_objStrongbox->CreateDataMember(REPETITIVE_TEST_RESULTS, QStringLiteral("Sam_ID = 0"));
+  m_repetitive->Init(m_objStrongbox);
+  m_followup = std::make_unique<FollowupPatientSample>();
+  m_objStrongbox->CreateDataMember(PS_AND_SAMPLES, QStringLiteral("Sam_ID = 0"));
+  m_followup->Init(m_objStrongbox);
+
+  m_temperature = std::make_unique<Temperature>();
+  fill(m_loadChain, kLoadChainPositions);
+  fill(m_incubator, kIncubatorPositions);
+  fill(m_luminometer, kLuminometerPositions);
+
+  if (!m_objStrongbox->MoveFirst(CONFIGURATION_ALL)) FrontdeskError::raise(FrontdeskError::NoConfiguration);
+  m_lTest249Color = findTest(kDilutionCupTest) ? m_testInfo->TestColor() : kDefaultDilutionCupColor;
+
+  m_subscriber = std::make_unique<IHomeMain>();
+  m_subscriber->Main(this);
+  m_dtLastCycle = platform::Clock::now();
+
+  const std::optional<QString> limit =
+      platform::SettingsStore::value(QStringLiteral("Temperatures"), QStringLiteral("AMBIENT_SYSTEM_HIGH"));
+  if (!limit) throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, QStringLiteral("HomeMain"));
+  m_dAmbientSystemHigh = platform::VariantConvert::toDouble(*limit);
+  m_sLotUserB1 = platform::SettingsStore::value(QStringLiteral("LotMessage"), QStringLiteral("OWN_REAGENTS_USER_B1"),
+                                                QStringLiteral("WIMBA"));
+  m_sLotUserB2 = platform::SettingsStore::value(QStringLiteral("LotMessage"), QStringLiteral("OWN_REAGENTS_USER_B2"),
+                                                QStringLiteral("VANDUR"));
+}
+
+HomeMain::~HomeMain() { Class_Terminate(); }
+
+int16_t HomeMain::CycleFrequency() const { return m_enMode == globals::LONG_CYCLE_MODE ? 45 : 30; }
+
+// ---------------------------------------------------------------------------------------------
+// Channels
+// ---------------------------------------------------------------------------------------------
+
+void HomeMain::EventChannelForScreen(std::shared_ptr<platform::IEventChannel> channel) {
+  guard("EventChannelForScreen", [&] { m_objScreenChannel = std::move(channel); });
+}
+
+void HomeMain::EventChannelForErrorMonitor(std::shared_ptr<platform::IEventChannel> channel) {
+  m_errors.setChannel(channel);
+  try {
+    m_objReckoner->EventChannelForErrorMonitor(channel);
+  } catch (platform::Error& e) {
+    e.setSource(QStringLiteral("EventChannelForErrorMonitor"));
+    throw;
+  }
+}
+
+void HomeMain::EventChannel(std::shared_ptr<platform::IEventChannel> channel) {
+  guard("EventChannel", [&] {
+    m_objNewDataChannel = std::move(channel);
+    for (size_t i = 0; i < kSubscribedEvents.size(); ++i)
+      m_cookies[i] = m_objNewDataChannel->Subscribe(m_subscriber.get(), kSubscribedEvents[i]);
+    m_objTextServer = std::make_unique<platform::TextServer>();
+    m_report = HomeReportManagerMaker::Create();
+    // A wait the report manager refuses leaves it with its own limit; the formatter below is made all
+    // the same, or every later finished result would fail its result text.
+    guard("EventChannel", [&] { m_report->NumberOfCycles(CycleFrequency(), m_config->AutoprintWaitTimer()); });
+    m_objResultFormatter = HomeResultFormatterMaker::Create();
+    m_objResultFormatter->Init(platform::TextServer());
+  });
+}
+
+void HomeMain::IPCommand(std::shared_ptr<instrument::IIPCommand> command) {
+  guard("IPCommand", [&] { commandSlot() = std::move(command); });
+}
+
+std::shared_ptr<instrument::IIPCommand>& HomeMain::commandSlot() {
+  static std::shared_ptr<instrument::IIPCommand> command;
+  return command;
+}
+
+std::shared_ptr<instrument::IIPCommand> HomeMain::libraryCommand() { return commandSlot(); }
+
+// ---------------------------------------------------------------------------------------------
+// Routing
+// ---------------------------------------------------------------------------------------------
+
+void HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged) {
+  switch (lEventID) {
+    case instrument::ReagentVolume:
+      UpdateDelay();
+      RetrieveReagentVolume(vData);
+      break;
+    case instrument::ScreenInfo:
+      RetrieveTubeData(vData);
+      break;
+    case instrument::TempInfo:
+      InstrumentTempRetrieval(vData);
+      break;
+    case instrument::ResultInfo:
+      CallReckoner(vData);
+      break;
+    case instrument::ReagentInfo:
+      BuildSLotMessage(vData);
+      carouselChanged = true;
+      break;
+    case instrument::RawMessage: {
+      if (carouselChanged) {
+        RetrieveReagentCarousel();
+        carouselChanged = false;
+      }
+      const QVariant copy = vData;
+      SaveSMessage(copy);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Errors and look-ups
+// ---------------------------------------------------------------------------------------------
+
+void HomeMain::ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAdditionalString) {
+  m_errors.publish(lNumber, sSource, sAdditionalString);
+}
+
+void HomeMain::publishCaught(const char* procedure, const platform::Error& error, const QString& additional) {
+  m_errors.publishCaught(QString::fromLatin1(procedure), error, additional);
+}
+
+bool HomeMain::findTest(int32_t lTestID) {
+  if (!m_objStrongbox->MoveFirst(TESTS)) return false;
+  return m_objStrongbox->Find(QStringLiteral("Tests_ID = %1").arg(lTestID), TESTS);
+}
+
+QString HomeMain::RetrieveTestName(int16_t nTestID) {
+  QString name;
+  guard("RetrieveTestName", [&] {
+    if (findTest(nTestID)) name = m_testInfo->TestName();
+  });
+  return name;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Teardown
+// ---------------------------------------------------------------------------------------------
+
+void HomeMain::DestroyHomeMain() {
+  guard("DestroyHomeMain", [&] {
+    if (m_subscriber) m_subscriber->DestroyMain();
+  });
+}
+
+void HomeMain::Class_Terminate() {
+  if (m_bTerminated) return;
+  m_bTerminated = true;
+  ignoringFailures([&] {
+    if (m_report) m_report->FlushPatientBuffer();
+  });
+  ignoringFailures([&] {
+    if (m_objReckoner) m_objReckoner->setEventListener(nullptr);
+    m_objReckoner.reset();
+  });
+  ignoringFailures([&] {
+    m_reagents.clear();
+    m_luminometer.clear();
+    m_incubator.clear();
+    m_loadChain.clear();
+  });
+  ignoringFailures([&] {
+    if (m_testInfo) m_testInfo->DestroyBindingCollection();
+    if (m_reaVol) m_reaVol->DestroyBindingCollection();
+    if (m_lotInfo) m_lotInfo->DestroyBindingCollection();
+    if (m_rawData) m_rawData->DestroyBindingCollection();
+    if (m_config) m_config->DestroyBindingCollection();
+    if (m_repetitive) m_repetitive->DestroyBindingCollection();
+    if (m_followup) m_followup->DestroyBindingCollection();
+  });
+  for (size_t i = 0; i < kSubscribedEvents.size(); ++i) {
+    ignoringFailures([&] {
+      if (m_objNewDataChannel && m_cookies[i] != 0) m_objNewDataChannel->Unsubscribe(kSubscribedEvents[i], m_cookies[i]);
+      m_cookies[i] = 0;
+    });
+  }
+  if (m_subscriber) m_subscriber->DestroyMain();
+  m_objNewDataChannel.reset();
+  m_report.reset();
+  m_objResultFormatter.reset();
+  m_objTextServer.reset();
+  m_colResultEvents.clear();
+  m_objStrongbox.reset();
+}
+
+}  // namespace frontdesk

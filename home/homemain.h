@@ -1,0 +1,273 @@
+#pragma once
+// The home screen layer. The host creates one HomeMain, hands it its mode, user, channels and the
+// instrument proxy's command interface, and from then on it follows the analyser's cycle by itself:
+// it routes every instrument event of the new-data channel, keeps the tube, reagent and temperature
+// models that the host draws, hands measured results to result calculation and handles its events,
+// stores every raw status message, publishes screen events and drives automatic printing.
+//
+// Nothing raises to the caller after construction: each failure is published as error event 9 on the
+// error channel ("HomeMain|", the procedure, "|", the inner source) and the member answers its empty
+// value. Only a report that cannot be published (no channel, a refused event) reaches the caller.
+// Screen events 1 to 4 are queued and published at the next reagent-volume event; events 5 and up go
+// out at once with the 16-bit integer 0 as data, and the host then reads the getters.
+#include "home/configparameters.h"
+#include "home/displayreagent.h"
+#include "home/displaytube.h"
+#include "home/followuppatientsample.h"
+#include "home/homereports.h"
+#include "home/homeresultformatter.h"
+#include "home/rawdata.h"
+#include "home/repetitivetestresults.h"
+#include "home/resultevent.h"
+#include "home/retrievelotinfo.h"
+#include "home/retrievereavol.h"
+#include "home/retrievetestinfo.h"
+#include "home/temperature.h"
+
+#include "database/istrongbox.h"
+#include "globals/varenluxglobals.h"
+#include "instrument/datatype.h"
+#include "instrument/iipcommand.h"
+#include "platform/core/eventchannel.h"
+#include "platform/core/textserver.h"
+#include "results/errorpublisher.h"
+#include "results/main.h"
+#include "results/mainevents.h"
+
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+
+namespace frontdesk {
+
+class IHomeMain;
+
+class HomeMain : private reckoner::IMainEvents {
+ public:
+  // Screen events.
+  enum ScreenEvent : int32_t {
+    ResultCreated = 1,
+    ResultCompleted = 2,
+    SampleCompleted = 3,
+    AdjustmentCompleted = 4,
+    TemperaturesUpdated = 5,
+    ReagentVolumesUpdated = 10,
+    LoadChainMoved = 11,
+    LuminometerMoved = 12,
+    LuminometerMovedAfter = 13,
+    ReagentCarouselRebuilt = 14,
+  };
+  static constexpr int kLoadChainPositions = 19;
+  static constexpr int kIncubatorPositions = 60;
+  static constexpr int kLuminometerPositions = 27;
+
+  // Opens the data members, the result calculation engine and the records, fills the models with empty
+  // tubes and reads the system temperature limit. Fails as a whole with the failing step's error:
+  // 0x80047BE7 without a configuration row, 13 without a numeric Temperatures/AMBIENT_SYSTEM_HIGH.
+  HomeMain();
+  // Runs the teardown (Class_Terminate) unless it already ran.
+  ~HomeMain() override;
+  HomeMain(const HomeMain&) = delete;
+  HomeMain& operator=(const HomeMain&) = delete;
+
+  // Properties.
+  std::shared_ptr<ConfigParameters> m_objConfig() const { return m_config; }
+  void m_objConfig(std::shared_ptr<ConfigParameters> config) { m_config = std::move(config); }
+  std::shared_ptr<platform::IEventChannel> m_objErrorChannel() const { return m_errors.channel(); }
+  void m_objErrorChannel(std::shared_ptr<platform::IEventChannel> channel) { m_errors.setChannel(std::move(channel)); }
+  std::shared_ptr<IHomeReportManager> g_objHCReport() const { return m_report; }
+  void g_objHCReport(std::shared_ptr<IHomeReportManager> report) { m_report = std::move(report); }
+  // Seconds of one instrument cycle: 45 in mode 2, else 30.
+  int16_t CycleFrequency() const;
+  void RecoveryModeON(bool on) { m_bRecoveryModeON = on; }
+  globals::enumInstrumentMode Mode() const { return m_enMode; }
+  void Mode(globals::enumInstrumentMode mode) { m_enMode = mode; }
+  const QString& UserID() const { return m_sUserID; }
+  void UserID(const QString& user) { m_sUserID = user; }
+
+  double CurrentTempReagent();
+  double CurrentTempIncubator();
+  double CurrentTempLum();
+  double CurrentTempSystem();
+  double CurrentTempElectrical();
+  double MeanTempReagent();
+  double MeanTempIncubator();
+  double MeanTempLum();
+  double MeanTempSystem();
+  double MeanTempElectrical();
+
+  int32_t CurrentCPSCounts();
+  int32_t CurrentDecisionCount();
+  int32_t CurrentDarkCount();
+
+  const TubeCollection& IncubatorCol() const { return m_incubator; }
+  const TubeCollection& LoadChainCol() const { return m_loadChain; }
+  const TubeCollection& LuminometerCol() const { return m_luminometer; }
+  const ReagentCollection& ReagentInformation() const { return m_reagents; }
+
+  globals::typeTubeInfo UpdateTubeInfo(int32_t lResultID);
+  globals::typeReagentSeverity ReagentSeverity(int32_t lKitID, bool& bComplete);
+  // Hands one instrument result (the proxy's typeTestResults) to result calculation.
+  void CallReckoner(QVariant& vData);
+  typeResultList UpdateResultList();
+
+  void EventChannelForScreen(std::shared_ptr<platform::IEventChannel> channel);
+  // Also hands the channel to result calculation; a failure there is raised to the caller.
+  void EventChannelForErrorMonitor(std::shared_ptr<platform::IEventChannel> channel);
+  // Subscribes to new-data events 2, 1, 4, 0, 3 and 6 and creates the text server, the report manager
+  // and the result formatter. Set it once, after Mode.
+  void EventChannel(std::shared_ptr<platform::IEventChannel> channel);
+  // The proxy's command interface, held once for the library (every HomeMain sends lot messages through it).
+  void IPCommand(std::shared_ptr<instrument::IIPCommand> command);
+  const QString& RetrieveLotMessage() const { return m_sLotMessage; }
+  // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
+  void DestroyHomeMain();
+  // The teardown: flushes the short patient page, releases the records and ends the subscriptions.
+  // Every step runs even when one fails; nothing is reported; a second call does nothing.
+  void Class_Terminate();
+
+  // The library-wide command interface.
+  static std::shared_ptr<instrument::IIPCommand> libraryCommand();
+
+ private:
+  friend class IHomeMain;
+
+  // Routing of the new-data events (IHomeMain).
+  void routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged);
+
+  // Error publication: "HomeMain|" + source; raises when it cannot publish.
+  void ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAdditionalString);
+  // A caught failure, published as procedure + "|" + its own source.
+  void publishCaught(const char* procedure, const platform::Error& error, const QString& additional = QString());
+  template <typename Body>
+  void guard(const char* procedure, Body&& body) {
+    try {
+      body();
+    } catch (const platform::Error& e) {
+      publishCaught(procedure, e);
+    }
+  }
+  QString RetrieveTestName(int16_t nTestID);
+  bool findTest(int32_t lTestID);
+
+  // Result flow, screen events and raw data.
+  void CheckTemperatureHistory(int32_t& lResultID, int32_t& lDiluentFactorID) override;
+  void ResultComplete(globals::typeResultID& udtSendResults, QString& sAccession, int16_t& nSampleCup,
+                      globals::typeDoseResult& udtResult, int32_t& lTestID, globals::enumStatus& enStatus) override;
+  void SampleComplete(globals::typeSampleInfo& udtSampleInfo) override;
+  void AdjustmentComplete(int32_t& lAdjustmentHistoryID) override;
+  void UpdateHomeScreen(int32_t nEvent, const QVariant& vData);
+  void UpdateDelay();
+  void SaveSMessage(const QVariant& vData);
+  // Auto-print.
+  void AutoPrint(int32_t nEvent, const QVariant& vData);
+
+  // Tube model.
+  enum TubeKind : int32_t { EmptyPosition = 0, SampleCupTube = 1, DilutionCupTube = 2, TestTube = 3, TubeInError = 4 };
+  void MoveLoadChain(int32_t nKind, int16_t nAssayNumber, int16_t nAssayLot, int32_t enStatus);
+  void RotateIncubator();
+  void MoveLuminometer(int16_t nLum_Control);
+  // One step of the wheel: position 60 goes to position 1.
+  void turnIncubator();
+  bool isNewTestTube(const DisplayTube& tube) const;
+  void completeSampleOfLeavingTube(const DisplayTube& tube);
+
+  // Load-chain samples and adjustors.
+  bool RetrieveTubeData(QVariant& vData);
+  void loadSampleCup(int16_t nAssayNumber, int16_t nAssayLot, int16_t nSampleSeqHi);
+  void loadTubeInError(int16_t nTubeCode, int16_t nAssayNumber, int16_t nAssayLot);
+  void AdjustorSetup(int32_t lSampleID, int32_t lKitID, const globals::typeResultID& udtResultID,
+                     int32_t enSampleType, int16_t nTestsID);
+  void setUpAdjustorReplicate(int32_t lKitID, const globals::typeResultID& udtResultID, int16_t nTestsID,
+                              int32_t lSampleID);
+  void checkKitOfResult(int32_t lKitID, const globals::typeResultID& udtResultID, int16_t nTestsID);
+
+  // White-tube and temperature marks.
+  void CheckForWhiteError(uint8_t nControlByte, uint8_t nWhiteIndicator);
+  int32_t WhitenTube(bool bInIncubator, int32_t enStatus);
+  void LumTemperatureFailure(int32_t nIncrement);
+  void IncTemperatureFailure(int32_t nMark);
+
+  // Reagent volumes and the carousel.
+  void RetrieveReagentVolume(QVariant& vData);
+  int16_t TestLeft(int16_t nLevel, int16_t nVolumePerTest, int16_t nPrevious);
+  void BuildSLotMessage(QVariant& vData);
+  QString lotCharacters(int position);
+  void RetrieveReagentCarousel();
+  void AddToReagentCarousel(int16_t nPosition, int16_t nTestID,
+                            std::shared_ptr<std::vector<std::shared_ptr<LotInfo>>> colLots, int32_t enPart,
+                            int32_t enSeverity);
+  bool isEmptyPosition(int position) const;
+  bool isAllowedInMode(int16_t nReagentNumber) const;
+  QString activeKitsFilter(int16_t nReagentNumber) const;
+
+  // Follow-up samples.
+  void FollowupSampleProcessing(int32_t lSampleID);
+  bool MajorityQualitativeResultNeeded(const std::vector<std::pair<int32_t, int32_t>>& results, int16_t nRepeatTests);
+  void CreateFollowupSample(int32_t lSampleID);
+
+  // Temperatures.
+  void InstrumentTempRetrieval(QVariant& vData);
+  void CheckTemperatures();
+  void reportTemperature(int32_t number, double degrees);
+  template <typename Getter>
+  double temperatureGetter(const char* name, Getter&& getter);
+
+  static std::shared_ptr<instrument::IIPCommand>& commandSlot();
+
+  bool m_bTerminated = false;
+  std::shared_ptr<strongbox::IStrongbox> m_objStrongbox;
+  std::shared_ptr<ConfigParameters> m_config;
+  reckoner::ErrorPublisher m_errors{QStringLiteral("HomeMain")};
+  std::shared_ptr<IHomeReportManager> m_report;
+  std::unique_ptr<reckoner::Main> m_objReckoner;
+  std::unique_ptr<IHomeMain> m_subscriber;
+  std::shared_ptr<platform::IEventChannel> m_objNewDataChannel;
+  std::shared_ptr<platform::IEventChannel> m_objScreenChannel;
+  std::array<int32_t, 6> m_cookies{};
+  std::unique_ptr<platform::TextServer> m_objTextServer;
+  std::shared_ptr<IHomeResultFormatter> m_objResultFormatter;
+  std::deque<ResultEvent> m_colResultEvents;
+  QString m_sSampleCup, m_sAccession, m_sResult, m_sTestName;
+  double m_dtLastCycle = 0;
+  bool m_bRecoveryModeON = false;
+  globals::enumInstrumentMode m_enMode = globals::STANDARD_MODE;
+  QString m_sUserID;
+  QString m_sLotMessage;
+  int32_t m_lTest249Color = 0;
+  double m_dAmbientSystemHigh = 0;
+  // The two users whose lot message marks every reagent as the analyser's own (settings, with the
+  // long-standing values as defaults).
+  QString m_sLotUserB1, m_sLotUserB2;
+
+  TubeCollection m_loadChain, m_incubator, m_luminometer;
+  ReagentCollection m_reagents;
+
+  std::unique_ptr<RetrieveLotInfo> m_lotInfo;
+  std::unique_ptr<RawData> m_rawData;
+  std::unique_ptr<RetrieveReaVol> m_reaVol;
+  std::unique_ptr<RetrieveTestInfo> m_testInfo;
+  std::unique_ptr<RepetitiveTestResults> m_repetitive;
+  std::unique_ptr<FollowupPatientSample> m_followup;
+  std::unique_ptr<Temperature> m_temperature;
+
+  // Load chain.
+  globals::typeSampleInfo m_udtCurrentSample;  // its lDilution is the current dilution
+  int16_t m_nCurrentSampleCup = 0;
+  int16_t m_nLastSampleSeq = 0;
+  int16_t m_nLastSampleSeqHi = 0;
+  int32_t m_lCurrentSampleID = 0;
+  int32_t m_lPreviousSampleID = 0;
+  bool m_bAdjustmentInProgress = false;
+  bool m_bLoadChainEmpty = false;
+  int16_t m_nReagentPosition = 0;
+  // Carousel.
+  bool m_bCarouselRead = false;
+  instrument::typeReagentCarousel m_vReagentCarousel;
+};
+
+}  // namespace frontdesk

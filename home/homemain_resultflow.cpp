@@ -1,0 +1,218 @@
+// The result road inside HomeMain: instrument results to result calculation, its four events, the
+// queue of screen events 1 to 4 drained once per cycle with the auto-print step, and the raw data.
+#include "home/homemain.h"
+
+#include "home/frontdeskerror.h"
+
+#include "platform/core/clock.h"
+
+#include <cmath>
+
+namespace frontdesk {
+
+using namespace strongbox;
+
+namespace {
+constexpr int32_t kTextDose = 146;
+constexpr int32_t kTextError = 216;
+constexpr int32_t kTextHold = 256;
+constexpr int32_t kFirstQueuedOnlyEvent = 5;
+
+[[noreturn]] void objectNotSet(const char* what) {
+  throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet, QString::fromLatin1(what));
+}
+
+QVariant zeroData() { return QVariant::fromValue<int16_t>(0); }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Result calculation
+// ---------------------------------------------------------------------------------------------
+
+void HomeMain::CallReckoner(QVariant& vData) {
+  guard("CallReckoner", [&] {
+    QVariant own = vData;
+    m_objReckoner->InstrumentDataRetrieval(own);
+  });
+}
+
+void HomeMain::CheckTemperatureHistory(int32_t& lResultID, int32_t& lDiluentFactorID) {
+  guard("m_objReckoner_CheckTemperatureHistory", [&] {
+    if (m_bRecoveryModeON) {
+      m_objReckoner->UpdateCorrectedCPSResult(lResultID, lDiluentFactorID, globals::TEMP_OK);
+      return;
+    }
+    for (const auto& tube : m_luminometer) {
+      if (tube->ResultID == lResultID) {
+        m_objReckoner->UpdateCorrectedCPSResult(lResultID, lDiluentFactorID,
+                                                static_cast<globals::enumTempStatus>(tube->TempStatus));
+        return;
+      }
+    }
+    // Without its tube the temperature history is unknown and the result stays unfinished: say so.
+    ErrorChannel(FrontdeskError::ResultWithoutTube, QStringLiteral("m_objReckoner_CheckTemperatureHistory"),
+                 QString::number(lResultID));
+  });
+}
+
+void HomeMain::ResultComplete(globals::typeResultID& udtSendResults, QString& sAccession, int16_t& nSampleCup,
+                              globals::typeDoseResult& udtResult, int32_t& lTestID, globals::enumStatus& enStatus) {
+  guard("m_objReckoner_ResultComplete", [&] {
+    m_sAccession = sAccession;
+    m_sSampleCup = QString::number(nSampleCup);
+    if (!findTest(lTestID)) FrontdeskError::raise(FrontdeskError::TestMissing);
+    m_sTestName = m_testInfo->TestName();
+    if (!m_objTextServer) objectNotSet("TextServer");
+    if (enStatus >= globals::kFirstStatusWithoutDose) {
+      m_sResult = m_objTextServer->GetText(kTextError);
+    } else if (udtSendResults.enSampleType == globals::SAMPLE_ADJUSTOR) {
+      m_sResult = QString::number(udtResult.dDose, 'g', 15) + m_objTextServer->GetText(kTextDose);
+    } else {
+      if (!m_objResultFormatter) objectNotSet("ResultFormatWrapper");
+      m_sResult = m_objResultFormatter->FormatResult(udtSendResults.lResultID, m_config->ReportQualOnly()) +
+                  m_objResultFormatter->Units();
+    }
+    if (enStatus == globals::STATUS_HELD) m_sResult = m_objTextServer->GetText(kTextHold);
+    UpdateHomeScreen(ResultCompleted, QVariant::fromValue(udtSendResults));
+  });
+}
+
+void HomeMain::SampleComplete(globals::typeSampleInfo& udtSampleInfo) {
+  guard("m_objReckoner_SampleComplete", [&] {
+    UpdateHomeScreen(SampleCompleted, QVariant::fromValue(udtSampleInfo));
+    if (udtSampleInfo.enSampleType == globals::SAMPLE_PATIENT) {
+      FollowupSampleProcessing(udtSampleInfo.lSampleID);
+      m_objReckoner->ProcessRatioTests(udtSampleInfo.lSampleID);
+    }
+  });
+}
+
+void HomeMain::AdjustmentComplete(int32_t& lAdjustmentHistoryID) {
+  guard("m_objReckoner_AdjustmentComplete",
+        [&] { UpdateHomeScreen(AdjustmentCompleted, QVariant::fromValue(lAdjustmentHistoryID)); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen events
+// ---------------------------------------------------------------------------------------------
+
+void HomeMain::UpdateHomeScreen(int32_t nEvent, const QVariant& vData) {
+  guard("UpdateHomeScreen", [&] {
+    if (nEvent >= kFirstQueuedOnlyEvent) {
+      if (!m_objScreenChannel) objectNotSet("EventChannelForScreen");
+      QVariant data = vData;
+      m_objScreenChannel->Publish(nEvent, data);
+      return;
+    }
+    m_colResultEvents.push_back(ResultEvent{nEvent, vData, m_sSampleCup, m_sAccession, m_sResult, m_sTestName});
+  });
+}
+
+void HomeMain::UpdateDelay() {
+  guard("UpdateDelay", [&] {
+    const double now = platform::Clock::now();
+    // Whole seconds, from milliseconds so that a day count's rounding does not lose the last second.
+    const long long elapsed = std::llround((now - m_dtLastCycle) * 86400000.0) / 1000;
+    m_dtLastCycle = now;
+    const bool fast = elapsed < CycleFrequency() / 2;
+    if (m_colResultEvents.empty()) {
+      AutoPrint(0, zeroData());
+      return;
+    }
+    while (!m_colResultEvents.empty()) {
+      const ResultEvent& event = m_colResultEvents.front();
+      m_sAccession = event.Accession;
+      m_sSampleCup = event.SampleCup;
+      m_sResult = event.Result;
+      m_sTestName = event.TestName;
+      if (!m_objScreenChannel) objectNotSet("EventChannelForScreen");
+      const int32_t number = event.EventNumber;
+      QVariant published = event.EventData;
+      const QVariant printed = event.EventData;
+      m_objScreenChannel->Publish(number, published);
+      if (!fast) AutoPrint(number, printed);
+      m_colResultEvents.pop_front();
+    }
+  });
+}
+
+typeResultList HomeMain::UpdateResultList() {
+  return typeResultList{m_sSampleCup, m_sAccession, m_sTestName, m_sResult};
+}
+
+void HomeMain::SaveSMessage(const QVariant& vData) {
+  guard("SaveSMessage", [&] {
+    m_objStrongbox->AddNew(RAW_DATA);
+    m_rawData->setSMessage(vData.toString());
+    m_objStrongbox->Update(RAW_DATA);
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Auto-print
+// ---------------------------------------------------------------------------------------------
+
+void HomeMain::AutoPrint(int32_t nEvent, const QVariant& vData) {
+  guard("AutoPrint", [&] {
+    if (!m_report) return;
+    const ConfigParameters& config = *m_config;
+    if (nEvent == SampleCompleted) {
+      const auto sample = vData.value<globals::typeSampleInfo>();
+      std::optional<globals::enumReportName> report;
+      if (config.AutoPrintPatients() && sample.enSampleType == globals::SAMPLE_PATIENT) {
+        report = config.ZEPModeOn() ? globals::PatientZEP
+                 : config.ReportFormat() != 0 ? globals::PatientLong
+                                              : globals::PatientShort;
+      } else if (config.AutoPrintControls() && sample.enSampleType == globals::SAMPLE_CONTROL) {
+        report = config.ZEPModeOn() ? globals::ControlZEP : globals::Control;
+      } else if (config.AutoPrintVerifiers() && sample.enSampleType == globals::SAMPLE_VERIFIER) {
+        report = config.ZEPModeOn() ? globals::VerifierZEP : globals::Verifier;
+      }
+      if (report) m_report->PrintReport(*report, sample.lSampleID, 0, 0);
+    } else if (nEvent == AdjustmentCompleted && config.AutoPrintAdjustors()) {
+      m_report->PrintReport(globals::AdjustorReport, vData.value<int32_t>(), 0, 0);
+    }
+    m_report->TimerUpdate();
+  });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pass-through getters
+// ---------------------------------------------------------------------------------------------
+
+int32_t HomeMain::CurrentCPSCounts() {
+  int32_t value = 0;
+  guard("CurrentCPSCounts", [&] { value = m_objReckoner->CorrectedCPS(); });
+  return value;
+}
+
+int32_t HomeMain::CurrentDecisionCount() {
+  int32_t value = 0;
+  guard("CurrentDecisionCount", [&] { value = m_objReckoner->CurrentDecisionCount(); });
+  return value;
+}
+
+int32_t HomeMain::CurrentDarkCount() {
+  int32_t value = 0;
+  guard("CurrentDarkCount", [&] { value = m_objReckoner->CurrentDarkCount(); });
+  return value;
+}
+
+globals::typeTubeInfo HomeMain::UpdateTubeInfo(int32_t lResultID) {
+  globals::typeTubeInfo info;
+  guard("UpdateTubeInfo", [&] { info = m_objReckoner->UpdateTubeInfo(lResultID); });
+  return info;
+}
+
+globals::typeReagentSeverity HomeMain::ReagentSeverity(int32_t lKitID, bool& bComplete) {
+  globals::typeReagentSeverity severity;
+  try {
+    severity = m_objReckoner->GetReagentSeverity(lKitID, bComplete);
+  } catch (const platform::Error& e) {
+    publishCaught("ReagentSeverity", e, QString::number(lKitID));
+    return {};
+  }
+  return severity;
+}
+
+}  // namespace frontdesk

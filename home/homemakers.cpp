@@ -1,0 +1,64 @@
+// The default makers of the report manager and the result formatter that HomeMain asks for.
+#include "home/homereports.h"
+#include "home/homeresultformatter.h"
+
+#include "platform/core/error.h"
+#include "reports/reportmanagerfactory.h"
+
+namespace frontdesk {
+
+namespace {
+// The report writer's manager as the home screen layer calls it. The writer installed today prints each
+// report on request and keeps no short-patient page of its own, so the page wait and its ticks have
+// nothing to count.
+class WriterReportManager : public IHomeReportManager {
+ public:
+  WriterReportManager() : m_manager(docuforge::ReportManagerFactory::CreateReportManager()) {}
+  void NumberOfCycles(int16_t, int16_t nWaitMinutes) override {
+    if (nWaitMinutes > 545)
+      throw platform::Error(platform::objectError(0x80047A45u), QStringLiteral("ReportManager::NumberOfCycles"),
+                            QStringLiteral("PRINTING ERROR"));
+  }
+  void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double dtStart, double dtEnd) override {
+    m_manager->PrintReport(enReportName, lRecordID, nullptr, dtStart, dtEnd);
+  }
+  void TimerUpdate() override {}
+  void FlushPatientBuffer() override {}
+
+ private:
+  std::shared_ptr<docuforge::IReportManager> m_manager;
+};
+
+// Until result formatting is wired, the result list shows no value text.
+class NoResultFormatter : public IHomeResultFormatter {
+ public:
+  void Init(const platform::TextServer&) override {}
+  QString FormatResult(int32_t, bool) override { return QString(); }
+  QString Units() const override { return QString(); }
+};
+
+HomeReportManagerMaker::Maker& reportMaker() {
+  static HomeReportManagerMaker::Maker maker;
+  return maker;
+}
+HomeResultFormatterMaker::Maker& formatterMaker() {
+  static HomeResultFormatterMaker::Maker maker;
+  return maker;
+}
+}  // namespace
+
+std::shared_ptr<IHomeReportManager> HomeReportManagerMaker::Create() {
+  if (reportMaker()) return reportMaker()();
+  return std::make_shared<WriterReportManager>();
+}
+
+void HomeReportManagerMaker::Install(Maker make) { reportMaker() = std::move(make); }
+
+std::shared_ptr<IHomeResultFormatter> HomeResultFormatterMaker::Create() {
+  if (formatterMaker()) return formatterMaker()();
+  return std::make_shared<NoResultFormatter>();
+}
+
+void HomeResultFormatterMaker::Install(Maker make) { formatterMaker() = std::move(make); }
+
+}  // namespace frontdesk

@@ -1,0 +1,32 @@
+#pragma once
+// What the home screen layer asks of the report writer's report manager: the wait of the short patient
+// page, printing one report, the tick of each instrument cycle, and the flush at the end. The report
+// writer supplies the manager; HomeMain gets a new one from the maker when its new-data channel is set.
+#include "globals/varenluxglobals.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace frontdesk {
+
+class IHomeReportManager {
+ public:
+  virtual ~IHomeReportManager() = default;
+  // The wait of the short patient page in instrument cycles; raises 0x80047A45 above 545 minutes.
+  virtual void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) = 0;
+  virtual void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double dtStart, double dtEnd) = 0;
+  virtual void TimerUpdate() = 0;
+  virtual void FlushPatientBuffer() = 0;
+};
+
+class HomeReportManagerMaker {
+ public:
+  using Maker = std::function<std::shared_ptr<IHomeReportManager>()>;
+  // A new manager from the installed maker (the report writer's by default).
+  static std::shared_ptr<IHomeReportManager> Create();
+  // An empty maker puts the default back.
+  static void Install(Maker make);
+};
+
+}  // namespace frontdesk

@@ -1,0 +1,156 @@
+#include "home/tests/homefixture.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/settingsstore.h"
+
+namespace frontdesk::testing {
+
+std::vector<int32_t> ChannelRecorder::ids() const {
+  std::vector<int32_t> out;
+  for (const Heard& h : heard) out.push_back(h.id);
+  return out;
+}
+
+std::vector<platform::ErrorEventData> ChannelRecorder::errors(std::optional<int32_t> number) const {
+  std::vector<platform::ErrorEventData> out;
+  for (const Heard& h : heard) {
+    const auto error = h.data.value<platform::ErrorEventData>();
+    if (h.id == platform::kErrorEventId && (!number || error.Number == *number)) out.push_back(error);
+  }
+  return out;
+}
+
+QStringList ChannelRecorder::errorLines() const {
+  QStringList lines;
+  for (const auto& e : errors())
+    lines << QStringLiteral("%1 %2 [%3]").arg(QString::number(static_cast<uint32_t>(e.Number), 16), e.Source,
+                                              e.AdditionalString);
+  return lines;
+}
+
+void RecordingReportManager::NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) {
+  calls << QStringLiteral("cycles %1 %2").arg(nInstrumentCycle).arg(nWaitMinutes);
+  if (refuseCycles || nWaitMinutes > 545)
+    throw platform::Error(platform::objectError(0x80047A45u), QStringLiteral("ReportManager"), QStringLiteral("PRINTING ERROR"));
+}
+
+HomeFixture::HomeFixture() {
+  platform::SettingsStore::setValue(QStringLiteral("Temperatures"), QStringLiteral("AMBIENT_SYSTEM_HIGH"),
+                                    QStringLiteral("35"));
+  HomeReportManagerMaker::Install([this] {
+    reports = std::make_shared<RecordingReportManager>();
+    return reports;
+  });
+  HomeResultFormatterMaker::Install([] { return std::make_shared<FakeFormatter>(); });
+}
+
+HomeFixture::~HomeFixture() {
+  if (home) home->DestroyHomeMain();
+  home.reset();
+  HomeReportManagerMaker::Install({});
+  HomeResultFormatterMaker::Install({});
+}
+
+void HomeFixture::makeHome(globals::enumInstrumentMode mode) {
+  if (home) home->DestroyHomeMain();
+  home.reset();
+  errorChannel = platform::EventChannelFactory::CreateEventChannel();
+  screenChannel = platform::EventChannelFactory::CreateEventChannel();
+  newDataChannel = platform::EventChannelFactory::CreateEventChannel();
+  errorChannel->Subscribe(&errors, platform::kErrorEventId);
+  for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14}) screenChannel->Subscribe(&screens, id);
+  home = std::make_unique<HomeMain>();
+  home->Mode(mode);
+  home->UserID(QStringLiteral("lab"));
+  home->EventChannelForErrorMonitor(errorChannel);
+  home->EventChannelForScreen(screenChannel);
+  home->IPCommand(command);
+  home->EventChannel(newDataChannel);
+}
+
+bool HomeFixture::publish(instrument::enumNewDataEvent id, QVariant data) { return newDataChannel->Publish(id, data); }
+
+instrument::typeReagentCarousel HomeFixture::demoCarousel() {
+  instrument::typeReagentCarousel c;
+  for (int i = 0; i < instrument::kCarouselPositions; ++i) c.nReagentControl[i] = 255;
+  const int16_t tests[] = {kTSH, kFT4, kCORT};
+  const int16_t lots[] = {21, 22, 25};
+  for (int i = 0; i < 3; ++i) {
+    c.nReagentControl[i] = 1;
+    c.nReagentNumber[i] = tests[i];
+    c.nReagentLot[i] = lots[i];
+  }
+  return c;
+}
+
+void HomeFixture::carousel(const instrument::typeReagentCarousel& record) {
+  publish(instrument::ReagentInfo, QVariant::fromValue(record));
+}
+
+void HomeFixture::rawMessage(const QString& text) { publish(instrument::RawMessage, QVariant(text)); }
+
+void HomeFixture::reagentVolume(int16_t location, int16_t level) {
+  instrument::typeReagentVolume v;
+  v.nReagentLoc = location;
+  v.nReagentLevel = level;
+  publish(instrument::ReagentVolume, QVariant::fromValue(v));
+}
+
+void HomeFixture::screen(const QList<instrument::typeLoadTube>& entries, int16_t lumControl, int16_t whiteIndicator,
+                         int16_t controlByte, int16_t seqHi) {
+  instrument::typeScreenData s;
+  for (int i = 0; i < instrument::kLoadChainPositions; ++i) s.udtLoadChain[i] = {240, 0, 0};
+  for (int i = 0; i < entries.size(); ++i) s.udtLoadChain[i] = entries[i];
+  s.nLum_Control = lumControl;
+  s.nWhiteIndicator = whiteIndicator;
+  s.nControl_Byte = controlByte;
+  s.nSampleSeqHi = seqHi;
+  publish(instrument::ScreenInfo, QVariant::fromValue(s));
+}
+
+void HomeFixture::temperatures(int16_t lum, int16_t inc, int16_t ref35, int16_t ref39, int16_t reagent, int16_t system,
+                               int16_t electronics) {
+  instrument::typeTempData t;
+  t.nLumTemp = lum;
+  t.nIncTemp = inc;
+  t.n35Temp = ref35;
+  t.n39Temp = ref39;
+  t.nReagentTemp = reagent;
+  t.nInstrumentTemp = system;
+  t.nElectTemp = electronics;
+  publish(instrument::TempInfo, QVariant::fromValue(t));
+}
+
+void HomeFixture::cycle(const QList<instrument::typeLoadTube>& entries, int16_t lumControl, int16_t location,
+                        int16_t level) {
+  rawMessage();
+  reagentVolume(location, level);
+  screen(entries, lumControl);
+}
+
+instrument::typeLoadTube HomeFixture::sampleCup(int16_t cup, int16_t sequence) {
+  return {254, static_cast<int16_t>((sequence % 64) * 4 + cup / 256), static_cast<int16_t>(cup % 256)};
+}
+
+instrument::typeLoadTube HomeFixture::testTube(int16_t test, int16_t assayLot) {
+  // Any code below 127 is a test tube; the test is the assay number.
+  return {static_cast<int16_t>(test % 127), test, assayLot};
+}
+
+void HomeFixture::startRun() {
+  carousel(demoCarousel());
+  cycle({});
+}
+
+void HomeFixture::moveIntoLuminometer(int position) {
+  // To position 56 one report at a time; the next report turns it to 57 and takes it over.
+  for (int i = position; i < 56; ++i) cycle({});
+  cycle({}, 255);
+}
+
+void HomeFixture::advanceSeconds(double seconds) {
+  now += seconds / 86400.0;
+  platform::Clock::setFixed(now);
+}
+
+}  // namespace frontdesk::testing
