@@ -1,0 +1,43 @@
+#pragma once
+// The laid-out pages of one run: what every output paints (PDF, printer, preview) and what tests read.
+// Positions are millimetres from the top left corner of the sheet.
+#include <QLineF>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "platform/reporting/layout.h"
+
+namespace reporting {
+
+struct PageItem {
+  enum class Kind { Text, Line, Box };
+  Kind kind = Kind::Text;
+  QString control;  // the layout control it came from
+  QRectF rect;      // text and box; a line's bounding box
+  QLineF line;      // line only
+  QString text;
+  FontSpec font;
+  TextAlign align = TextAlign::Left;
+  bool border = false;  // text: framed
+  double pen = 0.2;     // mm
+};
+
+struct Page {
+  std::vector<PageItem> items;
+  // The texts of the page in reading order (top to bottom, then left to right), one line per row of
+  // items that share a top edge, joined by single blanks.
+  QStringList lines() const;
+  // The first text item that came from the named control; nullptr when none.
+  const PageItem* find(const QString& control) const;
+};
+
+struct PageModel {
+  QString title;
+  PageSetup setup;
+  std::vector<Page> pages;
+  int pageCount() const { return static_cast<int>(pages.size()); }
+};
+
+}  // namespace reporting

@@ -1,0 +1,88 @@
+#include "platform/reporting/reportoutput.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+#include "platform/core/error.h"
+#include "platform/reporting/kiterrors.h"
+#include "platform/reporting/pagepainter.h"
+
+namespace reporting {
+
+namespace {
+
+[[noreturn]] void failed(const QString& what) {
+  throw platform::Error(KitError::OutputFailed, QStringLiteral("ReportOutput"), what);
+}
+
+QPageLayout sheetOf(const PageModel& model) {
+  const QPageSize size(QSizeF(model.setup.width, model.setup.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+  return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// The one loop of every paged output.
+void paintPages(const PageModel& model, QPagedPaintDevice& device, const QString& what) {
+  QPainter painter;
+  if (!painter.begin(&device)) failed(QStringLiteral("cannot start %1").arg(what));
+  for (int i = 0; i < model.pageCount(); ++i) {
+    if (i > 0 && !device.newPage()) failed(QStringLiteral("cannot start page %1 of %2").arg(i + 1).arg(what));
+    const QRectF sheet(0, 0, device.width(), device.height());
+    PagePainter::paint(model.pages[static_cast<size_t>(i)], model.setup, painter, sheet);
+  }
+  if (!painter.end()) failed(QStringLiteral("cannot finish %1").arg(what));
+}
+
+}  // namespace
+
+void ReportOutput::writePdf(const PageModel& model, const QString& path) {
+  {
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) failed(QStringLiteral("cannot write %1: %2").arg(path, probe.errorString()));
+  }
+  QPdfWriter writer(path);
+  writer.setResolution(1200);
+  writer.setTitle(model.title);
+  writer.setCreator(QStringLiteral("VARENLUX 1000"));
+  writer.setPageLayout(sheetOf(model));
+  paintPages(model, writer, path);
+}
+
+void ReportOutput::print(const PageModel& model, const QString& queue) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPrinterName(queue);
+  if (!printer.isValid()) failed(QStringLiteral("printer %1 is not available").arg(queue));
+  printer.setDocName(model.title);
+  printer.setFullPage(true);
+  printer.setPageLayout(sheetOf(model));
+  paintPages(model, printer, QStringLiteral("the print job on %1").arg(queue));
+}
+
+QString ReportOutput::printToFolder(const PageModel& model, const QString& folder) {
+  if (!QDir().mkpath(folder)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
+  const QString stem = (model.title.isEmpty() ? QStringLiteral("report") : model.title) + QLatin1Char('-') +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
+  for (int n = 2; QFile::exists(path); ++n) path = QDir(folder).filePath(stem + QStringLiteral("-%1.pdf").arg(n));
+  writePdf(model, path);
+  return path;
+}
+
+QImage ReportOutput::renderPage(const PageModel& model, int page, double dotsPerInch) {
+  const double dotsPerMm = dotsPerInch / 25.4;
+  QImage image(QSize(static_cast<int>(model.setup.width * dotsPerMm + 0.5), static_cast<int>(model.setup.height * dotsPerMm + 0.5)),
+               QImage::Format_RGB32);
+  image.setDotsPerMeterX(static_cast<int>(dotsPerMm * 1000 + 0.5));
+  image.setDotsPerMeterY(static_cast<int>(dotsPerMm * 1000 + 0.5));
+  image.fill(Qt::white);
+  if (page < 0 || page >= model.pageCount()) return image;
+  QPainter painter(&image);
+  PagePainter::paint(model.pages[static_cast<size_t>(page)], model.setup, painter, QRectF(QPointF(0, 0), image.size()));
+  return image;
+}
+
+}  // namespace reporting

@@ -1,0 +1,21 @@
+#pragma once
+// Where laid-out pages go: a PDF file, a printer queue (CUPS, no dialog) or an image of one page.
+// Every output walks the pages through PagePainter; only the paint device differs.
+#include <QImage>
+#include <QString>
+
+#include "platform/reporting/pagemodel.h"
+
+namespace reporting {
+
+class ReportOutput {
+ public:
+  // Each raises KitError::OutputFailed when the device cannot be opened or written.
+  static void writePdf(const PageModel& model, const QString& path);
+  static void print(const PageModel& model, const QString& queue);
+  // A new PDF file in `folder` named after the report and the time; answers its path.
+  static QString printToFolder(const PageModel& model, const QString& folder);
+  static QImage renderPage(const PageModel& model, int page, double dotsPerInch);
+};
+
+}  // namespace reporting
