@@ -149,6 +149,13 @@ QVariant evaluateNode(const Expression::Node& node, const ExpressionContext& con
     case Expression::Node::Kind::Literal: return node.literal;
     case Expression::Node::Kind::Field: return context.field(node.name);
     case Expression::Node::Kind::Call: {
+      // IIf takes only the branch its condition chooses, so that a branch that would fail on a Null
+      // (a date of an empty column) is not evaluated.
+      if (node.object.isEmpty() && node.name.compare(QLatin1String("IIf"), Qt::CaseInsensitive) == 0 && node.children.size() == 3) {
+        const QVariant condition = evaluateNode(node.children[0], context);
+        const bool chosen = condition.isValid() && !condition.isNull() && condition.toDouble() != 0;
+        return evaluateNode(node.children[chosen ? 1 : 2], context);
+      }
       QVariantList arguments;
       arguments.reserve(static_cast<qsizetype>(node.children.size()));
       for (const Expression::Node& argument : node.children) arguments << evaluateNode(argument, context);

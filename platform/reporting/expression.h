@@ -2,7 +2,8 @@
 // The value of a text box: a field name, a text or number, a call of a named function, or several of
 // these joined with "&". Layouts hold no scripts; what they compute comes from the fixed functions of
 // the named objects that the report's owner adds (vbCode.SetDateRange(), vbFormatter.FormatDate(...))
-// and from the kit's own Now(), PageNumber(), PageCount() and UserValue().
+// and from the kit's own Now(), PageNumber(), PageCount(), UserValue(), IsNull(value) and
+// IIf(condition, then, else), which evaluates only the branch it takes.
 //
 //   expression := term ("&" term)*
 //   term       := "text" (a doubled "" stands for one ") | number | name | name "(" args ")"

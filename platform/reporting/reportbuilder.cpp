@@ -34,6 +34,7 @@ class ReportBuilder::Context : public ExpressionContext {
       if (name == u"pagecount") return pageCountMark();
       if (name == u"uservalue") return m_document.UserValue();
     }
+    if (name == u"isnull" && arguments.size() == 1) return !arguments[0].isValid() || arguments[0].isNull();
     throw platform::Error(KitError::NotSupported, QStringLiteral("ReportDocument"),
                           QStringLiteral("Object doesn't support this property or method: %1 with %2 arguments")
                               .arg(function)

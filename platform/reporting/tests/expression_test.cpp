@@ -40,6 +40,8 @@ TEST(ExpressionTest, EvaluatesFieldsTextsNumbersCallsAndJoins) {
       {"vbFormatter.FormatDate(Dose, 1, \"x\")", "vbFormatter.FormatDate(12.5,1,x)"},
       {"PageNumber()", ".PageNumber()"},
       {"( Name )", "Ann"},
+      {"IIf(Count, Name, vbCode.Never())", "Ann"},
+      {"IIf(0, vbCode.Never(), \"no\")", "no"},
       {"vbCode.Outer(vbCode.Inner(Name), 2)", "vbCode.Outer(vbCode.Inner(Ann),2)"},
   };
   const Fields context;
