@@ -4,6 +4,7 @@
 #include "platform/core/dictionary.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QVariant>
 #include <array>
@@ -23,6 +24,10 @@ class IWLSupportArchive {
 
   // An unfinished sample (status below 20) of any type already has the cup number.
   virtual bool IsSampleCupDuplicate(int16_t nSampleCupNumber) = 0;
+  // The same check with one sample left out, so that a sample's own saved cup is no duplicate of itself.
+  virtual bool IsSampleCupDuplicateOfOther(int16_t nSampleCupNumber, int32_t lExceptSampleID) = 0;
+  // The cup numbers that unfinished samples hold, ascending, each once.
+  virtual QList<int16_t> UnfinishedSampleCups() = 0;
   // Tests with an active kit, or, with both arguments non-zero, the tests configured for the control
   // at that level; by test name.
   virtual LookupDictionary TestCodes(int32_t lControlID, uint8_t byControlLevel) = 0;

@@ -43,6 +43,31 @@ bool WLSupportArchive::IsSampleCupDuplicate(int16_t nSampleCupNumber) {
   });
 }
 
+bool WLSupportArchive::IsSampleCupDuplicateOfOther(int16_t nSampleCupNumber, int32_t lExceptSampleID) {
+  return m_trail.database("IWLSupportArchive_IsSampleCupDuplicateOfOther", [&] {
+    const auto recordset = openReadOnly(
+        m_connection,
+        QStringLiteral("SELECT Sam_ID FROM Samples WHERE (Sam_Status < 20) AND (Sam_CupNum = ?) AND (Sam_ID <> ?)"),
+        {QVariant::fromValue<int16_t>(nSampleCupNumber), lExceptSampleID});
+    return !(recordset->IsBOF() && recordset->IsEOF());
+  });
+}
+
+QList<int16_t> WLSupportArchive::UnfinishedSampleCups() {
+  return m_trail.database("IWLSupportArchive_UnfinishedSampleCups", [&] {
+    const auto recordset = openReadOnly(
+        m_connection, QStringLiteral("SELECT DISTINCT Sam_CupNum FROM Samples WHERE (Sam_Status < 20) AND (Sam_CupNum IS NOT NULL) "
+                       "ORDER BY Sam_CupNum"),
+        {});
+    QList<int16_t> cups;
+    while (!recordset->IsEOF()) {
+      cups.append(VariantConvert::toInteger(recordset->value(0)));
+      recordset->MoveNext();
+    }
+    return cups;
+  });
+}
+
 LookupDictionary WLSupportArchive::TestCodes(int32_t lControlID, uint8_t byControlLevel) {
   if (byControlLevel == 0 || lControlID == 0)
     return lookUp("IWLSupportArchive_TestCodes",

@@ -20,6 +20,8 @@ class WLSupportArchive : public IWLSupportArchive {
   ~WLSupportArchive() override;
 
   bool IsSampleCupDuplicate(int16_t nSampleCupNumber) override;
+  bool IsSampleCupDuplicateOfOther(int16_t nSampleCupNumber, int32_t lExceptSampleID) override;
+  QList<int16_t> UnfinishedSampleCups() override;
   LookupDictionary TestCodes(int32_t lControlID, uint8_t byControlLevel) override;
   LookupDictionary ControlNames() override;
   LookupDictionary ControlLotNums(const QString& sControlName) override;

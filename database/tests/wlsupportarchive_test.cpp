@@ -98,6 +98,14 @@ TEST_F(WorklistLookUps, SampleCupsAndUnfinishedResults) {
   EXPECT_TRUE(lookUps->IsSampleCupDuplicate(7));
   EXPECT_FALSE(lookUps->IsSampleCupDuplicate(8));  // its sample finished
   EXPECT_FALSE(lookUps->IsSampleCupDuplicate(9));
+  // the running sample's own cup is no duplicate of itself; another unfinished holder still is one
+  EXPECT_FALSE(lookUps->IsSampleCupDuplicateOfOther(7, running));
+  EXPECT_TRUE(lookUps->IsSampleCupDuplicateOfOther(7, running + 100));
+  const int32_t second = db.addSample(4, 0, 7, "TWO");
+  EXPECT_TRUE(lookUps->IsSampleCupDuplicateOfOther(7, running));
+  EXPECT_TRUE(lookUps->IsSampleCupDuplicateOfOther(7, second));
+  db.addSample(3, 0, 2, "ADJ");
+  EXPECT_EQ(lookUps->UnfinishedSampleCups(), (QList<int16_t>{2, 7}));
 
   TestKitTable none = lookUps->TestKitInfo(running);
   EXPECT_EQ(none, (TestKitTable{QStringList{""}, QStringList{""}, QStringList{""}}));

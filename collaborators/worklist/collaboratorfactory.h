@@ -1,0 +1,27 @@
+#pragma once
+// The entry through which clients obtain the library's collaborators: each getter makes a new object,
+// runs its set-up and hands it out ready for use; the caller owns it and calls its PrepForDestroy
+// before letting it go. The factory keeps nothing. When a set-up fails, the getter hands out nothing
+// and raises the error with its own step added.
+#include <memory>
+
+namespace collaborators {
+
+class PatWLCollab;
+class VerfWLCollab;
+class AdjWLCollab;
+class CtlWLCollab;
+class ConfigCollab;
+class LISTestOrderedCollab;
+
+class CollaboratorFactory {
+ public:
+  std::shared_ptr<collaborators::PatWLCollab> PatWLCollab() const;
+  std::shared_ptr<collaborators::VerfWLCollab> VerfWLCollab() const;
+  std::shared_ptr<collaborators::AdjWLCollab> AdjWLCollab() const;
+  std::shared_ptr<collaborators::CtlWLCollab> CtlWLCollab() const;
+  std::shared_ptr<collaborators::ConfigCollab> ConfigCollab() const;
+  std::shared_ptr<collaborators::LISTestOrderedCollab> LISTestOrderedCollab() const;
+};
+
+}  // namespace collaborators

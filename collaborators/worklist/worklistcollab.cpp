@@ -1,0 +1,140 @@
+#include "collaborators/worklist/worklistcollab.h"
+
+#include "collaborators/worklist/basewlcollab.h"
+#include "collaborators/worklist/collaboratorglobals.h"
+#include "platform/db/sqlquote.h"
+
+namespace collaborators {
+
+WorklistCollab::WorklistCollab(QString className, strongbox::enumDataMembers member, QString keyColumn,
+                               globals::enumStatus initialStatus)
+    : m_trail(std::move(className)), m_member(member), m_keyColumn(std::move(keyColumn)), m_SampleStatus(initialStatus) {
+  declareProperty(QStringLiteral("PrimaryKey"), &m_PrimaryKey);
+  declareProperty(QStringLiteral("SampleID"), &m_SampleID);
+  declareProperty(QStringLiteral("SampleStatus"), &m_SampleStatus);
+  declareProperty(QStringLiteral("SampleCupNum"), &m_SampleCupNum);
+  declareProperty(QStringLiteral("TimeCreated"), &m_TimeCreated);
+}
+
+WorklistCollab::~WorklistCollab() = default;
+
+void WorklistCollab::setSampleCupNum(int16_t value) {
+  m_SampleCupNum = value;
+  PropertyChanged(QStringLiteral("SampleCupNum"));
+}
+
+strongbox::TestKitTable WorklistCollab::TestKitInfo() {
+  return m_trail.plain("TestKitInfo", [&] { return base().TestKitInfo(m_SampleID); });
+}
+
+bool WorklistCollab::AutoNumberState() {
+  return m_trail.plain("Get AutoNumberState", [&] { return base().AutoNumberState(); });
+}
+
+int16_t WorklistCollab::NextSampleCup() {
+  return m_trail.plain("Get NextSampleCup", [&] { return base().NextSampleCup(); });
+}
+
+void WorklistCollab::setStartingSampleCup(int16_t nStartingSampleCup) {
+  m_trail.plain("Let StartingSampleCup", [&] { base().setStartingSampleCup(nStartingSampleCup); });
+}
+
+bool WorklistCollab::IsSampleCupDup(int16_t nSampleCupNum) {
+  return m_trail.plain("IsSampleCupDup", [&] { return base().IsSampleCupDup(nSampleCupNum); });
+}
+
+bool WorklistCollab::AddNew() {
+  return m_trail.plain("AddNew", [&] { return base().AddNew(); });
+}
+
+bool WorklistCollab::Update() {
+  return m_trail.plain("Update", [&] { return base().Update(); });
+}
+
+bool WorklistCollab::CancelUpdate() {
+  return m_trail.plain("CancelUpdate", [&] { return base().CancelUpdate(); });
+}
+
+bool WorklistCollab::Delete() {
+  return m_trail.plain("Delete", [&] { return base().Delete(); });
+}
+
+bool WorklistCollab::MoveFirst() {
+  return m_trail.plain("MoveFirst", [&] { return base().MoveFirst(); });
+}
+
+bool WorklistCollab::MoveLast() {
+  return m_trail.plain("MoveLast", [&] { return base().MoveLast(); });
+}
+
+bool WorklistCollab::MoveNext() {
+  return m_trail.plain("MoveNext", [&] { return base().MoveNext(); });
+}
+
+bool WorklistCollab::MovePrevious() {
+  return m_trail.plain("MovePrevious", [&] { return base().MovePrevious(); });
+}
+
+bool WorklistCollab::IsEOF() {
+  return m_trail.plain("Get EOF", [&] { return base().IsEOF(); });
+}
+
+bool WorklistCollab::IsBOF() {
+  return m_trail.plain("Get BOF", [&] { return base().IsBOF(); });
+}
+
+bool WorklistCollab::Find(const QString& sWhere) {
+  return m_trail.plain("Find", [&] { return base().Find(sWhere); });
+}
+
+bool WorklistCollab::Fetch(const QString& sWhere) {
+  return m_trail.plain("Fetch", [&] {
+    return base().Fetch(sWhere.isEmpty() ? BaseWLCollab::startingFilterFor(m_member) : sWhere);
+  });
+}
+
+bool WorklistCollab::FetchPendingOnly() {
+  return m_trail.plain("FetchPendingOnly", [&] { return base().FetchPendingOnly(); });
+}
+
+bool WorklistCollab::GoToRec(int32_t lPrimaryKey) {
+  return m_trail.plain("GoToRec", [&] { return base().GoToRec(m_keyColumn, lPrimaryKey); });
+}
+
+bool WorklistCollab::Requery() {
+  return m_trail.plain("Requery", [&] { return base().Requery(); });
+}
+
+void WorklistCollab::PrepForDestroy() {
+  m_trail.plain("PrepForDestroy", [&] { tearDownWorklist(); });
+}
+
+void WorklistCollab::setUpWorklist() {
+  m_worklistBase = std::make_unique<BaseWLCollab>();
+  m_worklistBase->SetupBWLC(m_member, *this);
+}
+
+void WorklistCollab::tearDownWorklist() {
+  base().PrepForDestroy();
+  m_worklistBase.reset();
+}
+
+QString WorklistCollab::searchFilter(const QString& statusClause, int16_t nSampleCupNumber) {
+  QString filter = statusClause;
+  if (nSampleCupNumber != 0) filter += QStringLiteral(" AND (Sam_CupNum = %1)").arg(nSampleCupNumber);
+  return filter;
+}
+
+bool WorklistCollab::fetchPendingByCup(int16_t nSampleCupNumber) {
+  return base().Fetch(searchFilter(QStringLiteral("(Sam_Status = 0)"), nSampleCupNumber));
+}
+
+QString WorklistCollab::textClause(const QString& column, const QString& value) {
+  if (value.isEmpty()) return {};
+  return QStringLiteral(" AND (") + column + QStringLiteral(" = ") + platform::db::SqlQuote::text(value) +
+         QStringLiteral(")");
+}
+
+BaseWLCollab& WorklistCollab::base() const { return CollaboratorGlobals::objectSet(m_worklistBase); }
+
+}  // namespace collaborators
