@@ -66,7 +66,7 @@ int16_t cupAfter(int16_t cup) { return static_cast<int16_t>(cup < 0 || cup > kLa
 
 }  // namespace
 
-BaseWLCollab::BaseWLCollab() = default;
+BaseWLCollab::BaseWLCollab() : RowOperations<DynamicBaseCollab>(QStringLiteral("BaseWLCollab")) {}
 
 BaseWLCollab::~BaseWLCollab() {
   m_configView.reset();
@@ -161,50 +161,6 @@ bool BaseWLCollab::IsSampleCupDup(int16_t nSampleCupNum) {
                        [&] { return archive().IsSampleCupDuplicateOfOther(nSampleCupNum, ownerSampleID()); });
 }
 
-bool BaseWLCollab::AddNew() {
-  return m_trail.plain("AddNew", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).AddNew(); });
-}
-
-bool BaseWLCollab::Update() {
-  return m_trail.plain("Update", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).Update(); });
-}
-
-bool BaseWLCollab::CancelUpdate() {
-  return m_trail.plain("CancelUpdate", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).CancelUpdate(); });
-}
-
-bool BaseWLCollab::Delete() {
-  return m_trail.plain("Delete", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).Delete(); });
-}
-
-bool BaseWLCollab::MoveFirst() {
-  return m_trail.plain("MoveFirst", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).MoveFirst(); });
-}
-
-bool BaseWLCollab::MoveLast() {
-  return m_trail.plain("MoveLast", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).MoveLast(); });
-}
-
-bool BaseWLCollab::MoveNext() {
-  return m_trail.plain("MoveNext", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).MoveNext(); });
-}
-
-bool BaseWLCollab::MovePrevious() {
-  return m_trail.plain("MovePrevious", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).MovePrevious(); });
-}
-
-bool BaseWLCollab::IsEOF() {
-  return m_trail.plain("Get EOF", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).IsEOF(); });
-}
-
-bool BaseWLCollab::IsBOF() {
-  return m_trail.plain("Get BOF", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).IsBOF(); });
-}
-
-bool BaseWLCollab::Find(const QString& sWhere) {
-  return m_trail.plain("Find", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).Find(sWhere); });
-}
-
 bool BaseWLCollab::Fetch(const QString& sWhere) {
   return m_trail.plain("Fetch", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).Fetch(sWhere); });
 }
@@ -219,10 +175,6 @@ bool BaseWLCollab::GoToRec(const QString& sPriKeyFieldName, int32_t lPrimaryKey)
   return m_trail.plain("GoToRec", [&] {
     return CollaboratorGlobals::objectSet(m_dataBoundBase).GoToRec(sPriKeyFieldName, lPrimaryKey);
   });
-}
-
-bool BaseWLCollab::Requery() {
-  return m_trail.plain("Requery", [&] { return CollaboratorGlobals::objectSet(m_dataBoundBase).Requery(); });
 }
 
 void BaseWLCollab::SetupBWLC(enumDataMembers enWLDataMember, BoundCollab& objCollab) {

@@ -9,6 +9,8 @@
 // duplicate check leaves out the sample that the owner's current row shows, so that a sample's own saved
 // cup is no duplicate of itself.
 #include "collaborators/worklist/collaboratorglobals.h"
+#include "collaborators/worklist/dynamicbasecollab.h"
+#include "collaborators/worklist/rowoperations.h"
 #include "database/datamembers.h"
 #include "database/iwlsupportarchive.h"
 #include "platform/core/errortrail.h"
@@ -21,7 +23,6 @@ namespace collaborators {
 
 class BoundCollab;
 class ConfigCollab;
-class DynamicBaseCollab;
 
 // Declared for clients; nothing of the library fills or takes it.
 struct udtDupSampleCupRec {
@@ -33,10 +34,10 @@ struct udtDupSampleCupRec {
   int32_t enSampleType = 0;
 };
 
-class BaseWLCollab {
+class BaseWLCollab : public RowOperations<DynamicBaseCollab> {
  public:
   BaseWLCollab();
-  ~BaseWLCollab();
+  ~BaseWLCollab() override;
   BaseWLCollab(const BaseWLCollab&) = delete;
   BaseWLCollab& operator=(const BaseWLCollab&) = delete;
 
@@ -58,22 +59,12 @@ class BaseWLCollab {
   // Another unfinished sample (any type) already has the cup number.
   bool IsSampleCupDup(int16_t nSampleCupNum);
 
-  bool AddNew();
-  bool Update();
-  bool CancelUpdate();
-  bool Delete();
-  bool MoveFirst();
-  bool MoveLast();
-  bool MoveNext();
-  bool MovePrevious();
-  bool IsEOF();
-  bool IsBOF();
-  bool Find(const QString& sWhere);
+  // AddNew, Update, CancelUpdate, Delete, the moves, IsEOF, IsBOF, Find and Requery come from
+  // RowOperations.
   bool Fetch(const QString& sWhere);
   // Only the samples that have not started: (Sam_Status = 0).
   bool FetchPendingOnly();
   bool GoToRec(const QString& sPriKeyFieldName, int32_t lPrimaryKey);
-  bool Requery();
   void SetupBWLC(strongbox::enumDataMembers enWLDataMember, BoundCollab& objCollab);
   void PrepForDestroy();
   void RefreshCache();
@@ -83,6 +74,7 @@ class BaseWLCollab {
   static QString startingFilterFor(strongbox::enumDataMembers member);
 
  private:
+  DynamicBaseCollab* rowTarget() const override { return m_dataBoundBase.get(); }
   // The sample the owner's current row shows (0 when the owner has no sample).
   int32_t ownerSampleID() const;
   strongbox::IWLSupportArchive& archive() const;

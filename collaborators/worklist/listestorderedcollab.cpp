@@ -14,7 +14,7 @@ const char* const kPropertiesByPosition[] = {
     "OrderDate",  "CollectTime", "PhysicianName", "UserOne",   "UserTwo", "TimeCreated", "SampleType", "ResultsID"};
 }  // namespace
 
-LISTestOrderedCollab::LISTestOrderedCollab() {
+LISTestOrderedCollab::LISTestOrderedCollab() : RowOperations<DynamicBaseCollab>(QStringLiteral("LISTestOrderedCollab")) {
   declareProperty(QStringLiteral("PrimaryKey"), &m_PrimaryKey);
   declareProperty(QStringLiteral("Identifier"), &m_Identifier);
   declareProperty(QStringLiteral("LastName"), &m_LastName);
@@ -36,50 +36,6 @@ LISTestOrderedCollab::LISTestOrderedCollab() {
 
 LISTestOrderedCollab::~LISTestOrderedCollab() = default;
 
-bool LISTestOrderedCollab::AddNew() {
-  return m_trail.plain("AddNew", [&] { return base().AddNew(); });
-}
-
-bool LISTestOrderedCollab::Update() {
-  return m_trail.plain("Update", [&] { return base().Update(); });
-}
-
-bool LISTestOrderedCollab::CancelUpdate() {
-  return m_trail.plain("CancelUpdate", [&] { return base().CancelUpdate(); });
-}
-
-bool LISTestOrderedCollab::Delete() {
-  return m_trail.plain("Delete", [&] { return base().Delete(); });
-}
-
-bool LISTestOrderedCollab::MoveFirst() {
-  return m_trail.plain("MoveFirst", [&] { return base().MoveFirst(); });
-}
-
-bool LISTestOrderedCollab::MoveLast() {
-  return m_trail.plain("MoveLast", [&] { return base().MoveLast(); });
-}
-
-bool LISTestOrderedCollab::MoveNext() {
-  return m_trail.plain("MoveNext", [&] { return base().MoveNext(); });
-}
-
-bool LISTestOrderedCollab::MovePrevious() {
-  return m_trail.plain("MovePrevious", [&] { return base().MovePrevious(); });
-}
-
-bool LISTestOrderedCollab::IsEOF() {
-  return m_trail.plain("Get EOF", [&] { return base().IsEOF(); });
-}
-
-bool LISTestOrderedCollab::IsBOF() {
-  return m_trail.plain("Get BOF", [&] { return base().IsBOF(); });
-}
-
-bool LISTestOrderedCollab::Find(const QString& sWhere) {
-  return m_trail.plain("Find", [&] { return base().Find(sWhere); });
-}
-
 bool LISTestOrderedCollab::FetchByAccNum(const QVariant& sAccNum, globals::enumSampleType enSampleType) {
   return m_trail.plain("FetchByAccNum", [&] {
     const QString accession =
@@ -93,10 +49,6 @@ bool LISTestOrderedCollab::FetchByAccNum(const QVariant& sAccNum, globals::enumS
 
 bool LISTestOrderedCollab::GoToRec(int32_t lPrimaryKey) {
   return m_trail.plain("GoToRec", [&] { return base().GoToRec(QStringLiteral("LISTst_ID"), lPrimaryKey); });
-}
-
-bool LISTestOrderedCollab::Requery() {
-  return m_trail.plain("Requery", [&] { return base().Requery(); });
 }
 
 void LISTestOrderedCollab::SetupLISTOC() {

@@ -3,6 +3,8 @@
 // up by accession number. No property is written back: a value set here never reaches the database,
 // though rows can still be added (without values) and deleted.
 #include "collaborators/worklist/boundcollab.h"
+#include "collaborators/worklist/dynamicbasecollab.h"
+#include "collaborators/worklist/rowoperations.h"
 #include "globals/varenluxglobals.h"
 #include "platform/core/errortrail.h"
 
@@ -13,9 +15,7 @@
 
 namespace collaborators {
 
-class DynamicBaseCollab;
-
-class LISTestOrderedCollab : public BoundCollab {
+class LISTestOrderedCollab : public BoundCollab, public RowOperations<DynamicBaseCollab> {
  public:
   LISTestOrderedCollab();
   ~LISTestOrderedCollab() override;
@@ -55,28 +55,18 @@ class LISTestOrderedCollab : public BoundCollab {
   int32_t ResultsID() const { return m_ResultsID; }
   void setResultsID(int32_t value) { m_ResultsID = value; }
 
-  bool AddNew();
-  bool Update();
-  bool CancelUpdate();
-  bool Delete();
-  bool MoveFirst();
-  bool MoveLast();
-  bool MoveNext();
-  bool MovePrevious();
-  bool IsEOF();
-  bool IsBOF();
-  // Takes trusted condition text only (one comparison), never a user's typing.
-  bool Find(const QString& sWhere);
+  // AddNew, Update, CancelUpdate, Delete, the moves, IsEOF, IsBOF, Find and Requery come from
+  // RowOperations.
   // The unclaimed orders (LISTst_ResultsID 0) of that accession, of one sample type when it is not 0.
   // The accession (a whole number as its digits, Null or Empty as the empty text) is compared as data.
   bool FetchByAccNum(const QVariant& sAccNum, globals::enumSampleType enSampleType = static_cast<globals::enumSampleType>(0));
   bool GoToRec(int32_t lPrimaryKey);
-  bool Requery();
   void SetupLISTOC();
   void PrepForDestroy();
 
  private:
   DynamicBaseCollab& base() const;
+  DynamicBaseCollab* rowTarget() const override { return m_dataBoundBase.get(); }
 
   platform::ErrorTrail m_trail{QStringLiteral("LISTestOrderedCollab")};
   int32_t m_PrimaryKey = 0;

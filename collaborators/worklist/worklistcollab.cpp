@@ -6,9 +6,11 @@
 
 namespace collaborators {
 
-WorklistCollab::WorklistCollab(QString className, strongbox::enumDataMembers member, QString keyColumn,
+template class RowOperations<BaseWLCollab>;
+
+WorklistCollab::WorklistCollab(const QString& className, strongbox::enumDataMembers member, QString keyColumn,
                                globals::enumStatus initialStatus)
-    : m_trail(std::move(className)), m_member(member), m_keyColumn(std::move(keyColumn)), m_SampleStatus(initialStatus) {
+    : RowOperations<BaseWLCollab>(className), m_trail(className), m_member(member), m_keyColumn(std::move(keyColumn)), m_SampleStatus(initialStatus) {
   declareProperty(QStringLiteral("PrimaryKey"), &m_PrimaryKey);
   declareProperty(QStringLiteral("SampleID"), &m_SampleID);
   declareProperty(QStringLiteral("SampleStatus"), &m_SampleStatus);
@@ -43,50 +45,6 @@ bool WorklistCollab::IsSampleCupDup(int16_t nSampleCupNum) {
   return m_trail.plain("IsSampleCupDup", [&] { return base().IsSampleCupDup(nSampleCupNum); });
 }
 
-bool WorklistCollab::AddNew() {
-  return m_trail.plain("AddNew", [&] { return base().AddNew(); });
-}
-
-bool WorklistCollab::Update() {
-  return m_trail.plain("Update", [&] { return base().Update(); });
-}
-
-bool WorklistCollab::CancelUpdate() {
-  return m_trail.plain("CancelUpdate", [&] { return base().CancelUpdate(); });
-}
-
-bool WorklistCollab::Delete() {
-  return m_trail.plain("Delete", [&] { return base().Delete(); });
-}
-
-bool WorklistCollab::MoveFirst() {
-  return m_trail.plain("MoveFirst", [&] { return base().MoveFirst(); });
-}
-
-bool WorklistCollab::MoveLast() {
-  return m_trail.plain("MoveLast", [&] { return base().MoveLast(); });
-}
-
-bool WorklistCollab::MoveNext() {
-  return m_trail.plain("MoveNext", [&] { return base().MoveNext(); });
-}
-
-bool WorklistCollab::MovePrevious() {
-  return m_trail.plain("MovePrevious", [&] { return base().MovePrevious(); });
-}
-
-bool WorklistCollab::IsEOF() {
-  return m_trail.plain("Get EOF", [&] { return base().IsEOF(); });
-}
-
-bool WorklistCollab::IsBOF() {
-  return m_trail.plain("Get BOF", [&] { return base().IsBOF(); });
-}
-
-bool WorklistCollab::Find(const QString& sWhere) {
-  return m_trail.plain("Find", [&] { return base().Find(sWhere); });
-}
-
 bool WorklistCollab::Fetch(const QString& sWhere) {
   return m_trail.plain("Fetch", [&] {
     return base().Fetch(sWhere.isEmpty() ? BaseWLCollab::startingFilterFor(m_member) : sWhere);
@@ -99,10 +57,6 @@ bool WorklistCollab::FetchPendingOnly() {
 
 bool WorklistCollab::GoToRec(int32_t lPrimaryKey) {
   return m_trail.plain("GoToRec", [&] { return base().GoToRec(m_keyColumn, lPrimaryKey); });
-}
-
-bool WorklistCollab::Requery() {
-  return m_trail.plain("Requery", [&] { return base().Requery(); });
 }
 
 void WorklistCollab::PrepForDestroy() {

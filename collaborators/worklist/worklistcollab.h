@@ -8,6 +8,7 @@
 // Fetch and Find take condition text as it stands: trusted text that callers build themselves, never
 // a user's typing. A Fetch that the database refuses raises its error and leaves the rows as they were.
 #include "collaborators/worklist/boundcollab.h"
+#include "collaborators/worklist/rowoperations.h"
 #include "database/datamembers.h"
 #include "database/iwlsupportarchive.h"
 #include "globals/varenluxglobals.h"
@@ -21,7 +22,9 @@ namespace collaborators {
 
 class BaseWLCollab;
 
-class WorklistCollab : public BoundCollab {
+extern template class RowOperations<BaseWLCollab>;
+
+class WorklistCollab : public BoundCollab, public RowOperations<BaseWLCollab> {
  public:
   ~WorklistCollab() override;
 
@@ -42,30 +45,19 @@ class WorklistCollab : public BoundCollab {
   int16_t NextSampleCup();
   void setStartingSampleCup(int16_t nStartingSampleCup);
   bool IsSampleCupDup(int16_t nSampleCupNum);
-  bool AddNew();
-  // Stores the current row; a new row becomes a sample of this worklist's type, linked to its sample row.
-  bool Update();
-  bool CancelUpdate();
-  bool Delete();
-  bool MoveFirst();
-  bool MoveLast();
-  bool MoveNext();
-  bool MovePrevious();
-  bool IsEOF();
-  bool IsBOF();
-  bool Find(const QString& sWhere);
+  // AddNew, Update, CancelUpdate, Delete, the moves, IsEOF, IsBOF, Find and Requery come from
+  // RowOperations; Update of a new row makes it a sample of this worklist's type, linked to its sample row.
   // The empty text stands for "(Sam_Status < 20)"; any other text is the whole filter.
   bool Fetch(const QString& sWhere);
   bool FetchPendingOnly();
   // The row whose key column holds the key.
   bool GoToRec(int32_t lPrimaryKey);
-  bool Requery();
   // Teardown before release: the worklist base lets go of the bindings, the rows and the configuration
   // view, and is released.
   virtual void PrepForDestroy();
 
  protected:
-  WorklistCollab(QString className, strongbox::enumDataMembers member, QString keyColumn,
+  WorklistCollab(const QString& className, strongbox::enumDataMembers member, QString keyColumn,
                  globals::enumStatus initialStatus);
   // The set-up: a worklist base bound to this object's data member under "(Sam_Status < 20)". The
   // callers add their own step to the trail.
@@ -79,6 +71,7 @@ class WorklistCollab : public BoundCollab {
   // " AND (column = 'text')" with the text quoted, or nothing for the empty text.
   static QString textClause(const QString& column, const QString& value);
   BaseWLCollab& base() const;
+  BaseWLCollab* rowTarget() const override { return m_worklistBase.get(); }
   const platform::ErrorTrail& trail() const { return m_trail; }
 
   int16_t m_SampleCupNum = 0;
