@@ -1,0 +1,153 @@
+#pragma once
+// The low-level protocol of the LIS line as a state machine without I/O or clock of its own: bytes
+// and the current monotonic time go in, bytes to write and what happened come out through the
+// listener, and nextDeadline() says when handleExpiry() must be called next. A timer only arms
+// that call, so tests step through the 15 s and 30 s timeouts without waiting, and a timeout that
+// belongs to a state already left finds no deadline and does nothing.
+//
+// States and what holds in each:
+//   Neutral            the line is idle; an ENQ from the peer is answered with ACK.
+//   AwaitingEnqReply   we sent ENQ; deadline = reply timer; enquiries sent <= 6.
+//   EnqHoldOff         we want the line but wait (NAK to our ENQ, contention, the peer's turn
+//                      after an interrupt); deadline = when to send ENQ again. An ENQ of the peer
+//                      is answered and received first.
+//   Established        we hold the line; no frame is waiting for a reply; frame number is the next.
+//   AwaitingFrameReply a frame is out; deadline = reply timer; attempts of this frame <= 6.
+//   Receiving          the peer holds the line; deadline = frame-wait timer from our last reply.
+//
+// Roles: the workstation is the instrument. When both sides send ENQ the instrument has priority
+// and sends ENQ again after 1 s; the computer system gives way and keeps off the line for 20 s.
+#include "platform/astm/controlcharacters.h"
+#include "platform/astm/framecodec.h"
+#include "platform/astm/linktimers.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace platform::astm {
+
+enum class LinkRole { Instrument, ComputerSystem };
+
+enum class LinkState { Neutral, AwaitingEnqReply, EnqHoldOff, Established, AwaitingFrameReply, Receiving };
+
+enum class LinkFailure {
+  None,
+  NoReply,          // the peer did not answer within the reply timer
+  Busy,             // the peer kept refusing (NAK or contention) the enquiries
+  TooManyRetries,   // a frame was refused six times
+  Interrupted,      // the peer asked for the line (EOT in place of ACK)
+  Cancelled,        // we gave up ourselves
+  LineDown          // the port went away
+};
+
+const char* linkFailureText(LinkFailure failure);
+const char* linkStateName(LinkState state);
+
+class LinkProtocolListener {
+ public:
+  virtual ~LinkProtocolListener() = default;
+  virtual void writeToLine(const QByteArray& bytes) = 0;
+  // One line for the log: a frame or control character in or out, with what was made of it.
+  virtual void trace(bool outgoing, const QByteArray& bytes, const QString& comment) = 0;
+  virtual void lineGranted() {}
+  virtual void lineRefused(LinkFailure) {}
+  virtual void recordAcknowledged(int /*recordIndex*/) {}
+  virtual void messageSent() {}
+  virtual void messageFailed(LinkFailure) {}
+  virtual void receptionBegan() {}
+  // A record's text without its CR, as soon as its last frame was accepted.
+  virtual void recordReceived(const QByteArray& /*text*/) {}
+  // byEot false: the peer fell silent (frame-wait timer) or the line went down.
+  virtual void receptionEnded(bool /*byEot*/) {}
+  virtual void answerNotReceived() {}
+};
+
+class LinkProtocol {
+ public:
+  static constexpr int kMaxEnquiries = 6;
+  static constexpr int kMaxFrameAttempts = 6;
+  static constexpr qsizetype kMaxFrameBytes = 64 * 1024;
+
+  LinkProtocol(LinkProtocolListener& listener, LinkRole role = LinkRole::Instrument, ControlCharacters cc = {},
+               LinkTimers timers = {});
+
+  void setControlCharacters(const ControlCharacters& cc);
+  void setTimers(const LinkTimers& timers) { m_timers = timers; }
+  const LinkTimers& timers() const { return m_timers; }
+  LinkState state() const { return m_state; }
+  bool wantsLine() const { return m_wantLine; }
+
+  // Asks for the line (ENQ now, or after a hold-off or the peer's reception).
+  void requestLine(Millis now);
+  // Sends the records (texts without CR) as one run of frames; the line must be Established.
+  // False when it is not.
+  bool sendRecords(const QList<QByteArray>& recordTexts, Millis now);
+  // Gives the line back (EOT) or stops asking for it. A frame in flight is abandoned.
+  void releaseLine(Millis now);
+  // Waits for the peer to take the line within the answer timer (a query's answer).
+  void awaitPeer(Millis now);
+  void cancelAwaitPeer() { m_answerDeadline.reset(); }
+  // The port went away: everything under way ends without a byte written.
+  void lineLost();
+
+  void handleBytes(const QByteArray& bytes, Millis now);
+  void handleExpiry(Millis now);
+  std::optional<Millis> nextDeadline() const;
+
+ private:
+  struct OutFrame {
+    QByteArray text;
+    bool last;         // ETX
+    int record;
+    bool endsRecord;
+  };
+
+  void handleByte(char c, Millis now);
+  void flushNoise();
+  void write(const QByteArray& bytes, const QString& comment);
+  void writeControl(char c, const QString& comment);
+  void enter(LinkState state, std::optional<Millis> deadline = std::nullopt);
+  void tryEnquiry(Millis now);
+  void onEnquiryReply(char c, Millis now);
+  void onFrameReply(char c, Millis now);
+  void sendCurrentFrame(Millis now, const QString& comment);
+  void frameAccepted(Millis now, bool interrupted);
+  void startReceiving(Millis now);
+  void receiveByte(char c, Millis now);
+  void processFrame(Millis now);
+  void endReception(bool byEot, Millis now);
+  QString controlName(char c) const;
+
+  LinkProtocolListener& m_listener;
+  LinkRole m_role;
+  ControlCharacters m_cc;
+  FrameCodec m_codec;
+  LinkTimers m_timers;
+
+  LinkState m_state = LinkState::Neutral;
+  std::optional<Millis> m_deadline;
+  std::optional<Millis> m_answerDeadline;
+  QByteArray m_noise;
+
+  // Sender
+  bool m_wantLine = false;
+  int m_enquiries = 0;
+  Millis m_notBefore{0};
+  std::vector<OutFrame> m_frames;
+  size_t m_next = 0;
+  int m_frameAttempts = 0;
+  int m_frameNumber = 1;
+  QByteArray m_currentFrame;
+
+  // Receiver
+  bool m_inFrame = false;
+  QByteArray m_frameBuffer;
+  int m_expected = 1;
+  int m_lastAccepted = -1;
+  QByteArray m_recordBuffer;
+};
+
+}  // namespace platform::astm

@@ -1,0 +1,50 @@
+#pragma once
+// Collects the records of one reception into messages. A message runs from its header to its
+// terminator; only a whole message is handed on, so a cut message takes no effect and the LIS
+// can send it again. Orders are grouped under the patient record before them (orders before any
+// patient form a group of their own). Comment, result, query and other records are passed over.
+#include "platform/astm/delimiters.h"
+#include "platform/astm/recorddictionary.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace platform::astm {
+
+struct ReceivedMessage {
+  struct Group {
+    RecordPtr patient;  // null for orders without a patient record
+    RecordPtr orders;   // order records under "O1", "O2", ...
+  };
+  RecordPtr header;
+  std::vector<Group> groups;
+  RecordPtr terminator;
+};
+
+struct ReceivedItem {
+  std::optional<ReceivedMessage> message;
+  int32_t errorNumber = 0;  // a fault in place of a message
+  QString fault;
+};
+
+class MessageAssembler {
+ public:
+  void add(const QByteArray& recordText);
+  // The reception is over: a message still open was cut.
+  void finish(bool receptionComplete);
+  std::vector<ReceivedItem> take();
+
+ private:
+  void fault(int32_t number, const QString& text);
+  void cutOpenMessage(const QString& why);
+
+  std::vector<ReceivedItem> m_items;
+  std::optional<ReceivedMessage> m_open;
+  Delimiters m_delimiters;
+  int m_recordsInOpen = 0;
+  bool m_reportedStray = false;
+};
+
+}  // namespace platform::astm

@@ -1,0 +1,358 @@
+// Golden transcripts of the low-level protocol, written by hand from the standard: what goes out
+// for what comes in, with a fake clock. Checksums were added up by hand (e.g. "1H|\^&" CR ETX:
+// 0x31+0x48+0x7C+0x5C+0x5E+0x26+0x0D+0x03 = 0x1E5, so "E5").
+#include "platform/astm/linkprotocol.h"
+#include "platform/astm/linktext.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace platform::astm;
+
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+const QString kHeaderFrame = QStringLiteral("<STX>1H|\\^&<CR><ETX>E5<CR><LF>");
+const QString kTerminatorFrame2 = QStringLiteral("<STX>2L|1|N<CR><ETX>05<CR><LF>");
+
+class Recorder : public LinkProtocolListener {
+ public:
+  QByteArray written;
+  QStringList events;
+  void writeToLine(const QByteArray& bytes) override { written += bytes; }
+  void trace(bool, const QByteArray&, const QString&) override {}
+  void lineGranted() override { events << QStringLiteral("granted"); }
+  void lineRefused(LinkFailure f) override { events << QStringLiteral("refused: %1").arg(linkFailureText(f)); }
+  void recordAcknowledged(int i) override { events << QStringLiteral("record %1 acknowledged").arg(i); }
+  void messageSent() override { events << QStringLiteral("sent"); }
+  void messageFailed(LinkFailure f) override { events << QStringLiteral("failed: %1").arg(linkFailureText(f)); }
+  void receptionBegan() override { events << QStringLiteral("reception began"); }
+  void recordReceived(const QByteArray& text) override { events << QStringLiteral("record: ") + LinkText::readable(text); }
+  void receptionEnded(bool byEot) override {
+    events << (byEot ? QStringLiteral("reception ended") : QStringLiteral("reception cut"));
+  }
+  void answerNotReceived() override { events << QStringLiteral("no answer"); }
+};
+
+class LinkTranscript : public ::testing::Test {
+ protected:
+  explicit LinkTranscript(LinkRole role = LinkRole::Instrument) : link(rec, role) {}
+
+  static Millis ms(long long v) { return Millis(v); }
+  void in(long long atMs, const QString& readable) { link.handleBytes(LinkText::bytes(readable), ms(atMs)); }
+  void at(long long atMs) { link.handleExpiry(ms(atMs)); }
+  QString out() {
+    const QString text = LinkText::readable(rec.written);
+    rec.written.clear();
+    return text;
+  }
+  QStringList events() {
+    QStringList e = rec.events;
+    rec.events.clear();
+    return e;
+  }
+  void establish(long long atMs = 0) {
+    link.requestLine(ms(atMs));
+    ASSERT_EQ(out(), QStringLiteral("<ENQ>"));
+    in(atMs + 1, "<ACK>");
+    ASSERT_EQ(events(), QStringList{"granted"});
+  }
+
+  Recorder rec;
+  LinkProtocol link;
+};
+
+class ComputerTranscript : public LinkTranscript {
+ protected:
+  ComputerTranscript() : LinkTranscript(LinkRole::ComputerSystem) {}
+};
+
+TEST_F(LinkTranscript, EstablishesSendsATwoFrameMessageAndEndsTheSession) {
+  link.requestLine(ms(0));
+  EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
+  in(5, "<ACK>");
+  EXPECT_EQ(events(), QStringList{"granted"});
+  ASSERT_TRUE(link.sendRecords({"H|\\^&", "L|1|N"}, ms(6)));
+  EXPECT_EQ(out(), kHeaderFrame);
+  in(10, "<ACK>");
+  EXPECT_EQ(out(), kTerminatorFrame2);
+  in(15, "<ACK>");
+  EXPECT_EQ(events(), (QStringList{"record 0 acknowledged", "record 1 acknowledged", "sent"}));
+  link.releaseLine(ms(16));
+  EXPECT_EQ(out(), QStringLiteral("<EOT>"));
+  EXPECT_EQ(link.state(), LinkState::Neutral);
+}
+
+TEST_F(LinkTranscript, ARecordOverTwoHundredFortyCharactersGoesInAnIntermediateAndAnEndFrame) {
+  establish();
+  const QByteArray record = "R|1|" + QByteArray(300, 'X');
+  link.sendRecords({"P|1", record, "L|1|N"}, ms(2));
+  EXPECT_EQ(out(), QStringLiteral("<STX>1P|1<CR><ETX>3E<CR><LF>"));
+  in(3, "<ACK>");
+  EXPECT_EQ(out(), "<STX>2R|1|" + QString(236, QLatin1Char('X')) + "<ETB>E4<CR><LF>");
+  in(4, "<ACK>");
+  EXPECT_EQ(events(), QStringList{"record 0 acknowledged"});  // not yet the split record
+  EXPECT_EQ(out(), "<STX>3" + QString(64, QLatin1Char('X')) + "<CR><ETX>43<CR><LF>");
+  in(5, "<ACK>");
+  EXPECT_EQ(out(), QStringLiteral("<STX>4L|1|N<CR><ETX>07<CR><LF>"));
+  in(6, "<ACK>");
+  EXPECT_EQ(events(), (QStringList{"record 1 acknowledged", "record 2 acknowledged", "sent"}));
+}
+
+TEST_F(LinkTranscript, FrameNumbersRunOneToSevenThenZero) {
+  establish();
+  QList<QByteArray> records;
+  for (int i = 0; i < 9; ++i) records << "C|1";
+  link.sendRecords(records, ms(2));
+  QString numbers;
+  for (int i = 0; i < 9; ++i) {
+    numbers += out().at(5);  // the character after "<STX>"
+    in(3 + i, "<ACK>");
+  }
+  EXPECT_EQ(numbers, "123456701");
+}
+
+TEST_F(LinkTranscript, ANakedFrameGoesAgainWithTheSameNumber) {
+  establish();
+  link.sendRecords({"H|\\^&", "L|1|N"}, ms(2));
+  EXPECT_EQ(out(), kHeaderFrame);
+  in(3, "<NAK>");
+  EXPECT_EQ(out(), kHeaderFrame);
+  in(4, "x");  // any other character in place of ACK is a refusal as well
+  EXPECT_EQ(out(), kHeaderFrame);
+  in(5, "<ACK>");
+  EXPECT_EQ(out(), kTerminatorFrame2);
+  in(6, "<ACK>");
+  EXPECT_EQ(events().last(), "sent");
+}
+
+TEST_F(LinkTranscript, SixRefusalsOfOneFrameEndTheSession) {
+  establish();
+  link.sendRecords({"H|\\^&", "L|1|N"}, ms(2));
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    EXPECT_EQ(out(), kHeaderFrame) << "attempt " << attempt;
+    in(2 + attempt, "<NAK>");
+  }
+  EXPECT_EQ(out(), kHeaderFrame);
+  in(10, "<NAK>");
+  EXPECT_EQ(out(), QStringLiteral("<EOT>"));
+  EXPECT_EQ(events(), QStringList{"failed: the LIS refused a frame six times"});
+  EXPECT_EQ(link.state(), LinkState::Neutral);
+}
+
+TEST_F(LinkTranscript, NoReplyToEnqEndsWithEotAfterFifteenSeconds) {
+  link.requestLine(ms(1000));
+  EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
+  EXPECT_EQ(link.nextDeadline(), ms(16000));
+  at(15999);
+  EXPECT_EQ(out(), QStringLiteral(""));
+  at(16000);
+  EXPECT_EQ(out(), QStringLiteral("<EOT>"));
+  EXPECT_EQ(events(), QStringList{"refused: the LIS did not answer in time"});
+}
+
+TEST_F(LinkTranscript, NoReplyToAFrameEndsTheMessageAfterFifteenSeconds) {
+  establish();
+  link.sendRecords({"H|\\^&", "L|1|N"}, ms(100));
+  out();
+  at(15099);
+  EXPECT_EQ(out(), QStringLiteral(""));
+  at(15100);
+  EXPECT_EQ(out(), QStringLiteral("<EOT>"));
+  EXPECT_EQ(events(), QStringList{"failed: the LIS did not answer in time"});
+}
+
+TEST_F(LinkTranscript, ATimeoutOfAStateAlreadyLeftDoesNothing) {
+  establish();
+  link.sendRecords({"H|\\^&", "L|1|N"}, ms(100));
+  out();
+  in(14000, "<ACK>");  // the second frame starts its own 15 s
+  EXPECT_EQ(out(), kTerminatorFrame2);
+  EXPECT_EQ(events(), QStringList{"record 0 acknowledged"});
+  at(15100);  // the first frame's deadline
+  EXPECT_EQ(out(), QStringLiteral(""));
+  EXPECT_TRUE(events().isEmpty());
+  EXPECT_EQ(link.nextDeadline(), ms(29000));
+}
+
+TEST_F(LinkTranscript, ANakToEnqWaitsTenSecondsAndSixRefusalsGiveUp) {
+  link.requestLine(ms(0));
+  EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
+  long long t = 0;
+  for (int attempt = 1; attempt < 6; ++attempt) {
+    in(t + 1, "<NAK>");
+    EXPECT_EQ(link.nextDeadline(), ms(t + 1 + 10000));
+    at(t + 10000);
+    EXPECT_EQ(out(), QStringLiteral(""));
+    t += 10001;
+    at(t);
+    EXPECT_EQ(out(), QStringLiteral("<ENQ>")) << "attempt " << attempt + 1;
+  }
+  in(t + 1, "<NAK>");
+  EXPECT_EQ(out(), QStringLiteral(""));
+  EXPECT_EQ(events(), QStringList{"refused: the LIS kept refusing the line"});
+}
+
+TEST_F(LinkTranscript, ContentionTheInstrumentGoesFirstAfterOneSecond) {
+  link.requestLine(ms(0));
+  EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
+  in(2, "<ENQ>");
+  EXPECT_EQ(out(), QStringLiteral(""));  // no ACK: the computer system must give way
+  at(1001);
+  EXPECT_EQ(out(), QStringLiteral(""));
+  at(1002);
+  EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
+  in(1003, "<ACK>");
+  EXPECT_EQ(events(), QStringList{"granted"});
+}
+
+TEST_F(ComputerTranscript, ContentionTheComputerSystemGivesWayForTwentySeconds) {
+  link.requestLine(ms(0));
+  EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
+  in(2, "<ENQ>");
+  EXPECT_EQ(out(), QStringLiteral(""));
+  in(1002, "<ENQ>");  // the instrument asks again
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(1100, kHeaderFrame);
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(1200, "<EOT>");
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "reception ended"}));
+  at(20001);
+  EXPECT_EQ(out(), QStringLiteral(""));
+  at(20002);
+  EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
+}
+
+TEST_F(LinkTranscript, AReceiverInterruptCountsAsAckEndsTheSessionAndWaitsForThePeer) {
+  establish();
+  link.sendRecords({"H|\\^&", "L|1|N"}, ms(2));
+  EXPECT_EQ(out(), kHeaderFrame);
+  in(3, "<EOT>");
+  EXPECT_EQ(out(), QStringLiteral("<EOT>"));
+  EXPECT_EQ(events(), (QStringList{"record 0 acknowledged", "failed: the LIS interrupted the message"}));
+  link.requestLine(ms(4));
+  EXPECT_EQ(out(), QStringLiteral(""));  // the LIS has 15 s to take its turn
+  in(500, "<ENQ>");
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(600, "<STX>1P|1<CR><ETX>3E<CR><LF>");
+  in(700, "<EOT>");
+  out();
+  events();
+  // Its turn is over: the instrument asks at once.
+  EXPECT_EQ(link.state(), LinkState::AwaitingEnqReply);
+}
+
+TEST_F(LinkTranscript, AnInterruptThatTheLisDoesNotUseEndsAfterFifteenSeconds) {
+  establish();
+  link.sendRecords({"H|\\^&", "L|1|N"}, ms(2));
+  out();
+  in(3, "<EOT>");
+  out();
+  link.requestLine(ms(4));
+  at(15002);
+  EXPECT_EQ(out(), QStringLiteral(""));
+  at(15003);
+  EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
+}
+
+TEST_F(LinkTranscript, ReceivesAMessageAndAcknowledgesEachFrame) {
+  in(0, "<ENQ>");
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(1, kHeaderFrame);
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(2, kTerminatorFrame2);
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(3, "<EOT>");
+  EXPECT_EQ(out(), QStringLiteral(""));
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "record: L|1|N", "reception ended"}));
+}
+
+TEST_F(LinkTranscript, ReceiverRefusesBadFramesAndIgnoresARepeat) {
+  struct Case {
+    const char* name;
+    const char* frame;
+    const char* reply;
+  };
+  const Case cases[] = {
+      {"checksum wrong", "<STX>1H|\\^&<CR><ETX>E6<CR><LF>", "<NAK>"},
+      {"frame number not the next", "<STX>2L|1|N<CR><ETX>05<CR><LF>", "<NAK>"},
+      {"no ETX or ETB", "<STX>1H|\\^&<CR>E5<CR><LF>", "<NAK>"},
+      {"restricted character in the text", "<STX>1H|<DC1><CR><ETX>16<CR><LF>", "<NAK>"},
+      {"not ended by CR LF", "<STX>1H|\\^&<CR><ETX>E5<LF>", "<NAK>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    LinkProtocol receiver(r);
+    receiver.handleBytes(LinkText::bytes("<ENQ>"), ms(0));
+    r.written.clear();
+    receiver.handleBytes(LinkText::bytes(c.frame), ms(1));
+    EXPECT_EQ(LinkText::readable(r.written), QString::fromLatin1(c.reply));
+    EXPECT_EQ(r.events, QStringList{"reception began"});
+  }
+  // A frame sent again after our ACK was lost on the way is acknowledged and not taken twice.
+  in(0, "<ENQ>");
+  in(1, kHeaderFrame);
+  in(2, kHeaderFrame);
+  EXPECT_EQ(out(), QStringLiteral("<ACK><ACK><ACK>"));
+  in(3, kTerminatorFrame2);
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "record: L|1|N"}));
+}
+
+TEST_F(LinkTranscript, ReceiverJoinsARecordSplitOverFramesAndBytesSplitAnyhow) {
+  in(0, "<ENQ>");
+  out();
+  const QByteArray frames = LinkText::bytes("<STX>1P|1|ab<ETB>") + FrameCodec::checksum("1P|1|ab\x17") +
+                            LinkText::bytes("<CR><LF><STX>2cd<CR><ETX>") + FrameCodec::checksum("2cd\r\x03") +
+                            LinkText::bytes("<CR><LF>");
+  for (int i = 0; i < frames.size(); ++i) link.handleBytes(frames.mid(i, 1), ms(1 + i));
+  EXPECT_EQ(out(), QStringLiteral("<ACK><ACK>"));
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: P|1|abcd"}));
+}
+
+TEST_F(LinkTranscript, NoiseOnTheIdleLineIsIgnored) {
+  in(0, "xyz<ACK><NAK><STX>12");
+  EXPECT_EQ(out(), QStringLiteral(""));
+  in(1, "<ENQ>");
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(2, "garbage");  // between frames
+  in(3, kHeaderFrame);
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&"}));
+}
+
+TEST_F(LinkTranscript, ReceiverGivesUpAfterThirtySecondsWithoutAFrame) {
+  in(0, "<ENQ>");
+  in(10, kHeaderFrame);
+  EXPECT_EQ(link.nextDeadline(), ms(30010));
+  at(30009);
+  EXPECT_EQ(link.state(), LinkState::Receiving);
+  at(30010);
+  EXPECT_EQ(link.state(), LinkState::Neutral);
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "reception cut"}));
+}
+
+TEST_F(LinkTranscript, ALineWantedDuringAReceptionIsAskedForAfterIt) {
+  in(0, "<ENQ>");
+  link.requestLine(ms(1));
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(2, "<EOT>");
+  EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
+}
+
+TEST_F(LinkTranscript, AQueryAnswerThatNeverBeginsIsReported) {
+  link.awaitPeer(ms(0));
+  at(59999);
+  EXPECT_TRUE(events().isEmpty());
+  at(60000);
+  EXPECT_EQ(events(), QStringList{"no answer"});
+  // An answer that begins in time stops the wait.
+  link.awaitPeer(ms(70000));
+  in(70001, "<ENQ>");
+  at(99999);
+  EXPECT_EQ(events(), QStringList{"reception began"});
+}
+
+}  // namespace
