@@ -178,6 +178,7 @@ QByteArray RecordCodec::encode(char type, const RecordDictionary& record, const 
     if (!ranges.isEmpty()) fields[6] = ranges;
   }
   fields[1] = QString(QLatin1Char(type));
+  if (type == 'H') fields[2] = d.definition();
   const int last = fields.rbegin()->first;
   QString text;
   for (int f = 1; f <= last; ++f) {
@@ -188,7 +189,6 @@ QByteArray RecordCodec::encode(char type, const RecordDictionary& record, const 
     else if (type == 'H' && f == 2) text += d.definition();  // the delimiters themselves, never escaped
     else text += encodeItem(it->second, d);
   }
-  if (type == 'H' && last < 2) text += QChar::fromLatin1(d.field) + d.definition();
   return text.toLatin1();
 }
 

@@ -1,0 +1,222 @@
+#include "platform/astm/astmrecordmanager.h"
+
+#include "platform/astm/astmerror.h"
+#include "platform/astm/astmsession.h"
+#include "platform/astm/messagewriter.h"
+#include "platform/astm/recordkeys.h"
+#include "platform/core/clock.h"
+#include "platform/core/oledate.h"
+
+#include <QObject>
+#include <QThread>
+#include <QtDebug>
+#include <algorithm>
+
+namespace platform::astm {
+
+namespace {
+const QString kSource = QStringLiteral("ASTMRecordManager");
+const QString kSessionSource = QStringLiteral("ASTMSession");
+
+template <typename Call>
+void guarded(const char* what, Call&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    // A subscriber's failure must not stop the message or leave ReceiveDataEnd out.
+    qWarning("ASTMRecordManager: a subscriber failed in %s: %s", what, e.what());
+  } catch (...) {
+    qWarning("ASTMRecordManager: a subscriber failed in %s", what);
+  }
+}
+}  // namespace
+
+ASTMRecordManager::ASTMRecordManager() = default;
+
+ASTMRecordManager::~ASTMRecordManager() = default;
+
+void ASTMRecordManager::wire(LinkWorker& worker, ASTMSession& session) {
+  m_worker = &worker;
+  m_session = &session;
+}
+
+void ASTMRecordManager::SetHeaderRecord(const RecordPtr& dctHeader) { m_header = dctHeader; }
+
+QString ASTMRecordManager::nextMessageId() { return QString::number(++m_messageNumber); }
+
+void ASTMRecordManager::TransmitResults(const RecordPtr& dctMessage) {
+  if (!m_session->isEstablished())
+    throw AstmError::make(AstmError::NoSession, kSource + QStringLiteral("::TransmitResults"),
+                          QStringLiteral("No session with the LIS is established"));
+  if (!dctMessage)
+    throw AstmError::make(AstmError::InvalidRecord, kSource + QStringLiteral("::TransmitResults"),
+                          QStringLiteral("No message given"));
+  const RecordDictionary noHeader;
+  const MessageWriter writer(m_header ? *m_header : noHeader, nextMessageId(),
+                             OleDate::toDateTime(platform::Clock::now()));
+  const OutgoingMessage message = writer.results(*dctMessage);
+  std::vector<QString> keys;
+  for (const auto& result : message.results) keys.push_back(result.key);
+  sendMessage(message.records, keys, false);
+}
+
+void ASTMRecordManager::TransmitQuery(const RecordPtr& dctQuery) {
+  if (!m_session->isEstablished())
+    throw AstmError::make(AstmError::NoSession, kSource + QStringLiteral("::TransmitQuery"),
+                          QStringLiteral("No session with the LIS is established"));
+  if (!dctQuery)
+    throw AstmError::make(AstmError::InvalidRecord, kSource + QStringLiteral("::TransmitQuery"),
+                          QStringLiteral("No query given"));
+  const RecordDictionary noHeader;
+  const MessageWriter writer(m_header ? *m_header : noHeader, nextMessageId(),
+                             OleDate::toDateTime(platform::Clock::now()));
+  sendMessage(writer.query(*dctQuery).records, {}, true);
+}
+
+void ASTMRecordManager::sendMessage(const QList<QByteArray>& records, const std::vector<QString>& resultKeys,
+                                    bool isQuery) {
+  const SendOutcome outcome = m_worker->send(records);
+  QStringList statuses;
+  const QString why = QLatin1String(linkFailureText(outcome.failure));
+  for (const QString& key : resultKeys) {
+    statuses << (outcome.complete ? QStringLiteral("R|%1|TRUE").arg(key)
+                                  : QStringLiteral("R|%1|FALSE|%2").arg(key, why));
+  }
+  m_session->messageOutcome(statuses, outcome.complete, isQuery && outcome.complete);
+  if (!outcome.complete) {
+    queueError(AstmError::MessageAborted, kSessionSource,
+               QStringLiteral("The %1 did not get through: %2").arg(isQuery ? QStringLiteral("query") : QStringLiteral("results message"), why));
+  }
+}
+
+// --- subscribers and delivery ------------------------------------------------------------------
+
+void ASTMRecordManager::Subscribe(IASTMRecordManagerEvents* listener) {
+  std::lock_guard lock(m_mutex);
+  if (std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end()) m_listeners.push_back(listener);
+  if (!m_home || m_home->thread() != QThread::currentThread()) m_home = std::make_unique<QObject>();
+}
+
+void ASTMRecordManager::Unsubscribe(IASTMRecordManagerEvents* listener) {
+  std::lock_guard lock(m_mutex);
+  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+std::vector<IASTMRecordManagerEvents*> ASTMRecordManager::listeners() const {
+  std::lock_guard lock(m_mutex);
+  return m_listeners;
+}
+
+void ASTMRecordManager::push(Delivery delivery) {
+  QObject* home = nullptr;
+  {
+    std::lock_guard lock(m_mutex);
+    m_queue.push_back(std::move(delivery));
+    home = m_home.get();
+  }
+  m_arrived.notify_all();
+  if (home) QMetaObject::invokeMethod(home, [this] { processPendingEvents(); }, Qt::QueuedConnection);
+}
+
+void ASTMRecordManager::queueError(int32_t number, const QString& source, const QString& description) {
+  Delivery d;
+  d.errorNumber = number;
+  d.source = source;
+  d.description = description;
+  push(std::move(d));
+}
+
+void ASTMRecordManager::receptionArrived(const QList<QByteArray>& records, bool complete) {
+  Delivery d;
+  d.records = records;
+  d.complete = complete;
+  push(std::move(d));
+}
+
+void ASTMRecordManager::answerSettled(bool answered) {
+  if (!answered) {
+    queueError(AstmError::NoAnswer, kSessionSource,
+               QStringLiteral("The LIS did not answer the query within %1 s").arg(m_worker->timers().answerWait.count() / 1000.0));
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    m_answerSettled = true;
+  }
+  m_arrived.notify_all();
+}
+
+void ASTMRecordManager::awaitAnswer(const std::function<void()>& start) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_answerSettled = false;
+  }
+  start();
+  for (;;) {
+    if (!m_draining) processPendingEvents();
+    std::unique_lock lock(m_mutex);
+    if (m_answerSettled && (m_queue.empty() || m_draining)) return;
+    m_arrived.wait(lock, [this] { return m_answerSettled || (!m_queue.empty() && !m_draining); });
+  }
+}
+
+void ASTMRecordManager::processPendingEvents() {
+  if (m_draining) return;
+  m_draining = true;
+  for (;;) {
+    Delivery d;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_queue.empty()) break;
+      d = std::move(m_queue.front());
+      m_queue.pop_front();
+    }
+    if (d.errorNumber != 0) {
+      raiseError(d.errorNumber, d.source, d.description);
+      continue;
+    }
+    for (const QByteArray& record : d.records) m_assembler.add(record);
+    m_assembler.finish(d.complete);
+    for (const ReceivedItem& item : m_assembler.take()) {
+      if (item.message)
+        raiseMessage(*item.message);
+      else
+        raiseError(item.errorNumber, kSource, item.fault);
+    }
+  }
+  m_draining = false;
+}
+
+void ASTMRecordManager::raiseError(int32_t number, const QString& source, const QString& description) {
+  if (m_worker) m_worker->log().event(QStringLiteral("ErrorFromLIS %1: %2").arg(number).arg(description));
+  const QString numberText = QString::number(number);
+  for (IASTMRecordManagerEvents* l : listeners())
+    guarded("ErrorFromLIS", [&] { l->ErrorFromLIS(numberText, source, description); });
+}
+
+void ASTMRecordManager::raiseMessage(const ReceivedMessage& message) {
+  const auto ls = listeners();
+  auto log = [this](const QString& text) {
+    if (m_worker) m_worker->log().event(text);
+  };
+  auto validate = [&](const char* what, void (IASTMRecordManagerEvents::*event)(const RecordPtr&, bool&),
+                      const RecordPtr& record) {
+    bool valid = false;
+    for (IASTMRecordManagerEvents* l : ls) guarded(what, [&] { (l->*event)(record, valid); });
+    log(QStringLiteral("%1: %2").arg(QLatin1String(what), valid ? QStringLiteral("valid") : QStringLiteral("not valid")));
+    return valid;
+  };
+  for (IASTMRecordManagerEvents* l : ls) guarded("ReceiveDataBegin", [&] { l->ReceiveDataBegin(); });
+  if (validate("ValidateHandshaking", &IASTMRecordManagerEvents::ValidateHandshaking, message.header)) {
+    for (const ReceivedMessage::Group& group : message.groups) {
+      if (group.patient && !validate("ValidatePatient", &IASTMRecordManagerEvents::ValidatePatient, group.patient))
+        continue;
+      validate("ValidateOrder", &IASTMRecordManagerEvents::ValidateOrder, group.orders);
+    }
+    validate("ValidateTerminator", &IASTMRecordManagerEvents::ValidateTerminator, message.terminator);
+  } else {
+    log(QStringLiteral("the rest of the message is passed over"));
+  }
+  for (IASTMRecordManagerEvents* l : ls) guarded("ReceiveDataEnd", [&] { l->ReceiveDataEnd(); });
+}
+
+}  // namespace platform::astm

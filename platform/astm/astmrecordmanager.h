@@ -1,0 +1,88 @@
+#pragma once
+// Records to messages and back. TransmitResults and TransmitQuery write one message each on the
+// established session; what the LIS sends is collected on the link's thread and handed to the
+// subscribers as events on the thread they subscribed from: queued to that thread's event loop,
+// or run at once by processPendingEvents() and by a waiting EndQuerySession.
+#include "platform/astm/iastmrecordmanagerevents.h"
+#include "platform/astm/linkworker.h"
+#include "platform/astm/messageassembler.h"
+#include "platform/astm/recorddictionary.h"
+
+#include <QList>
+#include <QPointer>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QObject;
+
+namespace platform::astm {
+
+class ASTMSession;
+
+class ASTMRecordManager : public ReceptionSink {
+ public:
+  ASTMRecordManager();
+  ~ASTMRecordManager() override;
+  void wire(LinkWorker& worker, ASTMSession& session);
+
+  // The header record for the next messages; its record type, message id and time stamp are
+  // the layer's. Without one the standard delimiters and empty fields go out.
+  void SetHeaderRecord(const RecordPtr& dctHeader);
+  // One message: header, then per patient record its orders, each with its results, then the
+  // terminator. Raises AstmError::NoSession without an established session and
+  // AstmError::InvalidRecord when a record cannot be written (nothing is sent then). A message
+  // that does not get through is no error here: RecordSendStatus says FALSE and ErrorFromLIS
+  // reports why.
+  void TransmitResults(const RecordPtr& dctMessage);
+  void TransmitQuery(const RecordPtr& dctQuery);
+
+  void Subscribe(IASTMRecordManagerEvents* listener);
+  void Unsubscribe(IASTMRecordManagerEvents* listener);
+  // Runs the events that wait for this thread.
+  void processPendingEvents();
+
+  // For the session: starts the wait, then runs arriving events until the answer has settled.
+  void awaitAnswer(const std::function<void()>& start);
+
+  // ReceptionSink, on the link's thread.
+  void receptionArrived(const QList<QByteArray>& records, bool complete) override;
+  void answerSettled(bool answered) override;
+
+ private:
+  struct Delivery {
+    QList<QByteArray> records;
+    bool complete = true;
+    int32_t errorNumber = 0;  // an error in place of a reception
+    QString source;
+    QString description;
+  };
+
+  void push(Delivery delivery);
+  void queueError(int32_t number, const QString& source, const QString& description);
+  void raiseMessage(const ReceivedMessage& message);
+  void raiseError(int32_t number, const QString& source, const QString& description);
+  std::vector<IASTMRecordManagerEvents*> listeners() const;
+  void sendMessage(const QList<QByteArray>& records, const std::vector<QString>& resultKeys, bool isQuery);
+  QString nextMessageId();
+
+  LinkWorker* m_worker = nullptr;
+  ASTMSession* m_session = nullptr;
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_arrived;
+  std::deque<Delivery> m_queue;
+  bool m_answerSettled = true;
+  std::vector<IASTMRecordManagerEvents*> m_listeners;
+  std::unique_ptr<QObject> m_home;  // lives on the subscribers' thread; queued draining goes there
+  bool m_draining = false;
+
+  RecordPtr m_header;
+  int m_messageNumber = 0;
+  MessageAssembler m_assembler;
+};
+
+}  // namespace platform::astm

@@ -1,0 +1,44 @@
+#pragma once
+// One conversation with the LIS from our side: establish the line, send a message, end. Every
+// call blocks its caller until the line has answered; the line itself runs on the link's thread.
+//
+// Session states: idle -> established (EstablishSession) -> idle again after EndSendSession,
+// EndQuerySession or AbortSession, or when the line was lost while sending.
+#include <QString>
+#include <QStringList>
+#include <mutex>
+
+namespace platform::astm {
+
+class LinkWorker;
+class ASTMRecordManager;
+
+class ASTMSession {
+ public:
+  ASTMSession(LinkWorker& worker, ASTMRecordManager& recordManager) : m_worker(worker), m_records(recordManager) {}
+
+  // True when the LIS granted the line.
+  bool EstablishSession();
+  // After TransmitResults: one text per result record, in the message's order: "R|<record key>|TRUE"
+  // when the whole message got through, "R|<record key>|FALSE|<why>" when it did not.
+  QStringList RecordSendStatus() const;
+  void EndSendSession();
+  // Ends the query's session and returns once the LIS's answer has arrived and its events have
+  // run on this thread, or once the LIS failed to answer in time (reported by ErrorFromLIS).
+  void EndQuerySession();
+  void AbortSession();
+
+  // For the record manager.
+  bool isEstablished() const;
+  void messageOutcome(const QStringList& statuses, bool lineKept, bool querySent);
+
+ private:
+  LinkWorker& m_worker;
+  ASTMRecordManager& m_records;
+  mutable std::mutex m_mutex;
+  bool m_established = false;
+  bool m_querySent = false;
+  QStringList m_statuses;
+};
+
+}  // namespace platform::astm

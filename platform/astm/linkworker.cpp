@@ -1,0 +1,320 @@
+#include "platform/astm/linkworker.h"
+
+#include "platform/core/error.h"
+
+#include <algorithm>
+
+namespace platform::astm {
+
+LinkWorker::LinkWorker(ReceptionSink& sink) : m_sink(sink), m_protocol(*this), m_thread([this] { run(); }) {}
+
+LinkWorker::~LinkWorker() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  m_wake.notify_all();
+  m_thread.join();
+}
+
+Millis LinkWorker::now() const {
+  return std::chrono::duration_cast<Millis>(std::chrono::steady_clock::now() - m_start);
+}
+
+void LinkWorker::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_tasks.push_back(std::move(task));
+  }
+  m_wake.notify_all();
+}
+
+template <typename T>
+T LinkWorker::call(std::function<void(std::promise<T>&)> start) {
+  auto promise = std::make_shared<std::promise<T>>();
+  std::future<T> result = promise->get_future();
+  post([promise, start] { start(*promise); });
+  return result.get();
+}
+
+void LinkWorker::run() {
+  for (;;) {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_stop) break;
+      tasks.swap(m_tasks);
+    }
+    m_now = now();
+    for (auto& task : tasks) task();
+    m_now = now();
+    if (const auto due = m_protocol.nextDeadline(); due && *due <= m_now) {
+      m_protocol.handleExpiry(m_now);
+      afterProtocol();
+    }
+    pollLine();
+
+    int waitMs = kSliceMs;
+    if (const auto due = m_protocol.nextDeadline())
+      waitMs = static_cast<int>(std::clamp<long long>((*due - now()).count(), 0, kSliceMs));
+    if (m_transport && m_transport->isOpen()) {
+      {
+        std::lock_guard lock(m_mutex);
+        if (!m_tasks.empty() || m_stop) continue;
+      }
+      m_transport->wait(waitMs);
+    } else {
+      std::unique_lock lock(m_mutex);
+      m_wake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_stop || !m_tasks.empty(); });
+    }
+  }
+  // Nobody may be left waiting on a command.
+  if (m_establishing) m_establishing->set_value(false);
+  if (m_sending) m_sending->set_value({false, LinkFailure::Cancelled});
+  if (m_awaitingAnswer) m_sink.answerSettled(false);
+}
+
+void LinkWorker::pollLine() {
+  if (!m_transport) return;
+  if (!m_transport->isOpen()) {
+    if (m_now < m_nextOpen) return;
+    m_nextOpen = m_now + Millis(kReopenIntervalMs);
+    if (!m_transport->open()) {
+      if (!m_reportedDown) m_log.event(QStringLiteral("cannot open %1: %2").arg(m_transport->name(), m_transport->lastError()));
+      m_reportedDown = true;
+      return;
+    }
+    m_log.event(QStringLiteral("line %1 open").arg(m_transport->name()));
+    m_reportedDown = false;
+  }
+  const QByteArray bytes = m_transport->read();
+  if (!bytes.isEmpty()) {
+    m_protocol.handleBytes(bytes, m_now);
+    afterProtocol();
+  }
+  if (!m_transport->isOpen()) lineDown(m_transport->lastError());
+}
+
+void LinkWorker::afterProtocol() {
+  if (!m_writeFailed) return;
+  m_writeFailed = false;
+  lineDown(m_writeError);
+}
+
+void LinkWorker::lineDown(const QString& why) {
+  m_log.event(QStringLiteral("line down: %1").arg(why));
+  m_reportedDown = true;
+  if (m_transport) m_transport->close();
+  m_nextOpen = m_now + Millis(kReopenIntervalMs);
+  m_protocol.lineLost();
+  if (m_awaitingAnswer) settleAnswer(false);
+}
+
+void LinkWorker::attach(std::unique_ptr<LinkTransport> transport) {
+  auto shared = std::make_shared<std::unique_ptr<LinkTransport>>(std::move(transport));
+  call<bool>([this, shared](std::promise<bool>& done) {
+    if (m_transport) m_protocol.lineLost();
+    m_transport = std::move(*shared);
+    m_nextOpen = m_now;
+    m_reportedDown = false;
+    m_log.event(QStringLiteral("port %1 attached").arg(m_transport->name()));
+    pollLine();
+    done.set_value(true);
+  });
+}
+
+void LinkWorker::detach() {
+  call<bool>([this](std::promise<bool>& done) {
+    if (m_transport) {
+      m_log.event(QStringLiteral("port %1 detached").arg(m_transport->name()));
+      m_protocol.lineLost();
+      if (m_awaitingAnswer) settleAnswer(false);
+    }
+    m_transport.reset();
+    done.set_value(true);
+  });
+}
+
+void LinkWorker::setControlCharacters(const ControlCharacters& cc) {
+  m_log.setControlCharacters(cc);
+  call<bool>([this, cc](std::promise<bool>& done) {
+    m_protocol.setControlCharacters(cc);
+    done.set_value(true);
+  });
+}
+
+void LinkWorker::setTimers(const LinkTimers& timers) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_timersCopy = timers;
+  }
+  call<bool>([this, timers](std::promise<bool>& done) {
+    m_protocol.setTimers(timers);
+    done.set_value(true);
+  });
+}
+
+LinkTimers LinkWorker::timers() const {
+  std::lock_guard lock(m_mutex);
+  return m_timersCopy;
+}
+
+bool LinkWorker::establish() {
+  return call<bool>([this](std::promise<bool>& result) {
+    if (!m_transport || !m_transport->isOpen()) {
+      m_log.event(QStringLiteral("no session: the line is not open"));
+      result.set_value(false);
+      return;
+    }
+    if (m_protocol.state() == LinkState::Established) {
+      result.set_value(true);
+      return;
+    }
+    m_establishing.emplace(std::move(result));
+    m_protocol.requestLine(m_now);
+    afterProtocol();
+  });
+}
+
+SendOutcome LinkWorker::send(const QList<QByteArray>& records) {
+  return call<SendOutcome>([this, records](std::promise<SendOutcome>& result) {
+    if (m_protocol.state() != LinkState::Established) {
+      result.set_value({false, LinkFailure::Cancelled});
+      return;
+    }
+    m_sending.emplace(std::move(result));
+    m_records = records;
+    m_interruptions = 0;
+    m_protocol.sendRecords(records, m_now);
+    afterProtocol();
+  });
+}
+
+void LinkWorker::release() {
+  call<bool>([this](std::promise<bool>& done) {
+    m_protocol.releaseLine(m_now);
+    afterProtocol();
+    done.set_value(true);
+  });
+}
+
+void LinkWorker::releaseAndAwaitAnswer() {
+  post([this] {
+    m_protocol.releaseLine(m_now);
+    afterProtocol();
+    if (!m_transport || !m_transport->isOpen()) {
+      m_sink.answerSettled(false);
+      return;
+    }
+    m_awaitingAnswer = true;
+    m_protocol.awaitPeer(m_now);
+  });
+}
+
+void LinkWorker::abort() {
+  call<bool>([this](std::promise<bool>& done) {
+    m_protocol.cancelAwaitPeer();
+    if (m_awaitingAnswer) settleAnswer(false);
+    m_protocol.releaseLine(m_now);
+    afterProtocol();
+    done.set_value(true);
+  });
+}
+
+void LinkWorker::finishSend(bool complete, LinkFailure failure) {
+  m_records.clear();
+  if (!m_sending) return;
+  auto promise = std::move(*m_sending);
+  m_sending.reset();
+  promise.set_value({complete, failure});
+}
+
+void LinkWorker::settleAnswer(bool answered) {
+  m_awaitingAnswer = false;
+  m_sink.answerSettled(answered);
+}
+
+// --- LinkProtocolListener ----------------------------------------------------------------------
+
+void LinkWorker::writeToLine(const QByteArray& bytes) {
+  if (m_writeFailed) return;
+  if (!m_transport || !m_transport->isOpen()) {
+    m_writeFailed = true;
+    m_writeError = QStringLiteral("the line is not open");
+    return;
+  }
+  try {
+    m_transport->write(bytes);
+  } catch (const Error& e) {
+    m_writeFailed = true;
+    m_writeError = e.description();
+  }
+}
+
+void LinkWorker::trace(bool outgoing, const QByteArray& bytes, const QString& comment) {
+  m_log.frame(outgoing, bytes, comment);
+}
+
+void LinkWorker::lineGranted() {
+  if (m_sending) {
+    // The peer has had its turn after interrupting: the message goes again, whole.
+    m_log.event(QStringLiteral("sending the interrupted message again"));
+    m_protocol.sendRecords(m_records, m_now);
+    return;
+  }
+  if (m_establishing) {
+    m_establishing->set_value(true);
+    m_establishing.reset();
+  }
+}
+
+void LinkWorker::lineRefused(LinkFailure failure) {
+  m_log.event(QStringLiteral("no session: %1").arg(QLatin1String(linkFailureText(failure))));
+  if (m_sending) {
+    finishSend(false, failure);
+    return;
+  }
+  if (m_establishing) {
+    m_establishing->set_value(false);
+    m_establishing.reset();
+  }
+}
+
+void LinkWorker::messageSent() {
+  m_log.event(QStringLiteral("message of %1 records sent").arg(m_records.size()));
+  finishSend(true, LinkFailure::None);
+}
+
+void LinkWorker::messageFailed(LinkFailure failure) {
+  if (failure == LinkFailure::Interrupted && m_sending && m_interruptions < kMaxInterruptions) {
+    ++m_interruptions;
+    m_log.event(QStringLiteral("the LIS interrupted the message: it goes again after the LIS's turn"));
+    m_protocol.requestLine(m_now);
+    return;
+  }
+  m_log.event(QStringLiteral("message not sent: %1").arg(QLatin1String(linkFailureText(failure))));
+  finishSend(false, failure);
+}
+
+void LinkWorker::receptionBegan() {
+  m_reception.clear();
+  m_log.event(QStringLiteral("reception begins"));
+}
+
+void LinkWorker::recordReceived(const QByteArray& text) { m_reception.append(text); }
+
+void LinkWorker::receptionEnded(bool byEot) {
+  m_log.event(byEot ? QStringLiteral("reception ends (%1 records)").arg(m_reception.size())
+                    : QStringLiteral("reception cut (%1 records)").arg(m_reception.size()));
+  const QList<QByteArray> records = std::move(m_reception);
+  m_reception.clear();
+  m_sink.receptionArrived(records, byEot);
+  if (m_awaitingAnswer) settleAnswer(true);
+}
+
+void LinkWorker::answerNotReceived() {
+  m_log.event(QStringLiteral("no answer from the LIS"));
+  if (m_awaitingAnswer) settleAnswer(false);
+}
+
+}  // namespace platform::astm

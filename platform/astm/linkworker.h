@@ -1,0 +1,121 @@
+#pragma once
+// The link's own thread: it owns the transport and the protocol state machine, reads the line,
+// fires the protocol's deadlines and answers the peer at once, whatever the caller's thread is
+// doing. Callers hand it commands and wait for their outcome; receptions go to the sink as whole
+// runs of records.
+//
+// A message that the peer interrupts (EOT in place of ACK) is sent again from its header once the
+// peer has had its turn, up to three times: a message counts only when all of it got through.
+#include "platform/astm/linklog.h"
+#include "platform/astm/linkprotocol.h"
+#include "platform/astm/linktransport.h"
+
+#include <QList>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace platform::astm {
+
+class ReceptionSink {
+ public:
+  virtual ~ReceptionSink() = default;
+  // Called on the link's thread.
+  virtual void receptionArrived(const QList<QByteArray>& records, bool complete) = 0;
+  virtual void answerSettled(bool answered) = 0;
+};
+
+struct SendOutcome {
+  bool complete = false;
+  LinkFailure failure = LinkFailure::None;
+};
+
+class LinkWorker : private LinkProtocolListener {
+ public:
+  static constexpr int kMaxInterruptions = 3;
+  static constexpr int kSliceMs = 20;
+  static constexpr int kReopenIntervalMs = 5000;
+
+  explicit LinkWorker(ReceptionSink& sink);
+  ~LinkWorker() override;
+  LinkWorker(const LinkWorker&) = delete;
+  LinkWorker& operator=(const LinkWorker&) = delete;
+
+  // The link uses this transport from now on and opens it when it is not open.
+  void attach(std::unique_ptr<LinkTransport> transport);
+  // The link lets go of its transport (without closing it); what was under way ends.
+  void detach();
+  void setControlCharacters(const ControlCharacters& cc);
+  void setTimers(const LinkTimers& timers);
+  LinkTimers timers() const;
+  LinkLog& log() { return m_log; }
+
+  // Asks for the line; true when the peer granted it.
+  bool establish();
+  // Sends the records as one message on the established line; returns when it got through or not.
+  SendOutcome send(const QList<QByteArray>& records);
+  // Ends our session (EOT).
+  void release();
+  // Ends our session and waits for the peer's answer; the sink hears answerSettled.
+  void releaseAndAwaitAnswer();
+  // Gives up whatever is under way on our side.
+  void abort();
+
+ private:
+  void run();
+  void post(std::function<void()> task);
+  template <typename T>
+  T call(std::function<void(std::promise<T>&)> start);
+  Millis now() const;
+  void pollLine();
+  void afterProtocol();
+  void lineDown(const QString& why);
+  void finishSend(bool complete, LinkFailure failure);
+  void settleAnswer(bool answered);
+
+  // LinkProtocolListener, on the link's thread
+  void writeToLine(const QByteArray& bytes) override;
+  void trace(bool outgoing, const QByteArray& bytes, const QString& comment) override;
+  void lineGranted() override;
+  void lineRefused(LinkFailure failure) override;
+  void messageSent() override;
+  void messageFailed(LinkFailure failure) override;
+  void receptionBegan() override;
+  void recordReceived(const QByteArray& text) override;
+  void receptionEnded(bool byEot) override;
+  void answerNotReceived() override;
+
+  ReceptionSink& m_sink;
+  LinkLog m_log;
+  LinkProtocol m_protocol;
+  const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+
+  mutable std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::vector<std::function<void()>> m_tasks;
+  bool m_stop = false;
+  LinkTimers m_timersCopy;  // for readers on other threads
+
+  // Link thread only
+  std::unique_ptr<LinkTransport> m_transport;
+  Millis m_now{0};
+  Millis m_nextOpen{0};
+  bool m_writeFailed = false;
+  QString m_writeError;
+  bool m_reportedDown = false;
+  std::optional<std::promise<bool>> m_establishing;
+  std::optional<std::promise<SendOutcome>> m_sending;
+  QList<QByteArray> m_records;
+  int m_interruptions = 0;
+  bool m_awaitingAnswer = false;
+  QList<QByteArray> m_reception;
+
+  std::thread m_thread;
+};
+
+}  // namespace platform::astm

@@ -1,0 +1,577 @@
+#include "tools/lissim/lissimulator.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace lissim {
+
+namespace {
+constexpr char STX = 0x02, ETX = 0x03, EOT = 0x04, ENQ = 0x05, ACK = 0x06, LF = 0x0A, CR = 0x0D, NAK = 0x15,
+               ETB = 0x17;
+constexpr int kMaxText = 240;
+constexpr int kMaxTries = 6;
+
+const QMap<QString, Fault>& faultTable() {
+  static const QMap<QString, Fault> table = {
+      {QStringLiteral("checksum"), Fault::BadChecksum}, {QStringLiteral("lose-ack"), Fault::LostAck},
+      {QStringLiteral("nak"), Fault::Nak},              {QStringLiteral("timeout"), Fault::Timeout},
+      {QStringLiteral("contention"), Fault::Contention}, {QStringLiteral("interrupt"), Fault::Interrupt},
+      {QStringLiteral("frame-number"), Fault::FrameNumber}, {QStringLiteral("split"), Fault::SplitFrame},
+      {QStringLiteral("noise"), Fault::Noise},          {QStringLiteral("busy"), Fault::Busy}};
+  return table;
+}
+
+// Control characters spelled out, for what the simulator prints.
+QString shown(const QByteArray& bytes) {
+  static const char* names[] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF",
+                                "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+                                "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+  QString out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    out += u < 32 ? QStringLiteral("<%1>").arg(QLatin1String(names[u])) : QString(QChar(u));
+  }
+  return out;
+}
+
+QByteArray twoHex(unsigned value) {
+  static const char digits[] = "0123456789ABCDEF";
+  const char out[2] = {digits[(value >> 4) & 0xF], digits[value & 0xF]};
+  return QByteArray(out, 2);
+}
+}  // namespace
+
+bool faultFromName(const QString& name, Fault* fault) {
+  const auto it = faultTable().find(name);
+  if (it == faultTable().end()) return false;
+  *fault = it.value();
+  return true;
+}
+
+QStringList faultNames() { return faultTable().keys(); }
+
+LisSimulator::LisSimulator(SimulatorOptions options, Printer printer)
+    : m_options(std::move(options)), m_printer(std::move(printer)) {
+  if (::pipe2(m_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) m_wakePipe[0] = m_wakePipe[1] = -1;
+  m_thread = std::thread([this] { run(); });
+}
+
+LisSimulator::~LisSimulator() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_stop = true;
+  }
+  wake();
+  m_thread.join();
+  for (const int fd : m_wakePipe)
+    if (fd >= 0) ::close(fd);
+}
+
+void LisSimulator::wake() {
+  if (m_wakePipe[1] >= 0) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(m_wakePipe[1], &c, 1);
+  }
+}
+
+void LisSimulator::say(const QString& text) const {
+  if (m_printer) m_printer(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) + text);
+}
+
+LisSimulator::Clock::duration LisSimulator::scaled(int ms) const {
+  return std::chrono::microseconds(static_cast<long long>(ms * 1000.0 * m_options.timeScale));
+}
+
+void LisSimulator::addOrders(const QString& specimen, const QStringList& tests, const QString& patientId) {
+  std::lock_guard lock(m_mutex);
+  m_book[specimen] = {patientId, tests};
+}
+
+void LisSimulator::queueDownload(const QString& specimen, const QStringList& tests, const QString& patientId) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_outbox.push_back({ordersMessage(specimen, tests, patientId, 'F'), QStringLiteral("orders for %1").arg(specimen)});
+    m_state.idle = false;
+  }
+  wake();
+}
+
+void LisSimulator::injectFault(Fault fault, int count) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_faults[fault] += count;
+    m_state.idle = false;
+  }
+  wake();
+}
+
+SimulatorState LisSimulator::state() const {
+  std::lock_guard lock(m_mutex);
+  return m_state;
+}
+
+bool LisSimulator::waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const {
+  std::unique_lock lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return condition(m_state); });
+}
+
+bool LisSimulator::takeFault(Fault fault) {
+  std::lock_guard lock(m_mutex);
+  auto it = m_faults.find(fault);
+  if (it == m_faults.end() || it.value() <= 0) return false;
+  if (--it.value() == 0) m_faults.erase(it);
+  return true;
+}
+
+// --- the line, with the time a real cable would take ---------------------------------------
+
+void LisSimulator::put(const QByteArray& bytes) {
+  if (m_options.baud > 0) {
+    const auto byteTime = std::chrono::microseconds(10'000'000LL / m_options.baud);
+    const auto done = std::max(Clock::now(), m_lineFreeAt) + byteTime * bytes.size();
+    std::this_thread::sleep_until(done);
+    m_lineFreeAt = done;
+  }
+  try {
+    m_pty.write(bytes);
+  } catch (const std::exception& e) {
+    say(QStringLiteral("cannot write: %1").arg(QString::fromLocal8Bit(e.what())));
+  }
+}
+
+void LisSimulator::run() {
+  say(QStringLiteral("LIS ready on %1").arg(m_pty.slavePath()));
+  Clock::time_point lastArrival = Clock::time_point::min();
+  const auto byteTime = m_options.baud > 0 ? std::chrono::microseconds(10'000'000LL / m_options.baud)
+                                           : std::chrono::microseconds(0);
+  for (;;) {
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_stop) break;
+    }
+    auto now = Clock::now();
+    while (!m_inbound.empty() && m_inbound.front().second <= now) {
+      const char c = m_inbound.front().first;
+      m_inbound.pop_front();
+      onByte(c);
+    }
+    now = Clock::now();
+    if (now >= m_deadline) {
+      m_deadline = Clock::time_point::max();
+      timeUp();
+    }
+    bool haveOutgoing = false;
+    {
+      std::lock_guard lock(m_mutex);
+      haveOutgoing = !m_outbox.empty();
+    }
+    if (haveOutgoing && (m_line == Line::Idle || m_line == Line::HoldOff) && m_inbound.empty() &&
+        Clock::now() >= m_holdOffUntil)
+      startSending();
+    {
+      std::lock_guard lock(m_mutex);
+      m_state.idle = m_line == Line::Idle && m_outbox.empty() && m_inbound.empty() && m_faults.isEmpty();
+    }
+    m_changed.notify_all();
+
+    auto next = Clock::now() + std::chrono::milliseconds(200);
+    next = std::min(next, m_deadline);
+    if (!m_inbound.empty()) next = std::min(next, m_inbound.front().second);
+    if (haveOutgoing) next = std::max(Clock::now(), std::min(next, m_holdOffUntil));
+    const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+    pollfd fds[2] = {{m_pty.masterDescriptor(), POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
+    ::poll(fds, 2, static_cast<int>(std::clamp<long long>(waitMs + (waitMs >= 0 ? 1 : 0), 0, 200)));
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (::read(m_wakePipe[0], drain, sizeof drain) > 0) {
+      }
+    }
+    const QByteArray bytes = m_pty.readAvailable();
+    const auto readAt = Clock::now();
+    for (const char c : bytes) {
+      lastArrival = byteTime.count() > 0 ? std::max(readAt, lastArrival) + byteTime : readAt;
+      m_inbound.emplace_back(c, lastArrival);
+    }
+  }
+}
+
+void LisSimulator::onByte(char c) {
+  switch (m_line) {
+    case Line::Idle:
+    case Line::HoldOff: onIdleByte(c); break;
+    case Line::AskedForLine: onReplyToEnq(c); break;
+    case Line::Sending: onReplyToFrame(c); break;
+    case Line::Receiving: onReceivedByte(c); break;
+  }
+}
+
+// --- receiving ---------------------------------------------------------------------------------
+
+void LisSimulator::onIdleByte(char c) {
+  if (c != ENQ) return;  // the neutral line ignores everything else
+  {
+    std::lock_guard lock(m_mutex);
+    ++m_state.enquiriesSeen;
+  }
+  if (takeFault(Fault::Timeout)) {
+    say(QStringLiteral("-> ENQ: fault 'timeout': no answer"));
+    return;
+  }
+  if (takeFault(Fault::Busy)) {
+    say(QStringLiteral("-> ENQ: fault 'busy': NAK"));
+    put(QByteArray(1, NAK));
+    return;
+  }
+  if (takeFault(Fault::Contention)) {
+    say(QStringLiteral("-> ENQ: fault 'contention': we ask for the line at the same time"));
+    put(QByteArray(1, ENQ));
+    // As the computer system we then give way and keep off the line for 20 s.
+    m_holdOffUntil = Clock::now() + scaled(20000);
+    return;
+  }
+  say(QStringLiteral("-> ENQ: line granted"));
+  put(QByteArray(1, ACK));
+  m_line = Line::Receiving;
+  m_inFrame = false;
+  m_expected = 1;
+  m_lastAccepted = -1;
+  m_text.clear();
+  m_sessionRecords.clear();
+  m_deadline = Clock::now() + scaled(30000);
+}
+
+void LisSimulator::onReceivedByte(char c) {
+  if (m_inFrame) {
+    if (c == STX) {
+      m_frame = QByteArray(1, c);
+      return;
+    }
+    m_frame.append(c);
+    if (c == LF) frameComplete();
+    return;
+  }
+  if (c == STX) {
+    m_inFrame = true;
+    m_frame = QByteArray(1, c);
+  } else if (c == EOT) {
+    say(QStringLiteral("-> EOT: the workstation ends its session"));
+    sessionOver(true);
+  }
+}
+
+void LisSimulator::frameComplete() {
+  m_inFrame = false;
+  m_deadline = Clock::now() + scaled(30000);
+  const QByteArray f = m_frame;
+  const qsizetype n = f.size();
+  bool good = n >= 7 && f[n - 2] == CR && f[n - 1] == LF && f[1] >= '0' && f[1] <= '7' &&
+              (f[n - 5] == ETX || f[n - 5] == ETB);
+  if (good) {
+    unsigned sum = 0;
+    for (qsizetype i = 1; i <= n - 5; ++i) sum += static_cast<unsigned char>(f[i]);
+    good = twoHex(sum & 0xFF) == f.mid(n - 4, 2).toUpper();
+  }
+  auto refuse = [&](const QString& why) {
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_state.framesRefused;
+    }
+    say(QStringLiteral("-> %1: NAK (%2)").arg(shown(f), why));
+    put(QByteArray(1, NAK));
+  };
+  if (!good) {
+    refuse(QStringLiteral("not a sound frame"));
+    return;
+  }
+  const int number = f[1] - '0';
+  if (number == m_lastAccepted) {
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_state.repeatsIgnored;
+    }
+    say(QStringLiteral("-> frame %1 again: ACK, already taken").arg(number));
+    put(QByteArray(1, ACK));
+    return;
+  }
+  if (number != m_expected) {
+    refuse(QStringLiteral("frame number %1, expected %2").arg(number).arg(m_expected));
+    return;
+  }
+  if (takeFault(Fault::Nak)) {
+    refuse(QStringLiteral("fault 'nak'"));
+    return;
+  }
+  {
+    std::lock_guard lock(m_mutex);
+    ++m_state.framesAccepted;
+  }
+  m_lastAccepted = number;
+  m_expected = (number + 1) % 8;
+  m_text.append(f.mid(2, n - 7));
+  if (f[n - 5] == ETX) {
+    for (const QByteArray& record : m_text.split(CR))
+      if (!record.isEmpty()) m_sessionRecords.append(record);
+    m_text.clear();
+  }
+  if (takeFault(Fault::LostAck)) {
+    say(QStringLiteral("-> frame %1 taken: fault 'lose-ack', no reply").arg(number));
+    return;
+  }
+  if (takeFault(Fault::Interrupt)) {
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_state.interruptsHonoured;
+    }
+    say(QStringLiteral("-> frame %1 taken: fault 'interrupt', EOT in place of ACK").arg(number));
+    put(QByteArray(1, EOT));
+    return;
+  }
+  say(QStringLiteral("-> frame %1: ACK  %2").arg(number).arg(shown(f.mid(2, n - 7))));
+  put(QByteArray(1, ACK));
+}
+
+void LisSimulator::sessionOver(bool byEot) {
+  m_line = Line::Idle;
+  m_deadline = Clock::time_point::max();
+  if (!byEot) say(QStringLiteral("the workstation fell silent for 30 s: session over"));
+  takeMessages();
+}
+
+void LisSimulator::takeMessages() {
+  QList<QByteArray> message;
+  bool open = false;
+  auto fieldsOf = [](const QByteArray& record, char delimiter) { return QString::fromLatin1(record).split(QLatin1Char(delimiter)); };
+  char fieldDelimiter = '|';
+  char component = '^';
+  for (const QByteArray& record : m_sessionRecords) {
+    if (record.startsWith('H')) {
+      if (open) {
+        std::lock_guard lock(m_mutex);
+        ++m_state.messagesDropped;
+      }
+      open = true;
+      message = {record};
+      fieldDelimiter = record.size() > 1 ? record[1] : '|';
+      component = record.size() > 3 ? record[3] : '^';
+      continue;
+    }
+    if (!open) continue;
+    message.append(record);
+    if (!record.startsWith('L')) continue;
+    open = false;
+    // A whole message: take what it holds.
+    QString specimen;
+    int results = 0;
+    for (const QByteArray& r : message) {
+      const QStringList fields = fieldsOf(r, fieldDelimiter);
+      if (r.startsWith('O')) specimen = fields.value(2);
+      if (r.startsWith('R')) {
+        std::lock_guard lock(m_mutex);
+        m_state.results.append({specimen, fields.value(2), fields.value(3), fields.value(8)});
+        ++results;
+      }
+      if (r.startsWith('Q')) {
+        const QString asked = fields.value(2).section(QLatin1Char(component), 1, 1);
+        {
+          std::lock_guard lock(m_mutex);
+          m_state.queriesSeen.append(asked);
+        }
+        say(QStringLiteral("query for specimen %1").arg(asked));
+        const QList<QByteArray> answer = answerFor(asked);
+        std::lock_guard lock(m_mutex);
+        m_outbox.push_front({answer, QStringLiteral("answer for %1").arg(asked)});
+        ++m_state.queriesAnswered;
+      }
+    }
+    std::lock_guard lock(m_mutex);
+    ++m_state.messagesTaken;
+    m_state.lastHeaderFields = fieldsOf(message.first(), fieldDelimiter);
+    m_holdOffUntil = std::min(m_holdOffUntil, Clock::now());
+    say(QStringLiteral("message taken: %1 records, %2 results").arg(message.size()).arg(results));
+  }
+  if (open) {
+    std::lock_guard lock(m_mutex);
+    ++m_state.messagesDropped;
+    say(QStringLiteral("message cut before its terminator: dropped (%1 records)").arg(message.size()));
+  }
+  m_sessionRecords.clear();
+}
+
+// --- sending -----------------------------------------------------------------------------------
+
+QList<QByteArray> LisSimulator::ordersMessage(const QString& specimen, const QStringList& tests,
+                                              const QString& patientId, char termination) const {
+  QList<QByteArray> records;
+  records << QStringLiteral("H|\\^&||%1|%2|||||%3||P|1|%4")
+                 .arg(m_options.password, m_options.senderId, m_options.receiverId,
+                      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
+                 .toLatin1();
+  if (!tests.isEmpty()) {
+    records << QStringLiteral("P|1|%1|||Doe^Jane||19700101|F").arg(patientId).toLatin1();
+    int n = 0;
+    for (const QString& test : tests) records << QStringLiteral("O|%1|%2||%3|R").arg(++n).arg(specimen, test).toLatin1();
+  }
+  records << QStringLiteral("L|1|%1").arg(QLatin1Char(termination)).toLatin1();
+  return records;
+}
+
+QList<QByteArray> LisSimulator::answerFor(const QString& specimen) {
+  QPair<QString, QStringList> entry;
+  bool found = false;
+  {
+    std::lock_guard lock(m_mutex);
+    found = m_book.contains(specimen);
+    if (found) entry = m_book.value(specimen);
+  }
+  return found ? ordersMessage(specimen, entry.second, entry.first, 'F') : ordersMessage(specimen, {}, {}, 'I');
+}
+
+QByteArray LisSimulator::frameBytes(int number, const QByteArray& text, bool end, bool breakChecksum) const {
+  QByteArray covered = QByteArray::number(number % 8) + text + (end ? ETX : ETB);
+  unsigned sum = 0;
+  for (const char c : covered) sum += static_cast<unsigned char>(c);
+  if (breakChecksum) ++sum;
+  return STX + covered + twoHex(sum & 0xFF) + CR + LF;
+}
+
+void LisSimulator::startSending() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_sending = m_outbox.front();
+    m_outbox.pop_front();
+  }
+  m_frames.clear();
+  m_frameEnds.clear();
+  for (const QByteArray& record : m_sending.records) {
+    const QByteArray text = record + CR;
+    for (qsizetype at = 0; at < text.size(); at += kMaxText) {
+      m_frames << text.mid(at, kMaxText);
+      m_frameEnds << (at + kMaxText >= text.size());
+    }
+  }
+  m_frameIndex = 0;
+  m_frameNumber = 1;
+  if (takeFault(Fault::Noise)) {
+    say(QStringLiteral("fault 'noise': garbage on the idle line"));
+    put(QByteArrayLiteral("#~%?noise@"));
+    std::lock_guard lock(m_mutex);
+    m_faults[Fault::Noise] += 1;  // the first frame gets some too
+  }
+  say(QStringLiteral("<- ENQ: asking for the line (%1)").arg(m_sending.what));
+  put(QByteArray(1, ENQ));
+  m_line = Line::AskedForLine;
+  m_deadline = Clock::now() + scaled(15000);
+}
+
+void LisSimulator::onReplyToEnq(char c) {
+  if (c == ACK) {
+    say(QStringLiteral("-> ACK: line granted"));
+    m_line = Line::Sending;
+    m_tries = 1;
+    sendFrame();
+    return;
+  }
+  if (c != NAK && c != ENQ) return;
+  {
+    std::lock_guard lock(m_mutex);
+    m_outbox.push_front(m_sending);
+  }
+  m_deadline = Clock::time_point::max();
+  if (c == NAK) {
+    say(QStringLiteral("-> NAK: the workstation is busy; again in 10 s"));
+    m_line = Line::HoldOff;
+    m_holdOffUntil = Clock::now() + scaled(10000);
+  } else {
+    say(QStringLiteral("-> ENQ: contention; the instrument goes first, we wait 20 s"));
+    m_line = Line::Idle;
+    m_holdOffUntil = Clock::now() + scaled(20000);
+  }
+}
+
+void LisSimulator::sendFrame() {
+  const QByteArray& text = m_frames[m_frameIndex];
+  const bool end = m_frameEnds[m_frameIndex];
+  const bool retry = m_tries > 1;
+  if (!retry && takeFault(Fault::Noise)) {
+    say(QStringLiteral("fault 'noise': garbage before frame %1").arg(m_frameNumber));
+    put(QByteArrayLiteral("*noise*"));
+  }
+  int number = m_frameNumber;
+  bool badChecksum = false;
+  QString note;
+  if (!retry && takeFault(Fault::FrameNumber)) {
+    number = (m_frameNumber + 3) % 8;
+    note = QStringLiteral(" (fault 'frame-number')");
+  } else if (!retry && takeFault(Fault::BadChecksum)) {
+    badChecksum = true;
+    note = QStringLiteral(" (fault 'checksum')");
+  }
+  const QByteArray bytes = frameBytes(number, text, end, badChecksum);
+  say(QStringLiteral("<- %1%2").arg(shown(bytes), note));
+  if (!retry && takeFault(Fault::SplitFrame)) {
+    say(QStringLiteral("fault 'split': the frame goes in three pieces"));
+    const qsizetype third = std::max<qsizetype>(1, bytes.size() / 3);
+    put(bytes.left(third));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    put(bytes.mid(third, third));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    put(bytes.mid(2 * third));
+  } else {
+    put(bytes);
+  }
+  m_deadline = Clock::now() + scaled(15000);
+}
+
+void LisSimulator::onReplyToFrame(char c) {
+  if (c == ACK || c == EOT) {
+    if (c == EOT) say(QStringLiteral("-> EOT: the workstation asks for the line; we finish this message"));
+    ++m_frameIndex;
+    m_frameNumber = (m_frameNumber + 1) % 8;
+    m_tries = 1;
+    if (m_frameIndex < m_frames.size()) {
+      sendFrame();
+      return;
+    }
+    say(QStringLiteral("<- EOT: %1 sent").arg(m_sending.what));
+    put(QByteArray(1, EOT));
+    m_line = Line::Idle;
+    m_deadline = Clock::time_point::max();
+    std::lock_guard lock(m_mutex);
+    ++m_state.messagesSent;
+    return;
+  }
+  if (++m_tries > kMaxTries) {
+    say(QStringLiteral("-> refused %1 times: message given up, EOT").arg(kMaxTries));
+    put(QByteArray(1, EOT));
+    m_line = Line::Idle;
+    m_deadline = Clock::time_point::max();
+    std::lock_guard lock(m_mutex);
+    ++m_state.messagesGivenUp;
+    return;
+  }
+  say(QStringLiteral("-> %1: frame %2 again").arg(c == NAK ? QStringLiteral("NAK") : shown(QByteArray(1, c))).arg(m_frameNumber));
+  sendFrame();
+}
+
+void LisSimulator::timeUp() {
+  switch (m_line) {
+    case Line::AskedForLine:
+    case Line::Sending: {
+      say(QStringLiteral("no reply within 15 s: EOT, %1 given up").arg(m_sending.what));
+      put(QByteArray(1, EOT));
+      m_line = Line::Idle;
+      std::lock_guard lock(m_mutex);
+      ++m_state.messagesGivenUp;
+      break;
+    }
+    case Line::Receiving: sessionOver(false); break;
+    case Line::HoldOff: m_line = Line::Idle; break;
+    case Line::Idle: break;
+  }
+}
+
+}  // namespace lissim

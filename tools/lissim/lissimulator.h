@@ -1,0 +1,160 @@
+#pragma once
+// An LIS on the far side of a pseudo-terminal, written from the low-level and record standards on
+// its own (it shares no code with the workstation's record layer, so the two check each other).
+// It plays the computer system: it takes result uploads, answers queries from its order book,
+// sends order downloads when told, and breaks the protocol on cue. With a baud rate set it holds
+// every byte for the time the line would take, so a pseudo-terminal behaves like a cable.
+//
+// The LIS runs on a thread of its own; every member may be called from any thread.
+#include "platform/serial/pseudoterminal.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace lissim {
+
+enum class Fault {
+  BadChecksum,   // our next frame carries a wrong checksum
+  LostAck,       // no reply to the workstation's next frame
+  Nak,           // NAK the workstation's next frame (a run of them with nakCount)
+  Timeout,       // no reply to the workstation's next ENQ
+  Contention,    // answer the workstation's next ENQ with our own ENQ
+  Interrupt,     // EOT in place of ACK to the workstation's next frame, then send what we have
+  FrameNumber,   // our next frame carries a wrong frame number
+  SplitFrame,    // our next frame goes out in three pieces with pauses between
+  Noise,         // garbage on the line before our next ENQ and before our next frame
+  Busy           // NAK the workstation's next ENQ
+};
+
+bool faultFromName(const QString& name, Fault* fault);
+QStringList faultNames();
+
+struct SimulatorOptions {
+  int baud = 0;                 // 0: bytes pass at once
+  double timeScale = 1.0;       // the standard's timers times this
+  QString password;             // our header's password field
+  QString senderId = QStringLiteral("LIS");
+  QString receiverId = QStringLiteral("VL1000");  // whom our messages are for
+};
+
+struct DeliveredResult {
+  QString specimen;
+  QString test;
+  QString value;
+  QString status;
+};
+
+struct SimulatorState {
+  QList<DeliveredResult> results;  // from every complete message, in order
+  int messagesTaken = 0;
+  int messagesDropped = 0;         // cut before their terminator
+  int framesAccepted = 0;
+  int framesRefused = 0;           // we sent NAK
+  int repeatsIgnored = 0;
+  int enquiriesSeen = 0;
+  int queriesAnswered = 0;
+  int messagesSent = 0;            // our own, acknowledged to the end
+  int messagesGivenUp = 0;
+  int interruptsHonoured = 0;
+  QStringList lastHeaderFields;   // of the last message taken
+  QStringList queriesSeen;         // the specimen asked for
+  bool idle = true;                // neutral line, nothing queued, no fault waiting on the peer
+};
+
+class LisSimulator {
+ public:
+  using Printer = std::function<void(const QString&)>;
+
+  explicit LisSimulator(SimulatorOptions options = {}, Printer printer = {});
+  ~LisSimulator();
+  LisSimulator(const LisSimulator&) = delete;
+  LisSimulator& operator=(const LisSimulator&) = delete;
+
+  QString devicePath() const { return m_pty.slavePath(); }
+
+  // The order book that queries are answered from: specimen -> tests.
+  void addOrders(const QString& specimen, const QStringList& tests, const QString& patientId = QStringLiteral("PAT1"));
+  // Sends the specimen's orders on our own initiative.
+  void queueDownload(const QString& specimen, const QStringList& tests, const QString& patientId = QStringLiteral("PAT1"));
+  void injectFault(Fault fault, int count = 1);
+  SimulatorState state() const;
+  bool waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  enum class Line { Idle, AskedForLine, Sending, Receiving, HoldOff };
+  struct Pending {
+    QList<QByteArray> records;
+    QString what;
+  };
+
+  void run();
+  void say(const QString& text) const;
+  bool takeFault(Fault fault);
+  void wake();
+  void put(const QByteArray& bytes);
+  void onByte(char c);
+  void onIdleByte(char c);
+  void onReplyToEnq(char c);
+  void onReplyToFrame(char c);
+  void onReceivedByte(char c);
+  void frameComplete();
+  void sessionOver(bool byEot);
+  void takeMessages();
+  void startSending();
+  void sendFrame();
+  void timeUp();
+  Clock::duration scaled(int ms) const;
+  QByteArray frameBytes(int number, const QByteArray& text, bool end, bool breakChecksum) const;
+  QList<QByteArray> answerFor(const QString& specimen);
+  QList<QByteArray> ordersMessage(const QString& specimen, const QStringList& tests, const QString& patientId,
+                                  char termination) const;
+
+  SimulatorOptions m_options;
+  Printer m_printer;
+  platform::serial::PseudoTerminal m_pty;
+  int m_wakePipe[2] = {-1, -1};
+
+  mutable std::mutex m_mutex;
+  mutable std::condition_variable m_changed;
+  SimulatorState m_state;
+  QMap<QString, QPair<QString, QStringList>> m_book;  // specimen -> patient, tests
+  std::deque<Pending> m_outbox;
+  QMap<Fault, int> m_faults;
+  bool m_stop = false;
+
+  // Simulator thread only
+  Line m_line = Line::Idle;
+  Clock::time_point m_deadline = Clock::time_point::max();
+  Clock::time_point m_holdOffUntil = Clock::time_point::min();
+  std::deque<std::pair<char, Clock::time_point>> m_inbound;  // bytes and when the line delivers them
+  Clock::time_point m_lineFreeAt = Clock::time_point::min();
+  QByteArray m_frame;
+  bool m_inFrame = false;
+  int m_expected = 1;
+  int m_lastAccepted = -1;
+  QByteArray m_text;
+  QList<QByteArray> m_sessionRecords;
+  Pending m_sending;
+  QList<QByteArray> m_frames;  // texts; last flag by position
+  QList<bool> m_frameEnds;
+  int m_frameIndex = 0;
+  int m_frameNumber = 1;
+  int m_tries = 0;
+  int m_enqTries = 0;
+  bool m_interruptAsked = false;
+  bool m_silentToFrames = false;
+
+  std::thread m_thread;
+};
+
+}  // namespace lissim

@@ -1,0 +1,112 @@
+// vl-lis-sim: an LIS on a pseudo-terminal. Prints the device path to open, then what it does, one
+// time-stamped line each. Takes commands on standard input, one a line:
+//   <fault> [count]            checksum, lose-ack, nak, timeout, contention, interrupt,
+//                              frame-number, split, noise, busy
+//   orders <specimen> <test>...    answer queries for the specimen with these tests
+//   download <specimen> <test>...  send these orders now
+//   state                      what has been taken and sent so far
+//   quit
+#include "tools/lissim/lissimulator.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <csignal>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+using namespace lissim;
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+std::mutex g_out;
+
+void print(const QString& line) {
+  std::lock_guard lock(g_out);
+  std::cout << line.toStdString() << std::endl;
+}
+
+void printState(const SimulatorState& s) {
+  print(QStringLiteral("state: %1 messages taken, %2 dropped, %3 results, %4 frames accepted, %5 refused, "
+                       "%6 queries answered, %7 messages sent, %8 given up")
+            .arg(s.messagesTaken)
+            .arg(s.messagesDropped)
+            .arg(s.results.size())
+            .arg(s.framesAccepted)
+            .arg(s.framesRefused)
+            .arg(s.queriesAnswered)
+            .arg(s.messagesSent)
+            .arg(s.messagesGivenUp));
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("An LIS on a pseudo-terminal, for the workstation's LIS line."));
+  parser.addHelpOption();
+  parser.addOption({QStringLiteral("baud"), QStringLiteral("Hold bytes as long as a line of this rate would (0: no pacing)."),
+                    QStringLiteral("rate"), QStringLiteral("0")});
+  parser.addOption({QStringLiteral("time-scale"), QStringLiteral("The standard's timers times this (default 1)."),
+                    QStringLiteral("factor"), QStringLiteral("1")});
+  parser.addOption({QStringLiteral("password"), QStringLiteral("Password in our header records."), QStringLiteral("text")});
+  parser.addOption({QStringLiteral("sender-id"), QStringLiteral("Our name in our header records (default LIS)."),
+                    QStringLiteral("text"), QStringLiteral("LIS")});
+  parser.addOption({QStringLiteral("receiver-id"), QStringLiteral("The workstation's name in our headers (default VL1000)."),
+                    QStringLiteral("text"), QStringLiteral("VL1000")});
+  parser.process(app);
+
+  SimulatorOptions options;
+  bool ok = false;
+  options.baud = parser.value(QStringLiteral("baud")).toInt(&ok);
+  if (!ok || options.baud < 0) {
+    std::cerr << "vl-lis-sim: --baud takes a rate of 0 or more" << std::endl;
+    return 2;
+  }
+  options.timeScale = parser.value(QStringLiteral("time-scale")).toDouble(&ok);
+  if (!ok || options.timeScale <= 0) {
+    std::cerr << "vl-lis-sim: --time-scale takes a positive factor" << std::endl;
+    return 2;
+  }
+  options.password = parser.value(QStringLiteral("password"));
+  options.senderId = parser.value(QStringLiteral("sender-id"));
+  options.receiverId = parser.value(QStringLiteral("receiver-id"));
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  LisSimulator simulator(options, print);
+  print(simulator.devicePath());
+
+  std::string line;
+  while (!g_stop && std::getline(std::cin, line)) {
+    const QStringList words = QString::fromStdString(line).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) continue;
+    const QString command = words.first();
+    Fault fault;
+    if (command == QLatin1String("quit")) break;
+    if (command == QLatin1String("state")) {
+      printState(simulator.state());
+    } else if ((command == QLatin1String("orders") || command == QLatin1String("download")) && words.size() >= 3) {
+      if (command == QLatin1String("orders")) {
+        simulator.addOrders(words[1], words.mid(2));
+        print(QStringLiteral("order book: %1 -> %2").arg(words[1], words.mid(2).join(QLatin1Char(' '))));
+      } else {
+        simulator.queueDownload(words[1], words.mid(2));
+      }
+    } else if (faultFromName(command, &fault)) {
+      const int count = words.size() > 1 ? words[1].toInt() : 1;
+      simulator.injectFault(fault, count > 0 ? count : 1);
+      print(QStringLiteral("fault '%1' armed (%2)").arg(command).arg(count > 0 ? count : 1));
+    } else {
+      print(QStringLiteral("unknown command: %1 (faults: %2; orders, download, state, quit)")
+                .arg(command, faultNames().join(QStringLiteral(", "))));
+    }
+  }
+  // Without a terminal to read commands from, run until stopped.
+  while (!g_stop && std::cin.eof() && line != "quit") ::pause();
+  printState(simulator.state());
+  print(QStringLiteral("LIS stopped"));
+  return 0;
+}
