@@ -44,33 +44,24 @@ void ASTMRecordManager::SetHeaderRecord(const RecordPtr& dctHeader) { m_header =
 
 QString ASTMRecordManager::nextMessageId() { return QString::number(++m_messageNumber); }
 
-void ASTMRecordManager::TransmitResults(const RecordPtr& dctMessage) {
+MessageWriter ASTMRecordManager::writerFor(const RecordPtr& given, const char* procedure, const char* what) {
+  const QString source = kSource + QStringLiteral("::") + QLatin1String(procedure);
   if (!m_session->isEstablished())
-    throw AstmError::make(AstmError::NoSession, kSource + QStringLiteral("::TransmitResults"),
-                          QStringLiteral("No session with the LIS is established"));
-  if (!dctMessage)
-    throw AstmError::make(AstmError::InvalidRecord, kSource + QStringLiteral("::TransmitResults"),
-                          QStringLiteral("No message given"));
+    throw AstmError::make(AstmError::NoSession, source, QStringLiteral("No session with the LIS is established"));
+  if (!given) throw AstmError::make(AstmError::InvalidRecord, source, QStringLiteral("No %1 given").arg(QLatin1String(what)));
   const RecordDictionary noHeader;
-  const MessageWriter writer(m_header ? *m_header : noHeader, nextMessageId(),
-                             OleDate::toDateTime(platform::Clock::now()));
-  const OutgoingMessage message = writer.results(*dctMessage);
+  return MessageWriter(m_header ? *m_header : noHeader, nextMessageId(), OleDate::toDateTime(platform::Clock::now()));
+}
+
+void ASTMRecordManager::TransmitResults(const RecordPtr& dctMessage) {
+  const OutgoingMessage message = writerFor(dctMessage, "TransmitResults", "message").results(*dctMessage);
   std::vector<QString> keys;
   for (const auto& result : message.results) keys.push_back(result.key);
   sendMessage(message.records, keys, false);
 }
 
 void ASTMRecordManager::TransmitQuery(const RecordPtr& dctQuery) {
-  if (!m_session->isEstablished())
-    throw AstmError::make(AstmError::NoSession, kSource + QStringLiteral("::TransmitQuery"),
-                          QStringLiteral("No session with the LIS is established"));
-  if (!dctQuery)
-    throw AstmError::make(AstmError::InvalidRecord, kSource + QStringLiteral("::TransmitQuery"),
-                          QStringLiteral("No query given"));
-  const RecordDictionary noHeader;
-  const MessageWriter writer(m_header ? *m_header : noHeader, nextMessageId(),
-                             OleDate::toDateTime(platform::Clock::now()));
-  sendMessage(writer.query(*dctQuery).records, {}, true);
+  sendMessage(writerFor(dctQuery, "TransmitQuery", "query").query(*dctQuery).records, {}, true);
 }
 
 void ASTMRecordManager::sendMessage(const QList<QByteArray>& records, const std::vector<QString>& resultKeys,

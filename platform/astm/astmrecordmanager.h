@@ -6,6 +6,7 @@
 #include "platform/astm/iastmrecordmanagerevents.h"
 #include "platform/astm/linkworker.h"
 #include "platform/astm/messageassembler.h"
+#include "platform/astm/messagewriter.h"
 #include "platform/astm/recorddictionary.h"
 
 #include <QList>
@@ -66,6 +67,7 @@ class ASTMRecordManager : public ReceptionSink {
   void raiseMessage(const ReceivedMessage& message);
   void raiseError(int32_t number, const QString& source, const QString& description);
   std::vector<IASTMRecordManagerEvents*> listeners() const;
+  MessageWriter writerFor(const RecordPtr& given, const char* procedure, const char* what);
   void sendMessage(const QList<QByteArray>& records, const std::vector<QString>& resultKeys, bool isQuery);
   QString nextMessageId();
 
