@@ -56,9 +56,9 @@ QString RecordCodec::encodeItem(const QString& item, const Delimiters& d) {
       out += QChar::fromLatin1(d.component);
     } else if (u == '\\') {
       out += QChar::fromLatin1(d.repeat);
-    } else if (u == '|' || u == static_cast<uchar>(d.field)) {
+    } else if (u == static_cast<uchar>(d.field)) {
       out += escaped(d.escape, QStringLiteral("F"));
-    } else if (u == '&' || u == static_cast<uchar>(d.escape)) {
+    } else if (u == static_cast<uchar>(d.escape)) {
       out += escaped(d.escape, QStringLiteral("E"));
     } else if (u == static_cast<uchar>(d.component)) {
       out += escaped(d.escape, QStringLiteral("S"));
@@ -86,10 +86,10 @@ QString RecordCodec::decodeField(const QString& field, const Delimiters& d) {
       if (close > i) {
         const QString code = field.mid(i + 1, close - i - 1);
         bool known = true;
-        if (code == QLatin1String("F")) out += QLatin1Char('|');
-        else if (code == QLatin1String("S")) out += QLatin1Char('^');
-        else if (code == QLatin1String("R")) out += QLatin1Char('\\');
-        else if (code == QLatin1String("E")) out += QLatin1Char('&');
+        if (code == QLatin1String("F")) out += QChar::fromLatin1(d.field);
+        else if (code == QLatin1String("S")) out += QChar::fromLatin1(d.component);
+        else if (code == QLatin1String("R")) out += QChar::fromLatin1(d.repeat);
+        else if (code == QLatin1String("E")) out += QChar::fromLatin1(d.escape);
         else if (code == QLatin1String("H") || code == QLatin1String("N")) { /* highlighting: no text */ }
         else if (code.startsWith(QLatin1Char('X'))) {
           bool ok = false;
@@ -179,7 +179,9 @@ QByteArray RecordCodec::encode(char type, const RecordDictionary& record, const 
   }
   fields[1] = QString(QLatin1Char(type));
   if (type == 'H') fields[2] = d.definition();
-  const int last = fields.rbegin()->first;
+  int last = 1;
+  for (const auto& [f, item] : fields)
+    if (!item.isEmpty()) last = f;
   QString text;
   for (int f = 1; f <= last; ++f) {
     if (f > 1) text += QChar::fromLatin1(d.field);

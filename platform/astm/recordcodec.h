@@ -3,12 +3,12 @@
 //
 // Items are written in one notation whatever the message's delimiters: "^" separates components
 // and "\" repeats. Writing puts the message's own component and repeat delimiters in their place
-// and escapes what would break the record: a "|" in an item as the escape sequence F, an "&" as E,
-// a character equal to one of the message's other delimiters as F, S, R or E, and control
-// characters (which a frame may not carry) as X with their hexadecimal code ("&X0D&"). Reading
-// does the reverse: the sender's delimiters become "^" and "\", and F, S, R, E and X sequences
-// become the characters they stand for (so an escaped "^" reads like a component delimiter);
-// highlighting sequences are dropped.
+// and escapes any other character equal to one of the message's delimiters (F field, S component,
+// R repeat, E escape: "a|b" goes as "a&F&b") and control characters, which a frame may not carry,
+// as X with their hexadecimal code ("&X0D&"). Reading does the reverse: the sender's component
+// and repeat delimiters become "^" and "\", and F, S, R, E and X sequences become the characters
+// they stand for (with the standard delimiters an escaped "^" then reads like a component
+// delimiter); highlighting sequences are dropped.
 //
 // Where keys go:
 //   header, patient, query, terminator, comment: field = key + 1.

@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/astm/tests/printqstring.h"
+
 #include <QStringList>
 
 using namespace platform::astm;
 
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -1,0 +1,74 @@
+// Receptions into messages: only whole messages go on; cut and malformed ones become faults.
+#include "platform/astm/astmerror.h"
+#include "platform/astm/messageassembler.h"
+#include "platform/astm/recordkeys.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/astm/tests/printqstring.h"
+
+using namespace platform::astm;
+
+namespace {
+
+std::vector<ReceivedItem> assemble(std::initializer_list<const char*> records, bool complete = true) {
+  MessageAssembler a;
+  for (const char* r : records) a.add(QByteArray(r));
+  a.finish(complete);
+  return a.take();
+}
+
+TEST(MessageAssembler, GroupsOrdersUnderTheirPatients) {
+  const auto items = assemble({"H|\\^&", "P|1|A", "O|1|S1||TSH", "O|2|S1||FT4", "C|1|note", "P|2|B", "L|1|F"});
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_TRUE(items[0].message);
+  const ReceivedMessage& m = *items[0].message;
+  ASSERT_EQ(m.groups.size(), 2u);
+  EXPECT_EQ(m.groups[0].patient->fieldText(PATIENT_PRACTICE_ID), "A");
+  EXPECT_EQ(m.groups[0].orders->Count(), 2);
+  EXPECT_EQ(RecordDictionary::recordIn(m.groups[0].orders->Item(RecordKey(QStringLiteral("O2"))))->fieldText(ORDER_TEST_ID), "FT4");
+  EXPECT_EQ(m.groups[1].orders->Count(), 0);
+  EXPECT_EQ(m.terminator->fieldText(TERM_CODE), "F");
+}
+
+TEST(MessageAssembler, FaultsAndPartialReceptions) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> records;
+    bool complete;
+    size_t messages;
+    int32_t fault;
+  };
+  const Case cases[] = {
+      {"cut before the terminator", {"H|\\^&", "P|1|A", "O|1|S1"}, true, 0, AstmError::MessageIncomplete},
+      {"the line fell silent", {"H|\\^&", "P|1|A"}, false, 0, AstmError::MessageIncomplete},
+      {"a second header before the terminator", {"H|\\^&", "P|1|A", "H|\\^&", "L|1|N"}, true, 1, AstmError::MessageIncomplete},
+      {"records without a header", {"P|1|A", "L|1|N", "H|\\^&", "L|1|N"}, true, 1, AstmError::MessageMalformed},
+      {"a header without delimiters", {"H", "L|1|N"}, true, 0, AstmError::MessageMalformed},
+      {"delimiters that repeat", {"H|||&|", "L|1|N"}, true, 0, AstmError::MessageMalformed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageAssembler a;
+    for (const char* r : c.records) a.add(QByteArray(r));
+    a.finish(c.complete);
+    size_t messages = 0;
+    int32_t fault = 0;
+    for (const ReceivedItem& item : a.take()) {
+      if (item.message) ++messages;
+      else if (!fault) fault = item.errorNumber;
+    }
+    EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(fault, c.fault);
+  }
+}
+
+TEST(MessageAssembler, OrdersWithoutAPatientFormAGroupOfTheirOwn) {
+  const auto items = assemble({"H|\\^&", "O|1|S9", "L|1|N"});
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_EQ(items[0].message->groups.size(), 1u);
+  EXPECT_EQ(items[0].message->groups[0].patient, nullptr);
+  EXPECT_EQ(items[0].message->groups[0].orders->Count(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// Record texts written and read, as tables: fields by key, escapes, changed delimiters, the keys
+// that have no field of their own.
+#include "platform/astm/astmerror.h"
+#include "platform/astm/messagewriter.h"
+#include "platform/astm/recordcodec.h"
+#include "platform/astm/recordkeys.h"
+#include "platform/core/testing/errorcapture.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/astm/tests/printqstring.h"
+
+using namespace platform::astm;
+
+
+namespace {
+
+const Delimiters kStandard;
+const Delimiters kOther{'*', '!', '~', '$'};
+
+RecordPtr recordOf(std::initializer_list<std::pair<int32_t, QVariant>> fields) {
+  auto r = RecordDictionary::create();
+  for (const auto& [key, value] : fields) r->addField(key, value);
+  return r;
+}
+
+TEST(RecordCodec, ItemsAreEscapedAndReadBackUnderBothDelimiterSets) {
+  struct Case {
+    const char* name;
+    Delimiters d;
+    QString item;
+    QString written;
+  };
+  const Case cases[] = {
+      {"plain", kStandard, "TSH", "TSH"},
+      {"components and repeats stand", kStandard, "Doe^Jane\\Roe^J", "Doe^Jane\\Roe^J"},
+      {"field delimiter", kStandard, "a|b", "a&F&b"},
+      {"escape character", kStandard, "R&D", "R&E&D"},
+      {"control characters", kStandard, "line1\rline2", "line1&X0D&line2"},
+      {"other set: structure", kOther, "Doe^Jane\\Roe", "Doe~Jane!Roe"},
+      {"other set: its own delimiters as data", kOther, "a*b~c!d$e", "a$F$b$S$c$R$d$E$e"},
+      {"other set: standard characters are plain data", kOther, "a|b&c", "a|b&c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecordCodec::encodeItem(c.item, c.d), c.written);
+    EXPECT_EQ(RecordCodec::decodeField(c.written, c.d), c.item);
+  }
+}
+
+TEST(RecordCodec, EscapeSequencesReadAsTheStandardSaysAndUnknownOnesStand) {
+  struct Case {
+    const char* field;
+    const char* item;
+  };
+  const Case cases[] = {
+      {"A&F&B&S&C&R&D&E&E", "A|B^C\\D&E"},
+      {"&H&bold&N&", "bold"},
+      {"&X0D0A&", "\r\n"},
+      {"&Xzz&", "&Xzz&"},
+      {"a&b", "a&b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(RecordCodec::decodeField(QString::fromLatin1(c.field), kStandard), QString::fromLatin1(c.item));
+  }
+}
+
+TEST(RecordCodec, RecordsAreWrittenWithTheirKeysInTheirFields) {
+  struct Case {
+    const char* name;
+    char type;
+    RecordPtr record;
+    const char* text;
+  };
+  auto result = recordOf({{RESULT_RECORD_TYPE, "R"}, {RESULT_SEQUENCE_NUMBER, "1"}, {RESULT_TEST_ID, "TSH"},
+                          {RESULT_VALUE, "2.5"}, {RESULT_UNITS, "mIU/L"}, {RESULT_RANGE_LOW, "0.4"},
+                          {RESULT_RANGE_MINIMUM, "0.01"}, {RESULT_RANGE_HIGH, "4.0"}, {RESULT_RANGE_MAXIMUM, "100"},
+                          {RESULT_ABNORMAL_FLAGS, "N"}, {RESULT_NATURE_OF_TESTING, "N"}, {RESULT_STATUS, "F"},
+                          {RESULT_OPERATOR_ID, "admin"}, {RESULT_START_DATETIME, "20261212101500"},
+                          {RESULT_END_DATETIME, "20261212103000"}, {RESULT_INSTRUMENT, "VL1000"},
+                          {RESULT_RECORD_KEY, 4711}});
+  const Case cases[] = {
+      {"result: ranges in field 6, record key not written", 'R', result,
+       "R|1|TSH|2.5|mIU/L|0.4 to 4.0^0.01 to 100|N|N|F||admin|20261212101500|20261212103000|VL1000"},
+      {"result: only the normal range", 'R', recordOf({{RESULT_RANGE_LOW, "1"}, {RESULT_RANGE_HIGH, "2"}}), "R|||||1 to 2"},
+      {"order: dilution as fifth component of the test id", 'O',
+       recordOf({{ORDER_ACCESSION_NUMBER, "ACC1"}, {ORDER_TEST_ID, "TSH"}, {ORDER_DILUTION, QVariant(2.0f)},
+                 {ORDER_PRIORITY, "R"}}),
+       "O||ACC1||TSH^^^^2|R"},
+      {"order: keys after the specimen type one field down", 'O',
+       recordOf({{ORDER_SPECIMEN_DESCRIPTOR, "SERUM"}, {ORDER_PHYSICIAN, "Dr Who"}, {ORDER_SPECIMEN_INSTITUTION, "X"}}),
+       "O|||||||||||||||SERUM|Dr Who||||||||||||||X"},
+      {"order: specimen type alone goes in the descriptor", 'O', recordOf({{ORDER_SPECIMEN_TYPE, "URINE"}}),
+       "O|||||||||||||||URINE"},
+      {"order: numbers as the upload gives them", 'O',
+       recordOf({{ORDER_INSTRUMENT_SPECIMEN_ID, QVariant(int16_t(12))}, {ORDER_LAB_ONE, 1234567}}),
+       "O|||12|||||||||||||||||1234567"},
+      {"patient: trailing empty fields left out", 'P', recordOf({{PATIENT_PRACTICE_ID, "PAT|1"}, {PATIENT_SEX, ""}}),
+       "P||PAT&F&1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(QString::fromLatin1(RecordCodec::encode(c.type, *c.record, kStandard)), QString::fromLatin1(c.text));
+  }
+}
+
+TEST(RecordCodec, ReceivedRecordsAreReadIntoTheirKeys) {
+  struct Case {
+    const char* name;
+    Delimiters d;
+    const char* text;
+    std::vector<std::pair<int32_t, const char*>> expected;
+  };
+  const Case cases[] = {
+      {"patient", kStandard, "P|1|PAT1||ID3|Doe^Jane||19700101|F",
+       {{PATIENT_RECORD_TYPE, "P"}, {PATIENT_PRACTICE_ID, "PAT1"}, {PATIENT_ID, "ID3"}, {PATIENT_NAME, "Doe^Jane"},
+        {PATIENT_BIRTHDATE, "19700101"}, {PATIENT_SEX, "F"}}},
+      {"patient under other delimiters", kOther, "P*1*PAT$F$1***Doe~Jane!Roe~J",
+       {{PATIENT_PRACTICE_ID, "PAT*1"}, {PATIENT_NAME, "Doe^Jane\\Roe^J"}}},
+      {"order with a local test code and a dilution", kStandard, "O|1|ACC9||^^^TSH^5|S||||||||||SERUM^VEIN|Dr X",
+       {{ORDER_ACCESSION_NUMBER, "ACC9"}, {ORDER_TEST_ID, "^^^TSH"}, {ORDER_DILUTION, "5"}, {ORDER_PRIORITY, "S"},
+        {ORDER_SPECIMEN_DESCRIPTOR, "SERUM^VEIN"}, {ORDER_SPECIMEN_TYPE, "SERUM"}, {ORDER_PHYSICIAN, "Dr X"}}},
+      {"result ranges", kStandard, "R|1|TSH|2.5|mIU/L|0.4 to 4.0^0.01 to 100|H",
+       {{RESULT_VALUE, "2.5"}, {RESULT_RANGE_LOW, "0.4"}, {RESULT_RANGE_HIGH, "4.0"}, {RESULT_RANGE_MINIMUM, "0.01"},
+        {RESULT_RANGE_MAXIMUM, "100"}, {RESULT_ABNORMAL_FLAGS, "H"}}},
+      {"terminator", kStandard, "L|1|Q", {{TERM_RECORD_TYPE, "L"}, {TERM_SEQUENCE_NUMBER, "1"}, {TERM_CODE, "Q"}}},
+      {"header keeps its delimiter field", kStandard, "H|\\^&||pw|LIS|||||VL1000||P|1|20261212",
+       {{HEADER_DELIMITERS, "\\^&"}, {HEADER_PASSWORD, "pw"}, {HEADER_SENDER_ID, "LIS"}, {HEADER_RECEIVER_ID, "VL1000"},
+        {HEADER_PROCESSING_ID, "P"}, {HEADER_DATETIME, "20261212"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordPtr r = RecordCodec::decode(QByteArray(c.text), c.d);
+    for (const auto& [key, value] : c.expected) EXPECT_EQ(r->fieldText(key), QString::fromLatin1(value)) << "key " << key;
+  }
+}
+
+TEST(RecordCodec, ARecordHeldInAFieldIsRefused) {
+  auto order = RecordDictionary::create();
+  order->addField(ORDER_TEST_ID, RecordDictionary::holding(RecordDictionary::create()));
+  EXPECT_EQ(platform::testing::caughtErrorNumber([&] { RecordCodec::encode('O', *order, kStandard); }),
+            AstmError::InvalidRecord);
+}
+
+TEST(MessageWriter, HeaderTakesTheLayersTypeIdAndTimeAndTheCallersDelimiters) {
+  const auto header = recordOf({{HEADER_RECORD_TYPE, "X"}, {HEADER_DELIMITERS, "!~$"}, {HEADER_MESSAGE_ID, "ignored"},
+                                {HEADER_PASSWORD, "pw"}, {HEADER_SENDER_ID, "VL1000"},
+                                {HEADER_SENDER_ADDRESS, "Main^Street"}, {HEADER_RECEIVER_ID, "LIS"},
+                                {HEADER_PROCESSING_ID, "P"}, {HEADER_VERSION, "1"}});
+  const MessageWriter writer(*header, "7", QDateTime(QDate(2026, 12, 12), QTime(10, 15, 0)));
+  const OutgoingMessage m = writer.query(*recordOf({{QUERY_START_RANGE_ID, "^ACC1"}, {QUERY_TEST_ID, "ALL"}}));
+  ASSERT_EQ(m.records.size(), 3);
+  EXPECT_EQ(QString::fromLatin1(m.records[0]), "H|!~$|7|pw|VL1000|Main~Street||||LIS||P|1|20261212101500");
+  EXPECT_EQ(QString::fromLatin1(m.records[1]), "Q|1|~ACC1||ALL");
+  EXPECT_EQ(QString::fromLatin1(m.records[2]), "L|1|N");
+  EXPECT_EQ(platform::testing::caughtErrorNumber([] {
+              MessageWriter(*recordOf({{HEADER_DELIMITERS, "\\^\\"}}), "1", QDateTime());
+            }),
+            AstmError::InvalidRecord);
+}
+
+TEST(MessageWriter, AnUploadNumbersPatientsOrdersAndResultsAndNamesEachResult) {
+  auto resultRecord = [](int key) {
+    return recordOf({{RESULT_RECORD_TYPE, "R"}, {RESULT_TEST_ID, "TSH"}, {RESULT_RECORD_KEY, key}});
+  };
+  auto orderWith = [&](const char* acc, int key) {
+    auto o = recordOf({{ORDER_RECORD_TYPE, "O"}, {ORDER_ACCESSION_NUMBER, acc}});
+    o->addChild("R1", resultRecord(key));
+    return o;
+  };
+  auto p2 = recordOf({{PATIENT_RECORD_TYPE, "P"}, {PATIENT_PRACTICE_ID, "A"}});
+  p2->addChild("O0", orderWith("S1", 12));
+  p2->addChild("O1", orderWith("S1", 15));
+  auto p3 = recordOf({{PATIENT_RECORD_TYPE, "P"}, {PATIENT_PRACTICE_ID, "B"}});
+  p3->addChild("O2", orderWith("S2", 31));
+  auto message = RecordDictionary::create();
+  message->addChild("P2", p2);
+  message->addChild("P3", p3);
+  const OutgoingMessage m = MessageWriter(RecordDictionary(), "1", QDateTime()).results(*message);
+  QStringList texts;
+  for (const QByteArray& r : m.records) texts << QString::fromLatin1(r);
+  texts.removeFirst();
+  EXPECT_EQ(texts, (QStringList{"P|1|A", "O|1|S1", "R|1|TSH", "O|2|S1", "R|1|TSH", "P|2|B", "O|1|S2", "R|1|TSH", "L|1|N"}));
+  ASSERT_EQ(m.results.size(), 3u);
+  EXPECT_EQ(m.results[1].key, "15");
+  EXPECT_EQ(m.results[1].recordIndex, 5);
+  auto broken = RecordDictionary::create();
+  broken->addField(0, "x");
+  broken->Add(RecordKey(QStringLiteral("P1")), QStringLiteral("not a record"));
+  EXPECT_EQ(platform::testing::caughtErrorNumber([&] { MessageWriter(RecordDictionary(), "1", QDateTime()).results(*broken); }),
+            AstmError::InvalidRecord);
+}
+
+}  // namespace
