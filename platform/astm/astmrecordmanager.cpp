@@ -99,14 +99,13 @@ std::vector<IASTMRecordManagerEvents*> ASTMRecordManager::listeners() const {
 }
 
 void ASTMRecordManager::push(Delivery delivery) {
-  QObject* home = nullptr;
   {
     std::lock_guard lock(m_mutex);
     m_queue.push_back(std::move(delivery));
-    home = m_home.get();
+    // Under the lock: a Subscribe from another thread may replace the home object meanwhile.
+    if (m_home) QMetaObject::invokeMethod(m_home.get(), [this] { processPendingEvents(); }, Qt::QueuedConnection);
   }
   m_arrived.notify_all();
-  if (home) QMetaObject::invokeMethod(home, [this] { processPendingEvents(); }, Qt::QueuedConnection);
 }
 
 void ASTMRecordManager::queueError(int32_t number, const QString& source, const QString& description) {
