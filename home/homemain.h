@@ -46,7 +46,7 @@ namespace frontdesk {
 
 class IHomeMain;
 
-class HomeMain : private reckoner::IMainEvents {
+class HomeMain : public reckoner::IMainEvents {
  public:
   // Screen events.
   enum ScreenEvent : int32_t {
@@ -154,12 +154,15 @@ class HomeMain : private reckoner::IMainEvents {
   QString RetrieveTestName(int16_t nTestID);
   bool findTest(int32_t lTestID);
 
-  // Result flow, screen events and raw data.
+  // Result flow, screen events and raw data. The four handlers of result calculation's events.
+ public:
   void CheckTemperatureHistory(int32_t& lResultID, int32_t& lDiluentFactorID) override;
   void ResultComplete(globals::typeResultID& udtSendResults, QString& sAccession, int16_t& nSampleCup,
                       globals::typeDoseResult& udtResult, int32_t& lTestID, globals::enumStatus& enStatus) override;
   void SampleComplete(globals::typeSampleInfo& udtSampleInfo) override;
   void AdjustmentComplete(int32_t& lAdjustmentHistoryID) override;
+
+ private:
   void UpdateHomeScreen(int32_t nEvent, const QVariant& vData);
   void UpdateDelay();
   void SaveSMessage(const QVariant& vData);

@@ -137,6 +137,32 @@ instrument::typeLoadTube HomeFixture::testTube(int16_t test, int16_t assayLot) {
   return {static_cast<int16_t>(test % 127), test, assayLot};
 }
 
+void HomeFixture::result(int16_t cup, int16_t sequence, int16_t test, int16_t assayLot, int16_t reagentLot,
+                         int32_t count) {
+  instrument::typeTestResults r;
+  r.nSampleNumber = cup;
+  r.nSampleSequence = sequence;
+  r.nAssayNumber = test;
+  r.nAssayLot = assayLot;
+  r.nReagentLot = reagentLot;
+  r.lDarkCount = 20;
+  r.lPreCount = 500;
+  for (int i = 0; i < instrument::kPMTCounts; ++i) r.lPMTCount[i] = count + 20 + (i % 3) - 1;
+  publish(instrument::ResultInfo, QVariant::fromValue(r));
+}
+
+std::shared_ptr<DisplayTube> HomeFixture::tubeInLuminometer(int16_t cup, int16_t sequence, int16_t test,
+                                                            int16_t assayLot, int16_t location) {
+  const instrument::typeLoadTube empty{255, 0, 0};
+  cycle({sampleCup(cup, sequence), testTube(test, assayLot)}, 0, location);
+  for (int i = 0; i < 4; ++i) cycle({empty}, 0, location);
+  cycle({empty, empty}, 0, location);
+  const std::shared_ptr<DisplayTube> tube = home->IncubatorCol().at(1);
+  cycle(QList<instrument::typeLoadTube>(7, empty), 0, location);
+  moveIntoLuminometer(3);
+  return tube;
+}
+
 void HomeFixture::startRun() {
   carousel(demoCarousel());
   cycle({});

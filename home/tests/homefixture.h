@@ -97,6 +97,12 @@ class HomeFixture : public ::testing::Test {
              int16_t level = 150);
   static instrument::typeLoadTube sampleCup(int16_t cup, int16_t sequence = 4);
   static instrument::typeLoadTube testTube(int16_t test, int16_t assayLot);
+  // The measured result of a tube as the proxy publishes it (counts near `count`).
+  void result(int16_t cup, int16_t sequence, int16_t test, int16_t assayLot, int16_t reagentLot, int32_t count);
+  // A sample cup and a test tube loaded into the incubator (position 2), the cup out of the window of
+  // the sample being loaded and the tube moved on into the luminometer.
+  std::shared_ptr<DisplayTube> tubeInLuminometer(int16_t cup, int16_t sequence, int16_t test, int16_t assayLot,
+                                                 int16_t location);
 
   // The carousel read and one cycle run, so that tubes move.
   void startRun();

@@ -1,0 +1,309 @@
+// The result road: results to result calculation and back, the queue of screen events drained once per
+// cycle, the auto-print step, and follow-up samples.
+#include "home/tests/homefixture.h"
+
+#include "home/frontdeskerror.h"
+#include "platform/core/settingsstore.h"
+
+namespace frontdesk::testing {
+namespace {
+
+class ResultFlowTest : public HomeFixture {
+ protected:
+  void SetUp() override { makeHome(); }
+  QVariant resultColumn(int32_t id, const char* column) {
+    return scalar(QStringLiteral("SELECT %1 FROM Results WHERE Res_ID = ?").arg(QLatin1String(column)), {id});
+  }
+  std::vector<ChannelRecorder::Heard> heardOf(int32_t id) const {
+    std::vector<ChannelRecorder::Heard> out;
+    for (const auto& h : screens.heard)
+      if (h.id == id) out.push_back(h);
+    return out;
+  }
+  globals::typeSampleInfo sampleInfo(int32_t id, globals::enumSampleType type) {
+    globals::typeSampleInfo info;
+    info.lSampleID = id;
+    info.enSampleType = type;
+    return info;
+  }
+  reckoner::IMainEvents& engineEvents() { return *home; }
+};
+
+// Answers the result list while an event is published, as a screen does.
+class ResultListReader : public platform::ISubscriber {
+ public:
+  explicit ResultListReader(HomeMain& home) : m_home(home) {}
+  QStringList seen;
+  bool OnPublisherEvent(int32_t lEventID, QVariant&) override {
+    const typeResultList list = m_home.UpdateResultList();
+    seen << QStringLiteral("%1 %2 %3 %4 %5").arg(lEventID).arg(list.sSampleCup, list.sAccession, list.sTestName, list.sResult);
+    return true;
+  }
+
+ private:
+  HomeMain& m_home;
+};
+
+TEST_F(ResultFlowTest, AMeasuredTubeFinishesItsResultAndSampleAndBothAreAnnouncedAndPrintedNextCycle) {
+  startRun();
+  const auto tube = tubeInLuminometer(7, 4, kTSH, 11, 0);
+  ASSERT_EQ(home->LuminometerCol().at(0), tube);
+  ResultListReader reader(*home);
+  for (int32_t id : {2, 3}) screenChannel->Subscribe(&reader, id);
+  reports->calls.clear();
+  result(7, 4, kTSH, 11, 21, 20000);
+  EXPECT_GE(resultColumn(tube->ResultID, "Res_Status").toInt(), 20) << errors.errorLines().join('\n').toStdString();
+  EXPECT_NE(resultColumn(tube->ResultID, "Res_CalcAnswer").toDouble(), globals::kNoValue);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {tube->SampleID}).toInt(), 20);
+  EXPECT_TRUE(heardOf(2).empty());
+  advanceSeconds(30);
+  reagentVolume(0, 150);
+  ASSERT_EQ(heardOf(2).size(), 1u);
+  ASSERT_EQ(heardOf(3).size(), 1u);
+  EXPECT_EQ(heardOf(2).front().data.value<globals::typeResultID>().lResultID, tube->ResultID);
+  EXPECT_EQ(heardOf(3).front().data.value<globals::typeSampleInfo>().lSampleID, tube->SampleID);
+  const QString text = QStringLiteral("value%1 units").arg(tube->ResultID);
+  EXPECT_EQ(reader.seen, (QStringList{QStringLiteral("2 7  TSH ") + text, QStringLiteral("3 7  TSH ") + text}));
+  // The demo configuration prints patients on the long report.
+  EXPECT_EQ(reports->calls,
+            (QStringList{QStringLiteral("tick"), QStringLiteral("print 4 %1").arg(tube->SampleID), QStringLiteral("tick")}));
+}
+
+TEST_F(ResultFlowTest, AResultWithoutItsTubeIsReportedAndLeftForTheOperatorUnlessInRecoveryMode) {
+  for (bool recovery : {false, true}) {
+    SCOPED_TRACE(recovery);
+    makeHome();
+    home->RecoveryModeON(recovery);
+    startRun();
+    const auto tube = tubeInLuminometer(7, static_cast<int16_t>(recovery ? 5 : 4), kTSH, 11, 0);
+    for (int i = 0; i < 27; ++i) cycle({});
+    errors.clear();
+    result(7, static_cast<int16_t>(recovery ? 5 : 4), kTSH, 11, 21, 20000);
+    const int status = resultColumn(tube->ResultID, "Res_Status").toInt();
+    if (recovery) {
+      EXPECT_GE(status, 20);
+      EXPECT_FALSE(errors.hasError(FrontdeskError::ResultWithoutTube));
+    } else {
+      EXPECT_EQ(status, 1);
+      ASSERT_TRUE(errors.hasError(FrontdeskError::ResultWithoutTube)) << errors.errorLines().join('\n').toStdString();
+      EXPECT_EQ(errors.errors(FrontdeskError::ResultWithoutTube).front().AdditionalString,
+                QString::number(tube->ResultID));
+    }
+  }
+}
+
+TEST_F(ResultFlowTest, ALuminometerTemperatureMarkReachesTheResult) {
+  startRun();
+  const auto tube = tubeInLuminometer(7, 4, kTSH, 11, 0);
+  temperatures(1220, 1200);
+  EXPECT_EQ(tube->TempStatus, 200);
+  temperatures(1220, 1200);
+  EXPECT_EQ(tube->TempStatus, 200);
+  result(7, 4, kTSH, 11, 21, 20000);
+  EXPECT_EQ(resultColumn(tube->ResultID, "Res_TempStatus").toInt(), 200);
+  EXPECT_EQ(resultColumn(tube->ResultID, "Res_Status").toInt(), 33);
+}
+
+TEST_F(ResultFlowTest, ResultTextsByStatusAndSampleType) {
+  struct Case {
+    const char* name;
+    globals::enumSampleType type;
+    int32_t status;
+    double dose;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"patient", globals::SAMPLE_PATIENT, 20, 1.5, "value9 units"},
+                        Case{"adjustor count", globals::SAMPLE_ADJUSTOR, 20, 4200, "4200CPS"},
+                        Case{"hold wins over the adjustor rule", globals::SAMPLE_ADJUSTOR, 3, 4200, "Hold"},
+                        Case{"error", globals::SAMPLE_CONTROL, 45, 0, "Error"}}) {
+    SCOPED_TRACE(c.name);
+    globals::typeResultID id{9, c.type, 1};
+    QString accession = QStringLiteral("A1");
+    int16_t cup = 12;
+    globals::typeDoseResult dose{c.dose, 0};
+    int32_t test = kFT4;
+    auto status = static_cast<globals::enumStatus>(c.status);
+    engineEvents().ResultComplete(id, accession, cup, dose, test, status);
+    const typeResultList list = home->UpdateResultList();
+    EXPECT_EQ(list.sResult, QString::fromLatin1(c.expected));
+    EXPECT_EQ(list.sTestName, QStringLiteral("FT4"));
+    EXPECT_EQ(list.sSampleCup, QStringLiteral("12"));
+  }
+}
+
+TEST_F(ResultFlowTest, AFinishedResultOfAnUnknownTestIsReportedAndNotAnnounced) {
+  globals::typeResultID id{9, globals::SAMPLE_PATIENT, 1};
+  QString accession = QStringLiteral("NEW");
+  int16_t cup = 3;
+  globals::typeDoseResult dose;
+  int32_t test = 77;
+  auto status = globals::STATUS_FINISHED;
+  engineEvents().ResultComplete(id, accession, cup, dose, test, status);
+  ASSERT_TRUE(errors.hasError(FrontdeskError::TestMissing));
+  EXPECT_EQ(errors.errors(FrontdeskError::TestMissing).front().Source,
+            QStringLiteral("HomeMain|m_objReckoner_ResultComplete|"));
+  reagentVolume(0, 150);
+  EXPECT_TRUE(heardOf(2).empty());
+  EXPECT_EQ(home->UpdateResultList().sAccession, QStringLiteral("NEW"));
+  EXPECT_EQ(home->UpdateResultList().sSampleCup, QStringLiteral("3"));
+}
+
+TEST_F(ResultFlowTest, QueuedEventsGoOutInOrderAndPrintOnlyInACycleThatWasNotFast) {
+  struct Case {
+    double seconds;
+    bool printed;
+  };
+  for (const Case& c : {Case{10, false}, Case{14.9, false}, Case{15, true}, Case{-5, false}}) {
+    SCOPED_TRACE(c.seconds);
+    makeHome();
+    screens.clear();
+    int32_t adjustment = 8;
+    auto patient = sampleInfo(1, globals::SAMPLE_PATIENT);
+    engineEvents().AdjustmentComplete(adjustment);
+    engineEvents().SampleComplete(patient);
+    reports->calls.clear();
+    advanceSeconds(c.seconds);
+    reagentVolume(0, 150);
+    std::vector<int32_t> published;
+    for (int32_t id : screens.ids())
+      if (id <= 4) published.push_back(id);
+    EXPECT_EQ(published, (std::vector<int32_t>{4, 3}));
+    const QStringList printed{QStringLiteral("print 1 8"), QStringLiteral("tick"), QStringLiteral("print 4 1"),
+                              QStringLiteral("tick")};
+    EXPECT_EQ(reports->calls, c.printed ? printed : QStringList());
+    // An empty queue ticks once, even in a fast cycle.
+    reports->calls.clear();
+    reagentVolume(0, 150);
+    EXPECT_EQ(reports->calls, QStringList{QStringLiteral("tick")});
+  }
+}
+
+TEST_F(ResultFlowTest, AutoPrintChoosesTheReportBySampleTypeSwitchesAndFormat) {
+  struct Case {
+    const char* name;
+    const char* configuration;
+    globals::enumSampleType type;
+    const char* expected;
+  };
+  for (const Case& c :
+       {Case{"patient long", "IC_ReportFormat = 1", globals::SAMPLE_PATIENT, "print 4 5"},
+        Case{"patient short", "IC_ReportFormat = 0", globals::SAMPLE_PATIENT, "print 3 5"},
+        Case{"patient ZEP wins over the format", "IC_ZEPModeOn = -1", globals::SAMPLE_PATIENT, "print 5 5"},
+        Case{"patients off, controls on", "IC_AutoPrintPat = 0", globals::SAMPLE_PATIENT, ""},
+        Case{"control", "IC_ReportFormat = 0", globals::SAMPLE_CONTROL, "print 6 5"},
+        Case{"control ZEP", "IC_ZEPModeOn = -1", globals::SAMPLE_CONTROL, "print 7 5"},
+        Case{"verifier", "IC_ReportFormat = 1", globals::SAMPLE_VERIFIER, "print 8 5"},
+        Case{"adjustor sample", "IC_ReportFormat = 1", globals::SAMPLE_ADJUSTOR, ""}}) {
+    SCOPED_TRACE(c.name);
+    execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 1"));
+    execute(QStringLiteral("UPDATE VarenluxConfiguration SET %1").arg(QLatin1String(c.configuration)));
+    makeHome();
+    auto sample = sampleInfo(5, c.type);
+    engineEvents().SampleComplete(sample);
+    reports->calls.clear();
+    advanceSeconds(30);
+    reagentVolume(0, 150);
+    QStringList expected;
+    if (*c.expected) expected << QString::fromLatin1(c.expected);
+    expected << QStringLiteral("tick");
+    EXPECT_EQ(reports->calls, expected);
+  }
+}
+
+TEST_F(ResultFlowTest, AWaitTheReportManagerRefusesStillLeavesTheResultFormatter) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_AutoprintWaitTimer = 600"));
+  makeHome();
+  ASSERT_TRUE(errors.hasError(platform::objectError(0x80047A45u)));
+  EXPECT_EQ(errors.errors(platform::objectError(0x80047A45u)).front().Source.left(22),
+            QStringLiteral("HomeMain|EventChannel|"));
+  globals::typeResultID id{4, globals::SAMPLE_PATIENT, 1};
+  QString accession;
+  int16_t cup = 1;
+  globals::typeDoseResult dose;
+  int32_t test = kTSH;
+  auto status = globals::STATUS_FINISHED;
+  engineEvents().ResultComplete(id, accession, cup, dose, test, status);
+  EXPECT_EQ(home->UpdateResultList().sResult, QStringLiteral("value4 units"));
+  EXPECT_EQ(errors.errors().size(), 1u) << errors.errorLines().join('\n').toStdString();
+}
+
+TEST_F(ResultFlowTest, WithoutAScreenChannelTheQueueKeepsItsEvents) {
+  home->EventChannelForScreen(nullptr);
+  auto sample = sampleInfo(5, globals::SAMPLE_CONTROL);
+  engineEvents().SampleComplete(sample);
+  reagentVolume(0, 150);
+  ASSERT_TRUE(errors.hasError(platform::RuntimeError::ObjectVariableNotSet));
+  home->EventChannelForScreen(screenChannel);
+  reagentVolume(0, 150);
+  EXPECT_EQ(heardOf(3).size(), 1u);
+}
+
+class FollowupTest : public ResultFlowTest {
+ protected:
+  void SetUp() override {
+    execute(QStringLiteral("INSERT INTO Tests (Tests_ID, Tests_Name, Tests_NumOfRepeatTests, Tests_Formula) "
+                           "VALUES (46, 'HEPQ', 2, 4)"));
+    execute(QStringLiteral("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_TestUnitLotNum, "
+                           "Kits_ReagentLotNum, Kits_ExpDate, Kits_Active) VALUES (46, 46, 4600, 40, 41, 46500, -1)"));
+    makeHome();
+  }
+  int32_t patientWithFlags(const QList<int>& flags, const QString& accession = QStringLiteral("P-100")) {
+    const int32_t id = db.addSample(1, 20, 9, accession);
+    execute(QStringLiteral("UPDATE PatientSamples SET PS_LName = 'Doe', PS_FName = 'Jo', PS_Sex = 2, "
+                           "PS_Physician = 'Dr A' WHERE PS_SamplesID = ?"),
+            {id});
+    execute(QStringLiteral("UPDATE Samples SET Sam_ManualDilution = 2 WHERE Sam_ID = ?"), {id});
+    for (int flag : flags) {
+      const int32_t result = db.addResult(id, 46, 20);
+      execute(QStringLiteral("UPDATE Results SET Res_RatioFlag = ? WHERE Res_ID = ?"), {flag, result});
+    }
+    return id;
+  }
+  int followups(int32_t first) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_LinkToSampleID = ?"), {first}).toInt();
+  }
+};
+
+TEST_F(FollowupTest, FlagsOfTheRepeatedTestDecideTheFollowupSample) {
+  struct Case {
+    QList<int> flags;
+    int expected;
+  };
+  for (const Case& c : {Case{{}, 0}, Case{{0}, 0}, Case{{1}, 1}, Case{{2}, 1}, Case{{1, 0}, 1}, Case{{1, 1}, 0},
+                        Case{{0, 0}, 0}, Case{{1, 0, 0}, 0}, Case{{1, 0, 2, 2}, 0}}) {
+    SCOPED_TRACE(QStringLiteral("%1").arg(c.flags.size()).toStdString());
+    const int32_t id = patientWithFlags(c.flags);
+    auto sample = sampleInfo(id, globals::SAMPLE_PATIENT);
+    engineEvents().SampleComplete(sample);
+    EXPECT_EQ(followups(id), c.expected) << errors.errorLines().join('\n').toStdString();
+  }
+}
+
+TEST_F(FollowupTest, TheFollowupCopiesThePatientAndLinksToTheFirstSampleButNeverHasOneItself) {
+  const int32_t id = patientWithFlags({1});
+  auto sample = sampleInfo(id, globals::SAMPLE_PATIENT);
+  engineEvents().SampleComplete(sample);
+  const int32_t followup = scalar(QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_LinkToSampleID = ?"), {id}).toInt();
+  ASSERT_NE(followup, 0);
+  const auto row = schema::testing::TestDataFolder::rows(
+      db.main(),
+      QStringLiteral("SELECT Sam_Type, Sam_CreatedBy, Sam_AccessionNum, Sam_ManualDilution, PS_LName, PS_FName, PS_Sex, "
+                     "PS_Physician FROM Samples JOIN PatientSamples ON PS_SamplesID = Sam_ID WHERE Sam_ID = ?"),
+      {followup});
+  ASSERT_EQ(row.size(), 1);
+  EXPECT_EQ(row[0], (QVariantList{1, 3, QStringLiteral("P-100"), 2.0, QStringLiteral("Doe"), QStringLiteral("Jo"), 2,
+                                  QStringLiteral("Dr A")}));
+  // The follow-up's own flagged result asks for nothing more, nor does an accession beginning with %.
+  const int32_t result = db.addResult(followup, 46, 20);
+  execute(QStringLiteral("UPDATE Results SET Res_RatioFlag = 1 WHERE Res_ID = ?"), {result});
+  auto second = sampleInfo(followup, globals::SAMPLE_PATIENT);
+  engineEvents().SampleComplete(second);
+  EXPECT_EQ(followups(followup), 0);
+  const int32_t hidden = patientWithFlags({1}, QStringLiteral("%QC"));
+  auto third = sampleInfo(hidden, globals::SAMPLE_PATIENT);
+  engineEvents().SampleComplete(third);
+  EXPECT_EQ(followups(hidden), 0);
+}
+
+}  // namespace
+}  // namespace frontdesk::testing
