@@ -75,7 +75,7 @@ HomeMain::HomeMain() {
 
   m_subscriber = std::make_unique<IHomeMain>();
   m_subscriber->Main(this);
-  m_dtLastCycle = platform::Clock::now();
+  m_dtLastCycle = cycleClock() ? cycleClock()() : platform::Clock::now();
 
   const std::optional<QString> limit =
       platform::SettingsStore::value(QStringLiteral("Temperatures"), QStringLiteral("AMBIENT_SYSTEM_HIGH"));
@@ -134,6 +134,13 @@ std::shared_ptr<instrument::IIPCommand>& HomeMain::commandSlot() {
 }
 
 std::shared_ptr<instrument::IIPCommand> HomeMain::libraryCommand() { return commandSlot(); }
+
+std::function<double()>& HomeMain::cycleClock() {
+  static std::function<double()> clock;
+  return clock;
+}
+
+void HomeMain::setCycleClock(std::function<double()> clock) { cycleClock() = std::move(clock); }
 
 // ---------------------------------------------------------------------------------------------
 // Routing

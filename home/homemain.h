@@ -39,6 +39,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -132,6 +133,9 @@ class HomeMain : public reckoner::IMainEvents {
 
   // The library-wide command interface.
   static std::shared_ptr<instrument::IIPCommand> libraryCommand();
+  // Where the fast-cycle rule reads the time (day counts); the system clock unless set. A host that runs
+  // the analyser with shortened cycles scales its time here, so that its cycles count as whole ones.
+  static void setCycleClock(std::function<double()> clock);
 
  private:
   friend class IHomeMain;
@@ -221,6 +225,7 @@ class HomeMain : public reckoner::IMainEvents {
   double temperatureGetter(const char* name, Getter&& getter);
 
   static std::shared_ptr<instrument::IIPCommand>& commandSlot();
+  static std::function<double()>& cycleClock();
 
   bool m_bTerminated = false;
   std::shared_ptr<strongbox::IStrongbox> m_objStrongbox;

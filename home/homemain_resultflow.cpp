@@ -110,7 +110,7 @@ void HomeMain::UpdateHomeScreen(int32_t nEvent, const QVariant& vData) {
 
 void HomeMain::UpdateDelay() {
   guard("UpdateDelay", [&] {
-    const double now = platform::Clock::now();
+    const double now = cycleClock() ? cycleClock()() : platform::Clock::now();
     // Whole seconds, from milliseconds so that a day count's rounding does not lose the last second.
     const long long elapsed = std::llround((now - m_dtLastCycle) * 86400000.0) / 1000;
     m_dtLastCycle = now;

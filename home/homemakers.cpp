@@ -49,6 +49,10 @@ HomeResultFormatterMaker::Maker& formatterMaker() {
 
 std::shared_ptr<IHomeReportManager> HomeReportManagerMaker::Create() {
   if (reportMaker()) return reportMaker()();
+  return CreateDefault();
+}
+
+std::shared_ptr<IHomeReportManager> HomeReportManagerMaker::CreateDefault() {
   return std::make_shared<WriterReportManager>();
 }
 

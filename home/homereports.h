@@ -25,6 +25,8 @@ class HomeReportManagerMaker {
   using Maker = std::function<std::shared_ptr<IHomeReportManager>()>;
   // A new manager from the installed maker (the report writer's by default).
   static std::shared_ptr<IHomeReportManager> Create();
+  // The report writer's manager, whatever maker is installed (for makers that wrap it).
+  static std::shared_ptr<IHomeReportManager> CreateDefault();
   // An empty maker puts the default back.
   static void Install(Maker make);
 };

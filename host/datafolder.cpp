@@ -29,6 +29,9 @@ QStringList DataFolder::prepare() {
   SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
   SettingsStore::setValue("PATHS", "PATH_TO_LANGDB", languagesDatabasePath());
   done << QStringLiteral("PATHS pointed at %1").arg(m_folder);
+  // The home screen cannot start without the system temperature limit; a lab's own value stays.
+  if (!SettingsStore::value("Temperatures", "AMBIENT_SYSTEM_HIGH"))
+    SettingsStore::setValue("Temperatures", "AMBIENT_SYSTEM_HIGH", QStringLiteral("35"));
   // A database already in the folder is the lab's data and stays as it is.
   const schema::DatabaseCreator creator(schema::DatabaseCreator::Catalogue::Demo);
   done << creator.createMissing({mainDatabasePath(), errorsDatabasePath(), languagesDatabasePath()});

@@ -1,23 +1,118 @@
-// The stand-in host: prepares the embedded default installation and runs the system headless.
+// The stand-in host: prepares the data folder (the three databases with the demo catalogue, the
+// settings store) and, given a serial device, runs the instrument side headless: proxy, link test,
+// program download, home screen layer, run mode, and a line for every screen and error event.
 #include "host/datafolder.h"
+#include "host/demoworklist.h"
+#include "host/instrumentsession.h"
 #include "platform/core/error.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+void print(const QString& line) {
+  std::printf("%s\n", line.toLocal8Bit().constData());
+  std::fflush(stdout);
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  QTextStream out(stdout);
-  QString folder = QStringLiteral("data");
-  const QStringList args = app.arguments();
-  for (int i = 1; i < args.size(); ++i)
-    if (args[i] == QLatin1String("--data") && i + 1 < args.size()) folder = args[++i];
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("The VARENLUX 1000 workstation host, headless."));
+  parser.addHelpOption();
+  parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
+                    QStringLiteral("data")});
+  parser.addOption({QStringLiteral("device"), QStringLiteral("Serial device of the analyser; without it the host only "
+                                                             "prepares the data folder."),
+                    QStringLiteral("path")});
+  parser.addOption({QStringLiteral("settings"), QStringLiteral("Line settings (default 9600,N,8,1)."),
+                    QStringLiteral("text"), QStringLiteral("9600,N,8,1")});
+  parser.addOption({QStringLiteral("download"), QStringLiteral("Program file to download before run mode (repeatable)."),
+                    QStringLiteral("file")});
+  parser.addOption({QStringLiteral("mode"), QStringLiteral("Instrument mode (default 0; 2 is the 45 s cycle)."),
+                    QStringLiteral("n"), QStringLiteral("0")});
+  parser.addOption({QStringLiteral("user"), QStringLiteral("Logged-in user."), QStringLiteral("id"),
+                    QStringLiteral("host")});
+  parser.addOption({QStringLiteral("cycles"), QStringLiteral("Stop after this many status messages (default: until "
+                                                             "Ctrl-C)."),
+                    QStringLiteral("n"), QStringLiteral("0")});
+  parser.addOption({QStringLiteral("cycle-ms"),
+                    QStringLiteral("The analyser's shortened cycle: the host's cycle clock runs faster so that each "
+                                   "one counts as a whole cycle."),
+                    QStringLiteral("ms")});
+  parser.addOption({QStringLiteral("demo-run"),
+                    QStringLiteral("Put demonstration run N on the worklist and stop after its status messages."),
+                    QStringLiteral("n")});
+  parser.addOption({QStringLiteral("silence-seconds"), QStringLiteral("Stop when the analyser is silent this long."),
+                    QStringLiteral("s"), QStringLiteral("60")});
+  parser.process(app);
+
+  const QString folder = parser.value(QStringLiteral("data"));
+  host::DataFolder data(folder);
   try {
-    host::DataFolder data(folder);
-    for (const QString& line : data.prepare()) out << line << Qt::endl;
+    for (const QString& line : data.prepare()) print(line);
   } catch (const platform::Error& e) {
     QTextStream(stderr) << "failed: " << e.description() << " (" << e.source() << ")" << Qt::endl;
     return 1;
   }
-  return 0;
+  if (!parser.isSet(QStringLiteral("device"))) return 0;
+
+  host::SessionOptions options;
+  options.devicePath = parser.value(QStringLiteral("device"));
+  options.settingsText = parser.value(QStringLiteral("settings"));
+  options.programFiles = parser.values(QStringLiteral("download"));
+  options.mode = static_cast<globals::enumInstrumentMode>(parser.value(QStringLiteral("mode")).toInt());
+  options.userId = parser.value(QStringLiteral("user"));
+  options.cycles = parser.value(QStringLiteral("cycles")).toInt();
+  options.silenceSeconds = std::max(1, parser.value(QStringLiteral("silence-seconds")).toInt());
+  options.errorsDatabasePath = data.errorsDatabasePath();
+  options.languagesDatabasePath = data.languagesDatabasePath();
+
+  if (parser.isSet(QStringLiteral("demo-run"))) {
+    const analysersim::DemoRun run(parser.value(QStringLiteral("demo-run")).toInt());
+    try {
+      const int added = host::DemoWorklist::add(data.mainDatabasePath(), run);
+      print(QStringLiteral("demo run worklist: %1 samples added (%2 tests)").arg(added).arg(run.testCount()));
+    } catch (const platform::Error& e) {
+      QTextStream(stderr) << "failed to add the demo worklist: " << e.description() << Qt::endl;
+      return 1;
+    }
+    if (options.cycles == 0) options.cycles = static_cast<int>(run.statusMessages().size());
+  }
+  if (parser.isSet(QStringLiteral("cycle-ms"))) {
+    const double cycleMs = std::max(1, parser.value(QStringLiteral("cycle-ms")).toInt());
+    const double scale = 30000.0 / cycleMs;
+    const auto start = std::chrono::steady_clock::now();
+    const double startDay = QDateTime::currentDateTime().toMSecsSinceEpoch() / 86400000.0;
+    frontdesk::HomeMain::setCycleClock([=] {
+      const double elapsedMs =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      return startDay + elapsedMs * scale / 86400000.0;
+    });
+  }
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  host::InstrumentSession session(options, print);
+  const int outcome = session.run([] { return g_stop != 0; });
+  const host::SessionCounts& c = session.counts();
+  print(QStringLiteral("run ended after %1 status messages: %2 result rows made, %3 results finished, %4 samples "
+                       "finished, %5 adjustments finished, %6 reports printed, %7 error events")
+            .arg(c.statusMessages)
+            .arg(c.resultsCreated)
+            .arg(c.resultsFinished)
+            .arg(c.samplesFinished)
+            .arg(c.adjustmentsFinished)
+            .arg(c.reportsPrinted)
+            .arg(c.errorEvents));
+  return outcome;
 }

@@ -3,12 +3,14 @@
 // noise, jump, short, fragment, goback) for the next status message, "carousel" to read the carousel again, "state" to print
 // what it has seen, "quit" to end.
 #include "tools/simulator/analysersimulator.h"
+#include "tools/simulator/demorun.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <csignal>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -46,6 +48,9 @@ int main(int argc, char* argv[]) {
                     QStringLiteral("30000")});
   parser.addOption({QStringLiteral("ack-timeout-ms"), QStringLiteral("Wait for an answer (default 2000)."),
                     QStringLiteral("ms"), QStringLiteral("2000")});
+  parser.addOption({QStringLiteral("demo-run"),
+                    QStringLiteral("Play demonstration run N (worklist of the host's --demo-run N), then stay quiet."),
+                    QStringLiteral("n")});
   parser.process(app);
 
   SimulatorOptions options;
@@ -57,11 +62,22 @@ int main(int argc, char* argv[]) {
   }
   options.idleCycles = true;
   options.carousel = demoCarousel();
+  std::optional<DemoRun> demo;
+  if (parser.isSet(QStringLiteral("demo-run"))) {
+    demo.emplace(parser.value(QStringLiteral("demo-run")).toInt());
+    options.idleCycles = false;
+    options.carousel = DemoRun::carousel();
+  }
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   AnalyserSimulator simulator(options);
   std::cout << simulator.devicePath().toStdString() << std::endl;
+  if (demo) {
+    for (const StatusContent& content : demo->statusMessages()) simulator.queueStatus(content);
+    std::cerr << "demo run: " << demo->samples().size() << " samples, " << demo->testCount() << " tests, "
+              << demo->statusMessages().size() << " status messages" << std::endl;
+  }
 
   const std::map<std::string, Fault> faults = {
       {"checksum", Fault::BadChecksum}, {"split", Fault::Split},     {"joined", Fault::Joined},

@@ -1,0 +1,280 @@
+#include "host/instrumentsession.h"
+
+#include "database/emsupportarchive.h"
+#include "instrument/ipfactory.h"
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/serial/commwrapperfactory.h"
+
+#include <QDateTime>
+#include <chrono>
+
+namespace host {
+
+namespace {
+constexpr int kSliceMs = 100;
+constexpr int32_t kErrorTextOffset = static_cast<int32_t>(0x80040200u);
+
+QString hexNumber(int32_t number) {
+  return QStringLiteral("0x%1").arg(static_cast<uint32_t>(number), 8, 16, QLatin1Char('0')).toUpper().replace(
+      QStringLiteral("0X"), QStringLiteral("0x"));
+}
+
+// Counts and announces every report HomeMain prints, then hands it on to the report writer.
+class AnnouncingReportManager : public frontdesk::IHomeReportManager {
+ public:
+  AnnouncingReportManager(std::shared_ptr<frontdesk::IHomeReportManager> inner, InstrumentSession& session)
+      : m_inner(std::move(inner)), m_session(session) {}
+  void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override {
+    m_inner->NumberOfCycles(nInstrumentCycle, nWaitMinutes);
+  }
+  void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double dtStart, double dtEnd) override {
+    m_inner->PrintReport(enReportName, lRecordID, dtStart, dtEnd);
+    m_session.reportPrinted(enReportName, lRecordID);
+  }
+  void TimerUpdate() override { m_inner->TimerUpdate(); }
+  void FlushPatientBuffer() override { m_inner->FlushPatientBuffer(); }
+
+ private:
+  std::shared_ptr<frontdesk::IHomeReportManager> m_inner;
+  InstrumentSession& m_session;
+};
+}  // namespace
+
+// The host's screen: it hears HomeMain's screen events and reads what they announce.
+class InstrumentSession::ScreenListener : public platform::ISubscriber {
+ public:
+  explicit ScreenListener(InstrumentSession& session) : m_session(session) {}
+  bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override {
+    if (lEventID == platform::kErrorEventId) {
+      m_session.onErrorEvent(vData.value<platform::ErrorEventData>());
+    } else {
+      m_session.onScreenEvent(lEventID, vData);
+    }
+    return true;
+  }
+
+ private:
+  InstrumentSession& m_session;
+};
+
+InstrumentSession::InstrumentSession(SessionOptions options, std::function<void(const QString&)> print)
+    : m_options(std::move(options)), m_print(std::move(print)), m_screenListener(std::make_unique<ScreenListener>(*this)) {}
+
+InstrumentSession::~InstrumentSession() { shutDown(); }
+
+void InstrumentSession::say(const QString& text) {
+  m_print(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char(' ') + text);
+}
+
+int InstrumentSession::run(const std::function<bool()>& stop) {
+  using platform::serial::CommWrapper;
+  const auto wrapper = platform::serial::CommWrapperFactory().CreateCommWrapper(CommWrapper::kModeSerialPort);
+  wrapper->setPortMode(1);
+  wrapper->PortSettings().setDevicePath(m_options.devicePath);
+  try {
+    wrapper->PortSettings().setSettingsText(m_options.settingsText);
+  } catch (const platform::Error& e) {
+    say(QStringLiteral("Cannot use the line settings %1: %2").arg(m_options.settingsText, e.description()));
+    return kPortFailed;
+  }
+  if (!wrapper->OpenPort()) {
+    say(QStringLiteral("Cannot open %1: %2").arg(m_options.devicePath, wrapper->lastError()));
+    return kPortFailed;
+  }
+  say(QStringLiteral("Opened %1").arg(m_options.devicePath));
+
+  const auto errorChannel = platform::EventChannelFactory::CreateEventChannel();
+  const auto screenChannel = platform::EventChannelFactory::CreateEventChannel();
+  m_newDataChannel = platform::EventChannelFactory::CreateEventChannel();
+  errorChannel->Subscribe(m_screenListener.get(), platform::kErrorEventId);
+  for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14}) screenChannel->Subscribe(m_screenListener.get(), id);
+
+  instrument::IPFactory factory;
+  instrument::IPFactory::setTimings(m_options.timings);
+  m_manager = factory.CreateManager();
+  m_manager->setErrorChannel(errorChannel);
+  m_manager->setNewDataChannel(m_newDataChannel);
+  m_manager->setCommWrapper(wrapper);
+  if (!m_manager->InitIPComm()) {
+    say(QStringLiteral("The analyser did not answer the link test"));
+    return kNoLink;
+  }
+  say(QStringLiteral("Link test passed"));
+  m_command = factory.CreateCommand();
+  for (const QString& file : m_options.programFiles) {
+    if (!m_command->DownloadFile(file)) {
+      say(QStringLiteral("Download of %1 failed").arg(file));
+      return kDownloadFailed;
+    }
+    say(QStringLiteral("Downloaded %1").arg(file));
+  }
+
+  frontdesk::HomeReportManagerMaker::Install([this] {
+    return std::make_shared<AnnouncingReportManager>(frontdesk::HomeReportManagerMaker::CreateDefault(), *this);
+  });
+  try {
+    m_home = std::make_unique<frontdesk::HomeMain>();
+  } catch (const platform::Error& e) {
+    say(QStringLiteral("The home screen layer could not start: %1 %2 (%3)")
+            .arg(hexNumber(e.number()), e.description(), e.source()));
+    return kHomeFailed;
+  }
+  m_home->Mode(m_options.mode);
+  m_home->UserID(m_options.userId);
+  m_home->EventChannelForErrorMonitor(errorChannel);
+  m_home->EventChannelForScreen(screenChannel);
+  m_home->IPCommand(m_command);
+  m_home->EventChannel(m_newDataChannel);
+  // After HomeMain, so that the progress line of a status message follows its handling.
+  m_newDataChannel->Subscribe(this, instrument::RawMessage);
+  m_newDataChannel->Subscribe(this, instrument::ResultInfo);
+  say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
+
+  m_command->SetIPMode(instrument::RUN);
+  say(QStringLiteral("Run mode"));
+
+  auto lastMessages = m_counts.statusMessages;
+  auto lastHeard = std::chrono::steady_clock::now();
+  const auto done = [&] {
+    return stop() || (m_options.cycles > 0 && m_counts.statusMessages >= m_options.cycles);
+  };
+  int outcome = kFinished;
+  while (!done()) {
+    wrapper->processUntil(done, kSliceMs);
+    const auto now = std::chrono::steady_clock::now();
+    if (m_counts.statusMessages != lastMessages) {
+      lastMessages = m_counts.statusMessages;
+      lastHeard = now;
+    } else if (now - lastHeard > std::chrono::seconds(m_options.silenceSeconds)) {
+      say(QStringLiteral("The analyser sent nothing for %1 s: stopping").arg(m_options.silenceSeconds));
+      outcome = kSilent;
+      break;
+    }
+  }
+  shutDown();
+  return outcome;
+}
+
+void InstrumentSession::shutDown() {
+  if (m_home) {
+    m_home->DestroyHomeMain();
+    m_home.reset();
+    frontdesk::HomeReportManagerMaker::Install({});
+    say(QStringLiteral("Home screen layer released"));
+  }
+  if (m_newDataChannel) {
+    m_newDataChannel.reset();
+  }
+  if (m_manager) {
+    m_manager->DestroyGlobals();
+    m_manager.reset();
+    m_command.reset();
+  }
+}
+
+bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant&) {
+  if (lEventID == instrument::RawMessage) {
+    ++m_counts.statusMessages;
+  } else if (lEventID == instrument::ResultInfo) {
+    progress();
+  }
+  return true;
+}
+
+void InstrumentSession::progress() {
+  const QString of = m_options.cycles > 0 ? QStringLiteral("/%1").arg(m_options.cycles) : QString();
+  say(QStringLiteral("cycle %1%2: tubes with a result row %3, results finished %4, samples finished %5, "
+                     "adjustments finished %6, reports printed %7, error events %8")
+          .arg(m_counts.statusMessages)
+          .arg(of)
+          .arg(m_counts.resultsCreated)
+          .arg(m_counts.resultsFinished)
+          .arg(m_counts.samplesFinished)
+          .arg(m_counts.adjustmentsFinished)
+          .arg(m_counts.reportsPrinted)
+          .arg(m_counts.errorEvents));
+}
+
+void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
+  switch (lEventID) {
+    case frontdesk::HomeMain::ResultCreated: {
+      ++m_counts.resultsCreated;
+      const auto id = vData.value<globals::typeResultID>();
+      say(QStringLiteral("screen 1: result %1 created (replicate %2)").arg(id.lResultID).arg(id.ReplicateNum));
+      break;
+    }
+    case frontdesk::HomeMain::ResultCompleted: {
+      ++m_counts.resultsFinished;
+      const frontdesk::typeResultList list = m_home->UpdateResultList();
+      say(QStringLiteral("screen 2: result %1 complete: cup %2, accession %3, %4 %5")
+              .arg(vData.value<globals::typeResultID>().lResultID)
+              .arg(list.sSampleCup, list.sAccession, list.sTestName, list.sResult));
+      break;
+    }
+    case frontdesk::HomeMain::SampleCompleted: {
+      ++m_counts.samplesFinished;
+      const auto sample = vData.value<globals::typeSampleInfo>();
+      say(QStringLiteral("screen 3: sample %1 complete (type %2, accession %3)")
+              .arg(sample.lSampleID)
+              .arg(sample.enSampleType)
+              .arg(sample.sAccessionNum));
+      break;
+    }
+    case frontdesk::HomeMain::AdjustmentCompleted:
+      ++m_counts.adjustmentsFinished;
+      say(QStringLiteral("screen 4: adjustment %1 complete").arg(vData.value<int32_t>()));
+      break;
+    case frontdesk::HomeMain::TemperaturesUpdated:
+      say(QStringLiteral("screen 5: temperatures luminometer %1, incubator %2, reagent %3")
+              .arg(m_home->CurrentTempLum(), 0, 'f', 2)
+              .arg(m_home->CurrentTempIncubator(), 0, 'f', 2)
+              .arg(m_home->CurrentTempReagent(), 0, 'f', 2));
+      break;
+    case frontdesk::HomeMain::ReagentCarouselRebuilt:
+      say(QStringLiteral("screen 14: reagent carousel rebuilt, lot message %1").arg(m_home->RetrieveLotMessage()));
+      break;
+    default:
+      say(QStringLiteral("screen %1").arg(lEventID));
+      break;
+  }
+}
+
+void InstrumentSession::onErrorEvent(const platform::ErrorEventData& error) {
+  ++m_counts.errorEvents;
+  QString text;
+  int16_t severity = 1;
+  if (!m_options.errorsDatabasePath.isEmpty()) {
+    try {
+      strongbox::EMSupportArchive archive;
+      archive.Setup(m_options.errorsDatabasePath, m_options.languagesDatabasePath, QStringLiteral("English"));
+      if (platform::isObjectError(error.Number)) {
+        const strongbox::typeGetErrorData found = archive.GetError(error.Number - kErrorTextOffset);
+        if (found.lID != -1) {
+          text = found.sMessage;
+          severity = found.nSeverity;
+        }
+      }
+      strongbox::typeErrorLogData row;
+      row.lNumber = error.Number;
+      row.nSeverity = severity;
+      row.sSource = error.Source;
+      row.sAdditionalString = error.AdditionalString;
+      row.sUserID = m_options.userId;
+      row.dtDate = platform::Clock::now();
+      if (!archive.LogError(row)) say(QStringLiteral("error event not logged"));
+    } catch (const platform::Error& e) {
+      say(QStringLiteral("error event not logged: %1").arg(e.description()));
+    }
+  }
+  say(QStringLiteral("error %1 %2%3 [%4]")
+          .arg(hexNumber(error.Number), error.Source, text.isEmpty() ? QString() : QStringLiteral(": ") + text,
+               error.AdditionalString));
+}
+
+void InstrumentSession::reportPrinted(globals::enumReportName report, int32_t recordId) {
+  ++m_counts.reportsPrinted;
+  say(QStringLiteral("printed report %1 for record %2").arg(report).arg(recordId));
+}
+
+}  // namespace host

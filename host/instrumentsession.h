@@ -1,0 +1,88 @@
+#pragma once
+// The instrument side of the host, headless: on one serial device (a real analyser or the simulator's
+// pseudo-terminal) it creates the proxy's manager with its channels, tests the link, creates the
+// command, downloads the program files, creates HomeMain and hands it mode, user, channels and the
+// command, and switches the analyser to run mode. It then lets the analyser's messages drive the run,
+// writes a line with a time stamp for every screen event and error event it receives, logs every error
+// event in the event log, and a progress line per status message. At the end it releases HomeMain and
+// the proxy in the documented order.
+#include "home/homemain.h"
+#include "instrument/iipcommand.h"
+#include "instrument/iipmanager.h"
+#include "instrument/iptimings.h"
+#include "platform/core/eventchannel.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace host {
+
+struct SessionOptions {
+  QString devicePath;
+  QString settingsText = QStringLiteral("9600,N,8,1");
+  QStringList programFiles;
+  globals::enumInstrumentMode mode = globals::STANDARD_MODE;
+  QString userId;
+  // Stop after this many status messages (0: until stopped from outside).
+  int cycles = 0;
+  // Stop when the analyser sends nothing for this long.
+  int silenceSeconds = 60;
+  // Where error events are logged; empty keeps them to the output.
+  QString errorsDatabasePath;
+  QString languagesDatabasePath;
+  instrument::IPTimings timings;
+};
+
+// What the run did, counted from the events the host received.
+struct SessionCounts {
+  int statusMessages = 0;
+  int resultsCreated = 0;
+  int resultsFinished = 0;
+  int samplesFinished = 0;
+  int adjustmentsFinished = 0;
+  int reportsPrinted = 0;
+  int errorEvents = 0;
+};
+
+class InstrumentSession : public platform::ISubscriber {
+ public:
+  static constexpr int kFinished = 0;
+  static constexpr int kPortFailed = 2;
+  static constexpr int kNoLink = 3;
+  static constexpr int kDownloadFailed = 4;
+  static constexpr int kHomeFailed = 5;
+  static constexpr int kSilent = 6;
+
+  InstrumentSession(SessionOptions options, std::function<void(const QString&)> print);
+  ~InstrumentSession() override;
+
+  // Until the cycle count is reached, `stop` answers true, or the analyser falls silent.
+  int run(const std::function<bool()>& stop);
+  const SessionCounts& counts() const { return m_counts; }
+
+  bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
+
+  // Called by the report manager wrapper for every report HomeMain prints.
+  void reportPrinted(globals::enumReportName report, int32_t recordId);
+
+ private:
+  class ScreenListener;
+  void say(const QString& text);
+  void onScreenEvent(int32_t lEventID, QVariant& vData);
+  void onErrorEvent(const platform::ErrorEventData& error);
+  void progress();
+  void shutDown();
+
+  SessionOptions m_options;
+  std::function<void(const QString&)> m_print;
+  SessionCounts m_counts;
+  std::shared_ptr<instrument::IIPManager> m_manager;
+  std::shared_ptr<instrument::IIPCommand> m_command;
+  std::unique_ptr<frontdesk::HomeMain> m_home;
+  std::unique_ptr<ScreenListener> m_screenListener;
+  std::shared_ptr<platform::IEventChannel> m_newDataChannel;
+};
+
+}  // namespace host
