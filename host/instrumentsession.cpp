@@ -185,7 +185,7 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant&) {
 void InstrumentSession::progress() {
   const QString of = m_options.cycles > 0 ? QStringLiteral("/%1").arg(m_options.cycles) : QString();
   say(QStringLiteral("cycle %1%2: tubes with a result row %3, results finished %4, samples finished %5, "
-                     "adjustments finished %6, reports printed %7, error events %8")
+                     "adjustments finished %6, reports printed %7, error events %8; screen events %9")
           .arg(m_counts.statusMessages)
           .arg(of)
           .arg(m_counts.resultsCreated)
@@ -193,7 +193,9 @@ void InstrumentSession::progress() {
           .arg(m_counts.samplesFinished)
           .arg(m_counts.adjustmentsFinished)
           .arg(m_counts.reportsPrinted)
-          .arg(m_counts.errorEvents));
+          .arg(m_counts.errorEvents)
+          .arg(m_cycleEvents.join(QLatin1Char(' '))));
+  m_cycleEvents.clear();
 }
 
 void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
@@ -226,16 +228,16 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
       say(QStringLiteral("screen 4: adjustment %1 complete").arg(vData.value<int32_t>()));
       break;
     case frontdesk::HomeMain::TemperaturesUpdated:
-      say(QStringLiteral("screen 5: temperatures luminometer %1, incubator %2, reagent %3")
-              .arg(m_home->CurrentTempLum(), 0, 'f', 2)
-              .arg(m_home->CurrentTempIncubator(), 0, 'f', 2)
-              .arg(m_home->CurrentTempReagent(), 0, 'f', 2));
+      m_cycleEvents << QStringLiteral("5 (luminometer %1, incubator %2, reagent %3)")
+                           .arg(m_home->CurrentTempLum(), 0, 'f', 2)
+                           .arg(m_home->CurrentTempIncubator(), 0, 'f', 2)
+                           .arg(m_home->CurrentTempReagent(), 0, 'f', 2);
       break;
     case frontdesk::HomeMain::ReagentCarouselRebuilt:
       say(QStringLiteral("screen 14: reagent carousel rebuilt, lot message %1").arg(m_home->RetrieveLotMessage()));
       break;
     default:
-      say(QStringLiteral("screen %1").arg(lEventID));
+      m_cycleEvents << QString::number(lEventID);
       break;
   }
 }

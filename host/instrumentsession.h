@@ -78,6 +78,8 @@ class InstrumentSession : public platform::ISubscriber {
   SessionOptions m_options;
   std::function<void(const QString&)> m_print;
   SessionCounts m_counts;
+  // The events that come every cycle (temperatures, volumes, moves), said with the progress line.
+  QStringList m_cycleEvents;
   std::shared_ptr<instrument::IIPManager> m_manager;
   std::shared_ptr<instrument::IIPCommand> m_command;
   std::unique_ptr<frontdesk::HomeMain> m_home;

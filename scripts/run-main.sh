@@ -1,9 +1,53 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the main job on the embedded default: the three database
-# files in ./data (or $VL_DATA_DIR), the settings store pointed there.
+# The main job: installs what is missing, builds, creates the three databases with the demo catalogue in
+# the data folder (./data or $VL_DATA_DIR) when they are missing, starts the analyser simulator on a
+# pseudo-terminal with a demonstration run (an adjustment, two controls, three patients) and runs the
+# host against it for the run's shortened cycles, a progress line per cycle. Results stay in the data
+# folder's databases and the printed reports in its reports folder; every run adds its own samples.
+# VL_CYCLE_MS sets the shortened cycle (default 200 ms). Arguments go on to the host.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 dir="$("$root/scripts/build.sh" | tail -n 1)"
 data="${VL_DATA_DIR:-$root/data}"
-exec "$dir/host/varenlux-host" --data "$data" "$@"
+cycle_ms="${VL_CYCLE_MS:-200}"
+mkdir -p "$data/runs"
+run=$(( $(find "$data/runs" -maxdepth 1 -name 'run-*-host.log' | wc -l) + 1 ))
+log="$data/runs/run-$run-host.log"
+
+work="$(mktemp -d)"
+mkfifo "$work/commands"
+# Held open for the simulator's standard input: it ends when told "quit".
+exec 3<>"$work/commands"
+"$dir/tools/simulator/vl-analyser-sim" --cycle-ms "$cycle_ms" --demo-run "$run" <&3 >"$work/device" \
+  2>"$data/runs/run-$run-analyser.log" &
+simulator=$!
+cleanup() {
+  echo quit >&3 2>/dev/null || true
+  sleep 0.2
+  kill "$simulator" 2>/dev/null || true
+  wait "$simulator" 2>/dev/null || true
+  exec 3>&-
+  rm -rf "$work"
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -s "$work/device" ] && break; sleep 0.1; done
+device="$(head -n 1 "$work/device")"
+if [ -z "$device" ]; then echo "the analyser simulator did not start" >&2; exit 1; fi
+echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms"
+
+status=0
+"$dir/host/varenlux-host" --data "$data" --device "$device" --demo-run "$run" --cycle-ms "$cycle_ms" "$@" \
+  | tee "$log" || status=$?
+
+results=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results")
+finished=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
+samples=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
+reports=$( (find "$data/reports" -maxdepth 1 -iname '*.pdf' 2>/dev/null || true) | wc -l)
+echo
+echo "Data folder: $data"
+echo "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
+echo "  stored results: $results ($finished finished) of $samples samples, over $run run(s)"
+echo "  printed reports (PDF) in $data/reports: $reports"
+echo "  this run's log: $log"
+exit "$status"
