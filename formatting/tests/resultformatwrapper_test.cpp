@@ -147,6 +147,15 @@ TEST_F(ResultFormatWrapperTest, TestsAndDecimalFormatAreReadWhenTheFormatterIsMa
   EXPECT_EQ(after.Units(), QStringLiteral("uIU/mL"));
 }
 
+TEST_F(ResultFormatWrapperTest, ATestWithoutReportingUnitsShowsNone) {
+  db.execute(QStringLiteral("UPDATE Tests SET Tests_ReportingUnits = NULL WHERE Tests_ID = 1"));
+  ResultFormatWrapper formatter;
+  formatter.Init(server(globals::ENGLISH));
+  EXPECT_EQ(formatter.FormatResult(db.store(StoredResult()), false), QStringLiteral("2.50"));
+  EXPECT_EQ(formatter.Units(), QString());
+  EXPECT_TRUE(formatter.InReviewRange());
+}
+
 TEST_F(ResultFormatWrapperTest, EachFormatReadsTheResultAsStoredNow) {
   ResultFormatWrapper formatter;
   formatter.Init(server(globals::ENGLISH));
