@@ -13,6 +13,14 @@ class AdjWLCollab;
 class CtlWLCollab;
 class ConfigCollab;
 class LISTestOrderedCollab;
+class PatSampRRCollab;
+class VerfSampRRCollab;
+class AdjSampRRCollab;
+class CtlSampRRCollab;
+class ResRRCollab;
+class PatRefRngRRCollab;
+class CtlRefRngRRCollab;
+class RatioResultsCollab;
 
 class CollaboratorFactory {
  public:
@@ -22,6 +30,15 @@ class CollaboratorFactory {
   std::shared_ptr<collaborators::CtlWLCollab> CtlWLCollab() const;
   std::shared_ptr<collaborators::ConfigCollab> ConfigCollab() const;
   std::shared_ptr<collaborators::LISTestOrderedCollab> LISTestOrderedCollab() const;
+  // The review side: each starts with no row until its first fetch.
+  std::shared_ptr<collaborators::PatSampRRCollab> PatSampRRCollab() const;
+  std::shared_ptr<collaborators::VerfSampRRCollab> VerfSampRRCollab() const;
+  std::shared_ptr<collaborators::AdjSampRRCollab> AdjSampRRCollab() const;
+  std::shared_ptr<collaborators::CtlSampRRCollab> CtlSampRRCollab() const;
+  std::shared_ptr<collaborators::ResRRCollab> ResRRCollab() const;
+  std::shared_ptr<collaborators::PatRefRngRRCollab> PatRefRngRRCollab() const;
+  std::shared_ptr<collaborators::CtlRefRngRRCollab> CtlRefRngRRCollab() const;
+  std::shared_ptr<collaborators::RatioResultsCollab> RatioResultsCollab() const;
 };
 
 }  // namespace collaborators

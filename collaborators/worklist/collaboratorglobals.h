@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 namespace collaborators {
 
@@ -24,6 +26,15 @@ class CollaboratorGlobals {
   static const QString& librarySource();
   // A table of 128 empty slots (COLLAB_PROPNAME_FIRST_ROW to COLLAB_PROPNAME_LAST_ROW).
   static PropNameArray emptyPropNameArray();
+  // A table of `slotCount` empty slots with the named ones filled: {position, property name}.
+  static PropNameArray propNameArray(std::initializer_list<std::pair<int, const char*>> named,
+                                     int slotCount = COLLAB_PROPNAME_LAST_ROW + 1);
+
+  // Search criteria of the condition texts. A text goes in through SqlQuote, so whatever it holds is
+  // compared as data: " AND (column = 'O''Brien')", nothing for the empty text. A number:
+  // " AND (column = -3)", nothing for 0.
+  static QString textCriterion(const QString& column, const QString& value);
+  static QString numberCriterion(const QString& column, int32_t value);
 
   // The last sample cup handed out, shared by every worklist object of the process.
   static int16_t lastSampleCup();

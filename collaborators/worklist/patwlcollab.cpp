@@ -77,9 +77,9 @@ bool PatWLCollab::FetchBySearch(int16_t nSampleCupNumber, const QString& sAccess
                                 const QString& sPatientLastName, const QString& sPatientFirstName) {
   return trail().plain("FetchBySearch", [&] {
     const QString filter = searchFilter(QStringLiteral("(Sam_Status < 20)"), nSampleCupNumber) +
-                           textClause(QStringLiteral("Sam_AccessionNum"), sAccessionNumber) +
-                           textClause(QStringLiteral("PS_LName"), sPatientLastName) +
-                           textClause(QStringLiteral("PS_FName"), sPatientFirstName);
+                           CollaboratorGlobals::textCriterion(QStringLiteral("Sam_AccessionNum"), sAccessionNumber) +
+                           CollaboratorGlobals::textCriterion(QStringLiteral("PS_LName"), sPatientLastName) +
+                           CollaboratorGlobals::textCriterion(QStringLiteral("PS_FName"), sPatientFirstName);
     return base().Fetch(filter);
   });
 }

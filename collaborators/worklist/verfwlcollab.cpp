@@ -1,6 +1,7 @@
 #include "collaborators/worklist/verfwlcollab.h"
 
 #include "collaborators/worklist/basewlcollab.h"
+#include "collaborators/worklist/collaboratorglobals.h"
 
 namespace collaborators {
 
@@ -51,9 +52,9 @@ bool VerfWLCollab::FetchBySearch(int16_t nSampleCupNumber, const QString& sAcces
                                  const QString& sVerifierLotNum, uint8_t byVerifierLevel) {
   return trail().plain("FetchBySearch", [&] {
     QString filter = searchFilter(QStringLiteral("(Sam_Status = 0)"), nSampleCupNumber) +
-                     textClause(QStringLiteral("Sam_AccessionNum"), sAccessionNumber) +
-                     textClause(QStringLiteral("VS_LotNum"), sVerifierLotNum);
-    if (byVerifierLevel != 0) filter += QStringLiteral(" AND (VS_Level = %1)").arg(byVerifierLevel);
+                     CollaboratorGlobals::textCriterion(QStringLiteral("Sam_AccessionNum"), sAccessionNumber) +
+                     CollaboratorGlobals::textCriterion(QStringLiteral("VS_LotNum"), sVerifierLotNum);
+    filter += CollaboratorGlobals::numberCriterion(QStringLiteral("VS_Level"), byVerifierLevel);
     return base().Fetch(filter);
   });
 }

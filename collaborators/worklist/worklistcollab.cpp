@@ -2,10 +2,10 @@
 
 #include "collaborators/worklist/basewlcollab.h"
 #include "collaborators/worklist/collaboratorglobals.h"
-#include "platform/db/sqlquote.h"
 
 namespace collaborators {
 
+template class RowNavigation<BaseWLCollab>;
 template class RowOperations<BaseWLCollab>;
 
 WorklistCollab::WorklistCollab(const QString& className, strongbox::enumDataMembers member, QString keyColumn,
@@ -74,19 +74,11 @@ void WorklistCollab::tearDownWorklist() {
 }
 
 QString WorklistCollab::searchFilter(const QString& statusClause, int16_t nSampleCupNumber) {
-  QString filter = statusClause;
-  if (nSampleCupNumber != 0) filter += QStringLiteral(" AND (Sam_CupNum = %1)").arg(nSampleCupNumber);
-  return filter;
+  return statusClause + CollaboratorGlobals::numberCriterion(QStringLiteral("Sam_CupNum"), nSampleCupNumber);
 }
 
 bool WorklistCollab::fetchPendingByCup(int16_t nSampleCupNumber) {
   return base().Fetch(searchFilter(QStringLiteral("(Sam_Status = 0)"), nSampleCupNumber));
-}
-
-QString WorklistCollab::textClause(const QString& column, const QString& value) {
-  if (value.isEmpty()) return {};
-  return QStringLiteral(" AND (") + column + QStringLiteral(" = ") + platform::db::SqlQuote::text(value) +
-         QStringLiteral(")");
 }
 
 BaseWLCollab& WorklistCollab::base() const { return CollaboratorGlobals::objectSet(m_worklistBase); }

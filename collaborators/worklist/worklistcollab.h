@@ -22,6 +22,7 @@ namespace collaborators {
 
 class BaseWLCollab;
 
+extern template class RowNavigation<BaseWLCollab>;
 extern template class RowOperations<BaseWLCollab>;
 
 class WorklistCollab : public BoundCollab, public RowOperations<BaseWLCollab> {
@@ -68,8 +69,6 @@ class WorklistCollab : public BoundCollab, public RowOperations<BaseWLCollab> {
   static QString searchFilter(const QString& statusClause, int16_t nSampleCupNumber);
   // The search of the control and adjustor worklists: the pending samples, of one cup when it is not 0.
   bool fetchPendingByCup(int16_t nSampleCupNumber);
-  // " AND (column = 'text')" with the text quoted, or nothing for the empty text.
-  static QString textClause(const QString& column, const QString& value);
   BaseWLCollab& base() const;
   BaseWLCollab* rowTarget() const override { return m_worklistBase.get(); }
   const platform::ErrorTrail& trail() const { return m_trail; }

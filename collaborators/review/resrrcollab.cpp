@@ -1,0 +1,56 @@
+#include "collaborators/review/resrrcollab.h"
+
+namespace collaborators {
+
+ResRRCollab::ResRRCollab() : ReviewCollab(QStringLiteral("ResRRCollab")) {
+  declareProperty(QStringLiteral("ResultType"), &m_ResultType);
+  declareProperty(QStringLiteral("ResultStatus"), &m_ResultStatus);
+  declareProperty(QStringLiteral("TestCode"), &m_TestCode);
+  declareProperty(QStringLiteral("LevelsID"), &m_LevelsID);
+  declareProperty(QStringLiteral("TestID"), &m_TestID);
+  declareProperty(QStringLiteral("Results"), &m_Results);
+  declareProperty(QStringLiteral("RatioFlag"), &m_RatioFlag);
+  declareProperty(QStringLiteral("Units"), &m_Units);
+  declareProperty(QStringLiteral("AltUnits"), &m_AltUnits);
+  declareProperty(QStringLiteral("ReportingFactor"), &m_ReportingFactor);
+  declareProperty(QStringLiteral("ReportingUnits"), &m_ReportingUnits);
+  declareProperty(QStringLiteral("KitLotNum"), &m_KitLotNum);
+  declareProperty(QStringLiteral("CorrectedCPS"), &m_CorrectedCPS);
+  declareProperty(QStringLiteral("DateTimeAnalyzed"), &m_DateTimeAnalyzed);
+  declareProperty(QStringLiteral("SigDigits"), &m_SigDigits);
+  declareProperty(QStringLiteral("FormulaNum"), &m_FormulaNum);
+  declareProperty(QStringLiteral("AssayMaxLimit"), &m_AssayMaxLimit);
+  declareProperty(QStringLiteral("AssayMinLimit"), &m_AssayMinLimit);
+  declareProperty(QStringLiteral("VerdictorSetting"), &m_VerdictorSetting);
+  declareProperty(QStringLiteral("TemperStatus"), &m_TemperStatus);
+  declareProperty(QStringLiteral("AdjHistID"), &m_AdjHistID);
+  declareProperty(QStringLiteral("TotalDilFact"), &m_TotalDilFact);
+  declareProperty(QStringLiteral("InControl"), &m_InControl);
+  declareProperty(QStringLiteral("ResultID"), &m_ResultID);
+}
+
+bool ResRRCollab::FetchBySampleIDEtc(int32_t lSampleID, const QString& sTestCode, globals::enumStatus enResStatus) {
+  return trail().plain("FetchBySampleIDEtc", [&] {
+    QString filter = QStringLiteral("(Res_SamplesID = %1)").arg(lSampleID) +
+                     CollaboratorGlobals::textCriterion(QStringLiteral("Tests_Name"), sTestCode);
+    if (enResStatus != -1) filter += QStringLiteral(" AND (Res_Status >= %1)").arg(static_cast<int32_t>(enResStatus));
+    return fetch(filter + QStringLiteral(" ORDER BY Res_TimeAnalyzed ASC"));
+  });
+}
+
+void ResRRCollab::SetupResRRC() {
+  trail().plain("SetupResRRC", [&] {
+    setUpReview(strongbox::REVIEW_RESULTS,
+                CollaboratorGlobals::propNameArray({{0, "TestID"},          {1, "TestCode"},         {4, "Units"},
+                                                    {5, "AltUnits"},        {11, "FormulaNum"},      {14, "SigDigits"},
+                                                    {15, "AssayMaxLimit"},  {20, "AssayMinLimit"},   {32, "VerdictorSetting"},
+                                                    {46, "ReportingUnits"}, {47, "ReportingFactor"}, {52, "KitLotNum"},
+                                                    {61, "ResultID"},       {64, "ResultType"},      {65, "ResultStatus"},
+                                                    {66, "Results"},        {67, "CorrectedCPS"},    {68, "DateTimeAnalyzed"},
+                                                    {69, "RatioFlag"},      {70, "TemperStatus"},    {75, "AdjHistID"},
+                                                    {78, "TotalDilFact"},   {81, "InControl"},       {90, "LevelsID"}}),
+                QStringLiteral("(Res_Type = -1)"));
+  });
+}
+
+}  // namespace collaborators
