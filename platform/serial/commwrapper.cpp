@@ -223,7 +223,8 @@ bool CommWrapper::processUntil(const std::function<bool()>& done, int timeoutMs)
   for (;;) {
     processInput();
     if (done()) return true;
-    if (Clock::now() >= deadline) return false;
+    // A closed line brings nothing more, and waiting on it returns at once: stop instead of spinning.
+    if (!isOpen() || Clock::now() >= deadline) return false;
     waitForInput(kSliceMs);
   }
 }

@@ -75,7 +75,7 @@ class CommWrapper {
   // Blocks until new bytes arrived (true) or timeoutMs passed (false).
   bool waitForInput(int timeoutMs);
   // For owners without an event loop: waits for bytes and raises their events until `done` holds
-  // (true) or timeoutMs passed (false).
+  // (true), or timeoutMs passed or the line is closed (false; the events of its failure raised).
   bool processUntil(const std::function<bool()>& done, int timeoutMs);
   bool isOpen() const;
   // Why the last OpenPort, read or write failed.

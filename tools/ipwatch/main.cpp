@@ -1,9 +1,11 @@
 // vl-ipwatch DEVICE: runs the instrument proxy on a serial device (a real analyser, or the
-// simulator's pseudo-terminal) and prints each published record and error event, one line each.
+// simulator's pseudo-terminal) and prints each published record and error event, one line each, with
+// its time. Ends with a non-zero exit code, saying why, when the line hangs up.
 #include "tools/ipwatch/watchsession.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -48,7 +50,8 @@ int main(int argc, char* argv[]) {
   std::signal(SIGTERM, onSignal);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   ipwatch::WatchSession session(options, [](const QString& line) {
-    std::printf("%s\n", line.toLocal8Bit().constData());
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+    std::printf("%s %s\n", stamp.toLocal8Bit().constData(), line.toLocal8Bit().constData());
     std::fflush(stdout);
   });
   return session.run([&] { return g_stop != 0 || (seconds > 0 && std::chrono::steady_clock::now() >= deadline); });

@@ -1,6 +1,7 @@
 #include "tools/ipwatch/recordprinter.h"
 
 #include "instrument/datatype.h"
+#include "tools/ipwatch/errortexts.h"
 
 #include <QMetaProperty>
 #include <QStringList>
@@ -46,22 +47,23 @@ QString RecordPrinter::valueText(const QVariant& value) {
   return value.toString();
 }
 
-QString RecordPrinter::recordLine(int32_t eventId, const QVariant& data) {
+QString RecordPrinter::recordLine(int32_t eventId, const QVariant& data, std::optional<int> sequence) {
+  const QString head = sequence ? eventName(eventId) + QStringLiteral(" seq=%1").arg(*sequence) : eventName(eventId);
   const QMetaObject* meta = data.metaType().metaObject();
-  if (!meta) return eventName(eventId) + QLatin1Char(' ') + escaped(data.toString());
+  if (!meta) return head + QLatin1Char(' ') + escaped(data.toString());
   QStringList fields;
   for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
     const QMetaProperty property = meta->property(i);
     fields.append(QStringLiteral("%1=%2").arg(QLatin1String(property.name()),
                                               escaped(valueText(property.readOnGadget(data.constData())))));
   }
-  return eventName(eventId) + QLatin1Char(' ') + fields.join(QLatin1Char(' '));
+  return head + QLatin1Char(' ') + fields.join(QLatin1Char(' '));
 }
 
 QString RecordPrinter::errorLine(const platform::ErrorEventData& error) {
-  return QStringLiteral("Error 0x%1 source=\"%2\" additional=\"%3\"")
+  return QStringLiteral("Error 0x%1 (%2) source=\"%3\" additional=\"%4\"")
       .arg(static_cast<uint32_t>(error.Number), 8, 16, QLatin1Char('0'))
-      .arg(escaped(error.Source), escaped(error.AdditionalString));
+      .arg(ErrorTexts::text(error), escaped(error.Source), escaped(error.AdditionalString));
 }
 
 }  // namespace ipwatch

@@ -5,12 +5,15 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace ipwatch {
 
 class RecordPrinter {
  public:
-  static QString recordLine(int32_t eventId, const QVariant& data);
+  // A record of a status message carries that message's sequence number as the field seq.
+  static QString recordLine(int32_t eventId, const QVariant& data, std::optional<int> sequence = std::nullopt);
+  // The number in hex, what it means, then source and additional text.
   static QString errorLine(const platform::ErrorEventData& error);
   // Printable ASCII stays, every other character becomes \xNN.
   static QString escaped(const QString& text);

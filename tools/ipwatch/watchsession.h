@@ -5,11 +5,13 @@
 #include "instrument/iipmanager.h"
 #include "instrument/iptimings.h"
 #include "platform/core/eventchannel.h"
+#include "platform/serial/commwrapper.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ipwatch {
 
@@ -30,11 +32,13 @@ class WatchSession : public platform::ISubscriber {
   static constexpr int kPortFailed = 2;
   static constexpr int kNoLink = 3;
   static constexpr int kDownloadFailed = 4;
+  static constexpr int kLineLost = 5;
+  static constexpr int kBadOption = 6;
 
   WatchSession(WatchOptions options, std::function<void(const QString&)> print);
   ~WatchSession() override;
 
-  // Until `stop` answers true (checked between events).
+  // Until `stop` answers true (checked between events) or the line is lost.
   int run(const std::function<bool()>& stop);
 
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
@@ -43,7 +47,12 @@ class WatchSession : public platform::ISubscriber {
   WatchOptions m_options;
   std::function<void(const QString&)> m_print;
   std::shared_ptr<instrument::IIPManager> m_manager;
+  // True (and said) when the line went away.
+  bool lineLost(const platform::serial::CommWrapper& wrapper);
+
   std::shared_ptr<instrument::IIPCommand> m_command;
+  // Number of the status message whose records are coming in, from its raw message.
+  std::optional<int> m_sequence;
 };
 
 }  // namespace ipwatch

@@ -1,0 +1,98 @@
+// vl-ipwatch run as a person runs it, on a line whose other end (this test, as the analyser) hangs up.
+#include "platform/serial/pseudoterminal.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+constexpr int kPatienceMs = 20000;
+
+// CPU time the process has used so far, user and system, in clock ticks.
+long cpuTicks(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = stat.readAll();
+  // The fields after the program name (in parentheses, which may hold blanks): state is the first,
+  // user time the twelfth, system time the thirteenth.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return fields.value(11).toLong() + fields.value(12).toLong();
+}
+
+class Watcher {
+ public:
+  explicit Watcher(const QString& device) {
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(QStringLiteral(VL_IPWATCH_PROGRAM),
+                    {device, QStringLiteral("--link-wait-ms"), QString::number(kPatienceMs), QStringLiteral("--lot-message"),
+                     QStringLiteral("A0").repeated(24)});
+  }
+  ~Watcher() {
+    if (m_process.state() != QProcess::NotRunning) {
+      m_process.kill();
+      m_process.waitForFinished(kPatienceMs);
+    }
+  }
+  bool started() { return m_process.waitForStarted(kPatienceMs); }
+  qint64 pid() const { return m_process.processId(); }
+  // Waits until the output holds `text`.
+  bool saw(const QString& text) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!output().contains(text)) {
+      if (waited.elapsed() > kPatienceMs || m_process.state() == QProcess::NotRunning) return false;
+      m_process.waitForReadyRead(100);
+    }
+    return true;
+  }
+  // The exit code once it ended by itself, or -1.
+  int finish() {
+    if (!m_process.waitForFinished(kPatienceMs) || m_process.exitStatus() != QProcess::NormalExit) return -1;
+    return m_process.exitCode();
+  }
+  QString output() {
+    m_output += QString::fromLocal8Bit(m_process.readAll());
+    return m_output;
+  }
+
+ private:
+  QProcess m_process;
+  QString m_output;
+};
+}  // namespace
+
+TEST(IpwatchProgram, EndsSayingSoWhenTheLineHangsUpAndNeverSpinsOnIt) {
+  const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} \\S"));
+  for (const bool afterLinkTest : {true, false}) {
+    SCOPED_TRACE(afterLinkTest ? "hung up while watching" : "hung up during the link test");
+    platform::serial::PseudoTerminal analyser;
+    Watcher watcher(analyser.slavePath());
+    ASSERT_TRUE(watcher.started());
+    ASSERT_EQ(analyser.readExactly(1, kPatienceMs), QByteArray("Y"));
+    if (afterLinkTest) {
+      analyser.write("Y");
+      ASSERT_EQ(analyser.readExactly(1, kPatienceMs), QByteArray("G"));
+      ASSERT_TRUE(watcher.saw(QStringLiteral("Run mode: watching the line"))) << watcher.output().toStdString();
+      // Waiting on an open, quiet line costs next to no CPU time.
+      const long before = cpuTicks(watcher.pid());
+      QThread::msleep(2000);
+      const long used = cpuTicks(watcher.pid()) - before;
+      EXPECT_GE(before, 0);
+      EXPECT_LT(used, 20) << "clock ticks in two seconds of a quiet line";
+    }
+    analyser.hangUp();
+    EXPECT_EQ(watcher.finish(), 5) << watcher.output().toStdString();
+    const QStringList lines = watcher.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    for (const QString& line : lines) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+    EXPECT_TRUE(lines.back().contains(QStringLiteral("The line was hung up: "))) << lines.back().toStdString();
+    if (afterLinkTest) {
+      EXPECT_EQ(lines.filter(QStringLiteral("Error 0x80047601 (reading the line failed")).size(), 2)
+          << "reported by the wrapper with its description and passed on by the proxy";
+    }
+  }
+}
