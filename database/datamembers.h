@@ -120,4 +120,17 @@ enum enumRecords : int32_t {
   PENDING_LIS = 3,
 };
 
+// The public class the enumerations above belong to; it has no operations of its own.
+class DataMembers {
+ public:
+  using enumDataMembers = strongbox::enumDataMembers;
+  using enumReckonerDataMembers = strongbox::enumReckonerDataMembers;
+  using enumFrontdeskDataMembers = strongbox::enumFrontdeskDataMembers;
+  using enumControlDataEntryDataMembers = strongbox::enumControlDataEntryDataMembers;
+  using enumWorkListDataMembers = strongbox::enumWorkListDataMembers;
+  using enumLISDataMembers = strongbox::enumLISDataMembers;
+  using enumConfigDataMembers = strongbox::enumConfigDataMembers;
+  using enumRecords = strongbox::enumRecords;
+};
+
 }  // namespace strongbox

@@ -149,6 +149,20 @@ struct typeConfigData {
   QList<int16_t> nExtra = QList<int16_t>(kConfigSteps);
 };
 
+// The public class that carries the enumerations and records above; it has no members of its own.
+class DataType {
+ public:
+  using enumIPMode = instrument::enumIPMode;
+  using enumNewDataEvent = instrument::enumNewDataEvent;
+  using typeReagentVolume = instrument::typeReagentVolume;
+  using typeLoadTube = instrument::typeLoadTube;
+  using typeScreenData = instrument::typeScreenData;
+  using typeTempData = instrument::typeTempData;
+  using typeTestResults = instrument::typeTestResults;
+  using typeReagentCarousel = instrument::typeReagentCarousel;
+  using typeConfigData = instrument::typeConfigData;
+};
+
 }  // namespace instrument
 
 Q_DECLARE_METATYPE(instrument::typeReagentVolume)

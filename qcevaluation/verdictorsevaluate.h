@@ -35,11 +35,40 @@ enum enumRuleIndex : int32_t {
 };
 inline constexpr int32_t kRuleCount = 22;
 
+// One rule's property: its let stores the status through LetRule, its get reads it back.
+#define VERDICTORS_RULE_PROPERTY(rule)                                                          \
+  void rule(globals::enumRuleEvaluateStatus status) { LetRule(enumRuleIndex::rule, status); } \
+  globals::enumRuleEvaluateStatus rule() const { return GetRule(enumRuleIndex::rule); }
+
 class VerdictorsEvaluate {
  public:
   // Stores the status as given (no range check); a failing one marks the whole evaluation failed.
   void LetRule(enumRuleIndex rule, globals::enumRuleEvaluateStatus status);
   globals::enumRuleEvaluateStatus GetRule(enumRuleIndex rule) const;
+
+  // The rules' properties, in the order of the interface (R-4s and 7T stand elsewhere in the index).
+  VERDICTORS_RULE_PROPERTY(Rule_Single)
+  VERDICTORS_RULE_PROPERTY(Rule_1_3s)
+  VERDICTORS_RULE_PROPERTY(Rule_2_2s_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_2_2s_Across)
+  VERDICTORS_RULE_PROPERTY(Rule_2of3_2s_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_2of3_2s_Across)
+  VERDICTORS_RULE_PROPERTY(Rule_R_4s_Across)
+  VERDICTORS_RULE_PROPERTY(Rule_3_1s_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_3_1s_Across)
+  VERDICTORS_RULE_PROPERTY(Rule_4_1s_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_4_1s_Across)
+  VERDICTORS_RULE_PROPERTY(Rule_6x_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_6x_Across)
+  VERDICTORS_RULE_PROPERTY(Rule_7t_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_8x_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_8x_Across)
+  VERDICTORS_RULE_PROPERTY(Rule_9x_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_9x_Across)
+  VERDICTORS_RULE_PROPERTY(Rule_10x_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_10x_Across)
+  VERDICTORS_RULE_PROPERTY(Rule_12x_Within)
+  VERDICTORS_RULE_PROPERTY(Rule_12x_Across)
 
   // QCR_FAILED once any rule stored 2, 3 or 4 since Init, else QCR_PASSED.
   globals::enumRuleEvaluateStatus Rule_Status() const;
@@ -54,5 +83,7 @@ class VerdictorsEvaluate {
   std::array<globals::enumRuleEvaluateStatus, kRuleCount> m_statuses{};
   bool m_failed = false;
 };
+
+#undef VERDICTORS_RULE_PROPERTY
 
 }  // namespace verdictors

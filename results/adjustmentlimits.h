@@ -5,7 +5,7 @@ namespace reckoner {
 
 class AdjustmentLimits {
  public:
-  static bool passes(double slope, double maxSlope, double minSlope, double intercept, double maxIntercept);
+  static bool CheckAdjustmentLimits(double slope, double maxSlope, double minSlope, double intercept, double maxIntercept);
 };
 
 }  // namespace reckoner

@@ -13,7 +13,7 @@ constexpr std::array<std::pair<int16_t, int32_t>, 11> kErrorCodes{{
 }};
 }  // namespace
 
-typeControlByteInfo ControlByteDecoder::decode(int16_t controlByte) {
+typeControlByteInfo ControlByteDecoder::CheckControlByte(int16_t controlByte) {
   typeControlByteInfo info;
   if (controlByte < 128) {
     info.Measured = true;

@@ -15,7 +15,7 @@ struct typeControlByteInfo {
 class ControlByteDecoder {
  public:
   static constexpr int32_t kNoOnLineDilution = 255;
-  static typeControlByteInfo decode(int16_t controlByte);
+  static typeControlByteInfo CheckControlByte(int16_t controlByte);
 };
 
 }  // namespace reckoner

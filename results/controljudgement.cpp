@@ -6,7 +6,7 @@
 
 namespace reckoner {
 
-bool ControlJudgement::withinRedLine(double dose, double mean, double sd) {
+bool ControlJudgement::GetQCRedLine(double dose, double mean, double sd) {
   // Written so that a dose that is not a number fails both comparisons.
   return mean - 4.0 * sd <= dose && dose <= mean + 4.0 * sd;
 }

@@ -11,7 +11,7 @@ class ControlJudgement {
   static constexpr int kRedLineInside = 1;
   static constexpr int kRedLineOutside = 3;
 
-  static bool withinRedLine(double dose, double mean, double sd);
+  static bool GetQCRedLine(double dose, double mean, double sd);
   static std::optional<double> zScore(double dose, double mean, double sd);
 };
 

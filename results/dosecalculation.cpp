@@ -195,7 +195,7 @@ void DoseCalculation::CheckControl(const typeDoseResult& dose, int32_t lSampleID
       return;
     const ControlLevels& level = m_context.controlLevels;
     // Judged first, written after: a failure leaves nothing half-set in the control row.
-    const bool withinRedLine = ControlJudgement::withinRedLine(dose.dDose, level.TargetMean(), level.TargetSD());
+    const bool withinRedLine = ControlJudgement::GetQCRedLine(dose.dDose, level.TargetMean(), level.TargetSD());
     const auto zScore = ControlJudgement::zScore(dose.dDose, level.TargetMean(), level.TargetSD());
     ControlResult& row = m_context.controlResult;
     row.setQCRedLine(withinRedLine ? ControlJudgement::kRedLineInside : ControlJudgement::kRedLineOutside);

@@ -143,7 +143,7 @@ void KitAdjustment::AdjustKit(const TestLimits& test, const Adjustor& adjustor, 
         ClearSlopeStatistics();
         if (adjustor.defaultCount <= 0) ErrorPublisher::raise(ReckonerError::AdjustorCountNotPositive);
         const double slope = platform::compute::CheckedMath::divide(mean, adjustor.defaultCount);
-        const bool passed = AdjustmentLimits::passes(slope, test.maxSlope, test.minSlope, 0, 0);
+        const bool passed = AdjustmentLimits::CheckAdjustmentLimits(slope, test.maxSlope, test.minSlope, 0, 0);
         // The adjustor count as it has always been stored: the mean plus a half, taken half to even.
         const int32_t adjustorCount = platform::VariantConvert::roundToLong(mean + 0.5);
         if (passed)
@@ -204,7 +204,7 @@ void KitAdjustment::AdjustKitTwo(const TestLimits& test, int32_t adjustmentId, d
       intercept = statistics.CalculateIntercept(slope, lowGold, highMean);
       m_context.errors.publish(ReckonerError::NegativeSlope, QStringLiteral("AdjustKitTwo"), test.name);
     }
-    if (AdjustmentLimits::passes(slope, test.maxSlope, test.minSlope, intercept, test.maxIntercept)) {
+    if (AdjustmentLimits::CheckAdjustmentLimits(slope, test.maxSlope, test.minSlope, intercept, test.maxIntercept)) {
       LoadSlopeStatistics(test.testId);
       m_interceptGuideline = GetInterceptGuideline(adjustmentId, test.formula, lowGold);
       storeAccepted(test, adjustmentId, 0, slope, intercept, reagentLot);

@@ -35,7 +35,7 @@ void ResultIntake::InstrumentDataRetrieval(QVariant& vTestResults) {
       cup = 0;
       record.writeInteger("nSampleNumber", cup);
     }
-    const typeControlByteInfo control = ControlByteDecoder::decode(record.readInteger("nControl"));
+    const typeControlByteInfo control = ControlByteDecoder::CheckControlByte(record.readInteger("nControl"));
     // A code without meaning: the record is dropped without a trace.
     if (!control.Measured && control.ErrorStatus < globals::STATUS_NO_USABLE_ADJUSTMENT) return;
 

@@ -496,8 +496,9 @@ SELECT PatientSamples.PS_SamplesID,
  WHERE Results.Res_Status >= 20;
 
 -- query: qryAllFirstSlopes
--- One row per kit: the slope of the kit's first accepted adjustment (the placeholder row written when a
--- kit is added carries no measured slope and is left out).
+-- One row per kit: the slope of the kit's first accepted adjustment. The kit's very first row is the
+-- placeholder written when the kit is added, always with slope 1.0; averaging those would give 1.0
+-- whatever the analyser measured, so the placeholders (and failed adjustments) are left out.
 SELECT AdjustmentHistories.AdjHist_KitsID,
        AdjustmentHistories.AdjHist_Slope AS FirstOfAdjHist_Slope
   FROM AdjustmentHistories
@@ -508,17 +509,17 @@ SELECT AdjustmentHistories.AdjHist_KitsID,
            AND Earliest.AdjHist_CalibrationStatus = 10)
 
 -- query: qryKitLotNumbers
--- One row per active kit of the test that has an adjustment history, with the kit's current (latest)
--- calibration status.
-SELECT AdjustmentHistories.AdjHist_KitsID,
+-- One row per kit of the test, active or not, with the kit's current (latest) calibration status; a kit
+-- without any adjustment row reads 0, a new adjustment.
+SELECT Kits.Kits_ID AS AdjHist_KitsID,
        Kits.Kits_LotNum,
-       AdjustmentHistories.AdjHist_CalibrationStatus AS FirstOfAdjHist_CalibrationStatus
+       COALESCE((SELECT Latest.AdjHist_CalibrationStatus
+                   FROM AdjustmentHistories AS Latest
+                  WHERE Latest.AdjHist_KitsID = Kits.Kits_ID
+                  ORDER BY Latest.AdjHist_ID DESC
+                  LIMIT 1), 0) AS FirstOfAdjHist_CalibrationStatus
   FROM Kits
- INNER JOIN AdjustmentHistories ON AdjustmentHistories.AdjHist_KitsID = Kits.Kits_ID
  WHERE Kits.Kits_TestsID = :TestID
-   AND Kits.Kits_Active = -1
-   AND AdjustmentHistories.AdjHist_ID =
-       (SELECT MAX(Latest.AdjHist_ID) FROM AdjustmentHistories AS Latest WHERE Latest.AdjHist_KitsID = Kits.Kits_ID)
  ORDER BY Kits.Kits_LotNum
 
 -- query: qryPendingSamples

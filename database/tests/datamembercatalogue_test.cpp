@@ -42,6 +42,23 @@ TEST(DataMemberCatalogue, KeyNamesThatOtherLibrariesUseLiterally) {
   for (const auto& c : cases) EXPECT_EQ(Utility::GetDataMemberName(c.member), QString::fromLatin1(c.key)) << c.member;
 }
 
+TEST(DataMemberCatalogue, TheSubsetsNamedThroughDataMembersOpenTheirMembers) {
+  const struct {
+    int32_t member;
+    const char* key;
+  } cases[] = {
+      {DataMembers::enumReckonerDataMembers::RM_CONTROL_INFO, "SDAndMeanForAControlResult"},
+      {DataMembers::enumFrontdeskDataMembers::HC_ADJUSTOR_SAMPLES, "AdjustorsAndAS"},
+      {DataMembers::enumControlDataEntryDataMembers::QCDE_LEVELS_FOR_TEST, "LevelsForTest"},
+      {DataMembers::enumWorkListDataMembers::CONTROLS_, "ReviewControlsSamples"},
+      {DataMembers::enumLISDataMembers::TESTSKITSADJUSTORS, "TestsKitsAdjustors"},
+      {DataMembers::enumConfigDataMembers::CONFIGURATION, "Configuration"},
+      {DataMembers::enumDataMembers::RATIODEFS_AND_RATIORESULTS, "RatioDefsAndRatioResults"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utility::GetDataMemberName(c.member), QString::fromLatin1(c.key)) << c.member;
+  EXPECT_EQ(DataMembers::enumRecords::PENDING_LIS, 3);
+}
+
 TEST(DataMemberCatalogue, NumbersWithoutMemberRaise327WithTheLookUpStep) {
   for (int32_t number : {0, 7, 51, 118, -1}) {
     EXPECT_FALSE(DataMemberCatalogue::find(number).has_value()) << number;

@@ -86,9 +86,11 @@ TEST_F(WorklistLookUps, AControlNameIsDataNeverSql) {
 }
 
 TEST_F(WorklistLookUps, KitLotsWithTheirAdjustmentStatus) {
+  // Every kit of the test, the retired one too.
   const LookupDictionary kits = lookUps->KitLotNumbers(1);
-  ASSERT_TRUE(kits.Exists("1"));
+  EXPECT_EQ(kits.Keys(), (std::vector<QString>{"6", "1"}));
   EXPECT_EQ(kits.Item("1").toStringList(), (QStringList{"2401", "10"}));
+  EXPECT_EQ(kits.Item("6").toStringList(), (QStringList{"2302", "10"}));
   EXPECT_EQ(lookUps->KitLotNumbers(99).Count(), 0);
 }
 

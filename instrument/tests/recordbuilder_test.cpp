@@ -97,6 +97,17 @@ TEST(RecordBuilder, SignedWordsAndPackedFields) {
   }
 }
 
+TEST(DataType, CarriesTheRecordsThatSubscribersReadByFieldName) {
+  DataType::typeTestResults result;
+  result.lPreCount = 1509;
+  const QVariant data = QVariant::fromValue(result);
+  const QMetaObject* meta = data.metaType().metaObject();
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta->property(meta->indexOfProperty("lPreCount")).readOnGadget(data.constData()).toInt(), 1509);
+  EXPECT_EQ(DataType::enumNewDataEvent::CMESSAGE, 7);
+  EXPECT_EQ(DataType::enumIPMode::DIAG, 2);
+}
+
 TEST(RecordBuilder, CarouselAndConfigurationTables) {
   QByteArray carousel;
   for (int part = 0; part < 3; ++part) {

@@ -53,6 +53,44 @@ TEST(VerdictorsEvaluate, AFailureOutlivesALaterPassUntilInit) {
   EXPECT_EQ(evaluation.Rule_Status(), QCR_PASSED);
 }
 
+TEST(VerdictorsEvaluate, EachRulePropertyStoresAtItsOwnIndex) {
+  struct Property {
+    const char* name;
+    void (*let)(VerdictorsEvaluate&, enumRuleEvaluateStatus);
+    enumRuleEvaluateStatus (*get)(const VerdictorsEvaluate&);
+    enumRuleIndex index;
+  };
+#define PROPERTY(rule)                                                                  \
+  Property {                                                                            \
+    #rule, [](VerdictorsEvaluate& e, enumRuleEvaluateStatus s) { e.rule(s); },          \
+        [](const VerdictorsEvaluate& e) { return e.rule(); }, enumRuleIndex::rule       \
+  }
+  const Property properties[] = {
+      PROPERTY(Rule_Single),         PROPERTY(Rule_1_3s),           PROPERTY(Rule_2_2s_Within),
+      PROPERTY(Rule_2_2s_Across),    PROPERTY(Rule_2of3_2s_Within), PROPERTY(Rule_2of3_2s_Across),
+      PROPERTY(Rule_R_4s_Across),    PROPERTY(Rule_3_1s_Within),    PROPERTY(Rule_3_1s_Across),
+      PROPERTY(Rule_4_1s_Within),    PROPERTY(Rule_4_1s_Across),    PROPERTY(Rule_6x_Within),
+      PROPERTY(Rule_6x_Across),      PROPERTY(Rule_7t_Within),      PROPERTY(Rule_8x_Within),
+      PROPERTY(Rule_8x_Across),      PROPERTY(Rule_9x_Within),      PROPERTY(Rule_9x_Across),
+      PROPERTY(Rule_10x_Within),     PROPERTY(Rule_10x_Across),     PROPERTY(Rule_12x_Within),
+      PROPERTY(Rule_12x_Across),
+  };
+#undef PROPERTY
+  const int expectedIndex[] = {0, 1, 2, 3, 7, 8, 4, 5, 6, 9, 10, 12, 13, 11, 14, 15, 16, 17, 18, 19, 20, 21};
+  ASSERT_EQ(std::size(properties), static_cast<size_t>(kRuleCount));
+  for (size_t i = 0; i < std::size(properties); ++i) {
+    const Property& p = properties[i];
+    SCOPED_TRACE(p.name);
+    EXPECT_EQ(p.index, expectedIndex[i]);
+    VerdictorsEvaluate evaluation;
+    p.let(evaluation, QCR_FAILED_LOW);
+    EXPECT_EQ(p.get(evaluation), QCR_FAILED_LOW);
+    for (int32_t index = 0; index < kRuleCount; ++index)
+      EXPECT_EQ(evaluation.GetRule(static_cast<enumRuleIndex>(index)), index == p.index ? QCR_FAILED_LOW : QCR_NOT_EVALUATE);
+    EXPECT_EQ(evaluation.Rule_Status(), QCR_FAILED) << "a let goes through the overall status";
+  }
+}
+
 TEST(EvaluationRecorder, TheRecordCarriesEveryRuleAtItsIndex) {
   RuleBench bench;
   for (int32_t index = 0; index < kRuleCount; ++index)

@@ -39,18 +39,18 @@ TEST(AdjustmentLimits, ZeroLimitsAreNotCheckedAndEqualValuesPass) {
       {5.0, 0, 0.8, 0, 0, true},       {0.1, 1.2, 0, 0, 0, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(AdjustmentLimits::passes(c.slope, c.maxSlope, c.minSlope, c.intercept, c.maxIntercept), c.passes)
+    EXPECT_EQ(AdjustmentLimits::CheckAdjustmentLimits(c.slope, c.maxSlope, c.minSlope, c.intercept, c.maxIntercept), c.passes)
         << c.slope << " " << c.intercept;
 }
 
 TEST(ControlJudgement, RedLineBoundsIncludedAndZScoreOnlyForARealDose) {
-  EXPECT_TRUE(ControlJudgement::withinRedLine(130.0, 100.0, 7.5));
-  EXPECT_TRUE(ControlJudgement::withinRedLine(70.0, 100.0, 7.5));
-  EXPECT_FALSE(ControlJudgement::withinRedLine(130.01, 100.0, 7.5));
-  EXPECT_TRUE(ControlJudgement::withinRedLine(100.0, 100.0, 0.0));
-  EXPECT_FALSE(ControlJudgement::withinRedLine(100.1, 100.0, 0.0));
-  EXPECT_FALSE(ControlJudgement::withinRedLine(-999.0, 100.0, 7.5));
-  EXPECT_FALSE(ControlJudgement::withinRedLine(std::nan(""), 100.0, 7.5));
+  EXPECT_TRUE(ControlJudgement::GetQCRedLine(130.0, 100.0, 7.5));
+  EXPECT_TRUE(ControlJudgement::GetQCRedLine(70.0, 100.0, 7.5));
+  EXPECT_FALSE(ControlJudgement::GetQCRedLine(130.01, 100.0, 7.5));
+  EXPECT_TRUE(ControlJudgement::GetQCRedLine(100.0, 100.0, 0.0));
+  EXPECT_FALSE(ControlJudgement::GetQCRedLine(100.1, 100.0, 0.0));
+  EXPECT_FALSE(ControlJudgement::GetQCRedLine(-999.0, 100.0, 7.5));
+  EXPECT_FALSE(ControlJudgement::GetQCRedLine(std::nan(""), 100.0, 7.5));
 
   EXPECT_DOUBLE_EQ(*ControlJudgement::zScore(130.0, 100.0, 7.5), 4.0);
   EXPECT_FALSE(ControlJudgement::zScore(-999.0, 100.0, 7.5).has_value());

@@ -51,7 +51,7 @@ TEST(ControlByteDecoder, MeasuredBytesCarryTheDilutionInBitsFourToSix) {
       {128, false, 0, 0},  {200, false, 0, 0},  {253, false, 0, 0},  // no meaning: dropped
   };
   for (const Case& c : cases) {
-    const auto info = ControlByteDecoder::decode(c.byte);
+    const auto info = ControlByteDecoder::CheckControlByte(c.byte);
     EXPECT_EQ(info.Measured, c.measured) << c.byte;
     EXPECT_EQ(info.DiluentFactorID, c.diluent) << c.byte;
     EXPECT_EQ(info.ErrorStatus, c.error) << c.byte;

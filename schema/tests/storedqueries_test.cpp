@@ -253,18 +253,19 @@ TEST(StoredQueries, PendingWorkIsFoundAndClearedWithItsLeftovers) {
 TEST(StoredQueries, KitAndSlopeQueriesFollowTheAdjustmentHistory) {
   SchemaTestDatabase db;
   Connection& main = db.main();
-  // The TSH test has its active kit 2401, adjusted and accepted; the retired kit 2302 is not offered.
+  // One row per kit of the test: the retired kit 2302 too, and a kit that has no adjustment row yet.
+  insert(main, QStringLiteral("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (7, 1, 2501, -1)"));
   const QList<QVariantList> lots = runStored(main, "qryKitLotNumbers", {1});
-  ASSERT_EQ(lots.size(), 1);
-  EXPECT_EQ(lots[0], (QVariantList{1, 2401, 10}));
+  EXPECT_EQ(lots, (QList<QVariantList>{{6, 2302, 10}, {1, 2401, 10}, {7, 2501, 0}}));
   // A new adjustment set up on the kit is its current state.
   const int newAdjustment =
       insert(main, QStringLiteral("INSERT INTO AdjustmentHistories (AdjHist_KitsID, AdjHist_CalibrationStatus, "
                                   "AdjHist_Slope) VALUES (1, 10, 1.10)"));
   insert(main, QStringLiteral("INSERT INTO AdjustmentHistories (AdjHist_KitsID, AdjHist_CalibrationStatus) VALUES (1, 13)"));
-  EXPECT_EQ(runStored(main, "qryKitLotNumbers", {1}).value(0).value(2), QVariant(13));
+  EXPECT_EQ(runStored(main, "qryKitLotNumbers", {1}).value(1).value(2), QVariant(13));
 
-  // First accepted slope of each kit: six kits, kit 1 keeps its first accepted slope 1.04.
+  // First accepted slope of each kit: six kits (not kit 7, never adjusted, nor any kit's placeholder
+  // slope 1.0), kit 1 keeps its first accepted slope 1.04.
   const QList<QVariantList> firstSlopes = runStored(main, "qryAllFirstSlopes");
   EXPECT_EQ(firstSlopes.size(), 6);
   EXPECT_TRUE(firstSlopes.contains(QVariantList{1, 1.04}));
