@@ -169,7 +169,8 @@ TEST_F(SampleWorklists, LookUpsOfControlAndAdjustorEntry) {
 
   auto adjustors = CollaboratorFactory().AdjWLCollab();
   EXPECT_EQ(adjustors->TestCodes().Count(), 5);
-  EXPECT_EQ(adjustors->KitLotNums(1).Keys(), std::vector<QString>{"1"});
+  // Every kit of the test, the retired lot 2302 (kit 6) too, by lot number.
+  EXPECT_EQ(adjustors->KitLotNums(1).Keys(), (std::vector<QString>{"6", "1"}));
   EXPECT_EQ(adjustors->AdjustorLotNums(1).Keys(), std::vector<QString>{"5101"});
   EXPECT_EQ(adjustors->AdjustorLevels(1).Keys(), (std::vector<QString>{"1", "2"}));
   adjustors->PrepForDestroy();
