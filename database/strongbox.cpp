@@ -7,6 +7,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
+#include <cmath>
+#include <limits>
+
 namespace strongbox {
 
 using platform::VariantConvert;
@@ -227,9 +230,11 @@ bool Strongbox::isSameDataMember(const QString& first, const QString& second) co
 
 QString Strongbox::keyNameOf(const QString& dataMember) {
   const auto number = VariantConvert::parseNumber(dataMember);
-  if (!number) return dataMember;
+  // Only a whole number in the members' range can name one ("1e10" is a number, but of no member).
+  if (!number || !(*number >= 0 && *number <= std::numeric_limits<int32_t>::max()) || *number != std::trunc(*number))
+    return dataMember;
   const auto definition = DataMemberCatalogue::find(static_cast<int32_t>(*number));
-  return definition && *number == static_cast<int32_t>(*number) ? QString::fromLatin1(definition->keyName) : dataMember;
+  return definition ? QString::fromLatin1(definition->keyName) : dataMember;
 }
 
 }  // namespace strongbox

@@ -249,6 +249,26 @@ TEST_F(StrongboxOnTheSchema, CancelAndDeleteActOnTheCurrentRowOnly) {
   EXPECT_TRUE(e.source().endsWith("|Strongbox::IStrongbox_Delete(ADOError)-" + kNoCurrentRecord));
 }
 
+TEST_F(StrongboxOnTheSchema, DeletingThroughAJoinedMemberRemovesItsOwnRowOnly) {
+  // Two results of one sample on one kit: deleting the first through the results join must leave the
+  // sample (the second result still uses it) and the kit.
+  const int32_t sample = db.scalar("SELECT min(Sam_ID) FROM Samples").toInt();
+  const int32_t first = db.addResult(sample, 1, 5);
+  const int32_t second = db.addResult(sample, 1, 5);
+  const int kits = db.scalar("SELECT COUNT(*) FROM Kits").toInt();
+  ASSERT_TRUE(data->Fetch(QString("Res_ID = %1").arg(first), RESULTS_DATA));
+  EXPECT_TRUE(data->Delete(RESULTS_DATA));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Results WHERE Res_ID = ?", {first}).toInt(), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Results WHERE Res_ID = ?", {second}).toInt(), 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?", {sample}).toInt(), 1);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Kits").toInt(), kits);
+  // The same through a sample-link member: the link row goes, the sample stays for its results.
+  ASSERT_TRUE(data->Fetch(QString("Sam_ID = %1").arg(sample), PS_AND_SAMPLES));
+  EXPECT_TRUE(data->Delete(PS_AND_SAMPLES));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM PatientSamples WHERE PS_SamplesID = ?", {sample}).toInt(), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?", {sample}).toInt(), 1);
+}
+
 TEST_F(StrongboxOnTheSchema, ErrorTrailsOfMembersThatAreNotOpenOrDoNotExist) {
   data->CreateDataMember(TESTS, QString());
   data->DestroyDataMember(TESTS);
@@ -322,6 +342,13 @@ TEST_F(StrongboxOnTheSchema, DataSourceAnswers) {
   EXPECT_EQ(object()->Class_GetDataMember("psandsamples"), byKey);
   EXPECT_EQ(object()->GetDataMember("1"), byKey);
   EXPECT_EQ(data->CreateDataMember(PS_AND_SAMPLES, QString()), byKey->fieldNames());
+  // A number no member has, however large, names none and is kept as the name it is.
+  for (const char* name : {"1e10", "-1e10", "1.5", "4294967297", "nan"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(object()->isSameDataMember(name, name));
+    EXPECT_FALSE(object()->isSameDataMember(name, "PSAndSamples"));
+  }
+  EXPECT_TRUE(object()->isSameDataMember("1", "PSAndSamples"));
   // Binding to a member that was never opened fails as the data source reports it.
   BindingCollection binding;
   binding.setDataMember("Tests");

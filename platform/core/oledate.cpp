@@ -17,6 +17,8 @@ double combine(qint64 days, qint64 seconds) {
 }  // namespace
 
 double OleDate::fromDateTime(const QDateTime& dateTime) {
+  // An invalid date has no day number (Qt answers the lowest 64-bit number): no day count either.
+  if (!dateTime.date().isValid()) throw Error::runtime(RuntimeError::InvalidProcedureCall, QStringLiteral("OleDate"));
   const QDate date = dateTime.date();
   const QTime time = dateTime.time();
   const qint64 days = date.toJulianDay() - kEpochJulianDay;
@@ -24,7 +26,10 @@ double OleDate::fromDateTime(const QDateTime& dateTime) {
   return combine(days, seconds);
 }
 
-double OleDate::fromDate(const QDate& date) { return combine(date.toJulianDay() - kEpochJulianDay, 0); }
+double OleDate::fromDate(const QDate& date) {
+  if (!date.isValid()) throw Error::runtime(RuntimeError::InvalidProcedureCall, QStringLiteral("OleDate"));
+  return combine(date.toJulianDay() - kEpochJulianDay, 0);
+}
 
 double OleDate::fromParts(int year, int month, int day, int hour, int minute, int second) {
   const QDate date(year, month, day);

@@ -6,7 +6,8 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
+#include <algorithm>
+
 
 namespace platform::db {
 
@@ -18,8 +19,8 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_double(context, platform::Clock::now());
 }
 
-// The connection watches the shared WAL index (changeStamp); leaving WAL or taking the file for
-// itself would take that index away, so neither is allowed once the connection is open.
+// Readers and the one writer work side by side only in WAL mode, and other connections must be able to
+// open the file: neither leaving WAL nor taking the file for one connection is allowed once open.
 int guardJournal(void*, int action, const char* pragma, const char* value, const char*, const char*) {
   if (action != SQLITE_PRAGMA || !pragma || !value) return SQLITE_OK;
   if (sqlite3_stricmp(pragma, "journal_mode") == 0 && sqlite3_stricmp(value, "wal") != 0) return SQLITE_DENY;
@@ -32,6 +33,8 @@ int guardJournal(void*, int action, const char* pragma, const char* value, const
 std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode, int busyTimeoutMs) {
   if (path.trimmed().isEmpty())
     throw DbError::fromEngineMessage(SQLITE_CANTOPEN, QStringLiteral("no database file was named"));
+  if (path.contains(QChar(0)))
+    throw DbError::fromEngineMessage(SQLITE_CANTOPEN, QStringLiteral("the database path holds a NUL character"));
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
@@ -44,18 +47,23 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   std::shared_ptr<Connection> connection(new Connection(db, path));
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busyTimeoutMs);
-  // Reading the journal mode reads the file header: a file that is no database fails here, not later.
-  {
-    Lease mode = connection->prepareCached(QStringLiteral("PRAGMA journal_mode=WAL"));
-    // A file system without shared memory keeps another journal: then changes are asked of the engine.
-    if (!mode->step() || mode->value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-      connection->m_walIndexTried = true;
+  // An existing file must already be one of our databases: the engine would take an empty file (a
+  // copy cut short, a file created by mistake) for a new database and give it a header, and the
+  // fault would show much later as a missing table. Reading the schema also reads the file header, so
+  // a file that is no database at all fails here too.
+  if (mode == OpenMode::ExistingFile) {
+    Lease objects = connection->prepareCached(QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+    objects->step();
+    if (sqlite3_column_int64(objects->handle(), 0) == 0)
+      throw DbError::fromEngineMessage(SQLITE_NOTADB,
+                                       QStringLiteral("the file is empty, not a database of this system: ") + path);
   }
+  connection->simple(QStringLiteral("PRAGMA journal_mode=WAL"));
   connection->simple(QStringLiteral("PRAGMA synchronous=FULL"));
   const int frc = sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &nowFunction,
                                              nullptr, nullptr, nullptr);
   if (frc != SQLITE_OK) throw DbError::fromEngine(db, frc);
-  sqlite3_wal_hook(db, &Connection::walCommitted, connection.get());
+  sqlite3_rollback_hook(db, &Connection::rolledBack, connection.get());
   sqlite3_set_authorizer(db, &guardJournal, nullptr);
   return connection;
 }
@@ -76,7 +84,14 @@ void Connection::simple(const QString& sql) {
 
 QString Connection::savepointName(int level) { return QStringLiteral("vl_trans_%1").arg(level); }
 
+bool Connection::transactionAborted() const { return m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) != 0; }
+
+void Connection::requireWritable() const {
+  if (transactionAborted()) throw DbError::refusal(DbError::TransactionAborted);
+}
+
 int Connection::BeginTrans() {
+  requireWritable();
   if (m_transactionLevel == 0)
     simple(QStringLiteral("BEGIN IMMEDIATE"));
   else
@@ -86,6 +101,7 @@ int Connection::BeginTrans() {
 
 void Connection::CommitTrans() {
   if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
+  requireWritable();  // nothing of an aborted unit is left to commit: the caller must roll back
   if (m_transactionLevel == 1)
     simple(QStringLiteral("COMMIT"));
   else
@@ -96,41 +112,49 @@ void Connection::CommitTrans() {
 void Connection::RollbackTrans() {
   if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
   noteWrite();  // rows read inside the transaction may be gone or old again
-  if (m_transactionLevel == 1) {
+  const bool engineRolledBack = sqlite3_get_autocommit(m_db) != 0;
+  const int level = m_transactionLevel--;
+  if (engineRolledBack) return;  // the engine undid the whole unit already; each level is let go
+  if (level == 1) {
     simple(QStringLiteral("ROLLBACK"));
   } else {
-    const QString name = savepointName(m_transactionLevel);
+    const QString name = savepointName(level);
     simple(QStringLiteral("ROLLBACK TO %1").arg(name));
     simple(QStringLiteral("RELEASE %1").arg(name));
   }
-  --m_transactionLevel;
 }
 
 int Connection::Execute(const QString& sql, const QVariantList& parameters) {
   Lease statement = prepareCached(SqlTranslator::translate(sql));
   statement->bindAll(parameters);
-  const bool writes = !statement->isReadOnly();
-  try {
+  if (statement->isReadOnly()) {
     while (statement->step()) {
     }
-  } catch (...) {
-    if (writes) noteWrite();
-    throw;
+    return 0;
   }
-  if (!writes) return 0;
-  noteWrite();
+  requireWritable();
+  while (statement->step()) {
+  }
   return sqlite3_changes(m_db);
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& parameters) {
   Lease statement = prepareCached(SqlTranslator::translate(sql));
   statement->bindAll(parameters);
-  if (!statement->isReadOnly()) noteWrite();
+  if (!statement->isReadOnly()) requireWritable();
   if (!statement->step()) return QVariant::fromValue(nullptr);
-  return statement->value(0);
+  QVariant first = statement->value(0);
+  // A writing statement (INSERT ... RETURNING) finishes its work, whatever else it would return.
+  if (!statement->isReadOnly())
+    while (statement->step()) {
+    }
+  return first;
 }
 
 void Connection::executeScript(const QString& sql) {
+  requireWritable();
+  if (sql.contains(QChar(0)))
+    throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("the SQL text holds a NUL character"));
   noteWrite();
   m_statementCache.clear();  // statements of a changed schema would be prepared again anyway
   char* message = nullptr;
@@ -144,25 +168,19 @@ void Connection::executeScript(const QString& sql) {
 }
 
 void Connection::runAtomically(const std::function<void()>& work) {
-  if (m_transactionLevel == 0) {
-    simple(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-      work();
-      simple(QStringLiteral("COMMIT"));
-    } catch (...) {
-      noteWrite();
-      sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);  // never raises: the first error counts
-      throw;
-    }
-    return;
-  }
-  simple(QStringLiteral("SAVEPOINT vl_atomic"));
+  requireWritable();
+  const int level = BeginTrans();
   try {
     work();
-    simple(QStringLiteral("RELEASE vl_atomic"));
+    CommitTrans();
   } catch (...) {
-    noteWrite();
-    sqlite3_exec(m_db, "ROLLBACK TO vl_atomic; RELEASE vl_atomic", nullptr, nullptr, nullptr);
+    // Back to where the unit began; the first error counts, so a failing rollback raises nothing.
+    while (m_transactionLevel >= level) {
+      try {
+        RollbackTrans();
+      } catch (const platform::Error&) {
+      }
+    }
     throw;
   }
 }
@@ -180,10 +198,6 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
     if (kind->step()) {
       info = std::make_shared<TableInfo>();
       info->name = kind->value(0).toString();
-      // The number outlives a schema reload, so recordsets opened before it still match later writes.
-      auto id = m_tableIds.find(key);
-      if (id == m_tableIds.end()) id = m_tableIds.insert(key, m_nextTableId++);
-      info->id = *id;
       info->hasRowid = kind->value(1).toString() == QLatin1String("table") && kind->value(2).toInt() == 0;
     }
   }
@@ -194,6 +208,7 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
     int keyColumns = 0;
     QString keyName;
     QString keyType;
+    std::vector<std::pair<int, QString>> keyOrder;
     while (columns->step()) {
       info->columns.append(columns->value(0).toString());
       info->affinities.push_back(ColumnAffinity::ofDeclaredType(columns->value(1).toString()));
@@ -202,8 +217,11 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
         ++keyColumns;
         keyName = columns->value(0).toString();
         keyType = columns->value(1).toString();
+        keyOrder.emplace_back(columns->value(2).toInt(), keyName);
       }
     }
+    std::sort(keyOrder.begin(), keyOrder.end());
+    for (const auto& [position, name] : keyOrder) info->primaryKey.append(name);
     if (info->hasRowid && keyColumns == 1 && keyType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
       info->rowidAlias = keyName;
       int autoinc = 0;
@@ -218,84 +236,17 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
 
 void Connection::clearSchemaCache() { m_tables.clear(); }
 
-ChangeStamp Connection::changeStamp() { return ChangeStamp{otherConnectionsVersion(), m_ownWrites}; }
-
-int Connection::walCommitted(void* connection, sqlite3* db, const char* database, int frames) {
-  ++static_cast<Connection*>(connection)->m_ownWalCommits;
-  // This hook takes the place of the engine's automatic checkpoint: keep doing what it did.
-  constexpr int kCheckpointFrames = 1000;
-  if (frames >= kCheckpointFrames) sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  return SQLITE_OK;
-}
-
-bool Connection::mapWalIndex() {
-  m_walIndexTried = true;
+ChangeStamp Connection::changeStamp() {
+  ChangeStamp stamp;
   {
-    Lease read = prepareCached(QStringLiteral("PRAGMA data_version"));  // a read maps the index
-    read->step();
-  }
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
-      file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
-    return false;
-  volatile void* region = nullptr;
-  if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region) return false;
-  m_walIndex = static_cast<const volatile unsigned char*>(region);
-  for (int i = 0; i < kWalHeaderBytes; ++i) m_seenHeader[i] = m_walIndex[i];
-  m_ownWalCommits = 0;
-  return true;
-}
-
-int64_t Connection::otherConnectionsVersion() {
-  if (!m_walIndex && (m_walIndexTried || !mapWalIndex())) {
-    // Not in WAL mode (or no shared index): ask the engine, at the price of a read transaction.
     Lease version = prepareCached(QStringLiteral("PRAGMA data_version"));
-    return version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
+    if (version->step()) stamp.otherConnections = sqlite3_column_int64(version->handle(), 0);
   }
-  // The index header is kept twice; writers change the second copy, then the first. Two equal copies
-  // that equal what was seen last mean nobody committed since.
-  const auto* words = reinterpret_cast<const volatile uint64_t*>(m_walIndex);
-  uint64_t seen[kWalHeaderBytes / 8];
-  std::memcpy(seen, m_seenHeader, kWalHeaderBytes);
-  bool same = true;
-  for (int i = 0; i < kWalHeaderBytes / 8 && same; ++i) same = words[i] == seen[i];
-  if (same) return m_otherVersion;
-  unsigned char first[kWalHeaderBytes];
-  unsigned char second[kWalHeaderBytes];
-  for (int i = 0; i < kWalHeaderBytes; ++i) first[i] = m_walIndex[i];
-  for (int i = 0; i < kWalHeaderBytes; ++i) second[i] = m_walIndex[kWalHeaderBytes + i];
-  if (std::memcmp(first, second, kWalHeaderBytes) != 0) return ++m_otherVersion;  // being written: look again later
-  // The transaction counter at offset 8 moved by as many commits as this connection made: all ours.
-  uint32_t seenCount = 0;
-  uint32_t count = 0;
-  std::memcpy(&seenCount, m_seenHeader + 8, sizeof seenCount);
-  std::memcpy(&count, first + 8, sizeof count);
-  const bool onlyOwn = count - seenCount == m_ownWalCommits;
-  std::memcpy(m_seenHeader, first, kWalHeaderBytes);
-  m_ownWalCommits = 0;
-  return onlyOwn ? m_otherVersion : ++m_otherVersion;
+  stamp.ownChanges = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_uncountedChanges;
+  return stamp;
 }
 
-void Connection::noteWrite() {
-  m_lastGeneralWrite = ++m_ownWrites;
-  m_rowWrites.clear();  // every row read before now is stale anyway
-}
-
-void Connection::noteRowWrite(int tableId, int64_t rowid) {
-  constexpr size_t kMaxRememberedRows = 100000;
-  if (m_rowWrites.size() >= kMaxRememberedRows) {
-    noteWrite();  // forgetting is safe: every recordset re-reads once
-    return;
-  }
-  m_rowWrites[{tableId, rowid}] = ++m_ownWrites;
-}
-
-bool Connection::rowChangedSince(uint64_t since, int tableId, int64_t rowid) const {
-  if (since >= m_ownWrites) return false;
-  if (since < m_lastGeneralWrite) return true;
-  const auto found = m_rowWrites.find({tableId, rowid});
-  return found != m_rowWrites.end() && found->second > since;
-}
+void Connection::rolledBack(void* connection) { static_cast<Connection*>(connection)->noteWrite(); }
 
 Connection::Lease::Lease(Connection& connection, std::unique_ptr<Statement> statement)
     : m_connection(&connection), m_statement(std::move(statement)) {}

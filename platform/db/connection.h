@@ -6,7 +6,12 @@
 //
 // Transactions nest: the outermost BeginTrans starts an immediate transaction (the write lock is taken
 // at once, so a long-running reader elsewhere cannot make the commit fail half-way), inner ones are
-// savepoints. SQL text given here is old-dialect text and is translated (SqlTranslator) first.
+// savepoints. Whether a transaction is open is what the engine says (sqlite3_get_autocommit): after a
+// failure the engine may have rolled the whole transaction back (a full disk, an I/O error). The unit
+// is then aborted: every write is refused (DbError::TransactionAborted) until the caller has rolled
+// back each level it began, so that nothing of the unit is committed piecemeal behind its back.
+// SQL text given here is old-dialect text and is translated (SqlTranslator) first; text holding a NUL
+// character is refused.
 #include "platform/db/columnaffinity.h"
 #include "platform/db/statement.h"
 
@@ -31,19 +36,18 @@ struct TableInfo {
   std::vector<ColumnAffinity::Kind> affinities;  // of each column
   std::vector<bool> notNull;                     // of each column
   QString rowidAlias;        // the INTEGER PRIMARY KEY column (empty when the table has none)
+  QStringList primaryKey;    // the declared key's columns, in key order (empty when none is declared)
   bool autoIncrement = false;  // the key is AUTOINCREMENT (never reused)
   bool hasRowid = true;      // false for views and WITHOUT ROWID tables
-  int id = 0;                // small number of the table on this connection
 };
 
-// A point in the history of the database as this connection sees it: a counter that moves whenever
-// another connection (of this process or another) committed, and the number of this connection's own
-// writes so far. A row read at one
-// stamp is still as read at a later one when no other connection committed in between and none of
-// this connection's own writes since could have touched it (rowChangedSince).
+// A point in the history of the database as this connection sees it, as the engine tells it: the data
+// version (PRAGMA data_version, which moves whenever another connection committed) and the changes
+// of this connection's own (rows changed by its statements, their triggers included, plus schema
+// changes and rollbacks). A row read at one stamp is still as read at an equal one.
 struct ChangeStamp {
   int64_t otherConnections = -1;
-  uint64_t ownWrites = 0;
+  uint64_t ownChanges = 0;
   bool operator==(const ChangeStamp&) const = default;
 };
 
@@ -67,6 +71,10 @@ class Connection {
   void CommitTrans();
   void RollbackTrans();
   int transactionLevel() const { return m_transactionLevel; }
+  // A transaction was begun here but the engine has rolled it back on its own.
+  bool transactionAborted() const;
+  // Raises DbError::TransactionAborted while the transaction is aborted; every writer asks first.
+  void requireWritable() const;
 
   // Runs one old-dialect statement with positional parameters; answers the rows it changed.
   int Execute(const QString& sql, const QVariantList& parameters = {});
@@ -84,12 +92,9 @@ class Connection {
   void clearSchemaCache();
 
   ChangeStamp changeStamp();
-  // Writers on this connection say what they wrote, so that recordsets re-read just those rows: a
-  // write of known rows, or one that may have touched any row (a statement, a rollback).
-  void noteRowWrite(int tableId, int64_t rowid);
-  void noteWrite();
-  // Whether an own write after `since` may have changed that row of that table.
-  bool rowChangedSince(uint64_t since, int tableId, int64_t rowid) const;
+  // An own change that the engine does not count as changed rows (a schema change, a savepoint rolled
+  // back): every row read before it counts as stale.
+  void noteWrite() { ++m_uncountedChanges; }
 
   // A prepared statement kept for re-use; it goes back, reset, when the lease ends. Re-entrant use of
   // one text prepares a second statement instead of sharing the busy one.
@@ -110,10 +115,7 @@ class Connection {
 
  private:
   Connection(sqlite3* db, QString path);
-  // The number of commits of other connections seen so far (see changeStamp).
-  int64_t otherConnectionsVersion();
-  bool mapWalIndex();
-  static int walCommitted(void* connection, sqlite3* db, const char* database, int frames);
+  static void rolledBack(void* connection);
   // One engine-dialect statement without result rows, through the statement cache.
   void simple(const QString& sql);
   void giveBack(std::unique_ptr<Statement> statement);
@@ -122,24 +124,7 @@ class Connection {
   sqlite3* m_db;
   QString m_path;
   int m_transactionLevel = 0;
-  uint64_t m_ownWrites = 0;         // own writes so far
-  uint64_t m_lastGeneralWrite = 0;  // the last own write that may have touched any row
-  struct RowHash {
-    size_t operator()(const std::pair<int, int64_t>& key) const {
-      return std::hash<uint64_t>()(static_cast<uint64_t>(key.second) * 31u + static_cast<uint32_t>(key.first));
-    }
-  };
-  std::unordered_map<std::pair<int, int64_t>, uint64_t, RowHash> m_rowWrites;  // row -> its last own write
-  int m_nextTableId = 1;
-  QHash<QString, int> m_tableIds;  // key: lower-case name
-  // Watching the shared WAL index header: any commit rewrites it. Own commits are counted by the WAL
-  // hook, so that a header that moved by exactly that many transactions moved by us alone.
-  static constexpr int kWalHeaderBytes = 48;
-  const volatile unsigned char* m_walIndex = nullptr;
-  bool m_walIndexTried = false;
-  unsigned char m_seenHeader[kWalHeaderBytes] = {};
-  uint32_t m_ownWalCommits = 0;
-  int64_t m_otherVersion = 0;
+  uint64_t m_uncountedChanges = 0;
   std::unordered_map<QString, std::vector<std::unique_ptr<Statement>>> m_statementCache;
   QHash<QString, std::shared_ptr<const TableInfo>> m_tables;  // key: lower-case name; null entry: no such table
 };

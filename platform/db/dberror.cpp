@@ -45,6 +45,10 @@ QString DbError::description(int32_t number) {
     case DeletedRow: return QStringLiteral("Row handle referred to a deleted row or a row marked for deletion.");
     case FieldNotUpdatable: return QStringLiteral("Field cannot be updated.");
     case NoTransaction: return QStringLiteral("No transaction is active.");
+    case TransactionAborted:
+      return QStringLiteral(
+          "The transaction has already been aborted: the database rolled it back after an error. Roll it back "
+          "before writing again.");
     default: return QStringLiteral("Database error.");
   }
 }

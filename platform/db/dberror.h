@@ -25,6 +25,8 @@ class DbError {
   static constexpr int32_t FieldNotUpdatable = platform::objectError(0x80040E21u);
   // CommitTrans or RollbackTrans without BeginTrans.
   static constexpr int32_t NoTransaction = platform::objectError(0x8004D00Eu);
+  // A write inside a transaction that the engine has rolled back on its own (disk full, I/O error).
+  static constexpr int32_t TransactionAborted = platform::objectError(0x8004D019u);
   // Recordset refusals, numbered as the old data access runtime numbered them.
   static constexpr int32_t BadArguments = 3001;
   static constexpr int32_t NoCurrentRecord = 3021;

@@ -3,6 +3,7 @@
 #include "platform/core/variantconvert.h"
 #include "platform/db/dberror.h"
 #include "platform/db/findcriterion.h"
+#include "platform/db/queryshape.h"
 #include "platform/db/sqltranslator.h"
 
 #include <sqlite3.h>
@@ -21,87 +22,6 @@ QString quotedName(const QString& name) {
   QString doubled = name;
   doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
   return QLatin1Char('"') + doubled + QLatin1Char('"');
-}
-
-// Words at parenthesis depth 0 of engine-dialect text, outside quotes and comments.
-struct TopLevelWord {
-  int start;
-  QString upper;
-};
-
-std::vector<TopLevelWord> topLevelWords(const QString& sql) {
-  std::vector<TopLevelWord> words;
-  int depth = 0;
-  const int n = static_cast<int>(sql.size());
-  int i = 0;
-  while (i < n) {
-    const QChar c = sql[i];
-    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-      int j = i + 1;
-      while (j < n) {
-        if (sql[j] == c) {
-          if (j + 1 < n && sql[j + 1] == c) {
-            j += 2;
-            continue;
-          }
-          break;
-        }
-        ++j;
-      }
-      i = j + 1;
-    } else if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-      const int end = sql.indexOf(QLatin1Char('\n'), i);
-      i = end < 0 ? n : end;
-    } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-      const int end = sql.indexOf(QLatin1String("*/"), i + 2);
-      i = end < 0 ? n : end + 2;
-    } else if (c == QLatin1Char('(')) {
-      ++depth;
-      ++i;
-    } else if (c == QLatin1Char(')')) {
-      --depth;
-      ++i;
-    } else if (c.isLetter() || c == QLatin1Char('_')) {
-      int j = i;
-      while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_'))) ++j;
-      if (depth == 0 && (i == 0 || sql[i - 1] != QLatin1Char('.'))) words.push_back({i, sql.mid(i, j - i).toUpper()});
-      i = j;
-    } else {
-      ++i;
-    }
-  }
-  return words;
-}
-
-// The place before the top-level FROM of a plain SELECT whose rows are rows of its tables (no
-// DISTINCT, grouping or compound); -1 otherwise.
-int plainSelectFromPosition(const QString& sql) {
-  const auto words = topLevelWords(sql);
-  if (words.empty() || words[0].upper != QLatin1String("SELECT")) return -1;
-  if (words.size() > 1 && words[1].upper == QLatin1String("DISTINCT")) return -1;
-  int from = -1;
-  for (const auto& word : words) {
-    if (word.upper == QLatin1String("GROUP") || word.upper == QLatin1String("HAVING") ||
-        word.upper == QLatin1String("UNION") || word.upper == QLatin1String("INTERSECT") ||
-        word.upper == QLatin1String("EXCEPT") || word.upper == QLatin1String("WINDOW"))
-      return -1;
-    if (from < 0 && word.upper == QLatin1String("FROM")) from = word.start;
-  }
-  return from;
-}
-
-QSet<QString> outerJoinedTables(const QString& sql) {
-  static const QRegularExpression leftJoin(
-      QStringLiteral(R"re(\bLEFT\s+(?:OUTER\s+)?JOIN\s+(?:"((?:[^"]|"")+)"|([A-Za-z_][A-Za-z0-9_]*)))re"),
-      QRegularExpression::CaseInsensitiveOption);
-  QSet<QString> tables;
-  auto it = leftJoin.globalMatch(sql);
-  while (it.hasNext()) {
-    const auto match = it.next();
-    const QString name = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
-    tables.insert(name.toLower());
-  }
-  return tables;
 }
 
 // Puts a statement the recordset keeps back to its start when its use ends, so that it holds no lock
@@ -152,6 +72,10 @@ void Recordset::Requery() {
 }
 
 void Recordset::Close() {
+  // Closing would drop changes the caller made but never saved: refused, as the old runtime did.
+  if (m_open && m_editMode != EditMode::None)
+    throw DbError::refusal(DbError::NotAllowedInContext,
+                           QStringLiteral("the current row has changes; save or cancel them before closing"));
   m_open = false;
   m_data = Snapshot();
   m_position = -1;
@@ -195,132 +119,177 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
 
 QString Recordset::analyse(Snapshot& shape, const QString& translated, Statement& plain, bool wantRowids) {
   const int n = plain.columnCount();
-  QHash<QString, int> tableByName;
   for (int i = 0; i < n; ++i) {
     Column column;
     column.name = plain.columnName(i);
-    const QString table = plain.originTable(i);
-    if (wantRowids && !table.isEmpty()) {
-      auto found = tableByName.find(table.toLower());
-      if (found == tableByName.end()) {
-        auto info = m_connection->tableInfo(table);
-        int index = -1;
-        if (info && info->hasRowid) {
-          index = static_cast<int>(shape.tables.size());
-          TablePart part;
-          part.info = info;
-          shape.tables.push_back(std::move(part));
-        }
-        found = tableByName.insert(table.toLower(), index);
-      }
-      column.table = *found;
-      column.originColumn = plain.originColumn(i);
-      if (column.table >= 0) shape.tables[static_cast<size_t>(column.table)].columns.push_back(i);
-    }
     const QString key = column.name.toLower();
     if (!shape.byName.contains(key)) shape.byName.insert(key, i);
     shape.columns.push_back(column);
   }
+  const std::optional<QueryShape> query = wantRowids ? QueryShape::parse(translated) : std::nullopt;
+  if (!query) return translated;
 
-  const int from = plainSelectFromPosition(translated);
-  shape.tracked = !shape.tables.empty() && from >= 0;
-  QString runSql = translated;
-  if (shape.tracked) {
-    // The rowid of each table must be reachable from the outer query (no view, alias or sub-query
-    // in between); when it is not, the rows are read as they are and cannot be written.
-    // A table's key column where it has one: unlike rowid it stays visible through bracketed joins.
-    QStringList rowids;
-    for (const auto& part : shape.tables)
-      rowids << quotedName(part.info->name) + QLatin1Char('.') +
-                    (part.info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : quotedName(part.info->rowidAlias));
-    runSql = translated.left(from) + QStringLiteral(", ") + rowids.join(QStringLiteral(", ")) + QLatin1Char(' ') +
-             translated.mid(from);
-    try {
-      Connection::Lease check = m_connection->prepareCached(runSql);
-    } catch (const platform::Error&) {
-      shape.tracked = false;
-      runSql = translated;
+  // One table part per appearance of a table in the FROM clause (none for views and sub-queries).
+  const auto& sources = query->sources();
+  std::vector<int> partOfSource(sources.size(), -1);
+  for (size_t s = 0; s < sources.size(); ++s) {
+    if (sources[s].table.isEmpty()) continue;
+    auto info = m_connection->tableInfo(sources[s].table);
+    if (!info || !info->hasRowid) continue;
+    TablePart part;
+    part.info = std::move(info);
+    part.alias = sources[s].alias;
+    part.optional = sources[s].optional;
+    partOfSource[s] = static_cast<int>(shape.tables.size());
+    shape.tables.push_back(std::move(part));
+  }
+
+  // Which appearance each result column comes from, as the select list says: "*" lists every table
+  // in FROM order, "X.*" the columns of X, "X.column" one column of X. A bare column, or any column
+  // when the list cannot be counted (a sub-query under "*"), belongs to its table only where that
+  // table appears once.
+  std::vector<int> sourceOfColumn;
+  bool counted = true;
+  for (const auto& item : query->items()) {
+    if (!item.star) {
+      sourceOfColumn.push_back(item.qualifier.isEmpty() ? -1 : query->sourceByName(item.qualifier));
+      continue;
+    }
+    std::vector<int> starSources;
+    if (item.qualifier.isEmpty())
+      for (size_t s = 0; s < sources.size(); ++s) starSources.push_back(static_cast<int>(s));
+    else
+      starSources.push_back(query->sourceByName(item.qualifier));
+    for (int s : starSources) {
+      const int part = s < 0 ? -1 : partOfSource[static_cast<size_t>(s)];
+      if (part < 0) {
+        counted = false;
+        break;
+      }
+      sourceOfColumn.insert(sourceOfColumn.end(), static_cast<size_t>(shape.tables[static_cast<size_t>(part)].info->columns.size()), s);
+    }
+    if (!counted) break;
+  }
+  if (static_cast<int>(sourceOfColumn.size()) != n) counted = false;
+  // A view or sub-query may show a column of a table that also appears itself: then only the select
+  // list can tell where a column comes from.
+  const bool opaqueSources = std::find(partOfSource.begin(), partOfSource.end(), -1) != partOfSource.end();
+
+  for (int i = 0; i < n; ++i) {
+    const QString table = plain.originTable(i);
+    if (table.isEmpty()) continue;
+    int part = -1;
+    const int s = counted ? sourceOfColumn[static_cast<size_t>(i)] : -1;
+    if (s >= 0) {
+      part = partOfSource[static_cast<size_t>(s)];
+    } else if (!opaqueSources) {
+      for (size_t t = 0; t < shape.tables.size(); ++t) {
+        if (shape.tables[t].info->name.compare(table, Qt::CaseInsensitive) != 0) continue;
+        part = part < 0 ? static_cast<int>(t) : -2;  // a second appearance: cannot tell which
+      }
+    }
+    if (part < 0 || shape.tables[static_cast<size_t>(part)].info->name.compare(table, Qt::CaseInsensitive) != 0)
+      continue;
+    Column& column = shape.columns[static_cast<size_t>(i)];
+    column.table = part;
+    column.originColumn = plain.originColumn(i);
+    shape.tables[static_cast<size_t>(part)].columns.push_back(i);
+  }
+
+  // Tables none of whose columns are shown are nothing to read or write; the numbering closes up.
+  std::vector<int> renumber(shape.tables.size(), -1);
+  std::vector<TablePart> shown;
+  std::vector<int> sourceOfPart;
+  for (size_t s = 0; s < sources.size(); ++s) {
+    const int t = partOfSource[s];
+    if (t < 0 || shape.tables[static_cast<size_t>(t)].columns.empty()) continue;
+    renumber[static_cast<size_t>(t)] = static_cast<int>(shown.size());
+    shown.push_back(std::move(shape.tables[static_cast<size_t>(t)]));
+    sourceOfPart.push_back(static_cast<int>(s));
+  }
+  shape.tables = std::move(shown);
+  for (auto& column : shape.columns)
+    if (column.table >= 0) column.table = renumber[static_cast<size_t>(column.table)];
+  if (shape.tables.empty()) return translated;
+
+  for (auto& part : shape.tables) {
+    QStringList names;
+    QHash<QString, int> originIds;  // a table column shown twice is one column to write
+    for (int index : part.columns) {
+      Column& column = shape.columns[static_cast<size_t>(index)];
+      names << quotedName(column.originColumn);
+      auto id = originIds.find(column.originColumn.toLower());
+      if (id == originIds.end()) id = originIds.insert(column.originColumn.toLower(), originIds.size());
+      column.originId = *id;
+      column.isKey = column.originColumn.compare(part.info->rowidAlias, Qt::CaseInsensitive) == 0;
+    }
+    part.columnList = names.join(QStringLiteral(", "));
+    if (part.info->rowidAlias.isEmpty() && !part.info->primaryKey.isEmpty()) {
+      for (const QString& keyColumn : part.info->primaryKey)
+        for (int index : part.columns)
+          if (shape.columns[static_cast<size_t>(index)].originColumn.compare(keyColumn, Qt::CaseInsensitive) == 0) {
+            part.identityColumns.push_back(index);
+            break;
+          }
+      if (part.identityColumns.size() != static_cast<size_t>(part.info->primaryKey.size())) part.identityColumns.clear();
     }
   }
-  if (!shape.tracked) {
-    shape.tables.clear();
-    for (auto& column : shape.columns) column.table = -1;
-  } else {
-    const QSet<QString> outer = outerJoinedTables(translated);
-    for (auto& part : shape.tables) {
-      part.optional = outer.contains(part.info->name.toLower());
-      QStringList names;
-      QHash<QString, int> originIds;  // a table column shown twice is one column to write
-      for (int index : part.columns) {
-        Column& column = shape.columns[static_cast<size_t>(index)];
-        names << quotedName(column.originColumn);
-        auto id = originIds.find(column.originColumn.toLower());
-        if (id == originIds.end()) id = originIds.insert(column.originColumn.toLower(), originIds.size());
-        column.originId = *id;
-        column.isKey = column.originColumn.compare(part.info->rowidAlias, Qt::CaseInsensitive) == 0;
-        for (size_t k = 0; k < part.info->affinities.size(); ++k) {
-          if (part.info->columns[static_cast<qsizetype>(k)].compare(column.originColumn, Qt::CaseInsensitive) != 0)
-            continue;
-          column.affinity = part.info->affinities[k];
-          column.notNull = part.info->notNull[k];
-          break;
-        }
-      }
-      part.columnList = names.join(QStringLiteral(", "));
+
+  // The own table: the first whose key no join condition points to from another table's column.
+  const auto isKeyOf = [&](size_t t, const QString& qualifier, const QString& column) {
+    const TablePart& part = shape.tables[t];
+    return part.alias.compare(qualifier, Qt::CaseInsensitive) == 0 && !part.info->rowidAlias.isEmpty() &&
+           part.info->rowidAlias.compare(column, Qt::CaseInsensitive) == 0;
+  };
+  for (size_t t = 0; t < shape.tables.size() && shape.ownTable < 0; ++t) {
+    bool pointedTo = false;
+    for (const auto& e : query->equalities()) {
+      const bool left = isKeyOf(t, e.leftQualifier, e.leftColumn);
+      const bool right = isKeyOf(t, e.rightQualifier, e.rightColumn);
+      if (left != right && e.leftQualifier.compare(e.rightQualifier, Qt::CaseInsensitive) != 0) pointedTo = true;
     }
-    runSql = readShownKeys(shape, translated, from);
-    for (int i = 0; i < n; ++i) {
-      const Column& column = shape.columns[static_cast<size_t>(i)];
-      if (column.table < 0) continue;
-      const QString qualified = (shape.tables[static_cast<size_t>(column.table)].info->name + QLatin1Char('.') +
-                                 column.originColumn)
-                                    .toLower();
+    if (!pointedTo) shape.ownTable = static_cast<int>(t);
+  }
+  if (shape.ownTable < 0) shape.ownTable = 0;
+
+  QString runSql = readKeys(shape, translated, query->fromPosition());
+  try {
+    Connection::Lease check = m_connection->prepareCached(runSql);
+  } catch (const platform::Error&) {
+    // A key that cannot be reached from the outer query: the rows are read as they are, not written.
+    shape.tables.clear();
+    shape.ownTable = -1;
+    for (auto& column : shape.columns) column.table = -1;
+    return translated;
+  }
+  shape.tracked = true;
+  for (int i = 0; i < n; ++i) {
+    const Column& column = shape.columns[static_cast<size_t>(i)];
+    if (column.table < 0) continue;
+    const TablePart& part = shape.tables[static_cast<size_t>(column.table)];
+    for (const QString& qualifier : {part.alias, part.info->name}) {
+      const QString qualified = (qualifier + QLatin1Char('.') + column.originColumn).toLower();
       if (!shape.byName.contains(qualified)) shape.byName.insert(qualified, i);
     }
   }
   return runSql;
 }
 
-QString Recordset::readShownKeys(Snapshot& shape, const QString& translated, int from) {
-  // A table shown with its key column needs no column of its own for its rowid, provided the key
-  // shown is that of the table's one appearance in the query: counted over all columns of the FROM
-  // clause, it is there once.
+QString Recordset::readKeys(Snapshot& shape, const QString& translated, int from) {
+  // A table shown with its key column needs no column of its own for its rowid: the column mapping
+  // says which appearance the key belongs to.
   const int n = static_cast<int>(shape.columns.size());
-  std::vector<int> shownKey(shape.tables.size(), -1);
-  bool anyShown = false;
-  for (size_t t = 0; t < shape.tables.size(); ++t)
-    for (int column : shape.tables[t].columns)
+  QStringList rowids;
+  for (auto& part : shape.tables) {
+    part.rowidColumn = -1;
+    for (int column : part.columns)
       if (shape.columns[static_cast<size_t>(column)].isKey) {
-        shownKey[t] = column;
-        anyShown = true;
+        part.rowidColumn = column;
         break;
       }
-  if (anyShown) {
-    std::vector<int> keysInFrom(shape.tables.size(), 0);
-    try {
-      Connection::Lease everything = m_connection->prepareCached(QStringLiteral("SELECT * ") + translated.mid(from));
-      for (int i = 0; i < everything->columnCount(); ++i) {
-        const QString table = everything->originTable(i);
-        for (size_t t = 0; t < shape.tables.size(); ++t) {
-          const TableInfo& info = *shape.tables[t].info;
-          if (!info.rowidAlias.isEmpty() && table.compare(info.name, Qt::CaseInsensitive) == 0 &&
-              everything->originColumn(i).compare(info.rowidAlias, Qt::CaseInsensitive) == 0)
-            ++keysInFrom[t];
-        }
-      }
-    } catch (const platform::Error&) {
-      keysInFrom.assign(shape.tables.size(), 0);  // not told: every table gets a column of its own
-    }
-    for (size_t t = 0; t < shape.tables.size(); ++t)
-      if (keysInFrom[t] != 1) shownKey[t] = -1;
-  }
-  QStringList rowids;
-  for (size_t t = 0; t < shape.tables.size(); ++t) {
-    TablePart& part = shape.tables[t];
-    part.rowidColumn = shownKey[t];
     if (part.rowidColumn >= 0) continue;
     part.rowidColumn = n + static_cast<int>(rowids.size());
-    rowids << quotedName(part.info->name) + QLatin1Char('.') +
+    rowids << quotedName(part.alias) + QLatin1Char('.') +
                   (part.info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : quotedName(part.info->rowidAlias));
   }
   if (rowids.isEmpty()) return translated;
@@ -397,18 +366,6 @@ int Recordset::seekLive(int from, int step) {
   return step > 0 ? m_data.rowCount : -1;
 }
 
-bool Recordset::isStale(int row, const ChangeStamp& now) const {
-  const ChangeStamp& then = m_data.stamps[static_cast<size_t>(row)];
-  if (then.otherConnections != now.otherConnections) return true;
-  if (then.ownWrites == now.ownWrites) return false;
-  const size_t tableCount = m_data.tables.size();
-  for (size_t t = 0; t < tableCount; ++t) {
-    const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + t];
-    if (rowid != 0 && m_connection->rowChangedSince(then.ownWrites, m_data.tables[t].info->id, rowid)) return true;
-  }
-  return false;
-}
-
 bool Recordset::refreshRow(int row, const ChangeStamp& now) {
   const auto index = static_cast<size_t>(row);
   // A row deleted earlier is looked at again too: a rollback may have brought it back.
@@ -436,8 +393,19 @@ bool Recordset::rereadPart(int row, size_t table) {
   const ResetWhenDone done(*part.reread);
   part.reread->bind(1, static_cast<qlonglong>(rowid));
   if (part.reread->step()) {
-    m_data.values.setColumns(row, part.columns, part.reread->handle());
-    return true;
+    // A rowid the engine handed out again: the row there now holds another key, so the one the
+    // keyset holds is gone.
+    bool sameRow = true;
+    for (int column : part.identityColumns) {
+      const auto position = std::find(part.columns.begin(), part.columns.end(), column) - part.columns.begin();
+      sameRow = sameRow && Statement::toVariant(part.reread->handle(), static_cast<int>(position)) ==
+                               storedValue(row, column);
+    }
+    if (sameRow) {
+      m_data.values.setColumns(row, part.columns, part.reread->handle());
+      return true;
+    }
+    if (!part.optional) return false;
   }
   if (!part.optional) return false;
   // The outer side's row went: the joined row stays and shows Null there, as a new query would.
@@ -589,13 +557,15 @@ void Recordset::setValue(int column, const QVariant& value) {
   const Column& target = m_data.columns[static_cast<size_t>(column)];
   if (target.table < 0) throw DbError::refusal(DbError::FieldNotUpdatable, target.name);
   if (m_editMode == EditMode::Add) {
+    const int table = target.table;
+    // The first value of a table's part takes the new row's key first: should that fail (the
+    // database busy), nothing is kept and the caller's retry takes the key.
+    if (std::find(m_newTableOrder.begin(), m_newTableOrder.end(), table) == m_newTableOrder.end()) {
+      if (!target.isKey) giveNewRowKey(table);
+      m_newTableOrder.push_back(table);
+    }
     m_newValues[static_cast<size_t>(column)] = value;
     m_newSet[static_cast<size_t>(column)] = true;
-    const int table = target.table;
-    if (std::find(m_newTableOrder.begin(), m_newTableOrder.end(), table) == m_newTableOrder.end()) {
-      m_newTableOrder.push_back(table);
-      giveNewRowKey(table);
-    }
     return;
   }
   requireFieldAccess();
@@ -710,6 +680,7 @@ void Recordset::writeAtomically(size_t statements, const std::function<void()>& 
 
 void Recordset::saveCurrent() {
   requireUpdatable();
+  m_connection->requireWritable();
   if (m_editMode == EditMode::Add)
     insertNewRow();
   else if (m_editMode == EditMode::InProgress)
@@ -725,14 +696,9 @@ Statement& Recordset::writeStatement(const std::vector<int>& key, const std::fun
 }
 
 int64_t Recordset::runRowWrite(Statement& write) {
-  sqlite3* db = m_connection->handle();
-  const sqlite3_int64 before = sqlite3_total_changes64(db);
   while (write.step()) {
   }
-  const int64_t changed = sqlite3_total_changes64(db) - before;
-  // A trigger wrote as well: rows this connection's recordsets read may have changed with it.
-  if (changed > 1) m_connection->noteWrite();
-  return changed;
+  return sqlite3_changes64(m_connection->handle());
 }
 
 void Recordset::insertNewRow() {
@@ -779,7 +745,6 @@ void Recordset::insertNewRow() {
       if (sqlite3_changes(db) == 0)
         throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("no row was stored in ") + part.info->name);
       rowids[static_cast<size_t>(table)] = sqlite3_last_insert_rowid(db);
-      m_connection->noteRowWrite(part.info->id, rowids[static_cast<size_t>(table)]);
     }
   });
   // The saved row joins the keyset at its end and stays current, read back for what the database
@@ -790,14 +755,14 @@ void Recordset::insertNewRow() {
   m_data.stamps.push_back(ChangeStamp());
   m_data.deleted.push_back(false);
   ++m_data.rowCount;
-  rereadRow(row);
   m_data.stamps.back() = m_connection->changeStamp();
+  rereadRow(row);
   m_position = row;
 }
 
 void Recordset::updateExistingRow() {
   if (m_changed.empty()) return;
-  const size_t tableCount = m_data.tables.size();  // at most 64: the engine joins no more
+  const size_t tableCount = m_data.tables.size();
   const int row = m_position;
   const auto columnAt = [&](int column) -> const Column& { return m_data.columns[static_cast<size_t>(column)]; };
   // The changed columns by table, in SELECT order; a table column shown twice is written once, with
@@ -824,11 +789,7 @@ void Recordset::updateExistingRow() {
     if (k == 0 || columnAt(columns[k]).table != columnAt(columns[k - 1]).table) ++statements;
   }
 
-  const ChangeStamp before = m_connection->changeStamp();
-  const bool wasFresh = !isStale(row, before);
   std::vector<std::pair<size_t, int64_t>> movedKeys;
-  uint64_t notAlone = 0;  // tables whose write changed more than the row: a trigger wrote as well
-  sqlite3* db = m_connection->handle();
   std::vector<int> statementKey;
   writeAtomically(statements, [&] {
     for (size_t first = 0; first < columns.size();) {
@@ -841,13 +802,30 @@ void Recordset::updateExistingRow() {
       statementKey.assign({table, 0});
       statementKey.insert(statementKey.end(), columns.begin() + static_cast<std::ptrdiff_t>(first),
                           columns.begin() + static_cast<std::ptrdiff_t>(end));
+      // The row is written only where it still holds what was read in the columns written (compared
+      // exactly, whatever the column's collation): otherwise another writer changed it meanwhile.
+      // The columns that must still hold what was read: those written, and the declared key of a
+      // table whose rowid may have been handed to another row since.
+      std::vector<int> checked(columns.begin() + static_cast<std::ptrdiff_t>(first),
+                               columns.begin() + static_cast<std::ptrdiff_t>(end));
+      for (int column : part.identityColumns)
+        if (std::none_of(checked.begin(), checked.end(),
+                         [&](int c) { return columnAt(c).originId == columnAt(column).originId; }))
+          checked.push_back(column);
       Statement& update = writeStatement(statementKey, [&] {
         QStringList assignments;
+        QStringList unchanged;
+        const int count = static_cast<int>(end - first);
         for (size_t k = first; k < end; ++k)
           assignments << QStringLiteral("%1 = ?%2").arg(quotedName(columnAt(columns[k]).originColumn)).arg(k - first + 1);
-        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+        for (size_t k = 0; k < checked.size(); ++k)
+          unchanged << QStringLiteral("%1 IS ?%2 COLLATE BINARY")
+                           .arg(quotedName(columnAt(checked[k]).originColumn))
+                           .arg(count + static_cast<int>(k) + 1);
+        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3 AND %4")
             .arg(quotedName(part.info->name), assignments.join(QStringLiteral(", ")))
-            .arg(end - first + 1);
+            .arg(count + static_cast<int>(checked.size()) + 1)
+            .arg(unchanged.join(QStringLiteral(" AND ")));
       });
       const ResetWhenDone done(update);
       int position = 0;
@@ -858,54 +836,32 @@ void Recordset::updateExistingRow() {
           movedKeys.emplace_back(table, VariantConvert::isNullOrEmpty(key) ? 0 : key.toLongLong());
         }
       }
+      for (int column : checked) update.bind(++position, Statement::boundValue(storedValue(row, column)));
       Statement::BoundValue where;
       where.kind = Statement::BoundValue::Integer;
       where.integer = rowid;
       update.bind(++position, where);
-      const int64_t changed = runRowWrite(update);
-      if (sqlite3_changes(db) == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
-      if (changed != 1) notAlone |= uint64_t{1} << table;
-      m_connection->noteRowWrite(part.info->id, rowid);
+      if (runRowWrite(update) == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
       first = end;
     }
   });
-  for (const auto& [table, key] : movedKeys) {
-    m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
-    m_connection->noteRowWrite(m_data.tables[table].info->id, key);
-  }
-  // The row as stored is known without reading it when nothing but this save changed it since it was
-  // read: the values written, as their columns keep them, beside the values read before. Otherwise
-  // (another writer, a trigger, a value only the engine can convert) its tables are read again:
-  // those written, and when another may have written, all of them.
-  const ChangeStamp after = m_connection->changeStamp();
-  const bool othersMayHaveWritten = !wasFresh || after.otherConnections != before.otherConnections;
-  uint64_t readAgain = othersMayHaveWritten ? ~uint64_t{0} : notAlone;
-  const auto mustRead = [&](int table) { return (readAgain >> table & 1) != 0; };
+  for (const auto& [table, key] : movedKeys) m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
+  // The row now holds the values written; a declared key that was among them is the row's key now.
   for (size_t k = 0; k < columns.size(); ++k) {
     const Column& written = columnAt(columns[k]);
-    if (mustRead(written.table)) continue;
-    std::optional<Statement::BoundValue> stored = ColumnAffinity::stored(written.affinity, written.notNull, values[k]);
-    if (stored)
-      values[k] = std::move(*stored);
-    else
-      readAgain |= uint64_t{1} << written.table;
-  }
-  for (size_t k = 0; k < columns.size(); ++k) {
-    const Column& written = columnAt(columns[k]);
-    if (mustRead(written.table)) continue;
-    // every result column showing that table column shows the new value
     for (int shown : m_data.tables[static_cast<size_t>(written.table)].columns)
       if (columnAt(shown).originId == written.originId) m_data.values.set(row, shown, values[k]);
   }
-  bool present = true;
-  bool looked = false;
-  for (size_t table = 0; table < tableCount; ++table) {
-    if (!mustRead(static_cast<int>(table))) continue;
-    present = rereadPart(row, table) && present;
-    looked = true;
-  }
-  if (looked) setDeleted(row, !present);
+  // What the database keeps may differ from what was written (conversions, defaults, triggers, also
+  // on the row's other tables): the saved row is read again.
+  const ChangeStamp after = m_connection->changeStamp();
+  rereadRow(row);
   m_data.stamps[static_cast<size_t>(row)] = after;
+}
+
+QString Recordset::ownTable() const {
+  if (!m_open || m_data.ownTable < 0) return {};
+  return m_data.tables[static_cast<size_t>(m_data.ownTable)].info->name;
 }
 
 void Recordset::Delete() {
@@ -917,32 +873,22 @@ void Recordset::Delete() {
   m_changed.clear();
   m_editMode = EditMode::None;
   requireCurrentRow();
+  m_connection->requireWritable();
   const size_t tableCount = m_data.tables.size();
   const size_t row = static_cast<size_t>(m_position);
-  std::vector<size_t> targets;
-  for (size_t t = 0; t < tableCount; ++t) {
-    const int64_t rowid = m_data.rowids[row * tableCount + t];
-    if (rowid == 0) continue;
-    bool shared = false;
-    for (size_t other = 0; other < static_cast<size_t>(m_data.rowCount) && !shared; ++other)
-      shared = other != row && !m_data.deleted[other] && m_data.rowids[other * tableCount + t] == rowid;
-    if (!shared) targets.push_back(t);
-  }
-  if (targets.empty())
-    throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("every table row of it is shown by other rows"));
-  writeAtomically(targets.size(), [&] {
-    for (size_t t : targets) {
-      Connection::Lease remove = m_connection->prepareCached(
-          QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quotedName(m_data.tables[t].info->name)));
-      const int64_t rowid = m_data.rowids[row * tableCount + t];
-      remove->bind(1, static_cast<qlonglong>(rowid));
-      remove->step();
-      m_connection->noteRowWrite(m_data.tables[t].info->id, rowid);
-    }
-  });
+  const size_t own = static_cast<size_t>(m_data.ownTable);
+  const TableInfo& table = *m_data.tables[own].info;
+  const int64_t rowid = m_data.rowids[row * tableCount + own];
+  if (rowid == 0) throw DbError::refusal(DbError::RowNotFound, table.name);
+  Connection::Lease remove =
+      m_connection->prepareCached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quotedName(table.name)));
+  remove->bind(1, static_cast<qlonglong>(rowid));
+  const int64_t removed = runRowWrite(*remove);
   setDeleted(m_position, true);
   m_data.stamps[row] = m_connection->changeStamp();
   arrive();
+  // Another connection deleted it first: the caller is told, as the old runtime told it.
+  if (removed == 0) throw DbError::refusal(DbError::RowNotFound, table.name);
 }
 
 // ---------------------------------------------------------------------------------------------------

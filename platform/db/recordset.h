@@ -1,20 +1,28 @@
 #pragma once
 // A recordset over one query of a Connection, with the behaviour callers of the old data access
 // runtime relied on:
-// - Row membership is fixed when the recordset is opened (or re-queried). With a keyset (or dynamic)
-//   cursor a row's values are read again when the recordset moves onto it, but only when the database
-//   changed since the row was read; rows deleted meanwhile are passed over. A static cursor keeps what
-//   it read.
-// - Writes go to the tables the columns come from, one statement per table, and name only the columns
-//   that were given a value; a save touching several tables is one atomic unit. Afterwards the row
-//   shows the values written as their columns keep them; it is read back only where that cannot be
-//   told (another writer since it was read, a trigger, a value only the engine converts, a new row).
+// - Row membership is fixed when the recordset is opened (or re-queried); each row of each table is
+//   known by its key (for a table without an INTEGER key, by its rowid, and where it declares another
+//   key, that key must still be the one read). With a keyset (or dynamic) cursor a row's values are
+//   read again when the recordset moves onto it, but only when the database changed since the row was
+//   read (the engine's data version, the connection's own changes); rows deleted meanwhile, or whose
+//   key now names another row, are passed over. A static cursor keeps what it read.
+// - Each result column belongs to one appearance of its table in the FROM clause (by alias, so a table
+//   joined with itself is two tables here). Writes go to the tables the changed columns come from, one
+//   statement per table, each naming only the columns that were given a value; a save touching
+//   several tables is one atomic unit. A save checks that the columns it writes still hold what the
+//   recordset read; otherwise it fails with DbError::RowNotFound ("changed since it was last read")
+//   and writes nothing. Afterwards the saved row is read again, so that what defaults and triggers did
+//   shows too.
+// - A delete removes the row of the recordset's own table only: the table whose key no join condition
+//   points to (Results in a join of results with their samples and kits), the first such in the FROM
+//   clause; never the rows it was joined with.
 // - A new row of an AUTOINCREMENT table gets its key as soon as the first column of that table is
 //   given a value (the key is taken from the table's sequence at once and never handed out again), so
 //   the key can be read before the row is saved, as callers of the old engine did.
-// - Moving off a row with pending changes saves it first; a read-only lock refuses every write.
+// - Moving off a row with pending changes saves it first; a read-only lock refuses every write;
+//   closing with pending changes is refused.
 // Errors are platform::Error (see DbError); a failed Open or Requery leaves the previous rows in place.
-#include "platform/db/columnaffinity.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordsetlistener.h"
 #include "platform/db/rowstore.h"
@@ -78,12 +86,13 @@ class Recordset {
   void AddNew();
   void Update();
   void CancelUpdate();
-  // Deletes the current row; the recordset stays on it until it moves: BOF and EOF stay false, its
-  // fields refuse with DbError::DeletedRow, and MoveNext/MovePrevious go on to the neighbouring row, or
-  // to EOF/BOF when there is none, so `while (!EOF) { Delete(); MoveNext(); }` ends cleanly on the last
-  // row. In a join, the row is removed from each table whose row no other row of the recordset shows
-  // (a kit shown beside many results stays; a sample and its link row go together).
+  // Deletes the current row (of the own table only); the recordset stays on it until it moves: BOF and
+  // EOF stay false, its fields refuse with DbError::DeletedRow, and MoveNext/MovePrevious go on to the
+  // neighbouring row, or to EOF/BOF when there is none, so `while (!EOF) { Delete(); MoveNext(); }`
+  // ends cleanly on the last row. A row that is no longer in the database fails with RowNotFound.
   void Delete();
+  // The table a delete removes rows from; empty when the recordset cannot be written.
+  QString ownTable() const;
   EditMode editMode() const { return m_editMode; }
 
   int fieldCount() const;
@@ -108,13 +117,14 @@ class Recordset {
     QString originColumn;
     int originId = -1;   // the same number for every result column showing one column of its table
     bool isKey = false;  // the origin is the table's key column (its rowid)
-    // How the origin column stores what is written to it; Blob (as given) when not known.
-    ColumnAffinity::Kind affinity = ColumnAffinity::Blob;
-    bool notNull = false;
   };
+  // One appearance of a table in the FROM clause.
   struct TablePart {
     std::shared_ptr<const TableInfo> info;
+    QString alias;               // the name the query knows this appearance by
     bool optional = false;       // on the outer side of a LEFT JOIN
+    // Result columns of a declared key that is not the rowid: a row whose key changed is another row.
+    std::vector<int> identityColumns;
     std::vector<int> columns;    // result columns that come from this table
     QString columnList;          // their origin columns, quoted, in that order
     int rowidColumn = -1;        // the result column its rowid is read from when the rows are read
@@ -125,6 +135,7 @@ class Recordset {
     std::vector<Column> columns;
     std::vector<TablePart> tables;
     bool tracked = false;  // rows carry the rowid of each table part
+    int ownTable = -1;     // the table part a delete removes rows from
     QHash<QString, int> byName;
     int rowCount = 0;
     RowStore values;                    // rowCount x columns
@@ -142,7 +153,7 @@ class Recordset {
   QString analyse(Snapshot& shape, const QString& translated, Statement& plain, bool wantRowids);
   // Where each table's rowid is read from; answers the text to run, with a column added for each
   // table whose key is not shown.
-  QString readShownKeys(Snapshot& shape, const QString& translated, int from);
+  QString readKeys(Snapshot& shape, const QString& translated, int from);
   void requireOpen() const;
   void requireCurrentRow() const;
   // Still standing on a row that is gone (deleted here, or found gone when read again after a save).
@@ -173,7 +184,7 @@ class Recordset {
   const QVariant* changedValue(int column) const;
   void arrive();  // tells the listeners about the (new) current row
   QVariant storedValue(int row, int column) const { return m_data.values.value(row, column); }
-  bool isStale(int row, const ChangeStamp& now) const;
+  bool isStale(int row, const ChangeStamp& now) const { return m_data.stamps[static_cast<size_t>(row)] != now; }
   // Runs the writes as one unit when there is more than one statement; one statement is one already.
   void writeAtomically(size_t statements, const std::function<void()>& work);
   int columnOrThrow(const QString& name) const;

@@ -2,6 +2,7 @@
 
 #include "platform/core/oledate.h"
 #include "platform/db/dberror.h"
+#include "platform/db/sqlquote.h"
 
 #include <sqlite3.h>
 
@@ -34,6 +35,21 @@ int copyQuoted(const QString& in, int i, QChar quote, QString& out) {
   return j;  // unterminated: the engine reports it
 }
 
+// Where a comment that starts at `i` ends (after its last character); `i` when none starts there.
+int commentEnd(const QString& in, int i) {
+  const int n = static_cast<int>(in.size());
+  if (i + 1 >= n) return i;
+  if (in[i] == QLatin1Char('-') && in[i + 1] == QLatin1Char('-')) {
+    const int end = in.indexOf(QLatin1Char('\n'), i);
+    return end < 0 ? n : end;
+  }
+  if (in[i] == QLatin1Char('/') && in[i + 1] == QLatin1Char('*')) {
+    const int end = in.indexOf(QLatin1String("*/"), i + 2);
+    return end < 0 ? n : end + 2;
+  }
+  return i;
+}
+
 bool readTime(const QRegularExpressionMatch& m, int first, int* seconds) {
   if (!m.hasCaptured(first)) {
     *seconds = 0;
@@ -51,6 +67,96 @@ bool readTime(const QRegularExpressionMatch& m, int first, int* seconds) {
   if (hour > 23 || minute > 59 || second > 59) return false;
   *seconds = hour * 3600 + minute * 60 + second;
   return true;
+}
+
+// Stands for "&" until the operands of each concatenation are known.
+constexpr char16_t kConcatenation = 0xE000;
+
+bool isBoundaryWord(const QString& word) {
+  // Words that end an operand of "&": comparisons, logic and clause words bind looser than it.
+  static const QStringList words = {
+      QStringLiteral("AND"),    QStringLiteral("OR"),    QStringLiteral("NOT"),    QStringLiteral("LIKE"),
+      QStringLiteral("IS"),     QStringLiteral("IN"),    QStringLiteral("BETWEEN"), QStringLiteral("ESCAPE"),
+      QStringLiteral("GLOB"),   QStringLiteral("SELECT"), QStringLiteral("FROM"),  QStringLiteral("WHERE"),
+      QStringLiteral("ON"),     QStringLiteral("AS"),    QStringLiteral("CASE"),   QStringLiteral("WHEN"),
+      QStringLiteral("THEN"),   QStringLiteral("ELSE"),  QStringLiteral("END"),    QStringLiteral("ORDER"),
+      QStringLiteral("GROUP"),  QStringLiteral("BY"),    QStringLiteral("HAVING"), QStringLiteral("ASC"),
+      QStringLiteral("DESC"),   QStringLiteral("LIMIT"), QStringLiteral("SET"),    QStringLiteral("VALUES"),
+      QStringLiteral("JOIN"),   QStringLiteral("UNION"), QStringLiteral("INTO"),   QStringLiteral("RETURNING")};
+  for (const QString& boundary : words)
+    if (word.compare(boundary, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
+// Gives "&" its place below arithmetic and above comparison, as in the old dialect, where the
+// engine's "||" binds tighter than anything: each operand of a concatenation is put in brackets.
+// Reads engine-dialect text from `i` up to the bracket that closes the current level (consumed).
+QString placeConcatenations(const QString& in, int& i) {
+  QString out;
+  QString operand;
+  QStringList operands;
+  const auto flush = [&] {
+    if (operands.isEmpty()) {
+      out += operand;
+    } else {
+      operands << operand;
+      const QString& first = operands.first();
+      const QString& last = operands.last();
+      int lead = 0;
+      while (lead < first.size() && first[lead].isSpace()) ++lead;
+      int trail = static_cast<int>(last.size());
+      while (trail > 0 && last[trail - 1].isSpace()) --trail;
+      QStringList bracketed;
+      for (const QString& part : operands) bracketed << QLatin1Char('(') + part.trimmed() + QLatin1Char(')');
+      out += first.left(lead) + bracketed.join(QStringLiteral(" || ")) + last.mid(trail);
+    }
+    operand.clear();
+    operands.clear();
+  };
+  const int n = static_cast<int>(in.size());
+  while (i < n) {
+    const QChar c = in[i];
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+      i = copyQuoted(in, i, c, operand);
+    } else if (const int stop = commentEnd(in, i); stop > i) {
+      operand += in.mid(i, stop - i);
+      i = stop;
+    } else if (c == QLatin1Char('(')) {
+      operand += c;
+      ++i;
+      operand += placeConcatenations(in, i);
+    } else if (c == QLatin1Char(')')) {
+      flush();
+      out += c;
+      ++i;
+      return out;
+    } else if (c == QChar(kConcatenation)) {
+      operands << operand;
+      operand.clear();
+      ++i;
+    } else if (c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('=') || c == QLatin1Char('<') ||
+               c == QLatin1Char('>') || c == QLatin1Char('!')) {
+      flush();
+      out += c;
+      ++i;
+    } else if (isWordStart(c)) {
+      int j = i;
+      while (j < n && isWordChar(in[j])) ++j;
+      const QString word = in.mid(i, j - i);
+      if (isBoundaryWord(word) && (i == 0 || in[i - 1] != QLatin1Char('.'))) {
+        flush();
+        out += word;
+      } else {
+        operand += word;
+      }
+      i = j;
+    } else {
+      operand += c;
+      ++i;
+    }
+  }
+  flush();
+  return out;
 }
 
 QString dayCountText(double value) {
@@ -104,16 +210,20 @@ QString SqlTranslator::translate(const QString& in) {
   const int n = static_cast<int>(in.size());
   while (i < n) {
     const QChar c = in[i];
-    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+    if (c == QLatin1Char('\'') || c == QLatin1Char('`')) {
       i = copyQuoted(in, i, c, out);
-    } else if (c == QLatin1Char('-') && i + 1 < n && in[i + 1] == QLatin1Char('-')) {
-      const int end = in.indexOf(QLatin1Char('\n'), i);
-      const int stop = end < 0 ? n : end;
-      out += in.mid(i, stop - i);
-      i = stop;
-    } else if (c == QLatin1Char('/') && i + 1 < n && in[i + 1] == QLatin1Char('*')) {
-      const int end = in.indexOf(QLatin1String("*/"), i + 2);
-      const int stop = end < 0 ? n : end + 2;
+    } else if (c == QLatin1Char('"')) {
+      // A double-quoted text is a text in the old dialect (names go in brackets), never a column.
+      QString quoted;
+      i = copyQuoted(in, i, c, quoted);
+      if (quoted.size() < 2 || !quoted.endsWith(QLatin1Char('"')))
+        throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("unterminated \"text\" in: ") + in);
+      QString text = quoted.mid(1, quoted.size() - 2);
+      text.replace(QLatin1String("\"\""), QLatin1String("\""));
+      out += SqlQuote::text(text);
+    } else if (c == QChar(kConcatenation)) {
+      throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("unexpected character in: ") + in);
+    } else if (const int stop = commentEnd(in, i); stop > i) {
       out += in.mid(i, stop - i);
       i = stop;
     } else if (c == QLatin1Char('[')) {
@@ -134,7 +244,7 @@ QString SqlTranslator::translate(const QString& in) {
       out += dayCountText(dayCount);
       i = end + 1;
     } else if (c == QLatin1Char('&')) {
-      out += QLatin1String("||");
+      out += QChar(kConcatenation);
       ++i;
     } else if (c.isDigit()) {
       int j = i;
@@ -172,7 +282,13 @@ QString SqlTranslator::translate(const QString& in) {
       ++i;
     }
   }
-  return out;
+  if (!out.contains(QChar(kConcatenation))) return out;
+  QString placed;
+  int at = 0;
+  while (at < out.size()) {
+    placed += placeConcatenations(out, at);  // a stray ")" ends a level early: go on after it
+  }
+  return placed;
 }
 
 }  // namespace platform::db

@@ -5,8 +5,9 @@
 //   True, Yes / False, No (as whole words, outside quotes and names)         -> -1 / 0
 //   DISTINCTROW                                                             -> dropped
 //   [bracketed name]                                                        -> "bracketed name"
-//   a & b (text concatenation)                                              -> a || b
-// Quoted texts ('...', "...", `...`) and comments are copied unchanged, so a quoted True or # is data.
+//   "double-quoted text" (a text, as in the old dialect)                    -> 'double-quoted text'
+//   a & b (text concatenation, below arithmetic, above comparison)          -> (a) || (b)
+// Quoted texts ('...', "...", `...`) and comments are kept as data, so a quoted True or # is data.
 #include <QString>
 
 namespace platform::db {

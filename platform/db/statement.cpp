@@ -11,6 +11,9 @@
 namespace platform::db {
 
 Statement::Statement(sqlite3* db, const QString& sql) : m_db(db), m_sql(sql) {
+  // The engine ends the text at a NUL, so whatever follows it (a WHERE clause) would be dropped unseen.
+  if (sql.contains(QChar(0)))
+    throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("the SQL text holds a NUL character"));
   const QByteArray utf8 = sql.toUtf8();
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v2(db, utf8.constData(), static_cast<int>(utf8.size()), &m_stmt, &tail);
@@ -76,8 +79,13 @@ Statement::BoundValue Statement::boundValue(const QVariant& value) {
       bound.kind = BoundValue::Blob;
       bound.bytes = value.toByteArray();
       break;
-    case QMetaType::QDate: real(OleDate::fromDate(value.toDate())); break;
-    case QMetaType::QDateTime: real(OleDate::fromDateTime(value.toDateTime())); break;
+    // An invalid date has no day count: it is stored as no value.
+    case QMetaType::QDate:
+      if (value.toDate().isValid()) real(OleDate::fromDate(value.toDate()));
+      break;
+    case QMetaType::QDateTime:
+      if (value.toDateTime().isValid()) real(OleDate::fromDateTime(value.toDateTime()));
+      break;
     default:
       if (!value.canConvert<QString>())
         throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, DbError::recordsetSource());

@@ -40,6 +40,21 @@ TEST(SchemaLayout, HasTheTwentySixTablesOfEachDatabase) {
   EXPECT_EQ(SchemaTestDatabase::tableNames(db.open(DatabaseKind::Languages)), QStringList{"Errors"});
 }
 
+TEST(SchemaLayout, EveryAutoNumberKeyIsNeverHandedOutAgain) {
+  // A key the database assigns must never name a deleted row's successor: a keyset holding the old
+  // key would take the new row for it.
+  SchemaTestDatabase db;
+  for (const char* table : {"Samples", "PatientSamples", "ControlLevelSamples", "AdjustorSamples", "VerifierSamples",
+                            "Results", "ControlLevelResults", "Kits", "Adjustors", "AdjustmentHistories",
+                            "QCRunHistory", "LISTests", "RatioResults"}) {
+    SCOPED_TRACE(table);
+    const auto info = db.main().tableInfo(table);
+    ASSERT_NE(info, nullptr);
+    EXPECT_FALSE(info->rowidAlias.isEmpty());
+    EXPECT_TRUE(info->autoIncrement);
+  }
+}
+
 TEST(SchemaLayout, TablesKeepTheirFixedColumnPositions) {
   SchemaTestDatabase db;
   const struct {

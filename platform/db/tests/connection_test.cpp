@@ -3,16 +3,23 @@
 #include "platform/core/clock.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/db/dberror.h"
+#include "platform/db/tests/fulldiskvfs.h"
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QDateTime>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace platform::db {
 namespace {
 
+using platform::testing::caughtErrorNumber;
 using platform::testing::expectedError;
 
 TEST(Connection, RefusesPathsWhereNoDatabaseOpens) {
@@ -28,6 +35,19 @@ TEST(Connection, RefusesPathsWhereNoDatabaseOpens) {
     EXPECT_FALSE(error.description().isEmpty());
   }
   EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
+}
+
+TEST(Connection, AnEmptyFileIsNoDatabaseAndStaysAsItWas) {
+  QTemporaryDir dir;
+  const QString empty = dir.filePath("empty.db");
+  QFile file(empty);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const platform::Error error = expectedError([&] { Connection::open(empty); });
+  EXPECT_EQ(error.number(), DbError::Engine);
+  EXPECT_TRUE(error.description().contains("not a database")) << error.description().toStdString();
+  EXPECT_EQ(QFileInfo(empty).size(), 0);
+  EXPECT_NO_THROW(Connection::open(empty, Connection::OpenMode::CreateIfMissing));  // creating one is asked for
 }
 
 TEST(Connection, CreationTimesComeFromTheInjectableClockAndTheJournalStaysWal) {
@@ -72,6 +92,85 @@ TEST(Connection, AFailedUnitLeavesNothingBehind) {
   const platform::Error error = expectedError([&] { c->Execute("INSERT INTO Samples (Sam_Type) VALUES (NULL)"); });
   EXPECT_EQ(error.number(), DbError::IntegrityViolation);
   EXPECT_TRUE(error.description().contains("NOT NULL"));
+}
+
+TEST(Connection, AUnitTheEngineRolledBackRefusesWritesUntilTheCallerRollsBack) {
+  testing::TestDatabase db;
+  testing::FullDiskVfs disk;
+  auto c = db.connect();  // through the disk that fills up
+  auto other = db.connect();
+  EXPECT_EQ(c->BeginTrans(), 1);
+  c->Execute("INSERT INTO Notes VALUES ('first')");
+  EXPECT_EQ(c->BeginTrans(), 2);
+  c->Execute("INSERT INTO Notes VALUES ('second')");
+  c->CommitTrans();
+  disk.setFull(true);
+  EXPECT_EQ(caughtErrorNumber([&] { c->CommitTrans(); }), DbError::Engine);  // the disk is full
+  disk.setFull(false);
+
+  // The engine has undone the unit; the caller still counts one level, and nothing may be written
+  // outside the unit it believes open.
+  EXPECT_EQ(c->transactionLevel(), 1);
+  for (const char* write : {"INSERT INTO Notes VALUES ('third')", "DELETE FROM Notes"}) {
+    SCOPED_TRACE(write);
+    EXPECT_EQ(caughtErrorNumber([&] { c->Execute(write); }), DbError::TransactionAborted);
+  }
+  EXPECT_EQ(caughtErrorNumber([&] { c->scalar("INSERT INTO Notes VALUES ('x') RETURNING rowid"); }),
+            DbError::TransactionAborted);
+  EXPECT_EQ(caughtErrorNumber([&] { c->BeginTrans(); }), DbError::TransactionAborted);
+  EXPECT_EQ(caughtErrorNumber([&] { c->CommitTrans(); }), DbError::TransactionAborted);
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Notes").toInt(), 0);  // reading is fine
+  EXPECT_EQ(other->scalar("SELECT count(*) FROM Notes").toInt(), 0);
+
+  c->RollbackTrans();
+  EXPECT_EQ(c->transactionLevel(), 0);
+  // The next outermost begin takes the write lock at once again.
+  EXPECT_EQ(c->BeginTrans(), 1);
+  EXPECT_EQ(sqlite3_txn_state(c->handle(), "main"), SQLITE_TXN_WRITE);
+  c->Execute("INSERT INTO Notes VALUES ('after')");
+  c->CommitTrans();
+  EXPECT_EQ(other->scalar("SELECT group_concat(Note_Text) FROM Notes").toString(), "after");
+}
+
+TEST(Connection, AFullDiskInsideAUnitOfItsOwnLeavesNothingAndNoTransaction) {
+  testing::TestDatabase db;
+  testing::FullDiskVfs disk;
+  auto c = db.connect();
+  disk.setFull(true);
+  EXPECT_NE(caughtErrorNumber([&] {
+              c->runAtomically([&] { c->Execute("INSERT INTO Notes VALUES ('lost')"); });
+            }),
+            0);
+  disk.setFull(false);
+  EXPECT_EQ(c->transactionLevel(), 0);
+  c->Execute("INSERT INTO Notes VALUES ('kept')");
+  EXPECT_EQ(db.connect()->scalar("SELECT group_concat(Note_Text) FROM Notes").toString(), "kept");
+}
+
+TEST(Connection, SqlTextWithANulCharacterIsRefusedAndTextValuesKeepTheirs) {
+  testing::TestDatabase db;
+  auto c = db.main();
+  c->Execute("INSERT INTO Notes VALUES ('keep'), ('drop')");
+  const QString cut = QString("DELETE FROM Notes") + QChar(0) + " WHERE Note_Text = 'drop'";
+  EXPECT_EQ(caughtErrorNumber([&] { c->Execute(cut); }), DbError::Engine);
+  EXPECT_EQ(caughtErrorNumber([&] { c->scalar(cut); }), DbError::Engine);
+  EXPECT_EQ(caughtErrorNumber([&] { c->executeScript(cut); }), DbError::Engine);
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Notes").toInt(), 2);
+
+  const QString withNul = QString("before") + QChar(0) + "after";
+  c->Execute("INSERT INTO Notes VALUES (?)", {withNul});
+  EXPECT_EQ(c->scalar("SELECT length(CAST(Note_Text AS BLOB)) FROM Notes WHERE rowid = 3").toInt(), 12);
+  EXPECT_EQ(c->scalar("SELECT Note_Text FROM Notes WHERE rowid = 3").toString(), withNul);
+}
+
+TEST(Connection, AnInvalidDateIsStoredAsNull) {
+  testing::TestDatabase db;
+  auto c = db.main();
+  const QVariant invalid[] = {QDate(), QDateTime(), QDateTime(QDate(), QTime(10, 0))};
+  for (const QVariant& value : invalid) c->Execute("INSERT INTO Notes VALUES (?)", {value});
+  EXPECT_EQ(c->scalar("SELECT group_concat(typeof(Note_Text)) FROM Notes").toString(), "null,null,null");
+  c->Execute("INSERT INTO Notes VALUES (?)", {QDate(1899, 12, 31)});
+  EXPECT_EQ(c->scalar("SELECT Note_Text FROM Notes WHERE rowid = 4").toDouble(), 1.0);
 }
 
 }  // namespace

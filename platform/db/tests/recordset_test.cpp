@@ -295,24 +295,36 @@ TEST_F(RecordsetTest, NewSampleJoinRowGetsItsKeysBeforeTheSaveAndIsLinked) {
   platform::Clock::reset();
 }
 
-TEST_F(RecordsetTest, DeleteInAJoinKeepsRowsOtherRowsShow) {
+TEST_F(RecordsetTest, DeleteInAJoinRemovesTheRowOfItsOwnTableOnly) {
   addThreeResults(*c);
   c->Execute("INSERT INTO PatientSamples (PS_SamplesID, PS_LName) VALUES (1, 'A'), (2, 'B')");
-  Recordset results(c);
-  results.Open(kResultJoin + " ORDER BY Res_ID", CursorType::Keyset, LockType::Optimistic);
-  results.Delete();
-  EXPECT_EQ(c->scalar("SELECT count(*) FROM Kits").toInt(), 1);  // two more results show the kit
-  EXPECT_EQ(c->scalar("SELECT count(*) FROM Results").toInt(), 2);
-  EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples").toInt(), 2);
-  EXPECT_EQ(caughtErrorNumber([&] { results.value(0); }), DbError::DeletedRow);
-  results.MoveNext();
-  EXPECT_EQ(results.value("Res_ID").toInt(), 20);
-
-  Recordset patients(c);
-  patients.Open(kPatientJoin + " AND PS_LName = 'B'", CursorType::Keyset, LockType::Optimistic);
-  patients.Delete();  // the sample and its link row go together
-  EXPECT_EQ(c->scalar("SELECT count(*) FROM PatientSamples").toInt(), 1);
-  EXPECT_EQ(c->scalar("SELECT count(*) FROM Samples WHERE Sam_ID = 2").toInt(), 0);
+  struct Case {
+    const char* name;
+    QString sql;
+    const char* ownTable;
+    const char* remaining;  // rows of each table afterwards
+  };
+  const Case cases[] = {
+      {"a result beside its sample and kit", kResultJoin + " AND Res_ID = 10", "Results",
+       "Results 2, Samples 3, Kits 1, PatientSamples 2"},
+      {"a patient link row beside its sample", kPatientJoin + " AND PS_LName = 'B'", "PatientSamples",
+       "Results 2, Samples 3, Kits 1, PatientSamples 1"},
+      {"the own table written second", "SELECT Kits.*, Results.* FROM Kits INNER JOIN Results ON Kits.Kits_ID = "
+                                        "Results.Res_KitsID WHERE Res_ID = 20",
+       "Results", "Results 1, Samples 3, Kits 1, PatientSamples 1"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Recordset rs(c);
+    rs.Open(test.sql, CursorType::Keyset, LockType::Optimistic);
+    EXPECT_EQ(rs.ownTable(), test.ownTable);
+    rs.Delete();
+    EXPECT_EQ(caughtErrorNumber([&] { rs.value(0); }), DbError::DeletedRow);
+    QStringList counts;
+    for (const char* table : {"Results", "Samples", "Kits", "PatientSamples"})
+      counts << QString("%1 %2").arg(table).arg(c->scalar(QString("SELECT count(*) FROM %1").arg(table)).toInt());
+    EXPECT_EQ(counts.join(", "), test.remaining);
+  }
 }
 
 TEST_F(RecordsetTest, ReadOnlyAndComputedColumnsRefuseWrites) {

@@ -93,6 +93,47 @@ TEST_F(RecordsetSaveTest, WhatATriggerWroteIsShownToo) {
   EXPECT_EQ(notes.value("Note_Text").toString(), "touched by 2");
 }
 
+TEST_F(RecordsetSaveTest, ATriggersWriteToTheOtherTableOfAJoinedRowIsShown) {
+  c->executeScript(
+      "CREATE TABLE Parts (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, P_TypedID INTEGER, P_Status INTEGER);"
+      "INSERT INTO Parts VALUES (1, 1, 0), (2, 2, 0);"
+      "CREATE TRIGGER follow AFTER UPDATE OF P_Status ON Parts BEGIN "
+      "  UPDATE Typed SET T_Int = NEW.P_Status WHERE T_ID = NEW.P_TypedID; END;");
+  Recordset rs(c);
+  rs.Open("SELECT Parts.*, Typed.T_Int FROM Parts, Typed WHERE Parts.P_TypedID = Typed.T_ID ORDER BY P_ID",
+          CursorType::Keyset, LockType::Optimistic);
+  rs.setValue("P_Status", 20);
+  rs.Update();
+  EXPECT_EQ(rs.value("T_Int").toInt(), 20);  // at once
+  rs.MoveNext();
+  rs.MovePrevious();
+  EXPECT_EQ(rs.value("T_Int").toInt(), 20);  // and after moving away and back
+}
+
+TEST_F(RecordsetSaveTest, AColumnOfATablesSecondAppearanceIsReadAndWrittenThere) {
+  c->executeScript(
+      "CREATE TABLE Nodes (N_ID INTEGER PRIMARY KEY AUTOINCREMENT, N_Name TEXT, N_ParentID INTEGER);"
+      "INSERT INTO Nodes VALUES (1, 'root', 0), (2, 'child', 1);");
+  Recordset rs(c);
+  rs.Open("SELECT Nodes.N_ID, Nodes.N_Name, P.N_Name AS ParentName FROM Nodes INNER JOIN Nodes AS P ON "
+          "Nodes.N_ParentID = P.N_ID",
+          CursorType::Keyset, LockType::Optimistic);
+  ASSERT_EQ(rs.RecordCount(), 1);
+  EXPECT_EQ(rs.value("ParentName").toString(), "root");
+  rs.setValue("ParentName", "renamed root");
+  rs.Update();
+  const auto name = [&](int id) { return c->scalar("SELECT N_Name FROM Nodes WHERE N_ID = ?", {id}).toString(); };
+  EXPECT_EQ(name(1), "renamed root");
+  EXPECT_EQ(name(2), "child");
+  EXPECT_EQ(rs.value("N_Name").toString(), "child");
+  EXPECT_EQ(rs.value("ParentName").toString(), "renamed root");
+  // Another writer's change of the parent is read from the parent's row.
+  db.connect()->Execute("UPDATE Nodes SET N_Name = 'root again' WHERE N_ID = 1");
+  rs.MoveFirst();
+  EXPECT_EQ(rs.value("ParentName").toString(), "root again");
+  EXPECT_EQ(rs.value("N_Name").toString(), "child");
+}
+
 TEST_F(RecordsetSaveTest, ANewRowTheDatabaseDroppedIsNoRowOfTheRecordset) {
   c->executeScript("CREATE TRIGGER drop_new BEFORE INSERT ON Typed BEGIN SELECT RAISE(IGNORE); END;");
   Recordset rs(c);

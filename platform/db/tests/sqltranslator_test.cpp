@@ -31,8 +31,10 @@ TEST(SqlTranslator, TranslatesTheOldDialect) {
       {"yes and no words", "IC_SkipName = Yes OR IC_SkipName = no", "IC_SkipName = -1 OR IC_SkipName = 0"},
       {"True inside quotes is data", "Ctl_Name = 'True' AND x = 'It''s No problem'",
        "Ctl_Name = 'True' AND x = 'It''s No problem'"},
-      {"words inside names stay", "Yes_Count = 1 AND IsTrue = 2 AND T.True = 3 AND \"No\" = 4",
+      {"words inside names stay", "Yes_Count = 1 AND IsTrue = 2 AND T.True = 3 AND [No] = 4",
        "Yes_Count = 1 AND IsTrue = 2 AND T.True = 3 AND \"No\" = 4"},
+      {"double quotes make a text", "Ctl_Name = \"abc\" OR x = \"It's \"\"No\"\"\"",
+       "Ctl_Name = 'abc' OR x = 'It''s \"No\"'"},
       {"minus before True never makes a comment", "x = -True", "x = - -1"},
       {"ISO date and time", "Sam_TimeCreated >= #2024-01-31 23:59:59#", "Sam_TimeCreated >= " + day(2024, 1, 31, 23, 59, 59)},
       {"ISO date alone is midnight", "d < #2024-03-01#", "d < " + day(2024, 3, 1)},
@@ -47,11 +49,26 @@ TEST(SqlTranslator, TranslatesTheOldDialect) {
       {"DISTINCTROW and brackets",
        "SELECT DISTINCTROW AVG([qryAllFirstSlopes].[FirstOfAdjHist_Slope])AS [Avg of FirstOfAdjHist_Slope] FROM q",
        "SELECT AVG(\"qryAllFirstSlopes\".\"FirstOfAdjHist_Slope\")AS \"Avg of FirstOfAdjHist_Slope\" FROM q"},
-      {"ampersand concatenates", "PS_LName & ', ' & PS_FName = 'A&B'", "PS_LName || ', ' || PS_FName = 'A&B'"},
+      {"ampersand concatenates", "PS_LName & ', ' & PS_FName = 'A&B'", "(PS_LName) || (', ') || (PS_FName) = 'A&B'"},
+      {"ampersand binds below arithmetic", "SELECT 'a' & 1 + 2, f(x & y) FROM t",
+       "SELECT ('a') || (1 + 2), f((x) || (y)) FROM t"},
+      {"ampersand binds above comparison and logic",
+       "WHERE a & b = 'xy' AND (c & 'z' <> d) OR CASE WHEN e THEN f & g ELSE h END",
+       "WHERE (a) || (b) = 'xy' AND ((c) || ('z') <> d) OR CASE WHEN e THEN (f) || (g) ELSE h END"},
       {"comments are copied", "x = 1 -- True #", "x = 1 -- True #"},
       {"named parameters stay", "Res_ID = :True AND b = @No", "Res_ID = :True AND b = @No"},
   };
   for (const auto& c : cases) EXPECT_EQ(SqlTranslator::translate(c.oldDialect), c.expected) << c.name;
+}
+
+TEST(SqlTranslator, OldDialectTextsAndConcatenationsGiveTheOldResults) {
+  testing::TestDatabase db;
+  auto c = db.main();
+  c->Execute("INSERT INTO Notes VALUES ('abc'), ('Note_Text')");
+  EXPECT_EQ(c->scalar("SELECT 'a' & 1 + 2").toString(), "a3");
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Notes WHERE Note_Text = \"abc\"").toInt(), 1);
+  // A column's name in double quotes is a text too, never the column: one row holds that text.
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM Notes WHERE Note_Text = \"Note_Text\"").toInt(), 1);
 }
 
 TEST(SqlTranslator, RefusesDatesItCannotRead) {

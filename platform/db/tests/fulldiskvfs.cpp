@@ -1,0 +1,117 @@
+#include "platform/db/tests/fulldiskvfs.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace platform::db::testing {
+
+namespace {
+
+bool g_full = false;
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_vfs;
+
+struct ShimFile {
+  sqlite3_file base;
+  sqlite3_file* real;  // lies right behind this struct
+};
+
+sqlite3_file* realOf(sqlite3_file* file) { return reinterpret_cast<ShimFile*>(file)->real; }
+
+int shimClose(sqlite3_file* f) {
+  sqlite3_file* real = realOf(f);
+  return real->pMethods ? real->pMethods->xClose(real) : SQLITE_OK;
+}
+int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+  return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
+}
+int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+  if (g_full) return SQLITE_FULL;
+  return realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset);
+}
+int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
+int shimSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
+int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
+int shimLock(sqlite3_file* f, int lock) { return realOf(f)->pMethods->xLock(realOf(f), lock); }
+int shimUnlock(sqlite3_file* f, int lock) { return realOf(f)->pMethods->xUnlock(realOf(f), lock); }
+int shimCheckReservedLock(sqlite3_file* f, int* out) {
+  return realOf(f)->pMethods->xCheckReservedLock(realOf(f), out);
+}
+int shimFileControl(sqlite3_file* f, int op, void* arg) {
+  return realOf(f)->pMethods->xFileControl(realOf(f), op, arg);
+}
+int shimSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int shimDeviceCharacteristics(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+int shimShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+  return realOf(f)->pMethods->xShmMap(realOf(f), region, size, extend, out);
+}
+int shimShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return realOf(f)->pMethods->xShmLock(realOf(f), offset, n, flags);
+}
+void shimShmBarrier(sqlite3_file* f) { realOf(f)->pMethods->xShmBarrier(realOf(f)); }
+int shimShmUnmap(sqlite3_file* f, int deleteFlag) { return realOf(f)->pMethods->xShmUnmap(realOf(f), deleteFlag); }
+int shimFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  *out = nullptr;  // no memory mapping: every read goes through xRead
+  (void)f;
+  (void)offset;
+  (void)amount;
+  return SQLITE_OK;
+}
+int shimUnfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }
+
+const sqlite3_io_methods kMethods = {3,
+                                     shimClose,
+                                     shimRead,
+                                     shimWrite,
+                                     shimTruncate,
+                                     shimSync,
+                                     shimFileSize,
+                                     shimLock,
+                                     shimUnlock,
+                                     shimCheckReservedLock,
+                                     shimFileControl,
+                                     shimSectorSize,
+                                     shimDeviceCharacteristics,
+                                     shimShmMap,
+                                     shimShmLock,
+                                     shimShmBarrier,
+                                     shimShmUnmap,
+                                     shimFetch,
+                                     shimUnfetch};
+
+int shimOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  auto* shim = reinterpret_cast<ShimFile*>(file);
+  shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+  std::memset(shim->real, 0, static_cast<size_t>(g_real->szOsFile));
+  const int rc = g_real->xOpen(g_real, name, shim->real, flags, outFlags);
+  shim->base.pMethods = rc == SQLITE_OK ? &kMethods : nullptr;
+  return rc;
+}
+
+}  // namespace
+
+FullDiskVfs::FullDiskVfs() {
+  if (g_real) throw std::logic_error("one full-disk file system at a time");
+  g_real = sqlite3_vfs_find(nullptr);
+  g_vfs = *g_real;
+  g_vfs.iVersion = 1;  // the shim passes on the first version's members only
+  g_vfs.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;
+  g_vfs.zName = "vl_full_disk";
+  g_vfs.pNext = nullptr;
+  g_vfs.xOpen = shimOpen;
+  g_full = false;
+  sqlite3_vfs_register(&g_vfs, 1);
+}
+
+FullDiskVfs::~FullDiskVfs() {
+  sqlite3_vfs_unregister(&g_vfs);
+  sqlite3_vfs_register(g_real, 1);
+  g_real = nullptr;
+  g_full = false;
+}
+
+void FullDiskVfs::setFull(bool full) { g_full = full; }
+
+}  // namespace platform::db::testing

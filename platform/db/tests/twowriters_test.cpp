@@ -1,0 +1,183 @@
+// Two connections on one file, as two data objects (or two programs) hold them: what one writes, the
+// other's recordsets must neither overwrite unseen nor show in place of a row that is gone.
+#include "platform/db/recordset.h"
+
+#include "platform/core/testing/errorcapture.h"
+#include "platform/core/variantconvert.h"
+#include "platform/db/dberror.h"
+#include "platform/db/tests/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::db {
+namespace {
+
+using platform::testing::caughtErrorNumber;
+using testing::TestDatabase;
+
+const QString kResultJoin =
+    "SELECT Samples.*, Results.*, Kits.* FROM Results, Kits, Samples WHERE Results.Res_KitsID = Kits.Kits_ID AND "
+    "Results.Res_SamplesID = Samples.Sam_ID";
+
+class TwoWritersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c->Execute("INSERT INTO Kits (Kits_ID, Kits_LotNum) VALUES (1, 11)");
+    for (int i = 1; i <= 3; ++i) {
+      c->Execute("INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (?, ?)", {i, QString("ACC%1").arg(i)});
+      c->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_KitsID, Res_Status) VALUES (?, ?, 1, 5)",
+                 {i * 10, i});
+    }
+  }
+  TestDatabase db;
+  std::shared_ptr<Connection> c = db.main();
+  std::shared_ptr<Connection> other = db.connect();
+};
+
+TEST_F(TwoWritersTest, ASaveOverAnotherWritersChangeFailsAndLeavesItsValue) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* otherWrite;  // between our read and our save
+    const char* check;       // what the other writer left must still be there
+  };
+  const Case cases[] = {
+      {"one table", "SELECT * FROM Samples WHERE Sam_ID = 1", "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1",
+       "SELECT Sam_Status FROM Samples WHERE Sam_ID = 1"},
+      {"second table of a join", "SELECT Results.*, Samples.* FROM Results, Samples WHERE Res_SamplesID = Sam_ID AND "
+                                 "Res_ID = 10",
+       "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1", "SELECT Sam_Status FROM Samples WHERE Sam_ID = 1"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    c->Execute("UPDATE Samples SET Sam_Status = 0, Sam_AccessionNum = 'ACC1' WHERE Sam_ID = 1");
+    c->Execute("UPDATE Results SET Res_Status = 5");
+    Recordset rs(c);
+    rs.Open(test.sql, CursorType::Keyset, LockType::Optimistic);
+    other->Execute(test.otherWrite);
+    rs.setValue("Sam_Status", 5);
+    rs.setValue("Sam_AccessionNum", "MINE");
+    if (rs.fieldIndex("Res_Status") >= 0) rs.setValue("Res_Status", 6);
+    const platform::Error error = platform::testing::expectedError([&] { rs.Update(); });
+    EXPECT_EQ(error.number(), DbError::RowNotFound);
+    EXPECT_TRUE(error.description().contains("changed since it was last read"));
+    EXPECT_EQ(other->scalar(test.check).toInt(), 20);
+    EXPECT_EQ(other->scalar("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = 1").toString(), "ACC1");
+    EXPECT_EQ(other->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 10").toInt(), 5);  // one unit: nothing
+    rs.CancelUpdate();
+    // Read again, the row takes the change.
+    rs.Requery();
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 20);
+    rs.setValue("Sam_Status", 5);
+    rs.Update();
+    EXPECT_EQ(other->scalar(test.check).toInt(), 5);
+  }
+}
+
+TEST_F(TwoWritersTest, ARowReplacedUnderTheSameRowidIsNoLongerTheKeysetsRow) {
+  struct Case {
+    const char* name;
+    const char* open;
+    const char* replace;  // deletes the last row and inserts another, which may take its rowid
+    const char* table;
+    const char* column;
+  };
+  c->executeScript(
+      "CREATE TABLE Codes (Code TEXT PRIMARY KEY COLLATE NOCASE, Label TEXT);"
+      "INSERT INTO Codes VALUES ('A', 'same'), ('B', 'same');");
+  const Case cases[] = {
+      {"a table keyed by text", "SELECT * FROM Codes ORDER BY Code",
+       "DELETE FROM Codes WHERE Code = 'B'; INSERT INTO Codes VALUES ('C', 'same');", "Codes", "Label"},
+      {"an AutoNumber table", "SELECT * FROM Samples ORDER BY Sam_ID",
+       "DELETE FROM Samples WHERE Sam_ID = 3; INSERT INTO Samples (Sam_AccessionNum) VALUES ('ACC3');",
+       "Samples", "Sam_AccessionNum"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Recordset rs(c);
+    rs.Open(test.open, CursorType::Keyset, LockType::Optimistic);
+    const int rows = rs.RecordCount();
+    rs.MoveLast();
+    const QVariant lastKey = rs.value(0);
+    other->executeScript(test.replace);
+
+    // Our save of the row we hold must not land on the new one.
+    rs.setValue(test.column, "OVERWRITTEN");
+    EXPECT_EQ(caughtErrorNumber([&] { rs.Update(); }), DbError::RowNotFound);
+    rs.CancelUpdate();
+    EXPECT_EQ(other->scalar(QString("SELECT count(*) FROM %1 WHERE %2 = 'OVERWRITTEN'")
+                                .arg(test.table, test.column))
+                  .toInt(),
+              0);
+    // Walking again, the row is gone; the new row is no member of the keyset.
+    rs.MoveFirst();
+    int seen = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      EXPECT_NE(rs.value(0), lastKey);
+      ++seen;
+    }
+    EXPECT_EQ(seen, rows - 1);
+  }
+}
+
+TEST_F(TwoWritersTest, OwnWritesThroughAnyStatementDoNotHideAnotherWritersCommit) {
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  EXPECT_EQ(c->scalar("INSERT INTO Notes (Note_Text) VALUES ('own') RETURNING rowid").toInt(), 1);
+  other->Execute("UPDATE Samples SET Sam_Status = 7 WHERE Sam_ID = 2");
+  rs.MoveNext();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 7);
+  c->Execute("INSERT INTO Notes (Note_Text) VALUES ('own again')");
+  other->Execute("UPDATE Samples SET Sam_Status = 8 WHERE Sam_ID = 1");
+  rs.MovePrevious();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 8);
+}
+
+TEST_F(TwoWritersTest, ANewRowTakesItsKeyOnTheFirstValueAfterTheLockWasBusy) {
+  auto impatient = Connection::open(db.path(), Connection::OpenMode::ExistingFile, 10);
+  Recordset rs(impatient);
+  rs.Open("SELECT PatientSamples.*, Samples.* FROM PatientSamples, Samples WHERE PS_SamplesID = Sam_ID",
+          CursorType::Keyset, LockType::Optimistic);
+  rs.AddNew();
+  other->BeginTrans();  // holds the write lock longer than the busy timeout
+  const platform::Error busy = platform::testing::expectedError([&] { rs.setValue("Sam_AccessionNum", "NEW"); });
+  EXPECT_TRUE(busy.description().contains("locked")) << busy.description().toStdString();
+  EXPECT_TRUE(VariantConvert::isNull(rs.value("Sam_AccessionNum")));  // the failed call kept nothing
+  other->CommitTrans();
+
+  rs.setValue("Sam_AccessionNum", "NEW");
+  const QVariant key = rs.value("Sam_ID");
+  ASSERT_FALSE(VariantConvert::isNull(key));
+  rs.setValue("PS_SamplesID", key);
+  rs.Update();
+  EXPECT_EQ(c->scalar("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = ?", {key}).toString(), "NEW");
+  EXPECT_EQ(c->scalar("SELECT count(*) FROM PatientSamples WHERE PS_SamplesID = ?", {key}).toInt(), 1);
+}
+
+TEST_F(TwoWritersTest, DeletingARowAnotherConnectionDeletedFailsAsRowNotFound) {
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  rs.MoveNext();
+  other->Execute("DELETE FROM Samples WHERE Sam_ID = 2");
+  EXPECT_EQ(caughtErrorNumber([&] { rs.Delete(); }), DbError::RowNotFound);
+  rs.MoveFirst();
+  EXPECT_EQ(rs.RecordCount(), 2);
+}
+
+TEST_F(TwoWritersTest, ClosingWithPendingChangesIsRefusedAndKeepsThem) {
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  rs.setValue("Sam_AccessionNum", "PENDING");
+  EXPECT_EQ(caughtErrorNumber([&] { rs.Close(); }), DbError::NotAllowedInContext);
+  EXPECT_TRUE(rs.isOpen());
+  rs.Update();
+  EXPECT_EQ(c->scalar("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = 1").toString(), "PENDING");
+  rs.AddNew();
+  EXPECT_EQ(caughtErrorNumber([&] { rs.Close(); }), DbError::NotAllowedInContext);
+  rs.CancelUpdate();
+  rs.Close();
+  EXPECT_FALSE(rs.isOpen());
+}
+
+}  // namespace
+}  // namespace platform::db
