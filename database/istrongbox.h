@@ -27,6 +27,8 @@ class IStrongbox : public platform::db::DataSource {
   // Stores the current row; a new row of a sample-link member is first linked to its new sample.
   virtual bool Update(enumDataMembers enDataMember) = 0;
   virtual bool CancelUpdate(enumDataMembers enDataMember) = 0;
+  // Deletes the current row of the member's own table only (a result, never the sample or kit shown
+  // beside it); on a sample-link member the link row, and its sample when nothing else refers to it.
   virtual bool Delete(enumDataMembers enDataMember) = 0;
   // False, without moving, when the member has no rows.
   virtual bool MoveFirst(enumDataMembers enDataMember) = 0;

@@ -66,7 +66,28 @@ bool Strongbox::CancelUpdate(enumDataMembers enDataMember) {
 
 bool Strongbox::Delete(enumDataMembers enDataMember) {
   return m_trail.database("IStrongbox_Delete", [&] {
-    recordsetOf(enDataMember)->Delete();
+    const RecordsetPtr recordset = recordsetOf(enDataMember);
+    if (DataMemberCatalogue::sampleTypeOf(enDataMember) == 0 || !recordset->hasCurrentRow() ||
+        recordset->editMode() == platform::db::EditMode::Add) {
+      recordset->Delete();  // the row of the member's own table alone
+      return true;
+    }
+    // A sample-link row and its sample are one sample to the caller: the link row goes, and the sample
+    // with it unless anything else still refers to it (a result, a ratio, a follow-up sample).
+    const QVariant sampleId = recordset->value(QStringLiteral("Sam_ID"));
+    m_connection->runAtomically([&] {
+      recordset->Delete();
+      m_connection->Execute(QStringLiteral(
+                                "DELETE FROM Samples WHERE Sam_ID = ?1"
+                                " AND NOT EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = ?1)"
+                                " AND NOT EXISTS (SELECT 1 FROM RatioResults WHERE RR_SampleID = ?1)"
+                                " AND NOT EXISTS (SELECT 1 FROM Samples AS FollowUp WHERE FollowUp.Sam_LinkToSampleID = ?1)"
+                                " AND NOT EXISTS (SELECT 1 FROM PatientSamples WHERE PS_SamplesID = ?1)"
+                                " AND NOT EXISTS (SELECT 1 FROM ControlLevelSamples WHERE CLS_SamplesID = ?1)"
+                                " AND NOT EXISTS (SELECT 1 FROM AdjustorSamples WHERE AS_SamplesID = ?1)"
+                                " AND NOT EXISTS (SELECT 1 FROM VerifierSamples WHERE VS_SamplesID = ?1)"),
+                            {sampleId});
+    });
     return true;
   });
 }

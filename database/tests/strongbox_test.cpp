@@ -262,11 +262,17 @@ TEST_F(StrongboxOnTheSchema, DeletingThroughAJoinedMemberRemovesItsOwnRowOnly) {
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Results WHERE Res_ID = ?", {second}).toInt(), 1);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?", {sample}).toInt(), 1);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Kits").toInt(), kits);
-  // The same through a sample-link member: the link row goes, the sample stays for its results.
+  // Through a sample-link member the link row goes, and its sample with it only when nothing else
+  // refers to the sample: here its second result still does.
   ASSERT_TRUE(data->Fetch(QString("Sam_ID = %1").arg(sample), PS_AND_SAMPLES));
   EXPECT_TRUE(data->Delete(PS_AND_SAMPLES));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM PatientSamples WHERE PS_SamplesID = ?", {sample}).toInt(), 0);
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?", {sample}).toInt(), 1);
+  const int32_t unused = db.scalar("SELECT max(Sam_ID) FROM Samples").toInt();
+  ASSERT_TRUE(data->Fetch(QString("Sam_ID = %1").arg(unused), PS_AND_SAMPLES));
+  EXPECT_TRUE(data->Delete(PS_AND_SAMPLES));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM PatientSamples WHERE PS_SamplesID = ?", {unused}).toInt(), 0);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?", {unused}).toInt(), 0);
 }
 
 TEST_F(StrongboxOnTheSchema, ErrorTrailsOfMembersThatAreNotOpenOrDoNotExist) {
