@@ -69,8 +69,9 @@ void HomeMain::ResultComplete(globals::typeResultID& udtSendResults, QString& sA
       m_sResult = QString::number(udtResult.dDose, 'g', 15) + m_objTextServer->GetText(kTextDose);
     } else {
       if (!m_objResultFormatter) objectNotSet("ResultFormatWrapper");
-      m_sResult = m_objResultFormatter->FormatResult(udtSendResults.lResultID, m_config->ReportQualOnly()) +
-                  m_objResultFormatter->Units();
+      // Units are those of the result formatted last: read them after the formatting.
+      const QString text = m_objResultFormatter->FormatResult(udtSendResults.lResultID, m_config->ReportQualOnly());
+      m_sResult = text + m_objResultFormatter->Units();
     }
     if (enStatus == globals::STATUS_HELD) m_sResult = m_objTextServer->GetText(kTextHold);
     UpdateHomeScreen(ResultCompleted, QVariant::fromValue(udtSendResults));

@@ -3,6 +3,7 @@
 #include "home/homeresultformatter.h"
 
 #include "platform/core/error.h"
+#include "formatting/resultformatwrapper.h"
 #include "reports/reportmanagerfactory.h"
 
 namespace frontdesk {
@@ -29,12 +30,19 @@ class WriterReportManager : public IHomeReportManager {
   std::shared_ptr<docuforge::IReportManager> m_manager;
 };
 
-// Until result formatting is wired, the result list shows no value text.
-class NoResultFormatter : public IHomeResultFormatter {
+// Result formatting's wrapper, with its own connection, as the result list uses it.
+class TypesetterResultFormatter : public IHomeResultFormatter {
  public:
-  void Init(const platform::TextServer&) override {}
-  QString FormatResult(int32_t, bool) override { return QString(); }
-  QString Units() const override { return QString(); }
+  void Init(const platform::TextServer& objTextServer) override {
+    m_wrapper.Init(std::make_shared<const platform::TextServer>(objTextServer));
+  }
+  QString FormatResult(int32_t lResultID, bool bDisplayQualOnly) override {
+    return m_wrapper.FormatResult(lResultID, bDisplayQualOnly);
+  }
+  QString Units() const override { return m_wrapper.Units(); }
+
+ private:
+  typesetter::ResultFormatWrapper m_wrapper;
 };
 
 HomeReportManagerMaker::Maker& reportMaker() {
@@ -60,7 +68,7 @@ void HomeReportManagerMaker::Install(Maker make) { reportMaker() = std::move(mak
 
 std::shared_ptr<IHomeResultFormatter> HomeResultFormatterMaker::Create() {
   if (formatterMaker()) return formatterMaker()();
-  return std::make_shared<NoResultFormatter>();
+  return std::make_shared<TypesetterResultFormatter>();
 }
 
 void HomeResultFormatterMaker::Install(Maker make) { formatterMaker() = std::move(make); }

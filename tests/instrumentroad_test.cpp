@@ -123,6 +123,10 @@ TEST_F(InstrumentRoadTest, TheDemoRunReachesStoredJudgedAndPrintedResultsThrough
   // The faults did reach the proxy: a message that failed its check and a gap were asked again.
   EXPECT_FALSE(log.filter(QStringLiteral("error 0x80047761")).isEmpty());
   EXPECT_FALSE(log.filter(QStringLiteral("error 0x80047768")).isEmpty());
+  // The result list shows each result with its own test's units.
+  const QStringList tpsa = log.filter(QStringLiteral(", TPSA "));
+  EXPECT_EQ(tpsa.size(), 3);
+  for (const QString& line : tpsa) EXPECT_TRUE(line.endsWith(QStringLiteral("ug/L"))) << line.toStdString();
   // The analyser's plan never leaves a cup at the transfer point nor interrupts the adjustor's replicates.
   EXPECT_TRUE(log.filter(QStringLiteral("error 0x80047C02")).isEmpty());
   EXPECT_TRUE(log.filter(QStringLiteral("error 0x80047BFF")).isEmpty());

@@ -63,9 +63,14 @@ class FakeFormatter : public IHomeResultFormatter {
  public:
   void Init(const platform::TextServer&) override {}
   QString FormatResult(int32_t lResultID, bool bDisplayQualOnly) override {
+    m_last = lResultID;
     return QStringLiteral("value%1%2").arg(lResultID).arg(bDisplayQualOnly ? QStringLiteral("q") : QString());
   }
-  QString Units() const override { return QStringLiteral(" units"); }
+  // The units of the result formatted last, as the real formatter answers them.
+  QString Units() const override { return QStringLiteral(" units%1").arg(m_last); }
+
+ private:
+  int32_t m_last = 0;
 };
 
 class HomeFixture : public ::testing::Test {

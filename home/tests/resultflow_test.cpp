@@ -62,7 +62,7 @@ TEST_F(ResultFlowTest, AMeasuredTubeFinishesItsResultAndSampleAndBothAreAnnounce
   ASSERT_EQ(heardOf(3).size(), 1u);
   EXPECT_EQ(heardOf(2).front().data.value<globals::typeResultID>().lResultID, tube->ResultID);
   EXPECT_EQ(heardOf(3).front().data.value<globals::typeSampleInfo>().lSampleID, tube->SampleID);
-  const QString text = QStringLiteral("value%1 units").arg(tube->ResultID);
+  const QString text = QStringLiteral("value%1 units%1").arg(tube->ResultID);
   EXPECT_EQ(reader.seen, (QStringList{QStringLiteral("2 7  TSH ") + text, QStringLiteral("3 7  TSH ") + text}));
   // The demo configuration prints patients on the long report.
   EXPECT_EQ(reports->calls,
@@ -112,7 +112,7 @@ TEST_F(ResultFlowTest, ResultTextsByStatusAndSampleType) {
     double dose;
     const char* expected;
   };
-  for (const Case& c : {Case{"patient", globals::SAMPLE_PATIENT, 20, 1.5, "value9 units"},
+  for (const Case& c : {Case{"patient", globals::SAMPLE_PATIENT, 20, 1.5, "value9 units9"},
                         Case{"adjustor count", globals::SAMPLE_ADJUSTOR, 20, 4200, "4200CPS"},
                         Case{"hold wins over the adjustor rule", globals::SAMPLE_ADJUSTOR, 3, 4200, "Hold"},
                         Case{"error", globals::SAMPLE_CONTROL, 45, 0, "Error"}}) {
@@ -223,7 +223,7 @@ TEST_F(ResultFlowTest, AWaitTheReportManagerRefusesStillLeavesTheResultFormatter
   int32_t test = kTSH;
   auto status = globals::STATUS_FINISHED;
   engineEvents().ResultComplete(id, accession, cup, dose, test, status);
-  EXPECT_EQ(home->UpdateResultList().sResult, QStringLiteral("value4 units"));
+  EXPECT_EQ(home->UpdateResultList().sResult, QStringLiteral("value4 units4"));
   EXPECT_EQ(errors.errors().size(), 1u) << errors.errorLines().join('\n').toStdString();
 }
 
