@@ -1,0 +1,221 @@
+// One whole instrument cycle on a main database that holds 1,000,000 results: a status message with
+// a control result goes through the instrument proxy (framing, checks, records), the home screen layer
+// (raw data, reagent volume, tube model, temperatures), result calculation (match, count, dose, status),
+// the QC rule evaluation and the queued screen events with their print, against the same row work done
+// with plain sqlite3 statements. The share of the analyser's 30 s cycle is shown as a counter.
+#include "database/maindatabase.h"
+#include "home/homemain.h"
+#include "instrument/ipfactory.h"
+#include "platform/core/clock.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
+#include "platform/serial/commwrapperfactory.h"
+#include "schema/databasecreator.h"
+#include "tools/simulator/demorun.h"
+#include "tools/simulator/messageencoder.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+constexpr int kStoredResults = 1000000;
+constexpr int kResultsPerSample = 4;
+constexpr int kBenchCup = 900;
+constexpr int kControlCount = 44350;  // a TSH level-1 dose near its mean
+constexpr double kCycleSeconds = 30.0;
+
+class HomeBenchDatabase {
+ public:
+  static HomeBenchDatabase& instance() {
+    static HomeBenchDatabase database;
+    return database;
+  }
+  QString path() const { return m_dir.filePath("main.db"); }
+  QString folder() const { return m_dir.path(); }
+
+ private:
+  HomeBenchDatabase() {
+    platform::Clock::setFixed(45950.25);
+    qputenv(platform::SettingsStore::kLocationVariable, m_dir.filePath("settings.ini").toUtf8());
+    schema::DatabaseCreator(schema::DatabaseCreator::Catalogue::Demo).create(schema::DatabaseKind::Main, path());
+    platform::SettingsStore::setValue(strongbox::MainDatabase::kSection, strongbox::MainDatabase::kPathKey, path());
+    platform::SettingsStore::setValue("Temperatures", "AMBIENT_SYSTEM_HIGH", "35");
+    auto c = platform::db::Connection::open(path());
+    c->BeginTrans();
+    for (int s = 1; s <= kStoredResults / kResultsPerSample; ++s) {
+      c->Execute("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (?, 1, 20, ?, ?)",
+                 {s, s % 100, s % 1000 + 1});
+      c->Execute("INSERT INTO PatientSamples (PS_SamplesID) VALUES (?)", {s});
+      for (int r = 0; r < kResultsPerSample; ++r)
+        c->Execute("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, "
+                   "Res_ReplicateNum, Res_CalcAnswer, Res_CorrectedCPS) VALUES (?, 1, 1, 20, 11, ?, 2.5, 60000)",
+                   {s, r + 1});
+    }
+    c->CommitTrans();
+  }
+  QTemporaryDir m_dir;
+};
+
+// A pending control sample of TSH level 1 with its result, as the worklist and the tube's entry into
+// the incubator leave it; answers its sample id.
+int32_t pendingControl(platform::db::Connection& c, int sequence) {
+  c.Execute("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (2, 1, ?, ?)",
+             {kBenchCup, sequence});
+  const int32_t sampleId = c.scalar("SELECT last_insert_rowid()").toInt();
+  c.Execute("INSERT INTO ControlLevelSamples (CLS_SamplesID, CLS_ControlsID, CLS_LevelNum) VALUES (?, 1, 1)", {sampleId});
+  c.Execute("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, Res_ReplicateNum) "
+            "VALUES (?, 1, 2, 1, 11, 1)",
+            {sampleId});
+  c.Execute("INSERT INTO ControlLevelResults (CLR_ResultsID) VALUES (last_insert_rowid())");
+  return sampleId;
+}
+
+analysersim::StatusContent statusWithResult(int sequence, int message) {
+  analysersim::StatusContent s;
+  for (auto& tube : s.loadChain) tube = {240, 0, 0};
+  s.reagentLevel = 150;
+  s.temperatures = std::array<int, 8>{1200 + message % 3, 1200, 1000, 1400, 13000, 4315, 4315 + message % 5, 4315};
+  s.sampleNumber = kBenchCup;
+  s.sampleSequence = sequence;
+  s.assayNumber = 1;
+  s.assayLot = 11;
+  s.reagentLot = 21;
+  s.darkCount = 20;
+  s.preCount = 500;
+  for (int k = 0; k < 12; ++k) s.pmtCounts[static_cast<size_t>(k)] = kControlCount + 20 + (k % 3) - 1;
+  return s;
+}
+
+class Silent : public platform::ISubscriber {
+ public:
+  bool OnPublisherEvent(int32_t, QVariant& data) override {
+    ++heard;
+    if (qEnvironmentVariableIsSet("VL_BENCH_SHOW_ERRORS") && data.canConvert<platform::ErrorEventData>()) {
+      const auto e = data.value<platform::ErrorEventData>();
+      std::fprintf(stderr, "%08x %s [%s]\n", static_cast<unsigned>(e.Number), qPrintable(e.Source),
+                   qPrintable(e.AdditionalString));
+    }
+    return true;
+  }
+  int heard = 0;
+};
+
+void WholeCycleThroughProxyAndHomeLayer(benchmark::State& state) {
+  HomeBenchDatabase& database = HomeBenchDatabase::instance();
+  auto bench = platform::db::Connection::open(database.path());
+  const QString input = database.folder() + "/from-analyser";
+  const QString output = database.folder() + "/to-analyser";
+  for (const QString& path : {input, output}) QFile(path).open(QIODevice::WriteOnly | QIODevice::Truncate);
+  auto wrapper = platform::serial::CommWrapperFactory().CreateCommWrapper(platform::serial::CommWrapper::kModeTestFiles);
+  wrapper->setTestInputFile(input);
+  wrapper->setTestOutputFile(output);
+  wrapper->OpenPort();
+  const auto feed = [&](const QByteArray& bytes) {
+    QFile f(input);
+    f.open(QIODevice::WriteOnly | QIODevice::Append);
+    f.write(bytes);
+    f.close();
+    wrapper->processInput();
+  };
+
+  auto errors = platform::EventChannelFactory::CreateEventChannel();
+  auto screen = platform::EventChannelFactory::CreateEventChannel();
+  auto newData = platform::EventChannelFactory::CreateEventChannel();
+  Silent errorCount, screenCount;
+  errors->Subscribe(&errorCount, platform::kErrorEventId);
+  for (int32_t id : {1, 2, 3, 4}) screen->Subscribe(&screenCount, id);
+  instrument::IPFactory factory;
+  auto manager = factory.CreateManager();
+  manager->setErrorChannel(errors);
+  manager->setNewDataChannel(newData);
+  manager->setCommWrapper(wrapper);
+  auto command = factory.CreateCommand();
+  double cycleClock = 45950.25;
+  // Every message counts as a whole cycle, so that each one prints what it queued.
+  frontdesk::HomeMain::setCycleClock([&] { return cycleClock += kCycleSeconds / 86400.0; });
+  {
+    frontdesk::HomeMain home;
+    home.RecoveryModeON(true);  // no tube model is built up here: results take temperature status 0
+    home.EventChannelForErrorMonitor(errors);
+    home.EventChannelForScreen(screen);
+    home.IPCommand(command);
+    home.EventChannel(newData);
+    command->SetIPMode(instrument::RUN);
+    feed(analysersim::MessageEncoder::carouselMessage(analysersim::DemoRun::carousel()));
+    int message = 1;
+    const analysersim::StatusContent first = statusWithResult(0, 0);
+    feed(analysersim::MessageEncoder::statusMessage(message, first, *first.temperatures));
+    int sequence = 0;
+    std::chrono::duration<double> spent{};
+    for (auto _ : state) {
+      state.PauseTiming();
+      sequence = sequence % 16000 + 1;
+      message = message % 255 + 1;
+      pendingControl(*bench, sequence);
+      const analysersim::StatusContent content = statusWithResult(sequence, message);
+      const QByteArray bytes = analysersim::MessageEncoder::statusMessage(message, content, *content.temperatures);
+      state.ResumeTiming();
+      const auto start = std::chrono::steady_clock::now();
+      feed(bytes);
+      spent += std::chrono::steady_clock::now() - start;
+    }
+    home.DestroyHomeMain();
+    const double perCycle = state.iterations() ? spent.count() / static_cast<double>(state.iterations()) : 0.0;
+    state.counters["percent_of_30s_cycle"] = 100.0 * perCycle / kCycleSeconds;
+  }
+  frontdesk::HomeMain::setCycleClock({});
+  manager->DestroyGlobals();
+  state.counters["screen_events"] = screenCount.heard;
+  state.counters["error_events"] = errorCount.heard;
+}
+
+// The rows one cycle writes, each as the statement that stores it: the raw message; the matched
+// result's lot, count, dose and status; its control-level row and QC evaluation; the sample's status.
+void SameCycleRowsWithPlainSqlite(benchmark::State& state) {
+  HomeBenchDatabase& database = HomeBenchDatabase::instance();
+  auto c = platform::db::Connection::open(database.path());
+  sqlite3* db = c->handle();
+  const char* const texts[] = {
+      "INSERT INTO RawData (Data) VALUES ('CD0100000000000000000000000000000000000000000000000000000000')",
+      "SELECT Sam_ID FROM Samples WHERE Sam_SeqNum = ?2 AND Sam_CupNum = 900 AND Sam_Status = 1",
+      "SELECT Res_ID FROM Results WHERE Res_SamplesID = ?2 AND Res_TestUnitLot = 11 AND Res_KitsID = 1 "
+      "AND Res_Status < 20 ORDER BY Res_ReplicateNum",
+      "UPDATE Results SET Res_ReagentLot = 21 WHERE Res_ID = ?1",
+      "UPDATE Results SET Res_CorrectedCPS = 44350, Res_TimeAnalyzed = 45950.25, Res_TotalDilution = 1 WHERE Res_ID = ?1",
+      "UPDATE Results SET Res_InControl = 0, Res_AdjustmentHistoriesID = 8, Res_CalcAnswer = 0.5, Res_RatioFlag = 255 "
+      "WHERE Res_ID = ?1",
+      "UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?1",
+      "UPDATE ControlLevelResults SET CLR_ZScore = 0.1, CLR_LevelsID = 1, CLR_UsedForQC = -1 WHERE CLR_ResultsID = ?1",
+      "INSERT INTO QCEvaluation (QCEval_RunID, QCEval_ResultsID) VALUES (1, ?1)",
+      "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?2",
+  };
+  std::vector<sqlite3_stmt*> statements;
+  for (const char* text : texts) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, text, -1, &statement, nullptr);
+    statements.push_back(statement);
+  }
+  int64_t resultId = 1;
+  for (auto _ : state) {
+    resultId = resultId % kStoredResults + 1;
+    for (sqlite3_stmt* statement : statements) {
+      sqlite3_bind_int64(statement, 1, resultId);
+      sqlite3_bind_int64(statement, 2, (resultId - 1) / kResultsPerSample + 1);
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+      }
+      sqlite3_reset(statement);
+    }
+  }
+  for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
+}
+
+BENCHMARK(WholeCycleThroughProxyAndHomeLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(SameCycleRowsWithPlainSqlite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
