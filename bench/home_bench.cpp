@@ -76,7 +76,7 @@ int32_t pendingControl(platform::db::Connection& c, int sequence) {
   return sampleId;
 }
 
-analysersim::StatusContent statusWithResult(int sequence, int message) {
+analysersim::StatusContent statusWithResult(int sequence, int message, bool measured = true) {
   analysersim::StatusContent s;
   for (auto& tube : s.loadChain) tube = {240, 0, 0};
   s.reagentLevel = 150;
@@ -89,6 +89,7 @@ analysersim::StatusContent statusWithResult(int sequence, int message) {
   s.darkCount = 20;
   s.preCount = 500;
   for (int k = 0; k < 12; ++k) s.pmtCounts[static_cast<size_t>(k)] = kControlCount + 20 + (k % 3) - 1;
+  if (!measured) s.testControl = 255;  // no tube read in this cycle
   return s;
 }
 
@@ -107,6 +108,7 @@ class Silent : public platform::ISubscriber {
 };
 
 void WholeCycleThroughProxyAndHomeLayer(benchmark::State& state) {
+  const bool measured = state.range(0) != 0;
   HomeBenchDatabase& database = HomeBenchDatabase::instance();
   auto bench = platform::db::Connection::open(database.path());
   const QString input = database.folder() + "/from-analyser";
@@ -156,9 +158,9 @@ void WholeCycleThroughProxyAndHomeLayer(benchmark::State& state) {
     for (auto _ : state) {
       state.PauseTiming();
       sequence = sequence % 16000 + 1;
-      message = message % 255 + 1;
-      pendingControl(*bench, sequence);
-      const analysersim::StatusContent content = statusWithResult(sequence, message);
+      message = (message + 1) % 256;  // the analyser numbers 0 to 255 and starts again at 0
+      if (measured) pendingControl(*bench, sequence);
+      const analysersim::StatusContent content = statusWithResult(sequence, message, measured);
       const QByteArray bytes = analysersim::MessageEncoder::statusMessage(message, content, *content.temperatures);
       state.ResumeTiming();
       const auto start = std::chrono::steady_clock::now();
@@ -215,7 +217,8 @@ void SameCycleRowsWithPlainSqlite(benchmark::State& state) {
   for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
 }
 
-BENCHMARK(WholeCycleThroughProxyAndHomeLayer)->Unit(benchmark::kMillisecond);
+// Argument 1: the message carries a control result; 0: a cycle without a reading, for comparison.
+BENCHMARK(WholeCycleThroughProxyAndHomeLayer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(SameCycleRowsWithPlainSqlite)->Unit(benchmark::kMillisecond);
 
 }  // namespace
