@@ -140,6 +140,8 @@ TEST_F(KitCollaboratorTest, EmptyKitListAnswersFalse) {
   EXPECT_EQ(lots.nKitLot1, 0);
   EXPECT_EQ(lots.nKitLot2, 0);
   EXPECT_FALSE(kits.DeleteKit(QStringLiteral("TSH"), 2401));
+  const platform::Error error = expectedError([&] { kits.KitDelete(); });
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|KitCollaborator::KitDelete"))) << error.source().toStdString();
   EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Kits")), 6);
 }
 
