@@ -246,10 +246,16 @@ void Strongbox::notifyDataMemberChanged(const QString& key) { DataMemberChanged(
 std::shared_ptr<Recordset> Strongbox::GetDataMember(const QString& dataMember) { return Class_GetDataMember(dataMember); }
 
 bool Strongbox::isSameDataMember(const QString& first, const QString& second) const {
+  if (first.compare(second, Qt::CaseInsensitive) == 0) return true;  // the usual case: the same key name
   return keyNameOf(first).compare(keyNameOf(second), Qt::CaseInsensitive) == 0;
 }
 
 QString Strongbox::keyNameOf(const QString& dataMember) {
+  // A key name starts with a letter: only text that starts like a number is read as one.
+  const QString trimmed = dataMember.trimmed();
+  if (trimmed.isEmpty() || !(trimmed[0].isDigit() || trimmed[0] == QLatin1Char('-') ||
+                             trimmed[0] == QLatin1Char('+') || trimmed[0] == QLatin1Char('.')))
+    return dataMember;
   const auto number = VariantConvert::parseNumber(dataMember);
   // Only a whole number in the members' range can name one ("1e10" is a number, but of no member).
   if (!number || !(*number >= 0 && *number <= std::numeric_limits<int32_t>::max()) || *number != std::trunc(*number))

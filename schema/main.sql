@@ -40,6 +40,8 @@ CREATE TABLE Samples (
 );
 CREATE INDEX Samples_Status ON Samples (Sam_Status);
 CREATE INDEX Samples_CupNum ON Samples (Sam_CupNum);
+-- Result intake finds the sample of a tube by its sequence number, cup and status.
+CREATE INDEX Samples_SeqCupStatus ON Samples (Sam_SeqNum, Sam_CupNum, Sam_Status);
 
 CREATE TABLE PatientSamples (
   PS_ID INTEGER PRIMARY KEY AUTOINCREMENT,

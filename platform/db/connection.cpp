@@ -257,18 +257,32 @@ Connection::Lease::~Lease() {
 
 Connection::Lease Connection::prepareCached(const QString& sql) {
   auto found = m_statementCache.find(sql);
-  if (found != m_statementCache.end() && !found->second.empty()) {
-    std::unique_ptr<Statement> statement = std::move(found->second.back());
-    found->second.pop_back();
-    return Lease(*this, std::move(statement));
+  if (found != m_statementCache.end()) {
+    found->second.lastUse = ++m_statementUses;
+    if (!found->second.idle.empty()) {
+      std::unique_ptr<Statement> statement = std::move(found->second.idle.back());
+      found->second.idle.pop_back();
+      return Lease(*this, std::move(statement));
+    }
   }
   return Lease(*this, std::make_unique<Statement>(m_db, sql));
 }
 
 void Connection::giveBack(std::unique_ptr<Statement> statement) {
   statement->reset();
-  if (m_statementCache.size() >= kMaxCachedStatements && !m_statementCache.contains(statement->sql())) return;
-  m_statementCache[statement->sql()].push_back(std::move(statement));
+  auto found = m_statementCache.find(statement->sql());
+  if (found == m_statementCache.end()) {
+    if (m_statementCache.size() >= kMaxCachedStatements) {
+      auto oldest = m_statementCache.begin();
+      for (auto it = m_statementCache.begin(); it != m_statementCache.end(); ++it)
+        if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+      m_statementCache.erase(oldest);
+    }
+    found = m_statementCache.emplace(statement->sql(), CachedStatements{}).first;
+    found->second.lastUse = ++m_statementUses;
+  }
+  constexpr size_t kMaxIdlePerText = 4;  // re-entrant use needs a few; more only hold memory
+  if (found->second.idle.size() < kMaxIdlePerText) found->second.idle.push_back(std::move(statement));
 }
 
 }  // namespace platform::db

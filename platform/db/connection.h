@@ -125,7 +125,14 @@ class Connection {
   QString m_path;
   int m_transactionLevel = 0;
   uint64_t m_uncountedChanges = 0;
-  std::unordered_map<QString, std::vector<std::unique_ptr<Statement>>> m_statementCache;
+  // Idle prepared statements by text, with the time each text was last used: when the cache is full
+  // the text used least recently makes room (texts with literal values come and go).
+  struct CachedStatements {
+    std::vector<std::unique_ptr<Statement>> idle;
+    uint64_t lastUse = 0;
+  };
+  std::unordered_map<QString, CachedStatements> m_statementCache;
+  uint64_t m_statementUses = 0;
   QHash<QString, std::shared_ptr<const TableInfo>> m_tables;  // key: lower-case name; null entry: no such table
 };
 

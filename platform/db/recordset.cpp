@@ -88,28 +88,57 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   const QString translated = SqlTranslator::translate(sql);
   const bool wantRowids =
       cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
-  QString runSql;
-  {
-    Connection::Lease plain = m_connection->prepareCached(translated);
-    runSql = analyse(shape, translated, *plain, wantRowids);
+  // The key of every table the FROM clause names is read beside the row, through the name the query
+  // knows the table by; one statement is prepared and run. When the engine cannot reach a key (a
+  // grouping it did not see coming), the rows are read as they are and cannot be written.
+  std::optional<QueryShape> query = wantRowids ? QueryShape::parse(translated) : std::nullopt;
+  std::vector<int> partOfSource;
+  QString runSql = translated;
+  if (query) {
+    QStringList keys;
+    partOfSource.assign(query->sources().size(), -1);
+    for (size_t s = 0; s < query->sources().size(); ++s) {
+      const QueryShape::Source& source = query->sources()[s];
+      if (source.table.isEmpty()) continue;
+      auto info = m_connection->tableInfo(source.table);
+      if (!info || !info->hasRowid) continue;
+      TablePart part;
+      part.alias = source.alias;
+      part.optional = source.optional;
+      keys << quotedName(source.alias) + QLatin1Char('.') +
+                  (info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : quotedName(info->rowidAlias));
+      part.info = std::move(info);
+      partOfSource[s] = static_cast<int>(shape.tables.size());
+      shape.tables.push_back(std::move(part));
+    }
+    if (!keys.isEmpty())
+      runSql = translated.left(query->fromPosition()) + QStringLiteral(", ") + keys.join(QStringLiteral(", ")) +
+               QLatin1Char(' ') + translated.mid(query->fromPosition());
   }
-  const int columnCount = static_cast<int>(shape.columns.size());
+  std::optional<Connection::Lease> run;
+  try {
+    run.emplace(m_connection->prepareCached(runSql));
+  } catch (const platform::Error&) {
+    if (runSql == translated) throw;
+    shape.tables.clear();
+    query.reset();
+    run.emplace(m_connection->prepareCached(translated));
+  }
+  const int columnCount = (*run)->columnCount() - static_cast<int>(shape.tables.size());
+  for (size_t t = 0; t < shape.tables.size(); ++t) shape.tables[t].rowidColumn = columnCount + static_cast<int>(t);
+  analyse(shape, query ? &*query : nullptr, partOfSource, **run, columnCount);
   const int tableCount = static_cast<int>(shape.tables.size());
 
   const ChangeStamp stamp = m_connection->changeStamp();  // before reading: a later change re-reads
-  Connection::Lease run = m_connection->prepareCached(runSql);
-  run->bindAll(parameters);
-  sqlite3_stmt* stmt = run->handle();
+  (*run)->bindAll(parameters);
+  sqlite3_stmt* stmt = (*run)->handle();
   shape.values = RowStore(columnCount);
   // A re-query usually finds about as many rows as the last run did.
   shape.rowids.reserve(static_cast<size_t>(std::max(m_data.rowCount, 64)) * static_cast<size_t>(tableCount));
-  while (run->step()) {
+  while ((*run)->step()) {
     shape.values.appendRow(stmt);
-    for (int t = 0; t < tableCount; ++t) {
-      const int source = shape.tables[static_cast<size_t>(t)].rowidColumn;
-      shape.rowids.push_back(source < columnCount ? shape.values.integer(shape.rowCount, source)
-                                                  : sqlite3_column_int64(stmt, source));  // Null reads 0
-    }
+    for (int t = 0; t < tableCount; ++t)
+      shape.rowids.push_back(sqlite3_column_int64(stmt, shape.tables[static_cast<size_t>(t)].rowidColumn));  // Null: 0
     ++shape.rowCount;
   }
   shape.stamps.assign(static_cast<size_t>(shape.rowCount), stamp);
@@ -117,32 +146,21 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   return shape;
 }
 
-QString Recordset::analyse(Snapshot& shape, const QString& translated, Statement& plain, bool wantRowids) {
-  const int n = plain.columnCount();
+void Recordset::analyse(Snapshot& shape, const QueryShape* query, const std::vector<int>& partOfSource,
+                        Statement& run, int n) {
   for (int i = 0; i < n; ++i) {
     Column column;
-    column.name = plain.columnName(i);
+    column.name = run.columnName(i);
     const QString key = column.name.toLower();
     if (!shape.byName.contains(key)) shape.byName.insert(key, i);
     shape.columns.push_back(column);
   }
-  const std::optional<QueryShape> query = wantRowids ? QueryShape::parse(translated) : std::nullopt;
-  if (!query) return translated;
-
-  // One table part per appearance of a table in the FROM clause (none for views and sub-queries).
-  const auto& sources = query->sources();
-  std::vector<int> partOfSource(sources.size(), -1);
-  for (size_t s = 0; s < sources.size(); ++s) {
-    if (sources[s].table.isEmpty()) continue;
-    auto info = m_connection->tableInfo(sources[s].table);
-    if (!info || !info->hasRowid) continue;
-    TablePart part;
-    part.info = std::move(info);
-    part.alias = sources[s].alias;
-    part.optional = sources[s].optional;
-    partOfSource[s] = static_cast<int>(shape.tables.size());
-    shape.tables.push_back(std::move(part));
+  if (!query || shape.tables.empty()) {
+    shape.tables.clear();
+    return;
   }
+  const auto& sources = query->sources();
+  const Statement& plain = run;
 
   // Which appearance each result column comes from, as the select list says: "*" lists every table
   // in FROM order, "X.*" the columns of X, "X.column" one column of X. A bare column, or any column
@@ -199,18 +217,15 @@ QString Recordset::analyse(Snapshot& shape, const QString& translated, Statement
   // Tables none of whose columns are shown are nothing to read or write; the numbering closes up.
   std::vector<int> renumber(shape.tables.size(), -1);
   std::vector<TablePart> shown;
-  std::vector<int> sourceOfPart;
-  for (size_t s = 0; s < sources.size(); ++s) {
-    const int t = partOfSource[s];
-    if (t < 0 || shape.tables[static_cast<size_t>(t)].columns.empty()) continue;
-    renumber[static_cast<size_t>(t)] = static_cast<int>(shown.size());
-    shown.push_back(std::move(shape.tables[static_cast<size_t>(t)]));
-    sourceOfPart.push_back(static_cast<int>(s));
+  for (size_t t = 0; t < shape.tables.size(); ++t) {
+    if (shape.tables[t].columns.empty()) continue;
+    renumber[t] = static_cast<int>(shown.size());
+    shown.push_back(std::move(shape.tables[t]));
   }
   shape.tables = std::move(shown);
   for (auto& column : shape.columns)
     if (column.table >= 0) column.table = renumber[static_cast<size_t>(column.table)];
-  if (shape.tables.empty()) return translated;
+  if (shape.tables.empty()) return;
 
   for (auto& part : shape.tables) {
     QStringList names;
@@ -252,16 +267,6 @@ QString Recordset::analyse(Snapshot& shape, const QString& translated, Statement
   }
   if (shape.ownTable < 0) shape.ownTable = 0;
 
-  QString runSql = readKeys(shape, translated, query->fromPosition());
-  try {
-    Connection::Lease check = m_connection->prepareCached(runSql);
-  } catch (const platform::Error&) {
-    // A key that cannot be reached from the outer query: the rows are read as they are, not written.
-    shape.tables.clear();
-    shape.ownTable = -1;
-    for (auto& column : shape.columns) column.table = -1;
-    return translated;
-  }
   shape.tracked = true;
   for (int i = 0; i < n; ++i) {
     const Column& column = shape.columns[static_cast<size_t>(i)];
@@ -272,29 +277,6 @@ QString Recordset::analyse(Snapshot& shape, const QString& translated, Statement
       if (!shape.byName.contains(qualified)) shape.byName.insert(qualified, i);
     }
   }
-  return runSql;
-}
-
-QString Recordset::readKeys(Snapshot& shape, const QString& translated, int from) {
-  // A table shown with its key column needs no column of its own for its rowid: the column mapping
-  // says which appearance the key belongs to.
-  const int n = static_cast<int>(shape.columns.size());
-  QStringList rowids;
-  for (auto& part : shape.tables) {
-    part.rowidColumn = -1;
-    for (int column : part.columns)
-      if (shape.columns[static_cast<size_t>(column)].isKey) {
-        part.rowidColumn = column;
-        break;
-      }
-    if (part.rowidColumn >= 0) continue;
-    part.rowidColumn = n + static_cast<int>(rowids.size());
-    rowids << quotedName(part.alias) + QLatin1Char('.') +
-                  (part.info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : quotedName(part.info->rowidAlias));
-  }
-  if (rowids.isEmpty()) return translated;
-  return translated.left(from) + QStringLiteral(", ") + rowids.join(QStringLiteral(", ")) + QLatin1Char(' ') +
-         translated.mid(from);
 }
 
 // ---------------------------------------------------------------------------------------------------

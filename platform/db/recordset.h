@@ -24,6 +24,7 @@
 //   closing with pending changes is refused.
 // Errors are platform::Error (see DbError); a failed Open or Requery leaves the previous rows in place.
 #include "platform/db/connection.h"
+#include "platform/db/queryshape.h"
 #include "platform/db/recordsetlistener.h"
 #include "platform/db/rowstore.h"
 #include "platform/db/statement.h"
@@ -149,11 +150,9 @@ class Recordset {
   };
 
   Snapshot load(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters);
-  // Fills the columns and tables; answers the text to run (with the tables' rowids when tracked).
-  QString analyse(Snapshot& shape, const QString& translated, Statement& plain, bool wantRowids);
-  // Where each table's rowid is read from; answers the text to run, with a column added for each
-  // table whose key is not shown.
-  QString readKeys(Snapshot& shape, const QString& translated, int from);
+  // Fills the columns (the first n of the statement) and maps them to the table parts, one per
+  // appearance of a table in the query (`partOfSource`), whose keys the statement reads after them.
+  void analyse(Snapshot& shape, const QueryShape* query, const std::vector<int>& partOfSource, Statement& run, int n);
   void requireOpen() const;
   void requireCurrentRow() const;
   // Still standing on a row that is gone (deleted here, or found gone when read again after a save).
