@@ -3,6 +3,8 @@
 set -euo pipefail
 packages=(cmake ninja-build ccache g++ qt6-base-dev qt6-serialport-dev libsqlite3-dev sqlite3
           libgtest-dev libgmock-dev libbenchmark-dev poppler-utils)
+# The diagnostics tests read the written configuration file back with srec_cat (and objcopy of binutils).
+packages+=(srecord binutils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,909 @@
+#include "diagnostics/frmdatat.h"
+
+#include "diagnostics/diagnosticsprinter.h"
+#include "diagnostics/rawcountfile.h"
+#include "diagnostics/testnames.h"
+#include "diagnostics/viewtexts.h"
+#include "diagnostics/vlxconfig.h"
+#include "platform/core/applicationeventlog.h"
+#include "platform/core/clock.h"
+#include "platform/core/colorscheme.h"
+#include "platform/core/errortrail.h"
+#include "platform/core/oledate.h"
+#include "platform/core/variantconvert.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTimer>
+#include <cmath>
+
+namespace rawprobe {
+
+namespace {
+frmDataT* g_window = nullptr;
+const QString kClassName = QStringLiteral("frmDataT");
+const platform::ErrorTrail kTrail(kClassName);
+constexpr int32_t kInternalError = 51;
+constexpr int kBarcodeLinesKept = 99;
+constexpr int kDataColumns = 22;
+constexpr int kRowsPerListingPage = 9;
+
+// Places and sizes of the window's design are in twips; a pixel of a 96-dpi screen is 15 twips.
+int px(int twips) { return twips / 15; }
+QRect twipsRect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
+
+const QColor kDefaultBack(237, 242, 189);
+const QColor kOtherSchemeBack(204, 166, 183);
+
+QFont arial(double points, bool bold = true) {
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  return font;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const QRect& place, const QString& name = {}) {
+  auto* l = new QLabel(text, parent);
+  l->setGeometry(place);
+  if (!name.isEmpty()) l->setObjectName(name);
+  return l;
+}
+
+QLabel* valueLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place) {
+  QLabel* l = label(parent, text, place, name);
+  l->setFrameShape(QFrame::Box);
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+QString upper(const QString& word) { return word.toUpper(); }
+
+// "(*.PCT)|*.PCT" as a file dialog filter.
+QString dialogFilter(const QString& filter) {
+  const QString pattern = filter.section(QLatin1Char('|'), 1);
+  return QStringLiteral("%1 (%2)").arg(pattern.mid(2), pattern);
+}
+}  // namespace
+
+DiagnosticsPrompts DiagnosticsPrompts::dialogs() {
+  DiagnosticsPrompts p;
+  p.ask = [](QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, title, text, buttons, g_window);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+  };
+  p.chooseFile = [](bool save, const QString& title, const QString& filter) {
+    return save ? QFileDialog::getSaveFileName(g_window, title, QString(), dialogFilter(filter), nullptr,
+                                               QFileDialog::DontConfirmOverwrite)
+                : QFileDialog::getOpenFileName(g_window, title, QString(), dialogFilter(filter));
+  };
+  p.tellError = [](const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  };
+  p.printListing = [](const reporting::PageModel& model) { return DiagnosticsPrinter::printListing(model); };
+  p.printImage = [](const QImage& image, const QString& title) { return DiagnosticsPrinter::printImage(image, title); };
+  return p;
+}
+
+DiagnosticsPrompts& frmDataT::prompts() {
+  static DiagnosticsPrompts p = DiagnosticsPrompts::dialogs();
+  return p;
+}
+
+// ----- loading and unloading -----
+
+frmDataT* frmDataT::load() {
+  if (g_window) return g_window;
+  g_window = new frmDataT();
+  g_window->trapped("Form_Load", [] { g_window->Form_Load(); });
+  return g_window;
+}
+
+frmDataT* frmDataT::loaded() { return g_window; }
+
+void frmDataT::unload() {
+  frmDataT* window = g_window;
+  if (!window) return;
+  g_window = nullptr;
+  window->m_unloading = true;
+  try {
+    window->ReleaseDataForm();
+  } catch (...) {
+    // Unloading goes on whatever the release says.
+  }
+  window->hide();
+  // The window may be unloading from inside one of its own handlers.
+  window->deleteLater();
+}
+
+frmDataT::frmDataT() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(kClassName);
+  buildWindow();
+}
+
+frmDataT::~frmDataT() {
+  if (g_window == this) g_window = nullptr;
+}
+
+void frmDataT::Form_Load() {
+  const int32_t scheme = platform::ColorScheme::SchemeNumber();
+  applyBackColor(scheme != 0 && scheme != 1 ? kOtherSchemeBack : kDefaultBack);
+  m_config = std::make_unique<VLXConfig>();
+  m_testNames = std::make_unique<TestNames>();
+  m_tstValues.clear();
+  m_tpmValues.clear();
+  m_waterResults.clear();
+  m_hardwareFactor = 0;
+  m_pmtMultiplier = 0.0;
+  m_hardwareFactor = m_config->HWF();
+  m_pmtMultiplier = m_config->PMTMult();
+  m_lblSerialNum->setText(m_config->SerialNum());
+  // The screen's size, though never smaller than the design.
+  QSize size(childrenRect().right() + px(1320), childrenRect().bottom() + px(600));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.expandedTo(screen->availableSize());
+  resize(size);
+  m_mode = QStringLiteral("V");
+}
+
+void frmDataT::ReleaseDataForm() {
+  m_selection.clear();
+  if (m_config) m_config->DestroyBindingCollection();
+  if (m_testNames) m_testNames->DestroyBindingCollection();
+  m_config.reset();
+  m_testNames.reset();
+  m_tstValues.clear();
+  m_tpmValues.clear();
+  m_waterResults.clear();
+}
+
+template <typename Body>
+void frmDataT::trapped(const char* procedure, Body&& body) {
+  try {
+    body();
+  } catch (platform::Error& error) {
+    error.addTrail(kClassName, QString::fromLatin1(procedure));
+    ErrorChannel(error.number(), error.source(), QString());
+  } catch (const std::exception& error) {
+    ErrorChannel(kInternalError, QStringLiteral("%1|%2::%3").arg(QString::fromLocal8Bit(error.what()), kClassName,
+                                                                QString::fromLatin1(procedure)),
+                 QString());
+  }
+}
+
+void frmDataT::ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAddition) {
+  // A window that is closing has told its first error already.
+  if (m_unloading) return;
+  platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Error,
+                                          QStringLiteral("%1 %2 %3").arg(lNumber).arg(sSource, sAddition));
+  const QString text = QStringLiteral("Error number %1 occurred in %2 %3.").arg(lNumber).arg(sSource, sAddition);
+  // Told once the caller has returned: an analyser event must not wait for the user.
+  QTimer::singleShot(0, qApp, [text] {
+    if (prompts().tellError) prompts().tellError(QStringLiteral("Diagnostics"), text);
+  });
+  if (g_window == this) unload();
+}
+
+// ----- the window's controls -----
+
+void frmDataT::buildWindow() {
+  setWindowTitle(QStringLiteral("Diagnostics"));
+  setFont(arial(12));
+  setAutoFillBackground(true);
+  QLabel* title = label(this, QStringLiteral("Diagnostics"), twipsRect(1560, 840, 3000, 480));
+  title->setFont(arial(15.75));
+  label(this, QStringLiteral("Serial Number: "), twipsRect(8760, 840, 2400, 480))->setFont(arial(15.75));
+  m_lblSerialNum = label(this, QStringLiteral("1234567890123"), twipsRect(11160, 840, 2775, 480), QStringLiteral("lblSerialNum"));
+  m_lblSerialNum->setFont(arial(15.75));
+  m_lblSerialNum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+  m_frames = new QStackedWidget(this);
+  m_frames->setGeometry(twipsRect(1320, 1800, 12615, 7095));
+  buildConfigFrame();
+  buildWaterFrames();
+  buildDataFrame();
+  buildTempFrame();
+  buildBarcodeFrame();
+  buildReagentFrame();
+
+  const std::array<std::pair<const char*, const char*>, 4> buttons = {{{"cmdSave", "Save Data"},
+                                                                      {"cmdRetrieve", "Retrieve Data"},
+                                                                      {"cmdPrint", "Print Screen"},
+                                                                      {"cmdExit", "EXIT"}}};
+  const std::array<int, 4> lefts = {1440, 4755, 8085, 11400};
+  const std::array<QStyle::StandardPixmap, 4> pictures = {QStyle::SP_DialogSaveButton, QStyle::SP_DialogOpenButton,
+                                                          QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogCloseButton};
+  std::array<QPushButton*, 4> made{};
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    made[i] = new QPushButton(style()->standardIcon(pictures[i]), QString::fromLatin1(buttons[i].second), this);
+    made[i]->setObjectName(QString::fromLatin1(buttons[i].first));
+    made[i]->setGeometry(twipsRect(lefts[i], 9480, 2415, 1335));
+    made[i]->setIconSize(QSize(32, 32));
+  }
+  m_cmdSave = made[0];
+  m_cmdRetrieve = made[1];
+  m_cmdPrint = made[2];
+  m_cmdExit = made[3];
+  connect(m_cmdSave, &QPushButton::clicked, this, [this] { cmdSave_Click(); });
+  connect(m_cmdRetrieve, &QPushButton::clicked, this, [this] { cmdRetrieve_Click(); });
+  connect(m_cmdPrint, &QPushButton::clicked, this, [this] { cmdPrint_Click(); });
+  connect(m_cmdExit, &QPushButton::clicked, this, [this] { cmdExit_Click(); });
+}
+
+QWidget* frmDataT::addFrame(const QString& name, const QString& title) {
+  auto* frame = new QFrame(m_frames);
+  frame->setObjectName(name);
+  frame->setFrameShape(QFrame::Box);
+  m_frames->addWidget(frame);
+  if (!title.isEmpty()) {
+    QLabel* heading = label(frame, title, QRect(0, px(240), px(12615), px(420)));
+    heading->setFont(arial(14.25));
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+  }
+  return frame;
+}
+
+void frmDataT::buildDataFrame() {
+  QWidget* frame = addFrame(QStringLiteral("fraDataT"), QString());
+  m_lblGetData = label(frame, QStringLiteral("Rawprobe"), QRect(0, px(360), px(12615), px(480)), QStringLiteral("lblGetData"));
+  m_lblGetData->setFont(arial(14.25));
+  m_lblGetData->setAlignment(Qt::AlignCenter);
+  m_gridData = new QTableWidget(frame);
+  m_gridData->setObjectName(QStringLiteral("gridData"));
+  m_gridData->setGeometry(twipsRect(120, 960, 12375, 6015));
+  m_gridData->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_gridData->verticalHeader()->hide();
+  m_gridData->setFont(arial(9, false));
+  resetDataGrid();
+}
+
+void frmDataT::buildWaterFrames() {
+  struct Row {
+    const char* caption;
+    const char* name;
+  };
+  auto build = [this](const QString& frameName, const QString& title, const QString& dateName,
+                      const std::vector<Row>& rows, const std::vector<Row>& differences, int index) {
+    QWidget* frame = addFrame(frameName, title);
+    label(frame, QStringLiteral("Date and Time of Test: "), twipsRect(1200, 1080, 3600, 400));
+    valueLabel(frame, dateName, QStringLiteral("N/A"), twipsRect(4800, 1080, 4200, 400));
+    label(frame, QStringLiteral("CPS"), twipsRect(7200, 1800, 1800, 400))->setAlignment(Qt::AlignCenter);
+    int y = 2400;
+    for (const Row& row : rows) {
+      label(frame, QString::fromLatin1(row.caption), twipsRect(1200, y, 5800, 400));
+      valueLabel(frame, QString::fromLatin1(row.name), QStringLiteral("N/A"), twipsRect(7200, y, 1800, 400));
+      y += 600;
+    }
+    auto* inner = new QFrame(frame);
+    inner->setFrameShape(QFrame::Box);
+    inner->setGeometry(twipsRect(600, y + 200, 9000, 400 + 600 * static_cast<int>(differences.size())));
+    int innerY = 250;
+    for (const Row& row : differences) {
+      label(inner, QString::fromLatin1(row.caption), twipsRect(300, innerY, 6000, 400));
+      valueLabel(inner, QString::fromLatin1(row.name), QStringLiteral("N/A"), twipsRect(6600, innerY, 1800, 400));
+      innerY += 600;
+    }
+    auto* water = new QPushButton(QStringLiteral("Rawprobe"), frame);
+    water->setObjectName(QStringLiteral("cmdWater(%1)").arg(index));
+    water->setGeometry(twipsRect(10000, 5400, 2200, 900));
+    connect(water, &QPushButton::clicked, this, [this] { cmdWater_Click(); });
+  };
+  build(QStringLiteral("fraWaterTST"), QStringLiteral("WATER TST"), QStringLiteral("lblDateTST"),
+        {{"External Water Source", "lblExtWater"}, {"Substrate Only", "lblSubstrateTST"}},
+        {{"External Water Source - Substrate Only   =", "lblExtSub"}}, 0);
+  build(QStringLiteral("fraWaterTPM"), QStringLiteral("WATER TPM"), QStringLiteral("lblDateTPM"),
+        {{"Probe Water", "lblProbeWater"}, {"Water dispensed from the pump", "lblPumpWater"}, {"Substrate Only", "lblSubstrateTPM"}},
+        {{"Probe Water - Substrate Only     =", "lblProbeSub"}, {"Pump Water - Substrate Only     =", "lblPumpSub"}}, 1);
+}
+
+void frmDataT::buildTempFrame() {
+  QWidget* frame = addFrame(QStringLiteral("fraTemp"), QStringLiteral("TEMPERATURE"));
+  label(frame, QStringLiteral("Date and Time of Read: "), twipsRect(1200, 1080, 3600, 400));
+  valueLabel(frame, QStringLiteral("lblDateTimeTemp"), QStringLiteral("N/A"), twipsRect(4800, 1080, 4200, 400));
+  label(frame, QStringLiteral("TEMPERATURE  \u00b0C"), twipsRect(5200, 2280, 2800, 400), QStringLiteral("lblCentigrade(0)"));
+  label(frame, QStringLiteral("NORMAL RANGE"), twipsRect(8600, 2280, 2800, 400));
+  struct Row {
+    int y;
+    const char* name;
+    const char* value;
+    const char* range;
+  };
+  const std::array<Row, 5> rows = {{{3000, "Reagent Carousel", "lblReagTemp", "N/A  -  N/A"},
+                                    {3690, "Luminometer ", "lblLumTemp", "36.8  -  37.2"},
+                                    {4380, "Main Carousel", "lblMainTemp", "36.0  -  38.0"},
+                                    {5070, "Ambient System", "lblAmbientTemp", "N/A  -  34.0"},
+                                    {5760, "Ambient Electrical", "lblAmbElecTemp", "N/A  -  35.0"}}};
+  int index = 0;
+  for (const Row& row : rows) {
+    label(frame, QString::fromLatin1(row.name), twipsRect(1200, row.y, 3400, 400));
+    label(frame, QStringLiteral("="), twipsRect(4700, row.y, 300, 400), QStringLiteral("lblEqualSign(%1)").arg(index++));
+    valueLabel(frame, QString::fromLatin1(row.value), QStringLiteral("N/A"), twipsRect(5400, row.y, 2000, 400));
+    label(frame, QString::fromLatin1(row.range), twipsRect(8600, row.y, 2800, 400));
+  }
+}
+
+void frmDataT::buildBarcodeFrame() {
+  QWidget* frame = addFrame(QStringLiteral("fraBarcode"), QStringLiteral("BARCODE READER"));
+  m_lstBarcode = new QListWidget(frame);
+  m_lstBarcode->setObjectName(QStringLiteral("lstBarcode"));
+  m_lstBarcode->setGeometry(twipsRect(1920, 1080, 8775, 5760));
+  m_lstBarcode->setFont(arial(10, false));
+  label(frame, QStringLiteral("Current Read"), twipsRect(10800, 1080, 1700, 400));
+  label(frame, QStringLiteral("Past Reads"), twipsRect(10800, 6400, 1700, 400));
+}
+
+void frmDataT::buildReagentFrame() {
+  QWidget* frame = addFrame(QStringLiteral("fraReagent"), QStringLiteral("REAGENT CAROUSEL"));
+  label(frame, QStringLiteral("Position"), twipsRect(1200, 840, 1400, 400));
+  label(frame, QStringLiteral("Reagent Name"), twipsRect(3000, 840, 3000, 400));
+  label(frame, QStringLiteral("Lot Number"), twipsRect(6600, 840, 2000, 400));
+  label(frame, QStringLiteral("Part"), twipsRect(9200, 840, 1400, 400));
+  auto* inner = new QFrame(frame);
+  inner->setFrameShape(QFrame::Box);
+  inner->setGeometry(twipsRect(1000, 1320, 10600, 5600));
+  for (int i = 0; i < instrument::kCarouselPositions; ++i) {
+    const int y = 120 + 450 * i;
+    label(inner, QString::number(i + 1), twipsRect(300, y, 900, 400), QStringLiteral("lblPos%1").arg(i + 1));
+    label(inner, QStringLiteral("Empty"), twipsRect(2000, y, 3400, 400), QStringLiteral("lblName(%1)").arg(i));
+    label(inner, QStringLiteral("Empty"), twipsRect(5600, y, 2000, 400), QStringLiteral("lblLot(%1)").arg(i));
+    label(inner, QStringLiteral("Empty"), twipsRect(8200, y, 1400, 400), QStringLiteral("lblPart(%1)").arg(i));
+  }
+}
+
+void frmDataT::buildConfigFrame() {
+  QWidget* frame = addFrame(QStringLiteral("fraConfig"), QString());
+  QLabel* title = label(frame, QStringLiteral("CONFIGURATION TABLE"), twipsRect(4560, 480, 5000, 480));
+  title->setFont(arial(14.25));
+  m_gridConfig = new QTableWidget(frame);
+  m_gridConfig->setObjectName(QStringLiteral("gridConfig"));
+  m_gridConfig->setGeometry(twipsRect(3720, 1080, 5100, 5775));
+  m_gridConfig->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_gridConfig->verticalHeader()->hide();
+  m_gridConfig->horizontalHeader()->setSectionsClickable(false);
+  m_gridConfig->setFont(arial(9, false));
+  m_txtInput = new QLineEdit(frame);
+  m_txtInput->setObjectName(QStringLiteral("txtInput"));
+  m_txtInput->setGeometry(twipsRect(2160, 1080, 1215, 405));
+  m_txtInput->hide();
+  m_txtInput->installEventFilter(this);
+  connect(m_gridConfig, &QTableWidget::currentCellChanged, this, [this](int row, int column, int previousRow, int previousColumn) {
+    if (previousRow >= 0) gridConfig_LeaveCell(previousRow, previousColumn);
+    if (g_window == this) gridConfig_RowColChange(row, column);
+  });
+  connect(m_gridConfig->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    gridConfig_LeaveCell(m_gridConfig->currentRow(), m_gridConfig->currentColumn());
+    m_txtInput->hide();
+  });
+  resetConfigGrid();
+}
+
+void frmDataT::applyBackColor(const QColor& color) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, color);
+  setPalette(palette);
+  for (QPushButton* button : findChildren<QPushButton*>()) button->setPalette(QApplication::palette(button));
+}
+
+QColor frmDataT::backColor() const { return palette().color(QPalette::Window); }
+
+// ----- views -----
+
+void frmDataT::showWindow() {
+  if (isVisible()) return;
+  show();
+  ShowFrame();
+}
+
+void frmDataT::activateWindow() {
+  show();
+  raise();
+  ShowFrame();
+}
+
+void frmDataT::ShowFrame() {
+  trapped("ShowFrame", [this] {
+    const QString word = upper(m_selection);
+    QString frame;
+    bool files = true;
+    if (word == QLatin1String("RBCODE")) {
+      frame = QStringLiteral("fraReagent");
+      files = false;
+    } else if (word == QLatin1String("BCODE") || word == QLatin1String("BCODETST")) {
+      frame = QStringLiteral("fraBarcode");
+      files = false;
+    } else if (word == QLatin1String("TEMPS")) {
+      frame = QStringLiteral("fraTemp");
+      files = false;
+    } else if (word == QLatin1String("WATERTST")) {
+      frame = QStringLiteral("fraWaterTST");
+    } else if (word == QLatin1String("WATERTPM")) {
+      frame = QStringLiteral("fraWaterTPM");
+    } else if (word == QLatin1String("TABLE")) {
+      frame = QStringLiteral("fraConfig");
+      resetConfigGrid();
+      m_cmdPrint->setText(QStringLiteral("Print"));
+    } else {
+      frame = QStringLiteral("fraDataT");
+      resetDataGrid();
+      m_lblGetData->setText(m_selection);
+      m_cmdPrint->setText(QStringLiteral("Print"));
+    }
+    m_cmdSave->setVisible(files);
+    m_cmdRetrieve->setVisible(files && frame != QLatin1String("fraConfig"));
+    m_frames->setCurrentWidget(m_frames->findChild<QWidget*>(frame));
+  });
+}
+
+QString frmDataT::visibleFrame() const { return m_frames->currentWidget()->objectName(); }
+
+void frmDataT::resetDataGrid() {
+  m_gridData->clear();
+  m_gridData->setColumnCount(kDataColumns);
+  QStringList headers{QString()};
+  headers << QStringLiteral("Sample Number") << QStringLiteral("Test Type") << QStringLiteral("Date and Time")
+          << QStringLiteral("Average CPS") << QStringLiteral("CV") << QStringLiteral("Cleaned CPS")
+          << QStringLiteral("Cleaned CV") << QStringLiteral("Dark Counts") << QStringLiteral("Atten. Dec Counts");
+  for (int i = 1; i <= instrument::kPMTCounts; ++i) headers << QStringLiteral("Raw CPS %1").arg(i);
+  m_gridData->setHorizontalHeaderLabels(headers);
+  m_gridData->setRowCount(1);
+  m_gridData->setItem(0, 0, new QTableWidgetItem(QStringLiteral(" 1")));
+  m_gridData->setColumnWidth(0, px(400));
+  m_gridData->setColumnWidth(3, px(3000));
+  m_gridData->setColumnWidth(5, px(1000));
+}
+
+void frmDataT::resetConfigGrid() {
+  m_txtInput->hide();
+  const QSignalBlocker blocker(m_gridConfig);
+  m_gridConfig->clear();
+  m_gridConfig->setColumnCount(3);
+  m_gridConfig->setHorizontalHeaderLabels({QStringLiteral("Sensor Position"), QStringLiteral("Error Steps"), QStringLiteral("Extra Steps")});
+  m_gridConfig->setRowCount(ConfigTable::kShownPositions);
+  for (int r = 0; r < ConfigTable::kShownPositions; ++r) {
+    m_gridConfig->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(ConfigTable::sensorNames()[static_cast<size_t>(r)])));
+    m_gridConfig->setItem(r, 1, new QTableWidgetItem());
+    m_gridConfig->setItem(r, 2, new QTableWidgetItem());
+  }
+}
+
+QList<QStringList> frmDataT::dataRows() const {
+  QList<QStringList> rows;
+  for (int r = 0; r + 1 < m_gridData->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 1; c < kDataColumns; ++c) {
+      const QTableWidgetItem* item = m_gridData->item(r, c);
+      cells << (item ? item->text() : QString());
+    }
+    rows << cells;
+  }
+  return rows;
+}
+
+QString frmDataT::gridTitle() const { return m_lblGetData->text(); }
+
+QStringList frmDataT::barcodeLines() const {
+  QStringList lines;
+  for (int i = 0; i < m_lstBarcode->count(); ++i) lines << m_lstBarcode->item(i)->text();
+  return lines;
+}
+
+QString frmDataT::labelText(const QString& objectName) const {
+  const QLabel* l = findChild<QLabel*>(objectName);
+  return l ? l->text() : QString();
+}
+
+void frmDataT::setLabel(const QString& objectName, const QString& text) {
+  if (QLabel* l = findChild<QLabel*>(objectName)) l->setText(text);
+}
+
+QString frmDataT::generalDate(double dayCount) const {
+  return QLocale().toString(platform::OleDate::toDateTime(dayCount), QLocale::ShortFormat);
+}
+
+int32_t frmDataT::wholeProduct(int32_t value) const {
+  return platform::VariantConvert::roundToLong(static_cast<double>(value) * m_hardwareFactor);
+}
+
+std::optional<QString> frmDataT::testName(int32_t id) { return m_testNames->nameOf(id); }
+
+// ----- raw counts -----
+
+void frmDataT::FillDataObject(const instrument::typeTestResults& record) {
+  trapped("FillDataObject", [&] {
+    const QString name = testName(record.nAssayNumber).value_or(QStringLiteral("None"));
+    const DataResults results = DataResults::fromRecord(record, name, platform::Clock::now());
+    const QString word = m_selection;
+    if (word == QLatin1String("WATERTST") || word == QLatin1String("WATERTPM")) {
+      const bool tst = word == QLatin1String("WATERTST");
+      const int set = tst ? 2 : 3;
+      QList<int32_t>& values = tst ? m_tstValues : m_tpmValues;
+      if (m_waterResults.size() == set) m_waterResults.clear();
+      values.append(results.CleanedCPSValue);
+      if (values.size() == set) {
+        if (tst)
+          FillTSTForm();
+        else
+          FillTPMForm();
+        values.clear();
+      }
+      m_waterResults.append(results);
+    } else {
+      FillDataForm(results);
+    }
+  });
+}
+
+void frmDataT::FillDataForm(const DataResults& results) {
+  kTrail.plain("FillDataForm", [&] {
+    using platform::VariantConvert;
+    const int r = m_gridData->rowCount() - 1;
+    QStringList cells;
+    cells << QString::number(results.SampleNumber) << results.TestType << generalDate(results.DateTime)
+          << QString::number(wholeProduct(results.CPS)) << VariantConvert::numberToText(results.CV)
+          << QString::number(wholeProduct(results.CleanedCPSValue)) << VariantConvert::numberToText(results.CleanedCV)
+          << QString::number(wholeProduct(results.DarkCount)) << QString::number(wholeProduct(results.AttDecCount));
+    for (double raw : results.RawCPS()) cells << VariantConvert::numberToText(raw * m_hardwareFactor);
+    for (int c = 1; c < kDataColumns; ++c) m_gridData->setItem(r, c, new QTableWidgetItem(cells.value(c - 1)));
+    const int number = m_gridData->rowCount() + 1;
+    m_gridData->insertRow(m_gridData->rowCount());
+    m_gridData->setItem(m_gridData->rowCount() - 1, 0, new QTableWidgetItem(QString::number(number)));
+  });
+}
+
+namespace {
+// A water value as the frames show it: the count times the hardware factor and the multiplier, whole.
+double waterValue(int32_t count, int32_t hardwareFactor, double multiplier) {
+  return std::round(static_cast<double>(count) * hardwareFactor * multiplier);
+}
+QString plain(double value) { return platform::VariantConvert::numberToText(value); }
+}  // namespace
+
+void frmDataT::FillTSTForm() {
+  kTrail.plain("FillTSTForm", [&] {
+    const double x = waterValue(m_tstValues.at(0), m_hardwareFactor, m_pmtMultiplier);
+    const double y = waterValue(m_tstValues.at(1), m_hardwareFactor, m_pmtMultiplier);
+    setLabel(QStringLiteral("lblExtWater"), plain(x));
+    setLabel(QStringLiteral("lblSubstrateTST"), plain(y));
+    setLabel(QStringLiteral("lblExtSub"), plain(x - y));
+    setLabel(QStringLiteral("lblDateTST"), generalDate(platform::Clock::now()));
+  });
+}
+
+void frmDataT::FillTPMForm() {
+  kTrail.plain("FillTPMForm", [&] {
+    const double x = waterValue(m_tpmValues.at(0), m_hardwareFactor, m_pmtMultiplier);
+    const double y = waterValue(m_tpmValues.at(1), m_hardwareFactor, m_pmtMultiplier);
+    const double z = waterValue(m_tpmValues.at(2), m_hardwareFactor, m_pmtMultiplier);
+    setLabel(QStringLiteral("lblProbeWater"), plain(x));
+    setLabel(QStringLiteral("lblPumpWater"), plain(y));
+    setLabel(QStringLiteral("lblSubstrateTPM"), plain(z));
+    setLabel(QStringLiteral("lblProbeSub"), plain(x - z));
+    setLabel(QStringLiteral("lblPumpSub"), plain(y - z));
+    setLabel(QStringLiteral("lblDateTPM"), generalDate(platform::Clock::now()));
+  });
+}
+
+void frmDataT::cmdWater_Click() {
+  trapped("cmdWater_Click", [this] {
+    m_selection = QStringLiteral("WATER");
+    ShowFrame();
+    for (const DataResults& results : m_waterResults) FillDataForm(results);
+  });
+}
+
+QString frmDataT::GetExtension(const QString& word) {
+  static const std::map<QString, QString> extensions = {
+      {QStringLiteral("BKCNDCNT"), QStringLiteral("BCT")}, {QStringLiteral("DARKCNT"), QStringLiteral("DCT")},
+      {QStringLiteral("LUMTEST4"), QStringLiteral("LT4")}, {QStringLiteral("LUMTEST5"), QStringLiteral("LT5")},
+      {QStringLiteral("PMTCOUNT"), QStringLiteral("PCT")}, {QStringLiteral("V1TEST"), QStringLiteral("V1T")},
+      {QStringLiteral("V2TEST"), QStringLiteral("V2T")},   {QStringLiteral("V4TEST"), QStringLiteral("V4T")},
+      {QStringLiteral("WATER"), QStringLiteral("WTR")},    {QStringLiteral("WATERTPM"), QStringLiteral("TPM")},
+      {QStringLiteral("WATERTST"), QStringLiteral("TST")}};
+  const auto found = extensions.find(word);
+  const QString extension = found == extensions.end() ? QStringLiteral("GDT") : found->second;
+  return QStringLiteral("(*.%1)|*.%1").arg(extension);
+}
+
+namespace {
+const QStringList kTstLabels = {QStringLiteral("lblDateTST"), QStringLiteral("lblSerialNum"), QStringLiteral("lblExtWater"),
+                                QStringLiteral("lblSubstrateTST"), QStringLiteral("lblExtSub")};
+const QStringList kTpmLabels = {QStringLiteral("lblDateTPM"),      QStringLiteral("lblSerialNum"),
+                                QStringLiteral("lblProbeWater"),   QStringLiteral("lblPumpWater"),
+                                QStringLiteral("lblSubstrateTPM"), QStringLiteral("lblProbeSub"),
+                                QStringLiteral("lblPumpSub")};
+}  // namespace
+
+void frmDataT::saveFile(const QString& path) {
+  const QString word = m_selection;
+  const QStringList* labels = word == QLatin1String("WATERTST")   ? &kTstLabels
+                              : word == QLatin1String("WATERTPM") ? &kTpmLabels
+                                                                  : nullptr;
+  if (labels) {
+    QStringList lines;
+    for (const QString& name : *labels) lines << labelText(name);
+    RawCountFile::writeQuoted(path, lines);
+    return;
+  }
+  RawCountFile::writeData(path, {m_lblSerialNum->text(), dataRows()});
+}
+
+void frmDataT::cmdSave_Click() {
+  trapped("cmdSave_Click", [this] {
+    const QString word = m_selection;
+    if (word == QLatin1String("TABLE")) {
+      m_table.SaveConfig(ConfigTable::configFilePath());
+      return;
+    }
+    for (;;) {
+      const QString path = prompts().chooseFile(true, QStringLiteral("Save %1 file.").arg(word), GetExtension(word));
+      if (path.isEmpty()) return;
+      if (QFileInfo::exists(path)) {
+        const QMessageBox::StandardButton answer =
+            prompts().ask(QMessageBox::Warning, QStringLiteral("File Exists"),
+                          QStringLiteral("The file %1 already exists, do you want to replace it?").arg(QFileInfo(path).fileName()),
+                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::No) continue;
+        if (answer != QMessageBox::Yes) return;
+      }
+      saveFile(path);
+      return;
+    }
+  });
+}
+
+void frmDataT::GetData(const QString& path) {
+  kTrail.plain("GetData", [&] {
+    const RawCountData data = RawCountFile::readData(path);
+    m_gridData->setRowCount(1);
+    m_lblSerialNum->setText(data.serialNumber);
+    for (const QStringList& row : data.rows) {
+      const int r = m_gridData->rowCount() - 1;
+      for (int c = 1; c < kDataColumns; ++c) m_gridData->setItem(r, c, new QTableWidgetItem(row.value(c - 1)));
+      const int number = m_gridData->rowCount() + 1;
+      m_gridData->insertRow(m_gridData->rowCount());
+      m_gridData->setItem(m_gridData->rowCount() - 1, 0, new QTableWidgetItem(QString::number(number)));
+    }
+  });
+}
+
+void frmDataT::cmdRetrieve_Click() {
+  trapped("cmdRetrieve_Click", [this] {
+    const QString word = m_selection;
+    const QString filter = GetExtension(word);
+    const QString path = prompts().chooseFile(false, QStringLiteral("Select a %1 file to view.").arg(word), filter);
+    if (path.isEmpty()) return;
+    const QString extension = filter.right(3);
+    if (path.right(3).compare(extension, Qt::CaseInsensitive) != 0) {
+      prompts().ask(QMessageBox::Information, QStringLiteral("Retrieve Data"),
+                    QStringLiteral("Improper file format. Use %1 extension.").arg(extension), QMessageBox::Ok);
+      return;
+    }
+    if (!QFileInfo::exists(path)) {
+      prompts().ask(QMessageBox::Information, QStringLiteral("Retrieve Data"), QStringLiteral("The File Does Not Exist."),
+                    QMessageBox::Ok);
+      return;
+    }
+    if (word == QLatin1String("WATERTPM") || word == QLatin1String("WATERTST")) {
+      const bool tpm = word == QLatin1String("WATERTPM");
+      const QStringList& labels = tpm ? kTpmLabels : kTstLabels;
+      const QStringList lines = kTrail.plain(tpm ? "GetTPM" : "GetTST", [&] {
+        return RawCountFile::readQuoted(path, static_cast<int>(labels.size()));
+      });
+      for (qsizetype i = 0; i < labels.size(); ++i) setLabel(labels.at(i), lines.at(i));
+      return;
+    }
+    GetData(path);
+  });
+}
+
+// ----- temperatures, barcodes, reagents -----
+
+void frmDataT::FillTemperatureForm(const instrument::typeTempData& record) {
+  trapped("FillTemperatureForm", [&] {
+    for (const char* name : {"lblReagTemp", "lblLumTemp", "lblMainTemp", "lblAmbientTemp", "lblAmbElecTemp", "lblDateTimeTemp"})
+      setLabel(QString::fromLatin1(name), QString());
+    const TemperatureTexts texts = ViewTexts::temperatures(record);
+    setLabel(QStringLiteral("lblReagTemp"), texts.reagent);
+    setLabel(QStringLiteral("lblLumTemp"), texts.luminometer);
+    setLabel(QStringLiteral("lblMainTemp"), texts.mainCarousel);
+    setLabel(QStringLiteral("lblAmbientTemp"), texts.ambientSystem);
+    setLabel(QStringLiteral("lblAmbElecTemp"), texts.ambientElectrical);
+    setLabel(QStringLiteral("lblDateTimeTemp"), generalDate(platform::Clock::now()));
+  });
+}
+
+void frmDataT::FillBarcodeForm(const instrument::typeScreenData& record) {
+  trapped("FillBarcodeForm", [&] {
+    const TestNameLookup lookup = [this](int32_t id) { return testName(id); };
+    for (const instrument::typeLoadTube& tube : record.udtLoadChain) {
+      const std::optional<QString> line = ViewTexts::barcodeLine(tube, lookup);
+      if (!line) break;
+      m_lstBarcode->insertItem(0, *line);
+      while (m_lstBarcode->count() > kBarcodeLinesKept) delete m_lstBarcode->takeItem(m_lstBarcode->count() - 1);
+    }
+  });
+}
+
+void frmDataT::FillReagentForm(const instrument::typeReagentCarousel& record) {
+  trapped("FillReagentForm", [&] {
+    const TestNameLookup lookup = [this](int32_t id) { return testName(id); };
+    for (int i = 0; i < instrument::kCarouselPositions; ++i) {
+      const ReagentPositionTexts texts = ViewTexts::reagentPosition(record, i, lookup);
+      setLabel(QStringLiteral("lblName(%1)").arg(i), texts.name);
+      setLabel(QStringLiteral("lblLot(%1)").arg(i), texts.lot);
+      setLabel(QStringLiteral("lblPart(%1)").arg(i), texts.part);
+    }
+  });
+}
+
+// ----- configuration table -----
+
+void frmDataT::FillCMessage(const instrument::typeConfigData& record) {
+  trapped("FillCMessage", [&] {
+    ShowFrame();
+    m_table.fill(record);
+    for (int i = 0; i < ConfigTable::kShownPositions; ++i) {
+      m_gridConfig->item(i, 1)->setText(QString::number(m_table.step(i)));
+      m_gridConfig->item(i, 2)->setText(QString::number(m_table.extra(i)));
+    }
+  });
+}
+
+void frmDataT::gridConfig_RowColChange(int row, int column) {
+  trapped("gridConfig_RowColChange", [&] {
+    if (row < 0 || column < 1) {
+      m_txtInput->hide();
+      return;
+    }
+    m_txtInput->clear();
+    m_txtInput->hide();
+    const QRect cell = m_gridConfig->visualItemRect(m_gridConfig->item(row, column));
+    const QPoint topLeft = m_gridConfig->viewport()->mapTo(m_gridConfig->parentWidget(), cell.topLeft());
+    m_txtInput->setGeometry(QRect(topLeft, cell.size()));
+    m_txtInput->setText(m_gridConfig->item(row, column)->text());
+    m_txtInput->show();
+    m_txtInput->raise();
+    m_txtInput->setFocus();
+  });
+}
+
+void frmDataT::gridConfig_LeaveCell(int row, int column) {
+  if (row < 0 || column < 1 || m_txtInput->text().trimmed().isEmpty()) return;
+  trapped("gridConfig_leaveCell", [&] {
+    const ConfigTable::Edit edit = m_table.edit(row, column, m_txtInput->text().trimmed());
+    if (!edit.accepted) {
+      prompts().ask(QMessageBox::Information, QStringLiteral("System Configurations"), edit.refusal, QMessageBox::Ok);
+      return;
+    }
+    m_gridConfig->item(row, column)->setText(edit.cellText);
+  });
+}
+
+bool frmDataT::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_txtInput && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    const bool passes = key->key() == Qt::Key_Backspace ||
+                        (text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('.')));
+    return !passes;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ----- printing and exit -----
+
+reporting::PageModel frmDataT::dataListing() const {
+  reporting::PageModel model;
+  model.title = m_selection.isEmpty() ? QStringLiteral("Rawprobe") : m_selection;
+  const double lineHeight = 3.6;
+  const double tab1 = model.setup.left + 10.0;
+  const double tab2 = model.setup.left + 95.0;
+  reporting::FontSpec font;
+  font.size = 8;
+  const QList<QStringList> rows = dataRows();
+  double y = model.setup.top;
+  auto put = [&](double x, const QString& text) {
+    reporting::PageItem item;
+    item.rect = QRectF(x, y, model.setup.width - x - model.setup.right, lineHeight);
+    item.text = text;
+    item.font = font;
+    model.pages.back().items.push_back(item);
+  };
+  for (qsizetype r = 0; r < rows.size(); ++r) {
+    if (r % kRowsPerListingPage == 0) {
+      model.pages.emplace_back();
+      y = model.setup.top;
+    }
+    const QStringList& c = rows.at(r);
+    y += lineHeight;
+    put(tab1, QStringLiteral("Sample Number : ") + c.value(0));
+    y += lineHeight;
+    put(tab1, QStringLiteral("Test Type : ") + c.value(1));
+    y += lineHeight;
+    put(tab1, QStringLiteral("Date and Time : ") + c.value(2));
+    y += lineHeight;
+    QString raw = QStringLiteral("Raw Counts : ");
+    for (int k = 9; k < RawCountFile::kCells; ++k) raw += QStringLiteral("  ") + c.value(k);
+    put(tab1, raw);
+    y += lineHeight;
+    put(tab1, QStringLiteral("Average CPS : ") + c.value(3));
+    put(tab2, QStringLiteral("CV : ") + c.value(4));
+    y += lineHeight;
+    put(tab1, QStringLiteral("Cleaned CPS : ") + c.value(5));
+    put(tab2, QStringLiteral("Cleaned CV : ") + c.value(6));
+    y += lineHeight;
+    put(tab1, QStringLiteral("Dark Counts : ") + c.value(7));
+    put(tab2, QStringLiteral("Atten. Decision Counts : ") + c.value(8));
+    y += lineHeight;
+  }
+  return model;
+}
+
+reporting::PageModel frmDataT::tableListing() const {
+  reporting::PageModel model;
+  model.title = QStringLiteral("Configuration Table");
+  model.pages.emplace_back();
+  reporting::FontSpec font;
+  font.size = 8;
+  auto put = [&](int xTwips, int yTwips, const QString& text) {
+    reporting::PageItem item;
+    item.rect = QRectF(model.setup.left + DiagnosticsPrinter::millimetres(xTwips),
+                       model.setup.top + DiagnosticsPrinter::millimetres(yTwips), DiagnosticsPrinter::millimetres(2100),
+                       DiagnosticsPrinter::millimetres(255));
+    item.text = text;
+    item.font = font;
+    model.pages.back().items.push_back(item);
+  };
+  put(1500, 400, QStringLiteral("Sensor Position"));
+  put(3700, 400, QStringLiteral("Error Steps"));
+  put(5900, 400, QStringLiteral("Extra Steps"));
+  int y = 800;
+  for (int r = 0; r < m_gridConfig->rowCount(); ++r, y += 255) {
+    put(400, y, QString::number(r));
+    for (int c = 0; c < 3; ++c) put(1500 + 2200 * c, y, m_gridConfig->item(r, c)->text());
+  }
+  return model;
+}
+
+void frmDataT::cmdPrint_Click() {
+  trapped("cmdPrint_Click", [this] {
+    const QString word = m_selection;
+    static const QStringList imageViews = {QStringLiteral("RBCODE"), QStringLiteral("BCODE"), QStringLiteral("TEMPS"),
+                                           QStringLiteral("WATERTST"), QStringLiteral("WATERTPM")};
+    if (imageViews.contains(word)) {
+      prompts().printImage(grab().toImage(), QStringLiteral("Diagnostics"));
+      return;
+    }
+    kTrail.plain("PrintData", [&] { prompts().printListing(word == QLatin1String("TABLE") ? tableListing() : dataListing()); });
+  });
+}
+
+void frmDataT::cmdExit_Click() {
+  trapped("cmdExit_Click", [this] {
+    if (m_mode == QLatin1String("R") && m_selection == QLatin1String("TABLE")) {
+      const QMessageBox::StandardButton answer =
+          prompts().ask(QMessageBox::NoIcon, QStringLiteral("System Configurations"),
+                        QStringLiteral("Would you like to restore the original configurations?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
+      if (answer == QMessageBox::Yes) ConfigTable::RestoreConfig(ConfigTable::configFilePath());
+    }
+    unload();
+  });
+}
+
+}  // namespace rawprobe

@@ -1,0 +1,166 @@
+#pragma once
+// The diagnostics window: one per process, shared by every GetDataCollab. It shows one of seven views
+// by its selection word (raw counts, the two water tests, temperatures, barcode reads, the reagent
+// carousel, the configuration table), fills them from the analyser's records, saves and reads result
+// files, prints, and edits and writes the analyser's configuration table.
+//
+// Errors end in ErrorChannel: the event log entry, the message and the closed window. The message is
+// shown once control is back in the event loop, never inside the routing of an analyser event: the
+// analyser line's handler must return to read the next message.
+#include "diagnostics/configtable.h"
+#include "diagnostics/dataresults.h"
+#include "instrument/datatype.h"
+#include "platform/reporting/pagemodel.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+namespace rawprobe {
+
+class VLXConfig;
+class TestNames;
+
+// The questions, messages and file choices of the window: dialogs by default; tests answer them.
+struct DiagnosticsPrompts {
+  // A modal question or message from a button or a cell of the window itself.
+  std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons)>
+      ask;
+  // The file to save to (save true) or to read; the empty text when the user cancelled.
+  std::function<QString(bool save, const QString& title, const QString& filter)> chooseFile;
+  // The message of an error that closed the window, shown without blocking.
+  std::function<void(const QString& title, const QString& text)> tellError;
+  // Print-outs; each answers where the pages went.
+  std::function<QString(const reporting::PageModel&)> printListing;
+  std::function<QString(const QImage&, const QString& title)> printImage;
+
+  static DiagnosticsPrompts dialogs();
+};
+
+class frmDataT : public QWidget {
+ public:
+  // The window, loaded when it is not (a load error unloads it again: then nullptr).
+  static frmDataT* load();
+  // The window when it is loaded, else nullptr.
+  static frmDataT* loaded();
+  // Unloads the window with every error ignored (tests, host shutdown).
+  static void unload();
+  // How the window asks and tells; shared by every load.
+  static DiagnosticsPrompts& prompts();
+
+  ~frmDataT() override;
+
+  QString Selection() const { return m_selection; }
+  void setSelection(const QString& word) { m_selection = word; }
+  QString Mode() const { return m_mode; }
+  void setMode(const QString& mode) { m_mode = mode; }
+
+  // Shows the window; a window that was hidden sets up its view first.
+  void showWindow();
+  // Shows the window and brings it to the front, as the host does for a new selection: the view of
+  // the selection word is set up anew.
+  void activateWindow();
+  // Sets up the view of the current selection word.
+  void ShowFrame();
+
+  void FillDataObject(const instrument::typeTestResults& record);
+  void FillTemperatureForm(const instrument::typeTempData& record);
+  void FillBarcodeForm(const instrument::typeScreenData& record);
+  void FillReagentForm(const instrument::typeReagentCarousel& record);
+  void FillCMessage(const instrument::typeConfigData& record);
+  void ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAddition);
+
+  // The buttons.
+  void cmdSave_Click();
+  void cmdRetrieve_Click();
+  void cmdPrint_Click();
+  void cmdExit_Click();
+  void cmdWater_Click();
+
+  static QString GetExtension(const QString& word);
+
+  // What the views hold, for the listings and for tests.
+  QList<QStringList> dataRows() const;   // grid columns 1 to 21 of each data row
+  QString gridTitle() const;
+  QString visibleFrame() const;           // the object name of the frame in front
+  const ConfigTable& configTable() const { return m_table; }
+  QTableWidget* configGrid() const { return m_gridConfig; }
+  QLineEdit* configInput() const { return m_txtInput; }
+  QStringList barcodeLines() const;
+  QString labelText(const QString& objectName) const;
+  QColor backColor() const;
+
+  reporting::PageModel dataListing() const;
+  reporting::PageModel tableListing() const;
+
+ private:
+  frmDataT();
+  void Form_Load();
+  void ReleaseDataForm();
+  void buildWindow();
+  QWidget* addFrame(const QString& name, const QString& title);
+  void buildDataFrame();
+  void buildWaterFrames();
+  void buildTempFrame();
+  void buildBarcodeFrame();
+  void buildReagentFrame();
+  void buildConfigFrame();
+  void applyBackColor(const QColor& color);
+
+  void resetDataGrid();
+  void resetConfigGrid();
+  void FillDataForm(const DataResults& results);
+  void FillTSTForm();
+  void FillTPMForm();
+  void GetData(const QString& path);
+  void saveFile(const QString& path);
+  QString generalDate(double dayCount) const;
+  int32_t wholeProduct(int32_t value) const;
+  std::optional<QString> testName(int32_t id);
+  void setLabel(const QString& objectName, const QString& text);
+
+  void gridConfig_RowColChange(int row, int column);
+  void gridConfig_LeaveCell(int row, int column);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  // Runs one procedure of the window; an error leaves through the error channel with its name.
+  template <typename Body>
+  void trapped(const char* procedure, Body&& body);
+
+  QString m_selection;
+  QString m_mode;
+  int32_t m_hardwareFactor = 0;
+  double m_pmtMultiplier = 0.0;
+  std::unique_ptr<VLXConfig> m_config;
+  std::unique_ptr<TestNames> m_testNames;
+  QList<int32_t> m_tstValues;
+  QList<int32_t> m_tpmValues;
+  QList<DataResults> m_waterResults;
+  ConfigTable m_table;
+  bool m_unloading = false;
+
+  QStackedWidget* m_frames = nullptr;
+  QLabel* m_lblSerialNum = nullptr;
+  QLabel* m_lblGetData = nullptr;
+  QTableWidget* m_gridData = nullptr;
+  QTableWidget* m_gridConfig = nullptr;
+  QLineEdit* m_txtInput = nullptr;
+  QListWidget* m_lstBarcode = nullptr;
+  QPushButton* m_cmdSave = nullptr;
+  QPushButton* m_cmdRetrieve = nullptr;
+  QPushButton* m_cmdPrint = nullptr;
+  QPushButton* m_cmdExit = nullptr;
+};
+
+}  // namespace rawprobe

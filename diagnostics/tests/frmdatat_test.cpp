@@ -1,0 +1,306 @@
+// The diagnostics window offscreen: selection and routing, the views, files, printing, the table's
+// editing and exit, and errors that close the window without holding up the analyser's line.
+#include "diagnostics/tests/rawprobefixture.h"
+
+#include "platform/core/colorscheme.h"
+#include "platform/core/error.h"
+#include "platform/core/settingsstore.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableWidget>
+
+using namespace rawprobe;
+using rawprobe::testing::RawprobeFixture;
+
+namespace {
+instrument::typeTestResults measurement(int sample, int assay, int base, int step = 10) {
+  instrument::typeTestResults r;
+  r.nSampleNumber = static_cast<int16_t>(sample);
+  r.nAssayNumber = static_cast<int16_t>(assay);
+  r.lDarkCount = 20 + sample;
+  r.lPreCount = 900 + sample;
+  for (int k = 0; k < instrument::kPMTCounts; ++k) r.lPMTCount[k] = base + step * k;
+  return r;
+}
+
+class Window : public RawprobeFixture {
+ protected:
+  bool publish(int32_t id, QVariant data) { return collab.OnPublisherEvent(id, data); }
+  template <typename Record>
+  bool publish(int32_t id, const Record& record) {
+    QVariant data = QVariant::fromValue(record);
+    return collab.OnPublisherEvent(id, data);
+  }
+};
+}  // namespace
+
+TEST_F(Window, SelectionChoosesTheViewAndTheMode) {
+  collab.setSelection(QStringLiteral("pmtcount-V"));
+  ASSERT_NE(window(), nullptr);
+  EXPECT_TRUE(window()->isVisible());
+  EXPECT_EQ(window()->Selection(), QStringLiteral("PMTCOUNT"));
+  EXPECT_EQ(window()->visibleFrame(), QStringLiteral("fraDataT"));
+  EXPECT_EQ(window()->gridTitle(), QStringLiteral("PMTCOUNT"));
+  EXPECT_EQ(window()->Mode(), QStringLiteral("V"));
+  EXPECT_EQ(window()->labelText(QStringLiteral("lblSerialNum")), QString::fromLatin1(kSerial));
+  frmDataT::unload();
+  settle();
+
+  collab.setSelection(QStringLiteral("ADJUST-R"));
+  ASSERT_NE(window(), nullptr);
+  EXPECT_EQ(window()->Selection(), QStringLiteral("TABLE"));
+  EXPECT_FALSE(window()->isVisible());
+  EXPECT_EQ(window()->Mode(), QStringLiteral("R"));
+  // The first routed event shows it, on the table.
+  EXPECT_TRUE(publish(instrument::CMESSAGE, instrument::typeConfigData{}));
+  EXPECT_TRUE(window()->isVisible());
+  EXPECT_EQ(window()->visibleFrame(), QStringLiteral("fraConfig"));
+
+  EXPECT_THROW(collab.setSelection(QStringLiteral("V")), platform::Error);
+}
+
+TEST_F(Window, RoutingFollowsTheWordAndAlwaysAccepts) {
+  collab.setSelection(QStringLiteral("BCODE-V"));
+  instrument::typeTempData temps;
+  temps.n35Temp = 1000;
+  temps.n39Temp = 3000;
+  EXPECT_TRUE(publish(instrument::TempInfo, temps));
+  EXPECT_EQ(window()->labelText(QStringLiteral("lblLumTemp")), QStringLiteral("N/A"));
+  EXPECT_TRUE(publish(instrument::RawMessage, QVariant(QStringLiteral("sCD..."))));
+
+  // A word of two characters only is empty: results go nowhere.
+  collab.setSelection(QStringLiteral("XV"));
+  EXPECT_EQ(window()->Selection(), QString());
+  EXPECT_TRUE(publish(instrument::ResultInfo, measurement(1, 1, 100)));
+  EXPECT_TRUE(window()->dataRows().isEmpty());
+
+  // After Exit nothing is routed, and a new selection loads afresh in mode V.
+  collab.setSelection(QStringLiteral("ADJ-R"));
+  window()->cmdExit_Click();  // the restore question is cancelled: the window stays
+  ASSERT_NE(window(), nullptr);
+  answers = {QMessageBox::No};
+  window()->cmdExit_Click();
+  settle();
+  EXPECT_EQ(window(), nullptr);
+  for (int32_t id = instrument::ReagentVolume; id <= instrument::CMESSAGE; ++id) EXPECT_TRUE(publish(id, QVariant()));
+  EXPECT_EQ(window(), nullptr);
+  collab.setSelection(QStringLiteral("TEMPS-V"));
+  EXPECT_EQ(window()->Mode(), QStringLiteral("V"));
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[0].text, QStringLiteral("Would you like to restore the original configurations?"));
+  EXPECT_EQ(asked[0].title, QStringLiteral("System Configurations"));
+}
+
+TEST_F(Window, BackColourFollowsTheScheme) {
+  for (const auto& [scheme, colour] : {std::pair{0, QColor(237, 242, 189)}, std::pair{1, QColor(237, 242, 189)},
+                                       std::pair{2, QColor(204, 166, 183)}}) {
+    SCOPED_TRACE(scheme);
+    platform::SettingsStore::setValue(QString::fromLatin1(platform::ColorScheme::kSection),
+                                      QString::fromLatin1(platform::ColorScheme::kKey), QString::number(scheme));
+    collab.setSelection(QStringLiteral("TEMPS-V"));
+    EXPECT_EQ(window()->backColor(), colour);
+    frmDataT::unload();
+    settle();
+  }
+}
+
+TEST_F(Window, RawCountsFillSaveAndReadBack) {
+  setConfiguration(2, 1.0);
+  db.execute(QStringLiteral("UPDATE Tests SET Tests_Name = 'Free T4 fast' WHERE Tests_ID = 2"));
+  collab.setSelection(QStringLiteral("PMTCOUNT-V"));
+  publish(instrument::ResultInfo, measurement(1, 1, 1000));
+  publish(instrument::ResultInfo, measurement(2, 2, 2000));
+  publish(instrument::ResultInfo, measurement(3, 77, 0, 0));
+  const QList<QStringList> rows = window()->dataRows();
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[0].mid(0, 2), (QStringList{"1", "TSH"}));
+  EXPECT_EQ(rows[0][3], QStringLiteral("2110"));  // mean 1055 times the hardware factor 2
+  EXPECT_EQ(rows[0][7], QStringLiteral("42"));    // dark count 21 times 2
+  EXPECT_EQ(rows[0][9], QStringLiteral("2000"));  // the first raw count times 2
+  EXPECT_EQ(rows[1][1], QStringLiteral("Free T4 fast"));
+  EXPECT_EQ(rows[2][1], QStringLiteral("None"));
+  EXPECT_EQ(rows[2][4], QStringLiteral("-999"));  // no coefficient of variation without counts
+  screenshot(QStringLiteral("rawcounts"));
+
+  const QString path = dir.filePath(QStringLiteral("counts.PCT"));
+  files = {path};
+  window()->cmdSave_Click();
+  ASSERT_TRUE(QFile::exists(path));
+  // Saving again over it asks first; No chooses another name, which is cancelled.
+  files = {path};
+  answers = {QMessageBox::No};
+  window()->cmdSave_Click();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, QStringLiteral("The file counts.PCT already exists, do you want to replace it?"));
+  EXPECT_EQ(asked[0].title, QStringLiteral("File Exists"));
+
+  collab.setSelection(QStringLiteral("PMTCOUNT-V"));
+  window()->ShowFrame();
+  EXPECT_TRUE(window()->dataRows().isEmpty());
+  files = {path};
+  window()->cmdRetrieve_Click();
+  EXPECT_EQ(window()->dataRows(), rows);
+  EXPECT_EQ(window()->labelText(QStringLiteral("lblSerialNum")), QString::fromLatin1(kSerial));
+
+  // The wrong extension and a missing file are refused with a word.
+  files = {dir.filePath(QStringLiteral("counts.TXT")), dir.filePath(QStringLiteral("gone.PCT"))};
+  window()->cmdRetrieve_Click();
+  window()->cmdRetrieve_Click();
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_EQ(asked[1].text, QStringLiteral("Improper file format. Use PCT extension."));
+  EXPECT_EQ(asked[2].text, QStringLiteral("The File Does Not Exist."));
+  EXPECT_EQ(window()->dataRows(), rows);
+
+  // The listing: eight lines a row, nine rows a page.
+  window()->cmdPrint_Click();
+  ASSERT_EQ(listings.size(), 1u);
+  ASSERT_EQ(listings[0].pageCount(), 1);
+  const QStringList lines = listings[0].pages[0].lines();
+  EXPECT_TRUE(lines.contains(QStringLiteral("Test Type : Free T4 fast")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Average CPS : 2110 CV : ") + rows[0][4]));
+}
+
+TEST_F(Window, WaterTestsInPairsAndTriples) {
+  setConfiguration(2, 1.5);
+  collab.setSelection(QStringLiteral("WATERTST-V"));
+  EXPECT_EQ(window()->visibleFrame(), QStringLiteral("fraWaterTST"));
+  publish(instrument::ResultInfo, measurement(1, 1, 1000));  // cleaned 1055
+  EXPECT_EQ(window()->labelText(QStringLiteral("lblExtWater")), QStringLiteral("N/A"));
+  publish(instrument::ResultInfo, measurement(2, 1, 100));  // cleaned 155
+  EXPECT_EQ(window()->labelText(QStringLiteral("lblExtWater")), QStringLiteral("3165"));
+  EXPECT_EQ(window()->labelText(QStringLiteral("lblSubstrateTST")), QStringLiteral("465"));
+  EXPECT_EQ(window()->labelText(QStringLiteral("lblExtSub")), QStringLiteral("2700"));
+  const QString path = dir.filePath(QStringLiteral("water.TST"));
+  files = {path};
+  window()->cmdSave_Click();
+  publish(instrument::ResultInfo, measurement(3, 1, 50));  // a third starts a new pair
+  window()->cmdWater_Click();
+  EXPECT_EQ(window()->gridTitle(), QStringLiteral("WATER"));
+  ASSERT_EQ(window()->dataRows().size(), 1);
+  EXPECT_EQ(window()->dataRows()[0][0], QStringLiteral("3"));
+
+  collab.setSelection(QStringLiteral("WATERTST-V"));
+  window()->ShowFrame();
+  files = {path};
+  window()->cmdRetrieve_Click();
+  EXPECT_EQ(window()->labelText(QStringLiteral("lblExtSub")), QStringLiteral("2700"));
+  files = {path};
+  collab.setSelection(QStringLiteral("WATERTPM-V"));
+  window()->ShowFrame();
+  for (int sample : {1, 2, 3}) publish(instrument::ResultInfo, measurement(sample, 1, sample * 100));
+  EXPECT_EQ(window()->labelText(QStringLiteral("lblPumpSub")), QString::number((255 - 355) * 3));
+  screenshot(QStringLiteral("watertpm"));
+}
+
+TEST_F(Window, BarcodeListKeepsTheNewest99) {
+  collab.setSelection(QStringLiteral("BCODE-V"));
+  instrument::typeScreenData screen;
+  for (int fill = 1; fill <= 13; ++fill) {
+    for (int k = 0; k < instrument::kLoadChainPositions; ++k) screen.udtLoadChain[k] = {254, 0, static_cast<int16_t>(fill)};
+    publish(instrument::ScreenInfo, screen);
+  }
+  const QStringList lines = window()->barcodeLines();
+  ASSERT_EQ(lines.size(), 99);
+  EXPECT_EQ(lines.first(), QStringLiteral("Sample Cup Number\t13"));
+  EXPECT_EQ(lines.last(), QStringLiteral("Sample Cup Number\t1"));
+  screen.udtLoadChain[0] = {240, 0, 0};
+  screen.udtLoadChain[1] = {254, 0, 99};
+  publish(instrument::ScreenInfo, screen);
+  EXPECT_EQ(window()->barcodeLines().first(), QStringLiteral("Sample Cup Number\t13"));
+  screenshot(QStringLiteral("barcodes"));
+}
+
+TEST_F(Window, ConfigurationTableIsEditedThroughItsCells) {
+  const QString path = useConfigFile(QStringLiteral("config"), QStringLiteral("Table.hex"));
+  collab.setSelection(QStringLiteral("ADJUST-V"));
+  instrument::typeConfigData record;
+  record.nSteps[0] = 300;
+  record.nExtra[0] = 7;
+  publish(instrument::CMESSAGE, record);
+  QTableWidget* grid = window()->configGrid();
+  EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("LcPos"));
+  EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("300"));
+  EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("7"));
+
+  QLineEdit* box = window()->configInput();
+  grid->setCurrentCell(3, 1);
+  EXPECT_TRUE(box->isVisible());
+  // Letters are dropped; digits and the full stop pass.
+  box->clear();
+  for (const QString& key : {QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("2"), QStringLiteral("."), QStringLiteral("7")}) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+    QApplication::sendEvent(box, &press);
+  }
+  EXPECT_EQ(box->text(), QStringLiteral("12.7"));
+  grid->setCurrentCell(3, 2);  // leaving the cell stores what the cell then shows
+  EXPECT_EQ(grid->item(3, 1)->text(), QStringLiteral("13"));
+  EXPECT_EQ(window()->configTable().step(3), 13);
+  box->setText(QStringLiteral("256"));
+  grid->setCurrentCell(4, 2);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, QStringLiteral("Please enter a value less than 256 or greater than or equal to 0."));
+  EXPECT_EQ(window()->configTable().extra(3), 0);
+  // The name column takes no edit.
+  grid->setCurrentCell(5, 0);
+  EXPECT_FALSE(box->isVisible());
+  screenshot(QStringLiteral("configtable"));
+
+  window()->cmdSave_Click();
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().startsWith(":2081800001"));
+  window()->cmdPrint_Click();
+  ASSERT_EQ(listings.size(), 1u);
+  EXPECT_TRUE(listings[0].pages[0].lines().contains(QStringLiteral("3 McPos 13 0")));
+}
+
+TEST_F(Window, AnErrorClosesTheWindowAfterTheEventReturns) {
+  setConfiguration(1000, 1.0);
+  collab.setSelection(QStringLiteral("PMTCOUNT-V"));
+  // 3,000,000 times 1000 does not fit a Long.
+  EXPECT_TRUE(publish(instrument::ResultInfo, measurement(1, 1, 3000000)));
+  EXPECT_TRUE(toldErrors.isEmpty());  // nothing waits for the user inside the event
+  EXPECT_EQ(window(), nullptr);
+  ASSERT_EQ(eventLog.size(), 1);
+  EXPECT_TRUE(eventLog[0].startsWith(QStringLiteral("6 ")));
+  EXPECT_TRUE(eventLog[0].contains(QStringLiteral("frmDataT::FillDataForm|frmDataT::FillDataObject")));
+  settle();
+  ASSERT_EQ(toldErrors.size(), 1);
+  EXPECT_TRUE(toldErrors[0].startsWith(QStringLiteral("Error number 6 occurred in ")));
+  EXPECT_TRUE(toldErrors[0].endsWith(QStringLiteral(" .")));
+  // Later events are ignored until a new selection.
+  EXPECT_TRUE(publish(instrument::ResultInfo, measurement(1, 1, 1)));
+  EXPECT_EQ(window(), nullptr);
+}
+
+TEST_F(Window, ExitInModeRRestoresTheBackupOnYes) {
+  const QString path = useConfigFile(QStringLiteral("cfg.d"), QStringLiteral("Table.hex"));
+  QFile current(path), backup(QFileInfo(path).dir().filePath(QStringLiteral("Table.tmp")));
+  ASSERT_TRUE(current.open(QIODevice::WriteOnly));
+  current.write("edited");
+  current.close();
+  ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+  backup.write("original");
+  backup.close();
+  collab.setSelection(QStringLiteral("ADJUST-R"));
+  answers = {QMessageBox::Yes};
+  window()->cmdExit_Click();
+  settle();
+  EXPECT_EQ(window(), nullptr);
+  ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+  EXPECT_EQ(current.readAll(), QByteArray("original"));
+  EXPECT_FALSE(backup.exists());
+}
+
+TEST_F(Window, ALoadThatCannotReadTheConfigurationEndsInTheErrorChannel) {
+  db.removeMainPathSetting();
+  collab.setSelection(QStringLiteral("TEMPS-V"));
+  EXPECT_EQ(window(), nullptr);
+  ASSERT_EQ(eventLog.size(), 1);
+  EXPECT_TRUE(eventLog[0].contains(QStringLiteral("|VLXConfig::Bind|frmDataT::Form_Load"))) << eventLog[0].toStdString();
+  settle();
+  EXPECT_EQ(toldErrors.size(), 1);
+}
