@@ -1,0 +1,186 @@
+#include "platform/db/databasemaintenance.h"
+
+#include "platform/db/dberror.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace platform::db {
+
+namespace {
+
+// Pages per step of a copy (64 MiB of 4 KiB pages): progress a person can follow, while each step
+// is long enough that the engine's per-step work stays small beside the copying.
+constexpr int kPagesPerStep = 16384;
+
+class Handle {
+ public:
+  Handle(const QString& path, int flags, int busyTimeoutMs) {
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+      throw DbError::fromEngineMessage(rc, message + QStringLiteral(": ") + path);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+  }
+  ~Handle() {
+    if (m_db) sqlite3_close_v2(m_db);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  sqlite3* get() const { return m_db; }
+
+  void exec(const char* sql) const { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
+  int tryExec(const char* sql) const { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
+  void check(int rc) const {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw DbError::fromEngine(m_db, rc);
+  }
+  // The first column of the first row of a statement with one text parameter (empty: none).
+  QString text(const char* sql, const QString& parameter = {}) const {
+    sqlite3_stmt* statement = nullptr;
+    check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr));
+    const QByteArray bound = parameter.toUtf8();
+    if (!parameter.isEmpty()) sqlite3_bind_text(statement, 1, bound.constData(), bound.size(), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(statement);
+    QString result;
+    if (rc == SQLITE_ROW && sqlite3_column_text(statement, 0))
+      result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    check(rc);
+    return result;
+  }
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+platform::Error fileError(const QString& what, const QString& path) {
+  return DbError::fromEngineMessage(SQLITE_IOERR,
+                                    QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// Copies every page of `from` into `to` in steps, telling the progress after each.
+void copyPages(const Handle& to, const Handle& from, const DatabaseMaintenance::Progress& progress, int pagesPerStep) {
+  sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
+  if (!backup) throw DbError::fromEngine(to.get(), sqlite3_errcode(to.get()));
+  int rc = SQLITE_OK;
+  do {
+    rc = sqlite3_backup_step(backup, pagesPerStep);
+    if (progress && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+      const int64_t count = sqlite3_backup_pagecount(backup);
+      progress(count - sqlite3_backup_remaining(backup), count);
+    }
+  } while (rc == SQLITE_OK);
+  const int finished = sqlite3_backup_finish(backup);
+  if (rc != SQLITE_DONE) throw DbError::fromEngineMessage(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+  to.check(finished);
+}
+
+void renameOnto(const QString& from, const QString& to) {
+  if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+    throw fileError(QStringLiteral("cannot rename onto"), to);
+  DatabaseMaintenance::syncPath(QFileInfo(to).absolutePath());
+}
+
+}  // namespace
+
+bool DatabaseMaintenance::syncPath(const QString& path) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+void DatabaseMaintenance::copyDatabase(const QString& source, const QString& destination, const Progress& progress) {
+  const QString part = destination + QStringLiteral(".part");
+  QFile::remove(part);
+  try {
+    const Handle from(source, SQLITE_OPEN_READWRITE, 5000);
+    // Pages read through a memory map are not copied once more into the page cache.
+    from.exec("PRAGMA mmap_size=1099511627776");
+    // One read transaction over the whole copy: every step reads the same snapshot, and writers of
+    // other connections go on in the write-ahead log without restarting the copy.
+    from.exec("BEGIN");
+    from.text("SELECT count(*) FROM sqlite_schema");
+    {
+      const Handle to(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 5000);
+      // A private file until the rename: it needs no journal, and the sync below makes it durable.
+      to.exec("PRAGMA journal_mode=OFF");
+      to.exec("PRAGMA synchronous=OFF");
+      copyPages(to, from, progress, kPagesPerStep);
+    }
+    from.exec("COMMIT");
+    if (!syncPath(part)) throw fileError(QStringLiteral("cannot sync"), part);
+    renameOnto(part, destination);
+  } catch (...) {
+    QFile::remove(part);
+    throw;
+  }
+}
+
+DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const QString& path, int waitMs) {
+  if (!QFileInfo::exists(path)) throw fileError(QStringLiteral("no database at"), path);
+  const Handle live(path, SQLITE_OPEN_READWRITE, waitMs);
+  // In exclusive locking mode the first transaction takes the file for this connection alone and keeps
+  // it until the connection closes; it waits (the engine sleeps) while others hold the file open.
+  live.exec("PRAGMA locking_mode=EXCLUSIVE");
+  const int rc = live.tryExec("BEGIN EXCLUSIVE");
+  if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return CompactOutcome::InUse;
+  live.check(rc);
+  live.exec("COMMIT");
+
+  const QString image = path + QStringLiteral(".bak");
+  QFile::remove(image);
+  try {
+    live.text("VACUUM INTO ?", image);
+    if (!syncPath(image)) throw fileError(QStringLiteral("cannot sync"), image);
+    {
+      const Handle compacted(image, SQLITE_OPEN_READWRITE, waitMs);
+      const QString verdict = compacted.text("PRAGMA quick_check");
+      if (verdict != QStringLiteral("ok"))
+        throw DbError::fromEngineMessage(SQLITE_CORRUPT, QStringLiteral("compacted image of %1 failed its check: %2")
+                                                             .arg(path, verdict));
+      // One transaction of the live connection: the file keeps its identity and changes all at once.
+      copyPages(live, compacted, {}, -1);
+    }
+    live.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (...) {
+    QFile::remove(image);
+    throw;
+  }
+  QFile::remove(image);
+  return CompactOutcome::Compacted;
+}
+
+void DatabaseMaintenance::copyFileDurably(const QString& source, const QString& destination) {
+  const QString part = destination + QStringLiteral(".part");
+  QFile input(source);
+  if (!input.open(QIODevice::ReadOnly)) throw fileError(QStringLiteral("cannot read"), source);
+  QFile output(part);
+  if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw fileError(QStringLiteral("cannot write"), part);
+  try {
+    QByteArray block;
+    while (!(block = input.read(1 << 20)).isEmpty())
+      if (output.write(block) != block.size()) throw fileError(QStringLiteral("cannot write"), part);
+    if (input.error() != QFileDevice::NoError) throw fileError(QStringLiteral("cannot read"), source);
+    if (!output.flush() || ::fsync(output.handle()) != 0) throw fileError(QStringLiteral("cannot sync"), part);
+    output.close();
+    renameOnto(part, destination);
+  } catch (...) {
+    output.close();
+    QFile::remove(part);
+    throw;
+  }
+}
+
+}  // namespace platform::db

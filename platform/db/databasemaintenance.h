@@ -1,0 +1,41 @@
+#pragma once
+// Maintenance of whole database files, the stand-in for the old engine's file-level services: a
+// consistent copy of a database that other connections may be writing, and compaction in place.
+//
+// Both work on connections of their own, outside Connection, because they need the engine's backup
+// interface and exclusive locking, which Connection refuses to its users on purpose.
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace platform::db {
+
+class DatabaseMaintenance {
+ public:
+  // Pages copied so far and the database's page count.
+  using Progress = std::function<void(int64_t pagesDone, int64_t pageCount)>;
+
+  // Copies the database at `source` to `destination` as one snapshot: the rows committed when the
+  // copy began, committed pages still in the source's write-ahead log included, while other
+  // connections go on writing. The copy is written beside the destination, synced to disk and then
+  // renamed onto it, so `destination` is either the complete copy or untouched. Failures raise the
+  // engine's error (or the file system's, as an engine error with the path in the description).
+  static void copyDatabase(const QString& source, const QString& destination, const Progress& progress = {});
+
+  enum class CompactOutcome { Compacted, InUse };
+  // Compacts the database at `path` when no other connection holds it open: waits up to `waitMs` for
+  // the others to close (sleeping in the engine, never spinning), and otherwise answers InUse and
+  // leaves the file alone. The compacted image is written beside the file (`path` + ".bak", any
+  // leftover of an earlier failure replaced), synced and checked, and then put into the file in one
+  // transaction of the engine, so a crash leaves either the old or the compacted database, and a
+  // connection that opens the file meanwhile waits and then sees the compacted one. The image is
+  // removed afterwards.
+  static CompactOutcome compactDatabase(const QString& path, int waitMs);
+
+  // Flushes a file's (or a folder's) data to the disk; false when the path cannot be opened or synced.
+  static bool syncPath(const QString& path);
+  // Copies a plain file the same way: beside, synced, renamed onto the destination. Raises on failure.
+  static void copyFileDurably(const QString& source, const QString& destination);
+};
+
+}  // namespace platform::db

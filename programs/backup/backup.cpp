@@ -1,0 +1,278 @@
+#include "programs/backup/backup.h"
+
+#include "programs/backup/backupcopies.h"
+#include "programs/backup/backuperrors.h"
+#include "programs/backup/databasecleanup.h"
+
+#include "platform/core/applicationeventlog.h"
+#include "platform/core/clock.h"
+#include "platform/core/errortrail.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/variantconvert.h"
+#include "platform/db/connection.h"
+#include "platform/db/databasemaintenance.h"
+#include "platform/db/statement.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStorageInfo>
+#include <QVariant>
+
+namespace safekeep {
+
+using platform::SettingsStore;
+using platform::VariantConvert;
+using platform::db::DatabaseMaintenance;
+
+namespace {
+const platform::ErrorTrail kTrail(QStringLiteral("Backup"));
+const QString kPaths = QStringLiteral("Paths");
+const QString kSafekeep = QStringLiteral("Safekeep");
+
+const char* const kPatientKey = "MAX_DAYS_PATIENT_RESULTS";
+const char* const kOtherKey = "MAX_DAYS_NOT_PATIENT_RESULTS";
+const char* const kRawDataKey = "MAX_DAYS_RAWDATA";
+const char* const kErrorsKey = "MAX_DAYS_ERRORS";
+const char* const kBackupsKey = "MAX_BACKUPS";
+const char* const kPauseKey = "LDB_EXISTS_PAUSE";
+
+QString pathSetting(const char* key) { return SettingsStore::value(kPaths, QString::fromLatin1(key), QString()); }
+
+int16_t storedNumber(const char* key, const char* defaultValue) {
+  return VariantConvert::toInteger(
+      QVariant(SettingsStore::value(kSafekeep, QString::fromLatin1(key), QString::fromLatin1(defaultValue))));
+}
+
+QString sizeText(int64_t bytes) {
+  return bytes >= (int64_t(1) << 20) ? QStringLiteral("%1 MiB").arg(bytes / double(1 << 20), 0, 'f', 1)
+                                     : QStringLiteral("%1 bytes").arg(bytes);
+}
+}  // namespace
+
+Backup::Backup() : m_textServer(std::make_unique<platform::TextServer>()) {
+  m_freeSpace = [](const QString& folder) -> int64_t {
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+  };
+  m_backupFolder = pathSetting("PATH_TO_BACKUPS");
+  m_mainDatabase = pathSetting("PATH_TO_MAINDB");
+  m_errorsDatabase = pathSetting("PATH_TO_ERRORSDB");
+  m_languagesDatabase = pathSetting("PATH_TO_LANGDB");
+  m_lisLog = pathSetting("PATH_TO_LISLOG");
+  // Stored values are taken as they are (a run refuses those out of range, and the window shows them
+  // for correcting), but each key is written back so that all five are in the store.
+  storeRetention(m_maxPatientResults, storedNumber(kPatientKey, "62"), kPatientKey);
+  storeRetention(m_maxNotPatientResults, storedNumber(kOtherKey, "366"), kOtherKey);
+  storeRetention(m_maxRawData, storedNumber(kRawDataKey, "7"), kRawDataKey);
+  storeRetention(m_maxErrors, storedNumber(kErrorsKey, "90"), kErrorsKey);
+  const int16_t backups = storedNumber(kBackupsKey, "5");
+  kTrail.plain("MaxBackups", [&] {
+    if (backups > kMaxBackups)
+      throw platform::Error(BackupError::BackupsOutOfRange, QString(), m_textServer->GetText(BackupText::TooManyBackups));
+  });
+  storeRetention(m_maxBackups, backups, kBackupsKey);
+  OpenConnection();
+}
+
+Backup::~Backup() = default;
+
+void Backup::storeRetention(int16_t& field, int16_t value, const char* key) {
+  field = value;
+  SettingsStore::setValue(kSafekeep, QString::fromLatin1(key), QString::number(field));
+}
+
+namespace {
+void checkDays(int16_t value, const char* key, const platform::TextServer& texts) {
+  if (value >= Backup::kMinDays && value <= Backup::kMaxDays) return;
+  throw platform::Error(BackupError::RetentionOutOfRange, QString(),
+                        QStringLiteral("%1 %2 = %3").arg(texts.GetText(BackupText::RetentionOutOfRange),
+                                                         QString::fromLatin1(key), QString::number(value)));
+}
+}  // namespace
+
+void Backup::setMaxPatientResults(int16_t nNewValue) {
+  kTrail.plain("MaxPatientResults", [&] { checkDays(nNewValue, kPatientKey, *m_textServer); });
+  storeRetention(m_maxPatientResults, nNewValue, kPatientKey);
+}
+
+void Backup::setMaxNotPatientResults(int16_t nNewValue) {
+  kTrail.plain("MaxNotPatientResults", [&] { checkDays(nNewValue, kOtherKey, *m_textServer); });
+  storeRetention(m_maxNotPatientResults, nNewValue, kOtherKey);
+}
+
+void Backup::setMaxRawData(int16_t nNewValue) {
+  kTrail.plain("MaxRawData", [&] { checkDays(nNewValue, kRawDataKey, *m_textServer); });
+  storeRetention(m_maxRawData, nNewValue, kRawDataKey);
+}
+
+void Backup::setMaxErrors(int16_t nNewValue) {
+  kTrail.plain("MaxErrors", [&] { checkDays(nNewValue, kErrorsKey, *m_textServer); });
+  storeRetention(m_maxErrors, nNewValue, kErrorsKey);
+}
+
+void Backup::setMaxBackups(int16_t nNewValue) {
+  kTrail.plain("MaxBackups", [&] {
+    if (nNewValue > kMaxBackups)
+      throw platform::Error(BackupError::BackupsOutOfRange, QString(), m_textServer->GetText(BackupText::TooManyBackups));
+    // Keeping no copy would delete the copy a run has just made.
+    if (nNewValue < kMinBackups)
+      throw platform::Error(BackupError::BackupsOutOfRange, QString(), m_textServer->GetText(BackupText::TooFewBackups));
+  });
+  storeRetention(m_maxBackups, nNewValue, kBackupsKey);
+}
+
+void Backup::checkRetention() const {
+  checkDays(m_maxPatientResults, kPatientKey, *m_textServer);
+  checkDays(m_maxNotPatientResults, kOtherKey, *m_textServer);
+  checkDays(m_maxRawData, kRawDataKey, *m_textServer);
+  checkDays(m_maxErrors, kErrorsKey, *m_textServer);
+  if (m_maxBackups < kMinBackups || m_maxBackups > kMaxBackups)
+    throw platform::Error(BackupError::BackupsOutOfRange, QString(),
+                          QStringLiteral("%1 %2 = %3")
+                              .arg(m_textServer->GetText(m_maxBackups < kMinBackups ? BackupText::TooFewBackups
+                                                                                     : BackupText::TooManyBackups),
+                                   QString::fromLatin1(kBackupsKey), QString::number(m_maxBackups)));
+}
+
+void Backup::progress(const QString& step, int64_t done, int64_t total) {
+  if (m_listener) m_listener->Progress(step, done, total);
+}
+
+void Backup::BackupAndArchive() {
+  kTrail.plain("BackupAndArchive", [&] {
+    checkRetention();
+    if (m_listener) m_listener->BackupStarted();
+    QStringList databases{m_mainDatabase, m_errorsDatabase, m_languagesDatabase};
+    if (!IsTestMode()) {
+      QList<Source> files;
+      for (const QString& database : databases) files.append({database, true});
+      if (!m_lisLog.isEmpty() && QFileInfo::exists(m_lisLog)) files.append({m_lisLog, false});
+      BackupFiles(files);
+      DBCleanup();
+    } else {
+      progress(QStringLiteral("test mode is on: no copies, no clean-up"));
+    }
+    CompactDB(databases);
+    if (m_listener) m_listener->BackupCompleted();
+  });
+}
+
+bool Backup::IsTestMode() {
+  return kTrail.plain("BackupAndArchive", [&] {
+    if (!m_connection)
+      throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+    platform::db::Statement statement(m_connection->handle(), QStringLiteral("SELECT IC_TestModeOn FROM VarenluxConfiguration"));
+    if (!statement.step())
+      throw platform::Error(BackupError::NoConfiguration, QString(), m_textServer->GetText(BackupText::NoConfiguration));
+    const QVariant value = statement.value(0);
+    if (VariantConvert::isNull(value)) throw platform::Error::runtime(platform::RuntimeError::InvalidUseOfNull);
+    return VariantConvert::toBoolean(value);
+  });
+}
+
+int64_t Backup::totalSize(const QStringList& files) {
+  int64_t total = 0;
+  for (const QString& file : files) {
+    const QFileInfo info(file);
+    if (!info.isFile())
+      throw platform::Error(FileError::FileNotFound, QString(), QStringLiteral("File not found: %1").arg(file));
+    total += info.size();
+    const QFileInfo log(file + QStringLiteral("-wal"));
+    if (log.isFile()) total += log.size();
+  }
+  return total;
+}
+
+void Backup::BackupFiles(const QList<Source>& files) {
+  kTrail.plain("BackupFiles", [&] {
+    QStringList paths;
+    for (const Source& file : files) paths << file.path;
+    const int64_t total = totalSize(paths);
+    if (m_backupFolder.isEmpty())
+      throw platform::Error(FileError::PathNotFound, QString(),
+                            QStringLiteral("Path not found: no backup folder is set (PATHS/PATH_TO_BACKUPS)"));
+    if (!QFileInfo(m_backupFolder).isDir() && !QDir().mkdir(m_backupFolder))
+      throw platform::Error(FileError::PathNotFound, QString(),
+                            QStringLiteral("Path not found: cannot create the backup folder %1").arg(m_backupFolder));
+    // The copies land in the backup folder: its file system is the one that must hold them.
+    const int64_t available = m_freeSpace(m_backupFolder);
+    progress(QStringLiteral("%1 to copy, %2 free in %3").arg(sizeText(total), sizeText(available), m_backupFolder));
+    if (total >= available)
+      throw platform::Error(BackupError::NotEnoughSpace, QString(), m_textServer->GetText(BackupText::NotEnoughSpace));
+    const BackupCopies copies(m_backupFolder);
+    for (const Source& file : files) {
+      const QString baseName = BackupCopies::baseName(file.path);
+      const QString destination = copies.copyPath(baseName, platform::Clock::now());
+      const QString step = QStringLiteral("copying %1 to %2").arg(file.path, destination);
+      if (file.database) {
+        const int64_t bytes = QFileInfo(file.path).size();
+        DatabaseMaintenance::copyDatabase(file.path, destination, [&](int64_t pagesDone, int64_t pageCount) {
+          progress(step, pageCount > 0 ? static_cast<int64_t>(double(bytes) * pagesDone / pageCount) : bytes, bytes);
+        });
+      } else {
+        progress(step);
+        DatabaseMaintenance::copyFileDurably(file.path, destination);
+      }
+      DeleteOldestFile(baseName);
+    }
+    if (m_listener) m_listener->BackupFilesCompleted();
+  });
+}
+
+void Backup::DeleteOldestFile(const QString& baseName) {
+  kTrail.plain("DeleteOldestFile", [&] {
+    for (const QString& deleted : BackupCopies(m_backupFolder).keepNewest(baseName, m_maxBackups))
+      progress(QStringLiteral("deleted the old copy %1").arg(deleted));
+  });
+}
+
+void Backup::DBCleanup() {
+  kTrail.plain("DBCleanup", [&] {
+    DatabaseCleanup cleanup(*m_connection, m_errorsDatabase,
+                            {m_maxPatientResults, m_maxNotPatientResults, m_maxRawData, m_maxErrors});
+    progress(QStringLiteral("purging rows older than the retention settings"));
+    cleanup.CleanUpVarenluxDB();
+    cleanup.CleanUpErrorLogDB();
+    if (m_listener) m_listener->DatabaseCleanupCompleted();
+  });
+}
+
+void Backup::CompactDB(QStringList& sPathToDB) {
+  kTrail.plain("CompactDB", [&] {
+    // Our own connection would keep the main database from being compacted.
+    m_connection.reset();
+    try {
+      const QString pauseText = SettingsStore::value(kSafekeep, QString::fromLatin1(kPauseKey), QStringLiteral("2"));
+      // The number at the start of the text; none reads as 0.
+      const QRegularExpressionMatch leading =
+          QRegularExpression(QStringLiteral("^\\s*[-+]?[0-9]+(\\.[0-9]*)?")).match(pauseText);
+      const int16_t pause =
+          VariantConvert::roundToInteger(leading.hasMatch() ? leading.captured(0).trimmed().toDouble() : 0.0);
+      for (const QString& path : sPathToDB) {
+        progress(QStringLiteral("compacting %1").arg(path));
+        if (DatabaseMaintenance::compactDatabase(path, std::max<int16_t>(pause, 0) * 1000) ==
+            DatabaseMaintenance::CompactOutcome::InUse) {
+          const QString warning = QStringLiteral("%1 prevented compacting database: it is open in another connection").arg(path);
+          platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, warning);
+          progress(warning);
+        }
+      }
+    } catch (...) {
+      // The object stays usable: its connection comes back even when a compaction failed.
+      try {
+        OpenConnection();
+      } catch (...) {
+      }
+      throw;
+    }
+    OpenConnection();
+    if (m_listener) m_listener->DatabaseCompactingCompleted();
+  });
+}
+
+void Backup::OpenConnection() {
+  kTrail.plain("OpenConnection", [&] { m_connection = platform::db::Connection::open(m_mainDatabase); });
+}
+
+}  // namespace safekeep

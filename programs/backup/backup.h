@@ -1,0 +1,108 @@
+#pragma once
+// The backup program's class. One BackupAndArchive copies the main, errors and languages databases
+// (and the LIS log when it exists) into the backup folder under time-stamped names, keeps the newest
+// MaxBackups copies of each, purges old rows by the retention settings and compacts the databases,
+// raising an event at each stage. The host creates it in its own process; the window and the
+// command line of the program create one each.
+//
+// The five retention settings live in the settings store (section Safekeep) and are read when the
+// object is made; each assignment writes its key. Days go from 1 to 999 and copies from 1 to 10: an
+// assignment outside refuses with a clear error and changes nothing, and a run refuses before it
+// copies or deletes anything while a stored value is outside (edited in the store by hand), so no
+// setting can move a cut-off to today or beyond and purge everything, and no run deletes the copy
+// it has just made.
+//
+// Errors are raised with the number and description unchanged and "|Backup::<step>" appended to the
+// source; a failure stops the run at once and BackupCompleted is not raised.
+#include "programs/backup/ibackupevents.h"
+
+#include "platform/core/textserver.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform::db {
+class Connection;
+}
+
+namespace safekeep {
+
+class Backup {
+ public:
+  static constexpr int16_t kMinDays = 1;
+  static constexpr int16_t kMaxDays = 999;
+  static constexpr int16_t kMinBackups = 1;
+  static constexpr int16_t kMaxBackups = 10;
+
+  // Reads the paths and retention settings (writing the retention keys back, so all five are in
+  // the store afterwards) and opens the main database. Fails on a stored value that is no number or
+  // outside 16 bits, on MAX_BACKUPS above 10, and when the main database does not open.
+  Backup();
+  ~Backup();
+  Backup(const Backup&) = delete;
+  Backup& operator=(const Backup&) = delete;
+
+  int16_t MaxPatientResults() const { return m_maxPatientResults; }
+  void setMaxPatientResults(int16_t nNewValue);
+  int16_t MaxNotPatientResults() const { return m_maxNotPatientResults; }
+  void setMaxNotPatientResults(int16_t nNewValue);
+  int16_t MaxRawData() const { return m_maxRawData; }
+  void setMaxRawData(int16_t nNewValue);
+  int16_t MaxErrors() const { return m_maxErrors; }
+  void setMaxErrors(int16_t nNewValue);
+  int16_t MaxBackups() const { return m_maxBackups; }
+  void setMaxBackups(int16_t nNewValue);
+
+  void BackupAndArchive();
+  // Compacts each database that no other connection holds open (waiting LDB_EXISTS_PAUSE seconds for
+  // them to close); one that stays open is skipped with a warning in the application event log.
+  // DatabaseCompactingCompleted follows once the object's own main-database connection is open again.
+  void CompactDB(QStringList& sPathToDB);
+
+  void setEventListener(IBackupEvents* listener) { m_listener = listener; }
+  // The texts of the program's windows, in the configured language.
+  const platform::TextServer& TextServer() const { return *m_textServer; }
+
+  // The space available to the user on the file system of a folder; a test replaces it.
+  using FreeSpaceProbe = std::function<int64_t(const QString& folder)>;
+  void setFreeSpaceProbe(FreeSpaceProbe probe) { m_freeSpace = std::move(probe); }
+  // The bytes a copy of these files takes: each file's size, and for a database the committed pages
+  // still in its write-ahead log. A missing file raises "File not found".
+  static int64_t totalSize(const QStringList& files);
+
+ private:
+  struct Source {
+    QString path;
+    bool database = true;
+  };
+
+  bool IsTestMode();
+  void BackupFiles(const QList<Source>& files);
+  void DeleteOldestFile(const QString& baseName);
+  void DBCleanup();
+  void OpenConnection();
+  // Refuses a run while a stored retention value is outside its range.
+  void checkRetention() const;
+  void storeRetention(int16_t& field, int16_t value, const char* key);
+  void progress(const QString& step, int64_t done = 0, int64_t total = 0);
+
+  std::unique_ptr<platform::TextServer> m_textServer;
+  std::shared_ptr<platform::db::Connection> m_connection;
+  QString m_backupFolder;
+  QString m_mainDatabase;
+  QString m_errorsDatabase;
+  QString m_languagesDatabase;
+  QString m_lisLog;
+  int16_t m_maxPatientResults = 0;
+  int16_t m_maxNotPatientResults = 0;
+  int16_t m_maxRawData = 0;
+  int16_t m_maxErrors = 0;
+  int16_t m_maxBackups = 0;
+  IBackupEvents* m_listener = nullptr;
+  FreeSpaceProbe m_freeSpace;
+};
+
+}  // namespace safekeep

@@ -1,0 +1,45 @@
+#pragma once
+// `vl-backup --run`: one backup run for a person at a terminal or a timer unit. It prints what it does,
+// one time-stamped line each (stages, files with their progress in tenths, deleted copies, skipped
+// compactions), and ends with the outcome: exit code 0 after "Backup complete.", 1 with the error's
+// number, description and source when the run failed.
+#include "programs/backup/ibackupevents.h"
+
+#include <QTextStream>
+
+namespace platform {
+class Error;
+}
+
+namespace safekeep {
+
+class Backup;
+
+class BackupCommandLine : public IBackupEvents {
+ public:
+  explicit BackupCommandLine(QTextStream& out) : m_out(out) {}
+
+  // Makes the Backup (reading the language first) and runs it.
+  int run();
+  // Runs an existing Backup.
+  int run(Backup& backup);
+
+  void BackupStarted() override;
+  void BackupFilesCompleted() override;
+  void DatabaseCleanupCompleted() override;
+  void DatabaseCompactingCompleted() override;
+  void BackupCompleted() override;
+  void Progress(const QString& sStep, int64_t bytesDone, int64_t bytesTotal) override;
+
+ private:
+  void line(const QString& text);
+  void stage(int32_t textNumber);
+  void failed(const platform::Error& error);
+
+  QTextStream& m_out;
+  const Backup* m_backup = nullptr;
+  QString m_lastStep;
+  int m_lastTenth = -1;
+};
+
+}  // namespace safekeep

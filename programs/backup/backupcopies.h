@@ -1,0 +1,32 @@
+#pragma once
+// The backup copies of the files in the backup folder. A copy of a file is named by the file's base
+// name (its name without folder and last extension), the moment of the copy as 14 digits
+// (yyyyMMddHHmmss) and ".bak". The copies of one base name are exactly the names of that form: a
+// file whose name merely contains the base name (the errors database's copies for the main database
+// "VARENLUX1000") is another file's copy and never counted or deleted here.
+#include <QString>
+#include <QStringList>
+
+namespace safekeep {
+
+class BackupCopies {
+ public:
+  explicit BackupCopies(QString folder) : m_folder(std::move(folder)) {}
+
+  // The base name of a file path: "VARENLUX1000" for /data/VARENLUX1000.db.
+  static QString baseName(const QString& filePath);
+  // The copy's file name for a moment (a day count of the clock).
+  static QString copyName(const QString& baseName, double when);
+  QString copyPath(const QString& baseName, double when) const;
+
+  // The copies of that base name, oldest first (by the moment in their names).
+  QStringList copiesOf(const QString& baseName) const;
+  // Deletes the oldest copies of that base name until `keep` remain; answers the deleted names.
+  // A copy that cannot be deleted raises (path/file access error); those deleted before it stay so.
+  QStringList keepNewest(const QString& baseName, int keep) const;
+
+ private:
+  QString m_folder;
+};
+
+}  // namespace safekeep

@@ -1,0 +1,35 @@
+#pragma once
+// The error numbers of the backup program and the text numbers of their descriptions.
+#include "platform/core/error.h"
+
+#include <cstdint>
+
+namespace safekeep {
+
+namespace BackupError {
+// The files to copy do not fit into the free space of the backup folder's file system (text 1225).
+inline constexpr int32_t NotEnoughSpace = platform::objectError(0x80047D53u);
+// The configuration table has no row, so test mode cannot be asked (text 1226).
+inline constexpr int32_t NoConfiguration = platform::objectError(0x80047D54u);
+// MaxBackups outside 1 to 10 (text 1224 above, 1247 below).
+inline constexpr int32_t BackupsOutOfRange = platform::objectError(0x80047D55u);
+// A day count of the retention settings outside 1 to 999 (text 1246).
+inline constexpr int32_t RetentionOutOfRange = platform::objectError(0x80047D56u);
+}  // namespace BackupError
+
+namespace BackupText {
+inline constexpr int32_t TooManyBackups = 1224;
+inline constexpr int32_t NotEnoughSpace = 1225;
+inline constexpr int32_t NoConfiguration = 1226;
+inline constexpr int32_t RetentionOutOfRange = 1246;
+inline constexpr int32_t TooFewBackups = 1247;
+}  // namespace BackupText
+
+// Errors of the old runtime that the file steps raise.
+namespace FileError {
+inline constexpr int32_t FileNotFound = 53;
+inline constexpr int32_t PathFileAccess = 75;
+inline constexpr int32_t PathNotFound = 76;
+}  // namespace FileError
+
+}  // namespace safekeep

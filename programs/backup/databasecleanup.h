@@ -1,0 +1,47 @@
+#pragma once
+// The purge of a backup run: results, raw data and stale unfinished adjustments older than the
+// retention settings, then the rows those deletions leave without their parent, all in one
+// transaction of the main database; then the old rows of the event log. Cut-off dates are bound as
+// day counts (midnight of today, by the system clock, less the days kept), never written as text.
+//
+// An unfinished adjustment (calibration status 1 to 9) is purged only when it was created more than
+// kRunningAdjustmentHours ago: one that is still being measured while the backup runs stays.
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace platform::db {
+class Connection;
+}
+
+namespace safekeep {
+
+struct RetentionDays {
+  int16_t patientResults = 0;
+  int16_t otherResults = 0;
+  int16_t rawData = 0;
+  int16_t errors = 0;
+};
+
+class DatabaseCleanup {
+ public:
+  static constexpr int kRunningAdjustmentHours = 24;
+
+  DatabaseCleanup(platform::db::Connection& mainDatabase, QString errorsDatabasePath, RetentionDays days);
+
+  // Midnight at the start of today less `days` days.
+  static double cutOff(int16_t days);
+
+  // Every deletion of the main database, or none of them.
+  void CleanUpVarenluxDB();
+  void CleanUpErrorLogDB();
+
+ private:
+  void DeleteRecords(const QString& table, const QString& key, const QString& orphanQuery);
+
+  platform::db::Connection& m_main;
+  QString m_errorsPath;
+  RetentionDays m_days;
+};
+
+}  // namespace safekeep

@@ -1,0 +1,283 @@
+#include "programs/backup/frmbackup.h"
+
+#include "programs/backup/backup.h"
+#include "programs/backup/backuperrors.h"
+#include "programs/backup/languagecharset.h"
+
+#include "platform/core/error.h"
+#include "platform/core/errortrail.h"
+#include "platform/core/textserver.h"
+#include "platform/core/variantconvert.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace safekeep {
+
+namespace {
+const platform::ErrorTrail kTrail(QStringLiteral("frmBackup"));
+
+// Boxes: 0 patient results, 1 other results, 2 raw data, 3 copies kept, 4 event log.
+constexpr int kPatientBox = 0;
+constexpr int kOtherBox = 1;
+constexpr int kRawBox = 2;
+constexpr int kBackupsBox = 3;
+constexpr int kErrorsBox = 4;
+}  // namespace
+
+frmBackup::frmBackup(std::function<void(const QString&)> showMessage, QWidget* parent)
+    : QMainWindow(parent), m_showMessage(std::move(showMessage)) {
+  if (!m_showMessage)
+    m_showMessage = [this](const QString& message) {
+      QMessageBox::information(this, windowTitle(), message, QMessageBox::Ok);
+    };
+  setObjectName(QStringLiteral("frmBackup"));
+  build();
+  guarded("Form_Load", [&] {
+    m_progress->setValue(0);
+    m_objBackup = std::make_unique<Backup>();
+    m_objBackup->setEventListener(this);
+    LoadStrings();
+    LoadConfSettings();
+    ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
+  });
+}
+
+frmBackup::~frmBackup() {
+  if (m_objBackup) m_objBackup->setEventListener(nullptr);
+}
+
+void frmBackup::build() {
+  // Placeholders until LoadStrings puts the texts of the configured language in.
+  m_fileMenu = menuBar()->addMenu(QStringLiteral("mnuFile"));
+  m_fileMenu->setObjectName(QStringLiteral("mnuFile"));
+  m_exitAction = m_fileMenu->addAction(QStringLiteral("mnuFExit"));
+  m_exitAction->setObjectName(QStringLiteral("mnuFExit"));
+  connect(m_exitAction, &QAction::triggered, this, &QWidget::close);
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  m_tabs = new QTabWidget(central);
+  m_tabs->setObjectName(QStringLiteral("tbBackup"));
+  layout->addWidget(m_tabs);
+
+  auto* backupTab = new QWidget(m_tabs);
+  auto* backupLayout = new QVBoxLayout(backupTab);
+  m_info = new QLabel(QStringLiteral("lblInfo"), backupTab);
+  m_info->setObjectName(QStringLiteral("lblInfo"));
+  m_info->setWordWrap(true);
+  m_progress = new QProgressBar(backupTab);
+  m_progress->setObjectName(QStringLiteral("pbProgress"));
+  m_progress->setRange(0, 100);
+  m_backupButton = new QPushButton(QStringLiteral("cmdBackup"), backupTab);
+  m_backupButton->setObjectName(QStringLiteral("cmdBackup"));
+  backupLayout->addWidget(m_info);
+  backupLayout->addWidget(m_progress);
+  backupLayout->addStretch();
+  auto* backupButtons = new QHBoxLayout;
+  backupButtons->addStretch();
+  backupButtons->addWidget(m_backupButton);
+  backupLayout->addLayout(backupButtons);
+  m_tabs->addTab(backupTab, QStringLiteral("tab0"));
+
+  auto* settingsTab = new QWidget(m_tabs);
+  auto* settingsLayout = new QVBoxLayout(settingsTab);
+  m_frame = new QGroupBox(QStringLiteral("fraConfigSettings"), settingsTab);
+  m_frame->setObjectName(QStringLiteral("fraConfigSettings"));
+  auto* frameGrid = new QGridLayout(m_frame);
+  const char* const labelNames[5] = {"lblMaxPatRes", "lblMaxNonPatRes", "lblMaxRaw", "lblMaxBackups", "lblMaxErrors"};
+  for (int box = 0; box < 5; ++box) {
+    m_labels[box] = new QLabel(QString::fromLatin1(labelNames[box]), settingsTab);
+    m_labels[box]->setObjectName(QString::fromLatin1(labelNames[box]));
+    m_boxes[box] = new QLineEdit(settingsTab);
+    m_boxes[box]->setObjectName(QStringLiteral("txtConfigSettings%1").arg(box));
+    m_boxes[box]->setAlignment(Qt::AlignRight);
+    m_boxes[box]->setMaxLength(box == kBackupsBox ? 2 : 3);
+    m_boxes[box]->setFixedWidth(60);
+    m_boxes[box]->installEventFilter(this);
+    connect(m_boxes[box], &QLineEdit::textChanged, this, [this] { settingsTextChanged(); });
+    m_limits[box] = new QLabel(settingsTab);
+    m_limits[box]->setObjectName(QStringLiteral("lblInputLimit%1").arg(box == kErrorsBox ? 3 : box == kBackupsBox ? 4 : box));
+  }
+  // The frame holds the day settings top to bottom; the copies row lies below it, aligned with them.
+  int row = 0;
+  for (int box : {kPatientBox, kOtherBox, kRawBox, kErrorsBox}) {
+    frameGrid->addWidget(m_labels[box], row, 0);
+    frameGrid->addWidget(m_boxes[box], row, 1);
+    frameGrid->addWidget(m_limits[box], row, 2);
+    ++row;
+  }
+  frameGrid->setColumnStretch(0, 1);
+  frameGrid->setColumnMinimumWidth(2, 90);
+  settingsLayout->addWidget(m_frame);
+  auto* backupsRow = new QGridLayout;
+  backupsRow->setContentsMargins(frameGrid->contentsMargins());
+  backupsRow->addWidget(m_labels[kBackupsBox], 0, 0);
+  backupsRow->addWidget(m_boxes[kBackupsBox], 0, 1);
+  backupsRow->addWidget(m_limits[kBackupsBox], 0, 2);
+  backupsRow->setColumnStretch(0, 1);
+  backupsRow->setColumnMinimumWidth(2, 90);
+  settingsLayout->addLayout(backupsRow);
+  settingsLayout->addStretch();
+  auto* settingsButtons = new QHBoxLayout;
+  settingsButtons->addStretch();
+  m_cancel = new QPushButton(QStringLiteral("cmdCancelSettings"), settingsTab);
+  m_cancel->setObjectName(QStringLiteral("cmdCancelSettings"));
+  m_save = new QPushButton(QStringLiteral("cmdSaveSettings"), settingsTab);
+  m_save->setObjectName(QStringLiteral("cmdSaveSettings"));
+  settingsButtons->addWidget(m_cancel);
+  settingsButtons->addWidget(m_save);
+  settingsLayout->addLayout(settingsButtons);
+  m_tabs->addTab(settingsTab, QStringLiteral("tab1"));
+
+  auto* bottom = new QHBoxLayout;
+  bottom->addStretch();
+  m_exit = new QPushButton(QStringLiteral("cmdExit"), central);
+  m_exit->setObjectName(QStringLiteral("cmdExit"));
+  bottom->addWidget(m_exit);
+  layout->addLayout(bottom);
+  setCentralWidget(central);
+  resize(460, 380);
+
+  connect(m_backupButton, &QPushButton::clicked, this, [this] {
+    guarded("cmdBackup_Click", [&] {
+      if (!m_objBackup) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+      m_objBackup->BackupAndArchive();
+    });
+  });
+  connect(m_save, &QPushButton::clicked, this, [this] { guarded("cmdSaveSettings_Click", [&] { SaveConfSettings(); }); });
+  connect(m_cancel, &QPushButton::clicked, this,
+          [this] { guarded("cmdCancelSettings_Click", [&] { LoadConfSettings(); }); });
+  connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+    const int left = m_currentTab;
+    m_currentTab = index;
+    // Leaving the settings tab drops the edits that were not saved.
+    if (left == 1) guarded("tbBackup_Click", [&] { LoadConfSettings(); });
+  });
+  connect(m_exit, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QString frmBackup::text(int32_t number) const { return m_objBackup->TextServer().GetText(number); }
+
+void frmBackup::LoadStrings() {
+  kTrail.plain("LoadStrings", [&] {
+    setWindowTitle(text(1209));
+    m_fileMenu->setTitle(text(1222));
+    m_exitAction->setText(text(1223));
+    m_tabs->setTabText(0, text(1204));
+    m_tabs->setTabText(1, text(1205));
+    m_info->setText(text(1206));
+    m_backupButton->setText(text(1207));
+    m_exit->setText(text(1208));
+    m_frame->setTitle(text(1211));
+    m_labels[kPatientBox]->setText(text(1212));
+    m_labels[kOtherBox]->setText(text(1213));
+    m_labels[kRawBox]->setText(text(1214));
+    m_labels[kErrorsBox]->setText(text(1215));
+    m_labels[kBackupsBox]->setText(text(1216));
+    for (int box = 0; box < 5; ++box)
+      m_limits[box]->setText(QStringLiteral("(") + text(1217) + (box == kBackupsBox ? QStringLiteral("=10)") : QStringLiteral("=999)")));
+    m_save->setText(text(478));
+    m_cancel->setText(text(102));
+  });
+}
+
+void frmBackup::LoadConfSettings() {
+  kTrail.plain("LoadConfSettings", [&] {
+    if (!m_objBackup) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+    m_boxes[kBackupsBox]->setText(QString::number(m_objBackup->MaxBackups()));
+    m_boxes[kErrorsBox]->setText(QString::number(m_objBackup->MaxErrors()));
+    m_boxes[kOtherBox]->setText(QString::number(m_objBackup->MaxNotPatientResults()));
+    m_boxes[kPatientBox]->setText(QString::number(m_objBackup->MaxPatientResults()));
+    m_boxes[kRawBox]->setText(QString::number(m_objBackup->MaxRawData()));
+  });
+}
+
+void frmBackup::SaveConfSettings() {
+  kTrail.plain("SaveConfSettings", [&] {
+    if (!m_objBackup) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+    const auto value = [&](int box) { return platform::VariantConvert::toInteger(QVariant(m_boxes[box]->text())); };
+    try {
+      m_objBackup->setMaxBackups(value(kBackupsBox));
+    } catch (const platform::Error& error) {
+      if (error.number() == BackupError::BackupsOutOfRange) m_boxes[kBackupsBox]->setFocus();
+      throw;
+    }
+    m_objBackup->setMaxErrors(value(kErrorsBox));
+    m_objBackup->setMaxNotPatientResults(value(kOtherBox));
+    m_objBackup->setMaxPatientResults(value(kPatientBox));
+    m_objBackup->setMaxRawData(value(kRawBox));
+  });
+}
+
+void frmBackup::settingsTextChanged() {
+  bool allFilled = true;
+  for (QLineEdit* box : m_boxes) allFilled = allFilled && !box->text().isEmpty();
+  m_save->setEnabled(allFilled);
+}
+
+bool frmBackup::eventFilter(QObject* watched, QEvent* event) {
+  auto* box = qobject_cast<QLineEdit*>(watched);
+  if (!box) return QMainWindow::eventFilter(watched, event);
+  if (event->type() == QEvent::FocusIn) {
+    // After the click that gave the focus has placed the cursor.
+    QTimer::singleShot(0, box, &QLineEdit::selectAll);
+  } else if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString typed = key->text();
+    const bool character = !typed.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
+                           key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Escape;
+    if (character && !(typed.size() == 1 && typed.at(0).isDigit() && typed.at(0) <= QLatin1Char('9')) &&
+        key->key() != Qt::Key_Backspace) {
+      QApplication::beep();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void frmBackup::showStage(int32_t textNumber, int percent, bool repaintNow) {
+  // A failing step is skipped: the run goes on whatever the window can show.
+  try {
+    m_info->setText(text(textNumber));
+  } catch (...) {
+  }
+  m_progress->setValue(percent);
+  if (repaintNow) repaint();
+}
+
+void frmBackup::BackupStarted() { showStage(1221, 0, true); }
+void frmBackup::BackupFilesCompleted() { showStage(1218, 20, true); }
+void frmBackup::DatabaseCleanupCompleted() { showStage(1219, 60, true); }
+void frmBackup::DatabaseCompactingCompleted() { showStage(1220, 90, true); }
+void frmBackup::BackupCompleted() { showStage(1210, 100, false); }
+
+void frmBackup::guarded(const char*, const std::function<void()>& body) {
+  // The end of every trail: the message shows the source as the failing step left it.
+  try {
+    body();
+  } catch (const platform::Error& error) {
+    showError(error);
+  }
+}
+
+QString frmBackup::messageText(const platform::Error& error) {
+  return QStringLiteral("%1\r\n%2\r\n%3").arg(error.number()).arg(error.description(), error.source());
+}
+
+void frmBackup::showError(const platform::Error& error) { m_showMessage(messageText(error)); }
+
+}  // namespace safekeep

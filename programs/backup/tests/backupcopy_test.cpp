@@ -1,0 +1,206 @@
+// Backup runs: the copies of each file under its stamped name, consistent while another connection
+// writes, the rotation of each file's own copies, the free-space test on the backup folder's file
+// system with 64-bit sizes, test mode, and the events of a run.
+#include "programs/backup/backup.h"
+#include "programs/backup/backupcopies.h"
+#include "programs/backup/backuperrors.h"
+#include "programs/backup/tests/backupfixture.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/oledate.h"
+#include "platform/core/testing/errorcapture.h"
+#include "platform/db/connection.h"
+#include "platform/db/databasemaintenance.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <thread>
+
+using namespace safekeep;
+using platform::testing::expectedError;
+using safekeep::testing::BackupFixture;
+using safekeep::testing::RecordedEvents;
+
+namespace {
+
+const double kRunDay = platform::OleDate::fromParts(2025, 10, 20, 14, 5, 9);
+const double kOneSecond = 1.0 / 86400.0;
+
+class BackupRuns : public ::testing::Test, public BackupFixture {
+ protected:
+  void SetUp() override {
+    platform::Clock::setFixed(kRunDay);
+    QFile log(lisLogPath());
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("H|\\^&|||LIS\nL|1|N\n");
+  }
+  QStringList copiesOf(const char* baseName) { return BackupCopies(backupFolder()).copiesOf(QString::fromLatin1(baseName)); }
+};
+
+}  // namespace
+
+TEST_F(BackupRuns, ARunCopiesEachFileUnderItsStampedNameAndRaisesEveryStage) {
+  Backup backup;
+  RecordedEvents events;
+  backup.setEventListener(&events);
+  backup.BackupAndArchive();
+  EXPECT_EQ(events.events, QStringList({"BackupStarted", "BackupFilesCompleted", "DatabaseCleanupCompleted",
+                                        "DatabaseCompactingCompleted", "BackupCompleted"}));
+  EXPECT_EQ(backupFiles(), QStringList({"languages20251020140509.bak", "lis20251020140509.bak",
+                                        "main20251020140509.bak", "mainErrors20251020140509.bak"}));
+  // Each database copy opens as the database it copies.
+  const auto copy = platform::db::Connection::open(QDir(backupFolder()).filePath("main20251020140509.bak"));
+  EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+  EXPECT_EQ(copy->scalar(QStringLiteral("SELECT IC_CompName FROM VarenluxConfiguration")).toString(),
+            QStringLiteral("Demo Laboratory"));
+  QFile log(QDir(backupFolder()).filePath("lis20251020140509.bak"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(log.readAll(), QByteArray("H|\\^&|||LIS\nL|1|N\n"));
+}
+
+TEST_F(BackupRuns, WithoutALisLogThreeCopiesAreMade) {
+  QFile::remove(lisLogPath());
+  Backup backup;
+  backup.BackupAndArchive();
+  EXPECT_EQ(backupFiles().size(), 3);
+  EXPECT_TRUE(copiesOf("lis").isEmpty());
+}
+
+TEST_F(BackupRuns, ACopyTakenWhileAnotherConnectionWritesHoldsTheRowsOfOneMoment) {
+  // A writer adds rows in pairs, each pair in one transaction, all through the copy.
+  db.execute(QStringLiteral("CREATE TABLE Pairs (Id INTEGER PRIMARY KEY, Half INTEGER)"));
+  const QString path = mainPath();
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::thread writer([&] {
+    const auto connection = platform::db::Connection::open(path);
+    for (int pair = 0; !stop; ++pair) {
+      connection->runAtomically([&] {
+        connection->Execute(QStringLiteral("INSERT INTO Pairs (Half) VALUES (1)"));
+        connection->Execute(QStringLiteral("INSERT INTO Pairs (Half) VALUES (2)"));
+        // Some weight per transaction, so that the log holds many pages during the copy.
+        connection->Execute(QStringLiteral("INSERT INTO RawData (Data) VALUES (?)"), {QString(2000, QLatin1Char('x'))});
+      });
+      written = pair + 1;
+    }
+  });
+  while (written < 50) std::this_thread::yield();
+  const QString copyPath = QDir(folder.path()).filePath(QStringLiteral("copy.db"));
+  const int before = written;
+  platform::db::DatabaseMaintenance::copyDatabase(path, copyPath);
+  const int after = written;
+  stop = true;
+  writer.join();
+
+  const auto copy = platform::db::Connection::open(copyPath);
+  EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+  const int rows = copy->scalar(QStringLiteral("SELECT COUNT(*) FROM Pairs")).toInt();
+  EXPECT_EQ(rows % 2, 0) << "a transaction was copied in half";
+  EXPECT_GE(rows / 2, before);
+  EXPECT_LE(rows / 2, after + 1);
+  EXPECT_EQ(copy->scalar(QStringLiteral("SELECT MAX(Id) FROM Pairs")).toInt(), rows) << "rows missing in the middle";
+  EXPECT_EQ(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM RawData")).toInt(), rows / 2);
+}
+
+TEST_F(BackupRuns, RotationKeepsTheNewestCopiesOfEachFileAndOnlyItsOwn) {
+  // Files that merely contain a base name are not its copies.
+  QDir().mkpath(backupFolder());
+  const QStringList strangers = {"main-notes.bak", "main2020.bak", "main20200101000000.bak.txt", "Main20200101000000.bak",
+                                 "xmain20200101000000.bak"};
+  for (const QString& name : strangers) {
+    QFile file(QDir(backupFolder()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  setSetting("MAX_BACKUPS", QStringLiteral("3"));
+  Backup backup;
+  for (int run = 0; run < 5; ++run) {
+    platform::Clock::setFixed(kRunDay + run * kOneSecond);
+    backup.BackupAndArchive();
+  }
+  for (const char* base : {"main", "mainErrors", "languages", "lis"}) {
+    SCOPED_TRACE(base);
+    const QString name = QString::fromLatin1(base);
+    EXPECT_EQ(copiesOf(base), QStringList({name + QStringLiteral("20251020140511.bak"),
+                                           name + QStringLiteral("20251020140512.bak"),
+                                           name + QStringLiteral("20251020140513.bak")}));
+  }
+  for (const QString& name : strangers) EXPECT_TRUE(QFile::exists(QDir(backupFolder()).filePath(name))) << name.toStdString();
+  // Lowered to 1: the next run leaves exactly the copy it made.
+  backup.setMaxBackups(1);
+  platform::Clock::setFixed(kRunDay + 10 * kOneSecond);
+  backup.BackupAndArchive();
+  EXPECT_EQ(copiesOf("main"), QStringList({"main20251020140519.bak"}));
+  EXPECT_EQ(copiesOf("mainErrors"), QStringList({"mainErrors20251020140519.bak"}));
+}
+
+TEST_F(BackupRuns, TwoRunsInOneSecondLeaveOneCopyOfThatSecond) {
+  Backup backup;
+  backup.BackupAndArchive();
+  backup.BackupAndArchive();
+  EXPECT_EQ(copiesOf("main"), QStringList({"main20251020140509.bak"}));
+}
+
+TEST_F(BackupRuns, TooLittleSpaceOnTheBackupFoldersFileSystemStopsBeforeAnyCopy) {
+  Backup backup;
+  QStringList asked;
+  const int64_t needed = Backup::totalSize({mainPath(), errorsPath(), languagesPath(), lisLogPath()});
+  backup.setFreeSpaceProbe([&](const QString& folder) {
+    asked << folder;
+    return needed;  // not more than the copies take
+  });
+  RecordedEvents events;
+  backup.setEventListener(&events);
+  const platform::Error error = expectedError([&] { backup.BackupAndArchive(); });
+  EXPECT_EQ(error.number(), BackupError::NotEnoughSpace);
+  EXPECT_EQ(error.description(), backup.TextServer().GetText(BackupText::NotEnoughSpace));
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::BackupFiles|Backup::BackupAndArchive")));
+  EXPECT_EQ(asked, QStringList({backupFolder()}));
+  EXPECT_TRUE(QFileInfo(backupFolder()).isDir());  // made before the space was asked
+  EXPECT_TRUE(backupFiles().isEmpty());
+  EXPECT_EQ(events.events, QStringList({"BackupStarted"}));
+  // One byte more is enough.
+  backup.setFreeSpaceProbe([&](const QString&) { return needed + 1; });
+  backup.BackupAndArchive();
+  EXPECT_EQ(backupFiles().size(), 4);
+}
+
+TEST_F(BackupRuns, SizesBeyondTwoGibibytesAddUp) {
+  // Two sparse files of 1.5 GiB: no disk space used, 3 GiB to copy.
+  const int64_t oneAndAHalf = int64_t(3) << 29;
+  QStringList files;
+  for (const char* name : {"big1.db", "big2.db"}) {
+    QFile file(folder.filePath(QString::fromLatin1(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(oneAndAHalf));
+    files << file.fileName();
+  }
+  EXPECT_EQ(Backup::totalSize(files), 2 * oneAndAHalf);
+  const platform::Error missing = expectedError([&] { Backup::totalSize({folder.filePath("none.db")}); });
+  EXPECT_EQ(missing.number(), FileError::FileNotFound);
+}
+
+TEST_F(BackupRuns, InTestModeNothingIsCopiedOrPurgedButTheDatabasesAreCompacted) {
+  db.execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_TestModeOn = -1"));
+  db.execute(QStringLiteral("INSERT INTO RawData (Data, TimeCreated) VALUES ('old', 1000)"));
+  Backup backup;
+  RecordedEvents events;
+  backup.setEventListener(&events);
+  backup.BackupAndArchive();
+  EXPECT_EQ(events.events, QStringList({"BackupStarted", "DatabaseCompactingCompleted", "BackupCompleted"}));
+  EXPECT_TRUE(backupFiles().isEmpty());
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM RawData")).toInt(), 1);
+}
+
+TEST_F(BackupRuns, AnEmptyConfigurationTableStopsTheRunBeforeAnyCopy) {
+  db.execute(QStringLiteral("DELETE FROM VarenluxConfiguration"));
+  Backup backup;
+  const platform::Error error = expectedError([&] { backup.BackupAndArchive(); });
+  EXPECT_EQ(error.number(), BackupError::NoConfiguration);
+  EXPECT_EQ(error.description(), QStringLiteral("The configuration table has no row."));
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::BackupAndArchive|Backup::BackupAndArchive")))
+      << error.source().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(backupFolder()));
+}

@@ -1,0 +1,84 @@
+// `vl-backup --run`: the lines a person or a timer unit reads, the exit codes, and one copy at a time.
+#include "programs/backup/backup.h"
+#include "programs/backup/backupcommandline.h"
+#include "programs/backup/tests/backupfixture.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/oledate.h"
+#include "platform/core/settingsstore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <unistd.h>
+
+using namespace safekeep;
+using safekeep::testing::BackupFixture;
+
+namespace {
+
+class CommandLine : public ::testing::Test, public BackupFixture {
+ protected:
+  void SetUp() override { platform::Clock::setFixed(platform::OleDate::fromParts(2025, 10, 20, 14, 5, 9)); }
+
+  static void prepare(QProcess& process) {
+    process.setProgram(QStringLiteral(VL_BACKUP_PROGRAM));
+    process.setArguments({QStringLiteral("--run")});
+    process.setProcessChannelMode(QProcess::MergedChannels);
+  }
+};
+
+}  // namespace
+
+TEST_F(CommandLine, ARunPrintsEachStageAndFileWithTimeStampsAndEndsWithZero) {
+  QString text;
+  QTextStream out(&text);
+  Backup backup;
+  EXPECT_EQ(BackupCommandLine(out).run(backup), 0);
+  const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QRegularExpression stamped(QStringLiteral("^2025-10-20 14:05:09  .+"));
+  for (const QString& line : lines) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.first().endsWith(QStringLiteral("Backup started.")));
+  EXPECT_TRUE(lines.last().endsWith(QStringLiteral("Backup complete.")));
+  for (const char* expected : {"copying " , "main20251020140509.bak", "100% of ", "Database files copied.",
+                               "Database clean-up complete.", "compacting ", "Database compacting complete."})
+    EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected;
+}
+
+TEST_F(CommandLine, AFailedRunPrintsTheErrorAndEndsWithOne) {
+  setSetting("MAX_DAYS_RAWDATA", QStringLiteral("-1"));
+  QString text;
+  QTextStream out(&text);
+  Backup backup;
+  EXPECT_EQ(BackupCommandLine(out).run(backup), 1);
+  EXPECT_TRUE(text.contains(QStringLiteral("error -2147189418: A retention setting is out of range (days 1 to 999): "
+                                           "MAX_DAYS_RAWDATA = -1 [")))
+      << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("Backup started.")));
+}
+
+TEST_F(CommandLine, TheProgramRunsABackupAndRefusesASecondCopyWhileOneRuns) {
+  QProcess process;
+  prepare(process);
+  process.start();
+  ASSERT_TRUE(process.waitForFinished(120000)) << process.errorString().toStdString();
+  const QString output = QString::fromUtf8(process.readAll());
+  EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("Backup complete."))) << output.toStdString();
+  EXPECT_EQ(backupFiles().size(), 3);  // the three databases: this fixture has no LIS log
+
+  // The lock a running copy holds.
+  QLockFile running(QDir(QDir::tempPath()).filePath(QStringLiteral("vl-backup-%1.lock").arg(::getuid())));
+  ASSERT_TRUE(running.tryLock(0));
+  QProcess second;
+  prepare(second);
+  second.start();
+  ASSERT_TRUE(second.waitForFinished(120000));
+  EXPECT_EQ(second.exitCode(), 3);
+  EXPECT_TRUE(QString::fromUtf8(second.readAll()).contains(QStringLiteral("another copy")));
+}

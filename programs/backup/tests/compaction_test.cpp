@@ -1,0 +1,127 @@
+// Compaction: a database with freed pages shrinks and stays whole and usable; one that another
+// connection holds open is skipped with a warning while the next is compacted; a leftover image is
+// replaced; the completion event comes only once the object's connection is open again.
+#include "programs/backup/backup.h"
+#include "programs/backup/tests/backupfixture.h"
+
+#include "platform/core/testing/errorcapture.h"
+#include "platform/db/connection.h"
+#include "platform/db/databasemaintenance.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
+#include <thread>
+
+using namespace safekeep;
+using platform::db::DatabaseMaintenance;
+using safekeep::testing::BackupFixture;
+using safekeep::testing::RecordedEvents;
+
+namespace {
+
+class Compaction : public ::testing::Test, public BackupFixture {
+ protected:
+  // Fills a table with about 4 MB and deletes it again: the file keeps the freed pages.
+  void leaveFreedPages(const QString& path) {
+    const auto connection = platform::db::Connection::open(path);
+    connection->executeScript(QStringLiteral("CREATE TABLE Filler (Data TEXT)"));
+    connection->runAtomically([&] {
+      for (int row = 0; row < 1000; ++row)
+        connection->Execute(QStringLiteral("INSERT INTO Filler (Data) VALUES (?)"), {QString(4000, QLatin1Char('r'))});
+    });
+    connection->Execute(QStringLiteral("DELETE FROM Filler"));
+    connection->executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+  }
+  static int64_t size(const QString& path) { return QFileInfo(path).size(); }
+};
+
+}  // namespace
+
+TEST_F(Compaction, ADatabaseWithFreedPagesShrinksAndStaysWholeAndUsable) {
+  leaveFreedPages(mainPath());
+  const int64_t before = size(mainPath());
+  const int tests = platform::db::Connection::open(mainPath())->scalar(QStringLiteral("SELECT COUNT(*) FROM Tests")).toInt();
+  ASSERT_EQ(DatabaseMaintenance::compactDatabase(mainPath(), 0), DatabaseMaintenance::CompactOutcome::Compacted);
+  EXPECT_LT(size(mainPath()), before / 4);
+  EXPECT_FALSE(QFileInfo::exists(mainPath() + QStringLiteral(".bak")));
+  const auto reopened = platform::db::Connection::open(mainPath());
+  EXPECT_EQ(reopened->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+  EXPECT_EQ(reopened->scalar(QStringLiteral("SELECT COUNT(*) FROM Tests")).toInt(), tests);
+  reopened->Execute(QStringLiteral("INSERT INTO RawData (Data) VALUES ('after')"));
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT Data FROM RawData")).toString(), QStringLiteral("after"));
+}
+
+TEST_F(Compaction, ADatabaseHeldOpenElsewhereIsSkippedWithAWarningAndTheNextIsCompacted) {
+  leaveFreedPages(languagesPath());
+  const int64_t before = size(languagesPath());
+  Backup backup;
+  RecordedEvents events;
+  backup.setEventListener(&events);
+  // The test's own connection to the main database stays open through the call.
+  ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VarenluxConfiguration")).toInt(), 1);
+  QStringList databases{mainPath(), languagesPath()};
+  backup.CompactDB(databases);
+  ASSERT_EQ(eventLog.size(), 1u);
+  EXPECT_EQ(eventLog.front().first, platform::ApplicationEventLog::Type::Warning);
+  EXPECT_TRUE(eventLog.front().second.startsWith(mainPath() + QStringLiteral(" prevented compacting database")))
+      << eventLog.front().second.toStdString();
+  EXPECT_LT(size(languagesPath()), before / 4);
+  EXPECT_EQ(events.events, QStringList({"DatabaseCompactingCompleted"}));
+}
+
+TEST_F(Compaction, ADatabaseClosedDuringTheWaitIsCompacted) {
+  leaveFreedPages(errorsPath());
+  const int64_t before = size(errorsPath());
+  auto holder = platform::db::Connection::open(errorsPath());
+  holder->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors"));
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.reset();
+  });
+  const auto outcome = DatabaseMaintenance::compactDatabase(errorsPath(), 20000);
+  closer.join();
+  EXPECT_EQ(outcome, DatabaseMaintenance::CompactOutcome::Compacted);
+  EXPECT_LT(size(errorsPath()), before / 4);
+}
+
+TEST_F(Compaction, ALeftoverImageOfAnEarlierFailureIsReplaced) {
+  QFile leftover(languagesPath() + QStringLiteral(".bak"));
+  ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+  leftover.write("not a database");
+  leftover.close();
+  EXPECT_EQ(DatabaseMaintenance::compactDatabase(languagesPath(), 0), DatabaseMaintenance::CompactOutcome::Compacted);
+  EXPECT_FALSE(leftover.exists());
+}
+
+TEST_F(Compaction, TheCompletionEventWaitsForTheConnectionToOpenAgain) {
+  Backup backup;
+  RecordedEvents events;
+  backup.setEventListener(&events);
+  // The main database is gone when the object wants its connection back.
+  ASSERT_TRUE(QFile::rename(mainPath(), mainPath() + QStringLiteral(".moved")));
+  QStringList databases{languagesPath()};
+  const platform::Error error = platform::testing::expectedError([&] { backup.CompactDB(databases); });
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::OpenConnection|Backup::CompactDB")))
+      << error.source().toStdString();
+  EXPECT_TRUE(events.events.isEmpty());
+  // Back in place, the next call completes and the object is usable again.
+  ASSERT_TRUE(QFile::rename(mainPath() + QStringLiteral(".moved"), mainPath()));
+  backup.CompactDB(databases);
+  EXPECT_EQ(events.events, QStringList({"DatabaseCompactingCompleted"}));
+}
+
+TEST_F(Compaction, AFailedCompactionEndsTheCallAndLeavesTheObjectUsable) {
+  Backup backup;
+  RecordedEvents events;
+  backup.setEventListener(&events);
+  QStringList databases{folder.filePath(QStringLiteral("missing.db")), languagesPath()};
+  const platform::Error error = platform::testing::expectedError([&] { backup.CompactDB(databases); });
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::CompactDB"))) << error.source().toStdString();
+  EXPECT_TRUE(events.events.isEmpty());
+  // The object's connection came back: a run works.
+  backup.BackupAndArchive();
+  EXPECT_EQ(events.events.last(), QStringLiteral("BackupCompleted"));
+}

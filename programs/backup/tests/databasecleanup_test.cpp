@@ -1,0 +1,156 @@
+// The purge of a backup run: each retention setting deletes what it names and nothing else, with the
+// cut-off at midnight; unfinished adjustments only once they are stale; the rows left without their
+// parent; all of it or none; and the same rows under any locale.
+#include "programs/backup/databasecleanup.h"
+#include "programs/backup/tests/backupfixture.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/oledate.h"
+#include "platform/core/testing/errorcapture.h"
+#include "platform/db/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <clocale>
+
+using namespace safekeep;
+using safekeep::testing::BackupFixture;
+
+namespace {
+
+// 2025-10-20 14:30; with 10 days kept the cut-off is 2025-10-10 00:00.
+const double kNow = platform::OleDate::fromParts(2025, 10, 20, 14, 30, 0);
+const double kCutOff = platform::OleDate::fromParts(2025, 10, 10);
+const double kMinute = 1.0 / 1440.0;
+
+class Cleanup : public ::testing::Test, public BackupFixture {
+ protected:
+  void SetUp() override { platform::Clock::setFixed(kNow); }
+
+  void run(RetentionDays days = {10, 10, 10, 10}) {
+    main = platform::db::Connection::open(mainPath());
+    DatabaseCleanup cleanup(*main, errorsPath(), days);
+    cleanup.CleanUpVarenluxDB();
+    cleanup.CleanUpErrorLogDB();
+  }
+  int32_t result(int32_t sampleId, int type, double created, int kit = 1) {
+    const int32_t id = db.addResult(sampleId, kit, 20);
+    db.execute(QStringLiteral("UPDATE Results SET Res_Type = ?, Res_TimeCreated = ? WHERE Res_ID = ?"), {type, created, id});
+    return id;
+  }
+  QString ids(const char* sql) { return db.scalar(QString::fromLatin1(sql)).toString(); }
+
+  std::shared_ptr<platform::db::Connection> main;
+};
+
+}  // namespace
+
+TEST_F(Cleanup, ResultsGoByTheirOwnRetentionWithTheCutOffAtMidnight) {
+  const int32_t patient = db.addSample(1, 5, 1, QStringLiteral("P"));  // unfinished: stays with or without results
+  const int32_t control = db.addSample(2, 5, 2, QStringLiteral("C"));
+  const int32_t oldPatient = result(patient, 1, kCutOff - kMinute);
+  const int32_t atMidnight = result(patient, 1, kCutOff);
+  const int32_t sameDayLater = result(patient, 1, kCutOff + 10.0 / 24);
+  const int32_t oldControl = result(control, 2, kCutOff - 5);
+  const int32_t recentControl = result(control, 2, kCutOff - 1);
+  Q_UNUSED(oldPatient);
+  Q_UNUSED(atMidnight);
+  Q_UNUSED(oldControl);
+  // Patients keep 10 days, the others 12: the control result of 11 days ago stays.
+  run({10, 12, 10, 10});
+  EXPECT_EQ(ids("SELECT group_concat(Res_ID) FROM (SELECT Res_ID FROM Results ORDER BY Res_ID)"),
+            QStringLiteral("%1,%2").arg(sameDayLater).arg(recentControl));
+}
+
+TEST_F(Cleanup, RawDataAndEventLogRowsGoByTheirOwnRetention) {
+  db.execute(QStringLiteral("INSERT INTO RawData (Data, TimeCreated) VALUES ('old', ?), ('midnight', ?), ('new', ?)"),
+             {kCutOff - 3, kCutOff, kCutOff + kMinute});
+  const auto errors = platform::db::Connection::open(errorsPath());
+  errors->Execute(QStringLiteral("INSERT INTO ZEPErrors (Source, DateAndTime) VALUES ('old', ?), ('midnight', ?), ('new', ?)"),
+                  {kCutOff - 3 - kMinute, kCutOff - 3, kCutOff});
+  run({10, 10, 10, 13});  // the event log keeps 13 days: its cut-off is 3 days before the others'
+  EXPECT_EQ(ids("SELECT group_concat(Data) FROM (SELECT Data FROM RawData ORDER BY TimeCreated)"), QStringLiteral("new"));
+  // Event-log rows go only when strictly older than the cut-off.
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT group_concat(Source) FROM (SELECT Source FROM ZEPErrors ORDER BY "
+                                          "DateAndTime)"))
+                .toString(),
+            QStringLiteral("midnight,new"));
+}
+
+TEST_F(Cleanup, AnUnfinishedAdjustmentIsPurgedOnlyOnceItIsStale) {
+  db.execute(QStringLiteral("DELETE FROM AdjustmentHistories"));
+  const double stale = kNow - (DatabaseCleanup::kRunningAdjustmentHours + 1) / 24.0;
+  const double running = kNow - kMinute;
+  const struct {
+    int id;
+    int status;
+    double created;
+  } rows[] = {{1, 1, running}, {2, 9, running}, {3, 5, stale}, {4, 0, stale}, {5, 10, stale}, {6, 11, stale}, {7, 1, stale}};
+  for (const auto& row : rows)
+    db.execute(QStringLiteral("INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, "
+                              "AdjHist_TimeCreated) VALUES (?, 1, ?, ?)"),
+               {row.id, row.status, row.created});
+  run();
+  EXPECT_EQ(ids("SELECT group_concat(AdjHist_ID) FROM (SELECT AdjHist_ID FROM AdjustmentHistories ORDER BY AdjHist_ID)"),
+            QStringLiteral("1,2,4,5,6"));
+}
+
+TEST_F(Cleanup, RowsLeftWithoutTheirParentFollowAndNoOthers) {
+  // A finished patient sample whose only result is purged, with its link rows.
+  const int32_t gone = db.addSample(1, 20, 1, QStringLiteral("GONE"));
+  const int32_t goneResult = result(gone, 1, kCutOff - 30);
+  db.execute(QStringLiteral("INSERT INTO RatioResults (RR_SampleID) VALUES (?)"), {gone});
+  db.execute(QStringLiteral("INSERT INTO LISTests (LISTst_ResultsID) VALUES (?), (0), (NULL)"), {goneResult});
+  // A finished sample that keeps a recent result, and an unfinished one without results.
+  const int32_t kept = db.addSample(1, 20, 2, QStringLiteral("KEPT"));
+  result(kept, 1, kNow);
+  const int32_t waiting = db.addSample(1, 3, 3, QStringLiteral("WAITING"));
+  // Kits: 6 is inactive and has no result; 1 is active. A new inactive control without samples.
+  db.execute(QStringLiteral("INSERT INTO Controls (Ctl_ID, Ctl_Name, Ctl_Active) VALUES (9, 'Retired', 0)"));
+  const int controlsBefore = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Controls")).toInt();
+  const int inactiveUnused = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Controls WHERE Ctl_Active = 0 AND Ctl_ID NOT "
+                                                      "IN (SELECT CLS_ControlsID FROM ControlLevelSamples)"))
+                                 .toInt();
+  run();
+  EXPECT_EQ(ids("SELECT group_concat(Sam_ID) FROM (SELECT Sam_ID FROM Samples ORDER BY Sam_ID)"),
+            QStringLiteral("%1,%2").arg(kept).arg(waiting));
+  EXPECT_EQ(ids("SELECT group_concat(PS_SamplesID) FROM (SELECT PS_SamplesID FROM PatientSamples ORDER BY PS_SamplesID)"),
+            QStringLiteral("%1,%2").arg(kept).arg(waiting));
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM RatioResults")).toInt(), 0);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM LISTests")).toInt(), 2);  // the ones without a result id
+  EXPECT_EQ(ids("SELECT group_concat(Kits_ID) FROM (SELECT Kits_ID FROM Kits ORDER BY Kits_ID)"),
+            QStringLiteral("1,2,3,4,5"));
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Controls")).toInt(), controlsBefore - inactiveUnused);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Controls WHERE Ctl_Active = -1")).toInt(),
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM Controls")).toInt());
+}
+
+TEST_F(Cleanup, AFailureAnywhereLeavesTheMainDatabaseAsItWas) {
+  const int32_t gone = db.addSample(1, 20, 1, QStringLiteral("GONE"));
+  result(gone, 1, kCutOff - 30);
+  db.execute(QStringLiteral("INSERT INTO RatioResults (RR_SampleID) VALUES (?)"), {gone});
+  db.execute(QStringLiteral("CREATE TRIGGER KeepRatios BEFORE DELETE ON RatioResults BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+  const platform::Error error = platform::testing::expectedError([&] { run(); });
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::DeleteRecords|Backup::CleanUpVarenluxDB")))
+      << error.source().toStdString();
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 1);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?"), {gone}).toInt(), 1);
+}
+
+TEST_F(Cleanup, ADayFirstLocaleSelectsTheSameRows) {
+  // 3 October and 10 March read the same in either order of day and month.
+  const int32_t patient = db.addSample(1, 5, 1, QStringLiteral("P"));
+  const double march = platform::OleDate::fromParts(2025, 3, 10);
+  const double october = platform::OleDate::fromParts(2025, 10, 3);
+  platform::Clock::setFixed(platform::OleDate::fromParts(2025, 10, 13, 9, 0, 0));
+  result(patient, 1, march);
+  const int32_t keptId = result(patient, 1, october + 1);
+  const QLocale previous;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  std::setlocale(LC_ALL, "de_DE.UTF-8");
+  run({10, 10, 10, 10});  // cut-off 3 October
+  QLocale::setDefault(previous);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(ids("SELECT group_concat(Res_ID) FROM Results"), QString::number(keptId));
+}

@@ -1,0 +1,191 @@
+// The backup window offscreen: its texts, a backup run followed through the status and the bar, the
+// settings tab (edit, save, refusals shown in the message, cancel and tab switch), the key filter,
+// and the character sets of language 8. Screenshots go to /tmp for a person to look at.
+#include "programs/backup/backup.h"
+#include "programs/backup/frmbackup.h"
+#include "programs/backup/tests/backupfixture.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/oledate.h"
+#include "platform/core/textserver.h"
+#include "globals/varenluxglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace safekeep;
+using safekeep::testing::BackupFixture;
+
+namespace {
+
+int argc = 1;
+char programName[] = "safekeepwindow_tests";
+char* argv[] = {programName, nullptr};
+
+class BackupWindow : public ::testing::Test, public BackupFixture {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    platform::Clock::setFixed(platform::OleDate::fromParts(2025, 10, 20, 14, 5, 9));
+    open();
+  }
+  void open() {
+    window = std::make_unique<frmBackup>([this](const QString& message) { messages << message; });
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+  void TearDown() override { platform::TextServer::setProcessLanguage(globals::ENGLISH); }
+
+  template <typename T>
+  T* control(const char* name) {
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  QLineEdit* box(int index) { return window->findChild<QLineEdit*>(QStringLiteral("txtConfigSettings%1").arg(index)); }
+  void grab(const char* name) { window->grab().save(QStringLiteral("/tmp/%1.png").arg(QString::fromLatin1(name))); }
+
+  std::unique_ptr<frmBackup> window;
+  QStringList messages;
+};
+
+}  // namespace
+
+TEST_F(BackupWindow, ShowsTheTextsOfTheTextServer) {
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Database Backup"));
+  auto* tabs = control<QTabWidget>("tbBackup");
+  EXPECT_EQ(tabs->tabText(0), QStringLiteral("Backup"));
+  EXPECT_EQ(tabs->tabText(1), QStringLiteral("Settings"));
+  EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("Press Backup to start."));
+  EXPECT_EQ(control<QPushButton>("cmdExit")->text(), QStringLiteral("Exit"));
+  EXPECT_EQ(control<QGroupBox>("fraConfigSettings")->title(), QStringLiteral("Retention Settings"));
+  EXPECT_EQ(control<QLabel>("lblInputLimit0")->text(), QStringLiteral("(max=999)"));
+  EXPECT_EQ(control<QLabel>("lblInputLimit4")->text(), QStringLiteral("(max=10)"));
+  EXPECT_EQ(control<QAction>("mnuFExit")->text(), QStringLiteral("Exit"));
+  const QString expected[5] = {"62", "366", "7", "5", "90"};
+  for (int index = 0; index < 5; ++index) EXPECT_EQ(box(index)->text(), expected[index]) << index;
+  EXPECT_TRUE(messages.isEmpty());
+  grab("vl-backup-window-backup-tab");
+  tabs->setCurrentIndex(1);
+  grab("vl-backup-window-settings-tab");
+}
+
+TEST_F(BackupWindow, ABackupRunIsFollowedToItsEnd) {
+  QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("Backup complete."));
+  EXPECT_EQ(control<QProgressBar>("pbProgress")->value(), 100);
+  EXPECT_EQ(backupFiles().size(), 3);  // the three databases: this fixture has no LIS log
+  grab("vl-backup-window-after-run");
+}
+
+TEST_F(BackupWindow, AFailedRunShowsNumberDescriptionAndSourceAndKeepsTheLastStage) {
+  db.execute(QStringLiteral("DELETE FROM VarenluxConfiguration"));
+  QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
+  ASSERT_EQ(messages.size(), 1);
+  const QStringList parts = messages.first().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(parts.size(), 3);
+  EXPECT_EQ(parts[0], QStringLiteral("-2147189420"));
+  EXPECT_EQ(parts[1], QStringLiteral("The configuration table has no row."));
+  EXPECT_TRUE(parts[2].endsWith(QStringLiteral("::BackupAndArchive"))) << parts[2].toStdString();
+  EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("Backup started."));
+  EXPECT_EQ(control<QProgressBar>("pbProgress")->value(), 0);
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(BackupWindow, SettingsAreSavedAndRefusalsAreShown) {
+  control<QTabWidget>("tbBackup")->setCurrentIndex(1);
+  auto* save = control<QPushButton>("cmdSaveSettings");
+  box(0)->setText(QStringLiteral("30"));
+  box(3)->setText(QStringLiteral("8"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_TRUE(messages.isEmpty());
+  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("30"));
+  EXPECT_EQ(setting("MAX_BACKUPS"), QStringLiteral("8"));
+
+  // A day count of 0 is refused; the boxes before it in the saving order are saved.
+  box(4)->setText(QStringLiteral("45"));
+  box(2)->setText(QStringLiteral("0"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.first().startsWith(QStringLiteral("-2147189418\r\nA retention setting is out of range")))
+      << messages.first().toStdString();
+  EXPECT_TRUE(messages.first().contains(QStringLiteral("MAX_DAYS_RAWDATA = 0")));
+  EXPECT_EQ(setting("MAX_DAYS_ERRORS"), QStringLiteral("45"));
+  EXPECT_EQ(setting("MAX_DAYS_RAWDATA"), QStringLiteral("7"));
+
+  // Too many copies: the message, and the focus on that box.
+  box(3)->setText(QStringLiteral("11"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_TRUE(messages.last().startsWith(QStringLiteral("-2147189419\r\nAt most 10 backup copies can be kept.")));
+  EXPECT_TRUE(box(3)->hasFocus());
+  grab("vl-backup-window-settings-refused");
+
+  // Pasted text that is no number: type mismatch.
+  box(3)->setText(QStringLiteral("x"));
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_EQ(messages.size(), 3);
+  EXPECT_TRUE(messages.last().startsWith(QStringLiteral("13\r\n")));
+}
+
+TEST_F(BackupWindow, SaveNeedsEveryBoxAndUnsavedEditsAreDropped) {
+  auto* tabs = control<QTabWidget>("tbBackup");
+  tabs->setCurrentIndex(1);
+  auto* save = control<QPushButton>("cmdSaveSettings");
+  box(1)->clear();
+  EXPECT_FALSE(save->isEnabled());
+  box(1)->setFocus();
+  QTest::keyClick(box(1), Qt::Key_4);
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_EQ(box(1)->text(), QStringLiteral("4"));
+  // Letters and signs are not taken.
+  QTest::keyClick(box(1), Qt::Key_A);
+  QTest::keyClick(box(1), Qt::Key_Minus);
+  EXPECT_EQ(box(1)->text(), QStringLiteral("4"));
+  QTest::keyClick(box(1), Qt::Key_Backspace);
+  EXPECT_EQ(box(1)->text(), QString());
+  // Cancel, and leaving the tab, bring the stored values back.
+  box(0)->setText(QStringLiteral("12"));
+  QTest::mouseClick(control<QPushButton>("cmdCancelSettings"), Qt::LeftButton);
+  EXPECT_EQ(box(0)->text(), QStringLiteral("62"));
+  EXPECT_EQ(box(1)->text(), QStringLiteral("366"));
+  box(0)->setText(QStringLiteral("12"));
+  tabs->setCurrentIndex(0);
+  tabs->setCurrentIndex(1);
+  EXPECT_EQ(box(0)->text(), QStringLiteral("62"));
+  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("62"));
+}
+
+TEST_F(BackupWindow, LanguageEightMarksEveryControlButMenusAndTheBar) {
+  platform::TextServer::setProcessLanguage(globals::SIMPLIFIEDCHINESE);
+  open();
+  for (const char* name : {"lblInfo", "cmdBackup", "fraConfigSettings", "txtConfigSettings3", "tbBackup", "cmdExit"})
+    EXPECT_EQ(control<QWidget>(name)->property("charSet").toInt(), 134) << name;
+  EXPECT_FALSE(control<QProgressBar>("pbProgress")->property("charSet").isValid());
+  EXPECT_FALSE(control<QMenu>("mnuFile")->property("charSet").isValid());
+}
+
+TEST_F(BackupWindow, AWindowWhoseBackupCannotBeMadeShowsWhyAndStaysUsable) {
+  setSetting("MAX_BACKUPS", QStringLiteral("12"));
+  open();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.first().startsWith(QStringLiteral("-2147189419\r\n")));
+  EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("lblInfo"));
+  QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_TRUE(messages.last().startsWith(QStringLiteral("91\r\n")));
+}
