@@ -1,3 +1,4 @@
+#include "lis/manager/spacedtrail.h"
 #include "lis/manager/command.h"
 
 #include "lis/manager/configurationdata.h"
@@ -17,7 +18,6 @@ const QString kPaths = QStringLiteral("Paths");
 
 QString pathSetting(const char* key) { return platform::SettingsStore::value(kPaths, QLatin1String(key), QString()); }
 
-[[noreturn]] void fail(int32_t number) { throw platform::Error(number, QString(), QString()); }
 }  // namespace
 
 Command::Command(Parts parts)
@@ -50,8 +50,8 @@ void Command::member(const char* procedure, bool queryError, Body&& body) {
 void Command::arm(platform::UtilityTimer& timer, const QVariant& userData, bool queryError, const char* procedure) {
   member(procedure, queryError, [&] {
     try {
-      if (configuration()->TestMode()) fail(LIS_MGR_ERROR_NO_LIS_TEST_MODE);
-      if (Singletons::inSession()) fail(LIS_MGR_ERROR_LIS_IN_SESSION);
+      if (configuration()->TestMode()) raiseNumber(LIS_MGR_ERROR_NO_LIS_TEST_MODE);
+      if (Singletons::inSession()) raiseNumber(LIS_MGR_ERROR_LIS_IN_SESSION);
       Singletons::setInSession(true);
       timer.setUserData(userData);
       timer.setInterval(kTimerIntervalMs);

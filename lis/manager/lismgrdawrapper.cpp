@@ -1,3 +1,4 @@
+#include "lis/manager/spacedtrail.h"
 #include "lis/manager/lismgrdawrapper.h"
 
 #include "database/factory.h"
@@ -6,19 +7,14 @@
 
 namespace hostlink {
 
-using strongbox::enumDataMembers;
-
 namespace {
 template <typename Call>
 auto withTrail(const char* procedure, Call&& call) {
-  try {
-    return call();
-  } catch (platform::Error& e) {
-    e.addSpacedTrail(QStringLiteral("LISMgrDAWrapper"), QLatin1String(procedure));
-    throw;
-  }
+  return withSpacedTrail(QStringLiteral("LISMgrDAWrapper"), procedure, std::forward<Call>(call));
 }
 }  // namespace
+
+using strongbox::enumDataMembers;
 
 LISMgrDAWrapper::LISMgrDAWrapper()
     : m_strongbox(withTrail("Class_Initialize", [] { return strongbox::Factory().CreateIStrongbox(); })) {}

@@ -1,3 +1,4 @@
+#include "lis/manager/spacedtrail.h"
 #include "lis/manager/manager.h"
 
 #include "lis/manager/lismgrdawrapper.h"
@@ -8,22 +9,19 @@
 
 namespace hostlink {
 
+namespace {
+template <typename Call>
+auto withTrail(const char* procedure, Call&& call) {
+  return withSpacedTrail(QStringLiteral("Manager"), procedure, std::forward<Call>(call));
+}
+}  // namespace
+
 using namespace platform::astm;
 
 namespace {
 const QString kClass = QStringLiteral("Manager");
 
-template <typename Call>
-auto withTrail(const char* procedure, Call&& call) {
-  try {
-    return call();
-  } catch (platform::Error& e) {
-    e.addSpacedTrail(kClass, QLatin1String(procedure));
-    throw;
-  }
-}
 
-[[noreturn]] void fail(int32_t number) { throw platform::Error(number, QString(), QString()); }
 }  // namespace
 
 // The record layer's events, handed to the manager's handlers.
@@ -103,7 +101,7 @@ void Manager::m_objASTMManager_ValidateHandshaking(const RecordPtr& dctHeader, b
 
 void Manager::m_objASTMManager_ValidatePatient(const RecordPtr& dctPatient, bool& bValid) {
   try {
-    if (!m_orders) fail(LIS_MGR_ERROR_UNHANDLED);
+    if (!m_orders) raiseNumber(LIS_MGR_ERROR_UNHANDLED);
     bValid = m_orders->ValidatePatientData(dctPatient);
   } catch (platform::Error& e) {
     handlerFailed(e, "m_objASTMManager_ValidatePatient");
@@ -112,7 +110,7 @@ void Manager::m_objASTMManager_ValidatePatient(const RecordPtr& dctPatient, bool
 
 void Manager::m_objASTMManager_ValidateOrder(const RecordPtr& dctOrder, bool& bValid) {
   try {
-    if (!m_orders) fail(LIS_MGR_ERROR_UNHANDLED);
+    if (!m_orders) raiseNumber(LIS_MGR_ERROR_UNHANDLED);
     int16_t count = 0;
     for (const auto& [key, item] : *dctOrder) {
       const RecordPtr order = RecordDictionary::recordIn(item);
@@ -140,9 +138,9 @@ void Manager::m_objASTMManager_ValidateTerminator(const RecordPtr& dctTerminator
 
 void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
   withTrail("ProcessLISSend", [&] {
-    if (!m_results || !m_results->RetrieveDataToSend(dctResultsToSend)) fail(LIS_MGR_ERROR_NO_RESULTS);
+    if (!m_results || !m_results->RetrieveDataToSend(dctResultsToSend)) raiseNumber(LIS_MGR_ERROR_NO_RESULTS);
     const auto session = m_singletons.Session();
-    if (!session->EstablishSession()) fail(LIS_MGR_ERROR_LIS_UNAVAILABLE);
+    if (!session->EstablishSession()) raiseNumber(LIS_MGR_ERROR_LIS_UNAVAILABLE);
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
     m_recordManager->TransmitResults(m_results->BuildResultsData());
     NotifySuccessfulSends(session->RecordSendStatus());
@@ -159,7 +157,7 @@ void Manager::ProcessLISQuery(const QString& sAccessionNum) {
     Singletons::setLastCreatedSampleId(0);
     m_found = false;
     const auto session = m_singletons.Session();
-    if (!session->EstablishSession()) fail(LIS_MGR_ERROR_LIS_UNAVAILABLE);
+    if (!session->EstablishSession()) raiseNumber(LIS_MGR_ERROR_LIS_UNAVAILABLE);
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
     m_recordManager->TransmitQuery(query);
     session->EndQuerySession();  // the answer's events have run when it returns
@@ -184,9 +182,9 @@ void Manager::ProcessTermCode(QString& sTermCode) {
     static const QStringList kQuiet = {QStringLiteral("N"), QStringLiteral("F"), QStringLiteral("I"), QString(),
                                        QStringLiteral("T"), QStringLiteral("R")};
     if (kQuiet.contains(sTermCode)) return;
-    if (sTermCode == QLatin1String("E")) fail(LIS_MGR_ERROR_TERM_CODE_UNKNOWN_ERROR);
-    if (sTermCode == QLatin1String("Q")) fail(LIS_MGR_ERROR_TERM_CODE_QUERY_ERROR);
-    fail(LIS_MGR_ERROR_TERM_CODE_INVALID);
+    if (sTermCode == QLatin1String("E")) raiseNumber(LIS_MGR_ERROR_TERM_CODE_UNKNOWN_ERROR);
+    if (sTermCode == QLatin1String("Q")) raiseNumber(LIS_MGR_ERROR_TERM_CODE_QUERY_ERROR);
+    raiseNumber(LIS_MGR_ERROR_TERM_CODE_INVALID);
   });
 }
 

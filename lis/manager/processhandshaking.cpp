@@ -1,3 +1,4 @@
+#include "lis/manager/spacedtrail.h"
 #include "lis/manager/processhandshaking.h"
 
 #include "database/datamembers.h"
@@ -10,18 +11,16 @@
 
 namespace hostlink {
 
-using namespace platform::astm;
-
 namespace {
 template <typename Call>
 auto withTrail(const char* procedure, Call&& call) {
-  try {
-    return call();
-  } catch (platform::Error& e) {
-    e.addSpacedTrail(QStringLiteral("ProcessHandshaking"), QLatin1String(procedure));
-    throw;
-  }
+  return withSpacedTrail(QStringLiteral("ProcessHandshaking"), procedure, std::forward<Call>(call));
 }
+}  // namespace
+
+using namespace platform::astm;
+
+namespace {
 }  // namespace
 
 ProcessHandshaking::ProcessHandshaking() : m_configuration(std::make_shared<ConfigurationData>()) {
@@ -55,7 +54,7 @@ bool ProcessHandshaking::ValidateDataReceived(const RecordPtr& dctHeader) {
       if (m_onMismatch) m_onMismatch(failed);
       return true;
     }
-    throw platform::Error(failed, QString(), QString());
+    raiseNumber(failed);
   });
 }
 
