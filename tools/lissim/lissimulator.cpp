@@ -143,8 +143,14 @@ void LisSimulator::put(const QByteArray& bytes) {
   }
 }
 
+void LisSimulator::announce() const {
+  say(QStringLiteral("LIS ready on %1 (%2, timers at %3 of the standard's)")
+          .arg(m_pty.slavePath(),
+               m_options.baud > 0 ? QStringLiteral("paced as %1 baud").arg(m_options.baud) : QStringLiteral("no pacing"))
+          .arg(m_options.timeScale));
+}
+
 void LisSimulator::run() {
-  say(QStringLiteral("LIS ready on %1").arg(m_pty.slavePath()));
   Clock::time_point lastArrival = Clock::time_point::min();
   const auto byteTime = m_options.baud > 0 ? std::chrono::microseconds(10'000'000LL / m_options.baud)
                                            : std::chrono::microseconds(0);
@@ -167,7 +173,8 @@ void LisSimulator::run() {
     bool haveOutgoing = false;
     {
       std::lock_guard lock(m_mutex);
-      haveOutgoing = !m_outbox.empty();
+      // An armed interrupt keeps our messages back: they are what we interrupt for.
+      haveOutgoing = !m_outbox.empty() && !m_faults.contains(Fault::Interrupt);
     }
     if (haveOutgoing && (m_line == Line::Idle || m_line == Line::HoldOff) && m_inbound.empty() &&
         Clock::now() >= m_holdOffUntil)

@@ -29,6 +29,7 @@ enum class Fault {
   Timeout,       // no reply to the workstation's next ENQ
   Contention,    // answer the workstation's next ENQ with our own ENQ
   Interrupt,     // EOT in place of ACK to the workstation's next frame, then send what we have
+                 // (held back until then)
   FrameNumber,   // our next frame carries a wrong frame number
   SplitFrame,    // our next frame goes out in three pieces with pauses between
   Noise,         // garbage on the line before our next ENQ and before our next frame
@@ -80,6 +81,8 @@ class LisSimulator {
   LisSimulator& operator=(const LisSimulator&) = delete;
 
   QString devicePath() const { return m_pty.slavePath(); }
+  // Says, time-stamped, where it listens and how it paces the line.
+  void announce() const;
 
   // The order book that queries are answered from: specimen -> tests.
   void addOrders(const QString& specimen, const QStringList& tests, const QString& patientId = QStringLiteral("PAT1"));

@@ -78,6 +78,7 @@ int main(int argc, char* argv[]) {
   std::signal(SIGTERM, onSignal);
   LisSimulator simulator(options, print);
   print(simulator.devicePath());
+  simulator.announce();
 
   std::string line;
   while (!g_stop && std::getline(std::cin, line)) {

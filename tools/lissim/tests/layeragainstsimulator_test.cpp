@@ -247,9 +247,10 @@ TEST_F(LayerAgainstSimulator, DownloadsWithLineFaultsAreHandedOnExactlyOnce) {
 TEST_F(LayerAgainstSimulator, AnInterruptingLisSendsItsOrdersAndTheMessageThenGoesWhole) {
   sim.injectFault(Fault::Interrupt);
   sim.queueDownload(QStringLiteral("URGENT"), {QStringLiteral("TSH")});
-  // The download may already run before the upload asks for the line; either way both arrive once.
   const QMap<int, int> reported = sendUntilDelivered(1, 3);
   EXPECT_EQ(reported.size(), 3);
+  EXPECT_EQ(sim.state().interruptsHonoured, 1);
+  EXPECT_EQ(sim.state().messagesDropped, 1);  // the interrupted one, cut before its terminator
   ASSERT_TRUE(pumpUntil([&] { return listener.ends == 1; }));
   EXPECT_EQ(listener.orders.size(), 1);
   ASSERT_TRUE(sim.waitFor([](const auto& s) { return s.results.size() >= 3; }, 5000));

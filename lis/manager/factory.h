@@ -1,0 +1,27 @@
+#pragma once
+// The one class that clients create. Its Command is the process's one command object: the first
+// read makes the LIS manager's thread and the Command on it; every later read, from any client,
+// answers the same object. Calls made from other threads are carried to the manager's thread:
+// StartLIS, ShutdownLIS, SetLogMode, the test hook, and a send or query outside a session wait for
+// their outcome (their failures reach the caller); a send or query in a session only arms its
+// timer and comes back at once, however long a session already running takes (InSessionFlag turns
+// True once the manager's thread has taken the command). LIS events reach
+// the channel given to StartLIS on the thread that called StartLIS, queued.
+#include "lis/manager/command.h"
+#include "lis/manager/ilismgrcommand.h"
+
+#include <memory>
+
+namespace hostlink {
+
+class Factory {
+ public:
+  std::shared_ptr<ILISMgrCommand> Command() const;
+
+  // What sessions are made of; set by the host before the first StartLIS.
+  static void setParts(hostlink::Command::Parts parts);
+  // Ends the manager's thread and drops the command object. Tests only.
+  static void resetForTests();
+};
+
+}  // namespace hostlink

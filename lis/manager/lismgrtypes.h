@@ -1,0 +1,59 @@
+#pragma once
+// What crosses the LIS manager's edge: its events on the LIS event channel, the error record of
+// events 1 and 7, and its error numbers (one block; the texts are in the languages database under
+// the number less 0x80040200).
+#include "platform/core/error.h"
+
+#include <QMetaType>
+#include <QString>
+#include <cstdint>
+
+namespace hostlink {
+
+enum enumManagerEvents : int32_t {
+  LIS_MGR_EVENT_ERROR = 1,
+  LIS_MGR_EVENT_BEGIN_DATA_RECEIVE = 2,
+  LIS_MGR_EVENT_END_DATA_RECEIVE = 3,
+  LIS_MGR_EVENT_TERM_NORMAL = 4,  // never published
+  LIS_MGR_EVENT_QUERY_FOUND = 5,
+  LIS_MGR_EVENT_QUERY_NOT_FOUND = 6,
+  LIS_MGR_EVENT_QUERY_ERROR = 7,
+  LIS_MGR_EVENT_SUCCESSFUL_SENDS = 8
+};
+
+enum enumLISMgrCommandErrors : int32_t {
+  LIS_MGR_ERROR_LIS_IN_SESSION = platform::objectError(0x80047CBCu),
+  LIS_MGR_ERROR_NO_LIS_TEST_MODE = platform::objectError(0x80047CCDu)
+};
+
+enum enumManagerErrors : int32_t {
+  LIS_MGR_ERROR_NO_RESULTS = platform::objectError(0x80047CBDu),
+  LIS_MGR_ERROR_LIS_UNAVAILABLE = platform::objectError(0x80047CBEu),
+  LIS_MGR_ERROR_TERM_CODE_UNKNOWN_ERROR = platform::objectError(0x80047CBFu),
+  LIS_MGR_ERROR_TERM_CODE_QUERY_ERROR = platform::objectError(0x80047CD0u),
+  LIS_MGR_ERROR_TERM_CODE_INVALID = platform::objectError(0x80047CC0u),
+  LIS_MGR_ERROR_UNHANDLED = platform::objectError(0x80047CCFu)
+};
+
+// Numbers without an enumeration of their own.
+inline constexpr int32_t LIS_MGR_ERROR_HEADER_PASSWORD = platform::objectError(0x80047CC1u);
+inline constexpr int32_t LIS_MGR_ERROR_HEADER_RECEIVER_ID = platform::objectError(0x80047CC3u);
+inline constexpr int32_t LIS_MGR_ERROR_PATIENT_ID_EMPTY = platform::objectError(0x80047CC4u);
+inline constexpr int32_t LIS_MGR_ERROR_PATIENT_ID_TOO_LONG = platform::objectError(0x80047CC5u);
+inline constexpr int32_t LIS_MGR_ERROR_SPECIMEN_ID_EMPTY = platform::objectError(0x80047CC6u);
+inline constexpr int32_t LIS_MGR_ERROR_SPECIMEN_ID_TOO_LONG = platform::objectError(0x80047CC7u);
+inline constexpr int32_t LIS_MGR_ERROR_ADJUSTOR_NOT_FOUND = platform::objectError(0x80047CC8u);
+inline constexpr int32_t LIS_MGR_ERROR_CONTROL_NOT_FOUND = platform::objectError(0x80047CC9u);
+inline constexpr int32_t LIS_MGR_ERROR_ADJUSTOR_NOT_NUMERIC = platform::objectError(0x80047CCAu);
+inline constexpr int32_t LIS_MGR_ERROR_CONTROL_LEVEL_NOT_NUMERIC = platform::objectError(0x80047CCBu);
+
+// The data of LIS events 1 and 7.
+struct typeErrorInfo {
+  int32_t Number = 0;
+  QString Source;
+  QString AdditionalString;
+};
+
+}  // namespace hostlink
+
+Q_DECLARE_METATYPE(hostlink::typeErrorInfo)

@@ -1,0 +1,229 @@
+#include "lis/manager/spacedtrail.h"
+#include "lis/manager/manager.h"
+
+#include "lis/manager/lismgrdawrapper.h"
+#include "lis/manager/processhandshaking.h"
+#include "lis/manager/singletons.h"
+#include "lis/manager/utility.h"
+#include "platform/astm/recordkeys.h"
+
+namespace hostlink {
+
+namespace {
+template <typename Call>
+auto withTrail(const char* procedure, Call&& call) {
+  return withSpacedTrail(QStringLiteral("Manager"), procedure, std::forward<Call>(call));
+}
+}  // namespace
+
+using namespace platform::astm;
+
+namespace {
+const QString kClass = QStringLiteral("Manager");
+
+
+}  // namespace
+
+// The record layer's events, handed to the manager's handlers.
+class Manager::Events : public IASTMRecordManagerEvents {
+ public:
+  explicit Events(Manager& m) : m_m(m) {}
+  void ReceiveDataBegin() override { m_m.m_objASTMManager_ReceiveDataBegin(); }
+  void ReceiveDataEnd() override { m_m.m_objASTMManager_ReceiveDataEnd(); }
+  void ErrorFromLIS(const QString& n, const QString& s, const QString& d) override { m_m.m_objASTMManager_ErrorFromLIS(n, s, d); }
+  void ValidateHandshaking(const RecordPtr& r, bool& v) override { m_m.m_objASTMManager_ValidateHandshaking(r, v); }
+  void ValidatePatient(const RecordPtr& r, bool& v) override { m_m.m_objASTMManager_ValidatePatient(r, v); }
+  void ValidateOrder(const RecordPtr& r, bool& v) override { m_m.m_objASTMManager_ValidateOrder(r, v); }
+  void ValidateTerminator(const RecordPtr& r, bool& v) override { m_m.m_objASTMManager_ValidateTerminator(r, v); }
+
+ private:
+  Manager& m_m;
+};
+
+Manager::Manager(std::unique_ptr<IProcessOrders> orders, std::unique_ptr<IProcessResults> results,
+                 std::shared_ptr<LISMgrDAWrapper> wrapper)
+    : m_recordManager(m_singletons.RecordManager()),
+      m_events(std::make_unique<Events>(*this)),
+      m_wrapper(wrapper ? std::move(wrapper) : std::make_shared<LISMgrDAWrapper>()),
+      m_handshaking(std::make_unique<ProcessHandshaking>()),
+      m_orders(std::move(orders)),
+      m_results(std::move(results)) {
+  m_recordManager->Subscribe(m_events.get());
+  m_handshaking->setMismatchListener([this](int32_t number) {
+    // Diagnostics let the header through; the lab still hears that it would have been refused.
+    LISMgrEventChannel(number, QStringLiteral(" | Manager::m_objASTMManager_ValidateHandshaking"),
+                       QStringLiteral("accepted because LIS diagnostics are on"), QStringLiteral("False"));
+  });
+  m_handshaking->Init(m_wrapper);
+  if (m_orders) m_orders->Init(m_wrapper);
+  if (m_results) m_results->Init();
+}
+
+Manager::~Manager() { m_recordManager->Unsubscribe(m_events.get()); }
+
+void Manager::publish(int32_t eventId, QVariant data) {
+  const auto channel = Singletons::eventChannel();
+  if (channel) channel->Publish(eventId, data);
+}
+
+void Manager::handlerFailed(platform::Error& e, const char* procedure) {
+  e.addSpacedTrail(kClass, QLatin1String(procedure));
+  LISMgrEventChannel(e.number(), e.source(), QString(), QStringLiteral("False"));
+}
+
+// --- record layer events ----------------------------------------------------------------------
+
+void Manager::m_objASTMManager_ReceiveDataBegin() {
+  Singletons::setInSession(true);
+  publish(LIS_MGR_EVENT_BEGIN_DATA_RECEIVE, QVariant(int16_t(0)));
+}
+
+void Manager::m_objASTMManager_ReceiveDataEnd() {
+  Singletons::setInSession(false);
+  publish(LIS_MGR_EVENT_END_DATA_RECEIVE, QVariant(int16_t(0)));
+}
+
+void Manager::m_objASTMManager_ErrorFromLIS(const QString& sErrorNumber, const QString& sErrorSource,
+                                           const QString& sErrorDescription) {
+  bool ok = false;
+  const int32_t number = sErrorNumber.trimmed().toInt(&ok);
+  if (!ok) throw platform::Error::runtime(platform::RuntimeError::TypeMismatch);
+  LISMgrEventChannel(number, sErrorSource, sErrorDescription, QStringLiteral("False"));
+}
+
+void Manager::m_objASTMManager_ValidateHandshaking(const RecordPtr& dctHeader, bool& bValid) {
+  try {
+    bValid = m_handshaking->ValidateDataReceived(dctHeader);
+  } catch (platform::Error& e) {
+    handlerFailed(e, "m_objASTMManager_ValidateHandshaking");
+  }
+}
+
+void Manager::m_objASTMManager_ValidatePatient(const RecordPtr& dctPatient, bool& bValid) {
+  try {
+    if (!m_orders) raiseNumber(LIS_MGR_ERROR_UNHANDLED);
+    bValid = m_orders->ValidatePatientData(dctPatient);
+  } catch (platform::Error& e) {
+    handlerFailed(e, "m_objASTMManager_ValidatePatient");
+  }
+}
+
+void Manager::m_objASTMManager_ValidateOrder(const RecordPtr& dctOrder, bool& bValid) {
+  try {
+    if (!m_orders) raiseNumber(LIS_MGR_ERROR_UNHANDLED);
+    int16_t count = 0;
+    for (const auto& [key, item] : *dctOrder) {
+      const RecordPtr order = RecordDictionary::recordIn(item);
+      if (order && m_orders->ValidateOrderData(order)) ++count;
+    }
+    bValid = dctOrder->Count() == count;
+  } catch (platform::Error& e) {
+    handlerFailed(e, "m_objASTMManager_ValidateOrder");
+  }
+}
+
+void Manager::m_objASTMManager_ValidateTerminator(const RecordPtr& dctTerminator, bool& bValid) {
+  bValid = true;
+  try {
+    QString code = withTrail("m_objASTMManager_ValidateTerminator", [&] {
+      return FindDictionaryItem(TERM_CODE, dctTerminator).toUpper();
+    });
+    ProcessTermCode(code);
+  } catch (platform::Error& e) {
+    handlerFailed(e, "m_objASTMManager_ValidateTerminator");
+  }
+}
+
+// --- sessions ---------------------------------------------------------------------------------
+
+void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
+  withTrail("ProcessLISSend", [&] {
+    if (!m_results || !m_results->RetrieveDataToSend(dctResultsToSend)) raiseNumber(LIS_MGR_ERROR_NO_RESULTS);
+    const auto session = m_singletons.Session();
+    if (!session->EstablishSession()) raiseNumber(LIS_MGR_ERROR_LIS_UNAVAILABLE);
+    m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
+    m_recordManager->TransmitResults(m_results->BuildResultsData());
+    NotifySuccessfulSends(session->RecordSendStatus());
+    session->EndSendSession();
+  });
+}
+
+void Manager::ProcessLISQuery(const QString& sAccessionNum) {
+  withTrail("ProcessLISQuery", [&] {
+    auto query = RecordDictionary::create();
+    query->addField(QUERY_START_RANGE_ID, QStringLiteral("^") + sAccessionNum);
+    query->addField(QUERY_STATUS_CODE, QStringLiteral("O"));
+    query->addField(QUERY_TEST_ID, QStringLiteral("ALL"));
+    Singletons::setLastCreatedSampleId(0);
+    m_found = false;
+    const auto session = m_singletons.Session();
+    if (!session->EstablishSession()) raiseNumber(LIS_MGR_ERROR_LIS_UNAVAILABLE);
+    m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
+    m_recordManager->TransmitQuery(query);
+    session->EndQuerySession();  // the answer's events have run when it returns
+    QueryResponse();
+  });
+}
+
+void Manager::QueryResponse() {
+  withTrail("QueryResponse", [&] {
+    if (m_found)
+      publish(LIS_MGR_EVENT_QUERY_FOUND, QVariant(Singletons::lastCreatedSampleId()));
+    else
+      publish(LIS_MGR_EVENT_QUERY_NOT_FOUND, QVariant(int16_t(0)));
+  });
+}
+
+void Manager::ProcessTermCode(QString& sTermCode) {
+  withTrail("ProcessTermCode", [&] {
+    m_found = sTermCode == QLatin1String("N") || sTermCode == QLatin1String("F");
+    // N, F: answered; I: nothing known; empty: no code; T, R: the sender or receiver ended the
+    // message early, which the standard allows and which is no fault of the answer.
+    static const QStringList kQuiet = {QStringLiteral("N"), QStringLiteral("F"), QStringLiteral("I"), QString(),
+                                       QStringLiteral("T"), QStringLiteral("R")};
+    if (kQuiet.contains(sTermCode)) return;
+    if (sTermCode == QLatin1String("E")) raiseNumber(LIS_MGR_ERROR_TERM_CODE_UNKNOWN_ERROR);
+    if (sTermCode == QLatin1String("Q")) raiseNumber(LIS_MGR_ERROR_TERM_CODE_QUERY_ERROR);
+    raiseNumber(LIS_MGR_ERROR_TERM_CODE_INVALID);
+  });
+}
+
+void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
+  withTrail("NotifySuccessfulSends", [&] {
+    auto sent = RecordDictionary::create();
+    QStringList unreadable;
+    for (const QString& status : colResultStatus) {
+      if (!status.contains(QLatin1String("TRUE"))) continue;
+      const QString rest = status.mid(2);
+      bool ok = false;
+      const int32_t key = rest.contains(QLatin1Char('|')) ? rest.section(QLatin1Char('|'), 0, 0).toInt(&ok) : 0;
+      if (!ok) {
+        unreadable << status;
+        continue;
+      }
+      if (!sent->hasField(key)) sent->addField(key, key);
+    }
+    // What the LIS acknowledged counts, even beside a status text that cannot be read.
+    publish(LIS_MGR_EVENT_SUCCESSFUL_SENDS, RecordDictionary::holding(sent));
+    for (int i = 0; i < unreadable.size(); ++i)
+      LISMgrEventChannel(platform::RuntimeError::TypeMismatch, QStringLiteral(" | Manager::NotifySuccessfulSends"),
+                         QString(), QStringLiteral("False"));
+  });
+}
+
+void Manager::LISMgrEventChannel(int32_t lErrorNumber, const QString& sErrorSource, const QString& sErrorDescription,
+                                 const QString& bQueryError) {
+  typeErrorInfo info;
+  if (lErrorNumber >= 0) {
+    info.Number = LIS_MGR_ERROR_UNHANDLED;
+    info.AdditionalString = QString::number(lErrorNumber);
+  } else {
+    info.Number = lErrorNumber;
+    info.AdditionalString = sErrorDescription;
+  }
+  info.Source = sErrorSource;
+  const bool query = bQueryError.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+  publish(query ? LIS_MGR_EVENT_QUERY_ERROR : LIS_MGR_EVENT_ERROR, QVariant::fromValue(info));
+}
+
+}  // namespace hostlink

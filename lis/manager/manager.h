@@ -1,0 +1,68 @@
+#pragma once
+// The object of a started LIS session: it handles the record layer's events (everything the LIS
+// sends), runs the send and query sessions the command's timers start, and is the one place that
+// publishes LIS events. Everything runs on the LIS manager's thread.
+//
+// Record handlers return normally to the record layer: their failures become LIS event 1. The
+// session steps (ProcessLISSend, ProcessLISQuery and their helpers) raise to the timer handlers.
+#include "lis/manager/lismgrtypes.h"
+#include "lis/manager/processinterfaces.h"
+#include "platform/astm/astmsingletons.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace hostlink {
+
+class LISMgrDAWrapper;
+class ProcessHandshaking;
+
+class Manager {
+ public:
+  // The order and result objects come from their factories; the handshaking object is the
+  // manager's own. Raises what the creation of its parts raises.
+  Manager(std::unique_ptr<IProcessOrders> orders, std::unique_ptr<IProcessResults> results,
+          std::shared_ptr<LISMgrDAWrapper> wrapper = nullptr);
+  ~Manager();
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  const std::shared_ptr<platform::astm::ASTMRecordManager>& m_objASTMManager() const { return m_recordManager; }
+
+  void m_objASTMManager_ReceiveDataBegin();
+  void m_objASTMManager_ReceiveDataEnd();
+  void m_objASTMManager_ErrorFromLIS(const QString& sErrorNumber, const QString& sErrorSource,
+                                     const QString& sErrorDescription);
+  void m_objASTMManager_ValidateHandshaking(const platform::astm::RecordPtr& dctHeader, bool& bValid);
+  void m_objASTMManager_ValidatePatient(const platform::astm::RecordPtr& dctPatient, bool& bValid);
+  void m_objASTMManager_ValidateOrder(const platform::astm::RecordPtr& dctOrder, bool& bValid);
+  void m_objASTMManager_ValidateTerminator(const platform::astm::RecordPtr& dctTerminator, bool& bValid);
+
+  void ProcessLISSend(const platform::astm::RecordPtr& dctResultsToSend);
+  void ProcessLISQuery(const QString& sAccessionNum);
+  void QueryResponse();
+  void ProcessTermCode(QString& sTermCode);
+  void NotifySuccessfulSends(const QStringList& colResultStatus);
+  void LISMgrEventChannel(int32_t lErrorNumber, const QString& sErrorSource, const QString& sErrorDescription,
+                          const QString& bQueryError);
+
+  bool foundFlag() const { return m_found; }
+
+ private:
+  class Events;
+  void publish(int32_t eventId, QVariant data);
+  // A record handler's failure, published as event 1.
+  void handlerFailed(platform::Error& e, const char* procedure);
+
+  platform::astm::ASTMSingletons m_singletons;
+  std::shared_ptr<platform::astm::ASTMRecordManager> m_recordManager;
+  std::unique_ptr<Events> m_events;
+  std::shared_ptr<LISMgrDAWrapper> m_wrapper;
+  std::unique_ptr<ProcessHandshaking> m_handshaking;
+  std::unique_ptr<IProcessOrders> m_orders;
+  std::unique_ptr<IProcessResults> m_results;
+  bool m_found = false;
+};
+
+}  // namespace hostlink

@@ -1,0 +1,334 @@
+// The LIS manager end to end: the command object on its own thread, the session manager, the
+// record layer and the LIS simulator over a pseudo-terminal, with order and result objects that
+// stand in for the database side (their own issue) and record what they were handed.
+#include "database/tests/strongboxtestdatabase.h"
+#include "lis/manager/factory.h"
+#include "lis/manager/lismgrtypes.h"
+#include "lis/manager/manager.h"
+#include "lis/manager/singletons.h"
+#include "platform/astm/recordkeys.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/testing/errorcapture.h"
+#include "tools/lissim/lissimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace hostlink;
+using namespace platform::astm;
+
+namespace {
+
+struct Seen {
+  QStringList patients;
+  QStringList orders;
+  QList<int32_t> resultsAsked;
+};
+
+class RecordingOrders : public IProcessOrders {
+ public:
+  explicit RecordingOrders(std::shared_ptr<Seen> seen) : m_seen(std::move(seen)) {}
+  void Init(const std::shared_ptr<LISMgrDAWrapper>&) override {}
+  bool ValidatePatientData(const RecordPtr& p) override {
+    m_seen->patients << p->fieldText(PATIENT_PRACTICE_ID);
+    return true;
+  }
+  bool ValidateOrderData(const RecordPtr& o) override {
+    m_seen->orders << o->fieldText(ORDER_ACCESSION_NUMBER) + QLatin1Char(':') + o->fieldText(ORDER_TEST_ID);
+    Singletons::setLastCreatedSampleId(42);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<Seen> m_seen;
+};
+
+// Uploads one result record per id that is below 1000; ids from 1000 on "no longer exist".
+class RecordingResults : public IProcessResults {
+ public:
+  explicit RecordingResults(std::shared_ptr<Seen> seen) : m_seen(std::move(seen)) {}
+  void Init() override {}
+  bool RetrieveDataToSend(const RecordPtr& ids) override {
+    m_ids.clear();
+    for (const auto& [key, item] : *ids) {
+      const int32_t id = std::get<int32_t>(key);
+      m_seen->resultsAsked << id;
+      if (id < 1000) m_ids << id;
+    }
+    return !m_ids.isEmpty();
+  }
+  RecordPtr BuildResultsData() override {
+    auto message = RecordDictionary::create();
+    int n = 0;
+    for (int32_t id : m_ids) {
+      auto r = RecordDictionary::create();
+      r->addField(RESULT_RECORD_TYPE, "R");
+      r->addField(RESULT_TEST_ID, "TSH");
+      r->addField(RESULT_VALUE, "1.0");
+      r->addField(RESULT_RECORD_KEY, id);
+      auto o = RecordDictionary::create();
+      o->addField(ORDER_RECORD_TYPE, "O");
+      o->addField(ORDER_ACCESSION_NUMBER, QStringLiteral("ACC%1").arg(id));
+      o->addChild("R1", r);
+      auto p = RecordDictionary::create();
+      p->addField(PATIENT_RECORD_TYPE, "P");
+      p->addChild(QStringLiteral("O%1").arg(n), o);
+      message->addChild(QStringLiteral("P%1").arg(++n), p);
+    }
+    return message;
+  }
+
+ private:
+  std::shared_ptr<Seen> m_seen;
+  QList<int32_t> m_ids;
+};
+
+class Recorder : public platform::ISubscriber {
+ public:
+  struct Event {
+    int32_t id;
+    QVariant data;
+  };
+  QList<Event> events;
+  bool OnPublisherEvent(int32_t id, QVariant& data) override {
+    events << Event{id, data};
+    return true;
+  }
+  QList<int32_t> ids() const {
+    QList<int32_t> out;
+    for (const auto& e : events) out << e.id;
+    return out;
+  }
+  QList<int32_t> errorNumbers() const {
+    QList<int32_t> out;
+    for (const auto& e : events)
+      if (e.id == LIS_MGR_EVENT_ERROR || e.id == LIS_MGR_EVENT_QUERY_ERROR) out << e.data.value<typeErrorInfo>().Number;
+    return out;
+  }
+};
+
+lissim::SimulatorOptions simOptions() {
+  lissim::SimulatorOptions o;
+  o.timeScale = 0.1;
+  o.password = QStringLiteral("Secret");
+  o.receiverId = QStringLiteral("VL1000");
+  return o;
+}
+
+class LisSession : public ::testing::Test {
+ protected:
+  LisSession() : sim(simOptions()) {
+    Singletons::resetForTests();
+    ASTMSingletons::resetForTests();
+    ASTMSingletons().Link()->setTimers(LinkTimers{}.scaled(0.1));
+    platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", sim.devicePath());
+    configure(false, false);
+    seen = std::make_shared<Seen>();
+    Factory::setParts({[s = seen] { return std::make_unique<RecordingOrders>(s); },
+                       [s = seen] { return std::make_unique<RecordingResults>(s); }});
+    for (int32_t id = 1; id <= 8; ++id) channel->Subscribe(&recorder, id);
+    command = Factory().Command();
+  }
+  ~LisSession() override {
+    command->ShutdownLIS();
+    command.reset();
+    Factory::resetForTests();
+    ASTMSingletons::resetForTests();
+    Singletons::resetForTests();
+  }
+
+  void configure(bool testMode, bool diagnostics) {
+    db.execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_LISPassword = 'Secret', IC_LISSenderID = 'VL1000', "
+                              "IC_LISReceiverID = 'LIS', IC_LISConnStr = 'N81', IC_LISBaudRate = 9600, "
+                              "IC_LISComPort = 1, IC_TestModeOn = ?, IC_LISDiagnostics = ?"),
+               {testMode ? -1 : 0, diagnostics ? -1 : 0});
+  }
+
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (done()) return true;
+      QThread::msleep(5);
+    }
+    return false;
+  }
+  bool pumpUntilEvent(int32_t id, int timeoutMs = 15000) {
+    return pumpUntil([&] { return recorder.ids().contains(id); }, timeoutMs);
+  }
+  static RecordPtr ids(std::initializer_list<int32_t> list) {
+    auto d = RecordDictionary::create();
+    for (int32_t id : list) d->addField(id, id);
+    return d;
+  }
+
+  strongbox::testsupport::StrongboxTestDatabase db;
+  lissim::LisSimulator sim;
+  std::shared_ptr<Seen> seen;
+  std::shared_ptr<platform::IEventChannel> channel = platform::EventChannelFactory::CreateEventChannel();
+  Recorder recorder;
+  std::shared_ptr<ILISMgrCommand> command;
+};
+
+TEST_F(LisSession, ASendRunsOnTheTimerAndReportsTheAcknowledgedIds) {
+  command->StartLIS(channel);
+  QElapsedTimer sinceCommand;
+  sinceCommand.start();
+  command->SendResults(ids({3, 5, 1000}));
+  command->SendResults(ids({9}));  // refused while the first is pending
+  EXPECT_TRUE(pumpUntil([&] { return command->InSessionFlag(); }, 5000));
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_SUCCESSFUL_SENDS));
+  EXPECT_GE(sinceCommand.elapsed(), Command::kTimerIntervalMs);  // the work waits for the timer
+  const RecordPtr sent = RecordDictionary::recordIn(recorder.events.last().data);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->Keys(), (std::vector<RecordKey>{RecordKey(3), RecordKey(5)}));
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_ERROR_LIS_IN_SESSION});
+  EXPECT_EQ(seen->resultsAsked, (QList<int32_t>{3, 5, 1000}));
+  EXPECT_TRUE(pumpUntil([&] { return !command->InSessionFlag(); }));
+  EXPECT_EQ(sim.state().results.size(), 2);
+}
+
+TEST_F(LisSession, SendFailuresArriveAsEventOne) {
+  command->StartLIS(channel);
+  command->SendResults(ids({1000}));
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_ERROR));
+  sim.injectFault(lissim::Fault::Timeout);
+  command->SendResults(ids({1}));
+  ASSERT_TRUE(pumpUntil([&] { return recorder.errorNumbers().size() == 2; }));
+  EXPECT_EQ(recorder.errorNumbers(), (QList<int32_t>{LIS_MGR_ERROR_NO_RESULTS, LIS_MGR_ERROR_LIS_UNAVAILABLE}));
+  const typeErrorInfo info = recorder.events.last().data.value<typeErrorInfo>();
+  EXPECT_EQ(info.Source, " | Manager::ProcessLISSend | Command::m_objResultsTimer_TimerExpired");
+  EXPECT_FALSE(command->InSessionFlag());
+}
+
+TEST_F(LisSession, QueriesAnswerFoundNotFoundOrUnavailable) {
+  sim.addOrders("Q1", {"TSH", "FT4"});
+  command->StartLIS(channel);
+  command->SendQuery("Q1");
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_QUERY_FOUND));
+  EXPECT_EQ(recorder.ids(), (QList<int32_t>{LIS_MGR_EVENT_BEGIN_DATA_RECEIVE, LIS_MGR_EVENT_END_DATA_RECEIVE,
+                                            LIS_MGR_EVENT_QUERY_FOUND}));
+  EXPECT_EQ(recorder.events.last().data.toInt(), 42);
+  EXPECT_EQ(seen->orders, (QStringList{"Q1:TSH", "Q1:FT4"}));
+  recorder.events.clear();
+  ASSERT_TRUE(pumpUntil([&] { return !command->InSessionFlag(); }));
+  command->SendQuery("NOSUCH");
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_QUERY_NOT_FOUND));
+  recorder.events.clear();
+  ASSERT_TRUE(pumpUntil([&] { return !command->InSessionFlag(); }));
+  sim.injectFault(lissim::Fault::Timeout);
+  command->SendQuery("Q1");
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_QUERY_ERROR));
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_ERROR_LIS_UNAVAILABLE});
+}
+
+TEST_F(LisSession, TheHeaderCheckGatesADownload) {
+  command->StartLIS(channel);
+  sim.queueDownload("D1", {"TSH"});
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_END_DATA_RECEIVE));
+  EXPECT_EQ(seen->orders, QStringList{"D1:TSH"});
+  // A wrong password: the message is reported and nothing of it is taken.
+  db.execute("UPDATE VarenluxConfiguration SET IC_LISPassword = 'Changed'");
+  recorder.events.clear();
+  sim.queueDownload("D2", {"TSH"});
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_END_DATA_RECEIVE));
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_ERROR_HEADER_PASSWORD});
+  EXPECT_EQ(seen->orders, QStringList{"D1:TSH"});
+  // With diagnostics on it is taken, and the mismatch is still told.
+  configure(false, true);
+  db.execute("UPDATE VarenluxConfiguration SET IC_LISPassword = 'Changed'");
+  recorder.events.clear();
+  sim.queueDownload("D3", {"TSH"});
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_END_DATA_RECEIVE));
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_ERROR_HEADER_PASSWORD});
+  EXPECT_EQ(seen->orders, (QStringList{"D1:TSH", "D3:TSH"}));
+}
+
+TEST_F(LisSession, TestModeRefusesTheLineAndTakesRecordsThroughTheHook) {
+  configure(true, false);
+  command->StartLIS(channel);
+  command->SendResults(ids({1}));
+  command->SendQuery("Q1");
+  ASSERT_TRUE(pumpUntil([&] { return recorder.errorNumbers().size() == 2; }));
+  EXPECT_EQ(recorder.errorNumbers(), (QList<int32_t>{LIS_MGR_ERROR_NO_LIS_TEST_MODE, LIS_MGR_ERROR_NO_LIS_TEST_MODE}));
+  EXPECT_EQ(recorder.ids(), (QList<int32_t>{LIS_MGR_EVENT_ERROR, LIS_MGR_EVENT_QUERY_ERROR}));
+  auto header = RecordDictionary::create();
+  header->addField(HEADER_PASSWORD, "Secret");
+  header->addField(HEADER_RECEIVER_ID, "VL1000");
+  command->TESTReceiveLISData("H", header);
+  EXPECT_TRUE(command->InSessionFlag());  // a reception that has not ended
+  command->TESTReceiveLISData("h", header);  // lower case does nothing
+  auto terminator = RecordDictionary::create();
+  terminator->addField(TERM_CODE, "t");  // ended early by the sender: no fault
+  command->TESTReceiveLISData("T", terminator);
+  EXPECT_FALSE(command->InSessionFlag());
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_END_DATA_RECEIVE));
+  EXPECT_EQ(recorder.errorNumbers().size(), 2);
+}
+
+TEST_F(LisSession, TheHookIsClosedOutsideTestModeAndCommandsFailToTheCallerOutsideASession) {
+  EXPECT_NE(platform::testing::caughtErrorNumber([&] { command->SendResults(ids({1})); }), 0);
+  EXPECT_EQ(platform::testing::caughtErrorNumber([&] { command->ShutdownLIS(); }), 0);
+  command->StartLIS(channel);
+  command->TESTReceiveLISData("H", RecordDictionary::create());
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_ERROR));
+  EXPECT_FALSE(recorder.ids().contains(LIS_MGR_EVENT_BEGIN_DATA_RECEIVE));
+}
+
+TEST_F(LisSession, AStuckReceptionIsClearedByARestartAndASecondStartKeepsWorking) {
+  configure(true, false);
+  command->StartLIS(channel);
+  command->TESTReceiveLISData("H", RecordDictionary::create());
+  EXPECT_TRUE(command->InSessionFlag());
+  configure(false, false);
+  command->StartLIS(channel);  // a second start, without ShutdownLIS
+  EXPECT_FALSE(command->InSessionFlag());
+  command->SendResults(ids({7}));
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_SUCCESSFUL_SENDS));
+}
+
+TEST(ManagerRules, TerminatorCodesAndStatusTexts) {
+  strongbox::testsupport::StrongboxTestDatabase db;
+  Singletons::resetForTests();
+  auto channel = platform::EventChannelFactory::CreateEventChannel();
+  Recorder recorder;
+  for (int32_t id = 1; id <= 8; ++id) channel->Subscribe(&recorder, id);
+  Singletons::eventChannel() = channel;
+  {
+    Manager manager(nullptr, nullptr);
+    struct Case {
+      const char* code;
+      bool found;
+      int32_t error;
+    };
+    const Case cases[] = {{"N", true, 0}, {"F", true, 0}, {"I", false, 0}, {"", false, 0}, {"T", false, 0},
+                          {"R", false, 0}, {"E", false, LIS_MGR_ERROR_TERM_CODE_UNKNOWN_ERROR},
+                          {"Q", false, LIS_MGR_ERROR_TERM_CODE_QUERY_ERROR}, {"X", false, LIS_MGR_ERROR_TERM_CODE_INVALID}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.code);
+      QString code = QString::fromLatin1(c.code);
+      EXPECT_EQ(platform::testing::caughtErrorNumber([&] { manager.ProcessTermCode(code); }), c.error);
+      EXPECT_EQ(manager.foundFlag(), c.found);
+    }
+    // Acknowledged ids count even beside a status text that cannot be read; repeats count once.
+    manager.NotifySuccessfulSends({"R|12|TRUE", "R|12|TRUE", "R|x|TRUE", "R|15|FALSE|why", "R|31|TRUE"});
+    ASSERT_GE(recorder.events.size(), 2);
+    const RecordPtr sent = RecordDictionary::recordIn(recorder.events[0].data);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->Keys(), (std::vector<RecordKey>{RecordKey(12), RecordKey(31)}));
+    const typeErrorInfo unreadable = recorder.events[1].data.value<typeErrorInfo>();
+    EXPECT_EQ(unreadable.Number, LIS_MGR_ERROR_UNHANDLED);
+    EXPECT_EQ(unreadable.AdditionalString, "13");
+    // A number of the record layer passes as it is; a number text that is no number fails back.
+    manager.m_objASTMManager_ErrorFromLIS(QString::number(platform::objectError(0x80047683u)), "ASTMSession", "why");
+    EXPECT_EQ(recorder.events.last().data.value<typeErrorInfo>().AdditionalString, "why");
+    EXPECT_NE(platform::testing::caughtErrorNumber([&] { manager.m_objASTMManager_ErrorFromLIS("x", "s", "d"); }), 0);
+  }
+  Singletons::resetForTests();
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// The vl-lis-sim program as a person uses it: it names its device, says what it does with time
+// stamps, refuses a command it does not know and ends cleanly on "quit".
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+
+namespace {
+
+TEST(LisSimTool, NamesItsDeviceAnswersCommandsAndEndsCleanly) {
+  QProcess tool;
+  tool.start(QStringLiteral(VL_LIS_SIM_PATH), {QStringLiteral("--time-scale"), QStringLiteral("0.1")});
+  ASSERT_TRUE(tool.waitForStarted(10000));
+  QString out;
+  while (!out.contains(QLatin1Char('\n')) && tool.waitForReadyRead(10000)) out += QString::fromUtf8(tool.readAllStandardOutput());
+  EXPECT_TRUE(out.section(QLatin1Char('\n'), 0, 0).startsWith(QLatin1String("/dev/pts/"))) << out.toStdString();
+  tool.write("nak 2\nfrobnicate\norders S1 TSH FT4\nstate\nquit\n");
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  out += QString::fromUtf8(tool.readAllStandardOutput());
+  EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(tool.exitCode(), 0);
+  EXPECT_TRUE(out.contains(QLatin1String("fault 'nak' armed (2)"))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QLatin1String("unknown command: frobnicate")));
+  EXPECT_TRUE(out.contains(QLatin1String("order book: S1 -> TSH FT4")));
+  EXPECT_TRUE(out.contains(QLatin1String("state: 0 messages taken")));
+  EXPECT_TRUE(out.trimmed().endsWith(QLatin1String("LIS stopped")));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\d\\d:\\d\\d:\\d\\d\\.\\d{3} LIS ready on /dev/pts/")).match(out).hasMatch())
+      << out.toStdString();
+}
+
+}  // namespace
