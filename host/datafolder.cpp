@@ -16,6 +16,7 @@ QString DataFolder::mainDatabasePath() const { return QDir(m_folder).filePath("V
 QString DataFolder::errorsDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000Errors.db"); }
 QString DataFolder::languagesDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000Languages.db"); }
 QString DataFolder::settingsPath() const { return QDir(m_folder).filePath("VARENLUX1000.ini"); }
+QString DataFolder::reportsPath() const { return QDir(m_folder).filePath("reports"); }
 
 QStringList DataFolder::prepare() {
   QStringList done;
@@ -29,6 +30,15 @@ QStringList DataFolder::prepare() {
   SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
   SettingsStore::setValue("PATHS", "PATH_TO_LANGDB", languagesDatabasePath());
   done << QStringLiteral("PATHS pointed at %1").arg(m_folder);
+  // The report layouts of this build, and printed reports as PDF files in the folder's reports folder,
+  // unless the lab has set its own.
+  if (!SettingsStore::value("PATHS", "PATH_TO_REPORTS"))
+    SettingsStore::setValue("PATHS", "PATH_TO_REPORTS", QStringLiteral(VL_REPORT_LAYOUTS_DIR "/"));
+  if (!SettingsStore::value("PATHS", "PRINT_TO_FOLDER"))
+    SettingsStore::setValue("PATHS", "PRINT_TO_FOLDER", reportsPath());
+  QDir().mkpath(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
+  done << QStringLiteral("printed reports go to %1")
+              .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
   // The home screen cannot start without the system temperature limit; a lab's own value stays.
   if (!SettingsStore::value("Temperatures", "AMBIENT_SYSTEM_HIGH"))
     SettingsStore::setValue("Temperatures", "AMBIENT_SYSTEM_HIGH", QStringLiteral("35"));

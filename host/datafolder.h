@@ -10,7 +10,7 @@ class DataFolder {
   explicit DataFolder(QString folder);
 
   // Creates the folder, redirects the settings store into it (unless the environment already names
-  // a store), writes the PATHS entries and creates, with the demo catalogue, each of the three
+  // a store), writes the PATHS entries (report layouts and the PDF folder only when not set yet) and creates, with the demo catalogue, each of the three
   // databases that is not there yet. Answers the lines that say what was done.
   QStringList prepare();
 
@@ -18,6 +18,8 @@ class DataFolder {
   QString errorsDatabasePath() const;
   QString languagesDatabasePath() const;
   QString settingsPath() const;
+  // Where printed reports go as PDF files when the lab has named no folder of its own.
+  QString reportsPath() const;
 
  private:
   QString m_folder;

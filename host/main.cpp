@@ -8,6 +8,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#ifdef VL_HOST_GUI
+#include <QGuiApplication>
+#endif
 #include <QDateTime>
 #include <QTextStream>
 #include <chrono>
@@ -25,7 +28,15 @@ void print(const QString& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef VL_HOST_GUI
+  // Headless: no window is ever shown, the platform only serves fonts and painting for printed reports.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+#else
   QCoreApplication app(argc, argv);
+#endif
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("The VARENLUX 1000 workstation host, headless."));
   parser.addHelpOption();

@@ -3,6 +3,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,5 +67,20 @@ TEST(DemoWorklist, AddsARunsSamplesOnceWithTheirLinkRows) {
             1);
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM ControlLevelSamples WHERE CLS_ControlsID = 1").toInt(), 2);
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 3);
+  qunsetenv(platform::SettingsStore::kLocationVariable);
+}
+
+TEST(DataFolder, SendsPrintedReportsToItsReportsFolderUnlessTheLabNamedAnother) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  qunsetenv(platform::SettingsStore::kLocationVariable);
+  host::DataFolder data(dir.filePath("data"));
+  data.prepare();
+  EXPECT_EQ(platform::SettingsStore::value("Paths", "PRINT_TO_FOLDER").value_or(""), data.reportsPath());
+  EXPECT_TRUE(QDir(data.reportsPath()).exists());
+  EXPECT_TRUE(platform::SettingsStore::value("Paths", "PATH_TO_REPORTS").value_or("").endsWith("/"));
+  platform::SettingsStore::setValue("Paths", "PRINT_TO_FOLDER", dir.filePath("elsewhere"));
+  data.prepare();
+  EXPECT_EQ(platform::SettingsStore::value("Paths", "PRINT_TO_FOLDER").value_or(""), dir.filePath("elsewhere"));
   qunsetenv(platform::SettingsStore::kLocationVariable);
 }
