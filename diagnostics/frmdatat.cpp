@@ -442,6 +442,8 @@ void frmDataT::ShowFrame() {
       m_lblGetData->setText(m_selection);
       m_cmdPrint->setText(QStringLiteral("Print"));
     }
+    // The five views whose print-out is the picture of the window.
+    if (frame != QLatin1String("fraConfig") && frame != QLatin1String("fraDataT")) m_cmdPrint->setText(QStringLiteral("Print Screen"));
     m_cmdSave->setVisible(files);
     m_cmdRetrieve->setVisible(files && frame != QLatin1String("fraConfig"));
     m_frames->setCurrentWidget(m_frames->findChild<QWidget*>(frame));

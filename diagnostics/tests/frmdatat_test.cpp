@@ -211,6 +211,9 @@ TEST_F(Window, BarcodeListKeepsTheNewest99) {
   publish(instrument::ScreenInfo, screen);
   EXPECT_EQ(window()->barcodeLines().first(), QStringLiteral("Sample Cup Number\t13"));
   screenshot(QStringLiteral("barcodes"));
+  window()->cmdPrint_Click();  // the picture of the window, not a listing
+  EXPECT_EQ(printedImages, 1);
+  EXPECT_TRUE(listings.empty());
 }
 
 TEST_F(Window, ConfigurationTableIsEditedThroughItsCells) {
@@ -303,4 +306,14 @@ TEST_F(Window, ALoadThatCannotReadTheConfigurationEndsInTheErrorChannel) {
   EXPECT_TRUE(eventLog[0].contains(QStringLiteral("|VLXConfig::Bind|frmDataT::Form_Load"))) << eventLog[0].toStdString();
   settle();
   EXPECT_EQ(toldErrors.size(), 1);
+}
+
+TEST_F(Window, DataListingStartsAPageAfterEveryNinthRow) {
+  collab.setSelection(QStringLiteral("DARKCNT-V"));
+  for (int sample = 1; sample <= 10; ++sample) publish(instrument::ResultInfo, measurement(sample, 1, 100));
+  const reporting::PageModel listing = window()->dataListing();
+  ASSERT_EQ(listing.pageCount(), 2);
+  EXPECT_TRUE(listing.pages[1].lines().contains(QStringLiteral("Sample Number : 10")));
+  EXPECT_EQ(frmDataT::GetExtension(window()->Selection()), QStringLiteral("(*.DCT)|*.DCT"));
+  EXPECT_EQ(frmDataT::GetExtension(QStringLiteral("ANYTHING")), QStringLiteral("(*.GDT)|*.GDT"));
 }
