@@ -11,6 +11,7 @@
 #include "platform/db/connection.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/reportoutput.h"
+#include "formatting/resultformatwrapper.h"
 #include "reports/docuforgeerrors.h"
 #include "reports/formatpattern.h"
 #include "reports/reportquery.h"
@@ -82,10 +83,13 @@ void ReportManager::Class_Initialize() {
   try {
     m_objZEPUtility = std::make_shared<platform::ValueFormatter>();
     m_objStringFormatter = std::make_shared<platform::TextServer>();
+    m_objResultFormatter = std::make_shared<typesetter::ResultFormatWrapper>();
+    m_objResultFormatter->Init(m_objStringFormatter);
     m_rsStatus = GetStatusData();
     m_nCycleLimit = 5;
     m_nReportFormat = VariantConvert::toInteger(statusValue(QStringLiteral("IC_ReportFormat")));
     m_nDecimalFormat = VariantConvert::toInteger(statusValue(QStringLiteral("IC_DecimalFormat")));
+    m_objReportResultFormatter = std::make_shared<typesetter::ResultFormatWrapper>();
   } catch (const platform::Error& error) {
     LogError(kClass + QStringLiteral("::Class Initialize"), error.number(), error.description());
   }
@@ -100,6 +104,8 @@ void ReportManager::Class_Terminate() {
   m_objReport.reset();
   m_objStringFormatter.reset();
   m_objZEPUtility.reset();
+  m_objResultFormatter.reset();
+  m_objReportResultFormatter.reset();
 }
 
 QString ReportManager::ConvertReportName(int32_t enReportName) {
@@ -345,12 +351,7 @@ void ReportManager::printCurrent() {
   const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
   if (!destination) fail("CheckPrinter");
   const reporting::PageModel& pages = m_objReport->pages();
-  if (destination->kind == reporting::PrintDestination::Kind::Queue) {
-    reporting::ReportOutput::print(pages, destination->name);
-    m_lastPrintout = destination->name;
-  } else {
-    m_lastPrintout = reporting::ReportOutput::printToFolder(pages, destination->name);
-  }
+  m_lastPrintout = reporting::ReportOutput::send(pages, *destination);
   m_lastPrinted = pages;
   // The buffered samples leave the buffer once their page is out, not before.
   if (m_pagePending) m_patientBuffer.pagePrinted();
@@ -393,6 +394,18 @@ void ReportManager::addNamedObjects(reporting::ReportDocument& report) {
   const auto texts = std::make_shared<platform::TextServer>();
   language->add(QStringLiteral("GetText"), 1, 1, [texts](const QVariantList& a) { return texts->GetText(VariantConvert::toLong(a[0])); });
   report.AddNamedObject(QStringLiteral("vbLanguageString"), language);
+
+  // The layouts' own formatter, never given a text server: it speaks the process language.
+  if (const std::shared_ptr<typesetter::ResultFormatWrapper> results = m_objReportResultFormatter) {
+    auto formatter = std::make_shared<reporting::ReportFunctions>(QStringLiteral("vbResultFormatter"));
+    formatter->add(QStringLiteral("FormatResult"), 2, 2, [results](const QVariantList& a) {
+                     return results->FormatResult(VariantConvert::toLong(a[0]), VariantConvert::toBoolean(a[1]));
+                   })
+        .add(QStringLiteral("Units"), 0, 0, [results](const QVariantList&) { return results->Units(); })
+        .add(QStringLiteral("ConcatenateFlags"), 0, 0, [results](const QVariantList&) { return results->ConcatenateFlags(); })
+        .add(QStringLiteral("InReviewRange"), 0, 0, [results](const QVariantList&) { return results->InReviewRange(); });
+    report.AddNamedObject(QStringLiteral("vbResultFormatter"), formatter);
+  }
 }
 
 // ---- report events

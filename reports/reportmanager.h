@@ -3,7 +3,7 @@
 // loads the layout file of the report (the settings value PATH_TO_REPORTS followed directly by the
 // layout's base name and ".rpx"), attaches its data (a stored query of the main database, the short
 // patient page buffer, or the caller's rows), adds the named function objects the layouts call
-// (vbCode, vbFormatter, vbLanguageString and, once results are formatted, vbResultFormatter), runs it
+// (vbCode, vbFormatter, vbLanguageString and vbResultFormatter), runs it
 // and prints it without a dialog on the printer that reporting::PrinterChoice picks.
 //
 // Errors: each procedure re-raises what fails in it with "|ReportManager::<name>" appended to the
@@ -31,6 +31,10 @@
 #include "reports/ireportmanager.h"
 #include "reports/patientpagebuffer.h"
 
+namespace typesetter {
+class ResultFormatWrapper;
+}
+
 namespace docuforge {
 
 class ReportManager : public IReportManager, private reporting::IReportEvents {
@@ -44,6 +48,10 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::shared_ptr<platform::ValueFormatter> m_objZEPUtility;
   // Texts by number.
   std::shared_ptr<platform::TextServer> m_objStringFormatter;
+  // Result texts of fetched rows, given m_objStringFormatter; the layout editor previews with it.
+  std::shared_ptr<typesetter::ResultFormatWrapper> m_objResultFormatter;
+  // The layouts' formatter ("vbResultFormatter"), never given a text server.
+  std::shared_ptr<typesetter::ResultFormatWrapper> m_objReportResultFormatter;
 
   void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, const QVariantList* colReport, double dtStart,
                    double dtend) override;

@@ -67,9 +67,10 @@ class ReportFixture {
     return lastId();
   }
   int result(int sampleId, int kitId, double answer, int cps, int replicate = 1) {
-    main().Execute(QStringLiteral("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Status, Res_CalcAnswer, Res_CorrectedCPS, "
-                                  "Res_TimeAnalyzed, Res_ReplicateNum, Res_TotalDilution) VALUES (?, ?, 20, ?, ?, ?, ?, 1)"),
-                   {sampleId, kitId, answer, cps, platform::OleDate::fromParts(2026, 3, 14, 10, 15, 0), replicate});
+    main().Execute(QStringLiteral("INSERT INTO Results (Res_SamplesID, Res_Type, Res_KitsID, Res_Status, Res_CalcAnswer, "
+                                  "Res_CorrectedCPS, Res_TimeAnalyzed, Res_ReplicateNum, Res_TotalDilution) "
+                                  "VALUES (?, (SELECT Sam_Type FROM Samples WHERE Sam_ID = ?), ?, 20, ?, ?, ?, ?, 1)"),
+                   {sampleId, sampleId, kitId, answer, cps, platform::OleDate::fromParts(2026, 3, 14, 10, 15, 0), replicate});
     return lastId();
   }
   // A patient sample with one finished result per kit in `kits`.
