@@ -13,7 +13,11 @@
 #include "platform/reporting/reportoutput.h"
 #include "formatting/resultformatwrapper.h"
 #include "reports/docuforgeerrors.h"
+#include "reports/errortrail.h"
 #include "reports/formatpattern.h"
+#include "reports/patientlongrows.h"
+#include "reports/previousadjustment.h"
+#include "reports/ratiorows.h"
 #include "reports/reportquery.h"
 
 namespace docuforge {
@@ -23,41 +27,11 @@ using platform::VariantConvert;
 
 namespace {
 
-const QString kClass = QStringLiteral("ReportManager");
-
-QString AddAdoErrorTag(const QString& source, const QString& description) {
-  if (source.contains(QLatin1String("(ADOError)"))) return source;
-  return source + QStringLiteral("(ADOError)-") + description;
-}
-
-// What a procedure's handler raises in place of the error that reached it.
-enum class Raise {
-  PrintingError,               // 0x80047A45 "PRINTING ERROR"
-  InnerNumberPrintingError,    // the inner number, "PRINTING ERROR"
-  Inner,                       // the inner number and description
-  InnerDescriptionPrintingError  // 0x80047A45, the inner description followed by "PRINTING ERROR"
-};
-
-template <typename Body>
-decltype(auto) procedure(const char* name, Raise raise, Body&& body) {
-  try {
-    return body();
-  } catch (const platform::Error& error) {
-    const QString source = AddAdoErrorTag(error.source() + platform::trailEntry(kClass, QLatin1String(name)), error.description());
-    switch (raise) {
-      case Raise::PrintingError: throw platform::Error(kPrintingError, source, printingErrorText());
-      case Raise::InnerNumberPrintingError: throw platform::Error(error.number(), source, printingErrorText());
-      case Raise::Inner: throw platform::Error(error.number(), source, error.description());
-      case Raise::InnerDescriptionPrintingError: throw platform::Error(kPrintingError, source, error.description() + printingErrorText());
-    }
-    throw;
-  }
-}
-
-// A failure a procedure finds itself; its own handler adds its name a second time.
-[[noreturn]] void fail(const char* name) {
-  throw platform::Error(kPrintingError, platform::trailEntry(kClass, QLatin1String(name)), printingErrorText());
-}
+const QString& kClass = trail::className();
+using trail::AddAdoErrorTag;
+using trail::fail;
+using trail::procedure;
+using trail::Raise;
 
 bool isList(int32_t report) {
   return report == globals::adjustorlog || report == globals::EventLog || report == globals::ExportReport ||
@@ -326,11 +300,18 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
       releasePrint();
       return;
     }
-    bind(PatientRPT());
+    std::shared_ptr<reporting::DataTable> page = PatientRPT();
+    if (page->hasCurrentRow()) page = CheckForRatioResults(page);
+    bind(page);
     m_pagePending = true;
     m_nCycleCount = 0;
   } else if (reportName == globals::PatientLong) {
     m_rsReport = GetRecordset(globals::PatientLong, recordID, 0, 0);
+    TestRanges(recordID);
+    if (m_rsReport->hasCurrentRow()) m_rsReport = CheckForRatioResults(m_rsReport);
+  } else if (reportName == globals::Verdictors) {
+    bind(GetRecordset(globals::Verdictors, recordID, 0, 0));
+    QCMessages(recordID);
   } else {
     bind(GetRecordset(static_cast<globals::enumReportName>(reportName), recordID, 0, 0));
   }
@@ -364,15 +345,26 @@ void ReportManager::releasePrint() {
   m_objReport.reset();
 }
 
-void ReportManager::addNamedObjects(reporting::ReportDocument& report) {
+std::shared_ptr<reporting::ReportFunctions> ReportManager::codeFunctions() {
   auto code = std::make_shared<reporting::ReportFunctions>(QStringLiteral("vbCode"));
   code->add(QStringLiteral("SetDateRange"), 0, 0, [this](const QVariantList&) { return SetDateRange(); })
       .add(QStringLiteral("Format"), 2, 2, [this](const QVariantList& a) { return Format(a[0], a[1].toString()); })
       .add(QStringLiteral("IsNull"), 1, 1, [this](const QVariantList& a) { return IsNull(a[0]); })
       // What a layout reads of the configuration row (laboratory name, formats).
-      .add(QStringLiteral("ConfigurationValue"), 1, 1, [this](const QVariantList& a) { return statusValue(a[0].toString()); });
-  report.AddNamedObject(QStringLiteral("vbCode"), code);
+      .add(QStringLiteral("ConfigurationValue"), 1, 1, [this](const QVariantList& a) { return statusValue(a[0].toString()); })
+      .add(QStringLiteral("GetPreviousAdjustment"), 4, 4,
+           [this](const QVariantList& a) {
+             return GetPreviousAdjustment(VariantConvert::toText(a[0]), VariantConvert::toInteger(a[1]),
+                                          VariantConvert::toInteger(a[2]), VariantConvert::toLong(a[3]));
+           })
+      .add(QStringLiteral("DoRatioCalculation"), 4, 4, [](const QVariantList& a) {
+        return DoRatioCalculation(VariantConvert::toText(a[0]), VariantConvert::toText(a[1]), VariantConvert::toInteger(a[2]),
+                                  VariantConvert::toInteger(a[3]));
+      });
+  return code;
+}
 
+std::shared_ptr<reporting::ReportFunctions> ReportManager::formatterFunctions() {
   auto formatter = std::make_shared<reporting::ReportFunctions>(QStringLiteral("vbFormatter"));
   formatter->add(QStringLiteral("FormatDate"), 3, 3, [](const QVariantList& a) {
                  return platform::ValueFormatter::FormatDate(a[0], a[1].toInt(), a[2].toInt());
@@ -388,7 +380,12 @@ void ReportManager::addNamedObjects(reporting::ReportDocument& report) {
         return platform::ValueFormatter::ConvertNumberText(VariantConvert::toText(a[0]), a[1].toInt(), a[2].toInt(), a[3].toInt(),
                                                             a[4].toInt());
       });
-  report.AddNamedObject(QStringLiteral("vbFormatter"), formatter);
+  return formatter;
+}
+
+void ReportManager::addNamedObjects(reporting::ReportDocument& report) {
+  report.AddNamedObject(QStringLiteral("vbCode"), codeFunctions());
+  report.AddNamedObject(QStringLiteral("vbFormatter"), formatterFunctions());
 
   auto language = std::make_shared<reporting::ReportFunctions>(QStringLiteral("vbLanguageString"));
   const auto texts = std::make_shared<platform::TextServer>();
@@ -410,17 +407,125 @@ void ReportManager::addNamedObjects(reporting::ReportDocument& report) {
 
 // ---- report events
 
-void ReportManager::ReportStart() {}
-
-void ReportManager::DataInitialize() {}
-
-void ReportManager::FetchData(bool& eof) {
-  // The list reports and the long patient rows fill their fields here; until they do, their data ends
-  // at once.
-  (void)eof;
+ReportStartStep::Print ReportManager::startStepPrint() {
+  ReportStartStep::Print print;
+  print.report = m_objReport.get();
+  print.reportName = m_sReportName;
+  print.status = [this](const QString& column) { return statusValue(column); };
+  print.texts = m_objStringFormatter.get();
+  print.placeRanges = [this] { m_ranges.place(*m_objReport, [this](int16_t n) { return GetSubreport(n); }); };
+  print.qcSubreport = [this](const QString& name) { return GetQCSubreport(name); };
+  print.messages = m_qcMessages.get();
+  print.rowIndex = &m_nRowIndex;
+  return print;
 }
 
-void ReportManager::ReportEnd() {}
+void ReportManager::ReportStart() {
+  try {
+    ReportStartStep::start(startStepPrint());
+  } catch (const platform::Error& error) {
+    SetReportError(error.number(), error.description());
+  }
+}
+
+void ReportManager::DataInitialize() {
+  try {
+    if (m_sReportName == u"PatientLong") PatientLongRows::declareFields(*m_objReport);
+  } catch (const platform::Error& error) {
+    SetReportError(error.number(), error.description());
+  }
+}
+
+void ReportManager::FetchData(bool& eof) {
+  try {
+    if (ListReportRows::serves(m_sReportName)) {
+      m_listRows.fetch(*m_objReport, m_sReportName, m_hasRows ? &m_colReport : nullptr, m_nRowIndex, eof);
+    } else if (m_sReportName == u"PatientLong") {
+      PatientLongRows::Settings settings;
+      settings.dateFormat = VariantConvert::toLong(statusValue(QStringLiteral("IC_DateFormat")));
+      settings.timeFormat = VariantConvert::toLong(statusValue(QStringLiteral("IC_TimeFormat")));
+      settings.printQualOnly = VariantConvert::toBoolean(statusValue(QStringLiteral("IC_PrintQualOnly")));
+      settings.decimalFormat = m_nDecimalFormat;
+      if (!m_objResultFormatter) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+      PatientLongRows::fetch(*m_objReport, *m_rsReport, *m_objResultFormatter, settings, eof);
+    }
+  } catch (const platform::Error& error) {
+    SetReportError(error.number(), error.description());
+  }
+}
+
+void ReportManager::ReportEnd() {
+  ReportStartStep::end(startStepPrint());
+  m_qcMessages.reset();
+}
+
+// ---- QC rules report, range subreports, ratio rows, previous adjustment
+
+void ReportManager::QCMessages(int32_t lRunID) {
+  procedure("QCMessages", Raise::PrintingError, [&] {
+    procedure("Get Data", Raise::InnerNumberPrintingError, [&] { OpenConnection(); });
+    if (!m_objStringFormatter) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+    const auto rows = ReportQuery::run(m_cnMainDB, QStringLiteral("qryQCRunMessages"), {{QStringLiteral("RunID"), lRunID}});
+    m_qcMessages = std::make_unique<QCMessageLists>(*m_objStringFormatter);
+    m_qcMessages->build(*rows);
+  });
+}
+
+std::shared_ptr<reporting::ReportDocument> ReportManager::GetQCSubreport(const QString& sReportName) {
+  return procedure("GetQCSubreport", Raise::PrintingError, [&] {
+    auto report = std::make_shared<reporting::ReportDocument>();
+    report->LoadLayout(GetPath(QStringLiteral("PATH_TO_REPORTS")) + sReportName + QStringLiteral(".rpx"));
+    report->AddNamedObject(QStringLiteral("vbCode"), codeFunctions());
+    return report;
+  });
+}
+
+std::shared_ptr<reporting::ReportDocument> ReportManager::GetSubreport(int16_t n) {
+  const QString folder = procedure("GetSubreport", Raise::PrintingError, [&] { return GetPath(QStringLiteral("PATH_TO_REPORTS")); });
+  return m_ranges.GetSubreport(n, folder, m_nDecimalFormat, [this](reporting::ReportDocument& report) {
+    report.AddNamedObject(QStringLiteral("vbCode"), codeFunctions());
+    report.AddNamedObject(QStringLiteral("vbFormatter"), formatterFunctions());
+  });
+}
+
+void ReportManager::TestRanges(int32_t lResultID) {
+  procedure("Get Data", Raise::InnerNumberPrintingError, [&] { OpenConnection(); });
+  m_ranges.TestRanges(m_cnMainDB, lResultID);
+}
+
+std::shared_ptr<reporting::DataTable> ReportManager::CheckForRatioResults(const std::shared_ptr<reporting::DataTable>& rsMasterRecordset) {
+  RatioRows::Services services;
+  services.connection = [this] {
+    OpenConnection();
+    return m_cnMainDB;
+  };
+  services.results = m_objResultFormatter.get();
+  services.texts = m_objStringFormatter.get();
+  services.printQualOnly = VariantConvert::toBoolean(statusValue(QStringLiteral("IC_PrintQualOnly")));
+  services.longFormat = m_nReportFormat == 1;
+  services.decimalFormat = m_nDecimalFormat;
+  if (!services.results || !services.texts) {
+    LogError(kClass + QStringLiteral("::CheckForRatioResults"), kRatioStepFailed, QString());
+    return rsMasterRecordset;
+  }
+  return RatioRows(std::move(services)).CheckForRatioResults(rsMasterRecordset);
+}
+
+QString ReportManager::DoRatioCalculation(const QString& sDose1, const QString& sDose2, int16_t nSigDigits, int16_t nDecimalFormat) {
+  return RatioRows::DoRatioCalculation(sDose1, sDose2, nSigDigits, nDecimalFormat);
+}
+
+QString ReportManager::GetPreviousAdjustment(const QString& sTestName, int16_t nKitLot, int16_t nCalibrators, int32_t lAdjId) {
+  const platform::TextServer fallback;
+  const platform::TextServer& texts = m_objStringFormatter ? *m_objStringFormatter : fallback;
+  try {
+    OpenConnection();
+  } catch (const platform::Error&) {
+    return texts.GetText(1245);
+  }
+  return PreviousAdjustment::text(m_cnMainDB, texts, VariantConvert::toLong(statusValue(QStringLiteral("IC_DecimalFormat"))),
+                                  sTestName, nKitLot, nCalibrators, lAdjId);
+}
 
 void ReportManager::Error(int32_t number, const QString& description, int32_t, const QString&, const QString&, int32_t,
                           bool& cancelDisplay) {

@@ -29,7 +29,11 @@
 #include "platform/reporting/reportdocument.h"
 #include "platform/reporting/reportevents.h"
 #include "reports/ireportmanager.h"
+#include "reports/listreportrows.h"
 #include "reports/patientpagebuffer.h"
+#include "reports/qcmessagelists.h"
+#include "reports/rangesubreports.h"
+#include "reports/reportstartstep.h"
 
 namespace typesetter {
 class ResultFormatWrapper;
@@ -76,6 +80,16 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
   QString Format(const QVariant& vExpression, const QString& sFormat) const;
   bool IsNull(const QVariant& vExpression) const;
+  // The previous adjustment of a kit as text, for layouts; text 1245 when there is none. Never raises.
+  QString GetPreviousAdjustment(const QString& sTestName, int16_t nKitLot, int16_t nCalibrators, int32_t lAdjId);
+  // sDose1 as a percentage of sDose2 with nSigDigits significant digits; "-999" when it cannot be had.
+  static QString DoRatioCalculation(const QString& sDose1, const QString& sDose2, int16_t nSigDigits, int16_t nDecimalFormat);
+  // Reads the tests of a long patient sample (0: the lowest patient sample id) and their reference
+  // range rows for the range subreports.
+  void TestRanges(int32_t lResultID);
+  // The patient report rows with the ratio blocks of their samples; the rows unchanged when there are
+  // none or the step failed (written to the event table). The rows must hold at least one row.
+  std::shared_ptr<reporting::DataTable> CheckForRatioResults(const std::shared_ptr<reporting::DataTable>& rsMasterRecordset);
 
   // Construction and teardown as members: a second Class_Initialize builds the members anew.
   void Class_Initialize();
@@ -88,6 +102,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   int16_t cycleLimit() const { return m_nCycleLimit; }
   int16_t cycleCount() const { return m_nCycleCount; }
   int bufferedPatients() const { return m_patientBuffer.size(); }
+  const RangeSubreports& rangeSubreports() const { return m_ranges; }
 
   // The layout base name of a report name; the empty text for any other value.
   static QString ConvertReportName(int32_t enReportName);
@@ -112,6 +127,12 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::shared_ptr<reporting::DataTable> PatientRPT();
   QVariant statusValue(const QString& column) const;
   void addNamedObjects(reporting::ReportDocument& report);
+  std::shared_ptr<reporting::ReportFunctions> codeFunctions();
+  static std::shared_ptr<reporting::ReportFunctions> formatterFunctions();
+  void QCMessages(int32_t lRunID);
+  std::shared_ptr<reporting::ReportDocument> GetQCSubreport(const QString& sReportName);
+  std::shared_ptr<reporting::ReportDocument> GetSubreport(int16_t n);
+  ReportStartStep::Print startStepPrint();
   void releasePrint();
 
   int16_t m_nReportFormat = 0;
@@ -125,7 +146,10 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   int16_t m_nCycleLimit = 0;
   QString m_sReportError;
   QString m_sReportName;
-  int16_t m_nRowIndex = 0;
+  int32_t m_nRowIndex = 0;  // 32-bit: a long export list prints whole
+  ListReportRows m_listRows;
+  RangeSubreports m_ranges;
+  std::unique_ptr<QCMessageLists> m_qcMessages;  // the QC rules report under way
   PatientPageBuffer m_patientBuffer;
   bool m_pagePending = false;  // the print under way prints the buffer's page
   double m_dtStart = 0;
