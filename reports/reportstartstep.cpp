@@ -92,6 +92,10 @@ void startVerdictors(const ReportStartStep::Print& print) {
 }  // namespace
 
 void ReportStartStep::start(const Print& print) {
+  // A manager whose construction failed has no text server; a QC rules report whose messages were
+  // never built has no lists.
+  if (!print.texts || (print.reportName == u"Verdictors" && !print.messages))
+    throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet, QStringLiteral("ReportStartStep"));
   if (print.reportName == u"PatientLong") startPatientLong(print);
   if (print.reportName == u"Verdictors") startVerdictors(print);
   print.report->setAskUser(false);

@@ -289,3 +289,79 @@ TEST_F(PatientReportTest, PreviousAdjustmentTexts) {
 
 }  // namespace
 }  // namespace docuforge
+
+namespace docuforge {
+namespace {
+
+class RangeSubreportTest : public testing::ContentsTest {
+ protected:
+  // A sixth test with a kit, so that a sample can have more tests than there are range positions.
+  void sixthTest() {
+    data.main().Execute(QStringLiteral("INSERT INTO Tests (Tests_ID, Tests_Name, Tests_FullName, Tests_DefUnits, Tests_SigDigits, "
+                                       "Tests_ReportingUnits, Tests_ReportingFactor) VALUES (6, 'PRL', 'Prolactin', 'mIU/L', 3, 'mIU/L', 1)"));
+    data.main().Execute(QStringLiteral("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (7, 6, 2406, -1)"));
+    data.main().Execute(QStringLiteral("INSERT INTO TestRanges (TR_TestsID, TR_RangeNum, TR_Low, TR_High, TR_Desc) "
+                                       "VALUES (6, 1, 50, 500, 'Women')"));
+  }
+  static QStringList rangeLines(const ReportManager& manager) {
+    QStringList lines;
+    bool inRanges = false;
+    for (const QString& line : modelLines(manager)) {
+      if (line == u"REFERENCE RANGES") inRanges = true;
+      else if (line.startsWith(QLatin1String("Demo Laboratory Page"))) inRanges = false;
+      else if (inRanges) lines << line;
+    }
+    return lines;
+  }
+};
+
+TEST_F(RangeSubreportTest, EachTestUpToFiveGetsItsRangesInTheOrderOfTheTests) {
+  const struct {
+    QList<int> kits;
+    QStringList ranges;
+  } cases[] = {
+      {{1}, {"TSH mIU/L", "Adults 0.4 - 4", "Children 1 to 6 years 0.7 - 6.4"}},
+      {{5, 2, 1},
+       {"CORT nmol/L", "Morning (7 to 10 h) 140 - 690", "Afternoon (16 to 20 h) 80 - 480", "FT4 pmol/L", "Adults 10 - 22",
+        "TSH mIU/L", "Adults 0.4 - 4", "Children 1 to 6 years 0.7 - 6.4"}},
+      {{1, 2, 3, 4, 5},
+       {"CORT nmol/L", "Morning (7 to 10 h) 140 - 690", "Afternoon (16 to 20 h) 80 - 480", "FPSA ug/L", "Men 0 - 1", "FT4 pmol/L",
+        "Adults 10 - 22", "TPSA ug/L", "Men 0 - 4", "TSH mIU/L", "Adults 0.4 - 4", "Children 1 to 6 years 0.7 - 6.4"}},
+  };
+  int cup = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kits.size());
+    const int sample = data.patient(QStringLiteral("Range"), cup++, c.kits);
+    ReportManager manager;
+    manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
+    EXPECT_EQ(rangeLines(manager), c.ranges);
+  }
+}
+
+// Six tests: five subreports are placed without rows, so no range prints; the test list is read.
+TEST_F(RangeSubreportTest, SixTestsPrintNoRanges) {
+  sixthTest();
+  const int sample = data.patient(QStringLiteral("Six"), 50, {1, 2, 3, 4, 5});
+  data.result(sample, 7, 120, 9000);
+  ReportManager manager;
+  manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
+  for (const QString& line : rangeLines(manager)) EXPECT_TRUE(line.trimmed().isEmpty() || !line.contains(QLatin1String(" - "))) << line.toStdString();
+  EXPECT_EQ(manager.rangeSubreports().testIDs().size(), 6u);
+  EXPECT_TRUE(lineStarting(modelLines(manager), QStringLiteral("PRL ")).startsWith(QStringLiteral("PRL ")));
+}
+
+// Record id 0 prints the lowest patient sample; without any patient sample the ranges of the last
+// long report stay, and a first report without one fails.
+TEST_F(RangeSubreportTest, RecordZeroTakesTheLowestPatientSample) {
+  ReportManager manager;
+  EXPECT_EQ(platform::testing::caughtErrorNumber([&] { manager.PrintReport(globals::PatientLong, 0, nullptr, 0, 0); }), kReportError);
+  const int first = data.patient(QStringLiteral("Lowest"), 60, {2});
+  data.patient(QStringLiteral("Higher"), 61, {1});
+  manager.PrintReport(globals::PatientLong, 0, nullptr, 0, 0);
+  EXPECT_TRUE(modelLines(manager).contains(QStringLiteral("NAME Lowest, Pat")));
+  EXPECT_EQ(rangeLines(manager), QStringList({"FT4 pmol/L", "Adults 10 - 22"}));
+  (void)first;
+}
+
+}  // namespace
+}  // namespace docuforge
