@@ -11,6 +11,7 @@
 #include "reports/reportmanager.h"
 #include "reports/reportquery.h"
 #include "reports/reportrecords.h"
+#include "reports/reportstartstep.h"
 #include "reports/tests/contentsfixture.h"
 
 namespace docuforge {
@@ -189,6 +190,42 @@ TEST_F(ReportContentsTest, EveryReportNamePrints) {
     EXPECT_TRUE(text.contains(QStringLiteral("Oak, Pat")));
     EXPECT_EQ(text.contains(QStringLiteral("1000")), maker);  // the counts show in maker mode only
   }
+}
+
+}  // namespace
+}  // namespace docuforge
+
+namespace docuforge {
+namespace {
+
+// The start step ends by switching off the run's questions to the user, unless it stopped at a fault.
+TEST(ReportStartStepTest, TheStartStepSwitchesOffQuestionsUnlessItFailed) {
+  const platform::TextServer texts;
+  int32_t index = 0;
+  auto print = [&](reporting::ReportDocument& report, const QString& name) {
+    ReportStartStep::Print step;
+    step.report = &report;
+    step.reportName = name;
+    step.status = [](const QString&) { return QVariant(); };
+    step.texts = &texts;
+    step.placeRanges = [] {};
+    step.rowIndex = &index;
+    return step;
+  };
+  reporting::ReportDocument list;
+  list.LoadLayout(QStringLiteral(VL_REPORT_LAYOUTS "/LIS.rpx"));
+  ReportStartStep::start(print(list, QStringLiteral("LIS")));
+  EXPECT_FALSE(list.AskUser());
+
+  // "patientlong" is not the long patient report: the comparison is exact.
+  reporting::ReportDocument lowerCase;
+  lowerCase.setLayout(reporting::LayoutLoader::loadText("<report version=\"1\"><section name=\"Detail\" height=\"5\"/></report>", {}));
+  ReportStartStep::start(print(lowerCase, QStringLiteral("patientlong")));
+  EXPECT_FALSE(lowerCase.AskUser());
+  reporting::ReportDocument incomplete;
+  incomplete.setLayout(lowerCase.layout());
+  EXPECT_THROW(ReportStartStep::start(print(incomplete, QStringLiteral("PatientLong"))), platform::Error);
+  EXPECT_TRUE(incomplete.AskUser());
 }
 
 }  // namespace
