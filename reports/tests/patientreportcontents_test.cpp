@@ -365,3 +365,40 @@ TEST_F(RangeSubreportTest, RecordZeroTakesTheLowestPatientSample) {
 
 }  // namespace
 }  // namespace docuforge
+
+namespace docuforge {
+namespace {
+
+using RatioFailureTest = testing::ContentsTest;
+
+// A ratio step that fails is written to the event table and the rows print as they came.
+TEST_F(RatioFailureTest, AFailingRatioStepIsLoggedAndTheRowsPrintWithoutBlocks) {
+  const struct {
+    const char* query;
+    bool shortFormat;
+    const char* source;
+  } cases[] = {{"qryRatioResults", false, "ReportManager::GetDataSubset"}, {"qryPatShort", true, "ReportManager::GetDataSubset"}};
+  int cup = 70;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = ?"), {c.shortFormat ? 0 : 1});
+    const int sample = data.patient(QStringLiteral("Lime"), cup++, {1, 3, 4});
+    ratioPair(sample, resultOf(sample, 4), resultOf(sample, 3));
+    data.main().Execute(QStringLiteral("UPDATE StoredQueries SET Name = 'gone' WHERE Name = ?"), {QLatin1String(c.query)});
+    ReportManager manager;
+    manager.PrintReport(c.shortFormat ? globals::PatientShort : globals::PatientLong, sample, nullptr, 0, 0);
+    manager.FlushPatientBuffer();
+    data.main().Execute(QStringLiteral("UPDATE StoredQueries SET Name = ? WHERE Name = 'gone'"), {QLatin1String(c.query)});
+    const QStringList lines = modelLines(manager);
+    EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("FPSA/TPSA"))) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lineStarting(lines, QStringLiteral("FPSA ")).startsWith(QStringLiteral("FPSA 5.00")));
+    EXPECT_EQ(data.errors()
+                  .scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND Source = ? AND AdditionalString = ?"),
+                          {kRatioStepFailed, QLatin1String(c.source), QString::number(sample)})
+                  .toInt(),
+              1);
+  }
+}
+
+}  // namespace
+}  // namespace docuforge
