@@ -1,6 +1,8 @@
 #pragma once
-// What the other libraries ask of the report writer: print one report, without a dialog. A manager
-// that finds no printer returns without printing and without error.
+// What the other libraries ask of the report writer (ReportManager): print one report without a
+// dialog, and drive the short patient page buffer. Failures are raised (0x80047A45 "PRINTING ERROR",
+// 0x80047A51 for an error recorded while the report ran). Test doubles of callers that only print may
+// leave the buffer members as they are.
 #include <QVariantList>
 #include <cstdint>
 
@@ -15,6 +17,10 @@ class IReportManager {
   // report reads its rows itself. Dates are day counts; 0 where the report takes none.
   virtual void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, const QVariantList* colReport,
                            double dtStart, double dtEnd) = 0;
+  // The short patient page wait, its tick after each auto-print step, and the page printed at once.
+  virtual void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) { (void)nInstrumentCycle, (void)nWaitMinutes; }
+  virtual void TimerUpdate() {}
+  virtual void FlushPatientBuffer() {}
 };
 
 }  // namespace docuforge

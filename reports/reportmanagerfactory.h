@@ -1,12 +1,13 @@
 #pragma once
-// Where callers get a new report manager. The report writer installs its maker here when the host
-// wires it; until then every manager is silent. Creating a manager never raises: the callers rely on it.
+// Where callers get a new report manager: the report writer's ReportManager, unless a test installed
+// a maker of its own. Creating a manager never raises: the callers rely on it (a manager whose start
+// failed logs that itself).
 #include <functional>
 #include <memory>
 #include <utility>
 
 #include "reports/ireportmanager.h"
-#include "reports/silentreportmanager.h"
+#include "reports/reportmanager.h"
 
 namespace docuforge {
 
@@ -16,16 +17,12 @@ class ReportManagerFactory {
 
   static std::shared_ptr<IReportManager> CreateReportManager() {
     if (const Maker& make = maker()) {
-      try {
-        if (auto manager = make()) return manager;
-      } catch (...) {
-        // A writer that cannot start logs its own failure; the caller still gets a manager.
-      }
+      if (auto manager = make()) return manager;
     }
-    return std::make_shared<SilentReportManager>();
+    return std::make_shared<ReportManager>();
   }
 
-  // An empty maker puts the silent manager back.
+  // An empty maker puts the report writer back.
   static void Install(Maker make) { maker() = std::move(make); }
 
  private:

@@ -5,6 +5,8 @@ packages=(cmake ninja-build ccache g++ qt6-base-dev qt6-serialport-dev libsqlite
           libgtest-dev libgmock-dev libbenchmark-dev poppler-utils)
 # The diagnostics tests read the written configuration file back with srec_cat (and objcopy of binutils).
 packages+=(srecord binutils)
+# The report test that prints through a real queue starts its own cupsd with a cups-pdf printer.
+packages+=(cups cups-client printer-driver-cups-pdf)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

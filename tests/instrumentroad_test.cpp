@@ -11,6 +11,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "reports/reportmanagerfactory.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,13 @@
 #include <map>
 
 namespace {
+
+// The road ends at the report writer's door: its requests are counted here, while the pages themselves
+// (layouts, printer, a GUI application for fonts) are the report writer's own tests.
+class RequestedReports : public docuforge::IReportManager {
+ public:
+  void PrintReport(globals::enumReportName, int32_t, const QVariantList*, double, double) override {}
+};
 
 using analysersim::AnalyserSimulator;
 using analysersim::DemoRun;
@@ -33,11 +41,13 @@ class InstrumentRoadTest : public ::testing::Test {
     qputenv(platform::SettingsStore::kLocationVariable, m_dir.filePath(QStringLiteral("settings.ini")).toUtf8());
     platform::Clock::setFixed(kToday);
     data.prepare();
+    docuforge::ReportManagerFactory::Install([] { return std::make_shared<RequestedReports>(); });
     // Each status message counts as a whole cycle, however fast the shortened run goes.
     frontdesk::HomeMain::setCycleClock([this] { return m_cycleClock += 30.0 / 86400.0; });
   }
   ~InstrumentRoadTest() override {
     frontdesk::HomeMain::setCycleClock({});
+    docuforge::ReportManagerFactory::Install({});
     platform::Clock::reset();
     qunsetenv(platform::SettingsStore::kLocationVariable);
   }

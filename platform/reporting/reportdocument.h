@@ -113,6 +113,10 @@ class ReportDocument {
 
   void AddNamedObject(const QString& name, std::shared_ptr<const ReportFunctions> functions);
   const QVariant& UserValue() const { return m_userValue; }
+  // Whether the run may stop to ask the user for anything (this kit never does); owners that print
+  // unattended switch it off when the report starts.
+  bool AskUser() const { return m_askUser; }
+  void setAskUser(bool ask) { m_askUser = ask; }
   void setUserValue(const QVariant& value) { m_userValue = value; }
 
   // The handler of the events; not owned, may be nullptr.
@@ -145,6 +149,7 @@ class ReportDocument {
   std::map<QString, Attachments> m_attachments;  // key: lower-case control name
   QHash<QString, std::shared_ptr<const ReportFunctions>> m_namedObjects;  // key: lower-case name
   QVariant m_userValue;
+  bool m_askUser = true;
   IReportEvents* m_events = nullptr;
   bool m_cancelled = false;
   PageModel m_pages;

@@ -72,6 +72,14 @@ QString ReportOutput::printToFolder(const PageModel& model, const QString& folde
   return path;
 }
 
+QString ReportOutput::send(const PageModel& model, const PrintDestination& destination) {
+  if (destination.kind == PrintDestination::Kind::Queue) {
+    print(model, destination.name);
+    return destination.name;
+  }
+  return printToFolder(model, destination.name);
+}
+
 QImage ReportOutput::renderPage(const PageModel& model, int page, double dotsPerInch) {
   const double dotsPerMm = dotsPerInch / 25.4;
   QImage image(QSize(static_cast<int>(model.setup.width * dotsPerMm + 0.5), static_cast<int>(model.setup.height * dotsPerMm + 0.5)),

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/reporting/pagemodel.h"
+#include "platform/reporting/printerchoice.h"
 
 namespace reporting {
 
@@ -16,6 +17,9 @@ class ReportOutput {
   // A new PDF file in `folder` named after the report and the time; answers its path.
   static QString printToFolder(const PageModel& model, const QString& folder);
   static QImage renderPage(const PageModel& model, int page, double dotsPerInch);
+  // Prints without a dialog where `destination` says: the queue, or a new PDF file in the folder.
+  // Answers the queue's name or the file's path.
+  static QString send(const PageModel& model, const PrintDestination& destination);
 };
 
 }  // namespace reporting

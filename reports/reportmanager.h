@@ -1,0 +1,162 @@
+#pragma once
+// The report writer: every printed report of the workstation goes through PrintReport. One print
+// loads the layout file of the report (the settings value PATH_TO_REPORTS followed directly by the
+// layout's base name and ".rpx"), attaches its data (a stored query of the main database, the short
+// patient page buffer, or the caller's rows), adds the named function objects the layouts call
+// (vbCode, vbFormatter, vbLanguageString and vbResultFormatter), runs it
+// and prints it without a dialog on the printer that reporting::PrinterChoice picks.
+//
+// Errors: each procedure re-raises what fails in it with "|ReportManager::<name>" appended to the
+// source, the first one also "(ADOError)-" and the innermost description; printing failures leave as
+// 0x80047A45 "PRINTING ERROR", an error recorded by a report event as 0x80047A51 with its text after
+// the report printed. Construction never raises: what fails is written to the event table.
+//
+// Unlike the first design of this class, each stored query runs on a fresh command (one failed query
+// leaves nothing behind for the next), the event-table insert binds its values (a text with an
+// apostrophe is logged), and short patient ids stay buffered until their page printed.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <cstdint>
+#include <memory>
+
+#include "globals/varenluxglobals.h"
+#include "platform/core/textserver.h"
+#include "platform/core/valueformatter.h"
+#include "platform/db/connection.h"
+#include "platform/reporting/datatable.h"
+#include "platform/reporting/pagemodel.h"
+#include "platform/reporting/reportdocument.h"
+#include "platform/reporting/reportevents.h"
+#include "reports/ireportmanager.h"
+#include "reports/listreportrows.h"
+#include "reports/patientpagebuffer.h"
+#include "reports/qcmessagelists.h"
+#include "reports/rangesubreports.h"
+#include "reports/reportstartstep.h"
+
+namespace typesetter {
+class ResultFormatWrapper;
+}
+
+namespace docuforge {
+
+class ReportManager : public IReportManager, private reporting::IReportEvents {
+ public:
+  ReportManager();
+  ~ReportManager() override;
+  ReportManager(const ReportManager&) = delete;
+  ReportManager& operator=(const ReportManager&) = delete;
+
+  // Date, time and number texts; the layout editor formats with it.
+  std::shared_ptr<platform::ValueFormatter> m_objZEPUtility;
+  // Texts by number.
+  std::shared_ptr<platform::TextServer> m_objStringFormatter;
+  // Result texts of fetched rows, given m_objStringFormatter; the layout editor previews with it.
+  std::shared_ptr<typesetter::ResultFormatWrapper> m_objResultFormatter;
+  // The layouts' formatter ("vbResultFormatter"), never given a text server.
+  std::shared_ptr<typesetter::ResultFormatWrapper> m_objReportResultFormatter;
+
+  void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, const QVariantList* colReport, double dtStart,
+                   double dtend) override;
+  // True when a printer takes pages now; raises 0x80047A45 when none does.
+  bool CheckPrinter();
+  // The settings value of `sRegistryKey` in section Paths; raises 0x80047A45 when it is empty.
+  QString GetPath(const QString& sRegistryKey);
+  // The rows of a report's stored query for one record id (0 for the long patient report: the lowest
+  // patient sample id). The dates are not used.
+  std::shared_ptr<reporting::DataTable> GetRecordset(globals::enumReportName enReportName, int32_t lResultID,
+                                                     double dtStart_Date, double dtEnd_Date);
+  // The configuration row, disconnected.
+  std::shared_ptr<reporting::DataTable> GetStatusData();
+  // One tick of the short patient cycle counter; a partly filled page prints on the tick after the
+  // counter reached its limit.
+  void TimerUpdate() override;
+  // The date-range line of the last print, for layouts.
+  QString SetDateRange();
+  // Prints the waiting short patient page now.
+  void FlushPatientBuffer() override;
+  // The cycle limit from the instrument cycle (seconds) and the wait (minutes).
+  void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
+  QString Format(const QVariant& vExpression, const QString& sFormat) const;
+  bool IsNull(const QVariant& vExpression) const;
+  // The previous adjustment of a kit as text, for layouts; text 1245 when there is none. Never raises.
+  QString GetPreviousAdjustment(const QString& sTestName, int16_t nKitLot, int16_t nCalibrators, int32_t lAdjId);
+  // sDose1 as a percentage of sDose2 with nSigDigits significant digits; "-999" when it cannot be had.
+  static QString DoRatioCalculation(const QString& sDose1, const QString& sDose2, int16_t nSigDigits, int16_t nDecimalFormat);
+  // Reads the tests of a long patient sample (0: the lowest patient sample id) and their reference
+  // range rows for the range subreports.
+  void TestRanges(int32_t lResultID);
+  // The patient report rows with the ratio blocks of their samples; the rows unchanged when there are
+  // none or the step failed (written to the event table). The rows must hold at least one row.
+  std::shared_ptr<reporting::DataTable> CheckForRatioResults(const std::shared_ptr<reporting::DataTable>& rsMasterRecordset);
+
+  // Construction and teardown as members: a second Class_Initialize builds the members anew.
+  void Class_Initialize();
+  void Class_Terminate();
+
+  // The pages of the last report that printed (empty before the first).
+  const reporting::PageModel& lastPrintedPages() const { return m_lastPrinted; }
+  // Where the last report went: a queue name or the PDF file.
+  const QString& lastPrintout() const { return m_lastPrintout; }
+  int16_t cycleLimit() const { return m_nCycleLimit; }
+  int16_t cycleCount() const { return m_nCycleCount; }
+  int bufferedPatients() const { return m_patientBuffer.size(); }
+  const RangeSubreports& rangeSubreports() const { return m_ranges; }
+
+  // The layout base name of a report name; the empty text for any other value.
+  static QString ConvertReportName(int32_t enReportName);
+  // Adds one row to the event table of the errors database; never raises.
+  static void LogError(const QString& sSource, int32_t lNumber, const QString& sDescription);
+
+ private:
+  // Report events.
+  void ReportStart() override;
+  void DataInitialize() override;
+  void FetchData(bool& eof) override;
+  void ReportEnd() override;
+  void Error(int32_t number, const QString& description, int32_t scode, const QString& source, const QString& helpFile,
+             int32_t helpContext, bool& cancelDisplay) override;
+  void SetReportError(int32_t number, const QString& description);
+
+  void printReport(int32_t reportName, int32_t recordID, const QVariantList* rows, double start, double end);
+  void printCurrent();
+  void OpenConnection();
+  void CloseConnection();
+  bool MultiplePatients(int32_t lSampleID);
+  std::shared_ptr<reporting::DataTable> PatientRPT();
+  QVariant statusValue(const QString& column) const;
+  void addNamedObjects(reporting::ReportDocument& report);
+  std::shared_ptr<reporting::ReportFunctions> codeFunctions();
+  static std::shared_ptr<reporting::ReportFunctions> formatterFunctions();
+  void QCMessages(int32_t lRunID);
+  std::shared_ptr<reporting::ReportDocument> GetQCSubreport(const QString& sReportName);
+  std::shared_ptr<reporting::ReportDocument> GetSubreport(int16_t n);
+  ReportStartStep::Print startStepPrint();
+  void releasePrint();
+
+  int16_t m_nReportFormat = 0;
+  int16_t m_nDecimalFormat = 0;
+  std::shared_ptr<platform::db::Connection> m_cnMainDB;
+  std::shared_ptr<reporting::DataTable> m_rsReport;
+  std::shared_ptr<reporting::DataTable> m_rsStatus;
+  QVariantList m_colReport;
+  bool m_hasRows = false;  // the caller passed a collection
+  int16_t m_nCycleCount = 0;
+  int16_t m_nCycleLimit = 0;
+  QString m_sReportError;
+  QString m_sReportName;
+  int32_t m_nRowIndex = 0;  // 32-bit: a long export list prints whole
+  ListReportRows m_listRows;
+  RangeSubreports m_ranges;
+  std::unique_ptr<QCMessageLists> m_qcMessages;  // the QC rules report under way
+  PatientPageBuffer m_patientBuffer;
+  bool m_pagePending = false;  // the print under way prints the buffer's page
+  double m_dtStart = 0;
+  double m_dtEnd = 0;
+  std::shared_ptr<reporting::ReportDocument> m_objReport;
+  reporting::PageModel m_lastPrinted;
+  QString m_lastPrintout;
+};
+
+}  // namespace docuforge

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+#include "platform/reporting/reportoutput.h"
+
+#include "reports/reportmanager.h"
+#include "reports/tests/reportfixture.h"
+
+namespace docuforge {
+namespace {
+
+// Run by cupsqueue_test.sh, which starts the cupsd and names the folder cups-pdf writes to.
+TEST(CupsQueueTest, AReportPrintsThroughTheDefaultQueueAndReadsBack) {
+  const QString out = qEnvironmentVariable("VL_CUPS_OUT");
+  if (out.isEmpty()) GTEST_SKIP() << "no cupsd of the test script";
+  testing::ReportFixture data;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+  const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+  ReportManager manager;
+  manager.PrintReport(globals::Control, data.control(), nullptr, 0, 0);
+  EXPECT_EQ(manager.lastPrintout(), QStringLiteral("VLPDF"));
+
+  // The queue works on its own time: wait for the file cups-pdf writes.
+  QString printed;
+  QElapsedTimer waited;
+  waited.start();
+  while (printed.isEmpty() && waited.elapsed() < 120000) {
+    for (const QFileInfo& file : QDir(out).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time))
+      if (file.lastModified() >= started && file.size() > 0) printed = file.absoluteFilePath();
+    if (printed.isEmpty()) QThread::msleep(200);
+  }
+  ASSERT_FALSE(printed.isEmpty()) << "no PDF from the queue in " << out.toStdString();
+  QThread::msleep(500);  // the backend may still be closing the file
+  const QString keep = qEnvironmentVariable("VL_REPORT_KEEP");
+  if (!keep.isEmpty()) QFile::copy(printed, QDir(keep).filePath(QStringLiteral("queue-") + QFileInfo(printed).fileName()));
+
+  // The queue rewrites the PDF (PostScript and back), which loses the text layer, so the page is read
+  // back as a picture: where the queue's page has ink, the report's own page has ink, cell by cell.
+  constexpr int kDpi = 50;
+  QProcess render;
+  render.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-gray"),
+                                            QStringLiteral("-singlefile"), printed, QDir::temp().filePath(QStringLiteral("vl-queue-page"))});
+  ASSERT_TRUE(render.waitForFinished(60000));
+  const QImage fromQueue(QDir::temp().filePath(QStringLiteral("vl-queue-page.pgm")));
+  QFile::remove(QDir::temp().filePath(QStringLiteral("vl-queue-page.pgm")));
+  ASSERT_FALSE(fromQueue.isNull());
+  const QImage own = reporting::ReportOutput::renderPage(manager.lastPrintedPages(), 0, kDpi);
+  ASSERT_LE(std::abs(fromQueue.width() - own.width()), 2);
+  ASSERT_LE(std::abs(fromQueue.height() - own.height()), 2);
+  const int cell = 4;  // about 2 mm
+  auto inkedCells = [&](const QImage& image) {
+    QSet<int> cells;
+    for (int y = 0; y < std::min(own.height(), fromQueue.height()); ++y)
+      for (int x = 0; x < std::min(own.width(), fromQueue.width()); ++x)
+        if (qGray(image.pixel(x, y)) < 200) cells.insert((y / cell) * 10000 + x / cell);
+    return cells;
+  };
+  const QSet<int> queueInk = inkedCells(fromQueue);
+  const QSet<int> ownInk = inkedCells(own);
+  // Two rasterisers draw glyphs a little differently: a cell agrees when the other page has ink in it
+  // or in a neighbouring cell.
+  auto near = [](const QSet<int>& cells, int at) {
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (cells.contains(at + dy * 10000 + dx)) return true;
+    return false;
+  };
+  auto agreeing = [&](const QSet<int>& from, const QSet<int>& in) {
+    int count = 0;
+    for (int at : from) count += near(in, at);
+    return count;
+  };
+  EXPECT_GT(ownInk.size(), 200);
+  EXPECT_GE(agreeing(ownInk, queueInk), ownInk.size() * 95 / 100) << "of " << ownInk.size() << " inked cells of the report";
+  EXPECT_GE(agreeing(queueInk, ownInk), queueInk.size() * 95 / 100) << "of " << queueInk.size() << " inked cells of the queue's page";
+  QFile::remove(printed);
+}
+
+}  // namespace
+}  // namespace docuforge

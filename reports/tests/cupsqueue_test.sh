@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Prints a report through a real CUPS queue: starts a private cupsd (its own configuration, spool and
+# socket in a temporary folder) with a cups-pdf printer as its default queue, runs the queue test of
+# the report writer against it and stops the cupsd again. Where cupsd cannot run, it says why and the
+# test counts as skipped (exit code 77).
+set -u
+test_binary=$1
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+command -v cupsd >/dev/null 2>&1 || skip "cupsd is not installed (Debian package cups)"
+command -v lpadmin >/dev/null 2>&1 || skip "lpadmin is not installed (Debian package cups-client)"
+[ -e /usr/lib/cups/backend/cups-pdf ] || skip "the cups-pdf backend is not installed (Debian package printer-driver-cups-pdf)"
+[ "$(id -u)" = 0 ] || skip "the cups-pdf backend only runs under a cupsd started as root"
+ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
+[ -f "$ppd" ] || skip "the cups-pdf printer description $ppd is missing"
+
+work=$(mktemp -d /tmp/vl-cups.XXXXXX)
+mkdir -p "$work"/spool "$work"/cache "$work"/state "$work"/log "$work"/tmp
+# The filters and the backend run as the unprivileged user of cupsd: they must reach the spool.
+chmod 755 "$work" "$work"/spool "$work"/cache "$work"/state "$work"/log
+chmod 1777 "$work"/tmp
+socket="$work/cups.sock"
+cat > "$work/cupsd.conf" <<CONF
+Listen $socket
+LogLevel warn
+Browsing No
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+cat > "$work/cups-files.conf" <<CONF
+ServerRoot $work
+RequestRoot $work/spool
+CacheDir $work/cache
+StateDir $work/state
+TempDir $work/tmp
+ErrorLog $work/log/error_log
+AccessLog $work/log/access_log
+PageLog $work/log/page_log
+SystemGroup root
+CONF
+
+cupsd -f -c "$work/cupsd.conf" -s "$work/cups-files.conf" &
+cupsd_pid=$!
+cleanup() {
+  kill "$cupsd_pid" 2>/dev/null
+  wait "$cupsd_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+for _ in $(seq 1 100); do
+  [ -S "$socket" ] && break
+  kill -0 "$cupsd_pid" 2>/dev/null || skip "cupsd did not start: $(tail -n 3 "$work/log/error_log" 2>/dev/null)"
+  sleep 0.1
+done
+[ -S "$socket" ] || skip "cupsd opened no socket within 10 seconds"
+export CUPS_SERVER="$socket"
+lpadmin -p VLPDF -E -v cups-pdf:/ -P "$ppd" || skip "lpadmin could not add the cups-pdf queue"
+lpadmin -d VLPDF || skip "lpadmin could not make the queue the default"
+
+# Where cups-pdf writes: its Out setting, ${HOME} standing for the job owner's home.
+out=$(sed -n 's/^Out[[:space:]]\+//p' /etc/cups/cups-pdf.conf 2>/dev/null | tail -n 1)
+out=${out:-'${HOME}/PDF'}
+out=${out//'${HOME}'/$HOME}
+mkdir -p "$out"
+echo "$(date +%T) cupsd $cupsd_pid on $socket, queue VLPDF writes to $out"
+VL_CUPS_OUT="$out" "$test_binary" --gtest_filter='CupsQueueTest.*'
+status=$?
+[ $status -eq 0 ] || { echo "--- cupsd error log"; cat "$work/log/error_log" 2>/dev/null; }
+exit $status

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "platform/core/testing/errorcapture.h"
+#include "reports/docuforgeerrors.h"
+#include "reports/reportmanager.h"
+#include "reports/tests/reportfixture.h"
+
+namespace docuforge {
+namespace {
+
+using platform::testing::caughtError;
+using platform::testing::caughtErrorNumber;
+using platform::testing::expectedError;
+
+class ReportManagerTest : public ::testing::Test {
+ protected:
+  testing::ReportFixture data;
+
+  QString lastPdfText() {
+    const QStringList files = data.printouts();
+    return files.isEmpty() ? QString() : testing::ReportFixture::pdfText(files.last());
+  }
+};
+
+// The reports that read a stored query print their rows: checked in the PDF and in the page model.
+TEST_F(ReportManagerTest, EachStoredQueryReportPrintsItsRows) {
+  const struct {
+    globals::enumReportName report;
+    int (testing::ReportFixture::*make)();
+    QStringList printed;  // texts on the page
+  } cases[] = {
+      {globals::Control, &testing::ReportFixture::control,
+       {"CONTROL REPORT", "Demo Laboratory", "Thyroid Control", "TC2411", "C-31", "TSH", "8.12", "352000", "FT4", "41.5",
+        "Page 1 of 1"}},
+      {globals::Verifier, &testing::ReportFixture::verifier,
+       {"VERIFIER REPORT", "VR77", "V-40", "TSH", "3.02", "2.5 - 3.5", "141000"}},
+      {globals::AdjustorReport, &testing::ReportFixture::adjustment,
+       {"ADJUSTMENT REPORT", "Thyroid stimulating hormone", "2401", "1.0400", "120.0000", "Adjustor lot:", "5101", "4301",
+        "620003", "A-2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ReportManager::ConvertReportName(c.report).toStdString());
+    const int record = (data.*c.make)();
+    ReportManager manager;
+    manager.PrintReport(c.report, record, nullptr, 0, 0);
+    const QString text = lastPdfText();
+    const QStringList model = manager.lastPrintedPages().pages.at(0).lines();
+    for (const QString& expected : c.printed) {
+      EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in\n" << text.toStdString();
+      EXPECT_TRUE(model.join(QLatin1Char('\n')).contains(expected)) << expected.toStdString();
+    }
+    EXPECT_EQ(manager.lastPrintout(), data.printouts().last());
+  }
+}
+
+TEST_F(ReportManagerTest, TheRowsOfAControlReportStandInTheirColumns) {
+  const int sample = data.control();
+  ReportManager manager;
+  manager.PrintReport(globals::Control, sample, nullptr, 0, 0);
+  const reporting::Page& page = manager.lastPrintedPages().pages.at(0);
+  QStringList rows;
+  for (const QString& line : page.lines())
+    if (line.startsWith(QLatin1String("TSH")) || line.startsWith(QLatin1String("FT4"))) rows << line;
+  // Test, kit lot, result, units, CPS, mean, SD, range, z-score, time analysed.
+  EXPECT_EQ(rows, QStringList({"FT4 2402 41.5 pmol/L 88000 40.00 2.50 32.5 - 47.5 0.60 10:15:00",
+                               "TSH 2401 8.12 mIU/L 352000 8.00 0.50 6.5 - 9.5 0.24 10:15:00"}));
+}
+
+TEST_F(ReportManagerTest, FourShortPatientSamplesPrintOnOnePage) {
+  data.shortFormat();
+  ReportManager manager;
+  const QStringList names{"Ash", "Birch", "Cedar", "Dogwood"};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    manager.PrintReport(globals::PatientShort, data.patient(names[i], i + 1, {1}), nullptr, 0, 0);
+    EXPECT_EQ(data.printouts().size(), i < 3 ? 0 : 1);
+  }
+  const QString text = lastPdfText();
+  for (const QString& name : names) EXPECT_TRUE(text.contains(name + QStringLiteral(", Pat"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("PATIENT REPORT")));
+  // Result, units and flags come from the result formatter: no adjustment is recorded for these results.
+  EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("TSH +1\\.25 +mIU/L +ADJ"))), 4) << text.toStdString();
+  EXPECT_EQ(manager.bufferedPatients(), 0);
+}
+
+TEST_F(ReportManagerTest, ThreeSamplesWithMoreThanSixTestsFillAPage) {
+  data.shortFormat();
+  ReportManager manager;
+  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Elm"), 1, {1, 2, 3}), nullptr, 0, 0);
+  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Fir"), 2, {1, 2}), nullptr, 0, 0);
+  EXPECT_TRUE(data.printouts().isEmpty());
+  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Gum"), 3, {1, 2}), nullptr, 0, 0);
+  ASSERT_EQ(data.printouts().size(), 1);
+  const QString text = lastPdfText();
+  EXPECT_TRUE(text.contains(QStringLiteral("Elm, Pat")) && text.contains(QStringLiteral("Gum, Pat")));
+  EXPECT_EQ(text.count(QStringLiteral("TSH")), 3);
+}
+
+TEST_F(ReportManagerTest, APartlyFilledPagePrintsOnTheTickAfterTheLimit) {
+  data.shortFormat();
+  ReportManager manager;
+  manager.NumberOfCycles(60, 2);  // 2 minutes of 60-second cycles
+  ASSERT_EQ(manager.cycleLimit(), 2);
+  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Hazel"), 1, {1}), nullptr, 0, 0);
+  manager.TimerUpdate();
+  manager.TimerUpdate();
+  EXPECT_TRUE(data.printouts().isEmpty());
+  manager.TimerUpdate();  // limit + 1
+  ASSERT_EQ(data.printouts().size(), 1);
+  EXPECT_TRUE(lastPdfText().contains(QStringLiteral("Hazel, Pat")));
+  for (int tick = 0; tick < 6; ++tick) manager.TimerUpdate();
+  EXPECT_EQ(data.printouts().size(), 1);  // nothing left to print
+}
+
+TEST_F(ReportManagerTest, AFlushPrintsTheWaitingPageAndAnEmptyFlushPrintsNothing) {
+  data.shortFormat();
+  ReportManager manager;
+  manager.FlushPatientBuffer();
+  EXPECT_TRUE(data.printouts().isEmpty());
+  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Ivy"), 1, {1}), nullptr, 0, 0);
+  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Juniper"), 2, {2}), nullptr, 0, 0);
+  manager.FlushPatientBuffer();
+  ASSERT_EQ(data.printouts().size(), 1);
+  const QString text = lastPdfText();
+  EXPECT_TRUE(text.contains(QStringLiteral("Ivy, Pat")) && text.contains(QStringLiteral("Juniper, Pat")));
+  EXPECT_EQ(manager.cycleCount(), 0);
+}
+
+void renameQuery(platform::db::Connection& main, const QString& from, const QString& to) {
+  main.Execute(QStringLiteral("UPDATE StoredQueries SET Name = ? WHERE Name = ?"), {to, from});
+}
+
+// Buffered ids stay until their page printed: neither a failed page nor a failed test count drops one.
+TEST_F(ReportManagerTest, BufferedSamplesSurviveAFailedPageAndAFailedCount) {
+  data.shortFormat();
+  ReportManager manager;
+  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Kauri"), 1, {1}), nullptr, 0, 0);
+  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Larch"), 2, {1}), nullptr, 0, 0);
+  renameQuery(data.main(), QStringLiteral("qrytestcount"), QStringLiteral("gone"));
+  EXPECT_EQ(caughtErrorNumber([&] {
+              manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Maple"), 3, {1}), nullptr, 0, 0);
+            }),
+            kPrintingError);
+  renameQuery(data.main(), QStringLiteral("gone"), QStringLiteral("qrytestcount"));
+  EXPECT_EQ(manager.bufferedPatients(), 3);
+  renameQuery(data.main(), QStringLiteral("qryPatShortRpt"), QStringLiteral("gone"));
+  EXPECT_EQ(caughtErrorNumber([&] {
+              manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Nutmeg"), 4, {1}), nullptr, 0, 0);
+            }),
+            kPrintingError);
+  renameQuery(data.main(), QStringLiteral("gone"), QStringLiteral("qryPatShortRpt"));
+  EXPECT_EQ(manager.bufferedPatients(), 4);
+  EXPECT_TRUE(data.printouts().isEmpty());
+  manager.FlushPatientBuffer();
+  const QString text = lastPdfText();
+  for (const char* name : {"Kauri", "Larch", "Maple", "Nutmeg"}) EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
+  EXPECT_EQ(manager.bufferedPatients(), 0);
+}
+
+TEST_F(ReportManagerTest, NumberOfCyclesSetsTheLimit) {
+  const struct {
+    int16_t cycle, wait, limit;
+  } cases[] = {{30, 0, 5}, {0, 10, 5}, {45, 10, 13}, {30, 10, 20}, {-5, 3, 5}, {120, 1, 0}, {80, 2, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.cycle << " s, " << c.wait << " min");
+    ReportManager manager;
+    manager.NumberOfCycles(c.cycle, c.wait);
+    EXPECT_EQ(manager.cycleLimit(), c.limit);
+  }
+  ReportManager manager;
+  manager.NumberOfCycles(30, 10);
+  const platform::Error error = expectedError([&] { manager.NumberOfCycles(30, 546); });
+  EXPECT_EQ(error.number(), kPrintingError);
+  EXPECT_EQ(error.source(), QStringLiteral("|ReportManager::NumberOfCycles|ReportManager::NumberOfCycles(ADOError)-PRINTING ERROR"));
+  EXPECT_EQ(manager.cycleLimit(), 20);
+}
+
+TEST_F(ReportManagerTest, WithoutAPrinterNothingIsReadOrBuffered) {
+  ReportManager manager;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), data.folderPath(QStringLiteral("main.db/x")));
+  const platform::Error error =
+      expectedError([&] { manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Oak"), 1, {1}), nullptr, 0, 0); });
+  EXPECT_EQ(error.number(), kPrintingError);
+  EXPECT_EQ(error.description(), QStringLiteral("PRINTING ERROR"));
+  EXPECT_EQ(error.source(), QStringLiteral("|ReportManager::CheckPrinter|ReportManager::CheckPrinter(ADOError)-PRINTING ERROR"
+                                           "|ReportManager::PrintReport"));
+  EXPECT_EQ(manager.bufferedPatients(), 0);
+}
+
+TEST_F(ReportManagerTest, ALayoutThatDoesNotLoadFailsThePrintWithItsFileAndLine) {
+  QTemporaryDir layouts;
+  QFile broken(layouts.filePath(QStringLiteral("Control.rpx")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("<report version=\"1\">\n  <script>Shell \"rm\"</script>\n</report>\n");
+  broken.close();
+  testing::ReportFixture::setPath(QStringLiteral("PATH_TO_REPORTS"), layouts.path() + QLatin1Char('/'));
+  ReportManager manager;
+  const platform::Error error = expectedError([&] { manager.PrintReport(globals::Control, data.control(), nullptr, 0, 0); });
+  EXPECT_EQ(error.number(), kPrintingError);
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|ReportManager::PrintReport(ADOError)-%1:2:10: <script> is not allowed: layouts hold no code")
+                                          .arg(broken.fileName())))
+      << error.source().toStdString();
+  // Missing layouts: a short patient id is not buffered, a name outside 1 to 14 has no layout.
+  EXPECT_EQ(caughtErrorNumber([&] { manager.PrintReport(globals::PatientShort, 5, nullptr, 0, 0); }), kPrintingError);
+  EXPECT_EQ(manager.bufferedPatients(), 0);
+  EXPECT_EQ(caughtErrorNumber([&] { manager.PrintReport(static_cast<globals::enumReportName>(15), 1, nullptr, 0, 0); }), kPrintingError);
+  EXPECT_TRUE(data.printouts().isEmpty());
+}
+
+// An error met while the report runs does not stop it: the pages print, then the call raises it.
+TEST_F(ReportManagerTest, AnErrorOfTheRunIsRaisedAfterThePagesPrinted) {
+  QTemporaryDir layouts;
+  QFile layout(layouts.filePath(QStringLiteral("Verifier.rpx")));
+  ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
+  layout.write("<report name=\"Verifier\" version=\"1\"><section name=\"Detail\" height=\"5\"><datacontrol name=\"datReport\"/>"
+               "<textbox name=\"txtTest\" x=\"0\" y=\"0\" width=\"40\" height=\"5\" field=\"Tests_Name\"/>"
+               "<textbox name=\"txtBad\" x=\"50\" y=\"0\" width=\"40\" height=\"5\" value=\"vbFormatter.FormatDate(&quot;soon [today]&quot;, 1, 1)\"/>"
+               "</section></report>");
+  layout.close();
+  testing::ReportFixture::setPath(QStringLiteral("PATH_TO_REPORTS"), layouts.path() + QLatin1Char('/'));
+  ReportManager manager;
+  const platform::Error error = expectedError([&] { manager.PrintReport(globals::Verifier, data.verifier(), nullptr, 0, 0); });
+  EXPECT_EQ(error.number(), kReportError);
+  EXPECT_EQ(error.description(), QStringLiteral("13 Type mismatch"));
+  EXPECT_EQ(error.source(), QStringLiteral("|ReportManager::Report|ReportManager::Report(ADOError)-13 Type mismatch"));
+  ASSERT_EQ(data.printouts().size(), 1);
+  EXPECT_TRUE(lastPdfText().contains(QStringLiteral("TSH")));
+}
+
+TEST_F(ReportManagerTest, OneFailedQueryDoesNotBreakLaterPrints) {
+  const int sample = data.control();
+  ReportManager manager;
+  renameQuery(data.main(), QStringLiteral("qryControlRpt"), QStringLiteral("gone"));
+  const platform::Error error = expectedError([&] { manager.PrintReport(globals::Control, sample, nullptr, 0, 0); });
+  EXPECT_EQ(error.number(), kPrintingError);
+  EXPECT_TRUE(error.source().contains(QStringLiteral("|ReportManager::Get Recordset(ADOError)-"))) << error.source().toStdString();
+  renameQuery(data.main(), QStringLiteral("gone"), QStringLiteral("qryControlRpt"));
+  manager.PrintReport(globals::Control, sample, nullptr, 0, 0);
+  EXPECT_TRUE(lastPdfText().contains(QStringLiteral("Thyroid Control")));
+}
+
+TEST_F(ReportManagerTest, GetRecordsetNeedsARecordIdAndAStoredQuery) {
+  ReportManager manager;
+  const platform::Error noId = expectedError([&] { manager.GetRecordset(globals::AdjustorReport, 0, 0, 0); });
+  EXPECT_EQ(noId.number(), kPrintingError);
+  EXPECT_EQ(noId.source(), QStringLiteral("|ReportManager::Get Recordset|ReportManager::Get Recordset(ADOError)-PRINTING ERROR"));
+  EXPECT_EQ(caughtErrorNumber([&] { manager.GetRecordset(globals::adjustorlog, 5, 0, 0); }), kPrintingError);
+  // Record id 0 of the long patient report: the lowest patient sample.
+  const int first = data.patient(QStringLiteral("Pine"), 1, {1, 2});
+  data.patient(QStringLiteral("Quince"), 2, {1});
+  const auto rows = manager.GetRecordset(globals::PatientLong, 0, 0, 0);
+  EXPECT_EQ(rows->rowCount(), 2);
+  EXPECT_EQ(rows->value(QStringLiteral("PS_SamplesID")).toInt(), first);
+}
+
+TEST_F(ReportManagerTest, StatusDataAndDateRange) {
+  ReportManager manager;
+  const auto status = manager.GetStatusData();
+  EXPECT_EQ(status->value(QStringLiteral("IC_CompName")).toString(), QStringLiteral("Demo Laboratory"));
+  EXPECT_EQ(manager.SetDateRange(), QStringLiteral("All dates"));
+  manager.PrintReport(globals::Control, data.control(), nullptr, platform::OleDate::fromParts(2026, 3, 1),
+                      platform::OleDate::fromParts(2026, 3, 14, 18, 0, 0));
+  EXPECT_EQ(manager.SetDateRange(), QStringLiteral("From 2026/03/01 00:00:00 To 2026/03/14 18:00:00"));
+  // The configuration row stays readable after the print closed the connection.
+  EXPECT_EQ(status->value(QStringLiteral("IC_CompName")).toString(), QStringLiteral("Demo Laboratory"));
+}
+
+TEST_F(ReportManagerTest, LogErrorBindsItsTextsAndAFailedStartIsLogged) {
+  ReportManager::LogError(QStringLiteral("ReportManager::SwapRecords"), kRatioStepFailed, QStringLiteral("O'Brien's sample"));
+  EXPECT_EQ(schema::testing::TestDataFolder::scalar(data.errors(), QStringLiteral("SELECT AdditionalString FROM ZEPErrors WHERE Number = ?"),
+                                                    {kRatioStepFailed})
+                .toString(),
+            QStringLiteral("O'Brien's sample"));
+  testing::ReportFixture::setPath(QStringLiteral("PATH_TO_MAINDB"), QString());
+  ReportManager manager;
+  EXPECT_EQ(manager.cycleLimit(), 0);
+  const QList<QVariantList> logged = schema::testing::TestDataFolder::rows(
+      data.errors(), QStringLiteral("SELECT UserID, Source, Number, SeverityLevel FROM ZEPErrors WHERE Source = 'ReportManager::Class Initialize'"));
+  ASSERT_EQ(logged.size(), 1);
+  EXPECT_EQ(logged[0][0].toString(), QStringLiteral("User"));
+  EXPECT_NE(logged[0][2].toInt(), 0);  // the first step that failed: the result formatter's connection
+  EXPECT_EQ(logged[0][3].toInt(), 0);
+}
+
+}  // namespace
+}  // namespace docuforge
