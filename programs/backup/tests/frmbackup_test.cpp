@@ -26,6 +26,10 @@
 using namespace safekeep;
 using safekeep::testing::BackupFixture;
 
+// Fontconfig keeps its caches for the life of the process on purpose; the leak checker of the
+// sanitizer build is told so, and still reports everything else.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 int argc = 1;
