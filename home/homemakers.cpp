@@ -9,22 +9,19 @@
 namespace frontdesk {
 
 namespace {
-// The report writer's manager as the home screen layer calls it. The writer installed today prints each
-// report on request and keeps no short-patient page of its own, so the page wait and its ticks have
-// nothing to count.
+// The report writer's manager as the home screen layer calls it: the short patient page wait, its ticks and
+// the flush go to the writer's page buffer, which prints a partly filled page when the wait is over.
 class WriterReportManager : public IHomeReportManager {
  public:
   WriterReportManager() : m_manager(docuforge::ReportManagerFactory::CreateReportManager()) {}
-  void NumberOfCycles(int16_t, int16_t nWaitMinutes) override {
-    if (nWaitMinutes > 545)
-      throw platform::Error(platform::objectError(0x80047A45u), QStringLiteral("ReportManager::NumberOfCycles"),
-                            QStringLiteral("PRINTING ERROR"));
+  void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override {
+    m_manager->NumberOfCycles(nInstrumentCycle, nWaitMinutes);
   }
   void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double dtStart, double dtEnd) override {
     m_manager->PrintReport(enReportName, lRecordID, nullptr, dtStart, dtEnd);
   }
-  void TimerUpdate() override {}
-  void FlushPatientBuffer() override {}
+  void TimerUpdate() override { m_manager->TimerUpdate(); }
+  void FlushPatientBuffer() override { m_manager->FlushPatientBuffer(); }
 
  private:
   std::shared_ptr<docuforge::IReportManager> m_manager;

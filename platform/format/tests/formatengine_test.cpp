@@ -43,6 +43,9 @@ struct Expected {
   std::vector<int32_t> flags;
 };
 
+// A result that is not reportable shows nothing and carries no flags.
+const Expected kNotReportable{true, 0, {}, {}, {}};
+
 struct Case {
   const char* rule;
   std::function<void(FormatEngineData&)> set;
@@ -86,15 +89,15 @@ TEST(FormatEngine, OutcomeRulesCaseByCase) {
   using namespace FlagCode;
   runCases({
       // Rule 1: not reportable.
-      {"1: result type 0", patient(2.5, [](auto& d) { d.ResultType(0); }), {true}},
-      {"1: result type 5", patient(2.5, [](auto& d) { d.ResultType(5); }), {true}},
-      {"1: formula 0", withFormula(0, 2.5, kNoFlag), {true}},
-      {"1: formula 4 is not in the table", withFormula(4, 2.5, kNoFlag), {true}},
-      {"1: negative reporting factor", patient(2.5, [](auto& d) { d.ReportingFactor(-1.0); }), {true}},
+      {"1: result type 0", patient(2.5, [](auto& d) { d.ResultType(0); }), kNotReportable},
+      {"1: result type 5", patient(2.5, [](auto& d) { d.ResultType(5); }), kNotReportable},
+      {"1: formula 0", withFormula(0, 2.5, kNoFlag), kNotReportable},
+      {"1: formula 4 is not in the table", withFormula(4, 2.5, kNoFlag), kNotReportable},
+      {"1: negative reporting factor", patient(2.5, [](auto& d) { d.ReportingFactor(-1.0); }), kNotReportable},
       {"1: reporting factor not a number",
-       patient(2.5, [](auto& d) { d.ReportingFactor(std::numeric_limits<double>::quiet_NaN()); }), {true}},
+       patient(2.5, [](auto& d) { d.ReportingFactor(std::numeric_limits<double>::quiet_NaN()); }), kNotReportable},
       {"1: no flags even with a temperature fault",
-       patient(2.5, [](auto& d) { d.ResultType(9); d.TemperatureOK(false); }), {true}},
+       patient(2.5, [](auto& d) { d.ResultType(9); d.TemperatureOK(false); }), kNotReportable},
       // Rule 2: undiluted-only formula diluted.
       {"2: formula 3 diluted 2", withFormula(3, 250.0, kNoFlag, [](auto& d) { d.TotalDilution(2); }),
        {false, InfoCode::NotReportable, "", "", {ERR}}},
