@@ -32,12 +32,7 @@ class BoundConfig : protected platform::db::BoundRecord {
   BoundConfig(QString className, QString keyName,
               std::optional<int> updateMode = platform::db::BindingCollection::UpdateWhenRowChanges);
   using platform::db::BoundRecord::markChanged;
-  // The setter of a property that is written back: stores the value and marks the property.
-  template <typename Field, typename Value>
-  void setMarked(Field& field, const Value& value, const char* property) {
-    field = static_cast<Field>(value);
-    markChanged(QString::fromLatin1(property));
-  }
+  using platform::db::BoundRecord::setMarked;
 
  private:
   QString m_className;

@@ -23,11 +23,7 @@ class KitRecord : protected platform::db::BoundRecord {
  protected:
   // An empty `trailPlace` passes Init's errors on unchanged.
   KitRecord(QString keyName, QString className, QString trailPlace);
-  template <typename Field, typename Value>
-  void setMarked(Field& field, const Value& value, const char* property) {
-    field = static_cast<Field>(value);
-    markChanged(QString::fromLatin1(property));
-  }
+  using platform::db::BoundRecord::setMarked;
 
  private:
   QString m_className;

@@ -35,6 +35,12 @@ class BoundRecord {
   virtual void addBindings(BindingCollection& binding) = 0;
   // The property-changed notice of a setter whose property is written back; unbound, it does nothing.
   void markChanged(const QString& property);
+  // The setter of a property that is written back: stores the value and marks the property.
+  template <typename Field, typename Value>
+  void setMarked(Field& field, const Value& value, const char* property) {
+    field = static_cast<Field>(value);
+    markChanged(QString::fromLatin1(property));
+  }
 
  private:
   QString m_keyName;
