@@ -1,10 +1,14 @@
 #include "host/datafolder.h"
+#include "host/democataloguedates.h"
+#include "platform/core/oledate.h"
 #include "host/demoworklist.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
 
+#include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 TEST(DataFolder, PointsTheSettingsStoreAtItsFiles) {
@@ -82,5 +86,42 @@ TEST(DataFolder, SendsPrintedReportsToItsReportsFolderUnlessTheLabNamedAnother) 
   platform::SettingsStore::setValue("Paths", "PRINT_TO_FOLDER", dir.filePath("elsewhere"));
   data.prepare();
   EXPECT_EQ(platform::SettingsStore::value("Paths", "PRINT_TO_FOLDER").value_or(""), dir.filePath("elsewhere"));
+  qunsetenv(platform::SettingsStore::kLocationVariable);
+}
+
+TEST(DemoCatalogueDates, AFreshDemoInstallationHasValidKitsAndAdjustmentsAndKeepsTheSpans) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  qunsetenv(platform::SettingsStore::kLocationVariable);
+  host::DataFolder data(dir.filePath("data"));
+  data.prepare();
+  const auto main = platform::db::Connection::open(data.mainDatabasePath());
+  const double today = platform::OleDate::fromDate(QDate::currentDate());
+  // Adjusted yesterday; the active kits and controls still good; the retired ones still expired.
+  EXPECT_EQ(std::floor(main->scalar("SELECT MAX(AdjHist_CalibrationDate) FROM AdjustmentHistories").toDouble()),
+            today - 1);
+  EXPECT_GT(main->scalar("SELECT MIN(Kits_ExpDate) FROM Kits WHERE Kits_Active <> 0").toDouble(), today);
+  EXPECT_GT(main->scalar("SELECT MIN(Ctl_ExpDate) FROM Controls WHERE Ctl_Active <> 0").toDouble(), today);
+  EXPECT_LT(main->scalar("SELECT Kits_ExpDate FROM Kits WHERE Kits_ID = 6").toDouble(), today);
+  // The catalogue's own spans: kit 1 expires 357 days after its adjustment (46295 - 45938.45).
+  EXPECT_DOUBLE_EQ(main->scalar("SELECT k.Kits_ExpDate - h.AdjHist_CalibrationDate FROM Kits k "
+                                "JOIN AdjustmentHistories h ON h.AdjHist_KitsID = k.Kits_ID WHERE h.AdjHist_ID = 8")
+                       .toDouble(),
+                   46295 - 45938.45);
+  qunsetenv(platform::SettingsStore::kLocationVariable);
+}
+
+TEST(DemoCatalogueDates, NeverMovesDatesBackwardsNorTouchesAnExistingDatabaseTwice) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  qunsetenv(platform::SettingsStore::kLocationVariable);
+  host::DataFolder data(dir.filePath("data"));
+  data.prepare();
+  // Asked again for an earlier day (a clock set back) the dates stay.
+  EXPECT_EQ(host::DemoCatalogueDates::moveToDay(data.mainDatabasePath(), QDate(2025, 1, 1)), 0);
+  const auto main = platform::db::Connection::open(data.mainDatabasePath());
+  const double before = main->scalar("SELECT SUM(Kits_ExpDate) FROM Kits").toDouble();
+  data.prepare();  // the existing database is the lab's: no further move
+  EXPECT_DOUBLE_EQ(main->scalar("SELECT SUM(Kits_ExpDate) FROM Kits").toDouble(), before);
   qunsetenv(platform::SettingsStore::kLocationVariable);
 }
