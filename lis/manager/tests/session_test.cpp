@@ -189,6 +189,8 @@ TEST_F(LisSession, ASendRunsOnTheTimerAndReportsTheAcknowledgedIds) {
   EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_ERROR_LIS_IN_SESSION});
   EXPECT_EQ(seen->resultsAsked, (QList<int32_t>{3, 5, 1000}));
   EXPECT_TRUE(pumpUntil([&] { return !command->InSessionFlag(); }));
+  // The peer books the results when it has read the end of the transmission, on its own thread.
+  EXPECT_TRUE(pumpUntil([&] { return sim.state().results.size() >= 2; }, 5000));
   EXPECT_EQ(sim.state().results.size(), 2);
 }
 
