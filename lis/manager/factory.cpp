@@ -1,5 +1,6 @@
 #include "lis/manager/factory.h"
 
+#include "lis/manager/processresults.h"
 #include "lis/manager/singletons.h"
 
 #include <QMetaObject>
@@ -118,7 +119,8 @@ std::shared_ptr<ILISMgrCommand> Factory::Command() const {
     t->home->moveToThread(&t->thread);
     t->thread.start();
     ManagerThread* raw = t.get();
-    const Command::Parts parts = pendingParts();
+    Command::Parts parts = pendingParts();
+    if (!parts.results) parts.results = [] { return std::make_unique<ProcessResults>(); };
     raw->run([raw, parts] { raw->command = std::make_unique<hostlink::Command>(parts); }, true);
     raw->proxy = std::make_shared<CommandProxy>(*raw);
   }

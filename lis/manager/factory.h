@@ -18,7 +18,8 @@ class Factory {
  public:
   std::shared_ptr<ILISMgrCommand> Command() const;
 
-  // What sessions are made of; set by the host before the first StartLIS.
+  // What sessions are made of; set by the host before the first StartLIS. A part not given is the
+  // real one (ProcessResults for the upload).
   static void setParts(hostlink::Command::Parts parts);
   // Ends the manager's thread and drops the command object. Tests only.
   static void resetForTests();

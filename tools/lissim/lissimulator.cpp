@@ -21,7 +21,8 @@ const QMap<QString, Fault>& faultTable() {
       {QStringLiteral("nak"), Fault::Nak},              {QStringLiteral("timeout"), Fault::Timeout},
       {QStringLiteral("contention"), Fault::Contention}, {QStringLiteral("interrupt"), Fault::Interrupt},
       {QStringLiteral("frame-number"), Fault::FrameNumber}, {QStringLiteral("split"), Fault::SplitFrame},
-      {QStringLiteral("noise"), Fault::Noise},          {QStringLiteral("busy"), Fault::Busy}};
+      {QStringLiteral("noise"), Fault::Noise},          {QStringLiteral("busy"), Fault::Busy},
+      {QStringLiteral("hang-up"), Fault::Hangup},       {QStringLiteral("reply-noise"), Fault::ReplyNoise}};
   return table;
 }
 
@@ -117,6 +118,16 @@ SimulatorState LisSimulator::state() const {
 bool LisSimulator::waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const {
   std::unique_lock lock(m_mutex);
   return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return condition(m_state); });
+}
+
+bool LisSimulator::hangsUpNow() {
+  // The count of a hang-up is how many frames are taken before the line goes silent.
+  std::lock_guard lock(m_mutex);
+  auto it = m_faults.find(Fault::Hangup);
+  if (it == m_faults.end()) return false;
+  if (--it.value() > 0) return false;
+  m_faults.erase(it);
+  return true;
 }
 
 bool LisSimulator::takeFault(Fault fault) {
@@ -274,6 +285,10 @@ void LisSimulator::frameComplete() {
   m_inFrame = false;
   m_deadline = Clock::now() + scaled(30000);
   const QByteArray f = m_frame;
+  if (m_hungUp) {
+    say(QStringLiteral("-> a frame while hung up: no reply"));
+    return;
+  }
   const qsizetype n = f.size();
   bool good = n >= 7 && f[n - 2] == CR && f[n - 1] == LF && f[1] >= '0' && f[1] <= '7' &&
               (f[n - 5] == ETX || f[n - 5] == ETB);
@@ -328,6 +343,15 @@ void LisSimulator::frameComplete() {
     say(QStringLiteral("-> frame %1 taken: fault 'lose-ack', no reply").arg(number));
     return;
   }
+  if (hangsUpNow()) {
+    m_hungUp = true;
+    say(QStringLiteral("-> frame %1 taken: fault 'hang-up', silent until the workstation ends its session").arg(number));
+    return;
+  }
+  if (takeFault(Fault::ReplyNoise)) {
+    say(QStringLiteral("fault 'reply-noise': garbage before the reply"));
+    put(QByteArrayLiteral("#~%?noise@"));
+  }
   if (takeFault(Fault::Interrupt)) {
     {
       std::lock_guard lock(m_mutex);
@@ -343,6 +367,7 @@ void LisSimulator::frameComplete() {
 
 void LisSimulator::sessionOver(bool byEot) {
   m_line = Line::Idle;
+  m_hungUp = false;
   m_deadline = Clock::time_point::max();
   if (!byEot) say(QStringLiteral("the workstation fell silent for 30 s: session over"));
   takeMessages();
@@ -372,13 +397,20 @@ void LisSimulator::takeMessages() {
     open = false;
     // A whole message: take what it holds.
     QString specimen;
+    QString patientId;
     int results = 0;
     for (const QByteArray& r : message) {
       const QStringList fields = fieldsOf(r, fieldDelimiter);
+      if (r.startsWith('P')) patientId = fields.value(2);
       if (r.startsWith('O')) specimen = fields.value(2);
       if (r.startsWith('R')) {
+        const DeliveredResult result{specimen,        fields.value(2), fields.value(3), fields.value(8),
+                                     fields.value(4), fields.value(5), fields.value(6), patientId};
+        say(QStringLiteral("result: specimen %1, test %2, value %3 %4, flags %5, ranges %6, status %7")
+                .arg(result.specimen, result.test, result.value, result.units, result.flags, result.ranges,
+                     result.status));
         std::lock_guard lock(m_mutex);
-        m_state.results.append({specimen, fields.value(2), fields.value(3), fields.value(8)});
+        m_state.results.append(result);
         ++results;
       }
       if (r.startsWith('Q')) {

@@ -33,7 +33,10 @@ enum class Fault {
   FrameNumber,   // our next frame carries a wrong frame number
   SplitFrame,    // our next frame goes out in three pieces with pauses between
   Noise,         // garbage on the line before our next ENQ and before our next frame
-  Busy           // NAK the workstation's next ENQ
+  Busy,          // NAK the workstation's next ENQ
+  Hangup,        // take the workstation's next frames (the count: how many), then answer nothing
+                 // until its session ends
+  ReplyNoise     // garbage on the line before our reply to the workstation's next frame
 };
 
 bool faultFromName(const QString& name, Fault* fault);
@@ -52,6 +55,10 @@ struct DeliveredResult {
   QString test;
   QString value;
   QString status;
+  QString units;
+  QString ranges;    // the reference ranges field as sent
+  QString flags;     // abnormal flags
+  QString patientId; // practice-assigned id of the patient record above it
 };
 
 struct SimulatorState {
@@ -103,6 +110,7 @@ class LisSimulator {
   void run();
   void say(const QString& text) const;
   bool takeFault(Fault fault);
+  bool hangsUpNow();
   void wake();
   void put(const QByteArray& bytes);
   void onByte(char c);
@@ -156,6 +164,7 @@ class LisSimulator {
   int m_enqTries = 0;
   bool m_interruptAsked = false;
   bool m_silentToFrames = false;
+  bool m_hungUp = false;
 
   std::thread m_thread;
 };

@@ -1,7 +1,8 @@
 // vl-lis-sim: an LIS on a pseudo-terminal. Prints the device path to open, then what it does, one
 // time-stamped line each. Takes commands on standard input, one a line:
 //   <fault> [count]            checksum, lose-ack, nak, timeout, contention, interrupt,
-//                              frame-number, split, noise, busy
+//                              frame-number, split, noise, busy, reply-noise, hang-up (after
+//                              count frames the line goes silent)
 //   orders <specimen> <test>...    answer queries for the specimen with these tests
 //   download <specimen> <test>...  send these orders now
 //   state                      what has been taken and sent so far

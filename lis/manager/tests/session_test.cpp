@@ -1,24 +1,14 @@
 // The LIS manager end to end: the command object on its own thread, the session manager, the
 // record layer and the LIS simulator over a pseudo-terminal, with order and result objects that
 // stand in for the database side (their own issue) and record what they were handed.
-#include "database/tests/strongboxtestdatabase.h"
-#include "lis/manager/factory.h"
-#include "lis/manager/lismgrtypes.h"
 #include "lis/manager/manager.h"
-#include "lis/manager/singletons.h"
+#include "lis/manager/tests/lislinefixture.h"
 #include "platform/astm/recordkeys.h"
-#include "platform/core/settingsstore.h"
 #include "platform/core/testing/errorcapture.h"
-#include "tools/lissim/lissimulator.h"
-
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 using namespace hostlink;
 using namespace platform::astm;
+using hostlink::testsupport::Recorder;
 
 namespace {
 
@@ -86,92 +76,15 @@ class RecordingResults : public IProcessResults {
   QList<int32_t> m_ids;
 };
 
-class Recorder : public platform::ISubscriber {
- public:
-  struct Event {
-    int32_t id;
-    QVariant data;
-  };
-  QList<Event> events;
-  bool OnPublisherEvent(int32_t id, QVariant& data) override {
-    events << Event{id, data};
-    return true;
-  }
-  QList<int32_t> ids() const {
-    QList<int32_t> out;
-    for (const auto& e : events) out << e.id;
-    return out;
-  }
-  QList<int32_t> errorNumbers() const {
-    QList<int32_t> out;
-    for (const auto& e : events)
-      if (e.id == LIS_MGR_EVENT_ERROR || e.id == LIS_MGR_EVENT_QUERY_ERROR) out << e.data.value<typeErrorInfo>().Number;
-    return out;
-  }
-};
-
-lissim::SimulatorOptions simOptions() {
-  lissim::SimulatorOptions o;
-  o.timeScale = 0.1;
-  o.password = QStringLiteral("Secret");
-  o.receiverId = QStringLiteral("VL1000");
-  return o;
-}
-
-class LisSession : public ::testing::Test {
+class LisSession : public testsupport::LisLineFixture {
  protected:
-  LisSession() : sim(simOptions()) {
-    Singletons::resetForTests();
-    ASTMSingletons::resetForTests();
-    ASTMSingletons().Link()->setTimers(LinkTimers{}.scaled(0.1));
-    platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", sim.devicePath());
-    configure(false, false);
-    seen = std::make_shared<Seen>();
-    Factory::setParts({[s = seen] { return std::make_unique<RecordingOrders>(s); },
-                       [s = seen] { return std::make_unique<RecordingResults>(s); }});
-    for (int32_t id = 1; id <= 8; ++id) channel->Subscribe(&recorder, id);
-    command = Factory().Command();
-  }
-  ~LisSession() override {
-    command->ShutdownLIS();
-    command.reset();
-    Factory::resetForTests();
-    ASTMSingletons::resetForTests();
-    Singletons::resetForTests();
-  }
+  LisSession() : LisSession(std::make_shared<Seen>()) {}
+  explicit LisSession(std::shared_ptr<Seen> s)
+      : LisLineFixture({[s] { return std::make_unique<RecordingOrders>(s); },
+                        [s] { return std::make_unique<RecordingResults>(s); }}),
+        seen(std::move(s)) {}
 
-  void configure(bool testMode, bool diagnostics) {
-    db.execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_LISPassword = 'Secret', IC_LISSenderID = 'VL1000', "
-                              "IC_LISReceiverID = 'LIS', IC_LISConnStr = 'N81', IC_LISBaudRate = 9600, "
-                              "IC_LISComPort = 1, IC_TestModeOn = ?, IC_LISDiagnostics = ?"),
-               {testMode ? -1 : 0, diagnostics ? -1 : 0});
-  }
-
-  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      if (done()) return true;
-      QThread::msleep(5);
-    }
-    return false;
-  }
-  bool pumpUntilEvent(int32_t id, int timeoutMs = 15000) {
-    return pumpUntil([&] { return recorder.ids().contains(id); }, timeoutMs);
-  }
-  static RecordPtr ids(std::initializer_list<int32_t> list) {
-    auto d = RecordDictionary::create();
-    for (int32_t id : list) d->addField(id, id);
-    return d;
-  }
-
-  strongbox::testsupport::StrongboxTestDatabase db;
-  lissim::LisSimulator sim;
   std::shared_ptr<Seen> seen;
-  std::shared_ptr<platform::IEventChannel> channel = platform::EventChannelFactory::CreateEventChannel();
-  Recorder recorder;
-  std::shared_ptr<ILISMgrCommand> command;
 };
 
 TEST_F(LisSession, ASendRunsOnTheTimerAndReportsTheAcknowledgedIds) {

@@ -1,0 +1,173 @@
+// The result upload end to end: finished results in the database, the Factory's command object with
+// the real upload, the record layer and the LIS simulator on a pseudo-terminal. The test books each
+// acknowledged result as the LIS screen layer does (clears the send tag, counts the send), so that
+// what the LIS holds can be compared with what the workstation believes it sent.
+#include "formatting/tests/formattertestdatabase.h"
+#include "lis/manager/tests/lislinefixture.h"
+#include "platform/astm/recorddictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <QMap>
+
+using namespace hostlink;
+using namespace hostlink::testsupport;
+using platform::astm::RecordDictionary;
+using platform::astm::RecordPtr;
+
+namespace {
+
+class UploadSession : public LisLineFixture {
+ protected:
+  // Only the upload is real here; the order side is not asked.
+  UploadSession() : LisLineFixture({}) {
+    db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 1");
+    recorder.onEvent = [this](const Recorder::Event& e) {
+      if (e.id != LIS_MGR_EVENT_SUCCESSFUL_SENDS) return;
+      const RecordPtr sent = RecordDictionary::recordIn(e.data);
+      for (const auto& [key, item] : *sent) {
+        db.execute("UPDATE Results SET Res_LISSendTag = 0, Res_LISSendCount = Res_LISSendCount + 1 WHERE Res_ID = ?",
+                   {std::get<int32_t>(key)});
+        ++booked[std::get<int32_t>(key)];
+      }
+    };
+  }
+
+  // A finished patient result of its own sample "<accession>", tagged for the LIS.
+  int32_t finished(const QString& accession, double dose, int32_t kit = 1) {
+    const int32_t sample = db.addSample(1, 20, 3, accession);
+    db.execute("UPDATE PatientSamples SET PS_Identifier = ?, PS_LName = 'Smith' WHERE PS_SamplesID = ?",
+               {"PID-" + accession, sample});
+    const int32_t id = db.addResult(sample, kit, 20);
+    db.execute("UPDATE Results SET Res_CalcAnswer = ?, Res_RatioFlag = 255, Res_AdjustmentHistoriesID = 8, "
+               "Res_TimeAnalyzed = ?, Res_TimeCreated = ?, Res_TotalDilution = 1, Res_LISSendTag = -1 "
+               "WHERE Res_ID = ?",
+               {dose, typesetter::testsupport::kAnalysed, typesetter::testsupport::kNow, id});
+    return id;
+  }
+
+  QList<int32_t> tagged() {
+    QList<int32_t> out;
+    const int count = db.scalar("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0").toInt();
+    for (int i = 0; i < count; ++i)
+      out << db.scalar("SELECT Res_ID FROM Results WHERE Res_LISSendTag <> 0 ORDER BY Res_ID LIMIT 1 OFFSET ?", {i})
+                 .toInt();
+    return out;
+  }
+
+  // One send of the ids, as the LIS screen would start it; true when the send ended with event 8.
+  bool sendAndWait(const QList<int32_t>& list) {
+    auto d = RecordDictionary::create();
+    for (int32_t id : list) d->addField(id, id);
+    recorder.events.clear();
+    command->SendResults(d);
+    const bool ended = pumpUntil(
+        [&] {
+          return (recorder.ids().contains(LIS_MGR_EVENT_SUCCESSFUL_SENDS) || recorder.ids().contains(LIS_MGR_EVENT_ERROR)) &&
+                 !command->InSessionFlag();
+        },
+        60000);
+    EXPECT_TRUE(ended);
+    // Let the LIS finish what it took before it is looked at.
+    pumpUntil([&] { return sim.state().idle; }, 5000);
+    return recorder.ids().contains(LIS_MGR_EVENT_SUCCESSFUL_SENDS);
+  }
+
+  QMap<int32_t, int> booked;
+};
+
+TEST_F(UploadSession, FinishedResultsReachTheLisWithValuesFlagsRangesAndStatus) {
+  command->StartLIS(channel);
+  const int32_t normal = finished("U1", 2.5);
+  const int32_t high = finished("U2", 5.0);
+  const int32_t low = finished("U3", 0.2);
+  const int32_t above = finished("U4", 250.0);
+  const int32_t below = finished("U5", 0.004);
+  ASSERT_TRUE(sendAndWait({normal, high, low, above, below}));
+  EXPECT_EQ(booked.keys(), (QList<int32_t>{normal, high, low, above, below}));
+  EXPECT_TRUE(tagged().isEmpty());
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{});
+
+  struct Expected {
+    const char* specimen;
+    const char* value;
+    const char* flags;
+  };
+  const Expected expected[] = {{"U1", "2.50", "N"}, {"U2", "5.00", "H"}, {"U3", "0.200", "L"},
+                               {"U4", "100", ">"},  {"U5", "0.0100", "<"}};
+  const QList<lissim::DeliveredResult> delivered = sim.state().results;
+  ASSERT_EQ(delivered.size(), 5);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(expected[i].specimen);
+    EXPECT_EQ(delivered[i].specimen, expected[i].specimen);
+    EXPECT_EQ(delivered[i].patientId, QStringLiteral("PID-") + expected[i].specimen);
+    EXPECT_EQ(delivered[i].test, "TSH");
+    EXPECT_EQ(delivered[i].value, expected[i].value);
+    EXPECT_EQ(delivered[i].units, "mIU/L");
+    EXPECT_EQ(delivered[i].flags, expected[i].flags);
+    EXPECT_EQ(delivered[i].ranges, "0.400 to 4.00^0.0100 to 100");
+    EXPECT_EQ(delivered[i].status, "F");
+  }
+
+  // Sent again (the lab asks for it): the LIS is told it is a correction.
+  ASSERT_TRUE(sendAndWait({high}));
+  ASSERT_EQ(sim.state().results.size(), 6);
+  EXPECT_EQ(sim.state().results.last().specimen, "U2");
+  EXPECT_EQ(sim.state().results.last().status, "R");
+  EXPECT_EQ(booked.value(high), 2);
+}
+
+TEST_F(UploadSession, AFaultyLineLosesAndDuplicatesNothing) {
+  command->StartLIS(channel);
+  QMap<QString, int32_t> finishedBySpecimen;
+  for (int i = 1; i <= 8; ++i) {
+    const QString specimen = QStringLiteral("F%1").arg(i);
+    finishedBySpecimen.insert(specimen, finished(specimen, 0.5 * i));
+  }
+  struct Round {
+    const char* what;
+    lissim::Fault fault;
+    int count;
+  };
+  // One fault before each send of what is still tagged; a send that fails leaves its results tagged
+  // for the next round, as the LIS screen does.
+  const Round rounds[] = {
+      {"hang-up mid message, after the fifth frame", lissim::Fault::Hangup, 5},
+      {"noise before a reply", lissim::Fault::ReplyNoise, 2},
+      {"a run of NAKs", lissim::Fault::Nak, 3},
+      {"a lost reply: the frame comes again", lissim::Fault::LostAck, 2},
+      {"the LIS interrupts", lissim::Fault::Interrupt, 1},
+      {"busy at the first enquiry", lissim::Fault::Busy, 1},
+  };
+  int sends = 0;
+  for (const Round& r : rounds) {
+    SCOPED_TRACE(r.what);
+    if (tagged().isEmpty()) {
+      // Make more work so that every fault meets a message.
+      for (int i = 0; i < 2; ++i) {
+        const QString specimen = QStringLiteral("G%1").arg(finishedBySpecimen.size() + 1);
+        finishedBySpecimen.insert(specimen, finished(specimen, 1.5));
+      }
+    }
+    sim.injectFault(r.fault, r.count);
+    sendAndWait(tagged());
+    ++sends;
+  }
+  // Whatever is still tagged goes on a quiet line.
+  for (int attempt = 0; attempt < 3 && !tagged().isEmpty(); ++attempt) sendAndWait(tagged());
+  EXPECT_TRUE(tagged().isEmpty());
+
+  // The LIS holds each finished result exactly once, as a first send, and every booking matches.
+  QMap<QString, int> atTheLis;
+  for (const lissim::DeliveredResult& d : sim.state().results) {
+    ++atTheLis[d.specimen];
+    EXPECT_EQ(d.status, "F") << d.specimen.toStdString();
+  }
+  EXPECT_EQ(atTheLis.keys(), finishedBySpecimen.keys());
+  for (auto it = atTheLis.begin(); it != atTheLis.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+  for (int32_t id : finishedBySpecimen) EXPECT_EQ(booked.value(id), 1) << id;
+  const lissim::SimulatorState s = sim.state();
+  EXPECT_GT(s.messagesDropped + s.framesRefused + s.repeatsIgnored, 0);  // the faults did meet the line
+}
+
+}  // namespace
