@@ -1,11 +1,11 @@
 #include "host/instrumentsession.h"
 
-#include "database/emsupportarchive.h"
+#include "host/eventlogbook.h"
 #include "instrument/ipfactory.h"
-#include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/serial/commwrapperfactory.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <chrono>
 
@@ -13,12 +13,6 @@ namespace host {
 
 namespace {
 constexpr int kSliceMs = 100;
-constexpr int32_t kErrorTextOffset = static_cast<int32_t>(0x80040200u);
-
-QString hexNumber(int32_t number) {
-  return QStringLiteral("0x%1").arg(static_cast<uint32_t>(number), 8, 16, QLatin1Char('0')).toUpper().replace(
-      QStringLiteral("0X"), QStringLiteral("0x"));
-}
 
 // Counts and announces every report HomeMain prints, then hands it on to the report writer.
 class AnnouncingReportManager : public frontdesk::IHomeReportManager {
@@ -117,7 +111,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     m_home = std::make_unique<frontdesk::HomeMain>();
   } catch (const platform::Error& e) {
     say(QStringLiteral("The home screen layer could not start: %1 %2 (%3)")
-            .arg(hexNumber(e.number()), e.description(), e.source()));
+            .arg(EventLogBook::hexNumber(e.number()), e.description(), e.source()));
     return kHomeFailed;
   }
   m_home->Mode(m_options.mode);
@@ -142,6 +136,8 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   int outcome = kFinished;
   while (!done()) {
     wrapper->processUntil(done, kSliceMs);
+    // Events queued to this thread (the LIS manager's) are handled between slices.
+    QCoreApplication::processEvents();
     const auto now = std::chrono::steady_clock::now();
     if (m_counts.statusMessages != lastMessages) {
       lastMessages = m_counts.statusMessages;
@@ -244,34 +240,8 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
 
 void InstrumentSession::onErrorEvent(const platform::ErrorEventData& error) {
   ++m_counts.errorEvents;
-  QString text;
-  int16_t severity = 1;
-  if (!m_options.errorsDatabasePath.isEmpty()) {
-    try {
-      strongbox::EMSupportArchive archive;
-      archive.Setup(m_options.errorsDatabasePath, m_options.languagesDatabasePath, QStringLiteral("English"));
-      if (platform::isObjectError(error.Number)) {
-        const strongbox::typeGetErrorData found = archive.GetError(error.Number - kErrorTextOffset);
-        if (found.lID != -1) {
-          text = found.sMessage;
-          severity = found.nSeverity;
-        }
-      }
-      strongbox::typeErrorLogData row;
-      row.lNumber = error.Number;
-      row.nSeverity = severity;
-      row.sSource = error.Source;
-      row.sAdditionalString = error.AdditionalString;
-      row.sUserID = m_options.userId;
-      row.dtDate = platform::Clock::now();
-      if (!archive.LogError(row)) say(QStringLiteral("error event not logged"));
-    } catch (const platform::Error& e) {
-      say(QStringLiteral("error event not logged: %1").arg(e.description()));
-    }
-  }
-  say(QStringLiteral("error %1 %2%3 [%4]")
-          .arg(hexNumber(error.Number), error.Source, text.isEmpty() ? QString() : QStringLiteral(": ") + text,
-               error.AdditionalString));
+  say(EventLogBook(m_options.errorsDatabasePath, m_options.languagesDatabasePath, m_options.userId)
+          .record(error.Number, error.Source, error.AdditionalString));
 }
 
 void InstrumentSession::reportPrinted(globals::enumReportName report, int32_t recordId) {

@@ -1,9 +1,11 @@
 // The stand-in host: prepares the data folder (the three databases with the demo catalogue, the
 // settings store) and, given a serial device, runs the instrument side headless: proxy, link test,
-// program download, home screen layer, run mode, and a line for every screen and error event.
+// program download, home screen layer, run mode, and a line for every screen and error event; when
+// the configuration names an LIS mode, the LIS manager runs beside it and says what the LIS does.
 #include "host/datafolder.h"
 #include "host/demoworklist.h"
 #include "host/instrumentsession.h"
+#include "host/lislink.h"
 #include "platform/core/error.h"
 
 #include <QCommandLineParser>
@@ -113,8 +115,12 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
+  host::LisLink lis(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),
+                    print);
+  lis.start();
   host::InstrumentSession session(options, print);
   const int outcome = session.run([] { return g_stop != 0; });
+  lis.shutDown();
   const host::SessionCounts& c = session.counts();
   print(QStringLiteral("run ended after %1 status messages: %2 result rows made, %3 results finished, %4 samples "
                        "finished, %5 adjustments finished, %6 reports printed, %7 error events")

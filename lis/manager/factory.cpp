@@ -132,9 +132,11 @@ void Factory::setParts(hostlink::Command::Parts parts) {
   pendingParts() = std::move(parts);
 }
 
-void Factory::resetForTests() {
+void Factory::EndProcess() {
   std::lock_guard lock(g_mutex);
   slot().reset();
 }
+
+void Factory::resetForTests() { EndProcess(); }
 
 }  // namespace hostlink

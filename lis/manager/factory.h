@@ -21,6 +21,9 @@ class Factory {
   // What sessions are made of; set by the host before the first StartLIS. A part not given is the
   // real one (ProcessResults for the upload).
   static void setParts(hostlink::Command::Parts parts);
+  // The process ends: the manager's thread stops and the command object goes (a later Command
+  // makes new ones). Call it before the application object goes.
+  static void EndProcess();
   // Ends the manager's thread and drops the command object. Tests only.
   static void resetForTests();
 };

@@ -1,0 +1,55 @@
+#include "host/eventlogbook.h"
+
+#include "database/emsupportarchive.h"
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+
+namespace host {
+
+namespace {
+constexpr int32_t kErrorTextOffset = static_cast<int32_t>(0x80040200u);
+}
+
+EventLogBook::EventLogBook(QString errorsDatabasePath, QString languagesDatabasePath, QString userId)
+    : m_errorsDatabasePath(std::move(errorsDatabasePath)),
+      m_languagesDatabasePath(std::move(languagesDatabasePath)),
+      m_userId(std::move(userId)) {}
+
+QString EventLogBook::hexNumber(int32_t lNumber) {
+  return QStringLiteral("0x%1").arg(static_cast<uint32_t>(lNumber), 8, 16, QLatin1Char('0')).toUpper().replace(
+      QStringLiteral("0X"), QStringLiteral("0x"));
+}
+
+QString EventLogBook::record(int32_t lNumber, const QString& sSource, const QString& sAdditionalString) const {
+  QString text;
+  QString notLogged;
+  int16_t severity = 1;
+  if (!m_errorsDatabasePath.isEmpty()) {
+    try {
+      strongbox::EMSupportArchive archive;
+      archive.Setup(m_errorsDatabasePath, m_languagesDatabasePath, QStringLiteral("English"));
+      if (platform::isObjectError(lNumber)) {
+        const strongbox::typeGetErrorData found = archive.GetError(lNumber - kErrorTextOffset);
+        if (found.lID != -1) {
+          text = found.sMessage;
+          severity = found.nSeverity;
+        }
+      }
+      strongbox::typeErrorLogData row;
+      row.lNumber = lNumber;
+      row.nSeverity = severity;
+      row.sSource = sSource;
+      row.sAdditionalString = sAdditionalString;
+      row.sUserID = m_userId;
+      row.dtDate = platform::Clock::now();
+      if (!archive.LogError(row)) notLogged = QStringLiteral(" (not logged)");
+    } catch (const platform::Error& e) {
+      notLogged = QStringLiteral(" (not logged: %1)").arg(e.description());
+    }
+  }
+  return QStringLiteral("error %1 %2%3 [%4]%5")
+      .arg(hexNumber(lNumber), sSource, text.isEmpty() ? QString() : QStringLiteral(": ") + text, sAdditionalString,
+           notLogged);
+}
+
+}  // namespace host

@@ -1,0 +1,94 @@
+#include "host/lislink.h"
+
+#include "database/toolbarsupportarchive.h"
+#include "lis/manager/factory.h"
+#include "lis/manager/lismgrtypes.h"
+#include "platform/astm/recorddictionary.h"
+#include "platform/core/error.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace host {
+
+LisLink::LisLink(EventLogBook logBook, std::function<void(const QString&)> print)
+    : m_logBook(std::move(logBook)), m_print(std::move(print)) {}
+
+LisLink::~LisLink() { shutDown(); }
+
+void LisLink::say(const QString& text) {
+  m_print(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QStringLiteral(" LIS: ") +
+          text);
+}
+
+bool LisLink::start() {
+  if (m_command) return true;
+  try {
+    if (!strongbox::ToolbarSupportArchive().LISActive()) {
+      say(QStringLiteral("no LIS mode configured (IC_LISMode 0): the LIS manager is not started"));
+      return false;
+    }
+    m_counts = {};
+    m_channel = platform::EventChannelFactory::CreateEventChannel();
+    for (int32_t id = hostlink::LIS_MGR_EVENT_ERROR; id <= hostlink::LIS_MGR_EVENT_SUCCESSFUL_SENDS; ++id)
+      m_channel->Subscribe(this, id);
+    m_command = hostlink::Factory().Command();
+    m_command->StartLIS(m_channel);
+  } catch (const platform::Error& e) {
+    say(QStringLiteral("the LIS manager could not start: %1 (%2)").arg(e.description(), e.source()));
+    m_command.reset();
+    hostlink::Factory::EndProcess();
+    return false;
+  }
+  say(QStringLiteral("LIS manager started"));
+  return true;
+}
+
+void LisLink::shutDown() {
+  if (!m_command) return;
+  try {
+    m_command->ShutdownLIS();
+  } catch (const platform::Error& e) {
+    say(QStringLiteral("the LIS session did not end cleanly: %1 (%2)").arg(e.description(), e.source()));
+  }
+  m_command.reset();
+  hostlink::Factory::EndProcess();
+  say(QStringLiteral("LIS manager stopped: %1 messages from the LIS, %2 results acknowledged, %3 error events")
+          .arg(m_counts.receptions)
+          .arg(m_counts.resultsAcknowledged)
+          .arg(m_counts.errorEvents));
+}
+
+bool LisLink::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
+  using namespace hostlink;
+  switch (lEventID) {
+    case LIS_MGR_EVENT_ERROR:
+    case LIS_MGR_EVENT_QUERY_ERROR: {
+      ++m_counts.errorEvents;
+      const typeErrorInfo info = vData.value<typeErrorInfo>();
+      say((lEventID == LIS_MGR_EVENT_QUERY_ERROR ? QStringLiteral("query ") : QString()) +
+          m_logBook.record(info.Number, info.Source, info.AdditionalString));
+      break;
+    }
+    case LIS_MGR_EVENT_BEGIN_DATA_RECEIVE:
+      ++m_counts.receptions;
+      say(QStringLiteral("the LIS begins to send"));
+      break;
+    case LIS_MGR_EVENT_END_DATA_RECEIVE: say(QStringLiteral("the LIS has ended its message")); break;
+    case LIS_MGR_EVENT_QUERY_FOUND: say(QStringLiteral("query answered: sample %1").arg(vData.toInt())); break;
+    case LIS_MGR_EVENT_QUERY_NOT_FOUND: say(QStringLiteral("query answered: nothing ordered")); break;
+    case LIS_MGR_EVENT_SUCCESSFUL_SENDS: {
+      QStringList ids;
+      if (const auto sent = platform::astm::RecordDictionary::recordIn(vData))
+        for (const auto& [key, item] : *sent) ids << platform::astm::RecordDictionary::itemText(item);
+      m_counts.resultsAcknowledged += static_cast<int>(ids.size());
+      say(ids.isEmpty() ? QStringLiteral("results sent, none acknowledged")
+                        : QStringLiteral("results acknowledged by the LIS: %1").arg(ids.join(QStringLiteral(", "))));
+      break;
+    }
+    default: break;
+  }
+  return true;
+}
+
+}  // namespace host

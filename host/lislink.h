@@ -1,0 +1,54 @@
+#pragma once
+// The LIS side of the host: when the configuration names an LIS mode (IC_LISMode not none) it
+// creates the LIS manager's Factory, takes its command object, starts the session with an LIS event
+// channel of its own and writes a time-stamped line for every LIS event (errors also go to the event
+// log); at the end it shuts the session down and ends the manager's thread. The line is the
+// configured port (IC_LISComPort n is /dev/ttyS<n-1>) or the device named by Paths/LIS_SERIAL_DEVICE.
+//
+// LIS events come queued to the thread that started the link: that thread must process its Qt
+// events (the instrument session's loop does).
+#include "host/eventlogbook.h"
+#include "lis/manager/ilismgrcommand.h"
+#include "platform/core/eventchannel.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace host {
+
+struct LisCounts {
+  int receptions = 0;         // messages from the LIS (begin of data)
+  int resultsAcknowledged = 0;
+  int errorEvents = 0;
+};
+
+class LisLink : public platform::ISubscriber {
+ public:
+  LisLink(EventLogBook logBook, std::function<void(const QString&)> print);
+  ~LisLink() override;
+  LisLink(const LisLink&) = delete;
+  LisLink& operator=(const LisLink&) = delete;
+
+  // Starts the session when the LIS is configured; answers whether it runs. Says why it does not.
+  bool start();
+  // Ends the session and the manager's thread; nothing happens when none runs.
+  void shutDown();
+  bool running() const { return m_command != nullptr; }
+  // The command object while the link runs (null otherwise).
+  const std::shared_ptr<hostlink::ILISMgrCommand>& command() const { return m_command; }
+  const LisCounts& counts() const { return m_counts; }
+
+  bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
+
+ private:
+  void say(const QString& text);
+
+  EventLogBook m_logBook;
+  std::function<void(const QString&)> m_print;
+  std::shared_ptr<platform::IEventChannel> m_channel;
+  std::shared_ptr<hostlink::ILISMgrCommand> m_command;
+  LisCounts m_counts;
+};
+
+}  // namespace host

@@ -1,0 +1,111 @@
+// The host's LIS side against the LIS simulator: it stays off without an LIS mode, and with one it
+// starts the LIS manager from the settings, says what the LIS does (an upload acknowledged, a
+// download received, a failure, which also goes to the event log) and ends cleanly, twice in one
+// process.
+#include "database/tests/strongboxtestdatabase.h"
+#include "host/lislink.h"
+#include "lis/manager/lismgrtypes.h"
+#include "platform/astm/astmsingletons.h"
+#include "platform/astm/recorddictionary.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
+#include "tools/lissim/lissimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+lissim::SimulatorOptions simOptions() {
+  lissim::SimulatorOptions o;
+  o.timeScale = 0.1;
+  o.password = QStringLiteral("Secret");
+  o.receiverId = QStringLiteral("VL1000");
+  return o;
+}
+
+class HostLis : public ::testing::Test {
+ protected:
+  HostLis() {
+    // LIS events come queued to this thread, as they come to the host's main loop.
+    static int argc = 1;
+    static char name[] = "host_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    platform::astm::ASTMSingletons::resetForTests();
+    platform::astm::ASTMSingletons().Link()->setTimers(platform::astm::LinkTimers{}.scaled(0.1));
+    platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", sim.devicePath());
+    db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 2, IC_LISPassword = 'Secret', "
+               "IC_LISSenderID = 'VL1000', IC_LISReceiverID = 'LIS', IC_LISConnStr = 'N81', IC_LISBaudRate = 9600, "
+               "IC_LISComPort = 1");
+  }
+  ~HostLis() override {
+    link.shutDown();
+    platform::astm::ASTMSingletons::resetForTests();
+  }
+
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (done()) return true;
+      QThread::msleep(5);
+    }
+    return false;
+  }
+  bool pumpUntilSaid(const QString& part) {
+    return pumpUntil([&] { return !lines.filter(part).isEmpty(); });
+  }
+  void send(std::initializer_list<int32_t> list) {
+    auto d = platform::astm::RecordDictionary::create();
+    for (int32_t id : list) d->addField(id, id);
+    link.command()->SendResults(d);
+  }
+
+  strongbox::testsupport::StrongboxTestDatabase db;
+  lissim::LisSimulator sim{simOptions()};
+  QStringList lines;
+  host::LisLink link{host::EventLogBook(db.errorsPath(), db.languagesPath(), "lab1"),
+                     [this](const QString& line) { lines << line; }};
+};
+
+TEST_F(HostLis, StaysOffWithoutAnLisMode) {
+  db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 0");
+  EXPECT_FALSE(link.start());
+  EXPECT_FALSE(link.running());
+  EXPECT_EQ(lines.filter("the LIS manager is not started").size(), 1);
+}
+
+TEST_F(HostLis, StartsFromTheSettingsSaysWhatTheLisDoesAndEndsCleanly) {
+  const int32_t sample = db.addSample(1, 20, 4, "H1");
+  const int32_t result = db.addResult(sample, 1, 20);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    lines.clear();
+    ASSERT_TRUE(link.start());
+    EXPECT_TRUE(link.running());
+    send({result});
+    ASSERT_TRUE(pumpUntilSaid(QStringLiteral("results acknowledged by the LIS: %1").arg(result)));
+    sim.queueDownload(QStringLiteral("D%1").arg(round), {"TSH"});
+    ASSERT_TRUE(pumpUntilSaid("the LIS has ended its message"));
+    ASSERT_TRUE(pumpUntilSaid("the LIS begins to send"));
+    // A send of nothing that exists is an error event: said and logged.
+    ASSERT_TRUE(pumpUntil([&] { return !link.command()->InSessionFlag(); }));
+    send({999999});
+    ASSERT_TRUE(pumpUntilSaid("error 0x80047CBD"));
+    link.shutDown();
+    EXPECT_FALSE(link.running());
+    EXPECT_EQ(lines.filter("LIS manager stopped").size(), 1);
+    if (qEnvironmentVariableIsSet("VL_HOST_VERBOSE")) fprintf(stderr, "%s\n", qPrintable(lines.join('\n')));
+  }
+  EXPECT_EQ(sim.state().results.size(), 2);
+  const auto errors = platform::db::Connection::open(db.errorsPath());
+  EXPECT_EQ(errors->scalar("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?",
+                           {hostlink::LIS_MGR_ERROR_NO_RESULTS}).toInt(), 2);
+}
+
+}  // namespace
