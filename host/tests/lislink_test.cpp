@@ -2,30 +2,12 @@
 // starts the LIS manager from the settings, says what the LIS does (an upload acknowledged, a
 // download received, a failure, which also goes to the event log) and ends cleanly, twice in one
 // process.
-#include "database/tests/strongboxtestdatabase.h"
 #include "host/lislink.h"
-#include "lis/manager/lismgrtypes.h"
-#include "platform/astm/astmsingletons.h"
+#include "lis/manager/tests/lislinefixture.h"
 #include "platform/astm/recorddictionary.h"
-#include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
-#include "tools/lissim/lissimulator.h"
-
-#include <gtest/gtest.h>
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 namespace {
-
-lissim::SimulatorOptions simOptions() {
-  lissim::SimulatorOptions o;
-  o.timeScale = 0.1;
-  o.password = QStringLiteral("Secret");
-  o.receiverId = QStringLiteral("VL1000");
-  return o;
-}
 
 class HostLis : public ::testing::Test {
  protected:
@@ -47,16 +29,7 @@ class HostLis : public ::testing::Test {
     platform::astm::ASTMSingletons::resetForTests();
   }
 
-  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      if (done()) return true;
-      QThread::msleep(5);
-    }
-    return false;
-  }
+  static bool pumpUntil(const std::function<bool()>& done) { return hostlink::testsupport::pumpEventsUntil(done); }
   bool pumpUntilSaid(const QString& part) {
     return pumpUntil([&] { return !lines.filter(part).isEmpty(); });
   }
@@ -67,7 +40,7 @@ class HostLis : public ::testing::Test {
   }
 
   strongbox::testsupport::StrongboxTestDatabase db;
-  lissim::LisSimulator sim{simOptions()};
+  lissim::LisSimulator sim{hostlink::testsupport::lineSimOptions()};
   QStringList lines;
   host::LisLink link{host::EventLogBook(db.errorsPath(), db.languagesPath(), "lab1"),
                      [this](const QString& line) { lines << line; }};

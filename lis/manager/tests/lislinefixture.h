@@ -47,6 +47,18 @@ class Recorder : public platform::ISubscriber {
   }
 };
 
+// Handles this thread's queued events (the LIS events come that way) until `done` or the time is up.
+inline bool pumpEventsUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < timeoutMs) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (done()) return true;
+    QThread::msleep(5);
+  }
+  return false;
+}
+
 inline lissim::SimulatorOptions lineSimOptions() {
   lissim::SimulatorOptions o;
   o.timeScale = 0.1;
@@ -86,16 +98,7 @@ class LisLineFixture : public ::testing::Test {
                {testMode ? -1 : 0, diagnostics ? -1 : 0});
   }
 
-  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      if (done()) return true;
-      QThread::msleep(5);
-    }
-    return false;
-  }
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 15000) { return pumpEventsUntil(done, timeoutMs); }
   bool pumpUntilEvent(int32_t id, int timeoutMs = 15000) {
     return pumpUntil([&] { return recorder.ids().contains(id); }, timeoutMs);
   }
