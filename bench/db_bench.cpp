@@ -61,6 +61,12 @@ class BenchDatabase {
   QTemporaryDir m_dir;
 };
 
+int columnNamed(sqlite3_stmt* stmt, const char* name) {
+  for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+    if (sqlite3_stricmp(sqlite3_column_name(stmt, i), name) == 0) return i;
+  return -1;
+}
+
 void RecordsetOpenAndWalk(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
   for (auto _ : state) {
@@ -85,7 +91,10 @@ void PlainOpenAndWalk(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(c->handle(), kWalkSql, -1, &stmt, nullptr);
-    const int id = 5, dose = 10, accession = 4;
+    // The same three columns the recordset walk reads, found by name as it finds them.
+    const int id = columnNamed(stmt, "Res_ID");
+    const int dose = columnNamed(stmt, "Res_CalcAnswer");
+    const int accession = columnNamed(stmt, "Sam_AccessionNum");
     double sum = 0;
     int rows = 0;
     while (sqlite3_step(stmt) == SQLITE_ROW) {

@@ -7,6 +7,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 
 namespace platform::db {
@@ -14,6 +16,17 @@ namespace platform::db {
 namespace {
 
 constexpr int kMaxCachedStatements = 256;
+// Pages in the write-ahead log after which a commit copies them back into the database: the
+// engine's own default, which our commit hook takes over.
+constexpr int kCheckpointFrames = 1000;
+
+// Commits of every connection of this process, counted once each is done.
+std::atomic<uint64_t> processCommits{0};
+
+int64_t steadyMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_double(context, platform::Clock::now());
@@ -21,10 +34,13 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
 
 // Readers and the one writer work side by side only in WAL mode, and other connections must be able to
 // open the file: neither leaving WAL nor taking the file for one connection is allowed once open.
+// The checkpoint threshold is ours (see committed()).
 int guardJournal(void*, int action, const char* pragma, const char* value, const char*, const char*) {
   if (action != SQLITE_PRAGMA || !pragma || !value) return SQLITE_OK;
   if (sqlite3_stricmp(pragma, "journal_mode") == 0 && sqlite3_stricmp(value, "wal") != 0) return SQLITE_DENY;
   if (sqlite3_stricmp(pragma, "locking_mode") == 0) return SQLITE_DENY;
+  // It would replace the commit hook that tells this process's recordsets of every commit.
+  if (sqlite3_stricmp(pragma, "wal_autocheckpoint") == 0) return SQLITE_DENY;
   return SQLITE_OK;
 }
 
@@ -64,6 +80,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
                                              nullptr, nullptr, nullptr);
   if (frc != SQLITE_OK) throw DbError::fromEngine(db, frc);
   sqlite3_rollback_hook(db, &Connection::rolledBack, connection.get());
+  sqlite3_wal_hook(db, &Connection::committed, connection.get());
   sqlite3_set_authorizer(db, &guardJournal, nullptr);
   return connection;
 }
@@ -72,6 +89,7 @@ Connection::Connection(sqlite3* db, QString path) : m_db(db), m_path(std::move(p
 
 Connection::~Connection() {
   m_statementCache.clear();  // finalised before the close
+  m_dataVersion.reset();
   if (m_transactionLevel > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close_v2(m_db);
 }
@@ -92,10 +110,12 @@ void Connection::requireWritable() const {
 
 int Connection::BeginTrans() {
   requireWritable();
-  if (m_transactionLevel == 0)
+  if (m_transactionLevel == 0) {
+    ++m_writeUnits;
     simple(QStringLiteral("BEGIN IMMEDIATE"));
-  else
+  } else {
     simple(QStringLiteral("SAVEPOINT %1").arg(savepointName(m_transactionLevel + 1)));
+  }
   return ++m_transactionLevel;
 }
 
@@ -156,7 +176,9 @@ void Connection::executeScript(const QString& sql) {
   if (sql.contains(QChar(0)))
     throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("the SQL text holds a NUL character"));
   noteWrite();
+  ++m_writeUnits;
   m_statementCache.clear();  // statements of a changed schema would be prepared again anyway
+  m_dataVersion.reset();
   char* message = nullptr;
   const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
   clearSchemaCache();
@@ -238,15 +260,43 @@ void Connection::clearSchemaCache() { m_tables.clear(); }
 
 ChangeStamp Connection::changeStamp() {
   ChangeStamp stamp;
-  {
-    Lease version = prepareCached(QStringLiteral("PRAGMA data_version"));
-    if (version->step()) stamp.otherConnections = sqlite3_column_int64(version->handle(), 0);
+  const uint64_t commits = processCommits.load(std::memory_order_acquire);
+  const bool writeLock = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+  const int64_t now = steadyMicroseconds();
+  bool stillValid = m_version.known && m_version.processCommits == commits;
+  if (stillValid && writeLock)
+    stillValid = m_version.underWriteLock && m_version.writeUnit == m_writeUnits;
+  else if (stillValid)
+    stillValid = now - m_version.askedAtUs < kVersionKeptUs;
+  if (!stillValid) {
+    m_version.version = askDataVersion();
+    m_version.processCommits = commits;
+    m_version.underWriteLock = writeLock;
+    m_version.writeUnit = m_writeUnits;
+    m_version.known = true;
   }
+  // Nobody else committed while we held the lock: the answer is as good as new when we let it go.
+  if (!stillValid || writeLock) m_version.askedAtUs = now;
+  stamp.otherConnections = m_version.version;
   stamp.ownChanges = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_uncountedChanges;
   return stamp;
 }
 
+int64_t Connection::askDataVersion() {
+  if (!m_dataVersion) m_dataVersion = std::make_unique<Statement>(m_db, QStringLiteral("PRAGMA data_version"));
+  int64_t version = -1;
+  if (m_dataVersion->step()) version = sqlite3_column_int64(m_dataVersion->handle(), 0);
+  m_dataVersion->reset();
+  return version;
+}
+
 void Connection::rolledBack(void* connection) { static_cast<Connection*>(connection)->noteWrite(); }
+
+int Connection::committed(void*, sqlite3* db, const char* database, int walFrames) {
+  processCommits.fetch_add(1, std::memory_order_acq_rel);
+  if (walFrames >= kCheckpointFrames) sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
 
 Connection::Lease::Lease(Connection& connection, std::unique_ptr<Statement> statement)
     : m_connection(&connection), m_statement(std::move(statement)) {}

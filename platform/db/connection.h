@@ -45,6 +45,15 @@ struct TableInfo {
 // version (PRAGMA data_version, which moves whenever another connection committed) and the changes
 // of this connection's own (rows changed by its statements, their triggers included, plus schema
 // changes and rollbacks). A row read at one stamp is still as read at an equal one.
+//
+// Asking the engine for the data version opens a read transaction (file locks, system calls), which
+// would cost a walk of a large recordset far more than its rows. So the answer is kept while nothing
+// can have moved it:
+// - while this connection holds the write lock (after it was asked inside that transaction): no other
+//   connection can commit then;
+// - outside, while no connection of this process committed since (every commit counts in one
+//   process-wide number, raised once the commit is done) and the answer is younger than
+//   kVersionKeptUs: only a commit of another program can be missed, and for no longer than that.
 struct ChangeStamp {
   int64_t otherConnections = -1;
   uint64_t ownChanges = 0;
@@ -92,6 +101,8 @@ class Connection {
   void clearSchemaCache();
 
   ChangeStamp changeStamp();
+  // How long the data version is trusted outside a transaction of our own (see ChangeStamp).
+  static constexpr int64_t kVersionKeptUs = 500;
   // An own change that the engine does not count as changed rows (a schema change, a savepoint rolled
   // back): every row read before it counts as stale.
   void noteWrite() { ++m_uncountedChanges; }
@@ -116,6 +127,9 @@ class Connection {
  private:
   Connection(sqlite3* db, QString path);
   static void rolledBack(void* connection);
+  static int committed(void* connection, sqlite3* db, const char* database, int walFrames);
+  // The engine's data version, asked now.
+  int64_t askDataVersion();
   // One engine-dialect statement without result rows, through the statement cache.
   void simple(const QString& sql);
   void giveBack(std::unique_ptr<Statement> statement);
@@ -125,6 +139,17 @@ class Connection {
   QString m_path;
   int m_transactionLevel = 0;
   uint64_t m_uncountedChanges = 0;
+  // The data version as last asked, and what made it valid.
+  struct KnownVersion {
+    bool known = false;
+    int64_t version = -1;
+    uint64_t processCommits = 0;  // the process-wide commit count before it was asked
+    int64_t askedAtUs = 0;        // steady clock
+    bool underWriteLock = false;  // asked while this connection held the write lock
+    uint64_t writeUnit = 0;       // m_writeUnits then
+  } m_version;
+  uint64_t m_writeUnits = 0;  // outermost transactions begun, and scripts run (which may begin their own)
+  std::unique_ptr<Statement> m_dataVersion;
   // Idle prepared statements by text, with the time each text was last used: when the cache is full
   // the text used least recently makes room (texts with literal values come and go).
   struct CachedStatements {

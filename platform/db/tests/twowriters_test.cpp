@@ -8,6 +8,10 @@
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
 
 namespace platform::db {
 namespace {
@@ -131,6 +135,52 @@ TEST_F(TwoWritersTest, OwnWritesThroughAnyStatementDoNotHideAnotherWritersCommit
   other->Execute("UPDATE Samples SET Sam_Status = 8 WHERE Sam_ID = 1");
   rs.MovePrevious();
   EXPECT_EQ(rs.value("Sam_Status").toInt(), 8);
+}
+
+// Another program's connection: its commits are not counted in this process, only the engine tells.
+class ForeignWriter {
+ public:
+  explicit ForeignWriter(const QString& path) { sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+  ~ForeignWriter() { sqlite3_close_v2(m_db); }
+  void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db); }
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+TEST_F(TwoWritersTest, AnotherProgramsCommitShowsOnceTheKeptVersionIsDue) {
+  ForeignWriter foreign(db.path());
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  rs.MoveNext();
+  rs.MovePrevious();
+
+  // Outside a transaction of ours the kept answer is trusted only for a short while.
+  foreign.exec("UPDATE Samples SET Sam_Status = 7 WHERE Sam_ID = 2");
+  std::this_thread::sleep_for(std::chrono::microseconds(2 * Connection::kVersionKeptUs));
+  rs.MoveNext();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 7);
+
+  // A transaction of ours begins at the newest state: asked at once, whatever the kept answer's age.
+  foreign.exec("UPDATE Samples SET Sam_Status = 8 WHERE Sam_ID = 1");
+  c->BeginTrans();
+  rs.MovePrevious();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 8);
+  // While we hold the write lock our own writes still show.
+  c->Execute("UPDATE Samples SET Sam_Status = 9 WHERE Sam_ID = 2");
+  rs.MoveNext();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 9);
+  c->CommitTrans();
+
+  // A transaction that wrote nothing ends without a commit being counted; the next one asks again.
+  c->BeginTrans();
+  rs.MovePrevious();
+  c->CommitTrans();
+  foreign.exec("UPDATE Samples SET Sam_Status = 10 WHERE Sam_ID = 2");
+  c->BeginTrans();
+  rs.MoveNext();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 10);
+  c->CommitTrans();
 }
 
 TEST_F(TwoWritersTest, ANewRowTakesItsKeyOnTheFirstValueAfterTheLockWasBusy) {
