@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/db/dberror.h"
+#include "platform/db/queryplan.h"
 #include "platform/db/sqltranslator.h"
 
 #include <sqlite3.h>
@@ -256,7 +257,27 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
   return info;
 }
 
-void Connection::clearSchemaCache() { m_tables.clear(); }
+void Connection::clearSchemaCache() {
+  m_tables.clear();
+  m_plans.clear();
+}
+
+std::shared_ptr<const QueryPlan> Connection::plan(const QString& key) {
+  auto found = m_plans.find(key);
+  if (found == m_plans.end()) return nullptr;
+  found->second.lastUse = ++m_planUses;
+  return found->second.plan;
+}
+
+void Connection::keepPlan(const QString& key, std::shared_ptr<const QueryPlan> plan) {
+  if (m_plans.size() >= kMaxCachedStatements && m_plans.find(key) == m_plans.end()) {
+    auto oldest = m_plans.begin();
+    for (auto it = m_plans.begin(); it != m_plans.end(); ++it)
+      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+    m_plans.erase(oldest);
+  }
+  m_plans[key] = KeptPlan{std::move(plan), ++m_planUses};
+}
 
 ChangeStamp Connection::changeStamp() {
   ChangeStamp stamp;

@@ -29,6 +29,8 @@ struct sqlite3;
 
 namespace platform::db {
 
+class QueryPlan;
+
 // What the recordsets need to know of one table: its columns and its key.
 struct TableInfo {
   QString name;              // as the schema spells it
@@ -97,8 +99,12 @@ class Connection {
 
   // Schema facts, read once per table and kept; nothing when no such table or view exists.
   std::shared_ptr<const TableInfo> tableInfo(const QString& table);
-  // Forgets the kept schema facts (after the schema was changed through this connection).
+  // Forgets the kept schema facts and query plans (after the schema was changed).
   void clearSchemaCache();
+
+  // Query plans (QueryPlan) kept by text, the least recently used making room.
+  std::shared_ptr<const QueryPlan> plan(const QString& key);
+  void keepPlan(const QString& key, std::shared_ptr<const QueryPlan> plan);
 
   ChangeStamp changeStamp();
   // How long the data version is trusted outside a transaction of our own (see ChangeStamp).
@@ -158,7 +164,13 @@ class Connection {
   };
   std::unordered_map<QString, CachedStatements> m_statementCache;
   uint64_t m_statementUses = 0;
-  QHash<QString, std::shared_ptr<const TableInfo>> m_tables;  // key: lower-case name; null entry: no such table
+  QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
+  struct KeptPlan {
+    std::shared_ptr<const QueryPlan> plan;
+    uint64_t lastUse = 0;
+  };
+  std::unordered_map<QString, KeptPlan> m_plans;
+  uint64_t m_planUses = 0;  // key: lower-case name; null entry: no such table
 };
 
 }  // namespace platform::db

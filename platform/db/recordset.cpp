@@ -3,8 +3,7 @@
 #include "platform/core/variantconvert.h"
 #include "platform/db/dberror.h"
 #include "platform/db/findcriterion.h"
-#include "platform/db/queryshape.h"
-#include "platform/db/sqltranslator.h"
+#include "platform/db/sqlquote.h"
 
 #include <sqlite3.h>
 
@@ -15,29 +14,6 @@
 #include <optional>
 
 namespace platform::db {
-
-namespace {
-
-QString quotedName(const QString& name) {
-  QString doubled = name;
-  doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
-  return QLatin1Char('"') + doubled + QLatin1Char('"');
-}
-
-// Puts a statement the recordset keeps back to its start when its use ends, so that it holds no lock
-// or snapshot between uses.
-class ResetWhenDone {
- public:
-  explicit ResetWhenDone(Statement& statement) : m_statement(statement) {}
-  ~ResetWhenDone() { m_statement.reset(); }
-  ResetWhenDone(const ResetWhenDone&) = delete;
-  ResetWhenDone& operator=(const ResetWhenDone&) = delete;
-
- private:
-  Statement& m_statement;
-};
-
-}  // namespace
 
 Recordset::Recordset(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {
   if (!m_connection) throw DbError::refusal(DbError::ObjectClosed, QStringLiteral("no connection"));
@@ -83,200 +59,45 @@ void Recordset::Close() {
 }
 
 Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockType lock,
-                                    const QVariantList& parameters) {
+                                    const QVariantList& parameters, bool planRenewed) {
+  const bool withKeys = cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
+  QueryPlan::Prepared prepared = QueryPlan::prepare(*m_connection, sql, withKeys);
   Snapshot shape;
-  const QString translated = SqlTranslator::translate(sql);
-  const bool wantRowids =
-      cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
-  // The key of every table the FROM clause names is read beside the row, through the name the query
-  // knows the table by; one statement is prepared and run. When the engine cannot reach a key (a
-  // grouping it did not see coming), the rows are read as they are and cannot be written.
-  std::optional<QueryShape> query = wantRowids ? QueryShape::parse(translated) : std::nullopt;
-  std::vector<int> partOfSource;
-  QString runSql = translated;
-  if (query) {
-    QStringList keys;
-    partOfSource.assign(query->sources().size(), -1);
-    for (size_t s = 0; s < query->sources().size(); ++s) {
-      const QueryShape::Source& source = query->sources()[s];
-      if (source.table.isEmpty()) continue;
-      auto info = m_connection->tableInfo(source.table);
-      if (!info || !info->hasRowid) continue;
-      TablePart part;
-      part.alias = source.alias;
-      part.optional = source.optional;
-      keys << quotedName(source.alias) + QLatin1Char('.') +
-                  (info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : quotedName(info->rowidAlias));
-      part.info = std::move(info);
-      partOfSource[s] = static_cast<int>(shape.tables.size());
-      shape.tables.push_back(std::move(part));
-    }
-    if (!keys.isEmpty())
-      runSql = translated.left(query->fromPosition()) + QStringLiteral(", ") + keys.join(QStringLiteral(", ")) +
-               QLatin1Char(' ') + translated.mid(query->fromPosition());
-  }
-  std::optional<Connection::Lease> run;
-  try {
-    run.emplace(m_connection->prepareCached(runSql));
-  } catch (const platform::Error&) {
-    if (runSql == translated) throw;
-    shape.tables.clear();
-    query.reset();
-    run.emplace(m_connection->prepareCached(translated));
-  }
-  const int columnCount = (*run)->columnCount() - static_cast<int>(shape.tables.size());
-  for (size_t t = 0; t < shape.tables.size(); ++t) shape.tables[t].rowidColumn = columnCount + static_cast<int>(t);
-  analyse(shape, query ? &*query : nullptr, partOfSource, **run, columnCount);
-  const int tableCount = static_cast<int>(shape.tables.size());
+  shape.plan = prepared.plan;
+  const QueryPlan& plan = *prepared.plan;
+  Statement& run = *prepared.statement;
+  const int columnCount = plan.columnCount();
+  const int tableCount = static_cast<int>(plan.tables.size());
 
   const ChangeStamp stamp = m_connection->changeStamp();  // before reading: a later change re-reads
-  (*run)->bindAll(parameters);
-  sqlite3_stmt* stmt = (*run)->handle();
+  run.bindAll(parameters);
+  sqlite3_stmt* stmt = run.handle();
+  // Rows that are read again by key need only the columns walks read; others are copied whole.
+  const bool byKey = plan.tracked && (cursor == CursorType::Keyset || cursor == CursorType::Dynamic);
+  const std::vector<int>* copied = byKey ? plan.copiedColumns() : nullptr;
   shape.values = RowStore(columnCount);
   // A re-query usually finds about as many rows as the last run did.
   shape.rowids.reserve(static_cast<size_t>(std::max(m_data.rowCount, 64)) * static_cast<size_t>(tableCount));
-  while ((*run)->step()) {
-    shape.values.appendRow(stmt);
+  bool more = run.step();
+  if (run.columnCount() != plan.statementColumns()) {
+    // The schema changed elsewhere since the plan was made: the engine prepared the text again.
+    if (planRenewed) throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("the schema keeps changing"));
+    m_connection->clearSchemaCache();
+    return load(sql, cursor, lock, parameters, true);
+  }
+  for (; more; more = run.step()) {
+    if (copied)
+      shape.values.appendRow(stmt, *copied);
+    else
+      shape.values.appendRow(stmt);
     for (int t = 0; t < tableCount; ++t)
-      shape.rowids.push_back(sqlite3_column_int64(stmt, shape.tables[static_cast<size_t>(t)].rowidColumn));  // Null: 0
+      shape.rowids.push_back(sqlite3_column_int64(stmt, plan.tables[static_cast<size_t>(t)].rowidColumn));  // Null: 0
     ++shape.rowCount;
   }
   shape.stamps.assign(static_cast<size_t>(shape.rowCount), stamp);
   shape.deleted.assign(static_cast<size_t>(shape.rowCount), false);
+  if (byKey) plan.noteOpened();
   return shape;
-}
-
-void Recordset::analyse(Snapshot& shape, const QueryShape* query, const std::vector<int>& partOfSource,
-                        Statement& run, int n) {
-  for (int i = 0; i < n; ++i) {
-    Column column;
-    column.name = run.columnName(i);
-    const QString key = column.name.toLower();
-    if (!shape.byName.contains(key)) shape.byName.insert(key, i);
-    shape.columns.push_back(column);
-  }
-  if (!query || shape.tables.empty()) {
-    shape.tables.clear();
-    return;
-  }
-  const auto& sources = query->sources();
-  const Statement& plain = run;
-
-  // Which appearance each result column comes from, as the select list says: "*" lists every table
-  // in FROM order, "X.*" the columns of X, "X.column" one column of X. A bare column, or any column
-  // when the list cannot be counted (a sub-query under "*"), belongs to its table only where that
-  // table appears once.
-  std::vector<int> sourceOfColumn;
-  bool counted = true;
-  for (const auto& item : query->items()) {
-    if (!item.star) {
-      sourceOfColumn.push_back(item.qualifier.isEmpty() ? -1 : query->sourceByName(item.qualifier));
-      continue;
-    }
-    std::vector<int> starSources;
-    if (item.qualifier.isEmpty())
-      for (size_t s = 0; s < sources.size(); ++s) starSources.push_back(static_cast<int>(s));
-    else
-      starSources.push_back(query->sourceByName(item.qualifier));
-    for (int s : starSources) {
-      const int part = s < 0 ? -1 : partOfSource[static_cast<size_t>(s)];
-      if (part < 0) {
-        counted = false;
-        break;
-      }
-      sourceOfColumn.insert(sourceOfColumn.end(), static_cast<size_t>(shape.tables[static_cast<size_t>(part)].info->columns.size()), s);
-    }
-    if (!counted) break;
-  }
-  if (static_cast<int>(sourceOfColumn.size()) != n) counted = false;
-  // A view or sub-query may show a column of a table that also appears itself: then only the select
-  // list can tell where a column comes from.
-  const bool opaqueSources = std::find(partOfSource.begin(), partOfSource.end(), -1) != partOfSource.end();
-
-  for (int i = 0; i < n; ++i) {
-    const QString table = plain.originTable(i);
-    if (table.isEmpty()) continue;
-    int part = -1;
-    const int s = counted ? sourceOfColumn[static_cast<size_t>(i)] : -1;
-    if (s >= 0) {
-      part = partOfSource[static_cast<size_t>(s)];
-    } else if (!opaqueSources) {
-      for (size_t t = 0; t < shape.tables.size(); ++t) {
-        if (shape.tables[t].info->name.compare(table, Qt::CaseInsensitive) != 0) continue;
-        part = part < 0 ? static_cast<int>(t) : -2;  // a second appearance: cannot tell which
-      }
-    }
-    if (part < 0 || shape.tables[static_cast<size_t>(part)].info->name.compare(table, Qt::CaseInsensitive) != 0)
-      continue;
-    Column& column = shape.columns[static_cast<size_t>(i)];
-    column.table = part;
-    column.originColumn = plain.originColumn(i);
-    shape.tables[static_cast<size_t>(part)].columns.push_back(i);
-  }
-
-  // Tables none of whose columns are shown are nothing to read or write; the numbering closes up.
-  std::vector<int> renumber(shape.tables.size(), -1);
-  std::vector<TablePart> shown;
-  for (size_t t = 0; t < shape.tables.size(); ++t) {
-    if (shape.tables[t].columns.empty()) continue;
-    renumber[t] = static_cast<int>(shown.size());
-    shown.push_back(std::move(shape.tables[t]));
-  }
-  shape.tables = std::move(shown);
-  for (auto& column : shape.columns)
-    if (column.table >= 0) column.table = renumber[static_cast<size_t>(column.table)];
-  if (shape.tables.empty()) return;
-
-  for (auto& part : shape.tables) {
-    QStringList names;
-    QHash<QString, int> originIds;  // a table column shown twice is one column to write
-    for (int index : part.columns) {
-      Column& column = shape.columns[static_cast<size_t>(index)];
-      names << quotedName(column.originColumn);
-      auto id = originIds.find(column.originColumn.toLower());
-      if (id == originIds.end()) id = originIds.insert(column.originColumn.toLower(), originIds.size());
-      column.originId = *id;
-      column.isKey = column.originColumn.compare(part.info->rowidAlias, Qt::CaseInsensitive) == 0;
-    }
-    part.columnList = names.join(QStringLiteral(", "));
-    if (part.info->rowidAlias.isEmpty() && !part.info->primaryKey.isEmpty()) {
-      for (const QString& keyColumn : part.info->primaryKey)
-        for (int index : part.columns)
-          if (shape.columns[static_cast<size_t>(index)].originColumn.compare(keyColumn, Qt::CaseInsensitive) == 0) {
-            part.identityColumns.push_back(index);
-            break;
-          }
-      if (part.identityColumns.size() != static_cast<size_t>(part.info->primaryKey.size())) part.identityColumns.clear();
-    }
-  }
-
-  // The own table: the first whose key no join condition points to from another table's column.
-  const auto isKeyOf = [&](size_t t, const QString& qualifier, const QString& column) {
-    const TablePart& part = shape.tables[t];
-    return part.alias.compare(qualifier, Qt::CaseInsensitive) == 0 && !part.info->rowidAlias.isEmpty() &&
-           part.info->rowidAlias.compare(column, Qt::CaseInsensitive) == 0;
-  };
-  for (size_t t = 0; t < shape.tables.size() && shape.ownTable < 0; ++t) {
-    bool pointedTo = false;
-    for (const auto& e : query->equalities()) {
-      const bool left = isKeyOf(t, e.leftQualifier, e.leftColumn);
-      const bool right = isKeyOf(t, e.rightQualifier, e.rightColumn);
-      if (left != right && e.leftQualifier.compare(e.rightQualifier, Qt::CaseInsensitive) != 0) pointedTo = true;
-    }
-    if (!pointedTo) shape.ownTable = static_cast<int>(t);
-  }
-  if (shape.ownTable < 0) shape.ownTable = 0;
-
-  shape.tracked = true;
-  for (int i = 0; i < n; ++i) {
-    const Column& column = shape.columns[static_cast<size_t>(i)];
-    if (column.table < 0) continue;
-    const TablePart& part = shape.tables[static_cast<size_t>(column.table)];
-    for (const QString& qualifier : {part.alias, part.info->name}) {
-      const QString qualified = (qualifier + QLatin1Char('.') + column.originColumn).toLower();
-      if (!shape.byName.contains(qualified)) shape.byName.insert(qualified, i);
-    }
-  }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -309,11 +130,11 @@ void Recordset::requireFieldAccess() const {
 
 void Recordset::requireUpdatable() const {
   requireOpen();
-  if (m_lock == LockType::ReadOnly || !m_data.tracked) throw DbError::refusal(DbError::UpdateNotSupported);
+  if (m_lock == LockType::ReadOnly || !plan().tracked) throw DbError::refusal(DbError::UpdateNotSupported);
 }
 
 bool Recordset::rereadsRows() const {
-  return m_data.tracked && (m_cursor == CursorType::Keyset || m_cursor == CursorType::Dynamic);
+  return plan().tracked && (m_cursor == CursorType::Keyset || m_cursor == CursorType::Dynamic);
 }
 
 bool Recordset::hasLiveRows() const { return m_data.rowCount > m_data.deletedCount; }
@@ -364,27 +185,19 @@ void Recordset::setDeleted(int row, bool deleted) {
 }
 
 bool Recordset::rereadPart(int row, size_t table) {
-  const size_t tableCount = m_data.tables.size();
+  const size_t tableCount = plan().tables.size();
   int64_t& rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + table];
-  if (rowid == 0) return true;
-  TablePart& part = m_data.tables[table];
-  if (!part.reread)
-    part.reread = std::make_unique<Statement>(
-        m_connection->handle(), QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1")
-                                    .arg(part.columnList, quotedName(part.info->name)));
-  const ResetWhenDone done(*part.reread);
-  part.reread->bind(1, static_cast<qlonglong>(rowid));
-  if (part.reread->step()) {
-    // A rowid the engine handed out again: the row there now holds another key, so the one the
-    // keyset holds is gone.
-    bool sameRow = true;
-    for (int column : part.identityColumns) {
-      const auto position = std::find(part.columns.begin(), part.columns.end(), column) - part.columns.begin();
-      sameRow = sameRow && Statement::toVariant(part.reread->handle(), static_cast<int>(position)) ==
-                               storedValue(row, column);
-    }
-    if (sameRow) {
-      m_data.values.setColumns(row, part.columns, part.reread->handle());
+  const TablePart& part = plan().tables[table];
+  if (rowid == 0) {  // no row on the outer side of a LEFT JOIN: its columns are Null
+    for (int column : part.columns)
+      if (m_data.values.isAbsent(row, column)) m_data.values.setNull(row, column);
+    return true;
+  }
+  Connection::Lease reread = m_connection->prepareCached(part.rereadSql);
+  reread->bind(1, static_cast<qlonglong>(rowid));
+  if (reread->step()) {
+    if (isSameRow(row, part, reread->handle())) {
+      m_data.values.setColumns(row, part.columns, reread->handle());
       return true;
     }
     if (!part.optional) return false;
@@ -396,9 +209,52 @@ bool Recordset::rereadPart(int row, size_t table) {
   return true;
 }
 
+QVariant Recordset::storedValue(int row, int column) const {
+  // Reading a column the open left out changes nothing the caller sees but that column.
+  if (m_data.values.isAbsent(row, column)) const_cast<Recordset*>(this)->completeRow(row);
+  return m_data.values.value(row, column);
+}
+
+void Recordset::completeRow(int row) {
+  const size_t tableCount = plan().tables.size();
+  for (size_t t = 0; t < tableCount; ++t) {
+    const TablePart& part = plan().tables[t];
+    std::vector<int> absent;
+    for (int column : part.columns)
+      if (m_data.values.isAbsent(row, column)) absent.push_back(column);
+    if (absent.empty()) continue;
+    const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + t];
+    bool found = false;
+    if (rowid != 0) {
+      Connection::Lease reread = m_connection->prepareCached(part.rereadSql);
+      reread->bind(1, static_cast<qlonglong>(rowid));
+      if (reread->step() && isSameRow(row, part, reread->handle())) {
+        m_data.values.setAbsentColumns(row, part.columns, reread->handle());
+        found = true;
+      }
+    }
+    if (found) continue;
+    if (rowid != 0 && !part.optional) {
+      setDeleted(row, true);
+      return;
+    }
+    for (int column : absent) m_data.values.setNull(row, column);
+  }
+}
+
+bool Recordset::isSameRow(int row, const TablePart& part, sqlite3_stmt* reread) const {
+  // A rowid the engine handed out again: the row there now holds another key, so the one the keyset
+  // holds is gone.
+  for (int column : part.identityColumns) {
+    const auto position = std::find(part.columns.begin(), part.columns.end(), column) - part.columns.begin();
+    if (Statement::toVariant(reread, static_cast<int>(position)) != m_data.values.value(row, column)) return false;
+  }
+  return true;
+}
+
 void Recordset::rereadRow(int row) {
   bool present = true;
-  for (size_t t = 0; t < m_data.tables.size() && present; ++t) present = rereadPart(row, t);
+  for (size_t t = 0; t < plan().tables.size() && present; ++t) present = rereadPart(row, t);
   setDeleted(row, !present);
 }
 
@@ -458,6 +314,7 @@ bool Recordset::Find(const QString& criterion) {
   requireOpen();
   const FindCriterion parsed = FindCriterion::parse(criterion);
   const int column = columnOrThrow(parsed.column());
+  plan().noteRead(column);
   leaveRow();
   if (IsEOF()) return false;
   const bool reread = rereadsRows();
@@ -480,21 +337,21 @@ bool Recordset::Find(const QString& criterion) {
 
 int Recordset::fieldCount() const {
   requireOpen();
-  return static_cast<int>(m_data.columns.size());
+  return static_cast<int>(plan().columns.size());
 }
 
 QStringList Recordset::fieldNames() const {
   requireOpen();
   QStringList names;
-  for (const auto& column : m_data.columns) names << column.name;
+  for (const auto& column : plan().columns) names << column.name;
   return names;
 }
 
-QString Recordset::fieldName(int column) const { return m_data.columns[static_cast<size_t>(columnOrThrow(column))].name; }
+QString Recordset::fieldName(int column) const { return plan().columns[static_cast<size_t>(columnOrThrow(column))].name; }
 
 int Recordset::fieldIndex(const QString& name) const {
   requireOpen();
-  return m_data.byName.value(name.toLower(), -1);
+  return plan().byName.value(name.toLower(), -1);
 }
 
 int Recordset::columnOrThrow(const QString& name) const {
@@ -505,30 +362,37 @@ int Recordset::columnOrThrow(const QString& name) const {
 
 int Recordset::columnOrThrow(int column) const {
   requireOpen();
-  if (column < 0 || column >= static_cast<int>(m_data.columns.size()))
+  if (column < 0 || column >= static_cast<int>(plan().columns.size()))
     throw DbError::refusal(DbError::ItemNotFound, QString::number(column));
   return column;
 }
 
 QVariant Recordset::value(int column) const {
   // The usual case first: a column of a row that is there, nothing pending.
-  if (m_open && m_editMode == EditMode::None && column >= 0 && column < static_cast<int>(m_data.columns.size()) &&
-      m_position >= 0 && m_position < m_data.rowCount && !m_data.deleted[static_cast<size_t>(m_position)])
-    return storedValue(m_position, column);
+  if (m_open && m_editMode == EditMode::None && column >= 0 && column < static_cast<int>(plan().columns.size()) &&
+      m_position >= 0 && m_position < m_data.rowCount && !m_data.deleted[static_cast<size_t>(m_position)]) {
+    plan().noteRead(column);
+    if (!m_data.values.isAbsent(m_position, column)) return m_data.values.value(m_position, column);
+  }
   columnOrThrow(column);
+  plan().noteRead(column);
   if (m_editMode == EditMode::Add) return m_newValues[static_cast<size_t>(column)];
   requireFieldAccess();
   if (m_editMode == EditMode::InProgress) {
     if (const QVariant* changed = changedValue(column)) return *changed;
   }
-  return storedValue(m_position, column);
+  if (m_data.values.isAbsent(m_position, column)) {
+    const_cast<Recordset*>(this)->completeRow(m_position);
+    requireFieldAccess();  // the row went meanwhile
+  }
+  return m_data.values.value(m_position, column);
 }
 
 QVariant Recordset::value(const QString& name) const { return value(columnOrThrow(name)); }
 
 bool Recordset::isFieldUpdatable(int column) const {
   columnOrThrow(column);
-  return m_lock != LockType::ReadOnly && m_data.columns[static_cast<size_t>(column)].table >= 0;
+  return m_lock != LockType::ReadOnly && plan().columns[static_cast<size_t>(column)].table >= 0;
 }
 
 void Recordset::setValue(const QString& name, const QVariant& value) { setValue(columnOrThrow(name), value); }
@@ -536,7 +400,7 @@ void Recordset::setValue(const QString& name, const QVariant& value) { setValue(
 void Recordset::setValue(int column, const QVariant& value) {
   columnOrThrow(column);
   requireUpdatable();
-  const Column& target = m_data.columns[static_cast<size_t>(column)];
+  const Column& target = plan().columns[static_cast<size_t>(column)];
   if (target.table < 0) throw DbError::refusal(DbError::FieldNotUpdatable, target.name);
   if (m_editMode == EditMode::Add) {
     const int table = target.table;
@@ -551,6 +415,12 @@ void Recordset::setValue(int column, const QVariant& value) {
     return;
   }
   requireFieldAccess();
+  // What the save checks the row still holds is what the row held when the caller began to change it.
+  plan().noteRead(column);
+  if (m_data.values.isAbsent(m_position, column)) {
+    completeRow(m_position);
+    requireFieldAccess();
+  }
   auto changed = std::find_if(m_changed.begin(), m_changed.end(), [&](const auto& entry) { return entry.first == column; });
   if (changed != m_changed.end())
     changed->second = value;
@@ -568,9 +438,9 @@ void Recordset::AddNew() {
   m_positionBeforeAdd = m_position;
   resetEdit();
   m_editMode = EditMode::Add;
-  m_newValues.assign(m_data.columns.size(), VariantConvert::null());
-  m_newSet.assign(m_data.columns.size(), false);
-  m_newKeys.assign(m_data.tables.size(), 0);
+  m_newValues.assign(plan().columns.size(), VariantConvert::null());
+  m_newSet.assign(plan().columns.size(), false);
+  m_newKeys.assign(plan().tables.size(), 0);
   arrive();
 }
 
@@ -604,12 +474,12 @@ void Recordset::resetEdit() {
 }
 
 void Recordset::giveNewRowKey(int table) {
-  const TablePart& part = m_data.tables[static_cast<size_t>(table)];
+  const TablePart& part = plan().tables[static_cast<size_t>(table)];
   const TableInfo& info = *part.info;
   if (!info.autoIncrement || m_newKeys[static_cast<size_t>(table)] != 0) return;
   std::vector<int> keyColumns;
   for (int column : part.columns) {
-    if (!m_data.columns[static_cast<size_t>(column)].isKey) continue;
+    if (!plan().columns[static_cast<size_t>(column)].isKey) continue;
     if (m_newSet[static_cast<size_t>(column)]) return;  // the caller gives the key itself
     keyColumns.push_back(column);
   }
@@ -632,7 +502,7 @@ int64_t Recordset::reserveKey(const TableInfo& table) {
       Connection::Lease next = m_connection->prepareCached(
           QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?1), 0), "
                          "coalesce((SELECT max(rowid) FROM %1), 0)) + 1")
-              .arg(quotedName(table.name)));
+              .arg(SqlQuote::name(table.name)));
       next->bind(1, table.name);
       next->step();
       key = sqlite3_column_int64(next->handle(), 0);
@@ -670,11 +540,8 @@ void Recordset::saveCurrent() {
   resetEdit();
 }
 
-Statement& Recordset::writeStatement(const std::vector<int>& key, const std::function<QString()>& text) {
-  auto found = m_data.writes.find(key);
-  if (found == m_data.writes.end())
-    found = m_data.writes.emplace(key, std::make_unique<Statement>(m_connection->handle(), text())).first;
-  return *found->second;
+Connection::Lease Recordset::writeStatement(const std::vector<int>& key, const std::function<QString()>& text) {
+  return m_connection->prepareCached(plan().writeText(key, text));
 }
 
 int64_t Recordset::runRowWrite(Statement& write) {
@@ -684,19 +551,19 @@ int64_t Recordset::runRowWrite(Statement& write) {
 }
 
 void Recordset::insertNewRow() {
-  const size_t tableCount = m_data.tables.size();
+  const size_t tableCount = plan().tables.size();
   std::vector<int> order = m_newTableOrder;
   if (order.empty()) order.push_back(0);  // a row given no value at all: the first table's defaults
   std::vector<int64_t> rowids(tableCount, 0);
   sqlite3* db = m_connection->handle();
   writeAtomically(order.size(), [&] {
     for (int table : order) {
-      const TablePart& part = m_data.tables[static_cast<size_t>(table)];
+      const TablePart& part = plan().tables[static_cast<size_t>(table)];
       std::vector<int> given;  // the columns named; a table column shown twice is named once
       std::vector<int> seen;
       bool keyGiven = false;
       for (int column : part.columns) {
-        const Column& shown = m_data.columns[static_cast<size_t>(column)];
+        const Column& shown = plan().columns[static_cast<size_t>(column)];
         if (!m_newSet[static_cast<size_t>(column)]) continue;
         if (std::find(seen.begin(), seen.end(), shown.originId) != seen.end()) continue;
         seen.push_back(shown.originId);
@@ -707,17 +574,17 @@ void Recordset::insertNewRow() {
       const bool addKey = key != 0 && !keyGiven;
       std::vector<int> statementKey{table, addKey ? 2 : 1};
       statementKey.insert(statementKey.end(), given.begin(), given.end());
-      Statement& insert = writeStatement(statementKey, [&] {
+      Connection::Lease lease = writeStatement(statementKey, [&] {
         QStringList names;
-        for (int column : given) names << quotedName(m_data.columns[static_cast<size_t>(column)].originColumn);
-        if (addKey) names << quotedName(part.info->rowidAlias);
-        if (names.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(part.info->name));
+        for (int column : given) names << SqlQuote::name(plan().columns[static_cast<size_t>(column)].originColumn);
+        if (addKey) names << SqlQuote::name(part.info->rowidAlias);
+        if (names.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(SqlQuote::name(part.info->name));
         QStringList placeholders;
         for (int i = 1; i <= names.size(); ++i) placeholders << QStringLiteral("?%1").arg(i);
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(quotedName(part.info->name), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
+            .arg(SqlQuote::name(part.info->name), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
       });
-      const ResetWhenDone done(insert);
+      Statement& insert = *lease;
       int position = 0;
       for (int column : given) insert.bind(++position, m_newValues[static_cast<size_t>(column)]);
       if (addKey) insert.bind(++position, static_cast<qlonglong>(key));
@@ -744,9 +611,9 @@ void Recordset::insertNewRow() {
 
 void Recordset::updateExistingRow() {
   if (m_changed.empty()) return;
-  const size_t tableCount = m_data.tables.size();
+  const size_t tableCount = plan().tables.size();
   const int row = m_position;
-  const auto columnAt = [&](int column) -> const Column& { return m_data.columns[static_cast<size_t>(column)]; };
+  const auto columnAt = [&](int column) -> const Column& { return plan().columns[static_cast<size_t>(column)]; };
   // The changed columns by table, in SELECT order; a table column shown twice is written once, with
   // the value given to the last of its result columns.
   std::vector<int> columns;
@@ -778,7 +645,7 @@ void Recordset::updateExistingRow() {
       const int table = columnAt(columns[first]).table;
       size_t end = first;
       while (end < columns.size() && columnAt(columns[end]).table == table) ++end;
-      const TablePart& part = m_data.tables[static_cast<size_t>(table)];
+      const TablePart& part = plan().tables[static_cast<size_t>(table)];
       const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + static_cast<size_t>(table)];
       if (rowid == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
       statementKey.assign({table, 0});
@@ -794,22 +661,22 @@ void Recordset::updateExistingRow() {
         if (std::none_of(checked.begin(), checked.end(),
                          [&](int c) { return columnAt(c).originId == columnAt(column).originId; }))
           checked.push_back(column);
-      Statement& update = writeStatement(statementKey, [&] {
+      Connection::Lease lease = writeStatement(statementKey, [&] {
         QStringList assignments;
         QStringList unchanged;
         const int count = static_cast<int>(end - first);
         for (size_t k = first; k < end; ++k)
-          assignments << QStringLiteral("%1 = ?%2").arg(quotedName(columnAt(columns[k]).originColumn)).arg(k - first + 1);
+          assignments << QStringLiteral("%1 = ?%2").arg(SqlQuote::name(columnAt(columns[k]).originColumn)).arg(k - first + 1);
         for (size_t k = 0; k < checked.size(); ++k)
           unchanged << QStringLiteral("%1 IS ?%2 COLLATE BINARY")
-                           .arg(quotedName(columnAt(checked[k]).originColumn))
+                           .arg(SqlQuote::name(columnAt(checked[k]).originColumn))
                            .arg(count + static_cast<int>(k) + 1);
         return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3 AND %4")
-            .arg(quotedName(part.info->name), assignments.join(QStringLiteral(", ")))
+            .arg(SqlQuote::name(part.info->name), assignments.join(QStringLiteral(", ")))
             .arg(count + static_cast<int>(checked.size()) + 1)
             .arg(unchanged.join(QStringLiteral(" AND ")));
       });
-      const ResetWhenDone done(update);
+      Statement& update = *lease;
       int position = 0;
       for (size_t k = first; k < end; ++k) {
         update.bind(++position, values[k]);
@@ -831,7 +698,7 @@ void Recordset::updateExistingRow() {
   // The row now holds the values written; a declared key that was among them is the row's key now.
   for (size_t k = 0; k < columns.size(); ++k) {
     const Column& written = columnAt(columns[k]);
-    for (int shown : m_data.tables[static_cast<size_t>(written.table)].columns)
+    for (int shown : plan().tables[static_cast<size_t>(written.table)].columns)
       if (columnAt(shown).originId == written.originId) m_data.values.set(row, shown, values[k]);
   }
   // What the database keeps may differ from what was written (conversions, defaults, triggers, also
@@ -842,8 +709,8 @@ void Recordset::updateExistingRow() {
 }
 
 QString Recordset::ownTable() const {
-  if (!m_open || m_data.ownTable < 0) return {};
-  return m_data.tables[static_cast<size_t>(m_data.ownTable)].info->name;
+  if (!m_open || plan().ownTable < 0) return {};
+  return plan().tables[static_cast<size_t>(plan().ownTable)].info->name;
 }
 
 void Recordset::Delete() {
@@ -856,14 +723,14 @@ void Recordset::Delete() {
   m_editMode = EditMode::None;
   requireCurrentRow();
   m_connection->requireWritable();
-  const size_t tableCount = m_data.tables.size();
+  const size_t tableCount = plan().tables.size();
   const size_t row = static_cast<size_t>(m_position);
-  const size_t own = static_cast<size_t>(m_data.ownTable);
-  const TableInfo& table = *m_data.tables[own].info;
+  const size_t own = static_cast<size_t>(plan().ownTable);
+  const TableInfo& table = *plan().tables[own].info;
   const int64_t rowid = m_data.rowids[row * tableCount + own];
   if (rowid == 0) throw DbError::refusal(DbError::RowNotFound, table.name);
   Connection::Lease remove =
-      m_connection->prepareCached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(quotedName(table.name)));
+      m_connection->prepareCached(QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(SqlQuote::name(table.name)));
   remove->bind(1, static_cast<qlonglong>(rowid));
   const int64_t removed = runRowWrite(*remove);
   setDeleted(m_position, true);

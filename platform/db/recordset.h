@@ -24,7 +24,7 @@
 //   closing with pending changes is refused.
 // Errors are platform::Error (see DbError); a failed Open or Requery leaves the previous rows in place.
 #include "platform/db/connection.h"
-#include "platform/db/queryshape.h"
+#include "platform/db/queryplan.h"
 #include "platform/db/recordsetlistener.h"
 #include "platform/db/rowstore.h"
 #include "platform/db/statement.h"
@@ -112,47 +112,22 @@ class Recordset {
   void removeListener(IRecordsetListener* listener);
 
  private:
-  struct Column {
-    QString name;
-    int table = -1;  // index into m_tables; -1 for expressions
-    QString originColumn;
-    int originId = -1;   // the same number for every result column showing one column of its table
-    bool isKey = false;  // the origin is the table's key column (its rowid)
-  };
-  // One appearance of a table in the FROM clause.
-  struct TablePart {
-    std::shared_ptr<const TableInfo> info;
-    QString alias;               // the name the query knows this appearance by
-    bool optional = false;       // on the outer side of a LEFT JOIN
-    // Result columns of a declared key that is not the rowid: a row whose key changed is another row.
-    std::vector<int> identityColumns;
-    std::vector<int> columns;    // result columns that come from this table
-    QString columnList;          // their origin columns, quoted, in that order
-    int rowidColumn = -1;        // the result column its rowid is read from when the rows are read
-    std::unique_ptr<Statement> reread;  // prepared on first use
-  };
+  using Column = QueryPlan::Column;
+  using TablePart = QueryPlan::TablePart;
   // Everything an Open builds; swapped in whole so that a failed Open changes nothing.
   struct Snapshot {
-    std::vector<Column> columns;
-    std::vector<TablePart> tables;
-    bool tracked = false;  // rows carry the rowid of each table part
-    int ownTable = -1;     // the table part a delete removes rows from
-    QHash<QString, int> byName;
+    std::shared_ptr<const QueryPlan> plan = QueryPlan::none();
     int rowCount = 0;
-    RowStore values;                    // rowCount x columns
+    RowStore values;                    // rowCount x columns; columns not copied are read when asked
     std::vector<int64_t> rowids;        // rowCount x tables (0: no row of that table)
     std::vector<ChangeStamp> stamps;    // when each row was read
     std::vector<bool> deleted;
     int deletedCount = 0;
-    // The statements of this recordset's writes, prepared on first use: key = table, kind of write
-    // and the columns it names.
-    std::map<std::vector<int>, std::unique_ptr<Statement>> writes;
   };
 
-  Snapshot load(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters);
-  // Fills the columns (the first n of the statement) and maps them to the table parts, one per
-  // appearance of a table in the query (`partOfSource`), whose keys the statement reads after them.
-  void analyse(Snapshot& shape, const QueryShape* query, const std::vector<int>& partOfSource, Statement& run, int n);
+  const QueryPlan& plan() const { return *m_data.plan; }
+  Snapshot load(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters,
+                bool planRenewed = false);
   void requireOpen() const;
   void requireCurrentRow() const;
   // Still standing on a row that is gone (deleted here, or found gone when read again after a save).
@@ -167,8 +142,10 @@ class Recordset {
   void rereadRow(int row);
   // Reads one table's columns of the row again; false when that table's row is gone.
   bool rereadPart(int row, size_t table);
-  // A write statement kept by this recordset; `text` builds it the first time the key is used.
-  Statement& writeStatement(const std::vector<int>& key, const std::function<QString()>& text);
+  // The statement reading a table part again by rowid found the row the keyset holds (its declared key unchanged).
+  bool isSameRow(int row, const TablePart& part, sqlite3_stmt* reread) const;
+  // A write statement from the connection's cache; `text` builds its text the first time the key is used.
+  Connection::Lease writeStatement(const std::vector<int>& key, const std::function<QString()>& text);
   // Runs a write of one row; answers how many rows the database changed with it, a trigger's
   // writes included.
   int64_t runRowWrite(Statement& write);
@@ -182,7 +159,11 @@ class Recordset {
   void resetEdit();
   const QVariant* changedValue(int column) const;
   void arrive();  // tells the listeners about the (new) current row
-  QVariant storedValue(int row, int column) const { return m_data.values.value(row, column); }
+  // The value as read; a column this open did not copy is read now (a row found gone reads Null).
+  QVariant storedValue(int row, int column) const;
+  // Reads the row's columns that the open did not copy (the others stay as read); a row found gone
+  // is marked deleted.
+  void completeRow(int row);
   bool isStale(int row, const ChangeStamp& now) const { return m_data.stamps[static_cast<size_t>(row)] != now; }
   // Runs the writes as one unit when there is more than one statement; one statement is one already.
   void writeAtomically(size_t statements, const std::function<void()>& work);

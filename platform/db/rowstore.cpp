@@ -128,6 +128,12 @@ void RowStore::appendRow(sqlite3_stmt* stmt) {
   for (int c = 0; c < m_columns; ++c) store(target, c, sqlite3_column_value(stmt, c));
 }
 
+void RowStore::appendRow(sqlite3_stmt* stmt, const std::vector<int>& columns) {
+  const Row target = newRow();
+  std::fill_n(target.type, m_columns, static_cast<uint8_t>(Absent));
+  for (int c : columns) store(target, c, sqlite3_column_value(stmt, c));
+}
+
 void RowStore::appendNullRow() {
   const Row target = newRow();
   std::fill_n(target.type, m_columns, static_cast<uint8_t>(Null));
@@ -140,6 +146,12 @@ void RowStore::setColumns(int index, const std::vector<int>& columns, sqlite3_st
     store(target, columns[k], sqlite3_column_value(stmt, static_cast<int>(k)));
   }
   compactWhenWasteful();
+}
+
+void RowStore::setAbsentColumns(int index, const std::vector<int>& columns, sqlite3_stmt* stmt) {
+  const Row target = row(index);
+  for (size_t k = 0; k < columns.size(); ++k)
+    if (target.type[columns[k]] == Absent) store(target, columns[k], sqlite3_column_value(stmt, static_cast<int>(k)));
 }
 
 void RowStore::setNull(int index, int column) {

@@ -30,20 +30,27 @@ class RowStore {
 
   // Appends a row holding the first columnCount() result columns of the statement's current row.
   void appendRow(sqlite3_stmt* stmt);
+  // Appends a row holding the listed result columns (ascending) of the statement's current row; the
+  // others are absent until set.
+  void appendRow(sqlite3_stmt* stmt, const std::vector<int>& columns);
   // Appends a row of Nulls.
   void appendNullRow();
   // Puts the statement's result columns 0, 1, ... into the given columns of a row.
   void setColumns(int row, const std::vector<int>& columns, sqlite3_stmt* stmt);
+  // Like setColumns, but only into columns that are absent.
+  void setAbsentColumns(int row, const std::vector<int>& columns, sqlite3_stmt* stmt);
   void setNull(int row, int column);
   void set(int row, int column, const Statement::BoundValue& value);
 
   // Null is the variant holding nullptr; integers come back as int when they fit 32 bits.
   QVariant value(int row, int column) const;
+  // A column of the row that was never read (absent values read as Null).
+  bool isAbsent(int row, int column) const { return this->row(row).type[column] == Absent; }
   // An integer value itself; 0 for any other value.
   int64_t integer(int row, int column) const;
 
  private:
-  enum Type : uint8_t { Null, Integer, Real, Text, Blob };
+  enum Type : uint8_t { Null, Integer, Real, Text, Blob, Absent };
   // One row's values: the eight bytes of each, and its type.
   struct Row {
     uint64_t* payload;

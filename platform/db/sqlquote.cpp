@@ -10,6 +10,12 @@ QString SqlQuote::text(const QString& value) {
   return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
+QString SqlQuote::name(const QString& name) {
+  QString doubled = name;
+  doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
+  return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
 QString SqlQuote::date(double dayCount) { return QLatin1Char('#') + OleDate::toIsoText(dayCount) + QLatin1Char('#'); }
 
 }  // namespace platform::db

@@ -10,6 +10,8 @@ class SqlQuote {
  public:
   // 'O''Brien' for O'Brien.
   static QString text(const QString& value);
+  // "Res_ID" for Res_ID: a table or column name of the schema, with every double quote doubled.
+  static QString name(const QString& name);
   // #yyyy-mm-dd hh:nn:ss#, the date form our own code writes into conditions.
   static QString date(double dayCount);
 };

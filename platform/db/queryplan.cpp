@@ -1,0 +1,239 @@
+#include "platform/db/queryplan.h"
+
+#include "platform/db/dberror.h"
+#include "platform/db/sqlquote.h"
+#include "platform/db/sqltranslator.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <optional>
+
+namespace platform::db {
+
+QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sql, bool withKeys) {
+  const QString key = (withKeys ? QStringLiteral("K:") : QStringLiteral("S:")) + sql;
+  if (std::shared_ptr<const QueryPlan> kept = connection.plan(key)) {
+    Connection::Lease statement = connection.prepareCached(kept->m_runSql);
+    return {std::move(kept), std::move(statement)};
+  }
+  std::optional<Connection::Lease> run;
+  std::shared_ptr<QueryPlan> plan = build(connection, SqlTranslator::translate(sql), withKeys, run);
+  connection.keepPlan(key, plan);
+  return {std::move(plan), std::move(*run)};
+}
+
+const std::shared_ptr<const QueryPlan>& QueryPlan::none() {
+  static const std::shared_ptr<const QueryPlan> empty = std::make_shared<QueryPlan>();
+  return empty;
+}
+
+std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QString& translated, bool withKeys,
+                                            std::optional<Connection::Lease>& run) {
+  auto shape = std::make_shared<QueryPlan>();
+  // The key of every table the FROM clause names is read beside the row, through the name the query
+  // knows the table by; one statement is prepared, and it is the one run. When the engine cannot
+  // reach a key (a grouping it did not see coming), the rows are read as they are and cannot be written.
+  std::optional<QueryShape> query = withKeys ? QueryShape::parse(translated) : std::nullopt;
+  std::vector<int> partOfSource;
+  QString runSql = translated;
+  if (query) {
+    QStringList keys;
+    partOfSource.assign(query->sources().size(), -1);
+    for (size_t s = 0; s < query->sources().size(); ++s) {
+      const QueryShape::Source& source = query->sources()[s];
+      if (source.table.isEmpty()) continue;
+      auto info = connection.tableInfo(source.table);
+      if (!info || !info->hasRowid) continue;
+      TablePart part;
+      part.alias = source.alias;
+      part.optional = source.optional;
+      keys << SqlQuote::name(source.alias) + QLatin1Char('.') +
+                  (info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(info->rowidAlias));
+      part.info = std::move(info);
+      partOfSource[s] = static_cast<int>(shape->tables.size());
+      shape->tables.push_back(std::move(part));
+    }
+    if (!keys.isEmpty())
+      runSql = translated.left(query->fromPosition()) + QStringLiteral(", ") + keys.join(QStringLiteral(", ")) +
+               QLatin1Char(' ') + translated.mid(query->fromPosition());
+  }
+  try {
+    run.emplace(connection.prepareCached(runSql));
+  } catch (const platform::Error&) {
+    if (runSql == translated) throw;
+    shape->tables.clear();
+    query.reset();
+    runSql = translated;
+    run.emplace(connection.prepareCached(translated));
+  }
+  shape->m_runSql = runSql;
+  shape->m_statementColumns = (*run)->columnCount();
+  const int columnCount = shape->m_statementColumns - static_cast<int>(shape->tables.size());
+  for (size_t t = 0; t < shape->tables.size(); ++t) shape->tables[t].rowidColumn = columnCount + static_cast<int>(t);
+  shape->analyse(query ? &*query : nullptr, partOfSource, **run, columnCount);
+  for (TablePart& part : shape->tables)
+    part.rereadSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(part.columnList, SqlQuote::name(part.info->name));
+
+  // What an open always copies: what cannot be read again by key (expressions), and the keys.
+  shape->m_isCopied.assign(static_cast<size_t>(columnCount), false);
+  for (int i = 0; i < columnCount; ++i) {
+    const Column& column = shape->columns[static_cast<size_t>(i)];
+    if (column.table < 0 || column.isKey) shape->m_isCopied[static_cast<size_t>(i)] = true;
+  }
+  for (const TablePart& part : shape->tables)
+    for (int column : part.identityColumns) shape->m_isCopied[static_cast<size_t>(column)] = true;
+  for (int i = 0; i < columnCount; ++i)
+    if (shape->m_isCopied[static_cast<size_t>(i)]) shape->m_copied.push_back(i);
+  return shape;
+}
+
+void QueryPlan::noteRead(int column) const {
+  if (m_isCopied[static_cast<size_t>(column)]) return;
+  m_isCopied[static_cast<size_t>(column)] = true;
+  m_copied.insert(std::upper_bound(m_copied.begin(), m_copied.end(), column), column);
+}
+
+void QueryPlan::noteOpened() const {
+  if (tracked) m_learning = false;
+}
+
+const QString& QueryPlan::writeText(const std::vector<int>& key, const std::function<QString()>& build) const {
+  auto found = m_writeTexts.find(key);
+  if (found == m_writeTexts.end()) found = m_writeTexts.emplace(key, build()).first;
+  return found->second;
+}
+
+void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n) {
+  QueryPlan& shape = *this;
+  for (int i = 0; i < n; ++i) {
+    Column column;
+    column.name = run.columnName(i);
+    const QString key = column.name.toLower();
+    if (!shape.byName.contains(key)) shape.byName.insert(key, i);
+    shape.columns.push_back(column);
+  }
+  if (!query || shape.tables.empty()) {
+    shape.tables.clear();
+    return;
+  }
+  const auto& sources = query->sources();
+  const Statement& plain = run;
+
+  // Which appearance each result column comes from, as the select list says: "*" lists every table
+  // in FROM order, "X.*" the columns of X, "X.column" one column of X. A bare column, or any column
+  // when the list cannot be counted (a sub-query under "*"), belongs to its table only where that
+  // table appears once.
+  std::vector<int> sourceOfColumn;
+  bool counted = true;
+  for (const auto& item : query->items()) {
+    if (!item.star) {
+      sourceOfColumn.push_back(item.qualifier.isEmpty() ? -1 : query->sourceByName(item.qualifier));
+      continue;
+    }
+    std::vector<int> starSources;
+    if (item.qualifier.isEmpty())
+      for (size_t s = 0; s < sources.size(); ++s) starSources.push_back(static_cast<int>(s));
+    else
+      starSources.push_back(query->sourceByName(item.qualifier));
+    for (int s : starSources) {
+      const int part = s < 0 ? -1 : partOfSource[static_cast<size_t>(s)];
+      if (part < 0) {
+        counted = false;
+        break;
+      }
+      sourceOfColumn.insert(sourceOfColumn.end(), static_cast<size_t>(shape.tables[static_cast<size_t>(part)].info->columns.size()), s);
+    }
+    if (!counted) break;
+  }
+  if (static_cast<int>(sourceOfColumn.size()) != n) counted = false;
+  // A view or sub-query may show a column of a table that also appears itself: then only the select
+  // list can tell where a column comes from.
+  const bool opaqueSources = std::find(partOfSource.begin(), partOfSource.end(), -1) != partOfSource.end();
+
+  for (int i = 0; i < n; ++i) {
+    const QString table = plain.originTable(i);
+    if (table.isEmpty()) continue;
+    int part = -1;
+    const int s = counted ? sourceOfColumn[static_cast<size_t>(i)] : -1;
+    if (s >= 0) {
+      part = partOfSource[static_cast<size_t>(s)];
+    } else if (!opaqueSources) {
+      for (size_t t = 0; t < shape.tables.size(); ++t) {
+        if (shape.tables[t].info->name.compare(table, Qt::CaseInsensitive) != 0) continue;
+        part = part < 0 ? static_cast<int>(t) : -2;  // a second appearance: cannot tell which
+      }
+    }
+    if (part < 0 || shape.tables[static_cast<size_t>(part)].info->name.compare(table, Qt::CaseInsensitive) != 0)
+      continue;
+    Column& column = shape.columns[static_cast<size_t>(i)];
+    column.table = part;
+    column.originColumn = plain.originColumn(i);
+    shape.tables[static_cast<size_t>(part)].columns.push_back(i);
+  }
+
+  // Tables none of whose columns are shown are nothing to read or write; the numbering closes up.
+  std::vector<int> renumber(shape.tables.size(), -1);
+  std::vector<TablePart> shown;
+  for (size_t t = 0; t < shape.tables.size(); ++t) {
+    if (shape.tables[t].columns.empty()) continue;
+    renumber[t] = static_cast<int>(shown.size());
+    shown.push_back(std::move(shape.tables[t]));
+  }
+  shape.tables = std::move(shown);
+  for (auto& column : shape.columns)
+    if (column.table >= 0) column.table = renumber[static_cast<size_t>(column.table)];
+  if (shape.tables.empty()) return;
+
+  for (auto& part : shape.tables) {
+    QStringList names;
+    QHash<QString, int> originIds;  // a table column shown twice is one column to write
+    for (int index : part.columns) {
+      Column& column = shape.columns[static_cast<size_t>(index)];
+      names << SqlQuote::name(column.originColumn);
+      auto id = originIds.find(column.originColumn.toLower());
+      if (id == originIds.end()) id = originIds.insert(column.originColumn.toLower(), originIds.size());
+      column.originId = *id;
+      column.isKey = column.originColumn.compare(part.info->rowidAlias, Qt::CaseInsensitive) == 0;
+    }
+    part.columnList = names.join(QStringLiteral(", "));
+    if (part.info->rowidAlias.isEmpty() && !part.info->primaryKey.isEmpty()) {
+      for (const QString& keyColumn : part.info->primaryKey)
+        for (int index : part.columns)
+          if (shape.columns[static_cast<size_t>(index)].originColumn.compare(keyColumn, Qt::CaseInsensitive) == 0) {
+            part.identityColumns.push_back(index);
+            break;
+          }
+      if (part.identityColumns.size() != static_cast<size_t>(part.info->primaryKey.size())) part.identityColumns.clear();
+    }
+  }
+
+  // The own table: the first whose key no join condition points to from another table's column.
+  const auto isKeyOf = [&](size_t t, const QString& qualifier, const QString& column) {
+    const TablePart& part = shape.tables[t];
+    return part.alias.compare(qualifier, Qt::CaseInsensitive) == 0 && !part.info->rowidAlias.isEmpty() &&
+           part.info->rowidAlias.compare(column, Qt::CaseInsensitive) == 0;
+  };
+  for (size_t t = 0; t < shape.tables.size() && shape.ownTable < 0; ++t) {
+    bool pointedTo = false;
+    for (const auto& e : query->equalities()) {
+      const bool left = isKeyOf(t, e.leftQualifier, e.leftColumn);
+      const bool right = isKeyOf(t, e.rightQualifier, e.rightColumn);
+      if (left != right && e.leftQualifier.compare(e.rightQualifier, Qt::CaseInsensitive) != 0) pointedTo = true;
+    }
+    if (!pointedTo) shape.ownTable = static_cast<int>(t);
+  }
+  if (shape.ownTable < 0) shape.ownTable = 0;
+
+  shape.tracked = true;
+  for (int i = 0; i < n; ++i) {
+    const Column& column = shape.columns[static_cast<size_t>(i)];
+    if (column.table < 0) continue;
+    const TablePart& part = shape.tables[static_cast<size_t>(column.table)];
+    for (const QString& qualifier : {part.alias, part.info->name}) {
+      const QString qualified = (qualifier + QLatin1Char('.') + column.originColumn).toLower();
+      if (!shape.byName.contains(qualified)) shape.byName.insert(qualified, i);
+    }
+  }
+}
+
+}  // namespace platform::db

@@ -1,0 +1,96 @@
+#pragma once
+// What a recordset must know of one query before it reads a row: the text it runs (the query with
+// the key of each table it reads appended to its select list), its result columns, the table and
+// column each comes from (per appearance of a table in the FROM clause), each table's key and the
+// table a delete removes rows from. Working this out (translation, parsing, column origins, schema
+// facts) costs more than running a small query, so it is done once per query text and kind of
+// cursor on a connection and kept there (Connection::plan) until its schema changes.
+//
+// A plan also learns which columns the walks over it read: a later open of the same text copies
+// only those (and what the recordset itself needs: keys, expressions); a column nobody read yet is
+// read from its table when first asked, and from then on copied too.
+#include "platform/db/connection.h"
+#include "platform/db/queryshape.h"
+
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform::db {
+
+class QueryPlan {
+ public:
+  struct Column {
+    QString name;
+    int table = -1;  // index into tables; -1 for expressions
+    QString originColumn;
+    int originId = -1;   // the same number for every result column showing one column of its table
+    bool isKey = false;  // the origin is the table's key column (its rowid)
+  };
+  // One appearance of a table in the FROM clause.
+  struct TablePart {
+    std::shared_ptr<const TableInfo> info;
+    QString alias;          // the name the query knows this appearance by
+    bool optional = false;  // on the outer side of a LEFT JOIN
+    // Result columns of a declared key that is not the rowid: a row whose key changed is another row.
+    std::vector<int> identityColumns;
+    std::vector<int> columns;  // result columns that come from this table
+    QString columnList;        // their origin columns, quoted, in that order
+    QString rereadSql;         // reads them again by rowid (?1)
+    int rowidColumn = -1;      // the result column its rowid is read from when the rows are read
+  };
+
+  // The plan of old-dialect text, kept on the connection, and its statement ready to run (the one
+  // prepared to work the plan out, or a kept one). `withKeys`: the rows are to be known by their
+  // keys (keyset and dynamic cursors, writable recordsets).
+  struct Prepared {
+    std::shared_ptr<const QueryPlan> plan;
+    Connection::Lease statement;
+  };
+  static Prepared prepare(Connection& connection, const QString& sql, bool withKeys);
+  // The plan of no query (a closed recordset): no columns, no tables.
+  static const std::shared_ptr<const QueryPlan>& none();
+
+  const QString& runSql() const { return m_runSql; }
+  // Result columns shown to the caller (the keys read after them not counted).
+  int columnCount() const { return static_cast<int>(columns.size()); }
+  // All result columns of the statement, keys included: when the engine prepared the text again after
+  // a schema change made elsewhere (it does so when the statement runs), another count tells the plan
+  // is out of date.
+  int statementColumns() const { return m_statementColumns; }
+
+  // The columns an open of rows known by key copies, ascending; nullptr: all of them.
+  const std::vector<int>* copiedColumns() const { return m_learning ? nullptr : &m_copied; }
+  // A walk read the column: later opens copy it.
+  void noteRead(int column) const;
+  // Called when an open has read its rows: from the next open on, only the columns read are copied.
+  void noteOpened() const;
+
+  // The text of one of a recordset's writes, built the first time its key is used.
+  const QString& writeText(const std::vector<int>& key, const std::function<QString()>& build) const;
+
+  std::vector<Column> columns;
+  std::vector<TablePart> tables;
+  bool tracked = false;  // rows carry the rowid of each table part
+  int ownTable = -1;     // the table part a delete removes rows from
+  QHash<QString, int> byName;
+
+ private:
+  static std::shared_ptr<QueryPlan> build(Connection& connection, const QString& translated, bool withKeys,
+                                          std::optional<Connection::Lease>& run);
+  void analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n);
+
+  QString m_runSql;
+  int m_statementColumns = 0;
+  // Learnt from the walks: what an open copies.
+  mutable bool m_learning = true;  // the first open copies everything and watches what is read
+  mutable std::vector<bool> m_isCopied;
+  mutable std::vector<int> m_copied;
+  mutable std::map<std::vector<int>, QString> m_writeTexts;
+};
+
+}  // namespace platform::db

@@ -1,0 +1,128 @@
+// Columns an open leaves out until they are asked for, and query plans kept per text: what a
+// recordset shows and saves must be what a recordset that copied everything would show and save.
+#include "platform/db/recordset.h"
+
+#include "platform/core/testing/errorcapture.h"
+#include "platform/core/variantconvert.h"
+#include "platform/db/dberror.h"
+#include "platform/db/tests/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace platform::db {
+namespace {
+
+using platform::testing::caughtErrorNumber;
+using testing::TestDatabase;
+
+const QString kResultJoin =
+    "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID ORDER BY Res_ID";
+
+class RecordsetColumnsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 1; i <= 3; ++i) {
+      c->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
+                 {i, i * 2, QString("ACC%1").arg(i)});
+      c->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status, Res_CalcAnswer) VALUES (?, ?, 5, ?)",
+                 {i * 10, i, i * 1.5});
+    }
+  }
+  // Opens the query once reading only the accession number, so that later opens copy only that.
+  void teachReadingOnlyTheAccession(const QString& sql) {
+    Recordset first(c);
+    first.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    for (; !first.IsEOF(); first.MoveNext()) first.value("Sam_AccessionNum");
+  }
+  TestDatabase db;
+  std::shared_ptr<Connection> c = db.main();
+  std::shared_ptr<Connection> other = db.connect();
+};
+
+TEST_F(RecordsetColumnsTest, AColumnNoWalkReadBeforeShowsWhatTheRowHolds) {
+  teachReadingOnlyTheAccession(kResultJoin);
+  Recordset rs(c);
+  rs.Open(kResultJoin, CursorType::Keyset, LockType::Optimistic);
+  rs.MoveLast();
+  int row = 3;
+  for (; !rs.IsBOF(); rs.MovePrevious(), --row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), row * 2);
+    EXPECT_DOUBLE_EQ(rs.value("Res_CalcAnswer").toDouble(), row * 1.5);
+    EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), QString("ACC%1").arg(row));
+    EXPECT_EQ(rs.value("Res_ID").toInt(), row * 10);
+  }
+  EXPECT_EQ(row, 0);
+  // Found by a column not read before too.
+  rs.MoveFirst();
+  EXPECT_TRUE(rs.Find("Sam_Status = 4"));
+  EXPECT_EQ(rs.value("Res_ID").toInt(), 20);
+}
+
+TEST_F(RecordsetColumnsTest, ASaveChecksTheValueTheRowHeldWhenTheCallerBeganToChangeIt) {
+  teachReadingOnlyTheAccession(kResultJoin);
+  Recordset rs(c);
+  rs.Open(kResultJoin, CursorType::Keyset, LockType::Optimistic);
+  rs.setValue("Sam_Status", 7);  // never read before: read now, as the save's reference
+  other->Execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1");
+  EXPECT_EQ(caughtErrorNumber([&] { rs.Update(); }), DbError::RowNotFound);
+  rs.CancelUpdate();
+  EXPECT_EQ(other->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(), 20);
+
+  rs.setValue("Res_Status", 9);
+  rs.Update();
+  EXPECT_EQ(other->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 10").toInt(), 9);
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 20);
+}
+
+TEST_F(RecordsetColumnsTest, ARowGoneBeforeItsColumnWasReadIsADeletedRow) {
+  teachReadingOnlyTheAccession(kResultJoin);
+  Recordset rs(c);
+  rs.Open(kResultJoin, CursorType::Keyset, LockType::Optimistic);
+  other->Execute("DELETE FROM Results WHERE Res_ID = 10");
+  EXPECT_EQ(caughtErrorNumber([&] { rs.value("Res_Status"); }), DbError::DeletedRow);
+  rs.MoveNext();
+  EXPECT_EQ(rs.value("Res_Status").toInt(), 5);
+  EXPECT_EQ(rs.RecordCount(), 2);
+}
+
+TEST_F(RecordsetColumnsTest, TheOuterSideOfALeftJoinWithoutARowReadsNull) {
+  const QString sql =
+      "SELECT Samples.*, Results.* FROM Samples LEFT JOIN Results ON Results.Res_SamplesID = Samples.Sam_ID "
+      "ORDER BY Sam_ID";
+  c->Execute("INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (4, 'ACC4')");
+  teachReadingOnlyTheAccession(sql);
+  Recordset rs(c);
+  rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+  rs.MoveLast();
+  EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), "ACC4");
+  EXPECT_TRUE(VariantConvert::isNull(rs.value("Res_Status")));
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 0);
+}
+
+TEST_F(RecordsetColumnsTest, AStaticCursorKeepsWhatItReadWhateverWasAskedBefore) {
+  const QString sql = "SELECT * FROM Samples ORDER BY Sam_ID";
+  teachReadingOnlyTheAccession(sql);
+  Recordset rs(c);
+  rs.Open(sql, CursorType::Static, LockType::Optimistic);
+  other->Execute("UPDATE Samples SET Sam_Status = 99");
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
+}
+
+TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenByTheNextOpen) {
+  const QString sql = "SELECT * FROM Kits";
+  c->Execute("INSERT INTO Kits (Kits_ID, Kits_LotNum) VALUES (1, 11)");
+  Recordset rs(c);
+  rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+  EXPECT_EQ(rs.fieldCount(), 3);
+  other->executeScript("ALTER TABLE Kits ADD COLUMN Kits_Note TEXT DEFAULT 'new'");
+  rs.Requery();
+  ASSERT_EQ(rs.fieldCount(), 4);
+  EXPECT_EQ(rs.value("Kits_Note").toString(), "new");
+  rs.setValue("Kits_Note", "mine");
+  rs.Update();
+  EXPECT_EQ(other->scalar("SELECT Kits_Note FROM Kits").toString(), "mine");
+}
+
+}  // namespace
+}  // namespace platform::db
