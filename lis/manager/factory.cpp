@@ -1,5 +1,6 @@
 #include "lis/manager/factory.h"
 
+#include "lis/manager/processorders.h"
 #include "lis/manager/processresults.h"
 #include "lis/manager/singletons.h"
 
@@ -103,7 +104,11 @@ std::unique_ptr<ManagerThread>& slot() {
   return t;
 }
 Command::Parts& pendingParts() {
-  static Command::Parts parts;
+  static Command::Parts parts = [] {
+    Command::Parts made;
+    made.orders = [] { return std::make_unique<ProcessOrders>(); };
+    return made;
+  }();
   return parts;
 }
 
