@@ -104,11 +104,7 @@ std::unique_ptr<ManagerThread>& slot() {
   return t;
 }
 Command::Parts& pendingParts() {
-  static Command::Parts parts = [] {
-    Command::Parts made;
-    made.orders = [] { return std::make_unique<ProcessOrders>(); };
-    return made;
-  }();
+  static Command::Parts parts;
   return parts;
 }
 
@@ -126,6 +122,7 @@ std::shared_ptr<ILISMgrCommand> Factory::Command() const {
     ManagerThread* raw = t.get();
     Command::Parts parts = pendingParts();
     if (!parts.results) parts.results = [] { return std::make_unique<ProcessResults>(); };
+    if (!parts.orders) parts.orders = [] { return std::make_unique<ProcessOrders>(); };
     raw->run([raw, parts] { raw->command = std::make_unique<hostlink::Command>(parts); }, true);
     raw->proxy = std::make_shared<CommandProxy>(*raw);
   }
