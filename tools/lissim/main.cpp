@@ -16,6 +16,7 @@
 #include <QFile>
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -82,7 +83,8 @@ int main(int argc, char* argv[]) {
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  LisSimulator simulator(options, print);
+  auto running = std::make_unique<LisSimulator>(options, print);
+  LisSimulator& simulator = *running;
   print(simulator.devicePath());
   simulator.announce();
 
@@ -127,6 +129,8 @@ int main(int argc, char* argv[]) {
   // Without a terminal to read commands from, run until stopped.
   while (!g_stop && std::cin.eof() && line != "quit") ::pause();
   printState(simulator.state());
+  // The LIS's own thread may still be saying what it does: the last line waits until it has stopped.
+  running.reset();
   print(QStringLiteral("LIS stopped"));
   return 0;
 }
