@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <memory>
 
 namespace platform::db {
@@ -41,6 +42,9 @@ class IStrongbox : public platform::db::DataSource {
   virtual bool Find(const QString& sWhere, enumDataMembers enDataMember) = 0;
   // Opens the member anew with the filter and tells its bindings; false when it has no rows.
   virtual bool Fetch(const QString& sWhere, enumDataMembers enDataMember) = 0;
+  // As Fetch, with each ? of the filter bound to the next of the values: text from outside (a name
+  // sent by the LIS) is matched as data and never becomes part of the SQL.
+  virtual bool Fetch(const QString& sWhere, const QVariantList& parameters, enumDataMembers enDataMember) = 0;
   virtual void DestroyDataMember(enumDataMembers enDataMember) = 0;
   // Opens the member with the filter (bindings are not told) and answers its column names.
   virtual QStringList CreateDataMember(enumDataMembers enDataMember, const QString& sWhere) = 0;

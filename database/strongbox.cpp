@@ -133,9 +133,11 @@ bool Strongbox::Find(const QString& sWhere, enumDataMembers enDataMember) {
   });
 }
 
-bool Strongbox::Fetch(const QString& sWhere, enumDataMembers enDataMember) {
+bool Strongbox::Fetch(const QString& sWhere, enumDataMembers enDataMember) { return Fetch(sWhere, {}, enDataMember); }
+
+bool Strongbox::Fetch(const QString& sWhere, const QVariantList& parameters, enumDataMembers enDataMember) {
   return m_trail.database("IStrongbox_Fetch", [&] {
-    const RecordsetPtr recordset = BuildRS(enDataMember, sWhere);
+    const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, parameters);
     notifyDataMemberChanged(ConvertEnumToString(enDataMember));
     if (recordset->IsBOF() && recordset->IsEOF()) return false;
     recordset->MoveLast();
@@ -202,14 +204,15 @@ std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMem
   });
 }
 
-Strongbox::RecordsetPtr Strongbox::BuildRS(enumDataMembers enDataMember, const QString& sWhere) {
+Strongbox::RecordsetPtr Strongbox::BuildRS(enumDataMembers enDataMember, const QString& sWhere,
+                                           const QVariantList& parameters) {
   return m_trail.database("BuildRS", [&] {
     const auto definition = DataMemberCatalogue::find(enDataMember);
     if (!definition) throw platform::Error::runtime(platform::RuntimeError::ItemNotFound, Utility::librarySource());
     auto recordset = std::make_shared<Recordset>(m_connection);
     recordset->Open(DataMemberCatalogue::joinFilter(QString::fromLatin1(definition->sqlText), sWhere),
                     static_cast<platform::db::CursorType>(definition->cursorType),
-                    static_cast<platform::db::LockType>(definition->lockType));
+                    static_cast<platform::db::LockType>(definition->lockType), parameters);
     AddRSToCollection(recordset, Utility::GetDataMemberName(enDataMember));
     return recordset;
   });

@@ -34,6 +34,7 @@ class Strongbox : public IStrongbox {
   bool MoveLast(enumDataMembers enDataMember) override;
   bool Find(const QString& sWhere, enumDataMembers enDataMember) override;
   bool Fetch(const QString& sWhere, enumDataMembers enDataMember) override;
+  bool Fetch(const QString& sWhere, const QVariantList& parameters, enumDataMembers enDataMember) override;
   void DestroyDataMember(enumDataMembers enDataMember) override;
   QStringList CreateDataMember(enumDataMembers enDataMember, const QString& sWhere) override;
   bool Requery(enumDataMembers enDataMember) override;
@@ -56,7 +57,7 @@ class Strongbox : public IStrongbox {
  private:
   using RecordsetPtr = std::shared_ptr<platform::db::Recordset>;
 
-  RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere);
+  RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& parameters = {});
   void CreateSampleRelationship(enumDataMembers enDataMember, int16_t sampleType);
   void AddRSToCollection(const RecordsetPtr& recordset, const QString& key);
   QStringList FieldNames(const RecordsetPtr& recordset);

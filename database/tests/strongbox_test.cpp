@@ -107,6 +107,20 @@ TEST_F(StrongboxOnTheSchema, FetchRebindsButCreateDataMemberDoesNot) {
   EXPECT_EQ(record.accession, "PAT-1");  // the requery told it
 }
 
+TEST_F(StrongboxOnTheSchema, AFetchWithBoundValuesMatchesQuotesAsDataAndKeepsThemOnRequery) {
+  db.addSample(1, 20, 4, QStringLiteral("O'Brien"));
+  data->CreateDataMember(PS_AND_SAMPLES, QString());
+  SampleRecord record;
+  record.bind(data, "PSAndSamples", "PS_SamplesID");
+  ASSERT_TRUE(data->Fetch("Sam_AccessionNum = ? AND Sam_CupNum = ?", {QStringLiteral("O'Brien"), 4}, PS_AND_SAMPLES));
+  EXPECT_EQ(record.accession, "O'Brien");
+  EXPECT_FALSE(data->Fetch("Sam_AccessionNum = ?", {QStringLiteral("x' OR 'a' = 'a")}, PS_AND_SAMPLES));
+  ASSERT_TRUE(data->Fetch("Sam_CupNum = ?", {2}, PS_AND_SAMPLES));
+  db.execute("UPDATE Samples SET Sam_AccessionNum = 'CHANGED' WHERE Sam_CupNum = 2");
+  EXPECT_TRUE(data->Requery(PS_AND_SAMPLES));
+  EXPECT_EQ(record.accession, "CHANGED");
+}
+
 TEST_F(StrongboxOnTheSchema, MovesAndSearchesOverThreeRows) {
   data->CreateDataMember(PS_AND_SAMPLES, "ORDER BY Sam_ID");
   SampleRecord record;

@@ -1,26 +1,15 @@
 #include "lis/manager/configurationdata.h"
 
-#include "database/istrongbox.h"
-#include "platform/core/error.h"
 #include "platform/db/bindingcollection.h"
 
 namespace hostlink {
 
-ConfigurationData::ConfigurationData() : platform::db::BoundRecord(QStringLiteral("Configuration")) {}
+ConfigurationData::ConfigurationData() : LISRecord(QStringLiteral("Configuration"), QStringLiteral("ConfigurationData")) {}
 
 QString ConfigurationData::InitializationData() const {
   return QStringLiteral("%1,%2,%3,%4")
       .arg(m_BaudRate)
       .arg(m_ConnectInfo.left(1), m_ConnectInfo.mid(1, 1), m_ConnectInfo.right(1));
-}
-
-void ConfigurationData::Init(const std::shared_ptr<strongbox::IStrongbox>& objStrongbox) {
-  try {
-    platform::db::BoundRecord::Init(objStrongbox);
-  } catch (platform::Error& e) {
-    e.addSpacedTrail(QStringLiteral("ConfigurationData"), QStringLiteral("Init"));
-    throw;
-  }
 }
 
 void ConfigurationData::addBindings(platform::db::BindingCollection& b) {

@@ -5,19 +5,15 @@
 //
 // Password is the header password of the LIS link; it is only compared and put into our own header
 // records, never logged or shown.
-#include "platform/db/boundrecord.h"
+#include "lis/manager/lisrecord.h"
 
 #include <QString>
 #include <cstdint>
 #include <memory>
 
-namespace strongbox {
-class IStrongbox;
-}
-
 namespace hostlink {
 
-class ConfigurationData : protected platform::db::BoundRecord {
+class ConfigurationData : public LISRecord {
  public:
   ConfigurationData();
 
@@ -53,10 +49,6 @@ class ConfigurationData : protected platform::db::BoundRecord {
   // The serial settings text: baud rate, then the first, second and last character of
   // ConnectInfo (parity, data bits, stop bits), comma-separated: "9600,N,8,1".
   QString InitializationData() const;
-
-  // Binds to the configuration member, which must be open on the data object.
-  void Init(const std::shared_ptr<strongbox::IStrongbox>& objStrongbox);
-  using platform::db::BoundRecord::DestroyBindingCollection;
 
  private:
   void addBindings(platform::db::BindingCollection& binding) override;

@@ -1,5 +1,6 @@
 #include "lis/manager/factory.h"
 
+#include "lis/manager/processorders.h"
 #include "lis/manager/processresults.h"
 #include "lis/manager/singletons.h"
 
@@ -121,6 +122,7 @@ std::shared_ptr<ILISMgrCommand> Factory::Command() const {
     ManagerThread* raw = t.get();
     Command::Parts parts = pendingParts();
     if (!parts.results) parts.results = [] { return std::make_unique<ProcessResults>(); };
+    if (!parts.orders) parts.orders = [] { return std::make_unique<ProcessOrders>(); };
     raw->run([raw, parts] { raw->command = std::make_unique<hostlink::Command>(parts); }, true);
     raw->proxy = std::make_shared<CommandProxy>(*raw);
   }

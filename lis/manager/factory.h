@@ -19,7 +19,7 @@ class Factory {
   std::shared_ptr<ILISMgrCommand> Command() const;
 
   // What sessions are made of; set by the host before the first StartLIS. A part not given is the
-  // real one (ProcessResults for the upload).
+  // real one (ProcessOrders for the download, ProcessResults for the upload).
   static void setParts(hostlink::Command::Parts parts);
   // The process ends: the manager's thread stops and the command object goes (a later Command
   // makes new ones). Call it before the application object goes.

@@ -36,4 +36,8 @@ bool LISMgrDAWrapper::Fetch(strongbox::enumDataMembers m, const QString& sWhere)
   return withTrail("Fetch", [&] { return m_strongbox->Fetch(sWhere, m); });
 }
 
+bool LISMgrDAWrapper::Fetch(strongbox::enumDataMembers m, const QString& sWhere, const QVariantList& parameters) {
+  return withTrail("Fetch", [&] { return m_strongbox->Fetch(sWhere, parameters, m); });
+}
+
 }  // namespace hostlink

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <memory>
 
 namespace strongbox {
@@ -27,6 +28,8 @@ class LISMgrDAWrapper {
   bool Update(strongbox::enumDataMembers enDataMember);
   QStringList CreateDataMember(strongbox::enumDataMembers enDataMember, const QString& sWhere);
   bool Fetch(strongbox::enumDataMembers enDataMember, const QString& sWhere);
+  // The filter's ? placeholders bound to the values, in order: for every value that came from the LIS.
+  bool Fetch(strongbox::enumDataMembers enDataMember, const QString& sWhere, const QVariantList& parameters);
   bool AddNew(strongbox::enumDataMembers enDataMember);
   bool Requery(strongbox::enumDataMembers enDataMember);
 

@@ -93,6 +93,7 @@ void Manager::m_objASTMManager_ErrorFromLIS(const QString& sErrorNumber, const Q
 
 void Manager::m_objASTMManager_ValidateHandshaking(const RecordPtr& dctHeader, bool& bValid) {
   try {
+    if (m_orders) m_orders->BeginMessage(dctHeader);
     bValid = m_handshaking->ValidateDataReceived(dctHeader);
   } catch (platform::Error& e) {
     handlerFailed(e, "m_objASTMManager_ValidateHandshaking");

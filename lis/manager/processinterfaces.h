@@ -14,6 +14,9 @@ class IProcessOrders {
  public:
   virtual ~IProcessOrders() = default;
   virtual void Init(const std::shared_ptr<LISMgrDAWrapper>& objWrapper) = 0;
+  // A message from the LIS begins with this header: a patient record of an earlier message no
+  // longer stands for the orders that follow.
+  virtual void BeginMessage(const platform::astm::RecordPtr& dctHeader) { (void)dctHeader; }
   // True when the patient record was accepted; raises on every rejection.
   virtual bool ValidatePatientData(const platform::astm::RecordPtr& dctPatient) = 0;
   // True when the order was stored; False without error when no patient is accepted.

@@ -22,7 +22,8 @@ const QMap<QString, Fault>& faultTable() {
       {QStringLiteral("contention"), Fault::Contention}, {QStringLiteral("interrupt"), Fault::Interrupt},
       {QStringLiteral("frame-number"), Fault::FrameNumber}, {QStringLiteral("split"), Fault::SplitFrame},
       {QStringLiteral("noise"), Fault::Noise},          {QStringLiteral("busy"), Fault::Busy},
-      {QStringLiteral("hang-up"), Fault::Hangup},       {QStringLiteral("reply-noise"), Fault::ReplyNoise}};
+      {QStringLiteral("hang-up"), Fault::Hangup},       {QStringLiteral("reply-noise"), Fault::ReplyNoise},
+      {QStringLiteral("cut-message"), Fault::CutMessage}, {QStringLiteral("repeat"), Fault::Repeat}};
   return table;
 }
 
@@ -99,6 +100,20 @@ void LisSimulator::queueDownload(const QString& specimen, const QStringList& tes
     m_state.idle = false;
   }
   wake();
+}
+
+void LisSimulator::queueRecords(const QStringList& records, const QString& what, char termination) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_outbox.push_back({message(records, termination), what});
+    m_state.idle = false;
+  }
+  wake();
+}
+
+void LisSimulator::addAnswer(const QString& specimen, const QStringList& records) {
+  std::lock_guard lock(m_mutex);
+  m_answers[specimen] = records;
 }
 
 void LisSimulator::injectFault(Fault fault, int count) {
@@ -442,20 +457,26 @@ void LisSimulator::takeMessages() {
 
 // --- sending -----------------------------------------------------------------------------------
 
-QList<QByteArray> LisSimulator::ordersMessage(const QString& specimen, const QStringList& tests,
-                                              const QString& patientId, char termination) const {
+QList<QByteArray> LisSimulator::message(const QStringList& body, char termination) const {
   QList<QByteArray> records;
   records << QStringLiteral("H|\\^&||%1|%2|||||%3||P|1|%4")
                  .arg(m_options.password, m_options.senderId, m_options.receiverId,
                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
                  .toLatin1();
-  if (!tests.isEmpty()) {
-    records << QStringLiteral("P|1|%1|||Doe^Jane||19700101|F").arg(patientId).toLatin1();
-    int n = 0;
-    for (const QString& test : tests) records << QStringLiteral("O|%1|%2||%3|R").arg(++n).arg(specimen, test).toLatin1();
-  }
+  for (const QString& record : body) records << record.toLatin1();
   records << QStringLiteral("L|1|%1").arg(QLatin1Char(termination)).toLatin1();
   return records;
+}
+
+QList<QByteArray> LisSimulator::ordersMessage(const QString& specimen, const QStringList& tests,
+                                              const QString& patientId, char termination) const {
+  QStringList body;
+  if (!tests.isEmpty()) {
+    body << QStringLiteral("P|1|%1|||Doe^Jane||19700101|F").arg(patientId);
+    int n = 0;
+    for (const QString& test : tests) body << QStringLiteral("O|%1|%2||%3|R").arg(++n).arg(specimen, test);
+  }
+  return message(body, termination);
 }
 
 QList<QByteArray> LisSimulator::answerFor(const QString& specimen) {
@@ -463,6 +484,7 @@ QList<QByteArray> LisSimulator::answerFor(const QString& specimen) {
   bool found = false;
   {
     std::lock_guard lock(m_mutex);
+    if (m_answers.contains(specimen)) return message(m_answers.value(specimen), 'F');
     found = m_book.contains(specimen);
     if (found) entry = m_book.value(specimen);
   }
@@ -494,6 +516,7 @@ void LisSimulator::startSending() {
   }
   m_frameIndex = 0;
   m_frameNumber = 1;
+  m_cutAfter = m_frames.size() >= 2 && takeFault(Fault::CutMessage) ? static_cast<int>(m_frames.size() / 2) : 0;
   if (takeFault(Fault::Noise)) {
     say(QStringLiteral("fault 'noise': garbage on the idle line"));
     put(QByteArrayLiteral("#~%?noise@"));
@@ -571,6 +594,20 @@ void LisSimulator::onReplyToFrame(char c) {
     ++m_frameIndex;
     m_frameNumber = (m_frameNumber + 1) % 8;
     m_tries = 1;
+    if (m_frameIndex == m_cutAfter) {
+      say(QStringLiteral("<- EOT: fault 'cut-message' after frame %1 of %2; %3 goes again whole")
+              .arg(m_frameIndex)
+              .arg(m_frames.size())
+              .arg(m_sending.what));
+      put(QByteArray(1, EOT));
+      m_line = Line::Idle;
+      m_deadline = Clock::time_point::max();
+      m_cutAfter = 0;
+      std::lock_guard lock(m_mutex);
+      ++m_state.messagesCut;
+      m_outbox.push_front(m_sending);
+      return;
+    }
     if (m_frameIndex < m_frames.size()) {
       sendFrame();
       return;
@@ -579,8 +616,14 @@ void LisSimulator::onReplyToFrame(char c) {
     put(QByteArray(1, EOT));
     m_line = Line::Idle;
     m_deadline = Clock::time_point::max();
+    const bool again = takeFault(Fault::Repeat);
     std::lock_guard lock(m_mutex);
     ++m_state.messagesSent;
+    if (again) {
+      say(QStringLiteral("fault 'repeat': %1 goes a second time, byte for byte").arg(m_sending.what));
+      ++m_state.repeatsSent;
+      m_outbox.push_front(m_sending);
+    }
     return;
   }
   if (++m_tries > kMaxTries) {

@@ -36,7 +36,10 @@ enum class Fault {
   Busy,          // NAK the workstation's next ENQ
   Hangup,        // take the workstation's next frames (the count: how many), then answer nothing
                  // until its session ends
-  ReplyNoise     // garbage on the line before our reply to the workstation's next frame
+  ReplyNoise,    // garbage on the line before our reply to the workstation's next frame
+  CutMessage,    // our next message of two frames or more stops half way with EOT; then it goes
+                 // again whole
+  Repeat         // our next message goes twice, byte for byte (as when we missed the last ACK)
 };
 
 bool faultFromName(const QString& name, Fault* fault);
@@ -73,6 +76,8 @@ struct SimulatorState {
   int messagesSent = 0;            // our own, acknowledged to the end
   int messagesGivenUp = 0;
   int interruptsHonoured = 0;
+  int messagesCut = 0;             // our messages cut half way (fault cut-message)
+  int repeatsSent = 0;             // messages we sent a second time whole
   QStringList lastHeaderFields;   // of the last message taken
   QStringList queriesSeen;         // the specimen asked for
   bool idle = true;                // neutral line, nothing queued, no fault waiting on the peer
@@ -95,6 +100,12 @@ class LisSimulator {
   void addOrders(const QString& specimen, const QStringList& tests, const QString& patientId = QStringLiteral("PAT1"));
   // Sends the specimen's orders on our own initiative.
   void queueDownload(const QString& specimen, const QStringList& tests, const QString& patientId = QStringLiteral("PAT1"));
+  // Sends a message of these records on our own initiative: patient, order and comment records
+  // as they go on the line ("P|1|PAT1||..."), with our header before them and a terminator with
+  // the code after them.
+  void queueRecords(const QStringList& records, const QString& what, char termination = 'F');
+  // Queries for the specimen are answered with these records (header and terminator added).
+  void addAnswer(const QString& specimen, const QStringList& records);
   void injectFault(Fault fault, int count = 1);
   SimulatorState state() const;
   bool waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const;
@@ -129,6 +140,7 @@ class LisSimulator {
   QList<QByteArray> answerFor(const QString& specimen);
   QList<QByteArray> ordersMessage(const QString& specimen, const QStringList& tests, const QString& patientId,
                                   char termination) const;
+  QList<QByteArray> message(const QStringList& body, char termination) const;
 
   SimulatorOptions m_options;
   Printer m_printer;
@@ -139,6 +151,7 @@ class LisSimulator {
   mutable std::condition_variable m_changed;
   SimulatorState m_state;
   QMap<QString, QPair<QString, QStringList>> m_book;  // specimen -> patient, tests
+  QMap<QString, QStringList> m_answers;               // specimen -> records of the answer
   std::deque<Pending> m_outbox;
   QMap<Fault, int> m_faults;
   bool m_stop = false;
@@ -165,6 +178,7 @@ class LisSimulator {
   bool m_interruptAsked = false;
   bool m_silentToFrames = false;
   bool m_hungUp = false;
+  int m_cutAfter = 0;  // frames of the message in hand sent before we cut it; 0: none
 
   std::thread m_thread;
 };

@@ -2,17 +2,21 @@
 // time-stamped line each. Takes commands on standard input, one a line:
 //   <fault> [count]            checksum, lose-ack, nak, timeout, contention, interrupt,
 //                              frame-number, split, noise, busy, reply-noise, hang-up (after
-//                              count frames the line goes silent)
+//                              count frames the line goes silent), cut-message, repeat
 //   orders <specimen> <test>...    answer queries for the specimen with these tests
 //   download <specimen> <test>...  send these orders now
+//   download-file <path>       send the records of a text file now, one a line as they go on the
+//                              line (P|1|..., O|1|...); blank lines and lines from # on are skipped
 //   state                      what has been taken and sent so far
 //   quit
 #include "tools/lissim/lissimulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <csignal>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unistd.h>
@@ -31,7 +35,7 @@ void print(const QString& line) {
 
 void printState(const SimulatorState& s) {
   print(QStringLiteral("state: %1 messages taken, %2 dropped, %3 results, %4 frames accepted, %5 refused, "
-                       "%6 queries answered, %7 messages sent, %8 given up")
+                       "%6 queries answered, %7 messages sent, %8 given up, %9 cut, %10 repeated")
             .arg(s.messagesTaken)
             .arg(s.messagesDropped)
             .arg(s.results.size())
@@ -39,7 +43,9 @@ void printState(const SimulatorState& s) {
             .arg(s.framesRefused)
             .arg(s.queriesAnswered)
             .arg(s.messagesSent)
-            .arg(s.messagesGivenUp));
+            .arg(s.messagesGivenUp)
+            .arg(s.messagesCut)
+            .arg(s.repeatsSent));
 }
 }  // namespace
 
@@ -77,7 +83,8 @@ int main(int argc, char* argv[]) {
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
-  LisSimulator simulator(options, print);
+  auto running = std::make_unique<LisSimulator>(options, print);
+  LisSimulator& simulator = *running;
   print(simulator.devicePath());
   simulator.announce();
 
@@ -97,18 +104,33 @@ int main(int argc, char* argv[]) {
       } else {
         simulator.queueDownload(words[1], words.mid(2));
       }
+    } else if (command == QLatin1String("download-file") && words.size() == 2) {
+      QFile file(words[1]);
+      if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        print(QStringLiteral("cannot read %1: %2").arg(words[1], file.errorString()));
+        continue;
+      }
+      QStringList records;
+      while (!file.atEnd()) {
+        const QString record = QString::fromLatin1(file.readLine()).trimmed();
+        if (!record.isEmpty() && !record.startsWith(QLatin1Char('#'))) records << record;
+      }
+      simulator.queueRecords(records, QStringLiteral("%1 (%2 records)").arg(words[1]).arg(records.size()));
+      print(QStringLiteral("queued %1 records from %2").arg(records.size()).arg(words[1]));
     } else if (faultFromName(command, &fault)) {
       const int count = words.size() > 1 ? words[1].toInt() : 1;
       simulator.injectFault(fault, count > 0 ? count : 1);
       print(QStringLiteral("fault '%1' armed (%2)").arg(command).arg(count > 0 ? count : 1));
     } else {
-      print(QStringLiteral("unknown command: %1 (faults: %2; orders, download, state, quit)")
+      print(QStringLiteral("unknown command: %1 (faults: %2; orders, download, download-file, state, quit)")
                 .arg(command, faultNames().join(QStringLiteral(", "))));
     }
   }
   // Without a terminal to read commands from, run until stopped.
   while (!g_stop && std::cin.eof() && line != "quit") ::pause();
   printState(simulator.state());
+  // The LIS's own thread may still be saying what it does: the last line waits until it has stopped.
+  running.reset();
   print(QStringLiteral("LIS stopped"));
   return 0;
 }

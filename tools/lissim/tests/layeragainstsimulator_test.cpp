@@ -244,6 +244,29 @@ TEST_F(LayerAgainstSimulator, DownloadsWithLineFaultsAreHandedOnExactlyOnce) {
   EXPECT_TRUE(listener.errors.isEmpty()) << listener.errors.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(LayerAgainstSimulator, AMessageCutHalfWayIsTakenOnlyWholeAndARepeatedOneComesAgainUnchanged) {
+  sim.injectFault(Fault::CutMessage);
+  sim.queueRecords({"P|1|PAT9|||Roe^Ann", "O|1|CUT1||TSH", "O|2|CUT1||FT4"}, "cut orders");
+  ASSERT_TRUE(pumpUntil([&] { return listener.ends == 1; }));
+  ASSERT_TRUE(sim.waitFor([](const auto& s) { return s.idle; }, 5000));
+  records->processPendingEvents();
+  EXPECT_EQ(sim.state().messagesCut, 1);
+  EXPECT_EQ(listener.ends, 1);
+  EXPECT_EQ(listener.orders.size(), 2);
+  ASSERT_EQ(listener.patients.size(), 1);
+  EXPECT_EQ(listener.patients.first()->fieldText(PATIENT_NAME), "Roe^Ann");
+
+  sim.injectFault(Fault::Repeat);
+  sim.queueRecords({"P|1|PAT8", "O|1|REP1||TSH"}, "repeated orders");
+  ASSERT_TRUE(pumpUntil([&] { return listener.ends == 3; }));
+  EXPECT_EQ(sim.state().repeatsSent, 1);
+  ASSERT_EQ(listener.headers.size(), 3);
+  // Byte for byte: the copy carries the first one's time stamp, by which it can be known again.
+  EXPECT_FALSE(listener.headers[1]->fieldText(HEADER_DATETIME).isEmpty());
+  EXPECT_EQ(listener.headers[1]->fieldText(HEADER_DATETIME), listener.headers[2]->fieldText(HEADER_DATETIME));
+  EXPECT_EQ(listener.orders.size(), 4);
+}
+
 TEST_F(LayerAgainstSimulator, AnInterruptingLisSendsItsOrdersAndTheMessageThenGoesWhole) {
   sim.injectFault(Fault::Interrupt);
   sim.queueDownload(QStringLiteral("URGENT"), {QStringLiteral("TSH")});

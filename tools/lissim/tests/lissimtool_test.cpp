@@ -2,9 +2,11 @@
 // stamps, refuses a command it does not know and ends cleanly on "quit".
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -15,7 +17,15 @@ TEST(LisSimTool, NamesItsDeviceAnswersCommandsAndEndsCleanly) {
   QString out;
   while (!out.contains(QLatin1Char('\n')) && tool.waitForReadyRead(10000)) out += QString::fromUtf8(tool.readAllStandardOutput());
   EXPECT_TRUE(out.section(QLatin1Char('\n'), 0, 0).startsWith(QLatin1String("/dev/pts/"))) << out.toStdString();
-  tool.write("nak 2\nfrobnicate\norders S1 TSH FT4\nstate\nquit\n");
+  QTemporaryDir dir;
+  const QString records = dir.filePath(QStringLiteral("orders.txt"));
+  QFile file(records);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("# one patient, one order\nP|1|PAT1||||~CQC1   A12xxxxxx1\n\nO|1|S9||TSH\n");
+  file.close();
+  tool.write(QStringLiteral("nak 2\nfrobnicate\norders S1 TSH FT4\ndownload-file %1\ndownload-file %1.missing\nstate\nquit\n")
+                 .arg(records)
+                 .toUtf8());
   ASSERT_TRUE(tool.waitForFinished(10000));
   out += QString::fromUtf8(tool.readAllStandardOutput());
   EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
@@ -23,6 +33,8 @@ TEST(LisSimTool, NamesItsDeviceAnswersCommandsAndEndsCleanly) {
   EXPECT_TRUE(out.contains(QLatin1String("fault 'nak' armed (2)"))) << out.toStdString();
   EXPECT_TRUE(out.contains(QLatin1String("unknown command: frobnicate")));
   EXPECT_TRUE(out.contains(QLatin1String("order book: S1 -> TSH FT4")));
+  EXPECT_TRUE(out.contains(QStringLiteral("queued 2 records from %1").arg(records))) << out.toStdString();
+  EXPECT_TRUE(out.contains(QStringLiteral("cannot read %1.missing").arg(records)));
   EXPECT_TRUE(out.contains(QLatin1String("state: 0 messages taken")));
   EXPECT_TRUE(out.trimmed().endsWith(QLatin1String("LIS stopped")));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\d\\d:\\d\\d:\\d\\d\\.\\d{3} LIS ready on /dev/pts/")).match(out).hasMatch())

@@ -1,0 +1,366 @@
+// The order download on the demo database: patient records and their orders become LISTests rows
+// and one sample each (patient, control, adjustor or verifier by the QC code), with every check and
+// error number, names with quotes matched as data, orders without their patient record refused,
+// a repeated message stored once, and failures that leave nothing half stored.
+#include "database/tests/strongboxtestdatabase.h"
+#include "lis/manager/lismgrdawrapper.h"
+#include "lis/manager/lismgrtypes.h"
+#include "lis/manager/patientsample.h"
+#include "lis/manager/processorders.h"
+#include "lis/manager/singletons.h"
+#include "platform/astm/recordkeys.h"
+#include "platform/core/oledate.h"
+#include "platform/core/testing/errorcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+using namespace hostlink;
+using namespace platform::astm;
+using platform::testing::caughtError;
+using platform::testing::caughtErrorNumber;
+
+namespace {
+
+using Fields = std::initializer_list<std::pair<int32_t, QString>>;
+
+RecordPtr record(const char* type, Fields fields) {
+  auto r = RecordDictionary::create();
+  r->addField(0, QString::fromLatin1(type));
+  for (const auto& [key, value] : fields) r->addField(key, value);
+  return r;
+}
+
+RecordPtr patient(const QString& id, const QString& name, Fields more = {}) {
+  RecordPtr p = record("P", {{PATIENT_PRACTICE_ID, id}, {PATIENT_NAME, name}});
+  for (const auto& [key, value] : more) p->addField(key, value);
+  return p;
+}
+
+RecordPtr order(const QString& accession, const QString& test, Fields more = {}) {
+  RecordPtr o = record("O", {{ORDER_ACCESSION_NUMBER, accession}, {ORDER_TEST_ID, test}});
+  for (const auto& [key, value] : more) o->addField(key, value);
+  return o;
+}
+
+RecordPtr header(const QString& stamp) { return record("H", {{HEADER_SENDER_ID, "LIS"}, {HEADER_DATETIME, stamp}}); }
+
+class Orders : public ::testing::Test {
+ protected:
+  Orders() {
+    Singletons::resetForTests();
+    // An adjustor "~ATS'H  1234562" and controls "~CQC'1  A12" (active) and "~COLD   B12" (inactive).
+    db.execute("INSERT INTO Tests (Tests_ID, Tests_Name) VALUES (50, 'TS''H')");
+    db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (50, 50, 123, -1)");
+    db.execute("INSERT INTO Adjustors (Adj_ID, Adj_KitsID, Adj_LotNum, Adj_Level) VALUES (50, 50, 456, 2), (51, 50, 456, 1)");
+    db.execute("INSERT INTO Controls (Ctl_ID, Ctl_Name, Ctl_LotNum, Ctl_Active) VALUES (50, 'QC''1', 'A12', -1), "
+               "(51, 'OLD', 'B12', 0)");
+    orders = std::make_unique<ProcessOrders>();
+    orders->Init(std::make_shared<LISMgrDAWrapper>());
+  }
+  ~Orders() override {
+    orders.reset();
+    Singletons::resetForTests();
+  }
+
+  int count(const QString& table, const QString& where = "1 = 1") {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, where)).toInt();
+  }
+  QString column(const QString& sql) { return db.scalar(sql).toString(); }
+  // A LISTests column of every row, oldest first, joined with ";".
+  QString testsColumn(const QString& expression) {
+    return column(QStringLiteral("SELECT group_concat(v, ';') FROM (SELECT %1 AS v FROM LISTests ORDER BY LISTst_ID)")
+                      .arg(expression));
+  }
+
+  strongbox::testsupport::StrongboxTestDatabase db;
+  std::unique_ptr<ProcessOrders> orders;
+};
+
+TEST_F(Orders, APatientRecordWithThreeOrdersGivesThreeRowsAndOneSample) {
+  ASSERT_TRUE(orders->ValidatePatientData(
+      patient(" PAT-1 ", "Smith, Ann", {{PATIENT_BIRTHDATE, "19700102"}, {PATIENT_SEX, "F"}, {PATIENT_SPECIAL_ONE, "ward 3"},
+                                        {PATIENT_PHYSICIAN, "Dr Record"}})));
+  EXPECT_TRUE(orders->ValidateOrderData(order("ACC1", "TSH",
+                                              {{ORDER_PHYSICIAN, "Dr First"}, {ORDER_PRIORITY, " S "},
+                                               {ORDER_REQUESTED_DATETIME, "20261212083000"},
+                                               {ORDER_COLLECTION_DATETIME, "20261212080000"},
+                                               {ORDER_USER_ONE, "u2"}, {ORDER_DILUTION, "4"}})));
+  EXPECT_TRUE(orders->ValidateOrderData(order("ACC2", "FT4", {{ORDER_PHYSICIAN, "Dr Second"}})));
+  EXPECT_TRUE(orders->ValidateOrderData(order("ACC3", "CORT")));
+
+  EXPECT_EQ(testsColumn("LISTst_AccessionNum || '/' || LISTst_TestName"), "ACC1/TSH;ACC2/FT4;ACC3/CORT");
+  EXPECT_EQ(testsColumn("LISTst_PatientID || '|' || LISTst_LastName || '|' || LISTst_FirstName || '|' || LISTst_Sex || "
+                        "'|' || LISTst_DOB || '|' || LISTst_UserOne || '|' || LISTst_SampleType || '|' || "
+                        "LISTst_ResultsID"),
+            "PAT-1|Smith| Ann|F|19700102|ward 3|1|0;PAT-1|Smith| Ann|F|19700102|ward 3|1|0;"
+            "PAT-1|Smith| Ann|F|19700102|ward 3|1|0");
+  EXPECT_EQ(column("SELECT LISTst_Priority || '|' || LISTst_OrderDate || '|' || LISTst_CollectTime || '|' || "
+                   "LISTst_UserTwo || '|' || LISTst_Physician FROM LISTests WHERE LISTst_AccessionNum = 'ACC1'"),
+            "S|20261212083000|20261212080000|u2|Dr First");
+  EXPECT_EQ(testsColumn("LISTst_Physician"), "Dr First;Dr Second;");
+
+  // One sample, with the accession number and physician of the first order.
+  ASSERT_EQ(count("PatientSamples"), 1);
+  EXPECT_EQ(column("SELECT Sam_AccessionNum || '|' || PS_Physician || '|' || PS_Identifier || '|' || PS_LName || '|' || "
+                   "PS_FName || '|' || PS_Sex || '|' || Sam_CreatedBy || '|' || Sam_Type FROM PatientSamples, Samples "
+                   "WHERE PS_SamplesID = Sam_ID"),
+            "ACC1|Dr First|PAT-1|Smith| Ann|2|1|1");
+  EXPECT_DOUBLE_EQ(db.scalar("SELECT PS_DOB FROM PatientSamples").toDouble(), platform::OleDate::fromDate(QDate(1970, 1, 2)));
+  EXPECT_EQ(Singletons::lastCreatedSampleId(), db.scalar("SELECT PS_ID FROM PatientSamples").toInt());
+}
+
+TEST_F(Orders, NamesSexAndBirthDatesAreReadAsReceived) {
+  struct Case {
+    const char* name;
+    const char* sex;
+    const char* birth;
+    const char* last;
+    const char* first;
+    int sexCode;
+    double dob;
+  };
+  const double jan2 = platform::OleDate::fromDate(QDate(1970, 1, 2));
+  const Case cases[] = {
+      {"Smith", "M", "1970-01-02", "Smith", "", 1, jan2},
+      {",Ann", "f", "1/2/1970", "", "Ann", 0, jan2},
+      {"Doe,Jane,Q", "female", "197001021230", "Doe", "Jane,Q", 0, jan2},
+      {"~aLower", "", "not a date", "~aLower", "", 0, 0.0},  // a QC code is upper case: this is a patient
+      {"Doe^Jane", "F", "19701302", "Doe^Jane", "", 2, 0.0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString accession = QStringLiteral("N%1").arg(++n);
+    ASSERT_TRUE(orders->ValidatePatientData(patient("P", c.name, {{PATIENT_SEX, c.sex}, {PATIENT_BIRTHDATE, c.birth}})));
+    ASSERT_TRUE(orders->ValidateOrderData(order(accession, "TSH")));
+    EXPECT_EQ(column(QStringLiteral("SELECT LISTst_LastName || '|' || LISTst_FirstName || '|' || LISTst_Sex || '|' || "
+                                    "LISTst_DOB || '|' || LISTst_SampleType FROM LISTests WHERE LISTst_AccessionNum = '%1'")
+                         .arg(accession)),
+              QStringLiteral("%1|%2|%3|%4|1").arg(c.last, c.first, c.sex, c.birth));
+    const QString where = QStringLiteral("PS_SamplesID = (SELECT Sam_ID FROM Samples WHERE Sam_AccessionNum = '%1')").arg(accession);
+    EXPECT_EQ(db.scalar("SELECT PS_Sex FROM PatientSamples WHERE " + where).toInt(), c.sexCode);
+    EXPECT_DOUBLE_EQ(db.scalar("SELECT PS_DOB FROM PatientSamples WHERE " + where).toDouble(), c.dob);
+  }
+}
+
+TEST_F(Orders, PatientAndSpecimenIdsAreCheckedNeverCut) {
+  const QString twenty(20, QLatin1Char('7'));
+  const QString twentyOne(21, QLatin1Char('7'));
+  struct Case {
+    QString name;
+    QString patientId;
+    QString accession;
+    int32_t error;
+    bool stored;
+  };
+  const Case cases[] = {
+      {"patient id missing", "", "A1", LIS_MGR_ERROR_PATIENT_ID_EMPTY, false},
+      {"patient id of 21", twentyOne, "A1", LIS_MGR_ERROR_PATIENT_ID_TOO_LONG, false},
+      {"patient id of 20", twenty, "A1", 0, true},
+      {"accession missing", "P1", "  ", LIS_MGR_ERROR_SPECIMEN_ID_EMPTY, false},
+      {"accession of 21", "P1", twentyOne, LIS_MGR_ERROR_SPECIMEN_ID_TOO_LONG, false},
+      {"accession of 20", "P1", twenty, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    db.execute("DELETE FROM LISTests");
+    const platform::Error patientError = caughtError([&] { orders->ValidatePatientData(patient(c.patientId, "Doe")); });
+    bool stored = false;
+    const platform::Error orderError = caughtError([&] { stored = orders->ValidateOrderData(order(c.accession, "TSH")); });
+    const platform::Error& raised = patientError.number() != 0 ? patientError : orderError;
+    EXPECT_EQ(raised.number(), c.error);
+    if (c.error != 0) {
+      EXPECT_EQ(raised.source(), patientError.number() != 0 ? " | ProcessOrders::ValidatePatientData"
+                                                            : " | ProcessOrders::ValidateOrderData");
+    }
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(count("LISTests"), c.stored ? 1 : 0);
+    if (c.stored) {
+      EXPECT_EQ(testsColumn("LISTst_PatientID || '/' || LISTst_AccessionNum"), c.patientId + "/" + c.accession);
+    }
+  }
+  // A failing order leaves its patient accepted: the next order is stored.
+  ASSERT_TRUE(orders->ValidatePatientData(patient("P2", "Doe")));
+  EXPECT_EQ(caughtErrorNumber([&] { orders->ValidateOrderData(order("", "TSH")); }), LIS_MGR_ERROR_SPECIMEN_ID_EMPTY);
+  EXPECT_TRUE(orders->ValidateOrderData(order("B2", "TSH")));
+  EXPECT_EQ(count("LISTests", "LISTst_PatientID = 'P2'"), 1);
+}
+
+TEST_F(Orders, QcCodesMakeTheirSamples) {
+  struct Case {
+    const char* name;
+    const char* code;
+    int32_t error;
+    const char* table;  // the link table the sample goes to
+    const char* link;   // its columns, as stored
+  };
+  const Case cases[] = {
+      {"adjustor", "~ATS'H  1234562", 0, "AdjustorSamples", "AS_AdjustorsID || '|' || AS_Status"},
+      {"adjustor level is the last character", "~ATS'H  123456xx1", 0, "AdjustorSamples", "AS_AdjustorsID"},
+      {"adjustor without match", "~ATS'H  1234563", LIS_MGR_ERROR_ADJUSTOR_NOT_FOUND, nullptr, nullptr},
+      {"adjustor kit lot not numeric", "~ATS'H  1x34562", LIS_MGR_ERROR_ADJUSTOR_NOT_NUMERIC, nullptr, nullptr},
+      {"adjustor level not numeric", "~ATS'H  123456L", LIS_MGR_ERROR_ADJUSTOR_NOT_NUMERIC, nullptr, nullptr},
+      {"adjustor code short", "~ATSH  1231", LIS_MGR_ERROR_ADJUSTOR_NOT_NUMERIC, nullptr, nullptr},
+      {"control", "~CQC'1  A12xxxxxx3", 0, "ControlLevelSamples", "CLS_ControlsID || '|' || CLS_LevelNum"},
+      {"control only inactive", "~COLD   B12xxxxxx1", LIS_MGR_ERROR_CONTROL_NOT_FOUND, nullptr, nullptr},
+      {"control level a letter", "~CQC'1  A12xxxxxxH", LIS_MGR_ERROR_CONTROL_LEVEL_NOT_NUMERIC, nullptr, nullptr},
+      {"control code short", "~CQC'1  A12", LIS_MGR_ERROR_CONTROL_LEVEL_NOT_NUMERIC, nullptr, nullptr},
+      {"control name that is SQL", "~CQ' OR 'A1xxxxxx1", LIS_MGR_ERROR_CONTROL_NOT_FOUND, nullptr, nullptr},
+      {"verifier", "~VTSH   V071 0.512.5", 0, "VerifierSamples",
+       "VS_LotNum || '|' || VS_Level || '|' || VS_LowRange || '|' || VS_HighRange"},
+      {"verifier level letter, ranges not numbers", "~VTSH   V07Alow high", 0, "VerifierSamples",
+       "VS_LotNum || '|' || VS_Level || '|' || VS_LowRange || '|' || VS_HighRange"},
+      {"verifier blank level, short", "~VTSH   V07", 0, "VerifierSamples",
+       "VS_LotNum || '|' || VS_Level || '|' || VS_LowRange || '|' || VS_HighRange"},
+  };
+  const QMap<QString, QString> expectedLink = {
+      {"adjustor", "50|0"},
+      {"adjustor level is the last character", "51"},
+      {"control", "50|3"},
+      {"verifier", "V07|49|0.5|12.5"},
+      {"verifier level letter, ranges not numbers", "V07|65|0.0|0.0"},
+      {"verifier blank level, short", "V07|0|0.0|0.0"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString code = QString::fromLatin1(c.code);
+    db.execute("DELETE FROM LISTests");
+    const platform::Error rejected =
+        caughtError([&] { orders->ValidatePatientData(patient(QStringLiteral("QC%1").arg(++n), code + ",ignored")); });
+    EXPECT_EQ(rejected.number(), c.error);
+    const bool stored = orders->ValidateOrderData(order("ACC-IGNORED", "TSH"));
+    if (c.error != 0) {
+      EXPECT_FALSE(stored);
+      EXPECT_EQ(count("LISTests"), 0);
+      EXPECT_TRUE(rejected.source().startsWith(" | ProcessOrders::Process")) << rejected.source().toStdString();
+      EXPECT_TRUE(rejected.source().endsWith(" | ProcessOrders::ValidatePatientData"));
+      continue;
+    }
+    ASSERT_TRUE(stored);
+    // The code stands for accession number and last name; a QC sample has no sex or birth date.
+    EXPECT_EQ(testsColumn("LISTst_AccessionNum || '|' || LISTst_LastName || '|' || LISTst_FirstName || '|' || "
+                          "LISTst_Sex || '|' || LISTst_DOB"),
+              code + "|" + code + "|ignored||");
+    const QString keyColumn = QString::fromLatin1(c.table).left(2) == "Ad"   ? "AS"
+                              : QString::fromLatin1(c.table).left(2) == "Co" ? "CLS"
+                                                                              : "VS";
+    const QString sql = QStringLiteral("SELECT %1 || '#' || Sam_CreatedBy || '#' || Sam_Type || '#' || %2_ID FROM %3 "
+                                       "JOIN Samples ON Sam_ID = %2_SamplesID WHERE Sam_AccessionNum = ?")
+                            .arg(QString::fromLatin1(c.link), keyColumn, QString::fromLatin1(c.table));
+    const QStringList parts = db.scalar(sql, {code}).toString().split('#');
+    ASSERT_EQ(parts.size(), 4);
+    EXPECT_EQ(parts[0], expectedLink.value(c.name));
+    EXPECT_EQ(parts[1], "1");
+    EXPECT_EQ(parts[2], keyColumn == "AS" ? "3" : keyColumn == "CLS" ? "2" : "4");
+    // The published id is the link row's key, not the sample's.
+    EXPECT_EQ(QString::number(Singletons::lastCreatedSampleId()), parts[3]);
+  }
+}
+
+TEST_F(Orders, AnOrderWithoutItsPatientRecordIsRefusedAndReported) {
+  // Before any patient record.
+  orders->BeginMessage(header("20261212100000"));
+  EXPECT_EQ(caughtErrorNumber([&] { orders->ValidateOrderData(order("X1", "TSH")); }), LIS_MGR_ERROR_PATIENT_ID_EMPTY);
+  ASSERT_TRUE(orders->ValidatePatientData(patient("P1", "Doe")));
+  ASSERT_TRUE(orders->ValidateOrderData(order("A1", "TSH")));
+  // The next message brings orders alone: they are not the earlier patient's.
+  orders->BeginMessage(header("20261212100500"));
+  const platform::Error refused = caughtError([&] { orders->ValidateOrderData(order("A2", "FT4")); });
+  EXPECT_EQ(refused.number(), LIS_MGR_ERROR_PATIENT_ID_EMPTY);
+  EXPECT_EQ(refused.source(), " | ProcessOrders::ValidateOrderData");
+  // Under a rejected patient record the orders go unstored without a second report.
+  EXPECT_NE(caughtErrorNumber([&] { orders->ValidatePatientData(patient("", "Doe")); }), 0);
+  EXPECT_FALSE(orders->ValidateOrderData(order("A3", "FT4")));
+  EXPECT_EQ(testsColumn("LISTst_AccessionNum"), "A1");
+  EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 1);
+}
+
+TEST_F(Orders, AMessageSentAgainIsStoredOnce) {
+  auto send = [&](const QString& stamp) {
+    orders->BeginMessage(header(stamp));
+    EXPECT_TRUE(orders->ValidatePatientData(patient("P1", "Doe")));
+    EXPECT_TRUE(orders->ValidateOrderData(order("A1", "TSH")));
+    EXPECT_TRUE(orders->ValidateOrderData(order("A1", "TSH")));  // the same test twice: two orders
+    EXPECT_TRUE(orders->ValidatePatientData(patient("P2", "Roe")));
+    EXPECT_TRUE(orders->ValidateOrderData(order("B1", "FT4")));
+  };
+  send("20261212110000");
+  send("20261212110000");
+  EXPECT_EQ(testsColumn("LISTst_AccessionNum"), "A1;A1;B1");
+  EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 2);
+  // A new message with the same content is new orders.
+  send("20261212110100");
+  EXPECT_EQ(count("LISTests"), 6);
+  EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 4);
+  // What the first copy could not store, the second one stores.
+  db.execute("CREATE TRIGGER refuse BEFORE INSERT ON PatientSamples BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+  orders->BeginMessage(header("20261212120000"));
+  ASSERT_TRUE(orders->ValidatePatientData(patient("P3", "Poe")));
+  EXPECT_NE(caughtErrorNumber([&] { orders->ValidateOrderData(order("C1", "TSH")); }), 0);
+  db.execute("DROP TRIGGER refuse");
+  orders->BeginMessage(header("20261212120000"));
+  ASSERT_TRUE(orders->ValidatePatientData(patient("P3", "Poe")));
+  EXPECT_TRUE(orders->ValidateOrderData(order("C1", "TSH")));
+  EXPECT_EQ(count("LISTests", "LISTst_AccessionNum = 'C1'"), 1);
+  EXPECT_EQ(count("Samples", "Sam_AccessionNum = 'C1'"), 1);
+  // Without a time stamp or message id a message cannot be known again.
+  orders->BeginMessage(record("H", {{HEADER_SENDER_ID, "LIS"}}));
+  ASSERT_TRUE(orders->ValidatePatientData(patient("P4", "Doe")));
+  ASSERT_TRUE(orders->ValidateOrderData(order("D1", "TSH")));
+  orders->BeginMessage(record("H", {{HEADER_SENDER_ID, "LIS"}}));
+  ASSERT_TRUE(orders->ValidatePatientData(patient("P4", "Doe")));
+  ASSERT_TRUE(orders->ValidateOrderData(order("D1", "TSH")));
+  EXPECT_EQ(count("LISTests", "LISTst_AccessionNum = 'D1'"), 2);
+}
+
+TEST_F(Orders, AFailedRowLeavesNothingAndAFailedSampleIsMadeByTheNextOrder) {
+  ASSERT_TRUE(orders->ValidatePatientData(patient("P1", "Doe")));
+  db.execute("CREATE TRIGGER refuse BEFORE INSERT ON LISTests BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+  const platform::Error rowError = caughtError([&] { orders->ValidateOrderData(order("A1", "TSH")); });
+  EXPECT_NE(rowError.number(), 0);
+  EXPECT_TRUE(rowError.source().endsWith(" | ProcessOrders::SaveDataReceived | ProcessOrders::ValidateOrderData"))
+      << rowError.source().toStdString();
+  db.execute("DROP TRIGGER refuse");
+  EXPECT_EQ(count("LISTests"), 0);
+  EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 0);
+
+  db.execute("CREATE TRIGGER refuse BEFORE INSERT ON PatientSamples BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
+  const platform::Error sampleError = caughtError([&] { orders->ValidateOrderData(order("A2", "TSH")); });
+  EXPECT_TRUE(sampleError.source().contains(" | ProcessOrders::SavePatientSample | ProcessOrders::SaveDataReceived"))
+      << sampleError.source().toStdString();
+  db.execute("DROP TRIGGER refuse");
+  EXPECT_EQ(testsColumn("LISTst_AccessionNum"), "A2");
+  EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 0);
+  EXPECT_EQ(count("Samples", "Sam_ID NOT IN (SELECT PS_SamplesID FROM PatientSamples) AND Sam_Type = 1"), 0);
+  // The next order of the same patient record makes the sample, with its own accession number.
+  EXPECT_TRUE(orders->ValidateOrderData(order("A3", "FT4")));
+  EXPECT_EQ(testsColumn("LISTst_AccessionNum"), "A2;A3");
+  EXPECT_EQ(column("SELECT group_concat(Sam_AccessionNum) FROM Samples WHERE Sam_CreatedBy = 1"), "A3");
+  EXPECT_EQ(count("PatientSamples"), 1);
+}
+
+TEST(PatientSampleNames, DerivedTexts) {
+  struct Case {
+    const char* last;
+    const char* first;
+    int16_t sex;
+    const char* name;
+    const char* sexChar;
+  };
+  const Case cases[] = {{"Smith", "Ann", 2, "Smith,Ann", "F"}, {" Smith ", "", 1, "Smith", "M"},
+                        {"", " Ann", 0, "Ann", ""},           {"", "", 3, "", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PatientSample s;
+    s.setLastName(c.last);
+    s.setFirstName(c.first);
+    s.setSex(c.sex);
+    EXPECT_EQ(s.PatientName(), c.name);
+    EXPECT_EQ(s.SexChar(), c.sexChar);
+  }
+}
+
+}  // namespace
