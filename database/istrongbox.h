@@ -42,9 +42,12 @@ class IStrongbox : public platform::db::DataSource {
   virtual bool Find(const QString& sWhere, enumDataMembers enDataMember) = 0;
   // Opens the member anew with the filter and tells its bindings; false when it has no rows.
   virtual bool Fetch(const QString& sWhere, enumDataMembers enDataMember) = 0;
-  // As Fetch, with each ? of the filter bound to the next of the values: text from outside (a name
-  // sent by the LIS) is matched as data and never becomes part of the SQL.
-  virtual bool Fetch(const QString& sWhere, const QVariantList& parameters, enumDataMembers enDataMember) = 0;
+  // The same with the filter's ? placeholders bound to the values, in order ("Res_ID = ?", {42}): text
+  // from outside (a name sent by the LIS) is matched as data and never becomes part of the SQL, and the
+  // text stays the same from call to call. A member that already holds exactly these rows (same
+  // filter and values, nothing changed in the database since, or the one row of a key look-up, which
+  // is read again when it changed) is moved to its first row instead of being opened again.
+  virtual bool Fetch(const QString& sWhere, const QVariantList& values, enumDataMembers enDataMember) = 0;
   virtual void DestroyDataMember(enumDataMembers enDataMember) = 0;
   // Opens the member with the filter (bindings are not told) and answers its column names.
   virtual QStringList CreateDataMember(enumDataMembers enDataMember, const QString& sWhere) = 0;

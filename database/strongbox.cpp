@@ -7,6 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -135,9 +136,21 @@ bool Strongbox::Find(const QString& sWhere, enumDataMembers enDataMember) {
 
 bool Strongbox::Fetch(const QString& sWhere, enumDataMembers enDataMember) { return Fetch(sWhere, {}, enDataMember); }
 
-bool Strongbox::Fetch(const QString& sWhere, const QVariantList& parameters, enumDataMembers enDataMember) {
+bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDataMembers enDataMember) {
   return m_trail.database("IStrongbox_Fetch", [&] {
-    const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, parameters);
+    const auto definition = DataMemberCatalogue::find(enDataMember);
+    const QString sql =
+        definition ? DataMemberCatalogue::joinFilter(QString::fromLatin1(definition->sqlText), sWhere) : QString();
+    if (definition && holdsFetchedRows(enDataMember, sql, values)) {
+      const RecordsetPtr recordset = m_fetched.value(enDataMember).recordset;
+      // Bindings drop what they had not handed in and show the first row, as for a new recordset.
+      notifyDataMemberChanged(ConvertEnumToString(enDataMember));
+      recordset->MoveFirst();  // a row changed meanwhile is read again here, a deleted one skipped
+      return !recordset->IsEOF();
+    }
+    const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values);
+    m_fetched.insert(enDataMember,
+                     {recordset, sql, values, m_connection->changeStamp(), isKeyLookup(enDataMember, sWhere, values)});
     notifyDataMemberChanged(ConvertEnumToString(enDataMember));
     if (recordset->IsBOF() && recordset->IsEOF()) return false;
     recordset->MoveLast();
@@ -146,9 +159,44 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& parameters, enu
   });
 }
 
+bool Strongbox::holdsFetchedRows(enumDataMembers enDataMember, const QString& sql, const QVariantList& values) {
+  const auto it = m_fetched.constFind(enDataMember);
+  if (it == m_fetched.constEnd() || it->sql != sql || it->values != values) return false;
+  const RecordsetPtr& recordset = it->recordset;
+  if (!recordset->isOpen() || recordset->editMode() != platform::db::EditMode::None) return false;
+  // The data layer says whether anything was written since, here or by another connection.
+  if (m_connection->changeStamp() == it->stamp) return true;
+  // A key names one row: the same row still answers, and a keyset recordset reads it again on
+  // arrival when it changed (and finds it gone when it was deleted).
+  return it->keyLookup && recordset->cursorType() == platform::db::CursorType::Keyset && recordset->RecordCount() == 1;
+}
+
+bool Strongbox::isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values) {
+  if (values.size() != 1) return false;
+  auto key = m_ownKeys.constFind(enDataMember);
+  if (key == m_ownKeys.constEnd()) {
+    // Only a member of one whole table ("SELECT * FROM Results") shows nothing but that table's row.
+    static const QRegularExpression oneTable(QStringLiteral("^SELECT \\* FROM (\\w+)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QString column;
+    if (const auto definition = DataMemberCatalogue::find(enDataMember)) {
+      const auto match = oneTable.match(QString::fromLatin1(definition->sqlText));
+      if (match.hasMatch())
+        if (const auto table = m_connection->tableInfo(match.captured(1))) column = table->rowidAlias;
+    }
+    key = m_ownKeys.insert(enDataMember, column);
+  }
+  if (key->isEmpty()) return false;
+  static const QRegularExpression equalsOneValue(QStringLiteral("^\\s*(\\w+)\\s*=\\s*\\?\\s*$"));
+  const auto match = equalsOneValue.match(sWhere);
+  return match.hasMatch() && match.captured(1).compare(*key, Qt::CaseInsensitive) == 0;
+}
+
 void Strongbox::DestroyDataMember(enumDataMembers enDataMember) {
-  m_trail.run("IStrongbox_DestroyDataMember", platform::ErrorTrail::Step::Described,
-              [&] { m_collectionRS.Remove(ConvertEnumToString(enDataMember)); });
+  m_trail.run("IStrongbox_DestroyDataMember", platform::ErrorTrail::Step::Described, [&] {
+    m_fetched.remove(enDataMember);
+    m_collectionRS.Remove(ConvertEnumToString(enDataMember));
+  });
 }
 
 QStringList Strongbox::CreateDataMember(enumDataMembers enDataMember, const QString& sWhere) {
@@ -205,14 +253,16 @@ std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMem
 }
 
 Strongbox::RecordsetPtr Strongbox::BuildRS(enumDataMembers enDataMember, const QString& sWhere,
-                                           const QVariantList& parameters) {
+                                           const QVariantList& values) {
   return m_trail.database("BuildRS", [&] {
     const auto definition = DataMemberCatalogue::find(enDataMember);
     if (!definition) throw platform::Error::runtime(platform::RuntimeError::ItemNotFound, Utility::librarySource());
     auto recordset = std::make_shared<Recordset>(m_connection);
     recordset->Open(DataMemberCatalogue::joinFilter(QString::fromLatin1(definition->sqlText), sWhere),
                     static_cast<platform::db::CursorType>(definition->cursorType),
-                    static_cast<platform::db::LockType>(definition->lockType), parameters);
+                    static_cast<platform::db::LockType>(definition->lockType), values);
+    // The member's recordset is replaced: what an earlier Fetch opened no longer answers for it.
+    m_fetched.remove(enDataMember);
     AddRSToCollection(recordset, Utility::GetDataMemberName(enDataMember));
     return recordset;
   });
@@ -253,7 +303,14 @@ bool Strongbox::isSameDataMember(const QString& first, const QString& second) co
   return keyNameOf(first).compare(keyNameOf(second), Qt::CaseInsensitive) == 0;
 }
 
-QString Strongbox::keyNameOf(const QString& dataMember) {
+const QString& Strongbox::keyNameOf(const QString& dataMember) const {
+  // Bindings name their members with a few fixed texts: each is resolved once.
+  auto it = m_keyNames.constFind(dataMember);
+  if (it == m_keyNames.constEnd()) it = m_keyNames.insert(dataMember, parseKeyName(dataMember));
+  return *it;
+}
+
+QString Strongbox::parseKeyName(const QString& dataMember) {
   // A key name starts with a letter: only text that starts like a number is read as one.
   const QString trimmed = dataMember.trimmed();
   if (trimmed.isEmpty() || !(trimmed[0].isDigit() || trimmed[0] == QLatin1Char('-') ||

@@ -5,6 +5,9 @@
 #include "database/collectionrs.h"
 #include "database/istrongbox.h"
 #include "platform/core/errortrail.h"
+#include "platform/db/connection.h"
+
+#include <QHash>
 
 #include <memory>
 
@@ -34,7 +37,7 @@ class Strongbox : public IStrongbox {
   bool MoveLast(enumDataMembers enDataMember) override;
   bool Find(const QString& sWhere, enumDataMembers enDataMember) override;
   bool Fetch(const QString& sWhere, enumDataMembers enDataMember) override;
-  bool Fetch(const QString& sWhere, const QVariantList& parameters, enumDataMembers enDataMember) override;
+  bool Fetch(const QString& sWhere, const QVariantList& values, enumDataMembers enDataMember) override;
   void DestroyDataMember(enumDataMembers enDataMember) override;
   QStringList CreateDataMember(enumDataMembers enDataMember, const QString& sWhere) override;
   bool Requery(enumDataMembers enDataMember) override;
@@ -57,7 +60,18 @@ class Strongbox : public IStrongbox {
  private:
   using RecordsetPtr = std::shared_ptr<platform::db::Recordset>;
 
-  RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& parameters = {});
+  // What the last Fetch of a member opened, to tell whether the same Fetch again would find the same.
+  struct FetchedRows {
+    RecordsetPtr recordset;
+    QString sql;
+    QVariantList values;
+    platform::db::ChangeStamp stamp;
+    bool keyLookup = false;  // the filter is "<own key> = ?" on a member of one table
+  };
+
+  RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values = {});
+  bool holdsFetchedRows(enumDataMembers enDataMember, const QString& sql, const QVariantList& values);
+  bool isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values);
   void CreateSampleRelationship(enumDataMembers enDataMember, int16_t sampleType);
   void AddRSToCollection(const RecordsetPtr& recordset, const QString& key);
   QStringList FieldNames(const RecordsetPtr& recordset);
@@ -66,9 +80,13 @@ class Strongbox : public IStrongbox {
   RecordsetPtr recordsetOf(enumDataMembers enDataMember);
   // Bindings attached to the key take up the member's current recordset.
   void notifyDataMemberChanged(const QString& key);
-  static QString keyNameOf(const QString& dataMember);
+  static QString parseKeyName(const QString& dataMember);
+  const QString& keyNameOf(const QString& dataMember) const;
 
   platform::ErrorTrail m_trail{QStringLiteral("Strongbox")};
+  QHash<int32_t, FetchedRows> m_fetched;
+  QHash<int32_t, QString> m_ownKeys;  // per single-table member: its key column (empty: none)
+  mutable QHash<QString, QString> m_keyNames;  // a member name as bindings write it -> its key name
   std::shared_ptr<platform::db::Connection> m_connection;
   CollectionRS m_collectionRS;
 };

@@ -3,6 +3,8 @@
 #include "database/datamembercatalogue.h"
 #include "platform/core/error.h"
 
+#include <QHash>
+
 namespace strongbox {
 
 const QString& Utility::librarySource() {
@@ -11,11 +13,18 @@ const QString& Utility::librarySource() {
 }
 
 QString Utility::GetDataMemberName(int32_t member) {
-  const auto definition = DataMemberCatalogue::find(member);
-  if (!definition)
+  // Asked on every move and fetch: the names are made once.
+  static const QHash<int32_t, QString> names = [] {
+    QHash<int32_t, QString> byMember;
+    for (const DataMemberDefinition& definition : DataMemberCatalogue::all())
+      byMember.insert(definition.member, QString::fromLatin1(definition.keyName));
+    return byMember;
+  }();
+  const auto it = names.constFind(member);
+  if (it == names.constEnd())
     throw platform::Error::runtime(platform::RuntimeError::ItemNotFound, librarySource())
         .addTrail(QStringLiteral("Utility"), QStringLiteral("GetDataMemberName"));
-  return QString::fromLatin1(definition->keyName);
+  return *it;
 }
 
 }  // namespace strongbox

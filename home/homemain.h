@@ -210,7 +210,7 @@ class HomeMain : public reckoner::IMainEvents {
                             int32_t enSeverity);
   bool isEmptyPosition(int position) const;
   bool isAllowedInMode(int16_t nReagentNumber) const;
-  QString activeKitsFilter(int16_t nReagentNumber) const;
+  bool fetchActiveKits(int16_t nReagentNumber);
 
   // Follow-up samples.
   void FollowupSampleProcessing(int32_t lSampleID);

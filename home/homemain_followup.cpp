@@ -13,7 +13,7 @@ constexpr uint8_t kCreatedAsFollowup = 3;
 
 void HomeMain::FollowupSampleProcessing(int32_t lSampleID) {
   guard("FollowupSampleProcessing", [&] {
-    if (!m_objStrongbox->Fetch(QStringLiteral("Sam_ID = %1 Order by Tests_ID").arg(lSampleID), REPETITIVE_TEST_RESULTS))
+    if (!m_objStrongbox->Fetch(QStringLiteral("Sam_ID = ? Order by Tests_ID"), {lSampleID}, REPETITIVE_TEST_RESULTS))
       return;
     if (m_repetitive->LinkToSampleID() > 0) return;
     if (m_repetitive->AccessionNumber().startsWith(QLatin1Char('%'))) return;
@@ -51,7 +51,7 @@ bool HomeMain::MajorityQualitativeResultNeeded(const std::vector<std::pair<int32
 
 void HomeMain::CreateFollowupSample(int32_t lSampleID) {
   guard("CreateFollowupSample", [&] {
-    if (!m_objStrongbox->Fetch(QStringLiteral("Sam_ID = %1").arg(lSampleID), PS_AND_SAMPLES)) return;
+    if (!m_objStrongbox->Fetch(QStringLiteral("Sam_ID = ?"), {lSampleID}, PS_AND_SAMPLES)) return;
     FollowupPatientSample& row = *m_followup;
     const double dilution = row.ManualDilution();
     const QString accession = row.AccessionNumber();

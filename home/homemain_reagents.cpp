@@ -115,8 +115,8 @@ bool HomeMain::isAllowedInMode(int16_t nReagentNumber) const {
   return nReagentNumber < kFirstLongCycleReagent || nReagentNumber > kLastLongCycleReagent;
 }
 
-QString HomeMain::activeKitsFilter(int16_t nReagentNumber) const {
-  return QStringLiteral("Kits_TestsID = %1 AND Kits_Active = True").arg(nReagentNumber);
+bool HomeMain::fetchActiveKits(int16_t nReagentNumber) {
+  return m_objStrongbox->Fetch(QStringLiteral("Kits_TestsID = ? AND Kits_Active = True"), {nReagentNumber}, Kits);
 }
 
 QString HomeMain::lotCharacters(int position) {
@@ -124,7 +124,7 @@ QString HomeMain::lotCharacters(int position) {
   const int16_t number = m_vReagentCarousel.nReagentNumber.at(position);
   const int16_t lot = m_vReagentCarousel.nReagentLot.at(position);
   if (number >= kFirstReservedReagent && number <= kLastReservedReagent) return QStringLiteral("B1B1");
-  if (!m_objStrongbox->Fetch(activeKitsFilter(number), Kits)) return QStringLiteral("A1A1");
+  if (!fetchActiveKits(number)) return QStringLiteral("A1A1");
   const QString user = m_sUserID.toUpper();
   if (user == m_sLotUserB1.toUpper()) return QStringLiteral("B1B1");
   if (user == m_sLotUserB2.toUpper()) return QStringLiteral("B2B2");
@@ -185,7 +185,7 @@ void HomeMain::RetrieveReagentCarousel() {
       lots->at(0)->ReagentLot = lot;
       const int32_t part = m_vReagentCarousel.nReagentControl.at(i) & 3;
       int32_t severity = isAllowedInMode(number) ? globals::REAGENT_NO_ACTIVE_KIT : globals::REAGENT_NOT_ALLOWED;
-      if (m_objStrongbox->Fetch(activeKitsFilter(number), Kits)) {
+      if (fetchActiveKits(number)) {
         bool matched = false;
         if (m_lotInfo->ReagentLot() == lot) {
           lots->at(0)->KitID = m_lotInfo->KitID();
@@ -229,7 +229,7 @@ void HomeMain::AddToReagentCarousel(int16_t /*nPosition*/, int16_t nTestID,
                                   reagent->ReagentSeverity == globals::REAGENT_NO_ACTIVE_KIT
                               ? kErrorColor
                               : m_testInfo->TestColor();
-      if (m_objStrongbox->Fetch(QStringLiteral("TV_TestsID = %1 AND TV_Part = %2").arg(nTestID).arg(enPart), TEST_VOLUMES)) {
+      if (m_objStrongbox->Fetch(QStringLiteral("TV_TestsID = ? AND TV_Part = ?"), {nTestID, enPart}, TEST_VOLUMES)) {
         reagent->ReagentVol = to16(m_reaVol->ReagentVol(), "AddToReagentCarousel");
       } else {
         reagent->ReagentVol = 0;

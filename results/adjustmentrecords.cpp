@@ -23,7 +23,7 @@ globals::typeAdjustmentStatus noAdjustment() {
 
 globals::typeAdjustorLevel AdjustmentRecords::RetrieveAdjustorLevel(int32_t lSampleID, int32_t lKitID) {
   return m_context.errors.guard(QStringLiteral("RetrieveAdjustorLevel"), noAdjustor(), [&] {
-    if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_SamplesID = %1 AND Adj_KitsID = %2").arg(lSampleID).arg(lKitID)))
+    if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_SamplesID = ? AND Adj_KitsID = ?"), {lSampleID, lKitID}))
       return noAdjustor();
     const Adjustors& row = m_context.adjustors;
     return globals::typeAdjustorLevel{row.AdjustorSamplesID(), row.Level(), row.Status(), row.AdjustmentHistoriesID()};
@@ -34,16 +34,19 @@ globals::typeAdjustmentStatus AdjustmentRecords::RetrieveAdjustmentStatus(int32_
                                                                           int32_t lAdjustmentHistoriesID) {
   return m_context.errors.guard(QStringLiteral("RetrieveAdjustmentStatus"), noAdjustment(), [&] {
     QString condition;
+    QVariantList values;
     if (lAdjustmentHistoriesID != 0) {
-      condition = QStringLiteral("AdjHist_ID = %1").arg(lAdjustmentHistoriesID);
+      condition = QStringLiteral("AdjHist_ID = ?");
+      values = {lAdjustmentHistoriesID};
     } else {
-      condition = QStringLiteral("AdjHist_KitsID = %1").arg(lKitID);
+      condition = QStringLiteral("AdjHist_KitsID = ?");
+      values = {lKitID};
       // In progress means 1 to 3; an adjustment at 4 is measuring both levels.
       if (bInProgress) condition += QStringLiteral(" AND AdjHist_CalibrationStatus >= 1 AND AdjHist_CalibrationStatus <= 3");
       // Adjustments made within one clock tick are told apart by their key.
       condition += QStringLiteral(" ORDER BY AdjHist_TimeCreated DESC, AdjHist_ID DESC");
     }
-    if (!m_context.fetch(ADJUSTMENT_HISTORIES, condition)) return noAdjustment();
+    if (!m_context.fetch(ADJUSTMENT_HISTORIES, condition, values)) return noAdjustment();
     return globals::typeAdjustmentStatus{m_context.adjustmentHistory.AdjustmentHistoryID(),
                                          m_context.adjustmentHistory.CalibrationStatus()};
   });
@@ -63,7 +66,7 @@ int32_t AdjustmentRecords::CreateAdjustment(int32_t lKitID, int32_t enStatus) {
 
 bool AdjustmentRecords::UpdateAdjustmentStatus(int32_t lAdjustmentHistoriesID, int32_t enStatus) {
   return m_context.errors.guard(QStringLiteral("UpdateAdjustmentStatus"), false, [&] {
-    if (!m_context.fetch(ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_ID = %1").arg(lAdjustmentHistoriesID)))
+    if (!m_context.fetch(ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_ID = ?"), {lAdjustmentHistoriesID}))
       return false;
     m_context.adjustmentHistory.setCalibrationStatus(enStatus);
     m_context.save(ADJUSTMENT_HISTORIES);
@@ -74,9 +77,10 @@ bool AdjustmentRecords::UpdateAdjustmentStatus(int32_t lAdjustmentHistoriesID, i
 bool AdjustmentRecords::UpdateAdjustorStatus(int32_t lAdjustorSamplesID, int32_t enStatus, int32_t lSampleID,
                                              int32_t lAdjustmentHistoriesID) {
   return m_context.errors.guard(QStringLiteral("UpdateAdjustorStatus"), false, [&] {
-    const QString condition = lSampleID != 0 ? QStringLiteral("AS_SamplesID = %1").arg(lSampleID)
-                                             : QStringLiteral("AS_ID = %1").arg(lAdjustorSamplesID);
-    if (!m_context.fetch(ADJUSTORS_AND_AS, condition)) return false;
+    const bool bySample = lSampleID != 0;
+    if (!m_context.fetch(ADJUSTORS_AND_AS, bySample ? QStringLiteral("AS_SamplesID = ?") : QStringLiteral("AS_ID = ?"),
+                         {bySample ? lSampleID : lAdjustorSamplesID}))
+      return false;
     m_context.adjustors.setStatus(enStatus);
     // The link is never cleared: 0 leaves it as it is.
     if (lAdjustmentHistoriesID != 0) m_context.adjustors.setAdjustmentHistoriesID(lAdjustmentHistoriesID);
@@ -87,7 +91,7 @@ bool AdjustmentRecords::UpdateAdjustorStatus(int32_t lAdjustorSamplesID, int32_t
 
 bool AdjustmentRecords::KillAdjustment(int32_t lSampleID) {
   return m_context.errors.guard(QStringLiteral("KillAdjustment"), false, [&] {
-    if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_SamplesID = %1").arg(lSampleID))) return false;
+    if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_SamplesID = ?"), {lSampleID})) return false;
     const int32_t adjustorSampleId = m_context.adjustors.AdjustorSamplesID();
     const int32_t level = m_context.adjustors.Level();
     const int32_t adjustmentId = m_context.adjustors.AdjustmentHistoriesID();

@@ -21,7 +21,7 @@ constexpr typeDoseResult kZeroDose{0.0, 0};
 
 void DoseCalculation::SetupForDoseCalculation(int32_t lSampleID, int32_t lKitID, int32_t lResultID) {
   m_context.errors.guard(QStringLiteral("SetupForDoseCalculation"), [&] {
-    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = %1").arg(lResultID)))
+    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = ?"), {lResultID}))
       ErrorPublisher::raise(ReckonerError::ResultMissing);
     ProcessResult(lKitID);
     m_samples.CompleteSample(lSampleID);
@@ -66,17 +66,17 @@ globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID,
         bComplete ? QStringLiteral(" AND (AdjHist_CalibrationStatus = 10 OR AdjHist_CalibrationStatus = 0)")
                   : QStringLiteral(" AND AdjHist_CalibrationStatus <= 10");
     // Newest first; adjustments made within one clock tick are told apart by their key.
-    if (!m_context.fetch(ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_KitsID = %1%2 ORDER BY AdjHist_TimeCreated DESC, "
-                                                              "AdjHist_ID DESC")
-                                                   .arg(lKitID)
-                                                   .arg(qualifying)))
+    if (!m_context.fetch(ADJUSTMENT_HISTORIES,
+                         QStringLiteral("AdjHist_KitsID = ?") + qualifying +
+                             QStringLiteral(" ORDER BY AdjHist_TimeCreated DESC, AdjHist_ID DESC"),
+                         {lKitID}))
       ErrorPublisher::raise(ReckonerError::AdjustmentMissing);
     const AdjustmentHistory& adjustment = m_context.adjustmentHistory;
     severity.lAdjustmentHistoryID = adjustment.AdjustmentHistoryID();
     severity.dtCalibrationDate = adjustment.CalibrationDate();
     severity.enCalibrationStatus = static_cast<globals::enumCalibrationStatus>(adjustment.CalibrationStatus());
 
-    if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = %1").arg(lKitID))) {
+    if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = ?"), {lKitID})) {
       m_context.errors.publish(ReckonerError::KitMissing, QStringLiteral("GetReagentSeverity"),
                                m_context.testInfo.TestName() + QStringLiteral(" ") +
                                    QString::number(m_context.kitInfo.ReagentLot()));
@@ -186,12 +186,10 @@ void DoseCalculation::CheckControl(const typeDoseResult& dose, int32_t lSampleID
   m_context.errors.guard(QStringLiteral("CheckControl"), [&] {
     const globals::typeControlInfo control = m_samples.RetrieveControlNameAndID(lSampleID);
     if (!m_context.fetch(TESTS_CONTROLS,
-                         QStringLiteral("TstCtl_TestsID = %1 AND TstCtl_ControlsID = %2").arg(lTestID).arg(control.lControlID)))
+                         QStringLiteral("TstCtl_TestsID = ? AND TstCtl_ControlsID = ?"), {lTestID, control.lControlID}))
       return;
-    if (!m_context.fetch(CONTROL_LEVEL_RESULTS, QStringLiteral("CLR_ResultsID = %1").arg(lResultID))) return;
-    if (!m_context.fetch(LEVELS, QStringLiteral("Lev_TestsControlsID = %1 AND Lev_Level = %2")
-                                     .arg(m_context.retrieveTstCtl.TestControlID())
-                                     .arg(control.byControlLevel)))
+    if (!m_context.fetch(CONTROL_LEVEL_RESULTS, QStringLiteral("CLR_ResultsID = ?"), {lResultID})) return;
+    if (!m_context.fetch(LEVELS, QStringLiteral("Lev_TestsControlsID = ? AND Lev_Level = ?"), {m_context.retrieveTstCtl.TestControlID(), control.byControlLevel}))
       return;
     const ControlLevels& level = m_context.controlLevels;
     // Judged first, written after: a failure leaves nothing half-set in the control row.
@@ -210,9 +208,7 @@ void DoseCalculation::CheckControl(const typeDoseResult& dose, int32_t lSampleID
 
 void DoseCalculation::GetHoldSamples(int32_t lAdjustmentHistoryID) {
   m_context.errors.guard(QStringLiteral("GetHoldSamples"), [&] {
-    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_AdjustmentHistoriesID = %1 AND Res_Status = %2")
-                                                 .arg(lAdjustmentHistoryID)
-                                                 .arg(static_cast<int>(globals::STATUS_HELD))))
+    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_AdjustmentHistoriesID = ? AND Res_Status = ?"), {lAdjustmentHistoryID, static_cast<int>(globals::STATUS_HELD)}))
       return;
     // Collected first: processing a result moves the members that the walk would rely on.
     struct Held {
@@ -224,7 +220,7 @@ void DoseCalculation::GetHoldSamples(int32_t lAdjustmentHistoryID) {
     } while (m_context.data().MoveNext(strongbox::Results));
 
     for (const Held& result : held) {
-      if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = %1").arg(result.resultId))) continue;
+      if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = ?"), {result.resultId})) continue;
       ProcessResult(result.kitId);
     }
     int32_t previous = 0;

@@ -2,6 +2,8 @@
 
 #include "results/reckonererror.h"
 
+#include "platform/db/dberror.h"
+
 namespace reckoner {
 
 void ErrorPublisher::publish(int32_t number, const QString& source, const QString& additional) const {
@@ -10,6 +12,12 @@ void ErrorPublisher::publish(int32_t number, const QString& source, const QStrin
 
 void ErrorPublisher::publishCaught(const QString& procedure, const platform::Error& error,
                                    const QString& additional) const {
+  switch (error.number()) {
+    // A row refused by the schema or gone meanwhile has its own answer in the road; these do not.
+    case platform::db::DbError::Engine:
+    case platform::db::DbError::TransactionAborted: ++m_databaseFailures; break;
+    default: break;
+  }
   publishFull(error.number(), platform::classFirstSource(m_className, procedure, error.source()), additional);
 }
 

@@ -30,6 +30,12 @@ class ErrorPublisher {
   // Raises one of the library's own numbers (its trail starts with the library's name).
   [[noreturn]] static void raise(int32_t number);
 
+  // How many caught errors were failures of the database engine itself (I/O, a full disk, a lock
+  // not granted, a statement it could not run, a transaction it rolled back): a unit of writes that
+  // saw one is not kept. A row refused by a constraint or gone meanwhile is not counted: the road
+  // has its own answer to those.
+  uint64_t databaseFailures() const { return m_databaseFailures; }
+
   // Runs a procedure body under the handler rule: a caught error is published and the fallback
   // returned. An error of the report itself leaves to the caller.
   template <typename Result, typename Body>
@@ -54,6 +60,7 @@ class ErrorPublisher {
   void publishFull(int32_t number, const QString& fullSource, const QString& additional) const;
   QString m_className;
   std::shared_ptr<platform::IEventChannel> m_channel;
+  mutable uint64_t m_databaseFailures = 0;
 };
 
 }  // namespace reckoner

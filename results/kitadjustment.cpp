@@ -58,10 +58,7 @@ void KitAdjustment::CalculateMeanAndCV(int32_t lSampleID, int32_t lKitID) {
 
     m_samples.CompleteSample(lSampleID);
 
-    if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_SamplesID = %1 AND Adj_KitsID = %2 AND AS_Status = %3")
-                                               .arg(lSampleID)
-                                               .arg(lKitID)
-                                               .arg(static_cast<int>(globals::ADJUSTOR_MEASURING))))
+    if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_SamplesID = ? AND Adj_KitsID = ? AND AS_Status = ?"), {lSampleID, lKitID, static_cast<int>(globals::ADJUSTOR_MEASURING)}))
       return;
     const Adjustors& row = m_context.adjustors;
     adjustor = {row.AdjustmentHistoriesID(), row.AdjustorSamplesID(), row.Level(), row.AdjustorCPS(),
@@ -75,11 +72,8 @@ void KitAdjustment::CalculateMeanAndCV(int32_t lSampleID, int32_t lKitID) {
     for (int c = 1; c <= test.replicates; ++c) {
       // Newest first: a re-measured adjustor numbers its replicates from 1 again, and the replicate of
       // this measurement is the latest row with that number.
-      if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = %1 AND Res_KitsID = %2 AND "
-                                                              "Res_ReplicateNum = %3 ORDER BY Res_ID DESC")
-                                                   .arg(lSampleID)
-                                                   .arg(lKitID)
-                                                   .arg(c))) {
+      if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? AND Res_KitsID = ? AND "
+                                                              "Res_ReplicateNum = ? ORDER BY Res_ID DESC"), {lSampleID, lKitID, c})) {
         failed = true;
         break;
       }
@@ -111,7 +105,7 @@ void KitAdjustment::CalculateMeanAndCV(int32_t lSampleID, int32_t lKitID) {
       m_context.errors.publish(ReckonerError::OutsideLimits, QStringLiteral("CalculateMeanAndCV"), test.name);
       m_doses.GetHoldSamples(adjustor.adjustmentId);
     } else {
-      if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_ID = %1").arg(adjustor.adjustorSampleId))) return;
+      if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_ID = ?"), {adjustor.adjustorSampleId})) return;
       Adjustors& writable = m_context.adjustors;
       writable.setMean(result.dMean);
       writable.setDroppedIndex(platform::VariantConvert::roundToByte(result.nDroppedIndex));
@@ -136,7 +130,7 @@ void KitAdjustment::AdjustKit(const TestLimits& test, const Adjustor& adjustor, 
                               const QString& reagentLot) {
   const int32_t adjustmentId = adjustor.adjustmentId;
   try {
-    if (!m_context.fetch(ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_ID = %1").arg(adjustmentId)))
+    if (!m_context.fetch(ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_ID = ?"), {adjustmentId}))
       ErrorPublisher::raise(ReckonerError::AdjustmentMissing);
     switch (m_context.adjustmentHistory.CalibrationStatus()) {
       case globals::CALIBRATION_ONE_LEVEL_MEASURING: {
@@ -155,12 +149,8 @@ void KitAdjustment::AdjustKit(const TestLimits& test, const Adjustor& adjustor, 
       }
       case globals::CALIBRATION_TWO_LEVEL_MEASURING: {
         const int otherLevel = std::abs(adjustor.level - 3);
-        if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("Adj_KitsID = %1 AND Adj_Level = %2 AND "
-                                                              "AS_AdjustmentHistoriesID = %3 AND AS_Status < %4")
-                                                   .arg(kitId)
-                                                   .arg(otherLevel)
-                                                   .arg(adjustmentId)
-                                                   .arg(static_cast<int>(globals::ADJUSTOR_CLOSED)))) {
+        if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("Adj_KitsID = ? AND Adj_Level = ? AND "
+                                                              "AS_AdjustmentHistoriesID = ? AND AS_Status < ?"), {kitId, otherLevel, adjustmentId, static_cast<int>(globals::ADJUSTOR_CLOSED)})) {
           m_adjustments.UpdateAdjustmentStatus(adjustmentId, globals::CALIBRATION_FAILED_LEVEL_MISSING);
           m_context.errors.publish(ReckonerError::AdjustorLevelMissing, QStringLiteral("AdjustKit"), test.name);
           m_doses.GetHoldSamples(adjustmentId);
@@ -237,7 +227,7 @@ void KitAdjustment::storeAccepted(const TestLimits& test, int32_t adjustmentId, 
 bool KitAdjustment::UpdateAdjustment(int32_t adjustmentId, int32_t status, int32_t adjustorCount, double slope,
                                      double intercept) {
   return m_context.errors.guard(QStringLiteral("UpdateAdjustment"), false, [&] {
-    if (!m_context.fetch(ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_ID = %1").arg(adjustmentId))) return false;
+    if (!m_context.fetch(ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_ID = ?"), {adjustmentId})) return false;
     AdjustmentHistory& row = m_context.adjustmentHistory;
     row.setAdjustorCPS(adjustorCount);
     row.setSlope(slope);
@@ -262,10 +252,8 @@ void KitAdjustment::LoadSlopeStatistics(int32_t testId) {
     assay.Init(m_context.dataObject());
     instrument.Init(m_context.dataObject());
     // The accepted adjustments of every kit of the test; the one being computed is not among them yet.
-    if (m_context.fetch(ASSAY_SLOPE, QStringLiteral("AdjustmentHistories.AdjHist_CalibrationStatus = %1 AND "
-                                                    "Kits.Kits_TestsID = %2")
-                                         .arg(static_cast<int>(globals::CALIBRATION_ADJUSTED))
-                                         .arg(testId))) {
+    if (m_context.fetch(ASSAY_SLOPE, QStringLiteral("AdjustmentHistories.AdjHist_CalibrationStatus = ? AND "
+                                                    "Kits.Kits_TestsID = ?"), {static_cast<int>(globals::CALIBRATION_ADJUSTED), testId})) {
       m_avgAssaySlope = assay.AssaySlope();
       m_numAssaySlopes = assay.NumAssayDataPoints();
     } else {
@@ -295,13 +283,13 @@ double KitAdjustment::GetInterceptGuideline(int32_t adjustmentId, int16_t formul
   double guideline = 0;
   try {
     kit.Init(m_context.dataObject());
-    const QString condition = QStringLiteral("AdjustmentHistories.AdjHist_ID = %1").arg(adjustmentId);
+    const QString condition = QStringLiteral("AdjustmentHistories.AdjHist_ID = ?");
     switch (formula) {
       case 1:
       case 26: guideline = 0.3 * lowGold; break;
       case 2:
-      case 27: guideline = m_context.fetch(INTERCEPT_GUIDELINE_DATA, condition) ? 0.02 * kit.KitsP1() : 0; break;
-      case 10: guideline = m_context.fetch(INTERCEPT_GUIDELINE_DATA, condition) ? 0.02 * kit.KitsP2() : 0; break;
+      case 27: guideline = m_context.fetch(INTERCEPT_GUIDELINE_DATA, condition, {adjustmentId}) ? 0.02 * kit.KitsP1() : 0; break;
+      case 10: guideline = m_context.fetch(INTERCEPT_GUIDELINE_DATA, condition, {adjustmentId}) ? 0.02 * kit.KitsP2() : 0; break;
       default: guideline = 0; break;
     }
   } catch (const platform::Error&) {

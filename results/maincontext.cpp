@@ -3,6 +3,7 @@
 #include "results/reckonererror.h"
 
 #include "database/factory.h"
+#include "platform/db/connection.h"
 
 #include <utility>
 
@@ -90,7 +91,65 @@ void MainContext::save(enumDataMembers member) {
   }
 }
 
-bool MainContext::fetch(enumDataMembers member, const QString& condition) { return m_data->Fetch(condition, member); }
+bool MainContext::fetch(enumDataMembers member, const QString& condition, const QVariantList& values) {
+  return m_data->Fetch(condition, values, member);
+}
+
+void MainContext::storeAsOneUnit(const QString& procedure, const std::function<void()>& body) {
+  if (m_inUnit) {
+    body();
+    return;
+  }
+  int level = 0;
+  try {
+    level = m_data->BeginTrans();
+  } catch (const platform::Error& error) {
+    errors.publishCaught(procedure, error);
+    return;
+  }
+  m_inUnit = true;
+  const uint64_t failuresBefore = errors.databaseFailures();
+  try {
+    body();
+  } catch (...) {
+    m_inUnit = false;
+    m_deferredEvents.clear();
+    undoUnit(level);
+    throw;
+  }
+  m_inUnit = false;
+  std::vector<std::function<void()>> events;
+  events.swap(m_deferredEvents);
+  const auto connection = m_data->GetDBConnection();
+  if (errors.databaseFailures() != failuresBefore || connection->transactionAborted()) {
+    undoUnit(level);
+    return;
+  }
+  try {
+    m_data->CommitTrans();
+  } catch (const platform::Error& error) {
+    undoUnit(level);
+    errors.publishCaught(procedure, error);
+    return;
+  }
+  for (const auto& event : events) event();
+}
+
+void MainContext::undoUnit(int level) noexcept {
+  try {
+    const auto connection = m_data->GetDBConnection();
+    while (connection->transactionLevel() >= level && connection->transactionLevel() > 0) m_data->RollbackTrans();
+  } catch (...) {
+    // The engine has let go of the transaction already; there is nothing left to undo.
+  }
+}
+
+void MainContext::raiseOrDefer(std::function<void()> event) {
+  if (m_inUnit)
+    m_deferredEvents.push_back(std::move(event));
+  else
+    event();
+}
 
 void MainContext::raiseCheckTemperatureHistory(int32_t resultId, int32_t diluentFactorId) {
   if (m_listener) m_listener->CheckTemperatureHistory(resultId, diluentFactorId);
@@ -98,22 +157,32 @@ void MainContext::raiseCheckTemperatureHistory(int32_t resultId, int32_t diluent
 
 void MainContext::raiseResultComplete(const globals::typeResultID& resultId, const QString& accession, int16_t cup,
                                       const globals::typeDoseResult& dose, int32_t testId, int32_t status) {
-  if (!m_listener) return;
-  globals::typeResultID id = resultId;
-  QString text = accession;
-  globals::typeDoseResult doseCopy = dose;
-  auto statusCopy = static_cast<globals::enumStatus>(status);
-  m_listener->ResultComplete(id, text, cup, doseCopy, testId, statusCopy);
+  raiseOrDefer([this, resultId, accession, cup, dose, testId, status] {
+    if (!m_listener) return;
+    globals::typeResultID id = resultId;
+    QString text = accession;
+    int16_t cupCopy = cup;
+    globals::typeDoseResult doseCopy = dose;
+    int32_t testCopy = testId;
+    auto statusCopy = static_cast<globals::enumStatus>(status);
+    m_listener->ResultComplete(id, text, cupCopy, doseCopy, testCopy, statusCopy);
+  });
 }
 
 void MainContext::raiseSampleComplete(const globals::typeSampleInfo& sample) {
-  if (!m_listener) return;
-  globals::typeSampleInfo copy = sample;
-  m_listener->SampleComplete(copy);
+  raiseOrDefer([this, sample] {
+    if (!m_listener) return;
+    globals::typeSampleInfo copy = sample;
+    m_listener->SampleComplete(copy);
+  });
 }
 
 void MainContext::raiseAdjustmentComplete(int32_t adjustmentId) {
-  if (m_listener) m_listener->AdjustmentComplete(adjustmentId);
+  raiseOrDefer([this, adjustmentId] {
+    if (!m_listener) return;
+    int32_t copy = adjustmentId;
+    m_listener->AdjustmentComplete(copy);
+  });
 }
 
 }  // namespace reckoner

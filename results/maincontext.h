@@ -30,6 +30,8 @@
 #include "platform/compute/replicatestatistics.h"
 
 #include <QString>
+#include <functional>
+#include <vector>
 #include <cstdint>
 #include <memory>
 
@@ -51,8 +53,18 @@ class MainContext {
   // Saves the member's current row. When the save fails the pending changes are dropped, so that a
   // value that was never stored cannot reach the row at a later save or move.
   void save(strongbox::enumDataMembers member);
-  // Fetch with a condition, answering whether a first row is current.
-  bool fetch(strongbox::enumDataMembers member, const QString& condition);
+  // Fetch with a condition whose ? placeholders take the values in order, answering whether a first
+  // row is current. Values never go into the text: the text repeats and its prepared statement is reused.
+  bool fetch(strongbox::enumDataMembers member, const QString& condition, const QVariantList& values = {});
+
+  // Runs one instrument result as one transaction: everything it stores is committed together, or,
+  // when any write or read of the database failed or the commit itself fails, nothing of it is kept
+  // (the failure is published under `procedure`) and the result stays pending for a retry. A row
+  // refused by a constraint is not such a failure: the road's own answer to it is stored. Inside a
+  // unit already running, the body just joins it. The holder's completion events wait for the
+  // commit: they read what was stored through other connections, and a result that was not kept is
+  // not announced.
+  void storeAsOneUnit(const QString& procedure, const std::function<void()>& body);
 
   // The events, each handed the raiser's own copies.
   void setListener(IMainEvents* listener) { m_listener = listener; }
@@ -96,8 +108,13 @@ class MainContext {
   void openDataMembers();
   void teardown() noexcept;
 
+  void raiseOrDefer(std::function<void()> event);
+  void undoUnit(int level) noexcept;
+
   std::shared_ptr<strongbox::IStrongbox> m_data;
   IMainEvents* m_listener = nullptr;
+  bool m_inUnit = false;
+  std::vector<std::function<void()>> m_deferredEvents;
 };
 
 }  // namespace reckoner

@@ -34,9 +34,9 @@ void RatioTests::ProcessRatioTests(int32_t lSampleID) {
       m_noRatioDefinitions = true;
       ErrorPublisher::raise(ReckonerError::NoRatioDefinitions);
     }
-    m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = %1 ORDER BY Res_TimeAnalyzed ASC").arg(lSampleID));
+    m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? ORDER BY Res_TimeAnalyzed ASC"), {lSampleID});
     if (!m_context.data().MoveFirst(strongbox::Results)) ErrorPublisher::raise(ReckonerError::RatioSampleWithoutResults);
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = %1").arg(lSampleID)))
+    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID}))
       ErrorPublisher::raise(ReckonerError::RatioSampleMissing);
     const double manualDilution = m_context.sampleInfo.ManualDilution();
 
@@ -71,7 +71,7 @@ bool RatioTests::Reckoner_LoadRatioTestInfo(int32_t lTest1, int32_t lTest2) {
       resultId = result.ResultID();
       const int32_t status = result.Result_Status();
       if (status < kFirstCandidateStatus || status > kLastCandidateStatus) continue;
-      if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = %1").arg(result.KitID())))
+      if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = ?"), {result.KitID()}))
         ErrorPublisher::raise(ReckonerError::RatioKitOrTestMissing);
       const int32_t testId = m_context.kitInfo.TestID();
       if (testId != lTest1 && testId != lTest2) continue;

@@ -21,85 +21,88 @@ const QString kPendingOrder = QStringLiteral(
 }  // namespace
 
 void ResultIntake::InstrumentDataRetrieval(QVariant& vTestResults) {
-  m_context.errors.guard(QStringLiteral("InstrumentDataRetrieval"), [&] {
-    TestResultsFields record(vTestResults);
-    // Kept for the decision and dark-count properties, also when the record goes no further.
-    m_context.preCount = record.readLong("lPreCount");
-    m_context.darkCount = record.readLong("lDarkCount");
-    const ConfigParameters& config = m_context.configParameters;
-    if (m_context.darkCount > config.DarkCountLimit()) ErrorPublisher::raise(ReckonerError::DarkCountAboveLimit);
-    m_context.cpsCalculator.SetDarkCount(m_context.darkCount);
+  const QString procedure = QStringLiteral("InstrumentDataRetrieval");
+  m_context.storeAsOneUnit(procedure, [&] { m_context.errors.guard(procedure, [&] { retrieve(vTestResults); }); });
+}
 
-    int16_t cup = record.readInteger("nSampleNumber");
-    if (cup > kHighestCupNumber) {
-      cup = 0;
-      record.writeInteger("nSampleNumber", cup);
-    }
-    const typeControlByteInfo control = ControlByteDecoder::CheckControlByte(record.readInteger("nControl"));
-    // A code without meaning: the record is dropped without a trace.
-    if (!control.Measured && control.ErrorStatus < globals::STATUS_NO_USABLE_ADJUSTMENT) return;
+void ResultIntake::retrieve(QVariant& vTestResults) {
+  TestResultsFields record(vTestResults);
+  // Kept for the decision and dark-count properties, also when the record goes no further.
+  m_context.preCount = record.readLong("lPreCount");
+  m_context.darkCount = record.readLong("lDarkCount");
+  const ConfigParameters& config = m_context.configParameters;
+  if (m_context.darkCount > config.DarkCountLimit()) ErrorPublisher::raise(ReckonerError::DarkCountAboveLimit);
+  m_context.cpsCalculator.SetDarkCount(m_context.darkCount);
 
-    const int16_t assay = record.readInteger("nAssayNumber");
-    if (!m_context.data().Find(QStringLiteral("Tests_ID = %1").arg(assay), TESTS)) {
-      m_context.errors.publish(ReckonerError::AssayOrSampleNotFound, QStringLiteral("InstrumentDataRetrieval-Assay not found"),
-                               QString::number(assay));
-      return;
-    }
-    const globals::typeSampleInfo sample =
-        m_samples.RetrieveSample(record.readInteger("nSampleSequence"), cup, globals::STATUS_IN_PROCESS);
-    if (sample.lSampleID == 0) {
-      m_context.errors.publish(ReckonerError::AssayOrSampleNotFound,
-                               QStringLiteral("InstrumentDataRetrieval-Sample not found"), QString::number(cup));
-      return;
-    }
-    const int16_t assayLot = record.readInteger("nAssayLot");
-    const int16_t reagentLot = record.readInteger("nReagentLot");
-    const int32_t kitId = m_samples.RetrieveKit(assay, assayLot, reagentLot);
-    if (kitId == 0) {
-      m_context.errors.publish(ReckonerError::KitOrResultNotMatched, QStringLiteral("InstrumentDataRetrieval-Kit not found"),
-                               QString::number(reagentLot));
-      return;
-    }
-    const int32_t resultId = MatchResults(sample.lSampleID, kitId, assayLot, reagentLot, assay);
-    if (resultId == 0) {
-      m_context.errors.publish(ReckonerError::KitOrResultNotMatched, QStringLiteral("InstrumentDataRetrieval"),
-                               QStringLiteral("0"));
-      return;
-    }
-    if (control.ErrorStatus >= globals::STATUS_NO_USABLE_ADJUSTMENT) {
-      const bool adjustor = m_context.results.SampleType() == globals::SAMPLE_ADJUSTOR;
-      // An adjustor replicate without a count still goes to the kit adjustment, which fails on it: an
-      // adjustment waiting for this replicate would otherwise never end and hold its kit's results.
-      if (finishWithoutDose(resultId, control.ErrorStatus) && adjustor)
-        m_kitAdjustment.CalculateMeanAndCV(sample.lSampleID, kitId);
-      return;
-    }
+  int16_t cup = record.readInteger("nSampleNumber");
+  if (cup > kHighestCupNumber) {
+    cup = 0;
+    record.writeInteger("nSampleNumber", cup);
+  }
+  const typeControlByteInfo control = ControlByteDecoder::CheckControlByte(record.readInteger("nControl"));
+  // A code without meaning: the record is dropped without a trace.
+  if (!control.Measured && control.ErrorStatus < globals::STATUS_NO_USABLE_ADJUSTMENT) return;
 
-    const auto counts = record.readPMTCounts("lPMTCount");
-    const int16_t attenuation = m_context.preCount > kLastUnattenuatedPreCount ? config.Attenuation_Factor() : int16_t{1};
-    const double corrected =
-        m_context.cpsCalculator.CalculateCorrectedCPS(counts, config.PMT_Multiplier(), config.Hardware_Factor(), attenuation);
-    m_context.correctedCPS = platform::VariantConvert::roundToLong(corrected);
-    // The rest of the road runs inside the holder's call back to UpdateCorrectedCPSResult.
-    m_context.raiseCheckTemperatureHistory(resultId, control.DiluentFactorID);
-  });
+  const int16_t assay = record.readInteger("nAssayNumber");
+  if (!m_context.data().Find(QStringLiteral("Tests_ID = %1").arg(assay), TESTS)) {
+    m_context.errors.publish(ReckonerError::AssayOrSampleNotFound, QStringLiteral("InstrumentDataRetrieval-Assay not found"),
+                             QString::number(assay));
+    return;
+  }
+  const globals::typeSampleInfo sample =
+      m_samples.RetrieveSample(record.readInteger("nSampleSequence"), cup, globals::STATUS_IN_PROCESS);
+  if (sample.lSampleID == 0) {
+    m_context.errors.publish(ReckonerError::AssayOrSampleNotFound,
+                             QStringLiteral("InstrumentDataRetrieval-Sample not found"), QString::number(cup));
+    return;
+  }
+  const int16_t assayLot = record.readInteger("nAssayLot");
+  const int16_t reagentLot = record.readInteger("nReagentLot");
+  const int32_t kitId = m_samples.RetrieveKit(assay, assayLot, reagentLot);
+  if (kitId == 0) {
+    m_context.errors.publish(ReckonerError::KitOrResultNotMatched, QStringLiteral("InstrumentDataRetrieval-Kit not found"),
+                             QString::number(reagentLot));
+    return;
+  }
+  const int32_t resultId = MatchResults(sample.lSampleID, kitId, assayLot, reagentLot, assay);
+  if (resultId == 0) {
+    m_context.errors.publish(ReckonerError::KitOrResultNotMatched, QStringLiteral("InstrumentDataRetrieval"),
+                             QStringLiteral("0"));
+    return;
+  }
+  if (control.ErrorStatus >= globals::STATUS_NO_USABLE_ADJUSTMENT) {
+    const bool adjustor = m_context.results.SampleType() == globals::SAMPLE_ADJUSTOR;
+    // An adjustor replicate without a count still goes to the kit adjustment, which fails on it: an
+    // adjustment waiting for this replicate would otherwise never end and hold its kit's results.
+    if (finishWithoutDose(resultId, control.ErrorStatus) && adjustor)
+      m_kitAdjustment.CalculateMeanAndCV(sample.lSampleID, kitId);
+    return;
+  }
+
+  const auto counts = record.readPMTCounts("lPMTCount");
+  const int16_t attenuation = m_context.preCount > kLastUnattenuatedPreCount ? config.Attenuation_Factor() : int16_t{1};
+  const double corrected =
+      m_context.cpsCalculator.CalculateCorrectedCPS(counts, config.PMT_Multiplier(), config.Hardware_Factor(), attenuation);
+  m_context.correctedCPS = platform::VariantConvert::roundToLong(corrected);
+  // The rest of the road runs inside the holder's call back to UpdateCorrectedCPSResult.
+  m_context.raiseCheckTemperatureHistory(resultId, control.DiluentFactorID);
 }
 
 int32_t ResultIntake::MatchResults(int32_t lSampleID, int32_t lKitID, int16_t nAssayLot, int16_t nReagentLot,
                                    int16_t nAssayNumber) {
   return m_context.errors.guard(QStringLiteral("MatchResults"), int32_t{0}, [&]() -> int32_t {
     Results& result = m_context.results;
-    const QString ofSampleAndLot = QStringLiteral("Res_SamplesID = %1 AND Res_TestUnitLot = %2").arg(lSampleID).arg(nAssayLot);
-    if (m_context.fetch(strongbox::Results,
-                        ofSampleAndLot + QStringLiteral(" AND Res_KitsID = %1").arg(lKitID) + kPendingOrder)) {
+    const QString ofSampleAndLot = QStringLiteral("Res_SamplesID = ? AND Res_TestUnitLot = ?");
+    if (m_context.fetch(strongbox::Results, ofSampleAndLot + QStringLiteral(" AND Res_KitsID = ?") + kPendingOrder,
+                        {lSampleID, nAssayLot, lKitID})) {
       result.setReagentLot(nReagentLot);
       m_context.save(strongbox::Results);
       return result.ResultID();
     }
     // A result created on another active kit of the same test moves to the kit that measured it.
-    if (!m_context.fetch(strongbox::Results, ofSampleAndLot + kPendingOrder)) return 0;
+    if (!m_context.fetch(strongbox::Results, ofSampleAndLot + kPendingOrder, {lSampleID, nAssayLot})) return 0;
     do {
-      if (m_context.fetch(Kits, QStringLiteral("Kits_ID = %1 AND Kits_Active = True").arg(result.KitID())) &&
+      if (m_context.fetch(Kits, QStringLiteral("Kits_ID = ? AND Kits_Active = True"), {result.KitID()}) &&
           m_context.kitInfo.TestID() == nAssayNumber) {
         result.setReagentLot(nReagentLot);
         result.setKitID(lKitID);
@@ -119,76 +122,81 @@ bool ResultIntake::finishWithoutDose(int32_t resultId, int32_t status) {
 }
 
 void ResultIntake::UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus) {
-  m_context.errors.guard(QStringLiteral("UpdateCorrectedCPSResult"), [&] {
-    Results& result = m_context.results;
-    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = %1").arg(lResultID)))
-      ErrorPublisher::raise(ReckonerError::ResultMissing);
-    const int32_t sampleId = result.SampleID();
-    const int32_t kitId = result.KitID();
-    if (enTempStatus != 0) m_samples.UpdateResultTempStatus(lResultID, enTempStatus);
-    // A finished result keeps everything but its temperature status.
-    if (result.Result_Status() >= globals::STATUS_FINISHED) return;
-
-    result.setCorrected_CPS(m_context.correctedCPS);
-    result.setAnalysisTime(platform::Clock::now());
-    const bool adjustor = result.SampleType() == globals::SAMPLE_ADJUSTOR;
-
-    if (m_context.correctedCPS < m_context.configParameters.Min_CPS_Count()) {
-      // Stored with the count and time; a status that could not be stored goes no further.
-      if (!finishWithoutDose(lResultID, globals::STATUS_COUNT_TOO_LOW)) return;
-      if (adjustor)
-        m_kitAdjustment.CalculateMeanAndCV(sampleId, kitId);
-      else
-        m_samples.CompleteSample(sampleId);
-      m_context.errors.publish(ReckonerError::CountBelowMinimum, QStringLiteral("UpdateCorrectedCPSResult"),
-                               QString::number(m_samples.RetrieveSampleCup(sampleId)));
-      return;
-    }
-
-    const typeTotalDilution dilution = GetTotalDilution(lDiluentFactorID, sampleId);
-    if (dilution.Status != 0) {
-      const QString testName = m_context.testInfo.TestName();
-      // As for a count below the minimum: an adjustor replicate goes to the kit adjustment all the same.
-      if (finishWithoutDose(lResultID, dilution.Status) && adjustor) m_kitAdjustment.CalculateMeanAndCV(sampleId, kitId);
-      m_context.errors.publish(dilution.Status == DilutionRule::kNotAllowed ? ReckonerError::OnLineDilutionNotAllowed
-                                                                            : ReckonerError::DilutionMissing,
-                               QStringLiteral("GetTotalDilution"), testName);
-      return;
-    }
-    result.setDilution_Factor(dilution.TotalDilution);
-    m_context.save(strongbox::Results);
-
-    if (adjustor) {
-      // A counted replicate: its count is the value of its result event.
-      if (m_samples.UpdateResultStatus(lResultID, globals::STATUS_FINISHED, 0)) {
-        m_samples.SendResults(lResultID, {static_cast<double>(result.Corrected_CPS()), globals::RESULT_FLAG_NONE});
-        m_kitAdjustment.CalculateMeanAndCV(sampleId, kitId);
-      }
-      return;
-    }
-    if (result.Result_Status() == globals::STATUS_WAITING_FOR_ADJUSTMENT) {
-      const auto adjustment = m_adjustments.RetrieveAdjustmentStatus(0, true, result.AdjustmentHistoriesID());
-      const bool bothLevelsRunning = adjustment.lCalibrationStatus == globals::CALIBRATION_TWO_LEVEL_MEASURING;
-      m_samples.UpdateResultStatus(lResultID, bothLevelsRunning ? globals::STATUS_HELD : globals::STATUS_IN_PROCESS, 0);
-    }
-    if (result.Result_Status() == globals::STATUS_HELD) {
-      // Processed again when its adjustment ends.
-      m_samples.SendResults(lResultID, kZeroDose);
-      return;
-    }
-    m_doses.SetupForDoseCalculation(sampleId, kitId, lResultID);
+  const QString procedure = QStringLiteral("UpdateCorrectedCPSResult");
+  m_context.storeAsOneUnit(procedure, [&] {
+    m_context.errors.guard(procedure, [&] { storeCorrectedCount(lResultID, lDiluentFactorID, enTempStatus); });
   });
+}
+
+void ResultIntake::storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus) {
+  Results& result = m_context.results;
+  if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = ?"), {lResultID}))
+    ErrorPublisher::raise(ReckonerError::ResultMissing);
+  const int32_t sampleId = result.SampleID();
+  const int32_t kitId = result.KitID();
+  if (enTempStatus != 0) m_samples.UpdateResultTempStatus(lResultID, enTempStatus);
+  // A finished result keeps everything but its temperature status.
+  if (result.Result_Status() >= globals::STATUS_FINISHED) return;
+
+  result.setCorrected_CPS(m_context.correctedCPS);
+  result.setAnalysisTime(platform::Clock::now());
+  const bool adjustor = result.SampleType() == globals::SAMPLE_ADJUSTOR;
+
+  if (m_context.correctedCPS < m_context.configParameters.Min_CPS_Count()) {
+    // Stored with the count and time; a status that could not be stored goes no further.
+    if (!finishWithoutDose(lResultID, globals::STATUS_COUNT_TOO_LOW)) return;
+    if (adjustor)
+      m_kitAdjustment.CalculateMeanAndCV(sampleId, kitId);
+    else
+      m_samples.CompleteSample(sampleId);
+    m_context.errors.publish(ReckonerError::CountBelowMinimum, QStringLiteral("UpdateCorrectedCPSResult"),
+                             QString::number(m_samples.RetrieveSampleCup(sampleId)));
+    return;
+  }
+
+  const typeTotalDilution dilution = GetTotalDilution(lDiluentFactorID, sampleId);
+  if (dilution.Status != 0) {
+    const QString testName = m_context.testInfo.TestName();
+    // As for a count below the minimum: an adjustor replicate goes to the kit adjustment all the same.
+    if (finishWithoutDose(lResultID, dilution.Status) && adjustor) m_kitAdjustment.CalculateMeanAndCV(sampleId, kitId);
+    m_context.errors.publish(dilution.Status == DilutionRule::kNotAllowed ? ReckonerError::OnLineDilutionNotAllowed
+                                                                          : ReckonerError::DilutionMissing,
+                             QStringLiteral("GetTotalDilution"), testName);
+    return;
+  }
+  result.setDilution_Factor(dilution.TotalDilution);
+  m_context.save(strongbox::Results);
+
+  if (adjustor) {
+    // A counted replicate: its count is the value of its result event.
+    if (m_samples.UpdateResultStatus(lResultID, globals::STATUS_FINISHED, 0)) {
+      m_samples.SendResults(lResultID, {static_cast<double>(result.Corrected_CPS()), globals::RESULT_FLAG_NONE});
+      m_kitAdjustment.CalculateMeanAndCV(sampleId, kitId);
+    }
+    return;
+  }
+  if (result.Result_Status() == globals::STATUS_WAITING_FOR_ADJUSTMENT) {
+    const auto adjustment = m_adjustments.RetrieveAdjustmentStatus(0, true, result.AdjustmentHistoriesID());
+    const bool bothLevelsRunning = adjustment.lCalibrationStatus == globals::CALIBRATION_TWO_LEVEL_MEASURING;
+    m_samples.UpdateResultStatus(lResultID, bothLevelsRunning ? globals::STATUS_HELD : globals::STATUS_IN_PROCESS, 0);
+  }
+  if (result.Result_Status() == globals::STATUS_HELD) {
+    // Processed again when its adjustment ends.
+    m_samples.SendResults(lResultID, kZeroDose);
+    return;
+  }
+  m_doses.SetupForDoseCalculation(sampleId, kitId, lResultID);
 }
 
 typeTotalDilution ResultIntake::GetTotalDilution(int32_t lDiluentFactorID, int32_t lSampleID) {
   typeTotalDilution total;
   m_context.errors.guard(QStringLiteral("GetTotalDilution"), [&] {
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = %1").arg(lSampleID)))
+    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID}))
       ErrorPublisher::raise(ReckonerError::SampleOfResultMissing);
     double onLineFactor = 0;
     // A factor id without a row, or a row holding 0, counts as no on-line dilution.
     if (lDiluentFactorID != ControlByteDecoder::kNoOnLineDilution &&
-        m_context.fetch(DILUTION_FACTORS, QStringLiteral("DIL_ID = %1").arg(lDiluentFactorID)))
+        m_context.fetch(DILUTION_FACTORS, QStringLiteral("DIL_ID = ?"), {lDiluentFactorID}))
       onLineFactor = m_context.onLineDilutionFactor.DilutionFactor();
     const TestInfo& test = m_context.testInfo;
     total = DilutionRule::total(m_context.sampleInfo.SampleType(), test.DiluentReq(), test.DiluteControl(),

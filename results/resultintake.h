@@ -29,10 +29,14 @@ class ResultIntake {
         m_kitAdjustment(kitAdjustment) {}
 
   // vTestResults holds the instrument's test result record; a cup number above 999 is set to 0 in it.
+  // Each call, with the holder's call back to UpdateCorrectedCPSResult inside it, stores the result
+  // as one transaction.
   void InstrumentDataRetrieval(QVariant& vTestResults);
   void UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus);
 
  private:
+  void retrieve(QVariant& vTestResults);
+  void storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus);
   int32_t MatchResults(int32_t lSampleID, int32_t lKitID, int16_t nAssayLot, int16_t nReagentLot, int16_t nAssayNumber);
   typeTotalDilution GetTotalDilution(int32_t lDiluentFactorID, int32_t lSampleID);
   // A result that ends here with an error status: the status, then its event once the status is stored.

@@ -18,10 +18,7 @@ constexpr uint8_t kMaxReplicates = 255;
 typeSampleInfo SampleRecords::RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, int32_t enStatus) {
   return m_context.errors.guard(QStringLiteral("RetrieveSample"), typeSampleInfo{}, [&] {
     typeSampleInfo info;
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_SeqNum = %1 AND Sam_CupNum = %2 AND Sam_Status = %3")
-                                      .arg(nSequenceNumber)
-                                      .arg(nSampleCupNumber)
-                                      .arg(enStatus)))
+    if (!m_context.fetch(Samples, QStringLiteral("Sam_SeqNum = ? AND Sam_CupNum = ? AND Sam_Status = ?"), {nSequenceNumber, nSampleCupNumber, enStatus}))
       return info;
     const SampleInfo& sample = m_context.sampleInfo;
     info.lSampleID = sample.SampleID();
@@ -34,7 +31,7 @@ typeSampleInfo SampleRecords::RetrieveSample(int16_t nSequenceNumber, int16_t nS
 
 int16_t SampleRecords::RetrieveSampleCup(int32_t lSampleID) {
   return m_context.errors.guard(QStringLiteral("RetrieveSampleCup"), int16_t{0}, [&]() -> int16_t {
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = %1").arg(lSampleID))) return 0;
+    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID})) return 0;
     return m_context.sampleInfo.CupNum();
   });
 }
@@ -42,7 +39,7 @@ int16_t SampleRecords::RetrieveSampleCup(int32_t lSampleID) {
 globals::typeControlInfo SampleRecords::RetrieveControlNameAndID(int32_t lSampleID) {
   return m_context.errors.guard(QStringLiteral("RetrieveControlNameAndID"), globals::typeControlInfo{}, [&] {
     globals::typeControlInfo info;
-    if (!m_context.fetch(CONTROLS_AND_CLS_DATA, QStringLiteral("CLS_SamplesID = %1").arg(lSampleID))) return info;
+    if (!m_context.fetch(CONTROLS_AND_CLS_DATA, QStringLiteral("CLS_SamplesID = ?"), {lSampleID})) return info;
     info.lControlID = m_context.retrieveControlName.CLS_ID();
     info.sControlName = m_context.retrieveControlName.ControlName();
     info.byControlLevel = m_context.retrieveControlName.Level();
@@ -52,11 +49,8 @@ globals::typeControlInfo SampleRecords::RetrieveControlNameAndID(int32_t lSample
 
 int32_t SampleRecords::RetrieveKit(int32_t lTestID, int16_t nTestUnitLot, int16_t nReagentLot) {
   return m_context.errors.guard(QStringLiteral("RetrieveKit"), int32_t{0}, [&]() -> int32_t {
-    if (!m_context.fetch(Kits, QStringLiteral("Kits_TestsID = %1 AND Kits_TestUnitLotNum = %2 AND "
-                                              "Kits_ReagentLotNum = %3 AND Kits_Active = True")
-                                   .arg(lTestID)
-                                   .arg(nTestUnitLot)
-                                   .arg(nReagentLot)))
+    if (!m_context.fetch(Kits, QStringLiteral("Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND "
+                                              "Kits_ReagentLotNum = ? AND Kits_Active = True"), {lTestID, nTestUnitLot, nReagentLot}))
       return 0;
     return m_context.kitInfo.KitID();
   });
@@ -64,7 +58,7 @@ int32_t SampleRecords::RetrieveKit(int32_t lTestID, int16_t nTestUnitLot, int16_
 
 int16_t SampleRecords::RetrieveReagentLot(int32_t lKitID) {
   return m_context.errors.guard(QStringLiteral("RetrieveReagentLot"), int16_t{0}, [&]() -> int16_t {
-    if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = %1").arg(lKitID))) return 0;
+    if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = ?"), {lKitID})) return 0;
     return m_context.kitInfo.ReagentLot();
   });
 }
@@ -101,11 +95,8 @@ globals::typeResultID SampleRecords::CreateResult(int32_t lSampleID, int32_t lKi
   return m_context.errors.guard(QStringLiteral("CreateResult"), globals::typeResultID{}, [&] {
     // The replicate number is one more than the unfinished results of the sample on the kit.
     uint8_t unfinished = 0;
-    if (m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = %1 AND Res_KitsID = %2 AND Res_Status < %3 "
-                                                "ORDER BY Res_ReplicateNum DESC")
-                                     .arg(lSampleID)
-                                     .arg(lKitID)
-                                     .arg(kFinished))) {
+    if (m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? AND Res_KitsID = ? AND Res_Status < ? "
+                                                "ORDER BY Res_ReplicateNum DESC"), {lSampleID, lKitID, kFinished})) {
       unfinished = 1;
       while (unfinished < kMaxReplicates && m_context.data().MoveNext(strongbox::Results)) ++unfinished;
     }
@@ -139,7 +130,7 @@ globals::typeResultID SampleRecords::CreateResult(int32_t lSampleID, int32_t lKi
 bool SampleRecords::UpdateSampleStatus(int32_t lSampleID, int32_t enStatus, int16_t nSampleSeqNum) {
   return m_context.errors.guard(QStringLiteral("UpdateSampleStatus"), false, [&] {
     SampleInfo& sample = m_context.sampleInfo;
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = %1").arg(lSampleID))) return false;
+    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID})) return false;
     // A finished sample never changes through here.
     if (sample.Status() >= kFinished) return false;
     // The sequence number is written once; checked before anything is marked, so a refusal stores nothing.
@@ -157,7 +148,7 @@ void SampleRecords::positionResult(int32_t resultId) {
   const bool shown = m_context.results.ResultID() == resultId && !m_context.data().IsEOF(strongbox::Results) &&
                      !m_context.data().IsBOF(strongbox::Results);
   if (shown) return;
-  if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = %1").arg(resultId)))
+  if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = ?"), {resultId}))
     ErrorPublisher::raise(ReckonerError::ResultMissing);
 }
 
@@ -190,14 +181,14 @@ globals::typeTubeInfo SampleRecords::UpdateTubeInfo(int32_t lResultID) {
   globals::typeTubeInfo info;
   // A raised number leaves the record with what was read before it.
   m_context.errors.guard(QStringLiteral("UpdateTubeInfo"), [&] {
-    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = %1").arg(lResultID))) return;
+    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = ?"), {lResultID})) return;
     const int32_t sampleId = m_context.results.SampleID();
     info.enStatus = static_cast<globals::enumStatus>(m_context.results.Result_Status());
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = %1").arg(sampleId)))
+    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {sampleId}))
       ErrorPublisher::raise(ReckonerError::SampleOfResultMissing);
     info.sAccessionNum = m_context.sampleInfo.AccessionNum();
     if (m_context.sampleInfo.SampleType() != globals::SAMPLE_PATIENT) return;
-    if (!m_context.fetch(PATIENT_SAMPLE_DATA, QStringLiteral("PS_SamplesID = %1").arg(sampleId)))
+    if (!m_context.fetch(PATIENT_SAMPLE_DATA, QStringLiteral("PS_SamplesID = ?"), {sampleId}))
       ErrorPublisher::raise(ReckonerError::PatientOfSampleMissing);
     info.sFirstName = m_context.newPatientSample.FirstName();
     info.sLastName = m_context.newPatientSample.LastName();
@@ -209,7 +200,7 @@ void SampleRecords::SendResults(int32_t lResultID, const globals::typeDoseResult
   m_context.errors.guard(QStringLiteral("SendResults"), [&] {
     positionResult(lResultID);
     const Results& result = m_context.results;
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = %1").arg(result.SampleID()))) return;
+    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {result.SampleID()})) return;
     globals::typeResultID id;
     id.lResultID = result.ResultID();
     id.enSampleType = static_cast<globals::enumSampleType>(result.SampleType());
@@ -221,7 +212,7 @@ void SampleRecords::SendResults(int32_t lResultID, const globals::typeDoseResult
 
 void SampleRecords::SendSample(int32_t lSampleID) {
   m_context.errors.guard(QStringLiteral("SendSample"), [&] {
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = %1").arg(lSampleID))) return;
+    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID})) return;
     typeSampleInfo info;
     info.lSampleID = lSampleID;
     info.enSampleType = static_cast<globals::enumSampleType>(m_context.sampleInfo.SampleType());
@@ -234,7 +225,7 @@ void SampleRecords::SendSample(int32_t lSampleID) {
 bool SampleRecords::CheckForCompleteSample(int32_t lSampleID) {
   return m_context.errors.guard(QStringLiteral("CheckForCompleteSample"), false, [&] {
     if (lSampleID == m_context.currentSampleID) return false;
-    return !m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = %1 AND Res_Status < %2").arg(lSampleID).arg(kFinished));
+    return !m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? AND Res_Status < ?"), {lSampleID, kFinished});
   });
 }
 

@@ -430,6 +430,105 @@ TEST_F(StrongboxOnTheSchema, RowsWrittenElsewhereAreSeenAfterRefreshCacheAndFetc
   EXPECT_TRUE(data->MoveFirst(Samples));
 }
 
+TEST_F(StrongboxOnTheSchema, BoundValuesFilterAsWrittenWithoutQuoting) {
+  db.execute("UPDATE Samples SET Sam_AccessionNum = ? WHERE Sam_ID = 2", {QStringLiteral("O'BRIEN; --")});
+  data->CreateDataMember(PS_AND_SAMPLES, QString());
+  SampleRecord record;
+  record.bind(data, "PSAndSamples", "PS_SamplesID");
+  ASSERT_TRUE(data->Fetch("Sam_AccessionNum = ?", {QStringLiteral("O'BRIEN; --")}, PS_AND_SAMPLES));
+  EXPECT_EQ(record.cup, 2);
+  ASSERT_TRUE(data->Fetch("Sam_CupNum >= ? AND Sam_CupNum <= ? ORDER BY Sam_CupNum DESC", {1, 2}, PS_AND_SAMPLES));
+  EXPECT_EQ(record.cup, 2);
+  EXPECT_TRUE(data->MoveNext(PS_AND_SAMPLES));
+  EXPECT_FALSE(data->MoveNext(PS_AND_SAMPLES));
+  EXPECT_FALSE(data->Fetch("Sam_ID = ?", {99}, PS_AND_SAMPLES));
+  EXPECT_EQ(caughtError([&] { data->Fetch("Sam_ID = ?", {}, PS_AND_SAMPLES); }).number(),
+            platform::db::DbError::BadArguments);
+}
+
+// The same Fetch again answers what a new one would: other connections' writes, own writes through
+// other members, new and deleted rows are all seen; only the opening is saved when nothing changed or
+// when the one row of a key look-up is read again.
+TEST_F(StrongboxOnTheSchema, TheSameFetchAgainSeesEveryChange) {
+  data->CreateDataMember(Samples, QString());
+  data->CreateDataMember(PS_AND_SAMPLES, QString());
+  SampleRecord sample;
+  sample.bind(data, "Samples", "Sam_ID");
+  const auto held = [&] { return object()->Class_GetDataMember("Samples"); };
+
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {2}, Samples));
+  const auto first = held();
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {2}, Samples));
+  EXPECT_EQ(held(), first);  // nothing changed: not opened again
+  EXPECT_EQ(sample.accession, "PAT-2");
+
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    QString accession;
+  } changes[] = {
+      {"another connection", [&] { db.execute("UPDATE Samples SET Sam_AccessionNum = 'ELSEWHERE' WHERE Sam_ID = 2"); },
+       "ELSEWHERE"},
+      {"this connection, another member",
+       [&] {
+         ASSERT_TRUE(data->Fetch("Sam_ID = ?", {2}, PS_AND_SAMPLES));
+         SampleRecord patient;
+         patient.bind(data, "PSAndSamples", "PS_SamplesID");
+         patient.setAccession("HERE");
+         data->Update(PS_AND_SAMPLES);
+       },
+       "HERE"},
+      {"this member itself",
+       [&] {
+         sample.setAccession("ITSELF");
+         data->Update(Samples);
+         sample.setAccession("NOT SAVED");  // a change never handed in is dropped by the fetch
+       },
+       "ITSELF"},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    ASSERT_TRUE(data->Fetch("Sam_ID = ?", {2}, Samples));
+    EXPECT_EQ(sample.accession, c.accession);
+    EXPECT_EQ(db.scalar("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = 2").toString(), c.accession);
+  }
+  EXPECT_EQ(held(), first);  // the key look-up read its one row again each time
+
+  // A filter that is not a key look-up is opened again after any change: a new row meets it.
+  ASSERT_TRUE(data->Fetch("Sam_CupNum >= ? ORDER BY Sam_CupNum DESC", {3}, Samples));
+  const auto before = held();
+  db.addSample(1, 20, 7, "PAT-7");
+  ASSERT_TRUE(data->Fetch("Sam_CupNum >= ? ORDER BY Sam_CupNum DESC", {3}, Samples));
+  EXPECT_NE(held(), before);
+  EXPECT_EQ(sample.cup, 7);
+
+  // A row deleted elsewhere is not found by the same look-up.
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {3}, Samples));
+  db.execute("DELETE FROM PatientSamples WHERE PS_SamplesID = 3");
+  db.execute("DELETE FROM Samples WHERE Sam_ID = 3");
+  EXPECT_FALSE(data->Fetch("Sam_ID = ?", {3}, Samples));
+  EXPECT_TRUE(data->IsEOF(Samples));
+  // And one added elsewhere under a key that had none is found.
+  EXPECT_FALSE(data->Fetch("Sam_ID = ?", {50}, Samples));
+  db.execute("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum) VALUES (50, 1, 1, 50)");
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {50}, Samples));
+  EXPECT_EQ(sample.cup, 50);
+}
+
+TEST_F(StrongboxOnTheSchema, TheSameFetchAfterARollbackShowsTheStoredRow) {
+  data->CreateDataMember(Samples, QString());
+  SampleRecord sample;
+  sample.bind(data, "Samples", "Sam_ID");
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {1}, Samples));
+  data->BeginTrans();
+  sample.setCup(42);
+  data->Update(Samples);
+  data->RollbackTrans();
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {1}, Samples));
+  EXPECT_EQ(sample.cup, 1);
+}
+
 TEST(StrongboxWithoutDatabase, CreationFailsWithTheFactoryStepAndNoObject) {
   testsupport::StrongboxTestDatabase db;
   const struct {

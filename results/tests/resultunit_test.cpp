@@ -1,0 +1,122 @@
+// One instrument result is one transaction: a disk that fills up in the middle of a result leaves
+// nothing of it behind and announces nothing, and the same record sent again is stored once; the
+// holder hears of a result only once other connections can read it.
+#include "results/reckonererror.h"
+#include "results/tests/replayfixture.h"
+
+#include "platform/db/tests/fulldiskvfs.h"
+
+using namespace reckoner;
+using namespace reckoner::testing;
+using namespace globals;
+
+namespace {
+
+// The holder as the home screen layer is, which can fill the disk in the middle of the road and which
+// reads, through its own connection, what each announced result looks like in the database.
+class WatchingHolder : public RecordingHomeMain {
+ public:
+  WatchingHolder(Main& main, strongbox::testsupport::StrongboxTestDatabase& db,
+                 platform::db::testing::FullDiskVfs& disk)
+      : RecordingHomeMain(main), m_db(db), m_disk(disk) {}
+
+  bool fillDiskAtTemperatureCheck = false;
+  std::vector<int> statusSeenAtResultComplete;
+
+  void CheckTemperatureHistory(int32_t& lResultID, int32_t& lDiluentFactorID) override {
+    if (fillDiskAtTemperatureCheck) m_disk.setFull(true);
+    RecordingHomeMain::CheckTemperatureHistory(lResultID, lDiluentFactorID);
+  }
+  void ResultComplete(globals::typeResultID& udtResultID, QString& sAccession, int16_t& nSampleCup,
+                      globals::typeDoseResult& udtResult, int32_t& lTestID, globals::enumStatus& enStatus) override {
+    statusSeenAtResultComplete.push_back(
+        m_db.scalar("SELECT Res_Status FROM Results WHERE Res_ID = ?", {udtResultID.lResultID}).toInt());
+    RecordingHomeMain::ResultComplete(udtResultID, sAccession, nSampleCup, udtResult, lTestID, enStatus);
+  }
+
+ private:
+  strongbox::testsupport::StrongboxTestDatabase& m_db;
+  platform::db::testing::FullDiskVfs& m_disk;
+};
+
+class OneResultOneTransaction : public ReplayFixture {
+ protected:
+  void SetUp() override {
+    // Main's connection opens through the disk that can fill up.
+    home.reset();
+    main.reset();
+    main = std::make_unique<Main>();
+    main->EventChannelForErrorMonitor(channel);
+    watcher = new WatchingHolder(*main, db, disk);
+    home.reset(watcher);
+  }
+  void TearDown() override {
+    home.reset();
+    main.reset();  // before the disk goes
+  }
+  Measurement tsh(int16_t sequence, int16_t cup, int32_t count) {
+    return Measurement{sequence, cup, static_cast<int16_t>(kTSH), 11, 21, count, 0};
+  }
+  QVariantList rowOf(int32_t resultId) {
+    QVariantList row;
+    for (const char* column : {"Res_Status", "Res_CorrectedCPS", "Res_CalcAnswer", "Res_ReagentLot", "Res_TimeAnalyzed",
+                               "Res_AdjustmentHistoriesID", "Res_TempStatus"})
+      row << result(resultId, column);
+    return row;
+  }
+
+  platform::db::testing::FullDiskVfs disk;
+  WatchingHolder* watcher = nullptr;
+};
+
+}  // namespace
+
+TEST_F(OneResultOneTransaction, AFullDiskMidResultLeavesNothingAndTheRetryStoresItOnce) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 3, 7, "P-7");
+  const int32_t resultId = order(sampleId, kKitTSH);
+  const QVariantList pending = rowOf(resultId);
+  const int resultsBefore = scalar("SELECT COUNT(*) FROM Results").toInt();
+  const Measurement measured = tsh(3, 7, countForDose(kKitTSH, 1.04, 120, 2.5));
+
+  // The reagent lot and the temperature status are written before the disk fills, the count, dose,
+  // status and sample completion after it.
+  watcher->fillDiskAtTemperatureCheck = true;
+  replay({measured});
+  EXPECT_EQ(rowOf(resultId), pending);
+  EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), STATUS_IN_PROCESS);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM Results").toInt(), resultsBefore);
+  EXPECT_EQ(home->briefs(), QStringList{QStringLiteral("T%1").arg(resultId)});  // nothing announced
+  ASSERT_FALSE(monitor.seen.empty());
+  EXPECT_TRUE(monitor.seen.back().Source.startsWith("Main|InstrumentDataRetrieval|"))
+      << monitor.lines().join("\n").toStdString();
+
+  disk.setFull(false);
+  watcher->fillDiskAtTemperatureCheck = false;
+  home->events.clear();
+  replay({measured});
+  EXPECT_EQ(home->briefs(), (QStringList{QStringLiteral("T%1").arg(resultId), QStringLiteral("R%1/20").arg(resultId),
+                                         QStringLiteral("S%1/20").arg(sampleId)}));
+  EXPECT_EQ(result(resultId, "Res_Status").toInt(), STATUS_FINISHED);
+  EXPECT_EQ(result(resultId, "Res_CorrectedCPS").toInt(), measured.count);
+  EXPECT_NEAR(result(resultId, "Res_CalcAnswer").toDouble(), 2.5, 0.01);
+  EXPECT_EQ(result(resultId, "Res_ReagentLot").toInt(), 21);
+  EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), STATUS_FINISHED);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM Results").toInt(), resultsBefore);
+
+  // Sent once more, the record finds its sample finished: nothing is stored twice.
+  const QVariantList stored = rowOf(resultId);
+  replay({measured});
+  EXPECT_EQ(rowOf(resultId), stored);
+  EXPECT_TRUE(monitor.has(ReckonerError::AssayOrSampleNotFound));
+  EXPECT_EQ(home->ofKind(RecordedEvent::ResultComplete).size(), 1u);
+}
+
+TEST_F(OneResultOneTransaction, TheHolderHearsOfAResultWhenOtherConnectionsCanReadIt) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 4, 8, "P-8");
+  order(sampleId, kKitTSH);
+  order(sampleId, kKitTSH);
+  replay({tsh(4, 8, countForDose(kKitTSH, 1.04, 120, 1.0)), tsh(4, 8, countForDose(kKitTSH, 1.04, 120, 3.0))});
+  EXPECT_EQ(watcher->statusSeenAtResultComplete, (std::vector<int>{STATUS_FINISHED, STATUS_FINISHED}));
+  EXPECT_EQ(home->ofKind(RecordedEvent::SampleComplete).size(), 1u);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
