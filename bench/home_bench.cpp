@@ -26,9 +26,11 @@ namespace {
 
 constexpr int kStoredResults = 1000000;
 constexpr int kResultsPerSample = 4;
-constexpr int kBenchCup = 900;
 constexpr int kControlCount = 44350;  // a TSH level-1 dose near its mean
 constexpr double kCycleSeconds = 30.0;
+
+// Lab-like cup numbers, 1 to 99, for stored and new samples alike.
+int cupOf(int n) { return n % 99 + 1; }
 
 class HomeBenchDatabase {
  public:
@@ -50,7 +52,7 @@ class HomeBenchDatabase {
     c->BeginTrans();
     for (int s = 1; s <= kStoredResults / kResultsPerSample; ++s) {
       c->Execute("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (?, 1, 20, ?, ?)",
-                 {s, s % 100, s % 1000 + 1});
+                 {s, cupOf(s), s % 1000 + 1});
       c->Execute("INSERT INTO PatientSamples (PS_SamplesID) VALUES (?)", {s});
       for (int r = 0; r < kResultsPerSample; ++r)
         c->Execute("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, "
@@ -66,7 +68,7 @@ class HomeBenchDatabase {
 // the incubator leave it; answers its sample id.
 int32_t pendingControl(platform::db::Connection& c, int sequence) {
   c.Execute("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (2, 1, ?, ?)",
-             {kBenchCup, sequence});
+            {cupOf(sequence), sequence});
   const int32_t sampleId = c.scalar("SELECT last_insert_rowid()").toInt();
   c.Execute("INSERT INTO ControlLevelSamples (CLS_SamplesID, CLS_ControlsID, CLS_LevelNum) VALUES (?, 1, 1)", {sampleId});
   c.Execute("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, Res_ReplicateNum) "
@@ -81,7 +83,7 @@ analysersim::StatusContent statusWithResult(int sequence, int message, bool meas
   for (auto& tube : s.loadChain) tube = {240, 0, 0};
   s.reagentLevel = 150;
   s.temperatures = std::array<int, 8>{1200 + message % 3, 1200, 1000, 1400, 13000, 4315, 4315 + message % 5, 4315};
-  s.sampleNumber = kBenchCup;
+  s.sampleNumber = static_cast<int16_t>(cupOf(sequence));
   s.sampleSequence = sequence;
   s.assayNumber = 1;
   s.assayLot = 11;
@@ -177,25 +179,30 @@ void WholeCycleThroughProxyAndHomeLayer(benchmark::State& state) {
   state.counters["error_events"] = errorCount.heard;
 }
 
-// The rows one cycle writes, each as the statement that stores it: the raw message; the matched
-// result's lot, count, dose and status; its control-level row and QC evaluation; the sample's status.
+// The rows one cycle writes, each as the statement that stores it: the raw message (a transaction of
+// its own, as the home screen layer stores it); then, in one transaction as the result road stores
+// them, the matched result's lot, count, dose and status, its control-level row and QC evaluation and
+// the sample's status.
 void SameCycleRowsWithPlainSqlite(benchmark::State& state) {
   HomeBenchDatabase& database = HomeBenchDatabase::instance();
   auto c = platform::db::Connection::open(database.path());
   sqlite3* db = c->handle();
   const char* const texts[] = {
       "INSERT INTO RawData (Data) VALUES ('CD0100000000000000000000000000000000000000000000000000000000')",
-      "SELECT Sam_ID FROM Samples WHERE Sam_SeqNum = ?2 AND Sam_CupNum = 900 AND Sam_Status = 1",
+      "BEGIN IMMEDIATE",
+      "SELECT Sam_ID FROM Samples WHERE Sam_SeqNum = ?2 AND Sam_CupNum = ?3 AND Sam_Status = 1",
       "SELECT Res_ID FROM Results WHERE Res_SamplesID = ?2 AND Res_TestUnitLot = 11 AND Res_KitsID = 1 "
       "AND Res_Status < 20 ORDER BY Res_ReplicateNum",
       "UPDATE Results SET Res_ReagentLot = 21 WHERE Res_ID = ?1",
-      "UPDATE Results SET Res_CorrectedCPS = 44350, Res_TimeAnalyzed = 45950.25, Res_TotalDilution = 1 WHERE Res_ID = ?1",
+      "UPDATE Results SET Res_CorrectedCPS = 44350, Res_TimeAnalyzed = 45950.25, Res_TotalDilution = 1 WHERE Res_ID = "
+      "?1",
       "UPDATE Results SET Res_InControl = 0, Res_AdjustmentHistoriesID = 8, Res_CalcAnswer = 0.5, Res_RatioFlag = 255 "
       "WHERE Res_ID = ?1",
       "UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?1",
       "UPDATE ControlLevelResults SET CLR_ZScore = 0.1, CLR_LevelsID = 1, CLR_UsedForQC = -1 WHERE CLR_ResultsID = ?1",
       "INSERT INTO QCEvaluation (QCEval_RunID, QCEval_ResultsID) VALUES (1, ?1)",
       "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?2",
+      "COMMIT",
   };
   std::vector<sqlite3_stmt*> statements;
   for (const char* text : texts) {
@@ -207,8 +214,11 @@ void SameCycleRowsWithPlainSqlite(benchmark::State& state) {
   for (auto _ : state) {
     resultId = resultId % kStoredResults + 1;
     for (sqlite3_stmt* statement : statements) {
-      sqlite3_bind_int64(statement, 1, resultId);
-      sqlite3_bind_int64(statement, 2, (resultId - 1) / kResultsPerSample + 1);
+      const int parameters = sqlite3_bind_parameter_count(statement);
+      const int64_t sampleId = (resultId - 1) / kResultsPerSample + 1;
+      if (parameters >= 1) sqlite3_bind_int64(statement, 1, resultId);
+      if (parameters >= 2) sqlite3_bind_int64(statement, 2, sampleId);
+      if (parameters >= 3) sqlite3_bind_int64(statement, 3, cupOf(static_cast<int>(sampleId)));
       while (sqlite3_step(statement) == SQLITE_ROW) {
       }
       sqlite3_reset(statement);

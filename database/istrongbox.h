@@ -3,13 +3,13 @@
 // numbered data members with a filter, walk and search their rows, add, change and delete rows and
 // group their writes in transactions on the object's one connection. Every failure is raised. The
 // same object is the data source that bound records attach to by a member's key name.
-#include "database/datamembers.h"
-#include "platform/db/datasource.h"
-
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <memory>
+
+#include "database/datamembers.h"
+#include "platform/db/datasource.h"
 
 namespace platform::db {
 class Connection;

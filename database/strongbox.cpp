@@ -1,15 +1,15 @@
 #include "database/strongbox.h"
 
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
 #include "database/datamembercatalogue.h"
 #include "database/maindatabase.h"
 #include "database/utility.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
-
-#include <QRegularExpression>
-#include <cmath>
-#include <limits>
 
 namespace strongbox {
 
@@ -141,7 +141,7 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
     const auto definition = DataMemberCatalogue::find(enDataMember);
     const QString sql =
         definition ? DataMemberCatalogue::joinFilter(QString::fromLatin1(definition->sqlText), sWhere) : QString();
-    if (definition && holdsFetchedRows(enDataMember, sql, values)) {
+    if (definition && holdsFetchedRows(enDataMember, sWhere, sql, values)) {
       const RecordsetPtr recordset = m_fetched.value(enDataMember).recordset;
       // Bindings drop what they had not handed in and show the first row, as for a new recordset.
       notifyDataMemberChanged(ConvertEnumToString(enDataMember));
@@ -149,8 +149,8 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
       return !recordset->IsEOF();
     }
     const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values);
-    m_fetched.insert(enDataMember,
-                     {recordset, sql, values, m_connection->changeStamp(), isKeyLookup(enDataMember, sWhere, values)});
+    m_fetched.insert(enDataMember, {recordset, sWhere, sql, values, m_connection->changeStamp(),
+                                    isKeyLookup(enDataMember, sWhere, values)});
     notifyDataMemberChanged(ConvertEnumToString(enDataMember));
     if (recordset->IsBOF() && recordset->IsEOF()) return false;
     recordset->MoveLast();
@@ -159,16 +159,24 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
   });
 }
 
-bool Strongbox::holdsFetchedRows(enumDataMembers enDataMember, const QString& sql, const QVariantList& values) {
-  const auto it = m_fetched.constFind(enDataMember);
-  if (it == m_fetched.constEnd() || it->sql != sql || it->values != values) return false;
+bool Strongbox::holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, const QString& sql,
+                                 const QVariantList& values) {
+  const auto it = m_fetched.find(enDataMember);
+  if (it == m_fetched.end()) return false;
   const RecordsetPtr& recordset = it->recordset;
   if (!recordset->isOpen() || recordset->editMode() != platform::db::EditMode::None) return false;
-  // The data layer says whether anything was written since, here or by another connection.
-  if (m_connection->changeStamp() == it->stamp) return true;
-  // A key names one row: the same row still answers, and a keyset recordset reads it again on
-  // arrival when it changed (and finds it gone when it was deleted).
-  return it->keyLookup && recordset->cursorType() == platform::db::CursorType::Keyset && recordset->RecordCount() == 1;
+  // A key names one row: a keyset recordset that holds that row alone answers as a new one would, as
+  // it reads the row again on arrival when it changed (and finds it gone when it was deleted).
+  const bool holdsOneRow = recordset->cursorType() == platform::db::CursorType::Keyset && recordset->RecordCount() == 1;
+  if (it->sql == sql && it->values == values) {
+    // The data layer says whether anything was written since, here or by another connection.
+    return m_connection->changeStamp() == it->stamp || (it->keyLookup && holdsOneRow);
+  }
+  // The one row held under another filter is the row a key look-up asks for.
+  if (!holdsOneRow || !recordset->hasCurrentRow() || !isKeyLookup(enDataMember, sWhere, values)) return false;
+  if (recordset->value(m_ownKeys.value(enDataMember)) != values.front()) return false;
+  *it = {recordset, sWhere, sql, values, it->stamp, true};
+  return true;
 }
 
 bool Strongbox::isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values) {
@@ -205,7 +213,17 @@ QStringList Strongbox::CreateDataMember(enumDataMembers enDataMember, const QStr
 
 bool Strongbox::Requery(enumDataMembers enDataMember) {
   return m_trail.database("IStrongbox_Requery", [&] {
-    recordsetOf(enDataMember)->Requery();
+    const RecordsetPtr recordset = recordsetOf(enDataMember);
+    const auto fetched = m_fetched.constFind(enDataMember);
+    if (fetched != m_fetched.constEnd() && fetched->recordset == recordset && recordset->source() != fetched->sql) {
+      // The member answers a key look-up with the row it held under its earlier filter: what is run
+      // again is the look-up.
+      const FetchedRows lookup = *fetched;
+      m_fetched.insert(enDataMember, {BuildRS(enDataMember, lookup.where, lookup.values), lookup.where, lookup.sql,
+                                      lookup.values, m_connection->changeStamp(), true});
+    } else {
+      recordset->Requery();
+    }
     notifyDataMemberChanged(ConvertEnumToString(enDataMember));
     return true;
   });

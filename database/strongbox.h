@@ -2,14 +2,13 @@
 // The one implementation of IStrongbox. It owns one connection to the main database for its whole
 // life and keeps the recordset of each open data member under the member's key name. It is also the
 // data source of bound records: a binding receives the very recordset that IStrongbox moves through.
+#include <QHash>
+#include <memory>
+
 #include "database/collectionrs.h"
 #include "database/istrongbox.h"
 #include "platform/core/errortrail.h"
 #include "platform/db/connection.h"
-
-#include <QHash>
-
-#include <memory>
 
 namespace platform::db {
 class Recordset;
@@ -63,6 +62,7 @@ class Strongbox : public IStrongbox {
   // What the last Fetch of a member opened, to tell whether the same Fetch again would find the same.
   struct FetchedRows {
     RecordsetPtr recordset;
+    QString where;
     QString sql;
     QVariantList values;
     platform::db::ChangeStamp stamp;
@@ -70,7 +70,8 @@ class Strongbox : public IStrongbox {
   };
 
   RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values = {});
-  bool holdsFetchedRows(enumDataMembers enDataMember, const QString& sql, const QVariantList& values);
+  bool holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, const QString& sql,
+                        const QVariantList& values);
   bool isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values);
   void CreateSampleRelationship(enumDataMembers enDataMember, int16_t sampleType);
   void AddRSToCollection(const RecordsetPtr& recordset, const QString& key);
@@ -85,7 +86,7 @@ class Strongbox : public IStrongbox {
 
   platform::ErrorTrail m_trail{QStringLiteral("Strongbox")};
   QHash<int32_t, FetchedRows> m_fetched;
-  QHash<int32_t, QString> m_ownKeys;  // per single-table member: its key column (empty: none)
+  QHash<int32_t, QString> m_ownKeys;           // per single-table member: its key column (empty: none)
   mutable QHash<QString, QString> m_keyNames;  // a member name as bindings write it -> its key name
   std::shared_ptr<platform::db::Connection> m_connection;
   CollectionRS m_collectionRS;

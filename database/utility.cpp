@@ -1,9 +1,9 @@
 #include "database/utility.h"
 
+#include <QHash>
+
 #include "database/datamembercatalogue.h"
 #include "platform/core/error.h"
-
-#include <QHash>
 
 namespace strongbox {
 

@@ -185,11 +185,12 @@ typeDoseResult DoseCalculation::doseByFormula() {
 void DoseCalculation::CheckControl(const typeDoseResult& dose, int32_t lSampleID, int32_t lResultID, int32_t lTestID) {
   m_context.errors.guard(QStringLiteral("CheckControl"), [&] {
     const globals::typeControlInfo control = m_samples.RetrieveControlNameAndID(lSampleID);
-    if (!m_context.fetch(TESTS_CONTROLS,
-                         QStringLiteral("TstCtl_TestsID = ? AND TstCtl_ControlsID = ?"), {lTestID, control.lControlID}))
+    if (!m_context.fetch(TESTS_CONTROLS, QStringLiteral("TstCtl_TestsID = ? AND TstCtl_ControlsID = ?"),
+                         {lTestID, control.lControlID}))
       return;
     if (!m_context.fetch(CONTROL_LEVEL_RESULTS, QStringLiteral("CLR_ResultsID = ?"), {lResultID})) return;
-    if (!m_context.fetch(LEVELS, QStringLiteral("Lev_TestsControlsID = ? AND Lev_Level = ?"), {m_context.retrieveTstCtl.TestControlID(), control.byControlLevel}))
+    if (!m_context.fetch(LEVELS, QStringLiteral("Lev_TestsControlsID = ? AND Lev_Level = ?"),
+                         {m_context.retrieveTstCtl.TestControlID(), control.byControlLevel}))
       return;
     const ControlLevels& level = m_context.controlLevels;
     // Judged first, written after: a failure leaves nothing half-set in the control row.
@@ -208,7 +209,8 @@ void DoseCalculation::CheckControl(const typeDoseResult& dose, int32_t lSampleID
 
 void DoseCalculation::GetHoldSamples(int32_t lAdjustmentHistoryID) {
   m_context.errors.guard(QStringLiteral("GetHoldSamples"), [&] {
-    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_AdjustmentHistoriesID = ? AND Res_Status = ?"), {lAdjustmentHistoryID, static_cast<int>(globals::STATUS_HELD)}))
+    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_AdjustmentHistoriesID = ? AND Res_Status = ?"),
+                         {lAdjustmentHistoryID, static_cast<int>(globals::STATUS_HELD)}))
       return;
     // Collected first: processing a result moves the members that the walk would rely on.
     struct Held {

@@ -1,8 +1,7 @@
 #include "results/errorpublisher.h"
 
-#include "results/reckonererror.h"
-
 #include "platform/db/dberror.h"
+#include "results/reckonererror.h"
 
 namespace reckoner {
 
@@ -15,8 +14,11 @@ void ErrorPublisher::publishCaught(const QString& procedure, const platform::Err
   switch (error.number()) {
     // A row refused by the schema or gone meanwhile has its own answer in the road; these do not.
     case platform::db::DbError::Engine:
-    case platform::db::DbError::TransactionAborted: ++m_databaseFailures; break;
-    default: break;
+    case platform::db::DbError::TransactionAborted:
+      ++m_databaseFailures;
+      break;
+    default:
+      break;
   }
   publishFull(error.number(), platform::classFirstSource(m_className, procedure, error.source()), additional);
 }

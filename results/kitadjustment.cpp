@@ -58,7 +58,8 @@ void KitAdjustment::CalculateMeanAndCV(int32_t lSampleID, int32_t lKitID) {
 
     m_samples.CompleteSample(lSampleID);
 
-    if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_SamplesID = ? AND Adj_KitsID = ? AND AS_Status = ?"), {lSampleID, lKitID, static_cast<int>(globals::ADJUSTOR_MEASURING)}))
+    if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("AS_SamplesID = ? AND Adj_KitsID = ? AND AS_Status = ?"),
+                         {lSampleID, lKitID, static_cast<int>(globals::ADJUSTOR_MEASURING)}))
       return;
     const Adjustors& row = m_context.adjustors;
     adjustor = {row.AdjustmentHistoriesID(), row.AdjustorSamplesID(), row.Level(), row.AdjustorCPS(),
@@ -72,8 +73,10 @@ void KitAdjustment::CalculateMeanAndCV(int32_t lSampleID, int32_t lKitID) {
     for (int c = 1; c <= test.replicates; ++c) {
       // Newest first: a re-measured adjustor numbers its replicates from 1 again, and the replicate of
       // this measurement is the latest row with that number.
-      if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? AND Res_KitsID = ? AND "
-                                                              "Res_ReplicateNum = ? ORDER BY Res_ID DESC"), {lSampleID, lKitID, c})) {
+      if (!m_context.fetch(strongbox::Results,
+                           QStringLiteral("Res_SamplesID = ? AND Res_KitsID = ? AND "
+                                          "Res_ReplicateNum = ? ORDER BY Res_ID DESC"),
+                           {lSampleID, lKitID, c})) {
         failed = true;
         break;
       }
@@ -149,8 +152,10 @@ void KitAdjustment::AdjustKit(const TestLimits& test, const Adjustor& adjustor, 
       }
       case globals::CALIBRATION_TWO_LEVEL_MEASURING: {
         const int otherLevel = std::abs(adjustor.level - 3);
-        if (!m_context.fetch(ADJUSTORS_AND_AS, QStringLiteral("Adj_KitsID = ? AND Adj_Level = ? AND "
-                                                              "AS_AdjustmentHistoriesID = ? AND AS_Status < ?"), {kitId, otherLevel, adjustmentId, static_cast<int>(globals::ADJUSTOR_CLOSED)})) {
+        if (!m_context.fetch(ADJUSTORS_AND_AS,
+                             QStringLiteral("Adj_KitsID = ? AND Adj_Level = ? AND "
+                                            "AS_AdjustmentHistoriesID = ? AND AS_Status < ?"),
+                             {kitId, otherLevel, adjustmentId, static_cast<int>(globals::ADJUSTOR_CLOSED)})) {
           m_adjustments.UpdateAdjustmentStatus(adjustmentId, globals::CALIBRATION_FAILED_LEVEL_MISSING);
           m_context.errors.publish(ReckonerError::AdjustorLevelMissing, QStringLiteral("AdjustKit"), test.name);
           m_doses.GetHoldSamples(adjustmentId);
@@ -252,8 +257,10 @@ void KitAdjustment::LoadSlopeStatistics(int32_t testId) {
     assay.Init(m_context.dataObject());
     instrument.Init(m_context.dataObject());
     // The accepted adjustments of every kit of the test; the one being computed is not among them yet.
-    if (m_context.fetch(ASSAY_SLOPE, QStringLiteral("AdjustmentHistories.AdjHist_CalibrationStatus = ? AND "
-                                                    "Kits.Kits_TestsID = ?"), {static_cast<int>(globals::CALIBRATION_ADJUSTED), testId})) {
+    if (m_context.fetch(ASSAY_SLOPE,
+                        QStringLiteral("AdjustmentHistories.AdjHist_CalibrationStatus = ? AND "
+                                       "Kits.Kits_TestsID = ?"),
+                        {static_cast<int>(globals::CALIBRATION_ADJUSTED), testId})) {
       m_avgAssaySlope = assay.AssaySlope();
       m_numAssaySlopes = assay.NumAssayDataPoints();
     } else {
@@ -288,8 +295,12 @@ double KitAdjustment::GetInterceptGuideline(int32_t adjustmentId, int16_t formul
       case 1:
       case 26: guideline = 0.3 * lowGold; break;
       case 2:
-      case 27: guideline = m_context.fetch(INTERCEPT_GUIDELINE_DATA, condition, {adjustmentId}) ? 0.02 * kit.KitsP1() : 0; break;
-      case 10: guideline = m_context.fetch(INTERCEPT_GUIDELINE_DATA, condition, {adjustmentId}) ? 0.02 * kit.KitsP2() : 0; break;
+      case 27:
+        guideline = m_context.fetch(INTERCEPT_GUIDELINE_DATA, condition, {adjustmentId}) ? 0.02 * kit.KitsP1() : 0;
+        break;
+      case 10:
+        guideline = m_context.fetch(INTERCEPT_GUIDELINE_DATA, condition, {adjustmentId}) ? 0.02 * kit.KitsP2() : 0;
+        break;
       default: guideline = 0; break;
     }
   } catch (const platform::Error&) {

@@ -1,11 +1,10 @@
 #include "results/maincontext.h"
 
-#include "results/reckonererror.h"
+#include <utility>
 
 #include "database/factory.h"
 #include "platform/db/connection.h"
-
-#include <utility>
+#include "results/reckonererror.h"
 
 namespace reckoner {
 

@@ -3,6 +3,18 @@
 // eighteen open data members, the bound records, the computation toolkit, the error publication, the
 // event listener and the values kept from one instrument result to the next. Each member's current
 // row is state shared between operations: a step reads the row that an earlier step positioned.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "database/datamembers.h"
+#include "database/istrongbox.h"
+#include "globals/varenluxglobals.h"
+#include "platform/compute/cpscalculator.h"
+#include "platform/compute/dosecalculator.h"
+#include "platform/compute/replicatestatistics.h"
 #include "results/adjustmenthistory.h"
 #include "results/adjustors.h"
 #include "results/configparameters.h"
@@ -21,19 +33,6 @@
 #include "results/retrievetstctl.h"
 #include "results/sampleinfo.h"
 #include "results/testinfo.h"
-
-#include "database/datamembers.h"
-#include "database/istrongbox.h"
-#include "globals/varenluxglobals.h"
-#include "platform/compute/cpscalculator.h"
-#include "platform/compute/dosecalculator.h"
-#include "platform/compute/replicatestatistics.h"
-
-#include <QString>
-#include <functional>
-#include <vector>
-#include <cstdint>
-#include <memory>
 
 namespace reckoner {
 

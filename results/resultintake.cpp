@@ -45,8 +45,8 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
 
   const int16_t assay = record.readInteger("nAssayNumber");
   if (!m_context.data().Find(QStringLiteral("Tests_ID = %1").arg(assay), TESTS)) {
-    m_context.errors.publish(ReckonerError::AssayOrSampleNotFound, QStringLiteral("InstrumentDataRetrieval-Assay not found"),
-                             QString::number(assay));
+    m_context.errors.publish(ReckonerError::AssayOrSampleNotFound,
+                             QStringLiteral("InstrumentDataRetrieval-Assay not found"), QString::number(assay));
     return;
   }
   const globals::typeSampleInfo sample =
@@ -60,8 +60,8 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
   const int16_t reagentLot = record.readInteger("nReagentLot");
   const int32_t kitId = m_samples.RetrieveKit(assay, assayLot, reagentLot);
   if (kitId == 0) {
-    m_context.errors.publish(ReckonerError::KitOrResultNotMatched, QStringLiteral("InstrumentDataRetrieval-Kit not found"),
-                             QString::number(reagentLot));
+    m_context.errors.publish(ReckonerError::KitOrResultNotMatched,
+                             QStringLiteral("InstrumentDataRetrieval-Kit not found"), QString::number(reagentLot));
     return;
   }
   const int32_t resultId = MatchResults(sample.lSampleID, kitId, assayLot, reagentLot, assay);
@@ -81,8 +81,8 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
 
   const auto counts = record.readPMTCounts("lPMTCount");
   const int16_t attenuation = m_context.preCount > kLastUnattenuatedPreCount ? config.Attenuation_Factor() : int16_t{1};
-  const double corrected =
-      m_context.cpsCalculator.CalculateCorrectedCPS(counts, config.PMT_Multiplier(), config.Hardware_Factor(), attenuation);
+  const double corrected = m_context.cpsCalculator.CalculateCorrectedCPS(counts, config.PMT_Multiplier(),
+                                                                         config.Hardware_Factor(), attenuation);
   m_context.correctedCPS = platform::VariantConvert::roundToLong(corrected);
   // The rest of the road runs inside the holder's call back to UpdateCorrectedCPSResult.
   m_context.raiseCheckTemperatureHistory(resultId, control.DiluentFactorID);

@@ -18,7 +18,8 @@ constexpr uint8_t kMaxReplicates = 255;
 typeSampleInfo SampleRecords::RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, int32_t enStatus) {
   return m_context.errors.guard(QStringLiteral("RetrieveSample"), typeSampleInfo{}, [&] {
     typeSampleInfo info;
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_SeqNum = ? AND Sam_CupNum = ? AND Sam_Status = ?"), {nSequenceNumber, nSampleCupNumber, enStatus}))
+    if (!m_context.fetch(Samples, QStringLiteral("Sam_SeqNum = ? AND Sam_CupNum = ? AND Sam_Status = ?"),
+                         {nSequenceNumber, nSampleCupNumber, enStatus}))
       return info;
     const SampleInfo& sample = m_context.sampleInfo;
     info.lSampleID = sample.SampleID();
@@ -49,8 +50,10 @@ globals::typeControlInfo SampleRecords::RetrieveControlNameAndID(int32_t lSample
 
 int32_t SampleRecords::RetrieveKit(int32_t lTestID, int16_t nTestUnitLot, int16_t nReagentLot) {
   return m_context.errors.guard(QStringLiteral("RetrieveKit"), int32_t{0}, [&]() -> int32_t {
-    if (!m_context.fetch(Kits, QStringLiteral("Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND "
-                                              "Kits_ReagentLotNum = ? AND Kits_Active = True"), {lTestID, nTestUnitLot, nReagentLot}))
+    if (!m_context.fetch(Kits,
+                         QStringLiteral("Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND "
+                                        "Kits_ReagentLotNum = ? AND Kits_Active = True"),
+                         {lTestID, nTestUnitLot, nReagentLot}))
       return 0;
     return m_context.kitInfo.KitID();
   });
@@ -95,8 +98,10 @@ globals::typeResultID SampleRecords::CreateResult(int32_t lSampleID, int32_t lKi
   return m_context.errors.guard(QStringLiteral("CreateResult"), globals::typeResultID{}, [&] {
     // The replicate number is one more than the unfinished results of the sample on the kit.
     uint8_t unfinished = 0;
-    if (m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? AND Res_KitsID = ? AND Res_Status < ? "
-                                                "ORDER BY Res_ReplicateNum DESC"), {lSampleID, lKitID, kFinished})) {
+    if (m_context.fetch(strongbox::Results,
+                        QStringLiteral("Res_SamplesID = ? AND Res_KitsID = ? AND Res_Status < ? "
+                                       "ORDER BY Res_ReplicateNum DESC"),
+                        {lSampleID, lKitID, kFinished})) {
       unfinished = 1;
       while (unfinished < kMaxReplicates && m_context.data().MoveNext(strongbox::Results)) ++unfinished;
     }
@@ -225,7 +230,8 @@ void SampleRecords::SendSample(int32_t lSampleID) {
 bool SampleRecords::CheckForCompleteSample(int32_t lSampleID) {
   return m_context.errors.guard(QStringLiteral("CheckForCompleteSample"), false, [&] {
     if (lSampleID == m_context.currentSampleID) return false;
-    return !m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? AND Res_Status < ?"), {lSampleID, kFinished});
+    return !m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? AND Res_Status < ?"),
+                            {lSampleID, kFinished});
   });
 }
 

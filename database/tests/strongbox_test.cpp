@@ -516,6 +516,32 @@ TEST_F(StrongboxOnTheSchema, TheSameFetchAgainSeesEveryChange) {
   EXPECT_EQ(sample.cup, 50);
 }
 
+TEST_F(StrongboxOnTheSchema, AKeyLookUpOfTheOneRowHeldUnderAnotherFilterAnswersAsANewFetch) {
+  data->CreateDataMember(Samples, QString());
+  SampleRecord sample;
+  sample.bind(data, "Samples", "Sam_ID");
+  const auto held = [&] { return object()->Class_GetDataMember("Samples"); };
+  ASSERT_TRUE(data->Fetch("Sam_CupNum = ? AND Sam_Status = ?", {2, 20}, Samples));
+  const auto first = held();
+  db.execute("UPDATE Samples SET Sam_AccessionNum = 'ELSEWHERE', Sam_Status = 1 WHERE Sam_ID = 2");
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {2}, Samples));
+  EXPECT_EQ(held(), first);  // the row it held, read again
+  EXPECT_EQ(sample.accession, "ELSEWHERE");
+  EXPECT_FALSE(data->MoveNext(Samples));
+  // Run again, the member runs the look-up, not the filter its row was first found by.
+  EXPECT_TRUE(data->Requery(Samples));
+  EXPECT_TRUE(data->MoveFirst(Samples));
+  EXPECT_EQ(sample.accession, "ELSEWHERE");
+  // Another key, or a member holding more than one row, is opened anew.
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {3}, Samples));
+  EXPECT_EQ(sample.cup, 3);
+  ASSERT_TRUE(data->Fetch("Sam_ID >= ? ORDER BY Sam_ID", {1}, Samples));
+  const auto several = held();
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {1}, Samples));
+  EXPECT_NE(held(), several);
+  EXPECT_FALSE(data->MoveNext(Samples));
+}
+
 TEST_F(StrongboxOnTheSchema, TheSameFetchAfterARollbackShowsTheStoredRow) {
   data->CreateDataMember(Samples, QString());
   SampleRecord sample;

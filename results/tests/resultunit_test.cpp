@@ -1,10 +1,12 @@
 // One instrument result is one transaction: a disk that fills up in the middle of a result leaves
 // nothing of it behind and announces nothing, and the same record sent again is stored once; the
 // holder hears of a result only once other connections can read it.
+#include <sqlite3.h>
+
+#include "platform/db/connection.h"
+#include "platform/db/tests/fulldiskvfs.h"
 #include "results/reckonererror.h"
 #include "results/tests/replayfixture.h"
-
-#include "platform/db/tests/fulldiskvfs.h"
 
 using namespace reckoner;
 using namespace reckoner::testing;
@@ -119,4 +121,44 @@ TEST_F(OneResultOneTransaction, TheHolderHearsOfAResultWhenOtherConnectionsCanRe
   EXPECT_EQ(watcher->statusSeenAtResultComplete, (std::vector<int>{STATUS_FINISHED, STATUS_FINISHED}));
   EXPECT_EQ(home->ofKind(RecordedEvent::SampleComplete).size(), 1u);
   EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
+
+// The look-ups every result makes search by the index that narrows them to their rows: their cost
+// does not grow with the stored results.
+TEST_F(OneResultOneTransaction, TheLookUpsOfAResultSearchByIndex) {
+  const struct {
+    const char* lookUp;
+    const char* search;
+  } lookUps[] = {
+      {"SELECT * FROM Samples WHERE Sam_SeqNum = ? AND Sam_CupNum = ? AND Sam_Status = ?",
+       "Samples_SeqCupStatus (Sam_SeqNum=? AND Sam_CupNum=? AND Sam_Status=?)"},
+      {"SELECT * FROM Kits WHERE Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND Kits_ReagentLotNum = ? AND "
+       "Kits_Active = -1",
+       "Kits_Test (Kits_TestsID=?)"},
+      {"SELECT * FROM Results WHERE Res_SamplesID = ? AND Res_TestUnitLot = ? AND Res_KitsID = ? AND Res_Status < 20 "
+       "AND Res_Status <> 3 ORDER BY Res_ReplicateNum ASC, Res_TimeCreated ASC, Res_ID ASC",
+       "Results_SampleKit (Res_SamplesID=? AND Res_KitsID=?)"},
+      {"SELECT * FROM Results WHERE Res_ID = ?", "INTEGER PRIMARY KEY (rowid=?)"},
+      {"SELECT * FROM AdjustmentHistories WHERE AdjHist_KitsID = ? AND (AdjHist_CalibrationStatus = 10 OR "
+       "AdjHist_CalibrationStatus = 0) ORDER BY AdjHist_TimeCreated DESC, AdjHist_ID DESC",
+       "AdjustmentHistories_Kit (AdjHist_KitsID=?)"},
+      {"SELECT * FROM Results WHERE Res_SamplesID = ? AND Res_Status < ?", "Results_SampleKit (Res_SamplesID=?)"},
+      {"SELECT * FROM Results WHERE Res_SamplesID = ? ORDER BY Res_TimeAnalyzed ASC",
+       "Results_SampleKit (Res_SamplesID=?)"},
+      {"SELECT * FROM PatientSamples WHERE PS_SamplesID = ?", "PatientSamples_Sample (PS_SamplesID=?)"},
+  };
+  for (const auto& l : lookUps) {
+    SCOPED_TRACE(l.lookUp);
+    sqlite3_stmt* plan = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.main().handle(), QByteArray("EXPLAIN QUERY PLAN ") + l.lookUp, -1, &plan, nullptr),
+              SQLITE_OK);
+    QStringList steps;
+    while (sqlite3_step(plan) == SQLITE_ROW)
+      steps << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    steps.removeIf([](const QString& step) { return step.startsWith("USE TEMP B-TREE"); });  // sorting the few found
+    ASSERT_EQ(steps.size(), 1) << steps.join("; ").toStdString();
+    EXPECT_TRUE(steps.front().startsWith("SEARCH") && steps.front().endsWith(QString::fromLatin1(l.search)))
+        << steps.front().toStdString();
+  }
 }

@@ -1,0 +1,76 @@
+// vl-result-driver RESULTS [STORED]: stores RESULTS instrument results through result calculation,
+// one after the other, on a main database that already holds STORED finished results (10,000 unless
+// given). The samples and their pending results are made first, in one transaction, so that what
+// follows is the result road alone: run it under `strace -c -f` to count the fsyncs of a result
+// (run it with 0 results too, and take the difference), or under perf to profile the road.
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/resultroad.h"
+
+namespace {
+
+void say(const QString& text) {
+  std::printf("%s %s\n", qPrintable(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz"))),
+              qPrintable(text));
+  std::fflush(stdout);
+}
+
+// A patient sample in process with one pending TSH result, as the home screen layer leaves them.
+void makePending(const QString& path, int results) {
+  auto c = platform::db::Connection::open(path);
+  c->BeginTrans();
+  for (int n = 1; n <= results; ++n) {
+    c->Execute("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (1, 1, ?, ?)",
+               {resultroad::cupOf(n), resultroad::sequenceOf(n)});
+    const QVariant sampleId = c->scalar("SELECT last_insert_rowid()");
+    c->Execute("INSERT INTO PatientSamples (PS_SamplesID) VALUES (?)", {sampleId});
+    c->Execute(
+        "INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, "
+        "Res_ReplicateNum) VALUES (?, 1, 1, 1, 11, 1)",
+        {sampleId});
+  }
+  c->CommitTrans();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int results = argc > 1 ? std::atoi(argv[1]) : -1;
+  const int stored = argc > 2 ? std::atoi(argv[2]) : 10000;
+  // Distinct sequence and cup pairs are needed for every pending sample.
+  if (results < 0 || results > 90000 || stored < 0) {
+    std::fprintf(stderr, "usage: vl-result-driver RESULTS [STORED]  (RESULTS 0 to 90000, STORED 10000 if not given)\n");
+    return 2;
+  }
+  say(QStringLiteral("building a main database with %1 finished results").arg(stored));
+  const auto& database = resultroad::ResultRoadDatabase::withResults(stored);
+  makePending(database.path(), results);
+  say(QStringLiteral("%1 samples with a pending result are waiting; storing their results").arg(results));
+
+  reckoner::Main main;
+  auto channel = platform::EventChannelFactory::CreateEventChannel();
+  resultroad::Counter errors;
+  channel->Subscribe(&errors, platform::kErrorEventId);
+  main.EventChannelForErrorMonitor(channel);
+  resultroad::Holder holder(main);
+  QElapsedTimer timer;
+  timer.start();
+  for (int n = 1; n <= results; ++n) {
+    QVariant record = resultroad::measurement(resultroad::sequenceOf(n), resultroad::cupOf(n));
+    main.InstrumentDataRetrieval(record);
+    if (n % 1000 == 0) say(QStringLiteral("%1 of %2 results stored").arg(n).arg(results));
+  }
+  const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  auto c = platform::db::Connection::open(database.path());
+  const int finished = c->scalar("SELECT COUNT(*) FROM Results WHERE Res_Status = 20").toInt() - stored;
+  say(QStringLiteral("%1 results stored in %2 s (%3 per second), %4 finished, %5 error events")
+          .arg(results)
+          .arg(seconds, 0, 'f', 3)
+          .arg(seconds > 0 ? results / seconds : 0.0, 0, 'f', 1)
+          .arg(finished)
+          .arg(errors.errors));
+  return finished == results && errors.errors == 0 ? 0 : 1;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// What the result-road benchmark and the result driver share: a main database on the demo catalogue
+// holding a number of finished TSH results (built once per size, in a temporary folder, with the
+// settings pointing at it), lab-like sample numbering, the analyser's result record and a holder that
+// answers the temperature call-back at once.
+#include <sqlite3.h>
+
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <map>
+#include <memory>
+
+#include "database/maindatabase.h"
+#include "platform/core/clock.h"
+#include "platform/core/eventchannel.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
+#include "results/main.h"
+#include "schema/databasecreator.h"
+
+namespace resultroad {
+
+constexpr int kResultsPerSample = 4;
+constexpr int32_t kKitTSH = 1;
+constexpr int32_t kCount = 60000;
+constexpr int kSequences = 1000;
+
+// Lab-like numbering: sequences 1 to 1000 and cups 1 to 99 come round again and again.
+inline int16_t cupOf(int n) { return static_cast<int16_t>(n % 99 + 1); }
+inline int16_t sequenceOf(int n) { return static_cast<int16_t>(n % kSequences + 1); }
+
+// The demo catalogue with a number of finished TSH results, built once per size; the settings point
+// at the one a benchmark asks for.
+class ResultRoadDatabase {
+ public:
+  static ResultRoadDatabase& withResults(int storedResults) {
+    static QTemporaryDir settings;
+    static std::map<int, std::unique_ptr<ResultRoadDatabase>> databases;
+    platform::Clock::setFixed(45950.25);
+    qputenv(platform::SettingsStore::kLocationVariable, settings.filePath("settings.ini").toUtf8());
+    auto& database = databases[storedResults];
+    if (!database) database.reset(new ResultRoadDatabase(storedResults));
+    platform::SettingsStore::setValue(strongbox::MainDatabase::kSection, strongbox::MainDatabase::kPathKey,
+                                      database->path());
+    return *database;
+  }
+  QString path() const { return m_dir.filePath("main.db"); }
+  int storedResults() const { return m_storedResults; }
+
+ private:
+  explicit ResultRoadDatabase(int storedResults) : m_storedResults(storedResults) {
+    schema::DatabaseCreator(schema::DatabaseCreator::Catalogue::Demo).create(schema::DatabaseKind::Main, path());
+    auto c = platform::db::Connection::open(path());
+    sqlite3* db = c->handle();
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    sqlite3_stmt* sample = nullptr;
+    sqlite3_stmt* patient = nullptr;
+    sqlite3_stmt* result = nullptr;
+    sqlite3_prepare_v2(
+        db, "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (?, 1, 20, ?, ?)", -1,
+        &sample, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO PatientSamples (PS_SamplesID) VALUES (?)", -1, &patient, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, "
+                       "Res_ReplicateNum, Res_CalcAnswer, Res_CorrectedCPS) VALUES (?, 1, 1, 20, 11, ?, 2.5, 60000)",
+                       -1, &result, nullptr);
+    const auto run = [](sqlite3_stmt* statement) {
+      sqlite3_step(statement);
+      sqlite3_reset(statement);
+    };
+    for (int s = 1; s <= storedResults / kResultsPerSample; ++s) {
+      sqlite3_bind_int(sample, 1, s);
+      sqlite3_bind_int(sample, 2, cupOf(s));
+      sqlite3_bind_int(sample, 3, sequenceOf(s));
+      run(sample);
+      sqlite3_bind_int(patient, 1, s);
+      run(patient);
+      for (int r = 0; r < kResultsPerSample; ++r) {
+        sqlite3_bind_int(result, 1, s);
+        sqlite3_bind_int(result, 2, r + 1);
+        run(result);
+      }
+    }
+    for (sqlite3_stmt* statement : {sample, patient, result}) sqlite3_finalize(statement);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+  QTemporaryDir m_dir;
+  int m_storedResults;
+};
+
+// The holder: answers the temperature call-back at once.
+class Holder : public reckoner::IMainEvents {
+ public:
+  explicit Holder(reckoner::Main& main) : m_main(main) { main.setEventListener(this); }
+  void CheckTemperatureHistory(int32_t& lResultID, int32_t& lDiluentFactorID) override {
+    m_main.UpdateCorrectedCPSResult(lResultID, lDiluentFactorID, globals::TEMP_OK);
+  }
+  void ResultComplete(globals::typeResultID&, QString&, int16_t&, globals::typeDoseResult&, int32_t&,
+                      globals::enumStatus&) override {}
+  void SampleComplete(globals::typeSampleInfo& sample) override { m_main.ProcessRatioTests(sample.lSampleID); }
+  void AdjustmentComplete(int32_t&) override {}
+
+ private:
+  reckoner::Main& m_main;
+};
+
+class Counter : public platform::ISubscriber {
+ public:
+  bool OnPublisherEvent(int32_t, QVariant&) override {
+    ++errors;
+    return true;
+  }
+  int errors = 0;
+};
+
+inline QVariantMap measurement(int16_t sequence, int16_t cup) {
+  QVariantList counts;
+  for (int i = 0; i < 12; ++i) counts << kCount;
+  return {{"lPreCount", 500},   {"lDarkCount", 0},   {"nSampleNumber", cup}, {"nSampleSequence", sequence},
+          {"nControl", 0},      {"nAssayNumber", 1}, {"nAssayLot", 11},      {"nReagentLot", 21},
+          {"lPMTCount", counts}};
+}
+
+}  // namespace resultroad
