@@ -172,6 +172,37 @@ TEST_F(OrderDownload, OrdersOfALaterMessageWithoutTheirPatientRecordAreRefusedAn
   EXPECT_EQ(value("SELECT group_concat(LISTst_AccessionNum) FROM LISTests").toString(), "A1");
 }
 
+TEST_F(OrderDownload, RecordsHandedInThroughTheTestHookAreStoredAsFromTheLine) {
+  command->ShutdownLIS();
+  configure(true, false);
+  command->StartLIS(channel);
+  auto record = [](std::initializer_list<std::pair<int32_t, QString>> fields) {
+    auto r = platform::astm::RecordDictionary::create();
+    for (const auto& [key, value] : fields) r->addField(key, value);
+    return r;
+  };
+  auto orders = platform::astm::RecordDictionary::create();
+  orders->addChild("O1", record({{platform::astm::ORDER_ACCESSION_NUMBER, "T1"}, {platform::astm::ORDER_TEST_ID, "TSH"}}));
+  orders->addChild("O2", record({{platform::astm::ORDER_ACCESSION_NUMBER, "T1"}, {platform::astm::ORDER_TEST_ID, "FT4"}}));
+  command->TESTReceiveLISData("H", record({{platform::astm::HEADER_PASSWORD, "Secret"},
+                                           {platform::astm::HEADER_RECEIVER_ID, "VL1000"}}));
+  command->TESTReceiveLISData("P", record({{platform::astm::PATIENT_PRACTICE_ID, "PAT-T"}, {platform::astm::PATIENT_NAME, "Hook"}}));
+  command->TESTReceiveLISData("O", orders);
+  command->TESTReceiveLISData("T", record({{platform::astm::TERM_CODE, "F"}}));
+  EXPECT_FALSE(command->InSessionFlag());
+  EXPECT_EQ(value("SELECT group_concat(LISTst_TestName) FROM LISTests WHERE LISTst_PatientID = 'PAT-T'").toString(),
+            "TSH,FT4");
+  EXPECT_EQ(rows("Samples", "Sam_AccessionNum = 'T1'"), 1);
+  // Orders handed in after the message ended have no patient record of their own.
+  command->TESTReceiveLISData("H", record({{platform::astm::HEADER_PASSWORD, "Secret"},
+                                           {platform::astm::HEADER_RECEIVER_ID, "VL1000"}}));
+  command->TESTReceiveLISData("O", orders);
+  command->TESTReceiveLISData("T", record({{platform::astm::TERM_CODE, "F"}}));
+  ASSERT_TRUE(pumpUntil([&] { return !errors().isEmpty(); }));
+  EXPECT_EQ(errors().last().Number, LIS_MGR_ERROR_PATIENT_ID_EMPTY);
+  EXPECT_EQ(rows("LISTests"), 2);
+}
+
 TEST_F(OrderDownload, LineNoiseACutMessageAndARepeatedMessageLoseAndDuplicateNothing) {
   struct Case {
     const char* name;
