@@ -77,8 +77,6 @@ const std::array<const char*, 23> kEvaluationStatusColumns = {
     "QCEval_9X_Within",      "QCEval_9X_Across",      "QCEval_10X_Within",     "QCEval_10X_Across",
     "QCEval_12X_Within",     "QCEval_12X_Across",     "QCEval_Status"};
 
-QString decimal(int64_t number) { return QString::number(number); }
-
 bool isEmpty(const Recordset& recordset) { return recordset.IsBOF() && recordset.IsEOF(); }
 
 QVariant field(const Recordset& recordset, const char* name) { return recordset.value(QString::fromLatin1(name)); }
@@ -139,9 +137,9 @@ void QCSupportArchive::Init(int32_t lResultID) {
     m_result = std::make_unique<QCRData>();
     m_levelData = std::make_unique<QCRLevelData>();
     m_lResultID = lResultID;
-    m_result->Init(*BuildRS(kControlResult, QStringLiteral("Results.Res_ID =") + decimal(lResultID)));
+    m_result->Init(*BuildRS(kControlResult, QStringLiteral("Results.Res_ID = ?"), {lResultID}));
     if (m_result->LevelID() != 0 && m_result->AcceptCriteria() == RULE_CRITERIA_SINGLE_RULE)
-      m_levelData->Init(*BuildRS(kLevels, QStringLiteral("Levels.Lev_ID =") + decimal(m_result->LevelID())));
+      m_levelData->Init(*BuildRS(kLevels, QStringLiteral("Levels.Lev_ID = ?"), {m_result->LevelID()}));
   });
 }
 
@@ -214,9 +212,8 @@ void QCSupportArchive::DefineNewRunInCLRTable() {
     const int32_t newRunID = CreateNewRunID();
     // The creation time is bound as it is stored, so the loaded result itself always qualifies.
     auto controlResults = BuildRS(kControlResultsOfTest,
-                                  QStringLiteral("Tests.Tests_ID = ") + decimal(result.TestID()) +
-                                      QStringLiteral(" And Results.Res_TimeCreated >= ?"),
-                                  {result.RecordCreateTime()});
+                                  QStringLiteral("Tests.Tests_ID = ? And Results.Res_TimeCreated >= ?"),
+                                  {result.TestID(), result.RecordCreateTime()});
     if (isEmpty(*controlResults)) raiseQCSupportError();
     // Results of a run the rules have already judged stay there: their evaluations belong to it.
     std::map<int32_t, bool> judgedRuns;
@@ -251,8 +248,8 @@ int32_t QCSupportArchive::CreateNewRunID() {
 enumQCRunStatus QCSupportArchive::RunStatus() {
   return m_trail.plain("RunStatus", [&] {
     const QCRData& result = loaded();
-    auto runResults = BuildRS(kResultsAndControlResults,
-                              QStringLiteral("ControlLevelResults.CLR_RunID = ") + decimal(result.RunID()));
+    auto runResults =
+        BuildRS(kResultsAndControlResults, QStringLiteral("ControlLevelResults.CLR_RunID = ?"), {result.RunID()});
     if (isEmpty(*runResults)) raiseQCSupportError();
     // A run whose outcome is stored has been dealt with; judging it again would overwrite the
     // test's state with an old verdict.
@@ -286,8 +283,8 @@ std::vector<int32_t> QCSupportArchive::GetResultIDs() {
     const QCRData& result = loaded();
     auto validResults = BuildRS(kResultsAndControlResults,
                                 QStringLiteral("ControlLevelResults.CLR_ZScore <> -999 And ControlLevelResults.CLR_UsedForQC "
-                                               "= True And ControlLevelResults.CLR_RunID = ") +
-                                    decimal(result.RunID()) + QStringLiteral(" ORDER BY Results.Res_ID DESC"));
+                                               "= True And ControlLevelResults.CLR_RunID = ? ORDER BY Results.Res_ID DESC"),
+                                {result.RunID()});
     if (isEmpty(*validResults)) raiseQCSupportError();
     std::vector<int32_t> resultIDs;
     if (result.AcceptCriteria() == RULE_CRITERIA_SINGLE_RULE) {
@@ -321,14 +318,16 @@ std::vector<double> QCSupportArchive::GetZScores(enumRuleType enRuleType) {
     std::unique_ptr<Recordset> history;
     if (enRuleType == RULE_TYPE_WITHIN)
       history = BuildRS(kResultsAndControlResults,
-                        QStringLiteral("ControlLevelResults.CLR_LevelsID = ") + decimal(result.LevelID()) +
-                            QStringLiteral(" And ControlLevelResults.CLR_ZScore <> -999 And ControlLevelResults.CLR_UsedForQC "
-                                           "= Yes And Results.Res_Status >= 20 ORDER BY Results.Res_ID DESC"));
+                        QStringLiteral("ControlLevelResults.CLR_LevelsID = ? And ControlLevelResults.CLR_ZScore <> -999 "
+                                       "And ControlLevelResults.CLR_UsedForQC = Yes And Results.Res_Status >= 20 "
+                                       "ORDER BY Results.Res_ID DESC"),
+                        {result.LevelID()});
     else if (enRuleType == RULE_TYPE_ACROSS)
       history = BuildRS(kControlResultsOfTest,
-                        QStringLiteral("Tests.Tests_ID = ") + decimal(result.TestID()) +
-                            QStringLiteral(" And ControlLevelResults.CLR_ZScore <> -999  And ControlLevelResults.CLR_UsedForQC "
-                                           "= Yes And Results.Res_Status >= 20  ORDER BY Results.Res_ID DESC"));
+                        QStringLiteral("Tests.Tests_ID = ? And ControlLevelResults.CLR_ZScore <> -999  And "
+                                       "ControlLevelResults.CLR_UsedForQC = Yes And Results.Res_Status >= 20  "
+                                       "ORDER BY Results.Res_ID DESC"),
+                        {result.TestID()});
     else
       raiseQCSupportError();
     if (isEmpty(*history)) raiseQCSupportError();
@@ -347,10 +346,10 @@ int16_t QCSupportArchive::NumOfWithinRun() {
   return m_trail.plain("IQCSupportArchive_NumOfWithinRun", [&] {
     const QCRData& result = loaded();
     auto levelResults = BuildRS(kResultsAndControlResults,
-                                QStringLiteral("ControlLevelResults.CLR_LevelsID = ") + decimal(result.LevelID()) +
-                                    QStringLiteral(" And ControlLevelResults.CLR_ZScore <> -999 And "
-                                                   "ControlLevelResults.CLR_UsedForQC = Yes And ControlLevelResults.CLR_RunID = ") +
-                                    decimal(result.RunID()));
+                                QStringLiteral("ControlLevelResults.CLR_LevelsID = ? And ControlLevelResults.CLR_ZScore "
+                                               "<> -999 And ControlLevelResults.CLR_UsedForQC = Yes And "
+                                               "ControlLevelResults.CLR_RunID = ?"),
+                                {result.LevelID(), result.RunID()});
     if (isEmpty(*levelResults)) raiseQCSupportError();
     const int count = levelResults->RecordCount();
     if (count > std::numeric_limits<int16_t>::max()) throw Error::runtime(platform::RuntimeError::Overflow);
@@ -365,7 +364,7 @@ int16_t QCSupportArchive::NumOfWithinRun() {
 void QCSupportArchive::AddRecordsToQCEvaluation(int32_t runID, const std::vector<int32_t>& resultIDs) {
   m_trail.plain("AddRecordsToQCEvaluation", [&] {
     // One row per result and run: a run judged again fills the rows it already has.
-    auto evaluations = BuildRS(kEvaluations, QStringLiteral("QCEval_RunID = ") + decimal(runID));
+    auto evaluations = BuildRS(kEvaluations, QStringLiteral("QCEval_RunID = ?"), {runID});
     std::set<int32_t> withRow;
     if (!isEmpty(*evaluations))
       for (evaluations->MoveFirst(); !evaluations->IsEOF(); evaluations->MoveNext())
@@ -384,8 +383,8 @@ void QCSupportArchive::AddRecordsToQCEvaluation(int32_t runID, const std::vector
 void QCSupportArchive::UpdateEvaluationStatus(typeEvaluateData& objEvaluateData) {
   m_trail.plain("IQCSupportArchive_UpdateEvaluationStatus", [&] {
     // The row of this result in its own run: a result judged in an earlier run keeps that evaluation.
-    auto evaluations = BuildRS(kEvaluations, QStringLiteral("QCEval_ResultsID = ") + decimal(m_lResultID) +
-                                                 QStringLiteral(" And QCEval_RunID = ") + decimal(loaded().RunID()));
+    auto evaluations = BuildRS(kEvaluations, QStringLiteral("QCEval_ResultsID = ? And QCEval_RunID = ?"),
+                               {m_lResultID, loaded().RunID()});
     if (isEmpty(*evaluations)) raiseQCSupportError();
     evaluations->MoveFirst();
     for (size_t index = 0; index < objEvaluateData.RuleStatus.size(); ++index)
@@ -423,7 +422,7 @@ void QCSupportArchive::UpdateRunStatus(enumQCRunStatus enRunStatus) {
 
 enumQCRunStatus QCSupportArchive::QCEvaluationStatus() {
   return m_trail.plain("QCEvaluationStatus", [&] {
-    auto evaluations = BuildRS(kEvaluations, QStringLiteral("QCEval_RunID = ") + decimal(loaded().RunID()));
+    auto evaluations = BuildRS(kEvaluations, QStringLiteral("QCEval_RunID = ?"), {loaded().RunID()});
     if (isEmpty(*evaluations)) raiseQCSupportError();
     // Whichever comes first of an incomplete and a failed evaluation decides.
     for (evaluations->MoveFirst(); !evaluations->IsEOF(); evaluations->MoveNext()) {
@@ -438,7 +437,7 @@ enumQCRunStatus QCSupportArchive::QCEvaluationStatus() {
 
 void QCSupportArchive::UpdateTestsTable(int32_t inControl) {
   m_trail.plain("UpdateTestsTable", [&] {
-    auto tests = BuildRS(kTests, QStringLiteral("Tests.Tests_ID = ") + decimal(loaded().TestID()));
+    auto tests = BuildRS(kTests, QStringLiteral("Tests.Tests_ID = ?"), {loaded().TestID()});
     if (isEmpty(*tests)) raiseQCSupportError();
     tests->MoveFirst();
     tests->setValue(QStringLiteral("Tests_InControl"), inControl);
@@ -448,7 +447,7 @@ void QCSupportArchive::UpdateTestsTable(int32_t inControl) {
 
 void QCSupportArchive::UpdateControlLevelResults() {
   m_trail.plain("UpdateControlLevelResults", [&] {
-    auto runResults = BuildRS(kResultsAndControlResults, QStringLiteral("CLR_RunID = ") + decimal(loaded().RunID()));
+    auto runResults = BuildRS(kResultsAndControlResults, QStringLiteral("CLR_RunID = ?"), {loaded().RunID()});
     if (isEmpty(*runResults)) raiseQCSupportError();
     for (runResults->MoveFirst(); !runResults->IsEOF(); runResults->MoveNext()) {
       runResults->setValue(QStringLiteral("CLR_FailedEvaluation"), VariantConvert::storedBoolean(true));
@@ -459,7 +458,7 @@ void QCSupportArchive::UpdateControlLevelResults() {
 
 void QCSupportArchive::UpdateQCRunHistory(enumQCRunStatus runStatus) {
   m_trail.plain("UpdateQCRunHistory", [&] {
-    auto runs = BuildRS(kRunHistory, QStringLiteral("QCRun_ID = ") + decimal(loaded().RunID()));
+    auto runs = BuildRS(kRunHistory, QStringLiteral("QCRun_ID = ?"), {loaded().RunID()});
     if (isEmpty(*runs)) raiseQCSupportError();
     runs->MoveFirst();
     runs->setValue(QStringLiteral("QCRun_Status"), static_cast<int32_t>(runStatus));
@@ -470,7 +469,7 @@ void QCSupportArchive::UpdateQCRunHistory(enumQCRunStatus runStatus) {
 
 enumQCRunStatus QCSupportArchive::FinalRunStatus() {
   return m_trail.plain("IQCSupportArchive_FinalRunStatus", [&] {
-    auto runs = BuildRS(kRunHistory, QStringLiteral("QCRun_ID = ") + decimal(loaded().RunID()));
+    auto runs = BuildRS(kRunHistory, QStringLiteral("QCRun_ID = ?"), {loaded().RunID()});
     if (isEmpty(*runs)) raiseQCSupportError();
     runs->MoveFirst();
     return static_cast<enumQCRunStatus>(VariantConvert::toLong(field(*runs, "QCRun_Status")));

@@ -15,8 +15,6 @@ using platform::db::Recordset;
 
 namespace {
 
-QString decimal(int64_t number) { return QString::number(number); }
-
 // Item text: Null and empty values read as the empty text.
 QString itemText(const QVariant& value) { return VariantConvert::isNull(value) ? QString() : VariantConvert::toText(value); }
 
@@ -76,9 +74,9 @@ LookupDictionary WLSupportArchive::TestCodes(int32_t lControlID, uint8_t byContr
   return lookUp("IWLSupportArchive_TestCodes",
                 QStringLiteral("SELECT Tests.Tests_ID, Tests.Tests_Name FROM TestsControls, Levels, Tests WHERE "
                                "TestsControls.TstCtl_ID = Levels.Lev_TestsControlsID AND TestsControls.TstCtl_TestsID = "
-                               "Tests.Tests_ID AND (Levels.Lev_Level = ") +
-                    decimal(byControlLevel) + QStringLiteral(") AND (TestsControls.TstCtl_ControlsID = ") +
-                    decimal(lControlID) + QStringLiteral(") ORDER BY Tests.Tests_Name"));
+                               "Tests.Tests_ID AND (Levels.Lev_Level = ?) AND (TestsControls.TstCtl_ControlsID = ?) "
+                               "ORDER BY Tests.Tests_Name"),
+                {byControlLevel, lControlID});
 }
 
 LookupDictionary WLSupportArchive::ControlNames() {
@@ -98,8 +96,9 @@ LookupDictionary WLSupportArchive::ControlLotNums(const QString& sControlName) {
 LookupDictionary WLSupportArchive::ControlLevels(int32_t lControlID) {
   return lookUp("IWLSupportArchive_ControlLevels",
                 QStringLiteral("SELECT DISTINCT Levels.Lev_Level AS `Key`, Levels.Lev_Level FROM Levels, TestsControls WHERE "
-                               "Levels.Lev_TestsControlsID = TestsControls.TstCtl_ID AND (TestsControls.TstCtl_ControlsID = ") +
-                    decimal(lControlID) + QStringLiteral(") ORDER BY Levels.Lev_Level"));
+                               "Levels.Lev_TestsControlsID = TestsControls.TstCtl_ID AND (TestsControls.TstCtl_ControlsID = ?) "
+                               "ORDER BY Levels.Lev_Level"),
+                {lControlID});
 }
 
 LookupDictionary WLSupportArchive::KitLotNumbers(int32_t lTestID) {
@@ -119,13 +118,13 @@ LookupDictionary WLSupportArchive::KitLotNumbers(int32_t lTestID) {
 
 LookupDictionary WLSupportArchive::AdjustorLotNums(int32_t lKitID) {
   return lookUp("IWLSupportArchive_AdjustorLotNums",
-                QStringLiteral("SELECT DISTINCT Adj_LotNum as 'Key', Adj_LotNum FROM Adjustors WHERE Adj_KitsID = ") +
-                    decimal(lKitID));
+                QStringLiteral("SELECT DISTINCT Adj_LotNum as 'Key', Adj_LotNum FROM Adjustors WHERE Adj_KitsID = ?"),
+                {lKitID});
 }
 
 LookupDictionary WLSupportArchive::AdjustorLevels(int32_t lKitID) {
   return lookUp("IWLSupportArchive_AdjustorLevels",
-                QStringLiteral("SELECT Adj_ID, Adj_Level FROM Adjustors WHERE Adj_KitsID = ") + decimal(lKitID));
+                QStringLiteral("SELECT Adj_ID, Adj_Level FROM Adjustors WHERE Adj_KitsID = ?"), {lKitID});
 }
 
 TestKitTable WLSupportArchive::TestKitInfo(int32_t lSampleID) {
