@@ -82,3 +82,18 @@ TEST_F(HostLis, StartsFromTheSettingsSaysWhatTheLisDoesAndEndsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HostLis, ALineThatCannotBeOpenedIsSaidAndTheLinkStillEndsCleanly) {
+  platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", "/nonexistent/ttyLIS");
+  const int32_t result = db.addResult(db.addSample(1, 20, 4, "H2"), 1, 20);
+  ASSERT_TRUE(link.start());
+  send({result});
+  ASSERT_TRUE(pumpUntilSaid("error " + host::EventLogBook::hexNumber(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE)));
+  link.shutDown();
+  EXPECT_EQ(lines.filter("LIS manager stopped").size(), 1);
+  if (qEnvironmentVariableIsSet("VL_HOST_VERBOSE")) fprintf(stderr, "%s\n", qPrintable(lines.join('\n')));
+}
+
+}  // namespace

@@ -95,13 +95,18 @@ bool ProcessResults::RetrieveDataToSend(const RecordPtr& dctResultsToSend) {
     if (!dctResultsToSend || dctResultsToSend->Count() == 0) return false;
     if (dctResultsToSend->Count() > std::numeric_limits<int16_t>::max())
       throw platform::Error::runtime(platform::RuntimeError::Overflow);
-    QStringList ids;
-    for (const auto& [key, item] : *dctResultsToSend) ids << QString::number(resultIdOf(key));
+    QStringList marks;
+    QVariantList ids;
+    for (const auto& [key, item] : *dctResultsToSend) {
+      ids << resultIdOf(key);
+      marks << QStringLiteral("?");
+    }
     // Sorted so that a sample's results make one patient record and a result's LIS test rows lie
     // together (the first one is sent).
     return m_wrapper->Fetch(KITS_RESULTS_SAMPLES_LISTESTS_OJ,
-                            QStringLiteral("Res_ID In (") + ids.join(QStringLiteral(", ")) +
-                                QStringLiteral(") ORDER BY Res_SamplesID, Res_ID, LISTst_ID"));
+                            QStringLiteral("Res_ID In (") + marks.join(QStringLiteral(", ")) +
+                                QStringLiteral(") ORDER BY Res_SamplesID, Res_ID, LISTst_ID"),
+                            ids);
   });
 }
 
@@ -139,7 +144,7 @@ RecordPtr ProcessResults::LoadPatientData() {
     patient->addField(PATIENT_RECORD_TYPE, QStringLiteral("P"));
     m_patientFound = false;
     if (m_resultData->ResultType() == kPatientResult) {
-      m_patientFound = m_wrapper->Fetch(PS_AND_SAMPLES, QStringLiteral("Sam_ID = %1").arg(m_resultData->SamplesID()));
+      m_patientFound = m_wrapper->Fetch(PS_AND_SAMPLES, QStringLiteral("Sam_ID = ?"), {m_resultData->SamplesID()});
       if (m_patientFound) {
         patient->addField(PATIENT_PRACTICE_ID, m_patientSample->PatientID());
         patient->addField(PATIENT_NAME, m_patientSample->PatientName());
@@ -159,7 +164,7 @@ RecordPtr ProcessResults::LoadPatientData() {
 void ProcessResults::showTestOfRow() {
   const int32_t testId = m_resultData->TestID();
   // Range 1 first: it is the range the upload's properties stand for.
-  if (m_wrapper->Fetch(TESTS_AND_TESTRANGES, QStringLiteral("Tests_ID = %1 ORDER BY TR_RangeNum").arg(testId))) {
+  if (m_wrapper->Fetch(TESTS_AND_TESTRANGES, QStringLiteral("Tests_ID = ? ORDER BY TR_RangeNum"), {testId})) {
     m_testData->showRangeRow();
     return;
   }

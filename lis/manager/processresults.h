@@ -14,7 +14,7 @@
 //
 // The object has its own data wrapper (its own connection), reads the qualitative-only settings
 // and the decimal format once at Init, and the maker mode and sender id anew for every record.
-// Nothing is written to the database. Ids reach SQL only as whole numbers written by us.
+// Nothing is written to the database. Ids reach SQL only as bound whole numbers.
 #include "lis/manager/processinterfaces.h"
 
 #include <QSet>

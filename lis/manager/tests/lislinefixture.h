@@ -102,11 +102,14 @@ class LisLineFixture : public ::testing::Test {
   bool pumpUntilEvent(int32_t id, int timeoutMs = 15000) {
     return pumpUntil([&] { return recorder.ids().contains(id); }, timeoutMs);
   }
-  static platform::astm::RecordPtr ids(std::initializer_list<int32_t> list) {
+  // The dictionary of result ids a send is given: each id under itself.
+  static platform::astm::RecordPtr ids(const QList<int32_t>& list) {
     auto d = platform::astm::RecordDictionary::create();
-    for (int32_t id : list) d->addField(id, id);
+    for (int32_t id : list) addId(*d, id);
     return d;
   }
+  // Out of line: inlined into a loop, g++ 12 takes the key's text alternative for uninitialised.
+  [[gnu::noinline]] static void addId(platform::astm::RecordDictionary& d, int32_t id) { d.addField(id, QVariant(id)); }
 
   strongbox::testsupport::StrongboxTestDatabase db;
   lissim::LisSimulator sim;

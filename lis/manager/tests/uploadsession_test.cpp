@@ -57,10 +57,8 @@ class UploadSession : public LisLineFixture {
 
   // One send of the ids, as the LIS screen would start it; true when the send ended with event 8.
   bool sendAndWait(const QList<int32_t>& list) {
-    auto d = RecordDictionary::create();
-    for (int32_t id : list) d->addField(id, id);
     recorder.events.clear();
-    command->SendResults(d);
+    command->SendResults(ids(list));
     const bool ended = pumpUntil(
         [&] {
           return (recorder.ids().contains(LIS_MGR_EVENT_SUCCESSFUL_SENDS) || recorder.ids().contains(LIS_MGR_EVENT_ERROR)) &&
