@@ -123,10 +123,12 @@ int Connection::BeginTrans() {
 void Connection::CommitTrans() {
   if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
   requireWritable();  // nothing of an aborted unit is left to commit: the caller must roll back
-  if (m_transactionLevel == 1)
+  if (m_transactionLevel == 1) {
     simple(QStringLiteral("COMMIT"));
-  else
+    lockReleased();
+  } else {
     simple(QStringLiteral("RELEASE %1").arg(savepointName(m_transactionLevel)));
+  }
   --m_transactionLevel;
 }
 
@@ -138,6 +140,7 @@ void Connection::RollbackTrans() {
   if (engineRolledBack) return;  // the engine undid the whole unit already; each level is let go
   if (level == 1) {
     simple(QStringLiteral("ROLLBACK"));
+    lockReleased();
   } else {
     const QString name = savepointName(level);
     simple(QStringLiteral("ROLLBACK TO %1").arg(name));
@@ -282,13 +285,17 @@ void Connection::keepPlan(const QString& key, std::shared_ptr<const QueryPlan> p
 ChangeStamp Connection::changeStamp() {
   ChangeStamp stamp;
   const uint64_t commits = processCommits.load(std::memory_order_acquire);
-  const bool writeLock = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
-  const int64_t now = steadyMicroseconds();
+  // BeginTrans takes the write lock at once (BEGIN IMMEDIATE) and holds it while the engine's
+  // transaction is open.
+  const bool writeLock = m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0;
+  int64_t now = 0;
   bool stillValid = m_version.known && m_version.processCommits == commits;
-  if (stillValid && writeLock)
+  if (stillValid && writeLock) {
     stillValid = m_version.underWriteLock && m_version.writeUnit == m_writeUnits;
-  else if (stillValid)
+  } else if (stillValid) {
+    now = steadyMicroseconds();
     stillValid = now - m_version.askedAtUs < kVersionKeptUs;
+  }
   if (!stillValid) {
     m_version.version = askDataVersion();
     m_version.processCommits = commits;
@@ -296,11 +303,17 @@ ChangeStamp Connection::changeStamp() {
     m_version.writeUnit = m_writeUnits;
     m_version.known = true;
   }
-  // Nobody else committed while we held the lock: the answer is as good as new when we let it go.
-  if (!stillValid || writeLock) m_version.askedAtUs = now;
+  if (!stillValid) m_version.askedAtUs = now != 0 ? now : steadyMicroseconds();
   stamp.otherConnections = m_version.version;
   stamp.ownChanges = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_uncountedChanges;
   return stamp;
+}
+
+void Connection::lockReleased() {
+  // Nobody else committed while we held the write lock: an answer asked under it is as good as new
+  // when we let it go.
+  if (m_version.known && m_version.underWriteLock && m_version.writeUnit == m_writeUnits)
+    m_version.askedAtUs = steadyMicroseconds();
 }
 
 int64_t Connection::askDataVersion() {

@@ -134,6 +134,7 @@ class Connection {
   Connection(sqlite3* db, QString path);
   static void rolledBack(void* connection);
   static int committed(void* connection, sqlite3* db, const char* database, int walFrames);
+  void lockReleased();
   // The engine's data version, asked now.
   int64_t askDataVersion();
   // One engine-dialect statement without result rows, through the statement cache.

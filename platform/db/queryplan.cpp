@@ -71,15 +71,18 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
   const int columnCount = shape->m_statementColumns - static_cast<int>(shape->tables.size());
   for (size_t t = 0; t < shape->tables.size(); ++t) shape->tables[t].rowidColumn = columnCount + static_cast<int>(t);
   shape->analyse(query ? &*query : nullptr, partOfSource, **run, columnCount);
+  for (Column& column : shape->columns)
+    if (column.table >= 0)
+      column.originIndex = static_cast<int>(shape->tables[static_cast<size_t>(column.table)].info->columns.indexOf(
+          column.originColumn, Qt::CaseInsensitive));
   for (TablePart& part : shape->tables)
     part.rereadSql = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(part.columnList, SqlQuote::name(part.info->name));
 
-  // What an open always copies: what cannot be read again by key (expressions), and the keys.
+  // What an open always copies: what cannot be read again by key (expressions), and the declared
+  // keys that tell a row from another one given its rowid since.
   shape->m_isCopied.assign(static_cast<size_t>(columnCount), false);
-  for (int i = 0; i < columnCount; ++i) {
-    const Column& column = shape->columns[static_cast<size_t>(i)];
-    if (column.table < 0 || column.isKey) shape->m_isCopied[static_cast<size_t>(i)] = true;
-  }
+  for (int i = 0; i < columnCount; ++i)
+    if (shape->columns[static_cast<size_t>(i)].table < 0) shape->m_isCopied[static_cast<size_t>(i)] = true;
   for (const TablePart& part : shape->tables)
     for (int column : part.identityColumns) shape->m_isCopied[static_cast<size_t>(column)] = true;
   for (int i = 0; i < columnCount; ++i)

@@ -28,6 +28,7 @@ class QueryPlan {
     QString name;
     int table = -1;  // index into tables; -1 for expressions
     QString originColumn;
+    int originIndex = -1;  // of the origin column in its table (TableInfo::columns)
     int originId = -1;   // the same number for every result column showing one column of its table
     bool isKey = false;  // the origin is the table's key column (its rowid)
   };
@@ -70,6 +71,14 @@ class QueryPlan {
   // Called when an open has read its rows: from the next open on, only the columns read are copied.
   void noteOpened() const;
 
+  // How many rows the last open read, and the bytes of their texts: room made at once for the next.
+  struct Size {
+    int rows = 0;
+    size_t bytes = 0;
+  };
+  Size lastSize() const { return m_lastSize; }
+  void noteSize(Size size) const { m_lastSize = size; }
+
   // The text of one of a recordset's writes, built the first time its key is used.
   const QString& writeText(const std::vector<int>& key, const std::function<QString()>& build) const;
 
@@ -91,6 +100,7 @@ class QueryPlan {
   mutable std::vector<bool> m_isCopied;
   mutable std::vector<int> m_copied;
   mutable std::map<std::vector<int>, QString> m_writeTexts;
+  mutable Size m_lastSize;
 };
 
 }  // namespace platform::db

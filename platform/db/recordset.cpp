@@ -1,6 +1,7 @@
 #include "platform/db/recordset.h"
 
 #include "platform/core/variantconvert.h"
+#include "platform/db/columnaffinity.h"
 #include "platform/db/dberror.h"
 #include "platform/db/findcriterion.h"
 #include "platform/db/sqlquote.h"
@@ -14,6 +15,23 @@
 #include <optional>
 
 namespace platform::db {
+
+namespace {
+
+// Puts a statement the recordset keeps back to its start when its use ends, so that it holds no lock
+// or snapshot between uses.
+class ResetWhenDone {
+ public:
+  explicit ResetWhenDone(Statement& statement) : m_statement(statement) {}
+  ~ResetWhenDone() { m_statement.reset(); }
+  ResetWhenDone(const ResetWhenDone&) = delete;
+  ResetWhenDone& operator=(const ResetWhenDone&) = delete;
+
+ private:
+  Statement& m_statement;
+};
+
+}  // namespace
 
 Recordset::Recordset(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {
   if (!m_connection) throw DbError::refusal(DbError::ObjectClosed, QStringLiteral("no connection"));
@@ -76,8 +94,10 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   const bool byKey = plan.tracked && (cursor == CursorType::Keyset || cursor == CursorType::Dynamic);
   const std::vector<int>* copied = byKey ? plan.copiedColumns() : nullptr;
   shape.values = RowStore(columnCount);
-  // A re-query usually finds about as many rows as the last run did.
-  shape.rowids.reserve(static_cast<size_t>(std::max(m_data.rowCount, 64)) * static_cast<size_t>(tableCount));
+  // An open usually finds about as many rows as the last open of its text did.
+  const QueryPlan::Size last = plan.lastSize();
+  shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
+  shape.values.reserveTextBytes(last.bytes);
   bool more = run.step();
   if (run.columnCount() != plan.statementColumns()) {
     // The schema changed elsewhere since the plan was made: the engine prepared the text again.
@@ -94,7 +114,8 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
       shape.rowids.push_back(sqlite3_column_int64(stmt, plan.tables[static_cast<size_t>(t)].rowidColumn));  // Null: 0
     ++shape.rowCount;
   }
-  shape.stamps.assign(static_cast<size_t>(shape.rowCount), stamp);
+  shape.readAt = stamp;
+  plan.noteSize({shape.rowCount, shape.values.textBytes()});
   shape.deleted.assign(static_cast<size_t>(shape.rowCount), false);
   if (byKey) plan.noteOpened();
   return shape;
@@ -172,9 +193,19 @@ int Recordset::seekLive(int from, int step) {
 bool Recordset::refreshRow(int row, const ChangeStamp& now) {
   const auto index = static_cast<size_t>(row);
   // A row deleted earlier is looked at again too: a rollback may have brought it back.
-  if (isStale(row, now)) rereadRow(row);
-  m_data.stamps[index] = now;
+  if (isStale(row, now)) {
+    rereadRow(row);
+    setStamp(row, now);
+  }
   return !m_data.deleted[index];
+}
+
+void Recordset::setStamp(int row, const ChangeStamp& stamp) {
+  if (m_data.stamps.empty()) {
+    if (stamp == m_data.readAt) return;
+    m_data.stamps.assign(static_cast<size_t>(m_data.rowCount), m_data.readAt);
+  }
+  m_data.stamps[static_cast<size_t>(row)] = stamp;
 }
 
 void Recordset::setDeleted(int row, bool deleted) {
@@ -193,11 +224,12 @@ bool Recordset::rereadPart(int row, size_t table) {
       if (m_data.values.isAbsent(row, column)) m_data.values.setNull(row, column);
     return true;
   }
-  Connection::Lease reread = m_connection->prepareCached(part.rereadSql);
-  reread->bind(1, static_cast<qlonglong>(rowid));
-  if (reread->step()) {
-    if (isSameRow(row, part, reread->handle())) {
-      m_data.values.setColumns(row, part.columns, reread->handle());
+  Statement& reread = rereadStatement(table);
+  const ResetWhenDone done(reread);
+  reread.bind(1, static_cast<qlonglong>(rowid));
+  if (reread.step()) {
+    if (isSameRow(row, part, reread.handle())) {
+      m_data.values.setColumns(row, part.columns, reread.handle());
       return true;
     }
     if (!part.optional) return false;
@@ -226,10 +258,11 @@ void Recordset::completeRow(int row) {
     const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + t];
     bool found = false;
     if (rowid != 0) {
-      Connection::Lease reread = m_connection->prepareCached(part.rereadSql);
-      reread->bind(1, static_cast<qlonglong>(rowid));
-      if (reread->step() && isSameRow(row, part, reread->handle())) {
-        m_data.values.setAbsentColumns(row, part.columns, reread->handle());
+      Statement& reread = rereadStatement(t);
+      const ResetWhenDone done(reread);
+      reread.bind(1, static_cast<qlonglong>(rowid));
+      if (reread.step() && isSameRow(row, part, reread.handle())) {
+        m_data.values.setAbsentColumns(row, part.columns, reread.handle());
         found = true;
       }
     }
@@ -540,8 +573,47 @@ void Recordset::saveCurrent() {
   resetEdit();
 }
 
-Connection::Lease Recordset::writeStatement(const std::vector<int>& key, const std::function<QString()>& text) {
-  return m_connection->prepareCached(plan().writeText(key, text));
+Statement& Recordset::writeStatement(const std::vector<int>& key, const std::function<QString()>& text) {
+  auto found = m_data.writes.find(key);
+  if (found == m_data.writes.end())
+    found = m_data.writes.emplace(key, m_connection->prepareCached(plan().writeText(key, text))).first;
+  return *found->second;
+}
+
+Statement& Recordset::rereadStatement(size_t table) {
+  if (m_data.rereads.size() < plan().tables.size()) m_data.rereads.resize(plan().tables.size());
+  std::optional<Connection::Lease>& kept = m_data.rereads[table];
+  if (!kept) kept.emplace(m_connection->prepareCached(plan().tables[table].rereadSql));
+  return **kept;
+}
+
+bool Recordset::isStale(int row, const ChangeStamp& now) const {
+  const ChangeStamp& read = m_data.stamps.empty() ? m_data.readAt : m_data.stamps[static_cast<size_t>(row)];
+  if (read == now) return false;
+  // Read since the saves began, and every change since is one of them: stale only where they wrote.
+  const Snapshot::OwnSaves& saves = m_data.saves;
+  if (!saves.valid || read.otherConnections != saves.base.otherConnections ||
+      now.otherConnections != saves.base.otherConnections || read.ownChanges < saves.base.ownChanges ||
+      now.ownChanges != saves.base.ownChanges + saves.changes)
+    return true;
+  const size_t tableCount = plan().tables.size();
+  for (size_t t = 0; t < tableCount; ++t) {
+    const auto written = saves.written.find(plan().tables[t].info.get());
+    if (written != saves.written.end() &&
+        written->second.contains(m_data.rowids[static_cast<size_t>(row) * tableCount + t]))
+      return true;
+  }
+  return false;
+}
+
+void Recordset::noteOwnSave(const ChangeStamp& before, const ChangeStamp& after,
+                            const std::vector<std::pair<const TableInfo*, int64_t>>& written) {
+  Snapshot::OwnSaves& saves = m_data.saves;
+  const bool continues = saves.valid && before.otherConnections == saves.base.otherConnections &&
+                         before.ownChanges == saves.base.ownChanges + saves.changes;
+  if (!continues) saves = Snapshot::OwnSaves{true, before, 0, {}};
+  saves.changes += after.ownChanges - before.ownChanges;
+  for (const auto& [table, rowid] : written) saves.written[table].insert(rowid);
 }
 
 int64_t Recordset::runRowWrite(Statement& write) {
@@ -574,7 +646,7 @@ void Recordset::insertNewRow() {
       const bool addKey = key != 0 && !keyGiven;
       std::vector<int> statementKey{table, addKey ? 2 : 1};
       statementKey.insert(statementKey.end(), given.begin(), given.end());
-      Connection::Lease lease = writeStatement(statementKey, [&] {
+      Statement& statement = writeStatement(statementKey, [&] {
         QStringList names;
         for (int column : given) names << SqlQuote::name(plan().columns[static_cast<size_t>(column)].originColumn);
         if (addKey) names << SqlQuote::name(part.info->rowidAlias);
@@ -584,7 +656,8 @@ void Recordset::insertNewRow() {
         return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
             .arg(SqlQuote::name(part.info->name), names.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")));
       });
-      Statement& insert = *lease;
+      Statement& insert = statement;
+      const ResetWhenDone done(insert);
       int position = 0;
       for (int column : given) insert.bind(++position, m_newValues[static_cast<size_t>(column)]);
       if (addKey) insert.bind(++position, static_cast<qlonglong>(key));
@@ -601,10 +674,10 @@ void Recordset::insertNewRow() {
   const int row = m_data.rowCount;
   m_data.values.appendNullRow();
   m_data.rowids.insert(m_data.rowids.end(), rowids.begin(), rowids.end());
-  m_data.stamps.push_back(ChangeStamp());
+  if (!m_data.stamps.empty()) m_data.stamps.push_back(m_data.readAt);
   m_data.deleted.push_back(false);
   ++m_data.rowCount;
-  m_data.stamps.back() = m_connection->changeStamp();
+  setStamp(row, m_connection->changeStamp());
   rereadRow(row);
   m_position = row;
 }
@@ -640,6 +713,10 @@ void Recordset::updateExistingRow() {
 
   std::vector<std::pair<size_t, int64_t>> movedKeys;
   std::vector<int> statementKey;
+  sqlite3* db = m_connection->handle();
+  const ChangeStamp before = m_connection->changeStamp();
+  const bool wasCurrent = !isStale(row, before);
+  const int64_t changesBefore = sqlite3_total_changes64(db);
   writeAtomically(statements, [&] {
     for (size_t first = 0; first < columns.size();) {
       const int table = columnAt(columns[first]).table;
@@ -661,7 +738,7 @@ void Recordset::updateExistingRow() {
         if (std::none_of(checked.begin(), checked.end(),
                          [&](int c) { return columnAt(c).originId == columnAt(column).originId; }))
           checked.push_back(column);
-      Connection::Lease lease = writeStatement(statementKey, [&] {
+      Statement& statement = writeStatement(statementKey, [&] {
         QStringList assignments;
         QStringList unchanged;
         const int count = static_cast<int>(end - first);
@@ -676,7 +753,8 @@ void Recordset::updateExistingRow() {
             .arg(count + static_cast<int>(checked.size()) + 1)
             .arg(unchanged.join(QStringLiteral(" AND ")));
       });
-      Statement& update = *lease;
+      Statement& update = statement;
+      const ResetWhenDone done(update);
       int position = 0;
       for (size_t k = first; k < end; ++k) {
         update.bind(++position, values[k]);
@@ -694,18 +772,50 @@ void Recordset::updateExistingRow() {
       first = end;
     }
   });
-  for (const auto& [table, key] : movedKeys) m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
+  std::vector<std::pair<const TableInfo*, int64_t>> written;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const size_t table = static_cast<size_t>(columnAt(columns[k]).table);
+    written.emplace_back(plan().tables[table].info.get(), m_data.rowids[static_cast<size_t>(row) * tableCount + table]);
+  }
+  for (const auto& [table, key] : movedKeys) {
+    m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
+    written.emplace_back(plan().tables[table].info.get(), key);
+  }
+  const ChangeStamp after = m_connection->changeStamp();
+  // What the database keeps may differ from what was written (conversions, defaults, triggers, also
+  // on the row's other tables). When the row was current, the writes changed nothing but it, and the
+  // column types tell what each value became, the row holds that; otherwise it is read again.
+  std::vector<Statement::BoundValue> kept;
+  kept.reserve(columns.size());
+  const bool onlyThisRow = sqlite3_total_changes64(db) - changesBefore == static_cast<int64_t>(statements);
+  if (onlyThisRow && after.otherConnections == before.otherConnections)
+    noteOwnSave(before, after, written);
+  else
+    m_data.saves.valid = false;
+  bool known = wasCurrent && onlyThisRow && after.otherConnections == before.otherConnections;
+  for (size_t k = 0; k < columns.size() && known; ++k) {
+    const Column& written = columnAt(columns[k]);
+    const TableInfo& info = *plan().tables[static_cast<size_t>(written.table)].info;
+    if (written.originIndex < 0) {
+      known = false;
+      break;
+    }
+    const auto index = static_cast<size_t>(written.originIndex);
+    std::optional<Statement::BoundValue> stored =
+        ColumnAffinity::stored(info.affinities[index], info.notNull[index], values[k]);
+    if (stored)
+      kept.push_back(std::move(*stored));
+    else
+      known = false;
+  }
   // The row now holds the values written; a declared key that was among them is the row's key now.
   for (size_t k = 0; k < columns.size(); ++k) {
     const Column& written = columnAt(columns[k]);
     for (int shown : plan().tables[static_cast<size_t>(written.table)].columns)
-      if (columnAt(shown).originId == written.originId) m_data.values.set(row, shown, values[k]);
+      if (columnAt(shown).originId == written.originId) m_data.values.set(row, shown, known ? kept[k] : values[k]);
   }
-  // What the database keeps may differ from what was written (conversions, defaults, triggers, also
-  // on the row's other tables): the saved row is read again.
-  const ChangeStamp after = m_connection->changeStamp();
-  rereadRow(row);
-  m_data.stamps[static_cast<size_t>(row)] = after;
+  if (!known) rereadRow(row);
+  setStamp(row, after);
 }
 
 QString Recordset::ownTable() const {
@@ -734,7 +844,7 @@ void Recordset::Delete() {
   remove->bind(1, static_cast<qlonglong>(rowid));
   const int64_t removed = runRowWrite(*remove);
   setDeleted(m_position, true);
-  m_data.stamps[row] = m_connection->changeStamp();
+  setStamp(m_position, m_connection->changeStamp());
   arrive();
   // Another connection deleted it first: the caller is told, as the old runtime told it.
   if (removed == 0) throw DbError::refusal(DbError::RowNotFound, table.name);

@@ -37,6 +37,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -120,9 +123,24 @@ class Recordset {
     int rowCount = 0;
     RowStore values;                    // rowCount x columns; columns not copied are read when asked
     std::vector<int64_t> rowids;        // rowCount x tables (0: no row of that table)
-    std::vector<ChangeStamp> stamps;    // when each row was read
+    // When each row was read: all at `readAt` until one is read again (a walk of a database nobody
+    // changes then costs no memory per row for it).
+    ChangeStamp readAt;
+    std::vector<ChangeStamp> stamps;
     std::vector<bool> deleted;
     int deletedCount = 0;
+    // Statements of this recordset's writes and re-reads, taken from the connection's cache on first
+    // use and given back when the rows go: key = table, kind of write and the columns it names.
+    std::map<std::vector<int>, Connection::Lease> writes;
+    std::vector<std::optional<Connection::Lease>> rereads;  // per table part
+    // Own saves since `base` that this recordset made and can account for, change by change: a row
+    // read since `base` that holds none of the table rows they wrote is still as read.
+    struct OwnSaves {
+      bool valid = false;
+      ChangeStamp base;
+      uint64_t changes = 0;
+      std::unordered_map<const TableInfo*, std::unordered_set<int64_t>> written;
+    } saves;
   };
 
   const QueryPlan& plan() const { return *m_data.plan; }
@@ -145,7 +163,8 @@ class Recordset {
   // The statement reading a table part again by rowid found the row the keyset holds (its declared key unchanged).
   bool isSameRow(int row, const TablePart& part, sqlite3_stmt* reread) const;
   // A write statement from the connection's cache; `text` builds its text the first time the key is used.
-  Connection::Lease writeStatement(const std::vector<int>& key, const std::function<QString()>& text);
+  Statement& writeStatement(const std::vector<int>& key, const std::function<QString()>& text);
+  Statement& rereadStatement(size_t table);
   // Runs a write of one row; answers how many rows the database changed with it, a trigger's
   // writes included.
   int64_t runRowWrite(Statement& write);
@@ -164,7 +183,11 @@ class Recordset {
   // Reads the row's columns that the open did not copy (the others stay as read); a row found gone
   // is marked deleted.
   void completeRow(int row);
-  bool isStale(int row, const ChangeStamp& now) const { return m_data.stamps[static_cast<size_t>(row)] != now; }
+  bool isStale(int row, const ChangeStamp& now) const;
+  // A save of this recordset changed exactly these table rows (`changes` rows in all) between the two stamps.
+  void noteOwnSave(const ChangeStamp& before, const ChangeStamp& after,
+                   const std::vector<std::pair<const TableInfo*, int64_t>>& written);
+  void setStamp(int row, const ChangeStamp& stamp);
   // Runs the writes as one unit when there is more than one statement; one statement is one already.
   void writeAtomically(size_t statements, const std::function<void()>& work);
   int columnOrThrow(const QString& name) const;

@@ -87,10 +87,8 @@ RowStore::Row RowStore::newRow() {
 uint64_t RowStore::keepBytes(const char* data, size_t length) {
   const uint64_t offset = m_bytes.size();
   const auto prefix = static_cast<Length>(length);
-  m_bytes.append(sizeof prefix + length, '\0');
-  char* target = m_bytes.data() + offset;
-  std::memcpy(target, &prefix, sizeof prefix);
-  if (length > 0) std::memcpy(target + sizeof prefix, data, length);
+  m_bytes.append(reinterpret_cast<const char*>(&prefix), sizeof prefix);
+  m_bytes.append(data, length);
   return offset;
 }
 

@@ -27,6 +27,9 @@ class RowStore {
 
   int columnCount() const { return m_columns; }
   int rowCount() const { return m_rows; }
+  // The bytes its texts and blobs take.
+  size_t textBytes() const { return m_bytes.size(); }
+  void reserveTextBytes(size_t bytes) { m_bytes.reserve(bytes); }
 
   // Appends a row holding the first columnCount() result columns of the statement's current row.
   void appendRow(sqlite3_stmt* stmt);

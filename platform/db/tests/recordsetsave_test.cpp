@@ -8,6 +8,7 @@
 #include "platform/db/tests/testdatabase.h"
 
 #include <QDate>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace platform::db {
@@ -159,6 +160,70 @@ TEST_F(RecordsetSaveTest, ATableJoinedWithItselfIsWrittenThroughItsOwnKey) {
   rs.Update();
   EXPECT_EQ(stored("T_Text", 1).toString(), "written");
   EXPECT_EQ(stored("T_Text", 2).toString(), "two");
+}
+
+}  // namespace
+}  // namespace platform::db
+
+namespace platform::db {
+namespace {
+
+// Two results of one sample: rows of a join that share the sample's row.
+class OwnSavesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c->Execute("INSERT INTO Samples (Sam_ID, Sam_Status) VALUES (1, 0), (2, 0)");
+    c->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status) VALUES (10, 1, 0), (11, 1, 0), (12, 2, 0)");
+  }
+  testing::TestDatabase db;
+  std::shared_ptr<Connection> c = db.main();
+};
+
+TEST_F(OwnSavesTest, OtherRowsShowWhatASaveWroteIntoTheRowsTheyShare) {
+  const QString join =
+      "SELECT Results.*, Samples.* FROM Results, Samples WHERE Res_SamplesID = Sam_ID ORDER BY Res_ID";
+  struct Case {
+    const char* name;
+    std::function<void(Recordset&)> betweenMoves;  // after saving row 10, before moving on
+    int samStatus, resStatus;                         // what row 11 must show
+  };
+  const Case cases[] = {
+      {"the save alone", [](Recordset&) {}, 7, 0},
+      {"and a statement of the connection",
+       [&](Recordset&) { c->Execute("UPDATE Results SET Res_Status = 3 WHERE Res_ID = 11"); }, 7, 3},
+      {"and another recordset's save",
+       [&](Recordset&) {
+         Recordset second(c);
+         second.Open("SELECT * FROM Results WHERE Res_ID = 11", CursorType::Keyset, LockType::Optimistic);
+         second.setValue("Res_Status", 4);
+         second.Update();
+       },
+       7, 4},
+      {"and a rollback inside a transaction",
+       [&](Recordset& rs) {
+         c->BeginTrans();
+         c->Execute("UPDATE Results SET Res_Status = 9 WHERE Res_ID = 11");
+         rs.value("Res_Status");
+         c->RollbackTrans();
+       },
+       7, 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    c->Execute("UPDATE Samples SET Sam_Status = 0");
+    c->Execute("UPDATE Results SET Res_Status = 0");
+    Recordset rs(c);
+    rs.Open(join, CursorType::Keyset, LockType::Optimistic);
+    rs.setValue("Sam_Status", 7);
+    rs.Update();
+    test.betweenMoves(rs);
+    rs.MoveNext();
+    EXPECT_EQ(rs.value("Res_ID").toInt(), 11);
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), test.samStatus);
+    EXPECT_EQ(rs.value("Res_Status").toInt(), test.resStatus);
+    rs.MoveNext();
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 0);  // another sample's row
+  }
 }
 
 }  // namespace
