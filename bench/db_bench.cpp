@@ -1,5 +1,7 @@
 // The recordset layer against the same work done with plain sqlite3 statements: open a filtered join
-// of 100,000 results and walk it reading three columns, and update 1,000 rows through a join.
+// of 100,000 results and walk it reading three columns, and update 1,000 rows through a join in one
+// transaction. WalkAgainstPlain and JoinUpdateAgainstPlain run both forms side by side and print
+// their ratio.
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
@@ -7,6 +9,9 @@
 #include <sqlite3.h>
 
 #include <QTemporaryDir>
+#include <ctime>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -67,44 +72,49 @@ int columnNamed(sqlite3_stmt* stmt, const char* name) {
   return -1;
 }
 
+// The walk: open the join and read three columns of every row. Answers the rows walked.
+int walkWithRecordset(const std::shared_ptr<Connection>& c) {
+  Recordset rs(c);
+  rs.Open(kWalkSql, CursorType::Keyset, LockType::Optimistic);
+  const int id = rs.fieldIndex("Res_ID");
+  const int dose = rs.fieldIndex("Res_CalcAnswer");
+  const int accession = rs.fieldIndex("Sam_AccessionNum");
+  double sum = 0;
+  int rows = 0;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    sum += rs.value(id).toDouble() + rs.value(dose).toDouble();
+    rows += rs.value(accession).toString().size() > 0;
+  }
+  benchmark::DoNotOptimize(sum);
+  return rows;
+}
+
+int walkPlain(const std::shared_ptr<Connection>& c) {
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(c->handle(), kWalkSql, -1, &stmt, nullptr);
+  // The same three columns the recordset walk reads, found by name as it finds them.
+  const int id = columnNamed(stmt, "Res_ID");
+  const int dose = columnNamed(stmt, "Res_CalcAnswer");
+  const int accession = columnNamed(stmt, "Sam_AccessionNum");
+  double sum = 0;
+  int rows = 0;
+  while (sqlite3_step(stmt) == SQLITE_ROW) {
+    sum += static_cast<double>(sqlite3_column_int64(stmt, id)) + sqlite3_column_double(stmt, dose);
+    rows += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, accession))).size() > 0;
+  }
+  sqlite3_finalize(stmt);
+  benchmark::DoNotOptimize(sum);
+  return rows;
+}
+
 void RecordsetOpenAndWalk(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
-  for (auto _ : state) {
-    Recordset rs(c);
-    rs.Open(kWalkSql, CursorType::Keyset, LockType::Optimistic);
-    const int id = rs.fieldIndex("Res_ID");
-    const int dose = rs.fieldIndex("Res_CalcAnswer");
-    const int accession = rs.fieldIndex("Sam_AccessionNum");
-    double sum = 0;
-    int rows = 0;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-      sum += rs.value(id).toDouble() + rs.value(dose).toDouble();
-      rows += rs.value(accession).toString().size() > 0;
-    }
-    benchmark::DoNotOptimize(sum);
-    state.counters["rows"] = rows;
-  }
+  for (auto _ : state) state.counters["rows"] = walkWithRecordset(c);
 }
 
 void PlainOpenAndWalk(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
-  for (auto _ : state) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(c->handle(), kWalkSql, -1, &stmt, nullptr);
-    // The same three columns the recordset walk reads, found by name as it finds them.
-    const int id = columnNamed(stmt, "Res_ID");
-    const int dose = columnNamed(stmt, "Res_CalcAnswer");
-    const int accession = columnNamed(stmt, "Sam_AccessionNum");
-    double sum = 0;
-    int rows = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      sum += static_cast<double>(sqlite3_column_int64(stmt, id)) + sqlite3_column_double(stmt, dose);
-      rows += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, accession))).size() > 0;
-    }
-    sqlite3_finalize(stmt);
-    benchmark::DoNotOptimize(sum);
-    state.counters["rows"] = rows;
-  }
+  for (auto _ : state) state.counters["rows"] = walkPlain(c);
 }
 
 // What a snapshot of the rows costs by itself: plain statements reading every column of every row.
@@ -129,50 +139,90 @@ void PlainOpenAndReadEveryColumn(benchmark::State& state) {
   }
 }
 
+// The update: in one transaction, open the join of 1,000 results and change two columns of each.
+void joinUpdateWithRecordset(const std::shared_ptr<Connection>& c, int round) {
+  c->BeginTrans();
+  Recordset rs(c);
+  rs.Open(kUpdateSql, CursorType::Keyset, LockType::Pessimistic);
+  const int flag = rs.fieldIndex("Res_LISSendTag");
+  const int cps = rs.fieldIndex("Res_CorrectedCPS");
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    rs.setValue(flag, round % 2 == 0);
+    rs.setValue(cps, round);
+    rs.Update();
+  }
+  c->CommitTrans();
+}
+
+void joinUpdatePlain(const std::shared_ptr<Connection>& c, int round) {
+  sqlite3* db = c->handle();
+  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, kUpdateSql, -1, &select, nullptr);
+  sqlite3_stmt* update = nullptr;
+  sqlite3_prepare_v2(db, "UPDATE Results SET Res_LISSendTag = ?1, Res_CorrectedCPS = ?2 WHERE Res_ID = ?3", -1,
+                     &update, nullptr);
+  const int idColumn = columnNamed(select, "Res_ID");
+  std::vector<sqlite3_int64> ids;
+  while (sqlite3_step(select) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(select, idColumn));
+  sqlite3_finalize(select);
+  for (sqlite3_int64 id : ids) {
+    sqlite3_bind_int(update, 1, round % 2 == 0 ? -1 : 0);
+    sqlite3_bind_int(update, 2, round);
+    sqlite3_bind_int64(update, 3, id);
+    sqlite3_step(update);
+    sqlite3_reset(update);
+  }
+  sqlite3_finalize(update);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
 void RecordsetJoinUpdate(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
   int round = 0;
-  for (auto _ : state) {
-    ++round;
-    c->BeginTrans();
-    Recordset rs(c);
-    rs.Open(kUpdateSql, CursorType::Keyset, LockType::Pessimistic);
-    const int flag = rs.fieldIndex("Res_LISSendTag");
-    const int cps = rs.fieldIndex("Res_CorrectedCPS");
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-      rs.setValue(flag, round % 2 == 0);
-      rs.setValue(cps, round);
-      rs.Update();
-    }
-    c->CommitTrans();
-  }
+  for (auto _ : state) joinUpdateWithRecordset(c, ++round);
 }
 
 void PlainJoinUpdate(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
   int round = 0;
+  for (auto _ : state) joinUpdatePlain(c, ++round);
+}
+
+// Both forms of one piece of work, one after the other in every iteration, so that the load of the
+// machine falls on both alike; the counters give each one's milliseconds per run (CPU time of this
+// thread) and the ratio of the data layer to plain sqlite3.
+template <typename Work>
+double threadCpuMs(Work&& work) {
+  timespec start{}, end{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  work();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  return static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
+}
+
+template <typename Layer, typename Plain>
+void sideBySide(benchmark::State& state, Layer&& layer, Plain&& plain) {
+  double layerMs = 0, plainMs = 0;
   for (auto _ : state) {
-    ++round;
-    sqlite3* db = c->handle();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, kUpdateSql, -1, &select, nullptr);
-    sqlite3_stmt* update = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE Results SET Res_LISSendTag = ?1, Res_CorrectedCPS = ?2 WHERE Res_ID = ?3", -1,
-                       &update, nullptr);
-    std::vector<sqlite3_int64> ids;
-    while (sqlite3_step(select) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(select, 6));
-    sqlite3_finalize(select);
-    for (sqlite3_int64 id : ids) {
-      sqlite3_bind_int(update, 1, round % 2 == 0 ? -1 : 0);
-      sqlite3_bind_int(update, 2, round);
-      sqlite3_bind_int64(update, 3, id);
-      sqlite3_step(update);
-      sqlite3_reset(update);
-    }
-    sqlite3_finalize(update);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    layerMs += threadCpuMs(layer);
+    plainMs += threadCpuMs(plain);
   }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["layer_ms"] = layerMs / runs;
+  state.counters["plain_ms"] = plainMs / runs;
+  state.counters["ratio"] = plainMs > 0 ? layerMs / plainMs : 0;
+}
+
+void WalkAgainstPlain(benchmark::State& state) {
+  auto c = Connection::open(BenchDatabase::instance().path());
+  sideBySide(state, [&] { walkWithRecordset(c); }, [&] { walkPlain(c); });
+}
+
+void JoinUpdateAgainstPlain(benchmark::State& state) {
+  auto c = Connection::open(BenchDatabase::instance().path());
+  int round = 0;
+  sideBySide(state, [&] { joinUpdateWithRecordset(c, ++round); }, [&] { joinUpdatePlain(c, ++round); });
 }
 
 BENCHMARK(RecordsetOpenAndWalk)->Unit(benchmark::kMillisecond);
@@ -180,5 +230,7 @@ BENCHMARK(PlainOpenAndWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainOpenAndReadEveryColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordsetJoinUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainJoinUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(WalkAgainstPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(JoinUpdateAgainstPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -573,13 +573,6 @@ void Recordset::saveCurrent() {
   resetEdit();
 }
 
-Statement& Recordset::writeStatement(const std::vector<int>& key, const std::function<QString()>& text) {
-  auto found = m_data.writes.find(key);
-  if (found == m_data.writes.end())
-    found = m_data.writes.emplace(key, m_connection->prepareCached(plan().writeText(key, text))).first;
-  return *found->second;
-}
-
 Statement& Recordset::rereadStatement(size_t table) {
   if (m_data.rereads.size() < plan().tables.size()) m_data.rereads.resize(plan().tables.size());
   std::optional<Connection::Lease>& kept = m_data.rereads[table];
@@ -689,8 +682,8 @@ void Recordset::updateExistingRow() {
   const auto columnAt = [&](int column) -> const Column& { return plan().columns[static_cast<size_t>(column)]; };
   // The changed columns by table, in SELECT order; a table column shown twice is written once, with
   // the value given to the last of its result columns.
-  std::vector<int> columns;
-  columns.reserve(m_changed.size());
+  std::vector<int>& columns = m_save.columns;
+  columns.clear();
   for (const auto& entry : m_changed) columns.push_back(entry.first);
   std::sort(columns.begin(), columns.end(),
             [&](int a, int b) { return std::pair(columnAt(a).table, a) < std::pair(columnAt(b).table, b); });
@@ -703,8 +696,8 @@ void Recordset::updateExistingRow() {
   columns.erase(std::remove(columns.begin(), columns.end(), -1), columns.end());
   // What each column is given, as the engine takes it (a value of no bindable type fails here, before
   // anything is written).
-  std::vector<Statement::BoundValue> values;
-  values.reserve(columns.size());
+  std::vector<Statement::BoundValue>& values = m_save.values;
+  values.clear();
   size_t statements = 0;
   for (size_t k = 0; k < columns.size(); ++k) {
     values.push_back(Statement::boundValue(*changedValue(columns[k])));
@@ -712,7 +705,7 @@ void Recordset::updateExistingRow() {
   }
 
   std::vector<std::pair<size_t, int64_t>> movedKeys;
-  std::vector<int> statementKey;
+  std::vector<int>& statementKey = m_save.statementKey;
   sqlite3* db = m_connection->handle();
   const ChangeStamp before = m_connection->changeStamp();
   const bool wasCurrent = !isStale(row, before);
@@ -732,8 +725,9 @@ void Recordset::updateExistingRow() {
       // exactly, whatever the column's collation): otherwise another writer changed it meanwhile.
       // The columns that must still hold what was read: those written, and the declared key of a
       // table whose rowid may have been handed to another row since.
-      std::vector<int> checked(columns.begin() + static_cast<std::ptrdiff_t>(first),
-                               columns.begin() + static_cast<std::ptrdiff_t>(end));
+      std::vector<int>& checked = m_save.checked;
+      checked.assign(columns.begin() + static_cast<std::ptrdiff_t>(first),
+                     columns.begin() + static_cast<std::ptrdiff_t>(end));
       for (int column : part.identityColumns)
         if (std::none_of(checked.begin(), checked.end(),
                          [&](int c) { return columnAt(c).originId == columnAt(column).originId; }))
@@ -763,7 +757,10 @@ void Recordset::updateExistingRow() {
           movedKeys.emplace_back(table, VariantConvert::isNullOrEmpty(key) ? 0 : key.toLongLong());
         }
       }
-      for (int column : checked) update.bind(++position, Statement::boundValue(storedValue(row, column)));
+      for (int column : checked) {
+        if (m_data.values.isAbsent(row, column)) storedValue(row, column);
+        update.bind(++position, m_data.values.bound(row, column));
+      }
       Statement::BoundValue where;
       where.kind = Statement::BoundValue::Integer;
       where.integer = rowid;
@@ -772,7 +769,8 @@ void Recordset::updateExistingRow() {
       first = end;
     }
   });
-  std::vector<std::pair<const TableInfo*, int64_t>> written;
+  std::vector<std::pair<const TableInfo*, int64_t>>& written = m_save.written;
+  written.clear();
   for (size_t k = 0; k < columns.size(); ++k) {
     const size_t table = static_cast<size_t>(columnAt(columns[k]).table);
     written.emplace_back(plan().tables[table].info.get(), m_data.rowids[static_cast<size_t>(row) * tableCount + table]);
@@ -785,8 +783,8 @@ void Recordset::updateExistingRow() {
   // What the database keeps may differ from what was written (conversions, defaults, triggers, also
   // on the row's other tables). When the row was current, the writes changed nothing but it, and the
   // column types tell what each value became, the row holds that; otherwise it is read again.
-  std::vector<Statement::BoundValue> kept;
-  kept.reserve(columns.size());
+  std::vector<Statement::BoundValue>& kept = m_save.kept;
+  kept.clear();
   const bool onlyThisRow = sqlite3_total_changes64(db) - changesBefore == static_cast<int64_t>(statements);
   if (onlyThisRow && after.otherConnections == before.otherConnections)
     noteOwnSave(before, after, written);

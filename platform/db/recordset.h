@@ -163,7 +163,13 @@ class Recordset {
   // The statement reading a table part again by rowid found the row the keyset holds (its declared key unchanged).
   bool isSameRow(int row, const TablePart& part, sqlite3_stmt* reread) const;
   // A write statement from the connection's cache; `text` builds its text the first time the key is used.
-  Statement& writeStatement(const std::vector<int>& key, const std::function<QString()>& text);
+  template <typename BuildText>
+  Statement& writeStatement(const std::vector<int>& key, BuildText&& text) {
+    auto found = m_data.writes.find(key);
+    if (found == m_data.writes.end())
+      found = m_data.writes.emplace(key, m_connection->prepareCached(plan().writeText(key, text))).first;
+    return *found->second;
+  }
   Statement& rereadStatement(size_t table);
   // Runs a write of one row; answers how many rows the database changed with it, a trigger's
   // writes included.
@@ -211,6 +217,15 @@ class Recordset {
   std::vector<int64_t> m_newKeys;     // per table: key taken for the new row (0: none yet)
   std::vector<int> m_newTableOrder;   // tables of the new row in the order they were first given a value
   std::vector<IRecordsetListener*> m_listeners;
+  // What a save works with, kept between saves so that a walk saving every row allocates nothing.
+  struct SaveScratch {
+    std::vector<int> columns;
+    std::vector<Statement::BoundValue> values;
+    std::vector<Statement::BoundValue> kept;
+    std::vector<int> statementKey;
+    std::vector<int> checked;
+    std::vector<std::pair<const TableInfo*, int64_t>> written;
+  } m_save;
 };
 
 }  // namespace platform::db

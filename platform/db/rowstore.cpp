@@ -207,6 +207,33 @@ QVariant RowStore::value(int index, int column) const {
   return VariantConvert::null();
 }
 
+Statement::BoundValue RowStore::bound(int index, int column) const {
+  using Bound = Statement::BoundValue;
+  const Row source = row(index);
+  const uint64_t payload = source.payload[column];
+  Bound value;
+  switch (source.type[column]) {
+    case Integer:
+      value.kind = Bound::Integer;
+      value.integer = static_cast<int64_t>(payload);
+      break;
+    case Real:
+      value.kind = Bound::Real;
+      value.real = std::bit_cast<double>(payload);
+      break;
+    case Text:
+    case Blob: {
+      Length length = 0;
+      std::memcpy(&length, m_bytes.data() + payload, sizeof length);
+      value.kind = source.type[column] == Text ? Bound::Text : Bound::Blob;
+      value.bytes = QByteArray(m_bytes.data() + payload + sizeof length, static_cast<qsizetype>(length));
+      break;
+    }
+    default: break;
+  }
+  return value;
+}
+
 int64_t RowStore::integer(int index, int column) const {
   const Row source = row(index);
   return source.type[column] == Integer ? static_cast<int64_t>(source.payload[column]) : 0;

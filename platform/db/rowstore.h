@@ -49,6 +49,8 @@ class RowStore {
   QVariant value(int row, int column) const;
   // A column of the row that was never read (absent values read as Null).
   bool isAbsent(int row, int column) const { return this->row(row).type[column] == Absent; }
+  // The value as it is bound to a statement (absent values as Null).
+  Statement::BoundValue bound(int row, int column) const;
   // An integer value itself; 0 for any other value.
   int64_t integer(int row, int column) const;
 

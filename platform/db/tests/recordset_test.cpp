@@ -256,6 +256,8 @@ TEST_F(RecordsetTest, RollbackUndoesTheWritesOfTwoRecordsetsOfOneConnection) {
   EXPECT_EQ(keys, QList<int>({1, 2, 3}));
   EXPECT_EQ(samples.RecordCount(), 3);
   EXPECT_EQ(caughtErrorNumber([&] { c->CommitTrans(); }), DbError::NoTransaction);
+  // The new row's key was taken inside the transaction, with no commit of its own: it went with it.
+  EXPECT_EQ(other->scalar("INSERT INTO Samples (Sam_AccessionNum) VALUES ('AFTER') RETURNING Sam_ID").toInt(), 4);
 }
 
 TEST_F(RecordsetTest, NewSampleJoinRowGetsItsKeysBeforeTheSaveAndIsLinked) {
