@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 using namespace lissim;
@@ -26,6 +28,33 @@ using namespace lissim;
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
+
+// The next command line of standard input. Waits in slices, so that a signal ends the wait however
+// it falls; false when stopped or at the end of the input (then `ended` is set).
+bool nextLine(std::string& line, bool& ended) {
+  static std::string pending;
+  for (;;) {
+    const auto newline = pending.find('\n');
+    if (newline != std::string::npos) {
+      line = pending.substr(0, newline);
+      pending.erase(0, newline + 1);
+      return true;
+    }
+    if (g_stop) return false;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 200) <= 0) continue;
+    char buffer[512];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = true;
+      line.swap(pending);
+      pending.clear();
+      return !line.empty();
+    }
+    pending.append(buffer, static_cast<size_t>(n));
+  }
+}
 std::mutex g_out;
 
 void print(const QString& line) {
@@ -89,7 +118,8 @@ int main(int argc, char* argv[]) {
   simulator.announce();
 
   std::string line;
-  while (!g_stop && std::getline(std::cin, line)) {
+  bool ended = false;
+  while (!g_stop && nextLine(line, ended)) {
     const QStringList words = QString::fromStdString(line).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty()) continue;
     const QString command = words.first();
@@ -127,7 +157,7 @@ int main(int argc, char* argv[]) {
     }
   }
   // Without a terminal to read commands from, run until stopped.
-  while (!g_stop && std::cin.eof() && line != "quit") ::pause();
+  while (!g_stop && ended && line != "quit") ::poll(nullptr, 0, 200);
   printState(simulator.state());
   // The LIS's own thread may still be saying what it does: the last line waits until it has stopped.
   running.reset();

@@ -1,5 +1,5 @@
 // The vl-lis-sim program as a person uses it: it names its device, says what it does with time
-// stamps, refuses a command it does not know and ends cleanly on "quit".
+// stamps, refuses a command it does not know and ends cleanly on "quit" or a termination signal.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -39,6 +39,21 @@ TEST(LisSimTool, NamesItsDeviceAnswersCommandsAndEndsCleanly) {
   EXPECT_TRUE(out.trimmed().endsWith(QLatin1String("LIS stopped")));
   EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\d\\d:\\d\\d:\\d\\d\\.\\d{3} LIS ready on /dev/pts/")).match(out).hasMatch())
       << out.toStdString();
+}
+
+TEST(LisSimTool, ATerminationSignalEndsItWhileItWaitsForACommand) {
+  QProcess tool;
+  tool.start(QStringLiteral(VL_LIS_SIM_PATH), {});
+  ASSERT_TRUE(tool.waitForStarted(10000));
+  QString out;
+  while (!out.contains(QLatin1String("LIS ready")) && tool.waitForReadyRead(10000))
+    out += QString::fromUtf8(tool.readAllStandardOutput());
+  tool.terminate();  // standard input stays open: the signal alone must end it
+  ASSERT_TRUE(tool.waitForFinished(10000));
+  out += QString::fromUtf8(tool.readAllStandardOutput());
+  EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(tool.exitCode(), 0);
+  EXPECT_TRUE(out.trimmed().endsWith(QLatin1String("LIS stopped"))) << out.toStdString();
 }
 
 }  // namespace
