@@ -49,11 +49,13 @@ const std::array<PrivateQuery, 8> kPrivateQueries = {{
     {47, LockType::Optimistic,
      "SELECT Results.*, ControlLevelResults.* FROM Results INNER JOIN ControlLevelResults ON Results.Res_ID = "
      "ControlLevelResults.CLR_ResultsID"},
+    // The unary pluses keep the engine from reaching the control rows through every result of the kit:
+    // it walks the control rows, which are few, and finds each one's result by its key.
     {48, LockType::Optimistic,
      "SELECT Results.Res_ID, ControlLevelResults.CLR_ZScore, ControlLevelResults.CLR_UsedForQC, "
      "ControlLevelResults.CLR_RunID, ControlLevelResults.CLR_FailedEvaluation FROM ((Tests INNER JOIN Kits ON "
-     "Tests.Tests_ID = Kits.Kits_TestsID) INNER JOIN Results ON Kits.Kits_ID = Results.Res_KitsID) INNER JOIN "
-     "ControlLevelResults ON Results.Res_ID = ControlLevelResults.CLR_ResultsID"},
+     "Tests.Tests_ID = Kits.Kits_TestsID) INNER JOIN Results ON Kits.Kits_ID = +Results.Res_KitsID) INNER JOIN "
+     "ControlLevelResults ON Results.Res_ID = +ControlLevelResults.CLR_ResultsID"},
     {49, LockType::ReadOnly, "SELECT * FROM VarenluxConfiguration"},
 }};
 
