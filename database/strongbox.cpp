@@ -141,7 +141,10 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
     const auto definition = DataMemberCatalogue::find(enDataMember);
     const QString sql =
         definition ? DataMemberCatalogue::joinFilter(QString::fromLatin1(definition->sqlText), sWhere) : QString();
-    if (definition && holdsFetchedRows(enDataMember, sWhere, sql, values)) {
+    // Taken before anything is read, and asked of the engine: a Fetch sees every commit made before it,
+    // another program's included, and a commit after this point makes the rows count as changed.
+    const platform::db::ChangeStamp before = m_connection->freshChangeStamp();
+    if (definition && holdsFetchedRows(enDataMember, sWhere, sql, values, before)) {
       const RecordsetPtr recordset = m_fetched.value(enDataMember).recordset;
       // Bindings drop what they had not handed in and show the first row, as for a new recordset.
       notifyDataMemberChanged(ConvertEnumToString(enDataMember));
@@ -149,8 +152,7 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
       return !recordset->IsEOF();
     }
     const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values);
-    m_fetched.insert(enDataMember, {recordset, sWhere, sql, values, m_connection->changeStamp(),
-                                    isKeyLookup(enDataMember, sWhere, values)});
+    m_fetched.insert(enDataMember, {recordset, sWhere, sql, values, before, isKeyLookup(enDataMember, sWhere, values)});
     notifyDataMemberChanged(ConvertEnumToString(enDataMember));
     if (recordset->IsBOF() && recordset->IsEOF()) return false;
     recordset->MoveLast();
@@ -160,7 +162,7 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
 }
 
 bool Strongbox::holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, const QString& sql,
-                                 const QVariantList& values) {
+                                 const QVariantList& values, const platform::db::ChangeStamp& now) {
   const auto it = m_fetched.find(enDataMember);
   if (it == m_fetched.end()) return false;
   const RecordsetPtr& recordset = it->recordset;
@@ -170,7 +172,7 @@ bool Strongbox::holdsFetchedRows(enumDataMembers enDataMember, const QString& sW
   const bool holdsOneRow = recordset->cursorType() == platform::db::CursorType::Keyset && recordset->RecordCount() == 1;
   if (it->sql == sql && it->values == values) {
     // The data layer says whether anything was written since, here or by another connection.
-    return m_connection->changeStamp() == it->stamp || (it->keyLookup && holdsOneRow);
+    return now == it->stamp || (it->keyLookup && holdsOneRow);
   }
   // The one row held under another filter is the row a key look-up asks for.
   if (!holdsOneRow || !recordset->hasCurrentRow() || !isKeyLookup(enDataMember, sWhere, values)) return false;
@@ -219,8 +221,9 @@ bool Strongbox::Requery(enumDataMembers enDataMember) {
       // The member answers a key look-up with the row it held under its earlier filter: what is run
       // again is the look-up.
       const FetchedRows lookup = *fetched;
+      const platform::db::ChangeStamp before = m_connection->freshChangeStamp();
       m_fetched.insert(enDataMember, {BuildRS(enDataMember, lookup.where, lookup.values), lookup.where, lookup.sql,
-                                      lookup.values, m_connection->changeStamp(), true});
+                                      lookup.values, before, true});
     } else {
       recordset->Requery();
     }
@@ -249,9 +252,10 @@ bool Strongbox::RollbackTrans() {
 
 void Strongbox::RefreshCache() {
   // Every statement of this engine reads what other connections have committed, and recordsets
-  // re-read a row when the database changed since it was read: there is no cache to drop. The call
-  // stays so that callers keep their order of steps.
-  m_trail.database("IStrongbox_RefreshCache", [] {});
+  // re-read a row when the database changed since it was read. Between moves the data layer may keep
+  // its answer to "did anything change" for a moment; asking now makes the next moves see every commit
+  // made before this call, another program's included.
+  m_trail.database("IStrongbox_RefreshCache", [&] { m_connection->freshChangeStamp(); });
 }
 
 std::shared_ptr<platform::db::Connection> Strongbox::GetDBConnection() {

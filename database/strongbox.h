@@ -71,7 +71,7 @@ class Strongbox : public IStrongbox {
 
   RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values = {});
   bool holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, const QString& sql,
-                        const QVariantList& values);
+                        const QVariantList& values, const platform::db::ChangeStamp& now);
   bool isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values);
   void CreateSampleRelationship(enumDataMembers enDataMember, int16_t sampleType);
   void AddRSToCollection(const RecordsetPtr& recordset, const QString& key);

@@ -12,6 +12,7 @@
 #include "platform/db/recordset.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -514,6 +515,44 @@ TEST_F(StrongboxOnTheSchema, TheSameFetchAgainSeesEveryChange) {
   db.execute("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum) VALUES (50, 1, 1, 50)");
   ASSERT_TRUE(data->Fetch("Sam_ID = ?", {50}, Samples));
   EXPECT_EQ(sample.cup, 50);
+}
+
+// Another program writes through a connection of its own, which this process does not see commit: a
+// Fetch and a RefreshCache still see its writes at once, not only after the data layer's short wait.
+TEST_F(StrongboxOnTheSchema, AnotherProgramsWriteIsSeenByTheNextFetchAndAfterRefreshCache) {
+  sqlite3* foreign = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(db.mainPath().toUtf8().constData(), &foreign, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const auto write = [&](const char* sql) {
+    ASSERT_EQ(sqlite3_exec(foreign, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(foreign);
+  };
+  write("PRAGMA synchronous = OFF");  // as quick as it can be: inside the wait if there were one
+  data->CreateDataMember(Samples, QString());
+  SampleRecord sample;
+  sample.bind(data, "Samples", "Sam_ID");
+
+  const struct {
+    const char* what;
+    QString where;
+    QVariantList values;
+  } fetches[] = {{"a key look-up", "Sam_ID = ?", {2}}, {"a filter of many rows", "Sam_ID >= ? ORDER BY Sam_ID", {2}}};
+  int round = 0;
+  for (const auto& f : fetches) {
+    SCOPED_TRACE(f.what);
+    ASSERT_TRUE(data->Fetch(f.where, f.values, Samples));
+    write(QStringLiteral("UPDATE Samples SET Sam_AccessionNum = 'FOREIGN-%1' WHERE Sam_ID = 2").arg(++round).toUtf8().constData());
+    ASSERT_TRUE(data->Fetch(f.where, f.values, Samples));
+    EXPECT_EQ(sample.accession, QStringLiteral("FOREIGN-%1").arg(round));
+  }
+
+  // A walk over rows already held sees the write once RefreshCache was called.
+  ASSERT_TRUE(data->Fetch("Sam_ID >= ? ORDER BY Sam_ID", {1}, Samples));
+  ASSERT_TRUE(data->MoveNext(Samples));
+  ASSERT_TRUE(data->MoveNext(Samples));
+  write("UPDATE Samples SET Sam_AccessionNum = 'FOREIGN-WALK' WHERE Sam_ID = 2");
+  data->RefreshCache();
+  ASSERT_TRUE(data->MovePrevious(Samples));
+  EXPECT_EQ(sample.accession, "FOREIGN-WALK");
+  sqlite3_close_v2(foreign);
 }
 
 TEST_F(StrongboxOnTheSchema, AKeyLookUpOfTheOneRowHeldUnderAnotherFilterAnswersAsANewFetch) {

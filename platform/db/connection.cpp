@@ -1,5 +1,7 @@
 #include "platform/db/connection.h"
 
+#include <limits>
+
 #include "platform/core/clock.h"
 #include "platform/db/dberror.h"
 #include "platform/db/queryplan.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 
 
 namespace platform::db {
@@ -307,6 +310,12 @@ ChangeStamp Connection::changeStamp() {
   stamp.otherConnections = m_version.version;
   stamp.ownChanges = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_uncountedChanges;
   return stamp;
+}
+
+ChangeStamp Connection::freshChangeStamp() {
+  // An answer older than any window: outside the write lock the next changeStamp asks the engine.
+  m_version.askedAtUs = std::numeric_limits<int64_t>::min() / 2;
+  return changeStamp();
 }
 
 void Connection::lockReleased() {

@@ -107,6 +107,11 @@ class Connection {
   void keepPlan(const QString& key, std::shared_ptr<const QueryPlan> plan);
 
   ChangeStamp changeStamp();
+  // The same, asked of the engine now unless this connection holds the write lock (when nobody else
+  // can have committed); the moves that follow keep this answer as above. For a caller that must see
+  // every commit made before the call, another program's included: a Fetch that may answer with the
+  // rows it already holds.
+  ChangeStamp freshChangeStamp();
   // How long the data version is trusted outside a transaction of our own (see ChangeStamp).
   static constexpr int64_t kVersionKeptUs = 500;
   // An own change that the engine does not count as changed rows (a schema change, a savepoint rolled

@@ -105,11 +105,19 @@ class LisLineFixture : public ::testing::Test {
   // The dictionary of result ids a send is given: each id under itself.
   static platform::astm::RecordPtr ids(const QList<int32_t>& list) {
     auto d = platform::astm::RecordDictionary::create();
-    for (int32_t id : list) addId(*d, id);
+    for (int32_t id : list) addField(*d, id, QVariant(id));
     return d;
   }
+  // A record of the fields, as the record layer hands one over.
+  static platform::astm::RecordPtr record(std::initializer_list<std::pair<int32_t, QString>> fields) {
+    auto r = platform::astm::RecordDictionary::create();
+    for (const auto& [key, value] : fields) addField(*r, key, value);
+    return r;
+  }
   // Out of line: inlined into a loop, g++ 12 takes the key's text alternative for uninitialised.
-  [[gnu::noinline]] static void addId(platform::astm::RecordDictionary& d, int32_t id) { d.addField(id, QVariant(id)); }
+  [[gnu::noinline]] static void addField(platform::astm::RecordDictionary& d, int32_t key, const QVariant& value) {
+    d.addField(key, value);
+  }
 
   strongbox::testsupport::StrongboxTestDatabase db;
   lissim::LisSimulator sim;

@@ -176,11 +176,6 @@ TEST_F(OrderDownload, RecordsHandedInThroughTheTestHookAreStoredAsFromTheLine) {
   command->ShutdownLIS();
   configure(true, false);
   command->StartLIS(channel);
-  auto record = [](std::initializer_list<std::pair<int32_t, QString>> fields) {
-    auto r = platform::astm::RecordDictionary::create();
-    for (const auto& [key, value] : fields) r->addField(key, value);
-    return r;
-  };
   auto orders = platform::astm::RecordDictionary::create();
   orders->addChild("O1", record({{platform::astm::ORDER_ACCESSION_NUMBER, "T1"}, {platform::astm::ORDER_TEST_ID, "TSH"}}));
   orders->addChild("O2", record({{platform::astm::ORDER_ACCESSION_NUMBER, "T1"}, {platform::astm::ORDER_TEST_ID, "FT4"}}));
