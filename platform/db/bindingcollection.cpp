@@ -31,6 +31,7 @@ void BindingCollection::Add(const QString& propertyName, const QVariant& column,
     this->fill(m_bindings.back());
   } else {
     m_bindings.push_back(std::move(binding));
+    m_resolvedLayout.reset();  // its position is found when a recordset comes
   }
 }
 
@@ -69,7 +70,14 @@ void BindingCollection::attach(std::shared_ptr<Recordset> recordset) {
   for (Binding& binding : m_bindings) binding.marked = false;
   if (!m_recordset) return;
   m_recordset->addListener(this);
-  for (Binding& binding : m_bindings) resolve(binding);
+  // A member opened again with the same query keeps its columns where they were: the positions found
+  // by name last time still hold.
+  const std::shared_ptr<const void> layout = m_recordset->columnLayout();
+  if (layout != m_resolvedLayout) {
+    m_resolvedLayout.reset();
+    for (Binding& binding : m_bindings) resolve(binding);
+    m_resolvedLayout = layout;
+  }
   fillAll();
 }
 

@@ -106,6 +106,7 @@ class BindingCollection : public IRecordsetListener {
   int m_updateMode = UpdateWhenRowChanges;
   std::shared_ptr<DataSource> m_source;
   std::shared_ptr<Recordset> m_recordset;
+  std::shared_ptr<const void> m_resolvedLayout;  // the column layout the bindings' positions were found in
   std::vector<Binding> m_bindings;
 };
 

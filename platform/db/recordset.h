@@ -105,6 +105,9 @@ class Recordset {
   // Case-insensitive, first column of that name in SELECT order; "Table.Column" names a column by its
   // origin. -1 when there is none.
   int fieldIndex(const QString& name) const;
+  // What fixes the columns, their names and positions: two recordsets with the same layout have the
+  // same columns at the same positions (the same query text on an unchanged schema).
+  std::shared_ptr<const void> columnLayout() const { return m_data.plan; }
   QVariant value(int column) const;
   QVariant value(const QString& name) const;
   void setValue(int column, const QVariant& value);

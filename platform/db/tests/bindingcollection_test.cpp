@@ -148,6 +148,34 @@ TEST_F(BindingCollectionTest, CancelDropsMarksAndFetchRebindsToTheNewRecordset) 
   EXPECT_EQ(c->scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = 2").toDouble(), 2.0);
 }
 
+// Opening the same query again keeps the bindings' positions; after the schema changed they are found
+// anew by name.
+TEST_F(BindingCollectionTest, TheSameQueryAfterASchemaChangeFindsItsColumnsAnew) {
+  const QString sql = "SELECT * FROM ResultsView ORDER BY Res_ID";
+  c->executeScript("CREATE VIEW ResultsView AS SELECT Res_ID, Res_KitsID, Res_Status, Res_CalcAnswer, Res_LISSendTag FROM Results");
+  const struct {
+    const char* what;
+    const char* schema;
+    int16_t byPosition;  // column 2
+  } cases[] = {
+      {"first open", nullptr, 5},
+      {"same query again", nullptr, 5},
+      {"columns reordered", "DROP VIEW ResultsView; CREATE VIEW ResultsView AS SELECT Res_Status, Res_LISSendTag, "
+                            "Res_ID, Res_CalcAnswer, Res_KitsID FROM Results",
+       1},
+  };
+  for (const auto& step : cases) {
+    SCOPED_TRACE(step.what);
+    if (step.schema) c->executeScript(step.schema);
+    members->open("Results", sql);
+    members->DataMemberChanged("results");
+    EXPECT_EQ(record.ResultID(), 1);
+    EXPECT_EQ(record.Result_Status(), 5);
+    EXPECT_TRUE(record.SendTag());
+    EXPECT_EQ(record.KitID(), step.byPosition);
+  }
+}
+
 TEST_F(BindingCollectionTest, ADestroyedBindingNeitherFollowsNorWrites) {
   record.DestroyBindingCollection();
   record.setDose(5.0);
