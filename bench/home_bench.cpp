@@ -3,6 +3,7 @@
 // (raw data, reagent volume, tube model, temperatures), result calculation (match, count, dose, status),
 // the QC rule evaluation and the queued screen events with their print, against the same row work done
 // with plain sqlite3 statements. The share of the analyser's 30 s cycle is shown as a counter.
+#include "bench/plainstatements.h"
 #include "database/maindatabase.h"
 #include "home/homemain.h"
 #include "instrument/ipfactory.h"
@@ -187,7 +188,7 @@ void SameCycleRowsWithPlainSqlite(benchmark::State& state) {
   HomeBenchDatabase& database = HomeBenchDatabase::instance();
   auto c = platform::db::Connection::open(database.path());
   sqlite3* db = c->handle();
-  const char* const texts[] = {
+  benchsupport::PlainStatements statements(db, {
       "INSERT INTO RawData (Data) VALUES ('CD0100000000000000000000000000000000000000000000000000000000')",
       "BEGIN IMMEDIATE",
       "SELECT Sam_ID FROM Samples WHERE Sam_SeqNum = ?2 AND Sam_CupNum = ?3 AND Sam_Status = 1",
@@ -203,28 +204,13 @@ void SameCycleRowsWithPlainSqlite(benchmark::State& state) {
       "INSERT INTO QCEvaluation (QCEval_RunID, QCEval_ResultsID) VALUES (1, ?1)",
       "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?2",
       "COMMIT",
-  };
-  std::vector<sqlite3_stmt*> statements;
-  for (const char* text : texts) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, text, -1, &statement, nullptr);
-    statements.push_back(statement);
-  }
+  });
   int64_t resultId = 1;
   for (auto _ : state) {
     resultId = resultId % kStoredResults + 1;
-    for (sqlite3_stmt* statement : statements) {
-      const int parameters = sqlite3_bind_parameter_count(statement);
-      const int64_t sampleId = (resultId - 1) / kResultsPerSample + 1;
-      if (parameters >= 1) sqlite3_bind_int64(statement, 1, resultId);
-      if (parameters >= 2) sqlite3_bind_int64(statement, 2, sampleId);
-      if (parameters >= 3) sqlite3_bind_int64(statement, 3, cupOf(static_cast<int>(sampleId)));
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-      }
-      sqlite3_reset(statement);
-    }
+    const int64_t sampleId = (resultId - 1) / kResultsPerSample + 1;
+    statements.run({resultId, sampleId, cupOf(static_cast<int>(sampleId))});
   }
-  for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
 }
 
 // Argument 1: the message carries a control result; 0: a cycle without a reading, for comparison.

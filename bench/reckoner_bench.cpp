@@ -5,6 +5,7 @@
 // sequence, cup and status meets as many stored samples as it would in a lab.
 #include <benchmark/benchmark.h>
 
+#include "bench/plainstatements.h"
 #include "bench/resultroad.h"
 
 namespace {
@@ -45,7 +46,7 @@ void SameWritesWithPlainSqlite(benchmark::State& state) {
   const ResultRoadDatabase& database = ResultRoadDatabase::withResults(static_cast<int>(state.range(0)));
   auto c = platform::db::Connection::open(database.path());
   sqlite3* db = c->handle();
-  const char* const texts[] = {
+  benchsupport::PlainStatements statements(db, {
       "BEGIN IMMEDIATE",
       "UPDATE Results SET Res_ReagentLot = 21 WHERE Res_ID = ?1",
       "UPDATE Results SET Res_CorrectedCPS = 60000, Res_TimeAnalyzed = 45950.25, Res_TotalDilution = 1 WHERE Res_ID = "
@@ -55,25 +56,12 @@ void SameWritesWithPlainSqlite(benchmark::State& state) {
       "UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?1",
       "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?2",
       "COMMIT",
-  };
-  std::vector<sqlite3_stmt*> statements;
-  for (const char* text : texts) {
-    sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db, text, -1, &statement, nullptr);
-    statements.push_back(statement);
-  }
+  });
   int64_t resultId = 1;
   for (auto _ : state) {
     resultId = resultId % database.storedResults() + 1;
-    for (sqlite3_stmt* statement : statements) {
-      if (sqlite3_bind_parameter_count(statement) >= 1) sqlite3_bind_int64(statement, 1, resultId);
-      if (sqlite3_bind_parameter_count(statement) >= 2)
-        sqlite3_bind_int64(statement, 2, (resultId - 1) / kResultsPerSample + 1);
-      sqlite3_step(statement);
-      sqlite3_reset(statement);
-    }
+    statements.run({resultId, (resultId - 1) / kResultsPerSample + 1});
   }
-  for (sqlite3_stmt* statement : statements) sqlite3_finalize(statement);
   state.counters["results_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -1,7 +1,7 @@
 #include "host/datafolder.h"
 #include "host/democataloguedates.h"
-#include "platform/core/oledate.h"
 #include "host/demoworklist.h"
+#include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
 
@@ -11,23 +11,34 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-TEST(DataFolder, PointsTheSettingsStoreAtItsFiles) {
+namespace {
+
+// A data folder in a temporary directory, the settings store following it (no store named by the
+// environment) for the test and forgotten afterwards.
+class DataFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    qunsetenv(platform::SettingsStore::kLocationVariable);
+  }
+  void TearDown() override { qunsetenv(platform::SettingsStore::kLocationVariable); }
+
   QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  qunsetenv(platform::SettingsStore::kLocationVariable);
-  host::DataFolder data(dir.filePath("data"));
+  host::DataFolder data{dir.filePath("data")};
+};
+using DemoWorklistTest = DataFolderTest;
+using DemoCatalogueDatesTest = DataFolderTest;
+
+}  // namespace
+
+TEST_F(DataFolderTest, PointsTheSettingsStoreAtItsFiles) {
   data.prepare();
   EXPECT_EQ(platform::SettingsStore::filePath(), data.settingsPath());
   EXPECT_EQ(platform::SettingsStore::value("paths", "path_to_maindb").value_or(""), data.mainDatabasePath());
   EXPECT_EQ(platform::SettingsStore::value("PATHS", "PATH_TO_LANGDB").value_or(""), data.languagesDatabasePath());
-  qunsetenv(platform::SettingsStore::kLocationVariable);
 }
 
-TEST(DataFolder, CreatesTheDatabasesOnceAndKeepsThemAfterwards) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  qunsetenv(platform::SettingsStore::kLocationVariable);
-  host::DataFolder data(dir.filePath("data"));
+TEST_F(DataFolderTest, CreatesTheDatabasesOnceAndKeepsThemAfterwards) {
   EXPECT_EQ(data.prepare().filter("with the demo catalogue").size(), 2);  // main and languages
   {
     const auto main = platform::db::Connection::open(data.mainDatabasePath());
@@ -37,27 +48,17 @@ TEST(DataFolder, CreatesTheDatabasesOnceAndKeepsThemAfterwards) {
   const auto main = platform::db::Connection::open(data.mainDatabasePath());
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM Tests").toInt(), 4);
   EXPECT_TRUE(platform::db::Connection::open(data.errorsDatabasePath())->tableInfo("ZEPErrors") != nullptr);
-  qunsetenv(platform::SettingsStore::kLocationVariable);
 }
 
-TEST(DataFolder, GivesTheSystemTemperatureLimitADefaultButKeepsTheLabsValue) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  qunsetenv(platform::SettingsStore::kLocationVariable);
-  host::DataFolder data(dir.filePath("data"));
+TEST_F(DataFolderTest, GivesTheSystemTemperatureLimitADefaultButKeepsTheLabsValue) {
   data.prepare();
   EXPECT_EQ(platform::SettingsStore::value("Temperatures", "AMBIENT_SYSTEM_HIGH").value_or(""), "35");
   platform::SettingsStore::setValue("Temperatures", "AMBIENT_SYSTEM_HIGH", "32.5");
   data.prepare();
   EXPECT_EQ(platform::SettingsStore::value("Temperatures", "AMBIENT_SYSTEM_HIGH").value_or(""), "32.5");
-  qunsetenv(platform::SettingsStore::kLocationVariable);
 }
 
-TEST(DemoWorklist, AddsARunsSamplesOnceWithTheirLinkRows) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  qunsetenv(platform::SettingsStore::kLocationVariable);
-  host::DataFolder data(dir.filePath("data"));
+TEST_F(DemoWorklistTest, AddsARunsSamplesOnceWithTheirLinkRows) {
   data.prepare();
   const analysersim::DemoRun run(4);
   EXPECT_EQ(host::DemoWorklist::add(data.mainDatabasePath(), run), run.samples().size());
@@ -71,14 +72,9 @@ TEST(DemoWorklist, AddsARunsSamplesOnceWithTheirLinkRows) {
             1);
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM ControlLevelSamples WHERE CLS_ControlsID = 1").toInt(), 2);
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 3);
-  qunsetenv(platform::SettingsStore::kLocationVariable);
 }
 
-TEST(DataFolder, SendsPrintedReportsToItsReportsFolderUnlessTheLabNamedAnother) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  qunsetenv(platform::SettingsStore::kLocationVariable);
-  host::DataFolder data(dir.filePath("data"));
+TEST_F(DataFolderTest, SendsPrintedReportsToItsReportsFolderUnlessTheLabNamedAnother) {
   data.prepare();
   EXPECT_EQ(platform::SettingsStore::value("Paths", "PRINT_TO_FOLDER").value_or(""), data.reportsPath());
   EXPECT_TRUE(QDir(data.reportsPath()).exists());
@@ -86,14 +82,9 @@ TEST(DataFolder, SendsPrintedReportsToItsReportsFolderUnlessTheLabNamedAnother) 
   platform::SettingsStore::setValue("Paths", "PRINT_TO_FOLDER", dir.filePath("elsewhere"));
   data.prepare();
   EXPECT_EQ(platform::SettingsStore::value("Paths", "PRINT_TO_FOLDER").value_or(""), dir.filePath("elsewhere"));
-  qunsetenv(platform::SettingsStore::kLocationVariable);
 }
 
-TEST(DemoCatalogueDates, AFreshDemoInstallationHasValidKitsAndAdjustmentsAndKeepsTheSpans) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  qunsetenv(platform::SettingsStore::kLocationVariable);
-  host::DataFolder data(dir.filePath("data"));
+TEST_F(DemoCatalogueDatesTest, AFreshDemoInstallationHasValidKitsAndAdjustmentsAndKeepsTheSpans) {
   data.prepare();
   const auto main = platform::db::Connection::open(data.mainDatabasePath());
   const double today = platform::OleDate::fromDate(QDate::currentDate());
@@ -108,14 +99,9 @@ TEST(DemoCatalogueDates, AFreshDemoInstallationHasValidKitsAndAdjustmentsAndKeep
                                 "JOIN AdjustmentHistories h ON h.AdjHist_KitsID = k.Kits_ID WHERE h.AdjHist_ID = 8")
                        .toDouble(),
                    46295 - 45938.45);
-  qunsetenv(platform::SettingsStore::kLocationVariable);
 }
 
-TEST(DemoCatalogueDates, NeverMovesDatesBackwardsNorTouchesAnExistingDatabaseTwice) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  qunsetenv(platform::SettingsStore::kLocationVariable);
-  host::DataFolder data(dir.filePath("data"));
+TEST_F(DemoCatalogueDatesTest, NeverMovesDatesBackwardsNorTouchesAnExistingDatabaseTwice) {
   data.prepare();
   // Asked again for an earlier day (a clock set back) the dates stay.
   EXPECT_EQ(host::DemoCatalogueDates::moveToDay(data.mainDatabasePath(), QDate(2025, 1, 1)), 0);
@@ -123,5 +109,4 @@ TEST(DemoCatalogueDates, NeverMovesDatesBackwardsNorTouchesAnExistingDatabaseTwi
   const double before = main->scalar("SELECT SUM(Kits_ExpDate) FROM Kits").toDouble();
   data.prepare();  // the existing database is the lab's: no further move
   EXPECT_DOUBLE_EQ(main->scalar("SELECT SUM(Kits_ExpDate) FROM Kits").toDouble(), before);
-  qunsetenv(platform::SettingsStore::kLocationVariable);
 }
