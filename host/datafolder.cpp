@@ -2,11 +2,9 @@
 
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
-#include "host/democataloguedates.h"
 #include "schema/databasecreator.h"
 
 #include <QDate>
-#include <QFileInfo>
 
 #include <QDir>
 
@@ -47,14 +45,9 @@ QStringList DataFolder::prepare() {
   if (!SettingsStore::value("Temperatures", "AMBIENT_SYSTEM_HIGH"))
     SettingsStore::setValue("Temperatures", "AMBIENT_SYSTEM_HIGH", QStringLiteral("35"));
   // A database already in the folder is the lab's data and stays as it is.
-  const schema::DatabaseCreator creator(schema::DatabaseCreator::Catalogue::Demo);
-  const bool mainIsNew = !QFileInfo::exists(mainDatabasePath());
+  schema::DatabaseCreator creator(schema::DatabaseCreator::Catalogue::Demo);
+  creator.setDemoDay(QDate::currentDate());
   done << creator.createMissing({mainDatabasePath(), errorsDatabasePath(), languagesDatabasePath()});
-  if (mainIsNew) {
-    const int days = DemoCatalogueDates::moveToDay(mainDatabasePath(), QDate::currentDate());
-    if (days > 0)
-      done << QStringLiteral("demo catalogue dated %1 days later: its kits were adjusted yesterday").arg(days);
-  }
   return done;
 }
 

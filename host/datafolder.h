@@ -11,8 +11,7 @@ class DataFolder {
 
   // Creates the folder, redirects the settings store into it (unless the environment already names
   // a store), writes the PATHS entries (report layouts and the PDF folder only when not set yet) and creates, with the demo catalogue, each of the three
-  // databases that is not there yet; a new main database has its demo dates moved to today's (see
-  // DemoCatalogueDates). Answers the lines that say what was done.
+  // databases that is not there yet; a new main database has its demo catalogue dated for today. Answers the lines that say what was done.
   QStringList prepare();
 
   QString mainDatabasePath() const;

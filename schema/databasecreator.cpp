@@ -4,6 +4,7 @@
 #include "platform/core/errortrail.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
+#include "schema/democataloguedates.h"
 #include "schema/embeddedsql.h"
 #include "schema/sqlscript.h"
 
@@ -58,13 +59,16 @@ void storeQueries(Connection& connection, const SqlScript& script) {
   }
 }
 
-void writeDatabase(Connection& connection, const DatabaseSql& sql, bool withDemo) {
+void writeDatabase(Connection& connection, const DatabaseSql& sql, bool withDemo, const QDate& demoDay) {
   const SqlScript script(QString::fromUtf8(sql.definition));
   connection.BeginTrans();
   try {
     connection.executeScript(script.definitions());
     storeQueries(connection, script);
-    if (withDemo && sql.demo) connection.executeScript(QString::fromUtf8(sql.demo));
+    if (withDemo && sql.demo) {
+      connection.executeScript(QString::fromUtf8(sql.demo));
+      if (demoDay.isValid() && sql.demo == sql::kDemoCatalogue) DemoCatalogueDates::moveToDay(connection, demoDay);
+    }
     connection.CommitTrans();
   } catch (...) {
     connection.RollbackTrans();
@@ -106,7 +110,7 @@ void DatabaseCreator::create(DatabaseKind kind, const QString& path) const {
     try {
       {
         const auto connection = Connection::open(partPath, Connection::OpenMode::CreateIfMissing);
-        writeDatabase(*connection, sqlOf(kind), m_catalogue == Catalogue::Demo);
+        writeDatabase(*connection, sqlOf(kind), m_catalogue == Catalogue::Demo, m_demoDay);
       }
       if (!QFile::rename(partPath, path))
         throw platform::Error(QFileInfo::exists(path) ? FileAlreadyExists : platform::RuntimeError::InvalidProcedureCall,
@@ -130,8 +134,10 @@ QStringList DatabaseCreator::createMissing(const DatabasePaths& paths) const {
     }
     create(kind, path);
     const bool demoRows = m_catalogue == Catalogue::Demo && sqlOf(kind).demo;
-    done << QStringLiteral("created the %1 %2%3")
-                .arg(describe(kind), path, demoRows ? QStringLiteral(" with the demo catalogue") : QString());
+    const bool dated = demoRows && kind == DatabaseKind::Main && m_demoDay.isValid();
+    done << QStringLiteral("created the %1 %2%3%4")
+                .arg(describe(kind), path, demoRows ? QStringLiteral(" with the demo catalogue") : QString(),
+                     dated ? QStringLiteral(" dated for %1").arg(m_demoDay.toString(Qt::ISODate)) : QString());
   }
   return done;
 }

@@ -2,6 +2,7 @@
 // Creates the workstation's three database files from the SQL built into the program: the main database,
 // the errors database (event log) and the languages database (message texts), each with its stored
 // queries, and on request the demo catalogue. An existing file is never touched.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -23,6 +24,9 @@ class DatabaseCreator {
 
   enum class Catalogue { Empty, Demo };
   explicit DatabaseCreator(Catalogue catalogue = Catalogue::Empty);
+  // A demo main database made from now on has its catalogue dated for this day (DemoCatalogueDates), in
+  // the same write as its rows; without it the catalogue keeps its fixed dates (as tests want them).
+  void setDemoDay(const QDate& day) { m_demoDay = day; }
 
   // Creates one database at `path`. A file already at the path raises FileAlreadyExists and stays as it
   // was; a failure half-way leaves no file behind.
@@ -36,6 +40,7 @@ class DatabaseCreator {
 
  private:
   Catalogue m_catalogue;
+  QDate m_demoDay;
 };
 
 }  // namespace schema

@@ -1,9 +1,9 @@
 #include "host/datafolder.h"
-#include "host/democataloguedates.h"
 #include "host/demoworklist.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "schema/democataloguedates.h"
 
 #include <QDate>
 #include <QDir>
@@ -104,8 +104,8 @@ TEST_F(DemoCatalogueDatesTest, AFreshDemoInstallationHasValidKitsAndAdjustmentsA
 TEST_F(DemoCatalogueDatesTest, NeverMovesDatesBackwardsNorTouchesAnExistingDatabaseTwice) {
   data.prepare();
   // Asked again for an earlier day (a clock set back) the dates stay.
-  EXPECT_EQ(host::DemoCatalogueDates::moveToDay(data.mainDatabasePath(), QDate(2025, 1, 1)), 0);
   const auto main = platform::db::Connection::open(data.mainDatabasePath());
+  EXPECT_EQ(schema::DemoCatalogueDates::moveToDay(*main, QDate(2025, 1, 1)), 0);
   const double before = main->scalar("SELECT SUM(Kits_ExpDate) FROM Kits").toDouble();
   data.prepare();  // the existing database is the lab's: no further move
   EXPECT_DOUBLE_EQ(main->scalar("SELECT SUM(Kits_ExpDate) FROM Kits").toDouble(), before);

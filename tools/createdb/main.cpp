@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption languagesOption(QStringLiteral("languages"),
                                            QStringLiteral("Path of the languages database."), QStringLiteral("path"));
   const QCommandLineOption demoOption(QStringLiteral("demo"),
-                                      QStringLiteral("Fill in the demo catalogue and demo message texts."));
+                                      QStringLiteral("Fill in the demo catalogue (dated for today) and demo message texts."));
   parser.addOptions({mainOption, errorsOption, languagesOption, demoOption});
   if (!parser.parse(app.arguments())) {
     err << parser.errorText() << Qt::endl << parser.helpText();
@@ -58,8 +59,9 @@ int main(int argc, char** argv) {
   }
   if (clash) return kFailed;
 
-  const schema::DatabaseCreator creator(parser.isSet(demoOption) ? schema::DatabaseCreator::Catalogue::Demo
-                                                                 : schema::DatabaseCreator::Catalogue::Empty);
+  schema::DatabaseCreator creator(parser.isSet(demoOption) ? schema::DatabaseCreator::Catalogue::Demo
+                                                           : schema::DatabaseCreator::Catalogue::Empty);
+  creator.setDemoDay(QDate::currentDate());
   try {
     for (const QString& line : creator.createMissing(paths)) out << line << Qt::endl;
   } catch (const platform::Error& error) {

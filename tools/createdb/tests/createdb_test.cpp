@@ -1,6 +1,8 @@
 // Runs the vl-createdb program as a user would.
+#include "platform/core/oledate.h"
 #include "platform/db/connection.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,6 +38,11 @@ TEST(CreateDb, CreatesTheNamedDatabases) {
   ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
   EXPECT_EQ(run.output.count(QStringLiteral("created the ")), 3);
   EXPECT_EQ(tests(main), 5);
+  // The demo catalogue is dated for today: its active kits have not expired.
+  EXPECT_TRUE(run.output.contains(QStringLiteral("dated for %1").arg(QDate::currentDate().toString(Qt::ISODate))))
+      << qPrintable(run.output);
+  EXPECT_GT(platform::db::Connection::open(main)->scalar("SELECT MIN(Kits_ExpDate) FROM Kits WHERE Kits_Active <> 0").toDouble(),
+            platform::OleDate::fromDate(QDate::currentDate()));
 
   const QString empty = dir.filePath("empty.db");
   ASSERT_EQ(createdb({"--main", empty}).exitCode, 0);
