@@ -1,7 +1,5 @@
 #include "platform/db/connection.h"
 
-#include <limits>
-
 #include "platform/core/clock.h"
 #include "platform/db/dberror.h"
 #include "platform/db/queryplan.h"

@@ -239,4 +239,11 @@ void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfS
   }
 }
 
+bool QueryPlan::describes(const Statement& run) const {
+  if (run.columnCount() != m_statementColumns) return false;
+  for (int i = 0; i < columnCount(); ++i)
+    if (run.columnName(i) != columns[static_cast<size_t>(i)].name) return false;
+  return true;
+}
+
 }  // namespace platform::db

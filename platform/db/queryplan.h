@@ -63,6 +63,10 @@ class QueryPlan {
   // a schema change made elsewhere (it does so when the statement runs), another count tells the plan
   // is out of date.
   int statementColumns() const { return m_statementColumns; }
+  // The plan still describes what the engine prepared: the same number of result columns and the same
+  // shown names in the same places (a column renamed, or a table rebuilt with its columns in another
+  // order, keeps the count).
+  bool describes(const Statement& run) const;
 
   // The columns an open of rows known by key copies, ascending; nullptr: all of them.
   const std::vector<int>* copiedColumns() const { return m_learning ? nullptr : &m_copied; }

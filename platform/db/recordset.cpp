@@ -99,7 +99,7 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
   shape.values.reserveTextBytes(last.bytes);
   bool more = run.step();
-  if (run.columnCount() != plan.statementColumns()) {
+  if (!plan.describes(run)) {
     // The schema changed elsewhere since the plan was made: the engine prepared the text again.
     if (planRenewed) throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("the schema keeps changing"));
     m_connection->clearSchemaCache();
@@ -354,7 +354,9 @@ bool Recordset::Find(const QString& criterion) {
   const ChangeStamp now = reread ? m_connection->changeStamp() : ChangeStamp();
   for (int row = std::max(m_position, 0); row < m_data.rowCount; ++row) {
     if (reread ? !refreshRow(row, now) : m_data.deleted[static_cast<size_t>(row)]) continue;
-    if (parsed.matches(storedValue(row, column))) {
+    // Reading a column not copied may find the row gone: a deleted row is never the one found.
+    const QVariant value = storedValue(row, column);
+    if (!m_data.deleted[static_cast<size_t>(row)] && parsed.matches(value)) {
       m_position = row;
       arrive();
       return true;

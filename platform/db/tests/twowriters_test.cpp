@@ -183,6 +183,29 @@ TEST_F(TwoWritersTest, AnotherProgramsCommitShowsOnceTheKeptVersionIsDue) {
   c->CommitTrans();
 }
 
+// Another program renames columns so that the count stays: the same text opened again shows each
+// column under its new name, not by the place an earlier open found it in.
+TEST_F(TwoWritersTest, ColumnsRenamedByAnotherProgramAreReadByTheirNewNames) {
+  c->executeScript("CREATE TABLE Pair (P_ID INTEGER PRIMARY KEY AUTOINCREMENT, P_B TEXT, P_C TEXT); "
+                   "INSERT INTO Pair (P_B, P_C) VALUES ('b', 'c')");
+  const QString sql = "SELECT * FROM Pair";
+  {
+    Recordset rs(c);
+    rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    EXPECT_EQ(rs.value("P_B").toString(), "b");
+  }
+  ForeignWriter foreign(db.path());
+  foreign.exec("ALTER TABLE Pair RENAME COLUMN P_B TO P_D");
+  foreign.exec("ALTER TABLE Pair RENAME COLUMN P_C TO P_B");
+  Recordset rs(c);
+  rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+  EXPECT_EQ(rs.value("P_B").toString(), "c");
+  EXPECT_EQ(rs.value("P_D").toString(), "b");
+  rs.setValue("P_B", "c2");
+  rs.Update();
+  EXPECT_EQ(c->scalar("SELECT P_B FROM Pair").toString(), "c2");
+}
+
 TEST_F(TwoWritersTest, ANewRowTakesItsKeyOnTheFirstValueAfterTheLockWasBusy) {
   auto impatient = Connection::open(db.path(), Connection::OpenMode::ExistingFile, 10);
   Recordset rs(impatient);
