@@ -1,7 +1,7 @@
 #include "lis/manager/lisrecord.h"
 
 #include "database/istrongbox.h"
-#include "platform/core/error.h"
+#include "lis/manager/spacedtrail.h"
 
 namespace hostlink {
 
@@ -9,12 +9,7 @@ LISRecord::LISRecord(QString keyName, QString className)
     : platform::db::BoundRecord(std::move(keyName)), m_className(std::move(className)) {}
 
 void LISRecord::Init(const std::shared_ptr<strongbox::IStrongbox>& objStrongbox) {
-  try {
-    platform::db::BoundRecord::Init(objStrongbox);
-  } catch (platform::Error& e) {
-    e.addSpacedTrail(m_className, QStringLiteral("Init"));
-    throw;
-  }
+  withSpacedTrail(m_className, "Init", [&] { platform::db::BoundRecord::Init(objStrongbox); });
 }
 
 }  // namespace hostlink
