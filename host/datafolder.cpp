@@ -47,7 +47,10 @@ QStringList DataFolder::prepare() {
   // A database already in the folder is the lab's data and stays as it is.
   schema::DatabaseCreator creator(schema::DatabaseCreator::Catalogue::Demo);
   creator.setDemoDay(QDate::currentDate());
-  done << creator.createMissing({mainDatabasePath(), errorsDatabasePath(), languagesDatabasePath()});
+  const schema::DatabasePaths paths{mainDatabasePath(), errorsDatabasePath(), languagesDatabasePath()};
+  done << creator.createMissing(paths);
+  // A database made by an earlier build gets this build's indexes, so its look-ups keep their speed.
+  done << schema::DatabaseCreator::addMissingIndexes(paths);
   return done;
 }
 

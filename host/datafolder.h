@@ -11,7 +11,8 @@ class DataFolder {
 
   // Creates the folder, redirects the settings store into it (unless the environment already names
   // a store), writes the PATHS entries (report layouts and the PDF folder only when not set yet) and creates, with the demo catalogue, each of the three
-  // databases that is not there yet; a new main database has its demo catalogue dated for today. Answers the lines that say what was done.
+  // databases that is not there yet; a new main database has its demo catalogue dated for today. A database
+  // already there gets the indexes of this build it lacks. Answers the lines that say what was done.
   QStringList prepare();
 
   QString mainDatabasePath() const;

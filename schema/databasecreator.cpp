@@ -10,6 +10,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <array>
+#include <utility>
 
 namespace schema {
 
@@ -79,6 +83,29 @@ void writeDatabase(Connection& connection, const DatabaseSql& sql, bool withDemo
   connection.executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
+std::array<std::pair<DatabaseKind, QString>, 3> eachDatabase(const DatabasePaths& paths) {
+  return {{{DatabaseKind::Main, paths.main}, {DatabaseKind::Errors, paths.errors}, {DatabaseKind::Languages, paths.languages}}};
+}
+
+struct IndexDefinition {
+  QString name;
+  QString sql;
+};
+
+// The CREATE INDEX statements of a database's built-in definitions.
+QList<IndexDefinition> indexDefinitionsOf(DatabaseKind kind) {
+  static const QRegularExpression createIndex(
+      QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+(\w+)\s+ON\s+[^;]+)"),
+      QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+  const SqlScript script(QString::fromUtf8(sqlOf(kind).definition));
+  QList<IndexDefinition> indexes;
+  for (auto match = createIndex.globalMatch(script.definitions()); match.hasNext();) {
+    const QRegularExpressionMatch found = match.next();
+    indexes.append({found.captured(1), found.captured(0)});
+  }
+  return indexes;
+}
+
 void removeDatabaseFiles(const QString& path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + QLatin1String(suffix));
 }
@@ -124,9 +151,7 @@ void DatabaseCreator::create(DatabaseKind kind, const QString& path) const {
 
 QStringList DatabaseCreator::createMissing(const DatabasePaths& paths) const {
   QStringList done;
-  const std::pair<DatabaseKind, QString> wanted[] = {
-      {DatabaseKind::Main, paths.main}, {DatabaseKind::Errors, paths.errors}, {DatabaseKind::Languages, paths.languages}};
-  for (const auto& [kind, path] : wanted) {
+  for (const auto& [kind, path] : eachDatabase(paths)) {
     if (path.trimmed().isEmpty()) continue;
     if (QFileInfo::exists(path)) {
       done << QStringLiteral("kept the existing %1 %2").arg(describe(kind), path);
@@ -138,6 +163,30 @@ QStringList DatabaseCreator::createMissing(const DatabasePaths& paths) const {
     done << QStringLiteral("created the %1 %2%3%4")
                 .arg(describe(kind), path, demoRows ? QStringLiteral(" with the demo catalogue") : QString(),
                      dated ? QStringLiteral(" dated for %1").arg(m_demoDay.toString(Qt::ISODate)) : QString());
+  }
+  return done;
+}
+
+QStringList DatabaseCreator::addMissingIndexes(const DatabasePaths& paths) {
+  QStringList done;
+  for (const auto& [kind, path] : eachDatabase(paths)) {
+    if (path.trimmed().isEmpty() || !QFileInfo::exists(path)) continue;
+    const auto connection = Connection::open(path);
+    for (const IndexDefinition& index : indexDefinitionsOf(kind)) {
+      const bool present =
+          connection->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"),
+                             {index.name})
+              .toInt() > 0;
+      if (present) continue;
+      // Each index is made in one statement of its own: it is there whole or not at all.
+      try {
+        connection->executeScript(index.sql);
+        done << QStringLiteral("added the index %1 to the %2 %3").arg(index.name, describe(kind), path);
+      } catch (const platform::Error& error) {
+        done << QStringLiteral("could not add the index %1 to the %2 %3: %4")
+                    .arg(index.name, describe(kind), path, error.description());
+      }
+    }
   }
   return done;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Creates the workstation's three database files from the SQL built into the program: the main database,
 // the errors database (event log) and the languages database (message texts), each with its stored
-// queries, and on request the demo catalogue. An existing file is never touched.
+// queries, and on request the demo catalogue. An existing file is never recreated; it only gets the
+// indexes it is missing (addMissingIndexes).
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,12 @@ class DatabaseCreator {
   // Creates each database whose path is given and holds no file yet; answers one line per database
   // saying whether it was created or kept.
   QStringList createMissing(const DatabasePaths& paths) const;
+
+  // Adds to each existing database whose path is given the indexes of this build it does not have yet
+  // (a database made by an earlier build keeps its rows, and its look-ups stop growing with its tables).
+  // Answers one line per index added, or per index that could not be added (the database stays usable,
+  // only slower); nothing when every index is there.
+  static QStringList addMissingIndexes(const DatabasePaths& paths);
 
   static QString describe(DatabaseKind kind);
 

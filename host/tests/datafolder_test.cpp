@@ -42,9 +42,11 @@ TEST_F(DataFolderTest, CreatesTheDatabasesOnceAndKeepsThemAfterwards) {
   EXPECT_EQ(data.prepare().filter("with the demo catalogue").size(), 2);  // main and languages
   {
     const auto main = platform::db::Connection::open(data.mainDatabasePath());
-    main->executeScript("DELETE FROM Tests WHERE Tests_ID = 5");
+    main->executeScript("DELETE FROM Tests WHERE Tests_ID = 5; DROP INDEX Samples_SeqCupStatus");
   }
-  EXPECT_EQ(data.prepare().filter("kept the existing").size(), 3);
+  const QStringList again = data.prepare();
+  EXPECT_EQ(again.filter("kept the existing").size(), 3);
+  EXPECT_EQ(again.filter("added the index Samples_SeqCupStatus to the main database").size(), 1);
   const auto main = platform::db::Connection::open(data.mainDatabasePath());
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM Tests").toInt(), 4);
   EXPECT_TRUE(platform::db::Connection::open(data.errorsDatabasePath())->tableInfo("ZEPErrors") != nullptr);

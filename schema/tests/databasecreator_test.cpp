@@ -92,6 +92,57 @@ TEST(DatabaseCreator, CreatesOnlyTheMissingDatabasesAndKeepsTheRest) {
   EXPECT_TRUE(creator.createMissing(DatabasePaths{}).isEmpty());
 }
 
+int indexCount(const QString& path, const QString& name) {
+  const auto connection = platform::db::Connection::open(path);
+  return SchemaTestDatabase::scalar(*connection,
+                                    QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                                   "name = '%1'")
+                                        .arg(name))
+      .toInt();
+}
+
+TEST(DatabaseCreator, AnEarlierBuildsDatabaseGetsTheIndexesItIsMissingAndKeepsItsRows) {
+  Folder folder;
+  DatabaseCreator(DatabaseCreator::Catalogue::Demo).createMissing(folder.paths);
+  EXPECT_TRUE(DatabaseCreator::addMissingIndexes(folder.paths).isEmpty()) << "a new database lacks an index";
+  {
+    const auto main = platform::db::Connection::open(folder.paths.main);
+    main->executeScript("DROP INDEX Samples_SeqCupStatus; DROP INDEX Results_SampleKit");
+    const auto errors = platform::db::Connection::open(folder.paths.errors);
+    errors->executeScript("DROP INDEX ZEPErrors_Number");
+  }
+  const QStringList done = DatabaseCreator::addMissingIndexes(folder.paths);
+  ASSERT_EQ(done.size(), 3) << done.join('\n').toStdString();
+  EXPECT_TRUE(done[0].startsWith("added the index Samples_SeqCupStatus to the main database"));
+  EXPECT_TRUE(done[1].startsWith("added the index Results_SampleKit to the main database"));
+  EXPECT_TRUE(done[2].startsWith("added the index ZEPErrors_Number to the errors database"));
+  for (const auto& [path, name] : {std::pair{folder.paths.main, "Samples_SeqCupStatus"},
+                                   {folder.paths.main, "Results_SampleKit"},
+                                   {folder.paths.errors, "ZEPErrors_Number"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(indexCount(path, name), 1);
+  }
+  EXPECT_EQ(rowCount(folder.paths.main, "Tests"), 5);
+  EXPECT_TRUE(DatabaseCreator::addMissingIndexes(folder.paths).isEmpty());
+}
+
+TEST(DatabaseCreator, AnIndexThatCannotBeAddedIsSaidAndTheFileStaysUsable) {
+  Folder folder;
+  {
+    // A main database of another layout: its Samples table has none of the indexed columns.
+    const auto main = platform::db::Connection::open(folder.paths.main, platform::db::Connection::OpenMode::CreateIfMissing);
+    main->executeScript("CREATE TABLE Samples (Name TEXT); INSERT INTO Samples VALUES ('kept')");
+  }
+  const QStringList done = DatabaseCreator::addMissingIndexes({folder.paths.main, QString(), QString()});
+  ASSERT_FALSE(done.isEmpty());
+  EXPECT_EQ(done.filter("could not add the index").size(), done.size()) << done.join('\n').toStdString();
+  EXPECT_TRUE(done.filter("Samples_SeqCupStatus").first().contains("Sam_SeqNum")) << "the engine's reason is not said";
+  EXPECT_EQ(rowCount(folder.paths.main, "Samples"), 1);
+  // Files that are not there are left for the creator.
+  EXPECT_TRUE(DatabaseCreator::addMissingIndexes({QString(), folder.paths.errors, folder.paths.languages}).isEmpty());
+  EXPECT_FALSE(QFile::exists(folder.paths.errors));
+}
+
 TEST(DatabaseCreator, AFailedCreationLeavesNoFile) {
   Folder folder;
   const QString nowhere = folder.dir.filePath("no/such/folder/main.db");
