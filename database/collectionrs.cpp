@@ -26,15 +26,10 @@ std::vector<CollectionRS::RecordsetPtr> CollectionRS::NewEnum() const {
 
 void CollectionRS::Add(const RecordsetPtr& recordset, const QString& key) {
   kTrail.plain("Add", [&] {
-    for (int retries = 0;; ++retries) {
-      try {
-        m_recordsets.Add(key, recordset);
-        return;
-      } catch (const platform::Error& error) {
-        if (error.number() != platform::RuntimeError::KeyAlreadyAssociated || retries >= 3) throw;
-        m_recordsets.Remove(key);
-      }
-    }
+    // Looked at before adding: a member's recordset is replaced on every Fetch, and a raised "key in
+    // use" costs far more than the look.
+    if (m_recordsets.Exists(key)) m_recordsets.Remove(key);
+    m_recordsets.Add(key, recordset);
   });
 }
 

@@ -20,7 +20,7 @@ class CollectionRS {
   const RecordsetPtr& Item(const QString& key) const;
   int Count() const;
   std::vector<RecordsetPtr> NewEnum() const;
-  // Stores under the key; a key in use is freed and the add tried again, at most three times.
+  // Stores under the key; a key in use is freed first.
   void Add(const RecordsetPtr& recordset, const QString& key);
   void Remove(const QString& key);
 

@@ -153,11 +153,20 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
     }
     const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values);
     m_fetched.insert(enDataMember, {recordset, sWhere, sql, values, before, isKeyLookup(enDataMember, sWhere, values)});
+    // The new recordset moves to its last row and back before the bindings take it up, so that they
+    // are filled once, with the first row, instead of once per move.
+    const bool found = !(recordset->IsBOF() && recordset->IsEOF());
+    try {
+      if (found) {
+        recordset->MoveLast();
+        recordset->MoveFirst();
+      }
+    } catch (...) {
+      notifyDataMemberChanged(ConvertEnumToString(enDataMember));
+      throw;
+    }
     notifyDataMemberChanged(ConvertEnumToString(enDataMember));
-    if (recordset->IsBOF() && recordset->IsEOF()) return false;
-    recordset->MoveLast();
-    recordset->MoveFirst();
-    return true;
+    return found;
   });
 }
 
@@ -267,6 +276,8 @@ std::shared_ptr<platform::db::Connection> Strongbox::IStrongbox_GetDBConnection(
 std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMember) {
   return m_trail.plain("Class_GetDataMember", [&]() -> RecordsetPtr {
     if (dataMember.isEmpty()) return nullptr;
+    // Bindings ask by key name on every row they are given: only text that can be a number is read as one.
+    if (!startsLikeNumber(dataMember)) return m_collectionRS.Item(dataMember);
     QString key = dataMember;
     if (const auto number = VariantConvert::parseNumber(dataMember))
       key = ConvertEnumToString(static_cast<enumDataMembers>(VariantConvert::roundToLong(*number)));
@@ -320,10 +331,7 @@ void Strongbox::notifyDataMemberChanged(const QString& key) { DataMemberChanged(
 
 std::shared_ptr<Recordset> Strongbox::GetDataMember(const QString& dataMember) { return Class_GetDataMember(dataMember); }
 
-bool Strongbox::isSameDataMember(const QString& first, const QString& second) const {
-  if (first.compare(second, Qt::CaseInsensitive) == 0) return true;  // the usual case: the same key name
-  return keyNameOf(first).compare(keyNameOf(second), Qt::CaseInsensitive) == 0;
-}
+QString Strongbox::memberKey(const QString& dataMember) const { return keyNameOf(dataMember); }
 
 const QString& Strongbox::keyNameOf(const QString& dataMember) const {
   // Bindings name their members with a few fixed texts: each is resolved once.
@@ -332,12 +340,15 @@ const QString& Strongbox::keyNameOf(const QString& dataMember) const {
   return *it;
 }
 
+bool Strongbox::startsLikeNumber(const QString& text) {
+  const QString trimmed = text.trimmed();
+  return !trimmed.isEmpty() && (trimmed[0].isDigit() || trimmed[0] == QLatin1Char('-') ||
+                                trimmed[0] == QLatin1Char('+') || trimmed[0] == QLatin1Char('.'));
+}
+
 QString Strongbox::parseKeyName(const QString& dataMember) {
   // A key name starts with a letter: only text that starts like a number is read as one.
-  const QString trimmed = dataMember.trimmed();
-  if (trimmed.isEmpty() || !(trimmed[0].isDigit() || trimmed[0] == QLatin1Char('-') ||
-                             trimmed[0] == QLatin1Char('+') || trimmed[0] == QLatin1Char('.')))
-    return dataMember;
+  if (!startsLikeNumber(dataMember)) return dataMember;
   const auto number = VariantConvert::parseNumber(dataMember);
   // Only a whole number in the members' range can name one ("1e10" is a number, but of no member).
   if (!number || !(*number >= 0 && *number <= std::numeric_limits<int32_t>::max()) || *number != std::trunc(*number))

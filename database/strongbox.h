@@ -53,8 +53,8 @@ class Strongbox : public IStrongbox {
   // text; nothing for an empty name.
   std::shared_ptr<platform::db::Recordset> Class_GetDataMember(const QString& dataMember);
   std::shared_ptr<platform::db::Recordset> GetDataMember(const QString& dataMember) override;
-  // A member number written as text and the member's key name name the same member.
-  bool isSameDataMember(const QString& first, const QString& second) const override;
+  // A member number written as text names the member of its key name.
+  QString memberKey(const QString& dataMember) const override;
 
  private:
   using RecordsetPtr = std::shared_ptr<platform::db::Recordset>;
@@ -82,6 +82,8 @@ class Strongbox : public IStrongbox {
   // Bindings attached to the key take up the member's current recordset.
   void notifyDataMemberChanged(const QString& key);
   static QString parseKeyName(const QString& dataMember);
+  // Text that may be a number: its first character (after blanks) is a digit, a sign or a point.
+  static bool startsLikeNumber(const QString& text);
   const QString& keyNameOf(const QString& dataMember) const;
 
   platform::ErrorTrail m_trail{QStringLiteral("Strongbox")};

@@ -55,8 +55,10 @@ class Dictionary {
   static inline const QString kSource = QStringLiteral("Dictionary");
 
   bool sameKey(const Key& a, const Key& b) const {
+    // Case folding keeps a text's length: texts of other lengths differ, and that is seen at once.
     if constexpr (std::is_same_v<Key, QString>)
-      return a.compare(b, m_compareMode == DictionaryCompare::Text ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+      return a.size() == b.size() &&
+             a.compare(b, m_compareMode == DictionaryCompare::Text ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
     else
       return a == b;
   }

@@ -26,6 +26,27 @@ T roundChecked(double value) {
   return static_cast<T>(rounded);
 }
 
+// A number a row or a caller holds as itself (int, 64-bit integer or real), read without the general
+// conversion: the values bound records take from every row they show are nearly all of this kind.
+bool heldNumber(const QVariant& value, double& number) {
+  const QVariant::Private& d = value.data_ptr();
+  if (d.is_null) return false;
+  const QtPrivate::QMetaTypeInterface* type = d.typeInterface();
+  if (type == QMetaType::fromType<int>().iface()) {
+    number = d.get<int>();
+    return true;
+  }
+  if (type == QMetaType::fromType<double>().iface()) {
+    number = d.get<double>();
+    return true;
+  }
+  if (type == QMetaType::fromType<qlonglong>().iface()) {
+    number = static_cast<double>(d.get<qlonglong>());
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QVariant VariantConvert::null() { return QVariant::fromValue(nullptr); }
@@ -37,7 +58,15 @@ bool VariantConvert::isNull(const QVariant& value) {
 
 bool VariantConvert::isEmpty(const QVariant& value) { return !value.isValid(); }
 
+bool VariantConvert::isNullOrEmpty(const QVariant& value) {
+  double number = 0;
+  if (heldNumber(value, number)) return false;
+  return isNull(value) || isEmpty(value);
+}
+
 double VariantConvert::toDouble(const QVariant& value) {
+  double number = 0;
+  if (heldNumber(value, number)) return number;
   if (isEmpty(value)) return 0.0;
   if (isNull(value)) raise(RuntimeError::InvalidUseOfNull);
   switch (value.typeId()) {
@@ -69,6 +98,8 @@ int16_t VariantConvert::toInteger(const QVariant& value) { return roundToInteger
 uint8_t VariantConvert::toByte(const QVariant& value) { return roundToByte(toDouble(value)); }
 
 bool VariantConvert::toBoolean(const QVariant& value) {
+  double number = 0;
+  if (heldNumber(value, number)) return number != 0.0;
   if (isEmpty(value)) return false;
   if (isNull(value)) raise(RuntimeError::InvalidUseOfNull);
   if (value.typeId() == QMetaType::Bool) return value.toBool();

@@ -15,7 +15,7 @@ class VariantConvert {
   static QVariant null();
   static bool isNull(const QVariant& value);
   static bool isEmpty(const QVariant& value);
-  static bool isNullOrEmpty(const QVariant& value) { return isNull(value) || isEmpty(value); }
+  static bool isNullOrEmpty(const QVariant& value);
 
   static double toDouble(const QVariant& value);
   static int32_t toLong(const QVariant& value);

@@ -4,11 +4,18 @@
 #include "platform/db/dberror.h"
 #include "platform/db/recordset.h"
 
+#include <algorithm>
+
 namespace platform::db {
 
 BindingCollection::~BindingCollection() {
   detachRecordset();
   if (m_source) m_source->detachBinding(this);
+}
+
+void BindingCollection::setDataMember(const QString& dataMember) {
+  m_dataMember = dataMember;
+  m_memberKey = m_source ? m_source->memberKey(m_dataMember) : m_dataMember;
 }
 
 void BindingCollection::setDataSource(std::shared_ptr<DataSource> source) {
@@ -17,6 +24,7 @@ void BindingCollection::setDataSource(std::shared_ptr<DataSource> source) {
   m_source.reset();
   if (!source) return;
   std::shared_ptr<Recordset> recordset = source->GetDataMember(m_dataMember);  // raises for a member not open
+  m_memberKey = source->memberKey(m_dataMember);
   m_source = std::move(source);
   m_source->attachBinding(this);
   attach(std::move(recordset));
@@ -25,6 +33,7 @@ void BindingCollection::setDataSource(std::shared_ptr<DataSource> source) {
 void BindingCollection::Add(const QString& propertyName, const QVariant& column, std::function<QVariant()> read,
                             std::function<void(const QVariant&)> fill) {
   Binding binding{propertyName, column, -1, false, std::move(read), std::move(fill)};
+  m_knownLayouts.clear();  // they hold no position for the new binding
   if (m_recordset) {
     resolve(binding);  // a column the member does not have fails here, before anything is kept
     m_bindings.push_back(std::move(binding));
@@ -37,7 +46,10 @@ void BindingCollection::Add(const QString& propertyName, const QVariant& column,
 
 void BindingCollection::PropertyChanged(const QString& propertyName) {
   for (Binding& binding : m_bindings) {
-    if (binding.property.compare(propertyName, Qt::CaseInsensitive) != 0) continue;
+    // Case folding keeps a name's length: names of other lengths are passed over at once.
+    if (binding.property.size() != propertyName.size() ||
+        binding.property.compare(propertyName, Qt::CaseInsensitive) != 0)
+      continue;
     binding.marked = true;
     if (pushesAtOnce()) push(binding);
   }
@@ -73,12 +85,29 @@ void BindingCollection::attach(std::shared_ptr<Recordset> recordset) {
   // A member opened again with the same query keeps its columns where they were: the positions found
   // by name last time still hold.
   const std::shared_ptr<const void> layout = m_recordset->columnLayout();
-  if (layout != m_resolvedLayout) {
-    m_resolvedLayout.reset();
-    for (Binding& binding : m_bindings) resolve(binding);
-    m_resolvedLayout = layout;
-  }
+  if (layout != m_resolvedLayout) resolveAll(layout);
   fillAll();
+}
+
+void BindingCollection::resolveAll(const std::shared_ptr<const void>& layout) {
+  constexpr size_t kLayoutsKept = 8;
+  m_resolvedLayout.reset();
+  auto known = std::find_if(m_knownLayouts.begin(), m_knownLayouts.end(),
+                            [&](const KnownLayout& entry) { return entry.layout == layout; });
+  if (known != m_knownLayouts.end()) {
+    for (size_t i = 0; i < m_bindings.size(); ++i) m_bindings[i].index = known->positions[i];
+    std::rotate(m_knownLayouts.begin(), known, known + 1);
+  } else {
+    KnownLayout entry{layout, {}};
+    entry.positions.reserve(m_bindings.size());
+    for (Binding& binding : m_bindings) {
+      resolve(binding);
+      entry.positions.push_back(binding.index);
+    }
+    if (m_knownLayouts.size() == kLayoutsKept) m_knownLayouts.pop_back();
+    m_knownLayouts.insert(m_knownLayouts.begin(), std::move(entry));
+  }
+  m_resolvedLayout = layout;
 }
 
 void BindingCollection::detachRecordset() {

@@ -30,8 +30,10 @@ class BindingCollection : public IRecordsetListener {
   BindingCollection(const BindingCollection&) = delete;
   BindingCollection& operator=(const BindingCollection&) = delete;
 
-  void setDataMember(const QString& dataMember) { m_dataMember = dataMember; }
+  void setDataMember(const QString& dataMember);
   const QString& DataMember() const { return m_dataMember; }
+  // The member's key with the data source it is attached to (see DataSource::memberKey).
+  const QString& memberKey() const { return m_memberKey; }
   void setUpdateMode(int mode) { m_updateMode = mode; }
   int updateMode() const { return m_updateMode; }
   // Asks the source for the data member's recordset and shows its current row; the source's error
@@ -96,6 +98,8 @@ class BindingCollection : public IRecordsetListener {
   void attach(std::shared_ptr<Recordset> recordset);
   void detachRecordset();
   void resolve(Binding& binding) const;
+  // Every binding's position in the recordset's layout, found by name or taken from a layout seen before.
+  void resolveAll(const std::shared_ptr<const void>& layout);
   void fill(Binding& binding);
   void fillAll();
   void push(Binding& binding);
@@ -103,10 +107,18 @@ class BindingCollection : public IRecordsetListener {
   bool pushesAtOnce() const;
 
   QString m_dataMember;
+  QString m_memberKey;
   int m_updateMode = UpdateWhenRowChanges;
   std::shared_ptr<DataSource> m_source;
   std::shared_ptr<Recordset> m_recordset;
   std::shared_ptr<const void> m_resolvedLayout;  // the column layout the bindings' positions were found in
+  // The positions found in the last few layouts, newest first: a member fetched by turns with a few
+  // filters finds its columns without looking up their names again.
+  struct KnownLayout {
+    std::shared_ptr<const void> layout;
+    std::vector<int> positions;  // per binding
+  };
+  std::vector<KnownLayout> m_knownLayouts;
   std::vector<Binding> m_bindings;
 };
 

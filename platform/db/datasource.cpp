@@ -11,14 +11,20 @@ DataSource::~DataSource() {
   for (BindingCollection* binding : m_bindings) binding->dataSourceGone(this);
 }
 
+QString DataSource::memberKey(const QString& dataMember) const { return dataMember; }
+
 bool DataSource::isSameDataMember(const QString& first, const QString& second) const {
-  return first.compare(second, Qt::CaseInsensitive) == 0;
+  return memberKey(first).compare(memberKey(second), Qt::CaseInsensitive) == 0;
 }
 
 void DataSource::DataMemberChanged(const QString& dataMember) {
+  // Each binding knows its member's key (found when it was attached): only the changed name is looked up.
+  const QString key = memberKey(dataMember);
   const std::vector<BindingCollection*> bindings = m_bindings;  // a binding may detach while it rebinds
   for (BindingCollection* binding : bindings)
-    if (isAttached(binding) && isSameDataMember(binding->DataMember(), dataMember)) binding->rebind();
+    if (isAttached(binding) && binding->memberKey().size() == key.size() &&
+        binding->memberKey().compare(key, Qt::CaseInsensitive) == 0)
+      binding->rebind();
 }
 
 void DataSource::attachBinding(BindingCollection* binding) {

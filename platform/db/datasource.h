@@ -16,9 +16,11 @@ class DataSource {
 
   // The recordset kept under the name; nullptr for a name that gives none. Failures raise.
   virtual std::shared_ptr<Recordset> GetDataMember(const QString& dataMember) = 0;
-  // Whether two names name one member (a number written as text and its key name may). Default:
-  // equal without regard to case.
-  virtual bool isSameDataMember(const QString& first, const QString& second) const;
+  // The name under which a member's names meet (a number written as text and its key name may name
+  // one member); keys are compared without regard to case. Default: the name itself.
+  virtual QString memberKey(const QString& dataMember) const;
+  // Whether two names name one member: their keys are equal without regard to case.
+  bool isSameDataMember(const QString& first, const QString& second) const;
 
   // Every binding attached under that member asks again and shows the recordset it gets.
   void DataMemberChanged(const QString& dataMember);

@@ -4,8 +4,11 @@
 #include "platform/db/sqlquote.h"
 #include "platform/db/sqltranslator.h"
 
+#include <sqlite3.h>
+
 #include <QStringList>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace platform::db {
@@ -111,6 +114,7 @@ void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfS
   for (int i = 0; i < n; ++i) {
     Column column;
     column.name = run.columnName(i);
+    shape.m_shownNames.emplace_back(sqlite3_column_name(run.handle(), i));
     const QString key = column.name.toLower();
     if (!shape.byName.contains(key)) shape.byName.insert(key, i);
     shape.columns.push_back(column);
@@ -241,9 +245,25 @@ void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfS
 
 bool QueryPlan::describes(const Statement& run) const {
   if (run.columnCount() != m_statementColumns) return false;
-  for (int i = 0; i < columnCount(); ++i)
-    if (run.columnName(i) != columns[static_cast<size_t>(i)].name) return false;
+  // Asked at every open: the engine's own bytes are compared, without making a text of each name.
+  for (int i = 0; i < columnCount(); ++i) {
+    const char* name = sqlite3_column_name(run.handle(), i);
+    if (!name || std::strcmp(name, m_shownNames[static_cast<size_t>(i)].constData()) != 0) return false;
+  }
   return true;
+}
+
+int QueryPlan::columnIndex(const QString& name) const {
+  // Names are nearly always ASCII: lowered here without the general case tables, which cost more
+  // than the look-up itself.
+  QString lowered(name.size(), Qt::Uninitialized);
+  QChar* out = lowered.data();
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    if (c >= 0x80) return byName.value(name.toLower(), -1);
+    out[i] = QChar(c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c);
+  }
+  return byName.value(lowered, -1);
 }
 
 }  // namespace platform::db

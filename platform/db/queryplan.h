@@ -86,11 +86,15 @@ class QueryPlan {
   // The text of one of a recordset's writes, built the first time its key is used.
   const QString& writeText(const std::vector<int>& key, const std::function<QString()>& build) const;
 
+  // The first result column of that name without regard to case ("Table.Column" names a column by its
+  // origin); -1 when there is none.
+  int columnIndex(const QString& name) const;
+
   std::vector<Column> columns;
   std::vector<TablePart> tables;
   bool tracked = false;  // rows carry the rowid of each table part
   int ownTable = -1;     // the table part a delete removes rows from
-  QHash<QString, int> byName;
+  QHash<QString, int> byName;  // names in lower case
 
  private:
   static std::shared_ptr<QueryPlan> build(Connection& connection, const QString& translated, bool withKeys,
@@ -99,6 +103,7 @@ class QueryPlan {
 
   QString m_runSql;
   int m_statementColumns = 0;
+  std::vector<QByteArray> m_shownNames;  // the engine's names of the shown columns, as it gives them (UTF-8)
   // Learnt from the walks: what an open copies.
   mutable bool m_learning = true;  // the first open copies everything and watches what is read
   mutable std::vector<bool> m_isCopied;

@@ -386,7 +386,7 @@ QString Recordset::fieldName(int column) const { return plan().columns[static_ca
 
 int Recordset::fieldIndex(const QString& name) const {
   requireOpen();
-  return plan().byName.value(name.toLower(), -1);
+  return plan().columnIndex(name);
 }
 
 int Recordset::columnOrThrow(const QString& name) const {
