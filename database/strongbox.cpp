@@ -148,6 +148,7 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
       const RecordsetPtr recordset = m_fetched.value(enDataMember).recordset;
       // Bindings drop what they had not handed in and show the first row, as for a new recordset.
       notifyDataMemberChanged(ConvertEnumToString(enDataMember));
+      if (recordset->RecordCount() == 0) return false;  // found nothing, and nothing changed since
       recordset->MoveFirst();  // a row changed meanwhile is read again here, a deleted one skipped
       return !recordset->IsEOF();
     }

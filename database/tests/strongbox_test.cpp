@@ -512,6 +512,7 @@ TEST_F(StrongboxOnTheSchema, TheSameFetchAgainSeesEveryChange) {
   EXPECT_TRUE(data->IsEOF(Samples));
   // And one added elsewhere under a key that had none is found.
   EXPECT_FALSE(data->Fetch("Sam_ID = ?", {50}, Samples));
+  EXPECT_FALSE(data->Fetch("Sam_ID = ?", {50}, Samples));  // nothing found again, with nothing changed
   db.execute("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum) VALUES (50, 1, 1, 50)");
   ASSERT_TRUE(data->Fetch("Sam_ID = ?", {50}, Samples));
   EXPECT_EQ(sample.cup, 50);
