@@ -139,8 +139,7 @@ bool Strongbox::Fetch(const QString& sWhere, enumDataMembers enDataMember) { ret
 bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDataMembers enDataMember) {
   return m_trail.database("IStrongbox_Fetch", [&] {
     const auto definition = DataMemberCatalogue::find(enDataMember);
-    const QString sql =
-        definition ? DataMemberCatalogue::joinFilter(QString::fromLatin1(definition->sqlText), sWhere) : QString();
+    const QString sql = definition ? memberSql(enDataMember, definition->sqlText, sWhere) : QString();
     // Taken before anything is read, and asked of the engine: a Fetch sees every commit made before it,
     // another program's included, and a commit after this point makes the rows count as changed.
     const platform::db::ChangeStamp before = m_connection->freshChangeStamp();
@@ -152,7 +151,7 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
       recordset->MoveFirst();  // a row changed meanwhile is read again here, a deleted one skipped
       return !recordset->IsEOF();
     }
-    const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values);
+    const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values, &sql);
     m_fetched.insert(enDataMember, {recordset, sWhere, sql, values, before, isKeyLookup(enDataMember, sWhere, values)});
     // The new recordset moves to its last row and back before the bindings take it up, so that they
     // are filled once, with the first row, instead of once per move.
@@ -207,9 +206,12 @@ bool Strongbox::isKeyLookup(enumDataMembers enDataMember, const QString& sWhere,
     key = m_ownKeys.insert(enDataMember, column);
   }
   if (key->isEmpty()) return false;
-  static const QRegularExpression equalsOneValue(QStringLiteral("^\\s*(\\w+)\\s*=\\s*\\?\\s*$"));
-  const auto match = equalsOneValue.match(sWhere);
-  return match.hasMatch() && match.captured(1).compare(*key, Qt::CaseInsensitive) == 0;
+  // "<key> = ?", blanks allowed around its parts (asked on every Fetch: read without a pattern).
+  QStringView rest = QStringView(sWhere).trimmed();
+  if (!rest.startsWith(*key, Qt::CaseInsensitive)) return false;
+  rest = rest.mid(key->size()).trimmed();
+  if (!rest.startsWith(QLatin1Char('='))) return false;
+  return rest.mid(1).trimmed() == QLatin1String("?");
 }
 
 void Strongbox::DestroyDataMember(enumDataMembers enDataMember) {
@@ -286,13 +288,19 @@ std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMem
   });
 }
 
+QString Strongbox::memberSql(enumDataMembers enDataMember, const char* sqlText, const QString& sWhere) {
+  auto text = m_memberTexts.constFind(enDataMember);
+  if (text == m_memberTexts.constEnd()) text = m_memberTexts.insert(enDataMember, QString::fromLatin1(sqlText));
+  return DataMemberCatalogue::joinFilter(*text, sWhere);
+}
+
 Strongbox::RecordsetPtr Strongbox::BuildRS(enumDataMembers enDataMember, const QString& sWhere,
-                                           const QVariantList& values) {
+                                           const QVariantList& values, const QString* sql) {
   return m_trail.database("BuildRS", [&] {
     const auto definition = DataMemberCatalogue::find(enDataMember);
     if (!definition) throw platform::Error::runtime(platform::RuntimeError::ItemNotFound, Utility::librarySource());
     auto recordset = std::make_shared<Recordset>(m_connection);
-    recordset->Open(DataMemberCatalogue::joinFilter(QString::fromLatin1(definition->sqlText), sWhere),
+    recordset->Open(sql ? *sql : memberSql(enDataMember, definition->sqlText, sWhere),
                     static_cast<platform::db::CursorType>(definition->cursorType),
                     static_cast<platform::db::LockType>(definition->lockType), values);
     // The member's recordset is replaced: what an earlier Fetch opened no longer answers for it.

@@ -69,7 +69,11 @@ class Strongbox : public IStrongbox {
     bool keyLookup = false;  // the filter is "<own key> = ?" on a member of one table
   };
 
-  RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values = {});
+  // `sql`: the member's query with the filter joined, when the caller made it already.
+  RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values = {},
+                       const QString* sql = nullptr);
+  // The member's query (made into text once per member) with the filter joined to it.
+  QString memberSql(enumDataMembers enDataMember, const char* sqlText, const QString& sWhere);
   bool holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, const QString& sql,
                         const QVariantList& values, const platform::db::ChangeStamp& now);
   bool isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values);
@@ -88,6 +92,7 @@ class Strongbox : public IStrongbox {
 
   platform::ErrorTrail m_trail{QStringLiteral("Strongbox")};
   QHash<int32_t, FetchedRows> m_fetched;
+  QHash<int32_t, QString> m_memberTexts;  // per member: its query
   QHash<int32_t, QString> m_ownKeys;           // per single-table member: its key column (empty: none)
   mutable QHash<QString, QString> m_keyNames;  // a member name as bindings write it -> its key name
   std::shared_ptr<platform::db::Connection> m_connection;
