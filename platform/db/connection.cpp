@@ -310,6 +310,35 @@ ChangeStamp Connection::changeStamp() {
   return stamp;
 }
 
+void Connection::noteOwnWrites(const ChangeStamp& before, const ChangeStamp& after,
+                               const std::vector<std::pair<const TableInfo*, int64_t>>& rows) {
+  // Kept small: past this many rows the account starts again, and rows read before count as stale.
+  constexpr size_t kMostRows = 4096;
+  OwnWrites& writes = m_ownWrites;
+  const bool continues = writes.valid && before.otherConnections == writes.base.otherConnections &&
+                         before.ownChanges == writes.base.ownChanges + writes.changes && writes.rows < kMostRows;
+  if (!continues) writes = OwnWrites{true, before, 0, 0, {}};
+  writes.changes += after.ownChanges - before.ownChanges;
+  for (const auto& [table, rowid] : rows) {
+    writes.written[table->name][rowid] = after.ownChanges;
+    ++writes.rows;
+  }
+}
+
+bool Connection::ownWritesCover(const ChangeStamp& read, const ChangeStamp& now) const {
+  const OwnWrites& writes = m_ownWrites;
+  return writes.valid && read.otherConnections == writes.base.otherConnections &&
+         now.otherConnections == writes.base.otherConnections && read.ownChanges >= writes.base.ownChanges &&
+         now.ownChanges == writes.base.ownChanges + writes.changes;
+}
+
+bool Connection::ownWritesTouched(const TableInfo& table, int64_t rowid, const ChangeStamp& read) const {
+  const auto rows = m_ownWrites.written.constFind(table.name);
+  if (rows == m_ownWrites.written.constEnd()) return false;
+  const auto row = rows->find(rowid);
+  return row != rows->end() && row->second > read.ownChanges;
+}
+
 ChangeStamp Connection::freshChangeStamp() {
   // An answer older than any window: outside the write lock the next changeStamp asks the engine.
   m_version.askedAtUs = std::numeric_limits<int64_t>::min() / 2;

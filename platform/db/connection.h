@@ -118,6 +118,17 @@ class Connection {
   // back): every row read before it counts as stale.
   void noteWrite() { ++m_uncountedChanges; }
 
+  // The rows the recordsets of this connection wrote, save by save, since a point in its history: a
+  // row read since then that holds none of them is still as read, as long as every change since is one
+  // of those saves (no other statement of this connection changed rows, no other connection committed).
+  // A save changed exactly these table rows, `after.ownChanges - before.ownChanges` changes in all.
+  void noteOwnWrites(const ChangeStamp& before, const ChangeStamp& after,
+                     const std::vector<std::pair<const TableInfo*, int64_t>>& rows);
+  // Every change between the two stamps is a noted save.
+  bool ownWritesCover(const ChangeStamp& read, const ChangeStamp& now) const;
+  // A noted save wrote that row of the table after it was read at `read`.
+  bool ownWritesTouched(const TableInfo& table, int64_t rowid, const ChangeStamp& read) const;
+
   // A prepared statement kept for re-use; it goes back, reset, when the lease ends. Re-entrant use of
   // one text prepares a second statement instead of sharing the busy one.
   class Lease {
@@ -161,6 +172,15 @@ class Connection {
     uint64_t writeUnit = 0;       // m_writeUnits then
   } m_version;
   uint64_t m_writeUnits = 0;  // outermost transactions begun, and scripts run (which may begin their own)
+  struct OwnWrites {
+    bool valid = false;
+    ChangeStamp base;
+    uint64_t changes = 0;
+    size_t rows = 0;
+    // By table name (a table's facts may be read anew): each row written, and the own change count
+    // after its last write.
+    QHash<QString, std::unordered_map<int64_t, uint64_t>> written;
+  } m_ownWrites;
   std::unique_ptr<Statement> m_dataVersion;
   // Idle prepared statements by text, with the time each text was last used: when the cache is full
   // the text used least recently makes room (texts with literal values come and go).

@@ -585,30 +585,15 @@ Statement& Recordset::rereadStatement(size_t table) {
 bool Recordset::isStale(int row, const ChangeStamp& now) const {
   const ChangeStamp& read = m_data.stamps.empty() ? m_data.readAt : m_data.stamps[static_cast<size_t>(row)];
   if (read == now) return false;
-  // Read since the saves began, and every change since is one of them: stale only where they wrote.
-  const Snapshot::OwnSaves& saves = m_data.saves;
-  if (!saves.valid || read.otherConnections != saves.base.otherConnections ||
-      now.otherConnections != saves.base.otherConnections || read.ownChanges < saves.base.ownChanges ||
-      now.ownChanges != saves.base.ownChanges + saves.changes)
-    return true;
+  // Read since the connection's account of its saves began, and every change since is one of them
+  // (this recordset's or another's): stale only where they wrote after the row was read.
+  if (!m_connection->ownWritesCover(read, now)) return true;
   const size_t tableCount = plan().tables.size();
-  for (size_t t = 0; t < tableCount; ++t) {
-    const auto written = saves.written.find(plan().tables[t].info.get());
-    if (written != saves.written.end() &&
-        written->second.contains(m_data.rowids[static_cast<size_t>(row) * tableCount + t]))
+  for (size_t t = 0; t < tableCount; ++t)
+    if (m_connection->ownWritesTouched(*plan().tables[t].info, m_data.rowids[static_cast<size_t>(row) * tableCount + t],
+                                       read))
       return true;
-  }
   return false;
-}
-
-void Recordset::noteOwnSave(const ChangeStamp& before, const ChangeStamp& after,
-                            const std::vector<std::pair<const TableInfo*, int64_t>>& written) {
-  Snapshot::OwnSaves& saves = m_data.saves;
-  const bool continues = saves.valid && before.otherConnections == saves.base.otherConnections &&
-                         before.ownChanges == saves.base.ownChanges + saves.changes;
-  if (!continues) saves = Snapshot::OwnSaves{true, before, 0, {}};
-  saves.changes += after.ownChanges - before.ownChanges;
-  for (const auto& [table, rowid] : written) saves.written[table].insert(rowid);
 }
 
 int64_t Recordset::runRowWrite(Statement& write) {
@@ -788,10 +773,9 @@ void Recordset::updateExistingRow() {
   std::vector<Statement::BoundValue>& kept = m_save.kept;
   kept.clear();
   const bool onlyThisRow = sqlite3_total_changes64(db) - changesBefore == static_cast<int64_t>(statements);
-  if (onlyThisRow && after.otherConnections == before.otherConnections)
-    noteOwnSave(before, after, written);
-  else
-    m_data.saves.valid = false;
+  // A save that wrote more (a trigger) or met another connection's commit goes unaccounted: every row
+  // read before it counts as stale.
+  if (onlyThisRow && after.otherConnections == before.otherConnections) m_connection->noteOwnWrites(before, after, written);
   bool known = wasCurrent && onlyThisRow && after.otherConnections == before.otherConnections;
   for (size_t k = 0; k < columns.size() && known; ++k) {
     const Column& written = columnAt(columns[k]);

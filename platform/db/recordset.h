@@ -136,14 +136,6 @@ class Recordset {
     // use and given back when the rows go: key = table, kind of write and the columns it names.
     std::map<std::vector<int>, Connection::Lease> writes;
     std::vector<std::optional<Connection::Lease>> rereads;  // per table part
-    // Own saves since `base` that this recordset made and can account for, change by change: a row
-    // read since `base` that holds none of the table rows they wrote is still as read.
-    struct OwnSaves {
-      bool valid = false;
-      ChangeStamp base;
-      uint64_t changes = 0;
-      std::unordered_map<const TableInfo*, std::unordered_set<int64_t>> written;
-    } saves;
   };
 
   const QueryPlan& plan() const { return *m_data.plan; }
@@ -193,9 +185,6 @@ class Recordset {
   // is marked deleted.
   void completeRow(int row);
   bool isStale(int row, const ChangeStamp& now) const;
-  // A save of this recordset changed exactly these table rows (`changes` rows in all) between the two stamps.
-  void noteOwnSave(const ChangeStamp& before, const ChangeStamp& after,
-                   const std::vector<std::pair<const TableInfo*, int64_t>>& written);
   void setStamp(int row, const ChangeStamp& stamp);
   // Runs the writes as one unit when there is more than one statement; one statement is one already.
   void writeAtomically(size_t statements, const std::function<void()>& work);

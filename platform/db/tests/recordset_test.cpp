@@ -8,6 +8,7 @@
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 
@@ -181,6 +182,57 @@ TEST_F(RecordsetTest, OwnAndOtherWritesBothReachTheKeyset) {
   walker.MoveFirst();
   walker.MoveLast();
   EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "AFTER SCRIPT");
+}
+
+// Statements the engine starts on the connection while the counter lives.
+class StatementCounter {
+ public:
+  explicit StatementCounter(Connection& c) : m_db(c.handle()) {
+    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementCounter::count, this);
+  }
+  ~StatementCounter() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+  int started = 0;
+
+ private:
+  static int count(unsigned, void* counter, void*, void*) {
+    ++static_cast<StatementCounter*>(counter)->started;
+    return 0;
+  }
+  sqlite3* m_db;
+};
+
+// Saves of the connection's recordsets are accounted row by row: a row that none of them wrote since
+// it was read is not read again, whichever recordset saved; one they wrote is.
+TEST_F(RecordsetTest, AnotherRecordsetsSaveMakesOnlyTheRowsItWroteBeReadAgain) {
+  addThreeResults(*c);
+  c->BeginTrans();  // the data version is kept while the write lock is held: only row reads run
+  Recordset walker(c);
+  walker.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  Recordset results(c);
+  results.Open("SELECT * FROM Results WHERE Res_ID = 10", CursorType::Keyset, LockType::Optimistic);
+  results.setValue("Res_Status", 6);
+  results.Update();
+  Recordset samples(c);
+  samples.Open("SELECT * FROM Samples WHERE Sam_ID = 2", CursorType::Keyset, LockType::Optimistic);
+  samples.setValue("Sam_AccessionNum", "WRITTEN");
+  samples.Update();
+  {
+    const StatementCounter counter(*c);
+    walker.MoveFirst();  // a sample no save wrote
+    EXPECT_EQ(counter.started, 0);
+    EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "ACC1");
+    walker.MoveNext();  // the sample the other recordset wrote
+    EXPECT_EQ(counter.started, 1);
+    EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "WRITTEN");
+  }
+  // A statement of the connection may have changed any row: every row is read again.
+  c->Execute("UPDATE Samples SET Sam_AccessionNum = 'ALL' WHERE Sam_ID = 3");
+  const StatementCounter counter(*c);
+  walker.MoveFirst();
+  EXPECT_EQ(counter.started, 1);
+  walker.MoveLast();
+  EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "ALL");
+  c->RollbackTrans();
 }
 
 TEST_F(RecordsetTest, JoinUpdateWritesOnlyTheChangedColumnsTableByTable) {
