@@ -145,10 +145,16 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
     const platform::db::ChangeStamp before = m_connection->freshChangeStamp();
     if (definition && holdsFetchedRows(enDataMember, sWhere, sql, values, before)) {
       const RecordsetPtr recordset = m_fetched.value(enDataMember).recordset;
-      // Bindings drop what they had not handed in and show the first row, as for a new recordset.
-      notifyDataMemberChanged(ConvertEnumToString(enDataMember));
+      // Bindings drop what they had not handed in and show the first row, as for a new recordset: the
+      // move to it fills them.
+      DataMemberMoving(ConvertEnumToString(enDataMember), *recordset);
       if (recordset->RecordCount() == 0) return false;  // found nothing, and nothing changed since
-      recordset->MoveFirst();  // a row changed meanwhile is read again here, a deleted one skipped
+      try {
+        recordset->MoveFirst();  // a row changed meanwhile is read again here, a deleted one skipped
+      } catch (...) {
+        notifyDataMemberChanged(ConvertEnumToString(enDataMember));
+        throw;
+      }
       return !recordset->IsEOF();
     }
     const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values, &sql);

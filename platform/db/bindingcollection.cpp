@@ -72,6 +72,10 @@ void BindingCollection::rebind() {
   attach(std::move(recordset));
 }
 
+void BindingCollection::dropMarks() {
+  for (Binding& binding : m_bindings) binding.marked = false;
+}
+
 void BindingCollection::dataSourceGone(DataSource* source) {
   if (m_source.get() == source) m_source.reset();
 }

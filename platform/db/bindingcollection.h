@@ -64,6 +64,8 @@ class BindingCollection : public IRecordsetListener {
 
   // Called by the data source.
   void rebind();
+  // What was marked and not handed in is dropped; the properties keep their values until the next row.
+  void dropMarks();
   void dataSourceGone(DataSource* source);
 
   void recordsetRowChanged(Recordset& recordset) override;

@@ -18,13 +18,26 @@ bool DataSource::isSameDataMember(const QString& first, const QString& second) c
 }
 
 void DataSource::DataMemberChanged(const QString& dataMember) {
+  forEachBindingOf(dataMember, [](BindingCollection& binding) { binding.rebind(); });
+}
+
+void DataSource::DataMemberMoving(const QString& dataMember, const Recordset& recordset) {
+  forEachBindingOf(dataMember, [&](BindingCollection& binding) {
+    if (binding.recordset().get() == &recordset)
+      binding.dropMarks();
+    else
+      binding.rebind();
+  });
+}
+
+void DataSource::forEachBindingOf(const QString& dataMember, const std::function<void(BindingCollection&)>& visit) {
   // Each binding knows its member's key (found when it was attached): only the changed name is looked up.
   const QString key = memberKey(dataMember);
   const std::vector<BindingCollection*> bindings = m_bindings;  // a binding may detach while it rebinds
   for (BindingCollection* binding : bindings)
     if (isAttached(binding) && binding->memberKey().size() == key.size() &&
         binding->memberKey().compare(key, Qt::CaseInsensitive) == 0)
-      binding->rebind();
+      visit(*binding);
 }
 
 void DataSource::attachBinding(BindingCollection* binding) {

@@ -2,6 +2,7 @@
 // The data-source side of data binding: an object that hands out recordsets by data-member name and
 // tells the bindings attached under a name when that member's recordset was replaced or re-read.
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,9 +25,14 @@ class DataSource {
 
   // Every binding attached under that member asks again and shows the recordset it gets.
   void DataMemberChanged(const QString& dataMember);
+  // The member keeps its recordset, which is about to move to the row it shows next: its bindings drop
+  // what they had not handed in, and the move fills them (bindings of the member holding another
+  // recordset ask again as above).
+  void DataMemberMoving(const QString& dataMember, const Recordset& recordset);
 
  private:
   friend class BindingCollection;
+  void forEachBindingOf(const QString& dataMember, const std::function<void(BindingCollection&)>& visit);
   void attachBinding(BindingCollection* binding);
   void detachBinding(BindingCollection* binding);
   bool isAttached(BindingCollection* binding) const;
