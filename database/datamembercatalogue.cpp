@@ -205,10 +205,20 @@ std::optional<DataMemberDefinition> DataMemberCatalogue::find(int32_t member) {
 }
 
 QString DataMemberCatalogue::joinFilter(const QString& sqlText, const QString& where) {
+  return joinFilter(sqlText, hasWhere(sqlText), where);
+}
+
+bool DataMemberCatalogue::hasWhere(const QString& sqlText) { return sqlText.contains(QLatin1String("WHERE"), Qt::CaseSensitive); }
+
+QString DataMemberCatalogue::joinFilter(const QString& sqlText, bool textHasWhere, const QString& where) {
   if (where.isEmpty()) return sqlText;
-  if (where.left(5).toUpper() == QLatin1String("ORDER")) return sqlText + QLatin1Char(' ') + where;
-  if (sqlText.contains(QLatin1String("WHERE"), Qt::CaseSensitive)) return sqlText + QLatin1String(" AND ") + where;
-  return sqlText + QLatin1String(" WHERE ") + where;
+  const QLatin1String joint = where.left(5).toUpper() == QLatin1String("ORDER") ? QLatin1String(" ")
+                              : textHasWhere                                     ? QLatin1String(" AND ")
+                                                                                 : QLatin1String(" WHERE ");
+  QString joined;
+  joined.reserve(sqlText.size() + joint.size() + where.size());
+  joined.append(sqlText).append(joint).append(where);
+  return joined;
 }
 
 int16_t DataMemberCatalogue::sampleTypeOf(int32_t member) {

@@ -24,6 +24,9 @@ class DataMemberCatalogue {
   // The member's text with the filter appended: after a blank when it starts with ORDER, after
   // " AND " when the text already has a WHERE, else after " WHERE ". The filter goes in unchanged.
   static QString joinFilter(const QString& sqlText, const QString& where);
+  // The same, told whether the text has a WHERE (hasWhere; for a caller that keeps the text and asks often).
+  static QString joinFilter(const QString& sqlText, bool textHasWhere, const QString& where);
+  static bool hasWhere(const QString& sqlText);
   // The sample type that a new row of a sample-link member takes (1 to 4), 0 for other members.
   static int16_t sampleTypeOf(int32_t member);
 };

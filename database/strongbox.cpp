@@ -296,8 +296,11 @@ std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMem
 
 QString Strongbox::memberSql(enumDataMembers enDataMember, const char* sqlText, const QString& sWhere) {
   auto text = m_memberTexts.constFind(enDataMember);
-  if (text == m_memberTexts.constEnd()) text = m_memberTexts.insert(enDataMember, QString::fromLatin1(sqlText));
-  return DataMemberCatalogue::joinFilter(*text, sWhere);
+  if (text == m_memberTexts.constEnd()) {
+    const QString query = QString::fromLatin1(sqlText);
+    text = m_memberTexts.insert(enDataMember, {query, DataMemberCatalogue::hasWhere(query)});
+  }
+  return DataMemberCatalogue::joinFilter(text->sql, text->hasWhere, sWhere);
 }
 
 Strongbox::RecordsetPtr Strongbox::BuildRS(enumDataMembers enDataMember, const QString& sWhere,

@@ -92,7 +92,11 @@ class Strongbox : public IStrongbox {
 
   platform::ErrorTrail m_trail{QStringLiteral("Strongbox")};
   QHash<int32_t, FetchedRows> m_fetched;
-  QHash<int32_t, QString> m_memberTexts;  // per member: its query
+  struct MemberText {
+    QString sql;
+    bool hasWhere = false;
+  };
+  QHash<int32_t, MemberText> m_memberTexts;  // per member: its query
   QHash<int32_t, QString> m_ownKeys;           // per single-table member: its key column (empty: none)
   mutable QHash<QString, QString> m_keyNames;  // a member name as bindings write it -> its key name
   std::shared_ptr<platform::db::Connection> m_connection;
