@@ -263,24 +263,31 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
 
 void Connection::clearSchemaCache() {
   m_tables.clear();
-  m_plans.clear();
+  for (auto& plans : m_plans) plans.clear();
 }
 
-std::shared_ptr<const QueryPlan> Connection::plan(const QString& key) {
-  auto found = m_plans.find(key);
-  if (found == m_plans.end()) return nullptr;
+std::shared_ptr<const QueryPlan> Connection::plan(const HashedText& sql, bool withKeys) {
+  auto& plans = m_plans[withKeys ? 1 : 0];
+  auto found = plans.find(sql);
+  if (found == plans.end()) return nullptr;
   found->second.lastUse = ++m_planUses;
   return found->second.plan;
 }
 
-void Connection::keepPlan(const QString& key, std::shared_ptr<const QueryPlan> plan) {
-  if (m_plans.size() >= kMaxCachedStatements && m_plans.find(key) == m_plans.end()) {
-    auto oldest = m_plans.begin();
-    for (auto it = m_plans.begin(); it != m_plans.end(); ++it)
-      if (it->second.lastUse < oldest->second.lastUse) oldest = it;
-    m_plans.erase(oldest);
+void Connection::keepPlan(const HashedText& sql, bool withKeys, std::shared_ptr<const QueryPlan> plan) {
+  auto& plans = m_plans[withKeys ? 1 : 0];
+  if (m_plans[0].size() + m_plans[1].size() >= kMaxCachedStatements && plans.find(sql) == plans.end()) {
+    std::unordered_map<HashedText, KeptPlan, HashedTextHasher>* from = nullptr;
+    std::unordered_map<HashedText, KeptPlan, HashedTextHasher>::iterator oldest;
+    for (auto& kept : m_plans)
+      for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (!from || it->second.lastUse < oldest->second.lastUse) {
+          from = &kept;
+          oldest = it;
+        }
+    if (from) from->erase(oldest);
   }
-  m_plans[key] = KeptPlan{std::move(plan), ++m_planUses};
+  plans[sql] = KeptPlan{std::move(plan), ++m_planUses};
 }
 
 ChangeStamp Connection::changeStamp() {
@@ -368,29 +375,34 @@ int Connection::committed(void*, sqlite3* db, const char* database, int walFrame
   return SQLITE_OK;
 }
 
-Connection::Lease::Lease(Connection& connection, std::unique_ptr<Statement> statement)
-    : m_connection(&connection), m_statement(std::move(statement)) {}
+Connection::Lease::Lease(Connection& connection, std::unique_ptr<Statement> statement, size_t textHash)
+    : m_connection(&connection), m_statement(std::move(statement)), m_textHash(textHash) {}
 
 Connection::Lease::~Lease() {
-  if (m_statement) m_connection->giveBack(std::move(m_statement));
+  if (m_statement) m_connection->giveBack(std::move(m_statement), m_textHash);
 }
 
-Connection::Lease Connection::prepareCached(const QString& sql) {
+Connection::Lease Connection::prepareCached(const QString& sql) { return prepareCached(HashedText(sql)); }
+
+Connection::Lease Connection::prepareCached(const HashedText& sql) {
   auto found = m_statementCache.find(sql);
   if (found != m_statementCache.end()) {
     found->second.lastUse = ++m_statementUses;
     if (!found->second.idle.empty()) {
       std::unique_ptr<Statement> statement = std::move(found->second.idle.back());
       found->second.idle.pop_back();
-      return Lease(*this, std::move(statement));
+      return Lease(*this, std::move(statement), sql.hash);
     }
   }
-  return Lease(*this, std::make_unique<Statement>(m_db, sql));
+  return Lease(*this, std::make_unique<Statement>(m_db, sql.text), sql.hash);
 }
 
-void Connection::giveBack(std::unique_ptr<Statement> statement) {
+void Connection::giveBack(std::unique_ptr<Statement> statement, size_t textHash) {
   statement->reset();
-  auto found = m_statementCache.find(statement->sql());
+  HashedText text;
+  text.text = statement->sql();
+  text.hash = textHash;
+  auto found = m_statementCache.find(text);
   if (found == m_statementCache.end()) {
     if (m_statementCache.size() >= kMaxCachedStatements) {
       auto oldest = m_statementCache.begin();
@@ -398,7 +410,7 @@ void Connection::giveBack(std::unique_ptr<Statement> statement) {
         if (it->second.lastUse < oldest->second.lastUse) oldest = it;
       m_statementCache.erase(oldest);
     }
-    found = m_statementCache.emplace(statement->sql(), CachedStatements{}).first;
+    found = m_statementCache.emplace(std::move(text), CachedStatements{}).first;
     found->second.lastUse = ++m_statementUses;
   }
   constexpr size_t kMaxIdlePerText = 4;  // re-entrant use needs a few; more only hold memory

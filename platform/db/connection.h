@@ -56,6 +56,19 @@ struct TableInfo {
 // - outside, while no connection of this process committed since (every commit counts in one
 //   process-wide number, raised once the commit is done) and the answer is younger than
 //   kVersionKeptUs: only a commit of another program can be missed, and for no longer than that.
+// A statement text with its hash worked out once: the caches of plans and statements are asked by long
+// texts on every open, and hashing such a text costs more than the look-up.
+struct HashedText {
+  QString text;
+  size_t hash = 0;
+  HashedText() = default;
+  explicit HashedText(QString sql) : text(std::move(sql)), hash(qHash(text)) {}
+  bool operator==(const HashedText& other) const { return hash == other.hash && text == other.text; }
+};
+struct HashedTextHasher {
+  size_t operator()(const HashedText& text) const { return text.hash; }
+};
+
 struct ChangeStamp {
   int64_t otherConnections = -1;
   uint64_t ownChanges = 0;
@@ -102,9 +115,10 @@ class Connection {
   // Forgets the kept schema facts and query plans (after the schema was changed).
   void clearSchemaCache();
 
-  // Query plans (QueryPlan) kept by text, the least recently used making room.
-  std::shared_ptr<const QueryPlan> plan(const QString& key);
-  void keepPlan(const QString& key, std::shared_ptr<const QueryPlan> plan);
+  // Query plans (QueryPlan) kept by text and whether rows are known by key, the least recently used
+  // making room.
+  std::shared_ptr<const QueryPlan> plan(const HashedText& sql, bool withKeys);
+  void keepPlan(const HashedText& sql, bool withKeys, std::shared_ptr<const QueryPlan> plan);
 
   ChangeStamp changeStamp();
   // The same, asked of the engine now unless this connection holds the write lock (when nobody else
@@ -133,7 +147,7 @@ class Connection {
   // one text prepares a second statement instead of sharing the busy one.
   class Lease {
    public:
-    Lease(Connection& connection, std::unique_ptr<Statement> statement);
+    Lease(Connection& connection, std::unique_ptr<Statement> statement, size_t textHash);
     ~Lease();
     Lease(Lease&&) = default;
     Statement* operator->() const { return m_statement.get(); }
@@ -142,9 +156,11 @@ class Connection {
    private:
     Connection* m_connection;
     std::unique_ptr<Statement> m_statement;
+    size_t m_textHash;
   };
   // Engine-dialect text, untranslated.
   Lease prepareCached(const QString& sql);
+  Lease prepareCached(const HashedText& sql);
 
  private:
   Connection(sqlite3* db, QString path);
@@ -155,7 +171,7 @@ class Connection {
   int64_t askDataVersion();
   // One engine-dialect statement without result rows, through the statement cache.
   void simple(const QString& sql);
-  void giveBack(std::unique_ptr<Statement> statement);
+  void giveBack(std::unique_ptr<Statement> statement, size_t textHash);
   static QString savepointName(int level);
 
   sqlite3* m_db;
@@ -188,14 +204,14 @@ class Connection {
     std::vector<std::unique_ptr<Statement>> idle;
     uint64_t lastUse = 0;
   };
-  std::unordered_map<QString, CachedStatements> m_statementCache;
+  std::unordered_map<HashedText, CachedStatements, HashedTextHasher> m_statementCache;
   uint64_t m_statementUses = 0;
   QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
   struct KeptPlan {
     std::shared_ptr<const QueryPlan> plan;
     uint64_t lastUse = 0;
   };
-  std::unordered_map<QString, KeptPlan> m_plans;
+  std::unordered_map<HashedText, KeptPlan, HashedTextHasher> m_plans[2];  // rows known by key: [1]
   uint64_t m_planUses = 0;  // key: lower-case name; null entry: no such table
 };
 

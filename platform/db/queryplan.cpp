@@ -14,14 +14,14 @@
 namespace platform::db {
 
 QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sql, bool withKeys) {
-  const QString key = (withKeys ? QStringLiteral("K:") : QStringLiteral("S:")) + sql;
-  if (std::shared_ptr<const QueryPlan> kept = connection.plan(key)) {
+  const HashedText key(sql);
+  if (std::shared_ptr<const QueryPlan> kept = connection.plan(key, withKeys)) {
     Connection::Lease statement = connection.prepareCached(kept->m_runSql);
     return {std::move(kept), std::move(statement)};
   }
   std::optional<Connection::Lease> run;
   std::shared_ptr<QueryPlan> plan = build(connection, SqlTranslator::translate(sql), withKeys, run);
-  connection.keepPlan(key, plan);
+  connection.keepPlan(key, withKeys, plan);
   return {std::move(plan), std::move(*run)};
 }
 
@@ -69,7 +69,7 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
     runSql = translated;
     run.emplace(connection.prepareCached(translated));
   }
-  shape->m_runSql = runSql;
+  shape->m_runSql = HashedText(runSql);
   shape->m_statementColumns = (*run)->columnCount();
   const int columnCount = shape->m_statementColumns - static_cast<int>(shape->tables.size());
   for (size_t t = 0; t < shape->tables.size(); ++t) shape->tables[t].rowidColumn = columnCount + static_cast<int>(t);
@@ -103,9 +103,9 @@ void QueryPlan::noteOpened() const {
   if (tracked) m_learning = false;
 }
 
-const QString& QueryPlan::writeText(const std::vector<int>& key, const std::function<QString()>& build) const {
+const HashedText& QueryPlan::writeText(const std::vector<int>& key, const std::function<QString()>& build) const {
   auto found = m_writeTexts.find(key);
-  if (found == m_writeTexts.end()) found = m_writeTexts.emplace(key, build()).first;
+  if (found == m_writeTexts.end()) found = m_writeTexts.emplace(key, HashedText(build())).first;
   return found->second;
 }
 

@@ -56,7 +56,7 @@ class QueryPlan {
   // The plan of no query (a closed recordset): no columns, no tables.
   static const std::shared_ptr<const QueryPlan>& none();
 
-  const QString& runSql() const { return m_runSql; }
+  const QString& runSql() const { return m_runSql.text; }
   // Result columns shown to the caller (the keys read after them not counted).
   int columnCount() const { return static_cast<int>(columns.size()); }
   // All result columns of the statement, keys included: when the engine prepared the text again after
@@ -84,7 +84,7 @@ class QueryPlan {
   void noteSize(Size size) const { m_lastSize = size; }
 
   // The text of one of a recordset's writes, built the first time its key is used.
-  const QString& writeText(const std::vector<int>& key, const std::function<QString()>& build) const;
+  const HashedText& writeText(const std::vector<int>& key, const std::function<QString()>& build) const;
 
   // The first result column of that name without regard to case ("Table.Column" names a column by its
   // origin); -1 when there is none.
@@ -101,14 +101,14 @@ class QueryPlan {
                                           std::optional<Connection::Lease>& run);
   void analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n);
 
-  QString m_runSql;
+  HashedText m_runSql;
   int m_statementColumns = 0;
   std::vector<QByteArray> m_shownNames;  // the engine's names of the shown columns, as it gives them (UTF-8)
   // Learnt from the walks: what an open copies.
   mutable bool m_learning = true;  // the first open copies everything and watches what is read
   mutable std::vector<bool> m_isCopied;
   mutable std::vector<int> m_copied;
-  mutable std::map<std::vector<int>, QString> m_writeTexts;
+  mutable std::map<std::vector<int>, HashedText> m_writeTexts;
   mutable Size m_lastSize;
 };
 
