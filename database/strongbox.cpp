@@ -295,12 +295,18 @@ std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMem
 }
 
 QString Strongbox::memberSql(enumDataMembers enDataMember, const char* sqlText, const QString& sWhere) {
-  auto text = m_memberTexts.constFind(enDataMember);
-  if (text == m_memberTexts.constEnd()) {
+  // Callers bind their values, so a member is fetched with a few filter texts over and over: each is
+  // joined once. Filters with values written into them come and go, and are forgotten in a while.
+  constexpr qsizetype kFiltersKept = 64;
+  auto text = m_memberTexts.find(enDataMember);
+  if (text == m_memberTexts.end()) {
     const QString query = QString::fromLatin1(sqlText);
-    text = m_memberTexts.insert(enDataMember, {query, DataMemberCatalogue::hasWhere(query)});
+    text = m_memberTexts.insert(enDataMember, {query, DataMemberCatalogue::hasWhere(query), {}});
   }
-  return DataMemberCatalogue::joinFilter(text->sql, text->hasWhere, sWhere);
+  auto joined = text->joined.constFind(sWhere);
+  if (joined != text->joined.constEnd()) return *joined;
+  if (text->joined.size() >= kFiltersKept) text->joined.clear();
+  return *text->joined.insert(sWhere, DataMemberCatalogue::joinFilter(text->sql, text->hasWhere, sWhere));
 }
 
 Strongbox::RecordsetPtr Strongbox::BuildRS(enumDataMembers enDataMember, const QString& sWhere,

@@ -95,6 +95,7 @@ class Strongbox : public IStrongbox {
   struct MemberText {
     QString sql;
     bool hasWhere = false;
+    QHash<QString, QString> joined;  // filter -> the query with it joined
   };
   QHash<int32_t, MemberText> m_memberTexts;  // per member: its query
   QHash<int32_t, QString> m_ownKeys;           // per single-table member: its key column (empty: none)
