@@ -2,6 +2,7 @@
 
 #include "platform/db/bindingcollection.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace platform::db {
@@ -33,9 +34,11 @@ void DataSource::DataMemberMoving(const QString& dataMember, const Recordset& re
 void DataSource::forEachBindingOf(const QString& dataMember, const std::function<void(BindingCollection&)>& visit) {
   // Each binding knows its member's key (found when it was attached): only the changed name is looked up.
   const QString key = memberKey(dataMember);
-  const std::vector<BindingCollection*> bindings = m_bindings;  // a binding may detach while it rebinds
+  // A binding may detach (and go) while another rebinds: once any did, each is looked for first.
+  const QVarLengthArray<BindingCollection*, 32> bindings(m_bindings.begin(), m_bindings.end());
+  const uint64_t detachments = m_detachments;
   for (BindingCollection* binding : bindings)
-    if (isAttached(binding) && binding->memberKey().size() == key.size() &&
+    if ((m_detachments == detachments || isAttached(binding)) && binding->memberKey().size() == key.size() &&
         binding->memberKey().compare(key, Qt::CaseInsensitive) == 0)
       visit(*binding);
 }
@@ -45,6 +48,7 @@ void DataSource::attachBinding(BindingCollection* binding) {
 }
 
 void DataSource::detachBinding(BindingCollection* binding) {
+  ++m_detachments;
   m_bindings.erase(std::remove(m_bindings.begin(), m_bindings.end(), binding), m_bindings.end());
 }
 

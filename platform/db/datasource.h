@@ -2,6 +2,7 @@
 // The data-source side of data binding: an object that hands out recordsets by data-member name and
 // tells the bindings attached under a name when that member's recordset was replaced or re-read.
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +38,7 @@ class DataSource {
   void detachBinding(BindingCollection* binding);
   bool isAttached(BindingCollection* binding) const;
   std::vector<BindingCollection*> m_bindings;
+  uint64_t m_detachments = 0;
 };
 
 }  // namespace platform::db

@@ -845,7 +845,7 @@ void Recordset::removeListener(IRecordsetListener* listener) {
   m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
 }
 
-std::vector<IRecordsetListener*> Recordset::listenersSnapshot() const { return m_listeners; }
+Recordset::Listeners Recordset::listenersSnapshot() const { return Listeners(m_listeners.begin(), m_listeners.end()); }
 
 bool Recordset::isListening(IRecordsetListener* listener) const {
   return std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end();

@@ -32,6 +32,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -190,7 +191,9 @@ class Recordset {
   void writeAtomically(size_t statements, const std::function<void()>& work);
   int columnOrThrow(const QString& name) const;
   int columnOrThrow(int column) const;
-  std::vector<IRecordsetListener*> listenersSnapshot() const;
+  // A copy to go through while listeners may come and go; bound records are few, so it stays on the stack.
+  using Listeners = QVarLengthArray<IRecordsetListener*, 8>;
+  Listeners listenersSnapshot() const;
   bool isListening(IRecordsetListener* listener) const;
 
   std::shared_ptr<Connection> m_connection;
