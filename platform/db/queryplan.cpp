@@ -31,14 +31,17 @@ const std::shared_ptr<const QueryPlan>& QueryPlan::none() {
 }
 
 std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QString& translated, bool withKeys,
-                                            std::optional<Connection::Lease>& run) {
+                                            std::optional<Connection::Lease>& run, bool appendEveryKey) {
   auto shape = std::make_shared<QueryPlan>();
   // The key of every table the FROM clause names is read beside the row, through the name the query
-  // knows the table by; one statement is prepared, and it is the one run. When the engine cannot
-  // reach a key (a grouping it did not see coming), the rows are read as they are and cannot be written.
+  // knows the table by, unless the select list shows the table whole ("*", "X.*") and with it its
+  // INTEGER key column, which is the rowid itself. One statement is prepared, and it is the one run.
+  // When the engine cannot reach a key (a grouping it did not see coming), the rows are read as they
+  // are and cannot be written.
   std::optional<QueryShape> query = withKeys ? QueryShape::parse(translated) : std::nullopt;
   std::vector<int> partOfSource;
   QString runSql = translated;
+  int appendedKeys = 0;
   if (query) {
     QStringList keys;
     partOfSource.assign(query->sources().size(), -1);
@@ -50,8 +53,14 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
       TablePart part;
       part.alias = source.alias;
       part.optional = source.optional;
-      keys << SqlQuote::name(source.alias) + QLatin1Char('.') +
-                  (info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(info->rowidAlias));
+      const bool shownWhole = std::any_of(query->items().begin(), query->items().end(), [&](const QueryShape::Item& item) {
+        return item.star && (item.qualifier.isEmpty() || query->sourceByName(item.qualifier) == static_cast<int>(s));
+      });
+      if (appendEveryKey || !shownWhole || info->rowidAlias.isEmpty()) {
+        keys << SqlQuote::name(source.alias) + QLatin1Char('.') +
+                    (info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(info->rowidAlias));
+        part.rowidColumn = appendedKeys++;  // counted from the first key read beside the row, until known
+      }
       part.info = std::move(info);
       partOfSource[s] = static_cast<int>(shape->tables.size());
       shape->tables.push_back(std::move(part));
@@ -67,13 +76,27 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
     shape->tables.clear();
     query.reset();
     runSql = translated;
+    appendedKeys = 0;
     run.emplace(connection.prepareCached(translated));
   }
   shape->m_runSql = HashedText(runSql);
   shape->m_statementColumns = (*run)->columnCount();
-  const int columnCount = shape->m_statementColumns - static_cast<int>(shape->tables.size());
-  for (size_t t = 0; t < shape->tables.size(); ++t) shape->tables[t].rowidColumn = columnCount + static_cast<int>(t);
+  const int columnCount = shape->m_statementColumns - appendedKeys;
+  for (TablePart& part : shape->tables)
+    if (part.rowidColumn >= 0) part.rowidColumn += columnCount;
   shape->analyse(query ? &*query : nullptr, partOfSource, **run, columnCount);
+  // A table shown whole reads its rowid from its key column, wherever the select list put it.
+  for (size_t t = 0; t < shape->tables.size(); ++t) {
+    TablePart& part = shape->tables[t];
+    if (part.rowidColumn >= 0) continue;
+    for (int column : part.columns)
+      if (shape->columns[static_cast<size_t>(column)].isKey) part.rowidColumn = column;
+    if (part.rowidColumn < 0) {
+      // The select list shows it in a way the columns could not be told apart: read the keys beside.
+      run.reset();
+      return build(connection, translated, withKeys, run, true);
+    }
+  }
   for (Column& column : shape->columns)
     if (column.table >= 0)
       column.originIndex = static_cast<int>(shape->tables[static_cast<size_t>(column.table)].info->columns.indexOf(
@@ -93,8 +116,7 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
   return shape;
 }
 
-void QueryPlan::noteRead(int column) const {
-  if (m_isCopied[static_cast<size_t>(column)]) return;
+void QueryPlan::learnRead(int column) const {
   m_isCopied[static_cast<size_t>(column)] = true;
   m_copied.insert(std::upper_bound(m_copied.begin(), m_copied.end(), column), column);
 }

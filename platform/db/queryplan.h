@@ -71,7 +71,9 @@ class QueryPlan {
   // The columns an open of rows known by key copies, ascending; nullptr: all of them.
   const std::vector<int>* copiedColumns() const { return m_learning ? nullptr : &m_copied; }
   // A walk read the column: later opens copy it.
-  void noteRead(int column) const;
+  void noteRead(int column) const {
+    if (!m_isCopied[static_cast<size_t>(column)]) learnRead(column);
+  }
   // Called when an open has read its rows: from the next open on, only the columns read are copied.
   void noteOpened() const;
 
@@ -98,7 +100,8 @@ class QueryPlan {
 
  private:
   static std::shared_ptr<QueryPlan> build(Connection& connection, const QString& translated, bool withKeys,
-                                          std::optional<Connection::Lease>& run);
+                                          std::optional<Connection::Lease>& run, bool appendEveryKey = false);
+  void learnRead(int column) const;
   void analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n);
 
   HashedText m_runSql;

@@ -93,7 +93,7 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   // Rows that are read again by key need only the columns walks read; others are copied whole.
   const bool byKey = plan.tracked && (cursor == CursorType::Keyset || cursor == CursorType::Dynamic);
   const std::vector<int>* copied = byKey ? plan.copiedColumns() : nullptr;
-  shape.values = RowStore(columnCount);
+  shape.values = copied ? RowStore(columnCount, *copied) : RowStore(columnCount);
   // An open usually finds about as many rows as the last open of its text did.
   const QueryPlan::Size last = plan.lastSize();
   shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
@@ -106,10 +106,7 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
     return load(sql, cursor, lock, parameters, true);
   }
   for (; more; more = run.step()) {
-    if (copied)
-      shape.values.appendRow(stmt, *copied);
-    else
-      shape.values.appendRow(stmt);
+    shape.values.appendRow(stmt);
     for (int t = 0; t < tableCount; ++t)
       shape.rowids.push_back(sqlite3_column_int64(stmt, plan.tables[static_cast<size_t>(t)].rowidColumn));  // Null: 0
     ++shape.rowCount;
