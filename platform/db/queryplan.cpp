@@ -225,6 +225,7 @@ void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfS
       column.isKey = column.originColumn.compare(part.info->rowidAlias, Qt::CaseInsensitive) == 0;
     }
     part.columnList = names.join(QStringLiteral(", "));
+    part.showsAColumnTwice = static_cast<size_t>(originIds.size()) < part.columns.size();
     if (part.info->rowidAlias.isEmpty() && !part.info->primaryKey.isEmpty()) {
       for (const QString& keyColumn : part.info->primaryKey)
         for (int index : part.columns)

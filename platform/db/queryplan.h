@@ -40,6 +40,7 @@ class QueryPlan {
     // Result columns of a declared key that is not the rowid: a row whose key changed is another row.
     std::vector<int> identityColumns;
     std::vector<int> columns;  // result columns that come from this table
+    bool showsAColumnTwice = false;  // two of them show one column of the table
     QString columnList;        // their origin columns, quoted, in that order
     QString rereadSql;         // reads them again by rowid (?1)
     int rowidColumn = -1;      // the result column its rowid is read from when the rows are read

@@ -105,10 +105,20 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
     m_connection->clearSchemaCache();
     return load(sql, cursor, lock, parameters, true);
   }
+  // A rowid read from a key column the row keeps is taken from there (Null: 0, as the engine gives it).
+  std::vector<int> rowidColumns;
+  std::vector<bool> rowidKept;
+  for (const TablePart& part : plan.tables) {
+    rowidColumns.push_back(part.rowidColumn);
+    rowidKept.push_back(part.rowidColumn < columnCount && shape.values.hasRoom(part.rowidColumn));
+  }
   for (; more; more = run.step()) {
     shape.values.appendRow(stmt);
-    for (int t = 0; t < tableCount; ++t)
-      shape.rowids.push_back(sqlite3_column_int64(stmt, plan.tables[static_cast<size_t>(t)].rowidColumn));  // Null: 0
+    for (int t = 0; t < tableCount; ++t) {
+      const int column = rowidColumns[static_cast<size_t>(t)];
+      shape.rowids.push_back(rowidKept[static_cast<size_t>(t)] ? shape.values.integer(shape.rowCount, column)
+                                                               : sqlite3_column_int64(stmt, column));
+    }
     ++shape.rowCount;
   }
   shape.readAt = stamp;
@@ -401,7 +411,7 @@ int Recordset::columnOrThrow(int column) const {
 
 QVariant Recordset::value(int column) const {
   // The usual case first: a column of a row that is there, nothing pending.
-  if (m_open && m_editMode == EditMode::None && column >= 0 && column < static_cast<int>(plan().columns.size()) &&
+  if (m_editMode == EditMode::None && m_open && column >= 0 && column < m_data.values.columnCount() &&
       m_position >= 0 && m_position < m_data.rowCount && !m_data.deleted[static_cast<size_t>(m_position)]) {
     plan().noteRead(column);
     if (!m_data.values.isAbsent(m_position, column)) return m_data.values.value(m_position, column);
@@ -553,13 +563,6 @@ int64_t Recordset::reserveKey(const TableInfo& table) {
     }
   });
   return key;
-}
-
-void Recordset::writeAtomically(size_t statements, const std::function<void()>& work) {
-  if (statements > 1)
-    m_connection->runAtomically(work);
-  else
-    work();
 }
 
 void Recordset::saveCurrent() {
@@ -757,7 +760,9 @@ void Recordset::updateExistingRow() {
   written.clear();
   for (size_t k = 0; k < columns.size(); ++k) {
     const size_t table = static_cast<size_t>(columnAt(columns[k]).table);
-    written.emplace_back(plan().tables[table].info.get(), m_data.rowids[static_cast<size_t>(row) * tableCount + table]);
+    const std::pair<const TableInfo*, int64_t> entry(plan().tables[table].info.get(),
+                                                      m_data.rowids[static_cast<size_t>(row) * tableCount + table]);
+    if (written.empty() || written.back() != entry) written.push_back(entry);  // columns come by table
   }
   for (const auto& [table, key] : movedKeys) {
     m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
@@ -792,7 +797,12 @@ void Recordset::updateExistingRow() {
   // The row now holds the values written; a declared key that was among them is the row's key now.
   for (size_t k = 0; k < columns.size(); ++k) {
     const Column& written = columnAt(columns[k]);
-    for (int shown : plan().tables[static_cast<size_t>(written.table)].columns)
+    const TablePart& part = plan().tables[static_cast<size_t>(written.table)];
+    if (!part.showsAColumnTwice) {
+      m_data.values.set(row, columns[k], known ? kept[k] : values[k]);
+      continue;
+    }
+    for (int shown : part.columns)
       if (columnAt(shown).originId == written.originId) m_data.values.set(row, shown, known ? kept[k] : values[k]);
   }
   if (!known) rereadRow(row);

@@ -220,7 +220,10 @@ void RowStore::set(int index, int column, const Statement::BoundValue& value) {
 QVariant RowStore::value(int index, int column) const {
   const int slot = slotOf(column);
   if (slot < 0) return VariantConvert::null();
-  const Row source = row(index);
+  return decode(row(index), slot);
+}
+
+QVariant RowStore::decode(Row source, int slot) const {
   const uint64_t payload = source.payload[slot];
   switch (source.type[slot]) {
     case Integer: {
@@ -270,13 +273,6 @@ Statement::BoundValue RowStore::bound(int index, int column) const {
     default: break;
   }
   return value;
-}
-
-int64_t RowStore::integer(int index, int column) const {
-  const int slot = slotOf(column);
-  if (slot < 0) return 0;
-  const Row source = row(index);
-  return source.type[slot] == Integer ? static_cast<int64_t>(source.payload[slot]) : 0;
 }
 
 void RowStore::release(Row target, int slot) {

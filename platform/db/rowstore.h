@@ -59,7 +59,14 @@ class RowStore {
   // The value as it is bound to a statement (absent values as Null).
   Statement::BoundValue bound(int row, int column) const;
   // An integer value itself; 0 for any other value.
-  int64_t integer(int row, int column) const;
+  int64_t integer(int row, int column) const {
+    const int slot = slotOf(column);
+    if (slot < 0) return 0;
+    const Row source = this->row(row);
+    return source.type[slot] == Integer ? static_cast<int64_t>(source.payload[slot]) : 0;
+  }
+  // The column has room in every row.
+  bool hasRoom(int column) const { return slotOf(column) >= 0; }
 
  private:
   enum Type : uint8_t { Null, Integer, Real, Text, Blob, Absent };
@@ -80,6 +87,7 @@ class RowStore {
   int roomFor(int column);
   void makeRoomForEveryColumn();
   Row newRow();
+  QVariant decode(Row source, int slot) const;
   void store(Row target, int slot, sqlite3_value* value);
   // A text or blob goes into the byte store behind its length; the answer is where.
   uint64_t keepBytes(const char* data, size_t length);
