@@ -258,6 +258,14 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
 void Connection::clearSchemaCache() {
   m_tables.clear();
   for (auto& plans : m_plans) plans.clear();
+  // An idle statement of the old schema still shows its columns until it runs again: a plan worked
+  // out from it would be out of date.
+  m_statementCache.clear();
+}
+
+int64_t Connection::schemaVersion() {
+  Lease version = prepareCached(QStringLiteral("PRAGMA schema_version"));
+  return version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
 }
 
 std::shared_ptr<const QueryPlan> Connection::plan(const HashedText& sql, bool withKeys) {

@@ -113,8 +113,12 @@ class Connection {
 
   // Schema facts, read once per table and kept; nothing when no such table or view exists.
   std::shared_ptr<const TableInfo> tableInfo(const QString& table);
-  // Forgets the kept schema facts and query plans (after the schema was changed).
+  // Forgets the kept schema facts, query plans and idle statements (after the schema was changed).
   void clearSchemaCache();
+
+  // The schema's version number (PRAGMA schema_version): it moves with every change of the schema,
+  // made by any connection.
+  int64_t schemaVersion();
 
   // Query plans (QueryPlan) kept by text and whether rows are known by key, the least recently used
   // making room.

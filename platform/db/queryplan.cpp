@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -13,16 +14,64 @@
 
 namespace platform::db {
 
-QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sql, bool withKeys) {
+QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sql, bool withKeys, bool keptColumnsOnly) {
   const HashedText key(sql);
   if (std::shared_ptr<const QueryPlan> kept = connection.plan(key, withKeys)) {
+    const HashedText* narrow = keptColumnsOnly ? kept->keptColumnsSql() : nullptr;
+    if (narrow) {
+      std::optional<Connection::Lease> statement;
+      try {
+        statement.emplace(connection.prepareCached(*narrow));
+      } catch (const platform::Error&) {
+        kept->m_keptColumnsAllowed = false;  // the whole text is run from now on; it tells what changed
+      }
+      if (statement) {
+        // A statement never run was prepared now: the plan must still be the schema's. One that ran
+        // before counts the schema changes the engine has seen since (checked by the caller).
+        const bool neverRan = sqlite3_stmt_status((*statement)->handle(), SQLITE_STMTSTATUS_RUN, 0) == 0;
+        if (!neverRan || connection.schemaVersion() == kept->m_schemaVersion) {
+          const int counted = reprepares(**statement);
+          return {std::move(kept), std::move(*statement), true, counted};
+        }
+        connection.clearSchemaCache();
+        return prepare(connection, sql, withKeys, keptColumnsOnly);
+      }
+    }
     Connection::Lease statement = connection.prepareCached(kept->m_runSql);
     return {std::move(kept), std::move(statement)};
   }
   std::optional<Connection::Lease> run;
+  const int64_t schemaVersion = connection.schemaVersion();  // before: a change meanwhile is seen later
   std::shared_ptr<QueryPlan> plan = build(connection, SqlTranslator::translate(sql), withKeys, run);
+  plan->m_schemaVersion = schemaVersion;
   connection.keepPlan(key, withKeys, plan);
   return {std::move(plan), std::move(*run)};
+}
+
+int QueryPlan::reprepares(const Statement& statement) {
+  return sqlite3_stmt_status(statement.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+const HashedText* QueryPlan::keptColumnsSql() const {
+  if (!m_keptColumnsAllowed || m_learning) return nullptr;
+  if (m_keptColumnsSqlFor != m_copied.size() || m_keptColumnsSql.text.isEmpty()) {
+    QStringList items;
+    for (int index : m_copied) {
+      const Column& column = columns[static_cast<size_t>(index)];
+      if (column.table < 0 || column.originColumn.isEmpty()) {
+        m_keptColumnsAllowed = false;
+        return nullptr;
+      }
+      items << SqlQuote::name(tables[static_cast<size_t>(column.table)].alias) + QLatin1Char('.') +
+                   SqlQuote::name(column.originColumn);
+    }
+    for (const TablePart& part : tables)
+      items << SqlQuote::name(part.alias) + QLatin1Char('.') +
+                   (part.info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(part.info->rowidAlias));
+    m_keptColumnsSql = HashedText(QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QLatin1Char(' ') + m_fromOn);
+    m_keptColumnsSqlFor = m_copied.size();
+  }
+  return &m_keptColumnsSql;
 }
 
 const std::shared_ptr<const QueryPlan>& QueryPlan::none() {
@@ -80,6 +129,14 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
     run.emplace(connection.prepareCached(translated));
   }
   shape->m_runSql = HashedText(runSql);
+  if (query) {
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    shape->m_fromOn = translated.mid(query->fromPosition());
+    shape->m_keptColumnsAllowed =
+        !query->items().empty() &&
+        std::all_of(query->items().begin(), query->items().end(), [](const QueryShape::Item& item) { return item.star; }) &&
+        !shape->m_fromOn.contains(orderBy);
+  }
   shape->m_statementColumns = (*run)->columnCount();
   const int columnCount = shape->m_statementColumns - appendedKeys;
   for (TablePart& part : shape->tables)

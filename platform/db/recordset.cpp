@@ -79,7 +79,8 @@ void Recordset::Close() {
 Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockType lock,
                                     const QVariantList& parameters, bool planRenewed) {
   const bool withKeys = cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
-  QueryPlan::Prepared prepared = QueryPlan::prepare(*m_connection, sql, withKeys);
+  const bool readAgainByKey = cursor == CursorType::Keyset || cursor == CursorType::Dynamic;
+  QueryPlan::Prepared prepared = QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey);
   Snapshot shape;
   shape.plan = prepared.plan;
   const QueryPlan& plan = *prepared.plan;
@@ -91,29 +92,42 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   run.bindAll(parameters);
   sqlite3_stmt* stmt = run.handle();
   // Rows that are read again by key need only the columns walks read; others are copied whole.
-  const bool byKey = plan.tracked && (cursor == CursorType::Keyset || cursor == CursorType::Dynamic);
+  const bool byKey = plan.tracked && readAgainByKey;
   const std::vector<int>* copied = byKey ? plan.copiedColumns() : nullptr;
   shape.values = copied ? RowStore(columnCount, *copied) : RowStore(columnCount);
   // An open usually finds about as many rows as the last open of its text did.
   const QueryPlan::Size last = plan.lastSize();
   shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
   shape.values.reserveTextBytes(last.bytes);
+  // The statement may show only the copied columns and then the keys (QueryPlan::keptColumnsSql).
+  const bool keptOnly = prepared.keptColumnsOnly && copied;
   bool more = run.step();
-  if (!plan.describes(run)) {
-    // The schema changed elsewhere since the plan was made: the engine prepared the text again.
-    if (planRenewed) throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("the schema keeps changing"));
+  const bool schemaChanged = keptOnly ? QueryPlan::reprepares(run) != prepared.reprepares ||
+                                            run.columnCount() != static_cast<int>(copied->size()) + tableCount
+                                      : !plan.describes(run);
+  if (schemaChanged) {
+    // The schema changed elsewhere since the plan was made: the engine prepared the text again. The
+    // plan is worked out anew; after a statement of kept columns only, the next open runs the whole
+    // text, which is itself checked as above.
+    if (planRenewed && !keptOnly)
+      throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("the schema keeps changing"));
     m_connection->clearSchemaCache();
-    return load(sql, cursor, lock, parameters, true);
+    return load(sql, cursor, lock, parameters, !keptOnly);
   }
   // A rowid read from a key column the row keeps is taken from there (Null: 0, as the engine gives it).
   std::vector<int> rowidColumns;
   std::vector<bool> rowidKept;
   for (const TablePart& part : plan.tables) {
-    rowidColumns.push_back(part.rowidColumn);
-    rowidKept.push_back(part.rowidColumn < columnCount && shape.values.hasRoom(part.rowidColumn));
+    const bool kept = part.rowidColumn < columnCount && shape.values.hasRoom(part.rowidColumn);
+    rowidKept.push_back(kept);
+    rowidColumns.push_back(kept || !keptOnly ? part.rowidColumn
+                                             : static_cast<int>(copied->size() + rowidColumns.size()));
   }
   for (; more; more = run.step()) {
-    shape.values.appendRow(stmt);
+    if (keptOnly)
+      shape.values.appendKeptRow(stmt);
+    else
+      shape.values.appendRow(stmt);
     for (int t = 0; t < tableCount; ++t) {
       const int column = rowidColumns[static_cast<size_t>(t)];
       shape.rowids.push_back(rowidKept[static_cast<size_t>(t)] ? shape.values.integer(shape.rowCount, column)

@@ -137,6 +137,11 @@ void RowStore::appendRow(sqlite3_stmt* stmt) {
   }
 }
 
+void RowStore::appendKeptRow(sqlite3_stmt* stmt) {
+  const Row target = newRow();
+  for (int slot = 0; slot < m_width; ++slot) store(target, slot, sqlite3_column_value(stmt, slot));
+}
+
 void RowStore::appendNullRow() {
   const Row target = newRow();
   std::fill_n(target.type, m_width, static_cast<uint8_t>(Null));

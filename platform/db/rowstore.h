@@ -39,6 +39,9 @@ class RowStore {
   // Appends a row holding the statement's current row: each column that has room takes the result
   // column of its own number.
   void appendRow(sqlite3_stmt* stmt);
+  // Appends a row holding the statement's current row when it shows the columns that have room, in
+  // their order, as its first result columns.
+  void appendKeptRow(sqlite3_stmt* stmt);
   // Appends a row of Nulls (in the columns that have room; the others are absent).
   void appendNullRow();
   // Puts the statement's result columns 0, 1, ... into the given columns of a row; a column without
