@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/db/dberror.h"
+#include "platform/db/intervalclock.h"
 #include "platform/db/queryplan.h"
 #include "platform/db/sqltranslator.h"
 
@@ -9,9 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <limits>
-
+#include <optional>
 
 namespace platform::db {
 
@@ -24,11 +23,6 @@ constexpr int kCheckpointFrames = 1000;
 
 // Commits of every connection of this process, counted once each is done.
 std::atomic<uint64_t> processCommits{0};
-
-int64_t steadyMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_double(context, platform::Clock::now());
@@ -264,6 +258,14 @@ std::shared_ptr<const TableInfo> Connection::tableInfo(const QString& table) {
 void Connection::clearSchemaCache() {
   m_tables.clear();
   for (auto& plans : m_plans) plans.clear();
+  // An idle statement of the old schema still shows its columns until it runs again: a plan worked
+  // out from it would be out of date.
+  m_statementCache.clear();
+}
+
+int64_t Connection::schemaVersion() {
+  Lease version = prepareCached(QStringLiteral("PRAGMA schema_version"));
+  return version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
 }
 
 std::shared_ptr<const QueryPlan> Connection::plan(const HashedText& sql, bool withKeys) {
@@ -296,13 +298,13 @@ ChangeStamp Connection::changeStamp() {
   // BeginTrans takes the write lock at once (BEGIN IMMEDIATE) and holds it while the engine's
   // transaction is open.
   const bool writeLock = m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0;
-  int64_t now = 0;
+  std::optional<int64_t> now;
   bool stillValid = m_version.known && m_version.processCommits == commits;
   if (stillValid && writeLock) {
     stillValid = m_version.underWriteLock && m_version.writeUnit == m_writeUnits;
   } else if (stillValid) {
-    now = steadyMicroseconds();
-    stillValid = now - m_version.askedAtUs < kVersionKeptUs;
+    now = IntervalClock::now();
+    stillValid = IntervalClock::within(m_version.askedAt, *now, kVersionKeptUs);
   }
   if (!stillValid) {
     m_version.version = askDataVersion();
@@ -311,7 +313,7 @@ ChangeStamp Connection::changeStamp() {
     m_version.writeUnit = m_writeUnits;
     m_version.known = true;
   }
-  if (!stillValid) m_version.askedAtUs = now != 0 ? now : steadyMicroseconds();
+  if (!stillValid) m_version.askedAt = now ? *now : IntervalClock::now();
   stamp.otherConnections = m_version.version;
   stamp.ownChanges = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_uncountedChanges;
   return stamp;
@@ -348,7 +350,7 @@ bool Connection::ownWritesTouched(const TableInfo& table, int64_t rowid, const C
 
 ChangeStamp Connection::freshChangeStamp() {
   // An answer older than any window: outside the write lock the next changeStamp asks the engine.
-  m_version.askedAtUs = std::numeric_limits<int64_t>::min() / 2;
+  m_version.askedAt = IntervalClock::longAgo();
   return changeStamp();
 }
 
@@ -356,7 +358,7 @@ void Connection::lockReleased() {
   // Nobody else committed while we held the write lock: an answer asked under it is as good as new
   // when we let it go.
   if (m_version.known && m_version.underWriteLock && m_version.writeUnit == m_writeUnits)
-    m_version.askedAtUs = steadyMicroseconds();
+    m_version.askedAt = IntervalClock::now();
 }
 
 int64_t Connection::askDataVersion() {

@@ -55,7 +55,8 @@ struct TableInfo {
 //   connection can commit then;
 // - outside, while no connection of this process committed since (every commit counts in one
 //   process-wide number, raised once the commit is done) and the answer is younger than
-//   kVersionKeptUs: only a commit of another program can be missed, and for no longer than that.
+//   kVersionKeptUs (by IntervalClock, cheap enough to read on every move): only a commit of another
+//   program can be missed, and for no longer than that.
 // A statement text with its hash worked out once: the caches of plans and statements are asked by long
 // texts on every open, and hashing such a text costs more than the look-up.
 struct HashedText {
@@ -112,8 +113,12 @@ class Connection {
 
   // Schema facts, read once per table and kept; nothing when no such table or view exists.
   std::shared_ptr<const TableInfo> tableInfo(const QString& table);
-  // Forgets the kept schema facts and query plans (after the schema was changed).
+  // Forgets the kept schema facts, query plans and idle statements (after the schema was changed).
   void clearSchemaCache();
+
+  // The schema's version number (PRAGMA schema_version): it moves with every change of the schema,
+  // made by any connection.
+  int64_t schemaVersion();
 
   // Query plans (QueryPlan) kept by text and whether rows are known by key, the least recently used
   // making room.
@@ -183,7 +188,7 @@ class Connection {
     bool known = false;
     int64_t version = -1;
     uint64_t processCommits = 0;  // the process-wide commit count before it was asked
-    int64_t askedAtUs = 0;        // steady clock
+    int64_t askedAt = 0;          // IntervalClock
     bool underWriteLock = false;  // asked while this connection held the write lock
     uint64_t writeUnit = 0;       // m_writeUnits then
   } m_version;

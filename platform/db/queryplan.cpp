@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -13,16 +14,64 @@
 
 namespace platform::db {
 
-QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sql, bool withKeys) {
+QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sql, bool withKeys, bool keptColumnsOnly) {
   const HashedText key(sql);
   if (std::shared_ptr<const QueryPlan> kept = connection.plan(key, withKeys)) {
+    const HashedText* narrow = keptColumnsOnly ? kept->keptColumnsSql() : nullptr;
+    if (narrow) {
+      std::optional<Connection::Lease> statement;
+      try {
+        statement.emplace(connection.prepareCached(*narrow));
+      } catch (const platform::Error&) {
+        kept->m_keptColumnsAllowed = false;  // the whole text is run from now on; it tells what changed
+      }
+      if (statement) {
+        // A statement never run was prepared now: the plan must still be the schema's. One that ran
+        // before counts the schema changes the engine has seen since (checked by the caller).
+        const bool neverRan = sqlite3_stmt_status((*statement)->handle(), SQLITE_STMTSTATUS_RUN, 0) == 0;
+        if (!neverRan || connection.schemaVersion() == kept->m_schemaVersion) {
+          const int counted = reprepares(**statement);
+          return {std::move(kept), std::move(*statement), true, counted};
+        }
+        connection.clearSchemaCache();
+        return prepare(connection, sql, withKeys, keptColumnsOnly);
+      }
+    }
     Connection::Lease statement = connection.prepareCached(kept->m_runSql);
     return {std::move(kept), std::move(statement)};
   }
   std::optional<Connection::Lease> run;
+  const int64_t schemaVersion = connection.schemaVersion();  // before: a change meanwhile is seen later
   std::shared_ptr<QueryPlan> plan = build(connection, SqlTranslator::translate(sql), withKeys, run);
+  plan->m_schemaVersion = schemaVersion;
   connection.keepPlan(key, withKeys, plan);
   return {std::move(plan), std::move(*run)};
+}
+
+int QueryPlan::reprepares(const Statement& statement) {
+  return sqlite3_stmt_status(statement.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
+}
+
+const HashedText* QueryPlan::keptColumnsSql() const {
+  if (!m_keptColumnsAllowed || m_learning) return nullptr;
+  if (m_keptColumnsSqlFor != m_copied.size() || m_keptColumnsSql.text.isEmpty()) {
+    QStringList items;
+    for (int index : m_copied) {
+      const Column& column = columns[static_cast<size_t>(index)];
+      if (column.table < 0 || column.originColumn.isEmpty()) {
+        m_keptColumnsAllowed = false;
+        return nullptr;
+      }
+      items << SqlQuote::name(tables[static_cast<size_t>(column.table)].alias) + QLatin1Char('.') +
+                   SqlQuote::name(column.originColumn);
+    }
+    for (const TablePart& part : tables)
+      items << SqlQuote::name(part.alias) + QLatin1Char('.') +
+                   (part.info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(part.info->rowidAlias));
+    m_keptColumnsSql = HashedText(QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QLatin1Char(' ') + m_fromOn);
+    m_keptColumnsSqlFor = m_copied.size();
+  }
+  return &m_keptColumnsSql;
 }
 
 const std::shared_ptr<const QueryPlan>& QueryPlan::none() {
@@ -31,14 +80,17 @@ const std::shared_ptr<const QueryPlan>& QueryPlan::none() {
 }
 
 std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QString& translated, bool withKeys,
-                                            std::optional<Connection::Lease>& run) {
+                                            std::optional<Connection::Lease>& run, bool appendEveryKey) {
   auto shape = std::make_shared<QueryPlan>();
   // The key of every table the FROM clause names is read beside the row, through the name the query
-  // knows the table by; one statement is prepared, and it is the one run. When the engine cannot
-  // reach a key (a grouping it did not see coming), the rows are read as they are and cannot be written.
+  // knows the table by, unless the select list shows the table whole ("*", "X.*") and with it its
+  // INTEGER key column, which is the rowid itself. One statement is prepared, and it is the one run.
+  // When the engine cannot reach a key (a grouping it did not see coming), the rows are read as they
+  // are and cannot be written.
   std::optional<QueryShape> query = withKeys ? QueryShape::parse(translated) : std::nullopt;
   std::vector<int> partOfSource;
   QString runSql = translated;
+  int appendedKeys = 0;
   if (query) {
     QStringList keys;
     partOfSource.assign(query->sources().size(), -1);
@@ -50,8 +102,14 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
       TablePart part;
       part.alias = source.alias;
       part.optional = source.optional;
-      keys << SqlQuote::name(source.alias) + QLatin1Char('.') +
-                  (info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(info->rowidAlias));
+      const bool shownWhole = std::any_of(query->items().begin(), query->items().end(), [&](const QueryShape::Item& item) {
+        return item.star && (item.qualifier.isEmpty() || query->sourceByName(item.qualifier) == static_cast<int>(s));
+      });
+      if (appendEveryKey || !shownWhole || info->rowidAlias.isEmpty()) {
+        keys << SqlQuote::name(source.alias) + QLatin1Char('.') +
+                    (info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(info->rowidAlias));
+        part.rowidColumn = appendedKeys++;  // counted from the first key read beside the row, until known
+      }
       part.info = std::move(info);
       partOfSource[s] = static_cast<int>(shape->tables.size());
       shape->tables.push_back(std::move(part));
@@ -67,13 +125,35 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
     shape->tables.clear();
     query.reset();
     runSql = translated;
+    appendedKeys = 0;
     run.emplace(connection.prepareCached(translated));
   }
   shape->m_runSql = HashedText(runSql);
+  if (query) {
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    shape->m_fromOn = translated.mid(query->fromPosition());
+    shape->m_keptColumnsAllowed =
+        !query->items().empty() &&
+        std::all_of(query->items().begin(), query->items().end(), [](const QueryShape::Item& item) { return item.star; }) &&
+        !shape->m_fromOn.contains(orderBy);
+  }
   shape->m_statementColumns = (*run)->columnCount();
-  const int columnCount = shape->m_statementColumns - static_cast<int>(shape->tables.size());
-  for (size_t t = 0; t < shape->tables.size(); ++t) shape->tables[t].rowidColumn = columnCount + static_cast<int>(t);
+  const int columnCount = shape->m_statementColumns - appendedKeys;
+  for (TablePart& part : shape->tables)
+    if (part.rowidColumn >= 0) part.rowidColumn += columnCount;
   shape->analyse(query ? &*query : nullptr, partOfSource, **run, columnCount);
+  // A table shown whole reads its rowid from its key column, wherever the select list put it.
+  for (size_t t = 0; t < shape->tables.size(); ++t) {
+    TablePart& part = shape->tables[t];
+    if (part.rowidColumn >= 0) continue;
+    for (int column : part.columns)
+      if (shape->columns[static_cast<size_t>(column)].isKey) part.rowidColumn = column;
+    if (part.rowidColumn < 0) {
+      // The select list shows it in a way the columns could not be told apart: read the keys beside.
+      run.reset();
+      return build(connection, translated, withKeys, run, true);
+    }
+  }
   for (Column& column : shape->columns)
     if (column.table >= 0)
       column.originIndex = static_cast<int>(shape->tables[static_cast<size_t>(column.table)].info->columns.indexOf(
@@ -93,8 +173,7 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
   return shape;
 }
 
-void QueryPlan::noteRead(int column) const {
-  if (m_isCopied[static_cast<size_t>(column)]) return;
+void QueryPlan::learnRead(int column) const {
   m_isCopied[static_cast<size_t>(column)] = true;
   m_copied.insert(std::upper_bound(m_copied.begin(), m_copied.end(), column), column);
 }
@@ -203,6 +282,7 @@ void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfS
       column.isKey = column.originColumn.compare(part.info->rowidAlias, Qt::CaseInsensitive) == 0;
     }
     part.columnList = names.join(QStringLiteral(", "));
+    part.showsAColumnTwice = static_cast<size_t>(originIds.size()) < part.columns.size();
     if (part.info->rowidAlias.isEmpty() && !part.info->primaryKey.isEmpty()) {
       for (const QString& keyColumn : part.info->primaryKey)
         for (int index : part.columns)

@@ -40,6 +40,7 @@ class QueryPlan {
     // Result columns of a declared key that is not the rowid: a row whose key changed is another row.
     std::vector<int> identityColumns;
     std::vector<int> columns;  // result columns that come from this table
+    bool showsAColumnTwice = false;  // two of them show one column of the table
     QString columnList;        // their origin columns, quoted, in that order
     QString rereadSql;         // reads them again by rowid (?1)
     int rowidColumn = -1;      // the result column its rowid is read from when the rows are read
@@ -51,8 +52,17 @@ class QueryPlan {
   struct Prepared {
     std::shared_ptr<const QueryPlan> plan;
     Connection::Lease statement;
+    // The statement shows only the columns an open copies (copiedColumns(), in that order) and then
+    // each table's key: see keptColumnsSql.
+    bool keptColumnsOnly = false;
+    int reprepares = 0;  // how often the engine had prepared it again before it ran (schema changes)
   };
-  static Prepared prepare(Connection& connection, const QString& sql, bool withKeys);
+  // `keptColumnsOnly`: the caller copies only the columns walks read (keyset and dynamic cursors) and
+  // may be given the statement reading only those.
+  static Prepared prepare(Connection& connection, const QString& sql, bool withKeys, bool keptColumnsOnly = false);
+  // How often the engine prepared the statement again on its own since it was first prepared: it does
+  // so when the schema changed, and a statement of kept columns only is then no longer known to match.
+  static int reprepares(const Statement& statement);
   // The plan of no query (a closed recordset): no columns, no tables.
   static const std::shared_ptr<const QueryPlan>& none();
 
@@ -71,7 +81,9 @@ class QueryPlan {
   // The columns an open of rows known by key copies, ascending; nullptr: all of them.
   const std::vector<int>* copiedColumns() const { return m_learning ? nullptr : &m_copied; }
   // A walk read the column: later opens copy it.
-  void noteRead(int column) const;
+  void noteRead(int column) const {
+    if (!m_isCopied[static_cast<size_t>(column)]) learnRead(column);
+  }
   // Called when an open has read its rows: from the next open on, only the columns read are copied.
   void noteOpened() const;
 
@@ -97,11 +109,26 @@ class QueryPlan {
   QHash<QString, int> byName;  // names in lower case
 
  private:
+  // The text reading only the columns opens copy, each by its table and column, followed by the key
+  // of every table; nullptr where that cannot be told apart from the query as written: a select list
+  // that is not made of whole tables ("*", "X.*"; only then no name or number in the rest of the text
+  // can mean one of its items), an ORDER BY (which may name a result column by its number), a copied
+  // column that is an expression, or while the plan still learns what is read.
+  const HashedText* keptColumnsSql() const;
+
   static std::shared_ptr<QueryPlan> build(Connection& connection, const QString& translated, bool withKeys,
-                                          std::optional<Connection::Lease>& run);
+                                          std::optional<Connection::Lease>& run, bool appendEveryKey = false);
+  void learnRead(int column) const;
   void analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n);
 
   HashedText m_runSql;
+  // For keptColumnsSql: whether the query allows it, its text from FROM on, the schema version the plan
+  // was worked out under (read before), and the text as last built (for that many copied columns).
+  mutable bool m_keptColumnsAllowed = false;
+  QString m_fromOn;
+  int64_t m_schemaVersion = -1;
+  mutable HashedText m_keptColumnsSql;
+  mutable size_t m_keptColumnsSqlFor = 0;
   int m_statementColumns = 0;
   std::vector<QByteArray> m_shownNames;  // the engine's names of the shown columns, as it gives them (UTF-8)
   // Learnt from the walks: what an open copies.

@@ -79,7 +79,8 @@ void Recordset::Close() {
 Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockType lock,
                                     const QVariantList& parameters, bool planRenewed) {
   const bool withKeys = cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
-  QueryPlan::Prepared prepared = QueryPlan::prepare(*m_connection, sql, withKeys);
+  const bool readAgainByKey = cursor == CursorType::Keyset || cursor == CursorType::Dynamic;
+  QueryPlan::Prepared prepared = QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey);
   Snapshot shape;
   shape.plan = prepared.plan;
   const QueryPlan& plan = *prepared.plan;
@@ -91,27 +92,47 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   run.bindAll(parameters);
   sqlite3_stmt* stmt = run.handle();
   // Rows that are read again by key need only the columns walks read; others are copied whole.
-  const bool byKey = plan.tracked && (cursor == CursorType::Keyset || cursor == CursorType::Dynamic);
+  const bool byKey = plan.tracked && readAgainByKey;
   const std::vector<int>* copied = byKey ? plan.copiedColumns() : nullptr;
-  shape.values = RowStore(columnCount);
+  shape.values = copied ? RowStore(columnCount, *copied) : RowStore(columnCount);
   // An open usually finds about as many rows as the last open of its text did.
   const QueryPlan::Size last = plan.lastSize();
   shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
   shape.values.reserveTextBytes(last.bytes);
+  // The statement may show only the copied columns and then the keys (QueryPlan::keptColumnsSql).
+  const bool keptOnly = prepared.keptColumnsOnly && copied;
   bool more = run.step();
-  if (!plan.describes(run)) {
-    // The schema changed elsewhere since the plan was made: the engine prepared the text again.
-    if (planRenewed) throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("the schema keeps changing"));
+  const bool schemaChanged = keptOnly ? QueryPlan::reprepares(run) != prepared.reprepares ||
+                                            run.columnCount() != static_cast<int>(copied->size()) + tableCount
+                                      : !plan.describes(run);
+  if (schemaChanged) {
+    // The schema changed elsewhere since the plan was made: the engine prepared the text again. The
+    // plan is worked out anew; after a statement of kept columns only, the next open runs the whole
+    // text, which is itself checked as above.
+    if (planRenewed && !keptOnly)
+      throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("the schema keeps changing"));
     m_connection->clearSchemaCache();
-    return load(sql, cursor, lock, parameters, true);
+    return load(sql, cursor, lock, parameters, !keptOnly);
+  }
+  // A rowid read from a key column the row keeps is taken from there (Null: 0, as the engine gives it).
+  std::vector<int> rowidColumns;
+  std::vector<bool> rowidKept;
+  for (const TablePart& part : plan.tables) {
+    const bool kept = part.rowidColumn < columnCount && shape.values.hasRoom(part.rowidColumn);
+    rowidKept.push_back(kept);
+    rowidColumns.push_back(kept || !keptOnly ? part.rowidColumn
+                                             : static_cast<int>(copied->size() + rowidColumns.size()));
   }
   for (; more; more = run.step()) {
-    if (copied)
-      shape.values.appendRow(stmt, *copied);
+    if (keptOnly)
+      shape.values.appendKeptRow(stmt);
     else
       shape.values.appendRow(stmt);
-    for (int t = 0; t < tableCount; ++t)
-      shape.rowids.push_back(sqlite3_column_int64(stmt, plan.tables[static_cast<size_t>(t)].rowidColumn));  // Null: 0
+    for (int t = 0; t < tableCount; ++t) {
+      const int column = rowidColumns[static_cast<size_t>(t)];
+      shape.rowids.push_back(rowidKept[static_cast<size_t>(t)] ? shape.values.integer(shape.rowCount, column)
+                                                               : sqlite3_column_int64(stmt, column));
+    }
     ++shape.rowCount;
   }
   shape.readAt = stamp;
@@ -404,7 +425,7 @@ int Recordset::columnOrThrow(int column) const {
 
 QVariant Recordset::value(int column) const {
   // The usual case first: a column of a row that is there, nothing pending.
-  if (m_open && m_editMode == EditMode::None && column >= 0 && column < static_cast<int>(plan().columns.size()) &&
+  if (m_editMode == EditMode::None && m_open && column >= 0 && column < m_data.values.columnCount() &&
       m_position >= 0 && m_position < m_data.rowCount && !m_data.deleted[static_cast<size_t>(m_position)]) {
     plan().noteRead(column);
     if (!m_data.values.isAbsent(m_position, column)) return m_data.values.value(m_position, column);
@@ -556,13 +577,6 @@ int64_t Recordset::reserveKey(const TableInfo& table) {
     }
   });
   return key;
-}
-
-void Recordset::writeAtomically(size_t statements, const std::function<void()>& work) {
-  if (statements > 1)
-    m_connection->runAtomically(work);
-  else
-    work();
 }
 
 void Recordset::saveCurrent() {
@@ -760,7 +774,9 @@ void Recordset::updateExistingRow() {
   written.clear();
   for (size_t k = 0; k < columns.size(); ++k) {
     const size_t table = static_cast<size_t>(columnAt(columns[k]).table);
-    written.emplace_back(plan().tables[table].info.get(), m_data.rowids[static_cast<size_t>(row) * tableCount + table]);
+    const std::pair<const TableInfo*, int64_t> entry(plan().tables[table].info.get(),
+                                                      m_data.rowids[static_cast<size_t>(row) * tableCount + table]);
+    if (written.empty() || written.back() != entry) written.push_back(entry);  // columns come by table
   }
   for (const auto& [table, key] : movedKeys) {
     m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
@@ -795,7 +811,12 @@ void Recordset::updateExistingRow() {
   // The row now holds the values written; a declared key that was among them is the row's key now.
   for (size_t k = 0; k < columns.size(); ++k) {
     const Column& written = columnAt(columns[k]);
-    for (int shown : plan().tables[static_cast<size_t>(written.table)].columns)
+    const TablePart& part = plan().tables[static_cast<size_t>(written.table)];
+    if (!part.showsAColumnTwice) {
+      m_data.values.set(row, columns[k], known ? kept[k] : values[k]);
+      continue;
+    }
+    for (int shown : part.columns)
       if (columnAt(shown).originId == written.originId) m_data.values.set(row, shown, known ? kept[k] : values[k]);
   }
   if (!known) rereadRow(row);

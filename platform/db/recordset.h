@@ -40,7 +40,6 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -188,7 +187,13 @@ class Recordset {
   bool isStale(int row, const ChangeStamp& now) const;
   void setStamp(int row, const ChangeStamp& stamp);
   // Runs the writes as one unit when there is more than one statement; one statement is one already.
-  void writeAtomically(size_t statements, const std::function<void()>& work);
+  template <typename Work>
+  void writeAtomically(size_t statements, Work&& work) {
+    if (statements > 1)
+      m_connection->runAtomically(work);
+    else
+      work();  // called in place: a save of one statement wraps nothing around it
+  }
   int columnOrThrow(const QString& name) const;
   int columnOrThrow(int column) const;
   // A copy to go through while listeners may come and go; bound records are few, so it stays on the stack.

@@ -30,10 +30,17 @@ thread_local bool SpareBlocks::gone = false;
 thread_local SpareBlocks spare;
 }  // namespace
 
-RowStore::RowStore(int columns) : m_columns(columns), m_blockShift(0) {
-  const int valuesPerRow = std::max(m_columns, 1);
+RowStore::RowStore(int columns) : m_columns(columns), m_width(columns), m_blockShift(0) {
+  const int valuesPerRow = std::max(m_width, 1);
   while ((valuesPerRow << (m_blockShift + 1)) <= kValuesPerBlock) ++m_blockShift;
-  m_blockCells = static_cast<size_t>(m_columns) << m_blockShift;
+  m_blockCells = static_cast<size_t>(m_width) << m_blockShift;
+}
+
+RowStore::RowStore(int columns, const std::vector<int>& kept) : RowStore(static_cast<int>(kept.size())) {
+  m_columns = columns;
+  m_kept = kept;
+  m_slotOf.assign(static_cast<size_t>(columns), -1);
+  for (size_t slot = 0; slot < kept.size(); ++slot) m_slotOf[static_cast<size_t>(kept[slot])] = static_cast<int>(slot);
 }
 
 RowStore::~RowStore() { releaseBlocks(); }
@@ -44,6 +51,9 @@ RowStore& RowStore::operator=(RowStore&& other) noexcept {
   if (this == &other) return *this;
   releaseBlocks();
   m_columns = other.m_columns;
+  m_width = other.m_width;
+  m_slotOf = std::move(other.m_slotOf);
+  m_kept = std::move(other.m_kept);
   m_rows = other.m_rows;
   m_blockShift = other.m_blockShift;
   m_blockCells = other.m_blockCells;
@@ -60,12 +70,6 @@ void RowStore::releaseBlocks() {
     for (auto& block : m_blocks)
       if (spare.blocks.size() < SpareBlocks::kMost) spare.blocks.push_back(std::move(block));
   m_blocks.clear();
-}
-
-RowStore::Row RowStore::row(int index) const {
-  uint64_t* block = m_blocks[static_cast<size_t>(index >> m_blockShift)].get();
-  const size_t first = static_cast<size_t>(index & ((1 << m_blockShift) - 1)) * static_cast<size_t>(m_columns);
-  return Row{block + first, reinterpret_cast<uint8_t*>(block + m_blockCells) + first};
 }
 
 RowStore::Row RowStore::newRow() {
@@ -87,14 +91,16 @@ RowStore::Row RowStore::newRow() {
 uint64_t RowStore::keepBytes(const char* data, size_t length) {
   const uint64_t offset = m_bytes.size();
   const auto prefix = static_cast<Length>(length);
-  m_bytes.append(reinterpret_cast<const char*>(&prefix), sizeof prefix);
-  m_bytes.append(data, length);
+  m_bytes.resize(offset + sizeof prefix + length);
+  char* target = m_bytes.data() + offset;
+  std::memcpy(target, &prefix, sizeof prefix);
+  if (length > 0) std::memcpy(target + sizeof prefix, data, length);
   return offset;
 }
 
-inline void RowStore::store(Row target, int column, sqlite3_value* value) {
-  uint64_t& payload = target.payload[column];
-  uint8_t& type = target.type[column];
+inline void RowStore::store(Row target, int slot, sqlite3_value* value) {
+  uint64_t& payload = target.payload[slot];
+  uint8_t& type = target.type[slot];
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
       type = Integer;
@@ -123,47 +129,80 @@ inline void RowStore::store(Row target, int column, sqlite3_value* value) {
 void RowStore::appendRow(sqlite3_stmt* stmt) {
   const Row target = newRow();
   // One call into the engine's statement per column; the value accessors after it are cheap.
-  for (int c = 0; c < m_columns; ++c) store(target, c, sqlite3_column_value(stmt, c));
+  if (m_slotOf.empty()) {
+    for (int c = 0; c < m_width; ++c) store(target, c, sqlite3_column_value(stmt, c));
+  } else {
+    for (int slot = 0; slot < m_width; ++slot)
+      store(target, slot, sqlite3_column_value(stmt, m_kept[static_cast<size_t>(slot)]));
+  }
 }
 
-void RowStore::appendRow(sqlite3_stmt* stmt, const std::vector<int>& columns) {
+void RowStore::appendKeptRow(sqlite3_stmt* stmt) {
   const Row target = newRow();
-  std::fill_n(target.type, m_columns, static_cast<uint8_t>(Absent));
-  for (int c : columns) store(target, c, sqlite3_column_value(stmt, c));
+  for (int slot = 0; slot < m_width; ++slot) store(target, slot, sqlite3_column_value(stmt, slot));
 }
 
 void RowStore::appendNullRow() {
   const Row target = newRow();
-  std::fill_n(target.type, m_columns, static_cast<uint8_t>(Null));
+  std::fill_n(target.type, m_width, static_cast<uint8_t>(Null));
 }
 
 void RowStore::setColumns(int index, const std::vector<int>& columns, sqlite3_stmt* stmt) {
   const Row target = row(index);
   for (size_t k = 0; k < columns.size(); ++k) {
-    release(target, columns[k]);
-    store(target, columns[k], sqlite3_column_value(stmt, static_cast<int>(k)));
+    const int slot = slotOf(columns[k]);
+    if (slot < 0) continue;
+    release(target, slot);
+    store(target, slot, sqlite3_column_value(stmt, static_cast<int>(k)));
   }
   compactWhenWasteful();
 }
 
 void RowStore::setAbsentColumns(int index, const std::vector<int>& columns, sqlite3_stmt* stmt) {
+  for (int column : columns) roomFor(column);
   const Row target = row(index);
-  for (size_t k = 0; k < columns.size(); ++k)
-    if (target.type[columns[k]] == Absent) store(target, columns[k], sqlite3_column_value(stmt, static_cast<int>(k)));
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const int slot = slotOf(columns[k]);
+    if (target.type[slot] == Absent) store(target, slot, sqlite3_column_value(stmt, static_cast<int>(k)));
+  }
+}
+
+int RowStore::roomFor(int column) {
+  if (slotOf(column) < 0) makeRoomForEveryColumn();
+  return slotOf(column);
+}
+
+void RowStore::makeRoomForEveryColumn() {
+  RowStore wide(m_columns);
+  for (int index = 0; index < m_rows; ++index) {
+    const Row from = row(index);
+    const Row to = wide.newRow();
+    std::fill_n(to.type, m_columns, static_cast<uint8_t>(Absent));
+    for (int slot = 0; slot < m_width; ++slot) {
+      const auto column = static_cast<size_t>(m_kept[static_cast<size_t>(slot)]);
+      to.payload[column] = from.payload[slot];
+      to.type[column] = from.type[slot];
+    }
+  }
+  wide.m_bytes = std::move(m_bytes);
+  wide.m_unusedBytes = m_unusedBytes;
+  *this = std::move(wide);
 }
 
 void RowStore::setNull(int index, int column) {
+  const int slot = roomFor(column);
   const Row target = row(index);
-  release(target, column);
-  target.type[column] = Null;
+  release(target, slot);
+  target.type[slot] = Null;
 }
 
 void RowStore::set(int index, int column, const Statement::BoundValue& value) {
   using Bound = Statement::BoundValue;
+  const int slot = roomFor(column);
   const Row target = row(index);
-  release(target, column);
-  uint64_t& payload = target.payload[column];
-  uint8_t& type = target.type[column];
+  release(target, slot);
+  uint64_t& payload = target.payload[slot];
+  uint8_t& type = target.type[slot];
   switch (value.kind) {
     case Bound::Null: type = Null; break;
     case Bound::Integer:
@@ -184,9 +223,14 @@ void RowStore::set(int index, int column, const Statement::BoundValue& value) {
 }
 
 QVariant RowStore::value(int index, int column) const {
-  const Row source = row(index);
-  const uint64_t payload = source.payload[column];
-  switch (source.type[column]) {
+  const int slot = slotOf(column);
+  if (slot < 0) return VariantConvert::null();
+  return decode(row(index), slot);
+}
+
+QVariant RowStore::decode(Row source, int slot) const {
+  const uint64_t payload = source.payload[slot];
+  switch (source.type[slot]) {
     case Integer: {
       const auto integer = static_cast<int64_t>(payload);
       if (integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max())
@@ -199,7 +243,7 @@ QVariant RowStore::value(int index, int column) const {
       Length length = 0;
       std::memcpy(&length, m_bytes.data() + payload, sizeof length);
       const char* data = m_bytes.data() + payload + sizeof length;
-      if (source.type[column] == Text) return QVariant(QString::fromUtf8(data, static_cast<qsizetype>(length)));
+      if (source.type[slot] == Text) return QVariant(QString::fromUtf8(data, static_cast<qsizetype>(length)));
       return QVariant(QByteArray(data, static_cast<qsizetype>(length)));
     }
     default: break;
@@ -209,10 +253,12 @@ QVariant RowStore::value(int index, int column) const {
 
 Statement::BoundValue RowStore::bound(int index, int column) const {
   using Bound = Statement::BoundValue;
-  const Row source = row(index);
-  const uint64_t payload = source.payload[column];
   Bound value;
-  switch (source.type[column]) {
+  const int slot = slotOf(column);
+  if (slot < 0) return value;
+  const Row source = row(index);
+  const uint64_t payload = source.payload[slot];
+  switch (source.type[slot]) {
     case Integer:
       value.kind = Bound::Integer;
       value.integer = static_cast<int64_t>(payload);
@@ -225,7 +271,7 @@ Statement::BoundValue RowStore::bound(int index, int column) const {
     case Blob: {
       Length length = 0;
       std::memcpy(&length, m_bytes.data() + payload, sizeof length);
-      value.kind = source.type[column] == Text ? Bound::Text : Bound::Blob;
+      value.kind = source.type[slot] == Text ? Bound::Text : Bound::Blob;
       value.bytes = QByteArray(m_bytes.data() + payload + sizeof length, static_cast<qsizetype>(length));
       break;
     }
@@ -234,15 +280,10 @@ Statement::BoundValue RowStore::bound(int index, int column) const {
   return value;
 }
 
-int64_t RowStore::integer(int index, int column) const {
-  const Row source = row(index);
-  return source.type[column] == Integer ? static_cast<int64_t>(source.payload[column]) : 0;
-}
-
-void RowStore::release(Row target, int column) {
-  if (target.type[column] != Text && target.type[column] != Blob) return;
+void RowStore::release(Row target, int slot) {
+  if (target.type[slot] != Text && target.type[slot] != Blob) return;
   Length length = 0;
-  std::memcpy(&length, m_bytes.data() + target.payload[column], sizeof length);
+  std::memcpy(&length, m_bytes.data() + target.payload[slot], sizeof length);
   m_unusedBytes += sizeof length + length;
 }
 
@@ -252,7 +293,7 @@ void RowStore::compactWhenWasteful() {
   kept.reserve(m_bytes.size() - m_unusedBytes);
   for (int index = 0; index < m_rows; ++index) {
     const Row values = row(index);
-    for (int c = 0; c < m_columns; ++c) {
+    for (int c = 0; c < m_width; ++c) {
       if (values.type[c] != Text && values.type[c] != Blob) continue;
       Length length = 0;
       std::memcpy(&length, m_bytes.data() + values.payload[c], sizeof length);

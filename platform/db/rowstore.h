@@ -2,7 +2,9 @@
 // The values of a recordset's rows as they were read: the same number of values in every row, each
 // a type byte and eight bytes (the number itself, or where a text or blob lies in one byte store).
 // Rows are kept in blocks, so reading a large member allocates once per block (never per value) and
-// never copies the rows read before.
+// never copies the rows read before. A store may give room only to some columns (those a walk reads):
+// the others are absent in every row, and the first value put into one of them makes room for every
+// column from then on.
 #include "platform/db/statement.h"
 
 #include <QVariant>
@@ -18,7 +20,10 @@ namespace platform::db {
 
 class RowStore {
  public:
+  // Every column has room in every row.
   explicit RowStore(int columns = 0);
+  // Only the listed columns (ascending) have room; the others are absent until given a value.
+  RowStore(int columns, const std::vector<int>& kept);
   ~RowStore();
   RowStore(RowStore&& other) noexcept;
   RowStore& operator=(RowStore&& other) noexcept;
@@ -31,16 +36,18 @@ class RowStore {
   size_t textBytes() const { return m_bytes.size(); }
   void reserveTextBytes(size_t bytes) { m_bytes.reserve(bytes); }
 
-  // Appends a row holding the first columnCount() result columns of the statement's current row.
+  // Appends a row holding the statement's current row: each column that has room takes the result
+  // column of its own number.
   void appendRow(sqlite3_stmt* stmt);
-  // Appends a row holding the listed result columns (ascending) of the statement's current row; the
-  // others are absent until set.
-  void appendRow(sqlite3_stmt* stmt, const std::vector<int>& columns);
-  // Appends a row of Nulls.
+  // Appends a row holding the statement's current row when it shows the columns that have room, in
+  // their order, as its first result columns.
+  void appendKeptRow(sqlite3_stmt* stmt);
+  // Appends a row of Nulls (in the columns that have room; the others are absent).
   void appendNullRow();
-  // Puts the statement's result columns 0, 1, ... into the given columns of a row.
+  // Puts the statement's result columns 0, 1, ... into the given columns of a row; a column without
+  // room stays absent.
   void setColumns(int row, const std::vector<int>& columns, sqlite3_stmt* stmt);
-  // Like setColumns, but only into columns that are absent.
+  // Like setColumns, but only into columns that are absent, and making room for them.
   void setAbsentColumns(int row, const std::vector<int>& columns, sqlite3_stmt* stmt);
   void setNull(int row, int column);
   void set(int row, int column, const Statement::BoundValue& value);
@@ -48,11 +55,21 @@ class RowStore {
   // Null is the variant holding nullptr; integers come back as int when they fit 32 bits.
   QVariant value(int row, int column) const;
   // A column of the row that was never read (absent values read as Null).
-  bool isAbsent(int row, int column) const { return this->row(row).type[column] == Absent; }
+  bool isAbsent(int row, int column) const {
+    const int slot = slotOf(column);
+    return slot < 0 || this->row(row).type[slot] == Absent;
+  }
   // The value as it is bound to a statement (absent values as Null).
   Statement::BoundValue bound(int row, int column) const;
   // An integer value itself; 0 for any other value.
-  int64_t integer(int row, int column) const;
+  int64_t integer(int row, int column) const {
+    const int slot = slotOf(column);
+    if (slot < 0) return 0;
+    const Row source = this->row(row);
+    return source.type[slot] == Integer ? static_cast<int64_t>(source.payload[slot]) : 0;
+  }
+  // The column has room in every row.
+  bool hasRoom(int column) const { return slotOf(column) >= 0; }
 
  private:
   enum Type : uint8_t { Null, Integer, Real, Text, Blob, Absent };
@@ -62,19 +79,32 @@ class RowStore {
     uint8_t* type;
   };
 
-  Row row(int index) const;
+  Row row(int index) const {
+    uint64_t* block = m_blocks[static_cast<size_t>(index >> m_blockShift)].get();
+    const size_t first = static_cast<size_t>(index & ((1 << m_blockShift) - 1)) * static_cast<size_t>(m_width);
+    return Row{block + first, reinterpret_cast<uint8_t*>(block + m_blockCells) + first};
+  }
+  // Where a column's value lies in a row; -1: the column has no room.
+  int slotOf(int column) const { return m_slotOf.empty() ? column : m_slotOf[static_cast<size_t>(column)]; }
+  // The slot of a column about to be given a value, making room for every column first if it has none.
+  int roomFor(int column);
+  void makeRoomForEveryColumn();
   Row newRow();
-  void store(Row target, int column, sqlite3_value* value);
+  QVariant decode(Row source, int slot) const;
+  void store(Row target, int slot, sqlite3_value* value);
   // A text or blob goes into the byte store behind its length; the answer is where.
   uint64_t keepBytes(const char* data, size_t length);
   // The bytes of a value that is replaced are no longer needed.
-  void release(Row target, int column);
+  void release(Row target, int slot);
   // Hands the blocks to this thread's spare blocks, as far as those take them.
   void releaseBlocks();
   // Texts read again leave their old bytes behind; a recordset walked for days must not grow for it.
   void compactWhenWasteful();
 
   int m_columns;
+  int m_width;                // values in a row: the columns that have room
+  std::vector<int> m_slotOf;  // per column, its place in a row (-1: none); empty when every column has room
+  std::vector<int> m_kept;    // per place in a row, its column (with m_slotOf only)
   int m_rows = 0;
   int m_blockShift;     // rows per block: 1 << m_blockShift
   size_t m_blockCells;  // values per block

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace platform::db {
 namespace {
 
@@ -122,6 +124,91 @@ TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenByTheNextOpe
   rs.setValue("Kits_Note", "mine");
   rs.Update();
   EXPECT_EQ(other->scalar("SELECT Kits_Note FROM Kits").toString(), "mine");
+}
+
+// Every field of every row, in the order the recordset walks them.
+std::vector<QVariantList> everyRow(Recordset& rs) {
+  std::vector<QVariantList> rows;
+  for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) {
+    QVariantList row;
+    for (int column = 0; column < rs.fieldCount(); ++column) row << rs.value(column);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST_F(RecordsetColumnsTest, AnOpenReadingOnlyTheColumnsWalksReadShowsWhatAFullReadShows) {
+  c->Execute("INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (4, 'ACC4')");
+  const struct {
+    const char* sql;
+    QVariantList parameters;
+  } cases[] = {
+      {"SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID", {}},
+      {"SELECT * FROM Samples LEFT JOIN Results ON Results.Res_SamplesID = Samples.Sam_ID WHERE Sam_ID >= ?", {2}},
+      {"SELECT b.*, a.* FROM Samples a, Samples b WHERE b.Sam_ID = a.Sam_ID + 1", {}},
+      {"SELECT Results.* FROM Results WHERE Res_Status = :Status", {5}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.sql);
+    Recordset full(c);
+    full.Open(test.sql, CursorType::Static, LockType::ReadOnly, test.parameters);
+    std::vector<QVariantList> expected = everyRow(full);
+    for (int open = 0; open < 3; ++open) {  // learning, then reading only what was read
+      Recordset rs(c);
+      rs.Open(test.sql, CursorType::Keyset, LockType::Optimistic, test.parameters);
+      if (open < 2) {
+        for (; !rs.IsEOF(); rs.MoveNext()) rs.value(rs.fieldCount() - 1);
+        continue;
+      }
+      std::vector<QVariantList> rows = everyRow(rs);
+      const auto byText = [](const QVariantList& a, const QVariantList& b) {
+        return QVariant(a).toStringList() < QVariant(b).toStringList();
+      };
+      std::sort(rows.begin(), rows.end(), byText);
+      std::sort(expected.begin(), expected.end(), byText);
+      EXPECT_EQ(rows, expected);
+      ASSERT_FALSE(rows.empty());
+    }
+  }
+}
+
+TEST_F(RecordsetColumnsTest, AnOrderByColumnNumberKeepsItsOrderWhenOnlySomeColumnsAreRead) {
+  c->Execute("UPDATE Samples SET Sam_Status = 100 WHERE Sam_ID = 2");
+  const QString sql = "SELECT * FROM Samples ORDER BY 3 DESC";  // Sam_Status
+  for (int open = 0; open < 3; ++open) {
+    SCOPED_TRACE(open);
+    Recordset rs(c);
+    rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    QStringList accessions;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      accessions << rs.value("Sam_AccessionNum").toString();
+      rs.value("Sam_Type");
+      rs.value("Sam_ID");
+    }
+    EXPECT_EQ(accessions, QStringList({"ACC2", "ACC3", "ACC1"}));
+  }
+}
+
+TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenOnceOpensReadOnlySomeColumns) {
+  const QString sql = "SELECT * FROM Kits";
+  c->Execute("INSERT INTO Kits (Kits_ID, Kits_LotNum) VALUES (1, 11)");
+  for (bool openedSinceLearning : {false, true}) {
+    SCOPED_TRACE(openedSinceLearning);
+    c->clearSchemaCache();
+    for (int open = 0; open < (openedSinceLearning ? 3 : 2); ++open) {
+      Recordset learn(c);
+      learn.Open(sql, CursorType::Keyset, LockType::Optimistic);
+      learn.value("Kits_LotNum");
+      EXPECT_EQ(learn.fieldCount(), openedSinceLearning ? 4 : 3);
+    }
+    other->executeScript(openedSinceLearning ? "ALTER TABLE Kits ADD COLUMN Kits_Other INTEGER DEFAULT 7"
+                                             : "ALTER TABLE Kits ADD COLUMN Kits_Note TEXT DEFAULT 'new'");
+    Recordset rs(c);
+    rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    ASSERT_EQ(rs.fieldCount(), openedSinceLearning ? 5 : 4);
+    EXPECT_EQ(rs.value("Kits_LotNum").toInt(), 11);
+    EXPECT_EQ(rs.value("Kits_Note").toString(), "new");
+  }
 }
 
 }  // namespace

@@ -101,5 +101,44 @@ TEST_F(RowStoreTest, AStoreOnTheBlocksOfAnEarlierOneShowsOnlyItsOwnRows) {
   EXPECT_EQ(moved.value(2999, 0).toInt(), 7);
 }
 
+TEST_F(RowStoreTest, AStoreWithRoomForSomeColumnsKeepsThoseAndMakesRoomForAnotherWhenOneIsSet) {
+  // Four columns, room for the first and third; more rows than one block of either layout holds.
+  Statement rows(c->handle(),
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                 "SELECT i, 'b' || i, 'c' || i, i * 2 FROM n");
+  RowStore store(4, {0, 2});
+  while (rows.step()) store.appendRow(rows.handle());
+  ASSERT_EQ(store.rowCount(), 6000);
+  EXPECT_FALSE(store.isAbsent(5999, 0));
+  EXPECT_TRUE(store.isAbsent(5999, 1));
+  EXPECT_TRUE(VariantConvert::isNull(store.value(5999, 3)));
+
+  // A row read again fills only the columns with room.
+  Statement again(c->handle(), "SELECT 'again b', 'again c'");
+  ASSERT_TRUE(again.step());
+  store.setColumns(10, {1, 2}, again.handle());
+  EXPECT_TRUE(store.isAbsent(10, 1));
+  EXPECT_EQ(store.value(10, 2).toString(), "again c");
+
+  // Giving a column without room a value keeps every value read so far.
+  Statement::BoundValue number;
+  number.kind = Statement::BoundValue::Integer;
+  number.integer = -7;
+  store.set(4321, 3, number);
+  Statement absent(c->handle(), "SELECT 'filled b', 999");
+  ASSERT_TRUE(absent.step());
+  store.setAbsentColumns(4321, {1, 3}, absent.handle());
+  EXPECT_EQ(store.value(4321, 1).toString(), "filled b");
+  EXPECT_EQ(store.value(4321, 3).toInt(), -7);  // was not absent
+  store.appendNullRow();
+  EXPECT_TRUE(VariantConvert::isNull(store.value(6000, 0)));
+  for (int row = 0; row < 6000; ++row) {
+    ASSERT_EQ(store.value(row, 0).toInt(), row + 1) << row;
+    ASSERT_EQ(store.value(row, 2).toString(), row == 10 ? QString("again c") : QString("c%1").arg(row + 1)) << row;
+    ASSERT_EQ(store.isAbsent(row, 1), row != 4321) << row;
+    ASSERT_EQ(store.isAbsent(row, 3), row != 4321) << row;
+  }
+}
+
 }  // namespace
 }  // namespace platform::db
