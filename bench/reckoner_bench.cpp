@@ -41,11 +41,19 @@ void ResultThroughMain(benchmark::State& state) {
 
 // The rows one result writes, each as the statement that stores it, in one transaction as the result
 // road stores them: the matched result's reagent lot; count, time and dilution; in-control state,
-// adjustment, dose and flag; the final status; the sample.
+// adjustment, dose and flag; the final status; the sample. They are written to a sample and result made
+// pending beforehand on the same connection, outside the timing, with the columns the road's sample and
+// result creation write, so both sides move the same kind of rows from in process to finished (and their
+// entries in the status indexes with them).
 void SameWritesWithPlainSqlite(benchmark::State& state) {
   const ResultRoadDatabase& database = ResultRoadDatabase::withResults(static_cast<int>(state.range(0)));
   auto c = platform::db::Connection::open(database.path());
   sqlite3* db = c->handle();
+  benchsupport::PlainStatements newSample(
+      db, {"INSERT INTO Samples (Sam_CupNum, Sam_SeqNum, Sam_Type, Sam_Status) VALUES (?1, ?2, 1, 1)"});
+  benchsupport::PlainStatements newResult(
+      db, {"INSERT INTO Results (Res_Status, Res_SamplesID, Res_Type, Res_KitsID, Res_TestUnitLot, Res_ReplicateNum) "
+           "VALUES (1, ?1, 1, 1, 11, 1)"});
   benchsupport::PlainStatements statements(db, {
       "BEGIN IMMEDIATE",
       "UPDATE Results SET Res_ReagentLot = 21 WHERE Res_ID = ?1",
@@ -57,10 +65,16 @@ void SameWritesWithPlainSqlite(benchmark::State& state) {
       "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?2",
       "COMMIT",
   });
-  int64_t resultId = 1;
+  int n = 0;
   for (auto _ : state) {
-    resultId = resultId % database.storedResults() + 1;
-    statements.run({resultId, (resultId - 1) / kResultsPerSample + 1});
+    state.PauseTiming();
+    ++n;
+    newSample.run({cupOf(n), sequenceOf(n)});
+    const int64_t sampleId = sqlite3_last_insert_rowid(db);
+    newResult.run({sampleId});
+    const int64_t resultId = sqlite3_last_insert_rowid(db);
+    state.ResumeTiming();
+    statements.run({resultId, sampleId});
   }
   state.counters["results_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
