@@ -329,7 +329,10 @@ void Connection::noteOwnWrites(const ChangeStamp& before, const ChangeStamp& aft
   if (!continues) writes = OwnWrites{true, before, 0, 0, {}};
   writes.changes += after.ownChanges - before.ownChanges;
   for (const auto& [table, rowid] : rows) {
-    writes.written[table->name][rowid] = after.ownChanges;
+    auto entry = std::find_if(writes.written.begin(), writes.written.end(),
+                              [&](const auto& written) { return written.first == table->name; });
+    if (entry == writes.written.end()) entry = writes.written.insert(writes.written.end(), {table->name, {}});
+    entry->second.insert(rowid, after.ownChanges);
     ++writes.rows;
   }
 }
@@ -342,10 +345,10 @@ bool Connection::ownWritesCover(const ChangeStamp& read, const ChangeStamp& now)
 }
 
 bool Connection::ownWritesTouched(const TableInfo& table, int64_t rowid, const ChangeStamp& read) const {
-  const auto rows = m_ownWrites.written.constFind(table.name);
-  if (rows == m_ownWrites.written.constEnd()) return false;
-  const auto row = rows->find(rowid);
-  return row != rows->end() && row->second > read.ownChanges;
+  const QHash<qint64, quint64>* rows = m_ownWrites.rowsOf(table.name);
+  if (!rows) return false;
+  const auto row = rows->constFind(rowid);
+  return row != rows->constEnd() && row.value() > read.ownChanges;
 }
 
 ChangeStamp Connection::freshChangeStamp() {

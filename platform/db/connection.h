@@ -198,9 +198,14 @@ class Connection {
     ChangeStamp base;
     uint64_t changes = 0;
     size_t rows = 0;
-    // By table name (a table's facts may be read anew): each row written, and the own change count
-    // after its last write.
-    QHash<QString, std::unordered_map<int64_t, uint64_t>> written;
+    // By table name (a table's facts may be read anew; a few tables at most, looked through in turn):
+    // each row written, and the own change count after its last write (QHash: no allocation per row).
+    std::vector<std::pair<QString, QHash<qint64, quint64>>> written;
+    const QHash<qint64, quint64>* rowsOf(const QString& table) const {
+      for (const auto& [name, rows] : written)
+        if (name == table) return &rows;
+      return nullptr;
+    }
   } m_ownWrites;
   std::unique_ptr<Statement> m_dataVersion;
   // Idle prepared statements by text, with the time each text was last used: when the cache is full
