@@ -214,14 +214,22 @@ void sideBySide(benchmark::State& state, Layer&& layer, Plain&& plain) {
   state.counters["ratio"] = plainMs > 0 ? layerMs / plainMs : 0;
 }
 
+// Each run opens its own connection; both forms do their work once before the timing, so that what is
+// timed is the work a program does again and again, not what its first time on a connection costs
+// (the engine filling its page cache, the data layer working out the query's plan and learning which
+// columns the walk reads).
 void WalkAgainstPlain(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
+  walkWithRecordset(c);
+  walkPlain(c);
   sideBySide(state, [&] { walkWithRecordset(c); }, [&] { walkPlain(c); });
 }
 
 void JoinUpdateAgainstPlain(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
   int round = 0;
+  joinUpdateWithRecordset(c, ++round);
+  joinUpdatePlain(c, ++round);
   sideBySide(state, [&] { joinUpdateWithRecordset(c, ++round); }, [&] { joinUpdatePlain(c, ++round); });
 }
 
