@@ -14,6 +14,20 @@
 
 namespace platform::db {
 
+namespace {
+
+// How the engine means to go through the tables for a text (EXPLAIN QUERY PLAN), an index read in
+// place of its table ("COVERING") counted as the same way: rows found the same way come in the same
+// order.
+QStringList accessPath(Connection& connection, const QString& sql) {
+  QStringList steps;
+  Statement explain(connection.handle(), QStringLiteral("EXPLAIN QUERY PLAN ") + sql);
+  while (explain.step()) steps << explain.value(3).toString().remove(QStringLiteral("COVERING "));
+  return steps;
+}
+
+}  // namespace
+
 QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sql, bool withKeys, bool keptColumnsOnly) {
   const HashedText key(sql);
   if (std::shared_ptr<const QueryPlan> kept = connection.plan(key, withKeys)) {
@@ -25,16 +39,24 @@ QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sq
       } catch (const platform::Error&) {
         kept->m_keptColumnsAllowed = false;  // the whole text is run from now on; it tells what changed
       }
-      if (statement) {
-        // A statement never run was prepared now: the plan must still be the schema's. One that ran
-        // before counts the schema changes the engine has seen since (checked by the caller).
-        const bool neverRan = sqlite3_stmt_status((*statement)->handle(), SQLITE_STMTSTATUS_RUN, 0) == 0;
-        if (!neverRan || connection.schemaVersion() == kept->m_schemaVersion) {
-          const int counted = reprepares(**statement);
-          return {std::move(kept), std::move(*statement), true, counted};
-        }
+      // A statement never run was prepared now: the plan must still be the schema's, and the engine
+      // must mean to go through the tables as for the whole text (without an ORDER BY, that is what
+      // decides the order of the rows: an index holding every column read would be walked instead
+      // of its table). One that ran before counts the schema changes the engine has seen since
+      // (checked by the caller).
+      const bool neverRan = statement && sqlite3_stmt_status((*statement)->handle(), SQLITE_STMTSTATUS_RUN, 0) == 0;
+      if (neverRan && connection.schemaVersion() != kept->m_schemaVersion) {
+        statement.reset();
         connection.clearSchemaCache();
         return prepare(connection, sql, withKeys, keptColumnsOnly);
+      }
+      if (neverRan && accessPath(connection, narrow->text) != accessPath(connection, kept->m_runSql.text)) {
+        statement.reset();
+        kept->m_keptColumnsAllowed = false;
+      }
+      if (statement) {
+        const int counted = reprepares(**statement);
+        return {std::move(kept), std::move(*statement), true, counted};
       }
     }
     Connection::Lease statement = connection.prepareCached(kept->m_runSql);

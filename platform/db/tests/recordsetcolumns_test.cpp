@@ -189,6 +189,21 @@ TEST_F(RecordsetColumnsTest, AnOrderByColumnNumberKeepsItsOrderWhenOnlySomeColum
   }
 }
 
+TEST_F(RecordsetColumnsTest, RowsComeInTheSameOrderWhenOnlySomeColumnsAreRead) {
+  // An index holding every column read would let the engine walk it instead of the table, in its order.
+  c->executeScript("CREATE INDEX Samples_Accession ON Samples (Sam_AccessionNum)");
+  c->Execute("UPDATE Samples SET Sam_AccessionNum = 'ACC' || (10 - Sam_ID)");
+  const QString sql = "SELECT * FROM Samples";
+  for (int open = 0; open < 3; ++open) {
+    SCOPED_TRACE(open);
+    Recordset rs(c);
+    rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    QStringList accessions;
+    for (; !rs.IsEOF(); rs.MoveNext()) accessions << rs.value("Sam_AccessionNum").toString();
+    EXPECT_EQ(accessions, QStringList({"ACC9", "ACC8", "ACC7"}));
+  }
+}
+
 TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenOnceOpensReadOnlySomeColumns) {
   const QString sql = "SELECT * FROM Kits";
   c->Execute("INSERT INTO Kits (Kits_ID, Kits_LotNum) VALUES (1, 11)");
