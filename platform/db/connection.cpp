@@ -2,7 +2,6 @@
 
 #include "platform/core/clock.h"
 #include "platform/db/dberror.h"
-#include "platform/db/intervalclock.h"
 #include "platform/db/queryplan.h"
 #include "platform/db/sqltranslator.h"
 
@@ -10,7 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
+#include <chrono>
+#include <limits>
 
 namespace platform::db {
 
@@ -23,6 +23,11 @@ constexpr int kCheckpointFrames = 1000;
 
 // Commits of every connection of this process, counted once each is done.
 std::atomic<uint64_t> processCommits{0};
+
+int64_t steadyMicroseconds() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_double(context, platform::Clock::now());
@@ -298,13 +303,13 @@ ChangeStamp Connection::changeStamp() {
   // BeginTrans takes the write lock at once (BEGIN IMMEDIATE) and holds it while the engine's
   // transaction is open.
   const bool writeLock = m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0;
-  std::optional<int64_t> now;
+  int64_t now = 0;
   bool stillValid = m_version.known && m_version.processCommits == commits;
   if (stillValid && writeLock) {
     stillValid = m_version.underWriteLock && m_version.writeUnit == m_writeUnits;
   } else if (stillValid) {
-    now = IntervalClock::now();
-    stillValid = IntervalClock::within(m_version.askedAt, *now, kVersionKeptUs);
+    now = steadyMicroseconds();
+    stillValid = now - m_version.askedAtUs < kVersionKeptUs;
   }
   if (!stillValid) {
     m_version.version = askDataVersion();
@@ -313,7 +318,7 @@ ChangeStamp Connection::changeStamp() {
     m_version.writeUnit = m_writeUnits;
     m_version.known = true;
   }
-  if (!stillValid) m_version.askedAt = now ? *now : IntervalClock::now();
+  if (!stillValid) m_version.askedAtUs = now != 0 ? now : steadyMicroseconds();
   stamp.otherConnections = m_version.version;
   stamp.ownChanges = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_uncountedChanges;
   return stamp;
@@ -353,7 +358,7 @@ bool Connection::ownWritesTouched(const TableInfo& table, int64_t rowid, const C
 
 ChangeStamp Connection::freshChangeStamp() {
   // An answer older than any window: outside the write lock the next changeStamp asks the engine.
-  m_version.askedAt = IntervalClock::longAgo();
+  m_version.askedAtUs = std::numeric_limits<int64_t>::min() / 2;
   return changeStamp();
 }
 
@@ -361,7 +366,7 @@ void Connection::lockReleased() {
   // Nobody else committed while we held the write lock: an answer asked under it is as good as new
   // when we let it go.
   if (m_version.known && m_version.underWriteLock && m_version.writeUnit == m_writeUnits)
-    m_version.askedAt = IntervalClock::now();
+    m_version.askedAtUs = steadyMicroseconds();
 }
 
 int64_t Connection::askDataVersion() {

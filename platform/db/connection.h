@@ -43,20 +43,6 @@ struct TableInfo {
   bool hasRowid = true;      // false for views and WITHOUT ROWID tables
 };
 
-// A point in the history of the database as this connection sees it, as the engine tells it: the data
-// version (PRAGMA data_version, which moves whenever another connection committed) and the changes
-// of this connection's own (rows changed by its statements, their triggers included, plus schema
-// changes and rollbacks). A row read at one stamp is still as read at an equal one.
-//
-// Asking the engine for the data version opens a read transaction (file locks, system calls), which
-// would cost a walk of a large recordset far more than its rows. So the answer is kept while nothing
-// can have moved it:
-// - while this connection holds the write lock (after it was asked inside that transaction): no other
-//   connection can commit then;
-// - outside, while no connection of this process committed since (every commit counts in one
-//   process-wide number, raised once the commit is done) and the answer is younger than
-//   kVersionKeptUs (by IntervalClock, cheap enough to read on every move): only a commit of another
-//   program can be missed, and for no longer than that.
 // A statement text with its hash worked out once: the caches of plans and statements are asked by long
 // texts on every open, and hashing such a text costs more than the look-up.
 struct HashedText {
@@ -70,6 +56,20 @@ struct HashedTextHasher {
   size_t operator()(const HashedText& text) const { return text.hash; }
 };
 
+// A point in the history of the database as this connection sees it, as the engine tells it: the data
+// version (PRAGMA data_version, which moves whenever another connection committed) and the changes
+// of this connection's own (rows changed by its statements, their triggers included, plus schema
+// changes and rollbacks). A row read at one stamp is still as read at an equal one.
+//
+// Asking the engine for the data version opens a read transaction (file locks, system calls), which
+// would cost a walk of a large recordset far more than its rows. So the answer is kept while nothing
+// can have moved it:
+// - while this connection holds the write lock (after it was asked inside that transaction): no other
+//   connection can commit then;
+// - outside, while no connection of this process committed since (every commit counts in one
+//   process-wide number, raised once the commit is done) and the answer is younger than
+//   kVersionKeptUs (by the steady clock): only a commit of another program can be missed, and for no
+//   longer than that.
 struct ChangeStamp {
   int64_t otherConnections = -1;
   uint64_t ownChanges = 0;
@@ -188,7 +188,7 @@ class Connection {
     bool known = false;
     int64_t version = -1;
     uint64_t processCommits = 0;  // the process-wide commit count before it was asked
-    int64_t askedAt = 0;          // IntervalClock
+    int64_t askedAtUs = 0;        // steady clock
     bool underWriteLock = false;  // asked while this connection held the write lock
     uint64_t writeUnit = 0;       // m_writeUnits then
   } m_version;
