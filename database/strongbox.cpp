@@ -16,6 +16,19 @@ namespace strongbox {
 using platform::VariantConvert;
 using platform::db::Recordset;
 
+namespace {
+
+// Values bound the same way: Qt calls 5 and 5.0 equal, but the engine compares them with a text
+// column as "5" and "5.0", so only values of one type and one value make the same Fetch.
+bool sameBoundValues(const QVariantList& held, const QVariantList& asked) {
+  if (held.size() != asked.size()) return false;
+  for (qsizetype i = 0; i < held.size(); ++i)
+    if (held[i].metaType() != asked[i].metaType() || held[i] != asked[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 Strongbox::Strongbox() : m_connection(MainDatabase::connect()) {}
 
 Strongbox::~Strongbox() {
@@ -185,7 +198,7 @@ bool Strongbox::holdsFetchedRows(enumDataMembers enDataMember, const QString& sW
   // A key names one row: a keyset recordset that holds that row alone answers as a new one would, as
   // it reads the row again on arrival when it changed (and finds it gone when it was deleted).
   const bool holdsOneRow = recordset->cursorType() == platform::db::CursorType::Keyset && recordset->RecordCount() == 1;
-  if (it->sql == sql && it->values == values) {
+  if (it->sql == sql && sameBoundValues(it->values, values)) {
     // The data layer says whether anything was written since, here or by another connection.
     return now == it->stamp || (it->keyLookup && holdsOneRow);
   }

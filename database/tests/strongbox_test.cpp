@@ -518,6 +518,25 @@ TEST_F(StrongboxOnTheSchema, TheSameFetchAgainSeesEveryChange) {
   EXPECT_EQ(sample.cup, 50);
 }
 
+// Values the engine tells apart are different Fetches even where Qt calls them equal: a text column
+// compares a whole number and a real as the texts "5" and "5.0".
+TEST_F(StrongboxOnTheSchema, TheSameFilterWithAValueOfAnotherTypeIsANewFetch) {
+  data->CreateDataMember(Samples, QString());
+  SampleRecord sample;
+  sample.bind(data, "Samples", "Sam_ID");
+  db.addSample(1, 20, 41, "5");
+  db.addSample(1, 20, 42, "5.0");
+  const struct {
+    QVariant value;
+    int cup;
+  } cases[] = {{5, 41}, {5.0, 42}, {QStringLiteral("5"), 41}, {qlonglong{5}, 41}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.typeName());
+    ASSERT_TRUE(data->Fetch("Sam_AccessionNum = ?", {c.value}, Samples));
+    EXPECT_EQ(sample.cup, c.cup);
+  }
+}
+
 // Another program writes through a connection of its own, which this process does not see commit: a
 // Fetch and a RefreshCache still see its writes at once, not only after the data layer's short wait.
 TEST_F(StrongboxOnTheSchema, AnotherProgramsWriteIsSeenByTheNextFetchAndAfterRefreshCache) {

@@ -29,22 +29,13 @@ T roundChecked(double value) {
 // A number a row or a caller holds as itself (int, 64-bit integer or real), read without the general
 // conversion: the values bound records take from every row they show are nearly all of this kind.
 bool heldNumber(const QVariant& value, double& number) {
-  const QVariant::Private& d = value.data_ptr();
-  if (d.is_null) return false;
-  const QtPrivate::QMetaTypeInterface* type = d.typeInterface();
-  if (type == QMetaType::fromType<int>().iface()) {
-    number = d.get<int>();
-    return true;
+  if (value.isNull()) return false;
+  switch (value.typeId()) {
+    case QMetaType::Int: number = *static_cast<const int*>(value.constData()); return true;
+    case QMetaType::Double: number = *static_cast<const double*>(value.constData()); return true;
+    case QMetaType::LongLong: number = static_cast<double>(*static_cast<const qlonglong*>(value.constData())); return true;
+    default: return false;
   }
-  if (type == QMetaType::fromType<double>().iface()) {
-    number = d.get<double>();
-    return true;
-  }
-  if (type == QMetaType::fromType<qlonglong>().iface()) {
-    number = static_cast<double>(d.get<qlonglong>());
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
