@@ -6,7 +6,6 @@
 
 #include <sqlite3.h>
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
@@ -37,13 +36,14 @@ QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sq
       try {
         statement.emplace(connection.prepareCached(*narrow));
       } catch (const platform::Error&) {
-        kept->m_keptColumnsAllowed = false;  // the whole text is run from now on; it tells what changed
+        // A column it names is gone (renamed or dropped elsewhere): the whole text is planned anew.
+        connection.clearSchemaCache();
+        return prepare(connection, sql, withKeys, keptColumnsOnly);
       }
       // A statement never run was prepared now: the plan must still be the schema's, and the engine
       // must mean to go through the tables as for the whole text (without an ORDER BY, that is what
       // decides the order of the rows: an index holding every column read would be walked instead
-      // of its table). One that ran before counts the schema changes the engine has seen since
-      // (checked by the caller).
+      // of its table). A change of schema before the rows are read is seen by the caller.
       const bool neverRan = statement && sqlite3_stmt_status((*statement)->handle(), SQLITE_STMTSTATUS_RUN, 0) == 0;
       if (neverRan && connection.schemaVersion() != kept->m_schemaVersion) {
         statement.reset();
@@ -54,10 +54,7 @@ QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sq
         statement.reset();
         kept->m_keptColumnsAllowed = false;
       }
-      if (statement) {
-        const int counted = reprepares(**statement);
-        return {std::move(kept), std::move(*statement), true, counted};
-      }
+      if (statement) return {std::move(kept), std::move(*statement), true};
     }
     Connection::Lease statement = connection.prepareCached(kept->m_runSql);
     return {std::move(kept), std::move(statement)};
@@ -68,10 +65,6 @@ QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sq
   plan->m_schemaVersion = schemaVersion;
   connection.keepPlan(key, withKeys, plan);
   return {std::move(plan), std::move(*run)};
-}
-
-int QueryPlan::reprepares(const Statement& statement) {
-  return sqlite3_stmt_status(statement.handle(), SQLITE_STMTSTATUS_REPREPARE, 0);
 }
 
 const HashedText* QueryPlan::keptColumnsSql() const {
@@ -152,12 +145,13 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
   }
   shape->m_runSql = HashedText(runSql);
   if (query) {
-    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    // Without an ORDER BY the engine may answer the narrower text from an index in its own order,
+    // which with a LIMIT or OFFSET would even be other rows.
     shape->m_fromOn = translated.mid(query->fromPosition());
     shape->m_keptColumnsAllowed =
         !query->items().empty() &&
         std::all_of(query->items().begin(), query->items().end(), [](const QueryShape::Item& item) { return item.star; }) &&
-        !shape->m_fromOn.contains(orderBy);
+        !query->ordered() && !query->limited();
   }
   shape->m_statementColumns = (*run)->columnCount();
   const int columnCount = shape->m_statementColumns - appendedKeys;
@@ -230,12 +224,18 @@ void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfS
   // Which appearance each result column comes from, as the select list says: "*" lists every table
   // in FROM order, "X.*" the columns of X, "X.column" one column of X. A bare column, or any column
   // when the list cannot be counted (a sub-query under "*"), belongs to its table only where that
-  // table appears once.
+  // table appears once. An expression is no table's column, even where the engine names one as its
+  // origin (a sub-query showing a column): it is neither read again by key nor written.
+  constexpr int kExpression = -3;
   std::vector<int> sourceOfColumn;
   bool counted = true;
+  bool anyExpression = false;
   for (const auto& item : query->items()) {
     if (!item.star) {
-      sourceOfColumn.push_back(item.qualifier.isEmpty() ? -1 : query->sourceByName(item.qualifier));
+      anyExpression = anyExpression || !item.column;
+      sourceOfColumn.push_back(!item.column               ? kExpression
+                               : item.qualifier.isEmpty() ? -1
+                                                          : query->sourceByName(item.qualifier));
       continue;
     }
     std::vector<int> starSources;
@@ -258,11 +258,13 @@ void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfS
   // list can tell where a column comes from.
   const bool opaqueSources = std::find(partOfSource.begin(), partOfSource.end(), -1) != partOfSource.end();
 
-  for (int i = 0; i < n; ++i) {
+  // Uncounted, the columns of expressions cannot be told from the others: none is taken as a table's.
+  for (int i = 0; i < n && (counted || !anyExpression); ++i) {
     const QString table = plain.originTable(i);
     if (table.isEmpty()) continue;
     int part = -1;
     const int s = counted ? sourceOfColumn[static_cast<size_t>(i)] : -1;
+    if (s == kExpression) continue;
     if (s >= 0) {
       part = partOfSource[static_cast<size_t>(s)];
     } else if (!opaqueSources) {

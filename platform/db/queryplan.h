@@ -55,14 +55,14 @@ class QueryPlan {
     // The statement shows only the columns an open copies (copiedColumns(), in that order) and then
     // each table's key: see keptColumnsSql.
     bool keptColumnsOnly = false;
-    int reprepares = 0;  // how often the engine had prepared it again before it ran (schema changes)
   };
   // `keptColumnsOnly`: the caller copies only the columns walks read (keyset and dynamic cursors) and
   // may be given the statement reading only those.
   static Prepared prepare(Connection& connection, const QString& sql, bool withKeys, bool keptColumnsOnly = false);
-  // How often the engine prepared the statement again on its own since it was first prepared: it does
-  // so when the schema changed, and a statement of kept columns only is then no longer known to match.
-  static int reprepares(const Statement& statement);
+  // The schema version the plan was worked out under: a statement of kept columns only is known to
+  // match the plan only while the schema still has it (the engine prepares statements again on its
+  // own for other reasons too, such as a value bound to LIKE).
+  int64_t schemaVersion() const { return m_schemaVersion; }
   // The plan of no query (a closed recordset): no columns, no tables.
   static const std::shared_ptr<const QueryPlan>& none();
 

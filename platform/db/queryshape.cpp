@@ -130,6 +130,9 @@ std::optional<QueryShape> QueryShape::parse(const QString& sql) {
     const auto at = [&](size_t k) -> const Token& { return tokens[first + k]; };
     if (count == 1 && isSymbol(at(0), '*')) {
       item.star = true;
+    } else if (isIdentifier(at(0)) && (count == 1 || (count == 2 && isIdentifier(at(1))) ||
+                                       (count == 3 && isWord(at(1), "AS") && isIdentifier(at(2))))) {
+      item.column = true;
     } else if (count >= 3 && isIdentifier(at(0)) && isSymbol(at(1), '.')) {
       if (count == 3 && isSymbol(at(2), '*')) {
         item.star = true;
@@ -137,6 +140,7 @@ std::optional<QueryShape> QueryShape::parse(const QString& sql) {
       } else if (isIdentifier(at(2)) && (count == 3 || (count == 4 && isIdentifier(at(3))) ||
                                          (count == 5 && isWord(at(3), "AS") && isIdentifier(at(4))))) {
         item.qualifier = at(0).text;
+        item.column = true;
       }
     }
     shape.m_items.push_back(item);
@@ -152,6 +156,11 @@ std::optional<QueryShape> QueryShape::parse(const QString& sql) {
          tokens[k].upper == QLatin1String("WINDOW") || tokens[k].upper == QLatin1String("UNION") ||
          tokens[k].upper == QLatin1String("INTERSECT") || tokens[k].upper == QLatin1String("EXCEPT")))
       return std::nullopt;
+  for (size_t k = end; k < tokens.size(); ++k) {
+    if (tokens[k].depth != 0 || tokens[k].kind != Token::Word) continue;
+    if (tokens[k].upper == QLatin1String("ORDER")) shape.m_ordered = true;
+    if (tokens[k].upper == QLatin1String("LIMIT") || tokens[k].upper == QLatin1String("OFFSET")) shape.m_limited = true;
+  }
   bool expectSource = true;
   bool nextOptional = false;
   int optionalUntilDepth = -1;  // inside "LEFT JOIN ( ... )" every table is on the outer side

@@ -22,6 +22,7 @@ class QueryShape {
   struct Item {
     bool star = false;  // "*" or "X.*"
     QString qualifier;  // X of "X.*" or "X.column"; empty for "*", a bare column or an expression
+    bool column = false;  // a column as it stands ("X.column" or a bare one, perhaps named anew)
   };
   // "a.x = b.y", written with both sides qualified.
   struct Equality {
@@ -33,6 +34,9 @@ class QueryShape {
   static std::optional<QueryShape> parse(const QString& sql);
 
   int fromPosition() const { return m_fromPosition; }
+  // An ORDER BY, or a LIMIT or OFFSET, of the query itself (not of a sub-query).
+  bool ordered() const { return m_ordered; }
+  bool limited() const { return m_limited; }
   const std::vector<Item>& items() const { return m_items; }
   const std::vector<Source>& sources() const { return m_sources; }
   const std::vector<Equality>& equalities() const { return m_equalities; }
@@ -41,6 +45,8 @@ class QueryShape {
 
  private:
   int m_fromPosition = -1;
+  bool m_ordered = false;
+  bool m_limited = false;
   std::vector<Item> m_items;
   std::vector<Source> m_sources;
   std::vector<Equality> m_equalities;

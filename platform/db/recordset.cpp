@@ -101,8 +101,18 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   shape.values.reserveTextBytes(last.bytes);
   // The statement may show only the copied columns and then the keys (QueryPlan::keptColumnsSql).
   const bool keptOnly = prepared.keptColumnsOnly && copied;
-  bool more = run.step();
-  const bool schemaChanged = keptOnly ? QueryPlan::reprepares(run) != prepared.reprepares ||
+  bool more = false;
+  try {
+    more = run.step();
+  } catch (const platform::Error&) {
+    if (!keptOnly) throw;
+    // A column it names went meanwhile (renamed elsewhere): the whole text is planned anew.
+    m_connection->clearSchemaCache();
+    return load(sql, cursor, lock, parameters, true);
+  }
+  // The schema version is read while the statement still holds its read of the database (the rows
+  // come from that version); versions only grow, so an equal one means no change since the plan.
+  const bool schemaChanged = keptOnly ? m_connection->schemaVersion() != plan.schemaVersion() ||
                                             run.columnCount() != static_cast<int>(copied->size()) + tableCount
                                       : !plan.describes(run);
   if (schemaChanged) {

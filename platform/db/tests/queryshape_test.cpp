@@ -53,6 +53,9 @@ TEST(QueryShape, ReadsTheSelectListAndTheJoinEqualities) {
   EXPECT_TRUE(!items[2].star && items[2].qualifier == "U");
   EXPECT_TRUE(!items[3].star && items[3].qualifier == "U");
   EXPECT_TRUE(items[4].qualifier.isEmpty() && items[5].qualifier.isEmpty());
+  // Columns as they stand, told from expressions (whose result the engine may still give an origin).
+  EXPECT_TRUE(items[2].column && items[3].column && items[5].column);
+  EXPECT_FALSE(items[0].column || items[4].column);
   ASSERT_EQ(shape->equalities().size(), 2u);
   EXPECT_EQ(shape->equalities()[1].leftQualifier, "U");
   EXPECT_EQ(shape->equalities()[1].rightColumn, "r");
@@ -64,6 +67,54 @@ TEST(QueryShape, RefusesQueriesWhoseRowsAreNoTableRows) {
                           "SELECT a FROM U", "SELECT * FROM T RIGHT JOIN U ON T.id = U.id", "PRAGMA data_version",
                           "SELECT 1"}) {
     EXPECT_FALSE(QueryShape::parse(sql).has_value()) << sql;
+  }
+}
+
+TEST(QueryShape, TellsAnItemThatIsAColumnFromAnExpression) {
+  struct Case {
+    const char* item;
+    bool column;
+  };
+  const Case cases[] = {
+      {"Res_ID", true},
+      {"R.Res_ID", true},
+      {"R.Res_ID AS Id", true},
+      {"Res_ID Id", true},
+      {"(SELECT Res_ID FROM Results ORDER BY Res_ID DESC LIMIT 1) AS LastId", false},
+      {"(SELECT S2.Sam_ID FROM Samples S2 WHERE S2.Sam_AccessionNum = R.Res_ID) Twin", false},
+      {"R.Res_ID + 0", false},
+      {"max(R.Res_ID)", false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.item);
+    const auto shape = QueryShape::parse(QStringLiteral("SELECT %1 FROM Results R").arg(test.item));
+    ASSERT_TRUE(shape.has_value());
+    ASSERT_EQ(shape->items().size(), 1u);
+    EXPECT_EQ(shape->items()[0].column, test.column);
+  }
+}
+
+TEST(QueryShape, SeesAnOrderOrALimitOfTheQueryItselfOnly) {
+  struct Case {
+    const char* sql;
+    bool ordered, limited;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM Samples", false, false},
+      {"SELECT * FROM Samples ORDER BY 1", true, false},
+      {"SELECT * FROM Samples LIMIT 2", false, true},
+      {"SELECT * FROM Samples limit 2 offset 1", false, true},
+      {"SELECT * FROM Samples ORDER BY Sam_ID LIMIT 2", true, true},
+      {"SELECT * FROM Samples WHERE Sam_ID IN (SELECT Res_SamplesID FROM Results ORDER BY Res_ID LIMIT 3)", false,
+       false},
+      {"SELECT * FROM Samples WHERE Sam_AccessionNum = 'ORDER BY LIMIT'", false, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.sql);
+    const auto shape = QueryShape::parse(test.sql);
+    ASSERT_TRUE(shape.has_value());
+    EXPECT_EQ(shape->ordered(), test.ordered);
+    EXPECT_EQ(shape->limited(), test.limited);
   }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/variantconvert.h"
 #include "platform/db/dberror.h"
 #include "platform/db/sqlquote.h"
+#include "platform/db/tests/statementcounter.h"
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ namespace {
 using platform::testing::caughtErrorNumber;
 using platform::testing::expectedError;
 using testing::TestDatabase;
+using testing::StatementCounter;
 
 const QString kPatientJoin =
     "SELECT PatientSamples.*, Samples.* FROM PatientSamples, Samples WHERE PatientSamples.PS_SamplesID = Samples.Sam_ID";
@@ -183,23 +185,6 @@ TEST_F(RecordsetTest, OwnAndOtherWritesBothReachTheKeyset) {
   walker.MoveLast();
   EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "AFTER SCRIPT");
 }
-
-// Statements the engine starts on the connection while the counter lives.
-class StatementCounter {
- public:
-  explicit StatementCounter(Connection& c) : m_db(c.handle()) {
-    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementCounter::count, this);
-  }
-  ~StatementCounter() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
-  int started = 0;
-
- private:
-  static int count(unsigned, void* counter, void*, void*) {
-    ++static_cast<StatementCounter*>(counter)->started;
-    return 0;
-  }
-  sqlite3* m_db;
-};
 
 // Saves of the connection's recordsets are accounted row by row: a row that none of them wrote since
 // it was read is not read again, whichever recordset saved; one they wrote is.

@@ -5,16 +5,19 @@
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/dberror.h"
+#include "platform/db/tests/statementcounter.h"
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace platform::db {
 namespace {
 
 using platform::testing::caughtErrorNumber;
+using testing::StatementCounter;
 using testing::TestDatabase;
 
 const QString kResultJoin =
@@ -201,6 +204,113 @@ TEST_F(RecordsetColumnsTest, RowsComeInTheSameOrderWhenOnlySomeColumnsAreRead) {
     QStringList accessions;
     for (; !rs.IsEOF(); rs.MoveNext()) accessions << rs.value("Sam_AccessionNum").toString();
     EXPECT_EQ(accessions, QStringList({"ACC9", "ACC8", "ACC7"}));
+  }
+}
+
+TEST_F(RecordsetColumnsTest, AnExpressionShowingATablesKeyIsNotTakenForTheRowsKey) {
+  // Sample 4 holds what sample 1 holds (and its accession): a save of either must write that one only.
+  c->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (4, 2, 'ACC1')");
+  struct Case {
+    const char* sql;
+    const char* table;
+    const char* key;
+    const char* status;
+    int row, other;
+  };
+  const Case cases[] = {
+      {"SELECT R.*, (SELECT Res_ID FROM Results ORDER BY Res_ID DESC LIMIT 1) AS LastId FROM Results R", "Results",
+       "Res_ID", "Res_Status", 10, 30},
+      {"SELECT S.*, (SELECT S2.Sam_ID FROM Samples S2 WHERE S2.Sam_AccessionNum = S.Sam_AccessionNum "
+       "ORDER BY S2.Sam_ID DESC LIMIT 1) AS Twin FROM Samples S",
+       "Samples", "Sam_ID", "Sam_Status", 1, 4},
+      {"SELECT Res_ID, Res_Status, (SELECT Res_ID FROM Results WHERE Res_ID > 20) AS LastId FROM Results", "Results", "Res_ID",
+       "Res_Status", 10, 30},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.sql);
+    const QString check = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(test.status, test.table, test.key);
+    const int before = other->scalar(check, {test.other}).toInt();
+    Recordset rs(c);
+    rs.Open(test.sql, CursorType::Keyset, LockType::Optimistic);
+    ASSERT_EQ(rs.value(test.key).toInt(), test.row);
+    EXPECT_EQ(rs.value(rs.fieldCount() - 1).toInt(), test.other);
+    rs.setValue(test.status, 9);
+    rs.Update();
+    EXPECT_EQ(other->scalar(check, {test.row}).toInt(), 9);
+    EXPECT_EQ(other->scalar(check, {test.other}).toInt(), before);
+  }
+}
+
+TEST_F(RecordsetColumnsTest, ALimitWithoutOrderGivesTheSameRowsWhenOnlySomeColumnsAreRead) {
+  // An index holding every column read would be walked instead of the table: other rows within a limit.
+  c->executeScript("CREATE INDEX Samples_Accession ON Samples (Sam_AccessionNum)");
+  c->Execute("UPDATE Samples SET Sam_AccessionNum = 'ACC' || (10 - Sam_ID)");
+  struct Case {
+    const char* sql;
+    QStringList accessions;
+  };
+  const Case cases[] = {
+      {"SELECT * FROM Samples LIMIT 2", {"ACC9", "ACC8"}},
+      {"SELECT * FROM Samples LIMIT 2 OFFSET 1", {"ACC8", "ACC7"}},
+  };
+  for (const Case& test : cases) {
+    for (int open = 0; open < 3; ++open) {
+      SCOPED_TRACE(QStringLiteral("%1, open %2").arg(test.sql).arg(open).toStdString());
+      Recordset rs(c);
+      rs.Open(test.sql, CursorType::Keyset, LockType::Optimistic);
+      QStringList accessions;
+      for (; !rs.IsEOF(); rs.MoveNext()) accessions << rs.value("Sam_AccessionNum").toString();
+      EXPECT_EQ(accessions, test.accessions);
+    }
+  }
+}
+
+TEST_F(RecordsetColumnsTest, AColumnRenamedByAnotherConnectionIsSeenOnceOpensReadOnlySomeColumns) {
+  // Renamed before the narrower statement was first prepared, and after it ran once.
+  for (bool narrowedOpenRan : {false, true}) {
+    SCOPED_TRACE(narrowedOpenRan);
+    TestDatabase fresh;
+    const auto main = fresh.main();
+    main->Execute("INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (1, 'ACC1')");
+    const QString sql = "SELECT * FROM Samples";
+    for (int open = 0; open < (narrowedOpenRan ? 2 : 1); ++open) {
+      Recordset rs(main);
+      rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+      EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), "ACC1");
+    }
+    fresh.connect()->executeScript("ALTER TABLE Samples RENAME COLUMN Sam_AccessionNum TO Sam_Accession");
+    for (int open = 0; open < 2; ++open) {
+      SCOPED_TRACE(open);
+      Recordset rs(main);
+      rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+      EXPECT_EQ(rs.value("Sam_Accession").toString(), "ACC1");
+    }
+  }
+}
+
+TEST_F(RecordsetColumnsTest, AValueBoundToLikeIsNoSchemaChange) {
+  // The engine prepares a statement again for each value bound to LIKE on an indexed column; the walks
+  // read a column the index does not hold, so the narrower statement goes through the table as well.
+  c->executeScript("CREATE INDEX Samples_Accession ON Samples (Sam_AccessionNum)");
+  const QString sql = "SELECT * FROM Samples WHERE Sam_AccessionNum LIKE ?";
+  struct Case {
+    const char* pattern;
+    QList<int> statuses;
+  };
+  const Case cases[] = {{"ACC%", {2, 4, 6}}, {"ACC1", {2}}, {"acc2", {4}}, {"ACC_", {2, 4, 6}}, {"%3", {6}}};
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.pattern);
+    const bool learning = &test == &cases[0];
+    const StatementCounter counter(*c);
+    Recordset rs(c);
+    rs.Open(sql, CursorType::Keyset, LockType::Optimistic, {QString(test.pattern)});
+    if (!learning) {
+      EXPECT_EQ(counter.texts.filter(QRegularExpression("^SELECT \\*")).join(" / ").toStdString(), "")
+          << "the plan was worked out anew";
+    }
+    QList<int> statuses;
+    for (; !rs.IsEOF(); rs.MoveNext()) statuses << rs.value("Sam_Status").toInt();
+    EXPECT_EQ(statuses, test.statuses);
   }
 }
 
