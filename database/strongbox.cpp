@@ -156,18 +156,23 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
     // Taken before anything is read, and asked of the engine: a Fetch sees every commit made before it,
     // another program's included, and a commit after this point makes the rows count as changed.
     const platform::db::ChangeStamp before = m_connection->freshChangeStamp();
+    // A move that fails still tells the bindings their member changed.
+    const auto movingOrTelling = [&](const auto& moves) {
+      try {
+        moves();
+      } catch (...) {
+        notifyDataMemberChanged(ConvertEnumToString(enDataMember));
+        throw;
+      }
+    };
     if (definition && holdsFetchedRows(enDataMember, sWhere, sql, values, before)) {
       const RecordsetPtr recordset = m_fetched.value(enDataMember).recordset;
       // Bindings drop what they had not handed in and show the first row, as for a new recordset: the
       // move to it fills them.
       DataMemberMoving(ConvertEnumToString(enDataMember), *recordset);
       if (recordset->RecordCount() == 0) return false;  // found nothing, and nothing changed since
-      try {
-        recordset->MoveFirst();  // a row changed meanwhile is read again here, a deleted one skipped
-      } catch (...) {
-        notifyDataMemberChanged(ConvertEnumToString(enDataMember));
-        throw;
-      }
+      // A row changed meanwhile is read again here, a deleted one skipped.
+      movingOrTelling([&] { recordset->MoveFirst(); });
       return !recordset->IsEOF();
     }
     const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values, &sql);
@@ -175,15 +180,10 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
     // The new recordset moves to its last row and back before the bindings take it up, so that they
     // are filled once, with the first row, instead of once per move.
     const bool found = !(recordset->IsBOF() && recordset->IsEOF());
-    try {
-      if (found) {
+    if (found) movingOrTelling([&] {
         recordset->MoveLast();
         recordset->MoveFirst();
-      }
-    } catch (...) {
-      notifyDataMemberChanged(ConvertEnumToString(enDataMember));
-      throw;
-    }
+      });
     notifyDataMemberChanged(ConvertEnumToString(enDataMember));
     return found;
   });

@@ -83,7 +83,7 @@ void BindingCollection::dataSourceGone(DataSource* source) {
 void BindingCollection::attach(std::shared_ptr<Recordset> recordset) {
   detachRecordset();
   m_recordset = std::move(recordset);
-  for (Binding& binding : m_bindings) binding.marked = false;
+  dropMarks();
   if (!m_recordset) return;
   m_recordset->addListener(this);
   // A member opened again with the same query keeps its columns where they were: the positions found
@@ -155,7 +155,7 @@ void BindingCollection::pushMarked() {
 }
 
 void BindingCollection::recordsetRowChanged(Recordset&) {
-  for (Binding& binding : m_bindings) binding.marked = false;
+  dropMarks();
   fillAll();
 }
 
