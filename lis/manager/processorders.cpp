@@ -196,11 +196,23 @@ void ProcessOrders::SaveDataReceived() {
   });
 }
 
-void ProcessOrders::storeOrderRow() {
+template <typename Fill>
+void ProcessOrders::storeRow(strongbox::enumDataMembers member, Fill&& fill) {
   const auto& strongbox = m_wrapper->Strongbox();
   strongbox->BeginTrans();
   try {
-    m_wrapper->AddNew(strongbox::LIS_TESTS);
+    m_wrapper->AddNew(member);
+    fill();
+    m_wrapper->Update(member);
+    strongbox->CommitTrans();
+  } catch (...) {
+    rollBack(member);
+    throw;
+  }
+}
+
+void ProcessOrders::storeOrderRow() {
+  storeRow(strongbox::LIS_TESTS, [&] {
     const bool qc = m_sampleKind != kPatient;
     m_lisData->setPatientID(m_patientID);
     m_lisData->setAccNum(m_accessionNum);
@@ -216,12 +228,7 @@ void ProcessOrders::storeOrderRow() {
     m_lisData->setUserField1(m_userField1);
     m_lisData->setUserField2(m_userField2);
     m_lisData->setSampleType(m_sampleKind);
-    m_wrapper->Update(strongbox::LIS_TESTS);
-    strongbox->CommitTrans();
-  } catch (...) {
-    rollBack(strongbox::LIS_TESTS);
-    throw;
-  }
+  });
 }
 
 void ProcessOrders::rollBack(strongbox::enumDataMembers member) {
@@ -328,17 +335,7 @@ void ProcessOrders::ProcessVerifierSample() {
 
 template <typename Fill, typename LinkKey>
 void ProcessOrders::saveSample(strongbox::enumDataMembers member, Fill&& fill, LinkKey&& linkKey) {
-  const auto& strongbox = m_wrapper->Strongbox();
-  strongbox->BeginTrans();
-  try {
-    m_wrapper->AddNew(member);
-    fill();
-    m_wrapper->Update(member);
-    strongbox->CommitTrans();
-  } catch (...) {
-    rollBack(member);
-    throw;
-  }
+  storeRow(member, fill);
   // The member was opened without a filter: the new row is its last.
   m_wrapper->MoveLast(member);
   Singletons::setLastCreatedSampleId(linkKey());

@@ -68,6 +68,9 @@ class ProcessOrders : public IProcessOrders {
   // The shared steps of the four Save...Sample: one transaction, then the new link row's key.
   template <typename Fill, typename LinkKey>
   void saveSample(strongbox::enumDataMembers enDataMember, Fill&& fill, LinkKey&& linkKey);
+  // Adds one row to the member in a transaction of its own, filled by `fill`; a failure leaves nothing.
+  template <typename Fill>
+  void storeRow(strongbox::enumDataMembers enDataMember, Fill&& fill);
   void storeOrderRow();
   void rollBack(strongbox::enumDataMembers enDataMember);
 
