@@ -4,6 +4,7 @@
 // the QC rule evaluation and the queued screen events with their print, against the same row work done
 // with plain sqlite3 statements. The share of the analyser's 30 s cycle is shown as a counter.
 #include "bench/plainstatements.h"
+#include "bench/resultroad.h"
 #include "database/maindatabase.h"
 #include "home/homemain.h"
 #include "instrument/ipfactory.h"
@@ -26,12 +27,11 @@
 namespace {
 
 constexpr int kStoredResults = 1000000;
-constexpr int kResultsPerSample = 4;
 constexpr int kControlCount = 44350;  // a TSH level-1 dose near its mean
 constexpr double kCycleSeconds = 30.0;
 
-// Lab-like cup numbers, 1 to 99, for stored and new samples alike.
-int cupOf(int n) { return n % 99 + 1; }
+using resultroad::cupOf;
+using resultroad::kResultsPerSample;
 
 class HomeBenchDatabase {
  public:
@@ -49,18 +49,8 @@ class HomeBenchDatabase {
     schema::DatabaseCreator(schema::DatabaseCreator::Catalogue::Demo).create(schema::DatabaseKind::Main, path());
     platform::SettingsStore::setValue(strongbox::MainDatabase::kSection, strongbox::MainDatabase::kPathKey, path());
     platform::SettingsStore::setValue("Temperatures", "AMBIENT_SYSTEM_HIGH", "35");
-    auto c = platform::db::Connection::open(path());
-    c->BeginTrans();
-    for (int s = 1; s <= kStoredResults / kResultsPerSample; ++s) {
-      c->Execute("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (?, 1, 20, ?, ?)",
-                 {s, cupOf(s), s % 1000 + 1});
-      c->Execute("INSERT INTO PatientSamples (PS_SamplesID) VALUES (?)", {s});
-      for (int r = 0; r < kResultsPerSample; ++r)
-        c->Execute("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, "
-                   "Res_ReplicateNum, Res_CalcAnswer, Res_CorrectedCPS) VALUES (?, 1, 1, 20, 11, ?, 2.5, 60000)",
-                   {s, r + 1});
-    }
-    c->CommitTrans();
+    // Cup numbers 1 to 99 as new samples take them, so look-ups by cup meet as many as in a lab.
+    resultroad::addFinishedResults(platform::db::Connection::open(path())->handle(), kStoredResults);
   }
   QTemporaryDir m_dir;
 };

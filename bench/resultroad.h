@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/plainstatements.h"
 #include "database/maindatabase.h"
 #include "platform/core/clock.h"
 #include "platform/core/eventchannel.h"
@@ -28,6 +29,25 @@ constexpr int kSequences = 1000;
 // Lab-like numbering: sequences 1 to 1000 and cups 1 to 99 come round again and again.
 inline int16_t cupOf(int n) { return static_cast<int16_t>(n % 99 + 1); }
 inline int16_t sequenceOf(int n) { return static_cast<int16_t>(n % kSequences + 1); }
+
+// Stores finished TSH results, kResultsPerSample to a patient sample with lab-like numbering, in one
+// transaction, as a lab's database holds them.
+inline void addFinishedResults(sqlite3* db, int storedResults) {
+  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  {
+    benchsupport::PlainStatements sampleRows(
+        db, {"INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (?1, 1, 20, ?2, ?3)",
+             "INSERT INTO PatientSamples (PS_SamplesID) VALUES (?1)"});
+    benchsupport::PlainStatements resultRow(
+        db, {"INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, "
+             "Res_ReplicateNum, Res_CalcAnswer, Res_CorrectedCPS) VALUES (?1, 1, 1, 20, 11, ?2, 2.5, 60000)"});
+    for (int s = 1; s <= storedResults / kResultsPerSample; ++s) {
+      sampleRows.run({s, cupOf(s), sequenceOf(s)});
+      for (int r = 0; r < kResultsPerSample; ++r) resultRow.run({s, r + 1});
+    }
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
 
 // The demo catalogue with a number of finished TSH results, built once per size; the settings point
 // at the one a benchmark asks for.
@@ -52,37 +72,7 @@ class ResultRoadDatabase {
     schema::DatabaseCreator(schema::DatabaseCreator::Catalogue::Demo).create(schema::DatabaseKind::Main, path());
     auto c = platform::db::Connection::open(path());
     sqlite3* db = c->handle();
-    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    sqlite3_stmt* sample = nullptr;
-    sqlite3_stmt* patient = nullptr;
-    sqlite3_stmt* result = nullptr;
-    sqlite3_prepare_v2(
-        db, "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (?, 1, 20, ?, ?)", -1,
-        &sample, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO PatientSamples (PS_SamplesID) VALUES (?)", -1, &patient, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, "
-                       "Res_ReplicateNum, Res_CalcAnswer, Res_CorrectedCPS) VALUES (?, 1, 1, 20, 11, ?, 2.5, 60000)",
-                       -1, &result, nullptr);
-    const auto run = [](sqlite3_stmt* statement) {
-      sqlite3_step(statement);
-      sqlite3_reset(statement);
-    };
-    for (int s = 1; s <= storedResults / kResultsPerSample; ++s) {
-      sqlite3_bind_int(sample, 1, s);
-      sqlite3_bind_int(sample, 2, cupOf(s));
-      sqlite3_bind_int(sample, 3, sequenceOf(s));
-      run(sample);
-      sqlite3_bind_int(patient, 1, s);
-      run(patient);
-      for (int r = 0; r < kResultsPerSample; ++r) {
-        sqlite3_bind_int(result, 1, s);
-        sqlite3_bind_int(result, 2, r + 1);
-        run(result);
-      }
-    }
-    for (sqlite3_stmt* statement : {sample, patient, result}) sqlite3_finalize(statement);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    addFinishedResults(db, storedResults);
     sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   }
   QTemporaryDir m_dir;
