@@ -297,12 +297,12 @@ void Connection::keepPlan(const HashedText& sql, bool withKeys, std::shared_ptr<
   plans[sql] = KeptPlan{std::move(plan), ++m_planUses};
 }
 
+bool Connection::holdsWriteLock() const { return m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0; }
+
 ChangeStamp Connection::changeStamp() {
   ChangeStamp stamp;
   const uint64_t commits = processCommits.load(std::memory_order_acquire);
-  // BeginTrans takes the write lock at once (BEGIN IMMEDIATE) and holds it while the engine's
-  // transaction is open.
-  const bool writeLock = m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0;
+  const bool writeLock = holdsWriteLock();
   int64_t now = 0;
   bool stillValid = m_version.known && m_version.processCommits == commits;
   if (stillValid && writeLock) {

@@ -100,6 +100,9 @@ class Connection {
   bool transactionAborted() const;
   // Raises DbError::TransactionAborted while the transaction is aborted; every writer asks first.
   void requireWritable() const;
+  // BeginTrans takes the write lock at once (BEGIN IMMEDIATE) and holds it while the engine's
+  // transaction is open: no other connection can commit meanwhile.
+  bool holdsWriteLock() const;
 
   // Runs one old-dialect statement with positional parameters; answers the rows it changed.
   int Execute(const QString& sql, const QVariantList& parameters = {});

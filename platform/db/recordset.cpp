@@ -223,11 +223,10 @@ int Recordset::seekLive(int from, int step) {
 
 bool Recordset::refreshRow(int row, const ChangeStamp& now) {
   const auto index = static_cast<size_t>(row);
-  // A row deleted earlier is looked at again too: a rollback may have brought it back.
-  if (isStale(row, now)) {
-    rereadRow(row);
-    setStamp(row, now);
-  }
+  // A row deleted earlier is looked at again too: a rollback may have brought it back. A row found
+  // current is known to be so at `now` too, which spares its save asking again.
+  if (isStale(row, now)) rereadRow(row);
+  setStamp(row, now);
   return !m_data.deleted[index];
 }
 
@@ -720,6 +719,9 @@ void Recordset::updateExistingRow() {
   sqlite3* db = m_connection->handle();
   const ChangeStamp before = m_connection->changeStamp();
   const bool wasCurrent = !isStale(row, before);
+  // Under the write lock the stamp is exact: a row current by it holds what the database holds, and
+  // nobody else can write before this save does, so there is nothing for the save to check.
+  const bool checkUnchanged = !wasCurrent || !m_connection->holdsWriteLock();
   const int64_t changesBefore = sqlite3_total_changes64(db);
   writeAtomically(statements, [&] {
     for (size_t first = 0; first < columns.size();) {
@@ -729,7 +731,7 @@ void Recordset::updateExistingRow() {
       const TablePart& part = plan().tables[static_cast<size_t>(table)];
       const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + static_cast<size_t>(table)];
       if (rowid == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
-      statementKey.assign({table, 0});
+      statementKey.assign({table, checkUnchanged ? 0 : 3});
       statementKey.insert(statementKey.end(), columns.begin() + static_cast<std::ptrdiff_t>(first),
                           columns.begin() + static_cast<std::ptrdiff_t>(end));
       // The row is written only where it still holds what was read in the columns written (compared
@@ -737,26 +739,29 @@ void Recordset::updateExistingRow() {
       // The columns that must still hold what was read: those written, and the declared key of a
       // table whose rowid may have been handed to another row since.
       std::vector<int>& checked = m_save.checked;
-      checked.assign(columns.begin() + static_cast<std::ptrdiff_t>(first),
-                     columns.begin() + static_cast<std::ptrdiff_t>(end));
-      for (int column : part.identityColumns)
-        if (std::none_of(checked.begin(), checked.end(),
-                         [&](int c) { return columnAt(c).originId == columnAt(column).originId; }))
-          checked.push_back(column);
+      checked.clear();
+      if (checkUnchanged) {
+        checked.assign(columns.begin() + static_cast<std::ptrdiff_t>(first),
+                       columns.begin() + static_cast<std::ptrdiff_t>(end));
+        for (int column : part.identityColumns)
+          if (std::none_of(checked.begin(), checked.end(),
+                           [&](int c) { return columnAt(c).originId == columnAt(column).originId; }))
+            checked.push_back(column);
+      }
       Statement& statement = writeStatement(statementKey, [&] {
         QStringList assignments;
         QStringList unchanged;
         const int count = static_cast<int>(end - first);
         for (size_t k = first; k < end; ++k)
           assignments << QStringLiteral("%1 = ?%2").arg(SqlQuote::name(columnAt(columns[k]).originColumn)).arg(k - first + 1);
+        unchanged << QStringLiteral("rowid = ?%1").arg(count + static_cast<int>(checked.size()) + 1);
         for (size_t k = 0; k < checked.size(); ++k)
           unchanged << QStringLiteral("%1 IS ?%2 COLLATE BINARY")
                            .arg(SqlQuote::name(columnAt(checked[k]).originColumn))
                            .arg(count + static_cast<int>(k) + 1);
-        return QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3 AND %4")
-            .arg(SqlQuote::name(part.info->name), assignments.join(QStringLiteral(", ")))
-            .arg(count + static_cast<int>(checked.size()) + 1)
-            .arg(unchanged.join(QStringLiteral(" AND ")));
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(SqlQuote::name(part.info->name), assignments.join(QStringLiteral(", ")),
+                 unchanged.join(QStringLiteral(" AND ")));
       });
       Statement& update = statement;
       const ResetWhenDone done(update);

@@ -78,6 +78,44 @@ TEST_F(TwoWritersTest, ASaveOverAnotherWritersChangeFailsAndLeavesItsValue) {
   }
 }
 
+TEST_F(TwoWritersTest, ASaveInsideATransactionStillFindsAChangeMadeSinceItsRowWasRead) {
+  // Holding the write lock keeps other writers out from then on, not before it was taken, and not
+  // this connection's other recordsets.
+  enum class Writer { AnotherConnection, AnotherRecordsetHere };
+  struct Case {
+    const char* name;
+    Writer writer;
+    bool beginBeforeRead;
+  };
+  const Case cases[] = {
+      {"another connection, before the transaction", Writer::AnotherConnection, false},
+      {"another recordset here, before the transaction", Writer::AnotherRecordsetHere, false},
+      {"another recordset here, inside the transaction", Writer::AnotherRecordsetHere, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    c->Execute("UPDATE Samples SET Sam_Status = 0 WHERE Sam_ID = 1");
+    if (test.beginBeforeRead) c->BeginTrans();
+    Recordset rs(c);
+    rs.Open("SELECT Results.*, Samples.* FROM Results, Samples WHERE Res_SamplesID = Sam_ID AND Res_ID = 10",
+            CursorType::Keyset, LockType::Pessimistic);
+    if (test.writer == Writer::AnotherConnection) {
+      other->Execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1");
+    } else {
+      Recordset writer(c);
+      writer.Open("SELECT * FROM Samples WHERE Sam_ID = 1", CursorType::Keyset, LockType::Optimistic);
+      writer.setValue("Sam_Status", 20);
+      writer.Update();
+    }
+    if (!test.beginBeforeRead) c->BeginTrans();
+    rs.setValue("Sam_Status", 5);
+    EXPECT_EQ(caughtErrorNumber([&] { rs.Update(); }), DbError::RowNotFound);
+    rs.CancelUpdate();
+    c->CommitTrans();
+    EXPECT_EQ(other->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(), 20);
+  }
+}
+
 TEST_F(TwoWritersTest, ARowReplacedUnderTheSameRowidIsNoLongerTheKeysetsRow) {
   struct Case {
     const char* name;
