@@ -148,12 +148,24 @@ void Connection::RollbackTrans() {
   }
 }
 
+void Connection::noteTransactionControl(const Statement& statement) {
+  // The engine counts BEGIN, COMMIT, SAVEPOINT, RELEASE and ROLLBACK (TO) as read-only statements
+  // that return nothing. Run here rather than through BeginTrans and its kin, they can undo writes
+  // unseen or let the write lock go: rows read before count as stale, and the data version is asked
+  // again.
+  if (statement.isReadOnly() && statement.columnCount() == 0) {
+    noteWrite();
+    ++m_writeUnits;
+  }
+}
+
 int Connection::Execute(const QString& sql, const QVariantList& parameters) {
   Lease statement = prepareCached(SqlTranslator::translate(sql));
   statement->bindAll(parameters);
   if (statement->isReadOnly()) {
     while (statement->step()) {
     }
+    noteTransactionControl(*statement);
     return 0;
   }
   requireWritable();
@@ -166,7 +178,10 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& parameters) 
   Lease statement = prepareCached(SqlTranslator::translate(sql));
   statement->bindAll(parameters);
   if (!statement->isReadOnly()) requireWritable();
-  if (!statement->step()) return QVariant::fromValue(nullptr);
+  if (!statement->step()) {
+    noteTransactionControl(*statement);
+    return QVariant::fromValue(nullptr);
+  }
   QVariant first = statement->value(0);
   // A writing statement (INSERT ... RETURNING) finishes its work, whatever else it would return.
   if (!statement->isReadOnly())
@@ -185,6 +200,9 @@ void Connection::executeScript(const QString& sql) {
   m_dataVersion.reset();
   char* message = nullptr;
   const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+  // The script may have ended a transaction and begun another.
+  noteWrite();
+  ++m_writeUnits;
   clearSchemaCache();
   if (rc != SQLITE_OK) {
     const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -297,12 +315,15 @@ void Connection::keepPlan(const HashedText& sql, bool withKeys, std::shared_ptr<
   plans[sql] = KeptPlan{std::move(plan), ++m_planUses};
 }
 
-bool Connection::holdsWriteLock() const { return m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0; }
+bool Connection::holdsWriteLock() const { return sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE; }
 
 ChangeStamp Connection::changeStamp() {
   ChangeStamp stamp;
   const uint64_t commits = processCommits.load(std::memory_order_acquire);
-  const bool writeLock = holdsWriteLock();
+  // BeginTrans takes the write lock at once (BEGIN IMMEDIATE) and holds it while the engine's
+  // transaction is open. (Asked of our own count rather than of the engine on every move, for speed;
+  // transactions ended or begun by hand through Execute or a script count as a new write unit.)
+  const bool writeLock = m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0;
   int64_t now = 0;
   bool stillValid = m_version.known && m_version.processCommits == commits;
   if (stillValid && writeLock) {

@@ -100,8 +100,8 @@ class Connection {
   bool transactionAborted() const;
   // Raises DbError::TransactionAborted while the transaction is aborted; every writer asks first.
   void requireWritable() const;
-  // BeginTrans takes the write lock at once (BEGIN IMMEDIATE) and holds it while the engine's
-  // transaction is open: no other connection can commit meanwhile.
+  // The engine's transaction on the main database holds the write lock (BeginTrans takes it at once
+  // with BEGIN IMMEDIATE): no other connection can commit meanwhile.
   bool holdsWriteLock() const;
 
   // Runs one old-dialect statement with positional parameters; answers the rows it changed.
@@ -139,6 +139,7 @@ class Connection {
   // An own change that the engine does not count as changed rows (a schema change, a savepoint rolled
   // back): every row read before it counts as stale.
   void noteWrite() { ++m_uncountedChanges; }
+  void noteTransactionControl(const Statement& statement);
 
   // The rows the recordsets of this connection wrote, save by save, since a point in its history: a
   // row read since then that holds none of them is still as read, as long as every change since is one

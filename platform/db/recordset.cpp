@@ -19,11 +19,12 @@ namespace platform::db {
 namespace {
 
 // Puts a statement the recordset keeps back to its start when its use ends, so that it holds no lock
-// or snapshot between uses.
+// or snapshot between uses. Each use binds every parameter (and the connection clears them when the
+// statement goes back to its cache), so the bindings stay.
 class ResetWhenDone {
  public:
   explicit ResetWhenDone(Statement& statement) : m_statement(statement) {}
-  ~ResetWhenDone() { m_statement.reset(); }
+  ~ResetWhenDone() { m_statement.rewind(); }
   ResetWhenDone(const ResetWhenDone&) = delete;
   ResetWhenDone& operator=(const ResetWhenDone&) = delete;
 
@@ -720,8 +721,9 @@ void Recordset::updateExistingRow() {
   const ChangeStamp before = m_connection->changeStamp();
   const bool wasCurrent = !isStale(row, before);
   // Under the write lock the stamp is exact: a row current by it holds what the database holds, and
-  // nobody else can write before this save does, so there is nothing for the save to check.
-  const bool checkUnchanged = !wasCurrent || !m_connection->holdsWriteLock();
+  // nobody else can write before this save does, so its first statement has nothing to check. The
+  // statements after it are checked: the first one's triggers may have changed their rows.
+  const bool currentUnderLock = wasCurrent && m_connection->holdsWriteLock();
   const int64_t changesBefore = sqlite3_total_changes64(db);
   writeAtomically(statements, [&] {
     for (size_t first = 0; first < columns.size();) {
@@ -731,6 +733,7 @@ void Recordset::updateExistingRow() {
       const TablePart& part = plan().tables[static_cast<size_t>(table)];
       const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * tableCount + static_cast<size_t>(table)];
       if (rowid == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
+      const bool checkUnchanged = first > 0 || !currentUnderLock;
       statementKey.assign({table, checkUnchanged ? 0 : 3});
       statementKey.insert(statementKey.end(), columns.begin() + static_cast<std::ptrdiff_t>(first),
                           columns.begin() + static_cast<std::ptrdiff_t>(end));

@@ -138,6 +138,8 @@ void Statement::reset() {
   sqlite3_clear_bindings(m_stmt);
 }
 
+void Statement::rewind() { sqlite3_reset(m_stmt); }
+
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 QVariant Statement::value(int column) const { return toVariant(m_stmt, column); }

@@ -46,6 +46,8 @@ class Statement {
   bool step();
   // Back to the start with every binding cleared, so the statement holds no lock or snapshot.
   void reset();
+  // Back to the start, the bindings kept: for a statement whose every use binds all its parameters.
+  void rewind();
 
   int columnCount() const;
   QVariant value(int column) const;
