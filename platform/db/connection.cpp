@@ -36,7 +36,7 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
 // Readers and the one writer work side by side only in WAL mode, and other connections must be able to
 // open the file: neither leaving WAL nor taking the file for one connection is allowed once open.
 // The checkpoint threshold is ours (see committed()).
-int guardJournal(void*, int action, const char* pragma, const char* value, const char*, const char*) {
+int guardJournal(int action, const char* pragma, const char* value) {
   if (action != SQLITE_PRAGMA || !pragma || !value) return SQLITE_OK;
   if (sqlite3_stricmp(pragma, "journal_mode") == 0 && sqlite3_stricmp(value, "wal") != 0) return SQLITE_DENY;
   if (sqlite3_stricmp(pragma, "locking_mode") == 0) return SQLITE_DENY;
@@ -81,8 +81,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
                                              nullptr, nullptr, nullptr);
   if (frc != SQLITE_OK) throw DbError::fromEngine(db, frc);
   sqlite3_rollback_hook(db, &Connection::rolledBack, connection.get());
+  sqlite3_commit_hook(db, &Connection::committing, connection.get());
   sqlite3_wal_hook(db, &Connection::committed, connection.get());
-  sqlite3_set_authorizer(db, &guardJournal, nullptr);
+  sqlite3_set_authorizer(db, &Connection::authorize, connection.get());
   return connection;
 }
 
@@ -125,7 +126,6 @@ void Connection::CommitTrans() {
   requireWritable();  // nothing of an aborted unit is left to commit: the caller must roll back
   if (m_transactionLevel == 1) {
     simple(QStringLiteral("COMMIT"));
-    lockReleased();
   } else {
     simple(QStringLiteral("RELEASE %1").arg(savepointName(m_transactionLevel)));
   }
@@ -140,7 +140,6 @@ void Connection::RollbackTrans() {
   if (engineRolledBack) return;  // the engine undid the whole unit already; each level is let go
   if (level == 1) {
     simple(QStringLiteral("ROLLBACK"));
-    lockReleased();
   } else {
     const QString name = savepointName(level);
     simple(QStringLiteral("ROLLBACK TO %1").arg(name));
@@ -150,13 +149,13 @@ void Connection::RollbackTrans() {
 
 void Connection::noteTransactionControl(const Statement& statement) {
   // The engine counts BEGIN, COMMIT, SAVEPOINT, RELEASE and ROLLBACK (TO) as read-only statements
-  // that return nothing. Run here rather than through BeginTrans and its kin, they can undo writes
-  // unseen or let the write lock go: rows read before count as stale, and the data version is asked
-  // again.
-  if (statement.isReadOnly() && statement.columnCount() == 0) {
-    noteWrite();
-    ++m_writeUnits;
-  }
+  // that return nothing (a few settings too, which only costs a re-read).
+  if (statement.isReadOnly() && statement.columnCount() == 0) noteTransactionEnded();
+}
+
+void Connection::noteTransactionEnded() {
+  noteWrite();
+  ++m_writeUnits;
 }
 
 int Connection::Execute(const QString& sql, const QVariantList& parameters) {
@@ -201,8 +200,7 @@ void Connection::executeScript(const QString& sql) {
   char* message = nullptr;
   const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
   // The script may have ended a transaction and begun another.
-  noteWrite();
-  ++m_writeUnits;
+  noteTransactionEnded();
   clearSchemaCache();
   if (rc != SQLITE_OK) {
     const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -315,19 +313,22 @@ void Connection::keepPlan(const HashedText& sql, bool withKeys, std::shared_ptr<
   plans[sql] = KeptPlan{std::move(plan), ++m_planUses};
 }
 
-bool Connection::holdsWriteLock() const { return sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE; }
+bool Connection::stampExactUnderWriteLock() const {
+  return m_version.known && m_version.underWriteLock && m_version.writeUnit == m_writeUnits;
+}
 
 ChangeStamp Connection::changeStamp() {
   ChangeStamp stamp;
   const uint64_t commits = processCommits.load(std::memory_order_acquire);
-  // BeginTrans takes the write lock at once (BEGIN IMMEDIATE) and holds it while the engine's
-  // transaction is open. (Asked of our own count rather than of the engine on every move, for speed;
-  // transactions ended or begun by hand through Execute or a script count as a new write unit.)
-  const bool writeLock = m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0;
+  // Inside BeginTrans's transaction (which takes the write lock at once with BEGIN IMMEDIATE) only an
+  // answer asked under the lock will do, and it holds until the engine ends that transaction: its
+  // commit and rollback hooks begin a new write unit, however the transaction ended. Our own count
+  // is asked on every move; the engine is asked whether it holds the lock only with each new answer.
+  const bool inOwnTransaction = m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0;
   int64_t now = 0;
   bool stillValid = m_version.known && m_version.processCommits == commits;
-  if (stillValid && writeLock) {
-    stillValid = m_version.underWriteLock && m_version.writeUnit == m_writeUnits;
+  if (stillValid && (inOwnTransaction || m_version.underWriteLock)) {
+    stillValid = stampExactUnderWriteLock();
   } else if (stillValid) {
     now = steadyMicroseconds();
     stillValid = now - m_version.askedAtUs < kVersionKeptUs;
@@ -335,11 +336,11 @@ ChangeStamp Connection::changeStamp() {
   if (!stillValid) {
     m_version.version = askDataVersion();
     m_version.processCommits = commits;
-    m_version.underWriteLock = writeLock;
+    m_version.underWriteLock = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
     m_version.writeUnit = m_writeUnits;
     m_version.known = true;
+    m_version.askedAtUs = now != 0 ? now : steadyMicroseconds();
   }
-  if (!stillValid) m_version.askedAtUs = now != 0 ? now : steadyMicroseconds();
   stamp.otherConnections = m_version.version;
   stamp.ownChanges = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_uncountedChanges;
   return stamp;
@@ -383,13 +384,6 @@ ChangeStamp Connection::freshChangeStamp() {
   return changeStamp();
 }
 
-void Connection::lockReleased() {
-  // Nobody else committed while we held the write lock: an answer asked under it is as good as new
-  // when we let it go.
-  if (m_version.known && m_version.underWriteLock && m_version.writeUnit == m_writeUnits)
-    m_version.askedAtUs = steadyMicroseconds();
-}
-
 int64_t Connection::askDataVersion() {
   if (!m_dataVersion) m_dataVersion = std::make_unique<Statement>(m_db, QStringLiteral("PRAGMA data_version"));
   int64_t version = -1;
@@ -398,7 +392,22 @@ int64_t Connection::askDataVersion() {
   return version;
 }
 
-void Connection::rolledBack(void* connection) { static_cast<Connection*>(connection)->noteWrite(); }
+void Connection::rolledBack(void* connection) { static_cast<Connection*>(connection)->noteTransactionEnded(); }
+
+int Connection::committing(void* connection) {
+  ++static_cast<Connection*>(connection)->m_writeUnits;
+  return 0;  // the commit goes on
+}
+
+int Connection::authorize(void* connection, int action, const char* first, const char* second, const char*,
+                          const char*) {
+  // A savepoint rolled back undoes writes without the rollback hook: whoever runs it (a script, the
+  // engine's handle), rows read before count as stale. (RollbackTrans and Execute note it again when
+  // they run a kept statement.)
+  if (action == SQLITE_SAVEPOINT && first && sqlite3_stricmp(first, "ROLLBACK") == 0)
+    static_cast<Connection*>(connection)->noteTransactionEnded();
+  return guardJournal(action, first, second);
+}
 
 int Connection::committed(void*, sqlite3* db, const char* database, int walFrames) {
   processCommits.fetch_add(1, std::memory_order_acq_rel);

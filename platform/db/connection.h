@@ -100,9 +100,10 @@ class Connection {
   bool transactionAborted() const;
   // Raises DbError::TransactionAborted while the transaction is aborted; every writer asks first.
   void requireWritable() const;
-  // The engine's transaction on the main database holds the write lock (BeginTrans takes it at once
-  // with BEGIN IMMEDIATE): no other connection can commit meanwhile.
-  bool holdsWriteLock() const;
+  // The data version of the last change stamp was asked while this connection held the write lock,
+  // and the transaction that held it has not ended since (the engine tells every commit and rollback):
+  // that stamp is exact, as no other connection can have committed.
+  bool stampExactUnderWriteLock() const;
 
   // Runs one old-dialect statement with positional parameters; answers the rows it changed.
   int Execute(const QString& sql, const QVariantList& parameters = {});
@@ -139,6 +140,9 @@ class Connection {
   // An own change that the engine does not count as changed rows (a schema change, a savepoint rolled
   // back): every row read before it counts as stale.
   void noteWrite() { ++m_uncountedChanges; }
+  // After a statement ran that may have been transaction control run by hand (BEGIN, COMMIT,
+  // SAVEPOINT, RELEASE, ROLLBACK (TO) outside BeginTrans and its kin): such a statement may undo
+  // writes unseen, so rows read before count as stale and a new write unit begins.
   void noteTransactionControl(const Statement& statement);
 
   // The rows the recordsets of this connection wrote, save by save, since a point in its history: a
@@ -174,8 +178,11 @@ class Connection {
  private:
   Connection(sqlite3* db, QString path);
   static void rolledBack(void* connection);
+  static int committing(void* connection);
   static int committed(void* connection, sqlite3* db, const char* database, int walFrames);
-  void lockReleased();
+  static int authorize(void* connection, int action, const char* first, const char* second, const char*,
+                       const char*);
+  void noteTransactionEnded();
   // The engine's data version, asked now.
   int64_t askDataVersion();
   // One engine-dialect statement without result rows, through the statement cache.
@@ -193,10 +200,12 @@ class Connection {
     int64_t version = -1;
     uint64_t processCommits = 0;  // the process-wide commit count before it was asked
     int64_t askedAtUs = 0;        // steady clock
-    bool underWriteLock = false;  // asked while this connection held the write lock
+    bool underWriteLock = false;  // asked while this connection held the write lock (as the engine said)
     uint64_t writeUnit = 0;       // m_writeUnits then
   } m_version;
-  uint64_t m_writeUnits = 0;  // outermost transactions begun, and scripts run (which may begin their own)
+  // Write units: outermost transactions begun, transactions the engine committed or rolled back,
+  // savepoints rolled back, scripts and transaction control run by hand.
+  uint64_t m_writeUnits = 0;
   struct OwnWrites {
     bool valid = false;
     ChangeStamp base;

@@ -105,6 +105,7 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   bool more = false;
   try {
     more = run.step();
+    m_connection->noteTransactionControl(run);  // a text opened that was one
   } catch (const platform::Error&) {
     if (!keptOnly) throw;
     // A column it names went meanwhile (renamed elsewhere): the whole text is planned anew.
@@ -723,7 +724,7 @@ void Recordset::updateExistingRow() {
   // Under the write lock the stamp is exact: a row current by it holds what the database holds, and
   // nobody else can write before this save does, so its first statement has nothing to check. The
   // statements after it are checked: the first one's triggers may have changed their rows.
-  const bool currentUnderLock = wasCurrent && m_connection->holdsWriteLock();
+  const bool currentUnderLock = wasCurrent && m_connection->stampExactUnderWriteLock();
   const int64_t changesBefore = sqlite3_total_changes64(db);
   writeAtomically(statements, [&] {
     for (size_t first = 0; first < columns.size();) {

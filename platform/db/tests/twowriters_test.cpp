@@ -11,7 +11,6 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <functional>
 #include <thread>
 
 namespace platform::db {
@@ -117,89 +116,110 @@ TEST_F(TwoWritersTest, ASaveInsideATransactionStillFindsAChangeMadeSinceItsRowWa
   }
 }
 
-TEST_F(TwoWritersTest, ASaveUnderTheWriteLockStillFindsChangesItsStampCannotShow) {
-  // Each case leaves Sam_Status of sample 1 changed behind the back of a recordset that read it, and
-  // then saves the row inside a transaction: the save must be refused and the change kept.
+// The save below must be refused, and the change it would overwrite kept, whatever let it through
+// unseen: each case changes Sam_Status of sample 1 behind the back of a recordset that read it.
+class SaveUnderTheWriteLockTest : public TwoWritersTest {
+ protected:
+  void SetUp() override {
+    TwoWritersTest::SetUp();
+    c->Execute("UPDATE Samples SET Sam_Status = 0 WHERE Sam_ID = 1");
+  }
+  void readSample() { rs.Open("SELECT * FROM Samples WHERE Sam_ID = 1", CursorType::Keyset, LockType::Optimistic); }
+  void saveIsRefused(const char* column, int value) {
+    rs.setValue(column, value);
+    EXPECT_EQ(caughtErrorNumber([&] { rs.Update(); }), DbError::RowNotFound);
+    rs.CancelUpdate();
+  }
+  int sampleStatus() { return other->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(); }
+  // Transaction control run by hand, not through BeginTrans and its kin: through Execute, on the
+  // engine's handle, or opened as a recordset's text.
+  enum class Through { Execute, Handle, Open };
+  void runByHand(Through through, const char* sql) {
+    if (through == Through::Execute) {
+      c->Execute(sql);
+    } else if (through == Through::Handle) {
+      EXPECT_EQ(sqlite3_exec(c->handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    } else {
+      Recordset control(c);
+      caughtErrorNumber([&] { control.Open(sql, CursorType::Static, LockType::ReadOnly); });
+    }
+  }
+  Recordset rs{c};
+};
+
+TEST_F(SaveUnderTheWriteLockTest, ATriggerOfTheSavesFirstStatementChangedTheRowOfItsSecond) {
+  c->executeScript(
+      "CREATE TRIGGER StatusToSample AFTER UPDATE OF Res_Status ON Results BEGIN "
+      "UPDATE Samples SET Sam_Status = 100 + NEW.Res_Status WHERE Sam_ID = NEW.Res_SamplesID; END");
+  rs.Open("SELECT Results.*, Samples.* FROM Results, Samples WHERE Res_SamplesID = Sam_ID AND Res_ID = 10",
+          CursorType::Keyset, LockType::Optimistic);
+  c->BeginTrans();
+  rs.setValue("Res_Status", 6);
+  saveIsRefused("Sam_Status", 7);
+  c->CommitTrans();
+  // The refused save is undone whole, the trigger's write with it.
+  EXPECT_EQ(sampleStatus(), 0);
+  EXPECT_EQ(other->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 10").toInt(), 5);
+}
+
+TEST_F(SaveUnderTheWriteLockTest, ASavepointRolledBackByHandUndidWhatTheRowShows) {
+  for (const Through through : {Through::Execute, Through::Handle, Through::Open}) {
+    for (int round = 1; round <= 2; ++round) {  // the second time with the statements kept from the first
+      SCOPED_TRACE(::testing::Message() << "through " << static_cast<int>(through) << ", round " << round);
+      c->BeginTrans();
+      runByHand(through, "SAVEPOINT mine");
+      c->Execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1");
+      readSample();  // shows 20
+      runByHand(through, "ROLLBACK TO mine");
+      runByHand(through, "RELEASE mine");
+      saveIsRefused("Sam_Status", 25);
+      c->CommitTrans();
+      EXPECT_EQ(sampleStatus(), 0);
+      rs.Close();
+    }
+  }
+}
+
+TEST_F(SaveUnderTheWriteLockTest, AnotherProgramWroteWhileATransactionWasEndedOrBegunByHand) {
   struct Case {
     const char* name;
-    std::function<void(Recordset& rs)> save;  // reads, changes behind, saves; answers nothing
-    int kept;                                 // Sam_Status of sample 1 afterwards
+    Through through;
+    bool ownTransactionFirst;  // the row is read inside BeginTrans's transaction, committed by hand
+    const char* begin;
+    const char* writeAfterBegin;  // before the save
   };
-  const auto readSample = [&](Recordset& rs) {
-    rs.Open("SELECT * FROM Samples WHERE Sam_ID = 1", CursorType::Keyset, LockType::Optimistic);
+  const Case cases[] = {
+      {"COMMIT and BEGIN through Execute", Through::Execute, true, "BEGIN", nullptr},
+      {"... and a write of no row takes the lock again", Through::Execute, true, "BEGIN",
+       "UPDATE Results SET Res_Status = 5 WHERE Res_ID = -1"},
+      {"COMMIT and BEGIN on the engine's handle", Through::Handle, true, "BEGIN", nullptr},
+      {"COMMIT and BEGIN IMMEDIATE on the engine's handle", Through::Handle, true, "BEGIN IMMEDIATE", nullptr},
+      {"COMMIT and BEGIN IMMEDIATE opened as recordsets", Through::Open, true, "BEGIN IMMEDIATE", nullptr},
+      {"BEGIN IMMEDIATE through Execute, no transaction before", Through::Execute, false, "BEGIN IMMEDIATE",
+       nullptr},
   };
-  // Our transaction is committed and another begun by hand (not through BeginTrans), through Execute
-  // or on the engine's handle itself, and another program writes in between.
-  enum class Through { Execute, Handle };
-  const auto byHand = [&](Recordset& rs, Through through, const char* writeAfterBegin) {
-    const auto run = [&](const char* sql) {
-      if (through == Through::Execute)
-        c->Execute(sql);
-      else
-        EXPECT_EQ(sqlite3_exec(c->handle(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    };
-    c->BeginTrans();
-    readSample(rs);
-    run("COMMIT");
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    c->Execute("UPDATE Samples SET Sam_Status = 0 WHERE Sam_ID = 1");
+    const auto run = [&](const char* sql) { runByHand(test.through, sql); };
+    if (test.ownTransactionFirst) c->BeginTrans();
+    readSample();
+    if (test.ownTransactionFirst) run("COMMIT");
     sqlite3* program = nullptr;  // not a connection of this process: it moves no commit count here
     ASSERT_EQ(sqlite3_open_v2(db.path().toUtf8().constData(), &program, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(program, "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close_v2(program);
-    run("BEGIN");
-    if (writeAfterBegin) run(writeAfterBegin);
-    rs.setValue("Sam_Status", 5);
-    EXPECT_EQ(caughtErrorNumber([&] { rs.Update(); }), DbError::RowNotFound);
-    rs.CancelUpdate();
-    c->CommitTrans();
-  };
-  const Case cases[] = {
-      {"a trigger of the save's first statement changes the row of its second",
-       [&](Recordset& rs) {
-         c->executeScript(
-             "CREATE TRIGGER StatusToSample AFTER UPDATE OF Res_Status ON Results BEGIN "
-             "UPDATE Samples SET Sam_Status = 100 + NEW.Res_Status WHERE Sam_ID = NEW.Res_SamplesID; END");
-         rs.Open("SELECT Results.*, Samples.* FROM Results, Samples WHERE Res_SamplesID = Sam_ID AND Res_ID = 10",
-                 CursorType::Keyset, LockType::Optimistic);
-         c->BeginTrans();
-         rs.setValue("Res_Status", 6);
-         rs.setValue("Sam_Status", 7);
-         EXPECT_EQ(caughtErrorNumber([&] { rs.Update(); }), DbError::RowNotFound);
-         rs.CancelUpdate();
-         c->CommitTrans();
-         c->executeScript("DROP TRIGGER StatusToSample");
-       },
-       0},  // the refused save's unit undid the trigger's write with its own
-      {"a savepoint run by hand is rolled back under the row",
-       [&](Recordset& rs) {
-         c->BeginTrans();
-         c->Execute("SAVEPOINT mine");
-         c->Execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1");
-         readSample(rs);  // shows 20
-         c->Execute("ROLLBACK TO mine");
-         c->Execute("RELEASE mine");
-         rs.setValue("Sam_Status", 25);
-         EXPECT_EQ(caughtErrorNumber([&] { rs.Update(); }), DbError::RowNotFound);
-         rs.CancelUpdate();
-         c->CommitTrans();
-       },
-       0},
-      {"a commit and begin run by hand let another program write",
-       [&](Recordset& rs) { byHand(rs, Through::Execute, nullptr); }, 20},
-      {"... and a write of no row takes the lock again",
-       [&](Recordset& rs) { byHand(rs, Through::Execute, "UPDATE Results SET Res_Status = 5 WHERE Res_ID = -1"); },
-       20},
-      {"... run on the engine's handle", [&](Recordset& rs) { byHand(rs, Through::Handle, nullptr); }, 20},
-  };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
-    c->Execute("UPDATE Samples SET Sam_Status = 0 WHERE Sam_ID = 1");
-    c->Execute("UPDATE Results SET Res_Status = 5");
-    Recordset rs(c);
-    test.save(rs);
+    run(test.begin);
+    if (test.writeAfterBegin) run(test.writeAfterBegin);
+    saveIsRefused("Sam_Status", 5);
+    if (test.ownTransactionFirst)
+      c->CommitTrans();
+    else
+      c->Execute("COMMIT");
     EXPECT_EQ(c->transactionLevel(), 0);
-    EXPECT_EQ(other->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(), test.kept);
-    EXPECT_EQ(other->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 10").toInt(), 5);
+    EXPECT_EQ(sampleStatus(), 20);
+    rs.Close();
   }
 }
 
