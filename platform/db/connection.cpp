@@ -36,7 +36,7 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
 // Readers and the one writer work side by side only in WAL mode, and other connections must be able to
 // open the file: neither leaving WAL nor taking the file for one connection is allowed once open.
 // The checkpoint threshold is ours (see committed()).
-int guardJournal(int action, const char* pragma, const char* value) {
+int guardJournal(void*, int action, const char* pragma, const char* value, const char*, const char*) {
   if (action != SQLITE_PRAGMA || !pragma || !value) return SQLITE_OK;
   if (sqlite3_stricmp(pragma, "journal_mode") == 0 && sqlite3_stricmp(value, "wal") != 0) return SQLITE_DENY;
   if (sqlite3_stricmp(pragma, "locking_mode") == 0) return SQLITE_DENY;
@@ -83,7 +83,8 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   sqlite3_rollback_hook(db, &Connection::rolledBack, connection.get());
   sqlite3_commit_hook(db, &Connection::committing, connection.get());
   sqlite3_wal_hook(db, &Connection::committed, connection.get());
-  sqlite3_set_authorizer(db, &Connection::authorize, connection.get());
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Connection::statementStarts, connection.get());
+  sqlite3_set_authorizer(db, &guardJournal, nullptr);
   return connection;
 }
 
@@ -93,13 +94,26 @@ Connection::~Connection() {
   m_statementCache.clear();  // finalised before the close
   m_dataVersion.reset();
   if (m_transactionLevel > 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  // A statement someone prepared on the handle keeps the engine's connection open past this object:
+  // nothing of the engine may call back into it then.
+  sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+  sqlite3_commit_hook(m_db, nullptr, nullptr);
+  sqlite3_rollback_hook(m_db, nullptr, nullptr);
+  sqlite3_wal_hook(m_db, nullptr, nullptr);
   sqlite3_close_v2(m_db);
 }
 
 void Connection::simple(const QString& sql) {
   Lease statement = prepareCached(sql);
-  while (statement->step()) {
+  m_runningOwnControl = true;
+  try {
+    while (statement->step()) {
+    }
+  } catch (...) {
+    m_runningOwnControl = false;
+    throw;
   }
+  m_runningOwnControl = false;
 }
 
 QString Connection::savepointName(int level) { return QStringLiteral("vl_trans_%1").arg(level); }
@@ -147,12 +161,6 @@ void Connection::RollbackTrans() {
   }
 }
 
-void Connection::noteTransactionControl(const Statement& statement) {
-  // The engine counts BEGIN, COMMIT, SAVEPOINT, RELEASE and ROLLBACK (TO) as read-only statements
-  // that return nothing (a few settings too, which only costs a re-read).
-  if (statement.isReadOnly() && statement.columnCount() == 0) noteTransactionEnded();
-}
-
 void Connection::noteTransactionEnded() {
   noteWrite();
   ++m_writeUnits;
@@ -164,7 +172,6 @@ int Connection::Execute(const QString& sql, const QVariantList& parameters) {
   if (statement->isReadOnly()) {
     while (statement->step()) {
     }
-    noteTransactionControl(*statement);
     return 0;
   }
   requireWritable();
@@ -177,10 +184,7 @@ QVariant Connection::scalar(const QString& sql, const QVariantList& parameters) 
   Lease statement = prepareCached(SqlTranslator::translate(sql));
   statement->bindAll(parameters);
   if (!statement->isReadOnly()) requireWritable();
-  if (!statement->step()) {
-    noteTransactionControl(*statement);
-    return QVariant::fromValue(nullptr);
-  }
+  if (!statement->step()) return QVariant::fromValue(nullptr);
   QVariant first = statement->value(0);
   // A writing statement (INSERT ... RETURNING) finishes its work, whatever else it would return.
   if (!statement->isReadOnly())
@@ -199,8 +203,6 @@ void Connection::executeScript(const QString& sql) {
   m_dataVersion.reset();
   char* message = nullptr;
   const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);
-  // The script may have ended a transaction and begun another.
-  noteTransactionEnded();
   clearSchemaCache();
   if (rc != SQLITE_OK) {
     const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
@@ -399,14 +401,16 @@ int Connection::committing(void* connection) {
   return 0;  // the commit goes on
 }
 
-int Connection::authorize(void* connection, int action, const char* first, const char* second, const char*,
-                          const char*) {
-  // A savepoint rolled back undoes writes without the rollback hook: whoever runs it (a script, the
-  // engine's handle), rows read before count as stale. (RollbackTrans and Execute note it again when
-  // they run a kept statement.)
-  if (action == SQLITE_SAVEPOINT && first && sqlite3_stricmp(first, "ROLLBACK") == 0)
-    static_cast<Connection*>(connection)->noteTransactionEnded();
-  return guardJournal(action, first, second);
+int Connection::statementStarts(unsigned, void* connection, void* statement, void*) {
+  // BEGIN, COMMIT, SAVEPOINT, RELEASE and ROLLBACK (TO) are the statements the engine calls
+  // read-only that return nothing (with a few settings, which cost only a re-read). Run by hand, not
+  // through BeginTrans and its kin, they may undo writes unseen (a savepoint rolled back calls no
+  // hook) or let the write lock go: rows read before count as stale, and a new write unit begins.
+  auto* self = static_cast<Connection*>(connection);
+  auto* stmt = static_cast<sqlite3_stmt*>(statement);
+  if (!self->m_runningOwnControl && sqlite3_stmt_readonly(stmt) && sqlite3_column_count(stmt) == 0)
+    self->noteTransactionEnded();
+  return 0;
 }
 
 int Connection::committed(void*, sqlite3* db, const char* database, int walFrames) {

@@ -140,10 +140,6 @@ class Connection {
   // An own change that the engine does not count as changed rows (a schema change, a savepoint rolled
   // back): every row read before it counts as stale.
   void noteWrite() { ++m_uncountedChanges; }
-  // After a statement ran that may have been transaction control run by hand (BEGIN, COMMIT,
-  // SAVEPOINT, RELEASE, ROLLBACK (TO) outside BeginTrans and its kin): such a statement may undo
-  // writes unseen, so rows read before count as stale and a new write unit begins.
-  void noteTransactionControl(const Statement& statement);
 
   // The rows the recordsets of this connection wrote, save by save, since a point in its history: a
   // row read since then that holds none of them is still as read, as long as every change since is one
@@ -180,8 +176,7 @@ class Connection {
   static void rolledBack(void* connection);
   static int committing(void* connection);
   static int committed(void* connection, sqlite3* db, const char* database, int walFrames);
-  static int authorize(void* connection, int action, const char* first, const char* second, const char*,
-                       const char*);
+  static int statementStarts(unsigned type, void* connection, void* statement, void* sql);
   void noteTransactionEnded();
   // The engine's data version, asked now.
   int64_t askDataVersion();
@@ -193,6 +188,7 @@ class Connection {
   sqlite3* m_db;
   QString m_path;
   int m_transactionLevel = 0;
+  bool m_runningOwnControl = false;  // simple() runs BeginTrans's and its kin's statements
   uint64_t m_uncountedChanges = 0;
   // The data version as last asked, and what made it valid.
   struct KnownVersion {

@@ -105,7 +105,6 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   bool more = false;
   try {
     more = run.step();
-    m_connection->noteTransactionControl(run);  // a text opened that was one
   } catch (const platform::Error&) {
     if (!keptOnly) throw;
     // A column it names went meanwhile (renamed elsewhere): the whole text is planned anew.

@@ -37,6 +37,23 @@ TEST(Connection, RefusesPathsWhereNoDatabaseOpens) {
   EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
 }
 
+TEST(Connection, AStatementPreparedOnTheHandleMayOutliveTheConnection) {
+  // The engine closes its connection only with the last statement; nothing of it may call back into
+  // the object gone meanwhile (a commit, a rollback, a statement starting).
+  testing::TestDatabase db;
+  sqlite3_stmt* write = nullptr;
+  sqlite3_stmt* undo = nullptr;
+  {
+    auto c = db.connect();
+    ASSERT_EQ(sqlite3_prepare_v2(c->handle(), "UPDATE Samples SET Sam_Status = 1", -1, &write, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_prepare_v2(c->handle(), "ROLLBACK", -1, &undo, nullptr), SQLITE_OK);
+  }
+  EXPECT_EQ(sqlite3_step(write), SQLITE_DONE);
+  EXPECT_EQ(sqlite3_step(undo), SQLITE_ERROR);  // no transaction to roll back
+  sqlite3_finalize(write);
+  sqlite3_finalize(undo);
+}
+
 TEST(Connection, AnEmptyFileIsNoDatabaseAndStaysAsItWas) {
   QTemporaryDir dir;
   const QString empty = dir.filePath("empty.db");

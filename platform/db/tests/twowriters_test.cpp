@@ -180,6 +180,30 @@ TEST_F(SaveUnderTheWriteLockTest, ASavepointRolledBackByHandUndidWhatTheRowShows
   }
 }
 
+TEST_F(SaveUnderTheWriteLockTest, ASavepointRolledBackByAStatementPreparedBeforeTheRowWasRead) {
+  for (const bool runOnceBefore : {false, true}) {
+    SCOPED_TRACE(runOnceBefore ? "run once before" : "first run");
+    sqlite3* handle = c->handle();
+    c->BeginTrans();
+    ASSERT_EQ(sqlite3_exec(handle, "SAVEPOINT mine", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* undo = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(handle, "ROLLBACK TO mine", -1, &undo, nullptr), SQLITE_OK);
+    if (runOnceBefore) {
+      EXPECT_EQ(sqlite3_step(undo), SQLITE_DONE);
+      sqlite3_reset(undo);
+    }
+    c->Execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1");
+    readSample();  // shows 20
+    EXPECT_EQ(sqlite3_step(undo), SQLITE_DONE);
+    sqlite3_finalize(undo);
+    ASSERT_EQ(sqlite3_exec(handle, "RELEASE mine", nullptr, nullptr, nullptr), SQLITE_OK);
+    saveIsRefused("Sam_Status", 25);
+    c->CommitTrans();
+    EXPECT_EQ(sampleStatus(), 0);
+    rs.Close();
+  }
+}
+
 TEST_F(SaveUnderTheWriteLockTest, AnotherProgramWroteWhileATransactionWasEndedOrBegunByHand) {
   struct Case {
     const char* name;
