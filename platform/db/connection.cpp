@@ -402,10 +402,12 @@ int Connection::committing(void* connection) {
 }
 
 int Connection::statementStarts(unsigned, void* connection, void* statement, void*) {
-  // BEGIN, COMMIT, SAVEPOINT, RELEASE and ROLLBACK (TO) are the statements the engine calls
-  // read-only that return nothing (with a few settings, which cost only a re-read). Run by hand, not
-  // through BeginTrans and its kin, they may undo writes unseen (a savepoint rolled back calls no
-  // hook) or let the write lock go: rows read before count as stale, and a new write unit begins.
+  // BEGIN (deferred), COMMIT, SAVEPOINT, RELEASE and ROLLBACK (TO) are the statements the engine
+  // calls read-only that return nothing (with a few settings, which cost only a re-read). Run by
+  // hand, not through BeginTrans and its kin, they may undo writes unseen (a savepoint rolled back
+  // calls no hook) or let the write lock go: rows read before count as stale, and a new write unit
+  // begins. BEGIN IMMEDIATE and EXCLUSIVE count as writes and are not seen here; they only take the
+  // lock, and a data version asked before it is not taken for one asked under it.
   auto* self = static_cast<Connection*>(connection);
   auto* stmt = static_cast<sqlite3_stmt*>(statement);
   if (!self->m_runningOwnControl && sqlite3_stmt_readonly(stmt) && sqlite3_column_count(stmt) == 0)
