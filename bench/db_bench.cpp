@@ -201,8 +201,14 @@ double threadCpuMs(Work&& work) {
   return static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
 }
 
+// Both forms do their work once before the timing, so that what is timed is the work a program does
+// again and again, not what its first time on a connection costs (the engine filling its page cache,
+// the data layer working out the query's plan and learning which columns the walk reads; the statement
+// that reads only those is prepared in the first timed run).
 template <typename Layer, typename Plain>
 void sideBySide(benchmark::State& state, Layer&& layer, Plain&& plain) {
+  layer();
+  plain();
   double layerMs = 0, plainMs = 0;
   for (auto _ : state) {
     layerMs += threadCpuMs(layer);
@@ -214,22 +220,15 @@ void sideBySide(benchmark::State& state, Layer&& layer, Plain&& plain) {
   state.counters["ratio"] = plainMs > 0 ? layerMs / plainMs : 0;
 }
 
-// Each run opens its own connection; both forms do their work once before the timing, so that what is
-// timed is the work a program does again and again, not what its first time on a connection costs
-// (the engine filling its page cache, the data layer working out the query's plan and learning which
-// columns the walk reads).
+// Each run opens its own connection.
 void WalkAgainstPlain(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
-  walkWithRecordset(c);
-  walkPlain(c);
   sideBySide(state, [&] { walkWithRecordset(c); }, [&] { walkPlain(c); });
 }
 
 void JoinUpdateAgainstPlain(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
   int round = 0;
-  joinUpdateWithRecordset(c, ++round);
-  joinUpdatePlain(c, ++round);
   sideBySide(state, [&] { joinUpdateWithRecordset(c, ++round); }, [&] { joinUpdatePlain(c, ++round); });
 }
 

@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -106,14 +108,9 @@ Connection::~Connection() {
 void Connection::simple(const QString& sql) {
   Lease statement = prepareCached(sql);
   m_runningOwnControl = true;
-  try {
-    while (statement->step()) {
-    }
-  } catch (...) {
-    m_runningOwnControl = false;
-    throw;
+  const auto done = qScopeGuard([this] { m_runningOwnControl = false; });
+  while (statement->step()) {
   }
-  m_runningOwnControl = false;
 }
 
 QString Connection::savepointName(int level) { return QStringLiteral("vl_trans_%1").arg(level); }
@@ -197,9 +194,7 @@ void Connection::executeScript(const QString& sql) {
   requireWritable();
   if (sql.contains(QChar(0)))
     throw DbError::fromEngineMessage(SQLITE_ERROR, QStringLiteral("the SQL text holds a NUL character"));
-  noteWrite();
-  ++m_writeUnits;
-  m_statementCache.clear();  // statements of a changed schema would be prepared again anyway
+  noteTransactionEnded();
   m_dataVersion.reset();
   char* message = nullptr;
   const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message);

@@ -225,13 +225,13 @@ class Connection {
   };
   std::unordered_map<HashedText, CachedStatements, HashedTextHasher> m_statementCache;
   uint64_t m_statementUses = 0;
-  QHash<QString, std::shared_ptr<const TableInfo>> m_tables;
+  QHash<QString, std::shared_ptr<const TableInfo>> m_tables;  // key: lower-case name; null entry: no such table
   struct KeptPlan {
     std::shared_ptr<const QueryPlan> plan;
     uint64_t lastUse = 0;
   };
   std::unordered_map<HashedText, KeptPlan, HashedTextHasher> m_plans[2];  // rows known by key: [1]
-  uint64_t m_planUses = 0;  // key: lower-case name; null entry: no such table
+  uint64_t m_planUses = 0;
 };
 
 }  // namespace platform::db

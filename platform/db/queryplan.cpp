@@ -25,6 +25,12 @@ QStringList accessPath(Connection& connection, const QString& sql) {
   return steps;
 }
 
+// The expression that reads a table's row key in a select list: its rowid alias, else the rowid.
+QString keyExpression(const QString& alias, const TableInfo& table) {
+  return SqlQuote::name(alias) + QLatin1Char('.') +
+         (table.rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(table.rowidAlias));
+}
+
 }  // namespace
 
 QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sql, bool withKeys, bool keptColumnsOnly) {
@@ -80,9 +86,7 @@ const HashedText* QueryPlan::keptColumnsSql() const {
       items << SqlQuote::name(tables[static_cast<size_t>(column.table)].alias) + QLatin1Char('.') +
                    SqlQuote::name(column.originColumn);
     }
-    for (const TablePart& part : tables)
-      items << SqlQuote::name(part.alias) + QLatin1Char('.') +
-                   (part.info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(part.info->rowidAlias));
+    for (const TablePart& part : tables) items << keyExpression(part.alias, *part.info);
     m_keptColumnsSql = HashedText(QStringLiteral("SELECT ") + items.join(QStringLiteral(", ")) + QLatin1Char(' ') + m_fromOn);
     m_keptColumnsSqlFor = m_copied.size();
   }
@@ -121,8 +125,7 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
         return item.star && (item.qualifier.isEmpty() || query->sourceByName(item.qualifier) == static_cast<int>(s));
       });
       if (appendEveryKey || !shownWhole || info->rowidAlias.isEmpty()) {
-        keys << SqlQuote::name(source.alias) + QLatin1Char('.') +
-                    (info->rowidAlias.isEmpty() ? QStringLiteral("rowid") : SqlQuote::name(info->rowidAlias));
+        keys << keyExpression(source.alias, *info);
         part.rowidColumn = appendedKeys++;  // counted from the first key read beside the row, until known
       }
       part.info = std::move(info);

@@ -35,7 +35,6 @@
 #include <QVarLengthArray>
 #include <QVariant>
 #include <QVariantList>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>

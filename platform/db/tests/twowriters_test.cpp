@@ -23,6 +23,17 @@ const QString kResultJoin =
     "SELECT Samples.*, Results.*, Kits.* FROM Results, Kits, Samples WHERE Results.Res_KitsID = Kits.Kits_ID AND "
     "Results.Res_SamplesID = Samples.Sam_ID";
 
+// Another program's connection: its commits are not counted in this process, only the engine tells.
+class ForeignWriter {
+ public:
+  explicit ForeignWriter(const QString& path) { sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+  ~ForeignWriter() { sqlite3_close_v2(m_db); }
+  void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db); }
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
 class TwoWritersTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -229,11 +240,7 @@ TEST_F(SaveUnderTheWriteLockTest, AnotherProgramWroteWhileATransactionWasEndedOr
     if (test.ownTransactionFirst) c->BeginTrans();
     readSample();
     if (test.ownTransactionFirst) run("COMMIT");
-    sqlite3* program = nullptr;  // not a connection of this process: it moves no commit count here
-    ASSERT_EQ(sqlite3_open_v2(db.path().toUtf8().constData(), &program, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(program, "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close_v2(program);
+    ForeignWriter(db.path()).exec("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1");
     run(test.begin);
     if (test.writeAfterBegin) run(test.writeAfterBegin);
     saveIsRefused("Sam_Status", 5);
@@ -305,17 +312,6 @@ TEST_F(TwoWritersTest, OwnWritesThroughAnyStatementDoNotHideAnotherWritersCommit
   rs.MovePrevious();
   EXPECT_EQ(rs.value("Sam_Status").toInt(), 8);
 }
-
-// Another program's connection: its commits are not counted in this process, only the engine tells.
-class ForeignWriter {
- public:
-  explicit ForeignWriter(const QString& path) { sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
-  ~ForeignWriter() { sqlite3_close_v2(m_db); }
-  void exec(const char* sql) { ASSERT_EQ(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db); }
-
- private:
-  sqlite3* m_db = nullptr;
-};
 
 TEST_F(TwoWritersTest, AnotherProgramsCommitShowsOnceTheKeptVersionIsDue) {
   ForeignWriter foreign(db.path());
