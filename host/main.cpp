@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   options.cycles = parser.value(QStringLiteral("cycles")).toInt();
   options.silenceSeconds = std::max(1, parser.value(QStringLiteral("silence-seconds")).toInt());
   options.errorsDatabasePath = data.errorsDatabasePath();
+  options.mainDatabasePath = data.mainDatabasePath();
   options.languagesDatabasePath = data.languagesDatabasePath();
 
   if (parser.isSet(QStringLiteral("demo-run"))) {
