@@ -284,6 +284,8 @@ TEST_F(HostRestartTest, AHostKilledMidRunAndStartedAgainStoresWhatItCanPlaceAndL
     const QString secondLog = QString::fromLocal8Bit(second->readAll());
     SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
     EXPECT_TRUE(secondLog.contains(QStringLiteral("recovery mode")));
+    // The analyser reads its carousel again for the host that joined it: tubes loaded from now on are placed.
+    EXPECT_TRUE(secondLog.contains(QStringLiteral("reagent carousel rebuilt")));
 
     // Each tube once; each result either stored or in the event log with what the analyser measured.
     const int stored = finishedResults();
