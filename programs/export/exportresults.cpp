@@ -3,6 +3,8 @@
 #include "platform/core/error.h"
 #include "programs/export/exportglobals.h"
 
+#include <QDBusMessage>
+
 #include <unistd.h>
 
 namespace outfeed {
@@ -13,6 +15,7 @@ ExportResults::ExportResults(ExportScreenMaker makeScreen, QObject* parent)
 ExportResults::~ExportResults() = default;
 
 void ExportResults::StartApp(int lSizeAdjustment, uint lBackColor, bool bHideForm) {
+  if (calledFromDBus()) emit CalledBy(message().service());
   try {
     if (!m_bStarted) Init_Variables();
     ExportGlobals& g = Globals();

@@ -9,13 +9,14 @@
 // "|ExportResults::StartApp" appended to the source.
 #include "programs/export/iexportscreen.h"
 
+#include <QDBusContext>
 #include <QObject>
 #include <cstdint>
 #include <memory>
 
 namespace outfeed {
 
-class ExportResults : public QObject {
+class ExportResults : public QObject, protected QDBusContext {
   Q_OBJECT
 
  public:
@@ -35,6 +36,8 @@ class ExportResults : public QObject {
   void ExportFormEnabled(bool bValue);
   void FatalError(int lNum, const QString& sSrc, const QString& sAdd);
   void DisplayHelpMenu(int HelpID);
+  // Not part of the interface: the bus name of a client that called StartApp, for the program to follow.
+  void CalledBy(const QString& client);
 
  private:
   // The screen's events, relayed to the host.
