@@ -283,7 +283,9 @@ void frmExport::handler(const char* name, const std::function<void()>& body) {
 void frmExport::ReportFatalError(int32_t lNumber, const QString& sSource, const QString& sAddition) {
   if (m_owner) {
     m_owner->FatalError(lNumber, sSource, sAddition);
+    // Unloaded: the host's next StartApp loads a new screen.
     hide();
+    deleteLater();
     return;
   }
   common::FatalMessage(sSource + QStringLiteral("\r\n") + QString::number(lNumber) + QStringLiteral(": ") + sAddition);

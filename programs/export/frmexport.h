@@ -10,6 +10,10 @@
 // answered or times out. A drive message never replaces an open replace question: it waits for the
 // answer. The file name chosen in the save panel cannot leave the chosen folder.
 //
+// An error that a handler does not answer ends in the fatal-error path: standalone the fatal message,
+// then the screen closes (which ends the program); for the host, FatalError to the owner, and the screen
+// unloads itself (deleteLater), so an owner keeps it on the heap behind a QPointer (ExportScreen).
+//
 // Controls: lblTitle, fraExport, fraDateTimeRange, SScmdDateTime, lblDateTime, fraDataType,
 // SSpnlDataTypeOption0..4, fraExportMethod, SSpnlExportMethodOption0..2, fraPatientSort, SSpnPatientSort0..1,
 // fraFileInfo, lblFileName, txtFileName, SScmdChangeFilename, lblFieldDelimiter, optDelimiter0..1,

@@ -4,10 +4,13 @@
 #include "programs/export/frmexport.h"
 
 #include "programs/common/frmmessage.h"
+#include "programs/export/exportscreen.h"
 #include "programs/export/fakeremovabledrives.h"
 #include "programs/export/frmexportview.h"
 #include "programs/export/tests/exportfixture.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -253,6 +256,26 @@ TEST_F(FrmExportTest, ForTheHostTheScreenReportsEnablingAndClosing) {
   form.SScmdClose_Click();
   EXPECT_EQ(owner.events, (QStringList{"FormEnabled 0", "FormEnabled 1", "CloseForm"}));
   EXPECT_TRUE(child<QPushButton>(form, "SScmdEjectUSB")->isEnabled());
+}
+
+TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnloads) {
+  Globals().g_bStandalone = false;
+  RecordingOwner owner;
+  ExportScreen screen(owner, &drives);
+  screen.Show();
+  ASSERT_NE(screen.form(), nullptr);
+  const QString database = platform::SettingsStore::value(QStringLiteral("Paths"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString());
+  setPath(QStringLiteral("PATH_TO_MAINDB"), folderPath(QStringLiteral("missing/main.db")));
+  child<QPushButton>(*screen.form(), "SScmdExport")->click();
+  ASSERT_FALSE(owner.events.isEmpty());
+  EXPECT_TRUE(owner.events.last().startsWith(QStringLiteral("FatalError ")));
+  EXPECT_TRUE(owner.events.last().endsWith(QStringLiteral("|frmExport::SScmdExport_Click"))) << owner.events.last().toStdString();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(screen.form(), nullptr);
+  setPath(QStringLiteral("PATH_TO_MAINDB"), database);
+  screen.Show();  // a new screen
+  ASSERT_NE(screen.form(), nullptr);
+  EXPECT_TRUE(screen.form()->isVisible());
 }
 
 }  // namespace
