@@ -181,7 +181,7 @@ TEST_F(FrmExportTest, TheFileExportAsksBeforeReplacingAndADriveMessageWaitsForTh
   const QByteArray first = written.readAll();
   written.close();
   EXPECT_EQ(first.count("\r\n"), 3);
-  EXPECT_TRUE(first.contains(",\"Brown; Jr.; Bob\",") || first.contains(",Brown; Jr.; Bob,")) << first.toStdString();
+  EXPECT_TRUE(first.contains(",P-100,Brown; Jr.; Bob,ADJ,,12.5,pmol/L,")) << first.toStdString();
   form.answerMessage(common::OK);
 
   // The file now exists: the next export asks, and a drive arriving meanwhile waits.
