@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -29,13 +29,13 @@ class ExportProgramTest : public ExportFixture {};
 TEST_F(ExportProgramTest, TheBusStartsTheProgramWhichServesTheHostAndEndsWhenTheHostLeaves) {
   // The program the bus starts takes this test's settings and the offscreen platform.
   qDBusRegisterMetaType<QMap<QString, QString>>();
-  QDBusInterface bus(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                     QStringLiteral("org.freedesktop.DBus"), QDBusConnection::sessionBus());
+  QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
   const QMap<QString, QString> environment{
       {QStringLiteral("VARENLUX1000_SETTINGS"), qEnvironmentVariable("VARENLUX1000_SETTINGS")},
       {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
-  ASSERT_EQ(bus.call(QStringLiteral("UpdateActivationEnvironment"), QVariant::fromValue(environment)).type(),
-            QDBusMessage::ReplyMessage);
+  update << QVariant::fromValue(environment);
+  ASSERT_EQ(QDBusConnection::sessionBus().call(update).type(), QDBusMessage::ReplyMessage);
 
   QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"));
   {

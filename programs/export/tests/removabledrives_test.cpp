@@ -7,7 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -71,23 +71,27 @@ class UDisks2DrivesTest : public ::testing::Test {
     mock.terminate();
     mock.waitForFinished();
   }
+  // A call to the mock's own interface on one of its objects.
+  QDBusMessage mockCall(const QString& path, const QString& method, const QVariantList& arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.UDisks2"), path,
+                                                          QStringLiteral("org.freedesktop.DBus.Mock"), method);
+    message.setArguments(arguments);
+    return bus.call(message);
+  }
   QString addDrive(const QString& name, const QString& mountPoint, bool removable, bool ejectable, bool canPowerOff,
                    bool busy = false) {
-    QDBusInterface control(QStringLiteral("org.freedesktop.UDisks2"), QStringLiteral("/org/freedesktop/UDisks2"),
-                           QStringLiteral("org.freedesktop.DBus.Mock"), bus);
-    const QDBusReply<QString> reply = control.call(QStringLiteral("AddDrive"), name, mountPoint, removable, ejectable, canPowerOff, busy);
+    const QDBusReply<QString> reply =
+        mockCall(QStringLiteral("/org/freedesktop/UDisks2"), QStringLiteral("AddDrive"), {name, mountPoint, removable, ejectable, canPowerOff, busy});
     EXPECT_TRUE(reply.isValid()) << reply.error().message().toStdString();
     return reply.value();
   }
   void removeDrive(const QString& name) {
-    QDBusInterface control(QStringLiteral("org.freedesktop.UDisks2"), QStringLiteral("/org/freedesktop/UDisks2"),
-                           QStringLiteral("org.freedesktop.DBus.Mock"), bus);
-    EXPECT_TRUE(control.call(QStringLiteral("RemoveDrive"), name).type() == QDBusMessage::ReplyMessage);
+    EXPECT_EQ(mockCall(QStringLiteral("/org/freedesktop/UDisks2"), QStringLiteral("RemoveDrive"), {name}).type(),
+              QDBusMessage::ReplyMessage);
   }
   // The names of the methods the mock object at the path was called with.
   QStringList callsOf(const QString& path) {
-    QDBusInterface object(QStringLiteral("org.freedesktop.UDisks2"), path, QStringLiteral("org.freedesktop.DBus.Mock"), bus);
-    const QDBusMessage reply = object.call(QStringLiteral("GetCalls"));
+    const QDBusMessage reply = mockCall(path, QStringLiteral("GetCalls"), {});
     QStringList names;
     const QDBusArgument calls = reply.arguments().value(0).value<QDBusArgument>();
     calls.beginArray();
