@@ -7,6 +7,9 @@ packages=(cmake ninja-build ccache g++ qt6-base-dev qt6-serialport-dev libsqlite
 packages+=(srecord binutils)
 # The report test that prints through a real queue starts its own cupsd with a cups-pdf printer.
 packages+=(cups cups-client printer-driver-cups-pdf)
+# The D-Bus served classes are tested on a private session bus (dbus-run-session); the removable-drive
+# client is tested against a mock UDisks2 service (python3-dbusmock).
+packages+=(dbus dbus-bin dbus-daemon python3-dbusmock)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
