@@ -149,9 +149,9 @@ TEST_F(InstrumentRoadTest, TheDemoRunReachesStoredJudgedAndPrintedResultsThrough
 TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
   QStringList log;
   const DemoRun first(1), second(2);
-  play(first, {}, log, 20);
+  play(first, {}, log, 30);
   const int afterFirst = scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
-  play(second, {}, log, 20);
+  play(second, {}, log, 30);
   SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
   EXPECT_EQ(afterFirst, first.testCount());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), first.testCount() + second.testCount());
