@@ -20,6 +20,9 @@
 #include <cstdio>
 
 namespace {
+// Exit code when another host has the data folder (the session's own codes are 0 to 6).
+constexpr int kFolderInUse = 7;
+
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
@@ -40,7 +43,9 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
 #endif
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("The VARENLUX 1000 workstation host, headless."));
+  parser.setApplicationDescription(QStringLiteral(
+      "The VARENLUX 1000 workstation host, headless.\nExit codes: 0 done, 1 the data folder could not be prepared, "
+      "2 to 6 the analyser session failed, 7 the data folder is in use by another host."));
   parser.addHelpOption();
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
@@ -70,8 +75,14 @@ int main(int argc, char** argv) {
   parser.process(app);
 
   const QString folder = parser.value(QStringLiteral("data"));
+  // Held until the host ends: one host at a time prepares and uses a data folder.
   host::DataFolder data(folder);
   try {
+    if (!data.claim()) {
+      QTextStream(stderr) << "the data folder " << data.path() << " is in use by another host (lock file "
+                          << data.lockPath() << "); nothing was done" << Qt::endl;
+      return kFolderInUse;
+    }
     for (const QString& line : data.prepare()) print(line);
   } catch (const platform::Error& e) {
     QTextStream(stderr) << "failed: " << e.description() << " (" << e.source() << ")" << Qt::endl;
