@@ -22,7 +22,7 @@ fi
 export VL_DATA_LOCK_FD=9
 
 "$root/scripts/install-deps.sh"
-dir="$("$root/scripts/build.sh" | tail -n 1)"
+dir="$("$root/scripts/build.sh")"
 run=$(( $(find "$data/runs" -maxdepth 1 -name 'run-*-host.log' | wc -l) + 1 ))
 log="$data/runs/run-$run-host.log"
 : >"$log"
