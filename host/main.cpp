@@ -22,6 +22,9 @@
 #include <limits>
 
 namespace {
+// Exit code when another host has the data folder (the session's own codes are 0 to 6).
+constexpr int kFolderInUse = 8;
+
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
@@ -42,7 +45,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
 #endif
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("The VARENLUX 1000 workstation host, headless."));
+  parser.setApplicationDescription(QStringLiteral(
+      "The VARENLUX 1000 workstation host, headless.\nExit codes: 0 done, 1 the data folder could not be prepared, "
+      "2 a command line it cannot use, 2 to 6 the analyser session failed, 7 the data folder is in use by another "
+      "host."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
@@ -80,8 +86,14 @@ int main(int argc, char** argv) {
       parser.isSet(QStringLiteral("cycle-ms")) ? commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000) : 0;
 
   const QString folder = parser.value(QStringLiteral("data"));
+  // Held until the host ends: one host at a time prepares and uses a data folder.
   host::DataFolder data(folder);
   try {
+    if (!data.claim()) {
+      QTextStream(stderr) << "the data folder " << data.path() << " is in use by another host (lock file "
+                          << data.lockPath() << "); nothing was done" << Qt::endl;
+      return kFolderInUse;
+    }
     for (const QString& line : data.prepare()) print(line);
   } catch (const platform::Error& e) {
     QTextStream(stderr) << "failed: " << e.description() << " (" << e.source() << ")" << Qt::endl;

@@ -5,22 +5,34 @@
 # host against it for the run's shortened cycles, a progress line per cycle. Results stay in the data
 # folder's databases and the printed reports in its reports folder; every run adds its own samples.
 # VL_CYCLE_MS sets the shortened cycle (default 200 ms). Arguments go on to the host.
+# One run per data folder at a time: the folder's lock (VARENLUX1000.lock, the one the host takes) is
+# held from the start to the end, so the run number is taken under it and the host uses it too; a
+# second start on a busy folder says so and ends with exit code 8.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
-dir="$("$root/scripts/build.sh")"
 data="${VL_DATA_DIR:-$root/data}"
 cycle_ms="${VL_CYCLE_MS:-200}"
 mkdir -p "$data/runs"
+lock="$data/VARENLUX1000.lock"
+exec 9>>"$lock"
+if ! flock -n 9; then
+  echo "$(date '+%F %T')  the data folder $data is in use by another host (lock file $lock); nothing was done" >&2
+  exit 8
+fi
+export VL_DATA_LOCK_FD=9
+
+"$root/scripts/install-deps.sh"
+dir="$("$root/scripts/build.sh")"
 run=$(( $(find "$data/runs" -maxdepth 1 -name 'run-*-host.log' | wc -l) + 1 ))
 log="$data/runs/run-$run-host.log"
+: >"$log"
 
 work="$(mktemp -d)"
 mkfifo "$work/commands"
 # Held open for the simulator's standard input: it ends when told "quit".
 exec 3<>"$work/commands"
 "$dir/tools/simulator/vl-analyser-sim" --cycle-ms "$cycle_ms" --demo-run "$run" <&3 >"$work/device" \
-  2>"$data/runs/run-$run-analyser.log" &
+  2>"$data/runs/run-$run-analyser.log" 9>&- &
 simulator=$!
 cleanup() {
   echo quit >&3 2>/dev/null || true

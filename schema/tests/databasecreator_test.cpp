@@ -73,6 +73,21 @@ TEST(DatabaseCreator, NeverTouchesAFileThatIsAlreadyThere) {
   EXPECT_EQ(contentOf(folder.paths.errors), QByteArray("someone else's file"));
 }
 
+TEST(DatabaseCreator, BuildsUnderANameOfItsOwnAndLeavesAnotherCreatorsFileAlone) {
+  // Another creator at work on the same folder has its half-made file beside the final name (a
+  // creator of an earlier build used this very name).
+  Folder folder;
+  const QString working = folder.paths.main + ".creating";
+  QFile other(working);
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("another creator's work");
+  other.close();
+  EXPECT_EQ(DatabaseCreator(DatabaseCreator::Catalogue::Demo).createMissing(folder.paths).filter("created the").size(), 3);
+  EXPECT_EQ(contentOf(working), QByteArray("another creator's work"));
+  EXPECT_EQ(rowCount(folder.paths.main, "Tests"), 5);
+  EXPECT_EQ(folder.files(), (QStringList{"errors.db", "languages.db", "main.db", "main.db.creating"}));
+}
+
 TEST(DatabaseCreator, CreatesOnlyTheMissingDatabasesAndKeepsTheRest) {
   Folder folder;
   const DatabaseCreator creator(DatabaseCreator::Catalogue::Demo);
