@@ -24,16 +24,17 @@ using platform::db::Statement;
 
 struct DatabaseSql {
   const char* definition;
-  const char* demo;  // nullptr: the database has no demo rows
+  const char* demo;   // nullptr: the database has no demo rows
+  const char* texts;  // rows every copy holds (the message texts); nullptr: none
 };
 
 DatabaseSql sqlOf(DatabaseKind kind) {
   switch (kind) {
-    case DatabaseKind::Main: return {sql::kMain, sql::kDemoCatalogue};
-    case DatabaseKind::Errors: return {sql::kErrors, nullptr};
-    case DatabaseKind::Languages: return {sql::kLanguages, sql::kDemoErrorTexts};
+    case DatabaseKind::Main: return {sql::kMain, sql::kDemoCatalogue, nullptr};
+    case DatabaseKind::Errors: return {sql::kErrors, nullptr, nullptr};
+    case DatabaseKind::Languages: return {sql::kLanguages, nullptr, sql::kErrorTexts};
   }
-  return {nullptr, nullptr};
+  return {nullptr, nullptr, nullptr};
 }
 
 QString quotedIdentifier(const QString& name) {
@@ -69,6 +70,7 @@ void writeDatabase(Connection& connection, const DatabaseSql& sql, bool withDemo
   try {
     connection.executeScript(script.definitions());
     storeQueries(connection, script);
+    if (sql.texts) connection.executeScript(QString::fromUtf8(sql.texts));
     if (withDemo && sql.demo) {
       connection.executeScript(QString::fromUtf8(sql.demo));
       if (demoDay.isValid() && sql.demo == sql::kDemoCatalogue) DemoCatalogueDates::moveToDay(connection, demoDay);
