@@ -7,6 +7,8 @@ packages=(cmake ninja-build ccache g++ qt6-base-dev qt6-serialport-dev libsqlite
 packages+=(srecord binutils)
 # The report test that prints through a real queue starts its own cupsd with a cups-pdf printer.
 packages+=(cups cups-client printer-driver-cups-pdf)
+# The event log viewer keeps the detailed view's password as a salted Argon2id hash.
+packages+=(libsodium-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

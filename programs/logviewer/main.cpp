@@ -1,0 +1,103 @@
+// The event log viewer. Started without arguments it shows its selection window; one copy runs at a
+// time (a second start beeps and ends). `--set-password` reads a new password for the detailed view
+// from standard input and stores its hash in the administrator's settings file.
+#include "programs/common/fatalmessage.h"
+#include "programs/common/quitonterminate.h"
+#include "programs/common/readlanguage.h"
+#include "programs/common/singleinstance.h"
+#include "programs/logviewer/detailpassword.h"
+#include "programs/logviewer/frmlogscope.h"
+
+#include "platform/core/error.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QTextStream>
+
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+
+void usage(QTextStream& out) {
+  out << "usage: vl-logview [--set-password]\n"
+         "  without arguments: the event log viewer\n"
+         "  --set-password: reads the detailed view's new password from standard input and keeps its hash in\n"
+         "                  " << logscope::DetailPassword::filePath() << " (the administrator's settings file)\n";
+}
+
+QString readLineQuietly() {
+  termios old {};
+  const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &old) == 0;
+  if (terminal) {
+    termios quiet = old;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+  }
+  QTextStream in(stdin);
+  const QString line = in.readLine();
+  if (terminal) {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    std::fputc('\n', stderr);
+  }
+  return line;
+}
+
+int setPassword() {
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+  const QString path = logscope::DetailPassword::filePath();
+  err << "new password for the detailed event view: " << Qt::flush;
+  const QString password = readLineQuietly();
+  try {
+    logscope::DetailPassword::set(path, password);
+  } catch (const platform::Error& error) {
+    err << stamp() << "  the password was not set: " << error.description() << Qt::endl;
+    return 1;
+  }
+  out << stamp() << "  the detailed view's password hash is kept in " << path << Qt::endl;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QTextStream out(stdout);
+  if (arguments == QStringList{QStringLiteral("--help")} || arguments == QStringList{QStringLiteral("-h")}) {
+    usage(out);
+    return 0;
+  }
+  if (arguments == QStringList{QStringLiteral("--set-password")}) {
+    QCoreApplication app(argc, argv);
+    return setPassword();
+  }
+  if (!arguments.isEmpty()) {
+    QTextStream err(stderr);
+    err << stamp() << "  unknown option: " << arguments.join(QLatin1Char(' ')) << "\n";
+    usage(err);
+    return 2;
+  }
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("vl-logview"));
+  common::SingleInstance guard(QStringLiteral("vl-logview"));
+  if (!guard.acquire()) {
+    QApplication::beep();
+    QTextStream(stderr) << stamp() << "  another copy of the event log viewer is running" << Qt::endl;
+    return 3;
+  }
+  common::quitOnTerminate();
+  try {
+    common::ReadLanguage();
+  } catch (const platform::Error& error) {
+    common::FatalMessage(common::FatalText(error.number(), error.description()));
+    return 1;
+  }
+  logscope::frmLogscope window;
+  window.showMaximized();
+  return app.exec();
+}
