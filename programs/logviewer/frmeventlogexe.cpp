@@ -3,6 +3,7 @@
 #include "programs/common/fatalmessage.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/languagecharset.h"
+#include "programs/common/windowstyle.h"
 
 #include "logs/events.h"
 #include "platform/core/error.h"
@@ -53,28 +54,14 @@ frmEventLogExe::~frmEventLogExe() = default;
 QString frmEventLogExe::text(int32_t number) const { return platform::TextServer().GetText(number); }
 
 void frmEventLogExe::build() {
-  setAutoFillBackground(true);
+  common::applyWindowStyle(*this);
   QPalette colours = palette();
-  colours.setColor(QPalette::Window, QColor(0xED, 0xF2, 0xBD));
-  colours.setColor(QPalette::Base, QColor(0xED, 0xF2, 0xBD));
+  colours.setColor(QPalette::Base, colours.color(QPalette::Window));
   setPalette(colours);
-  QFont bold(QStringLiteral("Arial"));
-  bold.setPointSize(12);
-  bold.setBold(true);
-  setFont(bold);
-  QPalette blue = palette();
-  blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
 
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  m_title = new QLabel(QStringLiteral("lblTitle"), this);
-  m_title->setObjectName(QStringLiteral("lblTitle"));
-  QFont titleFont(QStringLiteral("Times New Roman"));
-  titleFont.setPointSize(28);
-  titleFont.setBold(true);
-  m_title->setFont(titleFont);
-  m_title->setPalette(blue);
-  m_title->setAlignment(Qt::AlignCenter);
+  m_title = common::makeWindowTitle(QStringLiteral("lblTitle"), this);
   m_print = button("SScmdPrint", this);
   top->addWidget(m_title, 1);
   top->addWidget(m_print);
@@ -85,7 +72,7 @@ void frmEventLogExe::build() {
   for (int index = 0; index < 4; ++index) {
     m_headings[index] = new QLabel(this);
     m_headings[index]->setObjectName(QStringLiteral("lblMessage%1").arg(index));
-    m_headings[index]->setPalette(blue);
+    common::makeDarkBlue(*m_headings[index]);
     if (widths[index] > 0) m_headings[index]->setFixedWidth(widths[index]);
     headings->addWidget(m_headings[index], widths[index] > 0 ? 0 : 1);
   }

@@ -4,16 +4,16 @@
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/languagecharset.h"
+#include "programs/common/logevent.h"
+#include "programs/common/windowstyle.h"
 #include "programs/logviewer/frmeventlogexe.h"
 #include "programs/logviewer/frmpassword.h"
 #include "programs/logviewer/logviewererrors.h"
 
-#include "database/emsupportarchive.h"
 #include "logs/events.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/oledate.h"
-#include "platform/core/settingsstore.h"
 #include "platform/core/textserver.h"
 #include "platform/core/valueformatter.h"
 
@@ -71,26 +71,10 @@ void frmLogscope::guarded(const std::function<void()>& body) {
 }
 
 void frmLogscope::build() {
-  setAutoFillBackground(true);
-  QPalette colours = palette();
-  colours.setColor(QPalette::Window, QColor(0xED, 0xF2, 0xBD));
-  setPalette(colours);
-  QFont bold(QStringLiteral("Arial"));
-  bold.setPointSize(12);
-  bold.setBold(true);
-  setFont(bold);
-  QPalette blue = palette();
-  blue.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+  common::applyWindowStyle(*this);
 
   auto* outer = new QVBoxLayout(this);
-  m_title = new QLabel(QStringLiteral("lblTitle"), this);
-  m_title->setObjectName(QStringLiteral("lblTitle"));
-  QFont titleFont(QStringLiteral("Times New Roman"));
-  titleFont.setPointSize(30);
-  titleFont.setBold(true);
-  m_title->setFont(titleFont);
-  m_title->setPalette(blue);
-  m_title->setAlignment(Qt::AlignCenter);
+  m_title = common::makeWindowTitle(QStringLiteral("lblTitle"), this);
   outer->addWidget(m_title);
 
   m_fraDate = frame("fraDateTimeRange", this);
@@ -168,7 +152,7 @@ void frmLogscope::build() {
   middle->addLayout(right);
   outer->addLayout(middle);
 
-  for (QGroupBox* box : {m_fraDate, m_fraSeverity, m_fraRange, m_fraSort, m_fraDetail}) box->setPalette(blue);
+  for (QGroupBox* box : {m_fraDate, m_fraSeverity, m_fraRange, m_fraSort, m_fraDetail}) common::makeDarkBlue(*box);
   auto* buttons = new QHBoxLayout;
   m_view = new QPushButton(QStringLiteral("SScmdView"), this);
   m_view->setObjectName(QStringLiteral("SScmdView"));
@@ -304,17 +288,7 @@ void frmLogscope::FormError(int32_t lNumber, const QString& sSource, const QStri
 }
 
 void frmLogscope::LogWrongEntry() {
-  strongbox::EMSupportArchive log;
-  log.Setup(platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_ERRORSDB")).value_or(QString()),
-            QString(), QStringLiteral("English"));
-  strongbox::typeErrorLogData row;
-  row.lNumber = kWrongPassword;
-  row.nSeverity = 1;
-  row.sSource = QStringLiteral("frmPassword::cmdOK_Click");
-  row.sAdditionalString = QStringLiteral("detailed event view");
-  row.sUserID = qEnvironmentVariable("USER");
-  row.dtDate = platform::Clock::now();
-  log.LogError(row);
+  common::LogEvent(kWrongPassword, 1, QStringLiteral("frmPassword::cmdOK_Click"), QStringLiteral("detailed event view"));
 }
 
 void frmLogscope::lblDetailLevel_DblClick() {

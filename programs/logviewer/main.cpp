@@ -1,17 +1,13 @@
 // The event log viewer. Started without arguments it shows its selection window; one copy runs at a
 // time (a second start beeps and ends). `--set-password` reads a new password for the detailed view
 // from standard input and stores its hash in the administrator's settings file.
-#include "programs/common/fatalmessage.h"
-#include "programs/common/quitonterminate.h"
-#include "programs/common/readlanguage.h"
-#include "programs/common/singleinstance.h"
+#include "programs/common/programstart.h"
 #include "programs/logviewer/detailpassword.h"
 #include "programs/logviewer/frmlogscope.h"
 
 #include "platform/core/error.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QTextStream>
 
 #include <cstdio>
@@ -19,8 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 void usage(QTextStream& out) {
   out << "usage: vl-logview [--set-password]\n"
@@ -55,10 +49,10 @@ int setPassword() {
   try {
     logscope::DetailPassword::set(path, password);
   } catch (const platform::Error& error) {
-    err << stamp() << "  the password was not set: " << error.description() << Qt::endl;
+    err << common::timeStamp() << "  the password was not set: " << error.description() << Qt::endl;
     return 1;
   }
-  out << stamp() << "  the detailed view's password hash is kept in " << path << Qt::endl;
+  out << common::timeStamp() << "  the detailed view's password hash is kept in " << path << Qt::endl;
   return 0;
 }
 
@@ -78,24 +72,17 @@ int main(int argc, char** argv) {
   }
   if (!arguments.isEmpty()) {
     QTextStream err(stderr);
-    err << stamp() << "  unknown option: " << arguments.join(QLatin1Char(' ')) << "\n";
+    err << common::timeStamp() << "  unknown option: " << arguments.join(QLatin1Char(' ')) << "\n";
     usage(err);
     return 2;
   }
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("vl-logview"));
-  common::SingleInstance guard(QStringLiteral("vl-logview"));
-  if (!guard.acquire()) {
-    QApplication::beep();
-    QTextStream(stderr) << stamp() << "  another copy of the event log viewer is running" << Qt::endl;
-    return 3;
-  }
-  common::quitOnTerminate();
-  try {
-    common::ReadLanguage();
-  } catch (const platform::Error& error) {
-    common::FatalMessage(common::FatalText(error.number(), error.description()));
-    return 1;
+  int exitCode = 0;
+  const auto guard = common::startWindowProgram(QStringLiteral("vl-logview"), QStringLiteral("event log viewer"), &exitCode);
+  if (!guard) {
+    if (exitCode == 3) QApplication::beep();
+    return exitCode;
   }
   logscope::frmLogscope window;
   window.showMaximized();
