@@ -5,9 +5,11 @@
 #include "programs/logviewer/detailpassword.h"
 #include "programs/logviewer/frmlogscope.h"
 
+#include "platform/core/commandline.h"
 #include "platform/core/error.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QTextStream>
 
 #include <cstdio>
@@ -15,13 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-void usage(QTextStream& out) {
-  out << "usage: vl-logview [--set-password]\n"
-         "  without arguments: the event log viewer\n"
-         "  --set-password: reads the detailed view's new password from standard input and keeps its hash in\n"
-         "                  " << logscope::DetailPassword::filePath() << " (the administrator's settings file)\n";
-}
 
 QString readLineQuietly() {
   termios old {};
@@ -60,21 +55,23 @@ int setPassword() {
 
 int main(int argc, char** argv) {
   QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  QTextStream out(stdout);
-  if (arguments == QStringList{QStringLiteral("--help")} || arguments == QStringList{QStringLiteral("-h")}) {
-    usage(out);
-    return 0;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "The event log viewer. Without options its window; --set-password reads the detailed view's new password from "
+      "standard input and keeps its hash in the administrator's settings file (%1).")
+                                       .arg(logscope::DetailPassword::filePath()));
+  platform::CommandLine commandLine(parser);
+  const QCommandLineOption setOption(QStringLiteral("set-password"), QStringLiteral("Set the detailed view's password."));
+  parser.addOption(setOption);
+  // Read before any window exists: a mistyped option never opens one.
+  if (commandLine.check(arguments) || parser.isSet(QStringLiteral("help"))) {
+    QCoreApplication app(argc, argv);
+    commandLine.processOrExit(arguments);
   }
-  if (arguments == QStringList{QStringLiteral("--set-password")}) {
+  if (parser.isSet(setOption)) {
     QCoreApplication app(argc, argv);
     return setPassword();
-  }
-  if (!arguments.isEmpty()) {
-    QTextStream err(stderr);
-    err << common::timeStamp() << "  unknown option: " << arguments.join(QLatin1Char(' ')) << "\n";
-    usage(err);
-    return 2;
   }
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("vl-logview"));

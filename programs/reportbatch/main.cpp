@@ -5,23 +5,21 @@
 #include "programs/common/programstart.h"
 #include "programs/reportbatch/frmbulkpress.h"
 
-#include <QApplication>
-#include <QTextStream>
+#include "platform/core/commandline.h"
 
-namespace {
-const char kUsage[] = "usage: vl-batchprint\n  the batch print window; it takes no options\n";
-}  // namespace
+#include <QApplication>
+#include <QCommandLineParser>
 
 int main(int argc, char** argv) {
   QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  if (arguments == QStringList{QStringLiteral("--help")} || arguments == QStringList{QStringLiteral("-h")}) {
-    QTextStream(stdout) << kUsage;
-    return 0;
-  }
-  if (!arguments.isEmpty()) {
-    QTextStream(stderr) << common::timeStamp() << "  unknown option: " << arguments.join(QLatin1Char(' ')) << "\n" << kUsage;
-    return 2;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("The batch print window; it takes no options."));
+  platform::CommandLine commandLine(parser);
+  // Read before any window exists: a mistyped option never opens one.
+  if (commandLine.check(arguments) || parser.isSet(QStringLiteral("help"))) {
+    QCoreApplication app(argc, argv);
+    commandLine.processOrExit(arguments);
   }
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("vl-batchprint"));

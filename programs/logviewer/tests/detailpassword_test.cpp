@@ -77,7 +77,7 @@ TEST(LogviewProgram, RefusesAnUnknownOptionWithItsUsage) {
   program.start(QStringLiteral(VL_LOGVIEW_PROGRAM), {QStringLiteral("--colour")});
   ASSERT_TRUE(program.waitForFinished(30000));
   EXPECT_EQ(program.exitCode(), 2);
-  EXPECT_TRUE(program.readAllStandardError().contains("usage: vl-logview"));
+  EXPECT_TRUE(program.readAllStandardError().contains("--set-password"));  // the usage
 }
 
 TEST(LogviewProgram, RefusesASecondCopyAndEndsCleanlyOnSigterm) {

@@ -234,7 +234,7 @@ TEST(BatchPrintProgram, RefusesASecondCopyAndAnUnknownOption) {
   unknown.start(QStringLiteral(VL_BATCHPRINT_PROGRAM), {QStringLiteral("--all")});
   ASSERT_TRUE(unknown.waitForFinished(30000));
   EXPECT_EQ(unknown.exitCode(), 2);
-  EXPECT_TRUE(unknown.readAllStandardError().contains("usage: vl-batchprint"));
+  EXPECT_TRUE(unknown.readAllStandardError().contains("Usage:"));
 
   QProcess first;
   first.setProcessEnvironment(env);
