@@ -31,6 +31,7 @@ VALUES
   (29829, 2, 'LIS: a received message cannot be read', NULL),
   (29830, 2, 'LIS: a query was not answered', NULL),
   (29831, 3, 'LIS: the line cannot be used', NULL),
+  (29832, 2, 'LIS: a received message was too large and was dropped', NULL),
   (30000, 2, 'Analyser status byte 0 bit 0 set', NULL),
   (30001, 2, 'Analyser status byte 0 bit 1 set', NULL),
   (30008, 2, 'Analyser status byte 1 bit 0 set', NULL),
