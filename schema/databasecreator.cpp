@@ -29,16 +29,17 @@ using platform::db::Statement;
 
 struct DatabaseSql {
   const char* definition;
-  const char* demo;  // nullptr: the database has no demo rows
+  const char* demo;   // nullptr: the database has no demo rows
+  const char* texts;  // rows every copy holds (the message texts); nullptr: none
 };
 
 DatabaseSql sqlOf(DatabaseKind kind) {
   switch (kind) {
-    case DatabaseKind::Main: return {sql::kMain, sql::kDemoCatalogue};
-    case DatabaseKind::Errors: return {sql::kErrors, nullptr};
-    case DatabaseKind::Languages: return {sql::kLanguages, sql::kDemoErrorTexts};
+    case DatabaseKind::Main: return {sql::kMain, sql::kDemoCatalogue, nullptr};
+    case DatabaseKind::Errors: return {sql::kErrors, nullptr, nullptr};
+    case DatabaseKind::Languages: return {sql::kLanguages, nullptr, sql::kErrorTexts};
   }
-  return {nullptr, nullptr};
+  return {nullptr, nullptr, nullptr};
 }
 
 QString quotedIdentifier(const QString& name) {
@@ -76,6 +77,7 @@ void writeDatabase(Connection& connection, DatabaseKind kind, bool withDemo, con
     connection.executeScript(script.definitions());
     connection.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(SchemaUpgrade::currentVersion(kind)));
     storeQueries(connection, script);
+    if (sql.texts) connection.executeScript(QString::fromUtf8(sql.texts));
     if (withDemo && sql.demo) {
       connection.executeScript(QString::fromUtf8(sql.demo));
       if (demoDay.isValid() && sql.demo == sql::kDemoCatalogue) DemoCatalogueDates::moveToDay(connection, demoDay);

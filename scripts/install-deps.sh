@@ -10,6 +10,8 @@ packages+=(cups cups-client printer-driver-cups-pdf)
 # The D-Bus served classes are tested on a private session bus (dbus-run-session); the removable-drive
 # client is tested against a mock UDisks2 service (python3-dbusmock).
 packages+=(dbus dbus-bin dbus-daemon python3-dbusmock)
+# The event log viewer keeps the detailed view's password as a salted Argon2id hash.
+packages+=(libsodium-dev)
 # The tests switch the C library to these locales (a day-first date order, a decimal comma).
 packages+=(locales)
 test_locales=(de_DE.UTF-8)

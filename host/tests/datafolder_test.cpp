@@ -54,7 +54,10 @@ TEST_F(DataFolderTest, PointsTheSettingsStoreAtItsFiles) {
 }
 
 TEST_F(DataFolderTest, CreatesTheDatabasesOnceAndKeepsThemAfterwards) {
-  EXPECT_EQ(data.prepare().filter("with the demo catalogue").size(), 2);  // main and languages
+  // The main database has demo rows; the languages database holds its message texts in every copy.
+  const QStringList created = data.prepare();
+  EXPECT_EQ(created.filter("with the demo catalogue").size(), 1);
+  EXPECT_EQ(created.filter("created the").size(), 3);
   {
     const auto main = platform::db::Connection::open(data.mainDatabasePath());
     main->executeScript("DELETE FROM Tests WHERE Tests_ID = 5; DROP INDEX Samples_SeqCupStatus");

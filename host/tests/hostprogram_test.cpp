@@ -65,7 +65,7 @@ void expectWhole(const QString& folder) {
   EXPECT_EQ(scalar(data.mainDatabasePath(), "SELECT COUNT(*) FROM Tests"), 5);
   EXPECT_EQ(scalar(data.mainDatabasePath(), "SELECT COUNT(*) FROM StoredQueries"), 28);
   EXPECT_EQ(scalar(data.errorsDatabasePath(), "SELECT COUNT(*) FROM sqlite_schema WHERE name = 'ZEPErrors'"), 1);
-  EXPECT_EQ(scalar(data.languagesDatabasePath(), "SELECT COUNT(*) FROM Errors"), 9);
+  EXPECT_GT(scalar(data.languagesDatabasePath(), "SELECT COUNT(*) FROM Errors"), 0);  // the message texts are in
   const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
   EXPECT_EQ(files, (QStringList{"VARENLUX1000.db", "VARENLUX1000.ini", "VARENLUX1000.lock", "VARENLUX1000Errors.db",
                                 "VARENLUX1000Languages.db"}))

@@ -40,8 +40,8 @@ TEST(DatabaseCreator, CreatesEachDatabaseWithOrWithoutTheDemoRows) {
     DatabaseCreator::Catalogue catalogue;
     int tests, kits, configurationRows, messages;
   } cases[] = {
-      {DatabaseCreator::Catalogue::Empty, 0, 0, 0, 0},
-      {DatabaseCreator::Catalogue::Demo, 5, 6, 1, 9},
+      {DatabaseCreator::Catalogue::Empty, 0, 0, 0, 198},
+      {DatabaseCreator::Catalogue::Demo, 5, 6, 1, 198},
   };
   for (const auto& c : cases) {
     Folder folder;
