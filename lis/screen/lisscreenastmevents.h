@@ -5,7 +5,7 @@
 // the event is answered False.
 //
 // A send that keeps failing (the LIS away, the line dead) is told once per outage: an error event of
-// a send is passed on only when it is the first since the last upload that reached the LIS. Errors
+// a send is passed on only when it is the first since the LIS last acknowledged a result. Errors
 // of receptions and queries always pass.
 #include "lis/screen/ilisscreenevents.h"
 #include "platform/core/eventchannel.h"

@@ -75,10 +75,9 @@ void ResultQueueManager::forget(const QList<int32_t>& ids) {
 }
 
 void ResultQueueManager::UpdateResultsSent(const platform::astm::RecordPtr& dctSentResults) {
-  // Event 8 ends every upload that reached the LIS: the answer is in and any outage is over.
+  // Event 8 ends every upload that reached the LIS: the answer is in.
   m_awaitingAnswer = false;
   m_idleLooks = 0;
-  m_failureReported = false;
   withSpacedTrail(kClass, "UpdateResultsSent", [&] {
     if (!dctSentResults || dctSentResults->Count() < 1) return;
     if (!m_objDAWrapper) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
@@ -89,6 +88,9 @@ void ResultQueueManager::UpdateResultsSent(const platform::astm::RecordPtr& dctS
       if (id && m_offered.contains(*id)) list << QString::number(*id);
     }
     if (list.isEmpty()) return;
+    // The LIS took results: an outage, if there was one, is over (an upload that reached the LIS and
+    // had nothing acknowledged ends none, or a LIS refusing every frame would be told at every retry).
+    m_failureReported = false;
     if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID in (%1)").arg(list.join(QStringLiteral(", "))), RESULTS_ONLY))
       return;
     const auto strongbox = m_objDAWrapper->Strongbox();

@@ -11,8 +11,8 @@
 // error event of the send) before it offers again, so that a retry cannot send the ids of an upload
 // whose acknowledgement is still on its way. An answer that never comes (the manager seen idle at
 // two looks) counts as lost. An acknowledgement books only ids that were offered and not yet
-// booked. A send that fails is reported once per outage: the first failure after an upload that
-// reached the LIS.
+// booked. A send that fails is reported once per outage: the first failure since the LIS last
+// acknowledged a result.
 #include "lis/manager/ilismgrcommand.h"
 #include "platform/astm/recorddictionary.h"
 

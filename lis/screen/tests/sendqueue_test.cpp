@@ -88,6 +88,10 @@ TEST_F(SendQueue, AFailingSendIsToldOncePerOutageAndItsIdsGoAgainWithTheRetry) {
   EXPECT_TRUE(recorder.errors[0].source.endsWith(
       " | ResultQueueManager::SendQueue | LISScreenASTMEvents::ISubscriber_OnPublisherEvent"));
   EXPECT_EQ(queued(), (QList<int32_t>{a, b}));
+  // An upload that reached the LIS with nothing acknowledged does not end the outage.
+  EXPECT_TRUE(acknowledge({}));
+  EXPECT_TRUE(lisError(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE, " | Command::m_objResultsTimer_TimerExpired"));
+  EXPECT_EQ(recorder.errors.size(), 1);
   // The LIS is back: the retry sends both, the acknowledgement ends the outage.
   command->raiseNumber = 0;
   EXPECT_TRUE(panel->RetrySend());
