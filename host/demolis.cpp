@@ -22,6 +22,7 @@ QStringList DemoLis::configure(const QString& mainDatabasePath, const QString& d
     return done;
   }
   db->Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_LISMode = 1, IC_LISActive = -1, IC_LISDiagnostics = -1, "
+                             "IC_LISConnStr = 'N81', IC_LISBaudRate = 9600, "
                              "IC_LISAutoSendPat = -1, IC_LISAutoSendCtl = -1, IC_LISAutoSendAdj = -1, "
                              "IC_LISAutoSendVer = -1"));
   done << QStringLiteral("LIS turned on for the demonstration (IC_LISMode 1, IC_LISActive, automatic sending of "
