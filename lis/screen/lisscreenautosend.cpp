@@ -101,6 +101,7 @@ bool LISScreenAutoSend::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
 bool LISScreenAutoSend::ProcessAutosend(int32_t lResultID, bool skipHold) {
   return withSpacedTrail(kClass, "ProcessAutosend", [&] {
     if (!m_objSendTagOnly) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+    m_objSendTagOnly->NewResult();
     if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID = ?"), {lResultID}, RESULTS_SEND_TAG_ONLY)) return false;
     if (!skipHold && m_objSendTagOnly->HoldForRepeatTests()) return false;
     const bool zepMode = m_objConfigData->ZEPMode();

@@ -34,8 +34,12 @@ void LISScreenSendTagOnly::Init(const std::shared_ptr<strongbox::IStrongbox>& ob
 }
 
 bool LISScreenSendTagOnly::placeTestRow() {
+  if (m_testPlacedFor && m_testPlacedFor->first == m_TestID) return m_testPlacedFor->second;
   m_objStrongbox->MoveFirst(strongbox::TESTS_AND_TESTRANGES);
-  return m_objStrongbox->Find(QStringLiteral("Tests_ID = %1").arg(m_TestID), strongbox::TESTS_AND_TESTRANGES);
+  const bool found =
+      m_objStrongbox->Find(QStringLiteral("Tests_ID = %1").arg(m_TestID), strongbox::TESTS_AND_TESTRANGES);
+  m_testPlacedFor = std::pair{m_TestID, found};
+  return found;
 }
 
 bool LISScreenSendTagOnly::AdjustmentValid() {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace hostpanel {
 
@@ -41,6 +43,8 @@ class LISScreenSendTagOnly : public LISScreenRecord {
   bool AdjustmentValid();
   // The result's test is repeated (its repeat count is above 0).
   bool HoldForRepeatTests();
+  // A new result is about to be examined: the checks place member 83 again (the host may have moved it).
+  void NewResult() { m_testPlacedFor.reset(); }
 
  private:
   void addBindings(platform::db::BindingCollection& binding) override;
@@ -58,6 +62,9 @@ class LISScreenSendTagOnly : public LISScreenRecord {
   std::shared_ptr<strongbox::IStrongbox> m_objStrongbox;
   std::shared_ptr<LISScreenTestData> m_objTestData;
   std::unique_ptr<LISScreenAdjData> m_objAdjData;
+  // The test whose row member 83 was placed on for the result under examination, and whether it had one:
+  // the two checks of one result place it once.
+  std::optional<std::pair<int32_t, bool>> m_testPlacedFor;
 };
 
 }  // namespace hostpanel

@@ -9,6 +9,7 @@
 #include "lis/screen/modglobals.h"
 
 #include <QStringList>
+#include <QVariantList>
 #include <limits>
 
 namespace hostpanel {
@@ -16,6 +17,7 @@ namespace hostpanel {
 namespace {
 const QString kClass = QStringLiteral("ResultQueueManager");
 constexpr int kLooksBeforeAnswerLost = 2;
+constexpr qsizetype kBookingChunk = 500;
 
 // An acknowledged id as the manager keys it (a number, or a number written as text).
 std::optional<int32_t> idOf(const platform::astm::RecordKey& key) {
@@ -82,31 +84,38 @@ void ResultQueueManager::UpdateResultsSent(const platform::astm::RecordPtr& dctS
     if (!dctSentResults || dctSentResults->Count() < 1) return;
     if (!m_objDAWrapper) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
     // An id this queue never offered is not booked, whatever the event says.
-    QStringList list;
+    QVariantList offered;
     for (const auto& [key, item] : *dctSentResults) {
       const std::optional<int32_t> id = idOf(key);
-      if (id && m_offered.contains(*id)) list << QString::number(*id);
+      if (id && m_offered.contains(*id)) offered << *id;
     }
-    if (list.isEmpty()) return;
+    if (offered.isEmpty()) return;
     // The LIS took results: an outage, if there was one, is over (an upload that reached the LIS and
     // had nothing acknowledged ends none, or a LIS refusing every frame would be told at every retry).
     m_failureReported = false;
-    if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID in (%1)").arg(list.join(QStringLiteral(", "))), RESULTS_ONLY))
-      return;
     const auto strongbox = m_objDAWrapper->Strongbox();
     QList<int32_t> booked;
     strongbox->BeginTrans();
     try {
-      m_objDAWrapper->MoveLast(RESULTS_ONLY);
-      m_objDAWrapper->MoveFirst(RESULTS_ONLY);
-      while (!m_objDAWrapper->IsEOF(RESULTS_ONLY)) {
-        const int16_t count = m_objResultsOnlyData->SendCount();
-        if (count == std::numeric_limits<int16_t>::max()) throw platform::Error::runtime(platform::RuntimeError::Overflow);
-        const int32_t id = m_objResultsOnlyData->PrimaryKey();
-        m_objResultsOnlyData->setSendTag(false);
-        m_objResultsOnlyData->setSendCount(static_cast<int16_t>(count + 1));
-        m_objDAWrapper->MoveNext(RESULTS_ONLY);  // leaving the row writes it
-        booked << id;
+      // The ids go in as bound values, a chunk at a time: the filter's text (and its prepared
+      // statement) is the same for every full chunk.
+      for (qsizetype from = 0; from < offered.size(); from += kBookingChunk) {
+        const QVariantList chunk = offered.mid(from, kBookingChunk);
+        QString marks = QStringLiteral("?");
+        marks.append(QStringLiteral(", ?").repeated(chunk.size() - 1));
+        if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID in (%1)").arg(marks), chunk, RESULTS_ONLY)) continue;
+        m_objDAWrapper->MoveLast(RESULTS_ONLY);
+        m_objDAWrapper->MoveFirst(RESULTS_ONLY);
+        while (!m_objDAWrapper->IsEOF(RESULTS_ONLY)) {
+          const int16_t count = m_objResultsOnlyData->SendCount();
+          if (count == std::numeric_limits<int16_t>::max())
+            throw platform::Error::runtime(platform::RuntimeError::Overflow);
+          const int32_t id = m_objResultsOnlyData->PrimaryKey();
+          m_objResultsOnlyData->setSendTag(false);
+          m_objResultsOnlyData->setSendCount(static_cast<int16_t>(count + 1));
+          m_objDAWrapper->MoveNext(RESULTS_ONLY);  // leaving the row writes it
+          booked << id;
+        }
       }
       strongbox->CommitTrans();
     } catch (platform::Error&) {
