@@ -10,7 +10,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-dir="$("$root/scripts/build.sh" | tail -n 1)"
+dir="$("$root/scripts/build.sh")"
 data="${VL_DATA_DIR:-$root/data}"
 cycle_ms="${VL_CYCLE_MS:-200}"
 mkdir -p "$data/runs"
