@@ -35,7 +35,7 @@ mkfifo "$work/commands" "$work/lis-commands"
 exec 3<>"$work/commands"
 exec 4<>"$work/lis-commands"
 lislog="$data/runs/run-$run-lis.log"
-"$dir/tools/lissim/vl-lis-sim" --receiver-id VARENLUX1000 <&4 >"$lislog" 2>&1 &
+"$dir/tools/lissim/vl-lis-sim" --receiver-id VARENLUX1000 <&4 >"$lislog" 2>&1 9>&- &
 lissim=$!
 "$dir/tools/simulator/vl-analyser-sim" --cycle-ms "$cycle_ms" --demo-run "$run" <&3 >"$work/device" \
   2>"$data/runs/run-$run-analyser.log" 9>&- &
@@ -62,13 +62,22 @@ status=0
 "$dir/host/varenlux-host" --data "$data" --device "$device" --demo-run "$run" --cycle-ms "$cycle_ms" \
   --lis-device "$lisdevice" "$@" \
   | tee "$log" || status=$?
+if [ "$status" -eq 2 ]; then
+  # The host refused its command line and made nothing: this was no run, so it leaves no trace.
+  rm -f "$data/runs/run-$run-"*.log
+  exit 2
+fi
+if [ ! -f "$data/VARENLUX1000.db" ]; then
+  echo "the host ended with exit code $status before the data folder $data was made" >&2
+  exit "$status"
+fi
 
-results=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results")
-finished=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
-samples=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
+results=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results")
+finished=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
+samples=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
 reports=$( (find "$data/reports" -maxdepth 1 -iname '*.pdf' 2>/dev/null || true) | wc -l)
-sent=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0")
-waiting=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")
+sent=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0")
+waiting=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")
 acknowledged=$(grep -o 'LIS: [0-9]* results acknowledged' "$log" | grep -o '[0-9]*' | tail -n 1 || true)
 echo
 echo "Data folder: $data"
