@@ -6,7 +6,9 @@
 #include "host/demoworklist.h"
 #include "host/instrumentsession.h"
 #include "host/lislink.h"
+#include "database/eventlognotices.h"
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,6 +32,8 @@ void print(const QString& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FileAccess::startProgram();
+  strongbox::EventLogNotices::install();
 #ifdef VL_HOST_GUI
   // Headless: no window is ever shown, the platform only serves fonts and painting for printed reports.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

@@ -11,7 +11,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$("$root/scripts/build.sh" | tail -n 1)"
 data="${VL_DATA_DIR:-$root/data}"
 cycle_ms="${VL_CYCLE_MS:-200}"
+# What the runs write holds patient data: nothing for others; the group named by PATHS/DATA_GROUP in the
+# data folder's settings (which the host gives the folder) may read, as the programs do it.
+umask 077
+runs_mode=0700
+if grep -qsiE '^[[:space:]]*DATA_GROUP[[:space:]]*=[[:space:]]*[^[:space:]]' "$data/VARENLUX1000.ini"; then
+  umask 027
+  runs_mode=2750
+fi
 mkdir -p "$data/runs"
+chgrp --reference="$data" "$data/runs" && chmod "$runs_mode" "$data/runs" && chmod -R o-rwx "$data/runs" ||
+  echo "warning: cannot close $data/runs to other accounts" >&2
 run=$(( $(find "$data/runs" -maxdepth 1 -name 'run-*-host.log' | wc -l) + 1 ))
 log="$data/runs/run-$run-host.log"
 

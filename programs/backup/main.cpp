@@ -5,7 +5,9 @@
 #include "programs/backup/frmbackup.h"
 #include "programs/backup/readlanguage.h"
 
+#include "database/eventlognotices.h"
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,6 +50,8 @@ int showWindow(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FileAccess::startProgram();
+  strongbox::EventLogNotices::install();
   const QStringList arguments = [&] {
     QStringList list;
     for (int i = 1; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);

@@ -2,6 +2,7 @@
 // catalogue. It refuses to run when any of the given paths already holds a file, so it never replaces
 // a laboratory's data.
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 #include "schema/databasecreator.h"
 
 #include <QCommandLineParser>
@@ -18,6 +19,7 @@ constexpr int kUsage = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FileAccess::startProgram();
   QCoreApplication app(argc, argv);
   QTextStream out(stdout);
   QTextStream err(stderr);

@@ -1,5 +1,6 @@
 // Runs the vl-createdb program as a user would.
 #include "platform/core/oledate.h"
+#include "platform/core/testing/fileaccesstesting.h"
 #include "platform/db/connection.h"
 
 #include <QDate>
@@ -31,11 +32,15 @@ int tests(const QString& path) {
 }
 
 TEST(CreateDb, CreatesTheNamedDatabases) {
+  const platform::testing::AccessRuleScope umask022;
   QTemporaryDir dir;
   const QString main = dir.filePath("main.db");
   const ProgramRun run = createdb({"--main", main, "--errors", dir.filePath("errors.db"), "--languages",
                             dir.filePath("languages.db"), "--demo"});
   ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
+  // Closed to other accounts, though it was started with umask 022.
+  for (const char* name : {"main.db", "errors.db", "languages.db"})
+    EXPECT_EQ(platform::testing::accessOf(dir.filePath(name)).mode, 0600u) << name;
   EXPECT_EQ(run.output.count(QStringLiteral("created the ")), 3);
   EXPECT_EQ(tests(main), 5);
   // The demo catalogue is dated for today: its active kits have not expired.
