@@ -12,16 +12,18 @@ dir="$("$root/scripts/build.sh" | tail -n 1)"
 data="${VL_DATA_DIR:-$root/data}"
 cycle_ms="${VL_CYCLE_MS:-200}"
 # What the runs write holds patient data: nothing for others; the group named by PATHS/DATA_GROUP in the
-# data folder's settings (which the host gives the folder) may read, as the programs do it.
+# data folder's settings may read, as the programs do it.
 umask 077
-runs_mode=0700
-if grep -qsiE '^[[:space:]]*DATA_GROUP[[:space:]]*=[[:space:]]*[^[:space:]]' "$data/VARENLUX1000.ini"; then
-  umask 027
-  runs_mode=2750
-fi
+runs_group="$(sed -n 's/^[[:space:]]*DATA_GROUP[[:space:]]*=[[:space:]]*\([^[:space:]]*\).*/\1/Ip' \
+  "$data/VARENLUX1000.ini" 2>/dev/null | head -n 1 || true)"
 mkdir -p "$data/runs"
-chgrp --reference="$data" "$data/runs" && chmod "$runs_mode" "$data/runs" && chmod -R o-rwx "$data/runs" ||
-  echo "warning: cannot close $data/runs to other accounts" >&2
+if [ -n "$runs_group" ] && chgrp "$runs_group" "$data/runs"; then
+  umask 027
+  chmod 2750 "$data/runs" && chmod -R o-rwx "$data/runs"
+else
+  [ -z "$runs_group" ] || echo "warning: $data/runs stays the owner's alone (PATHS/DATA_GROUP $runs_group)" >&2
+  chmod 0700 "$data/runs" && chmod g-s "$data/runs" && chmod -R go-rwx "$data/runs"
+fi
 run=$(( $(find "$data/runs" -maxdepth 1 -name 'run-*-host.log' | wc -l) + 1 ))
 log="$data/runs/run-$run-host.log"
 
