@@ -7,6 +7,7 @@
 #include "host/instrumentsession.h"
 #include "host/lislink.h"
 #include "database/eventlognotices.h"
+#include "platform/core/commandline.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <limits>
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
 #endif
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("The VARENLUX 1000 workstation host, headless."));
-  parser.addHelpOption();
+  platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
   parser.addOption({QStringLiteral("device"), QStringLiteral("Serial device of the analyser; without it the host only "
@@ -71,7 +73,15 @@ int main(int argc, char** argv) {
                     QStringLiteral("n")});
   parser.addOption({QStringLiteral("silence-seconds"), QStringLiteral("Stop when the analyser is silent this long."),
                     QStringLiteral("s"), QStringLiteral("60")});
-  parser.process(app);
+  commandLine.processOrExit(app.arguments());
+  // Every number is read before anything is made, so that a mistyped one leaves the folder as it was.
+  const int mode = commandLine.integerOrExit(QStringLiteral("mode"), 0, 2);
+  const int cycles = commandLine.integerOrExit(QStringLiteral("cycles"), 0, std::numeric_limits<int>::max());
+  const int silenceSeconds = commandLine.integerOrExit(QStringLiteral("silence-seconds"), 1, 86400);
+  const int demoRun =
+      parser.isSet(QStringLiteral("demo-run")) ? commandLine.integerOrExit(QStringLiteral("demo-run"), 1, 100000) : 0;
+  const int cycleMsSetting =
+      parser.isSet(QStringLiteral("cycle-ms")) ? commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000) : 0;
 
   const QString folder = parser.value(QStringLiteral("data"));
   host::DataFolder data(folder);
@@ -87,15 +97,15 @@ int main(int argc, char** argv) {
   options.devicePath = parser.value(QStringLiteral("device"));
   options.settingsText = parser.value(QStringLiteral("settings"));
   options.programFiles = parser.values(QStringLiteral("download"));
-  options.mode = static_cast<globals::enumInstrumentMode>(parser.value(QStringLiteral("mode")).toInt());
+  options.mode = static_cast<globals::enumInstrumentMode>(mode);
   options.userId = parser.value(QStringLiteral("user"));
-  options.cycles = parser.value(QStringLiteral("cycles")).toInt();
-  options.silenceSeconds = std::max(1, parser.value(QStringLiteral("silence-seconds")).toInt());
+  options.cycles = cycles;
+  options.silenceSeconds = silenceSeconds;
   options.errorsDatabasePath = data.errorsDatabasePath();
   options.languagesDatabasePath = data.languagesDatabasePath();
 
   if (parser.isSet(QStringLiteral("demo-run"))) {
-    const analysersim::DemoRun run(parser.value(QStringLiteral("demo-run")).toInt());
+    const analysersim::DemoRun run(demoRun);
     try {
       const int added = host::DemoWorklist::add(data.mainDatabasePath(), run);
       print(QStringLiteral("demo run worklist: %1 samples added (%2 tests)").arg(added).arg(run.testCount()));
@@ -106,7 +116,7 @@ int main(int argc, char** argv) {
     if (options.cycles == 0) options.cycles = static_cast<int>(run.statusMessages().size());
   }
   if (parser.isSet(QStringLiteral("cycle-ms"))) {
-    const double cycleMs = std::max(1, parser.value(QStringLiteral("cycle-ms")).toInt());
+    const double cycleMs = cycleMsSetting;
     const double scale = 30000.0 / cycleMs;
     const auto start = std::chrono::steady_clock::now();
     const double startDay = QDateTime::currentDateTime().toMSecsSinceEpoch() / 86400000.0;

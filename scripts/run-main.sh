@@ -8,7 +8,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-dir="$("$root/scripts/build.sh" | tail -n 1)"
+dir="$("$root/scripts/build.sh")"
 data="${VL_DATA_DIR:-$root/data}"
 cycle_ms="${VL_CYCLE_MS:-200}"
 # What the runs write holds patient data: nothing for others; the group named by PATHS/DATA_GROUP in the

@@ -3,6 +3,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-dir="$("$root/scripts/build.sh" | tail -n 1)"
+dir="$("$root/scripts/build.sh")"
 cd "$dir"
 ctest --output-on-failure -j "$(nproc)"

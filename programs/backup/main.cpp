@@ -6,10 +6,12 @@
 #include "programs/backup/readlanguage.h"
 
 #include "database/eventlognotices.h"
+#include "platform/core/commandline.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QLockFile>
 #include <QMessageBox>
@@ -52,19 +54,22 @@ int showWindow(QApplication& app) {
 int main(int argc, char** argv) {
   platform::FileAccess::startProgram();
   strongbox::EventLogNotices::install();
-  const QStringList arguments = [&] {
-    QStringList list;
-    for (int i = 1; i < argc; ++i) list << QString::fromLocal8Bit(argv[i]);
-    return list;
-  }();
-  if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-    QTextStream(stdout) << "usage: vl-backup [--run]\n"
-                           "  without arguments: the backup window\n"
-                           "  --run: one backup run (copies, clean-up, compaction) with progress lines;\n"
-                           "         exit code 0 done, 1 failed, 3 another copy is running\n";
-    return 0;
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "The backup program: without arguments the backup window; --run makes one backup run (copies, clean-up, "
+      "compaction) with progress lines; exit code 0 done, 1 failed, 3 another copy is running."));
+  platform::CommandLine commandLine(parser);
+  const QCommandLineOption runOption(QStringLiteral("run"), QStringLiteral("One backup run on the command line."));
+  parser.addOption(runOption);
+  // The arguments are read before the window's application exists, so that a mistyped option never
+  // opens a window (nor fails for want of a display).
+  if (commandLine.check(arguments) || parser.isSet(QStringLiteral("help"))) {
+    QCoreApplication app(argc, argv);
+    commandLine.processOrExit(arguments);
   }
-  if (arguments.contains(QStringLiteral("--run"))) {
+  if (parser.isSet(runOption)) {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vl-backup"));
     return runOnce();

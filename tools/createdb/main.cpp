@@ -1,6 +1,7 @@
 // vl-createdb: creates the workstation's databases at the given paths, optionally with the demo
 // catalogue. It refuses to run when any of the given paths already holds a file, so it never replaces
 // a laboratory's data.
+#include "platform/core/commandline.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 #include "schema/databasecreator.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr int kFailed = 1;
-constexpr int kUsage = 2;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("Creates the VARENLUX 1000 databases. Existing files are never overwritten."));
-  parser.addHelpOption();
+  platform::CommandLine commandLine(parser);
   const QCommandLineOption mainOption(QStringLiteral("main"), QStringLiteral("Path of the main database."),
                                       QStringLiteral("path"));
   const QCommandLineOption errorsOption(QStringLiteral("errors"), QStringLiteral("Path of the errors database."),
@@ -37,19 +37,19 @@ int main(int argc, char** argv) {
   const QCommandLineOption demoOption(QStringLiteral("demo"),
                                       QStringLiteral("Fill in the demo catalogue (dated for today) and demo message texts."));
   parser.addOptions({mainOption, errorsOption, languagesOption, demoOption});
-  if (!parser.parse(app.arguments())) {
-    err << parser.errorText() << Qt::endl << parser.helpText();
-    return kUsage;
-  }
-  if (parser.isSet(QStringLiteral("help"))) {
-    out << parser.helpText();
-    return 0;
-  }
+  commandLine.processOrExit(app.arguments());
   const schema::DatabasePaths paths{parser.value(mainOption), parser.value(errorsOption), parser.value(languagesOption)};
-  if (!parser.positionalArguments().isEmpty() ||
-      (paths.main.isEmpty() && paths.errors.isEmpty() && paths.languages.isEmpty())) {
-    err << "name at least one database path, and nothing else" << Qt::endl << parser.helpText();
-    return kUsage;
+  if (paths.main.isEmpty() && paths.errors.isEmpty() && paths.languages.isEmpty())
+    commandLine.failWithUsage(QStringLiteral("name at least one database path"));
+  {
+    QStringList seen;
+    for (const QString& path : {paths.main, paths.errors, paths.languages}) {
+      if (path.isEmpty()) continue;
+      const QString absolute = QFileInfo(path).absoluteFilePath();
+      if (seen.contains(absolute))
+        commandLine.failWithUsage(QStringLiteral("%1 is named for two databases; each needs a file of its own").arg(path));
+      seen << absolute;
+    }
   }
   // All or nothing as far as existing files go: check every path before creating any database.
   bool clash = false;

@@ -4,6 +4,8 @@
 #include "platform/core/fileaccess.h"
 #include "tools/ipwatch/watchsession.h"
 
+#include "platform/core/commandline.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,7 +23,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Watches the analyser's line through the instrument proxy."));
-  parser.addHelpOption();
+  platform::CommandLine commandLine(parser, 1, 1);
   parser.addPositionalArgument(QStringLiteral("device"), QStringLiteral("Serial device path, e.g. /dev/ttyS0."));
   parser.addOption({QStringLiteral("settings"), QStringLiteral("Line settings (default 9600,N,8,1)."),
                     QStringLiteral("text"), QStringLiteral("9600,N,8,1")});
@@ -35,18 +37,19 @@ int main(int argc, char* argv[]) {
                     QStringLiteral("ms"), QStringLiteral("350")});
   parser.addOption({QStringLiteral("line-wait-ms"), QStringLiteral("Wait for each download answer (default 50)."),
                     QStringLiteral("ms"), QStringLiteral("50")});
-  parser.process(app);
-  if (parser.positionalArguments().size() != 1) parser.showHelp(2);
+  commandLine.processOrExit(app.arguments());
 
   ipwatch::WatchOptions options;
   options.devicePath = parser.positionalArguments().front();
   options.settingsText = parser.value(QStringLiteral("settings"));
   options.programFiles = parser.values(QStringLiteral("download"));
   options.lotMessage = parser.value(QStringLiteral("lot-message"));
-  options.timings.linkAnswerWait = std::chrono::milliseconds(parser.value(QStringLiteral("link-wait-ms")).toInt());
+  constexpr int kMaxWaitMs = 600000;
+  options.timings.linkAnswerWait =
+      std::chrono::milliseconds(commandLine.integerOrExit(QStringLiteral("link-wait-ms"), 1, kMaxWaitMs));
   options.timings.downloadReadyWait = options.timings.downloadLineWait =
-      std::chrono::milliseconds(parser.value(QStringLiteral("line-wait-ms")).toInt());
-  const int seconds = parser.value(QStringLiteral("seconds")).toInt();
+      std::chrono::milliseconds(commandLine.integerOrExit(QStringLiteral("line-wait-ms"), 1, kMaxWaitMs));
+  const int seconds = commandLine.integerOrExit(QStringLiteral("seconds"), 0, 366 * 86400);
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);

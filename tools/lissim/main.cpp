@@ -10,6 +10,7 @@
 //   state                      what has been taken and sent so far
 //   quit
 #include "tools/lissim/lissimulator.h"
+#include "platform/core/commandline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <cerrno>
+#include <cmath>
 #include <poll.h>
 #include <unistd.h>
 
@@ -82,7 +84,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("An LIS on a pseudo-terminal, for the workstation's LIS line."));
-  parser.addHelpOption();
+  platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("baud"), QStringLiteral("Hold bytes as long as a line of this rate would (0: no pacing)."),
                     QStringLiteral("rate"), QStringLiteral("0")});
   parser.addOption({QStringLiteral("time-scale"), QStringLiteral("The standard's timers times this (default 1)."),
@@ -92,20 +94,15 @@ int main(int argc, char* argv[]) {
                     QStringLiteral("text"), QStringLiteral("LIS")});
   parser.addOption({QStringLiteral("receiver-id"), QStringLiteral("The workstation's name in our headers (default VL1000)."),
                     QStringLiteral("text"), QStringLiteral("VL1000")});
-  parser.process(app);
+  commandLine.processOrExit(app.arguments());
 
   SimulatorOptions options;
+  options.baud = commandLine.integerOrExit(QStringLiteral("baud"), 0, 10000000);
   bool ok = false;
-  options.baud = parser.value(QStringLiteral("baud")).toInt(&ok);
-  if (!ok || options.baud < 0) {
-    std::cerr << "vl-lis-sim: --baud takes a rate of 0 or more" << std::endl;
-    return 2;
-  }
   options.timeScale = parser.value(QStringLiteral("time-scale")).toDouble(&ok);
-  if (!ok || options.timeScale <= 0) {
-    std::cerr << "vl-lis-sim: --time-scale takes a positive factor" << std::endl;
-    return 2;
-  }
+  if (!ok || !(options.timeScale > 0) || !std::isfinite(options.timeScale))
+    commandLine.failWithUsage(QStringLiteral("--time-scale: '%1' is not a positive factor")
+                                  .arg(parser.value(QStringLiteral("time-scale"))));
   options.password = parser.value(QStringLiteral("password"));
   options.senderId = parser.value(QStringLiteral("sender-id"));
   options.receiverId = parser.value(QStringLiteral("receiver-id"));

@@ -4,6 +4,7 @@
 // what it has seen, "quit" to end.
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
+#include "platform/core/commandline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -43,7 +44,7 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("A VARENLUX 1000 analyser on a pseudo-terminal."));
-  parser.addHelpOption();
+  platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("cycle-ms"), QStringLiteral("Cycle length (default 30000)."), QStringLiteral("ms"),
                     QStringLiteral("30000")});
   parser.addOption({QStringLiteral("ack-timeout-ms"), QStringLiteral("Wait for an answer (default 2000)."),
@@ -51,20 +52,16 @@ int main(int argc, char* argv[]) {
   parser.addOption({QStringLiteral("demo-run"),
                     QStringLiteral("Play demonstration run N (worklist of the host's --demo-run N), then stay quiet."),
                     QStringLiteral("n")});
-  parser.process(app);
+  commandLine.processOrExit(app.arguments());
 
   SimulatorOptions options;
-  options.cycleMs = parser.value(QStringLiteral("cycle-ms")).toInt();
-  options.ackTimeoutMs = parser.value(QStringLiteral("ack-timeout-ms")).toInt();
-  if (options.cycleMs <= 0 || options.ackTimeoutMs <= 0) {
-    std::cerr << "cycle and timeout must be positive" << std::endl;
-    return 2;
-  }
+  options.cycleMs = commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000);
+  options.ackTimeoutMs = commandLine.integerOrExit(QStringLiteral("ack-timeout-ms"), 1, 3600000);
   options.idleCycles = true;
   options.carousel = demoCarousel();
   std::optional<DemoRun> demo;
   if (parser.isSet(QStringLiteral("demo-run"))) {
-    demo.emplace(parser.value(QStringLiteral("demo-run")).toInt());
+    demo.emplace(commandLine.integerOrExit(QStringLiteral("demo-run"), 1, 100000));
     options.idleCycles = false;
     options.carousel = DemoRun::carousel();
   }

@@ -70,7 +70,12 @@ TEST(CreateDb, RefusesWhenAnyPathIsTakenAndCreatesNothing) {
 }
 
 TEST(CreateDb, AnswersWrongUseWithItsUsage) {
-  const QStringList wrong[] = {{}, {"--demo"}, {"--main"}, {"--mian", "x.db"}, {"--main", "x.db", "extra"}};
+  const QStringList wrong[] = {{},
+                               {"--demo"},
+                               {"--main"},
+                               {"--mian", "x.db"},
+                               {"--main", "x.db", "extra"},
+                               {"--main", "x.db", "--errors", "./x.db"}};
   for (const QStringList& arguments : wrong) {
     const ProgramRun run = createdb(arguments);
     EXPECT_EQ(run.exitCode, 2) << qPrintable(arguments.join(' '));

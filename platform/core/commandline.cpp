@@ -1,0 +1,60 @@
+#include "platform/core/commandline.h"
+
+#include <QFileInfo>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+CommandLine::CommandLine(QCommandLineParser& parser, int minPositional, int maxPositional)
+    : m_parser(parser), m_minPositional(minPositional), m_maxPositional(maxPositional) {
+  m_parser.addHelpOption();
+}
+
+std::optional<QString> CommandLine::check(const QStringList& arguments) {
+  if (!arguments.isEmpty()) m_program = QFileInfo(arguments.front()).fileName();
+  if (!m_parser.parse(arguments)) return m_parser.errorText();
+  if (m_parser.isSet(QStringLiteral("help"))) return std::nullopt;
+  const QStringList positional = m_parser.positionalArguments();
+  if (positional.size() > m_maxPositional)
+    return QStringLiteral("unexpected argument '%1'").arg(positional.value(m_maxPositional));
+  if (positional.size() < m_minPositional) return QStringLiteral("missing argument");
+  return std::nullopt;
+}
+
+void CommandLine::processOrExit(const QStringList& arguments) {
+  if (const std::optional<QString> reason = check(arguments)) failWithUsage(*reason);
+  if (m_parser.isSet(QStringLiteral("help"))) {
+    std::fputs(m_parser.helpText().toLocal8Bit().constData(), stdout);
+    std::exit(0);
+  }
+}
+
+std::optional<int> CommandLine::integer(const QString& option, int minimum, int maximum, QString* reason) const {
+  const QString text = m_parser.value(option).trimmed();
+  bool ok = false;
+  const qlonglong value = text.toLongLong(&ok, 10);
+  if (ok && value >= minimum && value <= maximum) return static_cast<int>(value);
+  if (reason)
+    *reason = QStringLiteral("--%1: '%2' is not a whole number from %3 to %4")
+                  .arg(option, m_parser.value(option))
+                  .arg(minimum)
+                  .arg(maximum);
+  return std::nullopt;
+}
+
+int CommandLine::integerOrExit(const QString& option, int minimum, int maximum) const {
+  QString reason;
+  const std::optional<int> value = integer(option, minimum, maximum, &reason);
+  if (!value) failWithUsage(reason);
+  return *value;
+}
+
+void CommandLine::failWithUsage(const QString& reason) const {
+  std::fprintf(stderr, "%s: %s\n\n%s", m_program.toLocal8Bit().constData(), reason.toLocal8Bit().constData(),
+               m_parser.helpText().toLocal8Bit().constData());
+  std::fflush(stderr);
+  std::exit(kUsageExitCode);
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// Reading a program's command line, the same way in every program: an unknown option, an argument the
+// program does not take, or a number that is malformed or out of range ends the program before it
+// touches anything, with the reason and the usage on standard error and exit code 2.
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace platform {
+
+class CommandLine {
+ public:
+  static constexpr int kUsageExitCode = 2;
+
+  // `parser` holds the program's options; a help option is added here.
+  CommandLine(QCommandLineParser& parser, int minPositional = 0, int maxPositional = 0);
+
+  // The reason the arguments cannot be used, or nothing; --help is not an error.
+  std::optional<QString> check(const QStringList& arguments);
+  // check(), then: --help prints the usage and exits 0; an error exits with kUsageExitCode.
+  void processOrExit(const QStringList& arguments);
+
+  // The whole number given for `option` (or its default), from `minimum` to `maximum`; the reason when
+  // it is not one.
+  std::optional<int> integer(const QString& option, int minimum, int maximum, QString* reason) const;
+  // integer(), exiting with the usage when the value cannot be used.
+  int integerOrExit(const QString& option, int minimum, int maximum) const;
+
+  // Prints "<program>: <reason>" and the usage to standard error and exits with kUsageExitCode.
+  [[noreturn]] void failWithUsage(const QString& reason) const;
+
+ private:
+  QCommandLineParser& m_parser;
+  int m_minPositional;
+  int m_maxPositional;
+  QString m_program;
+};
+
+}  // namespace platform
