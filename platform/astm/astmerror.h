@@ -15,6 +15,7 @@ class AstmError {
   static constexpr int32_t MessageMalformed = objectError(0x80047685u);   // a received message makes no sense
   static constexpr int32_t NoAnswer = objectError(0x80047686u);           // a query was not answered
   static constexpr int32_t LineDown = objectError(0x80047687u);           // the port cannot be used
+  static constexpr int32_t ReceptionTooLarge = objectError(0x80047688u);  // a reception went over its limit
 
   static Error make(int32_t number, const QString& source, const QString& description) {
     return Error(number, source, description);

@@ -116,10 +116,10 @@ void ASTMRecordManager::queueError(int32_t number, const QString& source, const 
   push(std::move(d));
 }
 
-void ASTMRecordManager::receptionArrived(const QList<QByteArray>& records, bool complete) {
+void ASTMRecordManager::receptionArrived(const QList<QByteArray>& records, ReceptionEnd end) {
   Delivery d;
   d.records = records;
-  d.complete = complete;
+  d.end = end;
   push(std::move(d));
 }
 
@@ -165,7 +165,7 @@ void ASTMRecordManager::processPendingEvents() {
       continue;
     }
     for (const QByteArray& record : d.records) m_assembler.add(record);
-    m_assembler.finish(d.complete);
+    m_assembler.finish(d.end);
     for (const ReceivedItem& item : m_assembler.take()) {
       if (item.message)
         raiseMessage(*item.message);

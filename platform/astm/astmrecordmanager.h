@@ -50,13 +50,13 @@ class ASTMRecordManager : public ReceptionSink {
   void awaitAnswer(const std::function<void()>& start);
 
   // ReceptionSink, on the link's thread.
-  void receptionArrived(const QList<QByteArray>& records, bool complete) override;
+  void receptionArrived(const QList<QByteArray>& records, ReceptionEnd end) override;
   void answerSettled(bool answered) override;
 
  private:
   struct Delivery {
     QList<QByteArray> records;
-    bool complete = true;
+    ReceptionEnd end = ReceptionEnd::Complete;
     int32_t errorNumber = 0;  // an error in place of a reception
     QString source;
     QString description;

@@ -1,5 +1,7 @@
 #include "platform/astm/delimiters.h"
 
+#include "platform/astm/recordtype.h"
+
 #include <QByteArray>
 #include <cctype>
 
@@ -46,7 +48,7 @@ std::optional<Delimiters> Delimiters::fromDefinition(const QString& item) {
 }
 
 std::optional<Delimiters> Delimiters::fromHeaderText(const QByteArray& headerText) {
-  if (headerText.size() < 5 || headerText[0] != 'H') return std::nullopt;
+  if (headerText.size() < 5 || recordTypeOf(headerText.first(1)) != 'H') return std::nullopt;
   Delimiters d{headerText[1], headerText[2], headerText[3], headerText[4]};
   if (!d.valid()) return std::nullopt;
   if (headerText.size() > 5 && headerText[5] != d.field) return std::nullopt;

@@ -62,6 +62,10 @@ FrameCodec::Parsed FrameCodec::parse(const QByteArray& bytes) const {
     p.fault = Fault::TooShort;
     return p;
   }
+  if (bytes.size() > kMaxFrameBytes) {
+    p.fault = Fault::TooLong;
+    return p;
+  }
   const qsizetype n = bytes.size();
   if (bytes[n - 2] != m_cc.cr || bytes[n - 1] != m_cc.lf) {
     p.fault = Fault::BadTrailer;
@@ -97,10 +101,13 @@ FrameCodec::Parsed FrameCodec::parse(const QByteArray& bytes) const {
   return p;
 }
 
+static_assert(FrameCodec::kMaxFrameBytes == 247, "the fault text names the limit");
+
 const char* FrameCodec::faultText(Fault fault) {
   switch (fault) {
     case Fault::None: return "none";
     case Fault::TooShort: return "frame too short";
+    case Fault::TooLong: return "frame longer than 247 bytes";
     case Fault::NoFrameNumber: return "no frame number";
     case Fault::BadEnd: return "neither ETB nor ETX before the checksum";
     case Fault::BadChecksum: return "checksum wrong";

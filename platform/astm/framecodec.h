@@ -1,8 +1,9 @@
 #pragma once
 // Frames of the low-level protocol: STX, frame number, text, ETB or ETX, two checksum digits, CR,
 // LF. The checksum is the sum of the bytes from the frame number through ETB or ETX, modulo 256,
-// written as two upper-case hexadecimal digits. A frame's text holds at most 240 characters; a
-// longer record goes in several frames, each but the last ended by ETB.
+// written as two upper-case hexadecimal digits. A frame's text holds at most 240 characters, so a
+// whole frame at most 247 bytes; a longer record goes in several frames, each but the last ended by
+// ETB.
 #include "platform/astm/controlcharacters.h"
 
 #include <QByteArray>
@@ -13,8 +14,10 @@ namespace platform::astm {
 class FrameCodec {
  public:
   static constexpr int kMaxFrameText = 240;
+  // STX, frame number, text, ETB or ETX, two checksum digits, CR, LF.
+  static constexpr int kMaxFrameBytes = kMaxFrameText + 7;
 
-  enum class Fault { None, TooShort, NoFrameNumber, BadEnd, BadChecksum, RestrictedCharacter, BadTrailer };
+  enum class Fault { None, TooShort, TooLong, NoFrameNumber, BadEnd, BadChecksum, RestrictedCharacter, BadTrailer };
 
   struct Parsed {
     Fault fault = Fault::None;

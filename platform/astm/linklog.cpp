@@ -1,6 +1,7 @@
 #include "platform/astm/linklog.h"
 
 #include "platform/astm/linktext.h"
+#include "platform/astm/recordtype.h"
 #include "platform/core/fileaccess.h"
 
 #include <QDateTime>
@@ -54,7 +55,7 @@ QByteArray LinkLog::maskPassword(const QByteArray& bytes, const ControlCharacter
   qsizetype start = -1;
   if (continuing) {
     start = 2;
-  } else if (bytes[2] == 'H' && bytes.size() > 3) {
+  } else if (recordTypeOf(bytes.mid(2, 1)) == 'H' && bytes.size() > 3) {
     field = bytes[3];
     // The password is the fourth field: after the third field delimiter.
     qsizetype at = 3;

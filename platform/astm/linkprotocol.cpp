@@ -250,7 +250,7 @@ void LinkProtocol::lineLost() {
   switch (was) {
     case LinkState::AwaitingFrameReply: m_listener.messageFailed(LinkFailure::LineDown); break;
     case LinkState::Receiving:
-      m_listener.receptionEnded(false);
+      m_listener.receptionEnded(m_overLimit ? ReceptionEnd::OverLimit : ReceptionEnd::Cut);
       if (wanted) m_listener.lineRefused(LinkFailure::LineDown);
       break;
     case LinkState::AwaitingEnqReply:
@@ -343,7 +343,10 @@ void LinkProtocol::startReceiving(Millis now) {
   m_lastAccepted = -1;
   m_inFrame = false;
   m_frameBuffer.clear();
+  m_frameBytes = 0;
   m_recordBuffer.clear();
+  m_receptionBytes = 0;
+  m_overLimit = false;
   enter(LinkState::Receiving, now + m_timers.frameWait);
   m_listener.trace(false, QByteArray(1, m_cc.enq), QStringLiteral("the LIS asks for the line"));
   writeControl(m_cc.ack, QStringLiteral("ready to receive"));
@@ -356,24 +359,21 @@ void LinkProtocol::receiveByte(char c, Millis now) {
       flushNoise();
       m_listener.trace(false, m_frameBuffer, QStringLiteral("unfinished frame dropped: a new frame begins"));
       m_frameBuffer = QByteArray(1, c);
+      m_frameBytes = 1;
       return;
     }
-    m_frameBuffer.append(c);
-    if (c == m_cc.lf) {
-      processFrame(now);
-    } else if (m_frameBuffer.size() > kMaxFrameBytes) {
-      m_listener.trace(false, m_frameBuffer.left(64), QStringLiteral("frame longer than %1 bytes dropped").arg(kMaxFrameBytes));
-      m_inFrame = false;
-      m_frameBuffer.clear();
-      writeControl(m_cc.nak, QStringLiteral("frame refused"));
-      m_deadline = now + m_timers.frameWait;
-    }
+    // A frame longer than the standard allows is read to its end, to be refused then like any bad
+    // frame, but not kept: one byte over the limit is enough to know.
+    ++m_frameBytes;
+    if (m_frameBuffer.size() <= FrameCodec::kMaxFrameBytes) m_frameBuffer.append(c);
+    if (c == m_cc.lf) processFrame(now);
     return;
   }
   if (c == m_cc.stx) {
     flushNoise();
     m_inFrame = true;
     m_frameBuffer = QByteArray(1, c);
+    m_frameBytes = 1;
   } else if (c == m_cc.eot) {
     flushNoise();
     m_listener.trace(false, QByteArray(1, c), QStringLiteral("the LIS ends its session"));
@@ -383,15 +383,25 @@ void LinkProtocol::receiveByte(char c, Millis now) {
   }
 }
 
+void LinkProtocol::refuseFrame(const QByteArray& bytes, const QString& why) {
+  m_listener.trace(false, bytes, QStringLiteral("refused: ") + why);
+  writeControl(m_cc.nak, QStringLiteral("frame refused"));
+}
+
 void LinkProtocol::processFrame(Millis now) {
-  const FrameCodec::Parsed parsed = m_codec.parse(m_frameBuffer);
   const QByteArray bytes = m_frameBuffer;
+  const qsizetype frameBytes = m_frameBytes;
   m_inFrame = false;
   m_frameBuffer.clear();
+  m_frameBytes = 0;
   m_deadline = now + m_timers.frameWait;
+  const FrameCodec::Parsed parsed = m_codec.parse(bytes);
+  if (parsed.fault == FrameCodec::Fault::TooLong) {
+    refuseFrame(bytes, QStringLiteral("a frame of %1 bytes, longer than %2").arg(frameBytes).arg(FrameCodec::kMaxFrameBytes));
+    return;
+  }
   if (parsed.fault != FrameCodec::Fault::None) {
-    m_listener.trace(false, bytes, QStringLiteral("refused: %1").arg(QLatin1String(FrameCodec::faultText(parsed.fault))));
-    writeControl(m_cc.nak, QStringLiteral("frame refused"));
+    refuseFrame(bytes, QLatin1String(FrameCodec::faultText(parsed.fault)));
     return;
   }
   if (parsed.number == m_lastAccepted) {
@@ -400,10 +410,16 @@ void LinkProtocol::processFrame(Millis now) {
     return;
   }
   if (parsed.number != m_expected) {
-    m_listener.trace(false, bytes, QStringLiteral("refused: frame number %1, expected %2").arg(parsed.number).arg(m_expected));
-    writeControl(m_cc.nak, QStringLiteral("frame refused"));
+    refuseFrame(bytes, QStringLiteral("frame number %1, expected %2").arg(parsed.number).arg(m_expected));
     return;
   }
+  // Past the limit nothing more is taken: the peer gives up its message after six refusals.
+  if (m_overLimit || m_receptionBytes + parsed.text.size() > kMaxReceptionBytes) {
+    m_overLimit = true;
+    refuseFrame(bytes, QStringLiteral("the reception would hold more than %1 bytes").arg(kMaxReceptionBytes));
+    return;
+  }
+  m_receptionBytes += parsed.text.size();
   m_listener.trace(false, bytes, QStringLiteral("frame %1").arg(parsed.number));
   m_lastAccepted = parsed.number;
   m_expected = (parsed.number + 1) % 8;
@@ -428,7 +444,7 @@ void LinkProtocol::endReception(bool byEot, Millis now) {
   m_inFrame = false;
   m_frameBuffer.clear();
   enter(LinkState::Neutral);
-  m_listener.receptionEnded(byEot);
+  m_listener.receptionEnded(m_overLimit ? ReceptionEnd::OverLimit : byEot ? ReceptionEnd::Complete : ReceptionEnd::Cut);
   // A peer that ended its turn lets the instrument go at once; the computer system keeps to its
   // 20 s after contention.
   if (byEot && m_role == LinkRole::Instrument) m_notBefore = std::min(m_notBefore, now);

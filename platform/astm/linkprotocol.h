@@ -15,6 +15,11 @@
 //   AwaitingFrameReply a frame is out; deadline = reply timer; attempts of this frame <= 6.
 //   Receiving          the peer holds the line; deadline = frame-wait timer from our last reply.
 //
+// What one reception may hold is bounded: a frame over 247 bytes is refused (NAK) like any bad
+// frame, without being kept, and once the record text of a reception would pass
+// kMaxReceptionBytes every further frame is refused, so the peer gives its message up; the
+// reception then ends as OverLimit and what it held of an unfinished message is not taken.
+//
 // Roles: the workstation is the instrument. When both sides send ENQ the instrument has priority
 // and sends ENQ again after 1 s; the computer system gives way and keeps off the line for 20 s.
 #include "platform/astm/controlcharacters.h"
@@ -43,6 +48,10 @@ enum class LinkFailure {
   LineDown          // the port went away
 };
 
+// How a reception ended: the peer's EOT, the peer fell silent or the line went down, or the
+// reception went over its limit and was refused.
+enum class ReceptionEnd { Complete, Cut, OverLimit };
+
 const char* linkFailureText(LinkFailure failure);
 const char* linkStateName(LinkState state);
 
@@ -60,8 +69,7 @@ class LinkProtocolListener {
   virtual void receptionBegan() {}
   // A record's text without its CR, as soon as its last frame was accepted.
   virtual void recordReceived(const QByteArray& /*text*/) {}
-  // byEot false: the peer fell silent (frame-wait timer) or the line went down.
-  virtual void receptionEnded(bool /*byEot*/) {}
+  virtual void receptionEnded(ReceptionEnd /*end*/) {}
   virtual void answerNotReceived() {}
 };
 
@@ -69,7 +77,8 @@ class LinkProtocol {
  public:
   static constexpr int kMaxEnquiries = 6;
   static constexpr int kMaxFrameAttempts = 6;
-  static constexpr qsizetype kMaxFrameBytes = 64 * 1024;
+  // Record text one reception may hold: some thousands of records, far more than any download.
+  static constexpr qsizetype kMaxReceptionBytes = 1024 * 1024;
 
   LinkProtocol(LinkProtocolListener& listener, LinkRole role = LinkRole::Instrument, ControlCharacters cc = {},
                LinkTimers timers = {});
@@ -118,6 +127,7 @@ class LinkProtocol {
   void startReceiving(Millis now);
   void receiveByte(char c, Millis now);
   void processFrame(Millis now);
+  void refuseFrame(const QByteArray& bytes, const QString& why);
   void endReception(bool byEot, Millis now);
   QString controlName(char c) const;
 
@@ -144,10 +154,13 @@ class LinkProtocol {
 
   // Receiver
   bool m_inFrame = false;
-  QByteArray m_frameBuffer;
+  QByteArray m_frameBuffer;  // the frame's first bytes, at most one over the longest frame
+  qsizetype m_frameBytes = 0;  // bytes of the frame so far, those not kept included
   int m_expected = 1;
   int m_lastAccepted = -1;
   QByteArray m_recordBuffer;
+  qsizetype m_receptionBytes = 0;  // record text taken in this reception
+  bool m_overLimit = false;
 };
 
 }  // namespace platform::astm

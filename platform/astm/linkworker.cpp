@@ -303,12 +303,19 @@ void LinkWorker::receptionBegan() {
 
 void LinkWorker::recordReceived(const QByteArray& text) { m_reception.append(text); }
 
-void LinkWorker::receptionEnded(bool byEot) {
-  m_log.event(byEot ? QStringLiteral("reception ends (%1 records)").arg(m_reception.size())
-                    : QStringLiteral("reception cut (%1 records)").arg(m_reception.size()));
+void LinkWorker::receptionEnded(ReceptionEnd end) {
+  switch (end) {
+    case ReceptionEnd::Complete: m_log.event(QStringLiteral("reception ends (%1 records)").arg(m_reception.size())); break;
+    case ReceptionEnd::Cut: m_log.event(QStringLiteral("reception cut (%1 records)").arg(m_reception.size())); break;
+    case ReceptionEnd::OverLimit:
+      m_log.event(QStringLiteral("reception refused: over %1 bytes (%2 records)")
+                      .arg(LinkProtocol::kMaxReceptionBytes)
+                      .arg(m_reception.size()));
+      break;
+  }
   const QList<QByteArray> records = std::move(m_reception);
   m_reception.clear();
-  m_sink.receptionArrived(records, byEot);
+  m_sink.receptionArrived(records, end);
   if (m_awaitingAnswer) settleAnswer(true);
 }
 

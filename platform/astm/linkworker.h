@@ -26,7 +26,7 @@ class ReceptionSink {
  public:
   virtual ~ReceptionSink() = default;
   // Called on the link's thread.
-  virtual void receptionArrived(const QList<QByteArray>& records, bool complete) = 0;
+  virtual void receptionArrived(const QList<QByteArray>& records, ReceptionEnd end) = 0;
   virtual void answerSettled(bool answered) = 0;
 };
 
@@ -87,7 +87,7 @@ class LinkWorker : private LinkProtocolListener {
   void messageFailed(LinkFailure failure) override;
   void receptionBegan() override;
   void recordReceived(const QByteArray& text) override;
-  void receptionEnded(bool byEot) override;
+  void receptionEnded(ReceptionEnd end) override;
   void answerNotReceived() override;
 
   ReceptionSink& m_sink;

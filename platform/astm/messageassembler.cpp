@@ -2,6 +2,7 @@
 
 #include "platform/astm/astmerror.h"
 #include "platform/astm/recordcodec.h"
+#include "platform/astm/recordtype.h"
 
 namespace platform::astm {
 
@@ -21,9 +22,9 @@ void MessageAssembler::cutOpenMessage(const QString& why) {
 
 void MessageAssembler::add(const QByteArray& recordText) {
   QByteArray text = recordText;
-  while (!text.isEmpty() && (text.front() == '\n' || text.front() == ' ')) text.remove(0, 1);
+  while (!text.isEmpty() && isRecordBlank(text.front())) text.remove(0, 1);
   if (text.isEmpty()) return;
-  const char type = static_cast<char>(QChar::fromLatin1(text.front()).toUpper().toLatin1());
+  const char type = recordTypeOf(text);
   if (type == 'H') {
     cutOpenMessage(QStringLiteral("a new header came before the terminator"));
     m_reportedStray = false;
@@ -66,8 +67,17 @@ void MessageAssembler::add(const QByteArray& recordText) {
   }
 }
 
-void MessageAssembler::finish(bool receptionComplete) {
-  cutOpenMessage(receptionComplete ? QStringLiteral("the LIS ended its session") : QStringLiteral("the LIS fell silent"));
+void MessageAssembler::finish(ReceptionEnd end) {
+  switch (end) {
+    case ReceptionEnd::Complete: cutOpenMessage(QStringLiteral("the LIS ended its session")); break;
+    case ReceptionEnd::Cut: cutOpenMessage(QStringLiteral("the LIS fell silent")); break;
+    case ReceptionEnd::OverLimit:
+      m_open.reset();
+      fault(AstmError::ReceptionTooLarge,
+            QStringLiteral("A reception from the LIS went over %1 bytes and was refused; the message under way was not taken")
+                .arg(LinkProtocol::kMaxReceptionBytes));
+      break;
+  }
   m_reportedStray = false;
 }
 

@@ -4,6 +4,7 @@
 // can send it again. Orders are grouped under the patient record before them (orders before any
 // patient form a group of their own). Comment, result, query and other records are passed over.
 #include "platform/astm/delimiters.h"
+#include "platform/astm/linkprotocol.h"
 #include "platform/astm/recorddictionary.h"
 
 #include <QByteArray>
@@ -32,8 +33,9 @@ struct ReceivedItem {
 class MessageAssembler {
  public:
   void add(const QByteArray& recordText);
-  // The reception is over: a message still open was cut.
-  void finish(bool receptionComplete);
+  // The reception is over: a message still open was cut. A reception refused for its size is one
+  // fault of its own, whatever it held of an unfinished message.
+  void finish(ReceptionEnd end);
   std::vector<ReceivedItem> take();
 
  private:

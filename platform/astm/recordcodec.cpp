@@ -2,6 +2,7 @@
 
 #include "platform/astm/astmerror.h"
 #include "platform/astm/recordkeys.h"
+#include "platform/astm/recordtype.h"
 
 #include <map>
 
@@ -197,9 +198,8 @@ QByteArray RecordCodec::encode(char type, const RecordDictionary& record, const 
 RecordPtr RecordCodec::decode(const QByteArray& text, const Delimiters& d) {
   const QStringList fields = QString::fromLatin1(text).split(QChar::fromLatin1(d.field));
   auto record = RecordDictionary::create();
-  const QString typeText = fields.value(0).trimmed();
-  const char type = typeText.isEmpty() ? '?' : typeText[0].toLatin1();
-  record->addField(0, typeText);
+  const char type = recordTypeOf(text);
+  record->addField(0, fields.value(0).trimmed().toUpper());
   for (int f = 2; f <= fields.size(); ++f) {
     const QString raw = fields[f - 1];
     if (type == 'H' && f == 2) {

@@ -24,6 +24,8 @@
 //     RESULT_RANGE_MAXIMUM: "3.5 to 5.0^0.1 to 100". RESULT_RECORD_KEY (17) is not written: it
 //     is the caller's name for the record, used in the send status.
 // Trailing empty fields are not written. Record types and sequence numbers are the writer's.
+// A received record's type is read as recordtype.h reads it ("o" is an order); key 0 holds it in
+// upper case.
 #include "platform/astm/delimiters.h"
 #include "platform/astm/recorddictionary.h"
 

@@ -46,7 +46,23 @@ class Parser {
     return m_text.mid(start, m_pos - start);
   }
 
+  // Counts the expressions being read, one inside the other.
+  class Level {
+   public:
+    explicit Level(Parser& parser) : m_parser(parser) {
+      if (++m_parser.m_depth > Expression::kMaxNesting)
+        m_parser.fail(QStringLiteral("expressions nest deeper than %1 levels").arg(Expression::kMaxNesting));
+    }
+    ~Level() { --m_parser.m_depth; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+
+   private:
+    Parser& m_parser;
+  };
+
   Expression::Node expression() {
+    const Level level(*this);
     Expression::Node first = term();
     if (!take(u'&')) return first;
     Expression::Node joined;
@@ -129,7 +145,9 @@ class Parser {
     const QString digits = m_text.mid(start, m_pos - start);
     Expression::Node node;
     if (digits.contains(u'.')) {
-      node.literal = digits.toDouble(&ok);
+      const double value = digits.toDouble(&ok);
+      ok = ok && std::isfinite(value);
+      node.literal = value;
     } else {
       node.literal = digits.toInt(&ok);
     }
@@ -142,6 +160,7 @@ class Parser {
 
   const QString& m_text;
   qsizetype m_pos = 0;
+  int m_depth = 0;
 };
 
 QVariant evaluateNode(const Expression::Node& node, const ExpressionContext& context) {

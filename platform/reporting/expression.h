@@ -8,6 +8,9 @@
 //   expression := term ("&" term)*
 //   term       := "text" (a doubled "" stands for one ") | number | name | name "(" args ")"
 //               | name "." name "(" args ")" | "(" expression ")"
+//
+// Parentheses and calls nest at most kMaxNesting expressions deep: reading and evaluating go down
+// one level of the program's stack per level, and a layout file must not be able to exhaust it.
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -34,6 +37,8 @@ struct ExpressionSyntaxError : std::runtime_error {
 
 class Expression {
  public:
+  static constexpr int kMaxNesting = 100;
+
   Expression() = default;
   // Raises ExpressionSyntaxError.
   static Expression parse(const QString& text);

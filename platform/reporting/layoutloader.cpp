@@ -6,12 +6,19 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <cmath>
 
 namespace reporting {
 
 namespace {
 
 const QRegularExpression kGroupSection(QStringLiteral("^Group(Header|Footer)([1-9])$"));
+
+// A value as an error text quotes it: long ones cut, so that the text stays one readable line.
+QString shortened(const QString& value) {
+  constexpr qsizetype kShown = 60;
+  return value.size() <= kShown ? value : value.left(kShown - 3) + QStringLiteral("...");
+}
 
 class Reader {
  public:
@@ -99,7 +106,7 @@ class Reader {
     if (!has(name)) return fallback;
     bool ok = false;
     const double value = attribute(name).toDouble(&ok);
-    if (!ok) fail(QStringLiteral("'%1' of <%2> is not a number: '%3'").arg(QLatin1String(name), m_xml.name(), attribute(name)));
+    if (!ok || !std::isfinite(value)) fail(QStringLiteral("'%1' of <%2> is not a number: '%3'").arg(QLatin1String(name), m_xml.name(), attribute(name)));
     if (value < minimum || value > 1e6)
       fail(QStringLiteral("'%1' of <%2> is out of range: %3").arg(QLatin1String(name), m_xml.name(), attribute(name)));
     return value;
@@ -187,7 +194,7 @@ class Reader {
       try {
         control.value = Expression::parse(attribute("value"));
       } catch (const ExpressionSyntaxError& error) {
-        fail(QStringLiteral("in value '%1' at character %2: %3").arg(attribute("value")).arg(error.offset + 1).arg(error.message));
+        fail(QStringLiteral("in value '%1' at character %2: %3").arg(shortened(attribute("value"))).arg(error.offset + 1).arg(error.message));
       }
     } else if (element == u"line") {
       control.kind = ControlKind::Line;

@@ -1,5 +1,6 @@
 #include "platform/reporting/layoutwriter.h"
 
+#include <QLocale>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
@@ -9,7 +10,8 @@ namespace reporting {
 
 namespace {
 
-QString number(double value) { return QString::number(value, 'g', 10); }
+// The shortest text that reads back as the same double, so that a saved layout loads back equal.
+QString number(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 
 void writeFont(QXmlStreamWriter& xml, const LayoutControl& control) {
   const FontSpec plain;

@@ -85,6 +85,20 @@ TEST_F(OrderDownload, PatientControlAdjustorAndVerifierOrdersMakeTheirSamplesAnd
   EXPECT_EQ(rows("Samples", "Sam_CreatedBy = 1"), 4);
 }
 
+// Record types written in lower case are read as their upper-case forms, every field in its place.
+TEST_F(OrderDownload, ALowerCaseMessageIsStoredLikeAnUpperCaseOne) {
+  receive({rec({"p", "1", "PAT-8", "", "", "Lowe,Cy", "", "19800203", "M"}),
+           rec({"o", "1", "ACC8", "", "TSH", "S", "20261212083000", "20261212080000", "", "", "", "", "", "", "", "",
+                "Dr No", "", "extra"})});
+  EXPECT_TRUE(errors().isEmpty()) << errors().first().Number << " " << errors().first().Source.toStdString();
+  EXPECT_EQ(value("SELECT LISTst_PatientID || '|' || LISTst_LastName || '|' || LISTst_Sex || '|' || LISTst_DOB || '|' || "
+                  "LISTst_AccessionNum || '|' || LISTst_TestName || '|' || LISTst_Priority || '|' || LISTst_OrderDate || "
+                  "'|' || LISTst_CollectTime || '|' || LISTst_Physician || '|' || LISTst_UserTwo FROM LISTests")
+                .toString(),
+            "PAT-8|Lowe|M|19800203|ACC8|TSH|S|20261212083000|20261212080000|Dr No|extra");
+  EXPECT_EQ(rows("Samples", "Sam_AccessionNum = 'ACC8'"), 1);
+}
+
 TEST_F(OrderDownload, AQueryRoundTripPublishesTheKeyOfTheSampleItMade) {
   sim.addAnswer("Q5", {rec({"P", "1", "PAT-5", "", "", "Roe,Ben"}), rec({"O", "1", "Q5", "", "TSH"}),
                        rec({"O", "2", "Q5", "", "FT4"})});

@@ -28,6 +28,7 @@ TEST(LinkLog, IsOwnerOnlyTimeStampedAndHidesThePassword) {
   const FrameCodec codec;
   log.frame(true, codec.frame(1, "H|\\^&|12|s3cret|VL1000\r", true), "frame 1");
   log.frame(false, codec.frame(1, "H|\\^&||lisPass|LIS\r", true), QString());
+  log.frame(false, codec.frame(1, "h|\\^&||lowPass|LIS\r", true), QString());  // a header in lower case
   log.frame(true, QByteArray(1, 6), "ACK");
   log.event("reception begins");
   ASSERT_TRUE(log.setPath(QString()));
@@ -40,12 +41,13 @@ TEST(LinkLog, IsOwnerOnlyTimeStampedAndHidesThePassword) {
   const QString text = QString::fromUtf8(f.readAll());
   EXPECT_FALSE(text.contains("s3cret"));
   EXPECT_FALSE(text.contains("lisPass"));
+  EXPECT_FALSE(text.contains("lowPass"));
   EXPECT_TRUE(text.contains("H|\\^&|12|***|VL1000<CR><ETX>")) << text.toStdString();
   const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 4);
+  ASSERT_EQ(lines.size(), 5);
   const QRegularExpression stamp("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ");
   for (const QString& line : lines) EXPECT_TRUE(stamp.match(line).hasMatch()) << line.toStdString();
-  EXPECT_TRUE(lines[3].endsWith("--- reception begins"));
+  EXPECT_TRUE(lines[4].endsWith("--- reception begins"));
 }
 
 TEST(LinkLog, APasswordCutByAnIntermediateFrameIsHiddenInBothFrames) {

@@ -9,6 +9,7 @@
 #include "platform/astm/tests/printqstring.h"
 
 #include <QStringList>
+#include <algorithm>
 
 using namespace platform::astm;
 
@@ -22,8 +23,9 @@ class Recorder : public LinkProtocolListener {
  public:
   QByteArray written;
   QStringList events;
+  qsizetype longestTrace = 0;  // the most bytes of the line shown at once
   void writeToLine(const QByteArray& bytes) override { written += bytes; }
-  void trace(bool, const QByteArray&, const QString&) override {}
+  void trace(bool, const QByteArray& bytes, const QString&) override { longestTrace = std::max(longestTrace, bytes.size()); }
   void lineGranted() override { events << QStringLiteral("granted"); }
   void lineRefused(LinkFailure f) override { events << QStringLiteral("refused: %1").arg(linkFailureText(f)); }
   void recordAcknowledged(int i) override { events << QStringLiteral("record %1 acknowledged").arg(i); }
@@ -31,8 +33,10 @@ class Recorder : public LinkProtocolListener {
   void messageFailed(LinkFailure f) override { events << QStringLiteral("failed: %1").arg(linkFailureText(f)); }
   void receptionBegan() override { events << QStringLiteral("reception began"); }
   void recordReceived(const QByteArray& text) override { events << QStringLiteral("record: ") + LinkText::readable(text); }
-  void receptionEnded(bool byEot) override {
-    events << (byEot ? QStringLiteral("reception ended") : QStringLiteral("reception cut"));
+  void receptionEnded(ReceptionEnd end) override {
+    events << (end == ReceptionEnd::Complete ? QStringLiteral("reception ended")
+               : end == ReceptionEnd::Cut    ? QStringLiteral("reception cut")
+                                             : QStringLiteral("reception refused for its size"));
   }
   void answerNotReceived() override { events << QStringLiteral("no answer"); }
 };
@@ -300,6 +304,55 @@ TEST_F(LinkTranscript, ReceiverRefusesBadFramesAndIgnoresARepeat) {
   EXPECT_EQ(out(), QStringLiteral("<ACK><ACK><ACK>"));
   in(3, kTerminatorFrame2);
   EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "record: L|1|N"}));
+}
+
+QByteArray peerFrame(int number, const QByteArray& text, bool last) { return FrameCodec().frame(number, text, last); }
+
+TEST_F(LinkTranscript, AFrameOverTwoHundredFortySevenBytesIsRefusedAndNotKept) {
+  in(0, "<ENQ>");
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  const QByteArray longest = peerFrame(1, "H|\\^&|" + QByteArray(233, 'x') + "\r", true);
+  ASSERT_EQ(longest.size(), 247);
+  link.handleBytes(peerFrame(1, "H|\\^&|" + QByteArray(234, 'x') + "\r", true), ms(1));
+  EXPECT_EQ(out(), QStringLiteral("<NAK>"));
+  // 60,000 characters, in the pieces a serial line hands over.
+  const QByteArray huge = peerFrame(1, "H|\\^&|" + QByteArray(60000, 'x') + "\r", true);
+  for (qsizetype at = 0; at < huge.size(); at += 1000) link.handleBytes(huge.mid(at, 1000), ms(2));
+  EXPECT_EQ(out(), QStringLiteral("<NAK>"));
+  EXPECT_LE(rec.longestTrace, FrameCodec::kMaxFrameBytes + 1);
+  link.handleBytes(longest, ms(3));
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(4, "<EOT>");
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&|" + QString(233, QLatin1Char('x')), "reception ended"}));
+}
+
+TEST_F(LinkTranscript, AReceptionOverItsLimitIsRefusedUntilThePeerGivesUp) {
+  in(0, "<ENQ>");
+  link.handleBytes(peerFrame(1, "H|\\^&\r", true), ms(1));
+  // Then one record that never ends: frames of 240 characters, each ended by ETB.
+  const QByteArray text(FrameCodec::kMaxFrameText, 'x');
+  qsizetype held = 6;
+  int number = 2;
+  int frames = 0;
+  for (; held + text.size() <= LinkProtocol::kMaxReceptionBytes; held += text.size(), ++frames) {
+    link.handleBytes(peerFrame(number, text, false), ms(2));
+    number = (number + 1) % 8;
+  }
+  EXPECT_EQ(rec.written, QByteArray(frames + 2, '\x06'));
+  rec.written.clear();
+  for (int attempt = 1; attempt <= LinkProtocol::kMaxFrameAttempts; ++attempt) {
+    SCOPED_TRACE(attempt);
+    link.handleBytes(peerFrame(number, text, false), ms(3));
+    EXPECT_EQ(out(), QStringLiteral("<NAK>"));
+  }
+  in(4, "<EOT>");
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "reception refused for its size"}));
+  // The next reception starts afresh.
+  in(5, "<ENQ>");
+  in(6, kHeaderFrame);
+  in(7, "<EOT>");
+  EXPECT_EQ(out(), QStringLiteral("<ACK><ACK>"));
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "reception ended"}));
 }
 
 TEST_F(LinkTranscript, ReceiverJoinsARecordSplitOverFramesAndBytesSplitAnyhow) {

@@ -11,10 +11,10 @@ using namespace platform::astm;
 
 namespace {
 
-std::vector<ReceivedItem> assemble(std::initializer_list<const char*> records, bool complete = true) {
+std::vector<ReceivedItem> assemble(std::initializer_list<const char*> records, ReceptionEnd end = ReceptionEnd::Complete) {
   MessageAssembler a;
   for (const char* r : records) a.add(QByteArray(r));
-  a.finish(complete);
+  a.finish(end);
   return a.take();
 }
 
@@ -35,23 +35,28 @@ TEST(MessageAssembler, FaultsAndPartialReceptions) {
   struct Case {
     const char* name;
     std::vector<const char*> records;
-    bool complete;
+    ReceptionEnd end;
     size_t messages;
     int32_t fault;
   };
   const Case cases[] = {
-      {"cut before the terminator", {"H|\\^&", "P|1|A", "O|1|S1"}, true, 0, AstmError::MessageIncomplete},
-      {"the line fell silent", {"H|\\^&", "P|1|A"}, false, 0, AstmError::MessageIncomplete},
-      {"a second header before the terminator", {"H|\\^&", "P|1|A", "H|\\^&", "L|1|N"}, true, 1, AstmError::MessageIncomplete},
-      {"records without a header", {"P|1|A", "L|1|N", "H|\\^&", "L|1|N"}, true, 1, AstmError::MessageMalformed},
-      {"a header without delimiters", {"H", "L|1|N"}, true, 0, AstmError::MessageMalformed},
-      {"delimiters that repeat", {"H|||&|", "L|1|N"}, true, 0, AstmError::MessageMalformed},
+      {"cut before the terminator", {"H|\\^&", "P|1|A", "O|1|S1"}, ReceptionEnd::Complete, 0, AstmError::MessageIncomplete},
+      {"the line fell silent", {"H|\\^&", "P|1|A"}, ReceptionEnd::Cut, 0, AstmError::MessageIncomplete},
+      {"a second header before the terminator", {"H|\\^&", "P|1|A", "H|\\^&", "L|1|N"}, ReceptionEnd::Complete, 1,
+       AstmError::MessageIncomplete},
+      {"records without a header", {"P|1|A", "L|1|N", "H|\\^&", "L|1|N"}, ReceptionEnd::Complete, 1, AstmError::MessageMalformed},
+      {"a header without delimiters", {"H", "L|1|N"}, ReceptionEnd::Complete, 0, AstmError::MessageMalformed},
+      {"delimiters that repeat", {"H|||&|", "L|1|N"}, ReceptionEnd::Complete, 0, AstmError::MessageMalformed},
+      {"refused for its size", {"H|\\^&", "P|1|A", "O|1|S1"}, ReceptionEnd::OverLimit, 0, AstmError::ReceptionTooLarge},
+      {"refused for its size after a whole message", {"H|\\^&", "L|1|N", "H|\\^&", "P|1|A"}, ReceptionEnd::OverLimit, 1,
+       AstmError::ReceptionTooLarge},
+      {"refused for its size inside a record", {}, ReceptionEnd::OverLimit, 0, AstmError::ReceptionTooLarge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MessageAssembler a;
     for (const char* r : c.records) a.add(QByteArray(r));
-    a.finish(c.complete);
+    a.finish(c.end);
     size_t messages = 0;
     int32_t fault = 0;
     for (const ReceivedItem& item : a.take()) {
@@ -61,6 +66,24 @@ TEST(MessageAssembler, FaultsAndPartialReceptions) {
     EXPECT_EQ(messages, c.messages);
     EXPECT_EQ(fault, c.fault);
   }
+}
+
+TEST(MessageAssembler, ALowerCaseMessageIsTakenWithItsFieldsUnderTheirKeys) {
+  const auto items = assemble({"h|\\^&||pw|LIS", "p|1|A", "o|1|S1||TSH|R||||||||||SERUM", "\nl|1|F"});
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_TRUE(items[0].message) << items[0].fault.toStdString();
+  const ReceivedMessage& m = *items[0].message;
+  EXPECT_EQ(m.header->fieldText(HEADER_PASSWORD), "pw");
+  ASSERT_EQ(m.groups.size(), 1u);
+  EXPECT_EQ(m.groups[0].patient->fieldText(PATIENT_PRACTICE_ID), "A");
+  ASSERT_EQ(m.groups[0].orders->Count(), 1);
+  const RecordPtr order = RecordDictionary::recordIn(m.groups[0].orders->Item(RecordKey(QStringLiteral("O1"))));
+  EXPECT_EQ(order->fieldText(ORDER_RECORD_TYPE), "O");
+  EXPECT_EQ(order->fieldText(ORDER_TEST_ID), "TSH");
+  EXPECT_EQ(order->fieldText(ORDER_PRIORITY), "R");
+  EXPECT_FALSE(order->hasField(ORDER_DILUTION));
+  EXPECT_EQ(order->fieldText(ORDER_SPECIMEN_TYPE), "SERUM");
+  EXPECT_EQ(m.terminator->fieldText(TERM_CODE), "F");
 }
 
 TEST(MessageAssembler, OrdersWithoutAPatientFormAGroupOfTheirOwn) {

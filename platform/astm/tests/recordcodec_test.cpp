@@ -136,6 +136,33 @@ TEST(RecordCodec, ReceivedRecordsAreReadIntoTheirKeys) {
   }
 }
 
+// Field key and item text of every field of a record, in order.
+QStringList fieldsOf(const RecordDictionary& record) {
+  QStringList out;
+  for (const auto& [key, item] : record)
+    out << QStringLiteral("%1=%2").arg(std::get<int32_t>(key)).arg(RecordDictionary::itemText(item));
+  return out;
+}
+
+TEST(RecordCodec, ALowerCaseRecordTypeIsReadLikeItsUpperCase) {
+  const char* const texts[] = {
+      "H|\\^&||pw|LIS|||||VL1000||P|1|20261212",
+      "P|1|PAT1||ID3|Doe^Jane||19700101|F",
+      "O|1|ACC9||^^^TSH^5|S||||||||||SERUM^VEIN|Dr X",
+      "R|1|TSH|2.5|mIU/L|0.4 to 4.0^0.01 to 100|H",
+      "Q|1|^ACC9||ALL",
+      "L|1|Q",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    QByteArray lower(text);
+    lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+    const QStringList upperFields = fieldsOf(*RecordCodec::decode(QByteArray(text), kStandard));
+    EXPECT_EQ(fieldsOf(*RecordCodec::decode(lower, kStandard)), upperFields);
+    EXPECT_EQ(fieldsOf(*RecordCodec::decode(" \n" + lower, kStandard)), upperFields);
+  }
+}
+
 TEST(RecordCodec, ARecordHeldInAFieldIsRefused) {
   auto order = RecordDictionary::create();
   order->addField(ORDER_TEST_ID, RecordDictionary::holding(RecordDictionary::create()));

@@ -24,7 +24,11 @@ class Scripted : public IASTMRecordManagerEvents {
 
   void ReceiveDataBegin() override { events << "begin"; }
   void ReceiveDataEnd() override { events << "end"; }
-  void ErrorFromLIS(const QString& n, const QString&, const QString&) override { events << "error " + n; }
+  void ErrorFromLIS(const QString& n, const QString&, const QString& description) override {
+    events << "error " + n;
+    lastError = description;
+  }
+  QString lastError;
   void ValidateHandshaking(const RecordPtr& r, bool& valid) override {
     events << "header " + r->fieldText(HEADER_SENDER_ID) + (valid ? " in:true" : " in:false");
     valid = headerValid;
@@ -46,10 +50,10 @@ class Scripted : public IASTMRecordManagerEvents {
 
 const QList<QByteArray> kDownload = {"H|\\^&||pw|LIS", "P|1|A", "O|1|S1", "O|2|S1", "P|2|B", "O|1|S2", "L|1|F"};
 
-QStringList run(Scripted& s, const QList<QByteArray>& records, bool complete = true) {
+QStringList run(Scripted& s, const QList<QByteArray>& records, ReceptionEnd end = ReceptionEnd::Complete) {
   ASTMRecordManager manager;
   manager.Subscribe(&s);
-  manager.receptionArrived(records, complete);
+  manager.receptionArrived(records, end);
   manager.processPendingEvents();
   return s.events;
 }
@@ -88,8 +92,16 @@ TEST(RecordManagerEvents, WhatAFalseValidPassesOver) {
 
 TEST(RecordManagerEvents, ACutMessageRaisesOnlyAnError) {
   Scripted s;
-  EXPECT_EQ(run(s, kDownload.mid(0, 4), false),
+  EXPECT_EQ(run(s, kDownload.mid(0, 4), ReceptionEnd::Cut),
             QStringList{QStringLiteral("error %1").arg(AstmError::MessageIncomplete)});
+}
+
+TEST(RecordManagerEvents, AReceptionRefusedForItsSizeKeepsOnlyTheWholeMessagesBeforeIt) {
+  Scripted s;
+  const QStringList events = run(s, kDownload + kDownload.mid(0, 4), ReceptionEnd::OverLimit);
+  EXPECT_EQ(events, (QStringList{"begin", "header LIS in:false", "patient A", "orders 2", "patient B", "orders 1",
+                                 "terminator F", "end", QStringLiteral("error %1").arg(AstmError::ReceptionTooLarge)}));
+  EXPECT_EQ(s.lastError, "A reception from the LIS went over 1048576 bytes and was refused; the message under way was not taken");
 }
 
 TEST(RecordManagerEvents, TwoMessagesOfOneReceptionAreTwoReceptions) {

@@ -78,6 +78,39 @@ TEST(ExpressionTest, RefusesBrokenTextAtItsPosition) {
   }
 }
 
+// What a hostile layout may put in a value: nesting that would run the parser off its stack, a
+// number past the largest double.
+TEST(ExpressionTest, RefusesNestingTooDeepAndNumbersTooLarge) {
+  const QString deep = QString(Expression::kMaxNesting, QLatin1Char('(')) + QStringLiteral("1") +
+                       QString(Expression::kMaxNesting, QLatin1Char(')'));
+  QString calls = QStringLiteral("1");
+  for (int i = 1; i < Expression::kMaxNesting; ++i) calls = QStringLiteral("f(%1)").arg(calls);
+  const struct {
+    QString source;
+    int offset;
+    const char* message;
+  } cases[] = {
+      {deep, Expression::kMaxNesting, "expressions nest deeper than 100 levels"},
+      {QString(20000, QLatin1Char('(')), Expression::kMaxNesting, "expressions nest deeper than 100 levels"},
+      {QStringLiteral("g(") + calls + QStringLiteral(")"), 2 * Expression::kMaxNesting, "expressions nest deeper than 100 levels"},
+      {QString(400, QLatin1Char('9')) + QStringLiteral(".5"), 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source.left(20).toStdString());
+    try {
+      Expression::parse(c.source);
+      ADD_FAILURE() << "parsed";
+    } catch (const ExpressionSyntaxError& error) {
+      EXPECT_EQ(error.offset, c.offset);
+      const std::string expected =
+          c.message ? std::string(c.message) : "'" + c.source.toStdString() + "' is not a number";
+      EXPECT_EQ(error.message.toStdString(), expected);
+    }
+  }
+  // Nested calls one level short of the limit are read and evaluated.
+  EXPECT_EQ(displayText(Expression::parse(calls).evaluate(Fields())).count(QLatin1Char('(')), Expression::kMaxNesting - 1);
+}
+
 TEST(ExpressionTest, AnUnknownFieldRaisesThroughTheContext) {
   const Fields context;
   try {

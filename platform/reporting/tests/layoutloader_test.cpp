@@ -28,6 +28,8 @@ TEST(LayoutLoaderTest, RefusesEachKindOfBrokenLayoutWithFileLineAndColumn) {
       {"unknownattribute", 3, 70, "<label> has no attribute 'onclick'"},
       {"missingattribute", 3, 59, "<textbox> needs the attribute 'width'"},
       {"badnumber", 2, 40, "'height' of <section> is not a number: 'five'"},
+      {"nan", 2, 39, "'height' of <section> is not a number: 'nan'"},
+      {"infinity", 3, 59, "'width' of <label> is not a number: 'inf'"},
       {"badflag", 2, 51, "'visible' of <section> must be true or false, not 'yes'"},
       {"badsection", 2, 35, "'Body' is not a section name"},
       {"duplicatesection", 3, 37, "section 'Detail' appears twice"},
@@ -90,6 +92,46 @@ TEST(LayoutLoaderTest, ASavedLayoutLoadsBackEqual) {
   const QString path = dir.filePath(QStringLiteral("Saved.rpx"));
   LayoutWriter::saveFile(layout, path);
   EXPECT_EQ(LayoutLoader::loadFile(path), layout);
+}
+
+TEST(LayoutLoaderTest, ASavedLayoutLoadsBackEqualToTheLastDigit) {
+  ReportLayout layout = LayoutLoader::loadFile(fixture(QStringLiteral("sample.rpx")));
+  layout.page.left = 12.345678901234567;
+  LayoutControl& name = layout.sections[2].controls[0];
+  name.x = 0.1 + 0.2;  // 0.30000000000000004
+  name.width = 200.0 / 3.0;
+  name.font.size = 8.25;
+  layout.sections[0].controls[1].pen = 1e-7;  // the line under the title
+  layout.sections[2].height = 5.000000000000001;
+  const ReportLayout loaded = LayoutLoader::loadText(LayoutWriter::toText(layout), QStringLiteral("Saved.rpx"));
+  EXPECT_EQ(loaded, layout);
+  EXPECT_EQ(loaded.sections[2].controls[0].x, 0.1 + 0.2);
+  EXPECT_EQ(loaded.page.left, 12.345678901234567);
+}
+
+// An expression nested far deeper than any layout needs is refused, whatever the depth, and does
+// not take the program's stack with it.
+TEST(LayoutLoaderTest, AnExpressionNestedTooDeepIsRefused) {
+  for (const int depth : {Expression::kMaxNesting, 20000}) {
+    SCOPED_TRACE(depth);
+    const QByteArray line = "    <textbox name=\"txtDeep\" x=\"0\" y=\"0\" width=\"10\" height=\"5\" value=\"" +
+                            QByteArray(depth, '(') + "1" + QByteArray(depth, ')') + "\"/>";
+    const QByteArray text = "<report version=\"1\">\n  <section name=\"Detail\" height=\"5\">\n" + line +
+                            "\n  </section>\n</report>\n";
+    try {
+      LayoutLoader::loadText(text, QStringLiteral("Deep.rpx"));
+      ADD_FAILURE() << "loaded";
+    } catch (const LayoutError& error) {
+      EXPECT_EQ(error.text(), QStringLiteral("Deep.rpx:3:%1: in value '%2...' at character 101: expressions nest deeper "
+                                             "than 100 levels")
+                                  .arg(line.size())
+                                  .arg(QString(57, QLatin1Char('('))));
+    }
+  }
+  // One level less is read.
+  const QString inside = QString(Expression::kMaxNesting - 1, QLatin1Char('(')) + QLatin1Char('1') +
+                         QString(Expression::kMaxNesting - 1, QLatin1Char(')'));
+  EXPECT_EQ(Expression::parse(inside).source(), inside);
 }
 
 TEST(LayoutLoaderTest, FindsTheFileWhateverTheCaseOfItsName) {
