@@ -41,6 +41,9 @@ class DataAccessRoad : public ::testing::Test {
     environment.remove(QString::fromLatin1(SettingsStore::kLocationVariable));
     if (settingsInDataFolder) environment.insert(QString::fromLatin1(SettingsStore::kLocationVariable), file("VARENLUX1000.ini"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The backup program's one-copy lock lives in the temporary folder: a test's own, so that tests
+    // run side by side do not take each other for a second copy.
+    environment.insert(QStringLiteral("TMPDIR"), m_dir.path());
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QString::fromLatin1(program), arguments);
