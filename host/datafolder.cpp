@@ -1,7 +1,9 @@
 #include "host/datafolder.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "schema/databasecreator.h"
 
@@ -50,7 +52,7 @@ QStringList DataFolder::prepare() {
     SettingsStore::setValue("Temperatures", "AMBIENT_SYSTEM_HIGH", QStringLiteral("35"));
   // A database already in the folder is the lab's data and stays as it is.
   schema::DatabaseCreator creator(schema::DatabaseCreator::Catalogue::Demo);
-  creator.setDemoDay(QDate::currentDate());
+  creator.setDemoDay(platform::OleDate::toDate(platform::Clock::today()));
   const schema::DatabasePaths paths{mainDatabasePath(), errorsDatabasePath(), languagesDatabasePath()};
   done << creator.createMissing(paths);
   // A database made by an earlier build gets this build's indexes, so its look-ups keep their speed.

@@ -31,6 +31,8 @@ struct SessionOptions {
   int silenceSeconds = 60;
   // Where error events are logged; empty keeps them to the output.
   QString errorsDatabasePath;
+  // The main database, named in what the host says about it.
+  QString mainDatabasePath;
   QString languagesDatabasePath;
   instrument::IPTimings timings;
 };
@@ -54,6 +56,8 @@ class InstrumentSession : public platform::ISubscriber {
   static constexpr int kDownloadFailed = 4;
   static constexpr int kHomeFailed = 5;
   static constexpr int kSilent = 6;
+  // What a status message carried could not be stored (a full disk): it was left unacknowledged.
+  static constexpr int kNotStored = 7;
 
   InstrumentSession(SessionOptions options, std::function<void(const QString&)> print);
   ~InstrumentSession() override;
@@ -74,10 +78,13 @@ class InstrumentSession : public platform::ISubscriber {
   void onErrorEvent(const platform::ErrorEventData& error);
   void progress();
   void shutDown();
+  // Samples a run that did not end left in process (0 when the main database cannot be read).
+  int samplesInProcess();
 
   SessionOptions m_options;
   std::function<void(const QString&)> m_print;
   SessionCounts m_counts;
+  bool m_notStored = false;
   // The events that come every cycle (temperatures, volumes, moves), said with the progress line.
   QStringList m_cycleEvents;
   std::shared_ptr<instrument::IIPManager> m_manager;

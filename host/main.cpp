@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
   options.cycles = cycles;
   options.silenceSeconds = silenceSeconds;
   options.errorsDatabasePath = data.errorsDatabasePath();
+  options.mainDatabasePath = data.mainDatabasePath();
   options.languagesDatabasePath = data.languagesDatabasePath();
 
   if (parser.isSet(QStringLiteral("demo-run"))) {

@@ -1,5 +1,6 @@
 #include "host/datafolder.h"
 #include "host/demoworklist.h"
+#include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/fileaccesstesting.h"
@@ -16,14 +17,21 @@
 namespace {
 
 // A data folder in a temporary directory, the settings store following it (no store named by the
-// environment) for the test and forgotten afterwards.
+// environment) for the test and forgotten afterwards. The clock stands at a fixed day: the demo
+// catalogue is dated from it.
 class DataFolderTest : public ::testing::Test {
  protected:
+  static constexpr int kYear = 2026, kMonth = 7, kDay = 1;
+
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qunsetenv(platform::SettingsStore::kLocationVariable);
+    platform::Clock::setFixed(platform::OleDate::fromParts(kYear, kMonth, kDay, 10, 0, 0));
   }
-  void TearDown() override { qunsetenv(platform::SettingsStore::kLocationVariable); }
+  void TearDown() override {
+    qunsetenv(platform::SettingsStore::kLocationVariable);
+    platform::Clock::reset();
+  }
 
   QTemporaryDir dir;
   host::DataFolder data{dir.filePath("data")};
@@ -108,7 +116,7 @@ TEST_F(DataFolderTest, AFolderLeftOpenToAllIsClosedWithItsReportsFolderAndSaysSo
 TEST_F(DemoCatalogueDatesTest, AFreshDemoInstallationHasValidKitsAndAdjustmentsAndKeepsTheSpans) {
   data.prepare();
   const auto main = platform::db::Connection::open(data.mainDatabasePath());
-  const double today = platform::OleDate::fromDate(QDate::currentDate());
+  const double today = platform::OleDate::fromParts(kYear, kMonth, kDay);
   // Adjusted yesterday; the active kits and controls still good; the retired ones still expired.
   EXPECT_EQ(std::floor(main->scalar("SELECT MAX(AdjHist_CalibrationDate) FROM AdjustmentHistories").toDouble()),
             today - 1);

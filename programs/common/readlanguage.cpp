@@ -1,10 +1,10 @@
-#include "programs/backup/readlanguage.h"
+#include "programs/common/readlanguage.h"
 
 #include "configuration/datawrapper.h"
 #include "configuration/mainconfig.h"
 #include "platform/core/textserver.h"
 
-namespace safekeep {
+namespace common {
 
 globals::enumLanguage ReadLanguage() {
   setupdesk::DataWrapper wrapper;
@@ -17,4 +17,4 @@ globals::enumLanguage ReadLanguage() {
   return language;
 }
 
-}  // namespace safekeep
+}  // namespace common

@@ -1,8 +1,11 @@
-#include "programs/backup/languagecharset.h"
+#include "programs/common/languagecharset.h"
 
 #include "globals/varenluxglobals.h"
 
+#include <QCalendarWidget>
+#include <QDateTimeEdit>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -10,7 +13,7 @@
 
 #include <optional>
 
-namespace safekeep {
+namespace common {
 
 namespace {
 struct Script {
@@ -27,6 +30,17 @@ std::optional<Script> scriptOf(int32_t language) {
   }
 }
 
+bool keptApart(const QWidget& window, const QWidget& control, CharsetSkips skips) {
+  if (qobject_cast<const QMenu*>(&control) || qobject_cast<const QMenuBar*>(&control)) return true;
+  if (skips == CharsetSkips::Backup) return qobject_cast<const QProgressBar*>(&control) != nullptr;
+  if (const auto* label = qobject_cast<const QLabel*>(&control); label && !label->pixmap().isNull()) return true;
+  for (const QWidget* widget = &control; widget && widget != &window; widget = widget->parentWidget()) {
+    if (widget->property("keepCharset").toBool()) return true;
+    if (qobject_cast<const QCalendarWidget*>(widget) || qobject_cast<const QDateTimeEdit*>(widget)) return true;
+  }
+  return false;
+}
+
 void apply(QWidget& control, const Script& script, const QStringList& families) {
   control.setProperty("charSet", script.charSet);
   QFont font = control.font();
@@ -37,15 +51,14 @@ void apply(QWidget& control, const Script& script, const QStringList& families) 
 }
 }  // namespace
 
-void ApplyLanguageCharset(QWidget& window, int32_t language) {
+void ApplyLanguageCharset(QWidget& window, int32_t language, CharsetSkips skips) {
   const std::optional<Script> script = scriptOf(language);
   if (!script) return;
   const QStringList families = QFontDatabase::families(script->writingSystem);
   for (QWidget* control : window.findChildren<QWidget*>()) {
-    if (qobject_cast<QMenu*>(control) || qobject_cast<QMenuBar*>(control) || qobject_cast<QProgressBar*>(control))
-      continue;
+    if (keptApart(window, *control, skips)) continue;
     apply(*control, *script, families);
   }
 }
 
-}  // namespace safekeep
+}  // namespace common
