@@ -24,7 +24,7 @@ constexpr int kPagesPerStep = 16384;
 
 class Handle {
  public:
-  Handle(const QString& path, int flags, int busyTimeoutMs) {
+  Handle(const QString& path, int flags, int busyTimeoutMs) : m_path(path) {
     WalSideFiles::reserveIndexBlocks(path);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -36,7 +36,7 @@ class Handle {
     // No memory map: a mapped page the file system cannot back (a full disk) raises SIGBUS.
     const int mapRc = tryExec("PRAGMA mmap_size=0");
     if (mapRc != SQLITE_OK) {
-      const platform::Error error = DbError::fromEngine(m_db, mapRc);
+      const platform::Error error = DbError::fromEngineMessage(mapRc, QString::fromUtf8(sqlite3_errmsg(m_db)), path);
       sqlite3_close_v2(m_db);
       m_db = nullptr;
       throw error;
@@ -48,11 +48,13 @@ class Handle {
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   sqlite3* get() const { return m_db; }
+  const QString& path() const { return m_path; }
 
   void exec(const char* sql) const { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
   int tryExec(const char* sql) const { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
   void check(int rc) const {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw DbError::fromEngine(m_db, rc);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+      throw DbError::fromEngineMessage(rc, QString::fromUtf8(sqlite3_errmsg(m_db)), m_path);
   }
   // The first column of the first row of a statement with one text parameter (empty: none).
   QString text(const char* sql, const QString& parameter = {}) const {
@@ -70,6 +72,7 @@ class Handle {
   }
 
  private:
+  QString m_path;
   sqlite3* m_db = nullptr;
 };
 
@@ -91,7 +94,9 @@ void copyPages(const Handle& to, const Handle& from, const DatabaseMaintenance::
     }
   } while (rc == SQLITE_OK);
   const int finished = sqlite3_backup_finish(backup);
-  if (rc != SQLITE_DONE) throw DbError::fromEngineMessage(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+  if (rc != SQLITE_DONE)
+    throw DbError::fromEngineMessage(
+        rc, QStringLiteral("%1: copying %2 to %3").arg(QString::fromUtf8(sqlite3_errstr(rc)), from.path(), to.path()));
   to.check(finished);
 }
 
