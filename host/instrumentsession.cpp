@@ -85,6 +85,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   m_newDataChannel = platform::EventChannelFactory::CreateEventChannel();
   errorChannel->Subscribe(m_screenListener.get(), platform::kErrorEventId);
   for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14}) screenChannel->Subscribe(m_screenListener.get(), id);
+  if (m_options.screenChannelReady) m_options.screenChannelReady(*screenChannel);
 
   instrument::IPFactory factory;
   instrument::IPFactory::setTimings(m_options.timings);

@@ -35,6 +35,8 @@ struct SessionOptions {
   QString mainDatabasePath;
   QString languagesDatabasePath;
   instrument::IPTimings timings;
+  // Called with the screen channel before the home screen layer starts, for other screens to subscribe.
+  std::function<void(platform::IEventChannel& screenChannel)> screenChannelReady;
 };
 
 // What the run did, counted from the events the host received.

@@ -56,17 +56,18 @@ class InstrumentRoadTest : public ::testing::Test {
     qunsetenv(platform::SettingsStore::kLocationVariable);
   }
 
-  static analysersim::SimulatorOptions simulatorOptions() {
+  static analysersim::SimulatorOptions simulatorOptions(int cycleMs = 40) {
     analysersim::SimulatorOptions options;
-    options.cycleMs = 40;
+    options.cycleMs = cycleMs;
     options.ackTimeoutMs = 300;
     options.carousel = DemoRun::carousel();
     return options;
   }
 
   // Plays the run; `faults` are shown on the status messages with those numbers (1 is the first).
-  host::SessionCounts play(const DemoRun& run, const std::map<int, Fault>& faults, QStringList& log) {
-    AnalyserSimulator simulator(simulatorOptions());
+  // The analyser's cycle sets the pace: a run without faults may go faster.
+  host::SessionCounts play(const DemoRun& run, const std::map<int, Fault>& faults, QStringList& log, int cycleMs = 40) {
+    AnalyserSimulator simulator(simulatorOptions(cycleMs));
     for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
     host::DemoWorklist::add(data.mainDatabasePath(), run);
     auto pending = faults;
@@ -181,9 +182,9 @@ TEST_F(InstrumentRoadTest, TheDemoRunReachesStoredJudgedAndPrintedResultsThrough
 TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
   QStringList log;
   const DemoRun first(1), second(2);
-  play(first, {}, log);
+  play(first, {}, log, 30);
   const int afterFirst = scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
-  play(second, {}, log);
+  play(second, {}, log, 30);
   SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
   EXPECT_EQ(afterFirst, first.testCount());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), first.testCount() + second.testCount());

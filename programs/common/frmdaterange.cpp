@@ -69,6 +69,8 @@ frmDateRange::frmDateRange(IDateRangeEvents* owner, QWidget* parent) : QDialog(p
   handler("Form_Load", [&] { Form_Load(); });
 }
 
+frmMessage* frmDateRange::message() const { return m_frmMsg.data(); }
+
 frmDateRange::~frmDateRange() {
   if (m_frmMsg) delete m_frmMsg.data();
 }

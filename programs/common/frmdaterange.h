@@ -62,7 +62,7 @@ class frmDateRange : public QDialog {
   CalendarPicker* calendar() const { return m_calDate; }
   TimePicker* timePicker() const { return m_tmTime; }
   // The message shown by the check of an explicit range, while it is open.
-  frmMessage* message() const { return m_frmMsg; }
+  frmMessage* message() const;
 
  protected:
   void reject() override;
