@@ -41,6 +41,9 @@ QStringList DataFolder::prepare() {
     throw platform::Error(FolderInUse, "DataFolder::prepare",
                           QStringLiteral("the data folder %1 is in use by another host (lock file %2)")
                               .arg(m_folder, lockPath()));
+  // The lock file may be older than the folder's group setting (the host takes it first): it follows
+  // the same rule as everything else in the folder.
+  platform::FileAccess::narrow(lockPath(), platform::FileAccess::Found::JustMade);
   done << QStringLiteral("settings store: %1").arg(SettingsStore::filePath());
   SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", mainDatabasePath());
   SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());

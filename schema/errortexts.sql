@@ -5,6 +5,7 @@
 
 INSERT INTO Errors (ID, Severity, English, German)
 VALUES
+  (50, 2, 'A value of the row could not be read', NULL),
   (3092, 3, 'Database error', NULL),
   (3105, 2, 'The field cannot be changed', NULL),
   (3107, 2, 'The row has been deleted', NULL),
@@ -71,6 +72,7 @@ VALUES
   (30052, 0, 'Reagent lot message handed over, or its echo received', NULL),
   (30056, 1, 'Analyser status messages missing; the first missing one is asked for', NULL),
   (30057, 1, 'Analyser status numbering jumped; the message was dropped', NULL),
+  (30058, 3, 'Analyser status message not stored (database); it was not acknowledged and the analyser keeps it', NULL),
   (30059, 2, 'Analyser status code 59', NULL),
   (30060, 2, 'Analyser status code 60', NULL),
   (30061, 2, 'Analyser status code 61', NULL),
@@ -201,5 +203,7 @@ VALUES
   (32065, 1, 'Ratio: a result of the ratio is still pending', NULL),
   (32066, 1, 'Ratio not printed: other units or another status', NULL),
   (32067, 1, 'Ratio: a result of the ratio is on hold', NULL),
+  (32512, 3, 'The database was made by a later version of the system', NULL),
+  (32513, 3, 'A table of the database has a layout this system does not know', NULL),
   (52750, 2, 'No transaction is open', NULL),
   (52761, 3, 'The database transaction was rolled back; nothing of it was stored', NULL);
