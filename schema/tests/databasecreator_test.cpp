@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -35,13 +36,26 @@ struct Folder {
   QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
 };
 
+// The rows of the message-text script, counted from its text: every one of them is to arrive.
+int messageTextRows() {
+  QFile script(QStringLiteral(VL_SOURCE_TREE "/schema/errortexts.sql"));
+  if (!script.open(QIODevice::ReadOnly)) return -1;
+  int rows = 0;
+  const QRegularExpression row(QStringLiteral("^\\s*\\(\\d+,"));
+  for (const QByteArray& line : script.readAll().split('\n'))
+    if (row.match(QString::fromUtf8(line)).hasMatch()) ++rows;
+  return rows;
+}
+
 TEST(DatabaseCreator, CreatesEachDatabaseWithOrWithoutTheDemoRows) {
+  const int messages = messageTextRows();
+  ASSERT_GT(messages, 0);
   const struct {
     DatabaseCreator::Catalogue catalogue;
     int tests, kits, configurationRows, messages;
   } cases[] = {
-      {DatabaseCreator::Catalogue::Empty, 0, 0, 0, 198},
-      {DatabaseCreator::Catalogue::Demo, 5, 6, 1, 198},
+      {DatabaseCreator::Catalogue::Empty, 0, 0, 0, messages},
+      {DatabaseCreator::Catalogue::Demo, 5, 6, 1, messages},
   };
   for (const auto& c : cases) {
     Folder folder;
