@@ -7,6 +7,7 @@
 
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
+#include "platform/core/settingsstore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -36,6 +37,11 @@ int runOnce() {
 int showWindow(QApplication& app) {
   QLockFile lock(lockPath());
   if (!lock.tryLock(0)) return 0;
+  // A first start without settings says what to set up; without a main database nothing more can be done.
+  const QString advice = safekeep::frmBackup::setupAdvice();
+  if (!advice.isEmpty()) QMessageBox::information(nullptr, QStringLiteral("VARENLUX 1000"), advice);
+  if (platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString()).trimmed().isEmpty())
+    return 1;
   try {
     safekeep::ReadLanguage();
   } catch (const platform::Error& error) {
