@@ -3,6 +3,8 @@
 // kit's rate as a share of the direct one.
 #include <benchmark/benchmark.h>
 
+#include "bench/guiapplication.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -18,14 +20,7 @@ namespace {
 
 constexpr int kRows = 2300;  // 50 pages of the layout below
 
-void ensureGuiApplication() {
-  if (QGuiApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "vl_bench";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-}
+using vlbench::ensureGuiApplication;
 
 const char* const kLayout =
     "<report name=\"Long\" version=\"1\"><page size=\"A4\" left=\"15\" top=\"12\" right=\"15\" bottom=\"12\"/>"

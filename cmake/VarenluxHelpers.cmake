@@ -7,11 +7,13 @@ function(vl_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# vl_add_tests(name SOURCES ... LIBS ...): a GoogleTest executable registered with CTest.
+# vl_add_tests(name SOURCES ... LIBS ...): a GoogleTest executable registered with CTest. Each test
+# runs as a process of its own; parameterised tests are known by their instance names alone, so that
+# their names stay the same from build to build.
 function(vl_add_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

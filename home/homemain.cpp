@@ -146,7 +146,12 @@ void HomeMain::setCycleClock(std::function<double()> clock) { cycleClock() = std
 // Routing
 // ---------------------------------------------------------------------------------------------
 
-void HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged) {
+uint64_t HomeMain::databaseFailures() const {
+  return m_errors.databaseFailures() + (m_objReckoner ? m_objReckoner->databaseFailures() : 0);
+}
+
+bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged) {
+  const uint64_t failuresBefore = databaseFailures();
   switch (lEventID) {
     case instrument::ReagentVolume:
       UpdateDelay();
@@ -177,6 +182,7 @@ void HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
     default:
       break;
   }
+  return databaseFailures() == failuresBefore;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -140,8 +140,11 @@ class HomeMain : public reckoner::IMainEvents {
  private:
   friend class IHomeMain;
 
-  // Routing of the new-data events (IHomeMain).
-  void routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged);
+  // Routing of the new-data events (IHomeMain). False when the database failed to keep what the event
+  // carries (a full disk): the proxy then does not acknowledge the analyser's message.
+  bool routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged);
+  // Failures of the database engine seen so far, here and in result calculation.
+  uint64_t databaseFailures() const;
 
   // Error publication: "HomeMain|" + source; raises when it cannot publish.
   void ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAdditionalString);
@@ -241,6 +244,8 @@ class HomeMain : public reckoner::IMainEvents {
   std::shared_ptr<IHomeResultFormatter> m_objResultFormatter;
   std::deque<ResultEvent> m_colResultEvents;
   QString m_sSampleCup, m_sAccession, m_sResult, m_sTestName;
+  // What the analyser measured for the result being handed to result calculation.
+  QString m_sRawResult;
   double m_dtLastCycle = 0;
   bool m_bRecoveryModeON = false;
   globals::enumInstrumentMode m_enMode = globals::STANDARD_MODE;

@@ -5,6 +5,7 @@
 #include "home/frontdeskerror.h"
 
 #include "platform/core/clock.h"
+#include "results/testresultsfields.h"
 
 #include <cmath>
 
@@ -32,16 +33,15 @@ QVariant zeroData() { return QVariant::fromValue<int16_t>(0); }
 void HomeMain::CallReckoner(QVariant& vData) {
   guard("CallReckoner", [&] {
     QVariant own = vData;
+    m_sRawResult = reckoner::TestResultsFields(own).rawText();
     m_objReckoner->InstrumentDataRetrieval(own);
   });
+  m_sRawResult.clear();
 }
 
 void HomeMain::CheckTemperatureHistory(int32_t& lResultID, int32_t& lDiluentFactorID) {
   guard("m_objReckoner_CheckTemperatureHistory", [&] {
-    if (m_bRecoveryModeON) {
-      m_objReckoner->UpdateCorrectedCPSResult(lResultID, lDiluentFactorID, globals::TEMP_OK);
-      return;
-    }
+    // A tube this object followed has its own marks, in recovery mode too.
     for (const auto& tube : m_luminometer) {
       if (tube->ResultID == lResultID) {
         m_objReckoner->UpdateCorrectedCPSResult(lResultID, lDiluentFactorID,
@@ -49,9 +49,18 @@ void HomeMain::CheckTemperatureHistory(int32_t& lResultID, int32_t& lDiluentFact
         return;
       }
     }
-    // Without its tube the temperature history is unknown and the result stays unfinished: say so.
-    ErrorChannel(FrontdeskError::ResultWithoutTube, QStringLiteral("m_objReckoner_CheckTemperatureHistory"),
-                 QString::number(lResultID));
+    const QString source = QStringLiteral("m_objReckoner_CheckTemperatureHistory");
+    if (m_bRecoveryModeON) {
+      // A tube loaded before a restart: its result is stored, and the log says that its temperature
+      // history before the restart is not known.
+      ErrorChannel(FrontdeskError::ResultWithoutTube, source,
+                   QStringLiteral("%1 stored in recovery mode without its tube's temperature history").arg(lResultID));
+      m_objReckoner->UpdateCorrectedCPSResult(lResultID, lDiluentFactorID, globals::TEMP_OK);
+      return;
+    }
+    // Without its tube the temperature history is unknown and the result stays unfinished: the log keeps
+    // what the analyser measured.
+    ErrorChannel(FrontdeskError::ResultWithoutTube, source, QStringLiteral("%1 | %2").arg(lResultID).arg(m_sRawResult));
   });
 }
 

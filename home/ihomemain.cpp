@@ -10,8 +10,7 @@ namespace frontdesk {
 bool IHomeMain::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
   if (!m_home) return true;
   try {
-    m_home->routeNewDataEvent(lEventID, vData, m_bCarouselChanged);
-    return true;
+    return m_home->routeNewDataEvent(lEventID, vData, m_bCarouselChanged);
   } catch (const platform::Error& e) {
     // Nowhere left to report it: the process log keeps it.
     qWarning().noquote() << QStringLiteral("HomeMain: an unreported failure of event %1: %2 %3 (%4)")

@@ -1,8 +1,11 @@
 #include "host/datafolder.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "schema/databasecreator.h"
+#include "schema/schemaupgrade.h"
 
 #include <QDate>
 
@@ -12,7 +15,9 @@ namespace host {
 
 using platform::SettingsStore;
 
-DataFolder::DataFolder(QString folder) : m_folder(QDir(folder).absolutePath()) {}
+DataFolder::DataFolder(QString folder) : m_folder(QDir(folder).absolutePath()), m_lock(m_folder) {}
+
+bool DataFolder::claim() { return m_lock.tryLock(); }
 
 QString DataFolder::mainDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000.db"); }
 QString DataFolder::errorsDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000Errors.db"); }
@@ -25,6 +30,11 @@ QStringList DataFolder::prepare() {
   if (!QDir().mkpath(m_folder))
     throw platform::Error(platform::RuntimeError::InvalidProcedureCall, "DataFolder::prepare",
                           QStringLiteral("cannot create the data folder %1").arg(m_folder));
+  // Everything below happens under the lock: two hosts never make the same files side by side.
+  if (!claim())
+    throw platform::Error(FolderInUse, "DataFolder::prepare",
+                          QStringLiteral("the data folder %1 is in use by another host (lock file %2)")
+                              .arg(m_folder, lockPath()));
   if (qEnvironmentVariableIsEmpty(SettingsStore::kLocationVariable))
     qputenv(SettingsStore::kLocationVariable, settingsPath().toUtf8());
   done << QStringLiteral("settings store: %1").arg(SettingsStore::filePath());
@@ -46,10 +56,12 @@ QStringList DataFolder::prepare() {
     SettingsStore::setValue("Temperatures", "AMBIENT_SYSTEM_HIGH", QStringLiteral("35"));
   // A database already in the folder is the lab's data and stays as it is.
   schema::DatabaseCreator creator(schema::DatabaseCreator::Catalogue::Demo);
-  creator.setDemoDay(QDate::currentDate());
+  creator.setDemoDay(platform::OleDate::toDate(platform::Clock::today()));
   const schema::DatabasePaths paths{mainDatabasePath(), errorsDatabasePath(), languagesDatabasePath()};
   done << creator.createMissing(paths);
-  // A database made by an earlier build gets this build's indexes, so its look-ups keep their speed.
+  // A database made by an earlier build gets this build's schema steps, and its indexes, so its
+  // look-ups keep their speed.
+  done << schema::SchemaUpgrade::run(paths);
   done << schema::DatabaseCreator::addMissingIndexes(paths);
   return done;
 }

@@ -1,18 +1,32 @@
 #pragma once
 // The embedded default installation: one local folder holding the three database files and the
-// settings store, with the store's PATHS section pointed at the files.
+// settings store, with the store's PATHS section pointed at the files. One host at a time uses a
+// folder (DataFolderLock): the object that claimed it holds it until it goes.
+#include "host/datafolderlock.h"
+
 #include <QString>
+#include <cstdint>
 
 namespace host {
 
 class DataFolder {
  public:
+  // The old runtime's "Permission denied", as for a file another program holds open.
+  static constexpr int32_t FolderInUse = 70;
+
   explicit DataFolder(QString folder);
 
-  // Creates the folder, redirects the settings store into it (unless the environment already names
-  // a store), writes the PATHS entries (report layouts and the PDF folder only when not set yet) and creates, with the demo catalogue, each of the three
-  // databases that is not there yet; a new main database has its demo catalogue dated for today. A database
-  // already there gets the indexes of this build it lacks. Answers the lines that say what was done.
+  // Takes the folder for this object, making the folder when it is missing: false when another host
+  // has it. Raises when the folder or its lock file cannot be made.
+  bool claim();
+
+  // Claims the folder (raising FolderInUse, with the folder's name, when another host has it), creates
+  // the folder, redirects the settings store into it (unless the environment already names a store;
+  // a store that cannot be read or written is refused), writes the PATHS entries (report layouts and
+  // the PDF folder only when not set yet) and creates, with the demo catalogue, each of the three
+  // databases that is not there yet; a new main database has its demo catalogue dated for today. A
+  // database already there gets the upgrade steps and indexes of this build it lacks. Answers the lines
+  // that say what was done.
   QStringList prepare();
 
   QString mainDatabasePath() const;
@@ -21,9 +35,12 @@ class DataFolder {
   QString settingsPath() const;
   // Where printed reports go as PDF files when the lab has named no folder of its own.
   QString reportsPath() const;
+  QString lockPath() const { return m_lock.path(); }
+  QString path() const { return m_folder; }
 
  private:
   QString m_folder;
+  DataFolderLock m_lock;
 };
 
 }  // namespace host

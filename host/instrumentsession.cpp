@@ -1,8 +1,10 @@
 #include "host/instrumentsession.h"
 
 #include "host/eventlogbook.h"
+#include "instrument/iperror.h"
 #include "instrument/ipfactory.h"
 #include "platform/core/error.h"
+#include "platform/db/connection.h"
 #include "platform/serial/commwrapperfactory.h"
 
 #include <QCoreApplication>
@@ -83,6 +85,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   m_newDataChannel = platform::EventChannelFactory::CreateEventChannel();
   errorChannel->Subscribe(m_screenListener.get(), platform::kErrorEventId);
   for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14}) screenChannel->Subscribe(m_screenListener.get(), id);
+  if (m_options.screenChannelReady) m_options.screenChannelReady(*screenChannel);
 
   instrument::IPFactory factory;
   instrument::IPFactory::setTimings(m_options.timings);
@@ -116,6 +119,13 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   }
   m_home->Mode(m_options.mode);
   m_home->UserID(m_options.userId);
+  if (const int interrupted = samplesInProcess(); interrupted > 0) {
+    m_home->RecoveryModeON(true);
+    say(QStringLiteral("%1 samples are still in process from a run that did not end: recovery mode (a result whose "
+                       "tube was loaded before this start is stored without that tube's temperature history, and the "
+                       "event log says so)")
+            .arg(interrupted));
+  }
   m_home->EventChannelForErrorMonitor(errorChannel);
   m_home->EventChannelForScreen(screenChannel);
   m_home->IPCommand(m_command);
@@ -131,7 +141,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   auto lastMessages = m_counts.statusMessages;
   auto lastHeard = std::chrono::steady_clock::now();
   const auto done = [&] {
-    return stop() || (m_options.cycles > 0 && m_counts.statusMessages >= m_options.cycles);
+    return stop() || m_notStored || (m_options.cycles > 0 && m_counts.statusMessages >= m_options.cycles);
   };
   int outcome = kFinished;
   while (!done()) {
@@ -148,8 +158,26 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
       break;
     }
   }
+  if (m_notStored) {
+    say(QStringLiteral("Stopping: what the analyser sent could not be stored in %1 (is its disk full?). The message "
+                       "was not acknowledged and the analyser keeps it; start the host again once there is room.")
+            .arg(m_options.mainDatabasePath.isEmpty() ? QStringLiteral("the main database") : m_options.mainDatabasePath));
+    outcome = kNotStored;
+  }
   shutDown();
   return outcome;
+}
+
+int InstrumentSession::samplesInProcess() {
+  if (m_options.mainDatabasePath.isEmpty()) return 0;
+  try {
+    const auto db = platform::db::Connection::open(m_options.mainDatabasePath);
+    return db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = ?"), {static_cast<int>(globals::STATUS_IN_PROCESS)})
+        .toInt();
+  } catch (const platform::Error& e) {
+    say(QStringLiteral("Cannot read %1: %2").arg(m_options.mainDatabasePath, e.description()));
+    return 0;
+  }
 }
 
 void InstrumentSession::shutDown() {
@@ -240,6 +268,7 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
 
 void InstrumentSession::onErrorEvent(const platform::ErrorEventData& error) {
   ++m_counts.errorEvents;
+  if (error.Number == instrument::IPError::StatusNotStored) m_notStored = true;
   say(EventLogBook(m_options.errorsDatabasePath, m_options.languagesDatabasePath, m_options.userId)
           .record(error.Number, error.Source, error.AdditionalString));
 }

@@ -31,8 +31,12 @@ struct SessionOptions {
   int silenceSeconds = 60;
   // Where error events are logged; empty keeps them to the output.
   QString errorsDatabasePath;
+  // The main database, named in what the host says about it.
+  QString mainDatabasePath;
   QString languagesDatabasePath;
   instrument::IPTimings timings;
+  // Called with the screen channel before the home screen layer starts, for other screens to subscribe.
+  std::function<void(platform::IEventChannel& screenChannel)> screenChannelReady;
 };
 
 // What the run did, counted from the events the host received.
@@ -54,6 +58,8 @@ class InstrumentSession : public platform::ISubscriber {
   static constexpr int kDownloadFailed = 4;
   static constexpr int kHomeFailed = 5;
   static constexpr int kSilent = 6;
+  // What a status message carried could not be stored (a full disk): it was left unacknowledged.
+  static constexpr int kNotStored = 7;
 
   InstrumentSession(SessionOptions options, std::function<void(const QString&)> print);
   ~InstrumentSession() override;
@@ -74,10 +80,13 @@ class InstrumentSession : public platform::ISubscriber {
   void onErrorEvent(const platform::ErrorEventData& error);
   void progress();
   void shutDown();
+  // Samples a run that did not end left in process (0 when the main database cannot be read).
+  int samplesInProcess();
 
   SessionOptions m_options;
   std::function<void(const QString&)> m_print;
   SessionCounts m_counts;
+  bool m_notStored = false;
   // The events that come every cycle (temperatures, volumes, moves), said with the progress line.
   QStringList m_cycleEvents;
   std::shared_ptr<instrument::IIPManager> m_manager;

@@ -38,6 +38,11 @@ class LisLink : public platform::ISubscriber {
   // The command object while the link runs (null otherwise).
   const std::shared_ptr<hostlink::ILISMgrCommand>& command() const { return m_command; }
   const LisCounts& counts() const { return m_counts; }
+  // Errors of LIS event 1 are told by the LIS screen layer (once per outage for failing sends): the
+  // link then only counts them.
+  void setErrorsToldByScreen(bool told) { m_errorsToldByScreen = told; }
+  // The LIS event channel of the session (null while the link does not run), for the LIS screen.
+  const std::shared_ptr<platform::IEventChannel>& channel() const { return m_channel; }
 
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
@@ -49,6 +54,7 @@ class LisLink : public platform::ISubscriber {
   std::shared_ptr<platform::IEventChannel> m_channel;
   std::shared_ptr<hostlink::ILISMgrCommand> m_command;
   LisCounts m_counts;
+  bool m_errorsToldByScreen = false;
 };
 
 }  // namespace host

@@ -3,11 +3,15 @@
 // program download, home screen layer, run mode, and a line for every screen and error event; when
 // the configuration names an LIS mode, the LIS manager runs beside it and says what the LIS does.
 #include "host/datafolder.h"
+#include "host/demolis.h"
 #include "host/demoworklist.h"
 #include "host/instrumentsession.h"
 #include "host/lislink.h"
+#include "host/lispanel.h"
+#include "lis/screen/lisscreencontrolpanel.h"
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
+#include "platform/core/settingsstore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -22,6 +26,9 @@
 #include <limits>
 
 namespace {
+// Exit code when another host has the data folder (the session's own codes are 0 to 6).
+constexpr int kFolderInUse = 8;
+
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
@@ -42,7 +49,10 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
 #endif
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("The VARENLUX 1000 workstation host, headless."));
+  parser.setApplicationDescription(QStringLiteral(
+      "The VARENLUX 1000 workstation host, headless.\nExit codes: 0 done, 1 the data folder could not be prepared, "
+      "2 a command line it cannot use, 2 to 6 the analyser session failed, 7 the data folder is in use by another "
+      "host."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
@@ -67,6 +77,14 @@ int main(int argc, char** argv) {
   parser.addOption({QStringLiteral("demo-run"),
                     QStringLiteral("Put demonstration run N on the worklist and stop after its status messages."),
                     QStringLiteral("n")});
+  parser.addOption({QStringLiteral("lis-device"),
+                    QStringLiteral("Serial device of the LIS (the LIS simulator's path); with --demo-run a "
+                                   "configuration without an LIS gets the demonstration's."),
+                    QStringLiteral("path")});
+  parser.addOption({QStringLiteral("lis-drain-seconds"),
+                    QStringLiteral("At the end, wait this long at most for the LIS to take what is queued "
+                                   "(default 30)."),
+                    QStringLiteral("s"), QStringLiteral("30")});
   parser.addOption({QStringLiteral("silence-seconds"), QStringLiteral("Stop when the analyser is silent this long."),
                     QStringLiteral("s"), QStringLiteral("60")});
   commandLine.processOrExit(app.arguments());
@@ -76,12 +94,19 @@ int main(int argc, char** argv) {
   const int silenceSeconds = commandLine.integerOrExit(QStringLiteral("silence-seconds"), 1, 86400);
   const int demoRun =
       parser.isSet(QStringLiteral("demo-run")) ? commandLine.integerOrExit(QStringLiteral("demo-run"), 1, 100000) : 0;
+  const int lisDrainSeconds = commandLine.integerOrExit(QStringLiteral("lis-drain-seconds"), 0, 86400);
   const int cycleMsSetting =
       parser.isSet(QStringLiteral("cycle-ms")) ? commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000) : 0;
 
   const QString folder = parser.value(QStringLiteral("data"));
+  // Held until the host ends: one host at a time prepares and uses a data folder.
   host::DataFolder data(folder);
   try {
+    if (!data.claim()) {
+      QTextStream(stderr) << "the data folder " << data.path() << " is in use by another host (lock file "
+                          << data.lockPath() << "); nothing was done" << Qt::endl;
+      return kFolderInUse;
+    }
     for (const QString& line : data.prepare()) print(line);
   } catch (const platform::Error& e) {
     QTextStream(stderr) << "failed: " << e.description() << " (" << e.source() << ")" << Qt::endl;
@@ -98,6 +123,7 @@ int main(int argc, char** argv) {
   options.cycles = cycles;
   options.silenceSeconds = silenceSeconds;
   options.errorsDatabasePath = data.errorsDatabasePath();
+  options.mainDatabasePath = data.mainDatabasePath();
   options.languagesDatabasePath = data.languagesDatabasePath();
 
   if (parser.isSet(QStringLiteral("demo-run"))) {
@@ -111,6 +137,22 @@ int main(int argc, char** argv) {
     }
     if (options.cycles == 0) options.cycles = static_cast<int>(run.statusMessages().size());
   }
+  if (parser.isSet(QStringLiteral("lis-device"))) {
+    try {
+      const QString device = parser.value(QStringLiteral("lis-device"));
+      const QStringList done = parser.isSet(QStringLiteral("demo-run"))
+                                   ? host::DemoLis::configure(data.mainDatabasePath(), device)
+                                   : QStringList{QStringLiteral("LIS line: %1").arg(device)};
+      if (!parser.isSet(QStringLiteral("demo-run"))) platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", device);
+      for (const QString& line : done) print(line);
+    } catch (const platform::Error& e) {
+      QTextStream(stderr) << "failed to configure the LIS: " << e.description() << Qt::endl;
+      return 1;
+    }
+  }
+  // A result the LIS did not take is offered again once a cycle (the shortened one in a demonstration).
+  int32_t lisRetryMs = hostpanel::LISScreenControlPanel::kRetryIntervalMs;
+  if (parser.isSet(QStringLiteral("cycle-ms"))) lisRetryMs = cycleMsSetting;
   if (parser.isSet(QStringLiteral("cycle-ms"))) {
     const double cycleMs = cycleMsSetting;
     const double scale = 30000.0 / cycleMs;
@@ -127,9 +169,20 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, onSignal);
   host::LisLink lis(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),
                     print);
-  lis.start();
+  host::LisPanel lisScreen(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),
+                           print);
+  if (lis.start() && lis.channel()) {
+    if (lisScreen.start(lis.command(), *lis.channel(), lisRetryMs)) lis.setErrorsToldByScreen(true);
+    options.screenChannelReady = [&lisScreen](platform::IEventChannel& screen) { lisScreen.subscribe(screen); };
+  }
   host::InstrumentSession session(options, print);
   const int outcome = session.run([] { return g_stop != 0; });
+  int lisQueued = 0;
+  if (lisScreen.running()) {
+    lisQueued = lisScreen.drain(lisDrainSeconds * 1000);
+    lisScreen.stop();
+  }
+  const bool lisRan = lis.running();
   lis.shutDown();
   const host::SessionCounts& c = session.counts();
   print(QStringLiteral("run ended after %1 status messages: %2 result rows made, %3 results finished, %4 samples "
@@ -141,5 +194,11 @@ int main(int argc, char** argv) {
             .arg(c.adjustmentsFinished)
             .arg(c.reportsPrinted)
             .arg(c.errorEvents));
+  if (lisRan)
+    print(QStringLiteral("LIS: %1 results acknowledged by the LIS, %2 still queued for it; LIS log: %3")
+              .arg(lis.counts().resultsAcknowledged)
+              .arg(lisQueued)
+              .arg(host::DemoLis::logPath().isEmpty() ? QStringLiteral("none (PATH_TO_LISLOG not set)")
+                                                      : host::DemoLis::logPath()));
   return outcome;
 }

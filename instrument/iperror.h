@@ -17,6 +17,8 @@ class IPError {
   static constexpr int32_t LotMessageLogged = platform::objectError(0x80047764u);
   static constexpr int32_t SequenceGap = platform::objectError(0x80047768u);
   static constexpr int32_t SequenceJump = platform::objectError(0x80047769u);
+  // A subscriber could not keep what a status message carries: the message is not acknowledged.
+  static constexpr int32_t StatusNotStored = platform::objectError(0x8004776Au);
   static constexpr int32_t LinkTestFailed = platform::objectError(0x80047775u);
   static constexpr int32_t DownloadNotReady = platform::objectError(0x80047776u);
   static constexpr int32_t LineResendRequested = platform::objectError(0x80047777u);

@@ -26,6 +26,7 @@ constexpr int kLotMessageLength = 48;
 constexpr int kLotAttempts = 3;
 constexpr int kLotRetries = 3;
 constexpr int kGapLimit = 31;
+constexpr int kRetransmitRequests = 3;
 
 // Bits of each status byte that are reported; bit 6 of byte 4 only when it is set twice in a row.
 constexpr std::array<uint8_t, 6> kReportedBits = {0x03, 0xFB, 0xF9, 0x37, 0xBC, 0x1F};
@@ -89,13 +90,19 @@ bool MessageHandler::isSoundDigitText(QStringView checked) {
   return checked.size() % 2 == 0 && HexText::isUpperHex(checked) && HexText::ChecksumOK(checked);
 }
 
-bool MessageHandler::wasApplied(const QString& body) const {
-  return std::find(m_appliedBodies.begin(), m_appliedBodies.end(), body) != m_appliedBodies.end();
+const MessageHandler::AppliedBody* MessageHandler::findApplied(const QString& body) const {
+  const auto found = std::find_if(m_appliedBodies.begin(), m_appliedBodies.end(),
+                                  [&](const AppliedBody& applied) { return applied.body == body; });
+  return found == m_appliedBodies.end() ? nullptr : &*found;
 }
 
-void MessageHandler::noteApplied(const QString& body) {
-  m_appliedBodies.push_back(body);
+void MessageHandler::noteApplied(const QString& body, bool kept) {
+  m_appliedBodies.push_back(AppliedBody{body, kept});
   if (m_appliedBodies.size() > kAppliedWindow) m_appliedBodies.pop_front();
+}
+
+void MessageHandler::reportNotKept(int sequence) {
+  report(IPError::StatusNotStored, kParseS, QStringLiteral(" Seq # = %1").arg(sequence));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -118,7 +125,9 @@ bool MessageHandler::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
     } else if (text.contains(QLatin1Char('z'))) {
       ParseZMessage(text);
     } else if (text.contains(QLatin1Char('k'))) {
-      SendAck();
+      // A stray "k" cut off by the next message's start is no request of its own: answering it would
+      // give that message a second answer, which the analyser takes for the one after it.
+      if (text.contains(QChar(kTerminator))) SendAck();
     } else if (text.contains(QLatin1Char('c'))) {
       ParseCMessage(text);
     } else if (!text.isEmpty()) {
@@ -141,16 +150,22 @@ void MessageHandler::ParseSMessage(const QString& text) {
     // Subscribers may hand in more work while the records go out; keep this message's own copy.
     const QString body = m_sStatusBody;
     // The same message again (a lost acknowledgement, or the analyser going back after a retransmit
-    // request it was sent for a garbled number): answered, never applied twice.
-    if (wasApplied(body)) {
-      SendAck();
+    // request it was sent for a garbled number): never applied twice, and answered only when what it
+    // carries was kept.
+    if (const AppliedBody* applied = findApplied(body)) {
+      if (applied->kept) {
+        SendAck();
+      } else {
+        reportNotKept(RecordBuilder::byteAt(body, RecordBuilder::kSequencePosition));
+      }
       return;
     }
+    bool kept = true;
     if (currentMode() == DIAG) {
       report(IPError::MessageLogged, kParseS, body);
     } else {
       QVariant raw(body);
-      publish(RawMessage, raw);
+      kept = publish(RawMessage, raw);
     }
     const int seq = RecordBuilder::byteAt(body, RecordBuilder::kSequencePosition);
     if (!isSoundDigitText(QStringView(body).mid(RecordBuilder::kSequencePosition - 1))) {
@@ -163,11 +178,22 @@ void MessageHandler::ParseSMessage(const QString& text) {
       if (diff < 0) diff += 256;
       if (currentMode() != DIAG && diff >= 2 && diff <= kGapLimit) {
         const int missing = m_nLastSequence == 255 ? 0 : m_nLastSequence + 1;
-        requestRetransmit(missing);
-        report(IPError::SequenceGap, kParseS, QStringLiteral(" Seq# = %1").arg(missing));
-        return;
+        if (missing != m_nAskedSequence) {
+          m_nAskedSequence = static_cast<int16_t>(missing);
+          m_nAskedTimes = 0;
+        }
+        // An analyser that does not send the number asked for (it no longer has it) is not asked
+        // without end: after a few requests the handler goes on from here, as after a jump.
+        if (m_nAskedTimes < kRetransmitRequests) {
+          ++m_nAskedTimes;
+          requestRetransmit(missing);
+          report(IPError::SequenceGap, kParseS, QStringLiteral(" Seq# = %1").arg(missing));
+          return;
+        }
+        diff = kGapLimit + 1;
       }
       if (currentMode() != DIAG && diff > kGapLimit) {
+        m_nAskedSequence = kNoSequence;
         report(IPError::SequenceJump, kParseS,
                QStringLiteral(" Old Seq # = %1 Current Seq = %2").arg(m_nLastSequence).arg(seq));
         m_nLastSequence = static_cast<int16_t>(seq);
@@ -175,29 +201,36 @@ void MessageHandler::ParseSMessage(const QString& text) {
       }
     }
     m_nLastSequence = static_cast<int16_t>(seq);
-    noteApplied(body);
+    m_nAskedSequence = kNoSequence;
     try {
-      applyStatus(body);
+      kept = applyStatus(body) && kept;
     } catch (const platform::Error& e) {
       reportCaught(e, "ParseSMessage");
     }
-    // Acknowledged once handled: a message the analyser sees answered has been published.
+    noteApplied(body, kept);
+    // Acknowledged once handled, and only when its subscribers kept what it carries (a full disk
+    // refuses it): the analyser keeps an unanswered message and sends it again.
+    if (!kept) {
+      reportNotKept(seq);
+      return;
+    }
     SendAck();
   } catch (const platform::Error& e) {
     reportCaught(e, "ParseSMessage");
   }
 }
 
-void MessageHandler::applyStatus(const QString& body) {
+bool MessageHandler::applyStatus(const QString& body) {
   for (int16_t i = 0; i < 6; ++i) GetError(static_cast<uint8_t>(RecordBuilder::statusByte(body, i)), i);
   const int code = RecordBuilder::byteAt(body, RecordBuilder::kStatusCodePosition);
   if (std::find(kReportedStatusCodes.begin(), kReportedStatusCodes.end(), code) != kReportedStatusCodes.end()) {
     report(IPError::kStatusBitBase + code, kParseS, QString());
   }
-  PublishReagentVolume(body);
-  PublishScreenData(body);
-  GetTempError(body);
-  PublishTestResults(body);
+  // Every record goes out, also after a refusal: the subscribers follow the analyser's cycle by them.
+  bool kept = PublishReagentVolume(body);
+  kept = PublishScreenData(body) && kept;
+  kept = GetTempError(body) && kept;
+  return PublishTestResults(body) && kept;
 }
 
 void MessageHandler::GetError(uint8_t value, int16_t index) {
@@ -219,33 +252,33 @@ void MessageHandler::GetError(uint8_t value, int16_t index) {
   if (index == kLatchedByte) m_bStatusLatch = (value & kLatchedBit) != 0;
 }
 
-void MessageHandler::GetTempError(const QString& body) {
+bool MessageHandler::GetTempError(const QString& body) {
   const QString block = body.mid(RecordBuilder::kTemperatureBlockPosition - 1, RecordBuilder::kTemperatureBlockLength);
   const bool frozen = std::all_of(m_sTempHistory.begin(), m_sTempHistory.end(),
                                   [&](const QString& kept) { return kept == block; });
   if (frozen) {
     report(IPError::TemperaturesFrozen, kGetTempError, QString());
-    return;
+    return true;
   }
   std::rotate(m_sTempHistory.begin(), m_sTempHistory.begin() + 1, m_sTempHistory.end());
   m_sTempHistory.back() = block;
   QVariant data = QVariant::fromValue(RecordBuilder::tempData(body));
-  publish(TempInfo, data);
+  return publish(TempInfo, data);
 }
 
-void MessageHandler::PublishReagentVolume(const QString& body) {
+bool MessageHandler::PublishReagentVolume(const QString& body) {
   QVariant data = QVariant::fromValue(RecordBuilder::reagentVolume(body));
-  publish(ReagentVolume, data);
+  return publish(ReagentVolume, data);
 }
 
-void MessageHandler::PublishScreenData(const QString& body) {
+bool MessageHandler::PublishScreenData(const QString& body) {
   QVariant data = QVariant::fromValue(RecordBuilder::screenData(body));
-  publish(ScreenInfo, data);
+  return publish(ScreenInfo, data);
 }
 
-void MessageHandler::PublishTestResults(const QString& body) {
+bool MessageHandler::PublishTestResults(const QString& body) {
   QVariant data = QVariant::fromValue(RecordBuilder::testResults(body));
-  publish(ResultInfo, data);
+  return publish(ResultInfo, data);
 }
 
 // ---------------------------------------------------------------------------------------------

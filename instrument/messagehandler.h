@@ -41,16 +41,22 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   void ParseCMessage(const QString& text);
   void SendAck();
   void GetError(uint8_t value, int16_t index);
-  void GetTempError(const QString& body);
-  void PublishReagentVolume(const QString& body);
-  void PublishScreenData(const QString& body);
-  void PublishTestResults(const QString& body);
+  // Each answers whether its subscribers took the record (true when nothing was published).
+  bool GetTempError(const QString& body);
+  bool PublishReagentVolume(const QString& body);
+  bool PublishScreenData(const QString& body);
+  bool PublishTestResults(const QString& body);
 
-  // Status errors and records of an accepted status message.
-  void applyStatus(const QString& body);
+  // Status errors and records of an accepted status message; false when a subscriber refused one.
+  bool applyStatus(const QString& body);
   static bool isSoundDigitText(QStringView checked);
-  bool wasApplied(const QString& body) const;
-  void noteApplied(const QString& body);
+  struct AppliedBody {
+    QString body;
+    bool kept;  // every subscriber took what it carries
+  };
+  const AppliedBody* findApplied(const QString& body) const;
+  void noteApplied(const QString& body, bool kept);
+  void reportNotKept(int sequence);
   static QString extractBody(const QString& text, const QString& startText);
   static enumIPMode currentMode();
   static void send(const QString& text);
@@ -60,6 +66,9 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   void requestRetransmit(int sequence);
 
   int16_t m_nLastSequence = kNoSequence;
+  // The missing number asked for last and how often in a row.
+  int16_t m_nAskedSequence = kNoSequence;
+  int m_nAskedTimes = 0;
   int16_t m_nLotRetries = 0;
   bool m_bStatusLatch = false;
   QString m_sLotMessage;
@@ -69,7 +78,7 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // one found here is a message sent again. The window spans twice the numbers a jump is judged by,
   // and stays far below the 256 after which numbers come round again.
   static constexpr size_t kAppliedWindow = 64;
-  std::deque<QString> m_appliedBodies;
+  std::deque<AppliedBody> m_appliedBodies;
 };
 
 }  // namespace instrument

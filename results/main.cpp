@@ -39,6 +39,7 @@ void Main::m_objErrorChannel(std::shared_ptr<platform::IEventChannel> channel) {
 void Main::CurrentSampleID(int32_t lSampleID) { m_context->currentSampleID = lSampleID; }
 
 int32_t Main::CorrectedCPS() const { return m_context->correctedCPS; }
+uint64_t Main::databaseFailures() const { return m_context->errors.databaseFailures(); }
 
 int32_t Main::CurrentDecisionCount() {
   return m_context->errors.guard(QStringLiteral("CurrentDecisionCount"), int32_t{0}, [&]() -> int32_t {

@@ -48,6 +48,9 @@ class Main {
   int32_t CurrentDecisionCount();
   void EventChannelForErrorMonitor(std::shared_ptr<platform::IEventChannel> channel);
   int32_t CurrentDarkCount();
+  // How many failures of the database engine itself (a full disk among them) its procedures have seen:
+  // a caller that sees the count move knows that something was not stored.
+  uint64_t databaseFailures() const;
 
   // Sample and result records.
   globals::typeSampleInfo RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, globals::enumStatus enStatus);

@@ -27,6 +27,8 @@ void ResultIntake::InstrumentDataRetrieval(QVariant& vTestResults) {
 
 void ResultIntake::retrieve(QVariant& vTestResults) {
   TestResultsFields record(vTestResults);
+  // A result that goes no further is kept in the event log with what the analyser measured.
+  const auto withRaw = [&](int value) { return QStringLiteral("%1 | %2").arg(value).arg(record.rawText()); };
   // Kept for the decision and dark-count properties, also when the record goes no further.
   m_context.preCount = record.readLong("lPreCount");
   m_context.darkCount = record.readLong("lDarkCount");
@@ -46,14 +48,14 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
   const int16_t assay = record.readInteger("nAssayNumber");
   if (!m_context.data().Find(QStringLiteral("Tests_ID = %1").arg(assay), TESTS)) {
     m_context.errors.publish(ReckonerError::AssayOrSampleNotFound,
-                             QStringLiteral("InstrumentDataRetrieval-Assay not found"), QString::number(assay));
+                             QStringLiteral("InstrumentDataRetrieval-Assay not found"), withRaw(assay));
     return;
   }
   const globals::typeSampleInfo sample =
       m_samples.RetrieveSample(record.readInteger("nSampleSequence"), cup, globals::STATUS_IN_PROCESS);
   if (sample.lSampleID == 0) {
     m_context.errors.publish(ReckonerError::AssayOrSampleNotFound,
-                             QStringLiteral("InstrumentDataRetrieval-Sample not found"), QString::number(cup));
+                             QStringLiteral("InstrumentDataRetrieval-Sample not found"), withRaw(cup));
     return;
   }
   const int16_t assayLot = record.readInteger("nAssayLot");
@@ -61,13 +63,13 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
   const int32_t kitId = m_samples.RetrieveKit(assay, assayLot, reagentLot);
   if (kitId == 0) {
     m_context.errors.publish(ReckonerError::KitOrResultNotMatched,
-                             QStringLiteral("InstrumentDataRetrieval-Kit not found"), QString::number(reagentLot));
+                             QStringLiteral("InstrumentDataRetrieval-Kit not found"), withRaw(reagentLot));
     return;
   }
   const int32_t resultId = MatchResults(sample.lSampleID, kitId, assayLot, reagentLot, assay);
   if (resultId == 0) {
     m_context.errors.publish(ReckonerError::KitOrResultNotMatched, QStringLiteral("InstrumentDataRetrieval"),
-                             QStringLiteral("0"));
+                             withRaw(0));
     return;
   }
   if (control.ErrorStatus >= globals::STATUS_NO_USABLE_ADJUSTMENT) {

@@ -4,6 +4,7 @@
 #include "platform/core/variantconvert.h"
 
 #include <QMetaProperty>
+#include <QStringList>
 #include <QSequentialIterable>
 
 namespace reckoner {
@@ -54,6 +55,31 @@ std::array<int32_t, TestResultsFields::kPMTCounts> TestResultsFields::readPMTCou
   std::array<int32_t, kPMTCounts> result{};
   for (int i = 0; i < kPMTCounts; ++i) result[static_cast<size_t>(i)] = platform::VariantConvert::toLong(list[i]);
   return result;
+}
+
+QString TestResultsFields::rawText() const {
+  static const std::array<std::pair<const char*, const char*>, 8> kFields{{{"cup", "nSampleNumber"},
+                                                                          {"sequence", "nSampleSequence"},
+                                                                          {"assay", "nAssayNumber"},
+                                                                          {"assay lot", "nAssayLot"},
+                                                                          {"reagent lot", "nReagentLot"},
+                                                                          {"control", "nControl"},
+                                                                          {"dark", "lDarkCount"},
+                                                                          {"pre", "lPreCount"}}};
+  QStringList parts;
+  for (const auto& [label, field] : kFields) {
+    try {
+      parts << QStringLiteral("%1 %2").arg(QLatin1String(label)).arg(readLong(field));
+    } catch (const platform::Error&) {
+    }
+  }
+  try {
+    QStringList counts;
+    for (const int32_t count : readPMTCounts("lPMTCount")) counts << QString::number(count);
+    parts << QStringLiteral("counts ") + counts.join(QLatin1Char(' '));
+  } catch (const platform::Error&) {
+  }
+  return QStringLiteral("raw: ") + parts.join(QStringLiteral(", "));
 }
 
 void TestResultsFields::writeInteger(const char* field, int16_t value) {

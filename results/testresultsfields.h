@@ -20,6 +20,9 @@ class TestResultsFields {
   // Photomultiplier counts 0 to 11.
   std::array<int32_t, kPMTCounts> readPMTCounts(const char* field) const;
   void writeInteger(const char* field, int16_t value);
+  // The record's fields as the analyser sent them, for the event log of a result that could not be
+  // stored ("raw: cup 12, sequence 3, ..."); the fields it lacks are left out.
+  QString rawText() const;
 
  private:
   QVariant read(const char* field) const;

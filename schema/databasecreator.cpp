@@ -6,14 +6,19 @@
 #include "platform/db/statement.h"
 #include "schema/democataloguedates.h"
 #include "schema/embeddedsql.h"
+#include "schema/schemaupgrade.h"
 #include "schema/sqlscript.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <array>
-#include <utility>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace schema {
 
@@ -24,16 +29,17 @@ using platform::db::Statement;
 
 struct DatabaseSql {
   const char* definition;
-  const char* demo;  // nullptr: the database has no demo rows
+  const char* demo;   // nullptr: the database has no demo rows
+  const char* texts;  // rows every copy holds (the message texts); nullptr: none
 };
 
 DatabaseSql sqlOf(DatabaseKind kind) {
   switch (kind) {
-    case DatabaseKind::Main: return {sql::kMain, sql::kDemoCatalogue};
-    case DatabaseKind::Errors: return {sql::kErrors, nullptr};
-    case DatabaseKind::Languages: return {sql::kLanguages, sql::kDemoErrorTexts};
+    case DatabaseKind::Main: return {sql::kMain, sql::kDemoCatalogue, nullptr};
+    case DatabaseKind::Errors: return {sql::kErrors, nullptr, nullptr};
+    case DatabaseKind::Languages: return {sql::kLanguages, nullptr, sql::kErrorTexts};
   }
-  return {nullptr, nullptr};
+  return {nullptr, nullptr, nullptr};
 }
 
 QString quotedIdentifier(const QString& name) {
@@ -63,12 +69,15 @@ void storeQueries(Connection& connection, const SqlScript& script) {
   }
 }
 
-void writeDatabase(Connection& connection, const DatabaseSql& sql, bool withDemo, const QDate& demoDay) {
+void writeDatabase(Connection& connection, DatabaseKind kind, bool withDemo, const QDate& demoDay) {
+  const DatabaseSql sql = sqlOf(kind);
   const SqlScript script(QString::fromUtf8(sql.definition));
   connection.BeginTrans();
   try {
     connection.executeScript(script.definitions());
+    connection.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(SchemaUpgrade::currentVersion(kind)));
     storeQueries(connection, script);
+    if (sql.texts) connection.executeScript(QString::fromUtf8(sql.texts));
     if (withDemo && sql.demo) {
       connection.executeScript(QString::fromUtf8(sql.demo));
       if (demoDay.isValid() && sql.demo == sql::kDemoCatalogue) DemoCatalogueDates::moveToDay(connection, demoDay);
@@ -83,10 +92,6 @@ void writeDatabase(Connection& connection, const DatabaseSql& sql, bool withDemo
   connection.executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
-std::array<std::pair<DatabaseKind, QString>, 3> eachDatabase(const DatabasePaths& paths) {
-  return {{{DatabaseKind::Main, paths.main}, {DatabaseKind::Errors, paths.errors}, {DatabaseKind::Languages, paths.languages}}};
-}
-
 struct IndexDefinition {
   QString name;
   QString sql;
@@ -97,9 +102,8 @@ QList<IndexDefinition> indexDefinitionsOf(DatabaseKind kind) {
   static const QRegularExpression createIndex(
       QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+(\w+)\s+ON\s+[^;]+)"),
       QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-  const SqlScript script(QString::fromUtf8(sqlOf(kind).definition));
   QList<IndexDefinition> indexes;
-  for (auto match = createIndex.globalMatch(script.definitions()); match.hasNext();) {
+  for (auto match = createIndex.globalMatch(DatabaseCreator::definitions(kind)); match.hasNext();) {
     const QRegularExpressionMatch found = match.next();
     indexes.append({found.captured(1), found.captured(0)});
   }
@@ -110,9 +114,53 @@ void removeDatabaseFiles(const QString& path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + QLatin1String(suffix));
 }
 
+// A side name beside `path` that no other creator uses, taken by making the (empty) file exclusively.
+QString reserveSideName(const QString& path) {
+  for (int attempt = 0;; ++attempt) {
+    const QString candidate = QStringLiteral("%1.%2-%3.creating")
+                                  .arg(path)
+                                  .arg(::getpid())
+                                  .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    QFile side(candidate);
+    if (side.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
+    if (QFileInfo::exists(candidate) && attempt < 8) continue;
+    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, QString(),
+                          QStringLiteral("cannot make the file %1: %2").arg(candidate, side.errorString()));
+  }
+}
+
+// Gives the finished file its name, unless a file has that name already: never replaces one.
+// Answers false when the name is taken.
+bool placeWithoutReplacing(const QString& from, const QString& to) {
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+  if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) return true;
+  int error = errno;
+  if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+    // A file system that cannot rename without replacing: a second link cannot take a name in use either.
+    if (::link(source.constData(), target.constData()) == 0) {
+      ::unlink(source.constData());
+      return true;
+    }
+    error = errno;
+  }
+  if (error == EEXIST) return false;
+  throw platform::Error(platform::RuntimeError::InvalidProcedureCall, QString(),
+                        QStringLiteral("cannot move the new database %1 to %2: %3")
+                            .arg(from, to, QString::fromLocal8Bit(std::strerror(error))));
+}
+
 }  // namespace
 
 DatabaseCreator::DatabaseCreator(Catalogue catalogue) : m_catalogue(catalogue) {}
+
+QString DatabaseCreator::definitions(DatabaseKind kind) {
+  return SqlScript(QString::fromUtf8(sqlOf(kind).definition)).definitions();
+}
+
+std::array<std::pair<DatabaseKind, QString>, 3> DatabaseCreator::each(const DatabasePaths& paths) {
+  return {{{DatabaseKind::Main, paths.main}, {DatabaseKind::Errors, paths.errors}, {DatabaseKind::Languages, paths.languages}}};
+}
 
 QString DatabaseCreator::describe(DatabaseKind kind) {
   switch (kind) {
@@ -130,18 +178,17 @@ void DatabaseCreator::create(DatabaseKind kind, const QString& path) const {
                             QStringLiteral("no path was given for the %1").arg(describe(kind)));
     if (QFileInfo::exists(path))
       throw platform::Error(FileAlreadyExists, QString(), QStringLiteral("File already exists: %1").arg(path));
-    // Built under a side name and moved into place at the end, so that an interrupted creation never
-    // leaves a half-made database where the system looks for one.
-    const QString partPath = path + QStringLiteral(".creating");
-    removeDatabaseFiles(partPath);
+    // Built under a side name of its own and moved into place at the end, so that an interrupted
+    // creation never leaves a half-made database where the system looks for one, and a creator working
+    // beside this one never touches its file.
+    const QString partPath = reserveSideName(path);
     try {
       {
         const auto connection = Connection::open(partPath, Connection::OpenMode::CreateIfMissing);
-        writeDatabase(*connection, sqlOf(kind), m_catalogue == Catalogue::Demo, m_demoDay);
+        writeDatabase(*connection, kind, m_catalogue == Catalogue::Demo, m_demoDay);
       }
-      if (!QFile::rename(partPath, path))
-        throw platform::Error(QFileInfo::exists(path) ? FileAlreadyExists : platform::RuntimeError::InvalidProcedureCall,
-                              QString(), QStringLiteral("cannot move the new %1 to %2").arg(describe(kind), path));
+      if (!placeWithoutReplacing(partPath, path))
+        throw platform::Error(FileAlreadyExists, QString(), QStringLiteral("File already exists: %1").arg(path));
     } catch (...) {
       removeDatabaseFiles(partPath);
       throw;
@@ -151,13 +198,19 @@ void DatabaseCreator::create(DatabaseKind kind, const QString& path) const {
 
 QStringList DatabaseCreator::createMissing(const DatabasePaths& paths) const {
   QStringList done;
-  for (const auto& [kind, path] : eachDatabase(paths)) {
+  for (const auto& [kind, path] : each(paths)) {
     if (path.trimmed().isEmpty()) continue;
     if (QFileInfo::exists(path)) {
       done << QStringLiteral("kept the existing %1 %2").arg(describe(kind), path);
       continue;
     }
-    create(kind, path);
+    try {
+      create(kind, path);
+    } catch (const platform::Error& error) {
+      if (error.number() != FileAlreadyExists) throw;
+      done << QStringLiteral("kept the existing %1 %2, made meanwhile by another process").arg(describe(kind), path);
+      continue;
+    }
     const bool demoRows = m_catalogue == Catalogue::Demo && sqlOf(kind).demo;
     const bool dated = demoRows && kind == DatabaseKind::Main && m_demoDay.isValid();
     done << QStringLiteral("created the %1 %2%3%4")
@@ -169,7 +222,7 @@ QStringList DatabaseCreator::createMissing(const DatabasePaths& paths) const {
 
 QStringList DatabaseCreator::addMissingIndexes(const DatabasePaths& paths) {
   QStringList done;
-  for (const auto& [kind, path] : eachDatabase(paths)) {
+  for (const auto& [kind, path] : each(paths)) {
     if (path.trimmed().isEmpty() || !QFileInfo::exists(path)) continue;
     const auto connection = Connection::open(path);
     for (const IndexDefinition& index : indexDefinitionsOf(kind)) {

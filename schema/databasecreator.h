@@ -1,12 +1,16 @@
 #pragma once
 // Creates the workstation's three database files from the SQL built into the program: the main database,
 // the errors database (event log) and the languages database (message texts), each with its stored
-// queries, and on request the demo catalogue. An existing file is never recreated; it only gets the
-// indexes it is missing (addMissingIndexes).
+// queries and this build's schema number, and on request the demo catalogue. An existing file is never
+// recreated or replaced; it only gets the upgrade steps (SchemaUpgrade) and indexes it is missing.
+// Creators may run side by side on one folder: each builds its file under a name of its own and puts it
+// in place only where no file is yet, so the first one made is the one kept, whole.
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
+#include <utility>
 
 namespace schema {
 
@@ -29,12 +33,13 @@ class DatabaseCreator {
   // the same write as its rows; without it the catalogue keeps its fixed dates (as tests want them).
   void setDemoDay(const QDate& day) { m_demoDay = day; }
 
-  // Creates one database at `path`. A file already at the path raises FileAlreadyExists and stays as it
-  // was; a failure half-way leaves no file behind.
+  // Creates one database at `path`. A file already at the path, or put there by another creator while
+  // this one worked, raises FileAlreadyExists and stays as it is; a failure half-way leaves no file
+  // behind.
   void create(DatabaseKind kind, const QString& path) const;
 
   // Creates each database whose path is given and holds no file yet; answers one line per database
-  // saying whether it was created or kept.
+  // saying whether it was created or kept (also when another creator made it meanwhile).
   QStringList createMissing(const DatabasePaths& paths) const;
 
   // Adds to each existing database whose path is given the indexes of this build it does not have yet
@@ -44,6 +49,10 @@ class DatabaseCreator {
   static QStringList addMissingIndexes(const DatabasePaths& paths);
 
   static QString describe(DatabaseKind kind);
+  // The built-in definitions (tables, indexes, views) of a kind of database, stored queries left out.
+  static QString definitions(DatabaseKind kind);
+  // The three kinds with their paths, in the order main, errors, languages.
+  static std::array<std::pair<DatabaseKind, QString>, 3> each(const DatabasePaths& paths);
 
  private:
   Catalogue m_catalogue;

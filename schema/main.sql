@@ -4,6 +4,10 @@
 -- Conventions of every table:
 --   * AutoNumber keys are INTEGER PRIMARY KEY AUTOINCREMENT, so a deleted key is never handed out again.
 --     Keys of the catalogue tables that are maintained outside the workstation are plain INTEGER PRIMARY KEY.
+--   * A table whose rows have no key of their own gets one as its last column (an AUTOINCREMENT *_ID):
+--     a recordset knows a row by it, and a row deleted elsewhere is never taken for a newcomer that the
+--     engine would otherwise have given the same row number. Appended last, it moves no bound column.
+--     DatabaseCreator::upgrade adds it to a database made before (schema version 1).
 --   * Declared types carry the old column types: INTEGER (32-bit), SMALLINT (16-bit), TINYINT (byte),
 --     DOUBLE, TEXT, BOOLEAN (Yes/No: True is -1, False 0) and DATETIME REAL (a day count from 1899-12-30 with
 --     the time of day as fraction; the word REAL keeps a midnight value a real number).
@@ -300,7 +304,8 @@ CREATE TABLE QCEvaluation (
   QCEval_12X_Within INTEGER DEFAULT 0,
   QCEval_12X_Across INTEGER DEFAULT 0,
   QCEval_Status INTEGER DEFAULT 0,
-  QCEval_Complete BOOLEAN DEFAULT 0 CHECK (QCEval_Complete IN (0, -1))
+  QCEval_Complete BOOLEAN DEFAULT 0 CHECK (QCEval_Complete IN (0, -1)),
+  QCEval_ID INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX QCEvaluation_Run ON QCEvaluation (QCEval_RunID);
 CREATE INDEX QCEvaluation_Result ON QCEvaluation (QCEval_ResultsID);
@@ -386,7 +391,8 @@ CREATE TABLE VarenluxConfiguration (
   IC_DarkCntLimit SMALLINT DEFAULT 0,
   IC_DarkCntMeanLimit SMALLINT DEFAULT 0,
   IC_PrintQualOnly BOOLEAN DEFAULT 0 CHECK (IC_PrintQualOnly IN (0, -1)),
-  IC_PMTMultiplier DOUBLE DEFAULT 0
+  IC_PMTMultiplier DOUBLE DEFAULT 0,
+  IC_ID INTEGER PRIMARY KEY AUTOINCREMENT
 );
 
 CREATE TABLE TestRanges (
@@ -397,7 +403,8 @@ CREATE TABLE TestRanges (
   TR_Desc TEXT COLLATE NOCASE,
   TR_Reserved5 TEXT COLLATE NOCASE,
   TR_LowOperator INTEGER DEFAULT 0,
-  TR_HighOperator INTEGER DEFAULT 0
+  TR_HighOperator INTEGER DEFAULT 0,
+  TR_ID INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX TestRanges_Test ON TestRanges (TR_TestsID, TR_RangeNum);
 
@@ -439,7 +446,8 @@ CREATE INDEX RatioResults_Sample ON RatioResults (RR_SampleID);
 CREATE TABLE TestVolumes (
   TV_TestsID INTEGER DEFAULT 0,
   TV_Part SMALLINT DEFAULT 0,
-  TV_ReagentVol INTEGER DEFAULT 0
+  TV_ReagentVol INTEGER DEFAULT 0,
+  TV_ID INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX TestVolumes_TestPart ON TestVolumes (TV_TestsID, TV_Part);
 
@@ -450,7 +458,8 @@ CREATE TABLE DilutionFactors (
 
 CREATE TABLE RawData (
   Data TEXT COLLATE NOCASE,
-  TimeCreated DATETIME REAL DEFAULT (vl_now())
+  TimeCreated DATETIME REAL DEFAULT (vl_now()),
+  RawData_ID INTEGER PRIMARY KEY AUTOINCREMENT
 );
 CREATE INDEX RawData_TimeCreated ON RawData (TimeCreated);
 

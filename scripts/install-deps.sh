@@ -7,13 +7,46 @@ packages=(cmake ninja-build ccache g++ qt6-base-dev qt6-serialport-dev libsqlite
 packages+=(srecord binutils)
 # The report test that prints through a real queue starts its own cupsd with a cups-pdf printer.
 packages+=(cups cups-client printer-driver-cups-pdf)
+# The D-Bus served classes are tested on a private session bus (dbus-run-session); the removable-drive
+# client is tested against a mock UDisks2 service (python3-dbusmock).
+packages+=(dbus dbus-bin dbus-daemon python3-dbusmock)
+# The event log viewer keeps the detailed view's password as a salted Argon2id hash.
+packages+=(libsodium-dev)
+# The tests switch the C library to these locales (a day-first date order, a decimal comma).
+packages+=(locales)
+test_locales=(de_DE.UTF-8)
+installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null |
+                sed -n 's/:install ok installed$//p' | tr '\n' ' ' || true) "
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# `locale -a` spells UTF-8 as utf8.
+missing_locales=()
+for l in "${test_locales[@]}"; do
+  locale -a 2>/dev/null | grep -qix "${l%%.*}.utf8" || missing_locales+=("$l")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get install -y -q "${missing[@]}" || { $sudo apt-get update -q && $sudo apt-get install -y -q "${missing[@]}"; }
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get install -y -q "${missing[@]}" || { $sudo apt-get update -q && $sudo apt-get install -y -q "${missing[@]}"; }
+fi
+if [ ${#missing_locales[@]} -gt 0 ]; then
+  # Named in /etc/locale.gen, so that a later locale-gen keeps them, and generated beside the others.
+  echo "Generating locales: ${missing_locales[*]}"
+  for l in "${missing_locales[@]}"; do
+    line="$l UTF-8"
+    if grep -qx "# *$line" /etc/locale.gen 2>/dev/null; then
+      $sudo sed -i "s/^# *$line\$/$line/" /etc/locale.gen
+    elif ! grep -qx "$line" /etc/locale.gen 2>/dev/null; then
+      echo "$line" | $sudo tee -a /etc/locale.gen >/dev/null
+    fi
+  done
+  $sudo locale-gen --keep-existing
+  for l in "${missing_locales[@]}"; do
+    locale -a | grep -qix "${l%%.*}.utf8" || { echo "locale $l could not be generated" >&2; exit 1; }
+  done
+fi

@@ -2,52 +2,89 @@
 # The main job: installs what is missing, builds, creates the three databases with the demo catalogue in
 # the data folder (./data or $VL_DATA_DIR) when they are missing, starts the analyser simulator on a
 # pseudo-terminal with a demonstration run (an adjustment, two controls, three patients) and runs the
-# host against it for the run's shortened cycles, a progress line per cycle. Results stay in the data
+# host against it for the run's shortened cycles, a progress line per cycle. The LIS simulator runs on
+# a pseudo-terminal of its own and the demonstration's configuration turns the LIS on, so the run's
+# finished results go to the LIS and are booked when it acknowledges them. Results stay in the data
 # folder's databases and the printed reports in its reports folder; every run adds its own samples.
 # VL_CYCLE_MS sets the shortened cycle (default 200 ms). Arguments go on to the host.
+# One run per data folder at a time: the folder's lock (VARENLUX1000.lock, the one the host takes) is
+# held from the start to the end, so the run number is taken under it and the host uses it too; a
+# second start on a busy folder says so and ends with exit code 8.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
-dir="$("$root/scripts/build.sh")"
 data="${VL_DATA_DIR:-$root/data}"
 cycle_ms="${VL_CYCLE_MS:-200}"
 mkdir -p "$data/runs"
+lock="$data/VARENLUX1000.lock"
+exec 9>>"$lock"
+if ! flock -n 9; then
+  echo "$(date '+%F %T')  the data folder $data is in use by another host (lock file $lock); nothing was done" >&2
+  exit 8
+fi
+export VL_DATA_LOCK_FD=9
+
+"$root/scripts/install-deps.sh"
+dir="$("$root/scripts/build.sh")"
 run=$(( $(find "$data/runs" -maxdepth 1 -name 'run-*-host.log' | wc -l) + 1 ))
 log="$data/runs/run-$run-host.log"
+: >"$log"
 
 work="$(mktemp -d)"
-mkfifo "$work/commands"
-# Held open for the simulator's standard input: it ends when told "quit".
+mkfifo "$work/commands" "$work/lis-commands"
+# Held open for the simulators' standard input: they end when told "quit".
 exec 3<>"$work/commands"
+exec 4<>"$work/lis-commands"
+lislog="$data/runs/run-$run-lis.log"
+"$dir/tools/lissim/vl-lis-sim" --receiver-id VARENLUX1000 <&4 >"$lislog" 2>&1 9>&- &
+lissim=$!
 "$dir/tools/simulator/vl-analyser-sim" --cycle-ms "$cycle_ms" --demo-run "$run" <&3 >"$work/device" \
-  2>"$data/runs/run-$run-analyser.log" &
+  2>"$data/runs/run-$run-analyser.log" 9>&- &
 simulator=$!
 cleanup() {
   echo quit >&3 2>/dev/null || true
+  echo quit >&4 2>/dev/null || true
   sleep 0.2
-  kill "$simulator" 2>/dev/null || true
-  wait "$simulator" 2>/dev/null || true
-  exec 3>&-
+  kill "$simulator" "$lissim" 2>/dev/null || true
+  wait "$simulator" "$lissim" 2>/dev/null || true
+  exec 3>&- 4>&-
   rm -rf "$work"
 }
 trap cleanup EXIT
 for _ in $(seq 50); do [ -s "$work/device" ] && break; sleep 0.1; done
 device="$(head -n 1 "$work/device")"
 if [ -z "$device" ]; then echo "the analyser simulator did not start" >&2; exit 1; fi
-echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms"
+for _ in $(seq 50); do [ -s "$lislog" ] && break; sleep 0.1; done
+lisdevice="$(head -n 1 "$lislog")"
+if [ -z "$lisdevice" ]; then echo "the LIS simulator did not start" >&2; exit 1; fi
+echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice"
 
 status=0
-"$dir/host/varenlux-host" --data "$data" --device "$device" --demo-run "$run" --cycle-ms "$cycle_ms" "$@" \
+"$dir/host/varenlux-host" --data "$data" --device "$device" --demo-run "$run" --cycle-ms "$cycle_ms" \
+  --lis-device "$lisdevice" "$@" \
   | tee "$log" || status=$?
+if [ "$status" -eq 2 ]; then
+  # The host refused its command line and made nothing: this was no run, so it leaves no trace.
+  rm -f "$data/runs/run-$run-"*.log
+  exit 2
+fi
+if [ ! -f "$data/VARENLUX1000.db" ]; then
+  echo "the host ended with exit code $status before the data folder $data was made" >&2
+  exit "$status"
+fi
 
-results=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results")
-finished=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
-samples=$(sqlite3 "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
+results=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results")
+finished=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
+samples=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
 reports=$( (find "$data/reports" -maxdepth 1 -iname '*.pdf' 2>/dev/null || true) | wc -l)
+sent=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0")
+waiting=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")
+acknowledged=$(grep -o 'LIS: [0-9]* results acknowledged' "$log" | grep -o '[0-9]*' | tail -n 1 || true)
 echo
 echo "Data folder: $data"
 echo "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
 echo "  stored results: $results ($finished finished) of $samples samples, over $run run(s)"
 echo "  printed reports (PDF) in $data/reports: $reports"
+echo "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $sent results sent over all runs, $waiting waiting"
+echo "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: $data/LIS.log"
 echo "  this run's log: $log"
 exit "$status"

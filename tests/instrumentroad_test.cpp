@@ -8,13 +8,17 @@
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
+#include "instrument/iperror.h"
 #include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "platform/db/tests/fulldiskvfs.h"
 #include "reports/reportmanagerfactory.h"
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
@@ -52,38 +56,67 @@ class InstrumentRoadTest : public ::testing::Test {
     qunsetenv(platform::SettingsStore::kLocationVariable);
   }
 
-  // Plays the run; `faults` are shown on the status messages with those numbers (1 is the first).
-  host::SessionCounts play(const DemoRun& run, const std::map<int, Fault>& faults, QStringList& log) {
+  static analysersim::SimulatorOptions simulatorOptions(int cycleMs = 40) {
     analysersim::SimulatorOptions options;
-    options.cycleMs = 40;
+    options.cycleMs = cycleMs;
     options.ackTimeoutMs = 300;
     options.carousel = DemoRun::carousel();
-    AnalyserSimulator simulator(options);
+    return options;
+  }
+
+  // Plays the run; `faults` are shown on the status messages with those numbers (1 is the first).
+  // The analyser's cycle sets the pace: a run without faults may go faster.
+  host::SessionCounts play(const DemoRun& run, const std::map<int, Fault>& faults, QStringList& log, int cycleMs = 40) {
+    AnalyserSimulator simulator(simulatorOptions(cycleMs));
     for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
     host::DemoWorklist::add(data.mainDatabasePath(), run);
-
-    host::SessionOptions session;
-    session.devicePath = simulator.devicePath();
-    session.errorsDatabasePath = data.errorsDatabasePath();
-    session.languagesDatabasePath = data.languagesDatabasePath();
-    session.userId = QStringLiteral("e2e");
-    session.silenceSeconds = 20;
-    host::InstrumentSession host(session, [&](const QString& line) { log << line; });
     auto pending = faults;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-    const int messages = static_cast<int>(run.statusMessages().size());
-    const int outcome = host.run([&] {
-      const analysersim::SimulatorState state = simulator.state();
+    const int outcome = host(simulator, run, log, [&](const analysersim::SimulatorState& state) {
       if (!pending.empty() && state.statusWrites + 1 >= pending.begin()->first) {
         simulator.injectFault(pending.begin()->second);
         pending.erase(pending.begin());
       }
-      const QSet<int> answered(state.statusAcknowledged.begin(), state.statusAcknowledged.end());
-      return answered.size() >= messages || std::chrono::steady_clock::now() > deadline;
     });
     EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
-    return host.counts();
+    return m_counts;
   }
+
+  // Runs one host on the simulator until every message of the run is answered or the host stops;
+  // `watch` sees the analyser's state between the host's slices. Answers the host's outcome.
+  int host(AnalyserSimulator& simulator, const DemoRun& run, QStringList& log,
+           const std::function<void(const analysersim::SimulatorState&)>& watch = {}) {
+    host::SessionOptions session;
+    session.devicePath = simulator.devicePath();
+    session.errorsDatabasePath = data.errorsDatabasePath();
+    session.languagesDatabasePath = data.languagesDatabasePath();
+    session.mainDatabasePath = data.mainDatabasePath();
+    session.userId = QStringLiteral("e2e");
+    session.silenceSeconds = 20;
+    host::InstrumentSession host(session, [&](const QString& line) { log << line; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    const int outcome = host.run([&] {
+      const analysersim::SimulatorState state = simulator.state();
+      if (watch) watch(state);
+      return allAnswered(state, run) || std::chrono::steady_clock::now() > deadline;
+    });
+    m_counts = host.counts();
+    return outcome;
+  }
+
+  static bool allAnswered(const analysersim::SimulatorState& state, const DemoRun& run) {
+    const QSet<int> answered(state.statusAcknowledged.begin(), state.statusAcknowledged.end());
+    return answered.size() >= run.statusMessages().size();
+  }
+
+  // Result rows of the run: how many, how many finished, and whether any tube has two.
+  void expectEachResultOnce(const DemoRun& run) {
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), run.testCount());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM Results GROUP BY Res_SamplesID, Res_KitsID, "
+                                    "Res_ReplicateNum HAVING COUNT(*) > 1)"))
+                  .toInt(),
+              0);
+  }
+  int finishedResults() { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")).toInt(); }
 
   QVariant scalar(const QString& sql, const QVariantList& parameters = {}) {
     return database().scalar(sql, parameters);
@@ -97,6 +130,7 @@ class InstrumentRoadTest : public ::testing::Test {
   host::DataFolder data{m_dir.filePath(QStringLiteral("data"))};
   double m_cycleClock = kToday;
   std::shared_ptr<platform::db::Connection> m_db;
+  host::SessionCounts m_counts;
 };
 
 TEST_F(InstrumentRoadTest, TheDemoRunReachesStoredJudgedAndPrintedResultsThroughLineFaults) {
@@ -148,9 +182,9 @@ TEST_F(InstrumentRoadTest, TheDemoRunReachesStoredJudgedAndPrintedResultsThrough
 TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
   QStringList log;
   const DemoRun first(1), second(2);
-  play(first, {}, log);
+  play(first, {}, log, 30);
   const int afterFirst = scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
-  play(second, {}, log);
+  play(second, {}, log, 30);
   SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
   EXPECT_EQ(afterFirst, first.testCount());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), first.testCount() + second.testCount());
@@ -159,4 +193,117 @@ TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
             first.samples().size() + second.samples().size());
 }
 
+TEST_F(InstrumentRoadTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRunGoesOnOnceThereIsRoom) {
+  const DemoRun run(1);
+  platform::db::testing::FullDiskVfs disk;
+  auto options = simulatorOptions();
+  options.maxSendAttempts = 1000;  // the analyser keeps an unanswered message until it is answered
+  AnalyserSimulator simulator(options);
+  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  host::DemoWorklist::add(data.mainDatabasePath(), run);
+  m_db.reset();
+
+  // The disk fills up while the results are read.
+  constexpr int kFullFrom = 64;
+  QStringList log;
+  int answeredWhenFull = 0;
+  const int outcome = host(simulator, run, log, [&](const analysersim::SimulatorState& state) {
+    if (answeredWhenFull == 0 && state.statusAcknowledged.size() >= kFullFrom) {
+      answeredWhenFull = static_cast<int>(state.statusAcknowledged.size());
+      disk.setFull(true);
+    }
+  });
+  SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  ASSERT_GT(answeredWhenFull, 0);
+  EXPECT_EQ(outcome, host::InstrumentSession::kNotStored);
+  EXPECT_FALSE(log.filter(QStringLiteral("could not be stored")).isEmpty());
+  const analysersim::SimulatorState stopped = simulator.state();
+  EXPECT_FALSE(allAnswered(stopped, run));
+  // Nothing that could not be stored was answered: the analyser still holds the message.
+  EXPECT_EQ(stopped.statusAcknowledged.size(), answeredWhenFull);
+
+  disk.setFull(false);
+  QStringList again;
+  EXPECT_EQ(host(simulator, run, again), host::InstrumentSession::kFinished);
+  SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
+  EXPECT_TRUE(allAnswered(simulator.state(), run));
+  expectEachResultOnce(run);
+  EXPECT_EQ(finishedResults(), run.testCount());
+}
+
+// The host as a program, killed and started again on the same line while the analyser goes on.
+class HostRestartTest : public InstrumentRoadTest {
+ protected:
+  QProcess* startHost(QStringList extra) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start(QStringLiteral(VL_HOST_PROGRAM),
+                   QStringList{QStringLiteral("--data"), QFileInfo(data.mainDatabasePath()).absolutePath(), QStringLiteral("--device"), m_device,
+                               QStringLiteral("--cycle-ms"), QString::number(kCycleMs)} +
+                       extra);
+    m_hosts.push_back(std::move(process));
+    return m_hosts.back().get();
+  }
+  ~HostRestartTest() override {
+    for (auto& process : m_hosts) {
+      if (process->state() != QProcess::NotRunning) process->kill();
+      process->waitForFinished(10000);
+    }
+  }
+  static constexpr int kCycleMs = 60;
+  QString m_device;
+  std::vector<std::unique_ptr<QProcess>> m_hosts;
+};
+
+TEST_F(HostRestartTest, AHostKilledMidRunAndStartedAgainStoresWhatItCanPlaceAndLogsTheRest) {
+  // Killed while tubes are loaded (those on the load chain cannot be placed any more), and while the
+  // results are read (every tube has its result row).
+  for (const int killAfter : {12, 66}) {
+    SCOPED_TRACE(killAfter);
+    QTemporaryDir folder;
+    // The host makes the data folder itself, its demo catalogue dated for its own today.
+    data = host::DataFolder(folder.filePath(QStringLiteral("data")));
+    m_db.reset();
+    const DemoRun run(1);
+    auto options = simulatorOptions();
+    options.cycleMs = kCycleMs;
+    options.maxSendAttempts = 1000;
+    AnalyserSimulator simulator(options);
+    for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+    m_device = simulator.devicePath();
+
+    QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+    ASSERT_TRUE(simulator.waitFor([&](const analysersim::SimulatorState& s) { return s.statusAcknowledged.size() >= killAfter; },
+                                  120000));
+    first->kill();  // SIGKILL
+    ASSERT_TRUE(first->waitForFinished(10000));
+    const QString firstLog = QString::fromLocal8Bit(first->readAll());
+
+    QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("3")});
+    EXPECT_TRUE(simulator.waitFor([&](const analysersim::SimulatorState& s) { return allAnswered(s, run); }, 120000));
+    EXPECT_TRUE(second->waitForFinished(60000));
+    const QString secondLog = QString::fromLocal8Bit(second->readAll());
+    SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
+    EXPECT_TRUE(secondLog.contains(QStringLiteral("recovery mode")));
+    // The analyser reads its carousel again for the host that joined it: tubes loaded from now on are placed.
+    EXPECT_TRUE(secondLog.contains(QStringLiteral("reagent carousel rebuilt")));
+
+    // Each tube once; each result either stored or in the event log with what the analyser measured.
+    const int stored = finishedResults();
+    const auto errors = platform::db::Connection::open(data.errorsDatabasePath());
+    const int logged =
+        errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE AdditionalString LIKE '%| raw: %'")).toInt();
+    EXPECT_LE(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), run.testCount());
+    EXPECT_EQ(stored + logged, run.testCount()) << stored << " stored, " << logged << " logged";
+    EXPECT_GT(stored, 0);
+    if (killAfter > 60) {
+      EXPECT_EQ(stored, run.testCount());
+    }
+    // No number is asked for again and again.
+    const QList<int> requests = simulator.state().retransmitRequests;
+    for (const int number : QSet<int>(requests.begin(), requests.end())) EXPECT_LE(requests.count(number), 3) << number;
+  }
+}
+
 }  // namespace
+

@@ -25,6 +25,7 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_HOST_PROGRAM, {"--data", data, "--cycles", "abc"}, "--cycles"},
       {VL_HOST_PROGRAM, {"--data", data, "--cycles", "-2"}, "--cycles"},
       {VL_HOST_PROGRAM, {"--data", data, "--demo-run", "x"}, "--demo-run"},
+      {VL_HOST_PROGRAM, {"--data", data, "--lis-drain-seconds", "soon"}, "--lis-drain-seconds"},
       {VL_HOST_PROGRAM, {"--data", data, "--dveice", "/dev/null"}, "dveice"},
       {VL_IPWATCH_PROGRAM, {"/dev/null", "--seconds", "abc"}, "--seconds"},
       {VL_IPWATCH_PROGRAM, {}, "missing"},

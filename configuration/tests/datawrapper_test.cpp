@@ -29,8 +29,9 @@ std::string text(const QString& value) { return value.toStdString(); }
 
 TEST_F(DataWrapperOnTheSchema, OpensTheConfigurationRowOnItsFirstRow) {
   const QStringList columns = wrapper->CreateDataMember(CONFIGURATION_ALL, QString());
-  EXPECT_EQ(columns.size(), 57);
+  EXPECT_EQ(columns.size(), 58);  // the 57 named settings and the row's key, last
   EXPECT_EQ(columns.first(), QStringLiteral("IC_CompName"));
+  EXPECT_EQ(columns.last(), QStringLiteral("IC_ID"));
   EXPECT_TRUE(columns.contains(QStringLiteral("IC_LISPassword")));
   EXPECT_FALSE(wrapper->IsEOF(CONFIGURATION_ALL));
   EXPECT_FALSE(wrapper->IsBOF(CONFIGURATION_ALL));

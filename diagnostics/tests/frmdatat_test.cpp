@@ -5,6 +5,7 @@
 #include "platform/core/colorscheme.h"
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/screenshotfolder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -322,7 +323,7 @@ TEST_F(Window, DataListingStartsAPageAfterEveryNinthRow) {
 }
 
 // The window is laid out: its views, their grids and the buttons follow the window's size instead of
-// keeping to the top-left corner of the design. Screenshots at both sizes go to /tmp for a look.
+// keeping to the top-left corner of the design. Screenshots at both sizes go to the screenshot folder.
 TEST_F(Window, TheContentFollowsTheWindowsSize) {
   collab.setSelection(QStringLiteral("PMTCOUNT-V"));
   ASSERT_NE(window(), nullptr);
@@ -330,7 +331,7 @@ TEST_F(Window, TheContentFollowsTheWindowsSize) {
   const struct {
     QSize size;
     const char* shot;
-  } sizes[] = {{QSize(1100, 800), "/tmp/vl-diagnostics-1100x800.png"}, {QSize(1700, 1150), "/tmp/vl-diagnostics-1700x1150.png"}};
+  } sizes[] = {{QSize(1100, 800), "vl-diagnostics-1100x800.png"}, {QSize(1700, 1150), "vl-diagnostics-1700x1150.png"}};
   QRect grids[2], exits[2];
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(sizes[i].shot);
@@ -350,7 +351,7 @@ TEST_F(Window, TheContentFollowsTheWindowsSize) {
     EXPECT_LE(exits[i].bottom(), sizes[i].size.height());
     EXPECT_GT(exits[i].right(), sizes[i].size.width() * 3 / 4);
     EXPECT_GT(exits[i].bottom(), sizes[i].size.height() * 3 / 4);
-    window()->grab().save(QString::fromLatin1(sizes[i].shot));
+    window()->grab().save(platform::testing::screenshotPath(QString::fromLatin1(sizes[i].shot)));
   }
   const QSize grown = sizes[1].size - sizes[0].size;
   EXPECT_GT(grids[1].width() - grids[0].width(), grown.width() / 2);
@@ -363,10 +364,10 @@ TEST_F(Window, TheContentFollowsTheWindowsSize) {
   auto* positions = window()->findChild<QFrame*>(QStringLiteral("fraReagentPositions"));
   ASSERT_NE(positions, nullptr);
   EXPECT_GT(positions->width(), sizes[1].size.width() / 2);
-  window()->grab().save(QStringLiteral("/tmp/vl-diagnostics-reagents.png"));
+  window()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-diagnostics-reagents.png")));
   for (const char* word : {"TEMPS-V", "WATERTPM-V"}) {
     collab.setSelection(QLatin1String(word));
     settle();
-    window()->grab().save(QStringLiteral("/tmp/vl-diagnostics-%1.png").arg(QString::fromLatin1(word).left(5).toLower()));
+    window()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-diagnostics-%1.png").arg(QString::fromLatin1(word).left(5).toLower())));
   }
 }

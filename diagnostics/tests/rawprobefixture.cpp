@@ -1,6 +1,7 @@
 #include "diagnostics/tests/rawprobefixture.h"
 
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/screenshotfolder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,7 +69,8 @@ void RawprobeFixture::settle() {
 void RawprobeFixture::screenshot(const QString& name) {
   frmDataT* w = frmDataT::loaded();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(w->grab().save(QStringLiteral("/tmp/rawprobe-%1.png").arg(name)));
+  const QString path = platform::testing::screenshotPath(QStringLiteral("rawprobe-%1.png").arg(name));
+  ASSERT_TRUE(w->grab().save(path)) << path.toStdString();
 }
 
 }  // namespace rawprobe::testing

@@ -32,7 +32,7 @@ class RawprobeFixture : public ::testing::Test {
   QString useConfigFile(const QString& folderName, const QString& fileName);
   // Runs the posted calls (the error messages) and the deletions of unloaded windows.
   static void settle();
-  // The window as an image under /tmp, for a person to look at.
+  // The window as an image in the screenshot folder, for a person to look at.
   static void screenshot(const QString& name);
 
   frmDataT* window() const { return frmDataT::loaded(); }

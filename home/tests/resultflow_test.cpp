@@ -80,16 +80,34 @@ TEST_F(ResultFlowTest, AResultWithoutItsTubeIsReportedAndLeftForTheOperatorUnles
     errors.clear();
     result(7, static_cast<int16_t>(recovery ? 5 : 4), kTSH, 11, 21, 20000);
     const int status = resultColumn(tube->ResultID, "Res_Status").toInt();
+    ASSERT_TRUE(errors.hasError(FrontdeskError::ResultWithoutTube)) << errors.errorLines().join('\n').toStdString();
+    const QString logged = errors.errors(FrontdeskError::ResultWithoutTube).front().AdditionalString;
     if (recovery) {
+      // Stored, and the log says that the tube's temperature history is not known.
       EXPECT_GE(status, 20);
-      EXPECT_FALSE(errors.hasError(FrontdeskError::ResultWithoutTube));
+      EXPECT_EQ(logged, QStringLiteral("%1 stored in recovery mode without its tube's temperature history")
+                            .arg(tube->ResultID));
     } else {
+      // Left unfinished, and the log keeps what the analyser measured.
       EXPECT_EQ(status, 1);
-      ASSERT_TRUE(errors.hasError(FrontdeskError::ResultWithoutTube)) << errors.errorLines().join('\n').toStdString();
-      EXPECT_EQ(errors.errors(FrontdeskError::ResultWithoutTube).front().AdditionalString,
-                QString::number(tube->ResultID));
+      EXPECT_TRUE(logged.startsWith(QStringLiteral("%1 | raw: cup 7, sequence 4, assay %2, assay lot 11, reagent lot 21")
+                                        .arg(tube->ResultID)
+                                        .arg(kTSH)))
+          << logged.toStdString();
+      EXPECT_TRUE(logged.contains(QStringLiteral("counts 20019 20020 20021 20019"))) << logged.toStdString();
     }
   }
+}
+
+TEST_F(ResultFlowTest, InRecoveryModeATubeThatWasFollowedKeepsItsTemperatureMark) {
+  home->RecoveryModeON(true);
+  startRun();
+  const auto tube = tubeInLuminometer(7, 4, kTSH, 11, 0);
+  temperatures(1220, 1200);
+  ASSERT_EQ(tube->TempStatus, 200);
+  result(7, 4, kTSH, 11, 21, 20000);
+  EXPECT_EQ(resultColumn(tube->ResultID, "Res_TempStatus").toInt(), 200);
+  EXPECT_FALSE(errors.hasError(FrontdeskError::ResultWithoutTube));
 }
 
 TEST_F(ResultFlowTest, ALuminometerTemperatureMarkReachesTheResult) {

@@ -1,27 +1,42 @@
 #include "host/datafolder.h"
 #include "host/demoworklist.h"
+#include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/connection.h"
 #include "schema/democataloguedates.h"
 
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
 // A data folder in a temporary directory, the settings store following it (no store named by the
-// environment) for the test and forgotten afterwards.
+// environment) for the test and forgotten afterwards. The clock stands at a fixed day: the demo
+// catalogue is dated from it.
 class DataFolderTest : public ::testing::Test {
  protected:
+  static constexpr int kYear = 2026, kMonth = 7, kDay = 1;
+
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     qunsetenv(platform::SettingsStore::kLocationVariable);
+    platform::Clock::setFixed(platform::OleDate::fromParts(kYear, kMonth, kDay, 10, 0, 0));
   }
-  void TearDown() override { qunsetenv(platform::SettingsStore::kLocationVariable); }
+  void TearDown() override {
+    qunsetenv(platform::SettingsStore::kLocationVariable);
+    qunsetenv(host::DataFolderLock::kHandedDownVariable);
+    platform::Clock::reset();
+  }
 
   QTemporaryDir dir;
   host::DataFolder data{dir.filePath("data")};
@@ -39,7 +54,10 @@ TEST_F(DataFolderTest, PointsTheSettingsStoreAtItsFiles) {
 }
 
 TEST_F(DataFolderTest, CreatesTheDatabasesOnceAndKeepsThemAfterwards) {
-  EXPECT_EQ(data.prepare().filter("with the demo catalogue").size(), 2);  // main and languages
+  // The main database has demo rows; the languages database holds its message texts in every copy.
+  const QStringList created = data.prepare();
+  EXPECT_EQ(created.filter("with the demo catalogue").size(), 1);
+  EXPECT_EQ(created.filter("created the").size(), 3);
   {
     const auto main = platform::db::Connection::open(data.mainDatabasePath());
     main->executeScript("DELETE FROM Tests WHERE Tests_ID = 5; DROP INDEX Samples_SeqCupStatus");
@@ -89,7 +107,7 @@ TEST_F(DataFolderTest, SendsPrintedReportsToItsReportsFolderUnlessTheLabNamedAno
 TEST_F(DemoCatalogueDatesTest, AFreshDemoInstallationHasValidKitsAndAdjustmentsAndKeepsTheSpans) {
   data.prepare();
   const auto main = platform::db::Connection::open(data.mainDatabasePath());
-  const double today = platform::OleDate::fromDate(QDate::currentDate());
+  const double today = platform::OleDate::fromParts(kYear, kMonth, kDay);
   // Adjusted yesterday; the active kits and controls still good; the retired ones still expired.
   EXPECT_EQ(std::floor(main->scalar("SELECT MAX(AdjHist_CalibrationDate) FROM AdjustmentHistories").toDouble()),
             today - 1);
@@ -111,4 +129,66 @@ TEST_F(DemoCatalogueDatesTest, NeverMovesDatesBackwardsNorTouchesAnExistingDatab
   const double before = main->scalar("SELECT SUM(Kits_ExpDate) FROM Kits").toDouble();
   data.prepare();  // the existing database is the lab's: no further move
   EXPECT_DOUBLE_EQ(main->scalar("SELECT SUM(Kits_ExpDate) FROM Kits").toDouble(), before);
+}
+
+TEST_F(DataFolderTest, OneHostAtATimeHoldsTheFolderAndASecondMakesNothing) {
+  const QString folder = dir.filePath("data");
+  auto first = std::make_unique<host::DataFolder>(folder);
+  ASSERT_TRUE(first->claim());
+  host::DataFolder second(folder);
+  EXPECT_FALSE(second.claim());
+  const platform::Error refused = platform::testing::caughtError([&] { second.prepare(); });
+  EXPECT_EQ(refused.number(), host::DataFolder::FolderInUse);
+  EXPECT_EQ(refused.description(), QStringLiteral("the data folder %1 is in use by another host (lock file %2)")
+                                       .arg(folder, second.lockPath()));
+  EXPECT_FALSE(QFile::exists(second.mainDatabasePath()));
+  EXPECT_FALSE(QFile::exists(second.settingsPath()));
+  first.reset();  // the first host ends
+  EXPECT_TRUE(second.claim());
+  EXPECT_EQ(second.prepare().filter("created the").size(), 3);
+}
+
+TEST_F(DataFolderTest, ALockHandedDownByItsHolderIsUsedAndNoOtherDescriptorIs) {
+  // What a script holding the folder's lock hands to the host it starts.
+  const QString folder = dir.filePath("data");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const int held = ::open(QFile::encodeName(host::DataFolder(folder).lockPath()).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const int elsewhere = ::open(QFile::encodeName(dir.filePath("other.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(elsewhere, 0);
+  const struct {
+    QByteArray handedDown;
+    bool claimed;
+  } cases[] = {{QByteArray(), false},
+               {QByteArray::number(held), true},
+               {QByteArray::number(elsewhere), false},
+               {QByteArray("nine"), false},
+               // after the host that used it has ended, the holder still holds the lock
+               {QByteArray(), false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.handedDown.toStdString());
+    if (c.handedDown.isEmpty())
+      qunsetenv(host::DataFolderLock::kHandedDownVariable);
+    else
+      qputenv(host::DataFolderLock::kHandedDownVariable, c.handedDown);
+    host::DataFolder host(folder);
+    EXPECT_EQ(host.claim(), c.claimed);
+  }
+  ::close(elsewhere);
+  ::close(held);
+  qunsetenv(host::DataFolderLock::kHandedDownVariable);
+  EXPECT_TRUE(host::DataFolder(folder).claim());
+}
+
+TEST_F(DataFolderTest, ASettingsFileThatCannotBeReadIsRefusedByNameBeforeAnythingIsMade) {
+  // A folder where the settings file should be: it cannot be read, and the host must not go on with
+  // defaults that send its reports elsewhere.
+  const QString settings = dir.filePath("settings.ini");
+  ASSERT_TRUE(QDir().mkpath(settings));
+  qputenv(platform::SettingsStore::kLocationVariable, settings.toUtf8());
+  const platform::Error refused = platform::testing::caughtError([&] { data.prepare(); });
+  EXPECT_EQ(refused.number(), platform::SettingsStore::FileAccessError);
+  EXPECT_EQ(refused.description(), QStringLiteral("the settings file %1 cannot be read: it is a folder").arg(settings));
+  EXPECT_FALSE(QFile::exists(data.mainDatabasePath()));
 }

@@ -502,3 +502,58 @@ TEST_F(MessageHandlerTest, AFailingSubscriberEndsTheMessageButItIsStillAcknowled
   EXPECT_EQ(sent(), QByteArray(1, kAck));
   EXPECT_TRUE(take().empty()) << "the message was taken once";
 }
+
+TEST_F(MessageHandlerTest, AStatusMessageWhoseRecordsWereNotKeptIsNeitherAcknowledgedNorAppliedAgain) {
+  // Each record a subscriber can refuse; a refused one leaves the message unanswered.
+  acceptFirst(70);
+  int sequence = 70;
+  for (const int32_t refused : {RawMessage, ReagentVolume, ScreenInfo, TempInfo, ResultInfo}) {
+    SCOPED_TRACE(refused);
+    records().hook = [&](int32_t id, QVariant&) { return id != refused; };
+    const QByteArray message = status(++sequence).message();
+    feed(message);
+    EXPECT_EQ(sent(), QByteArray());
+    auto entries = take();
+    ASSERT_EQ(names(entries), (QStringList{"N6", "N0", "N1", "N2", "N3", "E8004776a"}));
+    EXPECT_EQ(entries.back().errorText(), QStringLiteral(" Seq # = %1").arg(sequence));
+    // Sent again: not applied a second time, and still not answered.
+    records().hook = nullptr;
+    feed(message);
+    EXPECT_EQ(sent(), QByteArray());
+    EXPECT_EQ(names(take()), (QStringList{"E8004776a"}));
+  }
+}
+
+TEST_F(MessageHandlerTest, AStrayRequestLetterBetweenTwoMessagesDrawsNoAnswerOfItsOwn) {
+  acceptFirst(80);
+  feed(status(81).message() + "k" + status(82).message());
+  // One answer for each of the two messages, none for the "k" cut off by the second one.
+  EXPECT_EQ(sent(), QByteArray(2, kAck));
+  EXPECT_EQ(names(take()).size(), 10);
+  feed(QByteArray("k") + char(26));
+  EXPECT_EQ(sent(), QByteArray(1, kAck)) << "a whole request is answered";
+}
+
+TEST_F(MessageHandlerTest, AMissingNumberIsAskedForAFewTimesThenTheHandlerGoesOn) {
+  acceptFirst(90);
+  // The analyser no longer has 91 and goes on sending 92.
+  const QByteArray message = status(92).message();
+  for (int request = 1; request <= 3; ++request) {
+    SCOPED_TRACE(request);
+    feed(message);
+    EXPECT_EQ(sent(), retransmit(91));
+    EXPECT_EQ(names(take()), (QStringList{"N6", "E80047768"}));
+  }
+  feed(message);
+  EXPECT_EQ(sent(), QByteArray()) << "not asked for a fourth time";
+  const auto entries = take();
+  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047769"}));
+  EXPECT_EQ(entries.back().errorText(), QStringLiteral(" Old Seq # = 90 Current Seq = 92"));
+  feed(message);
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  EXPECT_EQ(names(take()).size(), 5);
+  // A later gap is asked for afresh.
+  feed(status(94).message());
+  EXPECT_EQ(sent(), retransmit(93));
+}
+

@@ -2,7 +2,7 @@
 // What the LIS manager's bound records share: typed properties bound by column name to one data
 // member of the manager's data object. A property that is written back has a setter that marks it,
 // so that the data object's Update stores it; the others are read from the row. Init raises the data
-// object's error with " | <class>::Init" added.
+// object's error with " | <class>::Init" added (unchanged for a record without a class name).
 #include "platform/db/boundrecord.h"
 
 #include <QString>
@@ -19,6 +19,7 @@ class LISRecord : protected platform::db::BoundRecord {
   // Binds to the record's member, which must be open on the data object.
   void Init(const std::shared_ptr<strongbox::IStrongbox>& objStrongbox);
   using platform::db::BoundRecord::DestroyBindingCollection;
+  using platform::db::BoundRecord::isBound;
 
  protected:
   LISRecord(QString keyName, QString className);

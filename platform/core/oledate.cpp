@@ -57,6 +57,10 @@ double OleDate::timePart(double dayCount) {
   return static_cast<double>(dt.time().msecsSinceStartOfDay() / 1000) / kSecondsPerDay;
 }
 
+double OleDate::nextSecond(double dayCount) { return fromDateTime(toDateTime(dayCount).addSecs(1)); }
+
+double OleDate::endOfSecond(double dayCount) { return std::nextafter(nextSecond(dayCount), -HUGE_VAL); }
+
 QString OleDate::toIsoText(double dayCount) {
   return toDateTime(dayCount).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

@@ -17,6 +17,11 @@ class OleDate {
   // The whole-day part and the time-of-day part, as the old runtime's DateValue/TimeValue.
   static double datePart(double dayCount);
   static double timePart(double dayCount);
+  // Ranges whose end is given to the second while stored times carry milliseconds: the start of the
+  // second after the one that holds dayCount (the exclusive end), and the last day count below it (the
+  // inclusive end, for a comparison with BETWEEN). A row logged at 23:59:59.5 lies before both.
+  static double nextSecond(double dayCount);
+  static double endOfSecond(double dayCount);
   // "yyyy-mm-dd hh:nn:ss", the form our own code writes into condition texts.
   static QString toIsoText(double dayCount);
 };

@@ -2,7 +2,12 @@
 // The per-user settings store of application VARENLUX1000: an INI file with sections (PATHS,
 // Temperatures, ...). Section and key names are matched without regard to case, as the old store did.
 // The file lives in the user's configuration folder unless VARENLUX1000_SETTINGS names another file.
+// No file yet means every value is its default. A file that is there but cannot be read, or a change
+// that cannot be saved, raises FileAccessError naming the file and the reason: started on defaults,
+// the system would put databases and reports elsewhere without a word, and a write over a file it
+// could not read would drop every other setting.
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace platform {
@@ -11,6 +16,8 @@ class SettingsStore {
  public:
   static constexpr const char* kApplication = "VARENLUX1000";
   static constexpr const char* kLocationVariable = "VARENLUX1000_SETTINGS";
+  // The old runtime's "Path/File access error".
+  static constexpr int32_t FileAccessError = 75;
 
   // The file in use now (environment variable first, else the user-scope default).
   static QString filePath();

@@ -59,7 +59,8 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    const platform::Error error = DbError::fromEngine(db, rc);
+    const platform::Error error = DbError::fromEngineMessage(
+        rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)), path);
     sqlite3_close_v2(db);
     throw error;
   }
@@ -202,7 +203,7 @@ void Connection::executeScript(const QString& sql) {
   if (rc != SQLITE_OK) {
     const QString text = message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(rc));
     sqlite3_free(message);
-    throw DbError::fromEngineMessage(rc, text);
+    throw DbError::fromEngineMessage(rc, text, m_path);
   }
 }
 

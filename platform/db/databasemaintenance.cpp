@@ -23,7 +23,7 @@ constexpr int kPagesPerStep = 16384;
 
 class Handle {
  public:
-  Handle(const QString& path, int flags, int busyTimeoutMs) {
+  Handle(const QString& path, int flags, int busyTimeoutMs) : m_path(path) {
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
       const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
@@ -38,11 +38,13 @@ class Handle {
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
   sqlite3* get() const { return m_db; }
+  const QString& path() const { return m_path; }
 
   void exec(const char* sql) const { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
   int tryExec(const char* sql) const { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
   void check(int rc) const {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw DbError::fromEngine(m_db, rc);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+      throw DbError::fromEngineMessage(rc, QString::fromUtf8(sqlite3_errmsg(m_db)), m_path);
   }
   // The first column of the first row of a statement with one text parameter (empty: none).
   QString text(const char* sql, const QString& parameter = {}) const {
@@ -60,6 +62,7 @@ class Handle {
   }
 
  private:
+  QString m_path;
   sqlite3* m_db = nullptr;
 };
 
@@ -81,7 +84,9 @@ void copyPages(const Handle& to, const Handle& from, const DatabaseMaintenance::
     }
   } while (rc == SQLITE_OK);
   const int finished = sqlite3_backup_finish(backup);
-  if (rc != SQLITE_DONE) throw DbError::fromEngineMessage(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+  if (rc != SQLITE_DONE)
+    throw DbError::fromEngineMessage(
+        rc, QStringLiteral("%1: copying %2 to %3").arg(QString::fromUtf8(sqlite3_errstr(rc)), from.path(), to.path()));
   to.check(finished);
 }
 

@@ -4,14 +4,38 @@
 
 namespace platform::db {
 
-platform::Error DbError::fromEngine(sqlite3* db, int resultCode) {
-  const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
-  return fromEngineMessage(resultCode, message);
+namespace {
+
+bool aboutTheFile(int primaryCode) {
+  switch (primaryCode) {
+    case SQLITE_PERM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOLFS:
+    case SQLITE_NOTADB: return true;
+    default: return false;
+  }
 }
 
-platform::Error DbError::fromEngineMessage(int resultCode, const QString& message) {
+}  // namespace
+
+platform::Error DbError::fromEngine(sqlite3* db, int resultCode) {
+  const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
+  const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
+  return fromEngineMessage(resultCode, message, file ? QString::fromUtf8(file) : QString());
+}
+
+platform::Error DbError::fromEngineMessage(int resultCode, const QString& message, const QString& file) {
   const int primary = resultCode & 0xFF;
   const int32_t number = primary == SQLITE_CONSTRAINT ? IntegrityViolation : Engine;
+  if (!file.isEmpty() && aboutTheFile(primary) && !message.contains(file))
+    return platform::Error(number, engineSource(), message + QStringLiteral(": ") + file);
   return platform::Error(number, engineSource(), message);
 }
 

@@ -40,8 +40,11 @@ class DbError {
   static QString recordsetSource() { return QStringLiteral("Recordset"); }
 
   // An error of the engine with its current message (sqlite3_errmsg), numbered by its result code.
+  // A failure of the file itself (cannot open, not a database, damaged, I/O, full, read-only, locked)
+  // names the file after the message ("file is not a database: /data/main.db"): the database's own
+  // file, or `file` where the engine has none yet (an open that failed).
   static platform::Error fromEngine(sqlite3* db, int resultCode);
-  static platform::Error fromEngineMessage(int resultCode, const QString& message);
+  static platform::Error fromEngineMessage(int resultCode, const QString& message, const QString& file = {});
   // One of the recordset refusals above with its usual text; `detail` is added after it when given.
   static platform::Error refusal(int32_t number, const QString& detail = {});
   static QString description(int32_t number);

@@ -1,7 +1,7 @@
 #include "programs/backup/backupcommandline.h"
 
 #include "programs/backup/backup.h"
-#include "programs/backup/readlanguage.h"
+#include "programs/common/readlanguage.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
@@ -20,7 +20,7 @@ constexpr int32_t kCompleted = 1210;
 
 int BackupCommandLine::run() {
   try {
-    ReadLanguage();
+    common::ReadLanguage();
     Backup backup;
     return run(backup);
   } catch (const platform::Error& error) {

@@ -2,7 +2,7 @@
 
 #include "programs/backup/backup.h"
 #include "programs/backup/backuperrors.h"
-#include "programs/backup/languagecharset.h"
+#include "programs/common/languagecharset.h"
 
 #include "platform/core/error.h"
 #include "platform/core/errortrail.h"
@@ -54,7 +54,7 @@ frmBackup::frmBackup(std::function<void(const QString&)> showMessage, QWidget* p
     m_objBackup->setEventListener(this);
     LoadStrings();
     LoadConfSettings();
-    ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
+    common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage(), common::CharsetSkips::Backup);
   });
 }
 

@@ -3,7 +3,8 @@
 // ends silently, a second `--run` says so and ends with exit code 3.
 #include "programs/backup/backupcommandline.h"
 #include "programs/backup/frmbackup.h"
-#include "programs/backup/readlanguage.h"
+#include "programs/common/readlanguage.h"
+#include "programs/common/singleinstance.h"
 
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
@@ -11,23 +12,15 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QTextStream>
 
-#include <unistd.h>
-
 namespace {
-
-QString lockPath() {
-  return QDir(QDir::tempPath()).filePath(QStringLiteral("vl-backup-%1.lock").arg(::getuid()));
-}
 
 int runOnce() {
   QTextStream out(stdout);
-  QLockFile lock(lockPath());
-  if (!lock.tryLock(0)) {
+  common::SingleInstance guard(QStringLiteral("vl-backup"));
+  if (!guard.acquire()) {
     out << "another copy of the backup program is running: nothing done" << Qt::endl;
     return 3;
   }
@@ -35,15 +28,15 @@ int runOnce() {
 }
 
 int showWindow(QApplication& app) {
-  QLockFile lock(lockPath());
-  if (!lock.tryLock(0)) return 0;
+  common::SingleInstance guard(QStringLiteral("vl-backup"));
+  if (!guard.acquire()) return 0;
   // A first start without settings says what to set up; without a main database nothing more can be done.
   const QString advice = safekeep::frmBackup::setupAdvice();
   if (!advice.isEmpty()) QMessageBox::information(nullptr, QStringLiteral("VARENLUX 1000"), advice);
   if (platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString()).trimmed().isEmpty())
     return 1;
   try {
-    safekeep::ReadLanguage();
+    common::ReadLanguage();
   } catch (const platform::Error& error) {
     QMessageBox::information(nullptr, QStringLiteral("VARENLUX 1000"), safekeep::frmBackup::messageText(error));
     return 1;

@@ -49,6 +49,14 @@ const auto kSix = NUMBER_OF_CONTROLS_SIX;
 
 class SelectionTable : public ::testing::TestWithParam<Selection> {};
 
+// Each case by what it chooses from, e.g. "MultiNx_2Controls_Result0_Within5_Across3".
+std::string selectionName(const ::testing::TestParamInfo<Selection>& info) {
+  const Selection& s = info.param;
+  return std::string(s.criteria == kMultiNx ? "MultiNx" : "Multi") + "_" + std::to_string(int(s.controls)) +
+         "Controls_Result" + std::to_string(s.resultIndex) + "_Within" + std::to_string(s.within) + "_Across" +
+         std::to_string(s.across);
+}
+
 TEST_P(SelectionTable, StoresTheChosenRulesAndNotEnoughDataWhereZScoresAreShort) {
   RuleBench bench;
   EXPECT_EQ(selectedStatuses(GetParam(), bench), GetParam().expected);
@@ -73,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(LevelsInPairs, SelectionTable,
                              Selection{kMultiNx, kFour, 0, 12, 12, "0 1 11 1 00 00 11 1 00 00 00 00 11"},
                              // Later results of the run: no across rule, whatever the across data.
                              Selection{kMultiNx, kTwo, 1, 12, 12, "0 1 10 0 00 00 10 1 00 00 00 00 10"},
-                             Selection{kMultiNx, kFour, 3, 3, 0, "0 1 10 0 00 00 50 5 00 50 00 00 00"}));
+                             Selection{kMultiNx, kFour, 3, 3, 0, "0 1 10 0 00 00 50 5 00 50 00 00 00"}),
+                         selectionName);
 
 INSTANTIATE_TEST_SUITE_P(LevelsInThrees, SelectionTable,
                          ::testing::Values(
@@ -88,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(LevelsInThrees, SelectionTable,
                              Selection{kMultiNx, kSix, 0, 6, 6, "0 1 00 1 11 11 00 5 11 00 00 00 00"},
                              Selection{kMultiNx, kSix, 0, 12, 12, "0 1 00 1 11 11 00 1 00 00 00 00 11"},
                              Selection{kMulti, kSix, 0, 12, 12, "0 1 00 1 11 11 00 1 00 00 00 00 00"},
-                             Selection{kMultiNx, kThree, 2, 12, 12, "0 1 00 0 10 10 00 1 00 00 00 00 10"}));
+                             Selection{kMultiNx, kThree, 2, 12, 12, "0 1 00 0 10 10 00 1 00 00 00 00 10"}),
+                         selectionName);
 
 TEST(RuleSelection, TheSingleRuleJudgesTheValueAgainstItsLevelsLimitsOnly) {
   struct Case {

@@ -14,7 +14,14 @@ command -v lpadmin >/dev/null 2>&1 || skip "lpadmin is not installed (Debian pac
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd
 [ -f "$ppd" ] || skip "the cups-pdf printer description $ppd is missing"
 
-work=$(mktemp -d /tmp/vl-cups.XXXXXX)
+# A folder of this run's own under the temporary folder; the filters and the backend run as the
+# unprivileged user of cupsd, so where that user cannot reach it, under /tmp.
+work=$(mktemp -d -t vl-cups.XXXXXX)
+chmod 755 "$work"
+if command -v runuser >/dev/null 2>&1 && id lp >/dev/null 2>&1 && ! runuser -u lp -- test -x "$work"; then
+  rmdir "$work"
+  work=$(mktemp -d -p /tmp vl-cups.XXXXXX)
+fi
 mkdir -p "$work"/spool "$work"/cache "$work"/state "$work"/log "$work"/tmp
 # The filters and the backend run as the unprivileged user of cupsd: they must reach the spool.
 chmod 755 "$work" "$work"/spool "$work"/cache "$work"/state "$work"/log
@@ -73,7 +80,10 @@ out=${out:-'${HOME}/PDF'}
 out=${out//'${HOME}'/$HOME}
 mkdir -p "$out"
 echo "$(date +%T) cupsd $cupsd_pid on $socket, queue VLPDF writes to $out"
-VL_CUPS_OUT="$out" "$test_binary" --gtest_filter='CupsQueueTest.*'
+# That folder is the job owner's, shared with any other run of this test at the same time (cups-pdf
+# names the file after the report): the runs take turns.
+command -v flock >/dev/null 2>&1 || skip "flock is not installed (Debian package util-linux)"
+VL_CUPS_OUT="$out" flock -w 240 "$out/.vl-cups-queue.lock" "$test_binary" --gtest_filter='CupsQueueTest.*'
 status=$?
 [ $status -eq 0 ] || { echo "--- cupsd error log"; cat "$work/log/error_log" 2>/dev/null; }
 exit $status

@@ -145,41 +145,58 @@ TEST(ListReportRowsTest, AListLongerThanASixteenBitIndexIsReadWhole) {
 namespace docuforge {
 namespace {
 
-// Every report name prints a page with its own title from the fixture database or the caller's rows.
-TEST_F(ReportContentsTest, EveryReportNamePrints) {
+// Every report name prints a page with its own title from the fixture database or the caller's rows;
+// the names are spread over three tests so that their printing runs side by side.
+struct TitledPrint {
+  int report;
+  int record;
+  const QVariantList* rows;
+  const char* title;
+};
+
+class ReportNamesTest : public testing::ContentsTest {
+ protected:
+  void expectTitledPages(std::initializer_list<TitledPrint> cases) {
+    for (const TitledPrint& c : cases) {
+      SCOPED_TRACE(ReportManager::ConvertReportName(c.report).toStdString());
+      const int before = data.printouts().size();
+      ReportManager manager;
+      manager.PrintReport(static_cast<globals::enumReportName>(c.report), c.record, c.rows, 0, 0);
+      ASSERT_EQ(data.printouts().size(), before + 1);
+      const QString text = lastPdfText();
+      EXPECT_TRUE(text.contains(QLatin1String(c.title))) << text.toStdString();
+    }
+  }
+};
+
+TEST_F(ReportNamesTest, EachOfOneRecordPrintsAPageWithItsTitle) {
+  const int patient = data.patient(QStringLiteral("Oak"), 5, {1});
+  data.main().Execute(QStringLiteral("INSERT INTO QCRunHistory (QCRun_TestsID, QCRun_Status) VALUES (1, 1)"));
+  expectTitledPages({{globals::AdjustorReport, data.adjustment(), nullptr, "ADJUSTMENT REPORT"},
+                     {globals::PatientLong, patient, nullptr, "PATIENT REPORT"},
+                     {globals::Control, data.control(), nullptr, "CONTROL REPORT"},
+                     {globals::ControlZEP, data.control(), nullptr, "CONTROL REPORT (MAKER MODE)"},
+                     {globals::Verifier, data.verifier(), nullptr, "VERIFIER REPORT"},
+                     {globals::VerifierZEP, data.verifier(), nullptr, "VERIFIER REPORT (MAKER MODE)"},
+                     {globals::Verdictors, 1, nullptr, "QC RULES REPORT"}});
+}
+
+TEST_F(ReportNamesTest, EachOfTheCallersRowsPrintsAPageWithItsTitle) {
   const QVariantList events{QVariant::fromValue(udtEventLog{1, "d", "t", "Warning", "w"})};
   const QVariantList exports{QVariant::fromValue(udtExport{"TSH", 2401, "d", "t", "P", "1", "1", 1, "N", "u", "1", "", ""})};
   const QVariantList lis{QVariant::fromValue(udtLIS{"P", "1", "N", "TSH", "1", "s", "", 1})};
   const QVariantList worklist{QVariant::fromValue(udtWorklist{"Patient", "P", "N", "TSH", "1", 1, "s", 2401, ""})};
   const QVariantList adjustments{QVariant::fromValue(udtAdjustmentLog{"TSH", 2401, "d", "t", "", "1", "0"})};
+  expectTitledPages({{globals::adjustorlog, 0, &adjustments, "ADJUSTMENT LOG"},
+                     {globals::EventLog, 0, &events, "EVENT LOG"},
+                     {globals::ExportReport, 0, &exports, "EXPORTED RESULTS"},
+                     {globals::LIS, 0, &lis, "LIS RESULTS"},
+                     {globals::Worklist, 0, &worklist, "WORKLIST"}});
+}
+
+// The short pages print on a flush: 3 in the short format, 5 in maker mode.
+TEST_F(ReportNamesTest, TheShortPatientPagesPrintOnAFlush) {
   const int patient = data.patient(QStringLiteral("Oak"), 5, {1});
-  data.main().Execute(QStringLiteral("INSERT INTO QCRunHistory (QCRun_TestsID, QCRun_Status) VALUES (1, 1)"));
-  const struct {
-    int report;
-    int record;
-    const QVariantList* rows;
-    const char* title;
-  } cases[] = {{globals::AdjustorReport, data.adjustment(), nullptr, "ADJUSTMENT REPORT"},
-               {globals::adjustorlog, 0, &adjustments, "ADJUSTMENT LOG"},
-               {globals::PatientLong, patient, nullptr, "PATIENT REPORT"},
-               {globals::Control, data.control(), nullptr, "CONTROL REPORT"},
-               {globals::ControlZEP, data.control(), nullptr, "CONTROL REPORT (MAKER MODE)"},
-               {globals::Verifier, data.verifier(), nullptr, "VERIFIER REPORT"},
-               {globals::VerifierZEP, data.verifier(), nullptr, "VERIFIER REPORT (MAKER MODE)"},
-               {globals::EventLog, 0, &events, "EVENT LOG"},
-               {globals::ExportReport, 0, &exports, "EXPORTED RESULTS"},
-               {globals::LIS, 0, &lis, "LIS RESULTS"},
-               {globals::Worklist, 0, &worklist, "WORKLIST"},
-               {globals::Verdictors, 1, nullptr, "QC RULES REPORT"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(ReportManager::ConvertReportName(c.report).toStdString());
-    const int before = data.printouts().size();
-    ReportManager manager;
-    manager.PrintReport(static_cast<globals::enumReportName>(c.report), c.record, c.rows, 0, 0);
-    ASSERT_EQ(data.printouts().size(), before + 1);
-    EXPECT_TRUE(lastPdfText().contains(QLatin1String(c.title))) << lastPdfText().toStdString();
-  }
-  // The short pages print on a flush: 3 in the short format, 5 in maker mode.
   for (const bool maker : {false, true}) {
     SCOPED_TRACE(maker ? "PatientZEP" : "PatientShort");
     data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 0, IC_ZEPModeOn = ?"), {maker ? -1 : 0});

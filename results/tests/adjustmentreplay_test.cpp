@@ -273,7 +273,11 @@ TEST_P(AdjustorReplicateWithoutCount, FailsTheAdjustmentAndReleasesTheHeldResult
 }
 
 INSTANTIATE_TEST_SUITE_P(AnalyserCodeOrDilution, AdjustorReplicateWithoutCount,
-                         ::testing::Values(std::pair<int16_t, int32_t>{246, 43}, std::pair<int16_t, int32_t>{32, 60}));
+                         ::testing::Values(std::pair<int16_t, int32_t>{246, 43}, std::pair<int16_t, int32_t>{32, 60}),
+                         [](const auto& info) {
+                           return "ControlByte" + std::to_string(info.param.first) + "_ReplicateStatus" +
+                                  std::to_string(info.param.second);
+                         });
 
 TEST_F(TwoLevelAdjustment, AnAdjustmentThatCannotBeStoredIsNotAnnouncedAsAccepted) {
   measurePatient(60000);

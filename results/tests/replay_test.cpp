@@ -174,7 +174,13 @@ TEST_F(ResultReplay, RecordsThatMatchNothingAreReportedAndChangeNothing) {
   ASSERT_EQ(monitor.seen.size(), 5u) << monitor.lines().join("\n").toStdString();
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(monitor.seen[i].Source, sources[i]);
-    EXPECT_EQ(monitor.seen[i].AdditionalString, additional[i]);
+    const QString text = monitor.seen[i].AdditionalString;
+    EXPECT_EQ(text.section(" | ", 0, 0), additional[i]);
+    // A record that goes no further is kept in the log with what the analyser measured.
+    if (i > 0) {
+      EXPECT_TRUE(text.contains(QStringLiteral(", sequence 9, ")) && text.contains(QStringLiteral(" | raw: cup "))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral(", counts 5000 "))) << text.toStdString();
+    }
   }
   EXPECT_EQ(monitor.seen[0].Number, ReckonerError::DarkCountAboveLimit);
   // A dark count equal to the limit passes.

@@ -40,8 +40,8 @@ TEST(DatabaseCreator, CreatesEachDatabaseWithOrWithoutTheDemoRows) {
     DatabaseCreator::Catalogue catalogue;
     int tests, kits, configurationRows, messages;
   } cases[] = {
-      {DatabaseCreator::Catalogue::Empty, 0, 0, 0, 0},
-      {DatabaseCreator::Catalogue::Demo, 5, 6, 1, 9},
+      {DatabaseCreator::Catalogue::Empty, 0, 0, 0, 198},
+      {DatabaseCreator::Catalogue::Demo, 5, 6, 1, 198},
   };
   for (const auto& c : cases) {
     Folder folder;
@@ -71,6 +71,21 @@ TEST(DatabaseCreator, NeverTouchesAFileThatIsAlreadyThere) {
   EXPECT_EQ(error.number(), DatabaseCreator::FileAlreadyExists);
   EXPECT_TRUE(error.source().endsWith("|DatabaseCreator::Create"));
   EXPECT_EQ(contentOf(folder.paths.errors), QByteArray("someone else's file"));
+}
+
+TEST(DatabaseCreator, BuildsUnderANameOfItsOwnAndLeavesAnotherCreatorsFileAlone) {
+  // Another creator at work on the same folder has its half-made file beside the final name (a
+  // creator of an earlier build used this very name).
+  Folder folder;
+  const QString working = folder.paths.main + ".creating";
+  QFile other(working);
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("another creator's work");
+  other.close();
+  EXPECT_EQ(DatabaseCreator(DatabaseCreator::Catalogue::Demo).createMissing(folder.paths).filter("created the").size(), 3);
+  EXPECT_EQ(contentOf(working), QByteArray("another creator's work"));
+  EXPECT_EQ(rowCount(folder.paths.main, "Tests"), 5);
+  EXPECT_EQ(folder.files(), (QStringList{"errors.db", "languages.db", "main.db", "main.db.creating"}));
 }
 
 TEST(DatabaseCreator, CreatesOnlyTheMissingDatabasesAndKeepsTheRest) {

@@ -46,7 +46,9 @@ TEST(SchemaLayout, EveryAutoNumberKeyIsNeverHandedOutAgain) {
   SchemaTestDatabase db;
   for (const char* table : {"Samples", "PatientSamples", "ControlLevelSamples", "AdjustorSamples", "VerifierSamples",
                             "Results", "ControlLevelResults", "Kits", "Adjustors", "AdjustmentHistories",
-                            "QCRunHistory", "LISTests", "RatioResults"}) {
+                            "QCRunHistory", "LISTests", "RatioResults",
+                            // rows without a key of their own: theirs is appended last
+                            "QCEvaluation", "VarenluxConfiguration", "TestRanges", "TestVolumes", "RawData"}) {
     SCOPED_TRACE(table);
     const auto info = db.main().tableInfo(table);
     ASSERT_NE(info, nullptr);

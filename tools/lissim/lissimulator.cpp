@@ -97,7 +97,7 @@ void LisSimulator::queueDownload(const QString& specimen, const QStringList& tes
   {
     std::lock_guard lock(m_mutex);
     m_outbox.push_back({ordersMessage(specimen, tests, patientId, 'F'), QStringLiteral("orders for %1").arg(specimen)});
-    m_state.idle = false;
+    m_state.idle = m_state.lineQuiet = false;
   }
   wake();
 }
@@ -106,7 +106,7 @@ void LisSimulator::queueRecords(const QStringList& records, const QString& what,
   {
     std::lock_guard lock(m_mutex);
     m_outbox.push_back({message(records, termination), what});
-    m_state.idle = false;
+    m_state.idle = m_state.lineQuiet = false;
   }
   wake();
 }
@@ -207,7 +207,8 @@ void LisSimulator::run() {
       startSending();
     {
       std::lock_guard lock(m_mutex);
-      m_state.idle = m_line == Line::Idle && m_outbox.empty() && m_inbound.empty() && m_faults.isEmpty();
+      m_state.lineQuiet = m_line == Line::Idle && m_outbox.empty() && m_inbound.empty();
+      m_state.idle = m_state.lineQuiet && m_faults.isEmpty();
     }
     m_changed.notify_all();
 

@@ -81,6 +81,7 @@ struct SimulatorState {
   QStringList lastHeaderFields;   // of the last message taken
   QStringList queriesSeen;         // the specimen asked for
   bool idle = true;                // neutral line, nothing queued, no fault waiting on the peer
+  bool lineQuiet = true;           // neutral line, nothing queued (faults may still wait)
 };
 
 class LisSimulator {

@@ -9,54 +9,22 @@
 //                              line (P|1|..., O|1|...); blank lines and lines from # on are skipped
 //   state                      what has been taken and sent so far
 //   quit
+#include "tools/commandinput/commandinput.h"
 #include "tools/lissim/lissimulator.h"
 #include "platform/core/commandline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <csignal>
 #include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <cerrno>
 #include <cmath>
-#include <poll.h>
-#include <unistd.h>
 
 using namespace lissim;
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
-
-// The next command line of standard input. Waits in slices, so that a signal ends the wait however
-// it falls; false when stopped or at the end of the input (then `ended` is set).
-bool nextLine(std::string& line, bool& ended) {
-  static std::string pending;
-  for (;;) {
-    const auto newline = pending.find('\n');
-    if (newline != std::string::npos) {
-      line = pending.substr(0, newline);
-      pending.erase(0, newline + 1);
-      return true;
-    }
-    if (g_stop) return false;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::poll(&input, 1, 200) <= 0) continue;
-    char buffer[512];
-    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ended = true;
-      line.swap(pending);
-      pending.clear();
-      return !line.empty();
-    }
-    pending.append(buffer, static_cast<size_t>(n));
-  }
-}
 std::mutex g_out;
 
 void print(const QString& line) {
@@ -107,16 +75,15 @@ int main(int argc, char* argv[]) {
   options.senderId = parser.value(QStringLiteral("sender-id"));
   options.receiverId = parser.value(QStringLiteral("receiver-id"));
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
+  toolinput::CommandInput::stopOnSignals();
   auto running = std::make_unique<LisSimulator>(options, print);
   LisSimulator& simulator = *running;
   print(simulator.devicePath());
   simulator.announce();
 
+  toolinput::CommandInput input;
   std::string line;
-  bool ended = false;
-  while (!g_stop && nextLine(line, ended)) {
+  while (input.nextLine(line)) {
     const QStringList words = QString::fromStdString(line).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty()) continue;
     const QString command = words.first();
@@ -154,7 +121,7 @@ int main(int argc, char* argv[]) {
     }
   }
   // Without a terminal to read commands from, run until stopped.
-  while (!g_stop && ended && line != "quit") ::poll(nullptr, 0, 200);
+  if (input.ended() && line != "quit") toolinput::CommandInput::waitForStop();
   printState(simulator.state());
   // The LIS's own thread may still be saying what it does: the last line waits until it has stopped.
   running.reset();

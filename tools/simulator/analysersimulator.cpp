@@ -445,6 +445,11 @@ bool AnalyserSimulator::handleRunInput() {
       m_input.remove(0, 1);
       write("Y");
       return true;
+    case 'G':
+      // A workstation that starts again joins the running analyser, which reads its carousel for it.
+      m_input.remove(0, 1);
+      if (m_options.carouselOnRun) m_pendingCarousel = m_options.carousel;
+      return true;
     default:
       m_input.remove(0, 1);
       return true;

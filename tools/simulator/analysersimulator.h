@@ -3,7 +3,8 @@
 // In its start-up monitor it answers the link test ("Y") and the program download ("L", lines);
 // after "G" it reads its reagent carousel, runs the lot exchange and sends one numbered,
 // checksummed status message per cycle, each sent again until acknowledged, going back to a
-// number the workstation asks for. Faults are shown on demand.
+// number the workstation asks for. A "G" while it runs (a workstation started again) makes it read
+// its carousel again; the run goes on. Faults are shown on demand.
 //
 // The analyser runs on a thread of its own; every member may be called from any thread.
 #include "platform/serial/pseudoterminal.h"

@@ -2,25 +2,21 @@
 // commands on standard input, one a line: a fault name (checksum, split, joined, lose, gap, repeat,
 // noise, jump, short, fragment, goback) for the next status message, "carousel" to read the carousel again, "state" to print
 // what it has seen, "quit" to end.
+#include "tools/commandinput/commandinput.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 #include "platform/core/commandline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <csignal>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 using namespace analysersim;
 
 namespace {
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
-
 void printState(const SimulatorState& s) {
   std::cout << "running=" << s.running << " linkTests=" << s.linkTestsSeen
             << " downloadedLines=" << s.downloadedLines.size() << " lotMessages=" << s.lotMessages.size()
@@ -66,8 +62,7 @@ int main(int argc, char* argv[]) {
     options.carousel = DemoRun::carousel();
   }
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
+  toolinput::CommandInput::stopOnSignals();
   AnalyserSimulator simulator(options);
   std::cout << simulator.devicePath().toStdString() << std::endl;
   if (demo) {
@@ -81,8 +76,9 @@ int main(int argc, char* argv[]) {
       {"lose", Fault::Lose},            {"gap", Fault::SequenceGap}, {"repeat", Fault::Repeat},
       {"noise", Fault::Noise},          {"jump", Fault::SequenceJump}, {"short", Fault::ShortBody},
       {"fragment", Fault::Fragment},    {"goback", Fault::GoBack}};
+  toolinput::CommandInput input;
   std::string command;
-  while (!g_stop && std::getline(std::cin, command)) {
+  while (input.nextLine(command)) {
     if (command == "quit") return 0;
     if (command == "state") {
       printState(simulator.state());
@@ -95,6 +91,6 @@ int main(int argc, char* argv[]) {
     }
   }
   // Without a terminal to read commands from, run until stopped.
-  while (!g_stop) ::pause();
+  if (input.ended()) toolinput::CommandInput::waitForStop();
   return 0;
 }

@@ -66,8 +66,8 @@ class UploadSession : public LisLineFixture {
         },
         60000);
     EXPECT_TRUE(ended);
-    // Let the LIS finish what it took before it is looked at.
-    pumpUntil([&] { return sim.state().idle; }, 5000);
+    // Let the LIS finish what it took before it is looked at (a fault may still wait for the next send).
+    EXPECT_TRUE(pumpUntil([&] { return sim.state().lineQuiet; }, 15000));
     return recorder.ids().contains(LIS_MGR_EVENT_SUCCESSFUL_SENDS);
   }
 
@@ -115,42 +115,25 @@ TEST_F(UploadSession, FinishedResultsReachTheLisWithValuesFlagsRangesAndStatus) 
   EXPECT_EQ(booked.value(high), 2);
 }
 
-TEST_F(UploadSession, AFaultyLineLosesAndDuplicatesNothing) {
+// One fault before a send; a send that fails leaves its results tagged, and the LIS screen sends them
+// again. Each fault is a test of its own, so that the faults' waits on the link timers run side by side.
+struct LineFault {
+  const char* name;
+  lissim::Fault fault;
+  int count;
+};
+
+class FaultyLine : public UploadSession, public ::testing::WithParamInterface<LineFault> {};
+
+TEST_P(FaultyLine, LosesAndDuplicatesNothing) {
   command->StartLIS(channel);
   QMap<QString, int32_t> finishedBySpecimen;
   for (int i = 1; i <= 8; ++i) {
     const QString specimen = QStringLiteral("F%1").arg(i);
     finishedBySpecimen.insert(specimen, finished(specimen, 0.5 * i));
   }
-  struct Round {
-    const char* what;
-    lissim::Fault fault;
-    int count;
-  };
-  // One fault before each send of what is still tagged; a send that fails leaves its results tagged
-  // for the next round, as the LIS screen does.
-  const Round rounds[] = {
-      {"hang-up mid message, after the fifth frame", lissim::Fault::Hangup, 5},
-      {"noise before a reply", lissim::Fault::ReplyNoise, 2},
-      {"a run of NAKs", lissim::Fault::Nak, 3},
-      {"a lost reply: the frame comes again", lissim::Fault::LostAck, 2},
-      {"the LIS interrupts", lissim::Fault::Interrupt, 1},
-      {"busy at the first enquiry", lissim::Fault::Busy, 1},
-  };
-  int sends = 0;
-  for (const Round& r : rounds) {
-    SCOPED_TRACE(r.what);
-    if (tagged().isEmpty()) {
-      // Make more work so that every fault meets a message.
-      for (int i = 0; i < 2; ++i) {
-        const QString specimen = QStringLiteral("G%1").arg(finishedBySpecimen.size() + 1);
-        finishedBySpecimen.insert(specimen, finished(specimen, 1.5));
-      }
-    }
-    sim.injectFault(r.fault, r.count);
-    sendAndWait(tagged());
-    ++sends;
-  }
+  sim.injectFault(GetParam().fault, GetParam().count);
+  sendAndWait(tagged());
   // Whatever is still tagged goes on a quiet line.
   for (int attempt = 0; attempt < 3 && !tagged().isEmpty(); ++attempt) sendAndWait(tagged());
   EXPECT_TRUE(tagged().isEmpty());
@@ -164,8 +147,17 @@ TEST_F(UploadSession, AFaultyLineLosesAndDuplicatesNothing) {
   EXPECT_EQ(atTheLis.keys(), finishedBySpecimen.keys());
   for (auto it = atTheLis.begin(); it != atTheLis.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
   for (int32_t id : finishedBySpecimen) EXPECT_EQ(booked.value(id), 1) << id;
-  const lissim::SimulatorState s = sim.state();
-  EXPECT_GT(s.messagesDropped + s.framesRefused + s.repeatsIgnored, 0);  // the faults did meet the line
+  // The fault did meet the line: the simulator is idle only once it has used up every fault.
+  EXPECT_TRUE(sim.waitFor([](const lissim::SimulatorState& s) { return s.idle; }, 15000));
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultyLine,
+                         ::testing::Values(LineFault{"HangUpAfterTheFifthFrame", lissim::Fault::Hangup, 5},
+                                           LineFault{"NoiseBeforeAReply", lissim::Fault::ReplyNoise, 2},
+                                           LineFault{"ARunOfNaks", lissim::Fault::Nak, 3},
+                                           LineFault{"ALostReplyTheFrameComesAgain", lissim::Fault::LostAck, 2},
+                                           LineFault{"TheLisInterrupts", lissim::Fault::Interrupt, 1},
+                                           LineFault{"BusyAtTheFirstEnquiry", lissim::Fault::Busy, 1}),
+                         [](const ::testing::TestParamInfo<LineFault>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -43,3 +43,14 @@ TEST(Clock, CanBeFixedAndReset) {
   Clock::reset();
   EXPECT_GT(Clock::now(), 46000.0);
 }
+
+TEST(OleDate, TheEndOfASecondHoldsEveryMillisecondOfIt) {
+  const double end = OleDate::fromParts(2026, 12, 13, 23, 59, 59);
+  const double halfPast = end + 0.5 / 86400.0;
+  const double nearlyNext = end + 0.999 / 86400.0;
+  EXPECT_DOUBLE_EQ(OleDate::nextSecond(end), OleDate::fromParts(2026, 12, 14));
+  EXPECT_LT(halfPast, OleDate::endOfSecond(end));
+  EXPECT_LT(nearlyNext, OleDate::endOfSecond(end));
+  EXPECT_LT(OleDate::endOfSecond(end), OleDate::fromParts(2026, 12, 14));
+  EXPECT_GT(end + 1.0 / 86400.0, OleDate::endOfSecond(end) - 1e-9 / 86400.0);
+}

@@ -1,5 +1,8 @@
 #include "platform/core/settingsstore.h"
 
+#include "platform/core/testing/errorcapture.h"
+
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,5 +23,39 @@ TEST(SettingsStore, SectionsAndKeysMatchWithoutCase) {
   EXPECT_EQ(SettingsStore::value("Temperatures", "Limit", "2"), "2");
   SettingsStore::remove("paths", "PATH_TO_MAINDB");
   EXPECT_FALSE(SettingsStore::value("PATHS", "PATH_TO_MAINDB").has_value());
+  qunsetenv(SettingsStore::kLocationVariable);
+}
+
+TEST(SettingsStore, AFileThatCannotBeReadOrSavedIsRefusedWithItsNameAndTheReason) {
+  // Started on defaults instead, the system would put its databases and reports elsewhere unseen.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile plain(dir.filePath("plain"));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const struct {
+    QString path;
+    bool readable;  // there is no file to read yet: defaults are right, only saving fails
+    const char* refusal;
+  } cases[] = {
+      {dir.path(), false, "cannot be read: it is a folder"},
+      {dir.filePath("plain/settings.ini"), false, "cannot be read: "},
+      // A folder where no file can be made, whoever runs the test.
+      {QStringLiteral("/proc/self/settings.ini"), true, "cannot be written: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    qputenv(SettingsStore::kLocationVariable, c.path.toUtf8());
+    const QString expected = QStringLiteral("the settings file %1 %2").arg(c.path, QLatin1String(c.refusal));
+    const Error saved = platform::testing::caughtError([] { SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", "/data/main.db"); });
+    EXPECT_EQ(saved.number(), SettingsStore::FileAccessError);
+    EXPECT_TRUE(saved.description().startsWith(expected)) << saved.description().toStdString();
+    EXPECT_FALSE(saved.description().endsWith(QLatin1String(": "))) << "no reason given";
+    const Error read = platform::testing::caughtError([] { SettingsStore::value("PATHS", "PATH_TO_MAINDB"); });
+    EXPECT_EQ(read.number(), c.readable ? 0 : SettingsStore::FileAccessError);
+    if (!c.readable) {
+      EXPECT_EQ(read.description(), saved.description());
+    }
+  }
   qunsetenv(SettingsStore::kLocationVariable);
 }

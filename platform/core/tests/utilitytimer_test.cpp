@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <functional>
 
 using namespace platform;
@@ -16,8 +17,7 @@ using platform::testing::expectedError;
 namespace {
 
 // Waits are generous and only bound the test; no assertion depends on how long anything took.
-constexpr int kGenerousWaitMs = 3000;
-constexpr int kQuietSpellMs = 300;
+constexpr int kGenerousWaitMs = 30000;
 
 struct Handler : IUtilityTimerEvents {
   int calls = 0;
@@ -35,8 +35,13 @@ void runEventsUntil(const std::function<bool()>& done, int limitMs = kGenerousWa
   while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void runEventsFor(int milliseconds) {
-  runEventsUntil([] { return false; }, milliseconds);
+// Runs events until a reference timer of ten intervals has fired. Timers fall due in order however
+// late the machine runs, so a timer still armed with `intervalMs` would have fired before it.
+void runEventsForTenIntervals(int intervalMs) {
+  bool referenceFired = false;
+  QTimer::singleShot(10 * intervalMs, Qt::PreciseTimer, [&] { referenceFired = true; });
+  runEventsUntil([&] { return referenceFired; });
+  ASSERT_TRUE(referenceFired);
 }
 
 class UtilityTimerTest : public ::testing::Test {
@@ -63,7 +68,7 @@ TEST_F(UtilityTimerTest, FiresOncePerArmingWhenTheHandlerDisablesIt) {
   ASSERT_EQ(handler.calls, 1);
   EXPECT_EQ(handler.lastData.toString(), "ACC-1");
   EXPECT_FALSE(timer.Enabled());
-  runEventsFor(kQuietSpellMs);
+  runEventsForTenIntervals(20);
   EXPECT_EQ(handler.calls, 1);
 
   timer.setUserData(QStringLiteral("ACC-2"));  // armed again
@@ -90,7 +95,7 @@ TEST_F(UtilityTimerTest, StaysSilentWhenStoppedOrWithoutInterval) {
   stopped.setEnabled(false);
   UtilityTimer noInterval(&handler);
   noInterval.setEnabled(true);
-  runEventsFor(kQuietSpellMs);
+  runEventsForTenIntervals(20);
   EXPECT_EQ(handler.calls, 0);
   EXPECT_EQ(expectedError([&] { noInterval.setInterval(-1); }, "a negative interval was taken").number(),
             RuntimeError::InvalidProcedureCall);
@@ -122,7 +127,7 @@ TEST_F(UtilityTimerTest, HandlerIsNotReenteredAndItsFailureDoesNotStopTheTimer) 
   handler.onExpired = [&](QVariant&) {
     ++depth;
     deepest = std::max(deepest, depth);
-    if (handler.calls == 1) runEventsFor(100);  // several intervals pass inside the handler
+    if (handler.calls == 1) runEventsForTenIntervals(10);  // several intervals pass inside the handler
     --depth;
     if (handler.calls == 2) throw Error::runtime(RuntimeError::DivisionByZero, QStringLiteral("Test"));
   };

@@ -29,12 +29,31 @@ TEST(Connection, RefusesPathsWhereNoDatabaseOpens) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(QByteArray(4096, 'x'));
   file.close();
-  for (const QString& path : {QString(), QString("   "), dir.filePath("missing.db"), notADatabase, dir.path()}) {
+  for (const QString& path : {QString(), QString("   "), dir.filePath("missing.db"), notADatabase, dir.path(),
+                              dir.filePath("no/such/folder/main.db")}) {
     const platform::Error error = expectedError([&] { Connection::open(path); }, path.toStdString());
     EXPECT_EQ(error.number(), DbError::Engine) << path.toStdString();
     EXPECT_FALSE(error.description().isEmpty());
+    // The file at fault is named, so that a person knows which of the databases it is.
+    if (!path.trimmed().isEmpty()) {
+      EXPECT_TRUE(error.description().endsWith(": " + path)) << error.description().toStdString();
+    }
   }
   EXPECT_FALSE(QFile::exists(dir.filePath("missing.db")));
+}
+
+TEST(Connection, AWriteTheFileCannotTakeNamesTheFile) {
+  testing::TestDatabase db;
+  testing::FullDiskVfs disk;
+  auto c = db.connect();
+  disk.setFull(true);
+  const platform::Error error = expectedError([&] { c->Execute("INSERT INTO Notes VALUES ('lost')"); });
+  disk.setFull(false);
+  EXPECT_TRUE(error.description().startsWith("database or disk is full")) << error.description().toStdString();
+  EXPECT_TRUE(error.description().endsWith(": " + db.path())) << error.description().toStdString();
+  // A fault of the statement itself is no fault of the file.
+  EXPECT_EQ(expectedError([&] { c->Execute("SELECT missing FROM Notes"); }).description(),
+            QStringLiteral("no such column: missing"));
 }
 
 TEST(Connection, AStatementPreparedOnTheHandleMayOutliveTheConnection) {

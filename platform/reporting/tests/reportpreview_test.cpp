@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include "platform/core/testing/screenshotfolder.h"
 #include "platform/reporting/preview/pagecanvas.h"
 #include "platform/reporting/preview/reportpreview.h"
 #include "platform/reporting/reportdocument.h"
@@ -32,7 +33,8 @@ TEST(ReportPreviewTest, PagesThroughTheReport) {
   EXPECT_FALSE(next->isEnabled());
   preview.findChild<QComboBox*>(QStringLiteral("zoom"))->setCurrentIndex(0);
   EXPECT_DOUBLE_EQ(preview.zoom(), 0.5);
-  preview.grab().save(QStringLiteral("/tmp/reporting-preview.png"));
+  const QString screenshot = platform::testing::screenshotPath(QStringLiteral("reporting-preview.png"));
+  EXPECT_TRUE(preview.grab().save(screenshot)) << screenshot.toStdString();
 }
 
 // The preview paints the page model through the same painter as the outputs: its canvas and a page

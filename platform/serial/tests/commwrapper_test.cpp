@@ -127,7 +127,7 @@ TEST_F(CommWrapperOnPty, HandsOnOneWholeMessagePerEventHoweverTheBytesArrive) {
     reader.messages.clear();
     for (const QByteArray& chunk : c.chunks) {
       pty.write(chunk);
-      wrapper->waitForInput(50);
+      ASSERT_TRUE(wrapper->waitForInput(kPatienceMs)) << c.name;  // each chunk is read on its own
       wrapper->processInput();
     }
     EXPECT_TRUE(pumpUntil([&] { return reader.messages.size() >= c.messages.size(); })) << c.name;
@@ -159,7 +159,7 @@ TEST_F(CommWrapperOnPty, KeepsWhatNoSubscriberTookForPollingCallers) {
   pty.write(framed("one") + "par");
   ASSERT_TRUE(wrapper->waitForInput(kPatienceMs));
   pty.write("tial");
-  wrapper->waitForInput(200);
+  ASSERT_TRUE(wrapper->waitForInput(kPatienceMs));
   wrapper->processInput();
   EXPECT_TRUE(pumpUntil([&] { return wrapper->ReceivedCount() == 11; }));
   EXPECT_EQ(wrapper->ReceivedText(), QStringLiteral("one\x1apartial"));
@@ -190,7 +190,7 @@ TEST_F(CommWrapperOnPty, AHungUpLineRaisesOneErrorEventAndKeepsTheBufferedText) 
 }
 
 TEST_F(CommWrapperOnPty, WaitForInputAnswersWhetherBytesCame) {
-  EXPECT_FALSE(wrapper->waitForInput(20));
+  EXPECT_FALSE(wrapper->waitForInput(20));  // nothing was written: no wait of any length brings bytes
   pty.write("Y");
   EXPECT_TRUE(wrapper->waitForInput(kPatienceMs));
   EXPECT_EQ(wrapper->ReceivedText(), QStringLiteral("Y"));

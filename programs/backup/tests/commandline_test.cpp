@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QLockFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <unistd.h>
@@ -25,11 +25,17 @@ class CommandLine : public ::testing::Test, public BackupFixture {
  protected:
   void SetUp() override { platform::Clock::setFixed(platform::OleDate::fromParts(2025, 10, 20, 14, 5, 9)); }
 
-  static void prepare(QProcess& process) {
+  // The program keeps its one-copy lock in the temporary folder: pointed at the fixture's own folder,
+  // it meets neither a real copy nor a run of this test at the same time.
+  void prepare(QProcess& process) const {
     process.setProgram(QStringLiteral(VL_BACKUP_PROGRAM));
     process.setArguments({QStringLiteral("--run")});
     process.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), folder.path());
+    process.setProcessEnvironment(environment);
   }
+  QString lockPath() const { return folder.filePath(QStringLiteral("vl-backup-%1.lock").arg(::getuid())); }
 };
 
 }  // namespace
@@ -72,8 +78,8 @@ TEST_F(CommandLine, TheProgramRunsABackupAndRefusesASecondCopyWhileOneRuns) {
   EXPECT_TRUE(output.contains(QStringLiteral("Backup complete."))) << output.toStdString();
   EXPECT_EQ(backupFiles().size(), 3);  // the three databases: this fixture has no LIS log
 
-  // The lock a running copy holds.
-  QLockFile running(QDir(QDir::tempPath()).filePath(QStringLiteral("vl-backup-%1.lock").arg(::getuid())));
+  // The lock a running copy holds; the finished run left it free.
+  QLockFile running(lockPath());
   ASSERT_TRUE(running.tryLock(0));
   QProcess second;
   prepare(second);

@@ -13,6 +13,7 @@
 
 #include <QLocale>
 #include <clocale>
+#include <string>
 
 using namespace safekeep;
 using safekeep::testing::BackupFixture;
@@ -23,6 +24,29 @@ namespace {
 const double kNow = platform::OleDate::fromParts(2025, 10, 20, 14, 30, 0);
 const double kCutOff = platform::OleDate::fromParts(2025, 10, 10);
 const double kMinute = 1.0 / 1440.0;
+
+// The C library's locale switched for a scope, and Qt's default with it. A locale the machine lacks
+// fails the test instead of leaving it to check nothing: scripts/install-deps.sh generates the ones
+// the tests use.
+class SwitchedLocale {
+ public:
+  SwitchedLocale(const char* cName, const QLocale& qtLocale) : m_previousC(std::setlocale(LC_ALL, nullptr)) {
+    took = std::setlocale(LC_ALL, cName) != nullptr;
+    QLocale::setDefault(qtLocale);
+  }
+  ~SwitchedLocale() {
+    std::setlocale(LC_ALL, m_previousC.c_str());
+    QLocale::setDefault(m_previousQt);
+  }
+  SwitchedLocale(const SwitchedLocale&) = delete;
+  SwitchedLocale& operator=(const SwitchedLocale&) = delete;
+
+  bool took = false;
+
+ private:
+  const std::string m_previousC;
+  const QLocale m_previousQt;
+};
 
 class Cleanup : public ::testing::Test, public BackupFixture {
  protected:
@@ -146,11 +170,11 @@ TEST_F(Cleanup, ADayFirstLocaleSelectsTheSameRows) {
   platform::Clock::setFixed(platform::OleDate::fromParts(2025, 10, 13, 9, 0, 0));
   result(patient, 1, march);
   const int32_t keptId = result(patient, 1, october + 1);
-  const QLocale previous;
-  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-  std::setlocale(LC_ALL, "de_DE.UTF-8");
-  run({10, 10, 10, 10});  // cut-off 3 October
-  QLocale::setDefault(previous);
-  std::setlocale(LC_ALL, "C");
+  {
+    const SwitchedLocale german("de_DE.UTF-8", QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(german.took) << "the locale de_DE.UTF-8 is not installed (scripts/install-deps.sh generates it)";
+    EXPECT_EQ(std::localeconv()->decimal_point, std::string(","));
+    run({10, 10, 10, 10});  // cut-off 3 October
+  }
   EXPECT_EQ(ids("SELECT group_concat(Res_ID) FROM Results"), QString::number(keptId));
 }

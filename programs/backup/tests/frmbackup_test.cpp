@@ -1,6 +1,6 @@
 // The backup window offscreen: its texts, a backup run followed through the status and the bar, the
 // settings tab (edit, save, refusals shown in the message, cancel and tab switch), the key filter,
-// and the character sets of language 8. Screenshots go to /tmp for a person to look at.
+// and the character sets of language 8. Screenshots go to the screenshot folder for a person to look at.
 #include "programs/backup/backup.h"
 #include "programs/backup/frmbackup.h"
 #include "programs/backup/tests/backupfixture.h"
@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/screenshotfolder.h"
 #include "platform/core/textserver.h"
 #include "globals/varenluxglobals.h"
 
@@ -61,7 +62,10 @@ class BackupWindow : public ::testing::Test, public BackupFixture {
     return found;
   }
   QLineEdit* box(int index) { return window->findChild<QLineEdit*>(QStringLiteral("txtConfigSettings%1").arg(index)); }
-  void grab(const char* name) { window->grab().save(QStringLiteral("/tmp/%1.png").arg(QString::fromLatin1(name))); }
+  void grab(const char* name) {
+    const QString path = platform::testing::screenshotPath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+  }
 
   std::unique_ptr<frmBackup> window;
   QStringList messages;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,16 +34,23 @@ int tests(const QString& path) {
 TEST(CreateDb, CreatesTheNamedDatabases) {
   QTemporaryDir dir;
   const QString main = dir.filePath("main.db");
+  // The program reads the machine's clock: its day lies between the days before and after the run,
+  // which differ when the run crosses midnight.
+  const QDate before = QDate::currentDate();
   const ProgramRun run = createdb({"--main", main, "--errors", dir.filePath("errors.db"), "--languages",
                             dir.filePath("languages.db"), "--demo"});
+  const QDate after = QDate::currentDate();
   ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
   EXPECT_EQ(run.output.count(QStringLiteral("created the ")), 3);
   EXPECT_EQ(tests(main), 5);
-  // The demo catalogue is dated for today: its active kits have not expired.
-  EXPECT_TRUE(run.output.contains(QStringLiteral("dated for %1").arg(QDate::currentDate().toString(Qt::ISODate))))
-      << qPrintable(run.output);
+  // The demo catalogue is dated for the day of the run: its active kits have not expired.
+  const QRegularExpressionMatch dated =
+      QRegularExpression(QStringLiteral("dated for (\\d{4}-\\d\\d-\\d\\d)")).match(run.output);
+  ASSERT_TRUE(dated.hasMatch()) << qPrintable(run.output);
+  const QDate day = QDate::fromString(dated.captured(1), Qt::ISODate);
+  EXPECT_TRUE(day >= before && day <= after) << qPrintable(run.output);
   EXPECT_GT(platform::db::Connection::open(main)->scalar("SELECT MIN(Kits_ExpDate) FROM Kits WHERE Kits_Active <> 0").toDouble(),
-            platform::OleDate::fromDate(QDate::currentDate()));
+            platform::OleDate::fromDate(day));
 
   const QString empty = dir.filePath("empty.db");
   ASSERT_EQ(createdb({"--main", empty}).exitCode, 0);

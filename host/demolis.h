@@ -1,0 +1,19 @@
+#pragma once
+// The LIS of a demonstration run: the line (a device, usually the LIS simulator's pseudo-terminal)
+// goes into the settings store, and a configuration that names no LIS yet gets the demonstration's:
+// the LIS on and active, every sample type sent automatically, the LIS log kept. A lab's own LIS
+// configuration stays as it is.
+#include <QString>
+#include <QStringList>
+
+namespace host {
+
+class DemoLis {
+ public:
+  // Answers the lines that say what was done.
+  static QStringList configure(const QString& mainDatabasePath, const QString& device);
+  // Where the LIS manager writes its log (the settings value PATH_TO_LISLOG); empty when unset.
+  static QString logPath();
+};
+
+}  // namespace host

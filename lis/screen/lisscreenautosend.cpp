@@ -1,0 +1,201 @@
+#include "lis/screen/lisscreenautosend.h"
+
+#include "globals/varenluxglobals.h"
+#include "lis/manager/factory.h"
+#include "lis/manager/spacedtrail.h"
+#include "lis/screen/lisscreenconfigdata.h"
+#include "lis/screen/lisscreencontrolpanel.h"
+#include "lis/screen/lisscreendawrapper.h"
+#include "lis/screen/lisscreenenums.h"
+#include "lis/screen/lisscreenrepetitivetests.h"
+#include "lis/screen/lisscreensendtagonly.h"
+#include "lis/screen/lisscreentestdata.h"
+#include "lis/screen/modglobals.h"
+#include "lis/screen/resultqueuemanager.h"
+
+#include <limits>
+
+namespace hostpanel {
+
+namespace {
+const QString kClass = QStringLiteral("LISScreenAutoSend");
+constexpr int32_t kResultComplete = 2;
+constexpr int32_t kSampleComplete = 3;
+
+template <typename Record>
+Record recordIn(const QVariant& vData) {
+  if (vData.metaType() != QMetaType::fromType<Record>()) throw platform::Error::runtime(platform::RuntimeError::TypeMismatch);
+  return vData.value<Record>();
+}
+
+[[noreturn]] void raiseRuntime(int32_t number) { throw platform::Error::runtime(number); }
+}  // namespace
+
+using hostlink::withSpacedTrail;
+
+LISScreenAutoSend::LISScreenAutoSend(std::shared_ptr<hostlink::ILISMgrCommand> command)
+    : m_objLISCommand(command ? std::move(command) : hostlink::Factory().Command()) {}
+
+LISScreenAutoSend::~LISScreenAutoSend() {
+  if (m_objRepetitiveTests) m_objRepetitiveTests->DestroyBindingCollection();
+  if (m_objSendTagOnly) m_objSendTagOnly->DestroyBindingCollection();
+}
+
+void LISScreenAutoSend::raiseError(int32_t number, const QString& source) {
+  if (m_listener) m_listener->ErrorEvent(number, source, QString());
+}
+
+void LISScreenAutoSend::Init(const std::shared_ptr<LISScreenDAWrapper>& objDAWrapper,
+                             const std::shared_ptr<LISScreenConfigData>& objConfigData,
+                             const std::shared_ptr<LISScreenControlPanel>& objControlPanel,
+                             const std::shared_ptr<LISScreenTestData>& objTestData) {
+  try {
+    if (!objDAWrapper || !objConfigData || !objControlPanel) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+    m_objDAWrapper = objDAWrapper;
+    m_objConfigData = objConfigData;
+    m_objControlPanel = objControlPanel;
+    m_objSendTagOnly = std::make_unique<LISScreenSendTagOnly>();
+    m_objDAWrapper->CreateDataMember(RESULTS_SEND_TAG_ONLY, QStringLiteral("Res_ID = 0"));
+    m_objSendTagOnly->Init(m_objDAWrapper->Strongbox(), objTestData);
+    m_objRepetitiveTests = std::make_unique<LISScreenRepetitiveTests>();
+    m_objDAWrapper->CreateDataMember(REPETITIVE_TEST_RESULTS, QString());
+    m_objRepetitiveTests->Init(m_objDAWrapper->Strongbox());
+  } catch (platform::Error& e) {
+    e.addSpacedTrail(kClass, QStringLiteral("Init"));
+    raiseError(e.number(), e.source());
+  }
+}
+
+void LISScreenAutoSend::Destruct() {
+  if (m_objSendTagOnly) m_objSendTagOnly->DestroyBindingCollection();
+}
+
+bool LISScreenAutoSend::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
+  try {
+    if (lEventID == kResultComplete) {
+      const auto record = recordIn<globals::typeResultID>(vData);
+      if (!m_objConfigData) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+      bool on = false;
+      switch (record.enSampleType) {
+        case globals::SAMPLE_PATIENT: on = m_objConfigData->AutosendPatientResults(); break;
+        case globals::SAMPLE_CONTROL: on = m_objConfigData->AutosendControlResults(); break;
+        case globals::SAMPLE_ADJUSTOR: on = m_objConfigData->AutosendAdjustorResults(); break;
+        case globals::SAMPLE_VERIFIER: on = m_objConfigData->AutosendVerifierResults(); break;
+        default: break;
+      }
+      if (on) ProcessAutosend(record.lResultID, false);
+    } else if (lEventID == kSampleComplete) {
+      const auto record = recordIn<globals::typeSampleInfo>(vData);
+      if (!m_objConfigData) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+      if (record.enSampleType == globals::SAMPLE_PATIENT && m_objConfigData->AutosendPatientResults())
+        ProcessRepetitiveTests(record.lSampleID);
+    }
+  } catch (platform::Error& e) {
+    e.addSpacedTrail(kClass, QStringLiteral("ISubscriber_OnPublisherEvent"));
+    raiseError(e.number(), e.source());
+    return false;
+  }
+  return true;
+}
+
+bool LISScreenAutoSend::ProcessAutosend(int32_t lResultID, bool skipHold) {
+  return withSpacedTrail(kClass, "ProcessAutosend", [&] {
+    if (!m_objSendTagOnly) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+    m_objSendTagOnly->NewResult();
+    if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID = ?"), {lResultID}, RESULTS_SEND_TAG_ONLY)) return false;
+    if (!skipHold && m_objSendTagOnly->HoldForRepeatTests()) return false;
+    const bool zepMode = m_objConfigData->ZEPMode();
+    if (!AutosendOK() && !zepMode) return false;
+    const auto& queue = g_objResultQueueManager();
+    if (!queue) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+    m_objSendTagOnly->setSendTag(true);
+    m_objDAWrapper->Update(RESULTS_SEND_TAG_ONLY);
+    queue->AddToQueue(lResultID);
+    if (m_objControlPanel->LISActive() && !m_objControlPanel->LISInSessionFlag()) queue->SendQueue(*m_objLISCommand);
+    return true;
+  });
+}
+
+bool LISScreenAutoSend::AutosendOK() {
+  return withSpacedTrail(kClass, "AutosendOK", [&] {
+    const int32_t status = m_objSendTagOnly->Status();
+    if (status < globals::STATUS_FINISHED || status > 39) return false;
+    if (m_objSendTagOnly->ResultType() != globals::SAMPLE_PATIENT) return true;
+    if (!m_objConfigData->AutosendInvalidAdj() && !m_objSendTagOnly->AdjustmentValid()) return false;
+    if (m_objConfigData->AutosendInvalidControl()) return true;
+    return m_objSendTagOnly->InControl() == globals::IN_CONTROL;
+  });
+}
+
+void LISScreenAutoSend::readSeries(RepeatSeries& series, int16_t& repeatCount) {
+  while (!m_objDAWrapper->IsEOF(REPETITIVE_TEST_RESULTS)) {
+    if (m_objRepetitiveTests->TestID() == kRepeatSeriesTestID) {
+      series.emplace_back(m_objRepetitiveTests->ResultID(), m_objRepetitiveTests->ResultFlag());
+      repeatCount = m_objRepetitiveTests->NumberOfRepeatTests();
+    }
+    m_objDAWrapper->MoveNext(REPETITIVE_TEST_RESULTS);
+  }
+}
+
+void LISScreenAutoSend::ProcessRepetitiveTests(int32_t lSampleID) {
+  withSpacedTrail(kClass, "ProcessRepetitiveTests", [&] {
+    if (!m_objRepetitiveTests) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+    RepeatSeries series;
+    int16_t repeatCount = 0;
+    if (!m_objDAWrapper->Fetch(QStringLiteral("Sam_ID = ? Order by Tests_ID ASC, Res_ID ASC"), {lSampleID},
+                               REPETITIVE_TEST_RESULTS))
+      return;
+    // Samples marked with "%" are left alone, as the home screen layer leaves them.
+    if (m_objRepetitiveTests->AccessionNumber().startsWith(QLatin1Char('%'))) return;
+    const int32_t linked = m_objRepetitiveTests->LinkToSampleID();
+    readSeries(series, repeatCount);
+    if (linked > 0) {
+      if (!m_objDAWrapper->Fetch(QStringLiteral("Sam_ID = ? Order by Tests_ID"), {linked}, REPETITIVE_TEST_RESULTS))
+        throw platform::Error(kLinkedSampleWithoutResults, QString(), QString());
+      readSeries(series, repeatCount);
+    }
+    if (series.size() == 1) {
+      if (series.front().second == globals::RESULT_FLAG_NEGATIVE) ProcessAutosend(series.front().first, true);
+    } else if (series.size() >= 2) {
+      const int32_t chosen = MajorityQualitativeResultID(series, repeatCount);
+      // The others count as sent only when the chosen one really goes.
+      if (chosen > 0 && ProcessAutosend(chosen, true)) MarkOtherResultsAsSent(series, chosen);
+    }
+  });
+}
+
+int32_t LISScreenAutoSend::MajorityQualitativeResultID(const RepeatSeries& series, int16_t repeatCount) {
+  return withSpacedTrail(kClass, "MajorityQualitativeResultID", [&]() -> int32_t {
+    if (repeatCount == std::numeric_limits<int16_t>::max()) raiseRuntime(platform::RuntimeError::Overflow);
+    if (static_cast<int>(series.size()) > repeatCount + 1) return 0;
+    int negatives = 0, positives = 0;
+    int32_t lowestNegative = 0, lowestPositive = 0;
+    for (const auto& [id, flag] : series) {
+      if (flag == globals::RESULT_FLAG_NEGATIVE) {
+        ++negatives;
+        if (lowestNegative == 0 || id < lowestNegative) lowestNegative = id;
+      } else if (flag == globals::RESULT_FLAG_POSITIVE) {
+        ++positives;
+        if (lowestPositive == 0 || id < lowestPositive) lowestPositive = id;
+      }
+    }
+    if (positives >= repeatCount) return lowestPositive;
+    if (negatives >= repeatCount) return lowestNegative;
+    return 0;
+  });
+}
+
+void LISScreenAutoSend::MarkOtherResultsAsSent(const RepeatSeries& series, int32_t chosen) {
+  withSpacedTrail(kClass, "MarkOtherResultsAsSent", [&] {
+    for (const auto& [id, flag] : series) {
+      if (id == chosen) continue;
+      if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID = ?"), {id}, REPETITIVE_TEST_RESULTS)) continue;
+      const int16_t count = m_objRepetitiveTests->SendCount();
+      if (count == std::numeric_limits<int16_t>::max()) raiseRuntime(platform::RuntimeError::Overflow);
+      m_objRepetitiveTests->setSendCount(static_cast<int16_t>(count + 1));
+      m_objDAWrapper->Update(REPETITIVE_TEST_RESULTS);
+    }
+  });
+}
+
+}  // namespace hostpanel

@@ -1,0 +1,178 @@
+#include "lis/screen/resultqueuemanager.h"
+
+#include "database/istrongbox.h"
+#include "lis/manager/lismgrtypes.h"
+#include "lis/manager/spacedtrail.h"
+#include "lis/screen/lisscreenastmevents.h"
+#include "lis/screen/lisscreendawrapper.h"
+#include "lis/screen/lisscreenresultsonlydata.h"
+#include "lis/screen/modglobals.h"
+
+#include <QStringList>
+#include <QVariantList>
+#include <limits>
+
+namespace hostpanel {
+
+namespace {
+const QString kClass = QStringLiteral("ResultQueueManager");
+constexpr int kLooksBeforeAnswerLost = 2;
+constexpr qsizetype kBookingChunk = 500;
+
+// An acknowledged id as the manager keys it (a number, or a number written as text).
+std::optional<int32_t> idOf(const platform::astm::RecordKey& key) {
+  if (const auto* number = std::get_if<int32_t>(&key)) return *number;
+  bool ok = false;
+  const int32_t id = std::get<QString>(key).trimmed().toInt(&ok);
+  return ok ? std::optional<int32_t>(id) : std::nullopt;
+}
+}  // namespace
+
+using hostlink::withSpacedTrail;
+
+ResultQueueManager::ResultQueueManager() : m_objResultsOnlyData(std::make_unique<LISScreenResultsOnlyData>()) {}
+
+ResultQueueManager::~ResultQueueManager() { m_objResultsOnlyData->DestroyBindingCollection(); }
+
+platform::astm::RecordPtr ResultQueueManager::Queue() const {
+  auto copy = platform::astm::RecordDictionary::create();
+  for (int32_t id : m_order) copy->addField(id, QString::number(id));
+  return copy;
+}
+
+void ResultQueueManager::AddToQueue(int32_t lResultID) {
+  if (m_queued.contains(lResultID)) return;
+  m_queued.insert(lResultID);
+  m_order.append(lResultID);
+}
+
+void ResultQueueManager::RemoveFromQueue(int32_t lResultID) {
+  if (!m_queued.remove(lResultID)) return;
+  m_order.removeOne(lResultID);
+}
+
+void ResultQueueManager::Init(const std::shared_ptr<LISScreenDAWrapper>& objDAWrapper) {
+  withSpacedTrail(kClass, "Init", [&] {
+    if (!objDAWrapper) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+    m_objDAWrapper = objDAWrapper;
+    m_objDAWrapper->CreateDataMember(RESULTS_ONLY, QStringLiteral("Res_ID = 0"));
+    m_objResultsOnlyData->Init(m_objDAWrapper->Strongbox());
+    requeueTagged();
+  });
+}
+
+void ResultQueueManager::requeueTagged() {
+  if (!m_objDAWrapper->Fetch(QStringLiteral("Res_LISSendTag <> 0 ORDER BY Res_ID"), RESULTS_ONLY)) return;
+  while (!m_objDAWrapper->IsEOF(RESULTS_ONLY)) {
+    AddToQueue(m_objResultsOnlyData->PrimaryKey());
+    m_objDAWrapper->MoveNext(RESULTS_ONLY);
+  }
+}
+
+void ResultQueueManager::forget(const QList<int32_t>& ids) {
+  for (int32_t id : ids) {
+    RemoveFromQueue(id);
+    m_offered.remove(id);
+  }
+}
+
+void ResultQueueManager::UpdateResultsSent(const platform::astm::RecordPtr& dctSentResults) {
+  // Event 8 ends every upload that reached the LIS: the answer is in.
+  m_awaitingAnswer = false;
+  m_idleLooks = 0;
+  withSpacedTrail(kClass, "UpdateResultsSent", [&] {
+    if (!dctSentResults || dctSentResults->Count() < 1) return;
+    if (!m_objDAWrapper) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+    // An id this queue never offered is not booked, whatever the event says.
+    QVariantList offered;
+    for (const auto& [key, item] : *dctSentResults) {
+      const std::optional<int32_t> id = idOf(key);
+      if (id && m_offered.contains(*id)) offered << *id;
+    }
+    if (offered.isEmpty()) return;
+    // The LIS took results: an outage, if there was one, is over (an upload that reached the LIS and
+    // had nothing acknowledged ends none, or a LIS refusing every frame would be told at every retry).
+    m_failureReported = false;
+    const auto strongbox = m_objDAWrapper->Strongbox();
+    QList<int32_t> booked;
+    strongbox->BeginTrans();
+    try {
+      // The ids go in as bound values, a chunk at a time: the filter's text (and its prepared
+      // statement) is the same for every full chunk.
+      for (qsizetype from = 0; from < offered.size(); from += kBookingChunk) {
+        const QVariantList chunk = offered.mid(from, kBookingChunk);
+        QString marks = QStringLiteral("?");
+        marks.append(QStringLiteral(", ?").repeated(chunk.size() - 1));
+        if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID in (%1)").arg(marks), chunk, RESULTS_ONLY)) continue;
+        m_objDAWrapper->MoveLast(RESULTS_ONLY);
+        m_objDAWrapper->MoveFirst(RESULTS_ONLY);
+        while (!m_objDAWrapper->IsEOF(RESULTS_ONLY)) {
+          const int16_t count = m_objResultsOnlyData->SendCount();
+          if (count == std::numeric_limits<int16_t>::max())
+            throw platform::Error::runtime(platform::RuntimeError::Overflow);
+          const int32_t id = m_objResultsOnlyData->PrimaryKey();
+          m_objResultsOnlyData->setSendTag(false);
+          m_objResultsOnlyData->setSendCount(static_cast<int16_t>(count + 1));
+          m_objDAWrapper->MoveNext(RESULTS_ONLY);  // leaving the row writes it
+          booked << id;
+        }
+      }
+      strongbox->CommitTrans();
+    } catch (platform::Error&) {
+      // The rows booked before the failure stay booked; the failing one and those after stay queued.
+      try {
+        strongbox->CancelUpdate(strongbox::Results);
+        strongbox->CommitTrans();
+      } catch (const platform::Error&) {
+        try {
+          strongbox->RollbackTrans();
+        } catch (const platform::Error&) {
+        }
+        booked.clear();
+      }
+      forget(booked);
+      throw;
+    }
+    forget(booked);
+  });
+}
+
+ResultQueueManager::SendOutcome ResultQueueManager::SendQueue(hostlink::ILISMgrCommand& command) {
+  if (m_order.isEmpty()) return SendOutcome::Empty;
+  if (m_awaitingAnswer) return SendOutcome::AwaitingAnswer;
+  const auto dct = Queue();
+  for (int32_t id : m_order) m_offered.insert(id);
+  m_awaitingAnswer = true;
+  m_idleLooks = 0;
+  platform::Error failure(0, QString(), QString());
+  try {
+    command.SendResults(dct);
+    return SendOutcome::Sent;
+  } catch (const platform::Error& e) {
+    failure = e;
+  } catch (const std::exception& e) {
+    failure = platform::Error(hostlink::LIS_MGR_ERROR_UNHANDLED, QString(), QString::fromLocal8Bit(e.what()));
+  }
+  failure.addSpacedTrail(kClass, QStringLiteral("SendQueue"));
+  if (NoteSendFailure())
+    if (LISScreenASTMEvents* reporter = g_objLISErrorReporter())
+      reporter->ReportSendFailure(failure.number(), failure.source(), failure.description());
+  return SendOutcome::Failed;
+}
+
+bool ResultQueueManager::NoteSendFailure() {
+  m_awaitingAnswer = false;
+  m_idleLooks = 0;
+  if (m_failureReported) return false;
+  m_failureReported = true;
+  return true;
+}
+
+void ResultQueueManager::NoteManagerIdle() {
+  if (m_awaitingAnswer && ++m_idleLooks >= kLooksBeforeAnswerLost) {
+    m_awaitingAnswer = false;
+    m_idleLooks = 0;
+  }
+}
+
+}  // namespace hostpanel

@@ -1,0 +1,250 @@
+// Automatic sending: which finished results are tagged, queued and handed to the LIS manager, the
+// adjustment check, the repeat-test majority, and how failures reach the host.
+#include "lis/screen/tests/lisscreenfixture.h"
+
+#include "lis/screen/lisscreenenums.h"
+
+namespace hostpanel::testsupport {
+namespace {
+
+class AutoSend : public LisScreenFixture {
+ protected:
+  AutoSend() {
+    configure("IC_LISActive = -1, IC_LISAutoSendPat = -1, IC_LISAutoSendCtl = -1, IC_LISAutoSendAdj = -1, "
+              "IC_LISAutoSendVer = -1");
+  }
+};
+
+TEST_F(AutoSend, DecidesByStatusTypeAdjustmentInControlAndMakerMode) {
+  struct Case {
+    const char* name;
+    int type, status, inControl;
+    double daysAfterCalibration;
+    const char* switches;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"unfinished patient", 1, 19, 0, 1, "", false},
+      {"finished patient", 1, 20, 0, 1, "", true},
+      {"last finished status", 1, 39, 0, 1, "", true},
+      {"error status", 1, 40, 0, 1, "", false},
+      {"error status in maker mode", 1, 45, 0, 1, "IC_ZEPModeOn = -1", true},
+      {"not evaluated control state", 1, 20, 2, 1, "", false},
+      {"out of control", 1, 20, 1, 1, "", false},
+      {"not evaluated, invalid controls allowed", 1, 20, 2, 1, "IC_LISAutoSendInvalidCtl = -1", true},
+      {"adjustment too old", 1, 20, 0, 15, "", false},
+      {"adjustment too old, invalid adjustments allowed", 1, 20, 0, 15, "IC_LISAutoSendInvalidAdj = -1", true},
+      {"control skips both checks", 2, 20, 2, 15, "", true},
+      {"adjustor skips both checks", 3, 39, 1, 15, "", true},
+      {"verifier skips both checks", 4, 20, 1, 15, "", true},
+      {"control with an error status", 2, 40, 0, 1, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure(QStringLiteral("IC_ZEPModeOn = 0, IC_LISAutoSendInvalidCtl = 0, IC_LISAutoSendInvalidAdj = 0") +
+              (*c.switches ? QStringLiteral(", ") + c.switches : QString()));
+    db.execute("UPDATE Results SET Res_LISSendTag = 0");  // earlier cases are not queued again
+    command->sends.clear();
+    start();
+    const int32_t id = addResult(c.type, c.status, c.inControl, calibrationDay() + c.daysAfterCalibration);
+    EXPECT_TRUE(resultComplete(id, c.type));
+    EXPECT_EQ(sendTag(id), c.sent ? -1 : 0);
+    EXPECT_EQ(queued().contains(id), c.sent);
+    EXPECT_EQ(command->sends, c.sent ? QList<QList<int32_t>>{{id}} : QList<QList<int32_t>>{});
+    EXPECT_TRUE(recorder.errors.isEmpty());
+  }
+}
+
+TEST_F(AutoSend, TheAdjustmentIsValidForTheTestsCalibrationFrequencyInCalendarDays) {
+  // TSH has a calibration frequency of 14 days.
+  configure("IC_LISActive = 0");
+  const double calibrated = calibrationDay();
+  db.execute("UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = ? WHERE AdjHist_ID = 8",
+             {std::floor(calibrated) + 23.98 / 24});
+  db.execute("INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, "
+             "AdjHist_CalibrationDate) VALUES (90, 1, 9, ?), (91, 1, 11, ?)",
+             {calibrated, calibrated});
+  struct Case {
+    const char* name;
+    double analysed;  // day count
+    int adjustment;
+    bool valid;
+  };
+  const double day = std::floor(calibrated);
+  const Case cases[] = {{"14 days after", day + 14.5, 8, true},
+                        {"15 days after", day + 15.01, 8, false},
+                        {"a minute after midnight counts as a day", day + 1 + 1.0 / 1440, 8, true},
+                        {"a day before the calibration", day - 1, 8, true},
+                        {"status 9", day + 1, 90, false},
+                        {"status 11", day + 1, 91, false},
+                        {"no adjustment history", day + 1, 0, false}};
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t id = addResult(1, 20, 0, c.analysed, c.adjustment);
+    EXPECT_TRUE(resultComplete(id, 1));
+    EXPECT_EQ(sendTag(id), c.valid ? -1 : 0);
+  }
+  // A test without a range row is never held and its patient results never have a valid adjustment.
+  db.execute("DELETE FROM TestRanges WHERE TR_TestsID = 1");
+  const int32_t id = addResult(1, 20, 0, day + 1, 8);
+  EXPECT_TRUE(resultComplete(id, 1));
+  EXPECT_EQ(sendTag(id), 0);
+  EXPECT_TRUE(command->sends.isEmpty());
+}
+
+TEST_F(AutoSend, SwitchesOffOtherEventsAndUnknownIdsDoNothing) {
+  configure("IC_LISAutoSendCtl = 0");
+  start();
+  const int32_t control = addResult(2, 20);
+  EXPECT_TRUE(resultComplete(control, 2));
+  EXPECT_TRUE(resultComplete(999999, 1));
+  EXPECT_TRUE(resultComplete(control, 7));  // no sample type of that number
+  for (int32_t id : {1, 4, 5, 10, 11, 12, 13, 14}) {
+    QVariant v;
+    EXPECT_TRUE(autosend->OnPublisherEvent(id, v)) << id;
+  }
+  globals::typeSampleInfo controlSample;
+  controlSample.enSampleType = globals::SAMPLE_CONTROL;
+  QVariant v = QVariant::fromValue(controlSample);
+  EXPECT_TRUE(autosend->OnPublisherEvent(3, v));
+  EXPECT_EQ(sendTag(control), 0);
+  EXPECT_TRUE(queued().isEmpty());
+  EXPECT_TRUE(command->sends.isEmpty());
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(AutoSend, APassingResultWaitsInTheQueueWhileTheLisIsInactiveOrInSession) {
+  configure("IC_LISActive = 0");
+  start();
+  const int32_t first = addResult(2, 20);
+  EXPECT_TRUE(resultComplete(first, 2));
+  EXPECT_EQ(sendTag(first), -1);
+  EXPECT_EQ(queued(), QList<int32_t>{first});
+  EXPECT_TRUE(command->sends.isEmpty());
+
+  configure("IC_LISActive = -1");
+  start();  // a new panel: the tagged result is queued again
+  EXPECT_EQ(queued(), QList<int32_t>{first});
+  command->enterSessionOnSend = true;
+  const int32_t second = addResult(2, 20), third = addResult(2, 20);
+  EXPECT_TRUE(resultComplete(second, 2));
+  EXPECT_TRUE(resultComplete(third, 2));  // the manager is in session since the first send
+  EXPECT_EQ(command->sends, (QList<QList<int32_t>>{{first, second}}));
+  EXPECT_EQ(queued(), (QList<int32_t>{first, second, third}));
+}
+
+TEST_F(AutoSend, ARepeatedTestWaitsForItsSampleAndTheMajorityPicksTheResultThatGoes) {
+  // Test 46 runs as a repeat series with a repeat count of 2.
+  db.execute("INSERT INTO Tests (Tests_ID, Tests_Name, Tests_Formula, Tests_CalibrationFreq, Tests_NumOfRepeatTests) "
+             "VALUES (46, 'HEP', 26, 28, 2)");
+  db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (46, 46, 4601, -1)");
+  db.execute("INSERT INTO TestRanges (TR_TestsID, TR_RangeNum) VALUES (46, 1)");
+  configure("IC_LISAutoSendInvalidAdj = -1");
+  wrapper->Requery(TESTS_AND_TESTRANGES);  // the screen takes in the new test
+  start();
+  auto sample = [&](const QString& accession, int32_t linkedTo) {
+    const int32_t id = db.addSample(1, 20, 2, accession);
+    db.execute("UPDATE Samples SET Sam_LinkToSampleID = ? WHERE Sam_ID = ?", {linkedTo, id});
+    return id;
+  };
+  auto result = [&](int32_t sampleId, int flag, int status = 20) {
+    const int32_t id = db.addResult(sampleId, 46, status);
+    db.execute("UPDATE Results SET Res_RatioFlag = ? WHERE Res_ID = ?", {flag, id});
+    return id;
+  };
+
+  // Held at event 2, whatever the rules say.
+  const int32_t lone = sample("L1", 0);
+  const int32_t loneNegative = result(lone, 0);
+  EXPECT_TRUE(resultComplete(loneNegative, 1));
+  EXPECT_EQ(sendTag(loneNegative), 0);
+  // A lone negative goes when its sample completes; a lone positive waits for its repeats.
+  EXPECT_TRUE(sampleComplete(lone));
+  EXPECT_EQ(sendTag(loneNegative), -1);
+  const int32_t first = sample("S1", 0);
+  const int32_t r10 = result(first, 1);
+  EXPECT_TRUE(sampleComplete(first));
+  EXPECT_EQ(sendTag(r10), 0);
+  // Its follow-up: two of three positive, so the first positive goes and the others count as sent.
+  const int32_t followUp = sample("S1", first);
+  const int32_t r12 = result(followUp, 1), r13 = result(followUp, 0);
+  EXPECT_TRUE(sampleComplete(followUp));
+  EXPECT_EQ(sendTag(r10), -1);
+  EXPECT_EQ((QList<int>{sendCount(r10), sendCount(r12), sendCount(r13)}), (QList<int>{0, 1, 1}));
+  EXPECT_EQ(sendTag(r12), 0);
+
+  // The chosen result fails the rules (an error status): nothing of the series counts as sent.
+  const int32_t bad = sample("S2", 0);
+  const int32_t b1 = result(bad, 1, 40);
+  const int32_t badFollowUp = sample("S2", bad);
+  const int32_t b2 = result(badFollowUp, 1), b3 = result(badFollowUp, 0);
+  EXPECT_TRUE(sampleComplete(badFollowUp));
+  EXPECT_EQ((QList<int>{sendTag(b1), sendCount(b1), sendCount(b2), sendCount(b3)}), (QList<int>{0, 0, 0, 0}));
+
+  // A sample marked with "%" sends nothing.
+  const int32_t marked = sample("%X", 0);
+  const int32_t m1 = result(marked, 0);
+  EXPECT_TRUE(sampleComplete(marked));
+  EXPECT_EQ(sendTag(m1), 0);
+
+  // A follow-up whose first sample has no results of repeated tests fails with 31592, told to the host.
+  const int32_t orphan = sample("S3", db.addSample(1, 20, 3, "S3"));
+  result(orphan, 1);
+  EXPECT_FALSE(sampleComplete(orphan));
+  ASSERT_EQ(recorder.errors.size(), 1);
+  EXPECT_EQ(recorder.errors[0].number, kLinkedSampleWithoutResults);
+  EXPECT_EQ(recorder.errors[0].source,
+            " | LISScreenAutoSend::ProcessRepetitiveTests | LISScreenAutoSend::ISubscriber_OnPublisherEvent");
+  EXPECT_EQ(recorder.errors[0].additional, "");
+}
+
+TEST(RepeatMajority, FlagOneWinsAtTheRepeatCountTiesAndLongSeriesAreNotDecided) {
+  using Series = LISScreenAutoSend::RepeatSeries;
+  struct Case {
+    const char* name;
+    Series series;
+    int16_t repeatCount;
+    int32_t chosen;
+  };
+  const Case cases[] = {
+      {"two of three positive", {{10, 1}, {12, 1}, {13, 0}}, 2, 10},
+      {"two of three negative", {{10, 1}, {12, 0}, {13, 0}}, 2, 12},
+      {"one each reaches neither count of 2", {{10, 1}, {12, 0}}, 2, 0},
+      {"a tie at a count of 1 goes to the positive", {{12, 0}, {11, 1}}, 1, 11},
+      {"four entries exceed the count plus one", {{1, 1}, {2, 1}, {3, 1}, {4, 1}}, 2, 0},
+      {"a flag of 255 counts as an entry only", {{5, 255}, {6, 1}, {7, 255}}, 2, 0},
+      {"the lowest id of the winning flag", {{9, 1}, {4, 1}, {7, 0}}, 2, 4},
+      {"empty", {}, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LISScreenAutoSend::MajorityQualitativeResultID(c.series, c.repeatCount), c.chosen);
+  }
+  try {
+    LISScreenAutoSend::MajorityQualitativeResultID({{1, 1}}, 32767);
+    ADD_FAILURE() << "no overflow";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(error.number(), platform::RuntimeError::Overflow);
+    EXPECT_EQ(error.source(), " | LISScreenAutoSend::MajorityQualitativeResultID");
+  }
+}
+
+TEST_F(AutoSend, AFailedCheckIsToldOnceWithItsWholeTrailAndTheEventAnswersFalse) {
+  start();
+  const int32_t id = addResult(1, 20);
+  db.execute("ALTER TABLE AdjustmentHistories RENAME TO AdjustmentHistoriesGone");
+  EXPECT_FALSE(resultComplete(id, 1));
+  ASSERT_EQ(recorder.errors.size(), 1);
+  EXPECT_TRUE(recorder.errors[0].source.endsWith(
+      " | LISScreenSendTagOnly::AdjustmentValid | LISScreenAutoSend::AutosendOK | LISScreenAutoSend::ProcessAutosend"
+      " | LISScreenAutoSend::ISubscriber_OnPublisherEvent"))
+      << recorder.errors[0].source.toStdString();
+  EXPECT_EQ(sendTag(id), 0);
+  QVariant wrong(42);
+  EXPECT_FALSE(autosend->OnPublisherEvent(2, wrong));
+  EXPECT_EQ(recorder.errors.size(), 2);
+}
+
+}  // namespace
+}  // namespace hostpanel::testsupport

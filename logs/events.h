@@ -1,0 +1,72 @@
+#pragma once
+// The event log reader (Chronicler): turns the logged events of a date range, a number range and a
+// severity choice into display rows for the event log viewer (udtEventLog: number, date and time texts
+// in the configured formats, severity text, message text in the configured language). It opens its own
+// connections: the main database once for the formats and language, the languages database once for
+// the message texts (kept in memory), the errors database at construction for the session start and
+// again in every GetData.
+//
+// Event numbers: a logged object error 0x80040200 + n shows as n; a logged number that is not negative
+// shows unchanged. The number range of GetData is a range of shown numbers and selects exactly the
+// events that show a number in it (0 and 0: every event); the date range's end takes in its whole
+// last second.
+#include "reports/reportrecords.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class TextServer;
+}
+
+namespace chronicler {
+
+enum enumSeverity : int32_t { ALL_EVENTS = 0, WARNINGS_ONLY = 1, ERRORS_ONLY = 2, SEVERE_ONLY = 3 };
+
+class Events {
+ public:
+  // Offset of the system's own error numbers: logged number = 0x80040200 + event number.
+  static constexpr int32_t kEventNumberBase = static_cast<int32_t>(0x80040200u);
+
+  // Reads formats, language, session start and the message texts; raises what fails, with the step.
+  Events();
+  ~Events();
+  Events(const Events&) = delete;
+  Events& operator=(const Events&) = delete;
+
+  int32_t DateFormat() const { return m_dateFormat; }
+  int32_t TimeFormat() const { return m_timeFormat; }
+  int32_t Language() const { return m_language; }
+  double SessionStarted() const { return m_sessionStart; }
+
+  // A new collection of udtEventLog (possibly empty) in the order of the query's rows.
+  QVariantList GetData(double dtStartDate, double dtEndDate, int32_t lStartRange, int32_t lEndRange,
+                       int32_t enSeverityLevel, bool bDetail);
+  void Init(std::shared_ptr<platform::TextServer> objString);
+  const std::shared_ptr<platform::TextServer>& textServer() const { return m_textServer; }
+
+  // The stored query a choice runs.
+  static QString queryFor(int32_t enSeverityLevel, bool bDetail);
+  // The text of a severity level (1/11 warning, 2/12 error, 3/13 severe, else empty).
+  QString FormatSeverityLevel(uint8_t level) const;
+
+ private:
+  void FormatSettings(const QString& path);
+  void GetSessionStart(const QString& path);
+  void BuildErrorStringsRS(const QString& path);
+  QString MessageText(int32_t eventNumber) const;
+
+  int32_t m_dateFormat = 0;
+  int32_t m_timeFormat = 0;
+  int32_t m_language = 0;
+  double m_sessionStart = 0;
+  // The message texts by ID: the language columns (English first) of the table Errors.
+  QHash<int32_t, std::vector<QVariant>> m_errorTexts;
+  std::shared_ptr<platform::TextServer> m_textServer;
+};
+
+}  // namespace chronicler

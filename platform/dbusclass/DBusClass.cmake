@@ -1,0 +1,57 @@
+# vl_add_dbus_class(TARGET <library> XML <interface.xml> BASENAME <name> PARENT_HEADER <header>
+#                   PARENT_CLASS <class> ADAPTOR_CLASS <class> SERVICE <bus name> EXECUTABLE <program target>
+#                   [ARGS <arguments>])
+# The class's side of one out-of-process class: the adaptor generated from the interface XML (<name>adaptor.h)
+# joins the library that holds the class, a proxy library <library>_proxy (<name>proxy.h) is made from the same XML for clients
+# and tests (so both sides agree by construction), and a D-Bus service file that starts the program is
+# written into ${VL_DBUS_SERVICE_DIR}, which the test bus configuration ${VL_DBUS_SESSION_CONF} names.
+find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
+set(VL_DBUS_SERVICE_DIR ${CMAKE_BINARY_DIR}/dbus/services CACHE INTERNAL "")
+set(VL_DBUS_SESSION_CONF ${CMAKE_BINARY_DIR}/dbus/session.conf CACHE INTERNAL "")
+file(GENERATE OUTPUT ${VL_DBUS_SESSION_CONF} CONTENT "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN\"
+ \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <servicedir>${VL_DBUS_SERVICE_DIR}</servicedir>
+  <policy context=\"default\">
+    <allow send_destination=\"*\" eavesdrop=\"true\"/>
+    <allow eavesdrop=\"true\"/>
+    <allow own=\"*\"/>
+  </policy>
+</busconfig>
+")
+
+function(vl_add_dbus_class)
+  cmake_parse_arguments(ARG "" "TARGET;XML;BASENAME;PARENT_HEADER;PARENT_CLASS;ADAPTOR_CLASS;SERVICE;EXECUTABLE" "ARGS" ${ARGN})
+  set(base ${ARG_BASENAME})
+  set(adaptor_sources)
+  qt_add_dbus_adaptor(adaptor_sources ${ARG_XML} ${ARG_PARENT_HEADER} ${ARG_PARENT_CLASS} ${base}adaptor ${ARG_ADAPTOR_CLASS})
+  target_sources(${ARG_TARGET} PRIVATE ${adaptor_sources})
+  target_include_directories(${ARG_TARGET} PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${ARG_TARGET} PUBLIC Qt6::DBus dbusclass)
+
+  set(proxy_sources)
+  qt_add_dbus_interface(proxy_sources ${ARG_XML} ${base}proxy)
+  add_library(${ARG_TARGET}_proxy STATIC ${proxy_sources})
+  target_include_directories(${ARG_TARGET}_proxy PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
+  target_link_libraries(${ARG_TARGET}_proxy PUBLIC Qt6::DBus)
+
+  if(NOT ARG_EXECUTABLE)
+    return()
+  endif()
+  list(JOIN ARG_ARGS " " arguments)
+  file(GENERATE OUTPUT ${VL_DBUS_SERVICE_DIR}/${ARG_SERVICE}.service CONTENT "[D-BUS Service]
+Name=${ARG_SERVICE}
+Exec=$<TARGET_FILE:${ARG_EXECUTABLE}> ${arguments}
+")
+endfunction()
+
+# vl_add_dbus_test(NAME <test> COMMAND <program and arguments>): a test run on a private session bus
+# of its own (dbus-run-session) that starts the programs of the service files on demand.
+function(vl_add_dbus_test)
+  cmake_parse_arguments(ARG "" "NAME" "COMMAND" ${ARGN})
+  add_test(NAME ${ARG_NAME} COMMAND dbus-run-session --config-file=${VL_DBUS_SESSION_CONF} -- ${ARG_COMMAND})
+  set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 120
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,56 @@
+#include "programs/common/fatalmessage.h"
+
+#include "programs/common/frmmessage.h"
+
+#include "platform/core/error.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+namespace common {
+
+namespace {
+std::function<void(const QString&)>& fallback() {
+  static std::function<void(const QString&)> function;
+  return function;
+}
+
+void showFallback(const platform::Error& error) {
+  const QString text = QString::number(error.number()) + QStringLiteral("\r\n") + error.description() +
+                       QStringLiteral("\r\n") + error.source();
+  if (fallback()) {
+    fallback()(text);
+    return;
+  }
+  QMessageBox::critical(nullptr, QApplication::applicationDisplayName(), text, QMessageBox::Ok);
+}
+}  // namespace
+
+void setFatalFallback(std::function<void(const QString&)> function) { fallback() = std::move(function); }
+
+QString FatalText(int32_t lNumber, const QString& sDescription) {
+  return sDescription + QStringLiteral("\r\n") + QString::number(lNumber);
+}
+
+void FatalMessage(const QString& sMessage) {
+  try {
+    {
+      frmMessage message;
+      message.Display(sMessage, OK_ONLY, EXCLAMATION, QString(), true, 0, OK);
+    }
+    // Closing each window runs its own clean-up; the program ends with the last one.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) windows << window;
+    for (const QPointer<QWidget>& window : windows)
+      if (window) window->close();
+  } catch (const platform::Error& error) {
+    showFallback(error);
+  }
+}
+
+void ReportError(int32_t, const QString&, const QString& sDescription) { FatalMessage(sDescription); }
+
+}  // namespace common

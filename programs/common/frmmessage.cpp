@@ -1,0 +1,257 @@
+#include "programs/common/frmmessage.h"
+
+#include "programs/common/languagecharset.h"
+
+#include "platform/core/error.h"
+#include "platform/core/textserver.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace common {
+
+namespace {
+bool g_offersLiteralOk = false;
+
+struct ButtonSpec {
+  int32_t textNumber;  // 0: the fixed caption "OK"
+  int32_t answer;
+};
+// Button sets by value; an answer of 0 ends the set.
+constexpr ButtonSpec kSets[7][3] = {
+    {{373, OK}, {0, 0}, {0, 0}},
+    {{373, OK}, {102, CANCEL}, {0, 0}},
+    {{27, ABORT}, {462, RETRY}, {261, IGNORE}},
+    {{621, YES}, {343, NO}, {102, CANCEL}},
+    {{621, YES}, {343, NO}, {0, 0}},
+    {{462, RETRY}, {102, CANCEL}, {0, 0}},
+    {{0, OK}, {0, 0}, {0, 0}},
+};
+
+constexpr int kWindowWidthTwips = 9570;
+constexpr int kLabelWidthTwips = 6810;
+constexpr int kIconTwips = 960;
+constexpr int kButtonWidthTwips = 1935;
+constexpr int kButtonHeightTwips = 975;
+constexpr int kButtonGapTwips = 100;
+
+int px(int twips) { return twips / frmMessage::kTwipsPerPixel; }
+
+QString programName() {
+  const QString name = QCoreApplication::applicationName();
+  return name.isEmpty() ? QStringLiteral("VARENLUX1000") : name;
+}
+
+[[noreturn]] void fail(int32_t number, const char* description) {
+  throw platform::Error(number, programName(), QString::fromLatin1(description));
+}
+}  // namespace
+
+frmMessage::frmMessage(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frmMessage"));
+  build();
+  m_tmrMessage.setObjectName(QStringLiteral("tmrMessage"));
+  connect(&m_tmrMessage, &QTimer::timeout, this, [this] { tmrMessage_Timer(); });
+}
+
+frmMessage::~frmMessage() { m_tmrMessage.stop(); }
+
+void frmMessage::setProgramOffersLiteralOk(bool offers) { g_offersLiteralOk = offers; }
+bool frmMessage::programOffersLiteralOk() { return g_offersLiteralOk; }
+
+void frmMessage::build() {
+  setAutoFillBackground(true);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Window, Qt::white);
+  colours.setColor(QPalette::WindowText, Qt::black);
+  setPalette(colours);
+  QFont font(QStringLiteral("Arial"));
+  font.setPointSizeF(15.75);
+  font.setBold(true);
+  setFont(font);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(px(240), px(240), px(240), px(240));
+  layout->setSpacing(px(240));
+  auto* top = new QHBoxLayout;
+  m_imgIcon = new QLabel(this);
+  m_imgIcon->setObjectName(QStringLiteral("imgIcon"));
+  m_imgIcon->setFixedSize(px(kIconTwips), px(kIconTwips));
+  m_imgIcon->setScaledContents(true);
+  m_lblTitle = new QLabel(QStringLiteral("Title"), this);
+  m_lblTitle->setObjectName(QStringLiteral("lblTitle"));
+  m_lblTitle->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  m_lblTitle->setWordWrap(true);
+  m_lblTitle->setFixedWidth(px(kLabelWidthTwips));
+  top->addWidget(m_imgIcon, 0, Qt::AlignTop);
+  top->addSpacing(px(180));
+  top->addWidget(m_lblTitle, 0, Qt::AlignTop);
+  top->addStretch();
+  layout->addLayout(top);
+
+  auto* row = new QHBoxLayout;
+  row->setSpacing(px(kButtonGapTwips));
+  row->addStretch();
+  for (int index = 0; index < 3; ++index) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(QStringLiteral("SScmdAction%1").arg(index));
+    button->setFixedSize(px(kButtonWidthTwips), px(kButtonHeightTwips));
+    button->setAutoDefault(false);
+    button->setProperty("Tag", QStringLiteral("0"));
+    button->hide();
+    connect(button, &QPushButton::clicked, this, [this, index] { SScmdAction_Click(index); });
+    row->addWidget(button);
+    m_buttons[index] = button;
+  }
+  row->addStretch();
+  layout->addLayout(row);
+  setFixedWidth(px(kWindowWidthTwips));
+}
+
+void frmMessage::Form_Load() {
+  // Every showing starts from the design: hidden buttons tagged "0", no caption, no timer.
+  m_tmrMessage.stop();
+  m_tmrMessage.setInterval(0);
+  for (QPushButton* button : m_buttons) {
+    button->hide();
+    button->setEnabled(false);
+    button->setDefault(false);
+    button->setProperty("Tag", QStringLiteral("0"));
+  }
+  m_escapeButton = -1;
+  setWindowTitle(QString());
+  m_loaded = true;
+  ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
+}
+
+void frmMessage::Unload() {
+  // Stopping the timer first keeps a late tick from answering a second time.
+  m_tmrMessage.stop();
+  m_loaded = false;
+  done(0);
+}
+
+QString frmMessage::buttonCaption(int32_t textNumber) const {
+  if (textNumber == 0) return QStringLiteral("OK");
+  return platform::TextServer().GetText(textNumber);
+}
+
+void frmMessage::placeButtons(int32_t nButtons) {
+  const bool offered = nButtons >= OK_ONLY && (nButtons < OK_LITERAL || (nButtons == OK_LITERAL && g_offersLiteralOk));
+  if (!offered) fail(MessageError::IncorrectButtons, "Incorrect buttons parameter selected.");
+  for (int index = 0; index < 3; ++index) {
+    const ButtonSpec& spec = kSets[nButtons][index];
+    if (spec.answer == 0) break;
+    QPushButton* button = m_buttons[index];
+    button->setEnabled(true);
+    button->setText(buttonCaption(spec.textNumber));
+    button->setProperty("Tag", QString::number(spec.answer));
+    button->show();
+  }
+  // Keyboard roles: Esc answers Cancel in sets 1 and 3; Enter presses Cancel in set 5.
+  if (nButtons == OK_CANCEL) m_escapeButton = 1;
+  if (nButtons == YES_NO_CANCEL) m_escapeButton = 2;
+  if (nButtons == RETRY_CANCEL) m_buttons[1]->setDefault(true);
+}
+
+int32_t frmMessage::Display(const QString& sMessage, int32_t nButtons, int32_t nIcon, const QString& sTitle,
+                            bool bModal, int32_t lTimerInterval, int32_t nDefault_Response) {
+  try {
+    Form_Load();
+    m_modal = bModal;
+    if (!sTitle.isEmpty()) {
+      if (sTitle.size() > kMaxTitleLength) fail(MessageError::TitleTooLong, "Title too long.");
+      setWindowTitle(sTitle);
+    }
+    m_lblTitle->setText(sMessage);
+    const QRect wrapped = QFontMetrics(m_lblTitle->font())
+                              .boundingRect(QRect(0, 0, m_lblTitle->width(), INT_MAX),
+                                            Qt::TextWordWrap | Qt::AlignHCenter, sMessage);
+    if (wrapped.height() * kTwipsPerPixel > kMaxLabelTwips)
+      fail(MessageError::MessageTooLarge, "Message too long or too large to fit.");
+    m_lblTitle->setFixedHeight(wrapped.height());
+    placeButtons(nButtons);
+    if (nIcon < INFORMATION || nIcon > CRITICAL) fail(MessageError::IncorrectIcon, "Incorrect icon parameter selected.");
+    static constexpr QStyle::StandardPixmap kIcons[4] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxQuestion,
+                                                         QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
+    m_imgIcon->setPixmap(style()->standardIcon(kIcons[nIcon]).pixmap(px(kIconTwips), px(kIconTwips)));
+    // A window without a caption has no title bar.
+    setWindowFlags(sTitle.isEmpty() ? (Qt::Dialog | Qt::FramelessWindowHint)
+                                    : (Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint));
+    adjustSize();
+    if (lTimerInterval >= 1) {
+      m_tmrMessage.setInterval(lTimerInterval);
+    } else {
+      m_tmrMessage.setInterval(0);
+    }
+    bool found = false;
+    for (QPushButton* button : m_buttons) {
+      if (button->isEnabled() && button->property("Tag").toString().toInt() == nDefault_Response) {
+        found = nDefault_Response != 0;
+        break;
+      }
+    }
+    if (!found) fail(MessageError::IncorrectDefault, "Incorrect default response parameter selected.");
+    m_answer = nDefault_Response;
+    unsetCursor();
+    if (lTimerInterval >= 1) m_tmrMessage.start();
+    if (m_modal) {
+      setWindowModality(Qt::ApplicationModal);
+      exec();
+      return m_answer;
+    }
+    setWindowModality(Qt::NonModal);
+    show();
+    raise();
+    activateWindow();
+    return 0;
+  } catch (platform::Error& error) {
+    Unload();
+    error.addTrail(QStringLiteral("frmMessage"), QStringLiteral("Display"));
+    throw;
+  }
+}
+
+void frmMessage::SScmdAction_Click(int index) {
+  if (!m_loaded || index < 0 || index > 2 || !m_buttons[index]->isVisible()) return;
+  // The answer is given once: the timer stops at the click, before any handler runs.
+  m_tmrMessage.stop();
+  int32_t answer = m_buttons[index]->property("Tag").toString().toInt();
+  if (m_modal) {
+    m_answer = answer;
+  } else if (m_buttonPressed) {
+    m_buttonPressed(answer);
+  }
+  Unload();
+}
+
+void frmMessage::tmrMessage_Timer() {
+  if (!m_loaded) return;
+  m_tmrMessage.stop();
+  if (m_buttonPressed) m_buttonPressed(m_answer);
+  Unload();
+}
+
+void frmMessage::reject() {
+  // Esc answers only where a Cancel button has that role; the window never closes without an answer.
+  if (m_escapeButton >= 0) SScmdAction_Click(m_escapeButton);
+}
+
+void frmMessage::closeEvent(QCloseEvent* event) {
+  if (m_loaded) {
+    // Closed by other means: no event, and a modal Display returns the stored (default) answer.
+    m_tmrMessage.stop();
+    m_loaded = false;
+  }
+  QDialog::closeEvent(event);
+}
+
+}  // namespace common

@@ -1,0 +1,91 @@
+#pragma once
+// The system's own message box: an icon, a message and a row of one to three buttons, shown modally
+// (Display returns the answer) or modelessly (Display returns 0 and the answer comes through
+// ButtonPressed). With a time-out the window answers the default by itself. A window unloads (hides
+// and resets) after every answer; callers make a new window object for each message.
+//
+// Controls: imgIcon, lblTitle, SScmdAction0 to SScmdAction2, tmrMessage (the timer).
+#include <QDialog>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace common {
+
+enum enumMessageButtons : int32_t {
+  OK_ONLY = 0,
+  OK_CANCEL = 1,
+  ABORT_RETRY_IGNORE = 2,
+  YES_NO_CANCEL = 3,
+  YES_NO = 4,
+  RETRY_CANCEL = 5,
+  OK_LITERAL = 6  // only where the program offers it (the batch print program)
+};
+
+enum enumMessageIcon : int32_t { INFORMATION = 0, QUESTION = 1, EXCLAMATION = 2, CRITICAL = 3 };
+
+enum enumMessageAnswer : int32_t { OK = 1, CANCEL = 2, ABORT = 3, RETRY = 4, IGNORE = 5, YES = 6, NO = 7 };
+
+// Error numbers of Display, raised with the program's name as their source.
+namespace MessageError {
+inline constexpr int32_t TitleTooLong = 100;
+inline constexpr int32_t MessageTooLarge = 101;
+inline constexpr int32_t IncorrectButtons = 102;
+inline constexpr int32_t IncorrectIcon = 103;
+inline constexpr int32_t IncorrectDefault = 104;
+}  // namespace MessageError
+
+class frmMessage : public QDialog {
+ public:
+  // Twips of the design, and the limits Display checks.
+  static constexpr int kTwipsPerPixel = 15;
+  static constexpr int kMaxTitleLength = 32;
+  static constexpr int kMaxLabelTwips = 5400;
+
+  explicit frmMessage(QWidget* parent = nullptr);
+  ~frmMessage() override;
+
+  // Whether the windows of this program offer button set 6 (OK_LITERAL). Set once at program start.
+  static void setProgramOffersLiteralOk(bool offers);
+  static bool programOffersLiteralOk();
+
+  int32_t Display(const QString& sMessage, int32_t nButtons, int32_t nIcon, const QString& sTitle, bool bModal,
+                  int32_t lTimerInterval, int32_t nDefault_Response);
+
+  // Raised with the answer of a modeless click, or with the stored answer on the time-out.
+  void setButtonPressed(std::function<void(int32_t& nButton)> handler) { m_buttonPressed = std::move(handler); }
+
+  // Window events, also called by tests in place of a click or a tick.
+  void SScmdAction_Click(int index);
+  void tmrMessage_Timer();
+
+  QTimer& timer() { return m_tmrMessage; }
+  bool loaded() const { return m_loaded; }
+
+ protected:
+  void reject() override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build();
+  void Form_Load();
+  void Unload();
+  void placeButtons(int32_t nButtons);
+  QString buttonCaption(int32_t textNumber) const;
+
+  QLabel* m_imgIcon = nullptr;
+  QLabel* m_lblTitle = nullptr;
+  std::array<QPushButton*, 3> m_buttons{};
+  QTimer m_tmrMessage;
+  std::function<void(int32_t&)> m_buttonPressed;
+  bool m_modal = false;
+  bool m_loaded = false;
+  int32_t m_answer = 0;
+  int m_escapeButton = -1;
+};
+
+}  // namespace common

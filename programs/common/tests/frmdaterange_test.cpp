@@ -1,0 +1,235 @@
+// The date-range form: its defaults, what the pickers fill in, the check of an explicit range and its
+// message, the three choices, the same range under day-first locales, an error's trail, and the
+// character sets of language 8. A screenshot goes to /tmp.
+#include "programs/common/calendarpicker.h"
+#include "programs/common/frmdaterange.h"
+#include "programs/common/frmmessage.h"
+#include "programs/common/timepicker.h"
+#include "programs/common/tests/widgettestapp.h"
+
+#include "globals/varenluxglobals.h"
+#include "platform/core/clock.h"
+#include "platform/core/oledate.h"
+#include "platform/core/textserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTimeEdit>
+
+#include <clocale>
+
+using namespace common;
+using platform::OleDate;
+
+namespace {
+
+struct Recorder : IDateRangeEvents {
+  void SelectionCompleted(double& start, double& end, bool& all) override { completed.push_back({start, end, all}); }
+  void SelectionCancelled() override { ++cancelled; }
+  void FormError(int32_t number, const QString& source, const QString& description) override {
+    errors.push_back({number, source, description});
+  }
+  struct Completed {
+    double start, end;
+    bool all;
+  };
+  struct FormErr {
+    int32_t number;
+    QString source, description;
+  };
+  std::vector<Completed> completed;
+  int cancelled = 0;
+  std::vector<FormErr> errors;
+};
+
+class DateRangeForm : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsupport::ensureApplication(); }
+  void SetUp() override {
+    platform::Clock::setFixed(OleDate::fromParts(2026, 12, 13, 10, 30, 0));
+    form = std::make_unique<frmDateRange>(&owner);
+  }
+  void TearDown() override {
+    platform::Clock::reset();
+    platform::TextServer::setProcessLanguage(globals::ENGLISH);
+  }
+  QLabel* label(const char* name) { return form->findChild<QLabel*>(QString::fromLatin1(name)); }
+  void pickDate(bool from, QDate date) {
+    from ? form->SScmdFromDate_Click() : form->SScmdToDate_Click();
+    form->calendar()->calendar()->setSelectedDate(date);
+    form->calDate_Accept();
+  }
+
+  Recorder owner;
+  std::unique_ptr<frmDateRange> form;
+};
+
+TEST_F(DateRangeForm, WorksInUsDatesAndStandardTimesWhenTheOwnerSetsNoFormat) {
+  EXPECT_EQ(form->DateFormat(), 1);
+  EXPECT_EQ(form->TimeFormat(), 1);
+  EXPECT_EQ(form->selectedOption(), 0);
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Select Date and Time Range"));
+  pickDate(true, QDate(2026, 3, 4));
+  EXPECT_EQ(label("lblFromDate")->text(), QStringLiteral("03/04/2026"));
+  EXPECT_EQ(label("lblFromTime")->text(), QStringLiteral("12:00:00 AM"));
+}
+
+TEST_F(DateRangeForm, PickingADateFillsAnEmptyTimeWithTheStartOrEndOfTheDay) {
+  form->setDateFormat(2);
+  form->setTimeFormat(2);
+  pickDate(false, QDate(2026, 3, 4));
+  EXPECT_EQ(label("lblToDate")->text(), QStringLiteral("04/03/2026"));
+  EXPECT_EQ(label("lblToTime")->text(), QStringLiteral("23:59:59"));
+  label("lblFromTime")->setText(QStringLiteral("08:15:00"));
+  pickDate(true, QDate(2026, 3, 1));
+  EXPECT_EQ(label("lblFromTime")->text(), QStringLiteral("08:15:00"));
+  EXPECT_TRUE(form->calendar()->isHidden());
+}
+
+TEST_F(DateRangeForm, StartsTheTimePickerAtTheLabelOrAtTheEndsOfTheDay) {
+  struct Case {
+    bool from;
+    QString labelText;
+    QString initial;
+  };
+  const Case cases[] = {{true, "", "00:00:00"}, {false, "", "23:59:59"}, {true, "2:05:09 PM", "14:05:09"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initial.toStdString());
+    label(c.from ? "lblFromTime" : "lblToTime")->setText(c.labelText);
+    c.from ? form->SScmdFromTime_Click() : form->SScmdToTime_Click();
+    EXPECT_EQ(form->timePicker()->InitialTime(), c.initial);
+    EXPECT_FALSE(form->findChild<QPushButton*>(QStringLiteral("SScmdOK"))->isEnabled());
+    form->tmTime_Dismiss();
+    EXPECT_TRUE(form->findChild<QPushButton*>(QStringLiteral("SScmdOK"))->isEnabled());
+  }
+  form->SScmdToTime_Click();
+  form->timePicker()->edit()->setTime(QTime(17, 45, 30));
+  form->tmTime_Accept();
+  EXPECT_EQ(label("lblToTime")->text(), QStringLiteral("05:45:30 PM"));
+}
+
+TEST_F(DateRangeForm, NamesEveryMissingValueAndRaisesNoEvent) {
+  form->show();
+  form->SScmdOK_Click();
+  ASSERT_NE(form->message(), nullptr);
+  EXPECT_EQ(form->message()->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),
+            QStringLiteral("Please choose:\r\n'Start date'\r\n'Start time'\r\n'End date'\r\n'End time'"));
+  EXPECT_TRUE(owner.completed.empty());
+  EXPECT_FALSE(form->isEnabled());
+  form->SScmdOK_Click();  // disabled while the message is open
+  EXPECT_TRUE(owner.completed.empty());
+  form->message()->SScmdAction_Click(0);
+  EXPECT_TRUE(form->isEnabled());
+  EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(DateRangeForm, AcceptsAStartEqualToTheEndAndRefusesAStartAfterIt) {
+  form->setLabels("12/13/2026", "10:00:00 AM", "12/13/2026", "10:00:00 AM");
+  form->SScmdOK_Click();
+  ASSERT_EQ(owner.completed.size(), 1u);
+  EXPECT_DOUBLE_EQ(owner.completed[0].start, OleDate::fromParts(2026, 12, 13, 10, 0, 0));
+  EXPECT_DOUBLE_EQ(owner.completed[0].end, owner.completed[0].start);
+  EXPECT_FALSE(owner.completed[0].all);
+
+  frmDateRange second(&owner);
+  second.setLabels("12/13/2026", "10:00:01 AM", "12/13/2026", "10:00:00 AM");
+  second.SScmdOK_Click();
+  ASSERT_NE(second.message(), nullptr);
+  EXPECT_EQ(second.message()->findChild<QLabel*>(QStringLiteral("lblTitle"))->text(),
+            QStringLiteral("The start is later than the end."));
+  EXPECT_EQ(owner.completed.size(), 1u);
+}
+
+TEST_F(DateRangeForm, TodayRunsFromMidnightToTheLastSecondAndAllGivesZeros) {
+  form->setLabels("12/01/2026", "1:00:00 AM", "12/02/2026", "1:00:00 AM");
+  form->pnlDateRange_Click(1);
+  EXPECT_EQ(label("lblFromDate")->text(), QString());
+  EXPECT_EQ(label("lblToTime")->text(), QString());
+  EXPECT_FALSE(label("lblFromDate")->isEnabled());
+  form->SScmdOK_Click();
+  form->pnlDateRange_Click(0);
+  EXPECT_EQ(label("lblFromDate")->text(), QString());
+  form->pnlDateRange_Click(2);
+  form->SScmdOK_Click();
+  ASSERT_EQ(owner.completed.size(), 2u);
+  EXPECT_DOUBLE_EQ(owner.completed[0].start, OleDate::fromParts(2026, 12, 13));
+  EXPECT_DOUBLE_EQ(owner.completed[0].end, OleDate::fromParts(2026, 12, 13, 23, 59, 59));
+  EXPECT_FALSE(owner.completed[0].all);
+  EXPECT_EQ(owner.completed[1].start, 0.0);
+  EXPECT_EQ(owner.completed[1].end, 0.0);
+  EXPECT_TRUE(owner.completed[1].all);
+}
+
+TEST_F(DateRangeForm, CancelRaisesSelectionCancelled) {
+  form->show();
+  form->SScmdCancel_Click();
+  EXPECT_EQ(owner.cancelled, 1);
+  EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(DateRangeForm, GivesTheSameRangeUnderDayFirstLocales) {
+  const QLocale before;
+  for (const char* name : {"de_DE", "fr_FR", "en_US"}) {
+    SCOPED_TRACE(name);
+    QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    std::setlocale(LC_ALL, (std::string(name) + ".UTF-8").c_str());
+    Recorder recorder;
+    frmDateRange local(&recorder);
+    local.setDateFormat(2);
+    local.setTimeFormat(2);
+    local.setLabels("02/03/2026", "00:00:00", "04/03/2026", "23:59:59");
+    local.SScmdOK_Click();
+    ASSERT_EQ(recorder.completed.size(), 1u);
+    EXPECT_DOUBLE_EQ(recorder.completed[0].start, OleDate::fromParts(2026, 3, 2));
+    EXPECT_DOUBLE_EQ(recorder.completed[0].end, OleDate::fromParts(2026, 3, 4, 23, 59, 59));
+  }
+  QLocale::setDefault(before);
+  std::setlocale(LC_ALL, "C");
+}
+
+TEST_F(DateRangeForm, ReportsAnErrorOfAHandlerWithItsTrail) {
+  form->setLabels("no date", "10:00:00 AM", "12/13/2026", "10:00:00 AM");
+  form->SScmdOK_Click();
+  ASSERT_EQ(owner.errors.size(), 1u);
+  EXPECT_EQ(owner.errors[0].number, 13);
+  EXPECT_TRUE(owner.errors[0].source.endsWith(
+      QStringLiteral("|frmDateRange::ValidDataEntry|frmDateRange::SScmdOK_Click")))
+      << owner.errors[0].source.toStdString();
+  EXPECT_TRUE(owner.completed.empty());
+}
+
+TEST_F(DateRangeForm, GivesTheSimplifiedChineseLocaleAndCharacterSets) {
+  platform::TextServer::setProcessLanguage(globals::SIMPLIFIEDCHINESE);
+  frmDateRange chinese(&owner);
+  EXPECT_EQ(chinese.calendar()->LocaleId(), 2052);
+  EXPECT_EQ(chinese.timePicker()->LocaleId(), 2052);
+  for (const char* name : {"lblFromDate", "fraDateFrom", "pnlDateRange1", "SScmdOK", "lblTitle"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(chinese.findChild<QWidget*>(QString::fromLatin1(name))->property("charSet").toInt(), 134);
+  }
+  EXPECT_FALSE(chinese.calendar()->calendar()->property("charSet").isValid());
+  EXPECT_FALSE(chinese.timePicker()->edit()->property("charSet").isValid());
+}
+
+TEST_F(DateRangeForm, ShowsTheCalendarOverTheDisabledForm) {
+  form->setDateFormat(3);
+  form->setTimeFormat(2);
+  form->setLabels("2026/12/01", "00:00:00", "2026/12/13", "23:59:59");
+  form->show();
+  form->grab().save(QStringLiteral("/tmp/vl-common-frmdaterange.png"));
+  form->SScmdToDate_Click();
+  EXPECT_EQ(form->calendar()->calendar()->selectedDate(), QDate(2026, 12, 13));
+  EXPECT_FALSE(form->findChild<QWidget*>(QStringLiteral("SSpnlMain"))->isEnabled());
+  EXPECT_TRUE(form->calendar()->isEnabled());
+  form->pnlDateRange_Click(2);  // no choice while the calendar is open
+  EXPECT_EQ(form->selectedOption(), 0);
+  form->grab().save(QStringLiteral("/tmp/vl-common-frmdaterange-calendar.png"));
+  form->calDate_Dismiss();
+  EXPECT_EQ(label("lblToDate")->text(), QStringLiteral("2026/12/13"));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "programs/export/exportfile.h"
+
+#include "platform/core/error.h"
+#include "platform/core/settingsstore.h"
+#include "programs/export/exportrowgatherer.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <unistd.h>
+
+namespace outfeed {
+
+namespace {
+
+int16_t asNumber(const QString& text) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (!ok || value < -32768 || value > 32767) return 0;
+  return static_cast<int16_t>(value);
+}
+
+platform::Error fileError(const QString& fileName, const QString& why) {
+  platform::Error error(75, QString(), QStringLiteral("Path/File access error: %1: %2").arg(fileName, why));
+  error.addTrail(QStringLiteral("frmExport"), QStringLiteral("ExportToFile"));
+  return error;
+}
+
+}  // namespace
+
+QList<docuforge::udtExport> PopulateCollection(const ExportList& list, bool bPrinter,
+                                               globals::enumDecimalFormat enNumberFormat) {
+  QList<docuforge::udtExport> records;
+  records.reserve(list.Count());
+  for (const ExportRow& row : list.Rows()) {
+    docuforge::udtExport r;
+    r.sTestCode = row[COL_TEST];
+    r.nKitLot = asNumber(row[COL_KITLOT]);
+    r.sDate = row[COL_DATE];
+    r.sTime = row[COL_TIME];
+    r.sAccessionNumber = row[COL_ACC];
+    r.sDilution = row[COL_DIL];
+    r.nSampleCup = asNumber(row[COL_CUP]);
+    r.sUnit = row[COL_UNIT];
+    if (bPrinter) {
+      r.sResult = row[COL_RESULT];
+      r.sName = row[COL_NAME];
+      r.sCPS = row[COL_CPS];
+    } else {
+      r.sResult = row[COL_UNFORMATTED_RESULTS];
+      if (enNumberFormat == globals::EUROPEAN_DECIMAL) r.sResult.replace(QLatin1Char('.'), QLatin1Char(','));
+      r.sName = row[COL_NAME];
+      r.sName.replace(QLatin1Char(','), QLatin1Char(';'));
+      r.sCPS = row[COL_UNFORMATTED_CPS];
+      r.sFlags = row[COL_FLAGS];
+      if (row.bIncomplete) r.sFlags += (r.sFlags.isEmpty() ? QString() : QStringLiteral(";")) + kIncompleteFlag;
+      r.sPrefix = row[COL_PREFIX];
+    }
+    records.append(r);
+  }
+  return records;
+}
+
+QVariantList AsReportRows(const QList<docuforge::udtExport>& records) {
+  QVariantList rows;
+  rows.reserve(records.size());
+  for (const docuforge::udtExport& record : records) rows.append(QVariant::fromValue(record));
+  return rows;
+}
+
+QString QuotedField(const QString& sField, const QString& sDelimiter) {
+  const bool mustQuote = (!sDelimiter.isEmpty() && sField.contains(sDelimiter)) || sField.contains(QLatin1Char('"')) ||
+                         sField.contains(QLatin1Char('\r')) || sField.contains(QLatin1Char('\n'));
+  if (!mustQuote) return sField;
+  QString quoted = sField;
+  quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+  return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString ExportLine(const docuforge::udtExport& r, const QString& sDelimiter) {
+  const QStringList fields{QString::number(r.nSampleCup), r.sTestCode, r.sAccessionNumber, r.sName, r.sFlags,
+                           r.sPrefix, r.sResult, r.sUnit, r.sDilution, r.sCPS, QString::number(r.nKitLot), r.sDate,
+                           r.sTime};
+  QStringList quoted;
+  for (const QString& field : fields) quoted << QuotedField(field, sDelimiter);
+  return quoted.join(sDelimiter);
+}
+
+QString ExportFileWriter::ConfiguredCodepage() {
+  return platform::SettingsStore::value(QStringLiteral("Outfeed"), QStringLiteral("EXPORT_CODEPAGE"))
+      .value_or(QString())
+      .trimmed();
+}
+
+ExportFileOutcome ExportFileWriter::Write(const QString& sFileName, const QList<docuforge::udtExport>& records,
+                                          const QString& sDelimiter, bool bOverwriteConfirmed) {
+  const QString fileName = sFileName.trimmed();
+  if (fileName.isEmpty()) return {ExportFileOutcome::EmptyName};
+  const QFileInfo target(fileName);
+  if (target.isDir() || !target.dir().exists()) return {ExportFileOutcome::BadName};
+  if (target.exists() && !bOverwriteConfirmed) return {ExportFileOutcome::ReplaceAsked};
+
+  const QString codepage = ConfiguredCodepage();
+  QStringEncoder encoder = codepage.isEmpty() ? QStringEncoder(QStringConverter::System)
+                                              : QStringEncoder(codepage.toLatin1().constData());
+  QStringDecoder decoder = codepage.isEmpty() ? QStringDecoder(QStringConverter::System)
+                                              : QStringDecoder(codepage.toLatin1().constData());
+  if (!encoder.isValid() || !decoder.isValid()) return {ExportFileOutcome::UnknownCodepage};
+
+  // Every line is encoded and checked before anything is written.
+  QByteArray bytes;
+  int row = 0;
+  for (const docuforge::udtExport& record : records) {
+    ++row;
+    const QString line = ExportLine(record, sDelimiter) + QStringLiteral("\r\n");
+    const QByteArray encoded = encoder.encode(line);
+    if (encoder.hasError() || decoder.decode(encoded) != line) return {ExportFileOutcome::Unencodable, row};
+    bytes += encoded;
+  }
+
+  // A read-only file of the user's own may be replaced once the user said Yes; another's is left as
+  // it is (the replace then fails and says so).
+  QFile::Permissions restore;
+  bool madeWritable = false;
+  if (target.exists() && !target.isWritable() && target.ownerId() == ::geteuid()) {
+    restore = QFile::permissions(fileName);
+    madeWritable = QFile::setPermissions(fileName, restore | QFile::WriteOwner);
+  }
+  QSaveFile file(fileName);
+  const auto fail = [&](const QString& why) -> ExportFileOutcome {
+    const QFileDevice::FileError kind = file.error();
+    file.cancelWriting();
+    if (madeWritable) QFile::setPermissions(fileName, restore);
+    if (kind == QFileDevice::ResourceError) return {ExportFileOutcome::DiskFull};
+    throw fileError(fileName, why);
+  };
+  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+  if (file.write(bytes) != bytes.size()) return fail(file.errorString());
+  if (!file.commit()) return fail(file.errorString());
+  return {ExportFileOutcome::Written};
+}
+
+}  // namespace outfeed

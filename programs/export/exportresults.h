@@ -1,0 +1,64 @@
+#pragma once
+// ExportResults: the export program's class for the host, served on the D-Bus session bus by the
+// program's server mode. The host calls StartApp to prepare (bHideForm) or show the export screen and
+// EndApp when it is done; the screen's closing, enabling, fatal errors and help requests come back as
+// the class's events (D-Bus signals through the generated adaptor).
+//
+// The host's value formatter and text server cannot cross processes: the program keeps its own.
+// A failure in StartApp never reaches the host as the call's error, only as FatalError with
+// "|ExportResults::StartApp" appended to the source.
+#include "programs/export/iexportscreen.h"
+
+#include <QDBusContext>
+#include <QObject>
+#include <cstdint>
+#include <memory>
+
+namespace outfeed {
+
+class ExportResults : public QObject, protected QDBusContext {
+  Q_OBJECT
+
+ public:
+  explicit ExportResults(ExportScreenMaker makeScreen, QObject* parent = nullptr);
+  ~ExportResults() override;
+
+  IExportScreen* screen() const { return m_frmExport.get(); }
+  bool started() const { return m_bStarted; }
+
+ public slots:
+  void StartApp(int lSizeAdjustment, uint lBackColor, bool bHideForm);
+  void EndApp();
+  int GetProcessID();
+
+ signals:
+  void CloseButtonClicked();
+  void ExportFormEnabled(bool bValue);
+  void FatalError(int lNum, const QString& sSrc, const QString& sAdd);
+  void DisplayHelpMenu(int HelpID);
+  // Not part of the interface: the bus name of a client that called StartApp, for the program to follow.
+  void CalledBy(const QString& client);
+
+ private:
+  // The screen's events, relayed to the host.
+  class ScreenEvents : public IExportScreenEvents {
+   public:
+    explicit ScreenEvents(ExportResults& owner) : m_owner(owner) {}
+    void CloseForm() override;
+    void FormEnabled(bool bValue) override { emit m_owner.ExportFormEnabled(bValue); }
+    void FatalError(int32_t lNumber, const QString& sSource, const QString& sAddition) override {
+      emit m_owner.FatalError(lNumber, sSource, sAddition);
+    }
+    void DisplayHelpMenu(int32_t HelpID) override { emit m_owner.DisplayHelpMenu(HelpID); }
+
+   private:
+    ExportResults& m_owner;
+  };
+
+  ExportScreenMaker m_makeScreen;
+  ScreenEvents m_events{*this};
+  std::unique_ptr<IExportScreen> m_frmExport;
+  bool m_bStarted = false;
+};
+
+}  // namespace outfeed

@@ -1,0 +1,165 @@
+#include "programs/export/exportrowgatherer.h"
+
+#include "collaborators/review/adjsamprrcollab.h"
+#include "collaborators/review/ctlsamprrcollab.h"
+#include "collaborators/review/patsamprrcollab.h"
+#include "collaborators/review/resrrcollab.h"
+#include "collaborators/review/verfsamprrcollab.h"
+#include "collaborators/worklist/collaboratorfactory.h"
+#include "platform/core/errortrail.h"
+#include "platform/core/oledate.h"
+#include "platform/core/valueformatter.h"
+#include "programs/export/exportglobals.h"
+#include "programs/export/exportrowrules.h"
+
+namespace outfeed {
+
+namespace {
+
+const platform::ErrorTrail kTrail(QStringLiteral("frmExport"));
+
+// The text shown in place of a result that could not be read.
+constexpr int32_t kTextResultNotRead = 1490;
+
+}  // namespace
+
+ExportRowGatherer::ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter) {
+  const collaborators::CollaboratorFactory factory;
+  m_objPatSampRR = factory.PatSampRRCollab();
+  m_objAdjSampRR = factory.AdjSampRRCollab();
+  m_objCtlSampRR = factory.CtlSampRRCollab();
+  m_objVerfSampRR = factory.VerfSampRRCollab();
+  m_objResRR = factory.ResRRCollab();
+  m_objResultFormatter = formatter ? std::move(formatter) : MakeResultFormatter();
+}
+
+ExportRowGatherer::~ExportRowGatherer() = default;
+
+std::vector<std::pair<int32_t, QString>> ExportRowGatherer::TestCodesResulted() {
+  std::vector<std::pair<int32_t, QString>> tests;
+  const auto codes = m_objPatSampRR->TestCodesResulted();
+  for (const auto& [key, name] : codes) tests.emplace_back(key.toInt(), name.toString());
+  return tests;
+}
+
+bool ExportRowGatherer::GetSampleRecords(const ExportSelection& selection, ExportList& list) {
+  return kTrail.plain("GetSampleRecords", [&] {
+    const auto takes = [&](int32_t kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
+    bool any = false;
+    if (takes(1))
+      any |= visitSamples(*m_objPatSampRR, globals::SAMPLE_PATIENT, selection, list, [](collaborators::PatSampRRCollab& c) {
+        return SampleFields{c.SampleID(), c.SampleCupNum(), c.AccNum(), PatientName(c.LastName(), c.FirstName())};
+      });
+    if (takes(2))
+      any |= visitSamples(*m_objAdjSampRR, globals::SAMPLE_ADJUSTOR, selection, list, [](collaborators::AdjSampRRCollab& c) {
+        return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), QStringLiteral("ZZCALIBRATOR")};
+      });
+    if (takes(3))
+      any |= visitSamples(*m_objCtlSampRR, globals::SAMPLE_CONTROL, selection, list, [](collaborators::CtlSampRRCollab& c) {
+        return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), c.ControlName()};
+      });
+    if (takes(4))
+      any |= visitSamples(*m_objVerfSampRR, globals::SAMPLE_VERIFIER, selection, list, [](collaborators::VerfSampRRCollab& c) {
+        return SampleFields{c.SampleID(), c.SampleCupNum(), c.AccNum(), QStringLiteral("ZZVERIFIER")};
+      });
+    return any;
+  });
+}
+
+template <typename Collab, typename Fields>
+bool ExportRowGatherer::visitSamples(Collab& collab, globals::enumSampleType type, const ExportSelection& selection,
+                                     ExportList& list, Fields fields) {
+  collab.FetchBySampleBarcodeReadDateTime(selection.dtStartDate, selection.dtEndDate, QVariant(true));
+  bool any = false;
+  if (collab.IsEOF() && collab.IsBOF()) return false;
+  collab.MoveFirst();
+  while (!collab.IsEOF()) {
+    any |= GetResultRecords(fields(collab), type, selection, list);
+    collab.MoveNext();
+  }
+  return any;
+}
+
+bool ExportRowGatherer::GetResultRecords(const SampleFields& sample, globals::enumSampleType type,
+                                         const ExportSelection& selection, ExportList& list) {
+  return kTrail.plain("GetResultRecords", [&] {
+    const QString testFilter = selection.lTestTag == 0 ? QString() : selection.sTestName;
+    m_objResRR->FetchBySampleIDEtc(sample.lSampleID, testFilter, globals::STATUS_FINISHED);
+    bool any = false;
+    if (m_objResRR->IsEOF() && m_objResRR->IsBOF()) return false;
+    m_objResRR->MoveFirst();
+    while (!m_objResRR->IsEOF()) {
+      if (m_objResRR->DateTimeAnalyzed() != 0) {
+        AddItemToList(sample, type, list);
+        any = true;
+      }
+      m_objResRR->MoveNext();
+    }
+    return any;
+  });
+}
+
+void ExportRowGatherer::AddItemToList(const SampleFields& sample, globals::enumSampleType type, ExportList& list) {
+  kTrail.plain("AddItemToList", [&] {
+    const ExportGlobals& g = Globals();
+    ExportRow& row = list.Add();
+    const bool adjustor = type == globals::SAMPLE_ADJUSTOR;
+    // One step of the row: a value that cannot be read leaves the step undone and marks the row.
+    bool resultRead = false;
+    const auto step = [&](auto&& body) {
+      try {
+        body();
+      } catch (const platform::Error& error) {
+        if (error.number() != kValueNotRead) throw;
+        row.bIncomplete = true;
+      }
+    };
+    const collaborators::ResRRCollab& res = *m_objResRR;
+
+    step([&] { row[COL_CUP] = CupText(sample.nSampleCupNum); });
+    step([&] { row[COL_TEST] = res.TestCode(); });
+    step([&] { row[COL_ACC] = sample.sAccNum; });
+    step([&] { row[COL_NAME] = sample.sName; });
+    QString result;
+    step([&] {
+      result = m_objResultFormatter->FormatResult(res.ResultID(), g.g_bReportQualOnly).trimmed();
+      resultRead = true;
+    });
+    step([&] { result = RemoveGroupingSeparators(result, g.g_enNumberFormat); });
+    QString flags;
+    step([&] { flags = m_objResultFormatter->ConcatenateFlags().trimmed(); });
+    QString unformatted = result;
+    QString displayed = result;
+    step([&] { displayed = FitFlags(result, flags); });
+    step([&] { row.bResultRed = !m_objResultFormatter->InReviewRange(); });
+    if (!resultRead) {
+      displayed = g.text(kTextResultNotRead);
+      row.bResultRed = true;
+    }
+    row[COL_RESULT] = displayed;
+    step([&] { row[COL_UNIT] = adjustor ? QString() : m_objResultFormatter->Units().trimmed(); });
+    step([&] { row[COL_DIL] = adjustor ? QStringLiteral("1") : QString::number(res.TotalDilFact()); });
+    step([&] { row[COL_CPS] = QString::number(res.CorrectedCPS()); });
+    step([&] { row[COL_KITLOT] = QString::number(res.KitLotNum()); });
+    const double analysed = res.DateTimeAnalyzed();
+    step([&] { row[COL_DATE] = platform::ValueFormatter::FormatDate(analysed, 1, g.g_enDateFormat); });
+    step([&] { row[COL_TIME] = platform::ValueFormatter::FormatTime(analysed, g.g_enTimeFormat); });
+    step([&] {
+      row[COL_DATETIME] = platform::OleDate::toDateTime(analysed).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    });
+    QString prefix;
+    step([&] {
+      const SplitResult split = SplitPrefix(unformatted);
+      prefix = split.sPrefix;
+      unformatted = split.sValue;
+    });
+    step([&] { flags.replace(QLatin1Char(','), QLatin1Char(';')); });
+    step([&] { unformatted = UnformattedResult(unformatted, g.g_enNumberFormat); });
+    row[COL_UNFORMATTED_RESULTS] = unformatted;
+    row[COL_UNFORMATTED_CPS] = row[COL_CPS];
+    row[COL_PREFIX] = prefix;
+    row[COL_FLAGS] = flags;
+  });
+}
+
+}  // namespace outfeed

@@ -1,0 +1,82 @@
+#pragma once
+// Export row gathering: the finished, analysed results of the finished samples of the chosen kinds in
+// the chosen range (all tests or one), one row each, into the export list. The kinds are visited in
+// the order patients, adjustors, controls, verifiers; the samples of a kind newest first, the results
+// of a sample earliest analysed first. A result never analysed gives no row.
+//
+// A row step that cannot be done because a value could not be read (error 0x80040232) is passed over
+// as before, but the row is marked incomplete (its displayed result says so when the result itself is
+// missing, and the export file's flags field carries INCOMPLETE), so that the exports can say how
+// many rows are incomplete instead of passing them as whole. Any other error leaves with
+// "|frmExport::<procedure>" appended.
+#include "globals/varenluxglobals.h"
+#include "programs/export/exportrow.h"
+#include "programs/export/iresultformatter.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace collaborators {
+class PatSampRRCollab;
+class AdjSampRRCollab;
+class CtlSampRRCollab;
+class VerfSampRRCollab;
+class ResRRCollab;
+}  // namespace collaborators
+
+namespace outfeed {
+
+// What the user chose on the export screen.
+struct ExportSelection {
+  double dtStartDate = 0.0;  // both 0: all dates
+  double dtEndDate = 0.0;
+  int32_t nDataType = 0;     // 0 all, 1 patients, 2 adjustors, 3 controls, 4 verifiers
+  int32_t lTestTag = 0;      // 0: all tests, else the chosen test's id
+  QString sTestName;         // the chosen test's name
+  int32_t nSortBy = -1;      // 0 name, 1 accession number, other: analysis time
+};
+
+// The error number of a value that could not be read, which a row step passes over.
+inline constexpr int32_t kValueNotRead = static_cast<int32_t>(0x80040232u);
+// The flag that marks an incomplete row in the export file.
+inline const QString kIncompleteFlag = QStringLiteral("INCOMPLETE");
+
+class ExportRowGatherer {
+ public:
+  // Takes the five review collaborators from the collaborator factory; `formatter` defaults to the
+  // result formatting library's.
+  explicit ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter = nullptr);
+  ~ExportRowGatherer();
+
+  // Fills the (emptied) list for the selection; True when a row was added.
+  bool GetSampleRecords(const ExportSelection& selection, ExportList& list);
+  // The tests that have a finished result: id and name, in the collaborator's order.
+  std::vector<std::pair<int32_t, QString>> TestCodesResulted();
+
+  struct SampleFields {
+    int32_t lSampleID = 0;
+    int32_t nSampleCupNum = 0;
+    QString sAccNum;
+    QString sName;
+  };
+
+ private:
+  template <typename Collab, typename Fields>
+  bool visitSamples(Collab& collab, globals::enumSampleType type, const ExportSelection& selection, ExportList& list,
+                    Fields fields);
+  bool GetResultRecords(const SampleFields& sample, globals::enumSampleType type, const ExportSelection& selection,
+                        ExportList& list);
+  void AddItemToList(const SampleFields& sample, globals::enumSampleType type, ExportList& list);
+
+  std::shared_ptr<collaborators::PatSampRRCollab> m_objPatSampRR;
+  std::shared_ptr<collaborators::AdjSampRRCollab> m_objAdjSampRR;
+  std::shared_ptr<collaborators::CtlSampRRCollab> m_objCtlSampRR;
+  std::shared_ptr<collaborators::VerfSampRRCollab> m_objVerfSampRR;
+  std::shared_ptr<collaborators::ResRRCollab> m_objResRR;
+  std::unique_ptr<IResultFormatter> m_objResultFormatter;
+};
+
+}  // namespace outfeed

@@ -1,0 +1,182 @@
+#pragma once
+// The export screen: the user chooses the date and time range, the data type (all, patients, adjustors,
+// controls, verifiers), one test or all, the sort order of patient rows and the export method (screen,
+// text file, printer) with the file name and the field delimiter; Export gathers the rows and shows them
+// in the paged view, writes the file or prints them. The screen follows removable drives (Eject,
+// arrival and removal). Started for the host (an owner is given), it reports closing, enabling, help
+// requests and fatal errors to its owner instead of ending the program.
+//
+// Messages go through the shared message form, not modal: the screen is disabled until the message is
+// answered or times out. A drive message never replaces an open replace question: it waits for the
+// answer. The file name chosen in the save panel cannot leave the chosen folder.
+//
+// An error that a handler does not answer ends in the fatal-error path: standalone the fatal message,
+// then the screen closes (which ends the program); for the host, FatalError to the owner, and the screen
+// unloads itself (deleteLater), so an owner keeps it on the heap behind a QPointer (ExportScreen).
+//
+// Controls: lblTitle, fraExport, fraDateTimeRange, SScmdDateTime, lblDateTime, fraDataType,
+// SSpnlDataTypeOption0..4, fraExportMethod, SSpnlExportMethodOption0..2, fraPatientSort, SSpnPatientSort0..1,
+// fraFileInfo, lblFileName, txtFileName, SScmdChangeFilename, lblFieldDelimiter, optDelimiter0..1,
+// lblTestList, mlstTests, SScmdUp, SScmdDown, SScmdExport, SScmdEjectUSB, SScmdClose, SSpnlSaveToFile,
+// lblSaveToFile, lblDriveList, drvList, lblDirectoryList, DirList, lblFileList, FilList, lblSaveFileName,
+// txtSaveFileName, SScmdOK, SScmdCancel, mnuMainHelp, mnuHelp.
+#include "programs/common/frmdaterange.h"
+#include "programs/common/frmmessage.h"
+#include "programs/common/idaterangeevents.h"
+#include "programs/export/exportrowgatherer.h"
+#include "programs/export/iexportscreen.h"
+#include "reports/reportrecords.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+
+namespace outfeed {
+
+class IRemovableDrives;
+class frmExportView;
+struct RemovableDrive;
+
+class frmExport : public QWidget, public common::IDateRangeEvents {
+ public:
+  // `owner` is null when the user started the program. `drives` may be null (no drive support).
+  frmExport(IExportScreenEvents* owner, IRemovableDrives* drives, std::unique_ptr<IResultFormatter> formatter = nullptr,
+            QWidget* parent = nullptr);
+  ~frmExport() override;
+
+  static QString DefaultFileName();
+
+  // Handlers and procedures, also called by tests in place of clicks.
+  void UpdateTestList();
+  void SSpnlDataTypeOption_Click(int index);
+  void SSpnlExportMethodOption_Click(int index);
+  void SSpnPatientSort_Click(int index);
+  void optDelimiter_Click(int index);
+  void SScmdUp_Click();
+  void SScmdDown_Click();
+  void SScmdDateTime_Click();
+  void SScmdChangeFilename_Click();
+  void drvList_Click(int index);
+  void DirList_Click(const QString& folder);
+  void FilList_Click(const QString& file);
+  void SScmdOK_Click();
+  void SScmdCancel_Click();
+  void SScmdExport_Click();
+  void SScmdEjectUSB_Click();
+  void SScmdClose_Click();
+  void ShowHelpMenu(QWidget* control, int32_t helpId);
+  void mnuHelp_Click();
+
+  // The date-range form's events.
+  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll) override;
+  void SelectionCancelled() override;
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) override;
+
+  // State the tests look at.
+  const ExportSelection& selection() const { return m_selection; }
+  int32_t exportMethod() const { return m_nExportMethod; }
+  const QString& delimiter() const { return m_sDelimiter; }
+  const QString& lastMessage() const { return m_sMessage; }
+  bool overwriteConfirmed() const { return m_bOverwriteConfirmed; }
+  common::frmMessage* message() const { return m_frmMessage; }
+  common::frmDateRange* dateRange() const { return m_frmDateTime; }
+  frmExportView* view() const { return m_frmExportView.get(); }
+  QString fileName() const;
+  QString saveFolder() const { return m_saveFolder; }
+  int queuedMessages() const { return static_cast<int>(m_queued.size()); }
+  // Answers the message on show as its button would.
+  void answerMessage(int32_t nButton);
+
+ private:
+  struct QueuedMessage {
+    QString text;
+    int32_t nButtons;
+    int32_t nIcon;
+    int32_t lTimerInterval;
+    int32_t nDefault;
+  };
+  void build();
+  void Form_Load();
+  void GetStrings();
+  void LoadTests();
+  void EnableForm(bool bEnable, bool bRaiseEvent, bool bWholeForm);
+  void FocusTestList();
+  void Close_Panel();
+  void Display_Message(const QString& sMessage, int32_t nButtons, int32_t nIcon, int32_t lTimerInterval,
+                       int32_t nDefault_Response, bool bDriveMessage = false);
+  void m_frmMessage_ButtonPressed(int32_t nButton);
+  void ExportToFile();
+  void ShowRangeLabel();
+  void refreshDrives();
+  void refreshFolder();
+  void DeviceArrival(const RemovableDrive& drive);
+  void DeviceRemoveComplete();
+  void EjectFinished(const QString& id, bool ok, const QString& why);
+  void setOptionLook(const QList<QPushButton*>& panels, int chosen);
+  void ReportFatalError(int32_t lNumber, const QString& sSource, const QString& sAddition);
+  // Runs an event handler; an error ends in the fatal-error path with the handler's step.
+  void handler(const char* name, const std::function<void()>& body);
+  void closeView();
+  QString text(int32_t number) const;
+
+  IExportScreenEvents* m_owner;
+  IRemovableDrives* m_drives;
+  std::unique_ptr<IResultFormatter> m_formatterForLoad;
+  std::unique_ptr<ExportRowGatherer> m_gatherer;
+  ExportSelection m_selection;
+  int32_t m_nExportMethod = 0;
+  QString m_sDelimiter = QStringLiteral("\t");
+  QString m_sMessage;
+  bool m_bOverwriteConfirmed = false;
+  QList<docuforge::udtExport> m_colExport;
+  int m_incompleteRows = 0;
+  QPointer<common::frmMessage> m_frmMessage;
+  bool m_questionOpen = false;
+  QList<QueuedMessage> m_queued;
+  QPointer<common::frmDateRange> m_frmDateTime;
+  std::unique_ptr<frmExportView> m_frmExportView;
+  QString m_saveFolder;
+  QString m_ejecting;
+  int32_t m_helpId = 0;
+
+  QLabel* m_lblTitle = nullptr;
+  QWidget* m_fraExport = nullptr;
+  QGroupBox* m_fraPatientSort = nullptr;
+  QGroupBox* m_fraFileInfo = nullptr;
+  QPushButton* m_SScmdDateTime = nullptr;
+  QLabel* m_lblDateTime = nullptr;
+  QList<QPushButton*> m_dataTypes;
+  QList<QPushButton*> m_methods;
+  QList<QPushButton*> m_sorts;
+  QLineEdit* m_txtFileName = nullptr;
+  QPushButton* m_SScmdChangeFilename = nullptr;
+  std::array<QRadioButton*, 2> m_optDelimiter{};
+  QListWidget* m_mlstTests = nullptr;
+  QPushButton* m_SScmdExport = nullptr;
+  QPushButton* m_SScmdEjectUSB = nullptr;
+  QPushButton* m_SScmdClose = nullptr;
+  QGroupBox* m_SSpnlSaveToFile = nullptr;
+  QComboBox* m_drvList = nullptr;
+  QListWidget* m_DirList = nullptr;
+  QListWidget* m_FilList = nullptr;
+  QLineEdit* m_txtSaveFileName = nullptr;
+  QMenu* m_mnuMainHelp = nullptr;
+  QAction* m_mnuHelp = nullptr;
+  QList<QLabel*> m_captionLabels;
+  QList<std::pair<QWidget*, int32_t>> m_captions;
+};
+
+}  // namespace outfeed

@@ -1,0 +1,24 @@
+#pragma once
+// What the row builder asks of the result formatter: one result's display text, then its flags, units
+// and review-range mark. The program uses the result formatting library (ResultFormatterAdapter);
+// tests put in formatters that fail on cue.
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace outfeed {
+
+class IResultFormatter {
+ public:
+  virtual ~IResultFormatter() = default;
+  virtual QString FormatResult(int32_t lResultID, bool bDisplayQualOnly) = 0;
+  virtual QString ConcatenateFlags() = 0;
+  virtual QString Units() = 0;
+  virtual bool InReviewRange() = 0;
+};
+
+// The result formatting library's ResultFormatWrapper behind the interface; made with the process's
+// text server.
+std::unique_ptr<IResultFormatter> MakeResultFormatter();
+
+}  // namespace outfeed

@@ -1,0 +1,27 @@
+#include "formatting/resultformatwrapper.h"
+#include "programs/export/exportglobals.h"
+#include "programs/export/iresultformatter.h"
+
+namespace outfeed {
+
+namespace {
+
+class ResultFormatterAdapter : public IResultFormatter {
+ public:
+  ResultFormatterAdapter() { m_wrapper.Init(Globals().g_objStringRetriever); }
+  QString FormatResult(int32_t lResultID, bool bDisplayQualOnly) override {
+    return m_wrapper.FormatResult(lResultID, bDisplayQualOnly);
+  }
+  QString ConcatenateFlags() override { return m_wrapper.ConcatenateFlags(); }
+  QString Units() override { return m_wrapper.Units(); }
+  bool InReviewRange() override { return m_wrapper.InReviewRange(); }
+
+ private:
+  typesetter::ResultFormatWrapper m_wrapper;
+};
+
+}  // namespace
+
+std::unique_ptr<IResultFormatter> MakeResultFormatter() { return std::make_unique<ResultFormatterAdapter>(); }
+
+}  // namespace outfeed

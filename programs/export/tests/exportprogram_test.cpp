@@ -1,0 +1,79 @@
+// The real program in server mode: the bus starts vl-export --server from its service file when the
+// client first calls org.varenlux.Outfeed; StartApp, GetProcessID, EndApp and FatalError cross
+// processes; the program ends when its host leaves the bus.
+#include "exportresultsproxy.h"
+#include "programs/export/tests/exportfixture.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <functional>
+#include <unistd.h>
+
+namespace outfeed::testing {
+namespace {
+
+bool eventually(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(30000);
+  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return done();
+}
+
+class ExportProgramTest : public ExportFixture {};
+
+TEST_F(ExportProgramTest, TheBusStartsTheProgramWhichServesTheHostAndEndsWhenTheHostLeaves) {
+  // The program the bus starts takes this test's settings and the offscreen platform.
+  qDBusRegisterMetaType<QMap<QString, QString>>();
+  QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+  const QMap<QString, QString> environment{
+      {QStringLiteral("VARENLUX1000_SETTINGS"), qEnvironmentVariable("VARENLUX1000_SETTINGS")},
+      {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+  update << QVariant::fromValue(environment);
+  ASSERT_EQ(QDBusConnection::sessionBus().call(update).type(), QDBusMessage::ReplyMessage);
+
+  QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"));
+  {
+    OrgVarenluxOutfeedExportResultsInterface client(QStringLiteral("org.varenlux.Outfeed"), QStringLiteral("/ExportResults"), host);
+    QSignalSpy fatal(&client, &OrgVarenluxOutfeedExportResultsInterface::FatalError);
+    const QDBusReply<int> pid = client.GetProcessID();
+    ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+    EXPECT_NE(pid.value(), static_cast<int>(::getpid()));
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid.value()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cmdline.readAll().contains("vl-export"));
+
+    // The first StartApp reads the configuration: a missing database comes back as FatalError only.
+    const QString database = platform::SettingsStore::value(QStringLiteral("Paths"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString());
+    setPath(QStringLiteral("PATH_TO_MAINDB"), folderPath(QStringLiteral("missing.db")));
+    const QDBusReply<void> refused = client.StartApp(0, 0, true);
+    EXPECT_TRUE(refused.isValid()) << refused.error().message().toStdString();  // no error in the reply
+    ASSERT_TRUE(eventually([&] { return fatal.count() == 1; }));
+    EXPECT_TRUE(fatal.at(0).at(1).toString().endsWith(QStringLiteral("|modGlobals::Init_Variables|ExportResults::StartApp")))
+        << fatal.at(0).at(1).toString().toStdString();
+
+    setPath(QStringLiteral("PATH_TO_MAINDB"), database);
+    const QDBusReply<void> started = client.StartApp(60, 0, true);
+    EXPECT_TRUE(started.isValid()) << started.error().message().toStdString();
+    const QDBusReply<void> shown = client.StartApp(60, 0, true);
+    EXPECT_TRUE(shown.isValid());
+    const QDBusReply<void> ended = client.EndApp();
+    EXPECT_TRUE(ended.isValid());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fatal.count(), 1);
+  }
+  // The host leaves the bus: the program ends.
+  host = QDBusConnection(QString());
+  QDBusConnection::disconnectFromBus(QStringLiteral("host"));
+  EXPECT_TRUE(eventually([] {
+    return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.varenlux.Outfeed")).value();
+  }));
+}
+
+}  // namespace
+}  // namespace outfeed::testing

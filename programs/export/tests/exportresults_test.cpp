@@ -1,0 +1,146 @@
+// ExportResults served on a private session bus (the test runs under dbus-run-session): a client's
+// generated proxy on a connection of its own calls StartApp, GetProcessID and EndApp, and hears the
+// screen's events as D-Bus signals.
+#include "programs/export/exportresults.h"
+
+#include "exportresultsadaptor.h"
+#include "exportresultsproxy.h"
+#include "platform/dbusclass/dbusclassserver.h"
+#include "programs/export/tests/exportfixture.h"
+
+#include <QCoreApplication>
+#include <QDBusPendingCall>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+
+#include <unistd.h>
+
+namespace outfeed::testing {
+namespace {
+
+const QString kService = QStringLiteral("org.varenlux.Outfeed");
+const QString kPath = QStringLiteral("/ExportResults");
+
+// A screen that records what its owner asked and raises events when the test says.
+class RecordingScreen : public IExportScreen {
+ public:
+  RecordingScreen(IExportScreenEvents& owner, QStringList& log) : m_owner(owner), m_log(log) {}
+  void Load() override { m_log << QStringLiteral("Load"); }
+  void Show() override { m_log << QStringLiteral("Show"); }
+  void Hide() override { m_log << QStringLiteral("Hide"); }
+  void Unload() override { m_log << QStringLiteral("Unload"); }
+  void UpdateTestList() override { m_log << QStringLiteral("UpdateTestList"); }
+  IExportScreenEvents& owner() { return m_owner; }
+
+ private:
+  IExportScreenEvents& m_owner;
+  QStringList& m_log;
+};
+
+class ExportResultsTest : public ExportFixture {
+ protected:
+  QStringList log;
+  RecordingScreen* screen = nullptr;
+  ExportResults server{[this](IExportScreenEvents& owner) {
+    auto made = std::make_unique<RecordingScreen>(owner, log);
+    screen = made.get();
+    return made;
+  }};
+  platform::dbusclass::DBusClassServer registration{QDBusConnection::sessionBus(), kService, kPath};
+  QDBusConnection clientBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
+  std::unique_ptr<OrgVarenluxOutfeedExportResultsInterface> client;
+
+  void SetUp() override {
+    Globals().g_bStandalone = false;
+    QString why;
+    ASSERT_TRUE(registration.Register(&server, &why)) << why.toStdString();
+    new ExportResultsAdaptor(&server);  // owned by the server object
+    client = std::make_unique<OrgVarenluxOutfeedExportResultsInterface>(kService, kPath, clientBus);
+  }
+  void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("client")); }
+
+  // The signals cross the bus: the event loop runs until they have come (or a generous while passed).
+  static bool eventually(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(20000);
+    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+  }
+  // The server answers on this thread: wait for the reply with the event loop running.
+  template <typename Reply>
+  static Reply wait(Reply reply) {
+    while (!reply.isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(reply.isError()) << reply.error().message().toStdString();
+    return reply;
+  }
+};
+
+TEST_F(ExportResultsTest, AHiddenStartLoadsTheScreenAndEveryLaterStartShowsIt) {
+  wait(client->StartApp(40, 0xEDF2BD, true));
+  EXPECT_EQ(log, (QStringList{"Load"}));
+  EXPECT_EQ(Globals().g_lSizeAdjustment, 40);
+  EXPECT_EQ(Globals().g_lBackColor, 0xEDF2BDu);
+  ASSERT_TRUE(Globals().g_objStringRetriever);
+  wait(client->StartApp(40, 0, true));
+  EXPECT_EQ(log, (QStringList{"Load", "Show", "UpdateTestList"}));
+  EXPECT_EQ(wait(client->GetProcessID()).value(), static_cast<int>(::getpid()));
+
+  wait(client->EndApp());
+  EXPECT_EQ(log.last(), QStringLiteral("Unload"));
+  EXPECT_FALSE(Globals().g_objStringRetriever);
+  EXPECT_EQ(server.screen(), nullptr);
+  // After EndApp a new screen shows at once, whatever bHideForm says, and the configuration is not
+  // read again.
+  Globals().g_sInstrumentID = QStringLiteral("kept");
+  log.clear();
+  wait(client->StartApp(0, 0, true));
+  EXPECT_EQ(log, (QStringList{"Show", "UpdateTestList"}));
+  EXPECT_EQ(Globals().g_sInstrumentID, QStringLiteral("kept"));
+}
+
+TEST_F(ExportResultsTest, TheScreensEventsReachTheClientAsSignals) {
+  QSignalSpy closed(client.get(), &OrgVarenluxOutfeedExportResultsInterface::CloseButtonClicked);
+  QSignalSpy enabled(client.get(), &OrgVarenluxOutfeedExportResultsInterface::ExportFormEnabled);
+  QSignalSpy fatal(client.get(), &OrgVarenluxOutfeedExportResultsInterface::FatalError);
+  QSignalSpy help(client.get(), &OrgVarenluxOutfeedExportResultsInterface::DisplayHelpMenu);
+  wait(client->StartApp(0, 0, false));
+  ASSERT_NE(screen, nullptr);
+  screen->owner().FormEnabled(false);
+  screen->owner().FormEnabled(true);
+  screen->owner().DisplayHelpMenu(1051);
+  screen->owner().FatalError(13, QStringLiteral("x|frmExport::SScmdExport_Click"), QStringLiteral("Type mismatch"));
+  screen->owner().CloseForm();
+  EXPECT_EQ(log.last(), QStringLiteral("Hide"));  // hidden before the host hears it
+  ASSERT_TRUE(eventually([&] { return closed.count() == 1 && enabled.count() == 2 && help.count() == 1 && fatal.count() == 1; }));
+  EXPECT_EQ(enabled.at(0).at(0).toBool(), false);
+  EXPECT_EQ(enabled.at(1).at(0).toBool(), true);
+  EXPECT_EQ(help.at(0).at(0).toInt(), 1051);
+  EXPECT_EQ(fatal.at(0).at(0).toInt(), 13);
+  EXPECT_EQ(fatal.at(0).at(1).toString(), QStringLiteral("x|frmExport::SScmdExport_Click"));
+  EXPECT_EQ(fatal.at(0).at(2).toString(), QStringLiteral("Type mismatch"));
+}
+
+TEST_F(ExportResultsTest, AFailureInStartAppComesOnlyAsTheFatalErrorEvent) {
+  setPath(QStringLiteral("PATH_TO_MAINDB"), folderPath(QStringLiteral("missing.db")));
+  QSignalSpy fatal(client.get(), &OrgVarenluxOutfeedExportResultsInterface::FatalError);
+  wait(client->StartApp(0, 0, false));  // no error in the reply
+  ASSERT_TRUE(eventually([&] { return fatal.count() == 1; }));
+  EXPECT_TRUE(fatal.at(0).at(1).toString().endsWith(QStringLiteral("|modGlobals::Init_Variables|ExportResults::StartApp")))
+      << fatal.at(0).at(1).toString().toStdString();
+  EXPECT_TRUE(log.isEmpty());
+  EXPECT_FALSE(server.started());
+}
+
+TEST_F(ExportResultsTest, TheServerFollowsItsFirstCallerAndHearsWhenItLeaves) {
+  QSignalSpy gone(&registration, &platform::dbusclass::DBusClassServer::CallerGone);
+  registration.FollowCaller(clientBus.baseService());
+  registration.FollowCaller(QStringLiteral(":1.9999"));  // a second caller does not replace the first
+  EXPECT_EQ(registration.FollowedCaller(), clientBus.baseService());
+  // The connection closes when its last user lets go of it.
+  client.reset();
+  clientBus = QDBusConnection(QString());
+  QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+  EXPECT_TRUE(eventually([&] { return gone.count() == 1; }));
+}
+
+}  // namespace
+}  // namespace outfeed::testing

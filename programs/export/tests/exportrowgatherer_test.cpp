@@ -1,0 +1,195 @@
+// Export rows gathered from a database: range, kind, test, sort order, the 17 columns, and the row
+// steps that cannot be done.
+#include "programs/export/exportrowgatherer.h"
+
+#include "formatting/resultformatwrapper.h"
+#include "programs/export/exportrowrules.h"
+#include "programs/export/tests/exportfixture.h"
+#include "programs/export/tests/fakeresultformatter.h"
+
+namespace outfeed::testing {
+namespace {
+
+
+class ExportRowGathererTest : public ExportFixture {
+ protected:
+  std::shared_ptr<FakeResultFormatter::Script> script = std::make_shared<FakeResultFormatter::Script>();
+
+  ExportList gather(const ExportSelection& selection, bool sort = true) {
+    ExportRowGatherer gatherer(std::make_unique<FakeResultFormatter>(script));
+    ExportList list;
+    gatherer.GetSampleRecords(selection, list);
+    if (sort) list.Sort(SortColumnFor(selection.nSortBy));
+    return list;
+  }
+  static QStringList column(const ExportList& list, int column) {
+    QStringList texts;
+    for (const ExportRow& row : list.Rows()) texts << row[column];
+    return texts;
+  }
+  // A day of samples: two patients on the 14th, one on the 13th, a control, an adjustor and a
+  // verifier on the 14th.
+  void aDayOfSamples() {
+    const int smith = patient(QStringLiteral("Smith"), QStringLiteral("Ann"), 3, QStringLiteral("P-300"), at(14, 8));
+    result(smith, 1, 1.5, 1000, at(14, 10, 5));   // TSH
+    result(smith, 2, 12.5, 2000, at(14, 10, 1));  // FT4, analysed first
+    const int brown = patient(QStringLiteral("Brown"), QStringLiteral("Bob"), 4, QStringLiteral("P-100"), at(14, 8, 30));
+    result(brown, 1, 2.5, 1100, at(14, 10, 3));
+    const int early = patient(QStringLiteral("Early"), QStringLiteral("Eve"), 5, QStringLiteral("P-200"), at(13, 8));
+    result(early, 1, 3.5, 1200, at(13, 10));
+    result(control(31, at(14, 7)), 1, 8.1, 352000, at(14, 9, 10));
+    result(adjustor(51, at(14, 6)), 1, 0, 4301, at(14, 9, 0));
+    result(verifier(40, QStringLiteral("V-40"), at(14, 7, 30)), 1, 3.02, 141000, at(14, 9, 20));
+  }
+};
+
+TEST_F(ExportRowGathererTest, RowsFollowTheRangeTheKindAndTheTest) {
+  aDayOfSamples();
+  const QString ctl = controlName();
+  const struct {
+    const char* name;
+    ExportSelection selection;
+    QStringList names;  // column 3, sorted by analysis time
+  } cases[] = {
+      {"all kinds, all dates", {0, 0, 0, 0, {}, -1},
+       {"Early, Eve", "ZZCALIBRATOR", ctl, "ZZVERIFIER", "Smith, Ann", "Brown, Bob", "Smith, Ann"}},
+      {"all kinds on the 14th", {at(14, 0), at(14, 23, 59), 0, 0, {}, -1},
+       {"ZZCALIBRATOR", ctl, "ZZVERIFIER", "Smith, Ann", "Brown, Bob", "Smith, Ann"}},
+      {"patients on the 13th", {at(13, 0), at(13, 23, 59), 1, 0, {}, -1}, {"Early, Eve"}},
+      {"adjustors", {0, 0, 2, 0, {}, -1}, {"ZZCALIBRATOR"}},
+      {"controls", {0, 0, 3, 0, {}, -1}, {ctl}},
+      {"verifiers", {0, 0, 4, 0, {}, -1}, {"ZZVERIFIER"}},
+      {"patients with FT4", {0, 0, 1, 2, QStringLiteral("FT4"), -1}, {"Smith, Ann"}},
+      {"all kinds with TSH", {at(14, 0), at(14, 23, 59), 0, 1, QStringLiteral("TSH"), -1},
+       {"ZZCALIBRATOR", ctl, "ZZVERIFIER", "Brown, Bob", "Smith, Ann"}},
+      {"a range without samples", {at(1, 0), at(1, 23), 0, 0, {}, -1}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExportRowGatherer gatherer(std::make_unique<FakeResultFormatter>(script));
+    ExportList list;
+    EXPECT_EQ(gatherer.GetSampleRecords(c.selection, list), !c.names.isEmpty());
+    list.Sort(SortColumnFor(c.selection.nSortBy));
+    EXPECT_EQ(column(list, COL_NAME), c.names);
+  }
+}
+
+TEST_F(ExportRowGathererTest, PatientRowsSortByNameByAccessionOrByAnalysisTime) {
+  aDayOfSamples();
+  const struct { int sortBy; QStringList accessions; } cases[] = {
+      {0, {"P-100", "P-200", "P-300", "P-300"}},   // Brown, Early, Smith (FT4 then TSH, gathering order kept)
+      {1, {"P-100", "P-200", "P-300", "P-300"}},
+      {-1, {"P-200", "P-300", "P-100", "P-300"}},  // 13th 10:00, 14th 10:01, 10:03, 10:05
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sortBy);
+    const ExportList list = gather({0, 0, 1, 0, {}, c.sortBy});
+    EXPECT_EQ(column(list, COL_ACC), c.accessions);
+  }
+  EXPECT_EQ(column(gather({0, 0, 1, 0, {}, 0}), COL_TEST), (QStringList{"TSH", "TSH", "FT4", "TSH"}));
+}
+
+TEST_F(ExportRowGathererTest, APatientRowFillsAllSeventeenColumns) {
+  const int id = patient(QStringLiteral("DOE"), QStringLiteral("JOHN"), 7, QStringLiteral("A1"), at(14, 8));
+  const int res = result(id, 1, 0.1, 12345, at(14, 10, 15), 20, 2);
+  script->answers[res] = {QStringLiteral(" <0.10 "), QStringLiteral("HI,QC,EXP"), QStringLiteral(" mIU/L "), false};
+  const ExportList list = gather({0, 0, 1, 0, {}, -1});
+  ASSERT_EQ(list.Count(), 1);
+  const ExportRow& row = list.Rows().front();
+  const QStringList expected{"007", "TSH", "A1", "DOE, JOHN", "<0.10-HI,QC", "mIU/L", "2", "12345", "2401",
+                             "2026/03/14", "10:15:00", "2026/03/14 10:15:00", "0.10", "12345", "<", "HI;QC;EXP", ""};
+  for (int c = 0; c < EXPORT_COLUMN_COUNT; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(row[c], expected[c]);
+  }
+  EXPECT_TRUE(row.bResultRed);
+  EXPECT_FALSE(row.bIncomplete);
+}
+
+TEST_F(ExportRowGathererTest, ControlsAdjustorsAndVerifiersHaveTheirOwnNameAccessionUnitAndDilution) {
+  const int ctl = result(control(0, at(14, 7)), 1, 8.1, 352000, at(14, 9, 10), 20, 4);
+  const int adj = result(adjustor(51, at(14, 6)), 1, 0, 4301, at(14, 9, 0), 20, 4);
+  const int ver = result(verifier(40, QStringLiteral("V-40"), at(14, 7, 30)), 1, 3.02, 141000, at(14, 9, 20), 20, 4);
+  for (const int res : {ctl, adj, ver}) script->answers[res] = {QStringLiteral("1.00"), {}, QStringLiteral("mIU/L"), true};
+  const ExportList list = gather({0, 0, 0, 0, {}, -1});
+  ASSERT_EQ(list.Count(), 3);
+  const struct { const char* cup; QString acc; QString name; const char* unit; const char* dil; } expected[] = {
+      {"051", "", "ZZCALIBRATOR", "", "1"}, {"", "", controlName(), "mIU/L", "4"}, {"040", "V-40", "ZZVERIFIER", "mIU/L", "4"}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const ExportRow& row = list.Rows()[static_cast<size_t>(i)];
+    EXPECT_EQ(row[COL_CUP], QString::fromLatin1(expected[i].cup));
+    EXPECT_EQ(row[COL_ACC], expected[i].acc);
+    EXPECT_EQ(row[COL_NAME], expected[i].name);
+    EXPECT_EQ(row[COL_UNIT], QString::fromLatin1(expected[i].unit));
+    EXPECT_EQ(row[COL_DIL], QString::fromLatin1(expected[i].dil));
+  }
+}
+
+TEST_F(ExportRowGathererTest, TheEuropeanNumberFormatDropsGroupingPointsAndWritesTheUnformattedResultWithAPoint) {
+  Globals().g_enNumberFormat = globals::EUROPEAN_DECIMAL;
+  const int res = result(patient(QStringLiteral("Roe"), QStringLiteral("Jan"), 1, QStringLiteral("E1"), at(14, 8)), 1, 1234.5,
+                         100, at(14, 10));
+  script->answers[res] = {QStringLiteral("1.234,5"), QStringLiteral("HI"), QStringLiteral("mIU/L"), true};
+  const ExportRow row = gather({0, 0, 1, 0, {}, -1}).Rows().at(0);
+  EXPECT_EQ(row[COL_RESULT], QStringLiteral("1234,5-HI"));
+  EXPECT_EQ(row[COL_UNFORMATTED_RESULTS], QStringLiteral("1234.5"));
+}
+
+TEST_F(ExportRowGathererTest, ResultsNeverAnalysedUnfinishedResultsAndUnfinishedSamplesGiveNoRow) {
+  const int id = patient(QStringLiteral("Gray"), QStringLiteral("Al"), 1, QStringLiteral("G1"), at(14, 8));
+  result(id, 1, 1, 100, 0);              // never analysed
+  result(id, 2, 1, 100, at(14, 9), 10);  // unfinished
+  const int pending = sample(1, 2, QStringLiteral("G2"), at(14, 8), 10);
+  result(pending, 1, 1, 100, at(14, 9));
+  ExportRowGatherer gatherer(std::make_unique<FakeResultFormatter>(script));
+  ExportList list;
+  EXPECT_FALSE(gatherer.GetSampleRecords({0, 0, 0, 0, {}, -1}, list));
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(ExportRowGathererTest, ARowWhoseResultCannotBeReadIsMarkedAndCountedAndOtherErrorsEndTheGathering) {
+  const int id = patient(QStringLiteral("Hill"), QStringLiteral("Jo"), 1, QStringLiteral("H1"), at(14, 8));
+  const int unread = result(id, 1, 1, 100, at(14, 9));
+  result(id, 2, 1, 200, at(14, 10));
+  script->failures[unread] = kValueNotRead;
+  const ExportList list = gather({0, 0, 0, 0, {}, -1});
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.IncompleteCount(), 1);
+  const ExportRow& row = list.Rows().front();
+  EXPECT_TRUE(row.bIncomplete);
+  EXPECT_TRUE(row.bResultRed);
+  EXPECT_EQ(row[COL_RESULT], Globals().text(1490));
+  EXPECT_FALSE(row[COL_RESULT].isEmpty());
+  EXPECT_EQ(row[COL_CPS], QStringLiteral("100"));  // the other steps were done
+  EXPECT_FALSE(list.Rows().back().bIncomplete);
+
+  script->failures[unread] = 13;
+  try {
+    gather({0, 0, 0, 0, {}, -1});
+    FAIL() << "no error";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(error.number(), 13);
+    EXPECT_EQ(error.source(), QStringLiteral("Fake|frmExport::AddItemToList|frmExport::GetResultRecords|frmExport::GetSampleRecords"));
+  }
+}
+
+TEST_F(ExportRowGathererTest, WithTheResultFormatterTheRowShowsWhatTheFormatterGives) {
+  const int id = patient(QStringLiteral("Ivy"), QStringLiteral("Al"), 9, QStringLiteral("I1"), at(14, 8));
+  const int res = result(id, 1, 1.25, 1000, at(14, 10));
+  typesetter::ResultFormatWrapper formatter;
+  const QString text = formatter.FormatResult(res, false).trimmed();
+  const QString flags = formatter.ConcatenateFlags();
+  ExportRowGatherer gatherer;
+  ExportList list;
+  ASSERT_TRUE(gatherer.GetSampleRecords({0, 0, 1, 0, {}, -1}, list));
+  EXPECT_FALSE(text.isEmpty());
+  EXPECT_EQ(list.Rows().at(0)[COL_RESULT], FitFlags(text, flags));
+  EXPECT_EQ(list.Rows().at(0)[COL_UNIT], formatter.Units().trimmed());
+  const auto tests = gatherer.TestCodesResulted();
+  ASSERT_EQ(tests.size(), 1u);
+  EXPECT_EQ(tests.front(), (std::pair<int32_t, QString>{1, QStringLiteral("TSH")}));
+}
+
+}  // namespace
+}  // namespace outfeed::testing

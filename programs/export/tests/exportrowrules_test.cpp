@@ -1,0 +1,70 @@
+// The text rules of an export row, each from a table of cases.
+#include <gtest/gtest.h>
+
+#include "programs/export/exportrowrules.h"
+
+namespace outfeed {
+namespace {
+
+
+TEST(ExportRowRules, CupNumbersAreThreeDigitsAndCupZeroIsEmpty) {
+  const struct { int cup; const char* text; } cases[] = {{0, ""}, {7, "007"}, {42, "042"}, {123, "123"}, {1234, "1234"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cup);
+    EXPECT_EQ(CupText(c.cup), QString::fromLatin1(c.text));
+  }
+}
+
+TEST(ExportRowRules, PatientNamesJoinWithACommaOnlyWhenBothPartsAreThere) {
+  const struct { const char* last; const char* first; const char* name; } cases[] = {
+      {"DOE", "JOHN", "DOE, JOHN"}, {"DOE", "", "DOE"}, {"DOE", "   ", "DOE"}, {"", "JOHN", "JOHN"}, {" ", " ", ""},
+      {"O'Brien", "Ann", "O'Brien, Ann"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PatientName(QString::fromLatin1(c.last), QString::fromLatin1(c.first)), QString::fromLatin1(c.name));
+  }
+}
+
+TEST(ExportRowRules, FlagsAreFittedIntoFourteenCharactersByWholeFlags) {
+  const struct { const char* result; const char* flags; const char* shown; } cases[] = {
+      {"45.2", "HI,QC,EXP", "45.2-HI,QC,EXP"},      // the whole list needs exactly the room
+      {"1234.56", "HI,QC,EXP", "1234.56-HI,QC"},    // cut at the last comma that fits
+      {"123456.7", "HI,QC,EXP", "123456.7-HI,QC"},  // room 6: the cut at the last comma just fits
+      {"1234567.8", "HI,QC,EXP", "1234567.8-HI"},   // room 5: the cut moves to the comma before
+      {"12345678.9", "HI,QC", "12345678.9-HI"},     // room 4, the least room that takes flags
+      {"12345678901", "HI", "12345678901"},         // 11 characters: room 3, below 4
+      {"1.5", "", "1.5"},                           // no flags
+      {"123456789", "HIGH", "123456789-HIGH"},      // no comma, fits exactly
+      {"1234567890", "HIGH", "1234567890"},         // no comma, does not fit
+      {"1234567890", "VERYLONG,HI", "1234567890"},  // no cut fits
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.result) + " " + c.flags);
+    EXPECT_EQ(FitFlags(QString::fromLatin1(c.result), QString::fromLatin1(c.flags)), QString::fromLatin1(c.shown));
+  }
+}
+
+TEST(ExportRowRules, PrefixAndDecimalConventionOfTheUnformattedResult) {
+  const struct { const char* text; globals::enumDecimalFormat format; const char* prefix; const char* value; } cases[] = {
+      {"<0.10", globals::US_DECIMAL, "<", "0.10"},
+      {">100", globals::US_DECIMAL, ">", "100"},
+      {"12.5", globals::US_DECIMAL, "", "12.5"},
+      {"1234,5", globals::EUROPEAN_DECIMAL, "", "1234.5"},
+      {"<0,10", globals::EUROPEAN_DECIMAL, "<", "0.10"},
+      {"Not reportable", globals::US_DECIMAL, "", "Not reportable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const SplitResult split = SplitPrefix(QString::fromLatin1(c.text));
+    EXPECT_EQ(split.sPrefix, QString::fromLatin1(c.prefix));
+    EXPECT_EQ(UnformattedResult(split.sValue, c.format), QString::fromLatin1(c.value));
+  }
+}
+
+TEST(ExportRowRules, GroupingSeparatorsDependOnTheNumberFormat) {
+  EXPECT_EQ(RemoveGroupingSeparators(QStringLiteral("1.234,5"), globals::EUROPEAN_DECIMAL), QStringLiteral("1234,5"));
+  EXPECT_EQ(RemoveGroupingSeparators(QStringLiteral("1,234.5"), globals::US_DECIMAL), QStringLiteral("1234.5"));
+}
+
+}  // namespace
+}  // namespace outfeed

@@ -1,0 +1,282 @@
+// The export screen offscreen: its start state, the option rows, the save panel, and the exports to
+// the screen, to a file (with the replace question) and to the printer; removable drives through the
+// fake; the host's events in server mode. Screenshots are saved under /tmp for a look.
+#include "programs/export/frmexport.h"
+
+#include "programs/common/frmmessage.h"
+#include "programs/export/exportscreen.h"
+#include "programs/export/fakeremovabledrives.h"
+#include "programs/export/frmexportview.h"
+#include "programs/export/tests/exportfixture.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace outfeed::testing {
+namespace {
+
+class RecordingOwner : public IExportScreenEvents {
+ public:
+  QStringList events;
+  void CloseForm() override { events << QStringLiteral("CloseForm"); }
+  void FormEnabled(bool bValue) override { events << QStringLiteral("FormEnabled %1").arg(bValue); }
+  void FatalError(int32_t lNumber, const QString& sSource, const QString&) override {
+    events << QStringLiteral("FatalError %1 %2").arg(lNumber).arg(sSource);
+  }
+  void DisplayHelpMenu(int32_t HelpID) override { events << QStringLiteral("DisplayHelpMenu %1").arg(HelpID); }
+};
+
+class FrmExportTest : public ExportFixture {
+ protected:
+  QTemporaryDir stick;
+  FakeRemovableDrives drives;
+
+  FrmExportTest() {
+    const int smith = patient(QStringLiteral("Smith"), QStringLiteral("Ann"), 3, QStringLiteral("P-300"), at(14, 8));
+    result(smith, 1, 1.5, 1000, at(14, 9, 5));
+    const int brown = patient(QStringLiteral("Brown, Jr."), QStringLiteral("Bob"), 4, QStringLiteral("P-100"), at(14, 8, 30));
+    result(brown, 2, 12.5, 2000, at(14, 9, 3));
+    result(control(31, at(14, 7)), 1, 8.1, 352000, at(14, 9, 10));
+  }
+  template <typename T>
+  static T* child(const QWidget& w, const char* name) {
+    T* found = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  static QString messageText(const frmExport& form) {
+    return form.message() ? form.message()->findChild<QLabel*>(QStringLiteral("lblTitle"))->text() : QString();
+  }
+  static void shot(QWidget& w, const char* name) {
+    w.resize(1100, 760);
+    EXPECT_TRUE(w.grab().save(QStringLiteral("/tmp/vl-export-%1.png").arg(QString::fromLatin1(name))));
+  }
+  void chooseFile(frmExport& form, const QString& folder, const QString& name) {
+    form.SScmdChangeFilename_Click();
+    form.DirList_Click(folder);
+    child<QLineEdit>(form, "txtSaveFileName")->setText(name);
+    form.SScmdOK_Click();
+  }
+};
+
+TEST_F(FrmExportTest, AtStartTodayAllDataTheScreenTabAndAllTestsAreChosen) {
+  frmExport form(nullptr, &drives);
+  EXPECT_EQ(form.selection().dtStartDate, at(14, 0));
+  EXPECT_EQ(form.selection().dtEndDate, platform::OleDate::fromParts(2026, 3, 14, 23, 59, 59));
+  EXPECT_EQ(form.selection().nDataType, 0);
+  EXPECT_EQ(form.exportMethod(), 0);
+  EXPECT_EQ(form.selection().nSortBy, -1);
+  EXPECT_EQ(form.delimiter(), QStringLiteral("\t"));
+  EXPECT_EQ(form.fileName(), frmExport::DefaultFileName());
+  auto* tests = child<QListWidget>(form, "mlstTests");
+  EXPECT_EQ(tests->currentRow(), 0);
+  EXPECT_EQ(tests->item(0)->text(), Globals().text(9));
+  EXPECT_EQ(tests->count(), 3);  // all, TSH, FT4
+  EXPECT_FALSE(child<QGroupBox>(form, "fraPatientSort")->isEnabled());
+  EXPECT_FALSE(child<QGroupBox>(form, "fraFileInfo")->isEnabled());
+  EXPECT_FALSE(child<QPushButton>(form, "SScmdEjectUSB")->isEnabled());
+  form.show();
+  shot(form, "screen");
+
+  drives.Arrive({QStringLiteral("stick"), stick.path(), QStringLiteral("STICK")});
+  frmExport withStick(nullptr, &drives);
+  EXPECT_TRUE(child<QPushButton>(withStick, "SScmdEjectUSB")->isEnabled());
+}
+
+TEST_F(FrmExportTest, EveryDataTypeClearsTheSortAndOnlyPatientsEnableIt) {
+  frmExport form(nullptr, &drives);
+  for (int type = 0; type < 5; ++type) {
+    SCOPED_TRACE(type);
+    form.SSpnlDataTypeOption_Click(1);
+    form.SSpnPatientSort_Click(1);
+    EXPECT_EQ(form.selection().nSortBy, 1);
+    form.SSpnlDataTypeOption_Click(type);
+    EXPECT_EQ(form.selection().nDataType, type);
+    EXPECT_EQ(form.selection().nSortBy, -1);
+    EXPECT_EQ(child<QGroupBox>(form, "fraPatientSort")->isEnabled(), type == 1);
+  }
+  form.SSpnlExportMethodOption_Click(1);
+  EXPECT_TRUE(child<QGroupBox>(form, "fraFileInfo")->isEnabled());
+  form.optDelimiter_Click(1);
+  EXPECT_EQ(form.delimiter(), QStringLiteral(","));
+}
+
+TEST_F(FrmExportTest, TheSavePanelKeepsTheNameInsideTheChosenFolder) {
+  frmExport form(nullptr, &drives);
+  QTemporaryDir folder;
+  const struct { const char* typed; QString fileName; QString message; } cases[] = {
+      {"report", QDir(folder.path()).filePath(QStringLiteral("report.txt")), {}},
+      {"report.TXT", QDir(folder.path()).filePath(QStringLiteral("report.TXT")), {}},
+      {"   ", {}, Globals().text(1174)},
+      {"../escape", {}, Globals().text(1495)},
+      {"sub/escape", {}, Globals().text(1495)},
+      {"..", {}, Globals().text(1495)},
+  };
+  form.show();
+  form.SScmdChangeFilename_Click();
+  form.DirList_Click(folder.path());
+  shot(form, "save-panel");
+  form.SScmdCancel_Click();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const QString before = form.fileName();
+    chooseFile(form, folder.path(), QString::fromLatin1(c.typed));
+    if (c.message.isEmpty()) {
+      EXPECT_EQ(form.fileName(), c.fileName);
+      EXPECT_FALSE(child<QGroupBox>(form, "SSpnlSaveToFile")->isVisible());
+    } else {
+      EXPECT_EQ(form.fileName(), before);
+      EXPECT_EQ(form.lastMessage(), c.message);
+      form.answerMessage(common::OK);
+      form.SScmdCancel_Click();
+    }
+  }
+}
+
+TEST_F(FrmExportTest, TheScreenExportShowsTheRowsInThePagedView) {
+  frmExport form(nullptr, &drives);
+  form.show();
+  form.SSpnlDataTypeOption_Click(1);
+  form.SSpnPatientSort_Click(0);
+  form.SScmdExport_Click();
+  ASSERT_NE(form.view(), nullptr);
+  EXPECT_TRUE(form.view()->isVisible());
+  const QList<QStringList> rows = form.view()->shownRows();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0][COL_NAME], QStringLiteral("Brown, Jr., Bob"));
+  EXPECT_EQ(rows[1][COL_NAME], QStringLiteral("Smith, Ann"));
+  EXPECT_EQ(rows[0][COL_CUP], QStringLiteral("004"));
+  form.view()->resize(1100, 760);
+  EXPECT_TRUE(form.view()->grab().save(QStringLiteral("/tmp/vl-export-screen-export.png")));
+  form.view()->SScmdClose_Click();
+  EXPECT_EQ(form.view(), nullptr);
+
+  form.SSpnlDataTypeOption_Click(4);  // no verifiers
+  form.SScmdExport_Click();
+  EXPECT_EQ(form.lastMessage(), Globals().text(1095));
+  EXPECT_EQ(form.view(), nullptr);
+  EXPECT_FALSE(form.isEnabled());
+  form.answerMessage(common::OK);
+  EXPECT_TRUE(form.isEnabled());
+}
+
+TEST_F(FrmExportTest, TheFileExportAsksBeforeReplacingAndADriveMessageWaitsForTheAnswer) {
+  frmExport form(nullptr, &drives);
+  form.show();
+  form.SSpnlExportMethodOption_Click(1);
+  form.optDelimiter_Click(1);
+  chooseFile(form, stick.path(), QStringLiteral("ResultData"));
+  const QString file = form.fileName();
+  form.SScmdExport_Click();
+  EXPECT_EQ(form.lastMessage(), Globals().text(234));
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray first = written.readAll();
+  written.close();
+  EXPECT_EQ(first.count("\r\n"), 3);
+  EXPECT_TRUE(first.contains(",P-100,Brown; Jr.; Bob,ADJ,,12.5,pmol/L,")) << first.toStdString();
+  form.answerMessage(common::OK);
+
+  // The file now exists: the next export asks, and a drive arriving meanwhile waits.
+  form.SScmdExport_Click();
+  EXPECT_EQ(form.lastMessage(), Globals().text(231));
+  shot(form, "replace-question");
+  EXPECT_TRUE(form.message()->grab().save(QStringLiteral("/tmp/vl-export-replace-message.png")));
+  drives.Arrive({QStringLiteral("stick2"), QStringLiteral("/media/other"), QStringLiteral("OTHER")});
+  EXPECT_EQ(messageText(form), Globals().text(231));
+  EXPECT_EQ(form.queuedMessages(), 1);
+  form.answerMessage(common::NO);
+  EXPECT_FALSE(form.overwriteConfirmed());
+  EXPECT_EQ(form.queuedMessages(), 0);
+  EXPECT_EQ(messageText(form), Globals().text(1474) + QStringLiteral(" /media/other"));
+  form.answerMessage(common::OK);
+
+  QFile::remove(file);
+  QFile::copy(QStringLiteral(VL_EXPORT_TESTS "/readcsv.py"), file);  // something else in its place
+  form.SScmdExport_Click();
+  form.answerMessage(common::YES);
+  EXPECT_EQ(form.lastMessage(), Globals().text(234));
+  EXPECT_FALSE(form.overwriteConfirmed());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), first);
+  form.answerMessage(common::OK);
+  form.SScmdExport_Click();
+  EXPECT_EQ(form.lastMessage(), Globals().text(231));  // asks again
+}
+
+TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {
+  frmExport form(nullptr, &drives);
+  form.show();
+  form.SSpnlExportMethodOption_Click(2);
+  shot(form, "printer");
+  form.SScmdExport_Click();
+  ASSERT_EQ(printouts().size(), 1);
+  const QString text = pdfText(printouts().last());
+  const qsizetype brown = text.indexOf(QStringLiteral("Brown, Jr., Bob"));
+  const qsizetype smith = text.indexOf(QStringLiteral("Smith, Ann"));
+  const qsizetype control = text.indexOf(controlName());
+  ASSERT_GE(brown, 0) << text.toStdString();
+  // Sorted by analysis time: Brown 09:03, Smith 09:05, the control 09:10.
+  EXPECT_LT(brown, smith);
+  EXPECT_LT(smith, control);
+  EXPECT_EQ(form.view(), nullptr);
+}
+
+TEST_F(FrmExportTest, ARemovedDriveSetsTheFileBackAndEjectGoesThroughTheDrives) {
+  drives.Arrive({QStringLiteral("stick"), stick.path(), QStringLiteral("STICK")});
+  frmExport form(nullptr, &drives);
+  form.SSpnlExportMethodOption_Click(1);
+  chooseFile(form, stick.path(), QStringLiteral("out"));
+  form.SScmdEjectUSB_Click();
+  EXPECT_EQ(drives.Ejected(), QStringList{QStringLiteral("stick")});
+  EXPECT_EQ(messageText(form), Globals().text(1494) + QLatin1Char(' ') + stick.path());
+  EXPECT_EQ(form.message()->timer().interval(), 5000);
+  EXPECT_EQ(form.fileName(), frmExport::DefaultFileName());
+  EXPECT_EQ(form.exportMethod(), 0);
+  EXPECT_FALSE(child<QPushButton>(form, "SScmdEjectUSB")->isEnabled());
+}
+
+TEST_F(FrmExportTest, ForTheHostTheScreenReportsEnablingAndClosing) {
+  Globals().g_bStandalone = false;
+  RecordingOwner owner;
+  frmExport form(&owner, &drives);
+  form.SSpnlDataTypeOption_Click(4);
+  form.SScmdExport_Click();  // nothing found: a message
+  form.answerMessage(common::OK);
+  const common::frmMessage* before = form.message();
+  drives.Arrive({QStringLiteral("stick"), stick.path(), QStringLiteral("STICK")});
+  EXPECT_EQ(form.message(), before);  // no message for the host, only the drive list
+  form.SScmdClose_Click();
+  EXPECT_EQ(owner.events, (QStringList{"FormEnabled 0", "FormEnabled 1", "CloseForm"}));
+  EXPECT_TRUE(child<QPushButton>(form, "SScmdEjectUSB")->isEnabled());
+}
+
+TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnloads) {
+  Globals().g_bStandalone = false;
+  RecordingOwner owner;
+  ExportScreen screen(owner, &drives);
+  screen.Show();
+  ASSERT_NE(screen.form(), nullptr);
+  const QString database = platform::SettingsStore::value(QStringLiteral("Paths"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString());
+  setPath(QStringLiteral("PATH_TO_MAINDB"), folderPath(QStringLiteral("missing/main.db")));
+  child<QPushButton>(*screen.form(), "SScmdExport")->click();
+  ASSERT_FALSE(owner.events.isEmpty());
+  EXPECT_TRUE(owner.events.last().startsWith(QStringLiteral("FatalError ")));
+  EXPECT_TRUE(owner.events.last().endsWith(QStringLiteral("|frmExport::SScmdExport_Click"))) << owner.events.last().toStdString();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(screen.form(), nullptr);
+  setPath(QStringLiteral("PATH_TO_MAINDB"), database);
+  screen.Show();  // a new screen
+  ASSERT_NE(screen.form(), nullptr);
+  EXPECT_TRUE(screen.form()->isVisible());
+}
+
+}  // namespace
+}  // namespace outfeed::testing

@@ -1,0 +1,85 @@
+#include "programs/logviewer/detailpassword.h"
+
+#include "platform/core/error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sodium.h>
+#include <sys/stat.h>
+
+namespace logscope {
+
+namespace {
+const char kSection[] = "[Logscope]";
+const char kKey[] = "DETAIL_PASSWORD_HASH=";
+
+void initialiseSodium() {
+  if (sodium_init() < 0)
+    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, QStringLiteral("DetailPassword"),
+                          QStringLiteral("the password library could not start"));
+}
+
+QByteArray normalised(const QString& entry) { return entry.toUpper().toUtf8(); }
+}  // namespace
+
+QString DetailPassword::filePath() {
+  const QString path = qEnvironmentVariable(kLocationVariable);
+  return path.isEmpty() ? QStringLiteral("/etc/varenlux1000/admin.ini") : path;
+}
+
+DetailPassword::DetailPassword(QString path) : m_path(std::move(path)) {
+  QFile file(m_path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    m_problem = QStringLiteral("no password is set (%1 cannot be read)").arg(m_path);
+    return;
+  }
+  struct stat info {};
+  if (::stat(QFile::encodeName(m_path).constData(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH))) {
+    m_problem = QStringLiteral("%1 may be written by others than its owner: its password is not trusted").arg(m_path);
+    return;
+  }
+  bool inSection = false;
+  for (const QByteArray& raw : file.readAll().split('\n')) {
+    const QByteArray line = raw.trimmed();
+    if (line.startsWith('[')) inSection = line.compare(kSection, Qt::CaseInsensitive) == 0;
+    else if (inSection && line.startsWith(kKey)) m_hash = line.mid(int(sizeof(kKey)) - 1);
+  }
+  if (m_hash.isEmpty()) m_problem = QStringLiteral("no password is set in %1").arg(m_path);
+}
+
+bool DetailPassword::isSet() const { return !m_hash.isEmpty() && m_problem.isEmpty(); }
+
+bool DetailPassword::verify(const QString& entry) const {
+  if (!isSet()) return false;
+  initialiseSodium();
+  const QByteArray text = normalised(entry);
+  const QByteArray hash = m_hash + '\0';
+  return crypto_pwhash_str_verify(hash.constData(), text.constData(), static_cast<unsigned long long>(text.size())) == 0;
+}
+
+void DetailPassword::set(const QString& path, const QString& password) {
+  const QString source = QStringLiteral("DetailPassword");
+  if (password.isEmpty())
+    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, source, QStringLiteral("the password is empty"));
+  initialiseSodium();
+  const QByteArray text = normalised(password);
+  char hash[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str(hash, text.constData(), static_cast<unsigned long long>(text.size()),
+                        crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, source, QStringLiteral("the password could not be hashed"));
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, source,
+                          QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+  file.write(QByteArray(kSection) + '\n' + kKey + QByteArray(hash) + '\n');
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+  if (!file.commit())
+    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, source,
+                          QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+}  // namespace logscope

@@ -1,0 +1,42 @@
+#pragma once
+// The password of the detailed event view. No password is held in the program: the administrator sets
+// one with `vl-logview --set-password`, which keeps its salted Argon2id hash (libsodium's
+// crypto_pwhash_str) in the administrator's settings file (/etc/varenlux1000/admin.ini, or the file
+// named by VARENLUX1000_ADMIN_SETTINGS), section Logscope, key DETAIL_PASSWORD_HASH. A hash in a file
+// that others than its owner may write is not trusted: the view then counts as locked. Entries are
+// compared in upper case, so the case of what is typed does not matter.
+#include <QString>
+
+namespace logscope {
+
+class IPasswordVerifier {
+ public:
+  virtual ~IPasswordVerifier() = default;
+  // A password is set (and may be trusted).
+  virtual bool isSet() const = 0;
+  virtual bool verify(const QString& entry) const = 0;
+};
+
+class DetailPassword : public IPasswordVerifier {
+ public:
+  static constexpr const char* kLocationVariable = "VARENLUX1000_ADMIN_SETTINGS";
+  // The file in use now (environment variable first).
+  static QString filePath();
+
+  explicit DetailPassword(QString path = filePath());
+  bool isSet() const override;
+  bool verify(const QString& entry) const override;
+  // Why no password counts as set ("" when one does).
+  QString problem() const { return m_problem; }
+
+  // Writes the hash of the password into the file (made readable by all, writable by its owner);
+  // raises an Error naming the file when it cannot be written or the password is empty.
+  static void set(const QString& path, const QString& password);
+
+ private:
+  QString m_path;
+  QByteArray m_hash;
+  QString m_problem;
+};
+
+}  // namespace logscope

@@ -1,0 +1,242 @@
+#include "programs/logviewer/frmeventlogexe.h"
+
+#include "programs/common/fatalmessage.h"
+#include "programs/common/frmmessage.h"
+#include "programs/common/languagecharset.h"
+#include "programs/common/windowstyle.h"
+
+#include "logs/events.h"
+#include "platform/core/error.h"
+#include "platform/core/textserver.h"
+#include "reports/reportmanager.h"
+#include "reports/reportrecords.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace logscope {
+
+namespace {
+QPushButton* button(const char* name, QWidget* parent) {
+  auto* button = new QPushButton(QString::fromLatin1(name), parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setMinimumSize(120, 56);
+  return button;
+}
+
+QFrame* rule(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setLineWidth(3);
+  return line;
+}
+}  // namespace
+
+frmEventLogExe::frmEventLogExe(chronicler::Events& events, ViewerHooks hooks, std::function<void()> onClose,
+                               std::function<std::unique_ptr<docuforge::IReportManager>()> makeReportManager,
+                               QWidget* parent)
+    : QWidget(parent), m_events(events), m_hooks(ViewerHooks::withDefaults(std::move(hooks))),
+      m_onClose(std::move(onClose)), m_makeReportManager(std::move(makeReportManager)) {
+  if (!m_makeReportManager) m_makeReportManager = [] { return std::make_unique<docuforge::ReportManager>(); };
+  setObjectName(QStringLiteral("frmEventLogExe"));
+  build();
+  common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
+}
+
+frmEventLogExe::~frmEventLogExe() = default;
+
+QString frmEventLogExe::text(int32_t number) const { return platform::TextServer().GetText(number); }
+
+void frmEventLogExe::build() {
+  common::applyWindowStyle(*this);
+  QPalette colours = palette();
+  colours.setColor(QPalette::Base, colours.color(QPalette::Window));
+  setPalette(colours);
+
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  m_title = common::makeWindowTitle(QStringLiteral("lblTitle"), this);
+  m_print = button("SScmdPrint", this);
+  top->addWidget(m_title, 1);
+  top->addWidget(m_print);
+  layout->addLayout(top);
+
+  auto* headings = new QHBoxLayout;
+  const int widths[4] = {100, 200, 147, 0};
+  for (int index = 0; index < 4; ++index) {
+    m_headings[index] = new QLabel(this);
+    m_headings[index]->setObjectName(QStringLiteral("lblMessage%1").arg(index));
+    common::makeDarkBlue(*m_headings[index]);
+    if (widths[index] > 0) m_headings[index]->setFixedWidth(widths[index]);
+    headings->addWidget(m_headings[index], widths[index] > 0 ? 0 : 1);
+  }
+  layout->addLayout(headings);
+  layout->addWidget(rule(this));
+  m_list = new QTreeWidget(this);
+  m_list->setObjectName(QStringLiteral("mlstEvents"));
+  m_list->setColumnCount(4);
+  m_list->setHeaderHidden(true);
+  m_list->setRootIsDecorated(false);
+  m_list->setUniformRowHeights(true);
+  m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  m_list->header()->setStretchLastSection(false);
+  // Column widths of the design (1500, 3000, 2200 and 25000 twips): long messages scroll sideways.
+  const int columns[4] = {100, 200, 147, 1667};
+  for (int column = 0; column < 4; ++column) m_list->setColumnWidth(column, columns[column]);
+  m_list->setMinimumHeight(20 * 22);
+  layout->addWidget(m_list, 1);
+  layout->addWidget(rule(this));
+  auto* bottom = new QHBoxLayout;
+  m_first = button("SScmdFirst", this);
+  m_previous = button("SScmdPrevious", this);
+  m_next = button("SScmdNext", this);
+  m_last = button("SScmdLast", this);
+  m_close = button("SScmdClose", this);
+  bottom->addStretch();
+  for (QPushButton* b : {m_first, m_previous, m_next, m_last}) bottom->addWidget(b);
+  bottom->addStretch();
+  bottom->addWidget(m_close);
+  layout->addLayout(bottom);
+
+  connect(m_first, &QPushButton::clicked, this, [this] { SScmdFirst_Click(); });
+  connect(m_previous, &QPushButton::clicked, this, [this] { SScmdPrevious_Click(); });
+  connect(m_next, &QPushButton::clicked, this, [this] { SScmdNext_Click(); });
+  connect(m_last, &QPushButton::clicked, this, [this] { SScmdLast_Click(); });
+  connect(m_print, &QPushButton::clicked, this, [this] { SScmdPrint_Click(); });
+  connect(m_close, &QPushButton::clicked, this, [this] { SScmdClose_Click(); });
+  connect(m_list, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item) { mlstEvents_ItemClick(m_list->indexOfTopLevelItem(item) + 1); });
+}
+
+void frmEventLogExe::guarded(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const platform::Error& error) {
+    m_hooks.fatal(common::FatalText(error.number(), error.description()));
+  }
+}
+
+void frmEventLogExe::LoadStrings() {
+  try {
+    setWindowTitle(text(220));
+    m_title->setText(text(220));
+    m_headings[0]->setText(text(1324));
+    m_headings[1]->setText(text(1320) + QStringLiteral("       ") + text(1321));
+    m_headings[2]->setText(text(504));
+    m_headings[3]->setText(text(221));
+    m_print->setText(text(1160));
+    m_first->setText(text(237));
+    m_previous->setText(text(419));
+    m_next->setText(text(342));
+    m_last->setText(text(299));
+    m_close->setText(text(112));
+  } catch (platform::Error& error) {
+    error.addTrail(QStringLiteral("frmEventLogExe"), QStringLiteral("LoadStrings"));
+    throw;
+  }
+}
+
+void frmEventLogExe::LoadData(double dtStartDate, double dtEndDate, int32_t lStartRange, int32_t lEndRange,
+                              int32_t enSeverityLevel, bool bDetail, bool bSortByEventNum) {
+  guarded([&] {
+    m_colEvents.clear();
+    LoadStrings();
+    m_colEvents = m_events.GetData(dtStartDate, dtEndDate, lStartRange, lEndRange, enSeverityLevel, bDetail);
+    FillEventList();
+    if (bSortByEventNum) m_list->sortItems(0, Qt::DescendingOrder);
+    m_currentPage = 1;
+    // Whole pages of the row count, plus one: 19 rows are one page, 20 rows two.
+    m_pageCount = static_cast<int32_t>(m_list->topLevelItemCount() / kPageRows) + 1;
+    showMaximized();
+    if (m_colEvents.isEmpty())
+      m_hooks.message(text(358), common::OK_ONLY, common::EXCLAMATION, QString(), 0);
+  });
+}
+
+void frmEventLogExe::FillEventList() {
+  m_list->clear();
+  QList<QTreeWidgetItem*> rows;
+  rows.reserve(m_colEvents.size());
+  for (const QVariant& item : m_colEvents) {
+    const auto record = item.value<docuforge::udtEventLog>();
+    rows << new QTreeWidgetItem(QStringList{QStringLiteral("%1").arg(record.lEventNumber, 5, 10, QLatin1Char('0')),
+                                            record.sDate + QLatin1Char(' ') + record.sTime, record.sSeverityLevel,
+                                            record.sEventMessage});
+  }
+  m_list->addTopLevelItems(rows);
+}
+
+int frmEventLogExe::selectedRow() const {
+  const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+  return selected.isEmpty() ? 0 : m_list->indexOfTopLevelItem(selected.first()) + 1;
+}
+
+void frmEventLogExe::ShowEventItem(int row, int scrollTo) {
+  const int count = m_list->topLevelItemCount();
+  if (scrollTo > 0 && scrollTo <= count) m_list->scrollToItem(m_list->topLevelItem(scrollTo - 1));
+  if (row > 0 && row <= count) {
+    QTreeWidgetItem* item = m_list->topLevelItem(row - 1);
+    m_list->setCurrentItem(item);
+    m_list->scrollToItem(item);
+  }
+  m_list->setFocus();
+}
+
+void frmEventLogExe::SScmdFirst_Click() {
+  guarded([&] {
+    if (m_list->topLevelItemCount() == 0) return;
+    m_currentPage = 1;
+    ShowEventItem(1, 0);
+  });
+}
+
+void frmEventLogExe::SScmdLast_Click() {
+  guarded([&] {
+    if (m_list->topLevelItemCount() == 0) return;
+    m_currentPage = m_pageCount;
+    ShowEventItem(m_list->topLevelItemCount(), 0);
+  });
+}
+
+void frmEventLogExe::SScmdNext_Click() {
+  guarded([&] {
+    if (m_currentPage >= m_pageCount) return SScmdLast_Click();
+    ++m_currentPage;
+    if (m_currentPage == m_pageCount) return SScmdLast_Click();
+    ShowEventItem(kPageRows * m_currentPage - (kPageRows - 1), kPageRows * m_currentPage);
+  });
+}
+
+void frmEventLogExe::SScmdPrevious_Click() {
+  guarded([&] {
+    if (m_currentPage < 2) return SScmdFirst_Click();
+    --m_currentPage;
+    ShowEventItem(kPageRows * m_currentPage - (kPageRows - 1), kPageRows * m_currentPage);
+  });
+}
+
+void frmEventLogExe::mlstEvents_ItemClick(int row) {
+  if (m_list->topLevelItemCount() == 0 || row < 1) return;
+  m_currentPage = row / kPageRows + 1;
+}
+
+void frmEventLogExe::SScmdPrint_Click() {
+  guarded([&] {
+    const std::unique_ptr<docuforge::IReportManager> manager = m_makeReportManager();
+    manager->PrintReport(globals::EventLog, 0, &m_colEvents, 0, 0);
+  });
+}
+
+void frmEventLogExe::SScmdClose_Click() {
+  if (m_onClose) m_onClose();
+  close();
+}
+
+}  // namespace logscope

@@ -1,0 +1,84 @@
+#pragma once
+// The event list window: the chosen events a row each (number, date and time, severity, message),
+// paged 20 rows at a time, printed as the event log report, and Close back to the selection window.
+// The events are read once per LoadData and printed as read (a sort of the list does not change the
+// print).
+//
+// Controls: lblTitle, lblMessage0 to lblMessage3, mlstEvents, SScmdPrint, SScmdFirst, SScmdPrevious,
+// SScmdNext, SScmdLast, SScmdClose.
+#include "programs/logviewer/viewerhooks.h"
+
+#include <QVariantList>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+namespace chronicler {
+class Events;
+}
+namespace docuforge {
+class IReportManager;
+}
+
+namespace logscope {
+
+class frmEventLogExe : public QWidget {
+ public:
+  static constexpr int kPageRows = 20;
+
+  // `onClose` shows the selection window again; `makeReportManager` makes the report writer of a print.
+  frmEventLogExe(chronicler::Events& events, ViewerHooks hooks, std::function<void()> onClose,
+                 std::function<std::unique_ptr<docuforge::IReportManager>()> makeReportManager = {},
+                 QWidget* parent = nullptr);
+  ~frmEventLogExe() override;
+
+  void LoadData(double dtStartDate, double dtEndDate, int32_t lStartRange, int32_t lEndRange, int32_t enSeverityLevel,
+                bool bDetail, bool bSortByEventNum);
+
+  void SScmdFirst_Click();
+  void SScmdPrevious_Click();
+  void SScmdNext_Click();
+  void SScmdLast_Click();
+  void SScmdPrint_Click();
+  void SScmdClose_Click();
+  void mlstEvents_ItemClick(int row);
+
+  int32_t currentPage() const { return m_currentPage; }
+  int32_t pageCount() const { return m_pageCount; }
+  // The selected row, counted from 1 (0: none).
+  int selectedRow() const;
+  QTreeWidget* list() const { return m_list; }
+  const QVariantList& collection() const { return m_colEvents; }
+
+ private:
+  void build();
+  void LoadStrings();
+  void FillEventList();
+  void ShowEventItem(int row, int scrollTo);
+  void guarded(const std::function<void()>& body);
+  QString text(int32_t number) const;
+
+  chronicler::Events& m_events;
+  ViewerHooks m_hooks;
+  std::function<void()> m_onClose;
+  std::function<std::unique_ptr<docuforge::IReportManager>()> m_makeReportManager;
+  QVariantList m_colEvents;
+  int32_t m_currentPage = 1;
+  int32_t m_pageCount = 1;
+  QLabel* m_title = nullptr;
+  std::array<QLabel*, 4> m_headings{};
+  QTreeWidget* m_list = nullptr;
+  QPushButton* m_print = nullptr;
+  QPushButton* m_first = nullptr;
+  QPushButton* m_previous = nullptr;
+  QPushButton* m_next = nullptr;
+  QPushButton* m_last = nullptr;
+  QPushButton* m_close = nullptr;
+};
+
+}  // namespace logscope

@@ -1,0 +1,309 @@
+// The event log viewer's windows offscreen: the selection window's start, panels, range and number
+// checks; the password window (right, three wrong entries, cancelled, none set) through a verifier of
+// the test and through the real hash, with every wrong entry logged and the growing wait; the event
+// list's paging, sort and printed PDF. Screenshots go to /tmp.
+#include "programs/common/frmdaterange.h"
+#include "programs/logviewer/detailpassword.h"
+#include "programs/logviewer/frmeventlogexe.h"
+#include "programs/logviewer/frmlogscope.h"
+#include "programs/logviewer/frmpassword.h"
+#include "programs/logviewer/logviewererrors.h"
+
+#include "database/tests/strongboxtestdatabase.h"
+#include "logs/events.h"
+#include "platform/core/oledate.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
+#include "platform/reporting/printerchoice.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace logscope;
+using strongbox::testsupport::StrongboxTestDatabase;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+int argc = 1;
+char programName[] = "logscope_tests";
+char* argv[] = {programName, nullptr};
+
+constexpr int32_t kBase = static_cast<int32_t>(0x80040200u);
+
+struct FakeVerifier : IPasswordVerifier {
+  bool set = true;
+  bool isSet() const override { return set; }
+  bool verify(const QString& entry) const override { return set && entry.toUpper() == QStringLiteral("OPEN-SESAME"); }
+};
+
+struct Message {
+  QString text;
+  int32_t buttons, icon;
+  QString title;
+  int32_t timeout;
+};
+
+class ViewerWindows : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    setPath("PATH_TO_ERRORSDB", db.errorsPath());
+    setPath("PATH_TO_LANGDB", db.languagesPath());
+    setPath("PATH_TO_REPORTS", QStringLiteral(VL_REPORT_LAYOUTS "/"));
+    setPath(reporting::PrinterChoice::kFolderKey, printFolder.path());
+    errors = platform::db::Connection::open(db.errorsPath());
+    frmPassword::resetRun();
+    hooks.message = [this](const QString& text, int32_t buttons, int32_t icon, const QString& title, int32_t timeout) {
+      messages.push_back({text, buttons, icon, title, timeout});
+      return 1;
+    };
+    hooks.fatal = [this](const QString& text) { fatals << text; };
+  }
+  static void setPath(const char* key, const QString& value) {
+    platform::SettingsStore::setValue(QStringLiteral("PATHS"), QString::fromLatin1(key), value);
+  }
+  void log(int32_t number, int severity, double when, const QString& additional = QString()) {
+    errors->Execute(QStringLiteral("INSERT INTO ZEPErrors (UserID, Source, Number, AdditionalString, SeverityLevel, DateAndTime) "
+                                   "VALUES ('u', 's', ?, ?, ?, ?)"),
+                    {number, additional, severity, when});
+  }
+  std::unique_ptr<frmLogscope> selection(std::function<void(frmPassword&)> driver = {}) {
+    frmLogscope::Services services{hooks, verifier, std::move(driver)};
+    auto window = std::make_unique<frmLogscope>(services);
+    window->show();
+    return window;
+  }
+  template <typename T>
+  static T* control(QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  int wrongEntriesLogged() {
+    return errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {kWrongPassword}).toInt();
+  }
+
+  StrongboxTestDatabase db;
+  QTemporaryDir printFolder;
+  std::shared_ptr<platform::db::Connection> errors;
+  std::shared_ptr<FakeVerifier> verifier = std::make_shared<FakeVerifier>();
+  ViewerHooks hooks;
+  std::vector<Message> messages;
+  QStringList fatals;
+  const double today = StrongboxTestDatabase::kFixedNow - 0.25;
+};
+
+TEST_F(ViewerWindows, TheSelectionStartsWithTodayAllEventsAndTheNormalLevel) {
+  auto window = selection();
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  EXPECT_DOUBLE_EQ(window->startDate(), today);
+  EXPECT_DOUBLE_EQ(window->endDate(), platform::OleDate::fromParts(2025, 10, 20, 23, 59, 59));
+  EXPECT_EQ(control<QLabel>(*window, "lblDateTimeValue")->text(), QStringLiteral("2025/10/20 00:00:00 To 2025/10/20 23:59:59"));
+  EXPECT_EQ(window->severity(), 0);
+  EXPECT_TRUE(control<QPushButton>(*window, "SSpnlSeverityOption0")->isChecked());
+  EXPECT_FALSE(control<QLineEdit>(*window, "txtRangeFrom")->isEnabled());
+  EXPECT_EQ(control<QLabel>(*window, "lblDetailLevel")->text(), QStringLiteral("Normal"));
+  window->SSpnlSeverityOption_Click(2);
+  EXPECT_EQ(window->severity(), 2);
+  EXPECT_FALSE(control<QPushButton>(*window, "SSpnlSeverityOption0")->isChecked());
+  window->SSpnlSortOption_Click(1);
+  EXPECT_TRUE(window->sortByEventNumber());
+  window->resize(1000, 640);
+  window->grab().save(QStringLiteral("/tmp/vl-logview-selection.png"));
+}
+
+TEST_F(ViewerWindows, AllDatesSelectTheWholeCalendarOfTheLog) {
+  auto window = selection();
+  window->SScmdDateTime_Click();
+  ASSERT_NE(window->dateRange(), nullptr);
+  EXPECT_FALSE(window->isEnabled());
+  window->dateRange()->pnlDateRange_Click(2);
+  window->dateRange()->SScmdOK_Click();
+  EXPECT_TRUE(window->isEnabled());
+  EXPECT_EQ(control<QLabel>(*window, "lblDateTimeValue")->text(), QStringLiteral("All"));
+  EXPECT_DOUBLE_EQ(window->startDate(), platform::OleDate::fromParts(1900, 1, 1));
+  EXPECT_DOUBLE_EQ(window->endDate(), platform::OleDate::fromParts(2099, 12, 31));
+}
+
+TEST_F(ViewerWindows, ChecksTheNumberRangeBeforeListing) {
+  auto window = selection();
+  auto* from = control<QLineEdit>(*window, "txtRangeFrom");
+  auto* to = control<QLineEdit>(*window, "txtRangeTo");
+  window->SSpnlEventRangeOption_Click(1);
+  from->setText(QStringLiteral("12"));
+  window->SScmdView_Click();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, QStringLiteral("Enter both event numbers of the range."));
+  EXPECT_EQ(messages[0].timeout, 5000);
+  EXPECT_EQ(messages[0].title, QStringLiteral("Event Numbers"));
+  from->setText(QStringLiteral("50"));
+  to->setText(QStringLiteral("7"));
+  window->SScmdView_Click();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].text, QStringLiteral("The last event number is lower than the first."));
+  EXPECT_EQ(window->eventList(), nullptr);
+  // Letters and a seventh digit do not get in.
+  from->clear();
+  QTest::keyClicks(from, QStringLiteral("a1b2345678"));
+  EXPECT_EQ(from->text(), QStringLiteral("123456"));
+  window->SSpnlEventRangeOption_Click(1);
+  EXPECT_EQ(from->text(), QString());
+}
+
+TEST_F(ViewerWindows, ListsTheChosenNumbersPagesThemAndPrintsThem) {
+  for (int n = 1; n <= 45; ++n) log(kBase + 50000 + n, 1 + n % 3, today + n / 86400.0, QStringLiteral("row %1").arg(n));
+  auto window = selection();
+  window->SScmdView_Click();
+  frmEventLogExe* list = window->eventList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_FALSE(window->isVisible());
+  QTreeWidget* rows = list->list();
+  ASSERT_EQ(rows->topLevelItemCount(), 45);
+  EXPECT_EQ(rows->topLevelItem(0)->text(0), QStringLiteral("50001"));
+  EXPECT_EQ(rows->topLevelItem(0)->text(3), QStringLiteral("Unknown event: row 1"));
+  EXPECT_EQ(list->pageCount(), 3);
+  list->SScmdNext_Click();
+  EXPECT_EQ(list->selectedRow(), 21);
+  EXPECT_EQ(list->currentPage(), 2);
+  list->SScmdNext_Click();
+  EXPECT_EQ(list->selectedRow(), 45);
+  list->SScmdPrevious_Click();
+  EXPECT_EQ(list->selectedRow(), 21);
+  list->mlstEvents_ItemClick(20);
+  EXPECT_EQ(list->currentPage(), 2);
+  list->mlstEvents_ItemClick(19);
+  EXPECT_EQ(list->currentPage(), 1);
+  list->resize(1100, 700);
+  list->grab().save(QStringLiteral("/tmp/vl-logview-list.png"));
+
+  list->SScmdPrint_Click();
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  const QStringList printed = QDir(printFolder.path()).entryList({QStringLiteral("*.pdf")});
+  ASSERT_EQ(printed.size(), 1);
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"), {QDir(printFolder.path()).filePath(printed[0]), QStringLiteral("-")});
+  ASSERT_TRUE(pdftotext.waitForFinished(60000));
+  const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
+  EXPECT_TRUE(text.contains(QStringLiteral("row 1"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("row 45")));
+
+  list->SScmdClose_Click();
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ViewerWindows, PagesTwentyRowsAsTwoPagesAndSortsByNumber) {
+  for (int n = 1; n <= 20; ++n) log(kBase + 100 + n, 1, today + n / 86400.0);
+  auto window = selection();
+  window->SSpnlSortOption_Click(1);
+  window->SScmdView_Click();
+  frmEventLogExe* list = window->eventList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->pageCount(), 2);
+  EXPECT_EQ(list->list()->topLevelItem(0)->text(0), QStringLiteral("00120"));
+  list->SScmdNext_Click();
+  EXPECT_EQ(list->selectedRow(), 20);
+  // The print takes the events as read, not as sorted.
+  EXPECT_EQ(list->collection().first().value<docuforge::udtEventLog>().lEventNumber, 101);
+}
+
+TEST_F(ViewerWindows, SaysSoWhenNoEventMatches) {
+  auto window = selection();
+  window->SScmdView_Click();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, QStringLiteral("No events match the selection."));
+  EXPECT_EQ(messages[0].icon, 2);
+  window->eventList()->SScmdNext_Click();
+  EXPECT_EQ(window->eventList()->selectedRow(), 0);
+}
+
+TEST_F(ViewerWindows, TheRightPasswordOpensTheDetailedLevel) {
+  auto window = selection([](frmPassword& password) {
+    password.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("open-sesame"));
+    password.cmdOK_Click();
+  });
+  window->lblDetailLevel_DblClick();
+  EXPECT_TRUE(window->detail());
+  EXPECT_EQ(control<QLabel>(*window, "lblDetailLevel")->text(), QStringLiteral("Detailed"));
+  window->lblDetailLevel_DblClick();  // back to normal without a password
+  EXPECT_FALSE(window->detail());
+  EXPECT_EQ(wrongEntriesLogged(), 0);
+}
+
+TEST_F(ViewerWindows, ThreeWrongEntriesAreRefusedLoggedAndMadeToWait) {
+  std::vector<bool> okEnabled;
+  auto window = selection([&](frmPassword& password) {
+    auto* entry = password.findChild<QLineEdit*>(QStringLiteral("txtPassword"));
+    auto* ok = password.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      entry->setText(QStringLiteral("guess"));
+      password.cmdOK_Click();
+      okEnabled.push_back(ok->isEnabled());
+      password.endWait();
+    }
+    password.grab().save(QStringLiteral("/tmp/vl-logview-password.png"));
+  });
+  window->lblDetailLevel_DblClick();
+  EXPECT_FALSE(window->detail());
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0].text, QStringLiteral("Wrong password. Please try again."));
+  EXPECT_EQ(messages[1].text, messages[0].text);
+  EXPECT_EQ(messages[2].text, QStringLiteral("The password was not accepted."));
+  EXPECT_EQ(messages[2].title, QStringLiteral("Password"));
+  EXPECT_EQ(okEnabled[0], false);  // waiting after a wrong entry
+  EXPECT_EQ(wrongEntriesLogged(), 3);
+  EXPECT_FALSE(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE AdditionalString LIKE '%guess%'")).toInt());
+  EXPECT_EQ(frmPassword::failuresThisRun(), 3);
+  EXPECT_EQ(frmPassword::waitAfter(1), 1000);
+  EXPECT_EQ(frmPassword::waitAfter(3), 4000);
+  EXPECT_EQ(frmPassword::waitAfter(20), 60000);
+}
+
+TEST_F(ViewerWindows, CancelOrNoPasswordSetKeepsTheNormalLevel) {
+  auto window = selection([](frmPassword& password) { password.cmdCancel_Click(); });
+  window->lblDetailLevel_DblClick();
+  EXPECT_FALSE(window->detail());
+  EXPECT_TRUE(messages.empty());
+
+  verifier->set = false;
+  QString prompt;
+  bool okEnabled = true;
+  auto locked = selection([&](frmPassword& password) {
+    prompt = password.findChild<QLabel*>(QStringLiteral("lblPrompt"))->text();
+    okEnabled = password.findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled();
+    password.cmdOK_Click();
+    password.cmdCancel_Click();
+  });
+  locked->lblDetailLevel_DblClick();
+  EXPECT_FALSE(locked->detail());
+  EXPECT_FALSE(okEnabled);
+  EXPECT_TRUE(prompt.contains(QStringLiteral("vl-logview --set-password")));
+  EXPECT_EQ(wrongEntriesLogged(), 0);
+}
+
+TEST_F(ViewerWindows, TheRealHashOpensTheDetailedLevel) {
+  QTemporaryDir admin;
+  const QString path = admin.filePath(QStringLiteral("admin.ini"));
+  DetailPassword::set(path, QStringLiteral("Kestrel-42"));
+  frmLogscope::Services services{hooks, std::make_shared<DetailPassword>(path), [](frmPassword& password) {
+                                   password.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("kestrel-42"));
+                                   password.cmdOK_Click();
+                                 }};
+  frmLogscope window(services);
+  window.lblDetailLevel_DblClick();
+  EXPECT_TRUE(window.detail());
+}
+
+}  // namespace

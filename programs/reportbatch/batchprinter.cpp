@@ -1,0 +1,52 @@
+#include "programs/reportbatch/batchprinter.h"
+
+#include "configuration/mainconfig.h"
+#include "platform/core/error.h"
+#include "reports/ireportmanager.h"
+
+namespace bulkpress {
+
+BatchPrinter::Plan BatchPrinter::planFor(int32_t resultType, int32_t reportFormat, bool zepMode) {
+  switch (resultType) {
+    case globals::SAMPLE_PATIENT:
+      if (reportFormat == setupdesk::LONG_FORMAT) return {globals::PatientLong, false, false};
+      if (reportFormat == setupdesk::SHORT_FORMAT) return {zepMode ? globals::PatientZEP : globals::PatientShort, true, true};
+      return {0, false, true};
+    case globals::SAMPLE_CONTROL: return {zepMode ? globals::ControlZEP : globals::Control, false, false};
+    case globals::SAMPLE_ADJUSTOR: return {globals::AdjustorReport, false, false};
+    case globals::SAMPLE_VERIFIER: return {zepMode ? globals::VerifierZEP : globals::Verifier, false, false};
+    default: return {0, false, false};
+  }
+}
+
+void BatchPrinter::print(docuforge::IReportManager& manager, const Plan& plan, const std::vector<int32_t>& ids,
+                         const std::function<void(const QString&)>& logStopped) {
+  if (plan.flushBefore) manager.FlushPatientBuffer();
+  size_t handedOver = 0;
+  try {
+    for (const int32_t id : ids) {
+      manager.PrintReport(static_cast<globals::enumReportName>(plan.report), id, nullptr, 0, 0);
+      ++handedOver;
+    }
+  } catch (platform::Error& error) {
+    QString outcome = QStringLiteral("%1 of %2 reports were printed").arg(handedOver).arg(ids.size());
+    if (plan.flushAfter && handedOver > 0) {
+      try {
+        manager.FlushPatientBuffer();
+        outcome += QStringLiteral("; the page of short patient reports begun was printed");
+      } catch (const platform::Error& flushError) {
+        outcome += QStringLiteral("; the page of short patient reports begun could not be printed: ") + flushError.description();
+      }
+    }
+    try {
+      if (logStopped) logStopped(outcome + QStringLiteral(": ") + error.description());
+    } catch (const platform::Error& logError) {
+      outcome += QStringLiteral("; the event log could not be written: ") + logError.description();
+    }
+    error = platform::Error(error.number(), error.source(), error.description() + QStringLiteral(" (") + outcome + QStringLiteral(")"));
+    throw error;
+  }
+  if (plan.flushAfter) manager.FlushPatientBuffer();
+}
+
+}  // namespace bulkpress

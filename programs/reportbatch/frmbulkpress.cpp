@@ -1,0 +1,316 @@
+#include "programs/reportbatch/frmbulkpress.h"
+
+#include "programs/common/fatalmessage.h"
+#include "programs/common/frmdaterange.h"
+#include "programs/common/frmmessage.h"
+#include "programs/common/languagecharset.h"
+#include "programs/common/logevent.h"
+#include "programs/common/windowstyle.h"
+#include "programs/reportbatch/batchprinter.h"
+#include "programs/reportbatch/batchprinterrors.h"
+
+#include "configuration/datawrapper.h"
+#include "configuration/mainconfig.h"
+#include "database/datamembers.h"
+#include "logs/batchadjustmentids.h"
+#include "logs/batchdawrapper.h"
+#include "logs/batchsampleids.h"
+#include "logs/batchselection.h"
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/core/oledate.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/textserver.h"
+#include "platform/core/valueformatter.h"
+#include "platform/core/variantconvert.h"
+#include "reports/reportmanager.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace bulkpress {
+
+namespace {
+const QString kClass = QStringLiteral("frmBulkpress");
+
+template <typename Body>
+decltype(auto) step(const char* procedure, Body&& body) {
+  try {
+    return body();
+  } catch (platform::Error& error) {
+    error.addTrail(kClass, QString::fromLatin1(procedure));
+    throw;
+  }
+}
+
+QPushButton* button(const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(name, parent);
+  button->setObjectName(name);
+  button->setMinimumSize(150, 56);
+  return button;
+}
+}  // namespace
+
+frmBulkpress::frmBulkpress(Services services, QWidget* parent) : QWidget(parent), m_services(std::move(services)) {
+  if (!m_services.reportError) m_services.reportError = common::ReportError;
+  if (!m_services.makeReportManager) m_services.makeReportManager = [] { return std::make_unique<docuforge::ReportManager>(); };
+  setObjectName(QStringLiteral("frmBulkpress"));
+  build();
+  handler("Form_Load", [&] { Form_Load(); });
+}
+
+frmBulkpress::~frmBulkpress() {
+  if (m_frmMessage) delete m_frmMessage.data();
+  if (m_frmDateRange) delete m_frmDateRange.data();
+  if (m_objMainConfig) m_objMainConfig->DestroyBindingCollection();
+  if (m_objAdjustmentIDs) m_objAdjustmentIDs->DestroyBindingCollection();
+  if (m_objSampleIDs) m_objSampleIDs->DestroyBindingCollection();
+}
+
+common::frmMessage* frmBulkpress::message() const { return m_frmMessage.data(); }
+common::frmDateRange* frmBulkpress::dateRange() const { return m_frmDateRange.data(); }
+
+QString frmBulkpress::text(int32_t number) const { return platform::TextServer().GetText(number); }
+
+void frmBulkpress::handler(const char* name, const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const platform::Error& error) {
+    m_services.reportError(kBatchPrintError, error.source() + platform::trailEntry(kClass, QString::fromLatin1(name)),
+                           error.description());
+  }
+}
+
+void frmBulkpress::build() {
+  common::applyWindowStyle(*this);
+
+  auto* layout = new QVBoxLayout(this);
+  m_title = common::makeWindowTitle(QStringLiteral("lblFormTitle"), this);
+  layout->addWidget(m_title);
+
+  m_fraKind = new QGroupBox(QStringLiteral("fraResultTypeSelector"), this);
+  m_fraKind->setObjectName(QStringLiteral("fraResultTypeSelector"));
+  common::makeDarkBlue(*m_fraKind);
+  auto* kinds = new QHBoxLayout(m_fraKind);
+  for (int index = 1; index <= 4; ++index) {
+    m_kinds[index] = button(QStringLiteral("SSpnlResultChoice%1").arg(index), m_fraKind);
+    m_kinds[index]->setCheckable(true);
+    kinds->addWidget(m_kinds[index]);
+    connect(m_kinds[index], &QPushButton::clicked, this, [this, index] {
+      handler("SSpnlResultChoice_Click", [&] { SSpnlResultChoice_Click(index); });
+    });
+  }
+  layout->addWidget(m_fraKind);
+
+  m_fraRange = new QGroupBox(QStringLiteral("fraDateTimeRangeSelector"), this);
+  m_fraRange->setObjectName(QStringLiteral("fraDateTimeRangeSelector"));
+  common::makeDarkBlue(*m_fraRange);
+  auto* range = new QHBoxLayout(m_fraRange);
+  m_dateButton = button(QStringLiteral("SScmdDateTime"), m_fraRange);
+  m_rangeLabel = new QLabel(m_fraRange);
+  m_rangeLabel->setObjectName(QStringLiteral("lblDateTimeRangeSelected"));
+  m_rangeLabel->setFrameShape(QFrame::Box);
+  m_rangeLabel->setAlignment(Qt::AlignCenter);
+  m_rangeLabel->setMinimumWidth(460);
+  range->addWidget(m_dateButton);
+  range->addWidget(m_rangeLabel, 1);
+  layout->addWidget(m_fraRange);
+  layout->addStretch();
+
+  auto* buttons = new QHBoxLayout;
+  m_print = button(QStringLiteral("SScmdPrint"), this);
+  m_close = button(QStringLiteral("SScmdClose"), this);
+  for (QPushButton* b : {m_print, m_close}) b->setMinimumSize(137, 73);
+  buttons->addStretch();
+  buttons->addWidget(m_print);
+  buttons->addSpacing(16);
+  buttons->addWidget(m_close);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  connect(m_dateButton, &QPushButton::clicked, this, [this] { SScmdDateTime_Click(); });
+  connect(m_print, &QPushButton::clicked, this, [this] { SScmdPrint_Click(); });
+  connect(m_close, &QPushButton::clicked, this, [this] { SScmdClose_Click(); });
+}
+
+void frmBulkpress::Form_Load() {
+  m_objReportManager = m_services.makeReportManager();
+  GetStrings();
+  common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
+  const double today = platform::Clock::today();
+  m_dtStartDateTime = today;
+  m_dtEndDateTime = today + platform::OleDate::fromParts(1899, 12, 30, 23, 59, 59);
+  m_objDataWrapper = std::make_unique<setupdesk::DataWrapper>();
+  m_objMainConfig = std::make_unique<setupdesk::MainConfig>();
+  m_objDataWrapper->CreateDataMember(setupdesk::CONFIGURATION_ALL, QString());
+  m_objMainConfig->Init(m_objDataWrapper->Strongbox());
+  m_enDateFormat = m_objMainConfig->DateFormat();
+  m_enTimeFormat = m_objMainConfig->TimeFormat();
+  m_objBatchDAWrapper = std::make_unique<bulkfeeder::BatchDAWrapper>();
+  m_objAdjustmentIDs = std::make_unique<bulkfeeder::BatchAdjustmentIDs>();
+  m_objSampleIDs = std::make_unique<bulkfeeder::BatchSampleIDs>();
+  m_objBatchDAWrapper->CreateDataMember(strongbox::BATCH_ADJ_RESULTS, QString());
+  m_objBatchDAWrapper->CreateDataMember(strongbox::BATCH_NONADJ_RESULTS, QString());
+  m_objAdjustmentIDs->Init(m_objBatchDAWrapper->Strongbox());
+  m_objSampleIDs->Init(m_objBatchDAWrapper->Strongbox());
+  m_rangeLabel->setText(RangeText());
+  SSpnlResultChoice_Click(1);
+  const QString limit =
+      platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS")).value_or(QString());
+  const std::optional<double> number = platform::VariantConvert::parseNumber(limit);
+  m_nMaxRecords = number ? platform::VariantConvert::roundToInteger(*number) : kDefaultMaxRecords;
+}
+
+void frmBulkpress::GetStrings() {
+  step("GetStrings", [&] {
+    setWindowTitle(text(1398));
+    m_title->setText(text(1398));
+    m_fraKind->setTitle(text(1399));
+    const int32_t kinds[5] = {0, 385, 1155, 1154, 597};
+    for (int index = 1; index <= 4; ++index) m_kinds[index]->setText(text(kinds[index]));
+    m_fraRange->setTitle(text(163));
+    m_dateButton->setText(text(162));
+    m_print->setText(text(421));
+    m_close->setText(text(112));
+  });
+}
+
+bool frmBulkpress::isAllDates() const {
+  return m_dtStartDateTime == platform::OleDate::fromParts(1900, 1, 1) ||
+         m_dtEndDateTime == platform::OleDate::fromParts(2099, 12, 31);
+}
+
+QString frmBulkpress::RangeText() const {
+  using platform::ValueFormatter;
+  const int32_t dateFormat = m_objMainConfig->DateFormat();
+  const int32_t timeFormat = m_objMainConfig->TimeFormat();
+  return ValueFormatter::FormatDate(m_dtStartDateTime, 1, dateFormat) + QLatin1Char(' ') +
+         ValueFormatter::FormatTime(m_dtStartDateTime, timeFormat) + QLatin1Char(' ') + text(573) + QLatin1Char(' ') +
+         ValueFormatter::FormatDate(m_dtEndDateTime, 1, dateFormat) + QLatin1Char(' ') +
+         ValueFormatter::FormatTime(m_dtEndDateTime, timeFormat);
+}
+
+void frmBulkpress::SSpnlResultChoice_Click(int index) {
+  for (int panel = 1; panel <= 4; ++panel) {
+    QPalette colours = m_kinds[panel]->palette();
+    colours.setColor(QPalette::Button, panel == index ? QColor(0xFF, 0xFF, 0x80) : palette().color(QPalette::Button));
+    m_kinds[panel]->setPalette(colours);
+    m_kinds[panel]->setChecked(panel == index);
+  }
+  m_enResultType = index;
+}
+
+void frmBulkpress::EnableForms(bool bEnable) {
+  for (QWidget* window : QApplication::topLevelWidgets()) window->setEnabled(bEnable);
+}
+
+void frmBulkpress::SScmdDateTime_Click() {
+  handler("SScmdDateTime_Click", [&] {
+    using platform::ValueFormatter;
+    EnableForms(false);
+    if (m_frmDateRange) m_frmDateRange->deleteLater();
+    m_frmDateRange = new common::frmDateRange(this);
+    m_frmDateRange->setDateFormat(m_enDateFormat);
+    m_frmDateRange->setTimeFormat(m_enTimeFormat);
+    if (isAllDates())
+      m_frmDateRange->setLabels({}, {}, {}, {});
+    else
+      m_frmDateRange->setLabels(ValueFormatter::FormatDate(m_dtStartDateTime, 1, m_enDateFormat),
+                                ValueFormatter::FormatTime(m_dtStartDateTime, m_enTimeFormat),
+                                ValueFormatter::FormatDate(m_dtEndDateTime, 1, m_enDateFormat),
+                                ValueFormatter::FormatTime(m_dtEndDateTime, m_enTimeFormat));
+    m_frmDateRange->setEnabled(true);
+    m_frmDateRange->show();
+  });
+}
+
+void frmBulkpress::SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll) {
+  handler("m_frmDateRange_SelectionCompleted", [&] {
+    if (bSelectedAll) {
+      m_dtStartDateTime = platform::OleDate::fromParts(1900, 1, 1);
+      m_dtEndDateTime = platform::OleDate::fromParts(2099, 12, 31);
+      m_rangeLabel->setText(text(72));
+    } else {
+      m_dtStartDateTime = dtStartDateTime;
+      m_dtEndDateTime = dtEndDateTime;
+      m_rangeLabel->setText(RangeText());
+    }
+    EnableForms(true);
+  });
+}
+
+void frmBulkpress::SelectionCancelled() {
+  handler("m_frmDateRange_SelectionCancelled", [&] { EnableForms(true); });
+}
+
+void frmBulkpress::FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) {
+  m_services.reportError(lNumber, sSource, sDescription);
+}
+
+bool frmBulkpress::RetrieveResults() {
+  return step("RetrieveResults", [&] {
+    const bulkfeeder::BatchSelection selection =
+        bulkfeeder::BatchSelection::forType(static_cast<int16_t>(m_enResultType), m_dtStartDateTime, m_dtEndDateTime);
+    m_colIDs = selection.ids(*m_objBatchDAWrapper, *m_objSampleIDs, *m_objAdjustmentIDs, m_nMaxRecords);
+    return !m_colIDs.empty();
+  });
+}
+
+void frmBulkpress::Display_Message(const QString& message, int32_t buttons, int32_t icon, bool modal, int32_t timeout,
+                                   int32_t answer) {
+  step("Display_Message", [&] {
+    EnableForms(false);
+    if (m_frmMessage) m_frmMessage->deleteLater();
+    m_frmMessage = new common::frmMessage();
+    m_frmMessage->setButtonPressed([this](int32_t& nButton) { m_frmMessage_ButtonPressed(nButton); });
+    m_frmMessage->setEnabled(true);
+    m_frmMessage->Display(message, buttons, icon, QString(), modal, timeout, answer);
+  });
+}
+
+void frmBulkpress::SScmdPrint_Click() {
+  handler("SScmdPrint_Click", [&] {
+    m_colIDs.clear();
+    const bool found = RetrieveResults();
+    const int32_t kindWords[5] = {0, 1159, 124, 57, 1162};
+    const QString kind = m_enResultType >= 1 && m_enResultType <= 4 ? text(kindWords[m_enResultType]) : QString();
+    if (!found) {
+      m_nBatchState = 0;
+      Display_Message(text(1400), common::OK_ONLY, common::INFORMATION, false, 5000, common::OK);
+    } else if (static_cast<int64_t>(m_colIDs.size()) > m_nMaxRecords) {
+      m_nBatchState = 2;
+      Display_Message(text(1401) + QLatin1Char(' ') + kind + QLatin1Char(' ') + text(1403) + QLatin1Char(' ') +
+                          QString::number(m_nMaxRecords) + QStringLiteral(".  ") + text(1407),
+                      common::OK_ONLY, common::INFORMATION, false, 5000, common::OK);
+    } else {
+      m_nBatchState = 1;
+      Display_Message(text(1401) + QLatin1Char(' ') + kind + QLatin1Char(' ') + text(1402) + QLatin1Char(' ') +
+                          QString::number(m_colIDs.size()),
+                      common::OK_CANCEL, common::INFORMATION, false, 5000, common::CANCEL);
+    }
+  });
+}
+
+void frmBulkpress::m_frmMessage_ButtonPressed(int32_t& nButton) {
+  handler("m_frmMessage_ButtonPressed", [&] {
+    if (m_nBatchState == 1 && nButton == common::OK) PrintReports();
+    EnableForms(true);
+  });
+}
+
+void frmBulkpress::PrintReports() {
+  step("PrintReports", [&] {
+    const BatchPrinter::Plan plan =
+        BatchPrinter::planFor(m_enResultType, m_objMainConfig->ReportFormat(), m_objMainConfig->ZEPMode());
+    BatchPrinter::print(*m_objReportManager, plan, m_colIDs, [](const QString& outcome) {
+      common::LogEvent(kBatchPrintStopped, 2, QStringLiteral("frmBulkpress::PrintReports"), outcome);
+    });
+  });
+}
+
+void frmBulkpress::SScmdClose_Click() { close(); }
+
+}  // namespace bulkpress

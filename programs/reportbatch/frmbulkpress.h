@@ -1,0 +1,117 @@
+#pragma once
+// The batch print program's window: the user chooses a result kind (patients, controls, adjustors,
+// verifiers) and a date and time range; Print finds the finished samples (or accepted adjustments) of
+// the range, says how many and, after an OK, prints their reports one by one. A batch larger than
+// PATHS/BATCH_PRINT_MAX_RECS (300 when missing or not a number) is refused. The range is bound to the
+// query as day counts and takes in its end's whole last second. Every error ends the program through
+// ReportError, after a batch that stopped part-way has left its trace (BatchPrinter).
+//
+// Controls: lblFormTitle, fraResultTypeSelector, SSpnlResultChoice1 to 4, fraDateTimeRangeSelector,
+// SScmdDateTime, lblDateTimeRangeSelected, SScmdPrint, SScmdClose.
+#include "programs/common/idaterangeevents.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace bulkfeeder {
+class BatchDAWrapper;
+class BatchSampleIDs;
+class BatchAdjustmentIDs;
+}
+namespace common {
+class frmDateRange;
+class frmMessage;
+}
+namespace docuforge {
+class IReportManager;
+}
+namespace setupdesk {
+class DataWrapper;
+class MainConfig;
+}
+
+namespace bulkpress {
+
+class frmBulkpress : public QWidget, public common::IDateRangeEvents {
+ public:
+  struct Services {
+    // Ends the program on an error (the shared ReportError by default).
+    std::function<void(int32_t, const QString&, const QString&)> reportError;
+    std::function<std::unique_ptr<docuforge::IReportManager>()> makeReportManager;
+  };
+  static constexpr int16_t kDefaultMaxRecords = 300;
+
+  explicit frmBulkpress(Services services = {}, QWidget* parent = nullptr);
+  ~frmBulkpress() override;
+
+  void SSpnlResultChoice_Click(int index);
+  void SScmdDateTime_Click();
+  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll) override;
+  void SelectionCancelled() override;
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) override;
+  void SScmdPrint_Click();
+  void m_frmMessage_ButtonPressed(int32_t& nButton);
+  void SScmdClose_Click();
+
+  int32_t resultType() const { return m_enResultType; }
+  int16_t maxRecords() const { return m_nMaxRecords; }
+  int32_t batchState() const { return m_nBatchState; }
+  const std::vector<int32_t>& ids() const { return m_colIDs; }
+  double startDate() const { return m_dtStartDateTime; }
+  double endDate() const { return m_dtEndDateTime; }
+  common::frmMessage* message() const;
+  common::frmDateRange* dateRange() const;
+
+  // Every window of the program on (true) or off (false).
+  static void EnableForms(bool bEnable);
+
+ private:
+  void build();
+  void Form_Load();
+  void GetStrings();
+  bool RetrieveResults();
+  void Display_Message(const QString& message, int32_t buttons, int32_t icon, bool modal, int32_t timeout, int32_t answer);
+  void PrintReports();
+  QString RangeText() const;
+  bool isAllDates() const;
+  void handler(const char* name, const std::function<void()>& body);
+  QString text(int32_t number) const;
+
+  Services m_services;
+  int32_t m_enResultType = 1;
+  double m_dtStartDateTime = 0;
+  double m_dtEndDateTime = 0;
+  int32_t m_enDateFormat = 0;
+  int32_t m_enTimeFormat = 0;
+  int16_t m_nMaxRecords = kDefaultMaxRecords;
+  std::vector<int32_t> m_colIDs;
+  int32_t m_nBatchState = 0;
+  std::unique_ptr<docuforge::IReportManager> m_objReportManager;
+  std::unique_ptr<setupdesk::DataWrapper> m_objDataWrapper;
+  std::unique_ptr<setupdesk::MainConfig> m_objMainConfig;
+  std::unique_ptr<bulkfeeder::BatchDAWrapper> m_objBatchDAWrapper;
+  std::unique_ptr<bulkfeeder::BatchAdjustmentIDs> m_objAdjustmentIDs;
+  std::unique_ptr<bulkfeeder::BatchSampleIDs> m_objSampleIDs;
+  QPointer<common::frmDateRange> m_frmDateRange;
+  QPointer<common::frmMessage> m_frmMessage;
+
+  QLabel* m_title = nullptr;
+  QGroupBox* m_fraKind = nullptr;
+  std::array<QPushButton*, 5> m_kinds{};
+  QGroupBox* m_fraRange = nullptr;
+  QPushButton* m_dateButton = nullptr;
+  QLabel* m_rangeLabel = nullptr;
+  QPushButton* m_print = nullptr;
+  QPushButton* m_close = nullptr;
+};
+
+}  // namespace bulkpress

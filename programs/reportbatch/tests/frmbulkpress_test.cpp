@@ -1,0 +1,256 @@
+// The batch print window offscreen: its start and the batch limit setting, the three outcomes of
+// Print (nothing, a batch to confirm, over the limit), the confirmation's answers and time-out, the
+// all-dates range, a batch failing part-way (event log row, message, end), the PDF count through the
+// real report writer, and a second copy of the program refused. Screenshots go to /tmp.
+#include "programs/common/frmdaterange.h"
+#include "programs/common/frmmessage.h"
+#include "programs/reportbatch/batchprinterrors.h"
+#include "programs/reportbatch/frmbulkpress.h"
+
+#include "database/tests/strongboxtestdatabase.h"
+#include "platform/core/error.h"
+#include "platform/core/oledate.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
+#include "platform/reporting/printerchoice.h"
+#include "reports/ireportmanager.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+using namespace bulkpress;
+using platform::OleDate;
+using strongbox::testsupport::StrongboxTestDatabase;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+int argc = 1;
+char programName[] = "bulkpress_tests";
+char* argv[] = {programName, nullptr};
+
+struct Printed {
+  QStringList calls;
+  int failAt = 0;
+};
+
+struct RecordingManager : docuforge::IReportManager {
+  explicit RecordingManager(Printed& printed) : printed(printed) {}
+  void PrintReport(globals::enumReportName report, int32_t id, const QVariantList*, double, double) override {
+    if (printed.failAt > 0 && printed.calls.filter(QStringLiteral(":")).size() + 1 == printed.failAt)
+      throw platform::Error(static_cast<int32_t>(0x80047A45u), QStringLiteral("ReportManager::PrintReport"), QStringLiteral("PRINTING ERROR"));
+    printed.calls << QStringLiteral("%1:%2").arg(report).arg(id);
+  }
+  void FlushPatientBuffer() override { printed.calls << QStringLiteral("flush"); }
+  Printed& printed;
+};
+
+struct Reported {
+  int32_t number;
+  QString source, description;
+};
+
+class BatchWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_ERRORSDB"), db.errorsPath());
+    platform::SettingsStore::remove(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"));
+    kitId = db.scalar(QStringLiteral("SELECT MIN(Kits_ID) FROM Kits")).toInt();
+    db.execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
+  }
+  std::unique_ptr<frmBulkpress> window() {
+    frmBulkpress::Services services;
+    services.reportError = [this](int32_t number, const QString& source, const QString& description) {
+      reported.push_back({number, source, description});
+    };
+    services.makeReportManager = [this] { return std::make_unique<RecordingManager>(printed); };
+    auto form = std::make_unique<frmBulkpress>(services);
+    form->show();
+    return form;
+  }
+  // Finished patient samples analysed today.
+  void patients(int count) {
+    for (int i = 0; i < count; ++i) {
+      const int32_t id = db.addSample(1, 20, static_cast<int16_t>(i + 1), QStringLiteral("BP%1").arg(i));
+      const int32_t result = db.addResult(id, kitId, 20);
+      db.execute(QStringLiteral("UPDATE Results SET Res_TimeAnalyzed = ? WHERE Res_ID = ?"), {today + (i + 1) / 86400.0, result});
+    }
+  }
+  QString messageText(frmBulkpress& form) {
+    return form.message() ? form.message()->findChild<QLabel*>(QStringLiteral("lblTitle"))->text() : QString();
+  }
+  int printedReports() const { return printed.calls.filter(QStringLiteral(":")).size(); }
+
+  StrongboxTestDatabase db;
+  Printed printed;
+  std::vector<Reported> reported;
+  int kitId = 0;
+  const double today = StrongboxTestDatabase::kFixedNow - 0.25;
+};
+
+TEST_F(BatchWindow, ReadsTheBatchLimitFromTheSettings) {
+  const std::pair<const char*, int> cases[] = {{nullptr, 300}, {"", 300}, {"abc", 300}, {"5", 5}, {"0", 0}, {"-3", -3}};
+  for (const auto& [value, limit] : cases) {
+    SCOPED_TRACE(value ? value : "(missing)");
+    if (value) platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"), QString::fromLatin1(value));
+    EXPECT_EQ(window()->maxRecords(), limit);
+  }
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"), QStringLiteral("40000"));
+  window();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].number, kBatchPrintError);
+  EXPECT_TRUE(reported[0].source.endsWith(QStringLiteral("|frmBulkpress::Form_Load"))) << reported[0].source.toStdString();
+}
+
+TEST_F(BatchWindow, SaysSoWhenNothingIsFoundAndPrintsNothing) {
+  auto form = window();
+  EXPECT_EQ(form->resultType(), 1);
+  EXPECT_DOUBLE_EQ(form->startDate(), today);
+  form->SScmdPrint_Click();
+  EXPECT_EQ(form->batchState(), 0);
+  EXPECT_EQ(messageText(*form), QStringLiteral("No results found in the selected range."));
+  EXPECT_EQ(form->message()->timer().interval(), 5000);
+  EXPECT_FALSE(form->isEnabled());
+  form->message()->SScmdAction_Click(0);
+  EXPECT_TRUE(form->isEnabled());
+  EXPECT_EQ(printedReports(), 0);
+}
+
+TEST_F(BatchWindow, PrintsABatchOfTheLimitAfterConfirmation) {
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"), QStringLiteral("4"));
+  patients(4);
+  auto form = window();
+  form->resize(900, 420);
+  form->grab().save(QStringLiteral("/tmp/vl-batchprint-window.png"));
+  form->SScmdPrint_Click();
+  EXPECT_EQ(form->batchState(), 1);
+  EXPECT_EQ(messageText(*form), QStringLiteral("Batch print: patient reports found: 4"));
+  form->message()->grab().save(QStringLiteral("/tmp/vl-batchprint-confirm.png"));
+  form->message()->SScmdAction_Click(0);
+  EXPECT_EQ(printedReports(), 4);
+  EXPECT_EQ(printed.calls.first(), QStringLiteral("%1:%2").arg(globals::PatientLong).arg(form->ids().front()));
+  EXPECT_TRUE(form->isEnabled());
+  // A second Print reads the batch again from the start.
+  form->SScmdPrint_Click();
+  EXPECT_EQ(form->ids().size(), 4u);
+}
+
+TEST_F(BatchWindow, RefusesABatchOverTheLimitAndAnUnansweredConfirmation) {
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"), QStringLiteral("3"));
+  patients(4);
+  auto form = window();
+  form->SScmdPrint_Click();
+  EXPECT_EQ(form->batchState(), 2);
+  EXPECT_EQ(messageText(*form), QStringLiteral("Batch print: patient reports exceed the limit of 3.  Please choose a smaller range."));
+  form->message()->SScmdAction_Click(0);
+  EXPECT_EQ(printedReports(), 0);
+
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"), QStringLiteral("10"));
+  auto second = window();
+  second->SScmdPrint_Click();
+  EXPECT_EQ(second->batchState(), 1);
+  second->message()->tmrMessage_Timer();  // 5 s without an answer: Cancel
+  EXPECT_EQ(printedReports(), 0);
+  EXPECT_TRUE(second->isEnabled());
+}
+
+TEST_F(BatchWindow, TheAllDatesRangeOpensTheFormEmpty) {
+  auto form = window();
+  form->SScmdDateTime_Click();
+  ASSERT_NE(form->dateRange(), nullptr);
+  EXPECT_FALSE(form->isEnabled());
+  form->dateRange()->pnlDateRange_Click(2);
+  form->dateRange()->SScmdOK_Click();
+  EXPECT_TRUE(form->isEnabled());
+  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblDateTimeRangeSelected"))->text(), QStringLiteral("All"));
+  EXPECT_DOUBLE_EQ(form->startDate(), OleDate::fromParts(1900, 1, 1));
+  form->SScmdDateTime_Click();
+  EXPECT_EQ(form->dateRange()->findChild<QLabel*>(QStringLiteral("lblFromDate"))->text(), QString());
+  form->dateRange()->SScmdCancel_Click();
+  EXPECT_TRUE(form->isEnabled());
+}
+
+TEST_F(BatchWindow, ABatchFailingPartWayIsLoggedAndEndsTheProgram) {
+  patients(3);
+  printed.failAt = 2;
+  auto form = window();
+  form->SScmdPrint_Click();
+  form->message()->SScmdAction_Click(0);
+  EXPECT_EQ(printedReports(), 1);
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0].number, kBatchPrintError);
+  EXPECT_TRUE(reported[0].description.startsWith(QStringLiteral("PRINTING ERROR (1 of 3 reports were printed)")))
+      << reported[0].description.toStdString();
+  EXPECT_TRUE(reported[0].source.endsWith(QStringLiteral("|frmBulkpress::PrintReports|frmBulkpress::m_frmMessage_ButtonPressed")));
+  auto errors = platform::db::Connection::open(db.errorsPath());
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT AdditionalString FROM ZEPErrors WHERE Number = ?"), {kBatchPrintStopped}).toString(),
+            QStringLiteral("1 of 3 reports were printed: PRINTING ERROR"));
+}
+
+TEST_F(BatchWindow, PrintsOnePdfPerAdjustmentThroughTheReportWriter) {
+  QTemporaryDir printFolder;
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS"), QStringLiteral(VL_REPORT_LAYOUTS "/"));
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(reporting::PrinterChoice::kFolderKey), printFolder.path());
+  for (int history : {8, 9, 10})
+    db.execute(QStringLiteral("INSERT INTO AdjustorSamples (AS_SamplesID, AS_AdjustmentHistoriesID) VALUES (0, ?)"), {history});
+  frmBulkpress::Services services;
+  services.reportError = [this](int32_t number, const QString& source, const QString& description) {
+    reported.push_back({number, source, description});
+  };
+  frmBulkpress form(services);
+  form.SSpnlResultChoice_Click(3);
+  double start = OleDate::fromParts(1900, 1, 1), end = OleDate::fromParts(2099, 12, 31);
+  bool all = true;
+  form.SelectionCompleted(start, end, all);
+  form.SScmdPrint_Click();
+  EXPECT_EQ(form.ids(), (std::vector<int32_t>{8, 9, 10}));
+  form.message()->SScmdAction_Click(0);
+  ASSERT_TRUE(reported.empty()) << reported[0].description.toStdString();
+  EXPECT_EQ(QDir(printFolder.path()).entryList({QStringLiteral("*.pdf")}).size(), 3);
+}
+
+TEST(BatchPrintProgram, RefusesASecondCopyAndAnUnknownOption) {
+  StrongboxTestDatabase db;
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_ERRORSDB"), db.errorsPath());
+  QTemporaryDir folder;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("TMPDIR"), folder.path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess unknown;
+  unknown.setProcessEnvironment(env);
+  unknown.start(QStringLiteral(VL_BATCHPRINT_PROGRAM), {QStringLiteral("--all")});
+  ASSERT_TRUE(unknown.waitForFinished(30000));
+  EXPECT_EQ(unknown.exitCode(), 2);
+  EXPECT_TRUE(unknown.readAllStandardError().contains("Usage:"));
+
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(QStringLiteral(VL_BATCHPRINT_PROGRAM), {});
+  ASSERT_TRUE(first.waitForStarted());
+  const QString lock = folder.filePath(QStringLiteral("vl-batchprint-%1.lock").arg(::getuid()));
+  for (int i = 0; i < 600 && !QFile::exists(lock); ++i) QThread::msleep(50);
+  ASSERT_TRUE(QFile::exists(lock));
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(VL_BATCHPRINT_PROGRAM), {});
+  ASSERT_TRUE(second.waitForFinished(30000));
+  EXPECT_EQ(second.exitCode(), 3);
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(30000));
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
+}  // namespace

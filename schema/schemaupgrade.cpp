@@ -1,0 +1,165 @@
+#include "schema/schemaupgrade.h"
+
+#include "platform/core/errortrail.h"
+#include "platform/db/connection.h"
+#include "platform/db/sqlquote.h"
+#include "platform/db/statement.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <memory>
+
+namespace schema {
+
+namespace {
+
+using platform::db::Connection;
+using platform::db::SqlQuote;
+using platform::db::Statement;
+
+// This build's tables of a kind, made in memory from the built-in definitions: what a step compares a
+// file with and takes the new table definitions from.
+std::shared_ptr<Connection> referenceOf(DatabaseKind kind) {
+  auto reference = Connection::open(QStringLiteral(":memory:"), Connection::OpenMode::CreateIfMissing);
+  reference->executeScript(DatabaseCreator::definitions(kind));
+  return reference;
+}
+
+bool sameNames(const QStringList& a, const QStringList& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const QString& x, const QString& y) {
+           return x.compare(y, Qt::CaseInsensitive) == 0;
+         });
+}
+
+struct SchemaObject {
+  QString type;
+  QString name;
+  QString sql;
+};
+
+QList<SchemaObject> schemaObjects(Connection& database, const QString& condition, const QVariantList& parameters = {}) {
+  QList<SchemaObject> objects;
+  Statement query(database.handle(), QStringLiteral("SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL AND (%1) "
+                                                    "ORDER BY rowid")
+                                         .arg(condition));
+  query.bindAll(parameters);
+  while (query.step()) objects.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+  return objects;
+}
+
+// Makes the table anew as this build defines it, its rows copied with their row numbers as the new
+// key, so that every row keeps the identity it had. Views and triggers would follow a renamed table
+// (or stop the rename when they name a table that is gone for the moment): they are set aside and made
+// again afterwards, as are the table's indexes.
+void rebuildWithKey(Connection& database, const QString& table, const QString& definition, const QStringList& columns,
+                    const QString& key) {
+  const QList<SchemaObject> setAside = schemaObjects(
+      database, QStringLiteral("type IN ('view', 'trigger') OR (type = 'index' AND tbl_name = ?1 COLLATE NOCASE)"), {table});
+  for (const SchemaObject& object : setAside)
+    if (object.type != QLatin1String("index"))
+      database.executeScript(QStringLiteral("DROP %1 %2").arg(object.type.toUpper(), SqlQuote::name(object.name)));
+  const QString old = SqlQuote::name(QStringLiteral("vl_upgrade_") + table);
+  QStringList quoted;
+  for (const QString& column : columns) quoted << SqlQuote::name(column);
+  const QString list = quoted.join(QStringLiteral(", "));
+  database.executeScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(SqlQuote::name(table), old));
+  database.executeScript(definition);
+  database.executeScript(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %2, rowid FROM %4 ORDER BY rowid")
+                             .arg(SqlQuote::name(table), list, SqlQuote::name(key), old));
+  database.executeScript(QStringLiteral("DROP TABLE %1").arg(old));
+  for (const QString& type : {QStringLiteral("index"), QStringLiteral("trigger"), QStringLiteral("view")})
+    for (const SchemaObject& object : setAside)
+      if (object.type == type) database.executeScript(object.sql);
+}
+
+// Step 1: every table whose rows had no key of their own gets this build's key, appended last.
+QStringList appendKeys(Connection& database, Connection& reference) {
+  QStringList tables;
+  for (const SchemaObject& object : schemaObjects(reference, QStringLiteral("type = 'table' AND name NOT LIKE 'sqlite%'"))) {
+    const auto wanted = reference.tableInfo(object.name);
+    if (!wanted || wanted->rowidAlias.isEmpty() ||
+        wanted->columns.last().compare(wanted->rowidAlias, Qt::CaseInsensitive) != 0)
+      continue;
+    const auto present = database.tableInfo(object.name);
+    if (!present || sameNames(present->columns, wanted->columns)) continue;  // not ours, or done already
+    const QStringList earlier = wanted->columns.mid(0, wanted->columns.size() - 1);
+    if (!sameNames(present->columns, earlier))
+      throw platform::Error(SchemaUpgrade::UnknownLayout, QString(),
+                            QStringLiteral("the table %1 of %2 has the columns %3, neither this build's nor an earlier "
+                                           "build's layout; the file was left as it is")
+                                .arg(object.name, database.path(), present->columns.join(QStringLiteral(", "))));
+    rebuildWithKey(database, present->name, object.sql, present->columns, wanted->rowidAlias);
+    tables << present->name;
+  }
+  return tables;
+}
+
+struct UpgradeStep {
+  DatabaseKind kind;
+  int version;  // the schema number the step brings a database to
+  const char* what;
+  QStringList (*apply)(Connection& database, Connection& reference);  // answers what it changed
+};
+
+// In the order they are made. A step is never changed once released: a new change is a new step.
+constexpr UpgradeStep kSteps[] = {
+    {DatabaseKind::Main, 1, "a key of their own for the tables", &appendKeys},
+};
+
+}  // namespace
+
+int SchemaUpgrade::currentVersion(DatabaseKind kind) {
+  int version = 0;
+  for (const UpgradeStep& step : kSteps)
+    if (step.kind == kind) version = std::max(version, step.version);
+  return version;
+}
+
+int SchemaUpgrade::versionOf(Connection& database) {
+  Statement query(database.handle(), QStringLiteral("PRAGMA user_version"));
+  return query.step() ? query.value(0).toInt() : 0;
+}
+
+QStringList SchemaUpgrade::run(DatabaseKind kind, Connection& database) {
+  return platform::ErrorTrail(QStringLiteral("SchemaUpgrade")).plain("Run", [&] {
+    QStringList done;
+    const int current = currentVersion(kind);
+    const int found = versionOf(database);
+    if (found > current)
+      throw platform::Error(SchemaTooNew, QString(),
+                            QStringLiteral("the %1 %2 has schema version %3, made by a later build; this build knows "
+                                           "versions up to %4 and does not use it")
+                                .arg(DatabaseCreator::describe(kind), database.path())
+                                .arg(found)
+                                .arg(current));
+    if (found == current) return done;
+    const auto reference = referenceOf(kind);
+    for (const UpgradeStep& step : kSteps) {
+      if (step.kind != kind || step.version <= found) continue;
+      QStringList changed;
+      database.runAtomically([&] {
+        changed = step.apply(database, *reference);
+        database.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(step.version));
+      });
+      done << QStringLiteral("upgraded the %1 %2 to schema version %3: %4%5")
+                  .arg(DatabaseCreator::describe(kind), database.path())
+                  .arg(step.version)
+                  .arg(QString::fromLatin1(step.what),
+                       changed.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(changed.join(QStringLiteral(", "))));
+    }
+    return done;
+  });
+}
+
+QStringList SchemaUpgrade::run(const DatabasePaths& paths) {
+  QStringList done;
+  for (const auto& [kind, path] : DatabaseCreator::each(paths)) {
+    if (path.trimmed().isEmpty() || !QFileInfo::exists(path)) continue;
+    const auto database = Connection::open(path);
+    done << run(kind, *database);
+  }
+  return done;
+}
+
+}  // namespace schema

@@ -1,0 +1,203 @@
+// A database made by an earlier build: its tables without a key of their own get one, appended last,
+// every row keeping its identity; and a row replaced behind a recordset's back is never taken for the
+// row it replaced.
+#include "schema/schemaupgrade.h"
+
+#include "platform/core/testing/errorcapture.h"
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+#include "platform/db/recordset.h"
+#include "platform/db/sqlquote.h"
+#include "schema/tests/schematestdatabase.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::db::Connection;
+using platform::db::SqlQuote;
+using platform::testing::caughtError;
+using schema::DatabaseKind;
+using schema::SchemaUpgrade;
+using schema::testing::SchemaTestDatabase;
+
+// The tables whose rows have no key of their own, with the key this build gives them.
+const std::pair<const char*, const char*> kKeyedTables[] = {{"QCEvaluation", "QCEval_ID"},
+                                                            {"VarenluxConfiguration", "IC_ID"},
+                                                            {"TestRanges", "TR_ID"},
+                                                            {"TestVolumes", "TV_ID"},
+                                                            {"RawData", "RawData_ID"}};
+
+QString quotedColumns(const QStringList& columns) {
+  QStringList quoted;
+  for (const QString& column : columns) quoted << SqlQuote::name(column);
+  return quoted.join(", ");
+}
+
+// Each table's rows in key order, with the key first.
+QList<QVariantList> keyedRows(Connection& connection, const QString& table, const QString& key, const QStringList& columns) {
+  return SchemaTestDatabase::rows(connection, QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                                                  .arg(SqlQuote::name(key), quotedColumns(columns), SqlQuote::name(table)));
+}
+
+// Turns the file back into what the build before the keys made: each table as it was declared then
+// (this build's declaration without its last column), its rows under the same row numbers, its
+// indexes as they were, and no schema number.
+void asMadeBefore(Connection& connection) {
+  for (const auto& [table, key] : kKeyedTables) {
+    const QString name = QString::fromLatin1(table);
+    QString declaration = SchemaTestDatabase::scalar(connection, "SELECT sql FROM sqlite_schema WHERE name = ?", {name}).toString();
+    declaration.remove(QRegularExpression(QStringLiteral(",\\s*%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(key)));
+    ASSERT_FALSE(declaration.contains(QLatin1String(key))) << declaration.toStdString();
+    QStringList indexes;
+    for (const QVariantList& row : SchemaTestDatabase::rows(
+             connection, "SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL", {name}))
+      indexes << row.first().toString();
+    QStringList columns = SchemaTestDatabase::tableColumns(connection, name);
+    columns.removeLast();
+    connection.executeScript(QStringLiteral("CREATE TEMP TABLE copied AS SELECT * FROM %1; DROP TABLE %1; %2; "
+                                            "INSERT INTO %1 (rowid, %3) SELECT %4, %3 FROM copied; DROP TABLE copied")
+                                 .arg(name, declaration, quotedColumns(columns), QLatin1String(key)));
+    for (const QString& index : indexes) connection.executeScript(index);
+  }
+  connection.executeScript("PRAGMA user_version = 0");
+}
+
+class SchemaUpgradeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Rows in every table, with gaps in their numbers, so that a row that changed its number shows.
+    db.main().executeScript(
+        "INSERT INTO QCEvaluation (QCEval_RunID, QCEval_ResultsID, QCEval_Status) VALUES (1, 10, 1), (1, 11, 2), (2, 12, 1);"
+        "DELETE FROM QCEvaluation WHERE QCEval_ResultsID = 11;"
+        "INSERT INTO RawData (Data) VALUES ('first'), ('second'), ('third'); DELETE FROM RawData WHERE Data = 'first';"
+        "DELETE FROM TestRanges WHERE rowid = 2");
+  }
+  SchemaTestDatabase db;
+};
+
+}  // namespace
+
+TEST_F(SchemaUpgradeTest, ANewDatabaseCarriesThisBuildsSchemaNumberAndNeedsNoStep) {
+  EXPECT_GE(SchemaUpgrade::currentVersion(DatabaseKind::Main), 1);
+  for (DatabaseKind kind : {DatabaseKind::Main, DatabaseKind::Errors, DatabaseKind::Languages}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    EXPECT_EQ(SchemaUpgrade::versionOf(db.open(kind)), SchemaUpgrade::currentVersion(kind));
+    EXPECT_TRUE(SchemaUpgrade::run(kind, db.open(kind)).isEmpty());
+  }
+}
+
+TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsItsNumberValuesAndIndexes) {
+  Connection& main = db.main();
+  struct Before {
+    QStringList columns;
+    QList<QVariantList> rows;
+  };
+  QList<Before> before;
+  for (const auto& [table, key] : kKeyedTables) {
+    QStringList columns = SchemaTestDatabase::tableColumns(main, table);
+    ASSERT_EQ(columns.last(), QLatin1String(key)) << table;
+    columns.removeLast();
+    before.append({columns, keyedRows(main, table, key, columns)});
+    ASSERT_FALSE(before.last().rows.isEmpty()) << table;
+  }
+  QStringList objects;
+  for (const QVariantList& row : SchemaTestDatabase::rows(main, "SELECT type || ' ' || name FROM sqlite_schema ORDER BY 1"))
+    objects << row.first().toString();
+  asMadeBefore(main);
+  ASSERT_EQ(SchemaUpgrade::versionOf(main), 0);
+  ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
+      << done.first().toStdString();
+  EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
+      << done.first().toStdString();
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 1);
+  for (qsizetype i = 0; i < before.size(); ++i) {
+    const auto& [table, key] = kKeyedTables[i];
+    SCOPED_TRACE(table);
+    EXPECT_EQ(SchemaTestDatabase::tableColumns(main, table), before[i].columns + QStringList{QLatin1String(key)});
+    EXPECT_EQ(keyedRows(main, table, key, before[i].columns), before[i].rows);
+    const auto info = main.tableInfo(table);
+    EXPECT_TRUE(info->autoIncrement);
+    // A new row is numbered after every row there was.
+    main.Execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table));
+    EXPECT_EQ(main.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(key, table)).toLongLong(),
+              before[i].rows.last().first().toLongLong() + 1);
+  }
+  // The indexes and the views (one of them over the configuration row) are all there again.
+  QStringList after;
+  for (const QVariantList& row : SchemaTestDatabase::rows(main, "SELECT type || ' ' || name FROM sqlite_schema ORDER BY 1"))
+    after << row.first().toString();
+  EXPECT_EQ(after, objects);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM qryconfigdata").toInt(), 2);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, AFileOfALaterSchemaOrOfAnUnknownLayoutIsRefusedByNameAndLeftAsItWas) {
+  Connection& main = db.main();
+  asMadeBefore(main);
+  const struct {
+    const char* change;
+    int32_t number;
+    const char* said;
+  } cases[] = {
+      {"PRAGMA user_version = 7", SchemaUpgrade::SchemaTooNew, "has schema version 7, made by a later build"},
+      {"ALTER TABLE TestRanges ADD COLUMN TR_Lab TEXT", SchemaUpgrade::UnknownLayout,
+       "the table TestRanges of %1 has the columns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    main.executeScript(c.change);
+    const platform::Error error = caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); });
+    EXPECT_EQ(error.number(), c.number);
+    EXPECT_TRUE(error.description().contains(QString::fromLatin1(c.said).arg(db.path(DatabaseKind::Main))))
+        << error.description().toStdString();
+    EXPECT_TRUE(error.description().contains(db.path(DatabaseKind::Main))) << error.description().toStdString();
+    // Nothing of the step stays: the table made before the failing one has no key either.
+    EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "QCEvaluation").last(), QStringLiteral("QCEval_Complete"));
+    main.executeScript("PRAGMA user_version = 0");
+  }
+}
+
+TEST_F(SchemaUpgradeTest, ARowReplacedByAnotherProgramIsNeverTakenForTheRowItReplaced) {
+  const auto ours = Connection::open(db.path(DatabaseKind::Main));
+  const auto theirs = Connection::open(db.path(DatabaseKind::Main));
+  for (const auto& [table, key] : kKeyedTables) {
+    SCOPED_TRACE(table);
+    theirs->Execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table));
+    QStringList columns = SchemaTestDatabase::tableColumns(*theirs, table);
+    columns.removeAll(QLatin1String(key));
+    const QString first = columns.first();
+
+    platform::db::Recordset rows(ours);
+    rows.Open(QStringLiteral("SELECT * FROM %1").arg(table), platform::db::CursorType::Keyset,
+              platform::db::LockType::Pessimistic);
+    const int count = rows.RecordCount();
+    rows.MoveLast();
+    const QVariant read = rows.value(first);
+
+    // Another program deletes the last row and enters the same values again: a new row.
+    const QString list = quotedColumns(columns);
+    theirs->executeScript(QStringLiteral("CREATE TEMP TABLE copied AS SELECT %1 FROM %2 WHERE rowid = (SELECT MAX(rowid) FROM %2);"
+                                         "DELETE FROM %2 WHERE rowid = (SELECT MAX(rowid) FROM %2);"
+                                         "INSERT INTO %2 (%1) SELECT %1 FROM copied; DROP TABLE copied")
+                              .arg(list, table));
+
+    // Our change to the row that is gone is refused, and the newcomer keeps its values.
+    rows.setValue(first, QStringLiteral("9"));
+    EXPECT_EQ(caughtError([&] { rows.Update(); }).number(), platform::db::DbError::RowNotFound);
+    rows.CancelUpdate();
+    const QString newest = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = (SELECT MAX(rowid) FROM %2)");
+    EXPECT_EQ(theirs->scalar(newest.arg(first, table)), read);
+    // The walk passes the row that is gone and does not show the newcomer in its place.
+    int walked = 0;
+    for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext()) ++walked;
+    EXPECT_EQ(walked, count - 1);
+    EXPECT_EQ(rows.RecordCount(), count - 1);
+    rows.Close();
+  }
+}

@@ -1,0 +1,174 @@
+// The road to the LIS: finished results announced on the screen channel go through the LIS screen
+// layer and the real LIS manager to the LIS simulator on a pseudo-terminal, and come back as
+// acknowledgements that are booked. Line faults only delay a result: it stays queued and the retry
+// brings it to the LIS exactly once. Tagged results left by a stopped host go with the next start,
+// and a downloaded order is linked to its result when the tube enters.
+#include "host/lislink.h"
+#include "globals/varenluxglobals.h"
+#include "host/lispanel.h"
+#include "lis/manager/tests/lislinefixture.h"
+#include "platform/astm/astmlink.h"
+
+#include <QMap>
+
+namespace {
+
+using hostlink::testsupport::lineSimOptions;
+using hostlink::testsupport::pumpEventsUntil;
+using lissim::Fault;
+
+constexpr int32_t kRetryMs = 200;
+
+class LisRoad : public ::testing::Test {
+ protected:
+  LisRoad() {
+    static int argc = 1;
+    static char name[] = "lisroad_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    platform::astm::ASTMSingletons::resetForTests();
+    platform::astm::ASTMSingletons().Link()->setTimers(platform::astm::LinkTimers{}.scaled(0.1));
+    platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", sim.devicePath());
+    db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 2, IC_LISPassword = 'Secret', IC_LISSenderID = 'VL1000', "
+               "IC_LISReceiverID = 'LIS', IC_LISConnStr = 'N81', IC_LISBaudRate = 9600, IC_LISComPort = 1, "
+               "IC_LISActive = -1, IC_LISAutoSendPat = -1, IC_LISAutoSendCtl = -1, IC_LISAutoSendAdj = -1, "
+               "IC_LISAutoSendVer = -1, IC_LISAutoSendInvalidCtl = -1, IC_LISAutoSendInvalidAdj = -1");
+  }
+  ~LisRoad() override {
+    stopHost();
+    platform::astm::ASTMSingletons::resetForTests();
+  }
+
+  void startHost() {
+    ASSERT_TRUE(link.start());
+    ASSERT_TRUE(panel.start(link.command(), *link.channel(), kRetryMs));
+    link.setErrorsToldByScreen(true);
+    panel.subscribe(*screen);
+  }
+  void stopHost() {
+    panel.stop();
+    link.shutDown();
+  }
+  // A finished result of its own sample (the accession names it at the LIS).
+  int32_t finished(int sampleType, int status, const QString& accession) {
+    const int32_t id = db.addResult(db.addSample(static_cast<int16_t>(sampleType), 20, 1, accession), 1, status);
+    db.execute("UPDATE Results SET Res_CalcAnswer = 1.5, Res_TimeAnalyzed = ? WHERE Res_ID = ?",
+               {strongbox::testsupport::StrongboxTestDatabase::kFixedNow, id});
+    return id;
+  }
+  void announce(int32_t eventId, int32_t resultId, int sampleType) {
+    globals::typeResultID record;
+    record.lResultID = resultId;
+    record.enSampleType = static_cast<globals::enumSampleType>(sampleType);
+    QVariant v = QVariant::fromValue(record);
+    screen->Publish(eventId, v);
+  }
+  // How often each specimen's results reached the LIS.
+  QMap<QString, int> deliveries() const {
+    QMap<QString, int> count;
+    for (const auto& r : sim.state().results) ++count[r.specimen];
+    return count;
+  }
+  bool settled() {
+    return pumpEventsUntil([&] { return panel.queued() == 0 && !link.command()->InSessionFlag(); }, 30000);
+  }
+  QList<int> bookings(int32_t id) {
+    return {db.scalar("SELECT Res_LISSendTag FROM Results WHERE Res_ID = ?", {id}).toInt(),
+            db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {id}).toInt()};
+  }
+  QString said() const { return lines.join('\n'); }
+
+  strongbox::testsupport::StrongboxTestDatabase db;
+  lissim::LisSimulator sim{lineSimOptions(), [](const QString& line) {
+                             if (qEnvironmentVariableIsSet("VL_LISSIM_VERBOSE")) fprintf(stderr, "%s\n", qPrintable(line));
+                           }};
+  QStringList lines;
+  host::LisLink link{host::EventLogBook(db.errorsPath(), db.languagesPath(), "e2e"), [this](const QString& l) { lines << l; }};
+  host::LisPanel panel{host::EventLogBook(db.errorsPath(), db.languagesPath(), "e2e"), [this](const QString& l) { lines << l; }};
+  std::shared_ptr<platform::IEventChannel> screen = platform::EventChannelFactory::CreateEventChannel();
+};
+
+TEST_F(LisRoad, EveryFinishedResultArrivesOnceAndIsBookedAsSentOnce) {
+  startHost();
+  struct Case {
+    int type, status;
+    bool goes;
+  };
+  const Case cases[] = {{1, 20, true}, {2, 30, true}, {3, 39, true}, {4, 21, true}, {1, 40, false}, {1, 19, false}};
+  QList<int32_t> ids;
+  for (int i = 0; i < 6; ++i) ids << finished(cases[i].type, cases[i].status, QStringLiteral("R%1").arg(i));
+  for (int i = 0; i < 6; ++i) announce(2, ids[i], cases[i].type);  // in one go, as at the end of a cycle
+  ASSERT_TRUE(settled()) << said().toStdString();
+  const QMap<QString, int> arrived = deliveries();
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(arrived.value(QStringLiteral("R%1").arg(i)), cases[i].goes ? 1 : 0);
+    EXPECT_EQ(bookings(ids[i]), cases[i].goes ? (QList<int>{0, 1}) : (QList<int>{0, 0}));
+  }
+  EXPECT_EQ(link.counts().resultsAcknowledged, 4);
+}
+
+TEST_F(LisRoad, UnderLineFaultsResultsStayQueuedAndArriveExactlyOnceAfterTheRetry) {
+  startHost();
+  struct Case {
+    const char* name;
+    Fault fault;
+    int count;
+  };
+  const Case cases[] = {{"lose-ack", Fault::LostAck, 1}, {"nak", Fault::Nak, 8},         {"timeout", Fault::Timeout, 1},
+                        {"interrupt", Fault::Interrupt, 1}, {"hang-up", Fault::Hangup, 1}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const lissim::SimulatorState before = sim.state();
+    const qsizetype errorsBefore = lines.filter(QStringLiteral(" error ")).size();
+    sim.injectFault(c.fault, c.count);
+    const QString specimen = QStringLiteral("F%1").arg(++n);
+    const int32_t id = finished(2, 20, specimen);
+    announce(2, id, 2);
+    ASSERT_TRUE(settled()) << said().toStdString();
+    ASSERT_TRUE(pumpEventsUntil([&] { return sim.state().idle; }, 10000));
+    EXPECT_EQ(deliveries().value(specimen), 1) << said().toStdString();
+    EXPECT_EQ(bookings(id), (QList<int>{0, 1}));
+    // The fault did strike: a reply was lost, frames were refused, or an upload failed and was retried.
+    const lissim::SimulatorState after = sim.state();
+    const bool struck = after.repeatsIgnored > before.repeatsIgnored || after.framesRefused > before.framesRefused ||
+                        after.messagesDropped > before.messagesDropped || after.interruptsHonoured > before.interruptsHonoured ||
+                        lines.filter(QStringLiteral(" error ")).size() > errorsBefore;
+    EXPECT_TRUE(struck) << said().toStdString();
+    if (qEnvironmentVariableIsSet("VL_HOST_VERBOSE")) fprintf(stderr, "%s\n", qPrintable(said()));
+  }
+  const QMap<QString, int> arrived = deliveries();
+  for (auto it = arrived.begin(); it != arrived.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+TEST_F(LisRoad, ARestartSendsWhatWasTaggedAndNotAcknowledged) {
+  const int32_t a = finished(1, 20, "K1"), b = finished(2, 20, "K2");
+  db.execute("UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID IN (?, ?)", {a, b});  // left by a stopped host
+  startHost();
+  EXPECT_EQ(panel.queued(), 2);
+  ASSERT_TRUE(settled()) << said().toStdString();
+  EXPECT_EQ(deliveries().value("K1"), 1);
+  EXPECT_EQ(deliveries().value("K2"), 1);
+  EXPECT_EQ(bookings(a), (QList<int>{0, 1}));
+  EXPECT_EQ(bookings(b), (QList<int>{0, 1}));
+  // Once booked, a further start sends nothing again.
+  stopHost();
+  startHost();
+  EXPECT_EQ(panel.queued(), 0);
+}
+
+TEST_F(LisRoad, ADownloadedOrderIsLinkedWhenItsTubeEntersAlsoForAnAccessionWithAQuote) {
+  startHost();
+  sim.queueDownload(QStringLiteral("O'NEIL-1"), {"TSH"});
+  ASSERT_TRUE(pumpEventsUntil(
+      [&] { return db.scalar("SELECT COUNT(*) FROM LISTests WHERE LISTst_AccessionNum = ?", {"O'NEIL-1"}).toInt() == 1; }))
+      << said().toStdString();
+  // The tube of that accession is loaded and enters the incubator.
+  const int32_t result = db.addResult(db.addSample(1, 0, 4, "O'NEIL-1"), 1, 5);
+  announce(1, result, 1);
+  EXPECT_EQ(db.scalar("SELECT LISTst_ResultsID FROM LISTests WHERE LISTst_AccessionNum = ?", {"O'NEIL-1"}).toInt(), result);
+  EXPECT_TRUE(lines.filter("error").isEmpty()) << said().toStdString();
+}
+
+}  // namespace
