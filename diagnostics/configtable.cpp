@@ -1,6 +1,7 @@
 #include "diagnostics/configtable.h"
 
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/variantconvert.h"
@@ -29,6 +30,8 @@ void saveContent(const QString& path, const QByteArray& content) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) fileFailed(kFileError, path, file.errorString());
   if (file.write(content) != content.size() || !file.commit()) fileFailed(kFileError, path, file.errorString());
+  // The replacement takes the old file's access, which may be wider than the rule.
+  platform::FileAccess::narrow(path);
 }
 }  // namespace
 

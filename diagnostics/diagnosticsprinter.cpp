@@ -1,6 +1,7 @@
 #include "diagnostics/diagnosticsprinter.h"
 
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/reportoutput.h"
 
@@ -52,13 +53,14 @@ QString DiagnosticsPrinter::printImage(const QImage& image, const QString& title
     paintImage(printer, image);
     return reporting::PrinterChoice::describe(target);
   }
-  if (!QDir().mkpath(target.name)) throw platform::Error(kDeviceUnavailable, QString(), QStringLiteral("cannot make %1").arg(target.name));
+  if (!platform::FileAccess::makeFolder(target.name)) throw platform::Error(kDeviceUnavailable, QString(), QStringLiteral("cannot make %1").arg(target.name));
   const QString path = QDir(target.name).filePath(
       title + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".pdf"));
   QPdfWriter writer(path);
   writer.setTitle(title);
   writer.setPageLayout(landscape);
   paintImage(writer, image);
+  platform::FileAccess::narrow(path);
   return path;
 }
 

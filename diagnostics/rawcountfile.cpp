@@ -1,6 +1,7 @@
 #include "diagnostics/rawcountfile.h"
 
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -19,6 +20,8 @@ void save(const QString& path, const QByteArray& content) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) failed(path, file.errorString());
   if (file.write(content) != content.size() || !file.commit()) failed(path, file.errorString());
+  // The replacement takes the old file's access, which may be wider than the rule.
+  platform::FileAccess::narrow(path);
 }
 
 QByteArray quoted(const QString& text) { return '"' + text.toUtf8() + '"' + kLineEnd; }

@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "schema/databasecreator.h"
@@ -27,7 +28,12 @@ QString DataFolder::reportsPath() const { return QDir(m_folder).filePath("report
 
 QStringList DataFolder::prepare() {
   QStringList done;
-  if (!QDir().mkpath(m_folder))
+  if (qEnvironmentVariableIsEmpty(SettingsStore::kLocationVariable))
+    qputenv(SettingsStore::kLocationVariable, settingsPath().toUtf8());
+  // The folder's own store may name the group that reads the lab's data; a folder that was there is
+  // brought to that rule.
+  platform::FileAccess::useSettings();
+  if (!platform::FileAccess::makeFolder(m_folder))
     throw platform::Error(platform::RuntimeError::InvalidProcedureCall, "DataFolder::prepare",
                           QStringLiteral("cannot create the data folder %1").arg(m_folder));
   // Everything below happens under the lock: two hosts never make the same files side by side.
@@ -35,8 +41,6 @@ QStringList DataFolder::prepare() {
     throw platform::Error(FolderInUse, "DataFolder::prepare",
                           QStringLiteral("the data folder %1 is in use by another host (lock file %2)")
                               .arg(m_folder, lockPath()));
-  if (qEnvironmentVariableIsEmpty(SettingsStore::kLocationVariable))
-    qputenv(SettingsStore::kLocationVariable, settingsPath().toUtf8());
   done << QStringLiteral("settings store: %1").arg(SettingsStore::filePath());
   SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", mainDatabasePath());
   SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
@@ -48,7 +52,7 @@ QStringList DataFolder::prepare() {
     SettingsStore::setValue("PATHS", "PATH_TO_REPORTS", QStringLiteral(VL_REPORT_LAYOUTS_DIR "/"));
   if (!SettingsStore::value("PATHS", "PRINT_TO_FOLDER"))
     SettingsStore::setValue("PATHS", "PRINT_TO_FOLDER", reportsPath());
-  QDir().mkpath(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
+  platform::FileAccess::makeFolder(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
   done << QStringLiteral("printed reports go to %1")
               .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
   // The home screen cannot start without the system temperature limit; a lab's own value stays.

@@ -7,10 +7,12 @@
 #include "host/demoworklist.h"
 #include "host/instrumentsession.h"
 #include "host/lislink.h"
+#include "database/eventlognotices.h"
 #include "host/lispanel.h"
 #include "lis/screen/lisscreencontrolpanel.h"
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
 
 #include <QCommandLineParser>
@@ -39,6 +41,8 @@ void print(const QString& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FileAccess::startProgram();
+  strongbox::EventLogNotices::install();
 #ifdef VL_HOST_GUI
   // Headless: no window is ever shown, the platform only serves fonts and painting for printed reports.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

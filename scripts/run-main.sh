@@ -14,8 +14,14 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 data="${VL_DATA_DIR:-$root/data}"
 cycle_ms="${VL_CYCLE_MS:-200}"
+# What the runs write holds patient data: nothing for others; the group named by PATHS/DATA_GROUP in the
+# data folder's settings may read, as the programs do it.
+umask 077
+runs_group="$(sed -n 's/^[[:space:]]*DATA_GROUP[[:space:]]*=[[:space:]]*\([^[:space:]]*\).*/\1/Ip' \
+  "$data/VARENLUX1000.ini" 2>/dev/null | head -n 1 || true)"
 mkdir -p "$data/runs"
 lock="$data/VARENLUX1000.lock"
+(umask 077 && : >>"$lock")
 exec 9>>"$lock"
 if ! flock -n 9; then
   echo "$(date '+%F %T')  the data folder $data is in use by another host (lock file $lock); nothing was done" >&2
@@ -23,8 +29,16 @@ if ! flock -n 9; then
 fi
 export VL_DATA_LOCK_FD=9
 
-"$root/scripts/install-deps.sh"
-dir="$("$root/scripts/build.sh")"
+# The build keeps the machine's usual access; only what the runs write is held close.
+(umask 022 && "$root/scripts/install-deps.sh")
+dir="$(umask 022 && "$root/scripts/build.sh")"
+if [ -n "$runs_group" ] && chgrp "$runs_group" "$data/runs"; then
+  umask 027
+  chmod 2750 "$data/runs" && chmod -R o-rwx "$data/runs"
+else
+  [ -z "$runs_group" ] || echo "warning: $data/runs stays the owner's alone (PATHS/DATA_GROUP $runs_group)" >&2
+  chmod 0700 "$data/runs" && chmod g-s "$data/runs" && chmod -R go-rwx "$data/runs"
+fi
 run=$(( $(find "$data/runs" -maxdepth 1 -name 'run-*-host.log' | wc -l) + 1 ))
 log="$data/runs/run-$run-host.log"
 : >"$log"

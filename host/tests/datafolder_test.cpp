@@ -4,6 +4,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/testing/fileaccesstesting.h"
 #include "platform/db/connection.h"
 #include "schema/democataloguedates.h"
 
@@ -102,6 +103,23 @@ TEST_F(DataFolderTest, SendsPrintedReportsToItsReportsFolderUnlessTheLabNamedAno
   platform::SettingsStore::setValue("Paths", "PRINT_TO_FOLDER", dir.filePath("elsewhere"));
   data.prepare();
   EXPECT_EQ(platform::SettingsStore::value("Paths", "PRINT_TO_FOLDER").value_or(""), dir.filePath("elsewhere"));
+}
+
+TEST_F(DataFolderTest, AFolderLeftOpenToAllIsClosedWithItsReportsFolderAndSaysSo) {
+  platform::testing::AccessRuleScope scope;
+  for (const QString& folder : {dir.filePath("data"), data.reportsPath()}) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                  QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+  }
+  data.prepare();
+  for (const QString& folder : {dir.filePath("data"), data.reportsPath()}) {
+    SCOPED_TRACE(folder.toStdString());
+    EXPECT_EQ(platform::testing::accessOf(folder).mode, 0700u);
+    EXPECT_EQ(scope.notes.filter(folder + " narrowed from 0755 to 0700").size(), 1) << scope.notes.join('\n').toStdString();
+  }
+  for (const QString& file : {data.mainDatabasePath(), data.errorsDatabasePath(), data.settingsPath()})
+    EXPECT_EQ(platform::testing::accessOf(file).mode, 0600u) << file.toStdString();
 }
 
 TEST_F(DemoCatalogueDatesTest, AFreshDemoInstallationHasValidKitsAndAdjustmentsAndKeepsTheSpans) {

@@ -2,6 +2,7 @@
 
 #include "platform/astm/linktext.h"
 #include "platform/astm/recordtype.h"
+#include "platform/core/fileaccess.h"
 
 #include <QDateTime>
 #include <fcntl.h>
@@ -25,9 +26,9 @@ bool LinkLog::setPath(const QString& path) {
   m_path.clear();
   if (path.isEmpty()) return true;
   const QByteArray native = path.toLocal8Bit();
-  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, platform::FileAccess::fileMode());
   if (fd < 0) return false;
-  ::fchmod(fd, 0600);  // a file that was there before may have been wider open
+  platform::FileAccess::narrow(fd, path);  // a file that was there before may have been wider open
   m_fd = fd;
   m_path = path;
   return true;

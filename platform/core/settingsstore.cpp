@@ -1,6 +1,7 @@
 #include "platform/core/settingsstore.h"
 
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,9 +100,13 @@ QString SettingsStore::value(const QString& section, const QString& key, const Q
 }
 
 void SettingsStore::setValue(const QString& section, const QString& key, const QString& value) {
+  const QString path = filePath();
+  const bool existed = QFileInfo::exists(path);
   auto store = openStore();
   store->setValue(storedKeyPath(*store, section, key), value);
   save(*store);
+  // The store keeps the paths of the lab's data: it follows the same access rule.
+  FileAccess::narrow(path, existed ? FileAccess::Found::ThereBefore : FileAccess::Found::JustMade);
 }
 
 void SettingsStore::remove(const QString& section, const QString& key) {

@@ -1,17 +1,20 @@
 #include "platform/db/connection.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/fileaccess.h"
 #include "platform/db/dberror.h"
 #include "platform/db/queryplan.h"
 #include "platform/db/sqltranslator.h"
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <initializer_list>
 #include <limits>
 
 namespace platform::db {
@@ -47,6 +50,11 @@ int guardJournal(void*, int action, const char* pragma, const char* value, const
   return SQLITE_OK;
 }
 
+void narrowDatabaseFiles(const QString& path, std::initializer_list<const char*> suffixes,
+                         platform::FileAccess::Found found = platform::FileAccess::Found::ThereBefore) {
+  for (const char* suffix : suffixes) platform::FileAccess::narrow(path + QLatin1String(suffix), found);
+}
+
 }  // namespace
 
 std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode, int busyTimeoutMs) {
@@ -57,6 +65,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
+  const bool existed = QFileInfo::exists(path);
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     const platform::Error error = DbError::fromEngineMessage(
@@ -65,6 +74,10 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
     throw error;
   }
   std::shared_ptr<Connection> connection(new Connection(db, path));
+  // The file holds the lab's data: it and its side files, which the engine makes with the file's own
+  // mode, are brought to the access rule before the first read makes the side files.
+  narrowDatabaseFiles(path, {""}, existed ? platform::FileAccess::Found::ThereBefore : platform::FileAccess::Found::JustMade);
+  narrowDatabaseFiles(path, {"-wal", "-shm"});
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busyTimeoutMs);
   // An existing file must already be one of our databases: the engine would take an empty file (a
@@ -80,6 +93,8 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   }
   connection->simple(QStringLiteral("PRAGMA journal_mode=WAL"));
   connection->simple(QStringLiteral("PRAGMA synchronous=FULL"));
+  // Side files the engine has just made take the group of their folder, not always the file's.
+  narrowDatabaseFiles(path, {"-wal", "-shm"});
   const int frc = sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &nowFunction,
                                              nullptr, nullptr, nullptr);
   if (frc != SQLITE_OK) throw DbError::fromEngine(db, frc);

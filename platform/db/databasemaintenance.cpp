@@ -1,5 +1,6 @@
 #include "platform/db/databasemaintenance.h"
 
+#include "platform/core/fileaccess.h"
 #include "platform/db/dberror.h"
 
 #include <QByteArray>
@@ -119,6 +120,8 @@ void DatabaseMaintenance::copyDatabase(const QString& source, const QString& des
     from.text("SELECT count(*) FROM sqlite_schema");
     {
       const Handle to(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 5000);
+      // The copy is read by whoever may read the database, and by no one else, before a page is in it.
+      platform::FileAccess::copyAccess(source, part);
       // A private file until the rename: it needs no journal, and the sync below makes it durable.
       to.exec("PRAGMA journal_mode=OFF");
       to.exec("PRAGMA synchronous=OFF");
@@ -173,6 +176,7 @@ void DatabaseMaintenance::copyFileDurably(const QString& source, const QString& 
   if (!input.open(QIODevice::ReadOnly)) throw fileError(QStringLiteral("cannot read"), source);
   QFile output(part);
   if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw fileError(QStringLiteral("cannot write"), part);
+  platform::FileAccess::copyAccess(source, part);
   try {
     QByteArray block;
     while (!(block = input.read(1 << 20)).isEmpty())

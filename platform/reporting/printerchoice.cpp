@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QPrinterInfo>
 
+#include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
 
 namespace reporting {
@@ -11,7 +12,7 @@ namespace reporting {
 namespace {
 
 std::optional<PrintDestination> folder(const QString& path) {
-  if (!QDir().mkpath(path)) return std::nullopt;
+  if (!platform::FileAccess::makeFolder(path)) return std::nullopt;
   const QFileInfo info(path);
   if (!info.isDir() || !info.isWritable()) return std::nullopt;
   return PrintDestination{PrintDestination::Kind::Folder, info.absoluteFilePath()};

@@ -9,6 +9,7 @@
 #include <QPrinter>
 
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 #include "platform/reporting/kiterrors.h"
 #include "platform/reporting/pagepainter.h"
 
@@ -41,8 +42,12 @@ void paintPages(const PageModel& model, QPagedPaintDevice& device, const QString
 
 void ReportOutput::writePdf(const PageModel& model, const QString& path) {
   {
+    const bool existed = QFile::exists(path);
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly)) failed(QStringLiteral("cannot write %1: %2").arg(path, probe.errorString()));
+    // A report holds patient data: the file follows the access rule before a page is in it.
+    platform::FileAccess::narrow(probe.handle(), path,
+                                 existed ? platform::FileAccess::Found::ThereBefore : platform::FileAccess::Found::JustMade);
   }
   QPdfWriter writer(path);
   writer.setResolution(1200);
@@ -63,7 +68,7 @@ void ReportOutput::print(const PageModel& model, const QString& queue) {
 }
 
 QString ReportOutput::printToFolder(const PageModel& model, const QString& folder) {
-  if (!QDir().mkpath(folder)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
+  if (!platform::FileAccess::makeFolder(folder)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
   const QString stem = (model.title.isEmpty() ? QStringLiteral("report") : model.title) + QLatin1Char('-') +
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
   QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));

@@ -7,6 +7,7 @@
 #include "platform/core/applicationeventlog.h"
 #include "platform/core/clock.h"
 #include "platform/core/errortrail.h"
+#include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
@@ -192,7 +193,9 @@ void Backup::BackupFiles(const QList<Source>& files) {
     if (m_backupFolder.isEmpty())
       throw platform::Error(FileError::PathNotFound, QString(),
                             QStringLiteral("Path not found: no backup folder is set (PATHS/PATH_TO_BACKUPS)"));
-    if (!QFileInfo(m_backupFolder).isDir() && !QDir().mkdir(m_backupFolder))
+    // Only the last level is made (a missing parent is a drive that is not there); one that is there is
+    // brought to the access rule, as the copies hold the lab's data.
+    if (!QFileInfo(QFileInfo(m_backupFolder).absolutePath()).isDir() || !platform::FileAccess::makeFolder(m_backupFolder))
       throw platform::Error(FileError::PathNotFound, QString(),
                             QStringLiteral("Path not found: cannot create the backup folder %1").arg(m_backupFolder));
     // The copies land in the backup folder: its file system is the one that must hold them.

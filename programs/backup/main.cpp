@@ -6,8 +6,10 @@
 #include "programs/common/readlanguage.h"
 #include "programs/common/singleinstance.h"
 
+#include "database/eventlognotices.h"
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
 
 #include <QApplication>
@@ -49,6 +51,8 @@ int showWindow(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FileAccess::startProgram();
+  strongbox::EventLogNotices::install();
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;

@@ -3,7 +3,9 @@
 // it so from its service file) and shows nothing until the host calls StartApp; it ends when the host
 // leaves the bus, or on SIGTERM.
 #include "exportresultsadaptor.h"
+#include "database/eventlognotices.h"
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 #include "platform/dbusclass/dbusclassserver.h"
 #include "programs/common/fatalmessage.h"
 #include "programs/common/readlanguage.h"
@@ -97,6 +99,8 @@ int standalone(QApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FileAccess::startProgram();
+  strongbox::EventLogNotices::install();
   QStringList arguments;
   for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   for (const QString& argument : arguments) {

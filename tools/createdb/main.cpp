@@ -3,6 +3,7 @@
 // a laboratory's data.
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
 #include "schema/databasecreator.h"
 
 #include <QCommandLineParser>
@@ -18,6 +19,7 @@ constexpr int kFailed = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::FileAccess::startProgram();
   QCoreApplication app(argc, argv);
   QTextStream out(stdout);
   QTextStream err(stderr);

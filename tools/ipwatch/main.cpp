@@ -1,6 +1,7 @@
 // vl-ipwatch DEVICE: runs the instrument proxy on a serial device (a real analyser, or the
 // simulator's pseudo-terminal) and prints each published record and error event, one line each, with
 // its time. Ends with a non-zero exit code, saying why, when the line hangs up.
+#include "platform/core/fileaccess.h"
 #include "tools/ipwatch/watchsession.h"
 
 #include "platform/core/commandline.h"
@@ -18,6 +19,7 @@ void onSignal(int) { g_stop = 1; }
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::FileAccess::startProgram();
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Watches the analyser's line through the instrument proxy."));

@@ -7,6 +7,7 @@
 
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/testing/fileaccesstesting.h"
 #include "platform/reporting/kiterrors.h"
 #include "platform/reporting/layoutloader.h"
 #include "platform/reporting/printerchoice.h"
@@ -58,6 +59,29 @@ TEST(ReportOutputTest, PrintingToAFolderMakesANewFileEachTime) {
   EXPECT_NE(first, second);
   EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2);
   EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("Sample-")));
+}
+
+TEST(ReportOutputTest, PrintedReportsAndTheirFolderAreClosedToOthersAndAWiderOldFileIsNarrowed) {
+  platform::testing::AccessRuleScope scope;  // umask 022, as a program that never set its own
+  auto document = sampleReport(2);
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("reports/today"));
+  const QString printed = ReportOutput::printToFolder(document->pages(), folder);
+  EXPECT_EQ(platform::testing::accessOf(printed).mode, 0600u);
+  EXPECT_EQ(platform::testing::accessOf(folder).mode, 0700u);
+  EXPECT_EQ(platform::testing::accessOf(dir.filePath(QStringLiteral("reports"))).mode, 0700u);
+  // A file of the same name left open to all is written over with its access narrowed, and that is noted.
+  const QString old = dir.filePath(QStringLiteral("old.pdf"));
+  {
+    QFile file(old);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  ReportOutput::writePdf(document->pages(), old);
+  EXPECT_EQ(platform::testing::accessOf(old).mode, 0600u);
+  EXPECT_EQ(scope.notes.filter(old + QStringLiteral(" narrowed from 0644 to 0600")).size(), 1)
+      << scope.notes.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(pdfText(old).contains(QStringLiteral("SAMPLE REPORT")));
 }
 
 // A rendered page differs from a blank page exactly where the page model puts its items.

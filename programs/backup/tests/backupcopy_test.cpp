@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/testing/fileaccesstesting.h"
 #include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
 
@@ -59,6 +60,29 @@ TEST_F(BackupRuns, ARunCopiesEachFileUnderItsStampedNameAndRaisesEveryStage) {
   QFile log(QDir(backupFolder()).filePath("lis20251020140509.bak"));
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_EQ(log.readAll(), QByteArray("H|\\^&|||LIS\nL|1|N\n"));
+}
+
+TEST_F(BackupRuns, TheBackupFolderAndTheCopiesAreClosedToOthersAndKeepTheirSourcesAccess) {
+  const platform::testing::AccessRuleScope umask022;
+  // The LIS log as another program left it: the owner's and its group's.
+  ASSERT_TRUE(QFile::setPermissions(lisLogPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+  Backup backup;
+  backup.BackupAndArchive();
+  EXPECT_EQ(platform::testing::accessOf(backupFolder()).mode, 0700u);
+  const std::pair<const char*, QString> copies[] = {{"main", mainPath()},
+                                                    {"mainErrors", errorsPath()},
+                                                    {"languages", languagesPath()},
+                                                    {"lis", lisLogPath()}};
+  for (const auto& [baseName, source] : copies) {
+    SCOPED_TRACE(baseName);
+    ASSERT_EQ(copiesOf(baseName).size(), 1);
+    const platform::testing::Access copy = platform::testing::accessOf(QDir(backupFolder()).filePath(copiesOf(baseName)[0]));
+    const platform::testing::Access original = platform::testing::accessOf(source);
+    EXPECT_EQ(copy.mode & 0007, 0u);
+    EXPECT_EQ(copy.mode, (original.mode & 0770) | 0600);
+    EXPECT_EQ(copy.gid, original.gid);
+  }
+  EXPECT_EQ(platform::testing::accessOf(QDir(backupFolder()).filePath(copiesOf("lis")[0])).mode, 0640u);
 }
 
 TEST_F(BackupRuns, WithoutALisLogThreeCopiesAreMade) {

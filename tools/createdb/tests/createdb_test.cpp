@@ -1,5 +1,6 @@
 // Runs the vl-createdb program as a user would.
 #include "platform/core/oledate.h"
+#include "platform/core/testing/fileaccesstesting.h"
 #include "platform/db/connection.h"
 
 #include <QDate>
@@ -32,6 +33,7 @@ int tests(const QString& path) {
 }
 
 TEST(CreateDb, CreatesTheNamedDatabases) {
+  const platform::testing::AccessRuleScope umask022;
   QTemporaryDir dir;
   const QString main = dir.filePath("main.db");
   // The program reads the machine's clock: its day lies between the days before and after the run,
@@ -41,6 +43,9 @@ TEST(CreateDb, CreatesTheNamedDatabases) {
                             dir.filePath("languages.db"), "--demo"});
   const QDate after = QDate::currentDate();
   ASSERT_EQ(run.exitCode, 0) << qPrintable(run.errors);
+  // Closed to other accounts, though it was started with umask 022.
+  for (const char* name : {"main.db", "errors.db", "languages.db"})
+    EXPECT_EQ(platform::testing::accessOf(dir.filePath(name)).mode, 0600u) << name;
   EXPECT_EQ(run.output.count(QStringLiteral("created the ")), 3);
   EXPECT_EQ(tests(main), 5);
   // The demo catalogue is dated for the day of the run: its active kits have not expired.
