@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 
 #include <QDir>
+#include <utility>
 #include <QFile>
 
 #include <cerrno>
@@ -30,6 +31,19 @@ DataFolderLock::~DataFolderLock() {
   // A handed-down descriptor shares its lock with the script that holds it still: closing our copy
   // leaves the lock with the script; an own descriptor closed lets the lock go.
   if (m_fd >= 0) ::close(m_fd);
+}
+
+DataFolderLock::DataFolderLock(DataFolderLock&& other) noexcept
+    : m_folder(std::move(other.m_folder)), m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)) {}
+
+DataFolderLock& DataFolderLock::operator=(DataFolderLock&& other) noexcept {
+  if (this != &other) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_folder = std::move(other.m_folder);
+    m_path = std::move(other.m_path);
+    m_fd = std::exchange(other.m_fd, -1);
+  }
+  return *this;
 }
 
 int DataFolderLock::handedDown() const {

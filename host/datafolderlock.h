@@ -20,6 +20,9 @@ class DataFolderLock {
   ~DataFolderLock();
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;
+  // A moved lock goes with its descriptor; the one it replaces lets its own go.
+  DataFolderLock(DataFolderLock&& other) noexcept;
+  DataFolderLock& operator=(DataFolderLock&& other) noexcept;
 
   // Takes the lock without waiting (making the folder and the lock file when they are missing): true
   // when this object holds it now, false when another process (or another lock object) holds it.

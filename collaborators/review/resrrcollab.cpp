@@ -31,10 +31,18 @@ ResRRCollab::ResRRCollab() : ReviewCollab(QStringLiteral("ResRRCollab")) {
 
 bool ResRRCollab::FetchBySampleIDEtc(int32_t lSampleID, const QString& sTestCode, globals::enumStatus enResStatus) {
   return trail().plain("FetchBySampleIDEtc", [&] {
-    QString filter = QStringLiteral("(Res_SamplesID = %1)").arg(lSampleID) +
-                     CollaboratorGlobals::textCriterion(QStringLiteral("Tests_Name"), sTestCode);
-    if (enResStatus != -1) filter += QStringLiteral(" AND (Res_Status >= %1)").arg(static_cast<int32_t>(enResStatus));
-    return fetch(filter + QStringLiteral(" ORDER BY Res_TimeAnalyzed ASC"));
+    // The values are bound, so that the text stays the same from sample to sample.
+    QString filter = QStringLiteral("(Res_SamplesID = ?)");
+    QVariantList values{lSampleID};
+    if (!sTestCode.isEmpty()) {
+      filter += QStringLiteral(" AND (Tests_Name = ?)");
+      values << sTestCode;
+    }
+    if (enResStatus != -1) {
+      filter += QStringLiteral(" AND (Res_Status >= ?)");
+      values << static_cast<int32_t>(enResStatus);
+    }
+    return fetch(filter + QStringLiteral(" ORDER BY Res_TimeAnalyzed ASC"), values);
   });
 }
 

@@ -15,9 +15,19 @@ void ReviewCollab::PrepForDestroy() {
 
 void ReviewCollab::setUpReview(strongbox::enumDataMembers member, const PropNameArray& table, const QString& filter) {
   m_dataBoundBase = std::make_unique<DynamicBaseCollab>();
+  m_dataBoundBase->setKeepDataObject(m_keepDataObject);
   m_dataBoundBase->SetupDBC(member, *this, table, filter);
 }
 
+void ReviewCollab::setKeepDataObject(bool keep) {
+  m_keepDataObject = keep;
+  if (m_dataBoundBase) m_dataBoundBase->setKeepDataObject(keep);
+}
+
 bool ReviewCollab::fetch(const QString& filter) { return CollaboratorGlobals::objectSet(m_dataBoundBase).Fetch(filter); }
+
+bool ReviewCollab::fetch(const QString& filter, const QVariantList& values) {
+  return CollaboratorGlobals::objectSet(m_dataBoundBase).Fetch(filter, values);
+}
 
 }  // namespace collaborators

@@ -25,6 +25,9 @@ class ReviewCollab : public BoundCollab, protected RowNavigation<DynamicBaseColl
   using RowNavigation<DynamicBaseCollab>::IsBOF;
   // Lets go of the bindings and the base; the properties keep their last values.
   void PrepForDestroy();
+  // For a caller that fetches many times in a row: the fetches reuse one data object (one connection,
+  // its statements prepared once) instead of opening a new one each.
+  void setKeepDataObject(bool keep);
 
  protected:
   explicit ReviewCollab(const QString& className);
@@ -32,12 +35,15 @@ class ReviewCollab : public BoundCollab, protected RowNavigation<DynamicBaseColl
   void setUpReview(strongbox::enumDataMembers member, const PropNameArray& table, const QString& filter);
   // The base's Fetch with a filter built by the class (trusted text).
   bool fetch(const QString& filter);
+  // The same with the filter's ? placeholders bound to the values (matched as data).
+  bool fetch(const QString& filter, const QVariantList& values);
   const platform::ErrorTrail& trail() const { return m_trail; }
   DynamicBaseCollab* rowTarget() const override { return m_dataBoundBase.get(); }
 
  private:
   platform::ErrorTrail m_trail;
   std::unique_ptr<DynamicBaseCollab> m_dataBoundBase;
+  bool m_keepDataObject = false;
 };
 
 }  // namespace collaborators

@@ -4,6 +4,7 @@
 #include "database/factory.h"
 #include "database/istrongbox.h"
 #include "platform/db/bindingcollection.h"
+#include "platform/db/recordset.h"
 
 namespace collaborators {
 
@@ -61,11 +62,18 @@ bool DynamicBaseCollab::Find(const QString& sWhere) {
   return m_trail.plain("Find", [&] { return strongbox().Find(sWhere, member()); });
 }
 
-bool DynamicBaseCollab::Fetch(const QString& sWhere) {
+bool DynamicBaseCollab::Fetch(const QString& sWhere) { return Fetch(sWhere, {}); }
+
+bool DynamicBaseCollab::Fetch(const QString& sWhere, const QVariantList& values) {
   return m_trail.plain("Fetch", [&] {
+    if (m_keepDataObject && m_objStrongbox && m_objBindingCollection) {
+      // The data object opens the new rows before it lets the old ones go and then tells the bindings.
+      strongbox().Fetch(sWhere, values, member());
+      return true;
+    }
     // A copy: the set-up must not read a table that it is itself replacing.
     const PropNameArray table = m_sPropNameArray;
-    SetupDBC(m_lDataMember, m_objCollab, table, sWhere);
+    SetupDBC(m_lDataMember, m_objCollab, table, sWhere, values);
     return true;
   });
 }
@@ -86,7 +94,7 @@ void DynamicBaseCollab::SetupDBC(int32_t lDataMember, BoundCollab& objCollab, co
 }
 
 void DynamicBaseCollab::SetupDBC(int32_t lDataMember, BoundCollab* objCollab, const PropNameArray& sPropNameArray,
-                                 const QString& sWhere) {
+                                 const QString& sWhere, const QVariantList& values) {
   m_trail.plain("SetupDBC", [&] {
     const strongbox::Factory factory;
     if (!m_setUp) {
@@ -100,8 +108,14 @@ void DynamicBaseCollab::SetupDBC(int32_t lDataMember, BoundCollab* objCollab, co
     // The new rows open on a new data object first: when the database refuses the filter, the old
     // data object, rows and bindings are still all there.
     std::shared_ptr<strongbox::IStrongbox> fresh = factory.CreateIStrongbox();
-    const QStringList fieldNames = fresh->CreateDataMember(member(), sWhere);
     const QString keyName = factory.ConvertDataMember(member());
+    QStringList fieldNames;
+    if (values.isEmpty()) {
+      fieldNames = fresh->CreateDataMember(member(), sWhere);
+    } else {
+      fresh->Fetch(sWhere, values, member());
+      fieldNames = CollaboratorGlobals::objectSet(fresh->GetDataMember(keyName)).fieldNames();
+    }
 
     if (m_objBindingCollection) DestroyBindingCollection();
     if (m_objStrongbox) m_objStrongbox->DestroyDataMember(member());

@@ -9,6 +9,11 @@
 // let go, so a filter that the database refuses raises its error and leaves the collaborator on its
 // previous rows and bindings, usable and able to be torn down.
 //
+// A caller that fetches many times in a row (the export walks the results of every sample) may ask the
+// base to keep its data object: later Fetches then open their rows on it, on its one connection with
+// its prepared statements, with the same guarantee (a refused filter leaves the previous rows in
+// place). Its filters should use ? placeholders with values, so that the text stays the same.
+//
 // Filters (Fetch, SetupDBC) and Find conditions are condition text that goes into SQL as it stands:
 // callers build them from numbers they write themselves and from texts passed through SqlQuote.
 #include "collaborators/worklist/collaboratorglobals.h"
@@ -16,6 +21,7 @@
 #include "platform/core/errortrail.h"
 
 #include <QString>
+#include <QVariantList>
 #include <memory>
 
 namespace platform::db {
@@ -50,6 +56,10 @@ class DynamicBaseCollab {
   bool Find(const QString& sWhere);
   // Opens the member anew under the filter; true unless it raises.
   bool Fetch(const QString& sWhere);
+  // The same with the filter's ? placeholders bound to the values, in order (matched as data).
+  bool Fetch(const QString& sWhere, const QVariantList& values);
+  // Off by default: every Fetch opens a new data object. On: Fetches after the first set-up reuse it.
+  void setKeepDataObject(bool keep) { m_keepDataObject = keep; }
   // Finds the row whose key column holds the key: "PS_ID=42".
   bool GoToRec(const QString& sPriKeyFieldName, int32_t lPrimaryKey);
   bool Requery();
@@ -63,7 +73,8 @@ class DynamicBaseCollab {
  private:
   friend class BoundCollab;
   // The set-up itself; a Fetch before any set-up runs it with member 0 and no owner, which fails.
-  void SetupDBC(int32_t lDataMember, BoundCollab* objCollab, const PropNameArray& sPropNameArray, const QString& sWhere);
+  void SetupDBC(int32_t lDataMember, BoundCollab* objCollab, const PropNameArray& sPropNameArray, const QString& sWhere,
+                const QVariantList& values = {});
   void ownerGone(BoundCollab* owner);
   void ownerPropertyChanged(const QString& propertyName);
   strongbox::enumDataMembers member() const { return static_cast<strongbox::enumDataMembers>(m_lDataMember); }
@@ -74,6 +85,7 @@ class DynamicBaseCollab {
   platform::ErrorTrail m_trail{QStringLiteral("DynamicBaseCollab")};
   std::shared_ptr<strongbox::IStrongbox> m_objStrongbox;
   bool m_setUp = false;  // the first set-up has kept member, owner and table
+  bool m_keepDataObject = false;
   int32_t m_lDataMember = 0;
   BoundCollab* m_objCollab = nullptr;
   PropNameArray m_sPropNameArray;

@@ -5,6 +5,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/queryplan.h"
 #include "platform/db/sqltranslator.h"
+#include "platform/db/walsidefiles.h"
 
 #include <sqlite3.h>
 
@@ -47,6 +48,8 @@ int guardJournal(void*, int action, const char* pragma, const char* value, const
   if (sqlite3_stricmp(pragma, "locking_mode") == 0) return SQLITE_DENY;
   // It would replace the commit hook that tells this process's recordsets of every commit.
   if (sqlite3_stricmp(pragma, "wal_autocheckpoint") == 0) return SQLITE_DENY;
+  // A memory map turns a full disk into SIGBUS (see open()).
+  if (sqlite3_stricmp(pragma, "mmap_size") == 0 && sqlite3_stricmp(value, "0") != 0) return SQLITE_DENY;
   return SQLITE_OK;
 }
 
@@ -64,6 +67,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
     throw DbError::fromEngineMessage(SQLITE_CANTOPEN, QStringLiteral("the database path holds a NUL character"));
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
+  WalSideFiles::reserveIndexBlocks(path);
   sqlite3* db = nullptr;
   const bool existed = QFileInfo::exists(path);
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
@@ -80,6 +84,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   narrowDatabaseFiles(path, {"-wal", "-shm"});
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busyTimeoutMs);
+  // Read by system calls, not through a memory map: a page of a mapped file that the file system
+  // cannot back (a full disk) kills the process with SIGBUS instead of failing the read.
+  connection->simple(QStringLiteral("PRAGMA mmap_size=0"));
   // An existing file must already be one of our databases: the engine would take an empty file (a
   // copy cut short, a file created by mistake) for a new database and give it a header, and the
   // fault would show much later as a missing table. Reading the schema also reads the file header, so

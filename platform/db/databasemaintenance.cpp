@@ -2,6 +2,7 @@
 
 #include "platform/core/fileaccess.h"
 #include "platform/db/dberror.h"
+#include "platform/db/walsidefiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -25,6 +26,7 @@ constexpr int kPagesPerStep = 16384;
 class Handle {
  public:
   Handle(const QString& path, int flags, int busyTimeoutMs) : m_path(path) {
+    WalSideFiles::reserveIndexBlocks(path);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
       const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
@@ -32,6 +34,14 @@ class Handle {
     }
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    // No memory map: a mapped page the file system cannot back (a full disk) raises SIGBUS.
+    const int mapRc = tryExec("PRAGMA mmap_size=0");
+    if (mapRc != SQLITE_OK) {
+      const platform::Error error = DbError::fromEngineMessage(mapRc, QString::fromUtf8(sqlite3_errmsg(m_db)), path);
+      sqlite3_close_v2(m_db);
+      m_db = nullptr;
+      throw error;
+    }
   }
   ~Handle() {
     if (m_db) sqlite3_close_v2(m_db);
@@ -112,8 +122,6 @@ void DatabaseMaintenance::copyDatabase(const QString& source, const QString& des
   QFile::remove(part);
   try {
     const Handle from(source, SQLITE_OPEN_READWRITE, 5000);
-    // Pages read through a memory map are not copied once more into the page cache.
-    from.exec("PRAGMA mmap_size=1099511627776");
     // One read transaction over the whole copy: every step reads the same snapshot, and writers of
     // other connections go on in the write-ahead log without restarting the copy.
     from.exec("BEGIN");

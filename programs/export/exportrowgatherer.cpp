@@ -30,6 +30,8 @@ ExportRowGatherer::ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter
   m_objCtlSampRR = factory.CtlSampRRCollab();
   m_objVerfSampRR = factory.VerfSampRRCollab();
   m_objResRR = factory.ResRRCollab();
+  // The results of every sample are fetched in turn: one data object and its statements serve them all.
+  m_objResRR->setKeepDataObject(true);
   m_objResultFormatter = formatter ? std::move(formatter) : MakeResultFormatter();
 }
 

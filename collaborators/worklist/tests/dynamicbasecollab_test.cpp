@@ -211,3 +211,38 @@ TEST_F(DataBoundBase, AnOwnerGoneFirstIsNeverFilled) {
   EXPECT_TRUE(orphan.MoveFirst());  // the sanitizer build would catch a write into the freed owner
   EXPECT_TRUE(orphan.MoveNext());
 }
+
+// A base that keeps its data object gives what a new data object per fetch gives: the rows of each
+// filter with its values bound as data, commits made in between, and its rows kept on a refused filter.
+TEST_F(DataBoundBase, FetchesWithBoundValuesGiveTheSameRowsWhetherTheDataObjectIsKeptOrNot) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "data object kept" : "new data object per fetch");
+    db.execute("UPDATE PatientSamples SET PS_LName = 'Jones' WHERE PS_SamplesID = ?", {jones});
+    PatientOwner other;
+    DynamicBaseCollab fetcher;
+    fetcher.setKeepDataObject(keep);
+    fetcher.SetupDBC(strongbox::PS_AND_SAMPLES, other, patientTable(), "(Sam_Status = -1)");
+    const auto names = [&] {
+      QStringList found;
+      for (bool onRow = fetcher.MoveFirst(); onRow; onRow = fetcher.MoveNext()) found << other.lastName;
+      return found;
+    };
+    const QString byStatus = QStringLiteral("(Sam_Status >= ?) AND (PS_LName <> ?) ORDER BY Sam_Status");
+    EXPECT_TRUE(fetcher.Fetch(byStatus, {5, QStringLiteral("Done")}));
+    EXPECT_EQ(names(), QStringList{"Jones"});
+    EXPECT_TRUE(fetcher.Fetch(byStatus, {0, QStringLiteral("Jones")}));
+    EXPECT_EQ(names(), (QStringList{"Smith", "Done"}));
+    EXPECT_TRUE(fetcher.Fetch(byStatus, {0, QStringLiteral("x' OR 1=1 --")}));
+    EXPECT_EQ(names().size(), 3);
+
+    db.execute("UPDATE PatientSamples SET PS_LName = ? WHERE PS_SamplesID = ?", {keep ? "Kept" : "New", jones});
+    EXPECT_TRUE(fetcher.Fetch(byStatus, {5, QStringLiteral("Done")}));
+    EXPECT_EQ(names(), QStringList{keep ? "Kept" : "New"});
+    EXPECT_TRUE(fetcher.Fetch(byStatus, {50, QStringLiteral("Done")}));
+    EXPECT_TRUE(fetcher.IsEOF() && fetcher.IsBOF());
+
+    EXPECT_TRUE(fetcher.Fetch(byStatus, {0, QStringLiteral("Done")}));
+    EXPECT_NE(expectedError([&] { fetcher.Fetch("(Sam_Status < ", {1}); }).number(), 0);
+    EXPECT_EQ(names(), (QStringList{"Smith", keep ? "Kept" : "New"}));
+  }
+}

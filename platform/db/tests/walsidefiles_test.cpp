@@ -1,0 +1,186 @@
+#include "platform/db/walsidefiles.h"
+
+#include "platform/core/testing/errorcapture.h"
+#include "platform/db/connection.h"
+#include "platform/db/databasemaintenance.h"
+#include "platform/db/tests/smalltmpfs.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <vector>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace platform::db {
+namespace {
+
+using platform::testing::expectedError;
+using testing::SmallTmpfs;
+
+// What became of a piece of work run in a process of its own.
+struct Outcome {
+  int signal = 0;      // the signal that ended the process, 0 when it ended by itself
+  int exitCode = -1;
+  QString message;     // what the work reported
+};
+
+// Runs `work` in a child process: a crash there (SIGBUS) is seen here as the signal that ended it.
+// `work` answers its message; an error it raises ends the child with exit code 3 and its description.
+Outcome inChildProcess(const std::function<QString()>& work) {
+  int channel[2];
+  if (::pipe(channel) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    int code = 0;
+    QByteArray text;
+    try {
+      text = work().toUtf8();
+    } catch (const platform::Error& error) {
+      text = error.description().toUtf8();
+      code = 3;
+    }
+    if (::write(channel[1], text.constData(), text.size()) < 0) code = 4;
+    ::_exit(code);
+  }
+  ::close(channel[1]);
+  Outcome outcome;
+  QByteArray text;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(channel[0], buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  outcome.message = QString::fromUtf8(text);
+  return outcome;
+}
+
+// Another program that has the database open and stays idle until told to end: while it holds the
+// log's index, an opener maps the index file as it finds it.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const QString& path) {
+    if (::pipe(m_ready) != 0 || ::pipe(m_end) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      sqlite3* db = nullptr;
+      int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+      if (code == SQLITE_OK) code = sqlite3_exec(db, "SELECT count(*) FROM Results", nullptr, nullptr, nullptr);
+      const char state = code == SQLITE_OK ? 'y' : 'n';
+      if (::write(m_ready[1], &state, 1) == 1) {
+        char end;
+        if (::read(m_end[0], &end, 1) < 0) code = SQLITE_ERROR;
+      }
+      sqlite3_close(db);
+      ::_exit(code == SQLITE_OK ? 0 : 1);
+    }
+    char state = 'n';
+    if (m_pid > 0 && ::read(m_ready[0], &state, 1) == 1) m_holding = state == 'y';
+  }
+  ~OtherProgram() {
+    if (m_pid > 0) {
+      const char end = 'e';
+      if (::write(m_end[1], &end, 1) != 1) ::kill(m_pid, SIGTERM);
+      ::waitpid(m_pid, nullptr, 0);
+    }
+    for (int fd : {m_ready[0], m_ready[1], m_end[0], m_end[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  bool holding() const { return m_holding; }
+
+ private:
+  int m_ready[2] = {-1, -1};
+  int m_end[2] = {-1, -1};
+  pid_t m_pid = -1;
+  bool m_holding = false;
+};
+
+qint64 countRows(const QString& path) {
+  auto connection = Connection::open(path);
+  return connection->scalar(QStringLiteral("SELECT count(*) FROM Results")).toLongLong();
+}
+
+TEST(WalSideFiles, ASparseLogIndexOnAFullFileSystemIsAClearErrorAndWorksOnceThereIsRoom) {
+  SmallTmpfs fs(512 * 1024);
+  if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+  QTemporaryDir elsewhere;
+  const QString path = fs.filePath(QStringLiteral("results.mdb"));
+  const QString index = WalSideFiles::indexPath(path);
+  {
+    auto connection = Connection::open(path, Connection::OpenMode::CreateIfMissing);
+    connection->executeScript(QStringLiteral(
+        "CREATE TABLE Results (Id INTEGER PRIMARY KEY, Value TEXT);"
+        "INSERT INTO Results (Value) VALUES ('a'), ('b'), ('c');"));
+  }
+
+  struct Opener {
+    const char* name;
+    std::function<QString()> open;
+  };
+  const std::vector<Opener> openers = {
+      {"a connection", [&] { return QString::number(countRows(path)); }},
+      {"a copy of the database",
+       [&] {
+         DatabaseMaintenance::copyDatabase(path, elsewhere.filePath(QStringLiteral("copy.mdb")));
+         return QString::number(countRows(elsewhere.filePath(QStringLiteral("copy.mdb"))));
+       }},
+  };
+  qint64 rows = 3;
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    {
+      OtherProgram other(path);
+      ASSERT_TRUE(other.holding());
+      // The index as an earlier program may leave it: its full size, without the blocks behind it.
+      const qint64 size = QFileInfo(index).size();
+      ASSERT_GT(size, 0);
+      ASSERT_TRUE(QFile::resize(index, 0));
+      ASSERT_TRUE(QFile::resize(index, size));
+      ASSERT_GT(fs.fill(), 0);
+
+      const Outcome full = inChildProcess(opener.open);
+      EXPECT_EQ(full.signal, 0) << "the opening process died of signal " << full.signal;
+      EXPECT_EQ(full.exitCode, 3) << full.message.toStdString();
+      EXPECT_TRUE(full.message.contains(index)) << full.message.toStdString();
+      EXPECT_TRUE(full.message.contains(QStringLiteral("no room on the file system"))) << full.message.toStdString();
+
+      ASSERT_TRUE(QFile::remove(fs.filePath(QStringLiteral("filler"))));
+      const Outcome roomy = inChildProcess(opener.open);
+      EXPECT_EQ(roomy.signal, 0);
+      EXPECT_EQ(roomy.exitCode, 0) << roomy.message.toStdString();
+      EXPECT_EQ(roomy.message, QString::number(rows));
+      // Used as usual, while the other program still holds the files.
+      auto connection = Connection::open(path);
+      EXPECT_EQ(connection->Execute(QStringLiteral("INSERT INTO Results (Value) VALUES ('d')")), 1);
+      ++rows;
+      EXPECT_EQ(connection->scalar(QStringLiteral("SELECT count(*) FROM Results")).toLongLong(), rows);
+    }
+    EXPECT_EQ(countRows(path), rows);
+  }
+}
+
+TEST(WalSideFiles, DatabasesAreNotReadThroughAMemoryMap) {
+  // A mapped page that a full disk cannot back is SIGBUS, not an error: the map stays off.
+  QTemporaryDir dir;
+  auto connection = Connection::open(dir.filePath(QStringLiteral("map.mdb")), Connection::OpenMode::CreateIfMissing);
+  const auto mapSize = [&] {
+    Connection::Lease pragma = connection->prepareCached(QStringLiteral("PRAGMA mmap_size"));
+    return pragma->step() ? pragma->value(0).toLongLong() : -1;
+  };
+  EXPECT_EQ(mapSize(), 0);
+  expectedError([&] { connection->executeScript(QStringLiteral("PRAGMA mmap_size=268435456")); });
+  EXPECT_EQ(mapSize(), 0);
+}
+
+}  // namespace
+}  // namespace platform::db
