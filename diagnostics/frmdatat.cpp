@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace rawprobe {
@@ -55,15 +58,14 @@ QFont arial(double points, bool bold = true) {
   return font;
 }
 
-QLabel* label(QWidget* parent, const QString& text, const QRect& place, const QString& name = {}) {
+QLabel* label(QWidget* parent, const QString& text, const QString& name = {}) {
   auto* l = new QLabel(text, parent);
-  l->setGeometry(place);
   if (!name.isEmpty()) l->setObjectName(name);
   return l;
 }
 
-QLabel* valueLabel(QWidget* parent, const QString& name, const QString& text, const QRect& place) {
-  QLabel* l = label(parent, text, place, name);
+QLabel* valueLabel(QWidget* parent, const QString& name, const QString& text) {
+  QLabel* l = label(parent, text, name);
   l->setFrameShape(QFrame::Box);
   l->setAlignment(Qt::AlignCenter);
   return l;
@@ -153,8 +155,8 @@ void frmDataT::Form_Load() {
   m_hardwareFactor = m_config->HWF();
   m_pmtMultiplier = m_config->PMTMult();
   m_lblSerialNum->setText(m_config->SerialNum());
-  // The screen's size, though never smaller than the design.
-  QSize size(childrenRect().right() + px(1320), childrenRect().bottom() + px(600));
+  // The screen's size, though never smaller than what the layout needs; the content follows.
+  QSize size = minimumSizeHint();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.expandedTo(screen->availableSize());
   resize(size);
   m_mode = QStringLiteral("V");
@@ -204,15 +206,29 @@ void frmDataT::buildWindow() {
   setWindowTitle(QStringLiteral("Diagnostics"));
   setFont(arial(12));
   setAutoFillBackground(true);
-  QLabel* title = label(this, QStringLiteral("Diagnostics"), twipsRect(1560, 840, 3000, 480));
+  auto* outer = new QVBoxLayout(this);
+  outer->setObjectName(QStringLiteral("layWindow"));
+  outer->setContentsMargins(px(1320), px(600), px(1320), px(600));
+  outer->setSpacing(px(300));
+
+  auto* heading = new QHBoxLayout;
+  QLabel* title = label(this, QStringLiteral("Diagnostics"), QStringLiteral("lblTitle"));
   title->setFont(arial(15.75));
-  label(this, QStringLiteral("Serial Number: "), twipsRect(8760, 840, 2400, 480))->setFont(arial(15.75));
-  m_lblSerialNum = label(this, QStringLiteral("1234567890123"), twipsRect(11160, 840, 2775, 480), QStringLiteral("lblSerialNum"));
+  heading->addWidget(title);
+  heading->addStretch();
+  QLabel* serialCaption = label(this, QStringLiteral("Serial Number: "), QStringLiteral("lblSerialCaption"));
+  serialCaption->setFont(arial(15.75));
+  heading->addWidget(serialCaption);
+  m_lblSerialNum = label(this, QStringLiteral("1234567890123"), QStringLiteral("lblSerialNum"));
   m_lblSerialNum->setFont(arial(15.75));
   m_lblSerialNum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  heading->addWidget(m_lblSerialNum);
+  outer->addLayout(heading);
 
   m_frames = new QStackedWidget(this);
-  m_frames->setGeometry(twipsRect(1320, 1800, 12615, 7095));
+  m_frames->setObjectName(QStringLiteral("stkFrames"));
+  m_frames->setMinimumSize(px(12615), px(7095));
+  outer->addWidget(m_frames, 1);
   buildConfigFrame();
   buildWaterFrames();
   buildDataFrame();
@@ -224,16 +240,20 @@ void frmDataT::buildWindow() {
                                                                       {"cmdRetrieve", "Retrieve Data"},
                                                                       {"cmdPrint", "Print Screen"},
                                                                       {"cmdExit", "EXIT"}}};
-  const std::array<int, 4> lefts = {1440, 4755, 8085, 11400};
   const std::array<QStyle::StandardPixmap, 4> pictures = {QStyle::SP_DialogSaveButton, QStyle::SP_DialogOpenButton,
                                                           QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogCloseButton};
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->setSpacing(px(900));
   std::array<QPushButton*, 4> made{};
   for (size_t i = 0; i < buttons.size(); ++i) {
     made[i] = new QPushButton(style()->standardIcon(pictures[i]), QString::fromLatin1(buttons[i].second), this);
     made[i]->setObjectName(QString::fromLatin1(buttons[i].first));
-    made[i]->setGeometry(twipsRect(lefts[i], 9480, 2415, 1335));
+    made[i]->setMinimumSize(px(2415), px(1335));
+    made[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     made[i]->setIconSize(QSize(32, 32));
+    buttonRow->addWidget(made[i]);
   }
+  outer->addLayout(buttonRow);
   m_cmdSave = made[0];
   m_cmdRetrieve = made[1];
   m_cmdPrint = made[2];
@@ -249,25 +269,33 @@ QWidget* frmDataT::addFrame(const QString& name, const QString& title) {
   frame->setObjectName(name);
   frame->setFrameShape(QFrame::Box);
   m_frames->addWidget(frame);
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(px(600), px(240), px(600), px(240));
   if (!title.isEmpty()) {
-    QLabel* heading = label(frame, title, QRect(0, px(240), px(12615), px(420)));
+    QLabel* heading = label(frame, title, name + QStringLiteral("Title"));
     heading->setFont(arial(14.25));
     heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    column->addWidget(heading);
   }
   return frame;
 }
 
+namespace {
+QVBoxLayout* columnOf(QWidget* frame) { return static_cast<QVBoxLayout*>(frame->layout()); }
+}  // namespace
+
 void frmDataT::buildDataFrame() {
   QWidget* frame = addFrame(QStringLiteral("fraDataT"), QString());
-  m_lblGetData = label(frame, QStringLiteral("Rawprobe"), QRect(0, px(360), px(12615), px(480)), QStringLiteral("lblGetData"));
+  m_lblGetData = label(frame, QStringLiteral("Rawprobe"), QStringLiteral("lblGetData"));
   m_lblGetData->setFont(arial(14.25));
   m_lblGetData->setAlignment(Qt::AlignCenter);
   m_gridData = new QTableWidget(frame);
   m_gridData->setObjectName(QStringLiteral("gridData"));
-  m_gridData->setGeometry(twipsRect(120, 960, 12375, 6015));
   m_gridData->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_gridData->verticalHeader()->hide();
   m_gridData->setFont(arial(9, false));
+  columnOf(frame)->addWidget(m_lblGetData);
+  columnOf(frame)->addWidget(m_gridData, 1);
   resetDataGrid();
 }
 
@@ -279,28 +307,43 @@ void frmDataT::buildWaterFrames() {
   auto build = [this](const QString& frameName, const QString& title, const QString& dateName,
                       const std::vector<Row>& rows, const std::vector<Row>& differences, int index) {
     QWidget* frame = addFrame(frameName, title);
-    label(frame, QStringLiteral("Date and Time of Test: "), twipsRect(1200, 1080, 3600, 400));
-    valueLabel(frame, dateName, QStringLiteral("N/A"), twipsRect(4800, 1080, 4200, 400));
-    label(frame, QStringLiteral("CPS"), twipsRect(7200, 1800, 1800, 400))->setAlignment(Qt::AlignCenter);
-    int y = 2400;
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(px(300));
+    grid->addWidget(label(frame, QStringLiteral("Date and Time of Test: ")), 0, 0);
+    grid->addWidget(valueLabel(frame, dateName, QStringLiteral("N/A")), 0, 1, 1, 2);
+    QLabel* cps = label(frame, QStringLiteral("CPS"));
+    cps->setAlignment(Qt::AlignCenter);
+    grid->addWidget(cps, 1, 2);
+    int line = 2;
     for (const Row& row : rows) {
-      label(frame, QString::fromLatin1(row.caption), twipsRect(1200, y, 5800, 400));
-      valueLabel(frame, QString::fromLatin1(row.name), QStringLiteral("N/A"), twipsRect(7200, y, 1800, 400));
-      y += 600;
+      grid->addWidget(label(frame, QString::fromLatin1(row.caption)), line, 0, 1, 2);
+      grid->addWidget(valueLabel(frame, QString::fromLatin1(row.name), QStringLiteral("N/A")), line, 2);
+      ++line;
     }
     auto* inner = new QFrame(frame);
+    inner->setObjectName(frameName + QStringLiteral("Differences"));
     inner->setFrameShape(QFrame::Box);
-    inner->setGeometry(twipsRect(600, y + 200, 9000, 400 + 600 * static_cast<int>(differences.size())));
-    int innerY = 250;
+    auto* innerGrid = new QGridLayout(inner);
+    int innerLine = 0;
     for (const Row& row : differences) {
-      label(inner, QString::fromLatin1(row.caption), twipsRect(300, innerY, 6000, 400));
-      valueLabel(inner, QString::fromLatin1(row.name), QStringLiteral("N/A"), twipsRect(6600, innerY, 1800, 400));
-      innerY += 600;
+      innerGrid->addWidget(label(inner, QString::fromLatin1(row.caption)), innerLine, 0);
+      innerGrid->addWidget(valueLabel(inner, QString::fromLatin1(row.name), QStringLiteral("N/A")), innerLine, 1);
+      ++innerLine;
     }
+    innerGrid->setColumnStretch(0, 3);
+    innerGrid->setColumnStretch(1, 1);
+    grid->addWidget(inner, line, 0, 1, 3);
     auto* water = new QPushButton(QStringLiteral("Rawprobe"), frame);
     water->setObjectName(QStringLiteral("cmdWater(%1)").arg(index));
-    water->setGeometry(twipsRect(10000, 5400, 2200, 900));
+    water->setMinimumSize(px(2200), px(900));
     connect(water, &QPushButton::clicked, this, [this] { cmdWater_Click(); });
+    grid->addWidget(water, line, 4, Qt::AlignBottom);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 1);
+    grid->setColumnStretch(3, 1);
+    columnOf(frame)->addLayout(grid);
+    columnOf(frame)->addStretch();
   };
   build(QStringLiteral("fraWaterTST"), QStringLiteral("WATER TST"), QStringLiteral("lblDateTST"),
         {{"External Water Source", "lblExtWater"}, {"Substrate Only", "lblSubstrateTST"}},
@@ -312,69 +355,92 @@ void frmDataT::buildWaterFrames() {
 
 void frmDataT::buildTempFrame() {
   QWidget* frame = addFrame(QStringLiteral("fraTemp"), QStringLiteral("TEMPERATURE"));
-  label(frame, QStringLiteral("Date and Time of Read: "), twipsRect(1200, 1080, 3600, 400));
-  valueLabel(frame, QStringLiteral("lblDateTimeTemp"), QStringLiteral("N/A"), twipsRect(4800, 1080, 4200, 400));
-  label(frame, QStringLiteral("TEMPERATURE  \u00b0C"), twipsRect(5200, 2280, 2800, 400), QStringLiteral("lblCentigrade(0)"));
-  label(frame, QStringLiteral("NORMAL RANGE"), twipsRect(8600, 2280, 2800, 400));
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(px(300));
+  grid->addWidget(label(frame, QStringLiteral("Date and Time of Read: ")), 0, 0);
+  grid->addWidget(valueLabel(frame, QStringLiteral("lblDateTimeTemp"), QStringLiteral("N/A")), 0, 1, 1, 3);
+  grid->addWidget(label(frame, QStringLiteral("TEMPERATURE  \u00b0C"), QStringLiteral("lblCentigrade(0)")), 1, 2);
+  grid->addWidget(label(frame, QStringLiteral("NORMAL RANGE"), QStringLiteral("lblNormalRange")), 1, 3);
   struct Row {
-    int y;
     const char* name;
     const char* value;
     const char* range;
   };
-  const std::array<Row, 5> rows = {{{3000, "Reagent Carousel", "lblReagTemp", "N/A  -  N/A"},
-                                    {3690, "Luminometer ", "lblLumTemp", "36.8  -  37.2"},
-                                    {4380, "Main Carousel", "lblMainTemp", "36.0  -  38.0"},
-                                    {5070, "Ambient System", "lblAmbientTemp", "N/A  -  34.0"},
-                                    {5760, "Ambient Electrical", "lblAmbElecTemp", "N/A  -  35.0"}}};
+  const std::array<Row, 5> rows = {{{"Reagent Carousel", "lblReagTemp", "N/A  -  N/A"},
+                                    {"Luminometer ", "lblLumTemp", "36.8  -  37.2"},
+                                    {"Main Carousel", "lblMainTemp", "36.0  -  38.0"},
+                                    {"Ambient System", "lblAmbientTemp", "N/A  -  34.0"},
+                                    {"Ambient Electrical", "lblAmbElecTemp", "N/A  -  35.0"}}};
   int index = 0;
   for (const Row& row : rows) {
-    label(frame, QString::fromLatin1(row.name), twipsRect(1200, row.y, 3400, 400));
-    label(frame, QStringLiteral("="), twipsRect(4700, row.y, 300, 400), QStringLiteral("lblEqualSign(%1)").arg(index++));
-    valueLabel(frame, QString::fromLatin1(row.value), QStringLiteral("N/A"), twipsRect(5400, row.y, 2000, 400));
-    label(frame, QString::fromLatin1(row.range), twipsRect(8600, row.y, 2800, 400));
+    const int line = index + 2;
+    grid->addWidget(label(frame, QString::fromLatin1(row.name)), line, 0);
+    grid->addWidget(label(frame, QStringLiteral("="), QStringLiteral("lblEqualSign(%1)").arg(index)), line, 1);
+    grid->addWidget(valueLabel(frame, QString::fromLatin1(row.value), QStringLiteral("N/A")), line, 2);
+    grid->addWidget(label(frame, QString::fromLatin1(row.range)), line, 3);
+    ++index;
   }
+  grid->setColumnStretch(0, 3);
+  grid->setColumnStretch(2, 2);
+  grid->setColumnStretch(3, 3);
+  columnOf(frame)->addLayout(grid);
+  columnOf(frame)->addStretch();
 }
 
 void frmDataT::buildBarcodeFrame() {
   QWidget* frame = addFrame(QStringLiteral("fraBarcode"), QStringLiteral("BARCODE READER"));
   m_lstBarcode = new QListWidget(frame);
   m_lstBarcode->setObjectName(QStringLiteral("lstBarcode"));
-  m_lstBarcode->setGeometry(twipsRect(1920, 1080, 8775, 5760));
   m_lstBarcode->setFont(arial(10, false));
-  label(frame, QStringLiteral("Current Read"), twipsRect(10800, 1080, 1700, 400));
-  label(frame, QStringLiteral("Past Reads"), twipsRect(10800, 6400, 1700, 400));
+  auto* row = new QHBoxLayout;
+  row->addWidget(m_lstBarcode, 1);
+  auto* side = new QVBoxLayout;
+  side->addWidget(label(frame, QStringLiteral("Current Read"), QStringLiteral("lblCurrentRead")));
+  side->addStretch();
+  side->addWidget(label(frame, QStringLiteral("Past Reads"), QStringLiteral("lblPastReads")));
+  row->addLayout(side);
+  columnOf(frame)->addLayout(row, 1);
 }
 
 void frmDataT::buildReagentFrame() {
   QWidget* frame = addFrame(QStringLiteral("fraReagent"), QStringLiteral("REAGENT CAROUSEL"));
-  label(frame, QStringLiteral("Position"), twipsRect(1200, 840, 1400, 400));
-  label(frame, QStringLiteral("Reagent Name"), twipsRect(3000, 840, 3000, 400));
-  label(frame, QStringLiteral("Lot Number"), twipsRect(6600, 840, 2000, 400));
-  label(frame, QStringLiteral("Part"), twipsRect(9200, 840, 1400, 400));
   auto* inner = new QFrame(frame);
+  inner->setObjectName(QStringLiteral("fraReagentPositions"));
   inner->setFrameShape(QFrame::Box);
-  inner->setGeometry(twipsRect(1000, 1320, 10600, 5600));
-  for (int i = 0; i < instrument::kCarouselPositions; ++i) {
-    const int y = 120 + 450 * i;
-    label(inner, QString::number(i + 1), twipsRect(300, y, 900, 400), QStringLiteral("lblPos%1").arg(i + 1));
-    label(inner, QStringLiteral("Empty"), twipsRect(2000, y, 3400, 400), QStringLiteral("lblName(%1)").arg(i));
-    label(inner, QStringLiteral("Empty"), twipsRect(5600, y, 2000, 400), QStringLiteral("lblLot(%1)").arg(i));
-    label(inner, QStringLiteral("Empty"), twipsRect(8200, y, 1400, 400), QStringLiteral("lblPart(%1)").arg(i));
+  auto* grid = new QGridLayout(inner);
+  grid->setVerticalSpacing(0);
+  const std::array<const char*, 4> headings = {"Position", "Reagent Name", "Lot Number", "Part"};
+  auto* headingRow = new QGridLayout;
+  for (int column = 0; column < 4; ++column) {
+    headingRow->addWidget(label(frame, QString::fromLatin1(headings[static_cast<size_t>(column)])), 0, column);
+    grid->setColumnStretch(column, column == 1 ? 3 : 2);
+    headingRow->setColumnStretch(column, column == 1 ? 3 : 2);
   }
+  for (int i = 0; i < instrument::kCarouselPositions; ++i) {
+    grid->addWidget(label(inner, QString::number(i + 1), QStringLiteral("lblPos%1").arg(i + 1)), i, 0);
+    grid->addWidget(label(inner, QStringLiteral("Empty"), QStringLiteral("lblName(%1)").arg(i)), i, 1);
+    grid->addWidget(label(inner, QStringLiteral("Empty"), QStringLiteral("lblLot(%1)").arg(i)), i, 2);
+    grid->addWidget(label(inner, QStringLiteral("Empty"), QStringLiteral("lblPart(%1)").arg(i)), i, 3);
+  }
+  columnOf(frame)->addLayout(headingRow);
+  columnOf(frame)->addWidget(inner, 1);
 }
 
 void frmDataT::buildConfigFrame() {
   QWidget* frame = addFrame(QStringLiteral("fraConfig"), QString());
-  QLabel* title = label(frame, QStringLiteral("CONFIGURATION TABLE"), twipsRect(4560, 480, 5000, 480));
+  QLabel* title = label(frame, QStringLiteral("CONFIGURATION TABLE"), QStringLiteral("lblConfigTitle"));
   title->setFont(arial(14.25));
+  title->setAlignment(Qt::AlignCenter);
   m_gridConfig = new QTableWidget(frame);
   m_gridConfig->setObjectName(QStringLiteral("gridConfig"));
-  m_gridConfig->setGeometry(twipsRect(3720, 1080, 5100, 5775));
   m_gridConfig->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_gridConfig->verticalHeader()->hide();
   m_gridConfig->horizontalHeader()->setSectionsClickable(false);
+  m_gridConfig->horizontalHeader()->setStretchLastSection(true);
   m_gridConfig->setFont(arial(9, false));
+  columnOf(frame)->addWidget(title);
+  columnOf(frame)->addWidget(m_gridConfig, 1);
+  // The cell editor lies over the cell being edited and is placed there when a cell is chosen.
   m_txtInput = new QLineEdit(frame);
   m_txtInput->setObjectName(QStringLiteral("txtInput"));
   m_txtInput->setGeometry(twipsRect(2160, 1080, 1215, 405));
@@ -439,7 +505,7 @@ void frmDataT::ShowFrame() {
     } else {
       frame = QStringLiteral("fraDataT");
       resetDataGrid();
-      m_lblGetData->setText(m_selection);
+      m_lblGetData->setText(viewTitle(m_selection));
       m_cmdPrint->setText(QStringLiteral("Print"));
     }
     // The five views whose print-out is the picture of the window.
@@ -605,6 +671,19 @@ void frmDataT::cmdWater_Click() {
     ShowFrame();
     for (const DataResults& results : m_waterResults) FillDataForm(results);
   });
+}
+
+QString frmDataT::viewTitle(const QString& word) {
+  // The analyser's words for its count runs, as a person reads them.
+  static const std::map<QString, QString> titles = {
+      {QStringLiteral("BKCNDCNT"), QStringLiteral("Background counts")}, {QStringLiteral("DARKCNT"), QStringLiteral("Dark counts")},
+      {QStringLiteral("LUMTEST4"), QStringLiteral("Luminometer test 4")}, {QStringLiteral("LUMTEST5"), QStringLiteral("Luminometer test 5")},
+      {QStringLiteral("PMTCOUNT"), QStringLiteral("Photomultiplier counts")}, {QStringLiteral("V1TEST"), QStringLiteral("V1 test")},
+      {QStringLiteral("V2TEST"), QStringLiteral("V2 test")},               {QStringLiteral("V4TEST"), QStringLiteral("V4 test")},
+      {QStringLiteral("WATER"), QStringLiteral("Water test")}};
+  const auto found = titles.find(word.toUpper());
+  if (found != titles.end()) return found->second;
+  return word.isEmpty() ? QStringLiteral("Raw counts") : QStringLiteral("Raw counts: %1").arg(word);
 }
 
 QString frmDataT::GetExtension(const QString& word) {
@@ -810,7 +889,7 @@ bool frmDataT::eventFilter(QObject* watched, QEvent* event) {
 
 reporting::PageModel frmDataT::dataListing() const {
   reporting::PageModel model;
-  model.title = m_selection.isEmpty() ? QStringLiteral("Rawprobe") : m_selection;
+  model.title = viewTitle(m_selection);
   const double lineHeight = 3.6;
   const double tab1 = model.setup.left + 10.0;
   const double tab2 = model.setup.left + 95.0;

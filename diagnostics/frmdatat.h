@@ -89,6 +89,8 @@ class frmDataT : public QWidget {
   void cmdWater_Click();
 
   static QString GetExtension(const QString& word);
+  // The title of the data view of a selection word ("PMTCOUNT": "Photomultiplier counts").
+  static QString viewTitle(const QString& word);
 
   // What the views hold, for the listings and for tests.
   QList<QStringList> dataRows() const;   // grid columns 1 to 21 of each data row

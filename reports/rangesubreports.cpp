@@ -1,5 +1,7 @@
 #include "reports/rangesubreports.h"
 
+#include <algorithm>
+
 #include "platform/core/error.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
@@ -67,12 +69,20 @@ void RangeSubreports::place(reporting::ReportDocument& report,
                             const std::function<std::shared_ptr<reporting::ReportDocument>(int16_t)>& subreport) const {
   reporting::ReportSection footer = report.Sections(QStringLiteral("GroupFooter1"));
   for (int16_t n = 1; n <= 5; ++n) footer.Controls(controlName(n)).setObject(subreport(n));
-  if (m_nTestIDs.size() > m_rsRange.size()) return;
-  for (size_t k = 1; k <= m_nTestIDs.size(); ++k) {
-    const std::shared_ptr<reporting::ReportDocument> range = footer.Controls(controlName(static_cast<int>(k))).object();
-    if (!range) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet, QStringLiteral("RangeSubreports"));
-    range->Sections(QStringLiteral("Detail")).Controls(QStringLiteral("DatRang")).setRecordset(m_rsRange[k - 1]);
+  bool anyRange = false;
+  if (m_nTestIDs.size() <= m_rsRange.size()) {
+    for (size_t k = 1; k <= m_nTestIDs.size(); ++k) {
+      const std::shared_ptr<reporting::ReportDocument> range = footer.Controls(controlName(static_cast<int>(k))).object();
+      if (!range) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet, QStringLiteral("RangeSubreports"));
+      range->Sections(QStringLiteral("Detail")).Controls(QStringLiteral("DatRang")).setRecordset(m_rsRange[k - 1]);
+      anyRange = anyRange || (m_rsRange[k - 1] && m_rsRange[k - 1]->rowCount() > 0);
+    }
   }
+  // The heading of the ranges stands only above ranges that print (a layout may go without one).
+  const reporting::LayoutSection* layout = report.layout().section(QStringLiteral("GroupFooter1"));
+  if (layout && std::any_of(layout->controls.begin(), layout->controls.end(),
+                            [](const reporting::LayoutControl& control) { return control.name == u"lblRanges"; }))
+    footer.Controls(QStringLiteral("lblRanges")).setVisible(anyRange);
 }
 
 void RangeSubreports::release(reporting::ReportDocument& report) {

@@ -19,6 +19,7 @@
 #include "reports/previousadjustment.h"
 #include "reports/ratiorows.h"
 #include "reports/reportquery.h"
+#include "reports/statuswords.h"
 
 namespace docuforge {
 
@@ -347,11 +348,16 @@ void ReportManager::releasePrint() {
 
 std::shared_ptr<reporting::ReportFunctions> ReportManager::codeFunctions() {
   auto code = std::make_shared<reporting::ReportFunctions>(QStringLiteral("vbCode"));
+  const auto words = std::make_shared<StatusWords>();
   code->add(QStringLiteral("SetDateRange"), 0, 0, [this](const QVariantList&) { return SetDateRange(); })
       .add(QStringLiteral("Format"), 2, 2, [this](const QVariantList& a) { return Format(a[0], a[1].toString()); })
       .add(QStringLiteral("IsNull"), 1, 1, [this](const QVariantList& a) { return IsNull(a[0]); })
       // What a layout reads of the configuration row (laboratory name, formats).
       .add(QStringLiteral("ConfigurationValue"), 1, 1, [this](const QVariantList& a) { return statusValue(a[0].toString()); })
+      // Stored status numbers and adjustor levels as words.
+      .add(QStringLiteral("AdjustmentStatusText"), 1, 1, [words](const QVariantList& a) { return words->adjustment(a[0]); })
+      .add(QStringLiteral("ResultStatusText"), 1, 1, [words](const QVariantList& a) { return words->result(a[0]); })
+      .add(QStringLiteral("AdjustorLevelText"), 1, 1, [words](const QVariantList& a) { return words->adjustorLevel(a[0]); })
       .add(QStringLiteral("GetPreviousAdjustment"), 4, 4,
            [this](const QVariantList& a) {
              return GetPreviousAdjustment(VariantConvert::toText(a[0]), VariantConvert::toInteger(a[1]),

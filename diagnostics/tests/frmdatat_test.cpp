@@ -5,11 +5,14 @@
 #include "platform/core/colorscheme.h"
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/screenshotfolder.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTableWidget>
 
 using namespace rawprobe;
@@ -43,7 +46,8 @@ TEST_F(Window, SelectionChoosesTheViewAndTheMode) {
   EXPECT_TRUE(window()->isVisible());
   EXPECT_EQ(window()->Selection(), QStringLiteral("PMTCOUNT"));
   EXPECT_EQ(window()->visibleFrame(), QStringLiteral("fraDataT"));
-  EXPECT_EQ(window()->gridTitle(), QStringLiteral("PMTCOUNT"));
+  // The view's title is words, not the analyser's internal word.
+  EXPECT_EQ(window()->gridTitle(), QStringLiteral("Photomultiplier counts"));
   EXPECT_EQ(window()->Mode(), QStringLiteral("V"));
   EXPECT_EQ(window()->labelText(QStringLiteral("lblSerialNum")), QString::fromLatin1(kSerial));
   frmDataT::unload();
@@ -178,7 +182,7 @@ TEST_F(Window, WaterTestsInPairsAndTriples) {
   window()->cmdSave_Click();
   publish(instrument::ResultInfo, measurement(3, 1, 50));  // a third starts a new pair
   window()->cmdWater_Click();
-  EXPECT_EQ(window()->gridTitle(), QStringLiteral("WATER"));
+  EXPECT_EQ(window()->gridTitle(), QStringLiteral("Water test"));
   ASSERT_EQ(window()->dataRows().size(), 1);
   EXPECT_EQ(window()->dataRows()[0][0], QStringLiteral("3"));
 
@@ -316,4 +320,54 @@ TEST_F(Window, DataListingStartsAPageAfterEveryNinthRow) {
   EXPECT_TRUE(listing.pages[1].lines().contains(QStringLiteral("Sample Number : 10")));
   EXPECT_EQ(frmDataT::GetExtension(window()->Selection()), QStringLiteral("(*.DCT)|*.DCT"));
   EXPECT_EQ(frmDataT::GetExtension(QStringLiteral("ANYTHING")), QStringLiteral("(*.GDT)|*.GDT"));
+}
+
+// The window is laid out: its views, their grids and the buttons follow the window's size instead of
+// keeping to the top-left corner of the design. Screenshots at both sizes go to the screenshot folder.
+TEST_F(Window, TheContentFollowsTheWindowsSize) {
+  collab.setSelection(QStringLiteral("PMTCOUNT-V"));
+  ASSERT_NE(window(), nullptr);
+  for (int sample = 1; sample <= 3; ++sample) publish(instrument::ResultInfo, measurement(sample, 1, 100));
+  const struct {
+    QSize size;
+    const char* shot;
+  } sizes[] = {{QSize(1100, 800), "vl-diagnostics-1100x800.png"}, {QSize(1700, 1150), "vl-diagnostics-1700x1150.png"}};
+  QRect grids[2], exits[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(sizes[i].shot);
+    window()->resize(sizes[i].size);
+    settle();
+    ASSERT_EQ(window()->size(), sizes[i].size);
+    auto* grid = window()->findChild<QTableWidget*>(QStringLiteral("gridData"));
+    auto* exit = window()->findChild<QPushButton*>(QStringLiteral("cmdExit"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(exit, nullptr);
+    grids[i] = QRect(grid->mapTo(window(), QPoint(0, 0)), grid->size());
+    exits[i] = QRect(exit->mapTo(window(), QPoint(0, 0)), exit->size());
+    // Everything lies inside the window, and the grid and the buttons reach towards its far edges.
+    EXPECT_LE(grids[i].right(), sizes[i].size.width());
+    EXPECT_GT(grids[i].width(), sizes[i].size.width() / 2);
+    EXPECT_GT(grids[i].height(), sizes[i].size.height() / 3);
+    EXPECT_LE(exits[i].bottom(), sizes[i].size.height());
+    EXPECT_GT(exits[i].right(), sizes[i].size.width() * 3 / 4);
+    EXPECT_GT(exits[i].bottom(), sizes[i].size.height() * 3 / 4);
+    window()->grab().save(platform::testing::screenshotPath(QString::fromLatin1(sizes[i].shot)));
+  }
+  const QSize grown = sizes[1].size - sizes[0].size;
+  EXPECT_GT(grids[1].width() - grids[0].width(), grown.width() / 2);
+  EXPECT_GT(grids[1].height() - grids[0].height(), grown.height() / 2);
+  EXPECT_GT(exits[1].right() - exits[0].right(), grown.width() / 2);
+  EXPECT_GT(exits[1].bottom() - exits[0].bottom(), grown.height() / 2);
+  // The other views are laid out too: the reagent positions fill their frame.
+  collab.setSelection(QStringLiteral("RBCODE-V"));
+  settle();
+  auto* positions = window()->findChild<QFrame*>(QStringLiteral("fraReagentPositions"));
+  ASSERT_NE(positions, nullptr);
+  EXPECT_GT(positions->width(), sizes[1].size.width() / 2);
+  window()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-diagnostics-reagents.png")));
+  for (const char* word : {"TEMPS-V", "WATERTPM-V"}) {
+    collab.setSelection(QLatin1String(word));
+    settle();
+    window()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-diagnostics-%1.png").arg(QString::fromLatin1(word).left(5).toLower())));
+  }
 }

@@ -48,6 +48,7 @@ struct LayoutSection {
   bool visible = true;
   QString groupBy;  // group headers: the field whose change starts a new group
   bool newPage = false;  // group headers: each group starts on a new page
+  bool repeat = false;   // group headers: printed again at the top of each page the group runs onto
   std::vector<LayoutControl> controls;
   bool operator==(const LayoutSection&) const = default;
 };

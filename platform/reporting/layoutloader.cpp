@@ -158,7 +158,7 @@ class Reader {
   }
 
   void readSection(ReportLayout& layout) {
-    check({"name", "height", "visible", "groupby", "newpage"}, {"name", "height"});
+    check({"name", "height", "visible", "groupby", "newpage", "repeat"}, {"name", "height"});
     LayoutSection section;
     section.name = attribute("name");
     if (!LayoutLoader::isSectionName(section.name)) fail(QStringLiteral("'%1' is not a section name").arg(section.name));
@@ -167,10 +167,11 @@ class Reader {
     section.visible = flag("visible", true);
     section.groupBy = attribute("groupby");
     section.newPage = flag("newpage", false);
+    section.repeat = flag("repeat", false);
     const bool groupHeader = section.name.startsWith(QLatin1String("GroupHeader"));
     if (groupHeader && section.groupBy.isEmpty()) fail(QStringLiteral("%1 needs 'groupby'").arg(section.name));
-    if (!groupHeader && (has("groupby") || has("newpage")))
-      fail(QStringLiteral("only group headers take 'groupby' and 'newpage'"));
+    if (!groupHeader && (has("groupby") || has("newpage") || has("repeat")))
+      fail(QStringLiteral("only group headers take 'groupby', 'newpage' and 'repeat'"));
     while (nextChild()) section.controls.push_back(readControl(section));
     layout.sections.push_back(std::move(section));
   }

@@ -84,6 +84,7 @@ QByteArray LayoutWriter::toText(const ReportLayout& layout) {
     if (!section.visible) xml.writeAttribute(QStringLiteral("visible"), QStringLiteral("false"));
     if (!section.groupBy.isEmpty()) xml.writeAttribute(QStringLiteral("groupby"), section.groupBy);
     if (section.newPage) xml.writeAttribute(QStringLiteral("newpage"), QStringLiteral("true"));
+    if (section.repeat) xml.writeAttribute(QStringLiteral("repeat"), QStringLiteral("true"));
     for (const LayoutControl& control : section.controls) writeControl(xml, control);
     xml.writeEndElement();
   }

@@ -11,6 +11,13 @@
 
 namespace reporting {
 
+namespace {
+
+// The level of a group header or footer: GroupHeader2 is 2.
+int groupLevel(const LayoutSection& section) { return section.name.mid(11).toInt(); }
+
+}  // namespace
+
 // What the controls of one printing of a section read.
 class ReportBuilder::Context : public ExpressionContext {
  public:
@@ -157,6 +164,16 @@ void ReportBuilder::beginPage(const Row& row) {
   } else {
     m_flow->newPage(contentTop);
   }
+  // A group that runs onto this page shows its repeating headers (column headings) again at the top.
+  for (const LayoutSection* header : m_openGroups) {
+    if (!header->repeat || !header->visible) continue;
+    const SectionBlock repeated = render(header, row);
+    SectionBlock placedHeader;
+    placedHeader.append(repeated, page.left, m_flow->y());
+    Page& top = m_model.pages.back();
+    top.items.insert(top.items.end(), placedHeader.items.begin(), placedHeader.items.end());
+    m_flow->advance(repeated.height);
+  }
 }
 
 void ReportBuilder::finishPage(const Row& row) {
@@ -228,10 +245,17 @@ void ReportBuilder::printSection(const LayoutSection* section, const Row& row) {
     beginPage(row);
   }
   SectionBlock block = render(section, row);
+  const bool header = section->name.startsWith(QLatin1String("GroupHeader"));
+  // A new group, or the end of one, closes that group and every group inside it.
+  if (header || section->name.startsWith(QLatin1String("GroupFooter"))) {
+    const int level = groupLevel(*section);
+    std::erase_if(m_openGroups, [&](const LayoutSection* open) { return groupLevel(*open) >= level; });
+  }
   // A group header stays with what follows it: it is held and placed together with the next section.
-  if (section->name.startsWith(QLatin1String("GroupHeader"))) {
+  if (header) {
     m_pendingHeaders.append(block, 0, m_pendingHeaders.height);
     m_pendingHeaders.height += block.height;
+    m_pendingGroups.push_back(section);
     return;
   }
   if (m_pendingHeaders.height > 0 || !m_pendingHeaders.items.empty()) {
@@ -242,6 +266,8 @@ void ReportBuilder::printSection(const LayoutSection* section, const Row& row) {
     block = std::move(together);
   }
   place(block);
+  m_openGroups.insert(m_openGroups.end(), m_pendingGroups.begin(), m_pendingGroups.end());
+  m_pendingGroups.clear();
 }
 
 void ReportBuilder::walk(const Sink& print) {
@@ -278,6 +304,8 @@ PageModel ReportBuilder::build() {
   const LayoutSection* footer = m_document.layout().section(QStringLiteral("PageFooter"));
   m_footerHeight = footer && footer->visible ? footer->height : 0;
   m_flow.reset();
+  m_openGroups.clear();
+  m_pendingGroups.clear();
   startRun();
   // The first row is read before the first page starts, so that the page header shows what the
   // events set for it.

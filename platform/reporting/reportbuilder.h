@@ -71,6 +71,8 @@ class ReportBuilder {
   Row m_pageRow;  // the row the page header was printed with
   double m_footerHeight = 0;
   SectionBlock m_pendingHeaders;  // group headers waiting for the section they head
+  std::vector<const LayoutSection*> m_pendingGroups;  // the headers in m_pendingHeaders
+  std::vector<const LayoutSection*> m_openGroups;     // headers placed whose group has not ended, outermost first
   std::function<void()> m_onFirstRow;  // build: starts the first page once the first row is read
 };
 

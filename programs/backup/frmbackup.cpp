@@ -6,6 +6,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/errortrail.h"
+#include "platform/core/settingsstore.h"
 #include "platform/core/textserver.h"
 #include "platform/core/variantconvert.h"
 
@@ -28,6 +29,7 @@
 namespace safekeep {
 
 namespace {
+constexpr int32_t kFailedText = 2210;  // "Backup failed:"
 const platform::ErrorTrail kTrail(QStringLiteral("frmBackup"));
 
 // Boxes: 0 patient results, 1 other results, 2 raw data, 3 copies kept, 4 event log.
@@ -155,7 +157,13 @@ void frmBackup::build() {
   connect(m_backupButton, &QPushButton::clicked, this, [this] {
     guarded("cmdBackup_Click", [&] {
       if (!m_objBackup) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
-      m_objBackup->BackupAndArchive();
+      try {
+        m_objBackup->BackupAndArchive();
+      } catch (const platform::Error& error) {
+        // The status line tells that the run failed, not the stage it had reached.
+        showFailure(error);
+        throw;
+      }
     });
   });
   connect(m_save, &QPushButton::clicked, this, [this] { guarded("cmdSaveSettings_Click", [&] { SaveConfSettings(); }); });
@@ -259,6 +267,16 @@ void frmBackup::showStage(int32_t textNumber, int percent, bool repaintNow) {
   if (repaintNow) repaint();
 }
 
+void frmBackup::showFailure(const platform::Error& error) {
+  QString failed;
+  try {
+    failed = text(kFailedText);
+  } catch (...) {
+  }
+  m_info->setText((failed.isEmpty() ? QStringLiteral("Backup failed:") : failed) + QLatin1Char(' ') + error.description());
+  m_progress->setValue(0);
+}
+
 void frmBackup::BackupStarted() { showStage(1221, 0, true); }
 void frmBackup::BackupFilesCompleted() { showStage(1218, 20, true); }
 void frmBackup::DatabaseCleanupCompleted() { showStage(1219, 60, true); }
@@ -279,5 +297,18 @@ QString frmBackup::messageText(const platform::Error& error) {
 }
 
 void frmBackup::showError(const platform::Error& error) { m_showMessage(messageText(error)); }
+
+QString frmBackup::setupAdvice() {
+  const auto isSet = [](const char* key) {
+    const std::optional<QString> value = platform::SettingsStore::value(QStringLiteral("PATHS"), QLatin1String(key));
+    return value && !value->trimmed().isEmpty();
+  };
+  QStringList missing;
+  if (!isSet("PATH_TO_MAINDB")) missing << QStringLiteral("PATH_TO_MAINDB=the main database file");
+  if (!isSet("PATH_TO_BACKUPS")) missing << QStringLiteral("PATH_TO_BACKUPS=the folder the backups go to");
+  if (missing.isEmpty()) return {};
+  return QStringLiteral("Before the first backup, set up the settings file %1 (or the file named by %2): in section [PATHS]\n%3")
+      .arg(platform::SettingsStore::filePath(), QLatin1String(platform::SettingsStore::kLocationVariable), missing.join(QLatin1Char('\n')));
+}
 
 }  // namespace safekeep

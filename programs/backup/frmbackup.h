@@ -40,6 +40,9 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   Backup* backup() const { return m_objBackup.get(); }
   // The text of the program's error message: number, description and source, a line each.
   static QString messageText(const platform::Error& error);
+  // What a user has to set up before the first backup, naming the settings file, its section and keys;
+  // empty when the settings name the main database and the backup folder.
+  static QString setupAdvice();
 
   void BackupStarted() override;
   void BackupFilesCompleted() override;
@@ -57,6 +60,7 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   void SaveConfSettings();
   void showStage(int32_t textNumber, int percent, bool repaintNow);
   void showError(const platform::Error& error);
+  void showFailure(const platform::Error& error);
   // Runs a handler's body and shows what it raises.
   void guarded(const char* handler, const std::function<void()>& body);
   void settingsTextChanged();

@@ -10,6 +10,7 @@
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/settingsstore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -31,6 +32,11 @@ int runOnce() {
 int showWindow(QApplication& app) {
   common::SingleInstance guard(QStringLiteral("vl-backup"));
   if (!guard.acquire()) return 0;
+  // A first start without settings says what to set up; without a main database nothing more can be done.
+  const QString advice = safekeep::frmBackup::setupAdvice();
+  if (!advice.isEmpty()) QMessageBox::information(nullptr, QStringLiteral("VARENLUX 1000"), advice);
+  if (platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString()).trimmed().isEmpty())
+    return 1;
   try {
     common::ReadLanguage();
   } catch (const platform::Error& error) {

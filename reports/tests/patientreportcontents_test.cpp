@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "platform/core/testing/errorcapture.h"
+#include "platform/reporting/textmeasure.h"
 #include "reports/docuforgeerrors.h"
 #include "reports/reportmanager.h"
 #include "reports/reportquery.h"
@@ -63,6 +64,64 @@ TEST_F(PatientReportTest, TheLongReportPrintsEachResultThenTheRatioBlockAndTheRa
   EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("133\\s+FPSA/TPSA =")))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("Children 1 to 6 years"))) << text.toStdString();
   EXPECT_EQ(manager.rangeSubreports().testIDs(), (std::vector<int16_t>{4, 2, 3, 1}));
+}
+
+// A sample with more results than a page holds: every page that its results run onto starts with the
+// column headings; a name and a physician wider than their boxes wrap onto further lines, whole.
+TEST_F(PatientReportTest, ALongReportRepeatsTheHeadingsOnEachPageAndWrapsLongNames) {
+  const QString lastName = QStringLiteral("Vandersteenhoven-Oppenheimer-Castellanos de la Fuente y Montgomery-Smythe Fairweather");
+  const QString physician = QStringLiteral("Dr Maximiliana Throckmorton, Department of Endocrinology and Metabolism");
+  const int sample = data.patient(lastName, 3, QList<int>(60, 1));
+  data.main().Execute(QStringLiteral("UPDATE PatientSamples SET PS_Physician = ? WHERE PS_SamplesID = ?"), {physician, sample});
+  ReportManager manager;
+  manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
+  const reporting::PageModel& model = manager.lastPrintedPages();
+  ASSERT_GE(model.pageCount(), 2);
+  int rows = 0;
+  for (int p = 0; p < model.pageCount(); ++p) {
+    SCOPED_TRACE(p);
+    const reporting::Page& page = model.pages[static_cast<size_t>(p)];
+    const QStringList lines = page.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("TEST RESULT UNITS FLAGS KIT LOT DILUTION CPS"))) << lines.join('\n').toStdString();
+    // The headings stand above the page's first result row.
+    const auto headings = lines.indexOf(QStringLiteral("TEST RESULT UNITS FLAGS KIT LOT DILUTION CPS"));
+    const auto firstRow = lines.indexOf(QRegularExpression(QStringLiteral("TSH 1\\.25 .*")));  // a whole line
+    EXPECT_GE(firstRow, 0);
+    EXPECT_LT(headings, firstRow);
+    rows += static_cast<int>(lines.filter(QRegularExpression(QStringLiteral("^TSH 1.25 "))).size());
+    // Whatever wraps stays whole and within its box, on every page it is printed on.
+    for (const char* control : {"txtName", "txtPhysician"}) {
+      QStringList parts;
+      for (const reporting::PageItem& item : page.items) {
+        if (item.control != QLatin1String(control)) continue;
+        parts << item.text;
+        EXPECT_LE(reporting::TextMeasure::width(item.font, item.text), item.rect.width() + 1e-6) << item.text.toStdString();
+      }
+      EXPECT_GE(parts.size(), 2) << control;
+      EXPECT_EQ(parts.join(QLatin1Char(' ')), QLatin1String(control) == QLatin1String("txtName") ? lastName + QStringLiteral(", Pat")
+                                                                                                : physician);
+    }
+  }
+  EXPECT_EQ(rows, 60);  // each result once, none lost at a page break
+  const QString text = lastPdfText();
+  EXPECT_EQ(text.count(QStringLiteral("DILUTION")), model.pageCount()) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Fairweather, Pat"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("Endocrinology"))) << text.toStdString();
+}
+
+// The heading of the reference ranges stands only above ranges that print.
+TEST_F(PatientReportTest, TheRangesHeadingShowsOnlyWhenRangesPrint) {
+  const int sample = data.patient(QStringLiteral("Elm"), 4, {5});
+  for (const bool withRanges : {true, false}) {
+    SCOPED_TRACE(withRanges);
+    if (!withRanges) data.main().Execute(QStringLiteral("DELETE FROM TestRanges WHERE TR_TestsID = 5"));
+    ReportManager manager;
+    manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
+    const QString all = modelLines(manager).join(QLatin1Char('\n'));
+    EXPECT_EQ(all.contains(QStringLiteral("REFERENCE RANGES")), withRanges) << all.toStdString();
+    EXPECT_EQ(all.contains(QStringLiteral("Morning (7 to 10 h)")), withRanges) << all.toStdString();
+    EXPECT_EQ(lastPdfText().contains(QStringLiteral("REFERENCE RANGES")), withRanges);
+  }
 }
 
 // A result row sets or clears every field: a Null column never shows the value of the row before it.

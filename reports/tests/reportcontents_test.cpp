@@ -12,6 +12,7 @@
 #include "reports/reportquery.h"
 #include "reports/reportrecords.h"
 #include "reports/reportstartstep.h"
+#include "reports/statuswords.h"
 #include "reports/tests/contentsfixture.h"
 
 namespace docuforge {
@@ -216,6 +217,44 @@ namespace docuforge {
 namespace {
 
 // The start step ends by switching off the run's questions to the user, unless it stopped at a fault.
+// The adjustment report speaks of statuses and levels in words, never in stored numbers.
+TEST_F(ReportContentsTest, TheAdjustmentReportShowsStatusesAndLevelsInWords) {
+  const int adjustment = data.adjustment();
+  data.main().Execute(QStringLiteral("UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 10 WHERE AdjHist_ID = ?"), {adjustment});
+  data.main().Execute(QStringLiteral("UPDATE Results SET Res_Status = 42 WHERE Res_CorrectedCPS = 620003"));
+  ReportManager manager;
+  manager.PrintReport(globals::AdjustorReport, adjustment, nullptr, 0, 0);
+  const QStringList lines = modelLines(manager);
+  const QString all = lines.join(QLatin1Char('\n'));
+  EXPECT_TRUE(lines.contains(QStringLiteral("Status: adjusted"))) << all.toStdString();
+  EXPECT_TRUE(lineStarting(lines, QStringLiteral("Level: 1 (low)")).startsWith(QStringLiteral("Level: 1 (low) Adjustor lot: 5101")))
+      << all.toStdString();
+  EXPECT_FALSE(lineStarting(lines, QStringLiteral("Level: 2 (high)")).isEmpty()) << all.toStdString();
+  EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\\d 5[12] A-[12] \\d+ finished "))).size(), 5) << all.toStdString();
+  EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^3 52 A-2 620003 count too low "))).size(), 1) << all.toStdString();
+  EXPECT_FALSE(all.contains(QRegularExpression(QStringLiteral("Status: \\d|Level: \\d\\b(?! \\()")))) << all.toStdString();
+  EXPECT_TRUE(lastPdfText().contains(QStringLiteral("count too low"))) << lastPdfText().toStdString();
+}
+
+TEST(StatusWordsTest, StoredNumbersReadAsWordsAndUnknownNumbersAsThemselves) {
+  const StatusWords words;
+  const struct {
+    const char* kind;
+    QVariant value;
+    const char* expected;
+  } cases[] = {{"adjustment", 10, "adjusted"},     {"adjustment", 11, "failed"},       {"adjustment", 0, "never adjusted"},
+               {"adjustment", 7, "7"},             {"adjustment", 99, "99"},           {"adjustment", QVariant(), ""},
+               {"result", 20, "finished"},         {"result", 42, "count too low"},    {"result", 0, "pending"},
+               {"result", 64, "64"},               {"result", -1, "-1"},               {"level", 0, "single"},
+               {"level", 1, "1 (low)"},            {"level", 2, "2 (high)"},           {"level", 3, "3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + c.value.toString().toStdString());
+    const QString kind = QLatin1String(c.kind);
+    const QString got = kind == u"adjustment" ? words.adjustment(c.value) : kind == u"result" ? words.result(c.value) : words.adjustorLevel(c.value);
+    EXPECT_EQ(got, QLatin1String(c.expected));
+  }
+}
+
 TEST(ReportStartStepTest, TheStartStepSwitchesOffQuestionsUnlessItFailed) {
   const platform::TextServer texts;
   int32_t index = 0;

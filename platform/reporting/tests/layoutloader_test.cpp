@@ -76,6 +76,7 @@ TEST(LayoutLoaderTest, ReadsSectionsControlsAndPage) {
   const LayoutSection* header = layout.section(QStringLiteral("GroupHeader1"));
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->groupBy, QStringLiteral("Test"));
+  EXPECT_TRUE(header->repeat);
   const LayoutSection* detail = layout.section(QStringLiteral("Detail"));
   ASSERT_NE(detail, nullptr);
   ASSERT_EQ(detail->controls.size(), 3u);

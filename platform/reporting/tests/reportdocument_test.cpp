@@ -204,6 +204,40 @@ TEST(ReportDocumentTest, ManyRowsBreakIntoPagesEachWithHeaderAndNumberedFooter) 
   EXPECT_EQ(names, 120);  // every row once
 }
 
+// A repeating group header heads every page its group runs onto, and only those: a group that starts
+// on a page shows its header once; the group that ended before a page break does not come back.
+TEST(ReportDocumentTest, ARepeatingGroupHeaderHeadsEveryPageItsGroupRunsOnto) {
+  QByteArray layout(kGrouped);
+  layout.replace("groupby=\"Test\"", "groupby=\"Test\" repeat=\"true\"");
+  auto document = documentOf(layout.constData());
+  // 70 rows of group A run over a page; group B starts on the second page and runs onto the third.
+  QList<QVariantList> rows;
+  for (int i = 0; i < 130; ++i) rows << QVariantList{QLatin1String(i < 70 ? "A" : "B"), QStringLiteral("N%1").arg(i), i};
+  document->Sections(QStringLiteral("Detail")).Controls(QStringLiteral("datReport"))
+      .setRecordset(tableOf({QStringLiteral("Test"), QStringLiteral("Name"), QStringLiteral("Dose")}, rows));
+  document->Run();
+  const PageModel& model = document->pages();
+  ASSERT_EQ(model.pageCount(), 3);
+  int names = 0;
+  for (int p = 0; p < model.pageCount(); ++p) {
+    SCOPED_TRACE(p);
+    const QStringList lines = model.pages[static_cast<size_t>(p)].lines();
+    for (const PageItem& item : model.pages[static_cast<size_t>(p)].items) names += item.control == u"txtName";
+    // Right under the page header stands the header of the group whose row comes first on the page.
+    ASSERT_GE(lines.size(), 3);
+    const QString firstName = lines.at(2).section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(lines.at(1), firstName.mid(1).toInt() < 70 ? QStringLiteral("A") : QStringLiteral("B")) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.count(QStringLiteral("A")) + lines.count(QStringLiteral("B")), p == 1 ? 2 : 1) << lines.join('|').toStdString();
+  }
+  EXPECT_EQ(names, 130);  // the repeated headers add no rows
+  // Without the attribute the header prints once per group.
+  auto plain = documentOf(kGrouped);
+  plain->Sections(QStringLiteral("Detail")).Controls(QStringLiteral("datReport"))
+      .setRecordset(tableOf({QStringLiteral("Test"), QStringLiteral("Name"), QStringLiteral("Dose")}, rows));
+  plain->Run();
+  EXPECT_EQ(allLines(plain->pages()).count(QStringLiteral("A")) + allLines(plain->pages()).count(QStringLiteral("B")), 2);
+}
+
 TEST(ReportDocumentTest, ASubreportPrintsInPlaceAndPushesTheRestDown) {
   auto document = documentOf(
       "<section name=\"Detail\" height=\"12\">"

@@ -7,6 +7,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
+#include "platform/core/settingsstore.h"
 #include "platform/core/testing/screenshotfolder.h"
 #include "platform/core/textserver.h"
 #include "globals/varenluxglobals.h"
@@ -100,7 +101,7 @@ TEST_F(BackupWindow, ABackupRunIsFollowedToItsEnd) {
   grab("vl-backup-window-after-run");
 }
 
-TEST_F(BackupWindow, AFailedRunShowsNumberDescriptionAndSourceAndKeepsTheLastStage) {
+TEST_F(BackupWindow, AFailedRunShowsNumberDescriptionAndSourceAndSaysItFailed) {
   db.execute(QStringLiteral("DELETE FROM VarenluxConfiguration"));
   QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
   ASSERT_EQ(messages.size(), 1);
@@ -109,9 +110,37 @@ TEST_F(BackupWindow, AFailedRunShowsNumberDescriptionAndSourceAndKeepsTheLastSta
   EXPECT_EQ(parts[0], QStringLiteral("-2147189420"));
   EXPECT_EQ(parts[1], QStringLiteral("The configuration table has no row."));
   EXPECT_TRUE(parts[2].endsWith(QStringLiteral("::BackupAndArchive"))) << parts[2].toStdString();
-  EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("Backup started."));
+  // The status line says the run failed and why; it does not read as a run under way.
+  EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("Backup failed: The configuration table has no row."));
   EXPECT_EQ(control<QProgressBar>("pbProgress")->value(), 0);
   EXPECT_TRUE(window->isVisible());
+  grab("vl-backup-window-failed-run");
+}
+
+// A first start without settings is told which file, section and keys to set up; set up, nothing is said.
+TEST_F(BackupWindow, SetupAdviceNamesTheSettingsFileSectionAndMissingKeys) {
+  const QString mainDb = platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString());
+  const QString backups = platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS")).value_or(QString());
+  ASSERT_FALSE(mainDb.isEmpty());
+  const struct {
+    bool mainSet, backupsSet;
+    const char* mentioned;  // the keys the advice names, joined by '|'
+  } cases[] = {{false, false, "PATH_TO_MAINDB|PATH_TO_BACKUPS"}, {true, false, "PATH_TO_BACKUPS"}, {false, true, "PATH_TO_MAINDB"},
+               {true, true, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mentioned);
+    platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_MAINDB"), c.mainSet ? mainDb : QString());
+    platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS"), c.backupsSet ? backups : QString());
+    const QString advice = frmBackup::setupAdvice();
+    const QStringList keys = QString::fromLatin1(c.mentioned).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+    EXPECT_EQ(advice.isEmpty(), keys.isEmpty()) << advice.toStdString();
+    for (const char* key : {"PATH_TO_MAINDB", "PATH_TO_BACKUPS"})
+      EXPECT_EQ(advice.contains(QLatin1String(key)), keys.contains(QLatin1String(key))) << advice.toStdString();
+    if (advice.isEmpty()) continue;
+    EXPECT_TRUE(advice.contains(platform::SettingsStore::filePath())) << advice.toStdString();
+    EXPECT_TRUE(advice.contains(QStringLiteral("[PATHS]"))) << advice.toStdString();
+    EXPECT_FALSE(advice.contains(QStringLiteral("-2147"))) << advice.toStdString();
+  }
 }
 
 TEST_F(BackupWindow, SettingsAreSavedAndRefusalsAreShown) {
