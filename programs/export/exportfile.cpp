@@ -1,5 +1,7 @@
 #include "programs/export/exportfile.h"
 
+#include "platform/core/fileaccess.h"
+
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
 #include "programs/export/exportrowgatherer.h"
@@ -140,6 +142,11 @@ ExportFileOutcome ExportFileWriter::Write(const QString& sFileName, const QList<
   };
   if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
   if (file.write(bytes) != bytes.size()) return fail(file.errorString());
+  // The new file would take over the old one's access; it holds patient data, so it follows the rule
+  // for what the programs write (an old file open to others is noted as narrowed).
+  platform::FileAccess::narrow(file.handle(), fileName,
+                               target.exists() ? platform::FileAccess::Found::ThereBefore
+                                               : platform::FileAccess::Found::JustMade);
   if (!file.commit()) return fail(file.errorString());
   return {ExportFileOutcome::Written};
 }

@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace outfeed {
 namespace {
@@ -166,6 +167,27 @@ TEST_F(ExportFileTest, AnExistingFileIsReplacedOnlyAfterYesAndEvenWhenItWasReadO
   ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup));
   EXPECT_EQ(ExportFileWriter::Write(file, records, QStringLiteral("\t"), true).kind, ExportFileOutcome::Written);
   EXPECT_TRUE(contents(file).startsWith("1\tTSH\t"));
+}
+
+TEST_F(ExportFileTest, AFileReplacedOrMadeIsOpenToNoOtherAccount) {
+  ExportList list;
+  list.Add() = row(QStringLiteral("001"), QStringLiteral("A"), {}, QStringLiteral("1"), {}, {});
+  const auto records = PopulateCollection(list, false, globals::US_DECIMAL);
+  const QString old = path("open.txt");
+  put(old, "old contents\r\n");
+  ASSERT_TRUE(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  const QString made = path("new.txt");
+  const mode_t before = ::umask(022);
+  EXPECT_EQ(ExportFileWriter::Write(old, records, QStringLiteral("\t"), true).kind, ExportFileOutcome::Written);
+  EXPECT_EQ(ExportFileWriter::Write(made, records, QStringLiteral("\t"), false).kind, ExportFileOutcome::Written);
+  ::umask(before);
+  for (const QString& file : {old, made}) {
+    SCOPED_TRACE(file.toStdString());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0007, 0u) << std::oct << (st.st_mode & 0777);
+    EXPECT_TRUE(contents(file).startsWith("1\tTSH\t"));
+  }
 }
 
 TEST_F(ExportFileTest, NamesThatNameNoFileAreRefusedWithoutWriting) {
