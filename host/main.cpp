@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "The VARENLUX 1000 workstation host, headless.\nExit codes: 0 done, 1 the data folder could not be prepared, "
-      "2 a command line it cannot use, 2 to 6 the analyser session failed, 7 the data folder is in use by another "
-      "host."));
+      "2 a command line it cannot use or a serial port that would not open, 3 to 6 the analyser session failed "
+      "(no link, a download, the home screen layer, the analyser silent), 7 a status message could not be stored, "
+      "8 the data folder is in use by another host."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
