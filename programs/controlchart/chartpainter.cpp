@@ -17,8 +17,10 @@ namespace {
 // Shares of the chart rectangle kept round the plotting area for titles and labels.
 constexpr double kLeft = 0.10, kRight = 0.03, kTop = 0.09, kBottom = 0.13;
 
-QFont fontOfHeight(const QRectF& outer, double share, bool bold = false) {
-  QFont font(QStringLiteral("DejaVu Sans"));
+// The painter's font family (a window's font, which the language step may have changed) at a size
+// that follows the chart.
+QFont fontOfHeight(const QPainter& painter, const QRectF& outer, double share, bool bold = false) {
+  QFont font(painter.font().family());
   font.setPixelSize(std::max(7, static_cast<int>(std::lround(outer.height() * share))));
   font.setBold(bold);
   return font;
@@ -112,7 +114,7 @@ void paintChart(QPainter& painter, const QRectF& outer, const ChartModel& model)
     painter.fillRect(QRectF(plot.left(), top, plot.width(), bottom - top), band.color);
   }
   const double lineWidth = std::max(2.0, outer.height() * 0.004);
-  const QFont small = fontOfHeight(outer, 0.026);
+  const QFont small = fontOfHeight(painter, outer, 0.026);
   painter.setFont(small);
   const QFontMetricsF smallMetrics(small);
   for (const ChartLine& line : model.lines) {
@@ -146,11 +148,11 @@ void paintChart(QPainter& painter, const QRectF& outer, const ChartModel& model)
 
   // Titles: top, below the X axis, and turned beside the value axis.
   painter.setRenderHint(QPainter::TextAntialiasing, true);
-  const QFont titleFont = fontOfHeight(outer, 0.04, true);
+  const QFont titleFont = fontOfHeight(painter, outer, 0.04, true);
   painter.setFont(titleFont);
   painter.drawText(QRectF(outer.left(), outer.top(), outer.width(), plot.top() - outer.top()), Qt::AlignCenter,
                    model.topTitle);
-  const QFont axisFont = fontOfHeight(outer, 0.03, true);
+  const QFont axisFont = fontOfHeight(painter, outer, 0.03, true);
   painter.setFont(axisFont);
   const double labelsBottom = plot.bottom() + tick * 1.5 + smallMetrics.height();
   painter.drawText(QRectF(plot.left(), labelsBottom, plot.width(), outer.bottom() - labelsBottom), Qt::AlignCenter,

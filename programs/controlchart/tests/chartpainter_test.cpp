@@ -10,12 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
 using namespace trendscope;
 
+// One suppression for the whole test program: fontconfig keeps its caches for the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
@@ -67,7 +68,7 @@ QColor pixel(const QImage& image, double x, double y) {
 class ChartPainter : public ::testing::TestWithParam<QSize> {
  protected:
   static void SetUpTestSuite() {
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+    if (!QApplication::instance()) new QApplication(argc, argv);
   }
 };
 
