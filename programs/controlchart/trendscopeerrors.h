@@ -19,6 +19,8 @@ inline constexpr int32_t NoSuchControlResult = platform::objectError(0x80040268u
 inline constexpr int32_t NoSuchComment = platform::objectError(0x80040269u);
 // The entry that stands for no comment cannot be changed, removed or moved.
 inline constexpr int32_t NoCommentEntryFixed = platform::objectError(0x8004026Au);
+// The event log cannot take the note of an include or exclude, so the point was left as it was.
+inline constexpr int32_t EventLogUnavailable = platform::objectError(0x8004026Bu);
 }  // namespace TrendscopeError
 
 }  // namespace trendscope
