@@ -171,11 +171,11 @@ QString GraphData::TitleSuffix() const {
 }
 
 double GraphData::LimitLine1() const {
-  return kTrail.plain("LimitLine1", [&] { return read(false).targets.highLimit; });
+  return kTrail.plain("LimitLine1", [&] { return read(false).targets.lowLimit; });
 }
 
 double GraphData::LimitLine2() const {
-  return kTrail.plain("LimitLine2", [&] { return read(false).targets.lowLimit; });
+  return kTrail.plain("LimitLine2", [&] { return read(false).targets.highLimit; });
 }
 
 double GraphData::TargetMean() const {

@@ -34,11 +34,11 @@ class GraphData {
   QString XAxisLabel(int32_t lDayOffset) const;
   QString YAxisLabel(double dValue) const;
   QString TopTitle() const;
-  double LimitLine1() const;
+  double LimitLine1() const;  // the level's low limit
   // The rows of the data print-out (each 9 cells: indicator, result time, result, Z, kit lot, AgnLot,
   // adjustment time, operator, comment) as the table the report reads.
   std::shared_ptr<reporting::DataTable> ReportRecordset(const std::vector<QStringList>& asRows) const;
-  double LimitLine2() const;
+  double LimitLine2() const;  // the level's high limit
   int32_t PointCount() const;
   QString PointCountText() const;
   // Element 0 the message, element 1 "1" when the point may be excluded, else "0".

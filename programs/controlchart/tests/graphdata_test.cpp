@@ -258,8 +258,8 @@ TEST_F(GraphDataTest, TargetStatisticsLimitsAndTitlesComeFromTheLevelTheTestAndT
   EXPECT_DOUBLE_EQ(data->TargetSD(), 0.04);
   EXPECT_EQ(data->TargetMeanText(), QStringLiteral("0.500"));
   EXPECT_EQ(data->TargetSDText(), QStringLiteral("0.0400"));
-  EXPECT_DOUBLE_EQ(data->LimitLine1(), 0.62);
-  EXPECT_DOUBLE_EQ(data->LimitLine2(), 0.38);
+  EXPECT_DOUBLE_EQ(data->LimitLine1(), 0.38);
+  EXPECT_DOUBLE_EQ(data->LimitLine2(), 0.62);
   EXPECT_EQ(data->TitleSuffix(), QStringLiteral(" (mIU/L)"));
   EXPECT_EQ(data->TopTitle(), QStringLiteral("TSH - Thyroid Control - Lot TC2411 - Level 1"));
   EXPECT_EQ(data->BottomTitle(), QStringLiteral("From 2025/11/01 To 2025/11/30"));
