@@ -34,11 +34,11 @@ class GraphData {
   QString XAxisLabel(int32_t lDayOffset) const;
   QString YAxisLabel(double dValue) const;
   QString TopTitle() const;
-  double LimitLine1() const;
+  double LimitLine1() const;  // the level's low limit
   // The rows of the data print-out (each 9 cells: indicator, result time, result, Z, kit lot, AgnLot,
   // adjustment time, operator, comment) as the table the report reads.
   std::shared_ptr<reporting::DataTable> ReportRecordset(const std::vector<QStringList>& asRows) const;
-  double LimitLine2() const;
+  double LimitLine2() const;  // the level's high limit
   int32_t PointCount() const;
   QString PointCountText() const;
   // Element 0 the message, element 1 "1" when the point may be excluded, else "0".
@@ -51,6 +51,10 @@ class GraphData {
   QString TargetMeanText() const;
   double TargetSD() const;
   QString TargetSDText() const;
+  // Writes the QC flag (CLR_UsedForQC) and a note of the change to the event log, or neither: a point
+  // outside the mean +/- 4 SD cannot be included (PointOutsideLimits), an id that is no control result
+  // raises NoSuchControlResult, and a change that the event log cannot take is not made. Asking for the
+  // state the point has already writes nothing.
   void IncludePoint(int32_t lResultID, bool bInclude);
   std::vector<typeGraphPoint> GridPoints() const;
   std::vector<typeGraphSeries> ChartSeries() const;
@@ -61,6 +65,10 @@ class GraphData {
   QString OperatorID() const { return m_operatorID; }
 
  private:
+  struct Snapshot;
+  Snapshot read(bool withPoints) const;
+  void logInclusion(int32_t lResultID, int32_t lLevelID, bool bWasIncluded, bool bIncluded) const;
+
   std::shared_ptr<platform::db::Connection> m_connection;
   std::shared_ptr<GraphSelection> m_selection;
   QString m_operatorID;

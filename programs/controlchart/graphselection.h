@@ -20,7 +20,7 @@ class GraphSelection {
   explicit GraphSelection(std::shared_ptr<platform::db::Connection> connection);
 
   // Reads.
-  QString DefaultStartDate() const;   // "mm/dd/yyyy", the start date until one is written
+  QString DefaultStartDate() const;   // "mm/dd/yyyy", 30 days before today: the start until one is written
   QString EndDateText() const;        // the end date as shown
   QString StartDateText() const;      // the start date as shown
   GraphDictionary Levels() const;
@@ -37,7 +37,8 @@ class GraphSelection {
   QString LotText() const { return m_LotText; }
   void setControlName(const QString& value) { m_ControlName = value; }
   QString ControlName() const { return m_ControlName; }
-  // "mm/dd/yyyy" (a "yyyy/mm/dd" or ISO text is read too); a text that is no date raises 13.
+  // "mm/dd/yyyy"; "yyyy/mm/dd" and "yyyy-mm-dd" are read too. A text that is no date raises 13 and
+  // leaves the date as it was.
   void setEndDate(const QString& value);
   QString EndDate() const { return m_EndDate; }
   void setLevelID(int32_t value) { m_LevelID = value; }
@@ -45,15 +46,18 @@ class GraphSelection {
   void setLotID(int32_t value) { m_LotID = value; }
   int32_t LotID() const { return m_LotID; }
   void setStartDate(const QString& value);
-  QString StartDate() const;
+  QString StartDate() const { return m_StartDate; }
   void setTestID(int32_t value) { m_TestID = value; }
   int32_t TestID() const { return m_TestID; }
   void setTestNamePart1(const QString& value) { m_TestNamePart1 = value; }
   QString TestNamePart1() const { return m_TestNamePart1; }
 
-  // The range as day counts: the start day at 00:00 and the end day's last moment.
+  // The range as day counts: the start day at 00:00, and 00:00 of the day after the end day (the
+  // first moment outside the range).
   double RangeStart() const;
-  double RangeEnd() const;
+  double RangeEndExclusive() const;
+  // The date format of the configuration (1 US, 2 European, 3 ISO) that the date texts are shown in.
+  int32_t DateFormat() const;
 
  private:
   std::shared_ptr<platform::db::Connection> m_connection;
@@ -62,8 +66,10 @@ class GraphSelection {
   QString m_LevelText;
   QString m_LotText;
   QString m_ControlName;
-  QString m_StartDate;  // empty: DefaultStartDate
-  QString m_EndDate;    // empty: today
+  QString m_StartDate;  // as written; empty: DefaultStartDate
+  QString m_EndDate;    // as written; empty: today
+  double m_startDay = 0;  // the written dates as day counts (0: not written)
+  double m_endDay = 0;
   int32_t m_LevelID = 0;
   int32_t m_LotID = 0;
   int32_t m_TestID = 0;
