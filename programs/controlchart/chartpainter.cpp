@@ -15,7 +15,7 @@ namespace trendscope {
 namespace {
 
 // Shares of the chart rectangle kept round the plotting area for titles and labels.
-constexpr double kLeft = 0.10, kRight = 0.03, kTop = 0.09, kBottom = 0.13;
+constexpr double kLeft = 0.10, kRight = 0.05, kTop = 0.09, kBottom = 0.13;
 
 // The painter's font family (a window's font, which the language step may have changed) at a size
 // that follows the chart.

@@ -4,6 +4,7 @@
 #include "programs/controlchart/chartfill.h"
 #include "programs/controlchart/chartprintout.h"
 #include "programs/controlchart/commentlist.h"
+#include "programs/controlchart/frmcomments.h"
 #include "programs/controlchart/frmmoreinfo.h"
 #include "programs/controlchart/graphdata.h"
 #include "programs/controlchart/graphdatafactory.h"
@@ -71,9 +72,21 @@ frmLJGraph::frmLJGraph(Options options) : QWidget(nullptr), m_options(std::move(
   Form_Load();
 }
 
-frmLJGraph::~frmLJGraph() {
-  // The editor is a window of its own; it goes with this one.
-  delete m_frmComment;
+frmLJGraph::~frmLJGraph() = default;
+
+void frmLJGraph::makeCommentEditor() {
+  CommentEditorHooks hooks;
+  hooks.publishError = [](int32_t number, const QString& source, const QString& additional) { PublishError(number, source, additional); };
+  hooks.setFormCharset = [](QWidget& window) { SetFormCharset(window); };
+  // The editor's messages keep the editor disabled while they are shown.
+  hooks.displayMessage = [this](const QString& message, const QString& caption, int32_t style) {
+    return DisplayMessage(message, style, m_frmComment.get(), caption);
+  };
+  m_frmComment = std::make_unique<frmComments>(hooks);
+  m_frmComment->setGraphWindow(this);
+  m_frmComment->setCommentAdded([this](int16_t nIndex, int32_t id) { CommentAdded(nIndex, id); });
+  m_frmComment->setCommentDeleted([this](int16_t nIndex, int32_t id) { CommentDeleted(nIndex, id); });
+  m_frmComment->setCommentEdited([this](int16_t nIndex, int32_t id, const QString& text) { CommentEdited(nIndex, id, text); });
 }
 
 // ---- layout
@@ -240,7 +253,7 @@ void frmLJGraph::Form_Load() {
     m_selection = m_factory->GraphSelection();
     m_graphData = m_factory->GraphData();
     m_commentList = m_factory->CommentList();
-    if (m_options.makeCommentEditor) m_frmComment = m_options.makeCommentEditor(*this);
+    makeCommentEditor();
     LoadCaptions();
     m_grid->DisplayGridTitle(*m_texts);
     EnableControlCombos(false);
@@ -357,6 +370,8 @@ void frmLJGraph::LoadComboBox(QComboBox& list) {
     for (const auto& [key, text] : entries) list.addItem(text, QVariant::fromValue<int32_t>(key));
     // Tests, control names and levels alphabetically; lots as the component orders them.
     if (&list != m_cboControlLots) list.model()->sort(0);
+    // Nothing chosen until the user (or the chain of choices) picks an entry.
+    list.setCurrentIndex(-1);
     if (entries.Count() == 0 && m_loaded) {
       ClearScreen();
       DisplayMessage(m_texts->GetText(557) + QLatin1Char('\n') + m_texts->GetText(406), STYLE_OK, this, m_texts->GetText(346));

@@ -45,6 +45,7 @@ class GraphDataFactory;
 class GraphSelection;
 class LJChart;
 class PointsGrid;
+class frmComments;
 class frmMoreInfo;
 
 // A label that answers a click (the two date labels).
@@ -64,9 +65,6 @@ class frmLJGraph : public QWidget {
     // Makes the window's factory (tests hand one over their database).
     std::function<std::shared_ptr<GraphDataFactory>()> makeFactory;
     QString pictureFolder;  // help pictures; empty: beside the program
-    // The comment list editor, made at start (nothing: the comments button does nothing more than
-    // hide the pick list). The window connects its events.
-    std::function<QWidget*(frmLJGraph&)> makeCommentEditor;
   };
 
   explicit frmLJGraph(Options options);
@@ -109,7 +107,7 @@ class frmLJGraph : public QWidget {
   PointsGrid& grid() const { return *m_grid; }
   QListWidget& pickList() const { return *m_lstComments; }
   frmMoreInfo* helpDialog() const { return m_frmMoreInfo.get(); }
-  QWidget* commentEditor() const { return m_frmComment; }
+  frmComments* commentEditor() const { return m_frmComment.get(); }
   QString startDateText() const { return m_startDateText; }
   QString endDateText() const { return m_endDateText; }
   int printOption() const { return m_printOption; }
@@ -148,6 +146,7 @@ class frmLJGraph : public QWidget {
   void PrintData();
   void PrintChart();
   void hidePickList();
+  void makeCommentEditor();
   void chooseFirst(QComboBox& list, const std::function<void()>& click);
 
   Options m_options;
@@ -156,7 +155,7 @@ class frmLJGraph : public QWidget {
   std::shared_ptr<GraphData> m_graphData;
   std::shared_ptr<CommentList> m_commentList;
   std::unique_ptr<platform::TextServer> m_texts;
-  QWidget* m_frmComment = nullptr;
+  std::unique_ptr<frmComments> m_frmComment;
   std::unique_ptr<frmMoreInfo> m_frmMoreInfo;
   QString m_startDateText;
   QString m_endDateText;

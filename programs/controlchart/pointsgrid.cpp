@@ -52,6 +52,8 @@ PointsGrid::PointsGrid(QWidget* parent) : QTableWidget(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   horizontalHeader()->hide();  // row 0 is the heading, as the grid's fixed row
   verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(20);
+  setWordWrap(false);
   QFont font = this->font();
   font.setBold(true);
   font.setPointSize(8);

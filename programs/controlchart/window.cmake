@@ -6,10 +6,20 @@ vl_add_library(controlchart
   SOURCES chartrules.cpp chartcontent.cpp chartpainter.cpp chartfill.cpp ljchart.cpp pointsgrid.cpp
           trendscopefunctions.cpp helppicture.cpp frmmoreinfo.cpp qcreport.cpp chartprintout.cpp
           frmljgraph.cpp parentwatch.cpp loadlanguage.cpp
-  LIBS controlchart_data programcommonwindow reportingkit platformcore Qt6::Widgets Qt6::PrintSupport)
+  LIBS controlchart_data controlchart_comments programcommonwindow reportingkit platformcore Qt6::Widgets Qt6::PrintSupport)
+
+add_executable(vl-qcgraph main.cpp)
+target_link_libraries(vl-qcgraph PRIVATE controlchart)
 
 vl_add_tests(controlchart_tests
   SOURCES tests/chartrules_test.cpp tests/chartpainter_test.cpp tests/chartfill_test.cpp tests/pointsgrid_test.cpp
           tests/frmmoreinfo_test.cpp tests/trendscopefunctions_test.cpp tests/printouts_test.cpp
-  LIBS controlchart strongboxtesting Qt6::Test)
+          tests/frmljgraph_test.cpp
+  LIBS controlchart controlchart_testing Qt6::Test)
 target_compile_definitions(controlchart_tests PRIVATE VL_REPORT_LAYOUTS="${PROJECT_SOURCE_DIR}/reports/layouts")
+
+vl_add_tests(qcgraphprogram_tests
+  SOURCES tests/qcgraphprogram_test.cpp
+  LIBS controlchart_testing)
+target_compile_definitions(qcgraphprogram_tests PRIVATE VL_QCGRAPH_PROGRAM="$<TARGET_FILE:vl-qcgraph>")
+add_dependencies(qcgraphprogram_tests vl-qcgraph)
