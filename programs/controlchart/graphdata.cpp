@@ -59,6 +59,16 @@ struct GraphData::Snapshot {
   }
 };
 
+// What a kept snapshot was read for.
+struct GraphData::SnapshotKey {
+  int32_t levelID = 0;
+  double start = 0;
+  double endExclusive = 0;
+  int32_t language = 0;
+  platform::db::ChangeStamp stamp;
+  bool operator==(const SnapshotKey&) const = default;
+};
+
 GraphData::GraphData(std::shared_ptr<platform::db::Connection> connection, std::shared_ptr<GraphSelection> selection)
     : m_connection(std::move(connection)),
       m_selection(std::move(selection)),
@@ -66,12 +76,24 @@ GraphData::GraphData(std::shared_ptr<platform::db::Connection> connection, std::
 
 GraphData::~GraphData() = default;
 
-GraphData::Snapshot GraphData::read(bool withPoints) const {
+const GraphData::Snapshot& GraphData::read() const {
+  const SnapshotKey key{m_selection->LevelID(), m_selection->RangeStart(), m_selection->RangeEndExclusive(),
+                        platform::TextServer::processLanguage(), m_connection->freshChangeStamp()};
+  if (m_kept && *m_keptKey == key) return *m_kept;
+  m_kept = std::make_unique<Snapshot>(load());
+  // Kept for the next call only when nothing was written while it was read.
+  if (m_connection->freshChangeStamp() == key.stamp)
+    m_keptKey = std::make_unique<SnapshotKey>(key);
+  else
+    m_keptKey = std::make_unique<SnapshotKey>();
+  return *m_kept;
+}
+
+GraphData::Snapshot GraphData::load() const {
   const GraphStore store(m_connection);
   Snapshot snapshot;
   snapshot.settings = store.settings();
   snapshot.targets = store.targets(m_selection->LevelID());
-  if (!withPoints) return snapshot;
   const double start = m_selection->RangeStart();
   const QString noComment = platform::TextServer().GetText(TrendscopeText::NoComment);
   std::vector<double> included;
@@ -105,21 +127,21 @@ GraphData::Snapshot GraphData::read(bool withPoints) const {
 
 QString GraphData::ActualMeanText() const {
   return kTrail.plain("ActualMeanText", [&] {
-    const Snapshot s = read(true);
+    const Snapshot& s = read();
     return s.actual.hasMean() ? s.number(s.actual.mean) : QString();
   });
 }
 
 QString GraphData::ActualSDText() const {
   return kTrail.plain("ActualSDText", [&] {
-    const Snapshot s = read(true);
+    const Snapshot& s = read();
     return s.actual.hasSD() ? s.number(s.actual.sd) : QString();
   });
 }
 
 QString GraphData::ActualCVText() const {
   return kTrail.plain("ActualCVText", [&] {
-    const Snapshot s = read(true);
+    const Snapshot& s = read();
     if (!s.actual.hasCV()) return QString();
     return ValueFormatter::ConvertNumberText(QString::number(s.actual.cv, 'f', 1), s.settings.decimalFormat, 1, 1, 0) +
            QStringLiteral("%");
@@ -127,21 +149,21 @@ QString GraphData::ActualCVText() const {
 }
 
 QString GraphData::PointCountText() const {
-  return kTrail.plain("PointCountText", [&] { return QString::number(read(true).actual.n); });
+  return kTrail.plain("PointCountText", [&] { return QString::number(read().actual.n); });
 }
 
 int32_t GraphData::PointCount() const {
-  return kTrail.plain("PointCount", [&] { return static_cast<int32_t>(read(true).points.size()); });
+  return kTrail.plain("PointCount", [&] { return static_cast<int32_t>(read().points.size()); });
 }
 
 QString GraphData::XAxisLabel(int32_t lDayOffset) const {
   return kTrail.plain("XAxisLabel", [&] {
-    return ValueFormatter::FormatDate(m_selection->RangeStart() + lDayOffset, 1, read(false).settings.dateFormat);
+    return ValueFormatter::FormatDate(m_selection->RangeStart() + lDayOffset, 1, read().settings.dateFormat);
   });
 }
 
 QString GraphData::YAxisLabel(double dValue) const {
-  return kTrail.plain("YAxisLabel", [&] { return read(false).number(dValue); });
+  return kTrail.plain("YAxisLabel", [&] { return read().number(dValue); });
 }
 
 QString GraphData::TopTitle() const {
@@ -165,47 +187,47 @@ QString GraphData::BottomTitle() const {
 
 QString GraphData::TitleSuffix() const {
   return kTrail.plain("TitleSuffix", [&] {
-    const QString units = read(false).targets.units;
+    const QString units = read().targets.units;
     return units.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(units);
   });
 }
 
 double GraphData::LimitLine1() const {
-  return kTrail.plain("LimitLine1", [&] { return read(false).targets.lowLimit; });
+  return kTrail.plain("LimitLine1", [&] { return read().targets.lowLimit; });
 }
 
 double GraphData::LimitLine2() const {
-  return kTrail.plain("LimitLine2", [&] { return read(false).targets.highLimit; });
+  return kTrail.plain("LimitLine2", [&] { return read().targets.highLimit; });
 }
 
 double GraphData::TargetMean() const {
-  return kTrail.plain("TargetMean", [&] { return read(false).targets.mean; });
+  return kTrail.plain("TargetMean", [&] { return read().targets.mean; });
 }
 
 double GraphData::TargetSD() const {
-  return kTrail.plain("TargetSD", [&] { return read(false).targets.sd; });
+  return kTrail.plain("TargetSD", [&] { return read().targets.sd; });
 }
 
 QString GraphData::TargetMeanText() const {
   return kTrail.plain("TargetMeanText", [&] {
-    const Snapshot s = read(false);
+    const Snapshot& s = read();
     return s.targets.found ? s.number(s.targets.mean) : QString();
   });
 }
 
 QString GraphData::TargetSDText() const {
   return kTrail.plain("TargetSDText", [&] {
-    const Snapshot s = read(false);
+    const Snapshot& s = read();
     return s.targets.found ? s.number(s.targets.sd) : QString();
   });
 }
 
 QString GraphData::SerialNumber() const {
-  return kTrail.plain("SerialNumber", [&] { return read(false).settings.serialNumber; });
+  return kTrail.plain("SerialNumber", [&] { return read().settings.serialNumber; });
 }
 
 QString GraphData::LabName() const {
-  return kTrail.plain("LabName", [&] { return read(false).settings.labName; });
+  return kTrail.plain("LabName", [&] { return read().settings.labName; });
 }
 
 int32_t GraphData::Language() const {
@@ -213,15 +235,14 @@ int32_t GraphData::Language() const {
 }
 
 std::vector<typeGraphPoint> GraphData::GridPoints() const {
-  return kTrail.plain("GridPoints", [&] { return read(true).points; });
+  return kTrail.plain("GridPoints", [&] { return read().points; });
 }
 
 std::vector<typeGraphSeries> GraphData::ChartSeries() const {
   return kTrail.plain("ChartSeries", [&] {
     // One series a kit lot, in the order the lots first appear, each with its own marker and colour.
     std::vector<typeGraphSeries> series;
-    Snapshot snapshot = read(true);
-    for (typeGraphPoint& point : snapshot.points) {
+    for (typeGraphPoint point : read().points) {
       auto it = std::find_if(series.begin(), series.end(), [&](const typeGraphSeries& candidate) {
         return candidate.atPoints.front().nKitLot == point.nKitLot;
       });
@@ -241,7 +262,7 @@ std::vector<typeGraphSeries> GraphData::ChartSeries() const {
 
 QStringList GraphData::PointInfo(int32_t lResultID) const {
   return kTrail.plain("PointInfo", [&] {
-    const Snapshot s = read(true);
+    const Snapshot& s = read();
     const auto found = std::find_if(s.points.begin(), s.points.end(),
                                     [&](const typeGraphPoint& point) { return point.lResultID == lResultID; });
     if (found == s.points.end())

@@ -1,6 +1,8 @@
 #pragma once
 // The data of the current choice (GraphSelection): points, statuses, series, target and actual
-// statistics, titles and labels, each read afresh from the main database on every call. Actual
+// statistics, titles and labels, each as the main database holds them at the call. What one call read
+// serves the next while the database tells that nothing was written since (by any connection or
+// program) and the choice is the same, so the window's many reads of one screen cost one load. Actual
 // statistics are those of the included points (sample SD, n - 1); the target mean and SD are the
 // control level's. IncludePoint writes the result's QC flag that QC evaluation reads, and writes
 // every change to the event log.
@@ -66,12 +68,17 @@ class GraphData {
 
  private:
   struct Snapshot;
-  Snapshot read(bool withPoints) const;
+  struct SnapshotKey;
+  // The kept snapshot when it still stands, else a new load.
+  const Snapshot& read() const;
+  Snapshot load() const;
   void logInclusion(int32_t lResultID, int32_t lLevelID, bool bWasIncluded, bool bIncluded) const;
 
   std::shared_ptr<platform::db::Connection> m_connection;
   std::shared_ptr<GraphSelection> m_selection;
   QString m_operatorID;
+  mutable std::unique_ptr<Snapshot> m_kept;
+  mutable std::unique_ptr<SnapshotKey> m_keptKey;
 };
 
 }  // namespace trendscope

@@ -53,6 +53,18 @@ GraphDictionary dictionaryOf(Connection& connection, const HashedText& sql, cons
 
 }  // namespace
 
+const char* const GraphStore::kPointsQuery =
+    "SELECT r.Res_ID, r.Res_CalcAnswer, r.Res_TimeAnalyzed, c.CLR_UsedForQC, q.QCCom_ID, q.QCCom_Text, "
+    "k.Kits_LotNum, r.Res_ReagentLot, r.Res_UserID, a.AdjHist_ID, a.AdjHist_CalibrationDate, "
+    "a.AdjHist_CalibrationStatus "
+    "FROM ControlLevelResults AS c INNER JOIN Results AS r ON r.Res_ID = c.CLR_ResultsID "
+    "LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
+    "LEFT JOIN AdjustmentHistories AS a ON a.AdjHist_ID = r.Res_AdjustmentHistoriesID "
+    "LEFT JOIN QCComments AS q ON q.QCCom_ID = c.CLR_CommentID "
+    "WHERE c.CLR_LevelsID = ?1 AND r.Res_TimeAnalyzed >= ?2 AND r.Res_TimeAnalyzed < ?3 "
+    "AND r.Res_Status >= ?4 AND r.Res_Status < ?5 AND r.Res_CalcAnswer <> -999 "
+    "ORDER BY r.Res_TimeAnalyzed, r.Res_ID";
+
 GraphStore::GraphStore(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {}
 
 GraphSettings GraphStore::settings() const {
@@ -125,17 +137,7 @@ LevelTargets GraphStore::targets(int32_t levelID) const {
 }
 
 std::vector<StoredPoint> GraphStore::points(int32_t levelID, double from, double toExclusive) const {
-  static const HashedText sql(QStringLiteral(
-      "SELECT r.Res_ID, r.Res_CalcAnswer, r.Res_TimeAnalyzed, c.CLR_UsedForQC, q.QCCom_ID, q.QCCom_Text, "
-      "k.Kits_LotNum, r.Res_ReagentLot, r.Res_UserID, a.AdjHist_ID, a.AdjHist_CalibrationDate, "
-      "a.AdjHist_CalibrationStatus "
-      "FROM ControlLevelResults AS c INNER JOIN Results AS r ON r.Res_ID = c.CLR_ResultsID "
-      "LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
-      "LEFT JOIN AdjustmentHistories AS a ON a.AdjHist_ID = r.Res_AdjustmentHistoriesID "
-      "LEFT JOIN QCComments AS q ON q.QCCom_ID = c.CLR_CommentID "
-      "WHERE c.CLR_LevelsID = ?1 AND r.Res_TimeAnalyzed >= ?2 AND r.Res_TimeAnalyzed < ?3 "
-      "AND r.Res_Status >= ?4 AND r.Res_Status < ?5 AND r.Res_CalcAnswer <> -999 "
-      "ORDER BY r.Res_TimeAnalyzed, r.Res_ID"));
+  static const HashedText sql(QString::fromLatin1(kPointsQuery));
   std::vector<StoredPoint> points;
   eachRow(*m_connection, sql,
           {levelID, from, toExclusive, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose},

@@ -79,6 +79,9 @@ class GraphStore {
   GraphDictionary levels(int32_t testID, int32_t controlID) const;
 
   LevelTargets targets(int32_t levelID) const;
+  // The statement of points(): parameters level, from, to (exclusive), the first finished status and
+  // the first status without a dose.
+  static const char* const kPointsQuery;
   // Finished results with a dose of the level within [from, toExclusive), by time analysed, then id.
   std::vector<StoredPoint> points(int32_t levelID, double from, double toExclusive) const;
 
