@@ -174,7 +174,11 @@ void paintChart(QPainter& painter, const QRectF& outer, const ChartModel& model)
       if (point.value) path << QPointF(geometry.xPixel(point.x), geometry.yPixel(*point.value));
     painter.setPen(QPen(series.color, std::max(1.0, lineWidth / 2)));
     painter.setBrush(Qt::NoBrush);
-    if (path.size() > 1) painter.drawPolyline(path);
+    // Segment by segment: one wide polyline is stroked as a single self-crossing outline, which costs
+    // far more than its segments do.
+    std::vector<QLineF> joins;
+    for (qsizetype i = 1; i < path.size(); ++i) joins.emplace_back(path[i - 1], path[i]);
+    if (!joins.empty()) painter.drawLines(joins.data(), static_cast<int>(joins.size()));
     painter.setPen(QPen(series.color.darker(160), 1));
     painter.setBrush(series.color);
     for (const QPointF& centre : path) drawMarker(painter, centre, radius, series.marker);
