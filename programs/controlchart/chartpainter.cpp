@@ -138,12 +138,16 @@ void paintChart(QPainter& painter, const QRectF& outer, const ChartModel& model)
     const double width = smallMetrics.horizontalAdvance(text);
     painter.drawText(QPointF(plot.left() - tick * 1.5 - width, y + smallMetrics.ascent() / 2.5), text);
   }
+  // Every X label gets its tick; a label that would run into the one before it is left out.
+  double lastRight = -1e9;
   for (const auto& [day, text] : model.xLabels) {
     if (day < 0 || day > model.xMaximum) continue;
     const double x = geometry.xPixel(day);
     painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + tick));
     const double width = smallMetrics.horizontalAdvance(text);
+    if (x - width / 2 < lastRight + smallMetrics.averageCharWidth()) continue;
     painter.drawText(QPointF(x - width / 2, plot.bottom() + tick * 1.5 + smallMetrics.ascent()), text);
+    lastRight = x + width / 2;
   }
 
   // Titles: top, below the X axis, and turned beside the value axis.

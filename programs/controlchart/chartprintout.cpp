@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <algorithm>
 
 namespace trendscope {
 
@@ -33,7 +34,9 @@ void paintPage(QPagedPaintDevice& device, const ChartModel& model, const QString
   // The page's printable area, in device pixels.
   const QRect area = kSheet.paintRectPixels(device.logicalDpiX());
   painter.setFont(QFont(QStringLiteral("DejaVu Sans")));
-  paintChart(painter, QRectF(QPointF(0, 0), QSizeF(area.size())), model);
+  // The window's proportions (twice as wide as high), at the top of the page's full width.
+  const double height = std::min<double>(area.height(), area.width() / 2.0);
+  paintChart(painter, QRectF(0, 0, area.width(), height), model);
   if (!painter.end()) printFailed(QStringLiteral("cannot finish %1").arg(where));
 }
 

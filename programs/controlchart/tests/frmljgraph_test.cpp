@@ -369,6 +369,11 @@ TEST_F(GraphWindow, ThePrintOptionsDecideWhatPrintsAndInWhichOrder) {
   EXPECT_TRUE(pdfText(window->printouts()[2]).contains(texts.GetText(1376)));
   EXPECT_TRUE(window->printouts()[3].contains(QStringLiteral("QCChart-")));
   EXPECT_TRUE(pdfText(window->printouts()[3]).contains(window->graphData().TopTitle()));
+  // Kept for a person to look at where screenshots are kept.
+  if (!qEnvironmentVariableIsEmpty("VL_SCREENSHOTS")) {
+    QFile::copy(window->printouts()[2], platform::testing::screenshotPath(QStringLiteral("qcreport-printout.pdf")));
+    QFile::copy(window->printouts()[3], platform::testing::screenshotPath(QStringLiteral("qcchart-printout.pdf")));
+  }
   EXPECT_TRUE(published.empty());
   shot(*window, "frmljgraph-printoption0.png");
 }
