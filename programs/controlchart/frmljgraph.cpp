@@ -379,15 +379,16 @@ void frmLJGraph::LoadComboBox(QComboBox& list) {
   });
 }
 
-void frmLJGraph::ParseName(const QString& text) {
+std::pair<QString, QString> frmLJGraph::splitTestName(const QString& text) {
   const qsizetype blank = text.indexOf(QLatin1Char(' '));
-  if (blank < 0) {
-    m_selection->setTestNamePart1(text);
-    m_selection->setTestNamePart2(QString());
-  } else {
-    m_selection->setTestNamePart1(text.left(blank));
-    m_selection->setTestNamePart2(text.mid(blank + 1));
-  }
+  if (blank < 0) return {text, QString()};
+  return {text.left(blank), text.mid(blank + 1)};
+}
+
+void frmLJGraph::ParseName(const QString& text) {
+  const auto [part1, part2] = splitTestName(text);
+  m_selection->setTestNamePart1(part1);
+  m_selection->setTestNamePart2(part2);
 }
 
 void frmLJGraph::EnableControlCombos(bool enable) {

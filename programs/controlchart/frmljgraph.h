@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -95,6 +96,10 @@ class frmLJGraph : public QWidget {
   void CommentAdded(int nIndex, int32_t lCommentID);
   void CommentDeleted(int nIndex, int32_t lCommentID);
   void CommentEdited(int nIndex, int32_t lCommentID, const QString& sNewComment);
+
+  // A test entry's two name parts: up to the first blank, and everything after it (blanks included);
+  // the whole text and nothing without a blank.
+  static std::pair<QString, QString> splitTestName(const QString& text);
 
   // Command ids of the chart toolbar.
   static constexpr int kCopyCommand = 88, kPrintDataCommand = 86, kChartPrintCommand = 29442;

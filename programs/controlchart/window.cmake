@@ -16,10 +16,25 @@ vl_add_tests(controlchart_tests
           tests/frmmoreinfo_test.cpp tests/trendscopefunctions_test.cpp tests/printouts_test.cpp
           tests/frmljgraph_test.cpp
   LIBS controlchart controlchart_testing Qt6::Test)
-target_compile_definitions(controlchart_tests PRIVATE VL_REPORT_LAYOUTS="${PROJECT_SOURCE_DIR}/reports/layouts")
 
 vl_add_tests(qcgraphprogram_tests
   SOURCES tests/qcgraphprogram_test.cpp
   LIBS controlchart_testing)
 target_compile_definitions(qcgraphprogram_tests PRIVATE VL_QCGRAPH_PROGRAM="$<TARGET_FILE:vl-qcgraph>")
 add_dependencies(qcgraphprogram_tests vl-qcgraph)
+
+# The help pictures beside the program (folder "multimedia"), painted by the chart's painter.
+add_executable(vl-qchelp-pictures helppictures.cpp)
+target_link_libraries(vl-qchelp-pictures PRIVATE controlchart)
+set(VL_QCHELP_FOLDER ${CMAKE_CURRENT_BINARY_DIR}/multimedia)
+add_custom_command(
+  OUTPUT ${VL_QCHELP_FOLDER}/TrendscopeHelpFile_English.bmp
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:vl-qchelp-pictures> ${VL_QCHELP_FOLDER}
+  DEPENDS vl-qchelp-pictures
+  COMMENT "Painting the QC graph's help pictures")
+add_custom_target(qchelp_pictures ALL DEPENDS ${VL_QCHELP_FOLDER}/TrendscopeHelpFile_English.bmp)
+add_dependencies(vl-qcgraph qchelp_pictures)
+target_compile_definitions(controlchart_tests PRIVATE VL_REPORT_LAYOUTS="${PROJECT_SOURCE_DIR}/reports/layouts"
+                                                     VL_QCHELP_PICTURES="${VL_QCHELP_FOLDER}")
+add_dependencies(controlchart_tests qchelp_pictures)

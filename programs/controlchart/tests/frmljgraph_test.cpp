@@ -125,6 +125,20 @@ class GraphWindow : public ::testing::Test {
 
 }  // namespace
 
+TEST(TestNameParts, SplitAtTheFirstBlankOnly) {
+  const struct {
+    const char* text;
+    const char* part1;
+    const char* part2;
+  } cases[] = {{"TSH", "TSH", ""}, {"Free T4", "Free", "T4"}, {"Anti TG  IgG", "Anti", "TG  IgG"}, {"A B C", "A", "B C"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto [part1, part2] = frmLJGraph::splitTestName(QString::fromLatin1(c.text));
+    EXPECT_EQ(part1, QString::fromLatin1(c.part1));
+    EXPECT_EQ(part2, QString::fromLatin1(c.part2));
+  }
+}
+
 TEST_F(GraphWindow, StartsWaitingForATestWithDoneAsTheCommandLineSays) {
   auto window = open(true);
   EXPECT_TRUE(published.empty());
@@ -146,6 +160,7 @@ TEST_F(GraphWindow, StartsWaitingForATestWithDoneAsTheCommandLineSays) {
   EXPECT_EQ(text(*window, "lblStartDate"), QStringLiteral("2025/09/20"));
   EXPECT_EQ(text(*window, "lblEndDate"), QStringLiteral("2025/10/20"));
   EXPECT_EQ(window->grid().rowCount(), 1);
+  EXPECT_EQ(tests->currentIndex(), -1);  // no test chosen yet
   EXPECT_TRUE(child<QRadioButton>(*window, "optPrint2")->isChecked());
   shot(*window, "frmljgraph-start.png");
 

@@ -105,3 +105,19 @@ TEST_F(HelpDialog, APictureOfTheLanguageLoadsWithItsCharacterSet) {
   const QPoint corner = dialog.picture()->mapTo(&dialog, QPoint(10, dialog.picture()->height() - 10));
   EXPECT_EQ(shot.pixelColor(corner), QColor(20, 120, 200));
 }
+
+TEST_F(HelpDialog, ThePicturesBesideTheProgramLoadForEveryLanguage) {
+  for (int32_t language = 0; language <= 9; ++language) {
+    SCOPED_TRACE(language);
+    setProgramLanguage(language);
+    frmMoreInfo dialog(&graphWindow, QStringLiteral(VL_QCHELP_PICTURES));
+    EXPECT_TRUE(dialog.picture()->hasLoadedPicture());
+    if (language == 0) {
+      dialog.resize(913, 640);
+      dialog.show();
+      QApplication::processEvents();
+      dialog.grab().save(platform::testing::screenshotPath(QStringLiteral("frmmoreinfo-built-picture.png")));
+    }
+  }
+  EXPECT_TRUE(published.empty());
+}
