@@ -67,7 +67,8 @@ void ClickLabel::mousePressEvent(QMouseEvent* event) {
   QLabel::mousePressEvent(event);
 }
 
-frmLJGraph::frmLJGraph(Options options) : QWidget(nullptr), m_options(std::move(options)) {
+frmLJGraph::frmLJGraph(Options options)
+    : QWidget(nullptr), m_options(std::move(options)), m_texts(std::make_unique<platform::TextServer>()) {
   build();
   Form_Load();
 }
@@ -270,6 +271,18 @@ void frmLJGraph::Form_Load() {
     m_loaded = true;
     SetFormCharset(*this);
   });
+  if (!m_graphData || !m_selection || !m_commentList) {
+    // Without its data the window can only end: nothing else may reach for the missing components.
+    publishing(kWindow, "Form_Load", [&] {
+      LoadCaptions();
+      m_cmdDone->setVisible(m_options.showDone);
+      m_grid->DisplayGridTitle(*m_texts);
+      ShowGraph(false);
+      m_lblMessage->setText(m_texts->GetText(353));
+    });
+    for (QWidget* control : findChildren<QWidget*>())
+      if (control != m_cmdDone && !m_cmdDone->isAncestorOf(control) && control->parentWidget() == this) control->setEnabled(false);
+  }
 }
 
 void frmLJGraph::LoadCaptions() {

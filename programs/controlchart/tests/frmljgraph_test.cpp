@@ -460,3 +460,14 @@ TEST_F(GraphWindow, AFailingHandlerPublishesItsTrailAndLeavesTheRowAsItWas) {
   EXPECT_TRUE(published[0].AdditionalString.isEmpty());
   EXPECT_EQ(window->grid().cell(row, 0), QStringLiteral("+"));
 }
+
+TEST_F(GraphWindow, WithoutAMainDatabaseTheStartIsPublishedAndOnlyDoneIsLeft) {
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_MAINDB"), printFolder.path() + QStringLiteral("/missing.db"));
+  auto window = open();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::Form_Load"))) << published[0].Source.toStdString();
+  EXPECT_TRUE(child<QPushButton>(*window, "cmdDone")->isEnabled());
+  EXPECT_FALSE(child<QLabel>(*window, "lblStartDate")->isEnabled());
+  EXPECT_FALSE(child<QComboBox>(*window, "cboTestNames")->isEnabled());
+  shot(*window, "frmljgraph-nodatabase.png");
+}
