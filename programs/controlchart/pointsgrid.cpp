@@ -130,6 +130,9 @@ void PointsGrid::DisplayGrid(const std::vector<typeGraphPoint>& points) {
     setCell(row, 14, QString::number(point.lCommentID));
     setCell(row, 15, QString());
   }
+  // The designed widths at least; wider where this font needs it to show a whole date and time.
+  for (int column = 0; column < kColumns; ++column)
+    if (!isColumnHidden(column)) setColumnWidth(column, std::max(kSpecs[column].twips / kTwipsPerPixel, sizeHintForColumn(column)));
 }
 
 void PointsGrid::AssignIndicator(int32_t status, int row) {
