@@ -7,11 +7,13 @@
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/valueformatter.h"
 #include "platform/reporting/datatable.h"
+#include "programs/controlchart/commentlist.h"
 #include "programs/controlchart/graphdatafactory.h"
 #include "programs/controlchart/graphselection.h"
 #include "programs/controlchart/qcstatistics.h"
 #include "programs/controlchart/tests/qcgraphtestdata.h"
 #include "programs/controlchart/trendscopeerrors.h"
+#include "schema/schemaupgrade.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +382,25 @@ TEST_F(GraphDataTest, ARefusedIncludeOrExcludeLeavesTheFlagAndTheLogAsTheyWere) 
   data->IncludePoint(outside, false);
   EXPECT_FALSE(test.usedForQC(outside));
   EXPECT_EQ(test.inclusionLog().size(), 1);
+}
+
+TEST(GraphDataFactory, ADatabaseOfAnEarlierBuildGetsTheCommentsWhenOpenedAndKeepsItsControlResults) {
+  QCGraphTestData test;
+  const int32_t point = test.add({.value = 0.53, .analysed = 45963.5});
+  test.database().main().executeScript(
+      "DROP TABLE QCComments; DROP INDEX ControlLevelResults_Comment; "
+      "ALTER TABLE ControlLevelResults DROP COLUMN CLR_CommentID; PRAGMA user_version = 1");
+  GraphDataFactory factory;
+  auto comments = factory.CommentList();
+  const int32_t id = comments->Add();
+  comments->AssignToResult(point, id);
+  EXPECT_EQ(test.commentOf(point), id);
+  EXPECT_EQ(test.database().scalar("PRAGMA user_version").toInt(), 2);
+  EXPECT_DOUBLE_EQ(test.database().scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = ?", {point}).toDouble(), 0.53);
+  EXPECT_TRUE(test.usedForQC(point));
+  // A file of a later build is not used.
+  test.database().main().executeScript("PRAGMA user_version = 9");
+  EXPECT_EQ(caughtError([] { GraphDataFactory later; }).number(), schema::SchemaUpgrade::SchemaTooNew);
 }
 
 TEST_F(GraphDataTest, TheDataPrintOutRowsBecomeATableWithTheLayoutsColumnNames) {
