@@ -3,7 +3,10 @@
 // with their trace in the event log.
 #include "programs/controlchart/graphdata.h"
 
+#include "database/factory.h"
+#include "database/iqcsupportarchive.h"
 #include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/valueformatter.h"
 #include "platform/reporting/datatable.h"
@@ -346,6 +349,22 @@ TEST_F(GraphDataTest, IncludeAndExcludeWriteTheQCFlagAndEveryChangeGoesToTheEven
   const QString second = QStringLiteral("QC point result %1 (level 1): excluded -> included").arg(id);
   EXPECT_EQ(log[0], (QVariantList{"supervisor", "GraphData::IncludePoint", first, 45950.25, 0}));
   EXPECT_EQ(log[1], (QVariantList{"supervisor", "GraphData::IncludePoint", second, 45950.25, 0}));
+}
+
+TEST_F(GraphDataTest, QCEvaluationLeavesOutAPointExcludedHereAndTakesItAgainOnceIncluded) {
+  choose();
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(test.add({.value = 0.5 + 0.01 * i, .analysed = 45963.5 + i}));
+  for (int i = 0; i < 3; ++i)
+    test.database().execute("UPDATE ControlLevelResults SET CLR_ZScore = ? WHERE CLR_ResultsID = ?", {0.25 * (i + 1), ids[i]});
+  const auto archive = strongbox::Factory().CreateQCSupportArchive();
+  archive->SetupDBConnection(platform::db::Connection::open(test.database().mainPath()));
+  archive->Init(ids[2]);
+  EXPECT_EQ(archive->GetZScores(globals::RULE_TYPE_WITHIN), (std::vector<double>{0.75, 0.5, 0.25}));
+  data->IncludePoint(ids[1], false);
+  EXPECT_EQ(archive->GetZScores(globals::RULE_TYPE_WITHIN), (std::vector<double>{0.75, 0.25}));
+  data->IncludePoint(ids[1], true);
+  EXPECT_EQ(archive->GetZScores(globals::RULE_TYPE_WITHIN), (std::vector<double>{0.75, 0.5, 0.25}));
 }
 
 TEST_F(GraphDataTest, ARefusedIncludeOrExcludeLeavesTheFlagAndTheLogAsTheyWere) {
