@@ -16,7 +16,9 @@
 #include "programs/controlchart/trendscopetexts.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace trendscope {
 
@@ -29,8 +31,6 @@ const platform::ErrorTrail kTrail(kClass);
 
 // Digits shown of values without a configured number of significant digits.
 constexpr int32_t kDefaultSigDigits = 3;
-// The adjustment status of a valid adjustment: its time is shown in black, all others in blue.
-constexpr int16_t kValidAdjustment = 10;
 // Series colours (&HBBGGRR) by kit lot, in the order the lots first appear.
 constexpr int32_t kSeriesColours[] = {0x000000, 0xFF0000, 0x008000, 0x800080, 0x0080FF, 0x808000};
 constexpr int kMarkerShapes = 6;

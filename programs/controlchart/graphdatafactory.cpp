@@ -4,10 +4,23 @@
 #include "programs/controlchart/commentlist.h"
 #include "programs/controlchart/graphdata.h"
 #include "programs/controlchart/graphselection.h"
+#include "schema/schemaupgrade.h"
 
 namespace trendscope {
 
-GraphDataFactory::GraphDataFactory() : GraphDataFactory(strongbox::MainDatabase::connect()) {}
+namespace {
+
+// The main database of the settings, brought up to this build's schema first when an earlier build made
+// it (the QC comments came later): the program may be started on a folder the host has not prepared.
+std::shared_ptr<platform::db::Connection> upgradedMainDatabase() {
+  auto connection = strongbox::MainDatabase::connect();
+  schema::SchemaUpgrade::run(schema::DatabaseKind::Main, *connection);
+  return connection;
+}
+
+}  // namespace
+
+GraphDataFactory::GraphDataFactory() : GraphDataFactory(upgradedMainDatabase()) {}
 
 GraphDataFactory::GraphDataFactory(std::shared_ptr<platform::db::Connection> connection)
     : m_connection(std::move(connection)),

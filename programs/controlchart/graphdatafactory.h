@@ -17,7 +17,8 @@ class GraphData;
 
 class GraphDataFactory {
  public:
-  // The main database of the settings (PATHS/PATH_TO_MAINDB).
+  // The main database of the settings (PATHS/PATH_TO_MAINDB), upgraded to this build's schema when an
+  // earlier build made it; a file of a later schema is refused (SchemaUpgrade::SchemaTooNew).
   GraphDataFactory();
   explicit GraphDataFactory(std::shared_ptr<platform::db::Connection> connection);
 

@@ -24,7 +24,7 @@ struct typeGraphPoint {
   int32_t lStatus = 0;      // enumPointStatus
   int16_t nKitLot = 0;
   int16_t nAgnLot = 0;
-  int16_t nAdjustmentKind = 0;  // 10 is shown in black, others in blue
+  int16_t nAdjustmentKind = 0;  // the adjustment's status: 10 (valid) is shown in black, others in blue
   QString sTimeDateResulted;
   QString sTimeDateResultedKey;
   QString sResult;

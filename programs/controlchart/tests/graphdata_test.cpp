@@ -3,15 +3,20 @@
 // with their trace in the event log.
 #include "programs/controlchart/graphdata.h"
 
+#include "database/factory.h"
+#include "database/iqcsupportarchive.h"
 #include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/valueformatter.h"
 #include "platform/reporting/datatable.h"
+#include "programs/controlchart/commentlist.h"
 #include "programs/controlchart/graphdatafactory.h"
 #include "programs/controlchart/graphselection.h"
 #include "programs/controlchart/qcstatistics.h"
 #include "programs/controlchart/tests/qcgraphtestdata.h"
 #include "programs/controlchart/trendscopeerrors.h"
+#include "schema/schemaupgrade.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +351,22 @@ TEST_F(GraphDataTest, IncludeAndExcludeWriteTheQCFlagAndEveryChangeGoesToTheEven
   EXPECT_EQ(log[1], (QVariantList{"supervisor", "GraphData::IncludePoint", second, 45950.25, 0}));
 }
 
+TEST_F(GraphDataTest, QCEvaluationLeavesOutAPointExcludedHereAndTakesItAgainOnceIncluded) {
+  choose();
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(test.add({.value = 0.5 + 0.01 * i, .analysed = 45963.5 + i}));
+  for (int i = 0; i < 3; ++i)
+    test.database().execute("UPDATE ControlLevelResults SET CLR_ZScore = ? WHERE CLR_ResultsID = ?", {0.25 * (i + 1), ids[i]});
+  const auto archive = strongbox::Factory().CreateQCSupportArchive();
+  archive->SetupDBConnection(platform::db::Connection::open(test.database().mainPath()));
+  archive->Init(ids[2]);
+  EXPECT_EQ(archive->GetZScores(globals::RULE_TYPE_WITHIN), (std::vector<double>{0.75, 0.5, 0.25}));
+  data->IncludePoint(ids[1], false);
+  EXPECT_EQ(archive->GetZScores(globals::RULE_TYPE_WITHIN), (std::vector<double>{0.75, 0.25}));
+  data->IncludePoint(ids[1], true);
+  EXPECT_EQ(archive->GetZScores(globals::RULE_TYPE_WITHIN), (std::vector<double>{0.75, 0.5, 0.25}));
+}
+
 TEST_F(GraphDataTest, ARefusedIncludeOrExcludeLeavesTheFlagAndTheLogAsTheyWere) {
   choose();
   const int32_t outside = test.add({.value = 0.9, .analysed = 45963.5, .usedForQC = false});
@@ -380,6 +401,25 @@ TEST_F(GraphDataTest, ARefusedIncludeOrExcludeLeavesTheFlagAndTheLogAsTheyWere) 
   data->IncludePoint(outside, false);
   EXPECT_FALSE(test.usedForQC(outside));
   EXPECT_EQ(test.inclusionLog().size(), 1);
+}
+
+TEST(GraphDataFactory, ADatabaseOfAnEarlierBuildGetsTheCommentsWhenOpenedAndKeepsItsControlResults) {
+  QCGraphTestData test;
+  const int32_t point = test.add({.value = 0.53, .analysed = 45963.5});
+  test.database().main().executeScript(
+      "DROP TABLE QCComments; DROP INDEX ControlLevelResults_Comment; "
+      "ALTER TABLE ControlLevelResults DROP COLUMN CLR_CommentID; PRAGMA user_version = 1");
+  GraphDataFactory factory;
+  auto comments = factory.CommentList();
+  const int32_t id = comments->Add();
+  comments->AssignToResult(point, id);
+  EXPECT_EQ(test.commentOf(point), id);
+  EXPECT_EQ(test.database().scalar("PRAGMA user_version").toInt(), 2);
+  EXPECT_DOUBLE_EQ(test.database().scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = ?", {point}).toDouble(), 0.53);
+  EXPECT_TRUE(test.usedForQC(point));
+  // A file of a later build is not used.
+  test.database().main().executeScript("PRAGMA user_version = 9");
+  EXPECT_EQ(caughtError([] { GraphDataFactory later; }).number(), schema::SchemaUpgrade::SchemaTooNew);
 }
 
 TEST_F(GraphDataTest, TheDataPrintOutRowsBecomeATableWithTheLayoutsColumnNames) {
