@@ -471,3 +471,17 @@ TEST_F(GraphWindow, WithoutAMainDatabaseTheStartIsPublishedAndOnlyDoneIsLeft) {
   EXPECT_FALSE(child<QComboBox>(*window, "cboTestNames")->isEnabled());
   shot(*window, "frmljgraph-nodatabase.png");
 }
+
+TEST_F(GraphWindow, AnErrorInsideThePrintKeepsItsOwnNumber) {
+  auto window = open();
+  choose(*window, "TSH");
+  // The print-out's titles can no longer be read: a database error, not a printer's.
+  test.database().execute("DROP TABLE VarenluxConfiguration");
+  window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);  // option 2: the data print-out first
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_NE(published[0].Number, static_cast<int32_t>(0x80040265u));
+  EXPECT_NE(published[0].Number, 0);
+  EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::PrintData|frmLJGraph::LJChart_InternalCommand")))
+      << published[0].Source.toStdString();
+  EXPECT_TRUE(window->printouts().isEmpty());
+}
