@@ -15,12 +15,16 @@ class DatabaseMaintenance {
   // Pages copied so far and the database's page count.
   using Progress = std::function<void(int64_t pagesDone, int64_t pageCount)>;
 
+  // How a copy was made: the database file whole, or the engine's page copy.
+  enum class CopyRoad { WholeFile, PageByPage };
   // Copies the database at `source` to `destination` as one snapshot: the rows committed when the
   // copy began, committed pages still in the source's write-ahead log included, while other
-  // connections go on writing. The copy is written beside the destination, synced to disk and then
-  // renamed onto it, so `destination` is either the complete copy or untouched. Failures raise the
-  // engine's error (or the file system's, as an engine error with the path in the description).
-  static void copyDatabase(const QString& source, const QString& destination, const Progress& progress = {});
+  // connections go on writing. When the engine proves that the snapshot reads nothing from the log,
+  // the file is copied whole by the kernel; otherwise page by page through the engine. The copy is
+  // written beside the destination, synced to disk and then renamed onto it, so `destination` is
+  // either the complete copy or untouched. Failures raise the engine's error (or the file system's,
+  // as an engine error with the path in the description).
+  static CopyRoad copyDatabase(const QString& source, const QString& destination, const Progress& progress = {});
 
   enum class CompactOutcome { Compacted, InUse };
   // Compacts the database at `path` when no other connection holds it open: waits up to `waitMs` for

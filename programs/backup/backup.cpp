@@ -210,9 +210,13 @@ void Backup::BackupFiles(const QList<Source>& files) {
       const QString step = QStringLiteral("copying %1 to %2").arg(file.path, destination);
       if (file.database) {
         const int64_t bytes = QFileInfo(file.path).size();
-        DatabaseMaintenance::copyDatabase(file.path, destination, [&](int64_t pagesDone, int64_t pageCount) {
+        const auto road = DatabaseMaintenance::copyDatabase(file.path, destination, [&](int64_t pagesDone, int64_t pageCount) {
           progress(step, pageCount > 0 ? static_cast<int64_t>(double(bytes) * pagesDone / pageCount) : bytes, bytes);
         });
+        progress(road == DatabaseMaintenance::CopyRoad::WholeFile
+                     ? QStringLiteral("copied %1 whole: the write-ahead log held nothing of the copied moment").arg(file.path)
+                     : QStringLiteral("copied %1 page by page: the write-ahead log held changes of the copied moment")
+                           .arg(file.path));
       } else {
         progress(step);
         DatabaseMaintenance::copyFileDurably(file.path, destination);
