@@ -164,9 +164,18 @@ DatabaseMaintenance::CopyRoad DatabaseMaintenance::copyDatabase(const QString& s
   }
 }
 
-DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const QString& path, int waitMs) {
+DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const QString& path, int waitMs, PageUse* use) {
   if (!QFileInfo::exists(path)) throw FileCopy::fileError(QStringLiteral("no database at"), path);
   const Handle live(path, SQLITE_OPEN_READWRITE, waitMs);
+  const QString image = path + QStringLiteral(".bak");
+  PageUse pages;
+  pages.freePages = live.text("PRAGMA freelist_count").toLongLong();
+  pages.pageCount = live.text("PRAGMA page_count").toLongLong();
+  if (use) *use = pages;
+  if (pages.freePages * kPagesPerFreePageWorthCompacting < pages.pageCount) {
+    QFile::remove(image);
+    return CompactOutcome::LittleToReclaim;
+  }
   // In exclusive locking mode the first transaction takes the file for this connection alone and keeps
   // it until the connection closes; it waits (the engine sleeps) while others hold the file open.
   live.exec("PRAGMA locking_mode=EXCLUSIVE");
@@ -175,7 +184,6 @@ DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const Q
   live.check(rc);
   live.exec("COMMIT");
 
-  const QString image = path + QStringLiteral(".bak");
   QFile::remove(image);
   try {
     live.text("VACUUM INTO ?", image);

@@ -258,11 +258,18 @@ void Backup::CompactDB(QStringList& sPathToDB) {
           VariantConvert::roundToInteger(leading.hasMatch() ? leading.captured(0).trimmed().toDouble() : 0.0);
       for (const QString& path : sPathToDB) {
         progress(QStringLiteral("compacting %1").arg(path));
-        if (DatabaseMaintenance::compactDatabase(path, std::max<int16_t>(pause, 0) * 1000) ==
-            DatabaseMaintenance::CompactOutcome::InUse) {
+        DatabaseMaintenance::PageUse pages;
+        const auto outcome = DatabaseMaintenance::compactDatabase(path, std::max<int16_t>(pause, 0) * 1000, &pages);
+        if (outcome == DatabaseMaintenance::CompactOutcome::InUse) {
           const QString warning = QStringLiteral("%1 prevented compacting database: it is open in another connection").arg(path);
           platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, warning);
           progress(warning);
+        } else if (outcome == DatabaseMaintenance::CompactOutcome::LittleToReclaim) {
+          progress(QStringLiteral("%1 not compacted: %2 of its %3 pages are free, fewer than 1 in %4")
+                       .arg(path)
+                       .arg(pages.freePages)
+                       .arg(pages.pageCount)
+                       .arg(DatabaseMaintenance::kPagesPerFreePageWorthCompacting));
         }
       }
     } catch (...) {
