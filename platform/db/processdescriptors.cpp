@@ -10,7 +10,11 @@
 
 namespace platform::db {
 
-int ProcessDescriptors::readableOn(const QString& path) {
+int ProcessDescriptors::readableOn(const QString& path) { return heldOn(path, false); }
+
+int ProcessDescriptors::writableOn(const QString& path) { return heldOn(path, true); }
+
+int ProcessDescriptors::heldOn(const QString& path, bool forWriting) {
   struct stat wanted {};
   if (::stat(QFile::encodeName(path).constData(), &wanted) != 0) return -1;
   DIR* listing = ::opendir("/proc/self/fd");
@@ -25,7 +29,7 @@ int ProcessDescriptors::readableOn(const QString& path) {
     if (::fstat(static_cast<int>(fd), &held) != 0 || held.st_dev != wanted.st_dev || held.st_ino != wanted.st_ino)
       continue;
     const int flags = ::fcntl(static_cast<int>(fd), F_GETFL);
-    if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY || (flags & O_PATH) == O_PATH) continue;
+    if (flags < 0 || (flags & O_PATH) == O_PATH || (flags & O_ACCMODE) == (forWriting ? O_RDONLY : O_WRONLY)) continue;
     found = static_cast<int>(fd);
     break;
   }

@@ -14,6 +14,11 @@ class ProcessDescriptors {
   // use it only while the owner keeps it open (the engine keeps a database's open while a
   // connection to it is).
   static int readableOn(const QString& path);
+  // The same for a descriptor open for writing.
+  static int writableOn(const QString& path);
+
+ private:
+  static int heldOn(const QString& path, bool forWriting);
 };
 
 }  // namespace platform::db

@@ -94,7 +94,7 @@ TEST_F(WalLocks, AConnectionOpenedOtherwiseIsNotObserved) {
   sqlite3_close_v2(plain);
 }
 
-TEST(ProcessDescriptors, FindsADescriptorOpenForReadingOnTheSameFile) {
+TEST(ProcessDescriptors, FindsADescriptorOpenForReadingOrWritingOnTheSameFile) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("file"));
   const QString other = dir.filePath(QStringLiteral("other"));
@@ -106,9 +106,11 @@ TEST(ProcessDescriptors, FindsADescriptorOpenForReadingOnTheSameFile) {
   const int writeOnly = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(writeOnly, 0);
   EXPECT_EQ(ProcessDescriptors::readableOn(path), -1) << "a write-only descriptor cannot be read";
+  EXPECT_EQ(ProcessDescriptors::writableOn(path), writeOnly);
   const int readable = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(readable, 0);
   EXPECT_EQ(ProcessDescriptors::readableOn(path), readable);
+  EXPECT_EQ(ProcessDescriptors::writableOn(path), writeOnly);
   EXPECT_EQ(ProcessDescriptors::readableOn(other), -1);
   // The same file under another name is the same file.
   ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(dir.filePath("alias")).constData()), 0);

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -167,6 +168,49 @@ TEST(WalSideFiles, ASparseLogIndexOnAFullFileSystemIsAClearErrorAndWorksOnceTher
     }
     EXPECT_EQ(countRows(path), rows);
   }
+}
+
+TEST(WalSideFiles, OpeningAnotherConnectionKeepsTheLocksOfThisProcesssSnapshots) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("results.mdb"));
+  auto writer = Connection::open(path, Connection::OpenMode::CreateIfMissing);
+  writer->executeScript(QStringLiteral(
+      "CREATE TABLE Results (Id INTEGER PRIMARY KEY, Value TEXT);"
+      "INSERT INTO Results (Value) VALUES ('a');"
+      "PRAGMA wal_checkpoint(TRUNCATE);"));
+  // A snapshot of the file alone: no checkpoint may write into the file while it is held.
+  auto reader = Connection::open(path);
+  ASSERT_EQ(sqlite3_exec(reader->handle(), "BEGIN; SELECT count(*) FROM Results;", nullptr, nullptr, nullptr), SQLITE_OK);
+  writer->Execute(QStringLiteral("INSERT INTO Results (Value) VALUES ('b')"));
+  // Another program's checkpoint (the engine's shell, a process of its own from its start): the
+  // frames it moved into the file and those in the log.
+  const auto checkpointElsewhere = [&]() -> std::pair<int, int> {
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);")});
+    if (!shell.waitForFinished(30000)) return {-1, -1};
+    const QStringList answer = QString::fromUtf8(shell.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
+    return answer.size() == 3 ? std::make_pair(answer[2].toInt(), answer[1].toInt()) : std::make_pair(-1, -1);
+  };
+  struct Opener {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Opener> openers = {
+      {"a connection", [&] { Connection::open(path)->scalar(QStringLiteral("SELECT count(*) FROM Results")); }},
+      {"a copy", [&] { DatabaseMaintenance::copyDatabase(path, dir.filePath(QStringLiteral("copy.mdb"))); }},
+  };
+  for (const Opener& opener : openers) {
+    SCOPED_TRACE(opener.name);
+    opener.open();
+    const auto [moved, log] = checkpointElsewhere();
+    EXPECT_GT(log, 0);
+    EXPECT_EQ(moved, 0);
+  }
+  EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM Results")).toInt(), 1);
+  sqlite3_exec(reader->handle(), "COMMIT", nullptr, nullptr, nullptr);
+  const auto [moved, log] = checkpointElsewhere();
+  EXPECT_GT(log, 0);
+  EXPECT_EQ(moved, log) << "once the snapshot is given up the checkpoint completes";
 }
 
 TEST(WalSideFiles, DatabasesAreNotReadThroughAMemoryMap) {
