@@ -25,6 +25,11 @@ platform::Error indexError(int resultCode, const QString& what, const QString& p
 
 void WalSideFiles::reserveIndexBlocks(const QString& databasePath) {
   const QString index = indexPath(databasePath);
+  // The usual case, and the cheap one: no index yet, or every block of it is there.
+  struct stat found {};
+  if (::stat(QFile::encodeName(index).constData(), &found) == 0 && S_ISREG(found.st_mode) &&
+      int64_t(found.st_blocks) * 512 >= int64_t(found.st_size))
+    return;
   // While a connection of this process has the index open, the engine holds its locks there through
   // its own descriptor, and closing any other descriptor of the file would drop them all (another
   // program could then checkpoint past a snapshot still being read). So its descriptor is used, and

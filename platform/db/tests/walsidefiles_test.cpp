@@ -3,6 +3,7 @@
 #include "platform/core/testing/errorcapture.h"
 #include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
+#include "platform/db/processdescriptors.h"
 #include "platform/db/tests/smalltmpfs.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <functional>
 #include <vector>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,12 +201,23 @@ TEST(WalSideFiles, OpeningAnotherConnectionKeepsTheLocksOfThisProcesssSnapshots)
       {"a connection", [&] { Connection::open(path)->scalar(QStringLiteral("SELECT count(*) FROM Results")); }},
       {"a copy", [&] { DatabaseMaintenance::copyDatabase(path, dir.filePath(QStringLiteral("copy.mdb"))); }},
   };
-  for (const Opener& opener : openers) {
-    SCOPED_TRACE(opener.name);
-    opener.open();
-    const auto [moved, log] = checkpointElsewhere();
-    EXPECT_GT(log, 0);
-    EXPECT_EQ(moved, 0);
+  // The index whole, and with its last page's block given back (bytes that hold zeros in an index
+  // this small), so that the opener has blocks to reserve. The hole is made through the engine's own
+  // descriptor: closing one of ours would drop the locks by itself.
+  const int engineIndex = ProcessDescriptors::writableOn(WalSideFiles::indexPath(path));
+  ASSERT_GE(engineIndex, 0);
+  for (const bool holed : {false, true}) {
+    for (const Opener& opener : openers) {
+      SCOPED_TRACE(std::string(opener.name) + (holed ? ", the index with a hole" : ", the index whole"));
+      if (holed) {
+        const off_t size = ::lseek(engineIndex, 0, SEEK_END);
+        ASSERT_EQ(::fallocate(engineIndex, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, size - 4096, 4096), 0);
+      }
+      opener.open();
+      const auto [moved, log] = checkpointElsewhere();
+      EXPECT_GT(log, 0);
+      EXPECT_EQ(moved, 0);
+    }
   }
   EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM Results")).toInt(), 1);
   sqlite3_exec(reader->handle(), "COMMIT", nullptr, nullptr, nullptr);
