@@ -1,8 +1,10 @@
 // Copies of file bytes: exact by either method and at any size, a prefix when asked, the source's
-// access, a synced file that replaces a leftover, and a clear error for a source that is too short.
+// access, a synced file that replaces a leftover, into another file system, and clear errors for a
+// source that is too short and a file system that is full.
 #include "platform/db/filecopy.h"
 
 #include "platform/core/testing/errorcapture.h"
+#include "platform/db/tests/smalltmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +102,20 @@ TEST_F(FileCopies, ASourceShorterThanTheBytesAskedIsAnErrorNamingItAndLeavesNoCo
   EXPECT_FALSE(QFileInfo::exists(path("copy")));
   const platform::Error missing = expectedError([&] { FileCopy::copy(path("missing"), path("copy")); });
   EXPECT_TRUE(missing.description().contains(path("missing"))) << missing.description().toStdString();
+}
+
+TEST_F(FileCopies, IntoAnotherFileSystemTheCopyIsMadeAndAFullOneIsAnErrorNamingTheCopy) {
+  // Between these file systems the kernel refuses its copy (EXDEV): the plain copy takes over.
+  testing::SmallTmpfs other(1 << 20);
+  if (!other.mounted()) GTEST_SKIP() << other.reason().toStdString();
+  const QByteArray small = write("small", 300 * 1024);
+  FileCopy::copy(path("small"), other.filePath(QStringLiteral("small")));
+  EXPECT_EQ(read(other.filePath(QStringLiteral("small"))), small);
+  write("large", 2 << 20);
+  const QString copy = other.filePath(QStringLiteral("large"));
+  const platform::Error full = expectedError([&] { FileCopy::copy(path("large"), copy); });
+  EXPECT_TRUE(full.description().contains(copy)) << full.description().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(copy));
 }
 
 }  // namespace
