@@ -197,7 +197,9 @@ void frmChartableReport::Unload() {
 }
 
 void frmChartableReport::closeEvent(QCloseEvent* event) {
-  if (m_unloading)
+  // The window manager's close (the window has no close box, but keys may ask) is not how the editing
+  // ends: CLOSE is. The program's own end (SIGTERM, the host gone) closes it like any other.
+  if (m_unloading || !event->spontaneous())
     event->accept();
   else
     event->ignore();

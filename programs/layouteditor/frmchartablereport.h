@@ -3,7 +3,8 @@
 // title, SAVE and CLOSE, and under it either the layout designer or the report viewer, which share one
 // place; a message line under the banner shows what SAVE, F3 and the preview did or why they failed.
 // F3 prints the report object as it stands, F4 sets the designer's tools again. The window has a fixed
-// size and no close box: CLOSE ends the editing.
+// size and no close box: CLOSE ends the editing; a close asked by the window manager is ignored, while
+// the program's own end (SIGTERM, the host gone) closes it.
 //
 // Controls are named for tests: picBanner, SSComReport0, SSComReport1, lblName, SSComAction0,
 // SSComAction1, lblMessage, ardChartable (the designer), arvChartable (the viewer).
