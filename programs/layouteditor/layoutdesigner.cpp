@@ -72,6 +72,10 @@ LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent) {
   });
 }
 
+// The scene, a child, goes after this widget and clears its selection on the way: nothing of that may
+// reach the tool row any more.
+LayoutDesigner::~LayoutDesigner() { disconnect(m_scene, nullptr, this, nullptr); }
+
 void LayoutDesigner::takeDesign(const reporting::ReportLayout& layout) {
   m_scene->setDesign(layout);
   m_refusal->clear();

@@ -22,6 +22,7 @@ namespace layoutsmith {
 class LayoutDesigner : public QWidget {
  public:
   explicit LayoutDesigner(QWidget* parent = nullptr);
+  ~LayoutDesigner() override;
 
   // Takes the design of a report object / gives the design as it stands.
   void takeDesign(const reporting::ReportLayout& layout);

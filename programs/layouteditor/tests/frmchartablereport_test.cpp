@@ -222,6 +222,25 @@ TEST_F(EditorWindowTest, CloseEndsTheEditingOnceAndLeavesTheFileAsItWas) {
       << error.source().toStdString();
 }
 
+TEST_F(EditorStartTest, TheConfiguredLanguagesScriptReachesTheBannerNotTheDesignerOrTheViewer) {
+  const struct {
+    int language;
+    QVariant charSet;  // of the banner's controls; invalid: left as designed
+  } cases[] = {{8, 134}, {9, 204}, {0, QVariant()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = ?"), {c.language});
+    EditReport editor;
+    frmChartableReport* window = editor.window();
+    EXPECT_EQ(window->language(), c.language);
+    for (const char* name : {"SSComReport0", "SSComReport1", "lblName", "SSComAction0", "SSComAction1"})
+      EXPECT_EQ(window->findChild<QWidget*>(QLatin1String(name))->property("charSet"), c.charSet) << name;
+    for (const char* name : {"ardChartable", "arvChartable", "txtCaption", "pageLabel"})
+      EXPECT_FALSE(window->findChild<QWidget*>(QLatin1String(name))->property("charSet").isValid()) << name;
+  }
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = 0"));
+}
+
 TEST_F(EditorStartTest, ALayoutThatDoesNotLoadFailsTheStartWithTheReason) {
   writeAll(layoutPath(), "<report version=\"1\"><section name=\"Nowhere\" height=\"5\"/></report>");
   const platform::Error error = expectedError([] { EditReport editor; });
