@@ -17,6 +17,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <functional>
@@ -141,6 +142,16 @@ TEST_F(EditReportBusTest, TheProgramEndsWhenTheHostLeavesTheBus) {
   host = QDBusConnection(QString());
   QDBusConnection::disconnectFromBus(QStringLiteral("host"));
   EXPECT_TRUE(eventually([] { return !served(); }));
+}
+
+TEST(LayoutEditorProgram, AnUnknownOptionEndsWithTheUsageAndExitCode2) {
+  QProcess program;
+  program.start(QStringLiteral(VL_LAYOUTEDITOR), {QStringLiteral("--servr")});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitCode(), 2);
+  const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_TRUE(said.contains(QStringLiteral("Unknown option 'servr'"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("--server"))) << said.toStdString();
 }
 
 }  // namespace
