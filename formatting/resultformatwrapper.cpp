@@ -9,6 +9,7 @@
 #include "platform/core/valueformatter.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
+#include "platform/db/readtransaction.h"
 #include "platform/db/recordset.h"
 #include "platform/format/formatengine.h"
 #include "platform/format/formatenginedata.h"
@@ -93,6 +94,10 @@ ResultFormatWrapper::~ResultFormatWrapper() = default;
 
 void ResultFormatWrapper::Init(std::shared_ptr<const platform::TextServer> objString) {
   if (!m_objString) m_objString = std::move(objString);
+}
+
+std::unique_ptr<platform::db::ReadTransaction> ResultFormatWrapper::HoldSnapshot() {
+  return std::make_unique<platform::db::ReadTransaction>(m_objConnection);
 }
 
 void ResultFormatWrapper::OpenConnection() {

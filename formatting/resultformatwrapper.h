@@ -41,6 +41,7 @@
 
 namespace platform::db {
 class Connection;
+class ReadTransaction;
 class Recordset;
 }  // namespace platform::db
 
@@ -74,6 +75,10 @@ class ResultFormatWrapper {
   void Init(std::shared_ptr<const platform::TextServer> objString);
   // The display text of the result; see the table above.
   QString FormatResult(int32_t lResultID, bool bDisplayQualOnly);
+  // Holds a read transaction on the formatter's connection while the answer lives: a caller that
+  // formats many results in a row (an export) reads them all from one snapshot, and the engine takes
+  // its locks once instead of for every query.
+  std::unique_ptr<platform::db::ReadTransaction> HoldSnapshot();
   // The items of Flags joined with "," and no blank; "" when there are none. Before the first
   // FormatResult there is no collection to join: Object variable not set (91).
   QString ConcatenateFlags() const;
