@@ -146,11 +146,17 @@ Recordset& ResultFormatWrapper::FetchResult(int32_t lResultID) {
   });
 }
 
-int32_t ResultFormatWrapper::FetchTestIDForKit(int32_t lKitID) {
-  return kTrail.database("FetchTestIDForKit", [&] {
+const Recordset& ResultFormatWrapper::FetchKit(int32_t lKitID) {
+  return kTrail.database("FetchKit", [&]() -> const Recordset& {
     execute(*m_objKitCmd, kKitSql, lKitID);
-    if (hasNoRow(*m_objKitCmd)) return int32_t(0);
-    return VariantConvert::toLong(m_objKitCmd->value(QStringLiteral("Kits_TestsID")));
+    return *m_objKitCmd;
+  });
+}
+
+int32_t ResultFormatWrapper::TestIDOfKit(const Recordset& kit) {
+  return kTrail.database("TestIDOfKit", [&] {
+    if (hasNoRow(kit)) return int32_t(0);
+    return VariantConvert::toLong(kit.value(QStringLiteral("Kits_TestsID")));
   });
 }
 
@@ -170,12 +176,11 @@ Recordset& ResultFormatWrapper::FetchLevel(int32_t lLevelID) {
   });
 }
 
-bool ResultFormatWrapper::IsKitExpired(int32_t lKitID, double dtReferenceTime) {
+bool ResultFormatWrapper::IsKitExpired(const Recordset& kit, double dtReferenceTime) {
   return kTrail.database("IsKitExpired", [&] {
-    execute(*m_objKitCmd, kKitSql, lKitID);
-    if (hasNoRow(*m_objKitCmd)) return false;
+    if (hasNoRow(kit)) return false;
     // A kit without an expiry date has not expired (it is not "expired since 1899").
-    const QVariant expiry = m_objKitCmd->value(QStringLiteral("Kits_ExpDate"));
+    const QVariant expiry = kit.value(QStringLiteral("Kits_ExpDate"));
     if (VariantConvert::isNullOrEmpty(expiry)) return false;
     // The kit is good to the last second of its expiry day. Worked on the calendar, not on a date
     // text, so no date or time setting can change the answer.
@@ -214,12 +219,14 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID) {
 
     const int32_t kitId = VariantConvert::toLong(result.value(QStringLiteral("Res_KitsID")));
     const std::optional<double> referenceTime = referenceTimeOf(result);
-    m_bKitExpired = referenceTime && IsKitExpired(kitId, *referenceTime);
+    // One read of the kit gives both its expiry and its test.
+    const Recordset& kit = FetchKit(kitId);
+    m_bKitExpired = referenceTime && IsKitExpired(kit, *referenceTime);
 
     Recordset& tests = *m_objTestsAndNormalRangesRS;
     if (hasNoRow(tests)) return NoResult;
     tests.MoveFirst();
-    const int32_t testId = FetchTestIDForKit(kitId);
+    const int32_t testId = TestIDOfKit(kit);
     if (!tests.Find(QStringLiteral("Tests_ID = %1").arg(testId))) return NoResult;
 
     const int32_t sigDigits = VariantConvert::toLong(tests.value(QStringLiteral("Tests_SigDigits")));

@@ -95,10 +95,11 @@ class ResultFormatWrapper {
                                                            int32_t cursorType);
   int32_t FetchInputData(int32_t lResultID);
   platform::db::Recordset& FetchResult(int32_t lResultID);
-  int32_t FetchTestIDForKit(int32_t lKitID);
+  const platform::db::Recordset& FetchKit(int32_t lKitID);
+  int32_t TestIDOfKit(const platform::db::Recordset& kit);
   int32_t FetchLevelsIDForCLR(int32_t lResultID);
   platform::db::Recordset& FetchLevel(int32_t lLevelID);
-  bool IsKitExpired(int32_t lKitID, double dtReferenceTime);
+  bool IsKitExpired(const platform::db::Recordset& kit, double dtReferenceTime);
   bool IsAdjustmentValid(const platform::db::Recordset& result, double dtReferenceTime);
 
   void ResetOutput();

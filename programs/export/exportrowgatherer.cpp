@@ -51,7 +51,7 @@ bool ExportRowGatherer::GetSampleRecords(const ExportSelection& selection, Expor
   return kTrail.plain("GetSampleRecords", [&] {
     // The results are formatted from one snapshot of the database, with one read lock for all.
     const auto snapshot = m_objResultFormatter->HoldSnapshot();
-    FetchResultsOfRange(selection);
+    list.Reserve(list.Count() + FetchResultsOfRange(selection));
     const auto done = qScopeGuard([this] { m_resultsBySample.clear(); });
     const auto takes = [&](int32_t kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
     bool any = false;
@@ -89,23 +89,27 @@ bool ExportRowGatherer::visitSamples(Collab& collab, globals::enumSampleType typ
   return any;
 }
 
-void ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
+int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
   m_resultsBySample.clear();
+  int count = 0;
   // The same samples as each kind's walk selects (finished, created in the range).
   const QString samples =
       collaborators::SampleReviewCollab::sampleCondition(selection.dtStartDate, selection.dtEndDate, QVariant(true));
   const QString testFilter = selection.lTestTag == 0 ? QString() : selection.sTestName;
   collaborators::ResRRCollab& res = *m_objResRR;
   res.FetchBySampleConditionEtc(samples, testFilter, globals::STATUS_FINISHED);
-  if (res.IsEOF() && res.IsBOF()) return;
+  if (res.IsEOF() && res.IsBOF()) return count;
   res.MoveFirst();
   while (!res.IsEOF()) {
     // A result never analysed gives no row.
-    if (res.DateTimeAnalyzed() != 0)
+    if (res.DateTimeAnalyzed() != 0) {
       m_resultsBySample[res.SampleID()].push_back(
           {res.ResultID(), res.TestCode(), res.TotalDilFact(), res.CorrectedCPS(), res.KitLotNum(), res.DateTimeAnalyzed()});
+      ++count;
+    }
     res.MoveNext();
   }
+  return count;
 }
 
 bool ExportRowGatherer::GetResultRecords(const SampleFields& sample, globals::enumSampleType type, ExportList& list) {

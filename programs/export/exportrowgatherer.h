@@ -78,8 +78,8 @@ class ExportRowGatherer {
   bool visitSamples(Collab& collab, globals::enumSampleType type, const ExportSelection& selection, ExportList& list,
                     Fields fields);
   // The analysed results of every sample of the range, read in one query before the samples are
-  // walked (a query per sample cost most of an export's time), kept by sample.
-  void FetchResultsOfRange(const ExportSelection& selection);
+  // walked (a query per sample cost most of an export's time), kept by sample; answers how many.
+  int FetchResultsOfRange(const ExportSelection& selection);
   bool GetResultRecords(const SampleFields& sample, globals::enumSampleType type, ExportList& list);
   void AddItemToList(const SampleFields& sample, const ResultFields& result, globals::enumSampleType type,
                      ExportList& list);
