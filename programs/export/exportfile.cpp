@@ -77,8 +77,11 @@ QVariantList AsReportRows(const QList<docuforge::udtExport>& records) {
 namespace {
 
 bool mustQuote(QStringView field, const QString& sDelimiter) {
-  return (!sDelimiter.isEmpty() && field.contains(sDelimiter)) || field.contains(QLatin1Char('"')) ||
-         field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
+  if (sDelimiter.size() > 1 && field.contains(sDelimiter)) return true;
+  const QChar delimiter = sDelimiter.size() == 1 ? sDelimiter.front() : QChar(u'"');
+  for (const QChar c : field)
+    if (c == u'"' || c == u'\r' || c == u'\n' || c == delimiter) return true;
+  return false;
 }
 
 void appendField(QString& line, QStringView field, const QString& sDelimiter) {
@@ -157,7 +160,11 @@ ExportFileOutcome ExportFileWriter::Write(const QString& sFileName, const QList<
     text += QLatin1String("\r\n");
   }
   QByteArray bytes = encoder.encode(text);
-  if (encoder.hasError() || decoder.decode(bytes) != text) {
+  // The UTF-8 encoder (the system's here) can hold every character and says so when a text is no
+  // valid Unicode; a legacy code page may put a stand-in in silently, which only reading back shows.
+  const bool utf8 = codepage.isEmpty() || QStringConverter::encodingForName(codepage.toLatin1().constData()) ==
+                                              QStringConverter::Utf8;
+  if (encoder.hasError() || (!utf8 && decoder.decode(bytes) != text)) {
     QStringEncoder lineEncoder = encoderOf();
     QStringDecoder lineDecoder = decoderOf();
     int row = 0;
