@@ -47,7 +47,10 @@ constexpr std::array<int32_t, 6> kInfoTexts = {1244, 1243, 1245, 1240, 1239, 124
 
 const QString kAdjHistorySql =
     QStringLiteral("SELECT AdjHist_CalibrationDate, AdjHist_CalibrationStatus FROM AdjustmentHistories WHERE AdjHist_ID = ?");
-const QString kResultSql = QStringLiteral("SELECT * FROM Results WHERE Res_ID = ?");
+// Only the columns the formatter reads: a result row is wide, and an export formats thousands.
+const QString kResultSql = QStringLiteral(
+    "SELECT Res_Status, Res_KitsID, Res_Type, Res_CalcAnswer, Res_RatioFlag, Res_TotalDilution, Res_TempStatus, "
+    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID FROM Results WHERE Res_ID = ?");
 const QString kKitSql = QStringLiteral("SELECT Kits_TestsID, Kits_ExpDate FROM Kits WHERE Kits_ID = ?");
 const QString kCLRSql = QStringLiteral("SELECT CLR_LevelsID FROM ControlLevelResults WHERE CLR_ResultsID = ?");
 const QString kLevelSql = QStringLiteral("SELECT * FROM Levels WHERE Lev_ID = ?");
