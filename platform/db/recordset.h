@@ -109,6 +109,9 @@ class Recordset {
   std::shared_ptr<const void> columnLayout() const { return m_data.plan; }
   QVariant value(int column) const;
   QVariant value(const QString& name) const;
+  // The column's value when it is a number or Null as read on a row that is there with nothing
+  // pending (what value() would give, without a variant); false: ask value().
+  bool numberValue(int column, bool& null, double& number) const;
   void setValue(int column, const QVariant& value);
   void setValue(const QString& name, const QVariant& value);
   bool isFieldUpdatable(int column) const;
