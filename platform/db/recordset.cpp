@@ -456,14 +456,6 @@ QVariant Recordset::value(int column) const {
 
 QVariant Recordset::value(const QString& name) const { return value(columnOrThrow(name)); }
 
-bool Recordset::numberValue(int column, bool& null, double& number) const {
-  if (m_editMode != EditMode::None || !m_open || column < 0 || column >= m_data.values.columnCount() ||
-      m_position < 0 || m_position >= m_data.rowCount || m_data.deleted[static_cast<size_t>(m_position)])
-    return false;
-  plan().noteRead(column);
-  return m_data.values.number(m_position, column, null, number);
-}
-
 bool Recordset::isFieldUpdatable(int column) const {
   columnOrThrow(column);
   return m_lock != LockType::ReadOnly && plan().columns[static_cast<size_t>(column)].table >= 0;
