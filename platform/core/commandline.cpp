@@ -1,5 +1,6 @@
 #include "platform/core/commandline.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,12 @@ void CommandLine::processOrExit(const QStringList& arguments) {
     std::fputs(m_parser.helpText().toLocal8Bit().constData(), stdout);
     std::exit(0);
   }
+}
+
+void CommandLine::processBeforeApplication(int& argc, char** argv, const QStringList& arguments) {
+  if (!check(arguments) && !m_parser.isSet(QStringLiteral("help"))) return;
+  QCoreApplication app(argc, argv);
+  processOrExit(arguments);
 }
 
 std::optional<int> CommandLine::integer(const QString& option, int minimum, int maximum, QString* reason) const {

@@ -20,6 +20,10 @@ class CommandLine {
   std::optional<QString> check(const QStringList& arguments);
   // check(), then: --help prints the usage and exits 0; an error exits with kUsageExitCode.
   void processOrExit(const QStringList& arguments);
+  // processOrExit() for a program that reads its arguments before its own application object exists
+  // (so that a mistyped option never opens a window): the usage is printed under a core application
+  // made for it alone.
+  void processBeforeApplication(int& argc, char** argv, const QStringList& arguments);
 
   // The whole number given for `option` (or its default), from `minimum` to `maximum`; the reason when
   // it is not one.

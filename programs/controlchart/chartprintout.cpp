@@ -1,0 +1,82 @@
+#include "programs/controlchart/chartprintout.h"
+
+#include "programs/controlchart/chartpainter.h"
+#include "programs/controlchart/trendscopeerrors.h"
+
+#include "platform/core/fileaccess.h"
+#include "platform/reporting/printerchoice.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <algorithm>
+
+namespace trendscope {
+
+namespace {
+
+const QString kClass = QStringLiteral("ChartPrintout");
+
+[[noreturn]] void printFailed(const QString& what) {
+  throw platform::Error(TrendscopeError::PrintFailed, kClass + platform::trailEntry(kClass, QStringLiteral("Print")), what);
+}
+
+const QPageLayout kSheet(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
+
+void paintPage(QPagedPaintDevice& device, const ChartModel& model, const QString& where) {
+  QPainter painter;
+  if (!painter.begin(&device)) printFailed(QStringLiteral("cannot start %1").arg(where));
+  // The page's printable area, in device pixels.
+  const QRect area = kSheet.paintRectPixels(device.logicalDpiX());
+  painter.setFont(QFont(QStringLiteral("DejaVu Sans")));
+  // The window's proportions (twice as wide as high), at the top of the page's full width.
+  const double height = std::min<double>(area.height(), area.width() / 2.0);
+  paintChart(painter, QRectF(0, 0, area.width(), height), model);
+  if (!painter.end()) printFailed(QStringLiteral("cannot finish %1").arg(where));
+}
+
+QString toFolder(const ChartModel& model, const QString& folder, const QString& title) {
+  if (!platform::FileAccess::makeFolder(folder)) printFailed(QStringLiteral("cannot make the folder %1").arg(folder));
+  const QString stem = QStringLiteral("QCChart-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
+  for (int n = 2; QFile::exists(path); ++n) path = QDir(folder).filePath(stem + QStringLiteral("-%1.pdf").arg(n));
+  {
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) printFailed(QStringLiteral("cannot write %1: %2").arg(path, probe.errorString()));
+    platform::FileAccess::narrow(probe.handle(), path, platform::FileAccess::Found::JustMade);
+  }
+  QPdfWriter writer(path);
+  writer.setResolution(300);
+  writer.setTitle(title);
+  writer.setCreator(QStringLiteral("VARENLUX 1000"));
+  writer.setPageLayout(kSheet);
+  paintPage(writer, model, path);
+  return path;
+}
+
+QString toQueue(const ChartModel& model, const QString& queue, const QString& title) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPrinterName(queue);
+  if (!printer.isValid()) printFailed(QStringLiteral("printer %1 is not available").arg(queue));
+  printer.setDocName(title);
+  printer.setPageLayout(kSheet);
+  paintPage(printer, model, QStringLiteral("the print job on %1").arg(queue));
+  return queue;
+}
+
+}  // namespace
+
+QString ChartPrintout::Print(const ChartModel& model, const QString& title) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) printFailed(QStringLiteral("printing needs the program's window system"));
+  const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
+  if (!destination) printFailed(QStringLiteral("no printer: neither a folder nor a queue can take the page"));
+  return destination->kind == reporting::PrintDestination::Kind::Queue ? toQueue(model, destination->name, title)
+                                                                       : toFolder(model, destination->name, title);
+}
+
+}  // namespace trendscope

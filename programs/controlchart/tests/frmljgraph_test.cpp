@@ -1,0 +1,487 @@
+// The graph window offscreen over the demo databases: its start (Done by the command line, lists,
+// prompt, dates), a test choice running down to the chart and grid, a test without controls, a level
+// without points, include and exclude from the grid and from the chart's point information, comments
+// through the pick list and the editor's events, sorting and the copy, the print options with their
+// print-outs read back, the date check, the help dialog, and an error published with its trail.
+// Screenshots of each state.
+#include "programs/controlchart/frmcomments.h"
+#include "programs/controlchart/frmljgraph.h"
+#include "programs/controlchart/frmmoreinfo.h"
+#include "programs/controlchart/graphdata.h"
+#include "programs/controlchart/graphselection.h"
+#include "programs/controlchart/ljchart.h"
+#include "programs/controlchart/pointsgrid.h"
+#include "programs/controlchart/tests/qcgraphtestdata.h"
+#include "programs/controlchart/trendscopefunctions.h"
+
+#include "programs/common/calendarpicker.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/testing/screenshotfolder.h"
+#include "platform/core/textserver.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <deque>
+
+using namespace trendscope;
+using trendscope::testsupport::ControlPoint;
+using trendscope::testsupport::QCGraphTestData;
+
+namespace {
+
+int argc = 1;
+char programName[] = "frmljgraph_tests";
+char* argv[] = {programName, nullptr};
+
+struct Shown {
+  QString message;
+  int32_t style;
+  QString caption;
+};
+
+QString pdfText(const QString& path) {
+  QProcess pdftotext;
+  pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  if (!pdftotext.waitForFinished(60000)) return {};
+  return QString::fromUtf8(pdftotext.readAllStandardOutput());
+}
+
+class GraphWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void SetUp() override {
+    setErrorSink([this](const platform::ErrorEventData& record) { published.push_back(record); });
+    setMessageHook([this](const QString& message, int32_t style, const QString& caption) {
+      shown.push_back({message, style, caption});
+      if (onMessage) onMessage();
+      if (answers.empty()) return 0;
+      const int32_t answer = answers.front();
+      answers.pop_front();
+      return answer;
+    });
+    platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PRINT_TO_FOLDER"), printFolder.path());
+    platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS"),
+                                      QStringLiteral(VL_REPORT_LAYOUTS) + QLatin1Char('/'));
+    // TSH level 1 (mean 0.50, SD 0.04: the edges 0.34 and 0.66) inside the start range 09/20 to 10/20/2025.
+    included = test.add({.value = 0.52, .analysed = 45925.4});
+    excluded = test.add({.value = 0.47, .analysed = 45930.4, .usedForQC = false});
+    outside = test.add({.value = 0.70, .analysed = 45935.4});
+    second = test.add({.value = 0.55, .analysed = 45940.4, .kitID = 1});
+  }
+  void TearDown() override {
+    setErrorSink({});
+    setMessageHook({});
+  }
+  std::unique_ptr<frmLJGraph> open(bool showDone = true) {
+    frmLJGraph::Options options;
+    options.showDone = showDone;
+    options.pictureFolder = pictures.path();
+    auto window = std::make_unique<frmLJGraph>(options);
+    window->resize(1100, 720);
+    window->show();
+    QApplication::processEvents();
+    return window;
+  }
+  static void choose(frmLJGraph& window, const QString& test) {
+    auto* tests = window.findChild<QComboBox*>(QStringLiteral("cboTestNames"));
+    tests->setCurrentIndex(tests->findText(test));
+    window.cboTestNames_Click();
+    QApplication::processEvents();
+  }
+  static void shot(QWidget& window, const QString& name) {
+    QApplication::processEvents();
+    window.grab().save(platform::testing::screenshotPath(name));
+  }
+  template <typename T>
+  static T* child(QWidget& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  static QString text(QWidget& window, const char* label) { return child<QLabel>(window, label)->text(); }
+
+  QCGraphTestData test;
+  QTemporaryDir printFolder;
+  QTemporaryDir pictures;
+  platform::TextServer texts{0};
+  std::vector<platform::ErrorEventData> published;
+  std::vector<Shown> shown;
+  std::deque<int32_t> answers;
+  std::function<void()> onMessage;
+  int32_t included = 0, excluded = 0, outside = 0, second = 0;
+};
+
+}  // namespace
+
+TEST(TestNameParts, SplitAtTheFirstBlankOnly) {
+  const struct {
+    const char* text;
+    const char* part1;
+    const char* part2;
+  } cases[] = {{"TSH", "TSH", ""}, {"Free T4", "Free", "T4"}, {"Anti TG  IgG", "Anti", "TG  IgG"}, {"A B C", "A", "B C"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto [part1, part2] = frmLJGraph::splitTestName(QString::fromLatin1(c.text));
+    EXPECT_EQ(part1, QString::fromLatin1(c.part1));
+    EXPECT_EQ(part2, QString::fromLatin1(c.part2));
+  }
+}
+
+TEST_F(GraphWindow, StartsWaitingForATestWithDoneAsTheCommandLineSays) {
+  auto window = open(true);
+  EXPECT_TRUE(published.empty());
+  EXPECT_TRUE(child<QPushButton>(*window, "cmdDone")->isVisible());
+  auto* tests = child<QComboBox>(*window, "cboTestNames");
+  QStringList names;
+  for (int i = 0; i < tests->count(); ++i) names << tests->itemText(i);
+  EXPECT_EQ(names, QStringList({"CORT", "FPSA", "FT4", "TPSA", "TSH"}));
+  EXPECT_EQ(tests->itemData(tests->findText("TSH")).toInt(), 1);
+  for (const char* list : {"cboControlNames", "cboControlLots", "cboControlLevels"}) {
+    EXPECT_FALSE(child<QComboBox>(*window, list)->isEnabled()) << list;
+    EXPECT_EQ(child<QComboBox>(*window, list)->count(), 0) << list;
+  }
+  EXPECT_FALSE(window->chart().isVisible());
+  EXPECT_EQ(text(*window, "lblMessage"), texts.GetText(493));
+  EXPECT_EQ(window->windowTitle(), texts.GetText(302));
+  EXPECT_EQ(window->startDateText(), QStringLiteral("09/20/2025"));
+  EXPECT_EQ(window->endDateText(), QStringLiteral("10/20/2025"));
+  EXPECT_EQ(text(*window, "lblStartDate"), QStringLiteral("2025/09/20"));
+  EXPECT_EQ(text(*window, "lblEndDate"), QStringLiteral("2025/10/20"));
+  EXPECT_EQ(window->grid().rowCount(), 1);
+  EXPECT_EQ(tests->currentIndex(), -1);  // no test chosen yet
+  EXPECT_TRUE(child<QRadioButton>(*window, "optPrint2")->isChecked());
+  shot(*window, "frmljgraph-start.png");
+
+  auto hidden = open(false);
+  EXPECT_FALSE(child<QPushButton>(*hidden, "cmdDone")->isVisible());
+}
+
+TEST_F(GraphWindow, ATestChoiceRunsDownToTheChartGridAndStatistics) {
+  auto window = open();
+  choose(*window, "TSH");
+  ASSERT_TRUE(published.empty()) << published[0].Source.toStdString();
+  EXPECT_EQ(child<QComboBox>(*window, "cboControlNames")->currentText(), QStringLiteral("Thyroid Control"));
+  EXPECT_EQ(child<QComboBox>(*window, "cboControlLots")->currentText(), QStringLiteral("TC2411"));
+  EXPECT_EQ(child<QComboBox>(*window, "cboControlLevels")->currentText(), QStringLiteral("1"));
+  EXPECT_EQ(window->selection().TestNamePart1(), QStringLiteral("TSH"));
+  EXPECT_TRUE(window->selection().TestNamePart2().isEmpty());
+  EXPECT_TRUE(window->chart().isVisible());
+  EXPECT_FALSE(child<QLabel>(*window, "lblMessage")->isVisible());
+  ASSERT_EQ(window->grid().dataRows(), 4);
+  const int outsideRow = window->grid().RowNumber(outside);
+  EXPECT_EQ(window->grid().cell(outsideRow, 0), QStringLiteral("-"));
+  EXPECT_EQ(window->grid().background(outsideRow, 1), PointsGrid::kOutside);
+  EXPECT_EQ(window->grid().cell(window->grid().RowNumber(excluded), 0), QStringLiteral("-"));
+  EXPECT_EQ(text(*window, "lblTargetMean"), window->graphData().TargetMeanText());
+  EXPECT_FALSE(text(*window, "lblTargetMean").isEmpty());
+  EXPECT_EQ(text(*window, "lblNumOfPoints"), QStringLiteral("2"));
+  EXPECT_FALSE(text(*window, "lblActualMean").isEmpty());
+
+  // The chart: mean ± 4 SD, lines at the limits and the mean, every series with all n positions, the
+  // outside point on its edge, the excluded one hidden.
+  const ChartModel& model = window->chart().model();
+  EXPECT_DOUBLE_EQ(model.yMinimum, 0.34);
+  EXPECT_DOUBLE_EQ(model.yMaximum, 0.66);
+  ASSERT_EQ(model.lines.size(), 3u);
+  EXPECT_DOUBLE_EQ(model.lines[2].value, 0.50);
+  EXPECT_EQ(model.lines[0].label, texts.GetText(253));
+  EXPECT_EQ(model.xMaximum, 30);
+  EXPECT_EQ(model.xStep, 3);
+  EXPECT_EQ(model.topTitle, window->graphData().TopTitle());
+  EXPECT_EQ(model.valueTitle, texts.GetText(459) + window->graphData().TitleSuffix());
+  std::map<int32_t, std::optional<double>> placed;
+  for (size_t s = 0; s < window->series().size(); ++s) {
+    ASSERT_EQ(model.series[s].points.size(), 4u);
+    for (size_t i = 0; i < window->series()[s].atPoints.size(); ++i)
+      placed[window->series()[s].atPoints[i].lResultID] = model.series[s].points[i].value;
+  }
+  EXPECT_EQ(placed.at(included), std::optional<double>(0.52));
+  EXPECT_EQ(placed.at(excluded), std::nullopt);
+  EXPECT_DOUBLE_EQ(placed.at(outside).value(), 0.66);
+  shot(*window, "frmljgraph-chart.png");
+}
+
+TEST_F(GraphWindow, ATestWithoutControlsSaysSoAndEmptiesTheOtherLists) {
+  auto window = open();
+  choose(*window, "TSH");
+  choose(*window, "CORT");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(557) + "\n" + texts.GetText(406));
+  EXPECT_EQ(shown[0].caption, texts.GetText(346));
+  EXPECT_EQ(child<QComboBox>(*window, "cboControlLots")->count(), 0);
+  EXPECT_EQ(child<QComboBox>(*window, "cboControlLevels")->count(), 0);
+  EXPECT_FALSE(window->chart().isVisible());
+  EXPECT_EQ(text(*window, "lblMessage"), texts.GetText(353));
+  EXPECT_EQ(window->grid().rowCount(), 1);
+  EXPECT_TRUE(text(*window, "lblTargetMean").isEmpty());
+  shot(*window, "frmljgraph-nocontrols.png");
+}
+
+TEST_F(GraphWindow, ALevelWithoutPointsShowsTheClearedScreen) {
+  auto window = open();
+  choose(*window, "TSH");
+  auto* levels = child<QComboBox>(*window, "cboControlLevels");
+  levels->setCurrentIndex(levels->findText("2"));
+  window->cboControlLevels_Click();
+  EXPECT_FALSE(window->chart().isVisible());
+  EXPECT_EQ(text(*window, "lblMessage"), texts.GetText(353));
+  EXPECT_EQ(window->grid().rowCount(), 1);
+  EXPECT_TRUE(text(*window, "lblActualMean").isEmpty());
+  shot(*window, "frmljgraph-nopoints.png");
+}
+
+TEST_F(GraphWindow, IncludeAndExcludeFromTheGridFollowInStoreChartAndStatistics) {
+  auto window = open();
+  choose(*window, "TSH");
+  const QString target = text(*window, "lblTargetSD");
+  const int row = window->grid().RowNumber(included);
+  window->grdPoints_Click(row, 0);
+  EXPECT_EQ(window->grid().cell(row, 0), QStringLiteral("-"));
+  EXPECT_EQ(window->grid().background(row, 1), PointsGrid::kExcluded);
+  EXPECT_FALSE(test.usedForQC(included));
+  EXPECT_EQ(text(*window, "lblNumOfPoints"), QStringLiteral("1"));
+  EXPECT_EQ(text(*window, "lblTargetSD"), target);
+  ASSERT_FALSE(test.inclusionLog().isEmpty());
+  window->grdPoints_Click(row, 0);
+  EXPECT_EQ(window->grid().cell(row, 0), QStringLiteral("+"));
+  EXPECT_EQ(window->grid().background(row, 1), PointsGrid::kIncluded);
+  EXPECT_TRUE(test.usedForQC(included));
+  EXPECT_EQ(text(*window, "lblNumOfPoints"), QStringLiteral("2"));
+  // A point outside ± 4 SD cannot be included.
+  const int outsideRow = window->grid().RowNumber(outside);
+  window->grdPoints_Click(outsideRow, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(564));
+  EXPECT_EQ(shown[0].caption, texts.GetText(1312));
+  EXPECT_EQ(window->grid().cell(outsideRow, 0), QStringLiteral("-"));
+  EXPECT_TRUE(published.empty());
+}
+
+TEST_F(GraphWindow, ThePointInformationAsksBeforeExcludingWithTheRowGreenMeanwhile) {
+  auto window = open();
+  choose(*window, "TSH");
+  int seriesIndex = -1, pointIndex = -1;
+  for (size_t s = 0; s < window->series().size(); ++s)
+    for (size_t i = 0; i < window->series()[s].atPoints.size(); ++i)
+      if (window->series()[s].atPoints[i].lResultID == included) seriesIndex = static_cast<int>(s), pointIndex = static_cast<int>(i);
+  ASSERT_GE(seriesIndex, 0);
+  const int row = window->grid().RowNumber(included);
+  QColor during;
+  onMessage = [&] { during = window->grid().background(row, 1); };
+  answers = {1};  // No
+  window->LJChart_RightButton(seriesIndex, pointIndex);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].style, STYLE_YES_NO);
+  EXPECT_EQ(shown[0].caption, texts.GetText(413));
+  EXPECT_EQ(during, PointsGrid::kQuestion);
+  EXPECT_EQ(window->grid().background(row, 1), PointsGrid::kIncluded);
+  EXPECT_TRUE(test.usedForQC(included));
+  answers = {0};  // Yes
+  window->LJChart_RightButton(seriesIndex, pointIndex);
+  EXPECT_EQ(window->grid().background(row, 1), PointsGrid::kExcluded);
+  EXPECT_EQ(window->grid().cell(row, 0), QStringLiteral("-"));
+  EXPECT_FALSE(test.usedForQC(included));
+  // Nothing under the mouse: nothing asked.
+  window->LJChart_RightButton(-1, -1);
+  EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(GraphWindow, CommentsFollowThePickListAndTheEditorsEvents) {
+  auto window = open();
+  choose(*window, "TSH");
+  QListWidget& pick = window->pickList();
+  ASSERT_GE(pick.count(), 1);
+  // A new comment from the editor, then chosen for two rows through the pick list.
+  frmComments* editor = window->commentEditor();
+  ASSERT_NE(editor, nullptr);
+  window->cmdComments_Click();
+  EXPECT_FALSE(window->isEnabled());
+  EXPECT_TRUE(editor->isVisible());
+  editor->lstComments_Click(0);
+  editor->cmdAdd_Click();  // entry 0 selected and unchanged: a new entry at position 1
+  ASSERT_EQ(pick.count(), 2);
+  EXPECT_EQ(pick.item(1)->text(), texts.GetText(341));
+  const int32_t id = pick.item(1)->data(Qt::UserRole).toInt();
+  EXPECT_GT(id, 0);
+  shot(*editor, "frmcomments-from-graph.png");
+  editor->cmdClose_Click();
+  EXPECT_TRUE(window->isEnabled());
+
+  const int rowA = window->grid().RowNumber(included), rowB = window->grid().RowNumber(second);
+  for (int row : {rowA, rowB}) {
+    window->grdPoints_Click(row, PointsGrid::kComment);
+    EXPECT_TRUE(pick.isVisible());
+    window->grid().setCurrentCell(row, PointsGrid::kComment);
+    window->lstComments_Click(1);
+    EXPECT_FALSE(pick.isVisible());
+    EXPECT_EQ(window->grid().cell(row, PointsGrid::kComment), texts.GetText(341));
+    EXPECT_EQ(window->grid().cell(row, PointsGrid::kCommentID), QString::number(id));
+  }
+  EXPECT_EQ(test.commentOf(included), id);
+  window->CommentEdited(1, id, QStringLiteral("Pipette checked"));
+  EXPECT_EQ(pick.item(1)->text(), QStringLiteral("Pipette checked"));
+  EXPECT_EQ(window->grid().cell(rowA, PointsGrid::kComment), QStringLiteral("Pipette checked"));
+  EXPECT_EQ(window->grid().cell(rowB, PointsGrid::kComment), QStringLiteral("Pipette checked"));
+  window->CommentDeleted(1, id);
+  EXPECT_EQ(pick.count(), 1);
+  for (int row : {rowA, rowB}) {
+    EXPECT_EQ(window->grid().cell(row, PointsGrid::kComment), pick.item(0)->text());
+    EXPECT_EQ(window->grid().cell(row, PointsGrid::kCommentID), QString::number(pick.item(0)->data(Qt::UserRole).toInt()));
+  }
+  EXPECT_TRUE(published.empty());
+}
+
+TEST_F(GraphWindow, SortingAndCopyWorkOnTheRowsAsShown) {
+  auto window = open();
+  choose(*window, "TSH");
+  window->grdPoints_HeadingClick(3);  // by result, ascending
+  EXPECT_EQ(window->grid().cell(1, 1), QString::number(excluded));
+  EXPECT_EQ(window->grid().cell(4, 1), QString::number(outside));
+  window->LJChart_UserCommand(frmLJGraph::kCopyCommand);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), window->grid().GetGridData());
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("\t") + texts.GetText(1270) + "\t"));
+}
+
+TEST_F(GraphWindow, ThePrintOptionsDecideWhatPrintsAndInWhichOrder) {
+  auto window = open();
+  choose(*window, "TSH");
+  window->grdPoints_HeadingClick(3);  // the data print-out follows the grid's order
+  auto* printChart = child<QAction>(*window, "cmdPrintChart");
+  auto* printData = child<QAction>(*window, "cmdPrintData");
+  window->optPrint_Click(0);
+  EXPECT_FALSE(printChart->isVisible());
+  EXPECT_TRUE(printData->isVisible());
+  printData->trigger();
+  ASSERT_EQ(window->printouts().size(), 1);
+  const QString data = pdfText(window->printouts()[0]);
+  EXPECT_TRUE(data.contains(texts.GetText(1376))) << data.toStdString();
+  EXPECT_TRUE(data.contains(window->graphData().TopTitle()));
+  const QString firstResult = window->grid().cell(1, 2), lastResult = window->grid().cell(4, 2);
+  EXPECT_LT(data.indexOf(firstResult), data.indexOf(lastResult));
+
+  window->optPrint_Click(1);
+  EXPECT_TRUE(printChart->isVisible());
+  EXPECT_FALSE(printData->isVisible());
+  printChart->trigger();
+  ASSERT_EQ(window->printouts().size(), 2);
+  EXPECT_TRUE(window->printouts()[1].contains(QStringLiteral("QCChart-")));
+
+  window->optPrint_Click(2);
+  printChart->trigger();
+  ASSERT_EQ(window->printouts().size(), 4);
+  EXPECT_TRUE(pdfText(window->printouts()[2]).contains(texts.GetText(1376)));
+  EXPECT_TRUE(window->printouts()[3].contains(QStringLiteral("QCChart-")));
+  EXPECT_TRUE(pdfText(window->printouts()[3]).contains(window->graphData().TopTitle()));
+  // Kept for a person to look at where screenshots are kept.
+  if (!qEnvironmentVariableIsEmpty("VL_SCREENSHOTS")) {
+    QFile::copy(window->printouts()[2], platform::testing::screenshotPath(QStringLiteral("qcreport-printout.pdf")));
+    QFile::copy(window->printouts()[3], platform::testing::screenshotPath(QStringLiteral("qcchart-printout.pdf")));
+  }
+  EXPECT_TRUE(published.empty());
+  shot(*window, "frmljgraph-printoption0.png");
+}
+
+TEST_F(GraphWindow, APrintFailurePublishesThePrintOutsNumberAndTheWindowStays) {
+  auto window = open();
+  choose(*window, "TSH");
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS"), printFolder.path() + QStringLiteral("/none/"));
+  window->LJChart_UserCommand(frmLJGraph::kPrintDataCommand);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0].Number, static_cast<int32_t>(0x80040265u));
+  EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::PrintData|frmLJGraph::LJChart_UserCommand")))
+      << published[0].Source.toStdString();
+  EXPECT_TRUE(window->chart().isVisible());
+  EXPECT_EQ(window->grid().dataRows(), 4);
+}
+
+TEST_F(GraphWindow, AnEndDateBeforeTheStartClearsTheScreenAndSameDayPasses) {
+  auto window = open();
+  choose(*window, "TSH");
+  window->lblEndDate_Click();
+  auto* calendar = child<common::CalendarPicker>(*window, "ZEPCalendar");
+  EXPECT_TRUE(calendar->isVisible());
+  calendar->setInitialDate(QStringLiteral("2025/09/01"));
+  window->ZEPCalendar_Accept();
+  EXPECT_FALSE(calendar->isVisible());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(1269));
+  EXPECT_EQ(shown[0].caption, texts.GetText(216));
+  EXPECT_EQ(window->selection().EndDate(), QStringLiteral("09/01/2025"));  // the rejected date stays written
+  EXPECT_FALSE(window->chart().isVisible());
+  EXPECT_EQ(text(*window, "lblMessage"), texts.GetText(353));
+
+  // Start and end on one day pass; that day's point shows on an axis of one day.
+  test.add({.value = 0.51, .analysed = 45901.4});
+  window->lblStartDate_Click();
+  calendar->setInitialDate(QStringLiteral("2025/09/01"));
+  window->ZEPCalendar_Accept();
+  EXPECT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(window->chart().isVisible());
+  EXPECT_EQ(window->grid().dataRows(), 1);
+  EXPECT_EQ(window->startDateText(), QStringLiteral("09/01/2025"));
+  EXPECT_EQ(window->chart().model().xMaximum, 1);  // a range within one day
+  EXPECT_EQ(window->chart().model().xStep, 0);
+}
+
+TEST_F(GraphWindow, TheHelpButtonOpensTheDialogWithTheWindowDisabledUntilOk) {
+  auto window = open();
+  choose(*window, "TSH");
+  window->cmdReadGraph_Click();
+  ASSERT_NE(window->helpDialog(), nullptr);
+  EXPECT_FALSE(window->isEnabled());
+  EXPECT_TRUE(window->helpDialog()->isVisible());
+  ASSERT_EQ(published.size(), 1u);  // no picture in the test's folder: the built-in one
+  EXPECT_EQ(published[0].Number, 53);
+  window->helpDialog()->cmdClose_Click();
+  EXPECT_TRUE(window->isEnabled());
+}
+
+TEST_F(GraphWindow, AFailingHandlerPublishesItsTrailAndLeavesTheRowAsItWas) {
+  auto window = open();
+  choose(*window, "TSH");
+  const int row = window->grid().RowNumber(included);
+  test.database().execute("DELETE FROM ControlLevelResults WHERE CLR_ResultsID = ?", {included});
+  window->grdPoints_Click(row, 0);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::ToggleIncludePoint|frmLJGraph::grdPoints_Click")))
+      << published[0].Source.toStdString();
+  EXPECT_TRUE(published[0].AdditionalString.isEmpty());
+  EXPECT_EQ(window->grid().cell(row, 0), QStringLiteral("+"));
+}
+
+TEST_F(GraphWindow, WithoutAMainDatabaseTheStartIsPublishedAndOnlyDoneIsLeft) {
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_MAINDB"), printFolder.path() + QStringLiteral("/missing.db"));
+  auto window = open();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::Form_Load"))) << published[0].Source.toStdString();
+  EXPECT_TRUE(child<QPushButton>(*window, "cmdDone")->isEnabled());
+  EXPECT_FALSE(child<QLabel>(*window, "lblStartDate")->isEnabled());
+  EXPECT_FALSE(child<QComboBox>(*window, "cboTestNames")->isEnabled());
+  shot(*window, "frmljgraph-nodatabase.png");
+}
+
+TEST_F(GraphWindow, AnErrorInsideThePrintKeepsItsOwnNumber) {
+  auto window = open();
+  choose(*window, "TSH");
+  // The print-out's titles can no longer be read: a database error, not a printer's.
+  test.database().execute("DROP TABLE VarenluxConfiguration");
+  window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);  // option 2: the data print-out first
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_NE(published[0].Number, static_cast<int32_t>(0x80040265u));
+  EXPECT_NE(published[0].Number, 0);
+  EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::PrintData|frmLJGraph::LJChart_InternalCommand")))
+      << published[0].Source.toStdString();
+  EXPECT_TRUE(window->printouts().isEmpty());
+}

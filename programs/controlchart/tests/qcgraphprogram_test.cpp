@@ -1,0 +1,131 @@
+// The program vl-qcgraph itself: its command line (usage and exit code 2 for what it does not take),
+// a clean end on SIGTERM, and its end when the host that started it ends.
+#include "programs/controlchart/tests/qcgraphtestdata.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const QString kProgram = QStringLiteral(VL_QCGRAPH_PROGRAM);
+
+struct Outcome {
+  int exitCode;
+  QString errors;
+};
+
+Outcome run(const QStringList& arguments) {
+  QProcess process;
+  process.start(kProgram, arguments);
+  process.waitForFinished(60000);
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Reads the descriptor until `text` has come or the writer closed it; generous, never a timing check.
+bool readUntil(int fd, const QByteArray& text, QByteArray* seen) {
+  while (!seen->contains(text)) {
+    pollfd one{fd, POLLIN, 0};
+    if (::poll(&one, 1, 60000) <= 0) return false;
+    char buffer[512];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    seen->append(buffer, n);
+  }
+  return true;
+}
+
+// Waits for the process to end, at most a minute; answers its wait status, or -1 (then it is killed).
+int waitEnd(pid_t pid) {
+  for (int i = 0; i < 600; ++i) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) return status;
+    ::usleep(100000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+}  // namespace
+
+TEST(QCGraphProgram, RefusesWhatItDoesNotTakeWithItsUsage) {
+  trendscope::testsupport::QCGraphTestData data;
+  const QStringList cases[] = {{"--bogus"}, {"FALSE", "TRUE"}, {"-x"}};
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Outcome result = run(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("Usage"))) << result.errors.toStdString();
+  }
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+}
+
+TEST(QCGraphProgram, EndsCleanlyOnSigterm) {
+  trendscope::testsupport::QCGraphTestData data;
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(kProgram, {QStringLiteral("false")});
+  ASSERT_TRUE(process.waitForStarted(60000));
+  QByteArray seen;
+  while (!seen.contains("QC graph started") && process.waitForReadyRead(60000)) seen += process.readAll();
+  ASSERT_TRUE(seen.contains("(Done hidden)")) << seen.toStdString();
+  ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0);
+  EXPECT_TRUE((seen + process.readAll()).contains("QC graph ended"));
+}
+
+TEST(QCGraphProgram, EndsWhenTheHostThatStartedItEnds) {
+  trendscope::testsupport::QCGraphTestData data;
+  // This test takes the orphaned program as its own child, so it can see it end.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  // A stand-in host: a shell that starts the program and then waits.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  const QByteArray program = kProgram.toLocal8Bit();
+  char sh[] = "/bin/sh", dashC[] = "-c", script[] = "\"$0\" FALSE & echo \"pid $! \"; wait";
+  char* arguments[] = {sh, dashC, script, const_cast<char*>(program.constData()), nullptr};
+  pid_t host = 0;
+  ASSERT_EQ(::posix_spawn(&host, "/bin/sh", &actions, nullptr, arguments, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+
+  QByteArray seen;
+  ASSERT_TRUE(readUntil(pipeFds[0], "QC graph started", &seen)) << seen.toStdString();
+  const qsizetype at = seen.indexOf("pid ");
+  ASSERT_GE(at, 0);
+  const pid_t graph = static_cast<pid_t>(seen.mid(at + 4, seen.indexOf(' ', at + 4) - at - 4).toInt());
+  ASSERT_GT(graph, 0);
+
+  ::kill(host, SIGKILL);
+  ASSERT_EQ(::waitpid(host, nullptr, 0), host);
+  const int status = waitEnd(graph);
+  readUntil(pipeFds[0], "QC graph ended", &seen);
+  ::close(pipeFds[0]);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_NE(status, -1) << "the program outlived its host";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(seen.contains("QC graph ended")) << seen.toStdString();
+}

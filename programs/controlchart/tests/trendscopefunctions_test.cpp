@@ -1,0 +1,122 @@
+// The program's error and message routines: each published error reaches the program's own sink once
+// through a new channel, by default as a row of the event log; a sink that fails is not raised into the
+// window (the system log gets it); the message box answers 0 for OK and Yes, 1 for No, and keeps the
+// calling window disabled while it is shown; the character-set step by language.
+#include "programs/controlchart/trendscopefunctions.h"
+
+#include "database/tests/strongboxtestdatabase.h"
+#include "platform/core/applicationeventlog.h"
+#include "platform/core/settingsstore.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace trendscope;
+using strongbox::testsupport::StrongboxTestDatabase;
+
+namespace {
+
+int argc = 1;
+char programName[] = "trendscopefunctions_tests";
+char* argv[] = {programName, nullptr};
+
+class Functions : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+  void TearDown() override {
+    setErrorSink({});
+    setMessageHook({});
+    setProgramLanguage(0);
+    platform::ApplicationEventLog::setSink({});
+  }
+};
+
+// Clicks the button of the modal message box once it shows, noting whether its caller was disabled.
+void clickWhenShown(const QString& buttonName, QWidget* caller, bool* callerDisabled) {
+  QTimer::singleShot(0, [=] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    *callerDisabled = !caller->isEnabled();
+    auto* button = box->findChild<QPushButton*>(buttonName);
+    ASSERT_NE(button, nullptr);
+    button->click();
+  });
+}
+
+}  // namespace
+
+TEST_F(Functions, TwoErrorsArePublishedTwiceEachWithItsOwnRecord) {
+  std::vector<platform::ErrorEventData> published;
+  setErrorSink([&](const platform::ErrorEventData& record) { published.push_back(record); });
+  PublishError(-2147220891, QStringLiteral("QCReport|frmLJGraph::LJChart_UserCommand"), QString());
+  PublishError(5, QStringLiteral("Trendscope|frmComments::cmdAdd_Click"), QStringLiteral("extra"));
+  ASSERT_EQ(published.size(), 2u);
+  EXPECT_EQ(published[0].Number, -2147220891);
+  EXPECT_EQ(published[0].Source, QStringLiteral("QCReport|frmLJGraph::LJChart_UserCommand"));
+  EXPECT_TRUE(published[0].AdditionalString.isEmpty());
+  EXPECT_EQ(published[1].Number, 5);
+  EXPECT_EQ(published[1].AdditionalString, QStringLiteral("extra"));
+}
+
+TEST_F(Functions, APublishedErrorIsARowOfTheEventLog) {
+  StrongboxTestDatabase db;
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_ERRORSDB"), db.errorsPath());
+  auto errors = platform::db::Connection::open(db.errorsPath());
+  const QVariant before = errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors"));
+  PublishError(-2147220891, QStringLiteral("QCReport|frmLJGraph::PrintData"), QString());
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors")).toInt(), before.toInt() + 1);
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT Source FROM ZEPErrors ORDER BY rowid DESC LIMIT 1")).toString(),
+            QStringLiteral("QCReport|frmLJGraph::PrintData"));
+}
+
+TEST_F(Functions, ASinkThatFailsGoesToTheSystemLogInsteadOfTheWindow) {
+  QStringList systemLog;
+  platform::ApplicationEventLog::setSink([&](platform::ApplicationEventLog::Type, const QString& text) { systemLog << text; });
+  setErrorSink([](const platform::ErrorEventData&) {
+    throw platform::Error(3044, QStringLiteral("EMSupportArchive"), QStringLiteral("not a valid path"));
+  });
+  EXPECT_NO_THROW(PublishError(53, QStringLiteral("Trendscope|frmMoreInfo::Form_Load"), QString()));
+  ASSERT_EQ(systemLog.size(), 1);
+  EXPECT_TRUE(systemLog[0].contains(QStringLiteral("frmMoreInfo::Form_Load")));
+  EXPECT_TRUE(systemLog[0].contains(QStringLiteral("not a valid path")));
+}
+
+TEST_F(Functions, TheMessageBoxAnswersByTheButtonAndDisablesItsCaller) {
+  QWidget caller;
+  caller.show();
+  struct Case {
+    int32_t style;
+    const char* button;
+    int32_t answer;
+  };
+  const Case cases[] = {{STYLE_OK, "SScmdAction0", 0}, {STYLE_YES_NO, "SScmdAction0", 0}, {STYLE_YES_NO, "SScmdAction1", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    bool disabled = false;
+    clickWhenShown(QString::fromLatin1(c.button), &caller, &disabled);
+    EXPECT_EQ(DisplayMessage(QStringLiteral("Exclude this point?"), c.style, &caller, QStringLiteral("Point Information")), c.answer);
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(caller.isEnabled());
+  }
+}
+
+TEST_F(Functions, TheCharacterSetFollowsTheLanguage) {
+  const struct {
+    int32_t language;
+    QVariant charSet;
+  } cases[] = {{0, QVariant()}, {6, QVariant()}, {7, 162}, {8, 134}, {9, 204}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    QWidget window;
+    auto* label = new QLabel(QStringLiteral("text"), &window);
+    setProgramLanguage(c.language);
+    SetFormCharset(window);
+    EXPECT_EQ(label->property("charSet"), c.charSet);
+  }
+}
