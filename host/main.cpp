@@ -191,14 +191,14 @@ int main(int argc, char** argv) {
   lis.shutDown();
   const host::SessionCounts& c = session.counts();
   print(QStringLiteral("run ended after %1 status messages: %2 result rows made, %3 results finished, %4 samples "
-                       "finished, %5 adjustments finished, %6 reports printed, %7 error events")
+                       "finished, %5 adjustments finished, %6 reports printed; events logged: %7")
             .arg(c.statusMessages)
             .arg(c.resultsCreated)
             .arg(c.resultsFinished)
             .arg(c.samplesFinished)
             .arg(c.adjustmentsFinished)
             .arg(c.reportsPrinted)
-            .arg(c.errorEvents));
+            .arg(c.events.text()));
   if (lisRan)
     print(QStringLiteral("LIS: %1 results acknowledged by the LIS, %2 still queued for it; LIS log: %3")
               .arg(lis.counts().resultsAcknowledged)

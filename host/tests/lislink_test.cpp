@@ -69,7 +69,7 @@ TEST_F(HostLis, StartsFromTheSettingsSaysWhatTheLisDoesAndEndsCleanly) {
     // A send of nothing that exists is an error event: said and logged.
     ASSERT_TRUE(pumpUntil([&] { return !link.command()->InSessionFlag(); }));
     send({999999});
-    ASSERT_TRUE(pumpUntilSaid("error 0x80047CBD"));
+    ASSERT_TRUE(pumpUntilSaid("warning 0x80047CBD"));
     link.shutDown();
     EXPECT_FALSE(link.running());
     EXPECT_EQ(lines.filter("LIS manager stopped").size(), 1);

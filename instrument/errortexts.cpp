@@ -1,4 +1,4 @@
-#include "tools/ipwatch/errortexts.h"
+#include "instrument/errortexts.h"
 
 #include "instrument/iperror.h"
 #include "platform/core/error.h"
@@ -6,10 +6,9 @@
 
 #include <map>
 
-namespace ipwatch {
+namespace instrument {
 
 namespace {
-using instrument::IPError;
 using platform::serial::SerialError;
 
 const std::map<int32_t, const char*>& fixedTexts() {
@@ -56,4 +55,4 @@ QString ErrorTexts::text(const platform::ErrorEventData& error) {
   return QStringLiteral("unknown error number");
 }
 
-}  // namespace ipwatch
+}  // namespace instrument
