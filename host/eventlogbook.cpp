@@ -75,8 +75,10 @@ LoggedEvent EventLogBook::record(int32_t lNumber, const QString& sSource, const 
   // A number without a text of its own (an analyser status bit the table leaves out, a runtime error) is
   // still said in words.
   if (text.isEmpty()) text = instrument::ErrorTexts::text({lNumber, sSource, sAdditionalString});
-  return {severity, QStringLiteral("%1 %2 %3: %4 [%5]%6")
-                        .arg(kindOf(severity), hexNumber(lNumber), sSource, text, sAdditionalString, notLogged)};
+  const QString note = m_notes.value(lNumber);
+  return {severity, QStringLiteral("%1 %2 %3: %4 [%5]%6%7")
+                        .arg(kindOf(severity), hexNumber(lNumber), sSource, text, sAdditionalString,
+                             note.isEmpty() ? QString() : QLatin1Char(' ') + note, notLogged)};
 }
 
 }  // namespace host

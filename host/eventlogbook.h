@@ -3,6 +3,7 @@
 // text) and a line that says it: what kind of event it is (a notice such as a cup loaded or an
 // adjustment accepted, a warning, an error), the number in hex and what it means, in the text of the
 // languages database where it has one and otherwise as the line watcher says it.
+#include <QHash>
 #include <QString>
 #include <cstdint>
 
@@ -38,6 +39,9 @@ class EventLogBook {
   // could not.
   LoggedEvent record(int32_t lNumber, const QString& sSource, const QString& sAdditionalString) const;
 
+  // Appends `note` to the lines of events numbered `lNumber` (what they are about: the LIS line, say).
+  void explain(int32_t lNumber, const QString& note) { m_notes.insert(lNumber, note); }
+
   static QString hexNumber(int32_t lNumber);
   // "notice", "warning", "error" or "severe error".
   static QString kindOf(int16_t severity);
@@ -46,6 +50,7 @@ class EventLogBook {
   QString m_errorsDatabasePath;
   QString m_languagesDatabasePath;
   QString m_userId;
+  QHash<int32_t, QString> m_notes;
 };
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include "host/lislink.h"
 #include "database/eventlognotices.h"
 #include "host/lispanel.h"
+#include "lis/manager/lismgrtypes.h"
 #include "lis/screen/lisscreencontrolpanel.h"
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 #endif
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTextStream>
 #include <chrono>
 #include <csignal>
@@ -102,6 +104,14 @@ int main(int argc, char** argv) {
   const int lisDrainSeconds = commandLine.integerOrExit(QStringLiteral("lis-drain-seconds"), 0, 86400);
   const int cycleMsSetting =
       parser.isSet(QStringLiteral("cycle-ms")) ? commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000) : 0;
+  // A program file that is not there is a mistyped argument too: said by name before anything is made.
+  for (const QString& file : parser.values(QStringLiteral("download"))) {
+    const QFileInfo program(file);
+    if (!program.exists())
+      commandLine.failWithUsage(QStringLiteral("the program file %1 given with --download does not exist").arg(file));
+    if (!program.isFile() || !program.isReadable())
+      commandLine.failWithUsage(QStringLiteral("the program file %1 given with --download cannot be read").arg(file));
+  }
 
   const QString folder = parser.value(QStringLiteral("data"));
   // Held until the host ends: one host at a time prepares and uses a data folder.
@@ -177,6 +187,7 @@ int main(int argc, char** argv) {
   host::LisPanel lisScreen(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),
                            print);
   if (lis.start() && lis.channel()) {
+    lisScreen.explain(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE, lis.lineNote());
     if (lisScreen.start(lis.command(), *lis.channel(), lisRetryMs)) lis.setErrorsToldByScreen(true);
     options.screenChannelReady = [&lisScreen](platform::IEventChannel& screen) { lisScreen.subscribe(screen); };
   }
