@@ -133,6 +133,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   // After HomeMain, so that the progress line of a status message follows its handling.
   m_newDataChannel->Subscribe(this, instrument::RawMessage);
   m_newDataChannel->Subscribe(this, instrument::ResultInfo);
+  if (m_options.newDataChannelReady) m_options.newDataChannelReady(*m_newDataChannel);
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
 
   m_command->SetIPMode(instrument::RUN);

@@ -38,6 +38,9 @@ struct SessionOptions {
   instrument::IPTimings timings;
   // Called with the screen channel before the home screen layer starts, for other screens to subscribe.
   std::function<void(platform::IEventChannel& screenChannel)> screenChannelReady;
+  // Called with the proxy's new-data channel once the home screen layer has subscribed to it, for the
+  // diagnostics window to follow the analyser's records as well.
+  std::function<void(platform::IEventChannel& newDataChannel)> newDataChannelReady;
 };
 
 // What the run did, counted from the events the host received.

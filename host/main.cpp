@@ -18,7 +18,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#ifdef VL_HOST_GUI
+#ifdef VL_HOST_DIAGNOSTICS
+#include "host/diagnosticsview.h"
+
+#include <QApplication>
+#elif defined(VL_HOST_GUI)
 #include <QGuiApplication>
 #endif
 #include <QDateTime>
@@ -28,6 +32,7 @@
 #include <csignal>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 // Exit code when another host has the data folder (the session's own codes are 0 to 6).
@@ -45,18 +50,23 @@ void print(const QString& line) {
 int main(int argc, char** argv) {
   platform::FileAccess::startProgram();
   strongbox::EventLogNotices::install();
-#ifdef VL_HOST_GUI
-  // Headless: no window is ever shown, the platform only serves fonts and painting for printed reports.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
+  // Headless unless asked for the diagnostics window: without a display the platform only serves fonts
+  // and painting for printed reports.
+  const bool display = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (!display) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+#ifdef VL_HOST_DIAGNOSTICS
+  QApplication app(argc, argv);
+#elif defined(VL_HOST_GUI)
   QGuiApplication app(argc, argv);
 #else
   QCoreApplication app(argc, argv);
 #endif
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "The VARENLUX 1000 workstation host, headless.\nExit codes: 0 done, 1 the data folder could not be prepared, "
+      "The VARENLUX 1000 workstation host, headless (the diagnostics window on request).\nExit codes: 0 done, 1 the data folder could not be prepared, "
       "2 a command line it cannot use or a serial port that would not open, 3 to 6 the analyser session failed "
       "(no link, a download, the home screen layer, the analyser silent), 7 a status message could not be stored, "
       "8 the data folder is in use by another host."));
@@ -94,6 +104,13 @@ int main(int argc, char** argv) {
                     QStringLiteral("s"), QStringLiteral("30")});
   parser.addOption({QStringLiteral("silence-seconds"), QStringLiteral("Stop when the analyser is silent this long."),
                     QStringLiteral("s"), QStringLiteral("60")});
+#ifdef VL_HOST_DIAGNOSTICS
+  parser.addOption({QStringLiteral("diagnostics"),
+                    QStringLiteral("Open the diagnostics window over the analyser line on this view (needs --device and a "
+                                   "display): %1. The host stops when the window is closed.")
+                        .arg(host::DiagnosticsView::viewList()),
+                    QStringLiteral("view")});
+#endif
   commandLine.processOrExit(app.arguments());
   // Every number is read before anything is made, so that a mistyped one leaves the folder as it was.
   const int mode = commandLine.integerOrExit(QStringLiteral("mode"), 0, 2);
@@ -104,6 +121,21 @@ int main(int argc, char** argv) {
   const int lisDrainSeconds = commandLine.integerOrExit(QStringLiteral("lis-drain-seconds"), 0, 86400);
   const int cycleMsSetting =
       parser.isSet(QStringLiteral("cycle-ms")) ? commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000) : 0;
+#ifdef VL_HOST_DIAGNOSTICS
+  std::unique_ptr<host::DiagnosticsView> diagnostics;
+  if (parser.isSet(QStringLiteral("diagnostics"))) {
+    const QString view = parser.value(QStringLiteral("diagnostics")).trimmed().toUpper();
+    if (!host::DiagnosticsView::isView(view))
+      commandLine.failWithUsage(QStringLiteral("--diagnostics takes one of the views %1, not '%2'")
+                                    .arg(host::DiagnosticsView::viewList(), parser.value(QStringLiteral("diagnostics"))));
+    if (!parser.isSet(QStringLiteral("device")))
+      commandLine.failWithUsage(QStringLiteral("--diagnostics opens its window over the analyser line: name it with --device"));
+    if (!display)
+      commandLine.failWithUsage(QStringLiteral("--diagnostics opens a window and needs a display (DISPLAY or WAYLAND_DISPLAY; "
+                                               "QT_QPA_PLATFORM=offscreen draws it nowhere)"));
+    diagnostics = std::make_unique<host::DiagnosticsView>(view);
+  }
+#endif
   // A program file that is not there is a mistyped argument too: said by name before anything is made.
   for (const QString& file : parser.values(QStringLiteral("download"))) {
     const QFileInfo program(file);
@@ -191,8 +223,21 @@ int main(int argc, char** argv) {
     if (lisScreen.start(lis.command(), *lis.channel(), lisRetryMs)) lis.setErrorsToldByScreen(true);
     options.screenChannelReady = [&lisScreen](platform::IEventChannel& screen) { lisScreen.subscribe(screen); };
   }
+  bool windowClosed = false;
+#ifdef VL_HOST_DIAGNOSTICS
+  if (diagnostics)
+    options.newDataChannelReady = [&](platform::IEventChannel& newData) {
+      print(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + diagnostics->open(newData));
+    };
+#endif
   host::InstrumentSession session(options, print);
-  const int outcome = session.run([] { return g_stop != 0; });
+  const int outcome = session.run([&] {
+#ifdef VL_HOST_DIAGNOSTICS
+    if (diagnostics && diagnostics->closed()) windowClosed = true;
+#endif
+    return g_stop != 0 || windowClosed;
+  });
+  if (windowClosed) print(QStringLiteral("the diagnostics window was closed: the host stopped"));
   int lisQueued = 0;
   if (lisScreen.running()) {
     lisQueued = lisScreen.drain(lisDrainSeconds * 1000);

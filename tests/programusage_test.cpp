@@ -30,6 +30,8 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_HOST_PROGRAM, {"--data", data, "--download", scratch.filePath("missing.hex")},
        "the program file " + scratch.filePath("missing.hex") + " given with --download does not exist"},
       {VL_HOST_PROGRAM, {"--data", data, "--download", scratch.path()}, "given with --download cannot be read"},
+      {VL_HOST_PROGRAM, {"--data", data, "--device", "/dev/null", "--diagnostics", "FOO"}, "--diagnostics takes one of"},
+      {VL_HOST_PROGRAM, {"--data", data, "--diagnostics", "TEMPS"}, "name it with --device"},
       {VL_IPWATCH_PROGRAM, {"/dev/null", "--seconds", "abc"}, "--seconds"},
       {VL_IPWATCH_PROGRAM, {}, "missing"},
       {VL_IPWATCH_PROGRAM, {"/dev/null", "junk"}, "'junk'"},
