@@ -37,11 +37,7 @@ TEST(DiagnosticsView, OpensOverTheHostsLineShowsWhatTheAnalyserSendsAndItsClosin
   data.prepare();
 
   const analysersim::DemoRun run(1);
-  analysersim::SimulatorOptions simulatorOptions;
-  simulatorOptions.cycleMs = 40;
-  simulatorOptions.ackTimeoutMs = 300;
-  simulatorOptions.carousel = analysersim::DemoRun::carousel();
-  analysersim::AnalyserSimulator simulator(simulatorOptions);
+  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
   for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
 
   QStringList log;

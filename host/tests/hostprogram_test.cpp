@@ -135,10 +135,7 @@ TEST(HostProgram, AHostStartedByTheHolderOfTheFolderLockUsesThatLock) {
 
 TEST(HostProgram, OpensTheDiagnosticsWindowOverItsAnalyserLineWhenAsked) {
   QTemporaryDir dir;
-  analysersim::SimulatorOptions options;
-  options.cycleMs = 40;
-  options.carousel = analysersim::DemoRun::carousel();
-  analysersim::AnalyserSimulator simulator(options);
+  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
   const analysersim::DemoRun demo(1);
   for (const auto& content : demo.statusMessages()) simulator.queueStatus(content);
   // Offscreen, as the tests run: the window is made and shown, drawn nowhere.
