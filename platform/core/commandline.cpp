@@ -1,5 +1,6 @@
 #include "platform/core/commandline.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,17 @@ void CommandLine::processOrExit(const QStringList& arguments) {
     std::fputs(m_parser.helpText().toLocal8Bit().constData(), stdout);
     std::exit(0);
   }
+}
+
+QStringList CommandLine::processBeforeApplication(int& argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  if (check(arguments) || m_parser.isSet(QStringLiteral("help"))) {
+    // The usage names the program as the application knows it.
+    const QCoreApplication app(argc, argv);
+    processOrExit(arguments);
+  }
+  return arguments;
 }
 
 std::optional<int> CommandLine::integer(const QString& option, int minimum, int maximum, QString* reason) const {

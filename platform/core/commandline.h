@@ -20,6 +20,9 @@ class CommandLine {
   std::optional<QString> check(const QStringList& arguments);
   // check(), then: --help prints the usage and exits 0; an error exits with kUsageExitCode.
   void processOrExit(const QStringList& arguments);
+  // processOrExit() for a program whose application is a window's, called before any application exists:
+  // a mistyped option never opens a window (nor fails for want of a display). Answers the arguments.
+  QStringList processBeforeApplication(int& argc, char** argv);
 
   // The whole number given for `option` (or its default), from `minimum` to `maximum`; the reason when
   // it is not one.
