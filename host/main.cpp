@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("file")});
   parser.addOption({QStringLiteral("mode"), QStringLiteral("Instrument mode (default 0; 2 is the 45 s cycle)."),
                     QStringLiteral("n"), QStringLiteral("0")});
-  parser.addOption({QStringLiteral("user"), QStringLiteral("Logged-in user."), QStringLiteral("id"),
+  parser.addOption({QStringLiteral("user"), QStringLiteral("Logged-in user, as the event log names it (default host)."), QStringLiteral("id"),
                     QStringLiteral("host")});
   parser.addOption({QStringLiteral("cycles"), QStringLiteral("Stop after this many status messages (default: until "
                                                              "Ctrl-C)."),
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("At the end, wait this long at most for the LIS to take what is queued "
                                    "(default 30)."),
                     QStringLiteral("s"), QStringLiteral("30")});
-  parser.addOption({QStringLiteral("silence-seconds"), QStringLiteral("Stop when the analyser is silent this long."),
+  parser.addOption({QStringLiteral("silence-seconds"), QStringLiteral("Stop when the analyser is silent this long (default 60)."),
                     QStringLiteral("s"), QStringLiteral("60")});
 #ifdef VL_HOST_DIAGNOSTICS
   parser.addOption({QStringLiteral("diagnostics"),

@@ -42,6 +42,10 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_LIS_SIM_PROGRAM, {"--bad"}, "bad"},
       {VL_BACKUP_PROGRAM, {"--rnu"}, "rnu"},
       {VL_BACKUP_PROGRAM, {"--run", "extra"}, "'extra'"},
+      {VL_EXPORT_PROGRAM, {"--sever"}, "sever"},
+      {VL_EXPORT_PROGRAM, {"--server", "now"}, "'now'"},
+      {VL_LOGVIEW_PROGRAM, {"--set-pasword"}, "set-pasword"},
+      {VL_BATCHPRINT_PROGRAM, {"today"}, "'today'"},
       {VL_CREATEDB_PROGRAM, {"--main", scratch.filePath("x.db"), "--errors", scratch.filePath("x.db")}, "two databases"},
   };
   for (const Case& c : cases) {

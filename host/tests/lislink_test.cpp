@@ -20,9 +20,9 @@ class HostLis : public ::testing::Test {
     platform::astm::ASTMSingletons::resetForTests();
     platform::astm::ASTMSingletons().Link()->setTimers(platform::astm::LinkTimers{}.scaled(0.1));
     platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", sim.devicePath());
+    // The line's connection string, baud rate and port are the demo catalogue's.
     db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 2, IC_LISPassword = 'Secret', "
-               "IC_LISSenderID = 'VL1000', IC_LISReceiverID = 'LIS', IC_LISConnStr = 'N81', IC_LISBaudRate = 9600, "
-               "IC_LISComPort = 1");
+               "IC_LISSenderID = 'VL1000', IC_LISReceiverID = 'LIS'");
   }
   ~HostLis() override {
     link.shutDown();
