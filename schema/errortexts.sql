@@ -6,6 +6,13 @@
 INSERT INTO Errors (ID, Severity, English, German)
 VALUES
   (50, 2, 'A value of the row could not be read', NULL),
+  (101, 2, 'QC graph: printing failed', NULL),
+  (102, 0, 'QC graph: a point was included in or excluded from the QC statistics', NULL),
+  (103, 1, 'QC graph: a point outside the mean +/- 4 SD cannot be included', NULL),
+  (104, 2, 'QC graph: no such control result', NULL),
+  (105, 2, 'QC graph: no such comment', NULL),
+  (106, 1, 'QC graph: the entry for no comment cannot be changed', NULL),
+  (107, 2, 'QC graph: the event log cannot be written, so the point was left as it was', NULL),
   (3092, 3, 'Database error', NULL),
   (3105, 2, 'The field cannot be changed', NULL),
   (3107, 2, 'The row has been deleted', NULL),

@@ -138,11 +138,22 @@ CREATE TABLE ControlLevelResults (
   CLR_UsedForQC BOOLEAN DEFAULT 0 CHECK (CLR_UsedForQC IN (0, -1)),
   CLR_QCRedLined INTEGER DEFAULT 0,
   CLR_FailedEvaluation BOOLEAN DEFAULT 0 CHECK (CLR_FailedEvaluation IN (0, -1)),
-  CLR_LevelsID INTEGER DEFAULT 0
+  CLR_LevelsID INTEGER DEFAULT 0,
+  -- The stock comment the QC graph gives the point (QCComments); 0 is no comment.
+  CLR_CommentID INTEGER DEFAULT 0
 );
 CREATE INDEX ControlLevelResults_Result ON ControlLevelResults (CLR_ResultsID);
 CREATE INDEX ControlLevelResults_Run ON ControlLevelResults (CLR_RunID);
 CREATE INDEX ControlLevelResults_Level ON ControlLevelResults (CLR_LevelsID);
+CREATE INDEX ControlLevelResults_Comment ON ControlLevelResults (CLR_CommentID);
+
+-- The stock comments of QC points, shown in QCCom_Order (ties by key). "No comment" is not a row: it is
+-- comment 0, always listed first.
+CREATE TABLE QCComments (
+  QCCom_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  QCCom_Text TEXT COLLATE NOCASE,
+  QCCom_Order INTEGER DEFAULT 0
+);
 
 -- 50 columns: with the 11 of Kits they fill positions 0 to 60 of a Tests-Kits join, Kits_LotNum on 52.
 CREATE TABLE Tests (

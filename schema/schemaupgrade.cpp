@@ -95,6 +95,50 @@ QStringList appendKeys(Connection& database, Connection& reference) {
   return tables;
 }
 
+// The earlier layout of a table that this build made longer at its end: present is either that layout
+// (the step appends the rest) or already this build's (nothing to do); anything else is not ours.
+bool needsAppendedColumns(const platform::db::TableInfo& present, const platform::db::TableInfo& wanted,
+                          qsizetype appended, const QString& path) {
+  if (sameNames(present.columns, wanted.columns)) return false;
+  if (sameNames(present.columns, wanted.columns.mid(0, wanted.columns.size() - appended))) return true;
+  throw platform::Error(SchemaUpgrade::UnknownLayout, QString(),
+                        QStringLiteral("the table %1 of %2 has the columns %3, neither this build's nor an earlier "
+                                       "build's layout; the file was left as it is")
+                            .arg(present.name, path, present.columns.join(QStringLiteral(", "))));
+}
+
+// Makes a table or index that this build has and the file lacks, as this build defines it.
+bool createMissing(Connection& database, Connection& reference, const QString& type, const QString& name) {
+  const QList<SchemaObject> present =
+      schemaObjects(database, QStringLiteral("type = ?1 AND name = ?2 COLLATE NOCASE"), {type, name});
+  if (!present.isEmpty()) return false;
+  const QList<SchemaObject> wanted =
+      schemaObjects(reference, QStringLiteral("type = ?1 AND name = ?2 COLLATE NOCASE"), {type, name});
+  if (wanted.isEmpty()) return false;
+  database.executeScript(wanted.first().sql);
+  return true;
+}
+
+// Step 2: the QC graph's stock comments (a table of their own) and the comment of each control result
+// (a column appended to the control result rows, 0 for every row there was: no comment).
+QStringList addQCComments(Connection& database, Connection& reference) {
+  database.clearSchemaCache();
+  QStringList changed;
+  const QString results = QStringLiteral("ControlLevelResults");
+  const auto present = database.tableInfo(results);
+  const auto wanted = reference.tableInfo(results);
+  if (present && wanted && needsAppendedColumns(*present, *wanted, 1, database.path())) {
+    database.executeScript(QStringLiteral("ALTER TABLE ControlLevelResults ADD COLUMN CLR_CommentID INTEGER DEFAULT 0"));
+    changed << QStringLiteral("ControlLevelResults.CLR_CommentID");
+  }
+  if (present && createMissing(database, reference, QStringLiteral("index"), QStringLiteral("ControlLevelResults_Comment")))
+    changed << QStringLiteral("ControlLevelResults_Comment");
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("QCComments")))
+    changed << QStringLiteral("QCComments");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -105,6 +149,7 @@ struct UpgradeStep {
 // In the order they are made. A step is never changed once released: a new change is a new step.
 constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 1, "a key of their own for the tables", &appendKeys},
+    {DatabaseKind::Main, 2, "the QC comments", &addQCComments},
 };
 
 }  // namespace

@@ -23,11 +23,11 @@ QString memberSql(int32_t member) {
   return definition ? platform::db::SqlTranslator::translate(QString::fromLatin1(definition->sqlText)) : QString();
 }
 
-TEST(SchemaLayout, HasTheTwentySixTablesOfEachDatabase) {
+TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
   SchemaTestDatabase db;
   const QStringList main = {"AdjustmentHistories", "AdjustorSamples", "Adjustors", "ControlLevelResults",
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
-                            "LabelConfigurations", "Levels", "PatientSamples", "QCEvaluation", "QCRunHistory",
+                            "LabelConfigurations", "Levels", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
                             "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "Results", "Samples",
                             "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
                             "VerifierSamples"};
@@ -46,7 +46,7 @@ TEST(SchemaLayout, EveryAutoNumberKeyIsNeverHandedOutAgain) {
   SchemaTestDatabase db;
   for (const char* table : {"Samples", "PatientSamples", "ControlLevelSamples", "AdjustorSamples", "VerifierSamples",
                             "Results", "ControlLevelResults", "Kits", "Adjustors", "AdjustmentHistories",
-                            "QCRunHistory", "LISTests", "RatioResults",
+                            "QCRunHistory", "LISTests", "RatioResults", "QCComments",
                             // rows without a key of their own: theirs is appended last
                             "QCEvaluation", "VarenluxConfiguration", "TestRanges", "TestVolumes", "RawData"}) {
     SCOPED_TRACE(table);

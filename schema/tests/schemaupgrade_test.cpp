@@ -41,10 +41,19 @@ QList<QVariantList> keyedRows(Connection& connection, const QString& table, cons
                                                   .arg(SqlQuote::name(key), quotedColumns(columns), SqlQuote::name(table)));
 }
 
+// Turns the file back into what the build before the QC comments made (schema version 1): no comment
+// table, the control result rows without their comment column.
+void asMadeBeforeComments(Connection& connection) {
+  connection.executeScript("DROP TABLE QCComments; DROP INDEX ControlLevelResults_Comment; "
+                           "ALTER TABLE ControlLevelResults DROP COLUMN CLR_CommentID; PRAGMA user_version = 1");
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the keys made: each table as it was declared then
 // (this build's declaration without its last column), its rows under the same row numbers, its
 // indexes as they were, and no schema number.
 void asMadeBefore(Connection& connection) {
+  asMadeBeforeComments(connection);
   for (const auto& [table, key] : kKeyedTables) {
     const QString name = QString::fromLatin1(table);
     QString declaration = SchemaTestDatabase::scalar(connection, "SELECT sql FROM sqlite_schema WHERE name = ?", {name}).toString();
@@ -110,12 +119,14 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 1);
+  ASSERT_EQ(done.size(), 2);
   EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
       << done.first().toStdString();
   EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
       << done.first().toStdString();
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 1);
+  EXPECT_TRUE(done.last().startsWith(QStringLiteral("upgraded the main database %1 to schema version 2").arg(db.path(DatabaseKind::Main))))
+      << done.last().toStdString();
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 2);
   for (qsizetype i = 0; i < before.size(); ++i) {
     const auto& [table, key] = kKeyedTables[i];
     SCOPED_TRACE(table);
@@ -200,4 +211,52 @@ TEST_F(SchemaUpgradeTest, ARowReplacedByAnotherProgramIsNeverTakenForTheRowItRep
     EXPECT_EQ(rows.RecordCount(), count - 1);
     rows.Close();
   }
+}
+
+TEST_F(SchemaUpgradeTest, AnEarlierBuildsControlResultsKeepEveryRowAndGetNoCommentAndTheCommentTableIsMade) {
+  Connection& main = db.main();
+  main.executeScript(
+      "INSERT INTO ControlLevelResults (CLR_ResultsID, CLR_RunID, CLR_ZScore, CLR_UsedForQC, CLR_LevelsID) VALUES "
+      "(10, 1, 0.5, -1, 1), (11, 1, -1.25, 0, 2), (12, 2, 3.5, -1, 1);"
+      "DELETE FROM ControlLevelResults WHERE CLR_ResultsID = 11");
+  const QStringList earlierColumns = SchemaTestDatabase::tableColumns(main, "ControlLevelResults").mid(0, 8);
+  const QString select = QStringLiteral("SELECT %1 FROM ControlLevelResults ORDER BY CLR_ID").arg(quotedColumns(earlierColumns));
+  const QList<QVariantList> before = SchemaTestDatabase::rows(main, select);
+  ASSERT_EQ(before.size(), 2);
+  QStringList objects;
+  for (const QVariantList& row : SchemaTestDatabase::rows(main, "SELECT type || ' ' || name FROM sqlite_schema ORDER BY 1"))
+    objects << row.first().toString();
+  asMadeBeforeComments(main);
+  ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns);
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 2: the QC comments "
+                                         "(ControlLevelResults.CLR_CommentID, ControlLevelResults_Comment, QCComments)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 2);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns + QStringList{"CLR_CommentID"});
+  EXPECT_EQ(SchemaTestDatabase::rows(main, select), before);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ControlLevelResults WHERE CLR_CommentID = 0").toInt(), 2);
+  // The same tables and indexes as a new file, and the comment table takes rows.
+  QStringList after;
+  for (const QVariantList& row : SchemaTestDatabase::rows(main, "SELECT type || ' ' || name FROM sqlite_schema ORDER BY 1"))
+    after << row.first().toString();
+  EXPECT_EQ(after, objects);
+  main.Execute("INSERT INTO QCComments (QCCom_Text, QCCom_Order) VALUES ('Reagent changed', 1)");
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT QCCom_ID FROM QCComments").toInt(), 1);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, ControlResultsOfAnUnknownLayoutAreRefusedAndTheFileStaysAtItsSchema) {
+  Connection& main = db.main();
+  asMadeBeforeComments(main);
+  main.executeScript("ALTER TABLE ControlLevelResults ADD COLUMN CLR_Other TEXT");
+  const platform::Error error = caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); });
+  EXPECT_EQ(error.number(), SchemaUpgrade::UnknownLayout);
+  EXPECT_TRUE(error.description().contains(QStringLiteral("the table ControlLevelResults of %1 has the columns")
+                                               .arg(db.path(DatabaseKind::Main))))
+      << error.description().toStdString();
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 1);
+  EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'QCComments'").isValid());
 }

@@ -1,0 +1,273 @@
+#include "programs/controlchart/frmcomments.h"
+
+#include "platform/core/errortrail.h"
+#include "platform/core/textserver.h"
+#include "programs/common/frmmessage.h"
+#include "programs/common/languagecharset.h"
+#include "programs/common/logevent.h"
+#include "programs/controlchart/commentlist.h"
+#include "programs/controlchart/graphdatafactory.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <cstdio>
+
+namespace trendscope {
+
+namespace {
+
+const QString kWindow = QStringLiteral("frmComments");
+const platform::ErrorTrail kTrail(kWindow);
+constexpr int kTwipsPerPixel = 15;
+const QString kFixedEntryMark = QStringLiteral("------");
+
+namespace Text {
+constexpr int32_t Caption = 207;
+constexpr int32_t Add = 43;
+constexpr int32_t Delete = 444;
+constexpr int32_t Close = 112;
+constexpr int32_t NewComment = 341;
+constexpr int32_t EntryFixed = 624;
+constexpr int32_t EntryFixedCaption = 363;
+constexpr int32_t SelectToDelete = 487;  // shown by Delete without a selection
+constexpr int32_t SelectToDeleteCaption = 176;
+constexpr int32_t SelectToEdit = 488;  // shown by Add without a selection
+constexpr int32_t SelectToEditCaption = 38;
+}  // namespace Text
+
+int px(int twips) { return twips / kTwipsPerPixel; }
+
+CommentEditorHooks withDefaults(CommentEditorHooks hooks) {
+  if (!hooks.publishError)
+    hooks.publishError = [](int32_t number, const QString& source, const QString& additional) {
+      std::fprintf(stderr, "%s error %d in %s %s\n",
+                   qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)), number, qPrintable(source),
+                   qPrintable(additional));
+      try {
+        common::LogEvent(number, 2, source, additional);
+      } catch (const platform::Error&) {
+        // The line above is then all that is left of it.
+      }
+    };
+  if (!hooks.displayMessage)
+    hooks.displayMessage = [](const QString& message, const QString& caption, int32_t style) {
+      common::frmMessage box;
+      const int32_t answer = box.Display(message, style == 1 ? common::YES_NO : common::OK_ONLY, common::INFORMATION,
+                                         caption.left(common::frmMessage::kMaxTitleLength), true, 0,
+                                         style == 1 ? common::YES : common::OK);
+      return answer == common::NO ? 1 : 0;
+    };
+  if (!hooks.setFormCharset)
+    hooks.setFormCharset = [](QWidget& window) {
+      common::ApplyLanguageCharset(window, platform::TextServer::processLanguage());
+    };
+  if (!hooks.beep) hooks.beep = [] { QApplication::beep(); };
+  return hooks;
+}
+
+}  // namespace
+
+frmComments::frmComments(CommentEditorHooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_hooks(withDefaults(std::move(hooks))) {
+  setObjectName(kWindow);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, QColor(255, 128, 128));  // &H8080FF
+  setPalette(palette);
+  QFont font = this->font();
+  font.setPointSizeF(9.75);
+  font.setBold(true);
+  setFont(font);
+
+  m_lstComments = new QListWidget(this);
+  m_lstComments->setObjectName(QStringLiteral("lstComments"));
+  m_lstComments->setMinimumSize(px(4695), px(2220));
+  m_cmdAdd = new QPushButton(this);
+  m_cmdAdd->setObjectName(QStringLiteral("cmdAdd"));
+  m_cmdAdd->setMinimumSize(px(2295), px(675));
+  m_cmdDelete = new QPushButton(this);
+  m_cmdDelete->setObjectName(QStringLiteral("cmdDelete"));
+  m_cmdDelete->setMinimumSize(px(2295), px(675));
+  m_txtComment = new QLineEdit(this);
+  m_txtComment->setObjectName(QStringLiteral("txtComment"));
+  m_txtComment->setMinimumSize(px(2715), px(915));
+  m_txtComment->setEnabled(false);
+  m_cmdClose = new QPushButton(this);
+  m_cmdClose->setObjectName(QStringLiteral("cmdClose"));
+  m_cmdClose->setMinimumSize(px(1875), px(915));
+
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(px(120), px(120), px(120), px(120));
+  layout->addWidget(m_lstComments, 0, 0, 1, 2);
+  layout->addWidget(m_cmdAdd, 1, 0);
+  layout->addWidget(m_cmdDelete, 1, 1);
+  layout->addWidget(m_txtComment, 2, 0);
+  layout->addWidget(m_cmdClose, 2, 1);
+  layout->setColumnStretch(0, 1);
+  layout->setColumnStretch(1, 1);
+  move(px(4635), px(5115));
+  resize(px(4980), px(4410));
+
+  connect(m_lstComments, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { lstComments_Click(m_lstComments->row(item)); });
+  connect(m_cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
+  connect(m_txtComment, &QLineEdit::returnPressed, this, [this] { cmdAdd_Click(); });
+  connect(m_cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
+  connect(m_cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+}
+
+frmComments::~frmComments() = default;
+
+QString frmComments::text(int32_t number) const { return platform::TextServer().GetText(number); }
+
+int32_t frmComments::idAt(int row) const { return m_lstComments->item(row)->data(Qt::UserRole).toInt(); }
+
+std::vector<std::pair<int32_t, QString>> frmComments::entries() const {
+  std::vector<std::pair<int32_t, QString>> out;
+  for (int row = 0; row < m_lstComments->count(); ++row) out.emplace_back(idAt(row), m_lstComments->item(row)->text());
+  return out;
+}
+
+template <typename Body>
+void frmComments::handler(const char* name, Body&& body) {
+  try {
+    body();
+  } catch (platform::Error& error) {
+    m_hooks.publishError(error.number(), error.source() + platform::trailEntry(kWindow, QString::fromLatin1(name)),
+                         QString());
+  }
+}
+
+void frmComments::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_loaded) handler("Form_Load", [&] { Form_Load(); });
+}
+
+void frmComments::Form_Load() {
+  m_factory = std::make_unique<GraphDataFactory>();
+  m_comments = m_factory->CommentList();
+  LoadCommentList();
+  LoadCaptions();
+  m_hooks.setFormCharset(*this);
+  m_loaded = true;
+}
+
+void frmComments::LoadCommentList() {
+  m_lstComments->clear();
+  for (const auto& [id, comment] : m_comments->Comments()) {
+    auto* item = new QListWidgetItem(comment, m_lstComments);
+    item->setData(Qt::UserRole, id);
+  }
+}
+
+void frmComments::LoadCaptions() {
+  kTrail.plain("LoadCaptions", [&] {
+    setWindowTitle(text(Text::Caption));
+    m_cmdAdd->setText(text(Text::Add));
+    m_cmdDelete->setText(text(Text::Delete));
+    m_cmdClose->setText(text(Text::Close));
+  });
+}
+
+void frmComments::lstComments_Click(int index) {
+  handler("lstComments_Click", [&] { selectEntry(index); });
+}
+
+void frmComments::selectEntry(int index) {
+  if (index < 0 || index >= m_lstComments->count()) return;
+  m_lstComments->setCurrentRow(index);
+  m_txtComment->setEnabled(true);
+  m_txtComment->setText(m_lstComments->item(index)->text());
+  m_txtComment->selectAll();
+  m_txtComment->setFocus();
+}
+
+bool frmComments::ModifiedComment() const {
+  return kTrail.plain("ModifiedComment", [&] {
+    return m_txtComment->text().trimmed() != m_lstComments->currentItem()->text().trimmed();
+  });
+}
+
+void frmComments::cmdAdd_Click() {
+  handler("cmdAdd_Click", [&] {
+    if (m_lstComments->currentRow() < 0) {
+      m_hooks.beep();
+      m_hooks.displayMessage(text(Text::SelectToEdit), text(Text::SelectToEditCaption), 0);
+      return;
+    }
+    if (ModifiedComment())
+      EditComment();
+    else
+      AddNewComment();
+  });
+}
+
+void frmComments::AddNewComment() {
+  kTrail.plain("AddNewComment", [&] {
+    const int selected = m_lstComments->currentRow();
+    const int position = selected == 0 ? 1 : selected;
+    const int32_t id = m_comments->Add();
+    auto* item = new QListWidgetItem(text(Text::NewComment));
+    item->setData(Qt::UserRole, id);
+    m_lstComments->insertItem(position, item);
+    selectEntry(position);
+    if (m_added) m_added(static_cast<int16_t>(position), id);
+  });
+}
+
+void frmComments::refuseFixedEntry() {
+  m_hooks.displayMessage(text(Text::EntryFixed), text(Text::EntryFixedCaption), 0);
+  m_txtComment->setText(kFixedEntryMark);
+}
+
+void frmComments::EditComment() {
+  kTrail.plain("EditComment", [&] {
+    const int position = m_lstComments->currentRow();
+    if (position == 0) {
+      refuseFixedEntry();
+      return;
+    }
+    QString comment = m_txtComment->text().trimmed();
+    if (comment.isEmpty()) comment = QStringLiteral(" ");
+    const int32_t id = idAt(position);
+    m_comments->Edit(id, comment);
+    if (m_edited) m_edited(static_cast<int16_t>(position), id, comment);
+    m_lstComments->item(position)->setText(comment);
+  });
+}
+
+void frmComments::cmdDelete_Click() {
+  handler("cmdDelete_Click", [&] {
+    const int position = m_lstComments->currentRow();
+    if (position < 0) {
+      m_hooks.displayMessage(text(Text::SelectToDelete), text(Text::SelectToDeleteCaption), 0);
+      return;
+    }
+    if (position == 0) {
+      refuseFixedEntry();
+      return;
+    }
+    const int32_t id = idAt(position);
+    m_comments->Remove(id);
+    if (m_deleted) m_deleted(static_cast<int16_t>(position), id);
+    delete m_lstComments->takeItem(position);
+    selectEntry(position - 1);
+  });
+}
+
+void frmComments::cmdClose_Click() {
+  handler("cmdClose_Click", [&] {
+    std::vector<int32_t> order;
+    for (int row = 0; row < m_lstComments->count(); ++row) order.push_back(idAt(row));
+    if (m_comments) m_comments->SaveOrder(order);
+    if (m_graphWindow) m_graphWindow->setEnabled(true);
+    hide();
+  });
+}
+
+}  // namespace trendscope

@@ -1,0 +1,95 @@
+#pragma once
+// The comment list editor: the user adds, rewords and removes the stock comments of QC points. The
+// list belongs to the comment list component; the editor changes it there and tells the graph window of
+// every change (CommentAdded, CommentDeleted, CommentEdited) so that the graph window's pick list
+// follows. Entry 0 stands for no comment and is fixed. The window reads the list on its first showing
+// only; Close stores the order, enables the graph window again and hides the editor.
+//
+// Controls: lstComments, cmdAdd, cmdDelete, txtComment, cmdClose.
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace trendscope {
+
+class CommentList;
+class GraphDataFactory;
+
+// What the editor borrows from its program; an empty hook takes the default named.
+struct CommentEditorHooks {
+  // Publishes an error of an event handler (default: a line on standard error and the event log).
+  std::function<void(int32_t lNumber, const QString& sSource, const QString& sAdditional)> publishError;
+  // Shows a message, style 0 OK, 1 Yes/No; answers the button's index (default: the shared message form).
+  std::function<int32_t(const QString& sMessage, const QString& sCaption, int32_t nStyle)> displayMessage;
+  // Fonts for the configured language (default: the shared character-set step).
+  std::function<void(QWidget& window)> setFormCharset;
+  std::function<void()> beep;  // default: the platform's beep
+};
+
+class frmComments : public QWidget {
+ public:
+  explicit frmComments(CommentEditorHooks hooks = {}, QWidget* parent = nullptr);
+  ~frmComments() override;
+
+  // The window that the editor disables while shown and enables when it closes.
+  void setGraphWindow(QWidget* graphWindow) { m_graphWindow = graphWindow; }
+
+  // Events to the graph window.
+  void setCommentAdded(std::function<void(int16_t nIndex, int32_t lCommentID)> handler) { m_added = std::move(handler); }
+  void setCommentDeleted(std::function<void(int16_t nIndex, int32_t lCommentID)> handler) {
+    m_deleted = std::move(handler);
+  }
+  void setCommentEdited(std::function<void(int16_t nIndex, int32_t lCommentID, const QString& sNewComment)> handler) {
+    m_edited = std::move(handler);
+  }
+
+  // Event handlers, also called by tests in place of a click.
+  void lstComments_Click(int index);
+  void cmdAdd_Click();
+  void cmdDelete_Click();
+  void cmdClose_Click();
+
+  bool loaded() const { return m_loaded; }
+  // The list as shown: (id, text) per entry.
+  std::vector<std::pair<int32_t, QString>> entries() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Form_Load();
+  void LoadCommentList();
+  // What a click on an entry does: it becomes the selection and its text goes into the text box.
+  void selectEntry(int index);
+  void LoadCaptions();
+  bool ModifiedComment() const;
+  void AddNewComment();
+  void EditComment();
+  void refuseFixedEntry();
+  template <typename Body>
+  void handler(const char* name, Body&& body);
+  QString text(int32_t number) const;
+  int32_t idAt(int row) const;
+
+  CommentEditorHooks m_hooks;
+  QWidget* m_graphWindow = nullptr;
+  std::unique_ptr<GraphDataFactory> m_factory;
+  std::shared_ptr<CommentList> m_comments;
+  bool m_loaded = false;
+  std::function<void(int16_t, int32_t)> m_added;
+  std::function<void(int16_t, int32_t)> m_deleted;
+  std::function<void(int16_t, int32_t, const QString&)> m_edited;
+  QListWidget* m_lstComments = nullptr;
+  QPushButton* m_cmdAdd = nullptr;
+  QPushButton* m_cmdDelete = nullptr;
+  QLineEdit* m_txtComment = nullptr;
+  QPushButton* m_cmdClose = nullptr;
+};
+
+}  // namespace trendscope

@@ -1,0 +1,226 @@
+#include "programs/controlchart/graphstore.h"
+
+#include "globals/varenluxglobals.h"
+#include "platform/core/variantconvert.h"
+#include "platform/db/connection.h"
+#include "platform/db/statement.h"
+
+#include <QVariantList>
+
+namespace trendscope {
+
+using platform::VariantConvert;
+using platform::db::Connection;
+using platform::db::HashedText;
+using platform::db::Statement;
+
+namespace {
+
+// Runs a read and hands each row to the caller.
+template <typename OnRow>
+void eachRow(Connection& connection, const HashedText& sql, const QVariantList& parameters, OnRow&& onRow) {
+  Connection::Lease statement = connection.prepareCached(sql);
+  statement->bindAll(parameters);
+  while (statement->step()) onRow(*statement);
+}
+
+int32_t toLong(const Statement& row, int column) { return VariantConvert::toLong(row.value(column)); }
+int16_t toInteger(const Statement& row, int column) {
+  const QVariant value = row.value(column);
+  return VariantConvert::isNull(value) ? int16_t{0} : VariantConvert::toInteger(value);
+}
+double toDouble(const Statement& row, int column) {
+  const QVariant value = row.value(column);
+  return VariantConvert::isNull(value) ? 0.0 : VariantConvert::toDouble(value);
+}
+QString toText(const Statement& row, int column) {
+  const QVariant value = row.value(column);
+  return VariantConvert::isNull(value) ? QString() : value.toString();
+}
+bool toBoolean(const Statement& row, int column) {
+  const QVariant value = row.value(column);
+  return !VariantConvert::isNull(value) && VariantConvert::toBoolean(value);
+}
+
+GraphDictionary dictionaryOf(Connection& connection, const HashedText& sql, const QVariantList& parameters) {
+  GraphDictionary dictionary;
+  eachRow(connection, sql, parameters, [&](const Statement& row) {
+    const int32_t id = toLong(row, 0);
+    if (!dictionary.Exists(id)) dictionary.Add(id, toText(row, 1));
+  });
+  return dictionary;
+}
+
+}  // namespace
+
+const char* const GraphStore::kPointsQuery =
+    "SELECT r.Res_ID, r.Res_CalcAnswer, r.Res_TimeAnalyzed, c.CLR_UsedForQC, q.QCCom_ID, q.QCCom_Text, "
+    "k.Kits_LotNum, r.Res_ReagentLot, r.Res_UserID, a.AdjHist_ID, a.AdjHist_CalibrationDate, "
+    "a.AdjHist_CalibrationStatus "
+    "FROM ControlLevelResults AS c INNER JOIN Results AS r ON r.Res_ID = c.CLR_ResultsID "
+    "LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
+    "LEFT JOIN AdjustmentHistories AS a ON a.AdjHist_ID = r.Res_AdjustmentHistoriesID "
+    "LEFT JOIN QCComments AS q ON q.QCCom_ID = c.CLR_CommentID "
+    "WHERE c.CLR_LevelsID = ?1 AND r.Res_TimeAnalyzed >= ?2 AND r.Res_TimeAnalyzed < ?3 "
+    "AND r.Res_Status >= ?4 AND r.Res_Status < ?5 AND r.Res_CalcAnswer <> -999 "
+    "ORDER BY r.Res_TimeAnalyzed, r.Res_ID";
+
+GraphStore::GraphStore(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {}
+
+GraphSettings GraphStore::settings() const {
+  static const HashedText sql(QStringLiteral(
+      "SELECT IC_DateFormat, IC_TimeFormat, IC_DecimalFormat, IC_Language, IC_SerialNum, IC_CompName "
+      "FROM VarenluxConfiguration ORDER BY rowid LIMIT 1"));
+  GraphSettings settings;
+  eachRow(*m_connection, sql, {}, [&](const Statement& row) {
+    // A format outside the known ones reads as the first, as the value formatter takes it.
+    const auto format = [](int32_t value, int32_t highest) { return value >= 1 && value <= highest ? value : 1; };
+    settings.dateFormat = format(toLong(row, 0), 3);
+    settings.timeFormat = format(toLong(row, 1), 2);
+    settings.decimalFormat = format(toLong(row, 2), 2);
+    settings.language = toLong(row, 3);
+    settings.serialNumber = toText(row, 4);
+    settings.labName = toText(row, 5);
+  });
+  return settings;
+}
+
+GraphDictionary GraphStore::testNames() const {
+  static const HashedText sql(QStringLiteral("SELECT Tests_ID, Tests_Name FROM Tests ORDER BY Tests_Name, Tests_ID"));
+  return dictionaryOf(*m_connection, sql, {});
+}
+
+GraphDictionary GraphStore::controlNames(int32_t testID) const {
+  static const HashedText sql(QStringLiteral(
+      "SELECT DISTINCT Controls.Ctl_Name FROM TestsControls INNER JOIN Controls ON Controls.Ctl_ID = "
+      "TestsControls.TstCtl_ControlsID WHERE TestsControls.TstCtl_TestsID = ?1 AND Controls.Ctl_Name IS NOT NULL "
+      "ORDER BY Controls.Ctl_Name"));
+  GraphDictionary names;
+  int32_t position = 0;
+  eachRow(*m_connection, sql, {testID}, [&](const Statement& row) { names.Add(++position, toText(row, 0)); });
+  return names;
+}
+
+GraphDictionary GraphStore::lots(int32_t testID, const QString& controlName) const {
+  static const HashedText sql(QStringLiteral(
+      "SELECT Controls.Ctl_ID, Controls.Ctl_LotNum FROM TestsControls INNER JOIN Controls ON Controls.Ctl_ID = "
+      "TestsControls.TstCtl_ControlsID WHERE TestsControls.TstCtl_TestsID = ?1 AND Controls.Ctl_Name = ?2 "
+      "ORDER BY Controls.Ctl_ID"));
+  return dictionaryOf(*m_connection, sql, {testID, controlName});
+}
+
+GraphDictionary GraphStore::levels(int32_t testID, int32_t controlID) const {
+  static const HashedText sql(QStringLiteral(
+      "SELECT Levels.Lev_ID, Levels.Lev_Level FROM Levels INNER JOIN TestsControls ON TestsControls.TstCtl_ID = "
+      "Levels.Lev_TestsControlsID WHERE TestsControls.TstCtl_TestsID = ?1 AND TestsControls.TstCtl_ControlsID = ?2 "
+      "ORDER BY Levels.Lev_Level, Levels.Lev_ID"));
+  return dictionaryOf(*m_connection, sql, {testID, controlID});
+}
+
+LevelTargets GraphStore::targets(int32_t levelID) const {
+  static const HashedText sql(QStringLiteral(
+      "SELECT Levels.Lev_Mean, Levels.Lev_SD, Levels.Lev_HighLimit, Levels.Lev_LowLimit, Tests.Tests_SigDigits, "
+      "Tests.Tests_DefUnits FROM (Levels INNER JOIN TestsControls ON TestsControls.TstCtl_ID = "
+      "Levels.Lev_TestsControlsID) LEFT JOIN Tests ON Tests.Tests_ID = TestsControls.TstCtl_TestsID "
+      "WHERE Levels.Lev_ID = ?1"));
+  LevelTargets targets;
+  eachRow(*m_connection, sql, {levelID}, [&](const Statement& row) {
+    targets.found = true;
+    targets.mean = toDouble(row, 0);
+    targets.sd = toDouble(row, 1);
+    targets.highLimit = toDouble(row, 2);
+    targets.lowLimit = toDouble(row, 3);
+    targets.sigDigits = toLong(row, 4);
+    targets.units = toText(row, 5).trimmed();
+  });
+  return targets;
+}
+
+std::vector<StoredPoint> GraphStore::points(int32_t levelID, double from, double toExclusive) const {
+  static const HashedText sql(QString::fromLatin1(kPointsQuery));
+  std::vector<StoredPoint> points;
+  eachRow(*m_connection, sql,
+          {levelID, from, toExclusive, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose},
+          [&](const Statement& row) {
+            StoredPoint point;
+            point.resultID = toLong(row, 0);
+            point.value = toDouble(row, 1);
+            point.timeAnalyzed = toDouble(row, 2);
+            point.usedForQC = toBoolean(row, 3);
+            point.commentID = VariantConvert::isNull(row.value(4)) ? 0 : toLong(row, 4);
+            point.commentText = toText(row, 5);
+            point.kitLot = toInteger(row, 6);
+            point.reagentLot = toInteger(row, 7);
+            point.operatorID = toText(row, 8);
+            point.hasAdjustment = !VariantConvert::isNull(row.value(9));
+            point.adjustmentDate = toDouble(row, 10);
+            point.adjustmentStatus = toInteger(row, 11);
+            points.push_back(std::move(point));
+          });
+  return points;
+}
+
+std::optional<ControlResultState> GraphStore::controlResult(int32_t resultID) const {
+  static const HashedText sql(QStringLiteral(
+      "SELECT c.CLR_LevelsID, r.Res_CalcAnswer, c.CLR_UsedForQC, l.Lev_Mean, l.Lev_SD "
+      "FROM ControlLevelResults AS c INNER JOIN Results AS r ON r.Res_ID = c.CLR_ResultsID "
+      "LEFT JOIN Levels AS l ON l.Lev_ID = c.CLR_LevelsID WHERE c.CLR_ResultsID = ?1"));
+  std::optional<ControlResultState> state;
+  eachRow(*m_connection, sql, {resultID}, [&](const Statement& row) {
+    if (state) return;
+    state = ControlResultState{toLong(row, 0), toDouble(row, 1), toBoolean(row, 2), toDouble(row, 3), toDouble(row, 4)};
+  });
+  return state;
+}
+
+int GraphStore::setUsedForQC(int32_t resultID, bool used) const {
+  return m_connection->Execute(QStringLiteral("UPDATE ControlLevelResults SET CLR_UsedForQC = ? WHERE CLR_ResultsID = ?"),
+                               {used ? -1 : 0, resultID});
+}
+
+std::vector<std::pair<int32_t, QString>> GraphStore::comments() const {
+  static const HashedText sql(
+      QStringLiteral("SELECT QCCom_ID, QCCom_Text FROM QCComments ORDER BY QCCom_Order, QCCom_ID"));
+  std::vector<std::pair<int32_t, QString>> comments;
+  eachRow(*m_connection, sql, {}, [&](const Statement& row) { comments.emplace_back(toLong(row, 0), toText(row, 1)); });
+  return comments;
+}
+
+bool GraphStore::commentExists(int32_t commentID) const {
+  static const HashedText sql(QStringLiteral("SELECT 1 FROM QCComments WHERE QCCom_ID = ?1"));
+  bool found = false;
+  eachRow(*m_connection, sql, {commentID}, [&](const Statement&) { found = true; });
+  return found;
+}
+
+int32_t GraphStore::addComment(const QString& text) const {
+  return VariantConvert::toLong(m_connection->scalar(
+      QStringLiteral("INSERT INTO QCComments (QCCom_Text, QCCom_Order) "
+                     "SELECT ?, COALESCE(MAX(QCCom_Order), 0) + 1 FROM QCComments RETURNING QCCom_ID"),
+      {text}));
+}
+
+int GraphStore::editComment(int32_t commentID, const QString& text) const {
+  return m_connection->Execute(QStringLiteral("UPDATE QCComments SET QCCom_Text = ? WHERE QCCom_ID = ?"), {text, commentID});
+}
+
+int GraphStore::removeComment(int32_t commentID) const {
+  int removed = 0;
+  m_connection->runAtomically([&] {
+    m_connection->Execute(QStringLiteral("UPDATE ControlLevelResults SET CLR_CommentID = 0 WHERE CLR_CommentID = ?"),
+                          {commentID});
+    removed = m_connection->Execute(QStringLiteral("DELETE FROM QCComments WHERE QCCom_ID = ?"), {commentID});
+  });
+  return removed;
+}
+
+int GraphStore::assignComment(int32_t resultID, int32_t commentID) const {
+  return m_connection->Execute(QStringLiteral("UPDATE ControlLevelResults SET CLR_CommentID = ? WHERE CLR_ResultsID = ?"),
+                               {commentID, resultID});
+}
+
+void GraphStore::setCommentPosition(int32_t commentID, int32_t position) const {
+  m_connection->Execute(QStringLiteral("UPDATE QCComments SET QCCom_Order = ? WHERE QCCom_ID = ?"), {position, commentID});
+}
+
+}  // namespace trendscope

@@ -1,0 +1,244 @@
+// The comment list editor offscreen: its first load, adding before the selected entry, rewording by
+// Enter, removing with the selection moving up, the fixed entry for no comment, the messages without a
+// selection, the order kept on close, and a graph window's pick list that follows every event.
+#include "programs/controlchart/frmcomments.h"
+
+#include "platform/core/testing/screenshotfolder.h"
+#include "programs/controlchart/commentlist.h"
+#include "programs/controlchart/graphdatafactory.h"
+#include "programs/controlchart/tests/qcgraphtestdata.h"
+#include "programs/controlchart/trendscopeerrors.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+using trendscope::frmComments;
+using trendscope::GraphDataFactory;
+using trendscope::testsupport::QCGraphTestData;
+using Entries = std::vector<std::pair<int32_t, QString>>;
+
+int argc = 1;
+char programName[] = "controlchart_comments_tests";
+char* argv[] = {programName, nullptr};
+
+struct Message {
+  QString text;
+  QString caption;
+  int32_t style;
+};
+
+class CommentEditor : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+
+  void SetUp() override {
+    auto list = GraphDataFactory().CommentList();
+    reagent = list->Add();
+    list->Edit(reagent, "Reagent changed");
+    recal = list->Add();
+    list->Edit(recal, "Recalibrated");
+    storage = list->Add();
+    list->Edit(storage, "Storage problem");
+    trendscope::CommentEditorHooks hooks;
+    hooks.publishError = [this](int32_t number, const QString& source, const QString&) {
+      published.emplace_back(number, source);
+    };
+    hooks.displayMessage = [this](const QString& text, const QString& caption, int32_t style) {
+      messages.push_back({text, caption, style});
+      return 0;
+    };
+    hooks.beep = [this] { ++beeps; };
+    editor = std::make_unique<frmComments>(hooks);
+    editor->setGraphWindow(&graphWindow);
+    // The graph window's pick list, kept as the graph window keeps it.
+    editor->setCommentAdded([this](int16_t index, int32_t id) {
+      pickList.insert(pickList.begin() + index, {id, QStringLiteral("New comment")});
+    });
+    editor->setCommentDeleted([this](int16_t index, int32_t id) {
+      ASSERT_EQ(pickList.at(static_cast<size_t>(index)).first, id);
+      pickList.erase(pickList.begin() + index);
+    });
+    editor->setCommentEdited([this](int16_t index, int32_t id, const QString& text) {
+      ASSERT_EQ(pickList.at(static_cast<size_t>(index)).first, id);
+      pickList[static_cast<size_t>(index)].second = text;
+    });
+    for (const auto& [id, text] : GraphDataFactory().CommentList()->Comments()) pickList.emplace_back(id, text);
+    graphWindow.setEnabled(false);
+    editor->show();
+  }
+
+  QListWidget* list() { return editor->findChild<QListWidget*>("lstComments"); }
+  QLineEdit* textBox() { return editor->findChild<QLineEdit*>("txtComment"); }
+  Entries stored() {
+    Entries out;
+    for (const auto& [id, text] : GraphDataFactory().CommentList()->Comments()) out.emplace_back(id, text);
+    return out;
+  }
+  void type(const QString& text) {
+    textBox()->clear();
+    QTest::keyClicks(textBox(), text);
+  }
+
+  QCGraphTestData test;
+  int32_t reagent = 0, recal = 0, storage = 0;
+  QWidget graphWindow;
+  std::unique_ptr<frmComments> editor;
+  Entries pickList;
+  std::vector<std::pair<int32_t, QString>> published;
+  std::vector<Message> messages;
+  int beeps = 0;
+};
+
+TEST_F(CommentEditor, LoadsTheListWithItsCaptionsAndEveryControlNamed) {
+  ASSERT_TRUE(editor->loaded());
+  EXPECT_EQ(editor->entries(),
+            (Entries{{0, "(no comment)"}, {reagent, "Reagent changed"}, {recal, "Recalibrated"}, {storage, "Storage problem"}}));
+  EXPECT_EQ(editor->windowTitle(), QStringLiteral("Comments"));
+  EXPECT_EQ(editor->findChild<QPushButton*>("cmdAdd")->text(), QStringLiteral("Add"));
+  EXPECT_EQ(editor->findChild<QPushButton*>("cmdDelete")->text(), QStringLiteral("Delete"));
+  EXPECT_EQ(editor->findChild<QPushButton*>("cmdClose")->text(), QStringLiteral("Close"));
+  EXPECT_FALSE(textBox()->isEnabled());
+  for (const QWidget* child : editor->findChildren<QWidget*>()) {
+    if (child->parent() == editor.get()) {
+      EXPECT_FALSE(child->objectName().isEmpty()) << child->metaObject()->className();
+    }
+  }
+  editor->lstComments_Click(2);
+  EXPECT_TRUE(textBox()->isEnabled());
+  EXPECT_EQ(textBox()->text(), QStringLiteral("Recalibrated"));
+  EXPECT_EQ(textBox()->selectedText(), QStringLiteral("Recalibrated"));
+  EXPECT_TRUE(editor->grab().save(platform::testing::screenshotPath("frmcomments.png")));
+}
+
+TEST_F(CommentEditor, AddInsertsBeforeTheSelectedEntryAndNeverBeforeTheEntryForNoComment) {
+  editor->lstComments_Click(0);
+  editor->cmdAdd_Click();
+  const int32_t first = editor->entries().at(1).first;
+  EXPECT_EQ(editor->entries().at(1).second, QStringLiteral("New comment"));
+  EXPECT_EQ(list()->currentRow(), 1);
+  EXPECT_EQ(textBox()->text(), QStringLiteral("New comment"));
+  editor->lstComments_Click(3);  // Recalibrated
+  editor->cmdAdd_Click();
+  const int32_t second = editor->entries().at(3).first;
+  EXPECT_EQ(editor->entries(), (Entries{{0, "(no comment)"}, {first, "New comment"}, {reagent, "Reagent changed"},
+                                        {second, "New comment"}, {recal, "Recalibrated"}, {storage, "Storage problem"}}));
+  // A text that differs from the entry's only by blanks at its ends is unchanged: Add adds.
+  editor->lstComments_Click(5);
+  type(QStringLiteral("  Storage problem "));
+  editor->cmdAdd_Click();
+  EXPECT_EQ(editor->entries().size(), 7u);
+  EXPECT_EQ(editor->entries().at(5).second, QStringLiteral("New comment"));
+  EXPECT_EQ(pickList, editor->entries());
+}
+
+TEST_F(CommentEditor, EnterAppliesAChangedTextAndAnEmptyTextIsStoredAsOneBlank) {
+  editor->lstComments_Click(1);
+  type(QStringLiteral("  Reagent lot changed  "));
+  QTest::keyClick(textBox(), Qt::Key_Return);
+  EXPECT_EQ(editor->entries().size(), 4u);
+  EXPECT_EQ(editor->entries().at(1), (std::pair<int32_t, QString>{reagent, "Reagent lot changed"}));
+  EXPECT_EQ(stored().at(1).second, QStringLiteral("Reagent lot changed"));
+  editor->lstComments_Click(2);
+  type(QString());
+  editor->cmdAdd_Click();
+  EXPECT_EQ(editor->entries().at(2), (std::pair<int32_t, QString>{recal, " "}));
+  EXPECT_EQ(stored().at(2).second, QStringLiteral(" "));
+  EXPECT_EQ(pickList, editor->entries());
+}
+
+TEST_F(CommentEditor, RemoveSelectsTheEntryAboveAndTheResultsCarryingTheCommentCarryNone) {
+  const int32_t point = test.add({.analysed = 45963.5});
+  GraphDataFactory().CommentList()->AssignToResult(point, storage);
+  editor->lstComments_Click(3);
+  editor->cmdDelete_Click();
+  EXPECT_EQ(editor->entries(), (Entries{{0, "(no comment)"}, {reagent, "Reagent changed"}, {recal, "Recalibrated"}}));
+  EXPECT_EQ(list()->currentRow(), 2);
+  EXPECT_EQ(textBox()->text(), QStringLiteral("Recalibrated"));
+  EXPECT_EQ(stored(), editor->entries());
+  EXPECT_EQ(test.commentOf(point), 0);
+  EXPECT_EQ(pickList, editor->entries());
+}
+
+TEST_F(CommentEditor, TheEntryForNoCommentAndAMissingSelectionAreRefusedWithTheirMessages) {
+  const struct {
+    const char* what;
+    int select;  // -1: none
+    bool add;
+    const char* text;
+    const char* caption;
+    int beeps;
+    const char* box;
+  } cases[] = {
+      {"add without a selection", -1, true, "Please select a comment to delete.", "Delete Comment", 1, ""},
+      {"delete without a selection", -1, false, "Please select a comment to edit.", "Edit Comment", 0, ""},
+      {"reword no comment", 0, true, "This entry cannot be changed.", "Comments", 0, "------"},
+      {"delete no comment", 0, false, "This entry cannot be changed.", "Comments", 0, "------"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    beeps = 0;
+    list()->setCurrentRow(-1);
+    textBox()->clear();
+    if (c.select >= 0) {
+      editor->lstComments_Click(c.select);
+      type(QStringLiteral("Something else"));
+    }
+    if (c.add)
+      editor->cmdAdd_Click();
+    else
+      editor->cmdDelete_Click();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(messages[0].caption, QString::fromUtf8(c.caption));
+    EXPECT_EQ(messages[0].style, 0);
+    EXPECT_EQ(beeps, c.beeps);
+    if (c.select >= 0) {
+      EXPECT_EQ(textBox()->text(), QString::fromUtf8(c.box));
+    }
+    EXPECT_EQ(editor->entries(), stored());
+    EXPECT_EQ(editor->entries().size(), 4u);
+  }
+  EXPECT_TRUE(published.empty());
+}
+
+TEST_F(CommentEditor, CloseKeepsTheOrderEnablesTheGraphWindowAndReopeningShowsTheListAsItWasLeft) {
+  editor->lstComments_Click(1);
+  editor->cmdAdd_Click();  // a new entry before Reagent changed
+  editor->lstComments_Click(1);
+  type(QStringLiteral("Shifted"));
+  editor->cmdAdd_Click();
+  const Entries left = editor->entries();
+  editor->findChild<QPushButton*>("cmdClose")->click();
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_TRUE(graphWindow.isEnabled());
+  EXPECT_EQ(stored(), left);
+  // Reopened, it shows its own list without reading the stored one again.
+  GraphDataFactory().CommentList()->Add();
+  editor->show();
+  EXPECT_EQ(editor->entries(), left);
+}
+
+TEST_F(CommentEditor, AFailingStepIsPublishedWithTheWindowsHandlerInItsTrail) {
+  GraphDataFactory().CommentList()->Remove(recal);  // behind the editor's back
+  editor->lstComments_Click(2);
+  editor->cmdDelete_Click();
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0].first, trendscope::TrendscopeError::NoSuchComment);
+  EXPECT_TRUE(published[0].second.endsWith("|CommentList::Remove|frmComments::cmdDelete_Click"))
+      << published[0].second.toStdString();
+  EXPECT_EQ(editor->entries().size(), 4u);  // a step that failed is not undone, and none was made
+}
+
+}  // namespace

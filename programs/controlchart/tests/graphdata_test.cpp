@@ -1,0 +1,438 @@
+// The QC graph's data over the main database: the selection lists, the points of a selection with
+// their statuses, the target and actual statistics, series, point information, and include and exclude
+// with their trace in the event log.
+#include "programs/controlchart/graphdata.h"
+
+#include "database/factory.h"
+#include "database/iqcsupportarchive.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
+#include "platform/core/testing/errorcapture.h"
+#include "platform/core/valueformatter.h"
+#include "platform/reporting/datatable.h"
+#include "programs/controlchart/commentlist.h"
+#include "programs/controlchart/graphdatafactory.h"
+#include "programs/controlchart/graphselection.h"
+#include "programs/controlchart/qcstatistics.h"
+#include "programs/controlchart/tests/qcgraphtestdata.h"
+#include "programs/controlchart/trendscopeerrors.h"
+#include "schema/schemaupgrade.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using platform::testing::caughtError;
+using trendscope::GraphDataFactory;
+using trendscope::GraphDictionary;
+using trendscope::QCRules;
+using trendscope::typeGraphPoint;
+using trendscope::testsupport::ControlPoint;
+using trendscope::testsupport::QCGraphTestData;
+
+std::vector<std::pair<int32_t, QString>> entries(const GraphDictionary& dictionary) {
+  std::vector<std::pair<int32_t, QString>> out;
+  for (const auto& [key, text] : dictionary) out.emplace_back(key, text);
+  return out;
+}
+
+class GraphDataTest : public ::testing::Test {
+ protected:
+  // TSH, Thyroid Control lot TC2411, level 1 (mean 0.50, SD 0.04), the range 11/01 to 11/30 of 2025
+  // (day counts 45962 to 45991).
+  void choose(int32_t levelID = 1) {
+    selection->setTestID(1);
+    selection->setTestNamePart1(QStringLiteral("TSH"));
+    selection->setControlName(QStringLiteral("Thyroid Control"));
+    selection->setLotID(1);
+    selection->setLotText(QStringLiteral("TC2411"));
+    selection->setLevelID(levelID);
+    selection->setLevelText(QString::number(levelID));
+    selection->setStartDate(QStringLiteral("11/01/2025"));
+    selection->setEndDate(QStringLiteral("11/30/2025"));
+  }
+  typeGraphPoint pointOf(int32_t resultID) {
+    for (const typeGraphPoint& point : data->GridPoints())
+      if (point.lResultID == resultID) return point;
+    ADD_FAILURE() << "no point " << resultID;
+    return {};
+  }
+
+  QCGraphTestData test;
+  GraphDataFactory factory;
+  std::shared_ptr<trendscope::GraphSelection> selection = factory.GraphSelection();
+  std::shared_ptr<trendscope::GraphData> data = factory.GraphData();
+};
+
+TEST_F(GraphDataTest, EachListHoldsWhatFitsTheChoicesBeforeItAndSelectionTextsAreNeverPartOfTheStatement) {
+  EXPECT_EQ(entries(selection->TestNames()),
+            (std::vector<std::pair<int32_t, QString>>{{5, "CORT"}, {4, "FPSA"}, {2, "FT4"}, {3, "TPSA"}, {1, "TSH"}}));
+  // The older Thyroid Control lot is tested for TSH too, with a level of its own.
+  test.database().execute("INSERT INTO TestsControls (TstCtl_ID, TstCtl_TestsID, TstCtl_ControlsID) VALUES (9, 1, 3)");
+  test.database().execute("INSERT INTO Levels (Lev_ID, Lev_TestsControlsID, Lev_Level, Lev_Mean, Lev_SD) VALUES (20, 9, 1, 0.5, 0.05)");
+  selection->setTestID(1);
+  EXPECT_EQ(entries(selection->ControlNames()), (std::vector<std::pair<int32_t, QString>>{{1, "Thyroid Control"}}));
+  selection->setControlName(QStringLiteral("Thyroid Control"));
+  EXPECT_EQ(entries(selection->Lots()), (std::vector<std::pair<int32_t, QString>>{{1, "TC2411"}, {3, "TC2305"}}));
+  selection->setLotID(1);
+  EXPECT_EQ(entries(selection->Levels()), (std::vector<std::pair<int32_t, QString>>{{1, "1"}, {2, "2"}}));
+  selection->setLotID(3);
+  EXPECT_EQ(entries(selection->Levels()), (std::vector<std::pair<int32_t, QString>>{{20, "1"}}));
+  selection->setTestID(3);
+  EXPECT_EQ(entries(selection->ControlNames()), (std::vector<std::pair<int32_t, QString>>{{1, "Tumour Marker Control"}}));
+  EXPECT_EQ(selection->Lots().Count(), 0);  // Thyroid Control is not a TPSA control
+
+  for (const char* name : {"Thyroid Control' OR '1'='1", "x\"; DROP TABLE Controls; --", "%"}) {
+    SCOPED_TRACE(name);
+    selection->setTestID(1);
+    selection->setControlName(QString::fromUtf8(name));
+    EXPECT_EQ(selection->Lots().Count(), 0);
+  }
+  EXPECT_EQ(test.database().scalar("SELECT COUNT(*) FROM Controls").toInt(), 3);
+}
+
+TEST_F(GraphDataTest, DatesAreReadInTheirFormsShownInTheConfiguredFormatAndANonDateIsRefused) {
+  // The clock stands at 45950.25 (2025-10-20 06:00); the demo configuration shows ISO dates.
+  EXPECT_EQ(selection->DefaultStartDate(), QStringLiteral("09/20/2025"));
+  EXPECT_EQ(selection->StartDateText(), QStringLiteral("2025/09/20"));
+  EXPECT_EQ(selection->EndDateText(), QStringLiteral("2025/10/20"));
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {{"11/02/2025", "2025/11/02"}, {"2025/11/03", "2025/11/03"}, {"2025-11-04", "2025/11/04"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    selection->setStartDate(QString::fromLatin1(c.text));
+    EXPECT_EQ(selection->StartDate(), QString::fromLatin1(c.text));
+    EXPECT_EQ(selection->StartDateText(), QString::fromLatin1(c.shown));
+  }
+  EXPECT_EQ(caughtError([&] { selection->setEndDate(QStringLiteral("not a date")); }).number(), 13);
+  EXPECT_EQ(selection->EndDateText(), QStringLiteral("2025/10/20"));
+  test.database().execute("UPDATE VarenluxConfiguration SET IC_DateFormat = 2");
+  EXPECT_EQ(selection->StartDateText(), QStringLiteral("04/11/2025"));
+}
+
+TEST_F(GraphDataTest, PointsOfTheLevelInTheRangeGetTheirStatusByTheFlagAndTheFourSDLimits) {
+  choose();
+  const struct {
+    const char* what;
+    ControlPoint point;
+    int32_t status;  // 0: not a point of the selection
+  } cases[] = {
+      {"included at the mean", {.value = 0.50, .analysed = 45962.25}, 1},
+      {"excluded", {.value = 0.55, .analysed = 45963.5, .usedForQC = false}, 2},
+      {"above mean + 4 SD although flagged", {.value = 0.70, .analysed = 45964.5}, 3},
+      {"below mean - 4 SD and not flagged", {.value = 0.30, .analysed = 45965.5, .usedForQC = false}, 3},
+      {"exactly mean + 4 SD", {.value = 0.66, .analysed = 45966.5}, 1},
+      {"exactly mean - 4 SD", {.value = 0.34, .analysed = 45967.5}, 1},
+      {"last moment of the end day", {.value = 0.51, .analysed = 45991.99999}, 1},
+      {"the day before the start", {.value = 0.5, .analysed = 45961.99}, 0},
+      {"the day after the end", {.value = 0.5, .analysed = 45992.0}, 0},
+      {"another level", {.levelID = 2, .value = 8.0, .analysed = 45970.5}, 0},
+      {"not finished", {.value = 0.5, .analysed = 45970.5, .status = 1}, 0},
+      {"finished without a dose", {.value = 0.5, .analysed = 45970.5, .status = 42}, 0},
+  };
+  std::vector<int32_t> ids;
+  for (const auto& c : cases) ids.push_back(test.add(c.point));
+  test.database().execute("UPDATE Results SET Res_CalcAnswer = -999 WHERE Res_Status = 42");
+
+  const std::vector<typeGraphPoint> points = data->GridPoints();
+  EXPECT_EQ(data->PointCount(), 7);
+  ASSERT_EQ(points.size(), 7u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const auto found = std::find_if(points.begin(), points.end(), [&](const typeGraphPoint& p) { return p.lResultID == ids[i]; });
+    if (cases[i].status == 0) {
+      EXPECT_EQ(found, points.end());
+      continue;
+    }
+    ASSERT_NE(found, points.end());
+    EXPECT_EQ(found->lStatus, cases[i].status);
+    EXPECT_DOUBLE_EQ(found->dResult, cases[i].point.value);
+    EXPECT_EQ(found->lDayOffset, static_cast<int32_t>(std::floor(cases[i].point.analysed)) - 45962);
+    EXPECT_NEAR(found->dZValue, (cases[i].point.value - 0.5) / 0.04, 1e-9);
+  }
+  // In the order analysed, each with the texts the grid shows.
+  const typeGraphPoint& first = points.front();
+  EXPECT_EQ(first.lResultID, ids[0]);
+  EXPECT_EQ(first.sResult, QStringLiteral("0.500"));
+  EXPECT_EQ(first.sZ, QStringLiteral("0.00"));
+  EXPECT_EQ(first.sTimeDateResulted, QStringLiteral("2025/11/01 06:00:00"));
+  EXPECT_EQ(first.sTimeDateResultedKey, QStringLiteral("20251101060000"));
+  EXPECT_EQ(first.nKitLot, 2401);
+  EXPECT_EQ(first.nAgnLot, 21);
+  EXPECT_EQ(first.nAdjustmentKind, 10);
+  EXPECT_EQ(first.sTimeDateAdjustment, QStringLiteral("2025/10/08 10:48:00"));
+  EXPECT_EQ(first.sTimeDateAdjustmentKey, QStringLiteral("20251008104800"));
+  EXPECT_EQ(first.sOperatorID, QStringLiteral("anna"));
+  EXPECT_EQ(first.lCommentID, 0);
+  EXPECT_EQ(first.sComment, QStringLiteral("(no comment)"));
+  EXPECT_EQ(points[1].sZ, QStringLiteral("1.25"));
+  for (size_t i = 1; i < points.size(); ++i) EXPECT_LT(points[i - 1].sTimeDateResultedKey, points[i].sTimeDateResultedKey);
+}
+
+// Mean, SD (n - 1) and CV by the textbook sums, apart from the code under test.
+struct Expected {
+  int n = 0;
+  double mean = 0, sd = 0, cv = 0;
+};
+Expected independently(const std::vector<double>& values) {
+  Expected e;
+  double sum = 0, squares = 0;
+  for (double v : values) {
+    ++e.n;
+    sum += v;
+    squares += v * v;
+  }
+  if (e.n == 0) return e;
+  e.mean = sum / e.n;
+  if (e.n > 1) e.sd = std::sqrt((squares - sum * sum / e.n) / (e.n - 1));
+  if (e.n > 1 && e.mean != 0) e.cv = 100 * e.sd / std::fabs(e.mean);
+  return e;
+}
+
+TEST_F(GraphDataTest, ActualStatisticsAreThoseOfTheIncludedPointsAgainstAnIndependentComputation) {
+  const struct {
+    const char* what;
+    int32_t levelID;
+    std::vector<double> included;
+    std::vector<double> excluded;  // flag off, or outside the four SD
+  } cases[] = {
+      {"no point", 1, {}, {}},
+      {"one point", 1, {0.52}, {0.45}},
+      {"two points", 1, {0.48, 0.52}, {}},
+      {"a run with excluded and outside points", 1, {0.50, 0.47, 0.55, 0.52, 0.49, 0.51, 0.44}, {0.58, 0.75, 0.20}},
+      {"level 2 values", 2, {7.9, 8.4, 7.6, 8.1, 8.0, 8.6, 7.5, 8.2}, {9.9}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QCGraphTestData fresh;
+    GraphDataFactory own;
+    auto sel = own.GraphSelection();
+    auto graph = own.GraphData();
+    selection = sel;
+    choose(c.levelID);
+    double day = 45962.5;
+    for (double v : c.included) fresh.add({.levelID = c.levelID, .value = v, .analysed = day++});
+    for (double v : c.excluded)
+      fresh.add({.levelID = c.levelID, .value = v, .analysed = day++, .usedForQC = std::fabs(v - 0.5) > 0.16 && c.levelID == 1});
+    const Expected e = independently(c.included);
+    const auto shown = [](double v) { return platform::ValueFormatter::FormatSignificant(v, 3, 1); };
+    EXPECT_EQ(graph->PointCount(), static_cast<int32_t>(c.included.size() + c.excluded.size()));
+    EXPECT_EQ(graph->PointCountText(), QString::number(e.n));
+    EXPECT_EQ(graph->ActualMeanText(), e.n >= 1 ? shown(e.mean) : QString());
+    EXPECT_EQ(graph->ActualSDText(), e.n >= 2 ? shown(e.sd) : QString());
+    EXPECT_EQ(graph->ActualCVText(), e.n >= 2 ? QString::number(e.cv, 'f', 1) + "%" : QString());
+    const trendscope::QCStatistics computed = QCRules::statistics(c.included);
+    EXPECT_EQ(computed.n, e.n);
+    EXPECT_NEAR(computed.mean, e.mean, 1e-12);
+    EXPECT_NEAR(computed.sd, e.sd, 1e-12);
+    EXPECT_NEAR(computed.cv, e.cv, 1e-9);
+  }
+}
+
+TEST(QCRules, APointIsOutsideOnlyBeyondFourTargetSDAndTheFlagDecidesInside) {
+  const struct {
+    double value, mean, sd;
+    bool used;
+    int32_t status;
+  } cases[] = {
+      {8.0, 8.0, 0.5, false, 2},  {10.0, 8.0, 0.5, true, 1},   {6.0, 8.0, 0.5, true, 1},
+      {10.001, 8.0, 0.5, true, 3}, {5.999, 8.0, 0.5, false, 3}, {0.66, 0.5, 0.04, true, 1},
+      {0.6601, 0.5, 0.04, true, 3}, {100.0, 8.0, 0.0, true, 1},  {100.0, 8.0, -1.0, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " against " << c.mean << " +/- 4 x " << c.sd);
+    EXPECT_EQ(QCRules::pointStatus(c.value, c.used, c.mean, c.sd), c.status);
+  }
+}
+
+TEST(QCRules, StatisticsKeepTheirDigitsForLargeValuesCloseTogether) {
+  // The textbook sums lose every digit here; the two-pass form keeps them.
+  const std::vector<double> values = {1e9 + 4, 1e9 + 7, 1e9 + 13, 1e9 + 16};
+  const trendscope::QCStatistics s = QCRules::statistics(values);
+  EXPECT_DOUBLE_EQ(s.mean, 1e9 + 10);
+  EXPECT_NEAR(s.sd, std::sqrt(90.0 / 3.0), 1e-6);
+}
+
+TEST_F(GraphDataTest, TargetStatisticsLimitsAndTitlesComeFromTheLevelTheTestAndTheConfiguration) {
+  choose();
+  EXPECT_DOUBLE_EQ(data->TargetMean(), 0.5);
+  EXPECT_DOUBLE_EQ(data->TargetSD(), 0.04);
+  EXPECT_EQ(data->TargetMeanText(), QStringLiteral("0.500"));
+  EXPECT_EQ(data->TargetSDText(), QStringLiteral("0.0400"));
+  EXPECT_DOUBLE_EQ(data->LimitLine1(), 0.38);
+  EXPECT_DOUBLE_EQ(data->LimitLine2(), 0.62);
+  EXPECT_EQ(data->TitleSuffix(), QStringLiteral(" (mIU/L)"));
+  EXPECT_EQ(data->TopTitle(), QStringLiteral("TSH - Thyroid Control - Lot TC2411 - Level 1"));
+  EXPECT_EQ(data->BottomTitle(), QStringLiteral("From 2025/11/01 To 2025/11/30"));
+  EXPECT_EQ(data->XAxisLabel(0), QStringLiteral("2025/11/01"));
+  EXPECT_EQ(data->XAxisLabel(31), QStringLiteral("2025/12/02"));
+  EXPECT_EQ(data->YAxisLabel(0.34), QStringLiteral("0.340"));
+  EXPECT_EQ(data->Language(), 0);
+  test.database().execute("UPDATE VarenluxConfiguration SET IC_SerialNum = 'VL-0042', IC_CompName = 'Lab North', "
+                          "IC_DecimalFormat = 2, IC_Language = 2");
+  EXPECT_EQ(data->SerialNumber(), QStringLiteral("VL-0042"));
+  EXPECT_EQ(data->LabName(), QStringLiteral("Lab North"));
+  EXPECT_EQ(data->Language(), 2);
+  EXPECT_EQ(data->TargetSDText(), QStringLiteral("0,0400"));
+  // A level that does not exist has no targets.
+  selection->setLevelID(999);
+  EXPECT_EQ(data->TargetMeanText(), QString());
+  EXPECT_EQ(data->PointCount(), 0);
+}
+
+TEST_F(GraphDataTest, SeriesSplitTheSamePointsByKitLotEachWithItsOwnMarkerAndColour) {
+  choose();
+  test.database().execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum) VALUES (7, 1, 2410)");
+  const int32_t a = test.add({.value = 0.50, .analysed = 45963.5});
+  const int32_t b = test.add({.value = 0.52, .analysed = 45964.5, .kitID = 7});
+  const int32_t c = test.add({.value = 0.49, .analysed = 45965.5, .usedForQC = false});
+  const auto series = data->ChartSeries();
+  ASSERT_EQ(series.size(), 2u);
+  EXPECT_NE(series[0].nShape, series[1].nShape);
+  EXPECT_NE(series[0].lColor, series[1].lColor);
+  ASSERT_EQ(series[0].atPoints.size(), 2u);
+  EXPECT_EQ(series[0].atPoints[0].lResultID, a);
+  EXPECT_EQ(series[0].atPoints[1].lResultID, c);
+  EXPECT_EQ(series[0].atPoints[1].lStatus, 2);
+  ASSERT_EQ(series[1].atPoints.size(), 1u);
+  EXPECT_EQ(series[1].atPoints[0].lResultID, b);
+  EXPECT_EQ(series[1].atPoints[0].nKitLot, 2410);
+}
+
+TEST_F(GraphDataTest, PointInformationOffersTheExcludeOnlyForAnIncludedPoint) {
+  choose();
+  const struct {
+    const char* what;
+    ControlPoint point;
+    const char* flag;
+    const char* ends;
+  } cases[] = {
+      {"included", {.value = 0.53, .analysed = 45963.5}, "1", "Exclude this point from the QC statistics?"},
+      {"excluded", {.value = 0.53, .analysed = 45963.5, .usedForQC = false}, "0", "This point is excluded from the QC statistics."},
+      {"outside", {.value = 0.9, .analysed = 45963.5}, "0", "A point outside the mean +/- 4 SD cannot be included."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QStringList info = data->PointInfo(test.add(c.point));
+    ASSERT_EQ(info.size(), 2);
+    EXPECT_EQ(info[1], QString::fromLatin1(c.flag));
+    EXPECT_TRUE(info[0].startsWith(QStringLiteral("Date/Time Resulted: 2025/11/02 12:00:00\nResult: ")))
+        << info[0].toStdString();
+    EXPECT_TRUE(info[0].contains(QStringLiteral("\nOperator ID: anna\n"))) << info[0].toStdString();
+    EXPECT_TRUE(info[0].endsWith(QString::fromLatin1(c.ends))) << info[0].toStdString();
+  }
+  EXPECT_EQ(caughtError([&] { data->PointInfo(424242); }).number(), trendscope::TrendscopeError::NoSuchControlResult);
+}
+
+TEST_F(GraphDataTest, IncludeAndExcludeWriteTheQCFlagAndEveryChangeGoesToTheEventLog) {
+  choose();
+  data->setOperatorID(QStringLiteral("supervisor"));
+  const int32_t id = test.add({.value = 0.53, .analysed = 45963.5});
+  data->IncludePoint(id, false);
+  EXPECT_FALSE(test.usedForQC(id));
+  EXPECT_EQ(pointOf(id).lStatus, 2);
+  EXPECT_EQ(data->PointCountText(), QStringLiteral("0"));
+  data->IncludePoint(id, true);
+  EXPECT_TRUE(test.usedForQC(id));
+  EXPECT_EQ(pointOf(id).lStatus, 1);
+  EXPECT_EQ(data->ActualMeanText(), QStringLiteral("0.530"));
+  // Asking for the state the point has already changes and logs nothing.
+  data->IncludePoint(id, true);
+
+  const QList<QVariantList> log = test.inclusionLog();
+  ASSERT_EQ(log.size(), 2);
+  const QString first = QStringLiteral("QC point result %1 (level 1): included -> excluded").arg(id);
+  const QString second = QStringLiteral("QC point result %1 (level 1): excluded -> included").arg(id);
+  EXPECT_EQ(log[0], (QVariantList{"supervisor", "GraphData::IncludePoint", first, 45950.25, 0}));
+  EXPECT_EQ(log[1], (QVariantList{"supervisor", "GraphData::IncludePoint", second, 45950.25, 0}));
+}
+
+TEST_F(GraphDataTest, QCEvaluationLeavesOutAPointExcludedHereAndTakesItAgainOnceIncluded) {
+  choose();
+  std::vector<int32_t> ids;
+  for (int i = 0; i < 3; ++i) ids.push_back(test.add({.value = 0.5 + 0.01 * i, .analysed = 45963.5 + i}));
+  for (int i = 0; i < 3; ++i)
+    test.database().execute("UPDATE ControlLevelResults SET CLR_ZScore = ? WHERE CLR_ResultsID = ?", {0.25 * (i + 1), ids[i]});
+  const auto archive = strongbox::Factory().CreateQCSupportArchive();
+  archive->SetupDBConnection(platform::db::Connection::open(test.database().mainPath()));
+  archive->Init(ids[2]);
+  EXPECT_EQ(archive->GetZScores(globals::RULE_TYPE_WITHIN), (std::vector<double>{0.75, 0.5, 0.25}));
+  data->IncludePoint(ids[1], false);
+  EXPECT_EQ(archive->GetZScores(globals::RULE_TYPE_WITHIN), (std::vector<double>{0.75, 0.25}));
+  data->IncludePoint(ids[1], true);
+  EXPECT_EQ(archive->GetZScores(globals::RULE_TYPE_WITHIN), (std::vector<double>{0.75, 0.5, 0.25}));
+}
+
+TEST_F(GraphDataTest, ARefusedIncludeOrExcludeLeavesTheFlagAndTheLogAsTheyWere) {
+  choose();
+  const int32_t outside = test.add({.value = 0.9, .analysed = 45963.5, .usedForQC = false});
+  const int32_t patient = test.database().addResult(test.database().addSample(1, 20, 90, "P1"), 1, 20);
+  const int32_t normal = test.add({.value = 0.5, .analysed = 45964.5});
+  const struct {
+    const char* what;
+    int32_t id;
+    bool include;
+    bool breakLog;
+    int32_t number;
+  } cases[] = {
+      {"outside the four SD", outside, true, false, trendscope::TrendscopeError::PointOutsideLimits},
+      {"a patient result", patient, false, false, trendscope::TrendscopeError::NoSuchControlResult},
+      {"no such result", 987654, false, false, trendscope::TrendscopeError::NoSuchControlResult},
+      {"the event log cannot be written", normal, false, true, trendscope::TrendscopeError::EventLogUnavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.breakLog)
+      platform::SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", test.database().errorsPath() + "-missing/errors.db");
+    const platform::Error error = caughtError([&] { data->IncludePoint(c.id, c.include); });
+    EXPECT_EQ(error.number(), c.number);
+    EXPECT_TRUE(error.source().endsWith("|GraphData::IncludePoint")) << error.source().toStdString();
+  }
+  EXPECT_FALSE(test.usedForQC(outside));
+  EXPECT_TRUE(test.usedForQC(normal));
+  platform::SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", test.database().errorsPath());
+  EXPECT_TRUE(test.inclusionLog().isEmpty());
+  // Excluding the point outside is no change of the flag; the flag can still be cleared if it was set.
+  test.database().execute("UPDATE ControlLevelResults SET CLR_UsedForQC = -1 WHERE CLR_ResultsID = ?", {outside});
+  data->IncludePoint(outside, false);
+  EXPECT_FALSE(test.usedForQC(outside));
+  EXPECT_EQ(test.inclusionLog().size(), 1);
+}
+
+TEST(GraphDataFactory, ADatabaseOfAnEarlierBuildGetsTheCommentsWhenOpenedAndKeepsItsControlResults) {
+  QCGraphTestData test;
+  const int32_t point = test.add({.value = 0.53, .analysed = 45963.5});
+  test.database().main().executeScript(
+      "DROP TABLE QCComments; DROP INDEX ControlLevelResults_Comment; "
+      "ALTER TABLE ControlLevelResults DROP COLUMN CLR_CommentID; PRAGMA user_version = 1");
+  GraphDataFactory factory;
+  auto comments = factory.CommentList();
+  const int32_t id = comments->Add();
+  comments->AssignToResult(point, id);
+  EXPECT_EQ(test.commentOf(point), id);
+  EXPECT_EQ(test.database().scalar("PRAGMA user_version").toInt(), 2);
+  EXPECT_DOUBLE_EQ(test.database().scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = ?", {point}).toDouble(), 0.53);
+  EXPECT_TRUE(test.usedForQC(point));
+  // A file of a later build is not used.
+  test.database().main().executeScript("PRAGMA user_version = 9");
+  EXPECT_EQ(caughtError([] { GraphDataFactory later; }).number(), schema::SchemaUpgrade::SchemaTooNew);
+}
+
+TEST_F(GraphDataTest, TheDataPrintOutRowsBecomeATableWithTheLayoutsColumnNames) {
+  const auto table = data->ReportRecordset({{"+", "2025/11/01 06:00:00", "0.500", "0.00", "2401", "21", "", "anna", "c"},
+                                            {"-", "2025/11/02 06:00:00", "0.550", "1.25", "2401", "21", "", "bob", ""}});
+  EXPECT_EQ(table->columns(), (QStringList{"Included", "TimeDateResulted", "Result", "Z", "KitLot", "AgnLot",
+                                            "TimeDateAdjustment", "OperatorID", "Comment"}));
+  ASSERT_EQ(table->rowCount(), 2);
+  EXPECT_EQ(table->position(), 0);
+  EXPECT_EQ(table->value("OperatorID").toString(), QStringLiteral("anna"));
+  EXPECT_EQ(table->row(1).at(0).toString(), QStringLiteral("-"));
+  EXPECT_EQ(table->row(1).at(3).toString(), QStringLiteral("1.25"));
+  EXPECT_EQ(data->ReportRecordset({})->rowCount(), 0);
+}
+
+}  // namespace
