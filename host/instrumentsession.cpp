@@ -210,7 +210,7 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant&) {
 void InstrumentSession::progress() {
   const QString of = m_options.cycles > 0 ? QStringLiteral("/%1").arg(m_options.cycles) : QString();
   say(QStringLiteral("cycle %1%2: tubes with a result row %3, results finished %4, samples finished %5, "
-                     "adjustments finished %6, reports printed %7, events %8; screen events %9")
+                     "adjustments finished %6, reports printed %7; events logged: %8; screen events %9")
           .arg(m_counts.statusMessages)
           .arg(of)
           .arg(m_counts.resultsCreated)
