@@ -99,7 +99,16 @@ void PatientLongRows::fetch(reporting::ReportDocument& report, reporting::DataTa
       fields.setValue(QStringLiteral("Res_CalcAnswer"),
                       answered ? results.FormatResult(VariantConvert::toLong(column("Res_ID")), settings.printQualOnly) : QString());
     });
-    step([&] { fields.setValue(QStringLiteral("Tests_RptUnits"), answered ? results.Units() : QString()); });
+    step([&] {
+      if (!settings.unitsFromColumns) {
+        fields.setValue(QStringLiteral("Tests_RptUnits"), answered ? results.Units() : QString());
+        return;
+      }
+      const QVariant which = column("Tests_RptUnits");
+      const bool alternate = !VariantConvert::isNull(which) && VariantConvert::toLong(which) == 1;
+      const QVariant unit = column(alternate ? "Tests_AltUnits" : "Tests_DefUnits");
+      fields.setValue(QStringLiteral("Tests_RptUnits"), VariantConvert::isNull(unit) ? QVariant(QString()) : unit);
+    });
     copy("Kits_LotNum");
     step([&] {
       const QVariant cps = column("Res_CorrectedCPS");

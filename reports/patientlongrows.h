@@ -28,6 +28,10 @@ class PatientLongRows {
     int32_t timeFormat = 0;    // IC_TimeFormat
     bool printQualOnly = false;  // IC_PrintQualOnly
     int16_t decimalFormat = 0;   // IC_DecimalFormat as read at construction
+    // The unit from the row's own columns (Tests_AltUnits when Tests_RptUnits is 1, else
+    // Tests_DefUnits), on every result row, instead of the result formatter's unit of an answered
+    // result. The layout editor's preview shows units so.
+    bool unitsFromColumns = false;
   };
 
   // The fields of the report, in the order they are declared.

@@ -18,7 +18,6 @@ using trail::Raise;
 
 namespace {
 
-QString controlName(int position) { return QStringLiteral("SubRanges%1").arg(position); }
 
 }  // namespace
 
@@ -68,7 +67,7 @@ std::shared_ptr<reporting::ReportDocument> RangeSubreports::GetSubreport(int16_t
 void RangeSubreports::place(reporting::ReportDocument& report,
                             const std::function<std::shared_ptr<reporting::ReportDocument>(int16_t)>& subreport) const {
   reporting::ReportSection footer = report.Sections(QStringLiteral("GroupFooter1"));
-  for (int16_t n = 1; n <= 5; ++n) footer.Controls(controlName(n)).setObject(subreport(n));
+  for (int16_t n = 1; n <= kSubreports; ++n) footer.Controls(controlName(n)).setObject(subreport(n));
   bool anyRange = false;
   if (m_nTestIDs.size() <= m_rsRange.size()) {
     for (size_t k = 1; k <= m_nTestIDs.size(); ++k) {
@@ -85,9 +84,11 @@ void RangeSubreports::place(reporting::ReportDocument& report,
     footer.Controls(QStringLiteral("lblRanges")).setVisible(anyRange);
 }
 
+QString RangeSubreports::controlName(int position) { return QStringLiteral("SubRanges%1").arg(position); }
+
 void RangeSubreports::release(reporting::ReportDocument& report) {
   reporting::ReportSection footer = report.Sections(QStringLiteral("GroupFooter1"));
-  for (int n = 1; n <= 5; ++n) footer.Controls(controlName(n)).setObject(nullptr);
+  for (int n = 1; n <= kSubreports; ++n) footer.Controls(controlName(n)).setObject(nullptr);
 }
 
 }  // namespace docuforge

@@ -46,6 +46,9 @@ class RangeSubreports {
              const std::function<std::shared_ptr<reporting::ReportDocument>(int16_t)>& subreport) const;
   // The end step: lets the five subreports go.
   static void release(reporting::ReportDocument& report);
+  // The subreport control of position n (1 to kSubreports) in GroupFooter1.
+  static constexpr int kSubreports = 5;
+  static QString controlName(int position);
 
   const std::vector<int16_t>& testIDs() const { return m_nTestIDs; }
   const std::shared_ptr<reporting::DataTable>& ranges(int position) const { return m_rsRange.at(position - 1); }

@@ -91,6 +91,15 @@ void startVerdictors(const ReportStartStep::Print& print) {
 
 }  // namespace
 
+std::vector<ReportStartStep::NamedControl> ReportStartStep::patientLongControls() {
+  std::vector<NamedControl> controls;
+  for (const Caption& caption : kCaptions)
+    controls.push_back({QLatin1String(caption.section), QLatin1String(caption.label)});
+  for (int n = 1; n <= RangeSubreports::kSubreports; ++n)
+    controls.push_back({QStringLiteral("GroupFooter1"), RangeSubreports::controlName(n)});
+  return controls;
+}
+
 void ReportStartStep::start(const Print& print) {
   // A manager whose construction failed has no text server; a QC rules report whose messages were
   // never built has no lists.

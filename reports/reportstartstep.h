@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 class TextServer;
@@ -34,6 +35,16 @@ class ReportStartStep {
     const QCMessageLists* messages = nullptr;
     int32_t* rowIndex = nullptr;  // reused as the index of the message being written
   };
+
+  // A control of a layout that a report's start reaches by its name.
+  struct NamedControl {
+    QString section;
+    QString control;
+  };
+  // What the long patient report's start reaches by name: the checked labels, the print date, the
+  // laboratory names and the five range subreports. Printing stops at the first of them that a layout
+  // lacks, so a layout editor must keep them all.
+  static std::vector<NamedControl> patientLongControls();
 
   // A type mismatch (13) in one action is passed over and the next action runs; any other error is
   // raised at once, the actions after it left undone.

@@ -117,6 +117,7 @@ VALUES
   (30150, 2, 'On-line dilution is not allowed for this test', NULL),
   (30151, 2, 'The dilution of the sample is missing', NULL),
   (30789, 3, 'PRINTING ERROR', 'DRUCKFEHLER'),
+  (30800, 2, 'EDIT REPORT ERROR', NULL),
   (30801, 2, 'The report was printed with errors', 'Der Bericht wurde mit Fehlern gedruckt'),
   (31200, 3, 'An error event could not be published', NULL),
   (31201, 2, 'This reagent is not allowed in the current mode', NULL),

@@ -69,8 +69,11 @@ class LisRoad : public ::testing::Test {
     for (const auto& r : sim.state().results) ++count[r.specimen];
     return count;
   }
+  // Settled when nothing is queued, the workstation's session is over and the simulator has taken in the
+  // line's last bytes: it reads them at the line's speed, so the end of a session can still be on its way.
   bool settled() {
-    return pumpEventsUntil([&] { return panel.queued() == 0 && !link.command()->InSessionFlag(); }, 30000);
+    return pumpEventsUntil(
+        [&] { return panel.queued() == 0 && !link.command()->InSessionFlag() && sim.state().idle; }, 30000);
   }
   QList<int> bookings(int32_t id) {
     return {db.scalar("SELECT Res_LISSendTag FROM Results WHERE Res_ID = ?", {id}).toInt(),

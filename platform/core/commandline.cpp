@@ -31,14 +31,16 @@ void CommandLine::processOrExit(const QStringList& arguments) {
   }
 }
 
+void CommandLine::processBeforeApplication(int& argc, char** argv, const QStringList& arguments) {
+  if (!check(arguments) && !m_parser.isSet(QStringLiteral("help"))) return;
+  QCoreApplication app(argc, argv);
+  processOrExit(arguments);
+}
+
 QStringList CommandLine::processBeforeApplication(int& argc, char** argv) {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  if (check(arguments) || m_parser.isSet(QStringLiteral("help"))) {
-    // The usage names the program as the application knows it.
-    const QCoreApplication app(argc, argv);
-    processOrExit(arguments);
-  }
+  processBeforeApplication(argc, argv, arguments);
   return arguments;
 }
 

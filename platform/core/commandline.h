@@ -20,8 +20,11 @@ class CommandLine {
   std::optional<QString> check(const QStringList& arguments);
   // check(), then: --help prints the usage and exits 0; an error exits with kUsageExitCode.
   void processOrExit(const QStringList& arguments);
-  // processOrExit() for a program whose application is a window's, called before any application exists:
-  // a mistyped option never opens a window (nor fails for want of a display). Answers the arguments.
+  // processOrExit() for a program that reads its arguments before its own application object exists
+  // (so that a mistyped option never opens a window): the usage is printed under a core application
+  // made for it alone.
+  void processBeforeApplication(int& argc, char** argv, const QStringList& arguments);
+  // The same with the arguments read from argv; answers them.
   QStringList processBeforeApplication(int& argc, char** argv);
 
   // The whole number given for `option` (or its default), from `minimum` to `maximum`; the reason when

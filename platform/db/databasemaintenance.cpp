@@ -2,15 +2,16 @@
 
 #include "platform/core/fileaccess.h"
 #include "platform/db/dberror.h"
+#include "platform/db/filecopy.h"
+#include "platform/db/processdescriptors.h"
+#include "platform/db/wallockobserver.h"
 #include "platform/db/walsidefiles.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -25,9 +26,9 @@ constexpr int kPagesPerStep = 16384;
 
 class Handle {
  public:
-  Handle(const QString& path, int flags, int busyTimeoutMs) : m_path(path) {
+  Handle(const QString& path, int flags, int busyTimeoutMs, const char* vfs = nullptr) : m_path(path) {
     WalSideFiles::reserveIndexBlocks(path);
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, vfs);
     if (rc != SQLITE_OK) {
       const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
       throw DbError::fromEngineMessage(rc, message + QStringLiteral(": ") + path);
@@ -77,11 +78,6 @@ class Handle {
   sqlite3* m_db = nullptr;
 };
 
-platform::Error fileError(const QString& what, const QString& path) {
-  return DbError::fromEngineMessage(SQLITE_IOERR,
-                                    QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno))));
-}
-
 // Copies every page of `from` into `to` in steps, telling the progress after each.
 void copyPages(const Handle& to, const Handle& from, const DatabaseMaintenance::Progress& progress, int pagesPerStep) {
   sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
@@ -103,7 +99,7 @@ void copyPages(const Handle& to, const Handle& from, const DatabaseMaintenance::
 
 void renameOnto(const QString& from, const QString& to) {
   if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-    throw fileError(QStringLiteral("cannot rename onto"), to);
+    throw FileCopy::fileError(QStringLiteral("cannot rename onto"), to);
   DatabaseMaintenance::syncPath(QFileInfo(to).absolutePath());
 }
 
@@ -117,16 +113,39 @@ bool DatabaseMaintenance::syncPath(const QString& path) {
   return synced;
 }
 
-void DatabaseMaintenance::copyDatabase(const QString& source, const QString& destination, const Progress& progress) {
+DatabaseMaintenance::CopyRoad DatabaseMaintenance::copyDatabase(const QString& source, const QString& destination,
+                                                                  const Progress& progress) {
   const QString part = destination + QStringLiteral(".part");
   QFile::remove(part);
   try {
-    const Handle from(source, SQLITE_OPEN_READWRITE, 5000);
+    const Handle from(source, SQLITE_OPEN_READWRITE, 5000, WalLockObserver::vfsName());
+    // Whatever of the log a checkpoint can move into the file now without waiting for anyone, so that
+    // the snapshot below is more often the file alone. Refused or partial, the copy is as sound. (A
+    // first read opens the log: before it the connection has none to checkpoint.)
+    from.text("SELECT count(*) FROM sqlite_schema");
+    sqlite3_wal_checkpoint_v2(from.get(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     // One read transaction over the whole copy: every step reads the same snapshot, and writers of
     // other connections go on in the write-ahead log without restarting the copy.
     from.exec("BEGIN");
     from.text("SELECT count(*) FROM sqlite_schema");
-    {
+    CopyRoad road = CopyRoad::PageByPage;
+    // The engine holds read lock 0 for this snapshot only when it reads nothing from the log; while
+    // it is held no checkpoint writes into the file. So the file is the snapshot, byte for byte,
+    // until the COMMIT below. The file is read through a descriptor the engine already has open: a
+    // descriptor of our own, closed, would drop the engine's locks on the file.
+    const int sourceFd = WalLockObserver::sharedReadLock(from.get()) == 0 ? ProcessDescriptors::readableOn(source) : -1;
+    if (sourceFd >= 0) {
+      const int64_t pageSize = from.text("PRAGMA page_size").toLongLong();
+      const int64_t pageCount = from.text("PRAGMA page_count").toLongLong();
+      if (progress) progress(0, pageCount);
+      FileCopy::copy(sourceFd, source, part, pageSize * pageCount, [&](int64_t done, int64_t) {
+        if (progress) progress(done / pageSize, pageCount);
+      });
+      if (WalLockObserver::sharedReadLock(from.get()) != 0)
+        throw DbError::fromEngineMessage(SQLITE_INTERNAL,
+                                         QStringLiteral("the snapshot of %1 was given up during its copy").arg(source));
+      road = CopyRoad::WholeFile;
+    } else {
       const Handle to(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 5000);
       // The copy is read by whoever may read the database, and by no one else, before a page is in it.
       platform::FileAccess::copyAccess(source, part);
@@ -136,17 +155,27 @@ void DatabaseMaintenance::copyDatabase(const QString& source, const QString& des
       copyPages(to, from, progress, kPagesPerStep);
     }
     from.exec("COMMIT");
-    if (!syncPath(part)) throw fileError(QStringLiteral("cannot sync"), part);
+    if (road == CopyRoad::PageByPage && !syncPath(part)) throw FileCopy::fileError(QStringLiteral("cannot sync"), part);
     renameOnto(part, destination);
+    return road;
   } catch (...) {
     QFile::remove(part);
     throw;
   }
 }
 
-DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const QString& path, int waitMs) {
-  if (!QFileInfo::exists(path)) throw fileError(QStringLiteral("no database at"), path);
+DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const QString& path, int waitMs, PageUse* use) {
+  if (!QFileInfo::exists(path)) throw FileCopy::fileError(QStringLiteral("no database at"), path);
   const Handle live(path, SQLITE_OPEN_READWRITE, waitMs);
+  const QString image = path + QStringLiteral(".bak");
+  PageUse pages;
+  pages.freePages = live.text("PRAGMA freelist_count").toLongLong();
+  pages.pageCount = live.text("PRAGMA page_count").toLongLong();
+  if (use) *use = pages;
+  if (pages.freePages * kPagesPerFreePageWorthCompacting < pages.pageCount) {
+    QFile::remove(image);
+    return CompactOutcome::LittleToReclaim;
+  }
   // In exclusive locking mode the first transaction takes the file for this connection alone and keeps
   // it until the connection closes; it waits (the engine sleeps) while others hold the file open.
   live.exec("PRAGMA locking_mode=EXCLUSIVE");
@@ -155,11 +184,10 @@ DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const Q
   live.check(rc);
   live.exec("COMMIT");
 
-  const QString image = path + QStringLiteral(".bak");
   QFile::remove(image);
   try {
     live.text("VACUUM INTO ?", image);
-    if (!syncPath(image)) throw fileError(QStringLiteral("cannot sync"), image);
+    if (!syncPath(image)) throw FileCopy::fileError(QStringLiteral("cannot sync"), image);
     {
       const Handle compacted(image, SQLITE_OPEN_READWRITE, waitMs);
       const QString verdict = compacted.text("PRAGMA quick_check");
@@ -180,21 +208,10 @@ DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const Q
 
 void DatabaseMaintenance::copyFileDurably(const QString& source, const QString& destination) {
   const QString part = destination + QStringLiteral(".part");
-  QFile input(source);
-  if (!input.open(QIODevice::ReadOnly)) throw fileError(QStringLiteral("cannot read"), source);
-  QFile output(part);
-  if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw fileError(QStringLiteral("cannot write"), part);
-  platform::FileAccess::copyAccess(source, part);
+  FileCopy::copy(source, part);
   try {
-    QByteArray block;
-    while (!(block = input.read(1 << 20)).isEmpty())
-      if (output.write(block) != block.size()) throw fileError(QStringLiteral("cannot write"), part);
-    if (input.error() != QFileDevice::NoError) throw fileError(QStringLiteral("cannot read"), source);
-    if (!output.flush() || ::fsync(output.handle()) != 0) throw fileError(QStringLiteral("cannot sync"), part);
-    output.close();
     renameOnto(part, destination);
   } catch (...) {
-    output.close();
     QFile::remove(part);
     throw;
   }

@@ -14,7 +14,9 @@ namespace platform::db {
 class WalSideFiles {
  public:
   // Allocates every block of the database's existing -shm file (nothing happens when there is none,
-  // or when the file system cannot allocate ahead and allocates as it is written). Raises a DbError
+  // when all its blocks are there, or when the file system cannot allocate ahead and allocates as it
+  // is written). When this process already has the file open, the engine's own descriptor is used
+  // and no descriptor is closed: that would drop the engine's locks on the file. Raises a DbError
   // naming the file when there is no room on the file system or the file cannot be reached.
   static void reserveIndexBlocks(const QString& databasePath);
   static QString indexPath(const QString& databasePath) { return databasePath + QStringLiteral("-shm"); }

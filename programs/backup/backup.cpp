@@ -210,9 +210,13 @@ void Backup::BackupFiles(const QList<Source>& files) {
       const QString step = QStringLiteral("copying %1 to %2").arg(file.path, destination);
       if (file.database) {
         const int64_t bytes = QFileInfo(file.path).size();
-        DatabaseMaintenance::copyDatabase(file.path, destination, [&](int64_t pagesDone, int64_t pageCount) {
+        const auto road = DatabaseMaintenance::copyDatabase(file.path, destination, [&](int64_t pagesDone, int64_t pageCount) {
           progress(step, pageCount > 0 ? static_cast<int64_t>(double(bytes) * pagesDone / pageCount) : bytes, bytes);
         });
+        progress(road == DatabaseMaintenance::CopyRoad::WholeFile
+                     ? QStringLiteral("copied %1 whole: the write-ahead log held nothing of the copied moment").arg(file.path)
+                     : QStringLiteral("copied %1 page by page: the write-ahead log held changes of the copied moment")
+                           .arg(file.path));
       } else {
         progress(step);
         DatabaseMaintenance::copyFileDurably(file.path, destination);
@@ -254,11 +258,18 @@ void Backup::CompactDB(QStringList& sPathToDB) {
           VariantConvert::roundToInteger(leading.hasMatch() ? leading.captured(0).trimmed().toDouble() : 0.0);
       for (const QString& path : sPathToDB) {
         progress(QStringLiteral("compacting %1").arg(path));
-        if (DatabaseMaintenance::compactDatabase(path, std::max<int16_t>(pause, 0) * 1000) ==
-            DatabaseMaintenance::CompactOutcome::InUse) {
+        DatabaseMaintenance::PageUse pages;
+        const auto outcome = DatabaseMaintenance::compactDatabase(path, std::max<int16_t>(pause, 0) * 1000, &pages);
+        if (outcome == DatabaseMaintenance::CompactOutcome::InUse) {
           const QString warning = QStringLiteral("%1 prevented compacting database: it is open in another connection").arg(path);
           platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, warning);
           progress(warning);
+        } else if (outcome == DatabaseMaintenance::CompactOutcome::LittleToReclaim) {
+          progress(QStringLiteral("%1 not compacted: %2 of its %3 pages are free, fewer than 1 in %4")
+                       .arg(path)
+                       .arg(pages.freePages)
+                       .arg(pages.pageCount)
+                       .arg(DatabaseMaintenance::kPagesPerFreePageWorthCompacting));
         }
       }
     } catch (...) {

@@ -61,7 +61,8 @@ class Backup {
 
   void BackupAndArchive();
   // Compacts each database that no other connection holds open (waiting LDB_EXISTS_PAUSE seconds for
-  // them to close); one that stays open is skipped with a warning in the application event log.
+  // them to close); one that stays open is skipped with a warning in the application event log. One
+  // with fewer than one free page in 20 is left as it is, and the progress lines say so.
   // DatabaseCompactingCompleted follows once the object's own main-database connection is open again.
   void CompactDB(QStringList& sPathToDB);
 

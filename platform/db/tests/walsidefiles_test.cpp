@@ -3,6 +3,7 @@
 #include "platform/core/testing/errorcapture.h"
 #include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
+#include "platform/db/processdescriptors.h"
 #include "platform/db/tests/smalltmpfs.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <functional>
 #include <vector>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +170,60 @@ TEST(WalSideFiles, ASparseLogIndexOnAFullFileSystemIsAClearErrorAndWorksOnceTher
     }
     EXPECT_EQ(countRows(path), rows);
   }
+}
+
+TEST(WalSideFiles, OpeningAnotherConnectionKeepsTheLocksOfThisProcesssSnapshots) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("results.mdb"));
+  auto writer = Connection::open(path, Connection::OpenMode::CreateIfMissing);
+  writer->executeScript(QStringLiteral(
+      "CREATE TABLE Results (Id INTEGER PRIMARY KEY, Value TEXT);"
+      "INSERT INTO Results (Value) VALUES ('a');"
+      "PRAGMA wal_checkpoint(TRUNCATE);"));
+  // A snapshot of the file alone: no checkpoint may write into the file while it is held.
+  auto reader = Connection::open(path);
+  ASSERT_EQ(sqlite3_exec(reader->handle(), "BEGIN; SELECT count(*) FROM Results;", nullptr, nullptr, nullptr), SQLITE_OK);
+  writer->Execute(QStringLiteral("INSERT INTO Results (Value) VALUES ('b')"));
+  // Another program's checkpoint (the engine's shell, a process of its own from its start): the
+  // frames it moved into the file and those in the log.
+  const auto checkpointElsewhere = [&]() -> std::pair<int, int> {
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {path, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE);")});
+    if (!shell.waitForFinished(30000)) return {-1, -1};
+    const QStringList answer = QString::fromUtf8(shell.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
+    return answer.size() == 3 ? std::make_pair(answer[2].toInt(), answer[1].toInt()) : std::make_pair(-1, -1);
+  };
+  struct Opener {
+    const char* name;
+    std::function<void()> open;
+  };
+  const std::vector<Opener> openers = {
+      {"a connection", [&] { Connection::open(path)->scalar(QStringLiteral("SELECT count(*) FROM Results")); }},
+      {"a copy", [&] { DatabaseMaintenance::copyDatabase(path, dir.filePath(QStringLiteral("copy.mdb"))); }},
+  };
+  // The index whole, and with its last page's block given back (bytes that hold zeros in an index
+  // this small), so that the opener has blocks to reserve. The hole is made through the engine's own
+  // descriptor: closing one of ours would drop the locks by itself.
+  const int engineIndex = ProcessDescriptors::writableOn(WalSideFiles::indexPath(path));
+  ASSERT_GE(engineIndex, 0);
+  for (const bool holed : {false, true}) {
+    for (const Opener& opener : openers) {
+      SCOPED_TRACE(std::string(opener.name) + (holed ? ", the index with a hole" : ", the index whole"));
+      if (holed) {
+        const off_t size = ::lseek(engineIndex, 0, SEEK_END);
+        ASSERT_EQ(::fallocate(engineIndex, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, size - 4096, 4096), 0);
+      }
+      opener.open();
+      const auto [moved, log] = checkpointElsewhere();
+      EXPECT_GT(log, 0);
+      EXPECT_EQ(moved, 0);
+    }
+  }
+  EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM Results")).toInt(), 1);
+  sqlite3_exec(reader->handle(), "COMMIT", nullptr, nullptr, nullptr);
+  const auto [moved, log] = checkpointElsewhere();
+  EXPECT_GT(log, 0);
+  EXPECT_EQ(moved, log) << "once the snapshot is given up the checkpoint completes";
 }
 
 TEST(WalSideFiles, DatabasesAreNotReadThroughAMemoryMap) {

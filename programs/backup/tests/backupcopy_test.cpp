@@ -18,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <sqlite3.h>
 #include <thread>
+#include <utility>
 
 using namespace safekeep;
 using platform::testing::expectedError;
@@ -52,6 +54,9 @@ TEST_F(BackupRuns, ARunCopiesEachFileUnderItsStampedNameAndRaisesEveryStage) {
                                         "DatabaseCompactingCompleted", "BackupCompleted"}));
   EXPECT_EQ(backupFiles(), QStringList({"languages20251020140509.bak", "lis20251020140509.bak",
                                         "main20251020140509.bak", "mainErrors20251020140509.bak"}));
+  EXPECT_TRUE(events.steps.contains(QStringLiteral("copied %1 whole: the write-ahead log held nothing of the copied moment")
+                                        .arg(mainPath())))
+      << events.steps.join(QLatin1Char('\n')).toStdString();
   // Each database copy opens as the database it copies.
   const auto copy = platform::db::Connection::open(QDir(backupFolder()).filePath("main20251020140509.bak"));
   EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
@@ -127,6 +132,64 @@ TEST_F(BackupRuns, ACopyTakenWhileAnotherConnectionWritesHoldsTheRowsOfOneMoment
   EXPECT_LE(rows / 2, after + 1);
   EXPECT_EQ(copy->scalar(QStringLiteral("SELECT MAX(Id) FROM Pairs")).toInt(), rows) << "rows missing in the middle";
   EXPECT_EQ(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM RawData")).toInt(), rows / 2);
+}
+
+TEST_F(BackupRuns, ACopyHoldsTheWholePairsOfItsMomentByEitherRoad) {
+  using Road = platform::db::DatabaseMaintenance::CopyRoad;
+  enum class Log { Empty, FramesNobodyNeeds, FramesAnOlderReaderNeeds };
+  struct Case {
+    const char* name;
+    Log log;
+    Road road;
+  };
+  const Case cases[] = {
+      {"nothing in the log: the file whole", Log::Empty, Road::WholeFile},
+      {"frames no reader needs: moved into the file first, then the file whole", Log::FramesNobodyNeeds, Road::WholeFile},
+      {"frames a reader of an older moment keeps in the log: page by page", Log::FramesAnOlderReaderNeeds,
+       Road::PageByPage},
+  };
+  const auto writer = platform::db::Connection::open(mainPath());
+  const auto addPair = [&] {
+    writer->runAtomically([&] {
+      writer->Execute(QStringLiteral("INSERT INTO Pairs (Half) VALUES (1)"));
+      writer->Execute(QStringLiteral("INSERT INTO Pairs (Half) VALUES (2)"));
+    });
+  };
+  const auto rowsIn = [](platform::db::Connection& connection) {
+    return connection.scalar(QStringLiteral("SELECT COUNT(*) FROM Pairs")).toInt();
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    writer->executeScript(QStringLiteral("DROP TABLE IF EXISTS Pairs; CREATE TABLE Pairs (Id INTEGER PRIMARY KEY, Half INTEGER)"));
+    for (int pair = 0; pair < 20; ++pair) addPair();
+    std::shared_ptr<platform::db::Connection> olderReader;
+    if (c.log == Log::Empty) writer->executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    if (c.log == Log::FramesAnOlderReaderNeeds) {
+      olderReader = platform::db::Connection::open(mainPath());
+      ASSERT_EQ(sqlite3_exec(olderReader->handle(), "BEGIN; SELECT COUNT(*) FROM Pairs;", nullptr, nullptr, nullptr), SQLITE_OK);
+      for (int pair = 0; pair < 5; ++pair) addPair();
+    }
+    const int atStart = rowsIn(*writer);
+    // While the copy runs, the writer adds pairs and asks for checkpoints, which must not reach the copy.
+    bool written = false;
+    const QString copyPath = QDir(folder.path()).filePath(QStringLiteral("copy%1.db").arg(++number));
+    const Road road = platform::db::DatabaseMaintenance::copyDatabase(mainPath(), copyPath, [&](int64_t, int64_t) {
+      if (std::exchange(written, true)) return;
+      for (int pair = 0; pair < 10; ++pair) {
+        addPair();
+        sqlite3_wal_checkpoint_v2(writer->handle(), "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      }
+    });
+    olderReader.reset();
+    EXPECT_EQ(road, c.road);
+    EXPECT_TRUE(written);
+    const auto copy = platform::db::Connection::open(copyPath);
+    EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(rowsIn(*copy), atStart) << "the copy holds another moment than its start";
+    EXPECT_EQ(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM Pairs WHERE Half = 1")).toInt() * 2, atStart);
+    EXPECT_EQ(rowsIn(*writer), atStart + 20);
+  }
 }
 
 TEST_F(BackupRuns, RotationKeepsTheNewestCopiesOfEachFileAndOnlyItsOwn) {

@@ -1,6 +1,7 @@
-// Compaction: a database with freed pages shrinks and stays whole and usable; one that another
-// connection holds open is skipped with a warning while the next is compacted; a leftover image is
-// replaced; the completion event comes only once the object's connection is open again.
+// Compaction: a database with freed pages shrinks and stays whole and usable; one with almost nothing
+// to reclaim is left as it is, and the run says so; one that another connection holds open is
+// skipped with a warning while the next is compacted; a leftover image is replaced; the completion
+// event comes only once the object's connection is open again.
 #include "programs/backup/backup.h"
 #include "programs/backup/tests/backupfixture.h"
 
@@ -54,7 +55,65 @@ TEST_F(Compaction, ADatabaseWithFreedPagesShrinksAndStaysWholeAndUsable) {
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT Data FROM RawData")).toString(), QStringLiteral("after"));
 }
 
+TEST_F(Compaction, OnlyADatabaseWithAtLeastOneFreePageInTwentyIsCompacted) {
+  using Outcome = DatabaseMaintenance::CompactOutcome;
+  struct Case {
+    const char* name;
+    int deleted;  // of 400 rows, one a page: the pages freed
+    Outcome outcome;
+  };
+  const Case cases[] = {{"no page free", 0, Outcome::LittleToReclaim},
+                        {"one page in a hundred free", 4, Outcome::LittleToReclaim},
+                        {"one page in sixteen free", 26, Outcome::Compacted},
+                        {"a quarter of the pages free", 100, Outcome::Compacted}};
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = folder.filePath(QStringLiteral("pages%1.db").arg(++number));
+    {
+      const auto connection = platform::db::Connection::open(path, platform::db::Connection::OpenMode::CreateIfMissing);
+      connection->executeScript(QStringLiteral(
+          "CREATE TABLE Filler (Id INTEGER PRIMARY KEY, Data BLOB);"
+          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+          "INSERT INTO Filler (Data) SELECT randomblob(3000) FROM n;"));
+      connection->Execute(QStringLiteral("DELETE FROM Filler WHERE Id <= ?"), {c.deleted});
+      connection->executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+    QFile leftover(path + QStringLiteral(".bak"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+    const int64_t before = size(path);
+    DatabaseMaintenance::PageUse pages;
+    EXPECT_EQ(DatabaseMaintenance::compactDatabase(path, 0, &pages), c.outcome);
+    EXPECT_EQ(pages.freePages, c.deleted);
+    EXPECT_GE(pages.pageCount, 400);
+    EXPECT_FALSE(leftover.exists());
+    const auto reopened = platform::db::Connection::open(path);
+    EXPECT_EQ(reopened->scalar(QStringLiteral("PRAGMA freelist_count")).toInt(),
+              c.outcome == Outcome::Compacted ? 0 : c.deleted);
+    EXPECT_EQ(reopened->scalar(QStringLiteral("SELECT COUNT(*) FROM Filler")).toInt(), 400 - c.deleted);
+    if (c.outcome == Outcome::LittleToReclaim) {
+      EXPECT_EQ(size(path), before);
+    }
+  }
+}
+
+TEST_F(Compaction, TheRunSaysWhichDatabaseItLeftForHavingAlmostNothingToReclaim) {
+  Backup backup;
+  RecordedEvents events;
+  backup.setEventListener(&events);
+  QStringList databases{languagesPath()};
+  const auto pageCount = platform::db::Connection::open(languagesPath())->scalar(QStringLiteral("PRAGMA page_count")).toInt();
+  backup.CompactDB(databases);
+  EXPECT_TRUE(events.steps.contains(
+      QStringLiteral("%1 not compacted: 0 of its %2 pages are free, fewer than 1 in 20").arg(languagesPath()).arg(pageCount)))
+      << events.steps.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(eventLog.empty());
+  EXPECT_EQ(events.events, QStringList({"DatabaseCompactingCompleted"}));
+}
+
 TEST_F(Compaction, ADatabaseHeldOpenElsewhereIsSkippedWithAWarningAndTheNextIsCompacted) {
+  leaveFreedPages(mainPath());
   leaveFreedPages(languagesPath());
   const int64_t before = size(languagesPath());
   Backup backup;
@@ -88,6 +147,7 @@ TEST_F(Compaction, ADatabaseClosedDuringTheWaitIsCompacted) {
 }
 
 TEST_F(Compaction, ALeftoverImageOfAnEarlierFailureIsReplaced) {
+  leaveFreedPages(languagesPath());
   QFile leftover(languagesPath() + QStringLiteral(".bak"));
   ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
   leftover.write("not a database");

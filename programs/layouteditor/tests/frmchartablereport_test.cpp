@@ -1,0 +1,255 @@
+// The editor as the host makes it: EditReport loads the long patient layout and opens its window in
+// design mode; PREVIEW shows the first patient sample through the report writer; SAVE writes the file
+// the report writer prints from, so a moved and re-captioned control shows in the next printed long
+// report; the controls bound to the report's fields cannot be deleted; preview errors are shown and
+// logged; CLOSE ends the editing once. Screenshots of both modes are saved.
+#include "programs/layouteditor/frmchartablereport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/core/testing/errorcapture.h"
+#include "platform/reporting/kiterrors.h"
+#include "platform/reporting/layoutloader.h"
+#include "platform/reporting/preview/reportpreview.h"
+#include "programs/layouteditor/editreport.h"
+#include "programs/layouteditor/layoutdesigner.h"
+#include "programs/layouteditor/layoutsmitherrors.h"
+#include "programs/layouteditor/tests/editorfixture.h"
+#include "reports/reportmanager.h"
+
+namespace layoutsmith {
+namespace {
+
+using docuforge::testing::lineStarting;
+using platform::testing::expectedError;
+
+class EditorStartTest : public testing::EditorTest {};
+
+class EditorWindowTest : public testing::EditorTest {
+ protected:
+  std::unique_ptr<EditReport> editor;
+
+  void SetUp() override {
+    EditorTest::SetUp();
+    editor = std::make_unique<EditReport>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+  }
+  void TearDown() override {
+    editor.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  frmChartableReport* window() const { return editor->window(); }
+  template <typename T>
+  T* child(const char* name) const {
+    T* found = window()->findChild<T*>(QLatin1String(name));
+    EXPECT_TRUE(found) << name;
+    return found;
+  }
+  void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+  LayoutDesigner& designer() const { return *window()->designer(); }
+  QStringList previewLines() const {
+    QStringList lines;
+    for (const reporting::Page& page : window()->viewer()->pages().pages) lines << page.lines();
+    return lines;
+  }
+};
+
+TEST_F(EditorWindowTest, TheEditorOpensInDesignModeWithItsTextsAndTools) {
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("Chartable Patient Report"));
+  EXPECT_EQ(child<QLabel>("lblName")->text(), QStringLiteral("Chartable Patient Report"));
+  const struct {
+    const char* button;
+    const char* text;
+  } buttons[] = {{"SSComReport0", "Design"}, {"SSComReport1", "Preview"}, {"SSComAction0", "Save"}, {"SSComAction1", "Close"}};
+  for (const auto& b : buttons) EXPECT_EQ(child<QPushButton>(b.button)->text(), QLatin1String(b.text)) << b.button;
+  EXPECT_TRUE(child<QPushButton>("SSComReport0")->isChecked());
+  EXPECT_FALSE(child<QPushButton>("SSComReport1")->isChecked());
+  EXPECT_TRUE(child<QWidget>("ardChartable")->isVisible());
+  EXPECT_FALSE(child<QWidget>("arvChartable")->isVisible());
+  // The designer holds the file's layout, with the tools the editor sets.
+  EXPECT_EQ(designer().design(), reporting::LayoutLoader::loadFile(layoutPath()));
+  EXPECT_EQ(designer().firstToolMask(), 0xFC);
+  EXPECT_EQ(designer().secondToolMask(), 0x9C);
+  EXPECT_EQ(window()->size(), QSize(920, 602));
+  // F4 sets the tools again.
+  designer().setToolMasks(0, 0);
+  QTest::keyClick(window(), Qt::Key_F4);
+  EXPECT_EQ(designer().firstToolMask(), 0xFC);
+  EXPECT_TRUE(child<QLineEdit>("txtCaption")->isVisible());
+  designer().scene().selectControl(QStringLiteral("Label35"));
+  EXPECT_EQ(child<QLineEdit>("txtCaption")->text(), QStringLiteral("PATIENT REPORT"));
+  EXPECT_TRUE(screenshot(*window(), QStringLiteral("layouteditor-design")));
+}
+
+TEST_F(EditorWindowTest, PreviewShowsTheFirstPatientSampleAndDesignEmptiesTheViewer) {
+  patientWithPair();
+  click("SSComReport1");
+  EXPECT_TRUE(child<QPushButton>("SSComReport1")->isChecked());
+  EXPECT_FALSE(child<QPushButton>("SSComReport0")->isChecked());
+  EXPECT_TRUE(child<QWidget>("arvChartable")->isVisible());
+  EXPECT_FALSE(child<QWidget>("ardChartable")->isVisible());
+  const QStringList lines = previewLines();
+  const QString all = lines.join(QLatin1Char('\n'));
+  for (const char* expected : {"NAME Ash, Pat", "FPSA 5.00 ug/L ADJ,HI 2404 1 4000", "TSH 1.25 mIU/L ADJ 2401 1 1000"})
+    EXPECT_TRUE(all.contains(QLatin1String(expected))) << expected << " not in\n" << all.toStdString();
+  EXPECT_FALSE(child<QLabel>("lblMessage")->isVisible()) << window()->message().toStdString();
+  EXPECT_TRUE(screenshot(*window(), QStringLiteral("layouteditor-preview")));
+
+  // A design change shows in the next preview.
+  ASSERT_EQ(designer().scene().setCaption(QStringLiteral("Label35"), QStringLiteral("LONG PATIENT REPORT")), QString());
+  click("SSComReport1");
+  EXPECT_TRUE(previewLines().contains(QStringLiteral("LONG PATIENT REPORT")));
+
+  click("SSComReport0");
+  EXPECT_TRUE(child<QWidget>("ardChartable")->isVisible());
+  EXPECT_FALSE(child<QWidget>("arvChartable")->isVisible());
+  EXPECT_EQ(window()->viewer()->pages().pageCount(), 0);
+  EXPECT_TRUE(editor->g_objChartableReport->cancelled());
+  EXPECT_EQ(designer().design().section(QStringLiteral("PageHeader"))->controls.at(2).caption, QStringLiteral("LONG PATIENT REPORT"));
+}
+
+TEST_F(EditorWindowTest, AMovedAndRecaptionedControlShowsInTheNextPrintedLongReport) {
+  const int sample = patientWithPair();
+  DesignerScene& scene = designer().scene();
+  const reporting::LayoutControl before = *scene.control(QStringLiteral("txtName"));
+  ASSERT_EQ(scene.resizeControl(QStringLiteral("txtName"), 120, 5), QString());
+  ASSERT_EQ(scene.moveControl(QStringLiteral("txtName"), 60, 19), QString());
+  scene.selectControl(QStringLiteral("Label7"));
+  QLineEdit* caption = child<QLineEdit>("txtCaption");
+  caption->clear();
+  QTest::keyClicks(caption, QStringLiteral("PATIENT NAME"));
+  QTest::keyClick(caption, Qt::Key_Return);
+  ASSERT_EQ(scene.control(QStringLiteral("Label7"))->caption, QStringLiteral("PATIENT NAME"));
+  click("SSComAction0");
+  EXPECT_TRUE(window()->message().startsWith(QStringLiteral("Saved ") + layoutPath())) << window()->message().toStdString();
+  EXPECT_TRUE(QFile::exists(layoutPath() + QStringLiteral(".bak")));
+
+  docuforge::ReportManager manager;
+  manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
+  const reporting::Page& page = manager.lastPrintedPages().pages.at(0);
+  const reporting::PageItem* name = page.find(QStringLiteral("txtName"));
+  const reporting::PageItem* label = page.find(QStringLiteral("Label7"));
+  ASSERT_TRUE(name && label);
+  EXPECT_EQ(label->text, QStringLiteral("PATIENT NAME"));
+  EXPECT_EQ(name->text, QStringLiteral("Ash, Pat"));
+  // 20 mm further right than before, on the page's left margin of 15 mm.
+  EXPECT_DOUBLE_EQ(name->rect.left(), 15 + before.x + 20);
+  EXPECT_DOUBLE_EQ(name->rect.width(), 120);
+  const QString printed = lastPdfText();
+  EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("PATIENT NAME\\s+Ash, Pat")))) << printed.toStdString();
+}
+
+TEST_F(EditorWindowTest, ControlsTheReportWriterFillsCannotBeDeletedOthersCan) {
+  const struct {
+    const char* control;
+    const char* reason;  // nullptr: deleted
+  } cases[] = {
+      {"txtName", "txtName shows the report's field PatientName"},
+      {"txtCPS", "txtCPS shows the report's field Res_CorrectedCPS"},
+      {"lblDate", "lblDate is filled in by the report writer"},
+      {"Label31", "Label31 is filled in by the report writer"},
+      {"SubRanges2", "SubRanges2 is filled in by the report writer"},
+      {"linHeader", nullptr},
+      {"txtPage", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    designer().scene().selectControl(QLatin1String(c.control));
+    click("cmdDelete");
+    const bool kept = designer().scene().control(QLatin1String(c.control)) != nullptr;
+    EXPECT_EQ(kept, c.reason != nullptr);
+    const QString refusal = child<QLabel>("lblRefusal")->text();
+    if (c.reason)
+      EXPECT_TRUE(refusal.startsWith(QLatin1String(c.reason))) << refusal.toStdString();
+    else
+      EXPECT_EQ(refusal, QString());
+  }
+  designer().scene().selectControl(QStringLiteral("txtName"));
+  click("cmdDelete");
+  EXPECT_TRUE(screenshot(*window(), QStringLiteral("layouteditor-refused")));
+}
+
+// A layout file without the print date label (from elsewhere: the editor never deletes it) loads, and
+// its preview says what the report start could not do.
+TEST_F(EditorStartTest, APreviewErrorIsShownAndWrittenToTheEventLog) {
+  data.patient(QStringLiteral("Ash"), 1, {1});
+  QString text = QString::fromUtf8(readAll(layoutPath()));
+  text.remove(QRegularExpression(QStringLiteral("<label name=\"lblDate\"[^>]*/>")));
+  writeAll(layoutPath(), text.toUtf8());
+  EditReport editor;
+  frmChartableReport* window = editor.window();
+  const int logged = loggedCount(reporting::KitError::NoSuchControl);
+  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("SSComReport1")), Qt::LeftButton);
+  EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("lblMessage"))->isVisible());
+  EXPECT_TRUE(window->message().startsWith(QStringLiteral("Preview: Section PageHeader has no control lblDate")))
+      << window->message().toStdString();
+  // Once by the report start, once by the first row, whose stamp fails too and so ends the data.
+  EXPECT_EQ(loggedCount(reporting::KitError::NoSuchControl), logged + 2);
+  EXPECT_FALSE(window->viewer()->pages().pages.at(0).lines().join(QLatin1Char('\n')).contains(QStringLiteral("TSH")));
+  EXPECT_TRUE(screenshot(*window, QStringLiteral("layouteditor-preview-error")));
+}
+
+TEST_F(EditorWindowTest, F3PrintsTheReportObjectWithoutADialog) {
+  patientWithPair();
+  const int before = static_cast<int>(data.printouts().size());
+  QTest::keyClick(window(), Qt::Key_F3);
+  ASSERT_EQ(static_cast<int>(data.printouts().size()), before + 1) << window()->message().toStdString();
+  EXPECT_TRUE(window()->message().startsWith(QStringLiteral("Printed to "))) << window()->message().toStdString();
+  EXPECT_TRUE(lastPdfText().contains(QStringLiteral("Ash, Pat")));
+}
+
+TEST_F(EditorWindowTest, CloseEndsTheEditingOnceAndLeavesTheFileAsItWas) {
+  const QByteArray before = readAll(layoutPath());
+  QSignalSpy finished(editor.get(), &EditReport::FinishEditing);
+  ASSERT_EQ(designer().scene().moveControl(QStringLiteral("Label35"), 0, 8), QString());
+  QPointer<frmChartableReport> form = window();
+  click("SSComAction1");
+  EXPECT_EQ(finished.count(), 1);
+  EXPECT_EQ(readAll(layoutPath()), before);
+  EXPECT_EQ(editor->window(), nullptr);
+  EXPECT_EQ(editor->g_objChartableReport, nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(form.isNull());
+  // The host's calls after the end fail with the editor's error.
+  const platform::Error error = expectedError([&] { editor->PreviewReportTab(); });
+  EXPECT_EQ(error.number(), kEditReportError);
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|EditReport::PreviewReport(ADOError)-Object variable or With block variable not set")))
+      << error.source().toStdString();
+}
+
+TEST_F(EditorStartTest, TheConfiguredLanguagesScriptReachesTheBannerNotTheDesignerOrTheViewer) {
+  const struct {
+    int language;
+    QVariant charSet;  // of the banner's controls; invalid: left as designed
+  } cases[] = {{8, 134}, {9, 204}, {0, QVariant()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = ?"), {c.language});
+    EditReport editor;
+    frmChartableReport* window = editor.window();
+    EXPECT_EQ(window->language(), c.language);
+    for (const char* name : {"SSComReport0", "SSComReport1", "lblName", "SSComAction0", "SSComAction1"})
+      EXPECT_EQ(window->findChild<QWidget*>(QLatin1String(name))->property("charSet"), c.charSet) << name;
+    for (const char* name : {"ardChartable", "arvChartable", "txtCaption", "pageLabel"})
+      EXPECT_FALSE(window->findChild<QWidget*>(QLatin1String(name))->property("charSet").isValid()) << name;
+  }
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = 0"));
+}
+
+TEST_F(EditorStartTest, ALayoutThatDoesNotLoadFailsTheStartWithTheReason) {
+  writeAll(layoutPath(), "<report version=\"1\"><section name=\"Nowhere\" height=\"5\"/></report>");
+  const platform::Error error = expectedError([] { EditReport editor; });
+  EXPECT_EQ(error.number(), kEditReportError);
+  EXPECT_EQ(error.description(), QStringLiteral("EDIT REPORT ERROR"));
+  EXPECT_TRUE(error.source().contains(QStringLiteral("|EditReport::Class_Initialize(ADOError)-the layout cannot be loaded: ") + layoutPath()))
+      << error.source().toStdString();
+  EXPECT_TRUE(error.source().contains(QStringLiteral("Nowhere"))) << error.source().toStdString();
+}
+
+}  // namespace
+}  // namespace layoutsmith
