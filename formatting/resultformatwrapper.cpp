@@ -9,6 +9,7 @@
 #include "platform/core/valueformatter.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
+#include "platform/db/readtransaction.h"
 #include "platform/db/recordset.h"
 #include "platform/format/formatengine.h"
 #include "platform/format/formatenginedata.h"
@@ -46,7 +47,10 @@ constexpr std::array<int32_t, 6> kInfoTexts = {1244, 1243, 1245, 1240, 1239, 124
 
 const QString kAdjHistorySql =
     QStringLiteral("SELECT AdjHist_CalibrationDate, AdjHist_CalibrationStatus FROM AdjustmentHistories WHERE AdjHist_ID = ?");
-const QString kResultSql = QStringLiteral("SELECT * FROM Results WHERE Res_ID = ?");
+// Only the columns the formatter reads: a result row is wide, and an export formats thousands.
+const QString kResultSql = QStringLiteral(
+    "SELECT Res_Status, Res_KitsID, Res_Type, Res_CalcAnswer, Res_RatioFlag, Res_TotalDilution, Res_TempStatus, "
+    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID FROM Results WHERE Res_ID = ?");
 const QString kKitSql = QStringLiteral("SELECT Kits_TestsID, Kits_ExpDate FROM Kits WHERE Kits_ID = ?");
 const QString kCLRSql = QStringLiteral("SELECT CLR_LevelsID FROM ControlLevelResults WHERE CLR_ResultsID = ?");
 const QString kLevelSql = QStringLiteral("SELECT * FROM Levels WHERE Lev_ID = ?");
@@ -95,6 +99,10 @@ void ResultFormatWrapper::Init(std::shared_ptr<const platform::TextServer> objSt
   if (!m_objString) m_objString = std::move(objString);
 }
 
+std::unique_ptr<platform::db::ReadTransaction> ResultFormatWrapper::HoldSnapshot() {
+  return std::make_unique<platform::db::ReadTransaction>(m_objConnection);
+}
+
 void ResultFormatWrapper::OpenConnection() {
   kTrail.database("OpenConnection", [&] { m_objConnection = strongbox::MainDatabase::connect(); });
 }
@@ -141,11 +149,17 @@ Recordset& ResultFormatWrapper::FetchResult(int32_t lResultID) {
   });
 }
 
-int32_t ResultFormatWrapper::FetchTestIDForKit(int32_t lKitID) {
-  return kTrail.database("FetchTestIDForKit", [&] {
+const Recordset& ResultFormatWrapper::FetchKit(int32_t lKitID) {
+  return kTrail.database("FetchKit", [&]() -> const Recordset& {
     execute(*m_objKitCmd, kKitSql, lKitID);
-    if (hasNoRow(*m_objKitCmd)) return int32_t(0);
-    return VariantConvert::toLong(m_objKitCmd->value(QStringLiteral("Kits_TestsID")));
+    return *m_objKitCmd;
+  });
+}
+
+int32_t ResultFormatWrapper::TestIDOfKit(const Recordset& kit) {
+  return kTrail.database("TestIDOfKit", [&] {
+    if (hasNoRow(kit)) return int32_t(0);
+    return VariantConvert::toLong(kit.value(QStringLiteral("Kits_TestsID")));
   });
 }
 
@@ -165,12 +179,11 @@ Recordset& ResultFormatWrapper::FetchLevel(int32_t lLevelID) {
   });
 }
 
-bool ResultFormatWrapper::IsKitExpired(int32_t lKitID, double dtReferenceTime) {
+bool ResultFormatWrapper::IsKitExpired(const Recordset& kit, double dtReferenceTime) {
   return kTrail.database("IsKitExpired", [&] {
-    execute(*m_objKitCmd, kKitSql, lKitID);
-    if (hasNoRow(*m_objKitCmd)) return false;
+    if (hasNoRow(kit)) return false;
     // A kit without an expiry date has not expired (it is not "expired since 1899").
-    const QVariant expiry = m_objKitCmd->value(QStringLiteral("Kits_ExpDate"));
+    const QVariant expiry = kit.value(QStringLiteral("Kits_ExpDate"));
     if (VariantConvert::isNullOrEmpty(expiry)) return false;
     // The kit is good to the last second of its expiry day. Worked on the calendar, not on a date
     // text, so no date or time setting can change the answer.
@@ -209,12 +222,14 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID) {
 
     const int32_t kitId = VariantConvert::toLong(result.value(QStringLiteral("Res_KitsID")));
     const std::optional<double> referenceTime = referenceTimeOf(result);
-    m_bKitExpired = referenceTime && IsKitExpired(kitId, *referenceTime);
+    // One read of the kit gives both its expiry and its test.
+    const Recordset& kit = FetchKit(kitId);
+    m_bKitExpired = referenceTime && IsKitExpired(kit, *referenceTime);
 
     Recordset& tests = *m_objTestsAndNormalRangesRS;
     if (hasNoRow(tests)) return NoResult;
     tests.MoveFirst();
-    const int32_t testId = FetchTestIDForKit(kitId);
+    const int32_t testId = TestIDOfKit(kit);
     if (!tests.Find(QStringLiteral("Tests_ID = %1").arg(testId))) return NoResult;
 
     const int32_t sigDigits = VariantConvert::toLong(tests.value(QStringLiteral("Tests_SigDigits")));

@@ -41,6 +41,7 @@
 
 namespace platform::db {
 class Connection;
+class ReadTransaction;
 class Recordset;
 }  // namespace platform::db
 
@@ -74,6 +75,10 @@ class ResultFormatWrapper {
   void Init(std::shared_ptr<const platform::TextServer> objString);
   // The display text of the result; see the table above.
   QString FormatResult(int32_t lResultID, bool bDisplayQualOnly);
+  // Holds a read transaction on the formatter's connection while the answer lives: a caller that
+  // formats many results in a row (an export) reads them all from one snapshot, and the engine takes
+  // its locks once instead of for every query.
+  std::unique_ptr<platform::db::ReadTransaction> HoldSnapshot();
   // The items of Flags joined with "," and no blank; "" when there are none. Before the first
   // FormatResult there is no collection to join: Object variable not set (91).
   QString ConcatenateFlags() const;
@@ -90,10 +95,11 @@ class ResultFormatWrapper {
                                                            int32_t cursorType);
   int32_t FetchInputData(int32_t lResultID);
   platform::db::Recordset& FetchResult(int32_t lResultID);
-  int32_t FetchTestIDForKit(int32_t lKitID);
+  const platform::db::Recordset& FetchKit(int32_t lKitID);
+  int32_t TestIDOfKit(const platform::db::Recordset& kit);
   int32_t FetchLevelsIDForCLR(int32_t lResultID);
   platform::db::Recordset& FetchLevel(int32_t lLevelID);
-  bool IsKitExpired(int32_t lKitID, double dtReferenceTime);
+  bool IsKitExpired(const platform::db::Recordset& kit, double dtReferenceTime);
   bool IsAdjustmentValid(const platform::db::Recordset& result, double dtReferenceTime);
 
   void ResetOutput();

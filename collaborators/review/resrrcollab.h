@@ -61,11 +61,19 @@ class ResRRCollab : public ReviewCollab {
   void setInControl(bool value) { m_InControl = value; }
   int32_t ResultID() const { return m_ResultID; }
   void setResultID(int32_t value) { m_ResultID = value; }
+  int32_t SampleID() const { return m_SampleID; }
+  void setSampleID(int32_t value) { m_SampleID = value; }
 
   // The sample's results, of one test (by name, compared as data) when given, of status enResStatus or
   // above when it is not -1; earliest analysed first.
   bool FetchBySampleIDEtc(int32_t lSampleID, const QString& sTestCode = QString(),
                           globals::enumStatus enResStatus = static_cast<globals::enumStatus>(-1));
+  // The results of all the samples meeting sSampleCondition (trusted condition text on the Samples
+  // table, as SampleReviewCollab::sampleCondition gives it), with the same test and status choice: by
+  // sample (SampleID ascending), each sample's in the order FetchBySampleIDEtc gives them. One query
+  // instead of one per sample for a caller that walks many samples (the result export).
+  bool FetchBySampleConditionEtc(const QString& sSampleCondition, const QString& sTestCode = QString(),
+                                 globals::enumStatus enResStatus = static_cast<globals::enumStatus>(-1));
   void SetupResRRC();
   // Takes trusted condition text only (one comparison built by the caller), never a user's typing.
   using RowNavigation<DynamicBaseCollab>::Find;
@@ -95,6 +103,10 @@ class ResRRCollab : public ReviewCollab {
   int16_t m_TotalDilFact = 0;
   bool m_InControl = false;
   int32_t m_ResultID = 0;
+  int32_t m_SampleID = 0;
+
+  bool fetchResults(const QString& sSampleFilter, QVariantList values, const QString& sTestCode,
+                    globals::enumStatus enResStatus, const QString& sOrder);
 };
 
 }  // namespace collaborators

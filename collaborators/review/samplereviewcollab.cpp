@@ -26,11 +26,15 @@ SampleReviewCollab::~SampleReviewCollab() = default;
 bool SampleReviewCollab::FetchBySampleBarcodeReadDateTime(double dtStartDateTime, double dtEndDateTime,
                                                           const QVariant& bCompleteOnly) {
   return trail().plain("FetchBySampleBarcodeReadDateTime", [&] {
-    const bool completeOnly =
-        !platform::VariantConvert::isNullOrEmpty(bCompleteOnly) && platform::VariantConvert::toBoolean(bCompleteOnly);
-    return fetch((completeOnly ? QStringLiteral("Sam_Status >= 20") : kFinishedOrInProcess) +
-                 timeCondition(dtStartDateTime, dtEndDateTime) + kNewestFirst);
+    return fetch(sampleCondition(dtStartDateTime, dtEndDateTime, bCompleteOnly) + kNewestFirst);
   });
+}
+
+QString SampleReviewCollab::sampleCondition(double dtStartDateTime, double dtEndDateTime, const QVariant& bCompleteOnly) {
+  const bool completeOnly =
+      !platform::VariantConvert::isNullOrEmpty(bCompleteOnly) && platform::VariantConvert::toBoolean(bCompleteOnly);
+  return (completeOnly ? QStringLiteral("Sam_Status >= 20") : kFinishedOrInProcess) +
+         timeCondition(dtStartDateTime, dtEndDateTime);
 }
 
 bool SampleReviewCollab::GoToRec(int32_t lPrimaryKey) {

@@ -35,6 +35,9 @@ class SampleReviewCollab : public ReviewCollab {
   bool FetchBySampleBarcodeReadDateTime(double dtStartDateTime, double dtEndDateTime,
                                         const QVariant& bCompleteOnly = QVariant(false));
   bool GoToRec(int32_t lPrimaryKey);
+  // The condition FetchBySampleBarcodeReadDateTime selects its samples by (on the Samples table's
+  // columns), for a caller that selects rows of those samples in one query.
+  static QString sampleCondition(double dtStartDateTime, double dtEndDateTime, const QVariant& bCompleteOnly);
 
  protected:
   SampleReviewCollab(const QString& className, strongbox::enumDataMembers member, const QString& keyColumn);

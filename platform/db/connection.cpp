@@ -142,6 +142,22 @@ bool Connection::transactionAborted() const { return m_transactionLevel > 0 && s
 
 void Connection::requireWritable() const {
   if (transactionAborted()) throw DbError::refusal(DbError::TransactionAborted);
+  if (m_readBegun)
+    throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("a read transaction is open on ") + m_path);
+}
+
+void Connection::beginRead() {
+  if (m_readLevel++ > 0 || m_transactionLevel > 0) return;
+  // Deferred: the snapshot is taken by the first statement that reads, and no lock is held before.
+  simple(QStringLiteral("BEGIN"));
+  m_readBegun = true;
+}
+
+void Connection::endRead() {
+  if (m_readLevel == 0) throw DbError::refusal(DbError::NoTransaction);
+  if (--m_readLevel > 0 || !m_readBegun) return;
+  m_readBegun = false;
+  if (sqlite3_get_autocommit(m_db) == 0) simple(QStringLiteral("COMMIT"));
 }
 
 int Connection::BeginTrans() {

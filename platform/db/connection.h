@@ -96,9 +96,18 @@ class Connection {
   void CommitTrans();
   void RollbackTrans();
   int transactionLevel() const { return m_transactionLevel; }
+  // A read transaction (see ReadTransaction): the statements run until the matching endRead read one
+  // snapshot of the database, and the locks and checks that start and end a read are done once for
+  // all of them instead of once per statement. Calls nest; inside BeginTrans's transaction they add
+  // nothing. While one is open every write and BeginTrans is refused (NotAllowedInContext): a write
+  // must not be based on a snapshot that may already be old.
+  void beginRead();
+  void endRead();
+  bool readTransactionOpen() const { return m_readBegun; }
   // A transaction was begun here but the engine has rolled it back on its own.
   bool transactionAborted() const;
-  // Raises DbError::TransactionAborted while the transaction is aborted; every writer asks first.
+  // Raises DbError::TransactionAborted while the transaction is aborted, NotAllowedInContext while a
+  // read transaction is open; every writer asks first.
   void requireWritable() const;
   // The data version of the last change stamp was asked while this connection held the write lock,
   // and the transaction that held it has not ended since (the engine tells every commit and rollback):
@@ -188,6 +197,8 @@ class Connection {
   sqlite3* m_db;
   QString m_path;
   int m_transactionLevel = 0;
+  int m_readLevel = 0;
+  bool m_readBegun = false;  // the outermost beginRead began the engine's transaction
   bool m_runningOwnControl = false;  // simple() runs BeginTrans's and its kin's statements
   uint64_t m_uncountedChanges = 0;
   // The data version as last asked, and what made it valid.

@@ -74,22 +74,56 @@ QVariantList AsReportRows(const QList<docuforge::udtExport>& records) {
   return rows;
 }
 
+namespace {
+
+bool mustQuote(QStringView field, const QString& sDelimiter) {
+  if (sDelimiter.size() > 1 && field.contains(sDelimiter)) return true;
+  const QChar delimiter = sDelimiter.size() == 1 ? sDelimiter.front() : QChar(u'"');
+  for (const QChar c : field)
+    if (c == u'"' || c == u'\r' || c == u'\n' || c == delimiter) return true;
+  return false;
+}
+
+void appendField(QString& line, QStringView field, const QString& sDelimiter) {
+  if (!mustQuote(field, sDelimiter)) {
+    line += field;
+    return;
+  }
+  line += QLatin1Char('"');
+  for (const QChar c : field) {
+    if (c == QLatin1Char('"')) line += QLatin1Char('"');
+    line += c;
+  }
+  line += QLatin1Char('"');
+}
+
+// The line's fields, quoted where they must be, appended to `line` without its CR LF.
+void appendExportLine(QString& line, const docuforge::udtExport& r, const QString& sDelimiter) {
+  const QString cup = QString::number(r.nSampleCup);
+  const QString kitLot = QString::number(r.nKitLot);
+  const QStringView fields[] = {cup,     r.sTestCode, r.sAccessionNumber, r.sName,   r.sFlags, r.sPrefix, r.sResult,
+                                r.sUnit, r.sDilution, r.sCPS,             kitLot,    r.sDate,  r.sTime};
+  bool first = true;
+  for (const QStringView field : fields) {
+    if (!first) line += sDelimiter;
+    first = false;
+    appendField(line, field, sDelimiter);
+  }
+}
+
+}  // namespace
+
 QString QuotedField(const QString& sField, const QString& sDelimiter) {
-  const bool mustQuote = (!sDelimiter.isEmpty() && sField.contains(sDelimiter)) || sField.contains(QLatin1Char('"')) ||
-                         sField.contains(QLatin1Char('\r')) || sField.contains(QLatin1Char('\n'));
-  if (!mustQuote) return sField;
-  QString quoted = sField;
-  quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-  return QLatin1Char('"') + quoted + QLatin1Char('"');
+  if (!mustQuote(sField, sDelimiter)) return sField;
+  QString quoted;
+  appendField(quoted, sField, sDelimiter);
+  return quoted;
 }
 
 QString ExportLine(const docuforge::udtExport& r, const QString& sDelimiter) {
-  const QStringList fields{QString::number(r.nSampleCup), r.sTestCode, r.sAccessionNumber, r.sName, r.sFlags,
-                           r.sPrefix, r.sResult, r.sUnit, r.sDilution, r.sCPS, QString::number(r.nKitLot), r.sDate,
-                           r.sTime};
-  QStringList quoted;
-  for (const QString& field : fields) quoted << QuotedField(field, sDelimiter);
-  return quoted.join(sDelimiter);
+  QString line;
+  appendExportLine(line, r, sDelimiter);
+  return line;
 }
 
 QString ExportFileWriter::ConfiguredCodepage() {
@@ -107,21 +141,40 @@ ExportFileOutcome ExportFileWriter::Write(const QString& sFileName, const QList<
   if (target.exists() && !bOverwriteConfirmed) return {ExportFileOutcome::ReplaceAsked};
 
   const QString codepage = ConfiguredCodepage();
-  QStringEncoder encoder = codepage.isEmpty() ? QStringEncoder(QStringConverter::System)
-                                              : QStringEncoder(codepage.toLatin1().constData());
-  QStringDecoder decoder = codepage.isEmpty() ? QStringDecoder(QStringConverter::System)
-                                              : QStringDecoder(codepage.toLatin1().constData());
+  const auto encoderOf = [&] {
+    return codepage.isEmpty() ? QStringEncoder(QStringConverter::System) : QStringEncoder(codepage.toLatin1().constData());
+  };
+  const auto decoderOf = [&] {
+    return codepage.isEmpty() ? QStringDecoder(QStringConverter::System) : QStringDecoder(codepage.toLatin1().constData());
+  };
+  QStringEncoder encoder = encoderOf();
+  QStringDecoder decoder = decoderOf();
   if (!encoder.isValid() || !decoder.isValid()) return {ExportFileOutcome::UnknownCodepage};
 
-  // Every line is encoded and checked before anything is written.
-  QByteArray bytes;
-  int row = 0;
+  // Every line is encoded and checked before anything is written: the text as a whole, and line by
+  // line only to name the first row that the code page cannot hold.
+  QString text;
+  text.reserve(records.size() * 128);
   for (const docuforge::udtExport& record : records) {
-    ++row;
-    const QString line = ExportLine(record, sDelimiter) + QStringLiteral("\r\n");
-    const QByteArray encoded = encoder.encode(line);
-    if (encoder.hasError() || decoder.decode(encoded) != line) return {ExportFileOutcome::Unencodable, row};
-    bytes += encoded;
+    appendExportLine(text, record, sDelimiter);
+    text += QLatin1String("\r\n");
+  }
+  QByteArray bytes = encoder.encode(text);
+  // The UTF-8 encoder (the system's here) can hold every character and says so when a text is no
+  // valid Unicode; a legacy code page may put a stand-in in silently, which only reading back shows.
+  const bool utf8 = codepage.isEmpty() || QStringConverter::encodingForName(codepage.toLatin1().constData()) ==
+                                              QStringConverter::Utf8;
+  if (encoder.hasError() || (!utf8 && decoder.decode(bytes) != text)) {
+    QStringEncoder lineEncoder = encoderOf();
+    QStringDecoder lineDecoder = decoderOf();
+    int row = 0;
+    for (const docuforge::udtExport& record : records) {
+      ++row;
+      const QString line = ExportLine(record, sDelimiter) + QStringLiteral("\r\n");
+      const QByteArray encoded = lineEncoder.encode(line);
+      if (lineEncoder.hasError() || lineDecoder.decode(encoded) != line) return {ExportFileOutcome::Unencodable, row};
+    }
+    return {ExportFileOutcome::Unencodable, row};
   }
 
   // A read-only file of the user's own may be replaced once the user said Yes; another's is left as

@@ -49,6 +49,8 @@ class ExportList {
  public:
   void Clear() { m_rows.clear(); }
   ExportRow& Add() { return m_rows.emplace_back(); }
+  // Room for this many rows in all, so that adding them moves none.
+  void Reserve(int count) { m_rows.reserve(static_cast<size_t>(count)); }
   const std::vector<ExportRow>& Rows() const { return m_rows; }
   ExportRow& At(int index) { return m_rows.at(static_cast<size_t>(index)); }
   int Count() const { return static_cast<int>(m_rows.size()); }

@@ -4,6 +4,7 @@
 #include "collaborators/review/ctlsamprrcollab.h"
 #include "collaborators/review/patsamprrcollab.h"
 #include "collaborators/review/resrrcollab.h"
+#include "collaborators/review/samplereviewcollab.h"
 #include "collaborators/review/verfsamprrcollab.h"
 #include "collaborators/worklist/collaboratorfactory.h"
 #include "platform/core/errortrail.h"
@@ -11,6 +12,8 @@
 #include "platform/core/valueformatter.h"
 #include "programs/export/exportglobals.h"
 #include "programs/export/exportrowrules.h"
+
+#include <QScopeGuard>
 
 namespace outfeed {
 
@@ -30,7 +33,7 @@ ExportRowGatherer::ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter
   m_objCtlSampRR = factory.CtlSampRRCollab();
   m_objVerfSampRR = factory.VerfSampRRCollab();
   m_objResRR = factory.ResRRCollab();
-  // The results of every sample are fetched in turn: one data object and its statements serve them all.
+  // The results of a range are fetched on the data object of the set-up: no new connection to open.
   m_objResRR->setKeepDataObject(true);
   m_objResultFormatter = formatter ? std::move(formatter) : MakeResultFormatter();
 }
@@ -46,6 +49,10 @@ std::vector<std::pair<int32_t, QString>> ExportRowGatherer::TestCodesResulted() 
 
 bool ExportRowGatherer::GetSampleRecords(const ExportSelection& selection, ExportList& list) {
   return kTrail.plain("GetSampleRecords", [&] {
+    // The results are formatted from one snapshot of the database, with one read lock for all.
+    const auto snapshot = m_objResultFormatter->HoldSnapshot();
+    list.Reserve(list.Count() + FetchResultsOfRange(selection));
+    const auto done = qScopeGuard([this] { m_resultsBySample.clear(); });
     const auto takes = [&](int32_t kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
     bool any = false;
     if (takes(1))
@@ -76,32 +83,46 @@ bool ExportRowGatherer::visitSamples(Collab& collab, globals::enumSampleType typ
   if (collab.IsEOF() && collab.IsBOF()) return false;
   collab.MoveFirst();
   while (!collab.IsEOF()) {
-    any |= GetResultRecords(fields(collab), type, selection, list);
+    any |= GetResultRecords(fields(collab), type, list);
     collab.MoveNext();
   }
   return any;
 }
 
-bool ExportRowGatherer::GetResultRecords(const SampleFields& sample, globals::enumSampleType type,
-                                         const ExportSelection& selection, ExportList& list) {
-  return kTrail.plain("GetResultRecords", [&] {
-    const QString testFilter = selection.lTestTag == 0 ? QString() : selection.sTestName;
-    m_objResRR->FetchBySampleIDEtc(sample.lSampleID, testFilter, globals::STATUS_FINISHED);
-    bool any = false;
-    if (m_objResRR->IsEOF() && m_objResRR->IsBOF()) return false;
-    m_objResRR->MoveFirst();
-    while (!m_objResRR->IsEOF()) {
-      if (m_objResRR->DateTimeAnalyzed() != 0) {
-        AddItemToList(sample, type, list);
-        any = true;
-      }
-      m_objResRR->MoveNext();
+int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
+  m_resultsBySample.clear();
+  int count = 0;
+  // The same samples as each kind's walk selects (finished, created in the range).
+  const QString samples =
+      collaborators::SampleReviewCollab::sampleCondition(selection.dtStartDate, selection.dtEndDate, QVariant(true));
+  const QString testFilter = selection.lTestTag == 0 ? QString() : selection.sTestName;
+  collaborators::ResRRCollab& res = *m_objResRR;
+  res.FetchBySampleConditionEtc(samples, testFilter, globals::STATUS_FINISHED);
+  if (res.IsEOF() && res.IsBOF()) return count;
+  res.MoveFirst();
+  while (!res.IsEOF()) {
+    // A result never analysed gives no row.
+    if (res.DateTimeAnalyzed() != 0) {
+      m_resultsBySample[res.SampleID()].push_back(
+          {res.ResultID(), res.TestCode(), res.TotalDilFact(), res.CorrectedCPS(), res.KitLotNum(), res.DateTimeAnalyzed()});
+      ++count;
     }
-    return any;
+    res.MoveNext();
+  }
+  return count;
+}
+
+bool ExportRowGatherer::GetResultRecords(const SampleFields& sample, globals::enumSampleType type, ExportList& list) {
+  return kTrail.plain("GetResultRecords", [&] {
+    const auto found = m_resultsBySample.constFind(sample.lSampleID);
+    if (found == m_resultsBySample.constEnd()) return false;
+    for (const ResultFields& result : *found) AddItemToList(sample, result, type, list);
+    return !found->empty();
   });
 }
 
-void ExportRowGatherer::AddItemToList(const SampleFields& sample, globals::enumSampleType type, ExportList& list) {
+void ExportRowGatherer::AddItemToList(const SampleFields& sample, const ResultFields& res, globals::enumSampleType type,
+                                      ExportList& list) {
   kTrail.plain("AddItemToList", [&] {
     const ExportGlobals& g = Globals();
     ExportRow& row = list.Add();
@@ -116,15 +137,13 @@ void ExportRowGatherer::AddItemToList(const SampleFields& sample, globals::enumS
         row.bIncomplete = true;
       }
     };
-    const collaborators::ResRRCollab& res = *m_objResRR;
-
     step([&] { row[COL_CUP] = CupText(sample.nSampleCupNum); });
-    step([&] { row[COL_TEST] = res.TestCode(); });
+    step([&] { row[COL_TEST] = res.sTestCode; });
     step([&] { row[COL_ACC] = sample.sAccNum; });
     step([&] { row[COL_NAME] = sample.sName; });
     QString result;
     step([&] {
-      result = m_objResultFormatter->FormatResult(res.ResultID(), g.g_bReportQualOnly).trimmed();
+      result = m_objResultFormatter->FormatResult(res.lResultID, g.g_bReportQualOnly).trimmed();
       resultRead = true;
     });
     step([&] { result = RemoveGroupingSeparators(result, g.g_enNumberFormat); });
@@ -140,10 +159,10 @@ void ExportRowGatherer::AddItemToList(const SampleFields& sample, globals::enumS
     }
     row[COL_RESULT] = displayed;
     step([&] { row[COL_UNIT] = adjustor ? QString() : m_objResultFormatter->Units().trimmed(); });
-    step([&] { row[COL_DIL] = adjustor ? QStringLiteral("1") : QString::number(res.TotalDilFact()); });
-    step([&] { row[COL_CPS] = QString::number(res.CorrectedCPS()); });
-    step([&] { row[COL_KITLOT] = QString::number(res.KitLotNum()); });
-    const double analysed = res.DateTimeAnalyzed();
+    step([&] { row[COL_DIL] = adjustor ? QStringLiteral("1") : QString::number(res.nTotalDilFact); });
+    step([&] { row[COL_CPS] = QString::number(res.lCorrectedCPS); });
+    step([&] { row[COL_KITLOT] = QString::number(res.nKitLotNum); });
+    const double analysed = res.dtAnalyzed;
     step([&] { row[COL_DATE] = platform::ValueFormatter::FormatDate(analysed, 1, g.g_enDateFormat); });
     step([&] { row[COL_TIME] = platform::ValueFormatter::FormatTime(analysed, g.g_enTimeFormat); });
     step([&] {

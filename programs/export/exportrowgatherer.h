@@ -13,6 +13,7 @@
 #include "programs/export/exportrow.h"
 #include "programs/export/iresultformatter.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -62,14 +63,26 @@ class ExportRowGatherer {
     QString sAccNum;
     QString sName;
   };
+  // What a row takes from its result.
+  struct ResultFields {
+    int32_t lResultID = 0;
+    QString sTestCode;
+    int16_t nTotalDilFact = 0;
+    int32_t lCorrectedCPS = 0;
+    int16_t nKitLotNum = 0;
+    double dtAnalyzed = 0.0;
+  };
 
  private:
   template <typename Collab, typename Fields>
   bool visitSamples(Collab& collab, globals::enumSampleType type, const ExportSelection& selection, ExportList& list,
                     Fields fields);
-  bool GetResultRecords(const SampleFields& sample, globals::enumSampleType type, const ExportSelection& selection,
-                        ExportList& list);
-  void AddItemToList(const SampleFields& sample, globals::enumSampleType type, ExportList& list);
+  // The analysed results of every sample of the range, read in one query before the samples are
+  // walked (a query per sample cost most of an export's time), kept by sample; answers how many.
+  int FetchResultsOfRange(const ExportSelection& selection);
+  bool GetResultRecords(const SampleFields& sample, globals::enumSampleType type, ExportList& list);
+  void AddItemToList(const SampleFields& sample, const ResultFields& result, globals::enumSampleType type,
+                     ExportList& list);
 
   std::shared_ptr<collaborators::PatSampRRCollab> m_objPatSampRR;
   std::shared_ptr<collaborators::AdjSampRRCollab> m_objAdjSampRR;
@@ -77,6 +90,7 @@ class ExportRowGatherer {
   std::shared_ptr<collaborators::VerfSampRRCollab> m_objVerfSampRR;
   std::shared_ptr<collaborators::ResRRCollab> m_objResRR;
   std::unique_ptr<IResultFormatter> m_objResultFormatter;
+  QHash<int32_t, std::vector<ResultFields>> m_resultsBySample;
 };
 
 }  // namespace outfeed

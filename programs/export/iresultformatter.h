@@ -2,6 +2,8 @@
 // What the row builder asks of the result formatter: one result's display text, then its flags, units
 // and review-range mark. The program uses the result formatting library (ResultFormatterAdapter);
 // tests put in formatters that fail on cue.
+#include "platform/db/readtransaction.h"
+
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,9 @@ class IResultFormatter {
   virtual QString ConcatenateFlags() = 0;
   virtual QString Units() = 0;
   virtual bool InReviewRange() = 0;
+  // Held while the rows of one export are gathered: the results are read from one snapshot. Nothing
+  // to hold for a formatter without a database.
+  virtual std::unique_ptr<platform::db::ReadTransaction> HoldSnapshot() { return nullptr; }
 };
 
 // The result formatting library's ResultFormatWrapper behind the interface; made with the process's

@@ -1,4 +1,5 @@
 #include "formatting/resultformatwrapper.h"
+#include "platform/db/readtransaction.h"
 #include "programs/export/exportglobals.h"
 #include "programs/export/iresultformatter.h"
 
@@ -15,6 +16,7 @@ class ResultFormatterAdapter : public IResultFormatter {
   QString ConcatenateFlags() override { return m_wrapper.ConcatenateFlags(); }
   QString Units() override { return m_wrapper.Units(); }
   bool InReviewRange() override { return m_wrapper.InReviewRange(); }
+  std::unique_ptr<platform::db::ReadTransaction> HoldSnapshot() override { return m_wrapper.HoldSnapshot(); }
 
  private:
   typesetter::ResultFormatWrapper m_wrapper;

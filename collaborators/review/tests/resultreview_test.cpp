@@ -8,6 +8,7 @@
 #include "collaborators/review/patrefrngrrcollab.h"
 #include "collaborators/review/ratioresultscollab.h"
 #include "collaborators/review/resrrcollab.h"
+#include "collaborators/review/samplereviewcollab.h"
 #include "collaborators/worklist/collaboratorfactory.h"
 #include "collaborators/worklist/tests/collaboratorstest.h"
 #include "platform/core/testing/errorcapture.h"
@@ -79,6 +80,41 @@ TEST_F(ResultReview, TheResultsOfASample) {
   const platform::Error error = expectedError([&] { results->MoveFirst(); });
   EXPECT_EQ(error.number(), platform::RuntimeError::ObjectVariableNotSet);
   EXPECT_TRUE(error.source().endsWith("|ResRRCollab::MoveFirst"));
+}
+
+TEST_F(ResultReview, TheResultsOfTheSamplesMeetingAConditionComeBySampleInOneFetch) {
+  const int32_t second = addPatient(20, 2, "S2");
+  const int32_t first = addPatient(20, 1, "S1");
+  const int32_t unfinished = addPatient(10, 3, "S3");
+  const int32_t secondTsh = result(second, 1, 20, 45950.3);
+  const int32_t firstFt4 = result(first, 2, 20, 45950.2);
+  const int32_t firstTsh = result(first, 1, 30, 45950.1);
+  result(first, 3, 4, 0);  // not finished
+  result(unfinished, 1, 20, 45950.4);
+  auto results = CollaboratorFactory().ResRRCollab();
+  const QString finished = SampleReviewCollab::sampleCondition(0, 0, QVariant(true));
+  const auto ids = [](std::initializer_list<int32_t> values) {
+    QStringList texts;
+    for (const int32_t value : values) texts << QString::number(value);
+    return texts;
+  };
+  const struct {
+    const char* what;
+    QString testCode;
+    QStringList results;
+    QStringList samples;
+  } cases[] = {
+      {"finished results, by sample, each sample's earliest analysed first", "",
+       ids({secondTsh, firstTsh, firstFt4}), ids({second, first, first})},
+      {"one test", "FT4", ids({firstFt4}), ids({first})},
+      {"a quote in the test code is data", "FT4') OR ('a'='a", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(results->FetchBySampleConditionEtc(finished, c.testCode, globals::enumStatus(20)));
+    EXPECT_EQ(listed(*results, "ResultID"), c.results);
+    EXPECT_EQ(listed(*results, "SampleID"), c.samples);
+  }
 }
 
 TEST_F(ResultReview, AControlResultCarriesItsLevel) {

@@ -3,6 +3,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/db/dberror.h"
+#include "platform/db/readtransaction.h"
 #include "platform/db/tests/fulldiskvfs.h"
 #include "platform/db/tests/testdatabase.h"
 
@@ -114,6 +115,41 @@ TEST(Connection, TransactionsNestAndAnswerTheirLevel) {
   EXPECT_EQ(db.connect()->scalar("SELECT group_concat(Note_Text, '/') FROM Notes").toString(), "outer/inner, kept");
   EXPECT_EQ(c->transactionLevel(), 0);
   EXPECT_THROW(c->RollbackTrans(), platform::Error);
+}
+
+TEST(Connection, AReadTransactionReadsOneSnapshotAndRefusesWritesUntilItEnds) {
+  testing::TestDatabase db;
+  auto c = db.main();
+  auto other = db.connect();
+  const auto notes = [&] { return c->scalar("SELECT count(*) FROM Notes").toInt(); };
+  {
+    ReadTransaction read(c);
+    EXPECT_EQ(notes(), 0);
+    other->Execute("INSERT INTO Notes VALUES ('written elsewhere')");
+    EXPECT_EQ(notes(), 0);  // still the snapshot of the first read
+    {
+      ReadTransaction inner(c);
+      EXPECT_EQ(notes(), 0);
+    }
+    EXPECT_TRUE(c->readTransactionOpen());
+    EXPECT_EQ(notes(), 0);  // the inner one ended nothing
+    EXPECT_EQ(caughtErrorNumber([&] { c->Execute("INSERT INTO Notes VALUES ('here')"); }), DbError::NotAllowedInContext);
+    EXPECT_EQ(caughtErrorNumber([&] { c->BeginTrans(); }), DbError::NotAllowedInContext);
+    EXPECT_EQ(c->transactionLevel(), 0);
+  }
+  EXPECT_FALSE(c->readTransactionOpen());
+  EXPECT_EQ(notes(), 1);
+  EXPECT_EQ(c->Execute("INSERT INTO Notes VALUES ('here')"), 1);
+  // Inside a transaction of BeginTrans's it adds nothing: writes go on, and its end commits nothing.
+  c->BeginTrans();
+  {
+    ReadTransaction read(c);
+    EXPECT_FALSE(c->readTransactionOpen());
+    EXPECT_EQ(c->Execute("INSERT INTO Notes VALUES ('in the unit')"), 1);
+  }
+  c->RollbackTrans();
+  EXPECT_EQ(notes(), 2);
+  EXPECT_EQ(caughtErrorNumber([&] { c->endRead(); }), DbError::NoTransaction);
 }
 
 TEST(Connection, AFailedUnitLeavesNothingBehind) {

@@ -253,6 +253,22 @@ TEST_F(ExportFileTest, ALegacyCodePageWritesWhatItCanHoldAndNamesTheRowOfWhatItC
   EXPECT_EQ(ExportFileWriter::Write(other, {}, QStringLiteral("\t"), false).kind, ExportFileOutcome::UnknownCodepage);
 }
 
+TEST_F(ExportFileTest, TextThatIsNoValidUnicodeIsRefusedWithItsRowInTheSystemsEncodingToo) {
+  ExportList list;
+  list.Add() = row(QStringLiteral("001"), QStringLiteral("Müller"), {}, QStringLiteral("1"), {}, {});
+  list.Add() = row(QStringLiteral("002"), QStringLiteral("Ann") + QChar(0xD800), {}, QStringLiteral("1"), {}, {});
+  for (const QString& codepage : {QString(), QStringLiteral("UTF-8")}) {
+    SCOPED_TRACE(codepage.toStdString());
+    platform::SettingsStore::setValue(QStringLiteral("Outfeed"), QStringLiteral("EXPORT_CODEPAGE"), codepage);
+    const QString file = path("surrogate.txt");
+    const ExportFileOutcome outcome = ExportFileWriter::Write(file, PopulateCollection(list, false, globals::US_DECIMAL),
+                                                              QStringLiteral("\t"), false);
+    EXPECT_EQ(outcome.kind, ExportFileOutcome::Unencodable);
+    EXPECT_EQ(outcome.nRow, 2);
+    EXPECT_FALSE(QFile::exists(file));
+  }
+}
+
 TEST_F(ExportFileTest, AnIncompleteRowCarriesItsMarkInTheFlagsField) {
   ExportList list;
   list.Add() = row(QStringLiteral("001"), QStringLiteral("A"), {}, {}, QStringLiteral("HI"), {});

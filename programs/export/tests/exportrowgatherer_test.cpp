@@ -2,6 +2,12 @@
 // steps that cannot be done.
 #include "programs/export/exportrowgatherer.h"
 
+#include "collaborators/review/adjsamprrcollab.h"
+#include "collaborators/review/ctlsamprrcollab.h"
+#include "collaborators/review/patsamprrcollab.h"
+#include "collaborators/review/resrrcollab.h"
+#include "collaborators/review/verfsamprrcollab.h"
+#include "collaborators/worklist/collaboratorfactory.h"
 #include "formatting/resultformatwrapper.h"
 #include "programs/export/exportrowrules.h"
 #include "programs/export/tests/exportfixture.h"
@@ -172,6 +178,103 @@ TEST_F(ExportRowGathererTest, ARowWhoseResultCannotBeReadIsMarkedAndCountedAndOt
     EXPECT_EQ(error.number(), 13);
     EXPECT_EQ(error.source(), QStringLiteral("Fake|frmExport::AddItemToList|frmExport::GetResultRecords|frmExport::GetSampleRecords"));
   }
+}
+
+// One row as fetching each sample's results on its own gives it: the result and what the row takes
+// from it.
+struct RowOfASample {
+  int32_t resultId;
+  QString test;
+  QString dilution;
+  QString cps;
+  QString kitLot;
+  double analysed;
+};
+
+// Each kind's samples newest first, each sample's results fetched by its id, earliest analysed first.
+std::vector<RowOfASample> rowsSampleBySample(const ExportSelection& selection) {
+  const collaborators::CollaboratorFactory factory;
+  const auto results = factory.ResRRCollab();
+  std::vector<RowOfASample> rows;
+  const auto walk = [&](auto collab, bool adjustor) {
+    collab->FetchBySampleBarcodeReadDateTime(selection.dtStartDate, selection.dtEndDate, QVariant(true));
+    if (collab->IsEOF() && collab->IsBOF()) return;
+    for (collab->MoveFirst(); !collab->IsEOF(); collab->MoveNext()) {
+      results->FetchBySampleIDEtc(collab->SampleID(), selection.lTestTag == 0 ? QString() : selection.sTestName,
+                                  globals::STATUS_FINISHED);
+      if (results->IsEOF() && results->IsBOF()) continue;
+      for (results->MoveFirst(); !results->IsEOF(); results->MoveNext())
+        if (results->DateTimeAnalyzed() != 0)
+          rows.push_back({results->ResultID(), results->TestCode(),
+                          adjustor ? QStringLiteral("1") : QString::number(results->TotalDilFact()),
+                          QString::number(results->CorrectedCPS()), QString::number(results->KitLotNum()),
+                          results->DateTimeAnalyzed()});
+    }
+  };
+  const auto takes = [&](int kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
+  if (takes(1)) walk(factory.PatSampRRCollab(), false);
+  if (takes(2)) walk(factory.AdjSampRRCollab(), true);
+  if (takes(3)) walk(factory.CtlSampRRCollab(), false);
+  if (takes(4)) walk(factory.VerfSampRRCollab(), false);
+  return rows;
+}
+
+TEST_F(ExportRowGathererTest, TheRangesResultsReadInOneQueryGiveTheRowsOfFetchingEachSampleOnItsOwn) {
+  // Several samples of each kind, two tests, results analysed at the same moment, results and samples
+  // that give no row, and a result whose row step fails.
+  QList<int> ids;
+  const int smith = patient(QStringLiteral("Smith"), QStringLiteral("Ann"), 3, QStringLiteral("P-300"), at(14, 8));
+  ids << result(smith, 1, 1.5, 1000, at(14, 10, 5)) << result(smith, 2, 12.5, 2000, at(14, 10, 1));
+  result(smith, 1, 1, 100, 0);              // never analysed
+  result(smith, 2, 1, 100, at(14, 9), 10);  // unfinished
+  const int brown = patient(QStringLiteral("Brown"), QStringLiteral("Bob"), 4, QStringLiteral("P-100"), at(14, 8, 30));
+  ids << result(brown, 2, 2.5, 1100, at(14, 11)) << result(brown, 1, 2.6, 1101, at(14, 11))
+      << result(brown, 1, 2.7, 1102, at(14, 11), 20, 4);
+  const int early = patient(QStringLiteral("Early"), QStringLiteral("Eve"), 5, QStringLiteral("P-200"), at(13, 8));
+  ids << result(early, 1, 3.5, 1200, at(13, 10));
+  result(sample(1, 6, QStringLiteral("P-400"), at(14, 8), 10), 1, 1, 100, at(14, 9));  // unfinished sample
+  const int ctl = control(31, at(14, 7));
+  ids << result(ctl, 1, 8.1, 352000, at(14, 9, 10)) << result(ctl, 2, 8.2, 352001, at(14, 9, 12));
+  ids << result(control(32, at(13, 7)), 1, 8.3, 352002, at(13, 9));
+  ids << result(adjustor(51, at(14, 6)), 1, 0, 4301, at(14, 9, 0), 20, 2);
+  ids << result(verifier(40, QStringLiteral("V-40"), at(14, 7, 30)), 2, 3.02, 141000, at(14, 9, 20));
+  for (const int id : ids) script->answers[id] = {QStringLiteral("R%1").arg(id), {}, QStringLiteral("mIU/L"), true};
+  const int failing = ids[3];
+  script->failures[failing] = kValueNotRead;
+
+  const struct {
+    const char* name;
+    ExportSelection selection;
+  } cases[] = {
+      {"all kinds, all dates", {0, 0, 0, 0, {}, -1}},
+      {"all kinds on the 14th", {at(14, 0), at(14, 23, 59), 0, 0, {}, -1}},
+      {"patients", {0, 0, 1, 0, {}, -1}},
+      {"controls with FT4", {0, 0, 3, 2, QStringLiteral("FT4"), -1}},
+      {"all kinds with TSH on the 13th", {at(13, 0), at(13, 23, 59), 0, 1, QStringLiteral("TSH"), -1}},
+      {"a range without samples", {at(1, 0), at(1, 23), 0, 0, {}, -1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<RowOfASample> expected = rowsSampleBySample(c.selection);
+    const ExportList list = gather(c.selection, false);
+    ASSERT_EQ(list.Count(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+      SCOPED_TRACE(i);
+      const ExportRow& row = list.Rows()[i];
+      const RowOfASample& want = expected[i];
+      const bool fails = want.resultId == failing;
+      EXPECT_EQ(row[COL_RESULT], fails ? Globals().text(1490) : QStringLiteral("R%1").arg(want.resultId));
+      EXPECT_EQ(row.bIncomplete, fails);
+      EXPECT_EQ(row[COL_TEST], want.test);
+      EXPECT_EQ(row[COL_DIL], want.dilution);
+      EXPECT_EQ(row[COL_CPS], want.cps);
+      EXPECT_EQ(row[COL_KITLOT], want.kitLot);
+      EXPECT_EQ(row[COL_DATETIME], platform::OleDate::toDateTime(want.analysed).toString("yyyy/MM/dd hh:mm:ss"));
+    }
+  }
+  // The cases met the row that fails and the results analysed at the same moment.
+  const auto all = rowsSampleBySample({0, 0, 0, 0, {}, -1});
+  EXPECT_EQ(all.size(), static_cast<size_t>(ids.size()));
 }
 
 TEST_F(ExportRowGathererTest, WithTheResultFormatterTheRowShowsWhatTheFormatterGives) {
