@@ -212,10 +212,18 @@ void QueryPlan::learnRead(int column) const {
   LearnedColumns::note(m_learnedKey, m_schemaVersion, column);
 }
 
+void QueryPlan::noteSize(Size size) const {
+  // Told to the other connections only when it moved, so that opens of a steady size take no lock.
+  if (size.rows != m_lastSize.rows || size.bytes != m_lastSize.bytes)
+    LearnedColumns::noteSize(m_learnedKey, m_schemaVersion, size.rows, size.bytes);
+  m_lastSize = size;
+}
+
 bool QueryPlan::takeLearned() {
-  const std::vector<int> learned = LearnedColumns::find(m_learnedKey, m_schemaVersion);
-  if (learned.empty()) return false;
-  for (int column : learned)
+  const LearnedColumns::Learnt learned = LearnedColumns::find(m_learnedKey, m_schemaVersion);
+  m_lastSize = {learned.rows, learned.bytes};
+  if (learned.columns.empty()) return false;
+  for (int column : learned.columns)
     if (column >= 0 && column < static_cast<int>(m_isCopied.size()) && !m_isCopied[static_cast<size_t>(column)])
       markCopied(column);
   m_learning = false;

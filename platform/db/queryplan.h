@@ -94,7 +94,7 @@ class QueryPlan {
     size_t bytes = 0;
   };
   Size lastSize() const { return m_lastSize; }
-  void noteSize(Size size) const { m_lastSize = size; }
+  void noteSize(Size size) const;
 
   // The text of one of a recordset's writes, built the first time its key is used.
   const HashedText& writeText(const std::vector<int>& key, const std::function<QString()>& build) const;
