@@ -224,6 +224,36 @@ TEST_F(RecordsetColumnsTest, ANewConnectionToTheFileStartsFromTheColumnsWalksRea
   EXPECT_EQ(row, 3);
 }
 
+TEST_F(RecordsetColumnsTest, TypedReadsGiveWhatValueGivesOrLeaveTheColumnToIt) {
+  const QString sql = "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID";
+  teachReadingOnlyTheAccession(sql);
+  Recordset rs(c);
+  rs.Open(sql, CursorType::Keyset, LockType::Optimistic);  // copies the accession only
+  const auto typed = [&](const char* column) {
+    bool null = false;
+    double number = 0;
+    QString text;
+    const int index = rs.fieldIndex(column);
+    if (rs.numberValue(index, null, number)) return null ? QString("null") : QString("number %1").arg(number);
+    if (rs.textValue(index, text)) return "text " + text;
+    return QString("ask value()");
+  };
+  EXPECT_EQ(typed("Sam_AccessionNum"), "text ACC1");
+  EXPECT_EQ(typed("Res_CalcAnswer"), "ask value()") << "not read by this open yet";
+  EXPECT_DOUBLE_EQ(rs.value("Res_CalcAnswer").toDouble(), 1.5);
+  EXPECT_EQ(typed("Res_CalcAnswer"), "number 1.5");
+  EXPECT_EQ(typed("Sam_Status"), "number 2");
+  c->Execute("UPDATE Samples SET Sam_AccessionNum = NULL WHERE Sam_ID = 2");
+  rs.MoveNext();
+  EXPECT_EQ(typed("Sam_AccessionNum"), "null") << "read again after the change";
+  rs.setValue("Sam_AccessionNum", "EDITED");
+  EXPECT_EQ(typed("Sam_AccessionNum"), "ask value()") << "a change is pending";
+  EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), "EDITED");
+  rs.CancelUpdate();
+  rs.MoveNext();
+  EXPECT_EQ(typed("Sam_AccessionNum"), "text ACC3");
+}
+
 TEST_F(RecordsetColumnsTest, AnOrderByColumnNumberKeepsItsOrderWhenOnlySomeColumnsAreRead) {
   c->Execute("UPDATE Samples SET Sam_Status = 100 WHERE Sam_ID = 2");
   const QString sql = "SELECT * FROM Samples ORDER BY 3 DESC";  // Sam_Status
