@@ -85,11 +85,19 @@ int walkWithRecordset(const std::shared_ptr<Connection>& c) {
   const int id = rs.fieldIndex("Res_ID");
   const int dose = rs.fieldIndex("Res_CalcAnswer");
   const int accession = rs.fieldIndex("Sam_AccessionNum");
+  // Numbers and texts read as such, as the bound fields of a screen read them; value() for anything else.
+  const auto number = [&](int column) {
+    bool null = false;
+    double read = 0;
+    return rs.numberValue(column, null, read) ? read : rs.value(column).toDouble();
+  };
   double sum = 0;
   int rows = 0;
+  QString text;
   for (; !rs.IsEOF(); rs.MoveNext()) {
-    sum += rs.value(id).toDouble() + rs.value(dose).toDouble();
-    rows += rs.value(accession).toString().size() > 0;
+    sum += number(id) + number(dose);
+    if (!rs.textValue(accession, text)) text = rs.value(accession).toString();
+    rows += text.size() > 0;
   }
   benchmark::DoNotOptimize(sum);
   return rows;

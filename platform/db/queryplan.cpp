@@ -1,6 +1,7 @@
 #include "platform/db/queryplan.h"
 
 #include "platform/db/dberror.h"
+#include "platform/db/learnedcolumns.h"
 #include "platform/db/sqlquote.h"
 #include "platform/db/sqltranslator.h"
 
@@ -69,7 +70,16 @@ QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sq
   const int64_t schemaVersion = connection.schemaVersion();  // before: a change meanwhile is seen later
   std::shared_ptr<QueryPlan> plan = build(connection, SqlTranslator::translate(sql), withKeys, run);
   plan->m_schemaVersion = schemaVersion;
+  if (plan->tracked)
+    plan->m_learnedKey = LearnedColumns::key(
+        QString::fromUtf8(sqlite3_db_filename(connection.handle(), "main")), sql, withKeys);
+  const bool learned = plan->takeLearned();
   connection.keepPlan(key, withKeys, plan);
+  // Narrowed from the start: the statement reading only those columns is the one to run.
+  if (learned && keptColumnsOnly && plan->keptColumnsSql()) {
+    run.reset();
+    return prepare(connection, sql, withKeys, keptColumnsOnly);
+  }
   return {std::move(plan), std::move(*run)};
 }
 
@@ -192,9 +202,32 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
   return shape;
 }
 
-void QueryPlan::learnRead(int column) const {
+void QueryPlan::markCopied(int column) const {
   m_isCopied[static_cast<size_t>(column)] = true;
   m_copied.insert(std::upper_bound(m_copied.begin(), m_copied.end(), column), column);
+}
+
+void QueryPlan::learnRead(int column) const {
+  markCopied(column);
+  LearnedColumns::note(m_learnedKey, m_schemaVersion, column);
+}
+
+void QueryPlan::noteSize(Size size) const {
+  // Told to the other connections only when it moved, so that opens of a steady size take no lock.
+  if (size.rows != m_lastSize.rows || size.bytes != m_lastSize.bytes)
+    LearnedColumns::noteSize(m_learnedKey, m_schemaVersion, size.rows, size.bytes);
+  m_lastSize = size;
+}
+
+bool QueryPlan::takeLearned() {
+  const LearnedColumns::Learnt learned = LearnedColumns::find(m_learnedKey, m_schemaVersion);
+  m_lastSize = {learned.rows, learned.bytes};
+  if (learned.columns.empty()) return false;
+  for (int column : learned.columns)
+    if (column >= 0 && column < static_cast<int>(m_isCopied.size()) && !m_isCopied[static_cast<size_t>(column)])
+      markCopied(column);
+  m_learning = false;
+  return true;
 }
 
 void QueryPlan::noteOpened() const {

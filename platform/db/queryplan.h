@@ -8,7 +8,8 @@
 //
 // A plan also learns which columns the walks over it read: a later open of the same text copies
 // only those (and what the recordset itself needs: keys, expressions); a column nobody read yet is
-// read from its table when first asked, and from then on copied too.
+// read from its table when first asked, and from then on copied too. What is learnt is shared with the
+// other connections to the file (LearnedColumns), whose plans of the text start from it.
 #include "platform/db/connection.h"
 #include "platform/db/queryshape.h"
 
@@ -93,7 +94,7 @@ class QueryPlan {
     size_t bytes = 0;
   };
   Size lastSize() const { return m_lastSize; }
-  void noteSize(Size size) const { m_lastSize = size; }
+  void noteSize(Size size) const;
 
   // The text of one of a recordset's writes, built the first time its key is used.
   const HashedText& writeText(const std::vector<int>& key, const std::function<QString()>& build) const;
@@ -118,7 +119,10 @@ class QueryPlan {
 
   static std::shared_ptr<QueryPlan> build(Connection& connection, const QString& translated, bool withKeys,
                                           std::optional<Connection::Lease>& run, bool appendEveryKey = false);
+  void markCopied(int column) const;
   void learnRead(int column) const;
+  // Starts from what walks on other connections to the file learnt; true when there was something.
+  bool takeLearned();
   void analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n);
 
   HashedText m_runSql;
@@ -135,6 +139,7 @@ class QueryPlan {
   mutable bool m_learning = true;  // the first open copies everything and watches what is read
   mutable std::vector<bool> m_isCopied;
   mutable std::vector<int> m_copied;
+  QString m_learnedKey;  // where the learning is shared (LearnedColumns::key); empty: nowhere
   mutable std::map<std::vector<int>, HashedText> m_writeTexts;
   mutable Size m_lastSize;
 };

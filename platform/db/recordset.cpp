@@ -435,11 +435,7 @@ int Recordset::columnOrThrow(int column) const {
 
 QVariant Recordset::value(int column) const {
   // The usual case first: a column of a row that is there, nothing pending.
-  if (m_editMode == EditMode::None && m_open && column >= 0 && column < m_data.values.columnCount() &&
-      m_position >= 0 && m_position < m_data.rowCount && !m_data.deleted[static_cast<size_t>(m_position)]) {
-    plan().noteRead(column);
-    if (!m_data.values.isAbsent(m_position, column)) return m_data.values.value(m_position, column);
-  }
+  if (plainRead(column) && !m_data.values.isAbsent(m_position, column)) return m_data.values.value(m_position, column);
   columnOrThrow(column);
   plan().noteRead(column);
   if (m_editMode == EditMode::Add) return m_newValues[static_cast<size_t>(column)];

@@ -112,11 +112,13 @@ class Recordset {
   // pending (what value() would give, without a variant); false: ask value().
   // Asked for every bound field at every move: kept inline.
   bool numberValue(int column, bool& null, double& number) const {
-    if (m_editMode != EditMode::None || !m_open || column < 0 || column >= m_data.values.columnCount() ||
-        m_position < 0 || m_position >= m_data.rowCount || m_data.deleted[static_cast<size_t>(m_position)])
-      return false;
-    m_data.plan->noteRead(column);
+    if (!plainRead(column)) return false;
     return m_data.values.number(m_position, column, null, number);
+  }
+  // The same for a column holding a text (what value().toString() would give); false: ask value().
+  bool textValue(int column, QString& text) const {
+    if (!plainRead(column)) return false;
+    return m_data.values.text(m_position, column, text);
   }
   void setValue(int column, const QVariant& value);
   void setValue(const QString& name, const QVariant& value);
@@ -147,6 +149,14 @@ class Recordset {
   };
 
   const QueryPlan& plan() const { return *m_data.plan; }
+  // A column of a row that is there, nothing pending: the stored value is what the caller sees.
+  bool plainRead(int column) const {
+    if (m_editMode != EditMode::None || !m_open || column < 0 || column >= m_data.values.columnCount() ||
+        m_position < 0 || m_position >= m_data.rowCount || m_data.deleted[static_cast<size_t>(m_position)])
+      return false;
+    m_data.plan->noteRead(column);
+    return true;
+  }
   Snapshot load(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters,
                 bool planRenewed = false);
   void requireOpen() const;

@@ -14,7 +14,6 @@ namespace platform::db {
 namespace {
 constexpr int kValuesPerBlock = 8192;  // 72 KB a block
 constexpr size_t kWasteBeforeCompacting = 1024 * 1024;
-using Length = uint32_t;  // kept before each text or blob; the engine keeps none longer than 2 GB
 constexpr size_t kBlockWords = kValuesPerBlock + kValuesPerBlock / 8;
 
 // Blocks that stores of this thread let go, kept for the next store: a member read again (or the next
@@ -240,11 +239,10 @@ QVariant RowStore::decode(Row source, int slot) const {
     case Real: return QVariant(std::bit_cast<double>(payload));
     case Text:
     case Blob: {
-      Length length = 0;
-      std::memcpy(&length, m_bytes.data() + payload, sizeof length);
-      const char* data = m_bytes.data() + payload + sizeof length;
-      if (source.type[slot] == Text) return QVariant(QString::fromUtf8(data, static_cast<qsizetype>(length)));
-      return QVariant(QByteArray(data, static_cast<qsizetype>(length)));
+      qsizetype length = 0;
+      const char* data = bytesAt(payload, length);
+      if (source.type[slot] == Text) return QVariant(QString::fromUtf8(data, length));
+      return QVariant(QByteArray(data, length));
     }
     default: break;
   }
@@ -269,10 +267,10 @@ Statement::BoundValue RowStore::bound(int index, int column) const {
       break;
     case Text:
     case Blob: {
-      Length length = 0;
-      std::memcpy(&length, m_bytes.data() + payload, sizeof length);
+      qsizetype length = 0;
+      const char* data = bytesAt(payload, length);
       value.kind = source.type[slot] == Text ? Bound::Text : Bound::Blob;
-      value.bytes = QByteArray(m_bytes.data() + payload + sizeof length, static_cast<qsizetype>(length));
+      value.bytes = QByteArray(data, length);
       break;
     }
     default: break;
@@ -282,9 +280,9 @@ Statement::BoundValue RowStore::bound(int index, int column) const {
 
 void RowStore::release(Row target, int slot) {
   if (target.type[slot] != Text && target.type[slot] != Blob) return;
-  Length length = 0;
-  std::memcpy(&length, m_bytes.data() + target.payload[slot], sizeof length);
-  m_unusedBytes += sizeof length + length;
+  qsizetype length = 0;
+  bytesAt(target.payload[slot], length);
+  m_unusedBytes += sizeof(Length) + static_cast<size_t>(length);
 }
 
 void RowStore::compactWhenWasteful() {

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,11 +83,30 @@ class RowStore {
       default: return false;
     }
   }
+  // A text as read, without making a variant: false for any other value.
+  bool text(int row, int column, QString& text) const {
+    const int slot = slotOf(column);
+    if (slot < 0) return false;
+    const Row source = this->row(row);
+    if (source.type[slot] != Text) return false;
+    qsizetype length = 0;
+    const char* data = bytesAt(source.payload[slot], length);
+    text = QString::fromUtf8(data, length);
+    return true;
+  }
   // The column has room in every row.
   bool hasRoom(int column) const { return slotOf(column) >= 0; }
 
  private:
   enum Type : uint8_t { Null, Integer, Real, Text, Blob, Absent };
+  using Length = uint32_t;  // kept before each text or blob; the engine keeps none longer than 2 GB
+  // The bytes of a text or blob kept at `payload`, and their length.
+  const char* bytesAt(uint64_t payload, qsizetype& length) const {
+    Length kept = 0;
+    std::memcpy(&kept, m_bytes.data() + payload, sizeof kept);
+    length = static_cast<qsizetype>(kept);
+    return m_bytes.data() + payload + sizeof kept;
+  }
   // One row's values: the eight bytes of each, and its type.
   struct Row {
     uint64_t* payload;

@@ -175,6 +175,85 @@ TEST_F(RecordsetColumnsTest, AnOpenReadingOnlyTheColumnsWalksReadShowsWhatAFullR
   }
 }
 
+TEST_F(RecordsetColumnsTest, ANewConnectionToTheFileStartsFromTheColumnsWalksReadAndStillReadsTheOthers) {
+  // Without an ORDER BY, so that an open may read only some columns.
+  const QString sql = "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID";
+  teachReadingOnlyTheAccession(sql);
+  TestDatabase elsewhere;  // another file, the same tables
+  elsewhere.main()->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (1, 2, 'OTHER1')");
+  elsewhere.main()->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_CalcAnswer) VALUES (10, 1, 1.5)");
+  const struct {
+    const char* name;
+    std::shared_ptr<Connection> connection;
+    bool narrowed;  // the first open reads only the accession and the keys
+    const char* firstAccession;
+  } cases[] = {
+      {"a new connection to the same file", db.connect(), true, "ACC1"},
+      {"a connection to another file", elsewhere.connect(), false, "OTHER1"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const StatementCounter counter(*test.connection);
+    Recordset rs(test.connection);
+    rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    const QStringList rowReads = counter.texts.filter(QRegularExpression("^SELECT .* FROM Results, Samples"));
+    ASSERT_EQ(rowReads.size(), 1) << rowReads.join(" / ").toStdString();
+    EXPECT_EQ(rowReads.front().contains("Sam_AccessionNum") && !rowReads.front().contains("*"), test.narrowed)
+        << rowReads.front().toStdString();
+    // Columns nobody read before are read when asked, row by row.
+    EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), test.firstAccession);
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
+    EXPECT_DOUBLE_EQ(rs.value("Res_CalcAnswer").toDouble(), 1.5);
+  }
+  // What the new connection read is learnt for the file too: a third connection copies it at once.
+  const auto third = db.connect();
+  const StatementCounter counter(*third);
+  Recordset rs(third);
+  rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+  const QStringList rowReads = counter.texts.filter(QRegularExpression("^SELECT .* FROM Results, Samples"));
+  ASSERT_EQ(rowReads.size(), 1);
+  EXPECT_TRUE(rowReads.front().contains("Sam_Status") && rowReads.front().contains("Res_CalcAnswer"))
+      << rowReads.front().toStdString();
+  int row = 0;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    ++row;
+    SCOPED_TRACE(row);
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), row * 2);
+    EXPECT_EQ(rs.value("Res_ID").toInt(), row * 10);
+  }
+  EXPECT_EQ(row, 3);
+}
+
+TEST_F(RecordsetColumnsTest, TypedReadsGiveWhatValueGivesOrLeaveTheColumnToIt) {
+  const QString sql = "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID";
+  teachReadingOnlyTheAccession(sql);
+  Recordset rs(c);
+  rs.Open(sql, CursorType::Keyset, LockType::Optimistic);  // copies the accession only
+  const auto typed = [&](const char* column) {
+    bool null = false;
+    double number = 0;
+    QString text;
+    const int index = rs.fieldIndex(column);
+    if (rs.numberValue(index, null, number)) return null ? QString("null") : QString("number %1").arg(number);
+    if (rs.textValue(index, text)) return "text " + text;
+    return QString("ask value()");
+  };
+  EXPECT_EQ(typed("Sam_AccessionNum"), "text ACC1");
+  EXPECT_EQ(typed("Res_CalcAnswer"), "ask value()") << "not read by this open yet";
+  EXPECT_DOUBLE_EQ(rs.value("Res_CalcAnswer").toDouble(), 1.5);
+  EXPECT_EQ(typed("Res_CalcAnswer"), "number 1.5");
+  EXPECT_EQ(typed("Sam_Status"), "number 2");
+  c->Execute("UPDATE Samples SET Sam_AccessionNum = NULL WHERE Sam_ID = 2");
+  rs.MoveNext();
+  EXPECT_EQ(typed("Sam_AccessionNum"), "null") << "read again after the change";
+  rs.setValue("Sam_AccessionNum", "EDITED");
+  EXPECT_EQ(typed("Sam_AccessionNum"), "ask value()") << "a change is pending";
+  EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), "EDITED");
+  rs.CancelUpdate();
+  rs.MoveNext();
+  EXPECT_EQ(typed("Sam_AccessionNum"), "text ACC3");
+}
+
 TEST_F(RecordsetColumnsTest, AnOrderByColumnNumberKeepsItsOrderWhenOnlySomeColumnsAreRead) {
   c->Execute("UPDATE Samples SET Sam_Status = 100 WHERE Sam_ID = 2");
   const QString sql = "SELECT * FROM Samples ORDER BY 3 DESC";  // Sam_Status
