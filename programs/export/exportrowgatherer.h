@@ -25,8 +25,11 @@ class PatSampRRCollab;
 class AdjSampRRCollab;
 class CtlSampRRCollab;
 class VerfSampRRCollab;
-class ResRRCollab;
 }  // namespace collaborators
+
+namespace platform::db {
+class Connection;
+}
 
 namespace outfeed {
 
@@ -47,8 +50,8 @@ inline const QString kIncompleteFlag = QStringLiteral("INCOMPLETE");
 
 class ExportRowGatherer {
  public:
-  // Takes the five review collaborators from the collaborator factory; `formatter` defaults to the
-  // result formatting library's.
+  // Takes the four sample review collaborators from the collaborator factory; `formatter` defaults to
+  // the result formatting library's.
   explicit ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter = nullptr);
   ~ExportRowGatherer();
 
@@ -88,7 +91,8 @@ class ExportRowGatherer {
   std::shared_ptr<collaborators::AdjSampRRCollab> m_objAdjSampRR;
   std::shared_ptr<collaborators::CtlSampRRCollab> m_objCtlSampRR;
   std::shared_ptr<collaborators::VerfSampRRCollab> m_objVerfSampRR;
-  std::shared_ptr<collaborators::ResRRCollab> m_objResRR;
+  // The range's results are read on a connection of their own, opened at the first gathering.
+  std::shared_ptr<platform::db::Connection> m_resultsConnection;
   std::unique_ptr<IResultFormatter> m_objResultFormatter;
   QHash<int32_t, std::vector<ResultFields>> m_resultsBySample;
 };
