@@ -106,6 +106,8 @@ void ResultFormatWrapper::Init(std::shared_ptr<const platform::TextServer> objSt
 }
 
 std::unique_ptr<platform::db::ReadTransaction> ResultFormatWrapper::HoldSnapshot() {
+  m_kitsInSnapshot.clear();
+  m_adjustmentsInSnapshot.clear();
   return std::make_unique<platform::db::ReadTransaction>(m_objConnection);
 }
 
@@ -156,6 +158,19 @@ std::optional<QVariantList> ResultFormatWrapper::lookUp(const platform::db::Hash
   return row;
 }
 
+std::optional<QVariantList> ResultFormatWrapper::lookUpInSnapshot(const platform::db::HashedText& sql, int32_t key,
+                                                                  QHash<int32_t, std::optional<QVariantList>>& cache) {
+  // Only a held snapshot cannot change under the formatter (nothing is written on its connection
+  // meanwhile); outside one every look-up reads the database.
+  if (!m_objConnection->readTransactionOpen()) {
+    cache.clear();
+    return lookUp(sql, key);
+  }
+  const auto found = cache.constFind(key);
+  if (found != cache.constEnd()) return *found;
+  return *cache.insert(key, lookUp(sql, key));
+}
+
 void ResultFormatWrapper::BuildConfigSettings() {
   kTrail.database("BuildConfigSettings", [&] {
     const auto config = CreateRecordset(kConfigSql, kServerCursor, static_cast<int32_t>(CursorType::ForwardOnly));
@@ -181,7 +196,7 @@ std::optional<QVariantList> ResultFormatWrapper::FetchResult(int32_t lResultID) 
 }
 
 std::optional<QVariantList> ResultFormatWrapper::FetchKit(int32_t lKitID) {
-  return kTrail.database("FetchKit", [&] { return lookUp(kKitSql, lKitID); });
+  return kTrail.database("FetchKit", [&] { return lookUpInSnapshot(kKitSql, lKitID, m_kitsInSnapshot); });
 }
 
 int32_t ResultFormatWrapper::TestIDOfKit(const std::optional<QVariantList>& kit) {
@@ -221,7 +236,8 @@ bool ResultFormatWrapper::IsAdjustmentValid(const QVariantList& result, const Te
   return kTrail.database("IsAdjustmentValid", [&] {
     const QVariant& adjustmentId = result[ResAdjustmentHistoriesID];
     if (VariantConvert::isNull(adjustmentId)) return false;
-    const auto adjustment = lookUp(kAdjHistorySql, VariantConvert::toLong(adjustmentId));
+    const auto adjustment =
+        lookUpInSnapshot(kAdjHistorySql, VariantConvert::toLong(adjustmentId), m_adjustmentsInSnapshot);
     if (!adjustment) return false;
     if (VariantConvert::toLong((*adjustment)[AdjHistStatus]) != kAdjustmentAccepted) return false;
     const double adjusted = VariantConvert::toDouble((*adjustment)[AdjHistDate]);

@@ -106,6 +106,10 @@ class ResultFormatWrapper {
 
   // The first row of a keyed look-up, its columns in the statement's order; nothing without a row.
   std::optional<QVariantList> lookUp(const platform::db::HashedText& sql, int32_t key);
+  // The same, kept by key while a snapshot is held: the results of an export share a few kits and
+  // adjustments.
+  std::optional<QVariantList> lookUpInSnapshot(const platform::db::HashedText& sql, int32_t key,
+                                               QHash<int32_t, std::optional<QVariantList>>& cache);
   int32_t FetchInputData(int32_t lResultID);
   std::optional<QVariantList> FetchResult(int32_t lResultID);
   std::optional<QVariantList> FetchKit(int32_t lKitID);
@@ -125,6 +129,8 @@ class ResultFormatWrapper {
 
   std::shared_ptr<platform::db::Connection> m_objConnection;
   QHash<int32_t, TestInputs> m_tests;  // by Tests_ID
+  QHash<int32_t, std::optional<QVariantList>> m_kitsInSnapshot;         // by Kits_ID
+  QHash<int32_t, std::optional<QVariantList>> m_adjustmentsInSnapshot;  // by AdjHist_ID
   std::shared_ptr<const platform::TextServer> m_objString;
   std::shared_ptr<platform::format::FormatEngine> m_objFormatEngine;
   std::shared_ptr<platform::format::FormatEngineData> m_objFormatEngineData;
