@@ -38,6 +38,13 @@ const QString kRangeResultsSql = QStringLiteral(
     "Kits.Kits_ID = Results.Res_KitsID) LEFT JOIN ControlLevelResults ON Results.Res_ID = ControlLevelResults.CLR_ResultsID "
     "WHERE (Res_SamplesID IN (SELECT Sam_ID FROM Samples WHERE %1))%2 AND (Res_Status >= ?) "
     "ORDER BY Res_SamplesID ASC, Res_TimeAnalyzed ASC, Res_KitsID ASC, Res_ID ASC");
+// The patient samples of the range with what a row takes from them, newest first: the rows of the
+// patient review's query, but only the columns a row uses.
+const QString kRangePatientsSql = QStringLiteral(
+    "SELECT Sam_ID, Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName FROM PatientSamples, Samples WHERE "
+    "PatientSamples.PS_SamplesID = Samples.Sam_ID AND %1 ORDER BY Sam_TimeCreated DESC");
+enum RangePatientColumn { PatientSampleID, PatientCupNum, PatientAccNum, PatientLastName, PatientFirstName };
+
 enum RangeResultColumn { RangeSampleID, RangeResultID, RangeTestCode, RangeDilution, RangeCPS, RangeKitLot, RangeAnalysed };
 
 // A column's value as a row field takes it: Null or empty is 0 or "".
@@ -82,10 +89,7 @@ bool ExportRowGatherer::GetSampleRecords(const ExportSelection& selection, Expor
     const auto done = qScopeGuard([this] { m_resultsBySample.clear(); });
     const auto takes = [&](int32_t kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
     bool any = false;
-    if (takes(1))
-      any |= visitSamples(*m_objPatSampRR, globals::SAMPLE_PATIENT, selection, list, [](collaborators::PatSampRRCollab& c) {
-        return SampleFields{c.SampleID(), c.SampleCupNum(), c.AccNum(), PatientName(c.LastName(), c.FirstName())};
-      });
+    if (takes(1)) any |= visitPatients(selection, list);
     if (takes(2))
       any |= visitSamples(*m_objAdjSampRR, globals::SAMPLE_ADJUSTOR, selection, list, [](collaborators::AdjSampRRCollab& c) {
         return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), QStringLiteral("ZZCALIBRATOR")};
@@ -116,6 +120,25 @@ bool ExportRowGatherer::visitSamples(Collab& collab, globals::enumSampleType typ
   return any;
 }
 
+bool ExportRowGatherer::visitPatients(const ExportSelection& selection, ExportList& list) {
+  const QString samples =
+      collaborators::SampleReviewCollab::sampleCondition(selection.dtStartDate, selection.dtEndDate, QVariant(true));
+  platform::db::Statement patients(connection().handle(), platform::db::SqlTranslator::translate(kRangePatientsSql.arg(samples)));
+  bool any = false;
+  while (patients.step()) {
+    const SampleFields sample{longOf(patients.value(PatientSampleID)), integerOf(patients.value(PatientCupNum)),
+                              textOf(patients.value(PatientAccNum)),
+                              PatientName(textOf(patients.value(PatientLastName)), textOf(patients.value(PatientFirstName)))};
+    any |= GetResultRecords(sample, globals::SAMPLE_PATIENT, list);
+  }
+  return any;
+}
+
+platform::db::Connection& ExportRowGatherer::connection() {
+  if (!m_connection) m_connection = strongbox::MainDatabase::connect();
+  return *m_connection;
+}
+
 int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
   m_resultsBySample.clear();
   int count = 0;
@@ -129,8 +152,7 @@ int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
     values << selection.sTestName;
   }
   values << static_cast<int32_t>(globals::STATUS_FINISHED);
-  if (!m_resultsConnection) m_resultsConnection = strongbox::MainDatabase::connect();
-  platform::db::Statement results(m_resultsConnection->handle(),
+  platform::db::Statement results(connection().handle(),
                                   platform::db::SqlTranslator::translate(kRangeResultsSql.arg(samples, testFilter)));
   results.bindAll(values);
   while (results.step()) {
