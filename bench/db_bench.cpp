@@ -1,7 +1,9 @@
 // The recordset layer against the same work done with plain sqlite3 statements: open a filtered join
-// of 100,000 results and walk it reading three columns, and update 1,000 rows through a join in one
-// transaction. WalkAgainstPlain and JoinUpdateAgainstPlain run both forms side by side and print
-// their ratio.
+// of 100,000 results and walk it reading three columns (on a connection that walked it before, and as
+// a screen's first open on a new connection), and update 1,000 rows through a join in one
+// transaction. WalkAgainstPlain, FirstOpenAgainstPlain and JoinUpdateAgainstPlain run both forms side
+// by side and print their ratio. The plain side is what a careful program would write: it selects the
+// three columns it reads, and prepares the update's statements once.
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
@@ -26,6 +28,10 @@ constexpr int kResultsPerSample = 6;  // 120,000 results, 100,000 of them finish
 const char* const kWalkSql =
     "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID "
     "AND Res_Status >= 20";
+// What a plain program walking the join selects: the three columns it reads.
+const char* const kWalkPlainSql =
+    "SELECT Res_ID, Res_CalcAnswer, Sam_AccessionNum FROM Results, Samples WHERE Results.Res_SamplesID = "
+    "Samples.Sam_ID AND Res_Status >= 20";
 const char* const kUpdateSql =
     "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID "
     "AND Res_ID <= 1000";
@@ -89,21 +95,29 @@ int walkWithRecordset(const std::shared_ptr<Connection>& c) {
   return rows;
 }
 
-int walkPlain(const std::shared_ptr<Connection>& c) {
+int walkPlain(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(c->handle(), kWalkSql, -1, &stmt, nullptr);
-  // The same three columns the recordset walk reads, found by name as it finds them.
-  const int id = columnNamed(stmt, "Res_ID");
-  const int dose = columnNamed(stmt, "Res_CalcAnswer");
-  const int accession = columnNamed(stmt, "Sam_AccessionNum");
+  sqlite3_prepare_v2(db, kWalkPlainSql, -1, &stmt, nullptr);
   double sum = 0;
   int rows = 0;
   while (sqlite3_step(stmt) == SQLITE_ROW) {
-    sum += static_cast<double>(sqlite3_column_int64(stmt, id)) + sqlite3_column_double(stmt, dose);
-    rows += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, accession))).size() > 0;
+    sum += static_cast<double>(sqlite3_column_int64(stmt, 0)) + sqlite3_column_double(stmt, 1);
+    rows += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))).size() > 0;
   }
   sqlite3_finalize(stmt);
   benchmark::DoNotOptimize(sum);
+  return rows;
+}
+
+// A screen's first open: a new connection, the walk, the connection closed.
+int firstOpenWithRecordset() { return walkWithRecordset(Connection::open(BenchDatabase::instance().path())); }
+
+int firstOpenPlain() {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(BenchDatabase::instance().path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  sqlite3_busy_timeout(db, Connection::kDefaultBusyTimeoutMs);
+  const int rows = walkPlain(db);
+  sqlite3_close_v2(db);
   return rows;
 }
 
@@ -114,7 +128,7 @@ void RecordsetOpenAndWalk(benchmark::State& state) {
 
 void PlainOpenAndWalk(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
-  for (auto _ : state) state.counters["rows"] = walkPlain(c);
+  for (auto _ : state) state.counters["rows"] = walkPlain(c->handle());
 }
 
 // What a snapshot of the rows costs by itself: plain statements reading every column of every row.
@@ -154,28 +168,49 @@ void joinUpdateWithRecordset(const std::shared_ptr<Connection>& c, int round) {
   c->CommitTrans();
 }
 
-void joinUpdatePlain(const std::shared_ptr<Connection>& c, int round) {
-  sqlite3* db = c->handle();
-  sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, kUpdateSql, -1, &select, nullptr);
-  sqlite3_stmt* update = nullptr;
-  sqlite3_prepare_v2(db, "UPDATE Results SET Res_LISSendTag = ?1, Res_CorrectedCPS = ?2 WHERE Res_ID = ?3", -1,
-                     &update, nullptr);
-  const int idColumn = columnNamed(select, "Res_ID");
-  std::vector<sqlite3_int64> ids;
-  while (sqlite3_step(select) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(select, idColumn));
-  sqlite3_finalize(select);
-  for (sqlite3_int64 id : ids) {
-    sqlite3_bind_int(update, 1, round % 2 == 0 ? -1 : 0);
-    sqlite3_bind_int(update, 2, round);
-    sqlite3_bind_int64(update, 3, id);
-    sqlite3_step(update);
-    sqlite3_reset(update);
+// The plain side's statements, prepared once as a program that runs the update again and again would.
+class PlainJoinUpdater {
+ public:
+  explicit PlainJoinUpdater(sqlite3* db) {
+    sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &m_begin, nullptr);
+    sqlite3_prepare_v2(db, kUpdateSql, -1, &m_select, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE Results SET Res_LISSendTag = ?1, Res_CorrectedCPS = ?2 WHERE Res_ID = ?3", -1,
+                       &m_update, nullptr);
+    sqlite3_prepare_v2(db, "COMMIT", -1, &m_commit, nullptr);
+    m_idColumn = columnNamed(m_select, "Res_ID");
   }
-  sqlite3_finalize(update);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-}
+  ~PlainJoinUpdater() {
+    for (sqlite3_stmt* stmt : {m_begin, m_select, m_update, m_commit}) sqlite3_finalize(stmt);
+  }
+  PlainJoinUpdater(const PlainJoinUpdater&) = delete;
+  PlainJoinUpdater& operator=(const PlainJoinUpdater&) = delete;
+
+  void run(int round) {
+    runOnce(m_begin);
+    m_ids.clear();
+    while (sqlite3_step(m_select) == SQLITE_ROW) m_ids.push_back(sqlite3_column_int64(m_select, m_idColumn));
+    sqlite3_reset(m_select);
+    for (sqlite3_int64 id : m_ids) {
+      sqlite3_bind_int(m_update, 1, round % 2 == 0 ? -1 : 0);
+      sqlite3_bind_int(m_update, 2, round);
+      sqlite3_bind_int64(m_update, 3, id);
+      runOnce(m_update);
+    }
+    runOnce(m_commit);
+  }
+
+ private:
+  static void runOnce(sqlite3_stmt* stmt) {
+    sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+  }
+  sqlite3_stmt* m_begin = nullptr;
+  sqlite3_stmt* m_select = nullptr;
+  sqlite3_stmt* m_update = nullptr;
+  sqlite3_stmt* m_commit = nullptr;
+  int m_idColumn = -1;
+  std::vector<sqlite3_int64> m_ids;
+};
 
 void RecordsetJoinUpdate(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
@@ -185,8 +220,9 @@ void RecordsetJoinUpdate(benchmark::State& state) {
 
 void PlainJoinUpdate(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
+  PlainJoinUpdater plain(c->handle());
   int round = 0;
-  for (auto _ : state) joinUpdatePlain(c, ++round);
+  for (auto _ : state) plain.run(++round);
 }
 
 // Both forms of one piece of work, one after the other in every iteration, so that the load of the
@@ -204,7 +240,8 @@ double threadCpuMs(Work&& work) {
 // Both forms do their work once before the timing, so that what is timed is the work a program does
 // again and again, not what its first time on a connection costs (the engine filling its page cache,
 // the data layer working out the query's plan and learning which columns the walk reads; the statement
-// that reads only those is prepared in the first timed run).
+// that reads only those is prepared in the first timed run). Where every run opens a new connection,
+// this leaves the file in the operating system's cache alone.
 template <typename Layer, typename Plain>
 void sideBySide(benchmark::State& state, Layer&& layer, Plain&& plain) {
   layer();
@@ -220,16 +257,21 @@ void sideBySide(benchmark::State& state, Layer&& layer, Plain&& plain) {
   state.counters["ratio"] = plainMs > 0 ? layerMs / plainMs : 0;
 }
 
-// Each run opens its own connection.
 void WalkAgainstPlain(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
-  sideBySide(state, [&] { walkWithRecordset(c); }, [&] { walkPlain(c); });
+  sideBySide(state, [&] { walkWithRecordset(c); }, [&] { walkPlain(c->handle()); });
+}
+
+// Every run opens a new connection on each side (the operating system's cache holds the file).
+void FirstOpenAgainstPlain(benchmark::State& state) {
+  sideBySide(state, [] { firstOpenWithRecordset(); }, [] { firstOpenPlain(); });
 }
 
 void JoinUpdateAgainstPlain(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
+  PlainJoinUpdater plain(c->handle());
   int round = 0;
-  sideBySide(state, [&] { joinUpdateWithRecordset(c, ++round); }, [&] { joinUpdatePlain(c, ++round); });
+  sideBySide(state, [&] { joinUpdateWithRecordset(c, ++round); }, [&] { plain.run(++round); });
 }
 
 BENCHMARK(RecordsetOpenAndWalk)->Unit(benchmark::kMillisecond);
@@ -238,6 +280,7 @@ BENCHMARK(PlainOpenAndReadEveryColumn)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecordsetJoinUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainJoinUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkAgainstPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstOpenAgainstPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(JoinUpdateAgainstPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace

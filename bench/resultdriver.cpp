@@ -50,17 +50,12 @@ int main(int argc, char** argv) {
   makePending(database.path(), results);
   say(QStringLiteral("%1 samples with a pending result are waiting; storing their results").arg(results));
 
-  reckoner::Main main;
-  auto channel = platform::EventChannelFactory::CreateEventChannel();
-  resultroad::Counter errors;
-  channel->Subscribe(&errors, platform::kErrorEventId);
-  main.EventChannelForErrorMonitor(channel);
-  resultroad::Holder holder(main);
+  resultroad::DrivenMain driven;
   QElapsedTimer timer;
   timer.start();
   for (int n = 1; n <= results; ++n) {
     QVariant record = resultroad::measurement(resultroad::sequenceOf(n), resultroad::cupOf(n));
-    main.InstrumentDataRetrieval(record);
+    driven.main.InstrumentDataRetrieval(record);
     if (n % 1000 == 0) say(QStringLiteral("%1 of %2 results stored").arg(n).arg(results));
   }
   const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -71,6 +66,6 @@ int main(int argc, char** argv) {
           .arg(seconds, 0, 'f', 3)
           .arg(seconds > 0 ? results / seconds : 0.0, 0, 'f', 1)
           .arg(finished)
-          .arg(errors.errors));
-  return finished == results && errors.errors == 0 ? 0 : 1;
+          .arg(driven.errors.errors));
+  return finished == results && driven.errors.errors == 0 ? 0 : 1;
 }

@@ -53,12 +53,13 @@ inline void addFinishedResults(sqlite3* db, int storedResults) {
 // at the one a benchmark asks for.
 class ResultRoadDatabase {
  public:
-  static ResultRoadDatabase& withResults(int storedResults) {
+  // `copy` tells apart databases of one size, for benchmarks that need two alike.
+  static ResultRoadDatabase& withResults(int storedResults, int copy = 0) {
     static QTemporaryDir settings;
-    static std::map<int, std::unique_ptr<ResultRoadDatabase>> databases;
+    static std::map<std::pair<int, int>, std::unique_ptr<ResultRoadDatabase>> databases;
     platform::Clock::setFixed(45950.25);
     qputenv(platform::SettingsStore::kLocationVariable, settings.filePath("settings.ini").toUtf8());
-    auto& database = databases[storedResults];
+    auto& database = databases[{storedResults, copy}];
     if (!database) database.reset(new ResultRoadDatabase(storedResults));
     platform::SettingsStore::setValue(strongbox::MainDatabase::kSection, strongbox::MainDatabase::kPathKey,
                                       database->path());
@@ -111,5 +112,30 @@ inline QVariantMap measurement(int16_t sequence, int16_t cup) {
           {"nControl", 0},      {"nAssayNumber", 1}, {"nAssayLot", 11},      {"nReagentLot", 21},
           {"lPMTCount", counts}};
 }
+
+// A Main as the benchmarks drive it: the holder answering its call-back, its errors counted.
+class DrivenMain {
+ public:
+  DrivenMain() {
+    m_channel->Subscribe(&errors, platform::kErrorEventId);
+    main.EventChannelForErrorMonitor(m_channel);
+  }
+  // The tube entering the incubator: sample and pending result, as the home screen layer makes them;
+  // answers the analyser's record of its measurement.
+  QVariant makePending(int n) {
+    const int16_t sequence = sequenceOf(n), cup = cupOf(n);
+    const int32_t sampleId =
+        main.CreateSample(sequence, cup, globals::SAMPLE_PATIENT, globals::STATUS_IN_PROCESS).lSampleID;
+    main.CreateResult(sampleId, kKitTSH, 11, globals::SAMPLE_PATIENT, globals::STATUS_IN_PROCESS);
+    return measurement(sequence, cup);
+  }
+
+  reckoner::Main main;
+  Counter errors;
+
+ private:
+  std::shared_ptr<platform::IEventChannel> m_channel = platform::EventChannelFactory::CreateEventChannel();
+  Holder m_holder{main};
+};
 
 }  // namespace resultroad

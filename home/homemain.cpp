@@ -223,6 +223,7 @@ void HomeMain::DestroyHomeMain() {
 void HomeMain::Class_Terminate() {
   if (m_bTerminated) return;
   m_bTerminated = true;
+  ignoringFailures([&] { PrintDeferred(); });
   ignoringFailures([&] {
     if (m_report) m_report->FlushPatientBuffer();
   });
@@ -257,6 +258,7 @@ void HomeMain::Class_Terminate() {
   m_objResultFormatter.reset();
   m_objTextServer.reset();
   m_colResultEvents.clear();
+  m_colDeferredPrints.clear();
   m_objStrongbox.reset();
 }
 

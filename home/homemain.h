@@ -175,6 +175,7 @@ class HomeMain : public reckoner::IMainEvents {
   void SaveSMessage(const QVariant& vData);
   // Auto-print.
   void AutoPrint(int32_t nEvent, const QVariant& vData);
+  void PrintDeferred();
 
   // Tube model.
   enum TubeKind : int32_t { EmptyPosition = 0, SampleCupTube = 1, DilutionCupTube = 2, TestTube = 3, TubeInError = 4 };
@@ -243,6 +244,9 @@ class HomeMain : public reckoner::IMainEvents {
   std::unique_ptr<platform::TextServer> m_objTextServer;
   std::shared_ptr<IHomeResultFormatter> m_objResultFormatter;
   std::deque<ResultEvent> m_colResultEvents;
+  // Sample and adjustment completions published in a fast cycle: printed in the next cycle that is not
+  // fast (or at teardown), so a catch-up burst delays a report but never drops it.
+  std::deque<std::pair<int32_t, QVariant>> m_colDeferredPrints;
   QString m_sSampleCup, m_sAccession, m_sResult, m_sTestName;
   // What the analyser measured for the result being handed to result calculation.
   QString m_sRawResult;

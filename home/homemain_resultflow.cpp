@@ -125,6 +125,7 @@ void HomeMain::UpdateDelay() {
     const long long elapsed = std::llround((now - m_dtLastCycle) * 86400000.0) / 1000;
     m_dtLastCycle = now;
     const bool fast = elapsed < CycleFrequency() / 2;
+    if (!fast) PrintDeferred();
     if (m_colResultEvents.empty()) {
       AutoPrint(0, zeroData());
       return;
@@ -140,10 +141,21 @@ void HomeMain::UpdateDelay() {
       QVariant published = event.EventData;
       const QVariant printed = event.EventData;
       m_objScreenChannel->Publish(number, published);
-      if (!fast) AutoPrint(number, printed);
+      if (!fast)
+        AutoPrint(number, printed);
+      else if (number == SampleCompleted || number == AdjustmentCompleted)
+        m_colDeferredPrints.emplace_back(number, printed);
       m_colResultEvents.pop_front();
     }
   });
+}
+
+void HomeMain::PrintDeferred() {
+  while (!m_colDeferredPrints.empty()) {
+    const auto [number, data] = m_colDeferredPrints.front();
+    m_colDeferredPrints.pop_front();
+    AutoPrint(number, data);
+  }
 }
 
 typeResultList HomeMain::UpdateResultList() {

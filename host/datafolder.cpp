@@ -25,6 +25,7 @@ QString DataFolder::errorsDatabasePath() const { return QDir(m_folder).filePath(
 QString DataFolder::languagesDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000Languages.db"); }
 QString DataFolder::settingsPath() const { return QDir(m_folder).filePath("VARENLUX1000.ini"); }
 QString DataFolder::reportsPath() const { return QDir(m_folder).filePath("reports"); }
+QString DataFolder::backupsPath() const { return QDir(m_folder).filePath("backups"); }
 
 QStringList DataFolder::prepare() {
   QStringList done;
@@ -58,6 +59,11 @@ QStringList DataFolder::prepare() {
   platform::FileAccess::makeFolder(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
   done << QStringLiteral("printed reports go to %1")
               .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
+  // The backup program's copies go beside the databases unless the lab has named a folder (another
+  // drive, as it should): the backup program makes the folder on its first run.
+  if (!SettingsStore::value("PATHS", "PATH_TO_BACKUPS"))
+    SettingsStore::setValue("PATHS", "PATH_TO_BACKUPS", backupsPath());
+  done << QStringLiteral("backups go to %1").arg(SettingsStore::value("PATHS", "PATH_TO_BACKUPS").value_or(backupsPath()));
   // The home screen cannot start without the system temperature limit; a lab's own value stays.
   if (!SettingsStore::value("Temperatures", "AMBIENT_SYSTEM_HIGH"))
     SettingsStore::setValue("Temperatures", "AMBIENT_SYSTEM_HIGH", QStringLiteral("35"));

@@ -22,9 +22,9 @@ class DataFolder {
 
   // Claims the folder (raising FolderInUse, with the folder's name, when another host has it), creates
   // the folder, redirects the settings store into it (unless the environment already names a store;
-  // a store that cannot be read or written is refused), writes the PATHS entries (report layouts and
-  // the PDF folder only when not set yet) and creates, with the demo catalogue, each of the three
-  // databases that is not there yet; a new main database has its demo catalogue dated for today. A
+  // a store that cannot be read or written is refused), writes the PATHS entries (report layouts, the
+  // PDF and backup folders only when not set yet) and creates, with the demo catalogue, each of the
+  // three databases that is not there yet; a new main database has its demo catalogue dated for today. A
   // database already there gets the upgrade steps and indexes of this build it lacks. Answers the lines
   // that say what was done.
   QStringList prepare();
@@ -35,6 +35,8 @@ class DataFolder {
   QString settingsPath() const;
   // Where printed reports go as PDF files when the lab has named no folder of its own.
   QString reportsPath() const;
+  // Where the backup program puts its copies when the lab has named no folder of its own.
+  QString backupsPath() const;
   QString lockPath() const { return m_lock.path(); }
   QString path() const { return m_folder; }
 

@@ -1,6 +1,7 @@
 #include "host/eventlogbook.h"
 
 #include "database/emsupportarchive.h"
+#include "instrument/errortexts.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 
@@ -8,6 +9,21 @@ namespace host {
 
 namespace {
 constexpr int32_t kErrorTextOffset = static_cast<int32_t>(0x80040200u);
+constexpr int16_t kError = 2;
+}
+
+void EventCounts::add(int16_t severity) {
+  if (severity == LoggedEvent::kNotice) {
+    ++notices;
+  } else if (severity == LoggedEvent::kWarning) {
+    ++warnings;
+  } else {
+    ++errors;
+  }
+}
+
+QString EventCounts::text() const {
+  return QStringLiteral("notices %1, warnings %2, errors %3").arg(notices).arg(warnings).arg(errors);
 }
 
 EventLogBook::EventLogBook(QString errorsDatabasePath, QString languagesDatabasePath, QString userId)
@@ -20,10 +36,19 @@ QString EventLogBook::hexNumber(int32_t lNumber) {
       QStringLiteral("0X"), QStringLiteral("0x"));
 }
 
-QString EventLogBook::record(int32_t lNumber, const QString& sSource, const QString& sAdditionalString) const {
+QString EventLogBook::kindOf(int16_t severity) {
+  switch (severity) {
+    case LoggedEvent::kNotice: return QStringLiteral("notice");
+    case LoggedEvent::kWarning: return QStringLiteral("warning");
+    case kError: return QStringLiteral("error");
+    default: return QStringLiteral("severe error");
+  }
+}
+
+LoggedEvent EventLogBook::record(int32_t lNumber, const QString& sSource, const QString& sAdditionalString) const {
   QString text;
   QString notLogged;
-  int16_t severity = 1;
+  int16_t severity = LoggedEvent::kWarning;
   if (!m_errorsDatabasePath.isEmpty()) {
     try {
       strongbox::EMSupportArchive archive;
@@ -47,9 +72,13 @@ QString EventLogBook::record(int32_t lNumber, const QString& sSource, const QStr
       notLogged = QStringLiteral(" (not logged: %1)").arg(e.description());
     }
   }
-  return QStringLiteral("error %1 %2%3 [%4]%5")
-      .arg(hexNumber(lNumber), sSource, text.isEmpty() ? QString() : QStringLiteral(": ") + text, sAdditionalString,
-           notLogged);
+  // A number without a text of its own (an analyser status bit the table leaves out, a runtime error) is
+  // still said in words.
+  if (text.isEmpty()) text = instrument::ErrorTexts::text({lNumber, sSource, sAdditionalString});
+  const QString note = m_notes.value(lNumber);
+  return {severity, QStringLiteral("%1 %2 %3: %4 [%5]%6%7")
+                        .arg(kindOf(severity), hexNumber(lNumber), sSource, text, sAdditionalString,
+                             note.isEmpty() ? QString() : QLatin1Char(' ') + note, notLogged)};
 }
 
 }  // namespace host

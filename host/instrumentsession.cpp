@@ -133,6 +133,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   // After HomeMain, so that the progress line of a status message follows its handling.
   m_newDataChannel->Subscribe(this, instrument::RawMessage);
   m_newDataChannel->Subscribe(this, instrument::ResultInfo);
+  if (m_options.newDataChannelReady) m_options.newDataChannelReady(*m_newDataChannel);
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
 
   m_command->SetIPMode(instrument::RUN);
@@ -209,7 +210,7 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant&) {
 void InstrumentSession::progress() {
   const QString of = m_options.cycles > 0 ? QStringLiteral("/%1").arg(m_options.cycles) : QString();
   say(QStringLiteral("cycle %1%2: tubes with a result row %3, results finished %4, samples finished %5, "
-                     "adjustments finished %6, reports printed %7, error events %8; screen events %9")
+                     "adjustments finished %6, reports printed %7; events logged: %8; screen events %9")
           .arg(m_counts.statusMessages)
           .arg(of)
           .arg(m_counts.resultsCreated)
@@ -217,7 +218,7 @@ void InstrumentSession::progress() {
           .arg(m_counts.samplesFinished)
           .arg(m_counts.adjustmentsFinished)
           .arg(m_counts.reportsPrinted)
-          .arg(m_counts.errorEvents)
+          .arg(m_counts.events.text())
           .arg(m_cycleEvents.join(QLatin1Char(' '))));
   m_cycleEvents.clear();
 }
@@ -267,10 +268,11 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
 }
 
 void InstrumentSession::onErrorEvent(const platform::ErrorEventData& error) {
-  ++m_counts.errorEvents;
   if (error.Number == instrument::IPError::StatusNotStored) m_notStored = true;
-  say(EventLogBook(m_options.errorsDatabasePath, m_options.languagesDatabasePath, m_options.userId)
-          .record(error.Number, error.Source, error.AdditionalString));
+  const LoggedEvent event = EventLogBook(m_options.errorsDatabasePath, m_options.languagesDatabasePath, m_options.userId)
+                                .record(error.Number, error.Source, error.AdditionalString);
+  m_counts.events.add(event.severity);
+  say(event.line);
 }
 
 void InstrumentSession::reportPrinted(globals::enumReportName report, int32_t recordId) {

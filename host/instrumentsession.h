@@ -3,10 +3,11 @@
 // pseudo-terminal) it creates the proxy's manager with its channels, tests the link, creates the
 // command, downloads the program files, creates HomeMain and hands it mode, user, channels and the
 // command, and switches the analyser to run mode. It then lets the analyser's messages drive the run,
-// writes a line with a time stamp for every screen event and error event it receives, logs every error
-// event in the event log, and a progress line per status message. At the end it releases HomeMain and
+// writes a line with a time stamp for every screen event and error channel event it receives (a notice,
+// a warning or an error, with its meaning), logs each of those in the event log, and a progress line per status message. At the end it releases HomeMain and
 // the proxy in the documented order.
 #include "home/homemain.h"
+#include "host/eventlogbook.h"
 #include "instrument/iipcommand.h"
 #include "instrument/iipmanager.h"
 #include "instrument/iptimings.h"
@@ -37,6 +38,9 @@ struct SessionOptions {
   instrument::IPTimings timings;
   // Called with the screen channel before the home screen layer starts, for other screens to subscribe.
   std::function<void(platform::IEventChannel& screenChannel)> screenChannelReady;
+  // Called with the proxy's new-data channel once the home screen layer has subscribed to it, for the
+  // diagnostics window to follow the analyser's records as well.
+  std::function<void(platform::IEventChannel& newDataChannel)> newDataChannelReady;
 };
 
 // What the run did, counted from the events the host received.
@@ -47,7 +51,8 @@ struct SessionCounts {
   int samplesFinished = 0;
   int adjustmentsFinished = 0;
   int reportsPrinted = 0;
-  int errorEvents = 0;
+  // The events of the error channels, by kind: a fault-free run has notices only.
+  EventCounts events;
 };
 
 class InstrumentSession : public platform::ISubscriber {

@@ -1,5 +1,6 @@
 #include "host/lislink.h"
 
+#include "host/lisline.h"
 #include "database/toolbarsupportarchive.h"
 #include "lis/manager/factory.h"
 #include "lis/manager/lismgrtypes.h"
@@ -29,18 +30,24 @@ bool LisLink::start() {
       return false;
     }
     m_counts = {};
+    const LisLine line = LisLine::configured();
+    m_line = line.description();
+    m_lineProblem = line.problem();
+    m_logBook.explain(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE, lineNote());
     m_channel = platform::EventChannelFactory::CreateEventChannel();
     for (int32_t id = hostlink::LIS_MGR_EVENT_ERROR; id <= hostlink::LIS_MGR_EVENT_SUCCESSFUL_SENDS; ++id)
       m_channel->Subscribe(this, id);
     m_command = hostlink::Factory().Command();
     m_command->StartLIS(m_channel);
   } catch (const platform::Error& e) {
-    say(QStringLiteral("the LIS manager could not start: %1 (%2)").arg(e.description(), e.source()));
+    say(QStringLiteral("the LIS manager could not start %1: %2 (%3)").arg(lineNote(), e.description(), e.source()));
+    if (!m_lineProblem.isEmpty()) say(m_lineProblem);
     m_command.reset();
     hostlink::Factory::EndProcess();
     return false;
   }
-  say(QStringLiteral("LIS manager started"));
+  say(QStringLiteral("LIS manager started %1").arg(lineNote()));
+  if (!m_lineProblem.isEmpty()) say(m_lineProblem);
   return true;
 }
 
@@ -68,7 +75,7 @@ bool LisLink::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
       if (lEventID == LIS_MGR_EVENT_ERROR && m_errorsToldByScreen) break;
       const typeErrorInfo info = vData.value<typeErrorInfo>();
       say((lEventID == LIS_MGR_EVENT_QUERY_ERROR ? QStringLiteral("query ") : QString()) +
-          m_logBook.record(info.Number, info.Source, info.AdditionalString));
+          m_logBook.record(info.Number, info.Source, info.AdditionalString).line);
       break;
     }
     case LIS_MGR_EVENT_BEGIN_DATA_RECEIVE:

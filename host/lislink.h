@@ -30,7 +30,8 @@ class LisLink : public platform::ISubscriber {
   LisLink(const LisLink&) = delete;
   LisLink& operator=(const LisLink&) = delete;
 
-  // Starts the session when the LIS is configured; answers whether it runs. Says why it does not.
+  // Starts the session when the LIS is configured; answers whether it runs. Says why it does not, and
+  // on which line (and the setting that names it) it runs, and when that line cannot be used, why.
   bool start();
   // Ends the session and the manager's thread; nothing happens when none runs.
   void shutDown();
@@ -43,6 +44,8 @@ class LisLink : public platform::ISubscriber {
   void setErrorsToldByScreen(bool told) { m_errorsToldByScreen = told; }
   // The LIS event channel of the session (null while the link does not run), for the LIS screen.
   const std::shared_ptr<platform::IEventChannel>& channel() const { return m_channel; }
+  // Where the session runs, for the lines of its events: "on the LIS line /dev/ttyS0 (IC_LISComPort 1)".
+  QString lineNote() const { return QStringLiteral("on the LIS line %1").arg(m_line); }
 
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
@@ -55,6 +58,9 @@ class LisLink : public platform::ISubscriber {
   std::shared_ptr<hostlink::ILISMgrCommand> m_command;
   LisCounts m_counts;
   bool m_errorsToldByScreen = false;
+  // The LIS line and the setting that names it, and why it cannot be used (empty when it can).
+  QString m_line;
+  QString m_lineProblem;
 };
 
 }  // namespace host

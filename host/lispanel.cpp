@@ -137,7 +137,7 @@ void LisPanel::stop() {
 }
 
 void LisPanel::ErrorEvent(int32_t lErrNo, const QString& sErrSrc, const QString& sAddlString) {
-  say(m_logBook.record(lErrNo, sErrSrc, sAddlString));
+  say(m_logBook.record(lErrNo, sErrSrc, sAddlString).line);
 }
 
 }  // namespace host

@@ -53,6 +53,9 @@ class LisPanel : public hostpanel::ILISScreenEvents {
   void stop();
   bool running() const { return m_panel != nullptr; }
 
+  // Appends `note` to the lines of the errors numbered `lNumber` (the LIS line of "LIS unavailable").
+  void explain(int32_t lNumber, const QString& note) { m_logBook.explain(lNumber, note); }
+
   void ErrorEvent(int32_t lErrNo, const QString& sErrSrc, const QString& sAddlString) override;
 
  private:

@@ -9,6 +9,7 @@
 #include "host/lislink.h"
 #include "database/eventlognotices.h"
 #include "host/lispanel.h"
+#include "lis/manager/lismgrtypes.h"
 #include "lis/screen/lisscreencontrolpanel.h"
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
@@ -17,15 +18,21 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#ifdef VL_HOST_GUI
+#ifdef VL_HOST_DIAGNOSTICS
+#include "host/diagnosticsview.h"
+
+#include <QApplication>
+#elif defined(VL_HOST_GUI)
 #include <QGuiApplication>
 #endif
 #include <QDateTime>
+#include <QFileInfo>
 #include <QTextStream>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <limits>
+#include <memory>
 
 namespace {
 // Exit code when another host has the data folder (the session's own codes are 0 to 6).
@@ -43,18 +50,23 @@ void print(const QString& line) {
 int main(int argc, char** argv) {
   platform::FileAccess::startProgram();
   strongbox::EventLogNotices::install();
-#ifdef VL_HOST_GUI
-  // Headless: no window is ever shown, the platform only serves fonts and painting for printed reports.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
+  // Headless unless asked for the diagnostics window: without a display the platform only serves fonts
+  // and painting for printed reports.
+  const bool display = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  if (!display) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+#ifdef VL_HOST_DIAGNOSTICS
+  QApplication app(argc, argv);
+#elif defined(VL_HOST_GUI)
   QGuiApplication app(argc, argv);
 #else
   QCoreApplication app(argc, argv);
 #endif
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "The VARENLUX 1000 workstation host, headless.\nExit codes: 0 done, 1 the data folder could not be prepared, "
+      "The VARENLUX 1000 workstation host, headless (the diagnostics window on request).\nExit codes: 0 done, 1 the data folder could not be prepared, "
       "2 a command line it cannot use or a serial port that would not open, 3 to 6 the analyser session failed "
       "(no link, a download, the home screen layer, the analyser silent), 7 a status message could not be stored, "
       "8 the data folder is in use by another host."));
@@ -70,7 +82,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("file")});
   parser.addOption({QStringLiteral("mode"), QStringLiteral("Instrument mode (default 0; 2 is the 45 s cycle)."),
                     QStringLiteral("n"), QStringLiteral("0")});
-  parser.addOption({QStringLiteral("user"), QStringLiteral("Logged-in user."), QStringLiteral("id"),
+  parser.addOption({QStringLiteral("user"), QStringLiteral("Logged-in user, as the event log names it (default host)."), QStringLiteral("id"),
                     QStringLiteral("host")});
   parser.addOption({QStringLiteral("cycles"), QStringLiteral("Stop after this many status messages (default: until "
                                                              "Ctrl-C)."),
@@ -90,8 +102,15 @@ int main(int argc, char** argv) {
                     QStringLiteral("At the end, wait this long at most for the LIS to take what is queued "
                                    "(default 30)."),
                     QStringLiteral("s"), QStringLiteral("30")});
-  parser.addOption({QStringLiteral("silence-seconds"), QStringLiteral("Stop when the analyser is silent this long."),
+  parser.addOption({QStringLiteral("silence-seconds"), QStringLiteral("Stop when the analyser is silent this long (default 60)."),
                     QStringLiteral("s"), QStringLiteral("60")});
+#ifdef VL_HOST_DIAGNOSTICS
+  parser.addOption({QStringLiteral("diagnostics"),
+                    QStringLiteral("Open the diagnostics window over the analyser line on this view (needs --device and a "
+                                   "display): %1. The host stops when the window is closed.")
+                        .arg(host::DiagnosticsView::viewList()),
+                    QStringLiteral("view")});
+#endif
   commandLine.processOrExit(app.arguments());
   // Every number is read before anything is made, so that a mistyped one leaves the folder as it was.
   const int mode = commandLine.integerOrExit(QStringLiteral("mode"), 0, 2);
@@ -102,6 +121,29 @@ int main(int argc, char** argv) {
   const int lisDrainSeconds = commandLine.integerOrExit(QStringLiteral("lis-drain-seconds"), 0, 86400);
   const int cycleMsSetting =
       parser.isSet(QStringLiteral("cycle-ms")) ? commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000) : 0;
+#ifdef VL_HOST_DIAGNOSTICS
+  std::unique_ptr<host::DiagnosticsView> diagnostics;
+  if (parser.isSet(QStringLiteral("diagnostics"))) {
+    const QString view = parser.value(QStringLiteral("diagnostics")).trimmed().toUpper();
+    if (!host::DiagnosticsView::isView(view))
+      commandLine.failWithUsage(QStringLiteral("--diagnostics takes one of the views %1, not '%2'")
+                                    .arg(host::DiagnosticsView::viewList(), parser.value(QStringLiteral("diagnostics"))));
+    if (!parser.isSet(QStringLiteral("device")))
+      commandLine.failWithUsage(QStringLiteral("--diagnostics opens its window over the analyser line: name it with --device"));
+    if (!display)
+      commandLine.failWithUsage(QStringLiteral("--diagnostics opens a window and needs a display (DISPLAY or WAYLAND_DISPLAY; "
+                                               "QT_QPA_PLATFORM=offscreen draws it nowhere)"));
+    diagnostics = std::make_unique<host::DiagnosticsView>(view);
+  }
+#endif
+  // A program file that is not there is a mistyped argument too: said by name before anything is made.
+  for (const QString& file : parser.values(QStringLiteral("download"))) {
+    const QFileInfo program(file);
+    if (!program.exists())
+      commandLine.failWithUsage(QStringLiteral("the program file %1 given with --download does not exist").arg(file));
+    if (!program.isFile() || !program.isReadable())
+      commandLine.failWithUsage(QStringLiteral("the program file %1 given with --download cannot be read").arg(file));
+  }
 
   const QString folder = parser.value(QStringLiteral("data"));
   // Held until the host ends: one host at a time prepares and uses a data folder.
@@ -177,11 +219,25 @@ int main(int argc, char** argv) {
   host::LisPanel lisScreen(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),
                            print);
   if (lis.start() && lis.channel()) {
+    lisScreen.explain(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE, lis.lineNote());
     if (lisScreen.start(lis.command(), *lis.channel(), lisRetryMs)) lis.setErrorsToldByScreen(true);
     options.screenChannelReady = [&lisScreen](platform::IEventChannel& screen) { lisScreen.subscribe(screen); };
   }
+  bool windowClosed = false;
+#ifdef VL_HOST_DIAGNOSTICS
+  if (diagnostics)
+    options.newDataChannelReady = [&](platform::IEventChannel& newData) {
+      print(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + diagnostics->open(newData));
+    };
+#endif
   host::InstrumentSession session(options, print);
-  const int outcome = session.run([] { return g_stop != 0; });
+  const int outcome = session.run([&] {
+#ifdef VL_HOST_DIAGNOSTICS
+    if (diagnostics && diagnostics->closed()) windowClosed = true;
+#endif
+    return g_stop != 0 || windowClosed;
+  });
+  if (windowClosed) print(QStringLiteral("the diagnostics window was closed: the host stopped"));
   int lisQueued = 0;
   if (lisScreen.running()) {
     lisQueued = lisScreen.drain(lisDrainSeconds * 1000);
@@ -191,14 +247,14 @@ int main(int argc, char** argv) {
   lis.shutDown();
   const host::SessionCounts& c = session.counts();
   print(QStringLiteral("run ended after %1 status messages: %2 result rows made, %3 results finished, %4 samples "
-                       "finished, %5 adjustments finished, %6 reports printed, %7 error events")
+                       "finished, %5 adjustments finished, %6 reports printed; events logged: %7")
             .arg(c.statusMessages)
             .arg(c.resultsCreated)
             .arg(c.resultsFinished)
             .arg(c.samplesFinished)
             .arg(c.adjustmentsFinished)
             .arg(c.reportsPrinted)
-            .arg(c.errorEvents));
+            .arg(c.events.text()));
   if (lisRan)
     print(QStringLiteral("LIS: %1 results acknowledged by the LIS, %2 still queued for it; LIS log: %3")
               .arg(lis.counts().resultsAcknowledged)

@@ -6,6 +6,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/valueformatter.h"
 #include "platform/core/variantconvert.h"
+#include "platform/db/connection.h"
 
 #include <algorithm>
 
@@ -34,6 +35,7 @@ void RatioTests::ProcessRatioTests(int32_t lSampleID) {
       m_noRatioDefinitions = true;
       ErrorPublisher::raise(ReckonerError::NoRatioDefinitions);
     }
+    if (!walkCanMatter(lSampleID)) return;
     m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? ORDER BY Res_TimeAnalyzed ASC"), {lSampleID});
     if (!m_context.data().MoveFirst(strongbox::Results)) ErrorPublisher::raise(ReckonerError::RatioSampleWithoutResults);
     if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID}))
@@ -58,6 +60,36 @@ void RatioTests::ProcessRatioTests(int32_t lSampleID) {
   } catch (const platform::Error& error) {
     m_context.errors.publishCaught(QStringLiteral("ProcessRatioTests"), error, QString::number(lSampleID));
     ResetRatioResult();
+  }
+}
+
+bool RatioTests::walkCanMatter(int32_t lSampleID) {
+  // One statement answers whether the walk over the definitions and the sample's results could store
+  // or report anything. It stays quiet when the sample and a result of it are there (else the walk
+  // reports their absence), and every result of the sample that may be a candidate (a status that
+  // rounds into the candidates' range, or one that is no number) has its kit, of a test given as a
+  // whole number that no ratio definition names (each definition's tests whole numbers too, Null
+  // counting as 0 as the record reads it). Then no result is collected for any definition, so no pair
+  // forms, and neither the kit nor the test can be missing where the walk would look for it. The
+  // table's definitions are asked: the member holds none but these (a deleted one is passed over, a
+  // changed one read again).
+  static const platform::db::HashedText kQuiet(QStringLiteral(
+      "SELECT EXISTS (SELECT 1 FROM Samples WHERE Sam_ID = ?1)"
+      " AND EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = ?1)"
+      " AND NOT EXISTS (SELECT 1 FROM RatioDefConfiguration WHERE"
+      "   typeof(coalesce(RDC_Test1, 0)) <> 'integer' OR typeof(coalesce(RDC_Test2, 0)) <> 'integer')"
+      " AND NOT EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = ?1"
+      "   AND (typeof(Res_Status) = 'text' OR typeof(Res_Status) = 'blob' OR Res_Status BETWEEN 19.5 AND 38.5)"
+      "   AND NOT EXISTS (SELECT 1 FROM Kits WHERE Kits_ID = Res_KitsID AND typeof(Kits_TestsID) = 'integer'"
+      "     AND Kits_TestsID BETWEEN -2147483648 AND 2147483647"
+      "     AND NOT EXISTS (SELECT 1 FROM RatioDefConfiguration"
+      "       WHERE coalesce(RDC_Test1, 0) = Kits_TestsID OR coalesce(RDC_Test2, 0) = Kits_TestsID)))"));
+  try {
+    platform::db::Connection::Lease quiet = m_context.data().GetDBConnection()->prepareCached(kQuiet);
+    quiet->bind(1, lSampleID);
+    return !(quiet->step() && quiet->value(0).toInt() == 1);
+  } catch (const platform::Error&) {
+    return true;  // the walk itself meets and reports what failed here
   }
 }
 

@@ -19,6 +19,9 @@ class RatioTests {
   void ProcessRatioTests(int32_t lSampleID);
 
  private:
+  // False when the walk over the definitions and the sample's results provably stores and reports
+  // nothing (no pair can form); true when it may, or when that could not be asked.
+  bool walkCanMatter(int32_t lSampleID);
   // Collects the candidates of the current definition from the sample's result rows; False when a
   // failure stopped it (published).
   bool Reckoner_LoadRatioTestInfo(int32_t lTest1, int32_t lTest2);

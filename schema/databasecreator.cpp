@@ -115,7 +115,8 @@ void removeDatabaseFiles(const QString& path) {
 }
 
 // A side name beside `path` that no other creator uses, taken by making the (empty) file exclusively.
-QString reserveSideName(const QString& path) {
+// A failure names the database (`what` and `path`), not the side name.
+QString reserveSideName(const QString& path, const QString& what) {
   for (int attempt = 0;; ++attempt) {
     const QString candidate = QStringLiteral("%1.%2-%3.creating")
                                   .arg(path)
@@ -125,7 +126,8 @@ QString reserveSideName(const QString& path) {
     if (side.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return candidate;
     if (QFileInfo::exists(candidate) && attempt < 8) continue;
     throw platform::Error(platform::RuntimeError::InvalidProcedureCall, QString(),
-                          QStringLiteral("cannot make the file %1: %2").arg(candidate, side.errorString()));
+                          QStringLiteral("cannot create the %1 %2 in the folder %3: %4")
+                              .arg(what, path, QFileInfo(path).absolutePath(), side.errorString()));
   }
 }
 
@@ -181,7 +183,7 @@ void DatabaseCreator::create(DatabaseKind kind, const QString& path) const {
     // Built under a side name of its own and moved into place at the end, so that an interrupted
     // creation never leaves a half-made database where the system looks for one, and a creator working
     // beside this one never touches its file.
-    const QString partPath = reserveSideName(path);
+    const QString partPath = reserveSideName(path, describe(kind));
     try {
       {
         const auto connection = Connection::open(partPath, Connection::OpenMode::CreateIfMissing);
@@ -198,6 +200,11 @@ void DatabaseCreator::create(DatabaseKind kind, const QString& path) const {
 
 QStringList DatabaseCreator::createMissing(const DatabasePaths& paths) const {
   QStringList done;
+  QStringList created;
+  // A set of databases missing one is no installation: a failed call leaves the folder as it was.
+  const auto removeCreated = [&created] {
+    for (const QString& path : created) removeDatabaseFiles(path);
+  };
   for (const auto& [kind, path] : each(paths)) {
     if (path.trimmed().isEmpty()) continue;
     if (QFileInfo::exists(path)) {
@@ -207,10 +214,17 @@ QStringList DatabaseCreator::createMissing(const DatabasePaths& paths) const {
     try {
       create(kind, path);
     } catch (const platform::Error& error) {
-      if (error.number() != FileAlreadyExists) throw;
+      if (error.number() != FileAlreadyExists) {
+        removeCreated();
+        throw;
+      }
       done << QStringLiteral("kept the existing %1 %2, made meanwhile by another process").arg(describe(kind), path);
       continue;
+    } catch (...) {
+      removeCreated();
+      throw;
     }
+    created << path;
     const bool demoRows = m_catalogue == Catalogue::Demo && sqlOf(kind).demo;
     const bool dated = demoRows && kind == DatabaseKind::Main && m_demoDay.isValid();
     done << QStringLiteral("created the %1 %2%3%4")

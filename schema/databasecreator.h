@@ -39,7 +39,8 @@ class DatabaseCreator {
   void create(DatabaseKind kind, const QString& path) const;
 
   // Creates each database whose path is given and holds no file yet; answers one line per database
-  // saying whether it was created or kept (also when another creator made it meanwhile).
+  // saying whether it was created or kept (also when another creator made it meanwhile). All or none:
+  // when one cannot be created, the ones this call created are removed again before the error goes on.
   QStringList createMissing(const DatabasePaths& paths) const;
 
   // Adds to each existing database whose path is given the indexes of this build it does not have yet

@@ -61,11 +61,7 @@ class DataAccessRoad : public ::testing::Test {
   // backup program copies the databases into the folder's backups.
   void mainJobAndBackup() {
     const analysersim::DemoRun run(1);
-    analysersim::SimulatorOptions options;
-    options.cycleMs = 40;
-    options.ackTimeoutMs = 300;
-    options.carousel = analysersim::DemoRun::carousel();
-    analysersim::AnalyserSimulator simulator(options);
+    analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
     for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
     ASSERT_EQ(runProgram(VL_HOST_PROGRAM,
                          {"--data", data(), "--device", simulator.devicePath(), "--demo-run", "1", "--cycle-ms", "40",

@@ -165,27 +165,35 @@ TEST_F(InstrumentRoadTest, TheDemoRunReachesStoredJudgedAndPrintedResultsThrough
   // Every status message is stored raw (a refused one as it came, before it was sent again).
   EXPECT_GE(scalar(QStringLiteral("SELECT COUNT(*) FROM RawData")).toInt(), run.statusMessages().size());
   // The faults did reach the proxy: a message that failed its check and a gap were asked again.
-  EXPECT_FALSE(log.filter(QStringLiteral("error 0x80047761")).isEmpty());
-  EXPECT_FALSE(log.filter(QStringLiteral("error 0x80047768")).isEmpty());
+  EXPECT_FALSE(log.filter(QStringLiteral("warning 0x80047761")).isEmpty());
+  EXPECT_FALSE(log.filter(QStringLiteral("warning 0x80047768")).isEmpty());
   // The result list shows each result with its own test's units.
   const QStringList tpsa = log.filter(QStringLiteral(", TPSA "));
   EXPECT_EQ(tpsa.size(), 3);
   for (const QString& line : tpsa) EXPECT_TRUE(line.endsWith(QStringLiteral("ug/L"))) << line.toStdString();
   // The analyser's plan never leaves a cup at the transfer point nor interrupts the adjustor's replicates.
-  EXPECT_TRUE(log.filter(QStringLiteral("error 0x80047C02")).isEmpty());
-  EXPECT_TRUE(log.filter(QStringLiteral("error 0x80047BFF")).isEmpty());
+  EXPECT_TRUE(log.filter(QStringLiteral(" 0x80047C02 ")).isEmpty());
+  EXPECT_TRUE(log.filter(QStringLiteral(" 0x80047BFF ")).isEmpty());
   // The error events went into the event log.
   const auto errors = platform::db::Connection::open(data.errorsDatabasePath());
-  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors")).toInt(), counts.errorEvents);
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors")).toInt(), counts.events.total());
 }
 
 TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
   QStringList log;
   const DemoRun first(1), second(2);
-  play(first, {}, log, 30);
+  const host::SessionCounts firstCounts = play(first, {}, log, 30);
   const int afterFirst = scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
-  play(second, {}, log, 30);
+  const host::SessionCounts secondCounts = play(second, {}, log, 30);
   SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  // Runs without a fault log notices (cups loaded, the adjustment accepted), never warnings or errors.
+  for (const host::SessionCounts& counts : {firstCounts, secondCounts}) {
+    EXPECT_GT(counts.events.notices, 0);
+    EXPECT_EQ(counts.events.warnings, 0);
+    EXPECT_EQ(counts.events.errors, 0);
+  }
+  EXPECT_FALSE(log.filter(QStringLiteral("notice 0x80047C06 HomeMain|RetrieveTubeData: Sample cup loaded")).isEmpty());
+  EXPECT_FALSE(log.filter(QStringLiteral("notice 0x800477B3 Main|AdjustKit: Kit adjustment accepted")).isEmpty());
   EXPECT_EQ(afterFirst, first.testCount());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), first.testCount() + second.testCount());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20")).toInt(), 0);

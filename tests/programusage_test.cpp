@@ -11,7 +11,7 @@ namespace {
 struct Case {
   const char* program;
   QStringList arguments;
-  const char* named;  // what the reason must name
+  QString named;  // what the reason must name
 };
 
 TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
@@ -27,6 +27,11 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_HOST_PROGRAM, {"--data", data, "--demo-run", "x"}, "--demo-run"},
       {VL_HOST_PROGRAM, {"--data", data, "--lis-drain-seconds", "soon"}, "--lis-drain-seconds"},
       {VL_HOST_PROGRAM, {"--data", data, "--dveice", "/dev/null"}, "dveice"},
+      {VL_HOST_PROGRAM, {"--data", data, "--download", scratch.filePath("missing.hex")},
+       "the program file " + scratch.filePath("missing.hex") + " given with --download does not exist"},
+      {VL_HOST_PROGRAM, {"--data", data, "--download", scratch.path()}, "given with --download cannot be read"},
+      {VL_HOST_PROGRAM, {"--data", data, "--device", "/dev/null", "--diagnostics", "FOO"}, "--diagnostics takes one of"},
+      {VL_HOST_PROGRAM, {"--data", data, "--diagnostics", "TEMPS"}, "name it with --device"},
       {VL_IPWATCH_PROGRAM, {"/dev/null", "--seconds", "abc"}, "--seconds"},
       {VL_IPWATCH_PROGRAM, {}, "missing"},
       {VL_IPWATCH_PROGRAM, {"/dev/null", "junk"}, "'junk'"},
@@ -37,6 +42,10 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_LIS_SIM_PROGRAM, {"--bad"}, "bad"},
       {VL_BACKUP_PROGRAM, {"--rnu"}, "rnu"},
       {VL_BACKUP_PROGRAM, {"--run", "extra"}, "'extra'"},
+      {VL_EXPORT_PROGRAM, {"--sever"}, "sever"},
+      {VL_EXPORT_PROGRAM, {"--server", "now"}, "'now'"},
+      {VL_LOGVIEW_PROGRAM, {"--set-pasword"}, "set-pasword"},
+      {VL_BATCHPRINT_PROGRAM, {"today"}, "'today'"},
       {VL_CREATEDB_PROGRAM, {"--main", scratch.filePath("x.db"), "--errors", scratch.filePath("x.db")}, "two databases"},
   };
   for (const Case& c : cases) {
@@ -49,7 +58,7 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 2);
-    EXPECT_TRUE(errors.contains(QLatin1String(c.named))) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(c.named)) << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral("Usage:"))) << errors.toStdString();
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
         << "left behind by " << line.toStdString();

@@ -166,12 +166,14 @@ TEST_F(ResultFlowTest, AFinishedResultOfAnUnknownTestIsReportedAndNotAnnounced) 
   EXPECT_EQ(home->UpdateResultList().sSampleCup, QStringLiteral("3"));
 }
 
-TEST_F(ResultFlowTest, QueuedEventsGoOutInOrderAndPrintOnlyInACycleThatWasNotFast) {
+TEST_F(ResultFlowTest, QueuedEventsGoOutInOrderAndAFastCycleDefersTheirPrintsToTheNextCycleThatIsNot) {
   struct Case {
     double seconds;
-    bool printed;
+    bool fast;
   };
-  for (const Case& c : {Case{10, false}, Case{14.9, false}, Case{15, true}, Case{-5, false}}) {
+  const QStringList printed{QStringLiteral("print 1 8"), QStringLiteral("tick"), QStringLiteral("print 4 1"),
+                            QStringLiteral("tick")};
+  for (const Case& c : {Case{10, true}, Case{14.9, true}, Case{15, false}, Case{-5, true}}) {
     SCOPED_TRACE(c.seconds);
     makeHome();
     screens.clear();
@@ -186,14 +188,32 @@ TEST_F(ResultFlowTest, QueuedEventsGoOutInOrderAndPrintOnlyInACycleThatWasNotFas
     for (int32_t id : screens.ids())
       if (id <= 4) published.push_back(id);
     EXPECT_EQ(published, (std::vector<int32_t>{4, 3}));
-    const QStringList printed{QStringLiteral("print 1 8"), QStringLiteral("tick"), QStringLiteral("print 4 1"),
-                              QStringLiteral("tick")};
-    EXPECT_EQ(reports->calls, c.printed ? printed : QStringList());
-    // An empty queue ticks once, even in a fast cycle.
+    EXPECT_EQ(reports->calls, c.fast ? QStringList() : printed);
+    // The next cycle: a fast one prints nothing yet and ticks once for its empty queue; the first
+    // cycle that is not fast prints what was deferred, in order, before its own tick.
     reports->calls.clear();
     reagentVolume(0, 150);
     EXPECT_EQ(reports->calls, QStringList{QStringLiteral("tick")});
+    reports->calls.clear();
+    advanceSeconds(30);
+    reagentVolume(0, 150);
+    EXPECT_EQ(reports->calls, c.fast ? printed + QStringList{QStringLiteral("tick")} : QStringList{QStringLiteral("tick")});
   }
+}
+
+TEST_F(ResultFlowTest, APrintDeferredByAFastCycleIsMadeAtTeardownBeforeTheShortPageIsFlushed) {
+  makeHome();
+  auto patient = sampleInfo(3, globals::SAMPLE_PATIENT);
+  engineEvents().SampleComplete(patient);
+  advanceSeconds(30);
+  reagentVolume(0, 150);  // the completion is published with this cycle's drain ...
+  engineEvents().SampleComplete(patient);
+  reports->calls.clear();
+  advanceSeconds(2);
+  reagentVolume(0, 150);  // ... and the second one in a fast cycle
+  EXPECT_EQ(reports->calls, QStringList());
+  home.reset();
+  EXPECT_EQ(reports->calls, (QStringList{QStringLiteral("print 4 3"), QStringLiteral("tick"), QStringLiteral("flush")}));
 }
 
 TEST_F(ResultFlowTest, AutoPrintChoosesTheReportBySampleTypeSwitchesAndFormat) {

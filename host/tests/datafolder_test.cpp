@@ -95,14 +95,22 @@ TEST_F(DemoWorklistTest, AddsARunsSamplesOnceWithTheirLinkRows) {
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 3);
 }
 
-TEST_F(DataFolderTest, SendsPrintedReportsToItsReportsFolderUnlessTheLabNamedAnother) {
+TEST_F(DataFolderTest, SendsReportsAndBackupsToItsOwnFoldersUnlessTheLabNamedOthers) {
   data.prepare();
-  EXPECT_EQ(platform::SettingsStore::value("Paths", "PRINT_TO_FOLDER").value_or(""), data.reportsPath());
   EXPECT_TRUE(QDir(data.reportsPath()).exists());
   EXPECT_TRUE(platform::SettingsStore::value("Paths", "PATH_TO_REPORTS").value_or("").endsWith("/"));
-  platform::SettingsStore::setValue("Paths", "PRINT_TO_FOLDER", dir.filePath("elsewhere"));
-  data.prepare();
-  EXPECT_EQ(platform::SettingsStore::value("Paths", "PRINT_TO_FOLDER").value_or(""), dir.filePath("elsewhere"));
+  const struct {
+    const char* key;
+    QString folder;
+  } cases[] = {{"PRINT_TO_FOLDER", data.reportsPath()}, {"PATH_TO_BACKUPS", data.backupsPath()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(platform::SettingsStore::value("Paths", c.key).value_or(""), c.folder);
+    EXPECT_TRUE(c.folder.startsWith(dir.filePath("data") + "/"));
+    platform::SettingsStore::setValue("Paths", c.key, dir.filePath("elsewhere"));
+    data.prepare();
+    EXPECT_EQ(platform::SettingsStore::value("Paths", c.key).value_or(""), dir.filePath("elsewhere"));
+  }
 }
 
 TEST_F(DataFolderTest, AFolderLeftOpenToAllIsClosedWithItsReportsFolderAndSaysSo) {

@@ -3,6 +3,8 @@
 #include "host/datafolder.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "tools/simulator/analysersimulator.h"
+#include "tools/simulator/demorun.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,6 +131,19 @@ TEST(HostProgram, AHostStartedByTheHolderOfTheFolderLockUsesThatLock) {
       expectWhole(folder);
     }
   }
+}
+
+TEST(HostProgram, OpensTheDiagnosticsWindowOverItsAnalyserLineWhenAsked) {
+  QTemporaryDir dir;
+  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
+  const analysersim::DemoRun demo(1);
+  for (const auto& content : demo.statusMessages()) simulator.queueStatus(content);
+  // Offscreen, as the tests run: the window is made and shown, drawn nowhere.
+  const Finished host = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", dir.filePath("data"), "--device",
+                                                             simulator.devicePath(), "--diagnostics", "temps", "--cycles", "3"});
+  EXPECT_EQ(host.exitCode, 0) << host.errors.toStdString();
+  EXPECT_TRUE(host.output.contains("Diagnostics window opened on temperatures (TEMPS)")) << host.output.toStdString();
+  EXPECT_TRUE(host.output.contains("run ended after 3 status messages")) << host.output.toStdString();
 }
 
 TEST(RunMainScript, ASecondRunOnABusyFolderSaysSoTakesNoRunNumberAndEndsNonZero) {

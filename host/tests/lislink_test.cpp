@@ -20,9 +20,9 @@ class HostLis : public ::testing::Test {
     platform::astm::ASTMSingletons::resetForTests();
     platform::astm::ASTMSingletons().Link()->setTimers(platform::astm::LinkTimers{}.scaled(0.1));
     platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", sim.devicePath());
+    // The line's connection string, baud rate and port are the demo catalogue's.
     db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 2, IC_LISPassword = 'Secret', "
-               "IC_LISSenderID = 'VL1000', IC_LISReceiverID = 'LIS', IC_LISConnStr = 'N81', IC_LISBaudRate = 9600, "
-               "IC_LISComPort = 1");
+               "IC_LISSenderID = 'VL1000', IC_LISReceiverID = 'LIS'");
   }
   ~HostLis() override {
     link.shutDown();
@@ -69,7 +69,7 @@ TEST_F(HostLis, StartsFromTheSettingsSaysWhatTheLisDoesAndEndsCleanly) {
     // A send of nothing that exists is an error event: said and logged.
     ASSERT_TRUE(pumpUntil([&] { return !link.command()->InSessionFlag(); }));
     send({999999});
-    ASSERT_TRUE(pumpUntilSaid("error 0x80047CBD"));
+    ASSERT_TRUE(pumpUntilSaid("warning 0x80047CBD"));
     link.shutDown();
     EXPECT_FALSE(link.running());
     EXPECT_EQ(lines.filter("LIS manager stopped").size(), 1);
@@ -91,9 +91,30 @@ TEST_F(HostLis, ALineThatCannotBeOpenedIsSaidAndTheLinkStillEndsCleanly) {
   ASSERT_TRUE(link.start());
   send({result});
   ASSERT_TRUE(pumpUntilSaid("error " + host::EventLogBook::hexNumber(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE)));
+  // Which line, which setting names it, and what to correct.
+  const QString line = QStringLiteral("on the LIS line /nonexistent/ttyLIS (Paths/LIS_SERIAL_DEVICE)");
+  EXPECT_EQ(lines.filter("LIS manager started " + line).size(), 1) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines.filter("the LIS line /nonexistent/ttyLIS (Paths/LIS_SERIAL_DEVICE) does not exist").size(), 1);
+  EXPECT_FALSE(lines.filter("LIS unavailable [] " + line).isEmpty()) << lines.join('\n').toStdString();
   link.shutDown();
   EXPECT_EQ(lines.filter("LIS manager stopped").size(), 1);
   if (qEnvironmentVariableIsSet("VL_HOST_VERBOSE")) fprintf(stderr, "%s\n", qPrintable(lines.join('\n')));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostLis, WithoutADeviceOrPortNumberItSaysWhichSettingsNameTheLine) {
+  platform::SettingsStore::remove("Paths", "LIS_SERIAL_DEVICE");
+  db.execute("UPDATE VarenluxConfiguration SET IC_LISComPort = 0");
+  link.start();  // the manager reports its own failure as an event
+  EXPECT_EQ(lines.filter("on the LIS line none (IC_LISComPort 0)").size(), 1) << lines.join('\n').toStdString();
+  const QStringList advice = lines.filter("no LIS line is named");
+  ASSERT_EQ(advice.size(), 1) << lines.join('\n').toStdString();
+  EXPECT_TRUE(advice.first().contains("IC_LISComPort")) << advice.first().toStdString();
+  EXPECT_TRUE(advice.first().contains("Paths/LIS_SERIAL_DEVICE in " + platform::SettingsStore::filePath()))
+      << advice.first().toStdString();
 }
 
 }  // namespace

@@ -37,6 +37,13 @@ void CommandLine::processBeforeApplication(int& argc, char** argv, const QString
   processOrExit(arguments);
 }
 
+QStringList CommandLine::processBeforeApplication(int& argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  processBeforeApplication(argc, argv, arguments);
+  return arguments;
+}
+
 std::optional<int> CommandLine::integer(const QString& option, int minimum, int maximum, QString* reason) const {
   const QString text = m_parser.value(option).trimmed();
   bool ok = false;

@@ -24,6 +24,8 @@ class CommandLine {
   // (so that a mistyped option never opens a window): the usage is printed under a core application
   // made for it alone.
   void processBeforeApplication(int& argc, char** argv, const QStringList& arguments);
+  // The same with the arguments read from argv; answers them.
+  QStringList processBeforeApplication(int& argc, char** argv);
 
   // The whole number given for `option` (or its default), from `minimum` to `maximum`; the reason when
   // it is not one.

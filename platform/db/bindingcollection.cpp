@@ -32,7 +32,10 @@ void BindingCollection::setDataSource(std::shared_ptr<DataSource> source) {
 
 void BindingCollection::Add(const QString& propertyName, const QVariant& column, std::function<QVariant()> read,
                             std::function<void(const QVariant&)> fill) {
-  Binding binding{propertyName, column, -1, false, std::move(read), std::move(fill)};
+  add(Binding{propertyName, column, -1, false, std::move(read), std::move(fill)});
+}
+
+void BindingCollection::add(Binding binding) {
   m_knownLayouts.clear();  // they hold no position for the new binding
   if (m_recordset) {
     resolve(binding);  // a column the member does not have fails here, before anything is kept
@@ -135,12 +138,39 @@ void BindingCollection::resolve(Binding& binding) const {
 }
 
 void BindingCollection::fill(Binding& binding) {
-  if (m_recordset->hasCurrentRow()) binding.fill(m_recordset->value(binding.index));
+  if (m_recordset->hasCurrentRow()) fillFromCurrentRow(binding);
+}
+
+void BindingCollection::fillFromCurrentRow(Binding& binding) {
+  bool null = false;
+  double number = 0;
+  if (binding.numeric != Binding::Numeric::None && m_recordset->numberValue(binding.index, null, number))
+    fromNumber(binding, null, number);
+  else
+    binding.fill(m_recordset->value(binding.index));
 }
 
 void BindingCollection::fillAll() {
   if (!m_recordset || !m_recordset->hasCurrentRow()) return;
-  for (Binding& binding : m_bindings) binding.fill(m_recordset->value(binding.index));
+  for (Binding& binding : m_bindings) fillFromCurrentRow(binding);
+}
+
+void BindingCollection::fromNumber(const Binding& binding, bool null, double number) {
+  // As fromColumn: Null gives 0 or False, a number is rounded and range-checked as the runtime does.
+  switch (binding.numeric) {
+    case Binding::Numeric::Long:
+      *static_cast<int32_t*>(binding.target) = null ? 0 : VariantConvert::roundToLong(number);
+      break;
+    case Binding::Numeric::Integer:
+      *static_cast<int16_t*>(binding.target) = null ? int16_t{0} : VariantConvert::roundToInteger(number);
+      break;
+    case Binding::Numeric::Byte:
+      *static_cast<uint8_t*>(binding.target) = null ? uint8_t{0} : VariantConvert::roundToByte(number);
+      break;
+    case Binding::Numeric::Double: *static_cast<double*>(binding.target) = null ? 0.0 : number; break;
+    case Binding::Numeric::Boolean: *static_cast<bool*>(binding.target) = !null && number != 0.0; break;
+    case Binding::Numeric::None: break;
+  }
 }
 
 void BindingCollection::push(Binding& binding) {

@@ -50,8 +50,11 @@ class BindingCollection : public IRecordsetListener {
                       std::is_same_v<T, double> || std::is_same_v<T, bool> || std::is_same_v<T, QString> ||
                       std::is_same_v<T, QVariant>,
                   "bindable fields: int32_t, int16_t, uint8_t, double (dates too), bool, QString, QVariant");
-    Add(propertyName, column, [field] { return toColumn(*field); },
-        [field](const QVariant& value) { fromColumn(value, *field); });
+    Binding binding{propertyName, column, -1, false, [field] { return toColumn(*field); },
+                    [field](const QVariant& value) { fromColumn(value, *field); }};
+    binding.numeric = numericOf(field);
+    binding.target = field;
+    add(std::move(binding));
   }
   // The general form: `read` gives the property's value for the row, `fill` sets it from the row.
   void Add(const QString& propertyName, const QVariant& column, std::function<QVariant()> read,
@@ -80,7 +83,23 @@ class BindingCollection : public IRecordsetListener {
     bool marked = false;
     std::function<QVariant()> read;
     std::function<void(const QVariant&)> fill;
+    // A field of a number type filled from a number or Null as read takes it without a variant (the
+    // same conversions as fromColumn); anything else goes through `fill`.
+    enum class Numeric { None, Long, Integer, Byte, Double, Boolean } numeric = Numeric::None;
+    void* target = nullptr;
   };
+
+  template <typename T>
+  static Binding::Numeric numericOf(T*) {
+    if constexpr (std::is_same_v<T, int32_t>) return Binding::Numeric::Long;
+    if constexpr (std::is_same_v<T, int16_t>) return Binding::Numeric::Integer;
+    if constexpr (std::is_same_v<T, uint8_t>) return Binding::Numeric::Byte;
+    if constexpr (std::is_same_v<T, double>) return Binding::Numeric::Double;
+    if constexpr (std::is_same_v<T, bool>) return Binding::Numeric::Boolean;
+    return Binding::Numeric::None;
+  }
+  static void fromNumber(const Binding& binding, bool null, double number);
+  void add(Binding binding);
 
   static QVariant toColumn(int32_t value) { return QVariant(value); }
   static QVariant toColumn(int16_t value) { return QVariant(static_cast<int>(value)); }
@@ -103,6 +122,7 @@ class BindingCollection : public IRecordsetListener {
   // Every binding's position in the recordset's layout, found by name or taken from a layout seen before.
   void resolveAll(const std::shared_ptr<const void>& layout);
   void fill(Binding& binding);
+  void fillFromCurrentRow(Binding& binding);
   void fillAll();
   void push(Binding& binding);
   void pushMarked();

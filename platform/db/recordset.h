@@ -109,6 +109,16 @@ class Recordset {
   std::shared_ptr<const void> columnLayout() const { return m_data.plan; }
   QVariant value(int column) const;
   QVariant value(const QString& name) const;
+  // The column's value when it is a number or Null as read on a row that is there with nothing
+  // pending (what value() would give, without a variant); false: ask value().
+  // Asked for every bound field at every move: kept inline.
+  bool numberValue(int column, bool& null, double& number) const {
+    if (m_editMode != EditMode::None || !m_open || column < 0 || column >= m_data.values.columnCount() ||
+        m_position < 0 || m_position >= m_data.rowCount || m_data.deleted[static_cast<size_t>(m_position)])
+      return false;
+    m_data.plan->noteRead(column);
+    return m_data.values.number(m_position, column, null, number);
+  }
   void setValue(int column, const QVariant& value);
   void setValue(const QString& name, const QVariant& value);
   bool isFieldUpdatable(int column) const;

@@ -8,6 +8,7 @@
 #include "platform/db/statement.h"
 
 #include <QVariant>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,19 @@ class RowStore {
     if (slot < 0) return 0;
     const Row source = this->row(row);
     return source.type[slot] == Integer ? static_cast<int64_t>(source.payload[slot]) : 0;
+  }
+  // A number or Null as read, without making a variant: false for texts, blobs and absent values.
+  // Integers are given as doubles, as the runtime's conversions take them.
+  bool number(int row, int column, bool& null, double& number) const {
+    const int slot = slotOf(column);
+    if (slot < 0) return false;
+    const Row source = this->row(row);
+    switch (source.type[slot]) {
+      case Null: null = true; return true;
+      case Integer: null = false; number = static_cast<double>(static_cast<int64_t>(source.payload[slot])); return true;
+      case Real: null = false; number = std::bit_cast<double>(source.payload[slot]); return true;
+      default: return false;
+    }
   }
   // The column has room in every row.
   bool hasRoom(int column) const { return slotOf(column) >= 0; }

@@ -56,6 +56,9 @@ class Backup {
   int16_t MaxBackups() const { return m_maxBackups; }
   void setMaxBackups(int16_t nNewValue);
 
+  // The folder the copies go to (PATHS/PATH_TO_BACKUPS as read when the object was made; empty when unset).
+  const QString& BackupFolder() const { return m_backupFolder; }
+
   void BackupAndArchive();
   // Compacts each database that no other connection holds open (waiting LDB_EXISTS_PAUSE seconds for
   // them to close); one that stays open is skipped with a warning in the application event log. One

@@ -133,6 +133,11 @@ void frmBackup::build() {
   backupsRow->setColumnStretch(0, 1);
   backupsRow->setColumnMinimumWidth(2, 90);
   settingsLayout->addLayout(backupsRow);
+  m_backupFolder = new QLabel(settingsTab);
+  m_backupFolder->setObjectName(QStringLiteral("lblBackupFolder"));
+  m_backupFolder->setWordWrap(true);
+  m_backupFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  settingsLayout->addWidget(m_backupFolder);
   settingsLayout->addStretch();
   auto* settingsButtons = new QHBoxLayout;
   settingsButtons->addStretch();
@@ -211,6 +216,10 @@ void frmBackup::LoadConfSettings() {
     m_boxes[kOtherBox]->setText(QString::number(m_objBackup->MaxNotPatientResults()));
     m_boxes[kPatientBox]->setText(QString::number(m_objBackup->MaxPatientResults()));
     m_boxes[kRawBox]->setText(QString::number(m_objBackup->MaxRawData()));
+    // Where the copies go is set in the settings file, not here: the tab names the file and the key.
+    const QString folder = m_objBackup->BackupFolder();
+    m_backupFolder->setText(QStringLiteral("Backup folder: %1\n(PATHS/PATH_TO_BACKUPS in %2)")
+                                .arg(folder.isEmpty() ? QStringLiteral("not set") : folder, platform::SettingsStore::filePath()));
   });
 }
 

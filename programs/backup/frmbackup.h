@@ -7,7 +7,7 @@
 // Controls carry the names the rest of the program and the tests find them by: tbBackup, lblInfo,
 // cmdBackup, pbProgress, fraConfigSettings, txtConfigSettings0 to txtConfigSettings4,
 // lblInputLimit0 to lblInputLimit4, lblMaxPatRes, lblMaxNonPatRes, lblMaxRaw, lblMaxErrors,
-// lblMaxBackups, cmdSaveSettings, cmdCancelSettings, cmdExit, mnuFile, mnuFExit.
+// lblMaxBackups, lblBackupFolder, cmdSaveSettings, cmdCancelSettings, cmdExit, mnuFile, mnuFExit.
 #include "programs/backup/ibackupevents.h"
 
 #include <QMainWindow>
@@ -76,6 +76,7 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   std::array<QLineEdit*, 5> m_boxes{};
   std::array<QLabel*, 5> m_limits{};
   std::array<QLabel*, 5> m_labels{};
+  QLabel* m_backupFolder = nullptr;
   QPushButton* m_save = nullptr;
   QPushButton* m_cancel = nullptr;
   QPushButton* m_exit = nullptr;

@@ -53,8 +53,6 @@ int showWindow(QApplication& app) {
 int main(int argc, char** argv) {
   platform::FileAccess::startProgram();
   strongbox::EventLogNotices::install();
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "The backup program: without arguments the backup window; --run makes one backup run (copies, clean-up, "
@@ -62,12 +60,7 @@ int main(int argc, char** argv) {
   platform::CommandLine commandLine(parser);
   const QCommandLineOption runOption(QStringLiteral("run"), QStringLiteral("One backup run on the command line."));
   parser.addOption(runOption);
-  // The arguments are read before the window's application exists, so that a mistyped option never
-  // opens a window (nor fails for want of a display).
-  if (commandLine.check(arguments) || parser.isSet(QStringLiteral("help"))) {
-    QCoreApplication app(argc, argv);
-    commandLine.processOrExit(arguments);
-  }
+  commandLine.processBeforeApplication(argc, argv);
   if (parser.isSet(runOption)) {
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("vl-backup"));

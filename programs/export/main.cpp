@@ -4,6 +4,7 @@
 // leaves the bus, or on SIGTERM.
 #include "exportresultsadaptor.h"
 #include "database/eventlognotices.h"
+#include "platform/core/commandline.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 #include "platform/dbusclass/dbusclassserver.h"
@@ -16,6 +17,7 @@
 #include "programs/export/udisks2drives.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDateTime>
 #include <QTextStream>
 #include <QTimer>
@@ -101,22 +103,17 @@ int standalone(QApplication& app) {
 int main(int argc, char** argv) {
   platform::FileAccess::startProgram();
   strongbox::EventLogNotices::install();
-  QStringList arguments;
-  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-  for (const QString& argument : arguments) {
-    if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")) {
-      QTextStream(stdout) << "usage: vl-export [--server]\n"
-                             "  without arguments: the export screen\n"
-                             "  --server: serve ExportResults on the D-Bus session bus for the host\n";
-      return 0;
-    }
-    if (argument != QStringLiteral("--server")) {
-      QTextStream(stderr) << "vl-export: unknown option " << argument << "\nusage: vl-export [--server]\n";
-      return 2;
-    }
-  }
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "The result export program: without options the export screen; --server serves ExportResults on the D-Bus "
+      "session bus for the host (the bus starts it so from its service file)."));
+  platform::CommandLine commandLine(parser);
+  const QCommandLineOption serverOption(QStringLiteral("server"),
+                                        QStringLiteral("Serve ExportResults on the D-Bus session bus for the host."));
+  parser.addOption(serverOption);
+  commandLine.processBeforeApplication(argc, argv);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("vl-export"));
   watchSignals(app);
-  return arguments.contains(QStringLiteral("--server")) ? serve(app) : standalone(app);
+  return parser.isSet(serverOption) ? serve(app) : standalone(app);
 }

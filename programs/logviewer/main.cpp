@@ -54,8 +54,6 @@ int setPassword() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "The event log viewer. Without options its window; --set-password reads the detailed view's new password from "
@@ -64,11 +62,7 @@ int main(int argc, char** argv) {
   platform::CommandLine commandLine(parser);
   const QCommandLineOption setOption(QStringLiteral("set-password"), QStringLiteral("Set the detailed view's password."));
   parser.addOption(setOption);
-  // Read before any window exists: a mistyped option never opens one.
-  if (commandLine.check(arguments) || parser.isSet(QStringLiteral("help"))) {
-    QCoreApplication app(argc, argv);
-    commandLine.processOrExit(arguments);
-  }
+  commandLine.processBeforeApplication(argc, argv);
   if (parser.isSet(setOption)) {
     QCoreApplication app(argc, argv);
     return setPassword();

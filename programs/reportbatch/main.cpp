@@ -11,16 +11,10 @@
 #include <QCommandLineParser>
 
 int main(int argc, char** argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("The batch print window; it takes no options."));
   platform::CommandLine commandLine(parser);
-  // Read before any window exists: a mistyped option never opens one.
-  if (commandLine.check(arguments) || parser.isSet(QStringLiteral("help"))) {
-    QCoreApplication app(argc, argv);
-    commandLine.processOrExit(arguments);
-  }
+  commandLine.processBeforeApplication(argc, argv);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("vl-batchprint"));
   common::frmMessage::setProgramOffersLiteralOk(true);

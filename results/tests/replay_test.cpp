@@ -364,6 +364,43 @@ TEST_F(ResultReplay, WithoutRatioDefinitionsTheFirstFinishedPatientIsReportedOnc
   EXPECT_TRUE(monitor.seen[0].Source.startsWith("Main|ProcessRatioTests|"));
 }
 
+TEST_F(ResultReplay, ASampleThatCannotFormAPairStoresNothingButStillReportsAMissingKitOrTest) {
+  struct Case {
+    const char* what;
+    int32_t kit;
+    const char* change;  // run with the result's id
+    bool reported;
+  };
+  const Case cases[] = {
+      {"one TSH result, a test no definition names", kKitTSH, nullptr, false},
+      {"one free PSA result, which has no partner", kKitFPSA, nullptr, false},
+      {"a TSH result whose kit is gone", kKitTSH, "UPDATE Results SET Res_KitsID = 999 WHERE Res_ID = ?", true},
+      {"a kit id of 1.5, read as the FT4 kit 2", kKitTSH, "UPDATE Results SET Res_KitsID = 1.5 WHERE Res_ID = ?", false},
+      {"a free PSA result whose test is gone", kKitFPSA, "DELETE FROM Tests WHERE Tests_ID = 4 AND ? > 0", true},
+  };
+  int16_t cup = 80;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    makeMain();
+    monitor.seen.clear();
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, cup, cup, "N");
+    ++cup;
+    const int32_t resultId = order(sampleId, c.kit);
+    execute("UPDATE Results SET Res_Status = 20, Res_CalcAnswer = 1, Res_TotalDilution = 1 WHERE Res_ID = ?", {resultId});
+    if (c.change) execute(c.change, {resultId});
+    main->ProcessRatioTests(sampleId);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 0);
+    EXPECT_EQ(result(resultId, "Res_RatioResult").toInt(), 0);
+    if (!c.reported) {
+      EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+      continue;
+    }
+    ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
+    EXPECT_EQ(monitor.seen[0].Number, ReckonerError::RatioKitOrTestMissing);
+    EXPECT_EQ(monitor.seen[0].AdditionalString, QString::number(resultId));
+  }
+}
+
 TEST_F(ResultReplay, FormulasDecideWhetherADoseOrAFlagIsStored) {
   struct Case {
     int16_t formula;

@@ -102,6 +102,29 @@ TEST(DatabaseCreator, BuildsUnderANameOfItsOwnAndLeavesAnotherCreatorsFileAlone)
   EXPECT_EQ(folder.files(), (QStringList{"errors.db", "languages.db", "main.db", "main.db.creating"}));
 }
 
+TEST(DatabaseCreator, ADatabaseThatCannotBeCreatedIsNamedAndNoneOfTheSetIsLeft) {
+  const struct {
+    DatabaseKind failing;
+    const char* named;
+  } cases[] = {{DatabaseKind::Main, "main database"},
+               {DatabaseKind::Errors, "errors database"},
+               {DatabaseKind::Languages, "languages database"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    Folder folder;
+    DatabasePaths paths = folder.paths;
+    const QString unreachable = folder.dir.filePath("no such folder/x.db");
+    if (c.failing == DatabaseKind::Main) paths.main = unreachable;
+    if (c.failing == DatabaseKind::Errors) paths.errors = unreachable;
+    if (c.failing == DatabaseKind::Languages) paths.languages = unreachable;
+    const platform::Error error = expectedError(
+        [&] { DatabaseCreator(DatabaseCreator::Catalogue::Demo).createMissing(paths); }, "a database in a missing folder");
+    EXPECT_EQ(error.description(), QStringLiteral("cannot create the %1 %2 in the folder %3: No such file or directory")
+                                       .arg(QLatin1String(c.named), unreachable, folder.dir.filePath("no such folder")));
+    EXPECT_EQ(folder.files(), QStringList());
+  }
+}
+
 TEST(DatabaseCreator, CreatesOnlyTheMissingDatabasesAndKeepsTheRest) {
   Folder folder;
   const DatabaseCreator creator(DatabaseCreator::Catalogue::Demo);

@@ -1,7 +1,7 @@
 #include "tools/ipwatch/recordprinter.h"
 
 #include "instrument/datatype.h"
-#include "tools/ipwatch/errortexts.h"
+#include "instrument/errortexts.h"
 
 #include <QMetaProperty>
 #include <QStringList>
@@ -63,7 +63,7 @@ QString RecordPrinter::recordLine(int32_t eventId, const QVariant& data, std::op
 QString RecordPrinter::errorLine(const platform::ErrorEventData& error) {
   return QStringLiteral("Error 0x%1 (%2) source=\"%3\" additional=\"%4\"")
       .arg(static_cast<uint32_t>(error.Number), 8, 16, QLatin1Char('0'))
-      .arg(ErrorTexts::text(error), escaped(error.Source), escaped(error.AdditionalString));
+      .arg(instrument::ErrorTexts::text(error), escaped(error.Source), escaped(error.AdditionalString));
 }
 
 }  // namespace ipwatch

@@ -73,6 +73,14 @@ DemoRun::DemoRun(int runNumber) : m_run(runNumber < 1 ? 1 : runNumber) {
   plan();
 }
 
+SimulatorOptions DemoRun::quickOptions(int cycleMs) {
+  SimulatorOptions options;
+  options.cycleMs = cycleMs;
+  options.ackTimeoutMs = 300;
+  options.carousel = carousel();
+  return options;
+}
+
 CarouselContent DemoRun::carousel() {
   CarouselContent c;
   for (int k = 0; k < 12; ++k) c.control[k] = 255;

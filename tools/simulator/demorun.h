@@ -7,6 +7,7 @@
 // transfer into the luminometer and each tube's counts. Run number n gives other cups and sample
 // sequence numbers than the runs before it, so that every run adds samples of its own.
 #include "tools/simulator/analysercontent.h"
+#include "tools/simulator/simulatoroptions.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,8 @@ class DemoRun {
 
   const QList<Sample>& samples() const { return m_samples; }
   static CarouselContent carousel();
+  // Options of a simulator that plays the run quickly: its carousel, this cycle, a resend after 300 ms.
+  static SimulatorOptions quickOptions(int cycleMs);
   // One content per status message, in order; the first one only opens the run.
   const QList<StatusContent>& statusMessages() const { return m_messages; }
   int testCount() const;

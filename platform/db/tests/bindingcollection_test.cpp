@@ -208,5 +208,51 @@ TEST_F(BindingCollectionTest, AValueThatDoesNotFitItsPropertyRaisesOverflow) {
             platform::RuntimeError::Overflow);
 }
 
+// Numbers, Null and texts as stored go into each kind of property with the runtime's conversions:
+// Null gives 0 or False, halves round to even, a text is read as a number.
+TEST_F(BindingCollectionTest, EachKindOfPropertyTakesNumbersNullAndTextsAsTheRuntimeConverts) {
+  c->executeScript("CREATE TABLE Kinds (K_ID INTEGER PRIMARY KEY, K_Value)");
+  const struct {
+    const char* stored;
+    int32_t asLong;
+    int16_t asInteger;
+    uint8_t asByte;
+    double asDouble;
+    bool asBoolean;
+  } cases[] = {
+      {"NULL", 0, 0, 0, 0.0, false}, {"7", 7, 7, 7, 7.0, true},     {"2.5", 2, 2, 2, 2.5, true},
+      {"3.5", 4, 4, 4, 3.5, true},   {"255", 255, 255, 255, 255.0, true}, {"0.0", 0, 0, 0, 0.0, false},
+      {"'12'", 12, 12, 12, 12.0, true},
+  };
+  int id = 0;
+  for (const auto& row : cases)
+    c->executeScript(QString("INSERT INTO Kinds VALUES (%1, %2)").arg(++id).arg(row.stored));
+  members->open("Kinds", "SELECT * FROM Kinds ORDER BY K_ID");
+  int32_t asLong = -5;
+  int16_t asInteger = -5;
+  uint8_t asByte = 5;
+  double asDouble = -5;
+  bool asBoolean = true;
+  BindingCollection binding;
+  binding.setDataMember("Kinds");
+  binding.setDataSource(members);
+  binding.Add(&asLong, "Long", QString("K_Value"));
+  binding.Add(&asInteger, "Integer", QString("K_Value"));
+  binding.Add(&asByte, "Byte", QString("K_Value"));
+  binding.Add(&asDouble, "Double", QString("K_Value"));
+  binding.Add(&asBoolean, "Boolean", QString("K_Value"));
+  const auto kinds = members->GetDataMember("Kinds");
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.stored);
+    ASSERT_FALSE(kinds->IsEOF());
+    EXPECT_EQ(asLong, row.asLong);
+    EXPECT_EQ(asInteger, row.asInteger);
+    EXPECT_EQ(asByte, row.asByte);
+    EXPECT_EQ(asDouble, row.asDouble);
+    EXPECT_EQ(asBoolean, row.asBoolean);
+    kinds->MoveNext();
+  }
+}
+
 }  // namespace
 }  // namespace platform::db

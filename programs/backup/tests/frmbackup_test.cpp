@@ -92,6 +92,19 @@ TEST_F(BackupWindow, ShowsTheTextsOfTheTextServer) {
   grab("vl-backup-window-settings-tab");
 }
 
+TEST_F(BackupWindow, TheSettingsTabShowsWhereTheCopiesGoAndWhichFileSaysSo) {
+  control<QTabWidget>("tbBackup")->setCurrentIndex(1);
+  const QString shown = control<QLabel>("lblBackupFolder")->text();
+  EXPECT_EQ(shown, QStringLiteral("Backup folder: %1\n(PATHS/PATH_TO_BACKUPS in %2)")
+                       .arg(backupFolder(), platform::SettingsStore::filePath()));
+  EXPECT_TRUE(control<QLabel>("lblBackupFolder")->isVisible());
+  grab("vl-backup-window-settings-folder");
+  // Without a folder set the tab says so.
+  platform::SettingsStore::remove(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS"));
+  open();
+  EXPECT_TRUE(control<QLabel>("lblBackupFolder")->text().startsWith(QStringLiteral("Backup folder: not set\n")));
+}
+
 TEST_F(BackupWindow, ABackupRunIsFollowedToItsEnd) {
   QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
   EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();

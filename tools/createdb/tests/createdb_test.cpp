@@ -77,6 +77,16 @@ TEST(CreateDb, RefusesWhenAnyPathIsTakenAndCreatesNothing) {
   EXPECT_EQ(taken.readAll(), QByteArray("keep me"));
 }
 
+TEST(CreateDb, ADatabaseThatCannotBeCreatedIsNamedAndTheOthersAreNotLeft) {
+  QTemporaryDir dir;
+  const QString unreachable = dir.filePath("gone/errors.db");
+  const ProgramRun run = createdb({"--main", dir.filePath("main.db"), "--errors", unreachable});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.errors.contains(QStringLiteral("cannot create the errors database %1").arg(unreachable)))
+      << qPrintable(run.errors);
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
 TEST(CreateDb, AnswersWrongUseWithItsUsage) {
   const QStringList wrong[] = {{},
                                {"--demo"},

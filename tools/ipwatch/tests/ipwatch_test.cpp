@@ -64,6 +64,7 @@ TEST(RecordPrinter, SaysWhatEachErrorNumberMeans) {
        "reading the line failed: the line was hung up or the device went away"},
       {5u, "Devicegate|MessageHandler::ParseSMessage", "message without its end (cut off, or its terminator lost)"},
       {6u, "Devicegate|MessageHandler::ParseCMessage", "Overflow"},
+      {53u, "Devicegate|DownloadManager::DownLoadFile", "file not found: the program file to download could not be opened"},
       {0x80041234u, "Elsewhere", "unknown error number"},
   };
   for (const auto& c : cases) {

@@ -1,4 +1,4 @@
-#include "tools/ipwatch/errortexts.h"
+#include "instrument/errortexts.h"
 
 #include "instrument/iperror.h"
 #include "platform/core/error.h"
@@ -6,11 +6,12 @@
 
 #include <map>
 
-namespace ipwatch {
+namespace instrument {
 
 namespace {
-using instrument::IPError;
 using platform::serial::SerialError;
+
+constexpr int32_t kFileNotFound = 53;
 
 const std::map<int32_t, const char*>& fixedTexts() {
   static const std::map<int32_t, const char*> texts = {
@@ -28,6 +29,8 @@ const std::map<int32_t, const char*>& fixedTexts() {
       {IPError::LineResendRequested, "the analyser asked for a program line again"},
       {IPError::LineRefused, "the analyser refused a program line three times"},
       {IPError::LineUnanswered, "the analyser did not answer a program line"},
+      // The only file the proxy opens is a program file to download.
+      {kFileNotFound, "file not found: the program file to download could not be opened"},
       {SerialError::OpenFailed, "the serial port could not be opened"},
       {SerialError::ReadFailed, "reading the line failed: the line was hung up or the device went away"},
       {SerialError::WriteFailed, "writing the line failed"},
@@ -56,4 +59,4 @@ QString ErrorTexts::text(const platform::ErrorEventData& error) {
   return QStringLiteral("unknown error number");
 }
 
-}  // namespace ipwatch
+}  // namespace instrument
