@@ -15,7 +15,7 @@
 namespace rawprobe {
 
 namespace {
-constexpr int32_t kDeviceUnavailable = 482;  // printer error of the old runtime
+constexpr int32_t kDeviceUnavailable = 482;  // printer error of the runtime
 
 reporting::PrintDestination destination() {
   const std::optional<reporting::PrintDestination> chosen = reporting::PrinterChoice::current();

@@ -9,7 +9,7 @@
 namespace rawprobe {
 
 namespace {
-constexpr int32_t kFileError = 75;  // path/file access error of the old runtime
+constexpr int32_t kFileError = 75;  // path/file access error of the runtime
 const QByteArray kLineEnd("\r\n");
 
 [[noreturn]] void failed(const QString& path, const QString& reason) {

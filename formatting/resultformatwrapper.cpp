@@ -32,7 +32,7 @@ namespace {
 
 const platform::ErrorTrail kTrail(QStringLiteral("ResultFormatWrapper"));
 
-// Cursor locations as the callers of the old data access named them; ours are all local, so the
+// Cursor locations as the data layer's callers name them; ours are all local, so the
 // location only documents the intent.
 constexpr int32_t kServerCursor = 2;
 constexpr int32_t kClientCursor = 3;

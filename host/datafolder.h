@@ -11,7 +11,7 @@ namespace host {
 
 class DataFolder {
  public:
-  // The old runtime's "Permission denied", as for a file another program holds open.
+  // The runtime's "Permission denied", as for a file another program holds open.
   static constexpr int32_t FolderInUse = 70;
 
   explicit DataFolder(QString folder);

@@ -51,7 +51,7 @@ QString ErrorTexts::text(const platform::ErrorEventData& error) {
     return QStringLiteral("analyser status byte %1 bit %2 set").arg(offset / 8).arg(offset % 8);
   }
   if (offset >= 59 && offset <= 66) return QStringLiteral("analyser status code %1").arg(offset);
-  // The parsers' framing failure: the old runtime's "invalid procedure call".
+  // The parsers' framing failure: the runtime's "invalid procedure call".
   if (number == platform::RuntimeError::InvalidProcedureCall && error.Source.contains(QLatin1String("Parse"))) {
     return QStringLiteral("message without its end (cut off, or its terminator lost)");
   }

@@ -17,7 +17,7 @@ class IPManager;
 
 class Singletons {
  public:
-  // Source of the old runtime's errors raised inside the library.
+  // Source of the runtime's errors raised inside the library.
   static constexpr const char* kLibrary = "Devicegate";
   static constexpr int kMaxAdditionalText = 255;
 

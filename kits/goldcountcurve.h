@@ -4,7 +4,7 @@
 //       y = CP2 + (CP1 - CP2) / (1 + (dose / CP3)^CP4)
 //   formulas 2, 27 (logit-log): y = CP1 + CP2 / (1 + e^-(CP3 + CP4 ln dose))
 //   the count rate is y + 0.5 rounded down; any other formula gives 0.
-// Every fault raises the old runtime's error instead of giving infinity or NaN: CP3 of 0 and a zero
+// Every fault raises the runtime's error instead of giving infinity or NaN: CP3 of 0 and a zero
 // denominator Division by zero (11); a negative dose / CP3 to a fractional power and a dose of 0 or
 // below under logit-log Invalid procedure call (5); a count rate beyond 32 bits Overflow (6).
 #include <cstdint>

@@ -27,7 +27,7 @@ QString number(double value, const QString& pattern) {
   const int required = static_cast<int>(fractionPart.count(u'0'));
   const int optional = static_cast<int>(fractionPart.count(u'#'));
   const int minimumDigits = static_cast<int>(integerPart.count(u'0'));
-  // Halves away from zero, as the old runtime printed.
+  // Halves away from zero, as the runtime prints.
   const double scale = std::pow(10.0, required + optional);
   const double rounded = std::round(std::fabs(value) * scale) / scale;
   QString text = QString::number(rounded, 'f', required + optional);

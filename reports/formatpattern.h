@@ -1,5 +1,5 @@
 #pragma once
-// The pattern language of the layouts' Format(value, pattern), after the old runtime's: numbers with
+// The pattern language of the layouts' Format(value, pattern), after the runtime's: numbers with
 // "0" (a digit always shown), "#" (a digit shown when needed), "." (the decimal point), "," (thousands
 // groups) and "%" (times 100); dates and times of a day count with d, dd, m, mm, mmm, yy, yyyy, h, hh,
 // n, nn, s, ss and AM/PM (m and mm after an hour mean minutes); and the named patterns "Fixed",

@@ -8,7 +8,7 @@
 namespace reckoner {
 
 namespace {
-// A product of 32-bit integers, failing with Overflow (6) as the old runtime did.
+// A product of 32-bit integers, failing with Overflow (6) as the runtime does.
 int32_t multiplyLong(int64_t left, int64_t right) {
   const int64_t product = left * right;
   if (product > std::numeric_limits<int32_t>::max() || product < std::numeric_limits<int32_t>::min())

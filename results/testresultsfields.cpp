@@ -10,7 +10,7 @@
 namespace reckoner {
 
 namespace {
-// The old runtime's answer to a member that the object does not have.
+// The runtime's answer to a member that the object does not have.
 constexpr int32_t kNoSuchMember = 438;
 
 const QMetaObject* gadgetOf(const QVariant& record) {

@@ -24,7 +24,7 @@ struct DatabasePaths {
 
 class DatabaseCreator {
  public:
-  // The old runtime's "File already exists".
+  // The runtime's "File already exists".
   static constexpr int32_t FileAlreadyExists = 58;
 
   enum class Catalogue { Empty, Demo };

@@ -1,5 +1,5 @@
 #pragma once
-// Floating-point arithmetic that fails the way the old runtime did instead of yielding NaN or
+// Floating-point arithmetic that fails the way the runtime does instead of yielding NaN or
 // infinity: a zero divisor raises Division by zero (11), a result beyond the double range raises
 // Overflow (6) and an argument outside a function's domain raises Invalid procedure call (5).
 // Callers turn these run-time numbers into result statuses, so no non-finite value is ever stored.

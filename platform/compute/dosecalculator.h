@@ -11,7 +11,7 @@
 // classify the index by the grey zone P2 to P3: below P2 negative, from P3 up positive, between
 // indeterminate.
 //
-// Every formula raises the old runtime's errors instead of returning NaN or infinity: 11 for a zero
+// Every formula raises the runtime's errors instead of returning NaN or infinity: 11 for a zero
 // divisor (slope, adjustor count, cut-off, steepness or asymmetry of 0), 6 for an overflow, 5 for an
 // argument outside a function's domain (a signal beyond the curve's top asymptote, a total dilution
 // of 0 or below, a curve centre of 0 or below, a negative count, adjustor count or cut-off, a grey

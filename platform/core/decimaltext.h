@@ -13,7 +13,7 @@ class DecimalText {
   // Reads "  -1,234.50 " (decimal sign '.', group sign ','), "3E2", "+.5". Group signs are allowed
   // before the decimal sign only. Nothing when the text is no number.
   static std::optional<DecimalText> fromText(const QString& text, QChar decimalSign, QChar groupSign);
-  // The double's 15 significant digits, as the old runtime printed a double. Nothing for NaN or infinity.
+  // The double's 15 significant digits, as the runtime prints a double. Nothing for NaN or infinity.
   static std::optional<DecimalText> fromDouble(double value);
 
   DecimalText roundedToDecimals(int decimals) const;

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Numbers of the old runtime that callers and stored data rely on.
+// Numbers of the runtime that callers and stored data rely on.
 namespace RuntimeError {
 inline constexpr int32_t InvalidProcedureCall = 5;
 inline constexpr int32_t Overflow = 6;
@@ -33,7 +33,7 @@ constexpr bool isObjectError(int32_t number) {
 class Error : public std::exception {
  public:
   Error(int32_t number, QString source, QString description);
-  // An error of the old runtime with its usual description.
+  // An error of the runtime with its usual description.
   static Error runtime(int32_t number, const QString& source = {});
 
   int32_t number() const { return m_number; }

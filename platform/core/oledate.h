@@ -14,7 +14,7 @@ class OleDate {
   // Rounded to the nearest second; the wall-clock fields are returned in a zone-free (UTC) QDateTime.
   static QDateTime toDateTime(double dayCount);
   static QDate toDate(double dayCount) { return toDateTime(dayCount).date(); }
-  // The whole-day part and the time-of-day part, as the old runtime's DateValue/TimeValue.
+  // The whole-day part and the time-of-day part, as the runtime's DateValue/TimeValue.
   static double datePart(double dayCount);
   static double timePart(double dayCount);
   // Ranges whose end is given to the second while stored times carry milliseconds: the start of the

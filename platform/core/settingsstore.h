@@ -16,7 +16,7 @@ class SettingsStore {
  public:
   static constexpr const char* kApplication = "VARENLUX1000";
   static constexpr const char* kLocationVariable = "VARENLUX1000_SETTINGS";
-  // The old runtime's "Path/File access error".
+  // The runtime's "Path/File access error".
   static constexpr int32_t FileAccessError = 75;
 
   // The file in use now (environment variable first, else the user-scope default).

@@ -93,7 +93,7 @@ std::optional<DateTextParts> dateOfText(const QString& text, int32_t formatOfTex
     dayField = 3;
   }
   int year = match.captured(yearField).toInt();
-  // Two-digit years as the old runtime read them: 00 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
+  // Two-digit years as the runtime reads them: 00 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
   if (match.captured(yearField).size() <= 2) year += year < 30 ? 2000 : 1900;
   const QDate date(year, match.captured(monthField).toInt(), match.captured(dayField).toInt());
   if (!date.isValid()) return std::nullopt;

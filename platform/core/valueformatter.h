@@ -41,7 +41,7 @@ class ValueFormatter {
   static QString ConvertNumberText(const QString& sNumber, int32_t enTargetFormat, int32_t enSourceFormat,
                                    int32_t nDecimals, int32_t nGroupDigits);
 
-  // A date text (with or without a time) or a time text alone as a day count, as the old runtime read
+  // A date text (with or without a time) or a time text alone as a day count, as the runtime reads
   // such texts; the date part is read in enFormatOfText. Raises 13 when the text is neither.
   static double DateTimeValue(const QString& sText, int32_t enFormatOfText);
   // The time of day of a time text, or of the time part of a date-and-time text, as a fraction of a day.

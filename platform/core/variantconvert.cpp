@@ -122,7 +122,7 @@ uint8_t VariantConvert::roundToByte(double value) { return roundChecked<uint8_t>
 
 QString VariantConvert::numberToText(double value) {
   if (value == 0.0) return QStringLiteral("0");
-  // 'g' with 15 digits is what the old runtime printed; Qt's conversion never looks at the locale.
+  // 'g' with 15 digits is what the runtime prints; Qt's conversion never looks at the locale.
   QString text = QString::number(value, 'g', 15);
   return text.toUpper();
 }

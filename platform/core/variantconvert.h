@@ -1,8 +1,8 @@
 #pragma once
-// Value conversions with the old runtime's rules: integer conversions round halves to the even
+// Value conversions with the runtime's rules: integer conversions round halves to the even
 // neighbour and raise Overflow (6) outside their width; Null raises Invalid use of Null (94);
 // a value that is no number raises Type mismatch (13). Empty (an invalid QVariant) converts to 0
-// or "" as the old runtime did; Null (a QVariant holding nullptr) is kept apart from it.
+// or "" as the runtime does; Null (a QVariant holding nullptr) is kept apart from it.
 #include <QString>
 #include <QVariant>
 #include <cstdint>

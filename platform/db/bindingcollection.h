@@ -43,7 +43,7 @@ class BindingCollection : public IRecordsetListener {
   const std::shared_ptr<Recordset>& recordset() const { return m_recordset; }
 
   // Binds a field of the record. `column` is a column name (QString) or a 0-based position (int). The
-  // field takes the column's value converted with the old runtime's rules; Null gives 0, "" or False.
+  // field takes the column's value converted with the runtime's rules; Null gives 0, "" or False.
   template <typename T>
   void Add(T* field, const QString& propertyName, const QVariant& column) {
     static_assert(std::is_same_v<T, int32_t> || std::is_same_v<T, int16_t> || std::is_same_v<T, uint8_t> ||

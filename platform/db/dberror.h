@@ -1,7 +1,7 @@
 #pragma once
 // The errors the database layer raises. The engine's own failures keep the engine's message as their
 // description, so callers can append "(ADOError)-<description>" to their trail; the recordset's own
-// refusals use the numbers and texts that the old data access runtime used for the same situations.
+// refusals use the numbers and texts that the data layer's callers know for the same situations.
 #include "platform/core/error.h"
 
 #include <QString>
@@ -27,7 +27,7 @@ class DbError {
   static constexpr int32_t NoTransaction = platform::objectError(0x8004D00Eu);
   // A write inside a transaction that the engine has rolled back on its own (disk full, I/O error).
   static constexpr int32_t TransactionAborted = platform::objectError(0x8004D019u);
-  // Recordset refusals, numbered as the old data access runtime numbered them.
+  // Recordset refusals, numbered as the data access layer numbers them.
   static constexpr int32_t BadArguments = 3001;
   static constexpr int32_t NoCurrentRecord = 3021;
   static constexpr int32_t NotAllowedInContext = 3219;

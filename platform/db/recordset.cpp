@@ -67,7 +67,7 @@ void Recordset::Requery() {
 }
 
 void Recordset::Close() {
-  // Closing would drop changes the caller made but never saved: refused, as the old runtime did.
+  // Closing would drop changes the caller made but never saved: refused, as the runtime does.
   if (m_open && m_editMode != EditMode::None)
     throw DbError::refusal(DbError::NotAllowedInContext,
                            QStringLiteral("the current row has changes; save or cancel them before closing"));
@@ -869,7 +869,7 @@ void Recordset::Delete() {
   setDeleted(m_position, true);
   setStamp(m_position, m_connection->changeStamp());
   arrive();
-  // Another connection deleted it first: the caller is told, as the old runtime told it.
+  // Another connection deleted it first: the caller is told, as the runtime tells it.
   if (removed == 0) throw DbError::refusal(DbError::RowNotFound, table.name);
 }
 

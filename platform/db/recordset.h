@@ -1,6 +1,5 @@
 #pragma once
-// A recordset over one query of a Connection, with the behaviour callers of the old data access
-// runtime relied on:
+// A recordset over one query of a Connection, with the behaviour the data layer's callers rely on:
 // - Row membership is fixed when the recordset is opened (or re-queried); each row of each table is
 //   known by its key (for a table without an INTEGER key, by its rowid, and where it declares another
 //   key, that key must still be the one read). With a keyset (or dynamic) cursor a row's values are
@@ -44,7 +43,7 @@
 
 namespace platform::db {
 
-// Numbered as the old runtime numbered them, so member tables can keep their numbers.
+// Numbered as the runtime numbers them, so member tables can keep their numbers.
 enum class CursorType : int { ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3 };
 enum class LockType : int { ReadOnly = 1, Pessimistic = 2, Optimistic = 3, BatchOptimistic = 4 };
 enum class EditMode { None, InProgress, Add };

@@ -88,7 +88,7 @@ bool isBoundaryWord(const QString& word) {
   return false;
 }
 
-// Gives "&" its place below arithmetic and above comparison, as in the old dialect, where the
+// Gives "&" its place below arithmetic and above comparison, as in the callers' dialect, where the
 // engine's "||" binds tighter than anything: each operand of a concatenation is put in brackets.
 // Reads engine-dialect text from `i` up to the bracket that closes the current level (consumed).
 QString placeConcatenations(const QString& in, int& i) {
@@ -213,7 +213,7 @@ QString SqlTranslator::translate(const QString& in) {
     if (c == QLatin1Char('\'') || c == QLatin1Char('`')) {
       i = copyQuoted(in, i, c, out);
     } else if (c == QLatin1Char('"')) {
-      // A double-quoted text is a text in the old dialect (names go in brackets), never a column.
+      // A double-quoted text is a text in the callers' dialect (names go in brackets), never a column.
       QString quoted;
       i = copyQuoted(in, i, c, quoted);
       if (quoted.size() < 2 || !quoted.endsWith(QLatin1Char('"')))

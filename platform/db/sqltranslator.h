@@ -1,11 +1,11 @@
 #pragma once
-// Turns condition and statement text written in the old dialect into the engine's dialect, in one
+// Turns condition and statement text written in the callers' dialect into the engine's dialect, in one
 // place, so that callers and stored texts keep their familiar form:
 //   #2024-03-01 14:05:00#, #2024-03-01#, #3/1/2024 2:05:00 PM#, #14:05:00#  -> the day count (REAL)
 //   True, Yes / False, No (as whole words, outside quotes and names)         -> -1 / 0
 //   DISTINCTROW                                                             -> dropped
 //   [bracketed name]                                                        -> "bracketed name"
-//   "double-quoted text" (a text, as in the old dialect)                    -> 'double-quoted text'
+//   "double-quoted text" (a text, as in the callers' dialect)                    -> 'double-quoted text'
 //   a & b (text concatenation, below arithmetic, above comparison)          -> (a) || (b)
 // Quoted texts ('...', "...", `...`) and comments are kept as data, so a quoted True or # is data.
 #include <QString>

@@ -1,5 +1,5 @@
 #pragma once
-// Line settings of one serial port: the port number of the old platform, the settings text
+// Line settings of one serial port: the port number as the configuration stores it, the settings text
 // ("9600,N,8,1") and, on Linux, the device path that stands for the port.
 #include <QString>
 #include <cstdint>

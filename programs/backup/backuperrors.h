@@ -25,7 +25,7 @@ inline constexpr int32_t RetentionOutOfRange = 1246;
 inline constexpr int32_t TooFewBackups = 1247;
 }  // namespace BackupText
 
-// Errors of the old runtime that the file steps raise.
+// Errors of the runtime that the file steps raise.
 namespace FileError {
 inline constexpr int32_t FileNotFound = 53;
 inline constexpr int32_t PathFileAccess = 75;

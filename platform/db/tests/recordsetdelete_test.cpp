@@ -1,4 +1,4 @@
-// A deleted row stays current until the next move, as callers of the old runtime relied on.
+// A deleted row stays current until the next move, as callers of the runtime rely on.
 #include "platform/db/recordset.h"
 
 #include "platform/core/testing/errorcapture.h"
