@@ -1,13 +1,15 @@
 // The result export to a file: 10,000 results of one day from a database holding 100,000 patient
 // samples with a finished result each, gathered through the review collaborators and the result
-// formatter, sorted, and written as the export file; beside it the same selects (the finished samples of
-// the day with their patient rows, newest first; each sample's finished results with their test and
-// kit; each result's row with its kit, as the formatter reads it) and the same file written with plain
-// sqlite3 and C++. Every iteration runs both; the counters give each one's milliseconds (CPU time of
-// this thread) and their ratio (export / plain).
+// formatter, sorted, and written as the export file; beside it a plain sqlite3 and C++ program that
+// does the same reads (the tests with their normal ranges, the finished samples of the day with their
+// patient rows, newest first; each sample's finished results with their test and kit; each result's
+// adjustment) with statements prepared once, and writes the same file: the set-up compares the two
+// files byte for byte and the benchmark fails when they differ. Every iteration runs both; the counters
+// give each one's milliseconds (CPU time of this thread) and their ratio (export / plain).
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textserver.h"
 #include "platform/db/connection.h"
 #include "programs/export/exportfile.h"
 #include "programs/export/exportglobals.h"
@@ -17,13 +19,20 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QTemporaryDir>
-#include <cstdio>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
-#include <unistd.h>
+#include <optional>
 #include <string>
+#include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -89,60 +98,198 @@ std::string text(sqlite3_stmt* s, int column) {
   return t ? reinterpret_cast<const char*>(t) : std::string();
 }
 
-void exportPlain(sqlite3* db, const std::string& file) {
-  sqlite3_stmt* samples = nullptr;
-  sqlite3_stmt* results = nullptr;
-  sqlite3_stmt* result = nullptr;
-  sqlite3_prepare_v2(db,
-                     "SELECT Sam_ID, Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName FROM PatientSamples, Samples "
-                     "WHERE PS_SamplesID = Sam_ID AND Sam_Status >= 20 AND Sam_TimeCreated >= ?1 AND Sam_TimeCreated <= ?2 "
-                     "ORDER BY Sam_TimeCreated DESC",
-                     -1, &samples, nullptr);
-  sqlite3_prepare_v2(db,
-                     "SELECT Res_ID, Tests_Name, Res_TotalDilution, Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed "
-                     "FROM Tests INNER JOIN Kits ON Tests_ID = Kits_TestsID INNER JOIN Results ON Kits_ID = Res_KitsID "
-                     "WHERE Res_SamplesID = ?1 AND Res_Status >= 20 ORDER BY Res_TimeAnalyzed ASC",
-                     -1, &results, nullptr);
-  sqlite3_prepare_v2(db,
-                     "SELECT Res_CalcAnswer, Res_Status, Kits_ExpDate, Tests_ReportingUnits FROM Results, Kits, Tests "
-                     "WHERE Res_ID = ?1 AND Kits_ID = Res_KitsID AND Tests_ID = Kits_TestsID",
-                     -1, &result, nullptr);
+// A value written with `digits` significant digits, as the workstation shows numbers: the double's first
+// 15 digits, rounded half up on those digits, trailing zeros kept, no exponent.
+std::string significant(double value, int digits, char decimalSign) {
+  char scientific[40];
+  std::snprintf(scientific, sizeof scientific, "%.14e", value);
+  const bool negative = scientific[0] == '-';
+  const char* p = scientific + (negative ? 1 : 0);
+  std::string all(1, p[0]);
+  all.append(p + 2, 14);
+  const int exponent = std::atoi(std::strchr(p, 'e') + 1);
+  digits = std::clamp(digits, 1, 15);
+  std::string kept = all.substr(0, static_cast<size_t>(digits));
+  int scale = digits - 1 - exponent;
+  if (all[static_cast<size_t>(digits)] >= '5') {
+    int i = digits - 1;
+    while (i >= 0 && kept[static_cast<size_t>(i)] == '9') kept[static_cast<size_t>(i--)] = '0';
+    if (i >= 0) {
+      ++kept[static_cast<size_t>(i)];
+    } else {
+      kept.insert(kept.begin(), '1');
+      // 99.95 to three digits is 100.0 with one decimal too many.
+      if (scale > 0) {
+        kept.pop_back();
+        --scale;
+      }
+    }
+  }
+  std::string out = negative ? "-" : "";
+  const int n = static_cast<int>(kept.size());
+  if (scale <= 0) {
+    out += kept + std::string(static_cast<size_t>(-scale), '0');
+  } else if (scale >= n) {
+    out += "0";
+    out += decimalSign;
+    out += std::string(static_cast<size_t>(scale - n), '0') + kept;
+  } else {
+    out += kept.substr(0, static_cast<size_t>(n - scale));
+    out += decimalSign;
+    out += kept.substr(static_cast<size_t>(n - scale));
+  }
+  return out;
+}
+
+// The texts of the flags in the order an export line lists them (the program's text catalogue).
+struct FlagTexts {
+  std::string tmp, adj, qc, qcne, low, hi, revlow, revhigh, exp, hadj;
+  static FlagTexts fromCatalogue() {
+    const platform::TextServer texts;
+    const auto t = [&](int number) { return texts.GetText(number).toStdString(); };
+    return {t(1236), t(1227), t(1235), t(1442), t(1231), t(1229), t(1238), t(1237), t(1248), t(1406)};
+  }
+};
+
+// What the plain program reads of a test once per export: its number format, ranges and normal range.
+struct PlainTest {
+  int sigDigits = 0;
+  std::string units;
+  double factor = 1, assayMin = 0, assayMax = 0, normalLow = 0, normalHigh = 0;
+  int formula = 0, calibrationFrequency = 0;
+};
+
+sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) std::abort();
+  return statement;
+}
+
+// The export written by a careful plain program for what the benchmark's database holds (finished
+// patient results of quantitative tests, point decimals): the same reads as the program, each
+// statement prepared once per export and reading only the columns it uses, and the same file.
+void exportPlain(sqlite3* db, const std::string& file, const FlagTexts& flagTexts) {
+  sqlite3_stmt* tests = prepare(db,
+                                "SELECT Tests_ID, Tests_SigDigits, Tests_ReportingUnits, Tests_ReportingFactor, Tests_AssayMin, "
+                                "Tests_AssayMax, Tests_Formula, Tests_CalibrationFreq, TR_Low, TR_High FROM Tests, TestRanges "
+                                "WHERE Tests_ID = TR_TestsID AND TR_RangeNum = 1");
+  sqlite3_stmt* config = prepare(db, "SELECT IC_DecimalFormat FROM VarenluxConfiguration");
+  sqlite3_stmt* samples = prepare(db,
+                                  "SELECT Sam_ID, Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName FROM PatientSamples, Samples "
+                                  "WHERE PS_SamplesID = Sam_ID AND Sam_Status >= 20 AND Sam_TimeCreated >= ?1 AND "
+                                  "Sam_TimeCreated <= ?2 ORDER BY Sam_TimeCreated DESC");
+  sqlite3_stmt* results = prepare(db,
+                                  "SELECT Tests_Name, Res_TotalDilution, Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed, "
+                                  "Res_Status, Res_Type, Res_CalcAnswer, Res_TempStatus, Res_InControl, "
+                                  "Res_AdjustmentHistoriesID, Kits_ExpDate, Kits_TestsID "
+                                  "FROM Tests INNER JOIN Kits ON Tests_ID = Kits_TestsID INNER JOIN Results ON Kits_ID = Res_KitsID "
+                                  "WHERE Res_SamplesID = ?1 AND Res_Status >= 20 ORDER BY Res_TimeAnalyzed ASC");
+  sqlite3_stmt* adjustment =
+      prepare(db, "SELECT AdjHist_CalibrationDate, AdjHist_CalibrationStatus FROM AdjustmentHistories WHERE AdjHist_ID = ?1");
+
+  std::unordered_map<int, PlainTest> testsById;
+  while (sqlite3_step(tests) == SQLITE_ROW) {
+    PlainTest& t = testsById[sqlite3_column_int(tests, 0)];
+    t.sigDigits = sqlite3_column_int(tests, 1);
+    t.units = text(tests, 2);
+    t.factor = sqlite3_column_double(tests, 3) == 0 ? 1.0 : sqlite3_column_double(tests, 3);
+    t.assayMin = sqlite3_column_double(tests, 4);
+    t.assayMax = sqlite3_column_double(tests, 5);
+    t.formula = sqlite3_column_int(tests, 6);
+    t.calibrationFrequency = sqlite3_column_int(tests, 7);
+    t.normalLow = sqlite3_column_double(tests, 8);
+    t.normalHigh = sqlite3_column_double(tests, 9);
+  }
+  if (sqlite3_step(config) != SQLITE_ROW || sqlite3_column_int(config, 0) != 1) std::abort();
+
   struct Row {
     std::string time, line;
   };
   std::vector<Row> rows;
   sqlite3_bind_double(samples, 1, dayStart());
   sqlite3_bind_double(samples, 2, dayStart() + 86399.0 / 86400.0);
-  char buffer[512];
+  const auto seconds = [](double day) { return static_cast<int64_t>(std::llround(day * 86400.0)); };
   while (sqlite3_step(samples) == SQLITE_ROW) {
     const int sample = sqlite3_column_int(samples, 0);
-    const std::string name = text(samples, 3) + "; " + text(samples, 4);
+    const std::string last = text(samples, 3), first = text(samples, 4);
+    // "Last, First" with the comma turned into a semicolon for the file.
+    const std::string name = last.empty() || first.empty() ? last + first : last + "; " + first;
     sqlite3_bind_int(results, 1, sample);
     while (sqlite3_step(results) == SQLITE_ROW) {
-      sqlite3_bind_int(result, 1, sqlite3_column_int(results, 0));
-      double answer = 0;
-      std::string units;
-      if (sqlite3_step(result) == SQLITE_ROW) {
-        answer = sqlite3_column_double(result, 0);
-        units = text(result, 3);
+      const double analysed = sqlite3_column_double(results, 4);
+      if (analysed == 0) continue;
+      const auto test = testsById.find(sqlite3_column_int(results, 12));
+      const int dilution = std::max(1, static_cast<int>(std::lround(sqlite3_column_double(results, 1))));
+      // Only what the database holds here: finished patient results with a dose, quantitative tests.
+      if (test == testsById.end() || sqlite3_column_int(results, 5) >= 40 || sqlite3_column_int(results, 6) != 1 ||
+          (test->second.formula != 1 && test->second.formula != 2 && test->second.formula != 10))
+        std::abort();
+      const PlainTest& t = test->second;
+      const double value = std::strtod(significant(sqlite3_column_double(results, 7), t.sigDigits, '.').c_str(), nullptr);
+      if (!(value > -999)) std::abort();
+      const double lower = t.assayMin * dilution;
+      const bool hasUpper = t.assayMax > t.assayMin;
+      const double upper = t.assayMax * dilution;
+      std::string prefix;
+      double shown = value;
+      if (value < lower) {
+        prefix = "<";
+        shown = lower;
+      } else if (hasUpper && value > upper) {
+        prefix = ">";
+        shown = upper;
       }
-      sqlite3_reset(result);
-      const double analysed = sqlite3_column_double(results, 5);
-      const time_t seconds = static_cast<time_t>((analysed - 25569.0) * 86400.0 + 0.5);
-      tm when{};
-      gmtime_r(&seconds, &when);
+      const std::string result = significant(shown * t.factor, t.sigDigits, '.');
+
+      bool adjustmentValid = false, adjustmentAfter = false;
+      if (sqlite3_column_type(results, 10) != SQLITE_NULL) {
+        sqlite3_bind_int(adjustment, 1, sqlite3_column_int(results, 10));
+        if (sqlite3_step(adjustment) == SQLITE_ROW && sqlite3_column_int(adjustment, 1) == 10) {
+          const double adjusted = sqlite3_column_double(adjustment, 0);
+          adjustmentAfter = adjusted > analysed;
+          adjustmentValid = std::floor(analysed) - std::floor(adjusted) <= t.calibrationFrequency;
+        }
+        sqlite3_reset(adjustment);
+      }
+      // A kit is good to the last second of its expiry day.
+      const bool kitExpired = sqlite3_column_type(results, 11) != SQLITE_NULL &&
+                              seconds(std::floor(sqlite3_column_double(results, 11))) + 86399 < seconds(analysed);
+      const int inControl = sqlite3_column_int(results, 9);
+      std::string flags;
+      const auto flag = [&](bool set, const std::string& flagText) {
+        if (!set) return;
+        if (!flags.empty()) flags += ';';
+        flags += flagText;
+      };
+      flag(sqlite3_column_int(results, 8) != 0, flagTexts.tmp);
+      flag(!adjustmentValid, flagTexts.adj);
+      flag(inControl == 1, flagTexts.qc);
+      flag(inControl == 2, flagTexts.qcne);
+      const bool normalRange = t.normalHigh > t.normalLow;
+      flag(normalRange && value < t.normalLow, flagTexts.low);
+      flag(normalRange && value > t.normalHigh, flagTexts.hi);
+      flag(prefix == "<", flagTexts.revlow);
+      flag(prefix == ">", flagTexts.revhigh);
+      flag(kitExpired, flagTexts.exp);
+      flag(adjustmentAfter, flagTexts.hadj);
+
+      const time_t when = static_cast<time_t>(seconds(analysed - 25569.0));
+      tm parts{};
+      gmtime_r(&when, &parts);
       char date[32], clock[32], key[64];
-      std::strftime(date, sizeof date, "%Y/%m/%d", &when);
-      std::strftime(clock, sizeof clock, "%H:%M:%S", &when);
-      std::strftime(key, sizeof key, "%Y/%m/%d %H:%M:%S", &when);
-      std::snprintf(buffer, sizeof buffer, "%d\t%s\t%s\t%s\t\t\t%.2f\t%s\t%d\t%d\t%d\t%s\t%s\r\n", sqlite3_column_int(samples, 1),
-                    text(results, 1).c_str(), text(samples, 2).c_str(), name.c_str(), answer, units.c_str(),
-                    sqlite3_column_int(results, 2), sqlite3_column_int(results, 3), sqlite3_column_int(results, 4), date, clock);
-      rows.push_back({key, buffer});
+      std::strftime(date, sizeof date, "%Y/%m/%d", &parts);
+      std::strftime(clock, sizeof clock, "%H:%M:%S", &parts);
+      std::strftime(key, sizeof key, "%Y/%m/%d %H:%M:%S", &parts);
+      const int cup = sqlite3_column_int(samples, 1);
+      std::string line = std::to_string(cup) + '\t' + text(results, 0) + '\t' + text(samples, 2) + '\t' + name + '\t' +
+                         flags + '\t' + prefix + '\t' + result + '\t' + t.units + '\t' + std::to_string(dilution) + '\t' +
+                         std::to_string(sqlite3_column_int(results, 2)) + '\t' +
+                         std::to_string(sqlite3_column_int(results, 3)) + '\t' + date + '\t' + clock + "\r\n";
+      rows.push_back({key, std::move(line)});
     }
     sqlite3_reset(results);
   }
-  sqlite3_reset(samples);
+  for (sqlite3_stmt* statement : {tests, config, samples, results, adjustment}) sqlite3_finalize(statement);
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.time < b.time; });
   // Written beside the target and renamed over it, as the export does.
   const std::string temporary = file + ".new";
@@ -152,10 +299,19 @@ void exportPlain(sqlite3* db, const std::string& file) {
   fsync(fileno(out));
   std::fclose(out);
   std::rename(temporary.c_str(), file.c_str());
-  sqlite3_finalize(samples);
-  sqlite3_finalize(results);
-  sqlite3_finalize(result);
   if (rows.size() != kSamples / kExportedEvery) std::abort();
+}
+
+// The first line where two files differ, or nothing when they are the same bytes.
+std::optional<std::string> firstDifference(const QString& a, const QString& b) {
+  QFile fa(a), fb(b);
+  if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly)) return "cannot read " + a.toStdString() + " or " + b.toStdString();
+  const QList<QByteArray> la = fa.readAll().split('\n'), lb = fb.readAll().split('\n');
+  for (qsizetype i = 0; i < std::max(la.size(), lb.size()); ++i) {
+    const QByteArray x = i < la.size() ? la[i] : QByteArray("(none)"), y = i < lb.size() ? lb[i] : QByteArray("(none)");
+    if (x != y) return "line " + std::to_string(i + 1) + ": program [" + x.toStdString() + "] plain [" + y.toStdString() + "]";
+  }
+  return std::nullopt;
 }
 
 double threadCpuMs(const std::function<void()>& work) {
@@ -175,9 +331,15 @@ void ExportToFileAgainstPlain(benchmark::State& state) {
   const QString programFile = database.filePath("ResultData.txt");
   const std::string plainFile = database.filePath("PlainData.txt").toStdString();
   const auto program = [&] { exportThroughTheProgram(programFile); };
-  const auto plain = [&] { exportPlain(db, plainFile); };
+  const FlagTexts flagTexts = FlagTexts::fromCatalogue();
+  const auto plain = [&] { exportPlain(db, plainFile, flagTexts); };
   program();
   plain();
+  if (const auto difference = firstDifference(programFile, QString::fromStdString(plainFile))) {
+    sqlite3_close(db);
+    state.SkipWithError(("the plain side wrote another file: " + *difference).c_str());
+    return;
+  }
   double programMs = 0, plainMs = 0, programWallMs = 0, plainWallMs = 0;
   for (auto _ : state) {
     auto wall = std::chrono::steady_clock::now();

@@ -45,32 +45,38 @@ constexpr int32_t kQCNotEvaluatedState = globals::CONTROL_NOT_EVALUATED;
 constexpr int32_t kNotReportableText = 1243;
 constexpr std::array<int32_t, 6> kInfoTexts = {1244, 1243, 1245, 1240, 1239, 1241};  // info codes 1 to 6
 
-const QString kAdjHistorySql =
-    QStringLiteral("SELECT AdjHist_CalibrationDate, AdjHist_CalibrationStatus FROM AdjustmentHistories WHERE AdjHist_ID = ?");
-// Only the columns the formatter reads: a result row is wide, and an export formats thousands.
-const QString kResultSql = QStringLiteral(
+// The look-ups of one result run as prepared statements kept by the connection, each reading only
+// the columns the formatter uses: an export formats thousands of results in a row.
+const platform::db::HashedText kAdjHistorySql(
+    QStringLiteral("SELECT AdjHist_CalibrationDate, AdjHist_CalibrationStatus FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
+enum AdjHistColumn { AdjHistDate, AdjHistStatus };
+const platform::db::HashedText kResultSql(QStringLiteral(
     "SELECT Res_Status, Res_KitsID, Res_Type, Res_CalcAnswer, Res_RatioFlag, Res_TotalDilution, Res_TempStatus, "
-    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID FROM Results WHERE Res_ID = ?");
-const QString kKitSql = QStringLiteral("SELECT Kits_TestsID, Kits_ExpDate FROM Kits WHERE Kits_ID = ?");
-const QString kCLRSql = QStringLiteral("SELECT CLR_LevelsID FROM ControlLevelResults WHERE CLR_ResultsID = ?");
-const QString kLevelSql = QStringLiteral("SELECT * FROM Levels WHERE Lev_ID = ?");
+    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID FROM Results WHERE Res_ID = ?"));
+enum ResultColumn {
+  ResStatus, ResKitsID, ResType, ResCalcAnswer, ResRatioFlag, ResTotalDilution, ResTempStatus, ResInControl,
+  ResTimeAnalyzed, ResTimeCreated, ResAdjustmentHistoriesID
+};
+const platform::db::HashedText kKitSql(QStringLiteral("SELECT Kits_TestsID, Kits_ExpDate FROM Kits WHERE Kits_ID = ?"));
+enum KitColumn { KitTestsID, KitExpDate };
+const platform::db::HashedText kCLRSql(
+    QStringLiteral("SELECT CLR_LevelsID FROM ControlLevelResults WHERE CLR_ResultsID = ?"));
+const platform::db::HashedText kLevelSql(
+    QStringLiteral("SELECT Lev_LowLimit, Lev_HighLimit FROM Levels WHERE Lev_ID = ?"));
+enum LevelColumn { LevLowLimit, LevHighLimit };
 const QString kTestsAndNormalRangesSql = QStringLiteral(
     "SELECT * FROM Tests, TestRanges WHERE Tests.Tests_ID = TestRanges.TR_TestsID AND (TR_RangeNum = 1)");
 const QString kConfigSql = QStringLiteral("SELECT IC_DecimalFormat FROM VarenluxConfiguration");
 
 bool hasNoRow(const Recordset& rs) { return rs.IsBOF() && rs.IsEOF(); }
 
-void execute(Recordset& command, const QString& sql, int32_t parameter) {
-  command.Open(sql, CursorType::ForwardOnly, LockType::ReadOnly, {parameter});
-}
-
 // The moment a result is judged at: its analysis, or its creation when it was never analysed (a Null
 // or 0 analysis time). Nothing when neither is known.
-std::optional<double> referenceTimeOf(const Recordset& result) {
-  const QVariant analysed = result.value(QStringLiteral("Res_TimeAnalyzed"));
+std::optional<double> referenceTimeOf(const QVariantList& result) {
+  const QVariant& analysed = result[ResTimeAnalyzed];
   if (!VariantConvert::isNullOrEmpty(analysed) && VariantConvert::toDouble(analysed) != 0.0)
     return VariantConvert::toDouble(analysed);
-  const QVariant created = result.value(QStringLiteral("Res_TimeCreated"));
+  const QVariant& created = result[ResTimeCreated];
   if (VariantConvert::isNullOrEmpty(created)) return std::nullopt;
   return VariantConvert::toDouble(created);
 }
@@ -100,6 +106,8 @@ void ResultFormatWrapper::Init(std::shared_ptr<const platform::TextServer> objSt
 }
 
 std::unique_ptr<platform::db::ReadTransaction> ResultFormatWrapper::HoldSnapshot() {
+  m_kitsInSnapshot.clear();
+  m_adjustmentsInSnapshot.clear();
   return std::make_unique<platform::db::ReadTransaction>(m_objConnection);
 }
 
@@ -109,17 +117,58 @@ void ResultFormatWrapper::OpenConnection() {
 
 void ResultFormatWrapper::BuildCommands() {
   kTrail.database("BuildCommands", [&] {
-    for (auto* command : {&m_objAdjHistoryCmd, &m_objResultCmd, &m_objKitCmd, &m_objCLRCmd, &m_objLevelCmd})
-      *command = std::make_unique<Recordset>(m_objConnection);
+    // Prepared once here, so that a statement that cannot be prepared fails the construction.
+    for (const auto* sql : {&kAdjHistorySql, &kResultSql, &kKitSql, &kCLRSql, &kLevelSql})
+      m_objConnection->prepareCached(*sql);
   });
 }
 
 void ResultFormatWrapper::BuildTestsAndNormalRangesRS() {
   kTrail.database("BuildTestsAndNormalRangesRS", [&] {
-    // A static cursor keeps the rows it read: the cache does not see later edits of the tests.
-    m_objTestsAndNormalRangesRS =
-        CreateRecordset(kTestsAndNormalRangesSql, kClientCursor, static_cast<int32_t>(CursorType::Static));
+    // Read once: the cache does not see later edits of the tests. A test with more than one normal
+    // range row keeps its first, as a search from the first row finds it.
+    const auto tests = CreateRecordset(kTestsAndNormalRangesSql, kClientCursor, static_cast<int32_t>(CursorType::Static));
+    if (hasNoRow(*tests)) return;
+    for (tests->MoveFirst(); !tests->IsEOF(); tests->MoveNext()) {
+      const int32_t id = VariantConvert::toLong(tests->value(QStringLiteral("Tests_ID")));
+      if (m_tests.contains(id)) continue;
+      TestInputs& test = m_tests[id];
+      test.sigDigits = tests->value(QStringLiteral("Tests_SigDigits"));
+      test.reportingUnits = tests->value(QStringLiteral("Tests_ReportingUnits"));
+      test.reportingFactor = tests->value(QStringLiteral("Tests_ReportingFactor"));
+      test.assayMax = tests->value(QStringLiteral("Tests_AssayMax"));
+      test.assayMin = tests->value(QStringLiteral("Tests_AssayMin"));
+      test.formula = tests->value(QStringLiteral("Tests_Formula"));
+      test.acceptCriteria = tests->value(QStringLiteral("Tests_AcceptCriteria"));
+      test.normalHigh = tests->value(QStringLiteral("TR_High"));
+      test.normalLow = tests->value(QStringLiteral("TR_Low"));
+      test.calibrationFrequency = tests->value(QStringLiteral("Tests_CalibrationFreq"));
+    }
   });
+}
+
+std::optional<QVariantList> ResultFormatWrapper::lookUp(const platform::db::HashedText& sql, int32_t key) {
+  platform::db::Connection::Lease statement = m_objConnection->prepareCached(sql);
+  statement->bind(1, QVariant(key));
+  if (!statement->step()) return std::nullopt;
+  QVariantList row;
+  const int columns = statement->columnCount();
+  row.reserve(columns);
+  for (int column = 0; column < columns; ++column) row.append(statement->value(column));
+  return row;
+}
+
+std::optional<QVariantList> ResultFormatWrapper::lookUpInSnapshot(const platform::db::HashedText& sql, int32_t key,
+                                                                  QHash<int32_t, std::optional<QVariantList>>& cache) {
+  // Only a held snapshot cannot change under the formatter (nothing is written on its connection
+  // meanwhile); outside one every look-up reads the database.
+  if (!m_objConnection->readTransactionOpen()) {
+    cache.clear();
+    return lookUp(sql, key);
+  }
+  const auto found = cache.constFind(key);
+  if (found != cache.constEnd()) return *found;
+  return *cache.insert(key, lookUp(sql, key));
 }
 
 void ResultFormatWrapper::BuildConfigSettings() {
@@ -142,48 +191,39 @@ std::unique_ptr<Recordset> ResultFormatWrapper::CreateRecordset(const QString& s
 // The inputs of one result
 // ---------------------------------------------------------------------------------------------
 
-Recordset& ResultFormatWrapper::FetchResult(int32_t lResultID) {
-  return kTrail.database("FetchResult", [&]() -> Recordset& {
-    execute(*m_objResultCmd, kResultSql, lResultID);
-    return *m_objResultCmd;
-  });
+std::optional<QVariantList> ResultFormatWrapper::FetchResult(int32_t lResultID) {
+  return kTrail.database("FetchResult", [&] { return lookUp(kResultSql, lResultID); });
 }
 
-const Recordset& ResultFormatWrapper::FetchKit(int32_t lKitID) {
-  return kTrail.database("FetchKit", [&]() -> const Recordset& {
-    execute(*m_objKitCmd, kKitSql, lKitID);
-    return *m_objKitCmd;
-  });
+std::optional<QVariantList> ResultFormatWrapper::FetchKit(int32_t lKitID) {
+  return kTrail.database("FetchKit", [&] { return lookUpInSnapshot(kKitSql, lKitID, m_kitsInSnapshot); });
 }
 
-int32_t ResultFormatWrapper::TestIDOfKit(const Recordset& kit) {
+int32_t ResultFormatWrapper::TestIDOfKit(const std::optional<QVariantList>& kit) {
   return kTrail.database("TestIDOfKit", [&] {
-    if (hasNoRow(kit)) return int32_t(0);
-    return VariantConvert::toLong(kit.value(QStringLiteral("Kits_TestsID")));
+    if (!kit) return int32_t(0);
+    return VariantConvert::toLong((*kit)[KitTestsID]);
   });
 }
 
 int32_t ResultFormatWrapper::FetchLevelsIDForCLR(int32_t lResultID) {
   return kTrail.database("FetchLevelsIDForCLR", [&] {
-    execute(*m_objCLRCmd, kCLRSql, lResultID);
-    if (hasNoRow(*m_objCLRCmd)) return int32_t(0);
-    const QVariant levelId = m_objCLRCmd->value(QStringLiteral("CLR_LevelsID"));
+    const auto clr = lookUp(kCLRSql, lResultID);
+    if (!clr) return int32_t(0);
+    const QVariant& levelId = clr->front();
     return VariantConvert::isNull(levelId) ? int32_t(0) : VariantConvert::toLong(levelId);
   });
 }
 
-Recordset& ResultFormatWrapper::FetchLevel(int32_t lLevelID) {
-  return kTrail.database("FetchLevel", [&]() -> Recordset& {
-    execute(*m_objLevelCmd, kLevelSql, lLevelID);
-    return *m_objLevelCmd;
-  });
+std::optional<QVariantList> ResultFormatWrapper::FetchLevel(int32_t lLevelID) {
+  return kTrail.database("FetchLevel", [&] { return lookUp(kLevelSql, lLevelID); });
 }
 
-bool ResultFormatWrapper::IsKitExpired(const Recordset& kit, double dtReferenceTime) {
+bool ResultFormatWrapper::IsKitExpired(const std::optional<QVariantList>& kit, double dtReferenceTime) {
   return kTrail.database("IsKitExpired", [&] {
-    if (hasNoRow(kit)) return false;
+    if (!kit) return false;
     // A kit without an expiry date has not expired (it is not "expired since 1899").
-    const QVariant expiry = kit.value(QStringLiteral("Kits_ExpDate"));
+    const QVariant& expiry = (*kit)[KitExpDate];
     if (VariantConvert::isNullOrEmpty(expiry)) return false;
     // The kit is good to the last second of its expiry day. Worked on the calendar, not on a date
     // text, so no date or time setting can change the answer.
@@ -192,19 +232,17 @@ bool ResultFormatWrapper::IsKitExpired(const Recordset& kit, double dtReferenceT
   });
 }
 
-bool ResultFormatWrapper::IsAdjustmentValid(const Recordset& result, double dtReferenceTime) {
+bool ResultFormatWrapper::IsAdjustmentValid(const QVariantList& result, const TestInputs& test, double dtReferenceTime) {
   return kTrail.database("IsAdjustmentValid", [&] {
-    const QVariant adjustmentId = result.value(QStringLiteral("Res_AdjustmentHistoriesID"));
+    const QVariant& adjustmentId = result[ResAdjustmentHistoriesID];
     if (VariantConvert::isNull(adjustmentId)) return false;
-    execute(*m_objAdjHistoryCmd, kAdjHistorySql, VariantConvert::toLong(adjustmentId));
-    if (hasNoRow(*m_objAdjHistoryCmd)) return false;
-    if (VariantConvert::toLong(m_objAdjHistoryCmd->value(QStringLiteral("AdjHist_CalibrationStatus"))) !=
-        kAdjustmentAccepted)
-      return false;
-    const double adjusted = VariantConvert::toDouble(m_objAdjHistoryCmd->value(QStringLiteral("AdjHist_CalibrationDate")));
+    const auto adjustment =
+        lookUpInSnapshot(kAdjHistorySql, VariantConvert::toLong(adjustmentId), m_adjustmentsInSnapshot);
+    if (!adjustment) return false;
+    if (VariantConvert::toLong((*adjustment)[AdjHistStatus]) != kAdjustmentAccepted) return false;
+    const double adjusted = VariantConvert::toDouble((*adjustment)[AdjHistDate]);
     const double days = OleDate::datePart(dtReferenceTime) - OleDate::datePart(adjusted);
-    const int32_t frequency =
-        VariantConvert::toLong(m_objTestsAndNormalRangesRS->value(QStringLiteral("Tests_CalibrationFreq")));
+    const int32_t frequency = VariantConvert::toLong(test.calibrationFrequency);
     if (adjusted > dtReferenceTime) m_bAdjustmentAfterAnalysis = true;
     return days <= frequency;
   });
@@ -214,25 +252,24 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID) {
   return kTrail.plain("FetchInputData", [&]() -> int32_t {
     m_bQCFailed = false;
     m_bQCNotEvaluated = false;
-    Recordset& result = FetchResult(lResultID);
-    if (hasNoRow(result)) return NoResult;
-    const int32_t status = VariantConvert::toLong(result.value(QStringLiteral("Res_Status")));
+    const std::optional<QVariantList> fetched = FetchResult(lResultID);
+    if (!fetched) return NoResult;
+    const QVariantList& result = *fetched;
+    const int32_t status = VariantConvert::toLong(result[ResStatus]);
     if (status < globals::kFirstFinishedStatus) return Unfinished;
     if (status >= globals::kFirstStatusWithoutDose) return ErrorStatus;
 
-    const int32_t kitId = VariantConvert::toLong(result.value(QStringLiteral("Res_KitsID")));
+    const int32_t kitId = VariantConvert::toLong(result[ResKitsID]);
     const std::optional<double> referenceTime = referenceTimeOf(result);
     // One read of the kit gives both its expiry and its test.
-    const Recordset& kit = FetchKit(kitId);
+    const std::optional<QVariantList> kit = FetchKit(kitId);
     m_bKitExpired = referenceTime && IsKitExpired(kit, *referenceTime);
 
-    Recordset& tests = *m_objTestsAndNormalRangesRS;
-    if (hasNoRow(tests)) return NoResult;
-    tests.MoveFirst();
-    const int32_t testId = TestIDOfKit(kit);
-    if (!tests.Find(QStringLiteral("Tests_ID = %1").arg(testId))) return NoResult;
+    const auto found = m_tests.constFind(TestIDOfKit(kit));
+    if (found == m_tests.constEnd()) return NoResult;
+    const TestInputs& test = *found;
 
-    const int32_t sigDigits = VariantConvert::toLong(tests.value(QStringLiteral("Tests_SigDigits")));
+    const int32_t sigDigits = VariantConvert::toLong(test.sigDigits);
     // Rounded as the text will show it, so that the engine's comparisons agree with what is read.
     const auto rounded = [sigDigits](const QVariant& column) {
       const double value = VariantConvert::toDouble(column);
@@ -242,33 +279,32 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID) {
     };
 
     platform::format::FormatEngineData& data = *m_objFormatEngineData;
-    const int32_t resultType = VariantConvert::toLong(result.value(QStringLiteral("Res_Type")));
+    const int32_t resultType = VariantConvert::toLong(result[ResType]);
     data.ResultType(resultType);
-    data.ResultValue(rounded(result.value(QStringLiteral("Res_CalcAnswer"))));
-    data.ResultFlag(VariantConvert::toLong(result.value(QStringLiteral("Res_RatioFlag"))));
+    data.ResultValue(rounded(result[ResCalcAnswer]));
+    data.ResultFlag(VariantConvert::toLong(result[ResRatioFlag]));
     data.TotalDilution(
-        VariantConvert::roundToLong(VariantConvert::toDouble(result.value(QStringLiteral("Res_TotalDilution")))));
-    data.TemperatureOK(VariantConvert::toLong(result.value(QStringLiteral("Res_TempStatus"))) == 0);
-    const int32_t inControl = VariantConvert::toLong(result.value(QStringLiteral("Res_InControl")));
+        VariantConvert::roundToLong(VariantConvert::toDouble(result[ResTotalDilution])));
+    data.TemperatureOK(VariantConvert::toLong(result[ResTempStatus]) == 0);
+    const int32_t inControl = VariantConvert::toLong(result[ResInControl]);
     data.QCOutOfControl(inControl != 0);
-    const QVariant units = tests.value(QStringLiteral("Tests_ReportingUnits"));
+    const QVariant& units = test.reportingUnits;
     m_sUnits = VariantConvert::isNull(units) ? QString() : VariantConvert::toText(units);
-    data.ReportingFactor(VariantConvert::toDouble(tests.value(QStringLiteral("Tests_ReportingFactor"))));
-    data.AssayMax(VariantConvert::toDouble(tests.value(QStringLiteral("Tests_AssayMax"))));
-    data.AssayMin(VariantConvert::toDouble(tests.value(QStringLiteral("Tests_AssayMin"))));
-    data.FormulaNumber(VariantConvert::toLong(tests.value(QStringLiteral("Tests_Formula"))));
+    data.ReportingFactor(VariantConvert::toDouble(test.reportingFactor));
+    data.AssayMax(VariantConvert::toDouble(test.assayMax));
+    data.AssayMin(VariantConvert::toDouble(test.assayMin));
+    data.FormulaNumber(VariantConvert::toLong(test.formula));
     data.SigDigits(sigDigits);
-    const int32_t criteria = VariantConvert::toLong(tests.value(QStringLiteral("Tests_AcceptCriteria")));
+    const int32_t criteria = VariantConvert::toLong(test.acceptCriteria);
     data.MultiRules(criteria == globals::RULE_CRITERIA_MULTIRULES || criteria == globals::RULE_CRITERIA_MULTIRULES_NX);
-    data.NormalRangeHigh(VariantConvert::toDouble(tests.value(QStringLiteral("TR_High"))));
-    data.NormalRangeLow(VariantConvert::toDouble(tests.value(QStringLiteral("TR_Low"))));
+    data.NormalRangeHigh(VariantConvert::toDouble(test.normalHigh));
+    data.NormalRangeLow(VariantConvert::toDouble(test.normalLow));
 
     if (resultType == globals::SAMPLE_CONTROL) {
       if (const int32_t levelId = FetchLevelsIDForCLR(lResultID); levelId != 0) {
-        Recordset& level = FetchLevel(levelId);
-        if (!hasNoRow(level)) {
-          const double low = rounded(level.value(QStringLiteral("Lev_LowLimit")));
-          const double high = rounded(level.value(QStringLiteral("Lev_HighLimit")));
+        if (const std::optional<QVariantList> level = FetchLevel(levelId)) {
+          const double low = rounded((*level)[LevLowLimit]);
+          const double high = rounded((*level)[LevHighLimit]);
           data.LevelHighLimit(high);
           data.LevelLowLimit(low);
         }
@@ -278,7 +314,7 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID) {
       m_bQCNotEvaluated = inControl == kQCNotEvaluatedState;
     }
 
-    data.AdjustmentValid(referenceTime && IsAdjustmentValid(result, *referenceTime));
+    data.AdjustmentValid(referenceTime && IsAdjustmentValid(result, test, *referenceTime));
     data.DecimalFormat(m_byDecimalFormat);
     return InputsReady;
   });

@@ -34,13 +34,18 @@
 #include "platform/core/keyedcollection.h"
 #include "platform/core/textserver.h"
 
+#include <QHash>
 #include <QString>
+#include <QVariant>
+#include <QVariantList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::db {
 class Connection;
+struct HashedText;
 class ReadTransaction;
 class Recordset;
 }  // namespace platform::db
@@ -93,14 +98,26 @@ class ResultFormatWrapper {
   void BuildConfigSettings();
   std::unique_ptr<platform::db::Recordset> CreateRecordset(const QString& sql, int32_t cursorLocation,
                                                            int32_t cursorType);
+  // What the formatter reads of a test and its first normal range, as the columns hold it.
+  struct TestInputs {
+    QVariant sigDigits, reportingUnits, reportingFactor, assayMax, assayMin, formula, acceptCriteria, normalHigh,
+        normalLow, calibrationFrequency;
+  };
+
+  // The first row of a keyed look-up, its columns in the statement's order; nothing without a row.
+  std::optional<QVariantList> lookUp(const platform::db::HashedText& sql, int32_t key);
+  // The same, kept by key while a snapshot is held: the results of an export share a few kits and
+  // adjustments.
+  std::optional<QVariantList> lookUpInSnapshot(const platform::db::HashedText& sql, int32_t key,
+                                               QHash<int32_t, std::optional<QVariantList>>& cache);
   int32_t FetchInputData(int32_t lResultID);
-  platform::db::Recordset& FetchResult(int32_t lResultID);
-  const platform::db::Recordset& FetchKit(int32_t lKitID);
-  int32_t TestIDOfKit(const platform::db::Recordset& kit);
+  std::optional<QVariantList> FetchResult(int32_t lResultID);
+  std::optional<QVariantList> FetchKit(int32_t lKitID);
+  int32_t TestIDOfKit(const std::optional<QVariantList>& kit);
   int32_t FetchLevelsIDForCLR(int32_t lResultID);
-  platform::db::Recordset& FetchLevel(int32_t lLevelID);
-  bool IsKitExpired(const platform::db::Recordset& kit, double dtReferenceTime);
-  bool IsAdjustmentValid(const platform::db::Recordset& result, double dtReferenceTime);
+  std::optional<QVariantList> FetchLevel(int32_t lLevelID);
+  bool IsKitExpired(const std::optional<QVariantList>& kit, double dtReferenceTime);
+  bool IsAdjustmentValid(const QVariantList& result, const TestInputs& test, double dtReferenceTime);
 
   void ResetOutput();
   void SetOutputData();
@@ -111,15 +128,12 @@ class ResultFormatWrapper {
   QString textOf(int32_t lTextNumber) const;
 
   std::shared_ptr<platform::db::Connection> m_objConnection;
-  std::unique_ptr<platform::db::Recordset> m_objTestsAndNormalRangesRS;
+  QHash<int32_t, TestInputs> m_tests;  // by Tests_ID
+  QHash<int32_t, std::optional<QVariantList>> m_kitsInSnapshot;         // by Kits_ID
+  QHash<int32_t, std::optional<QVariantList>> m_adjustmentsInSnapshot;  // by AdjHist_ID
   std::shared_ptr<const platform::TextServer> m_objString;
   std::shared_ptr<platform::format::FormatEngine> m_objFormatEngine;
   std::shared_ptr<platform::format::FormatEngineData> m_objFormatEngineData;
-  std::unique_ptr<platform::db::Recordset> m_objAdjHistoryCmd;
-  std::unique_ptr<platform::db::Recordset> m_objResultCmd;
-  std::unique_ptr<platform::db::Recordset> m_objKitCmd;
-  std::unique_ptr<platform::db::Recordset> m_objCLRCmd;
-  std::unique_ptr<platform::db::Recordset> m_objLevelCmd;
   uint8_t m_byDecimalFormat = 0;
   bool m_bKitExpired = false;
   bool m_bInReviewRange = false;

@@ -75,7 +75,8 @@ void ResRRCollab::SetupResRRC() {
                                                     {68, "DateTimeAnalyzed"}, {69, "RatioFlag"},        {70, "TemperStatus"},
                                                     {75, "AdjHistID"},        {78, "TotalDilFact"},     {81, "InControl"},
                                                     {90, "LevelsID"}}),
-                QStringLiteral("(Res_Type = -1)"));
+                // Empty, found by the key: no result has a negative one.
+                QStringLiteral("(Res_ID = -1)"));
   });
 }
 

@@ -43,7 +43,9 @@ bool SampleReviewCollab::GoToRec(int32_t lPrimaryKey) {
 
 void SampleReviewCollab::setUpSampleReview(const PropNameArray& table, bool withLookUps) {
   if (withLookUps) m_lookUpArchive = strongbox::Factory().CreateWLSupportArchive();
-  setUpReview(m_member, table, QStringLiteral("(Sam_Type = -1)"));
+  // No sample has a negative key: an empty first selection the engine finds by the key, where a
+  // condition on the type would read every sample.
+  setUpReview(m_member, table, QStringLiteral("(Sam_ID = -1)"));
 }
 
 strongbox::LookupDictionary SampleReviewCollab::testCodesResulted() {

@@ -41,7 +41,7 @@ class SampleReviewCollab : public ReviewCollab {
 
  protected:
   SampleReviewCollab(const QString& className, strongbox::enumDataMembers member, const QString& keyColumn);
-  // The look-up archive when the class answers TestCodesResulted, then the base under "(Sam_Type = -1)".
+  // The look-up archive when the class answers TestCodesResulted, then the base under "(Sam_ID = -1)" (empty).
   void setUpSampleReview(const PropNameArray& table, bool withLookUps);
   // Every test with a finished result of any sample; raises 91 for a class without look-ups.
   strongbox::LookupDictionary testCodesResulted();

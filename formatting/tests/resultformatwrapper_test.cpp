@@ -11,6 +11,7 @@
 
 #include "formatting/resultflagtable.h"
 #include "formatting/tests/formattertestdatabase.h"
+#include "platform/db/readtransaction.h"
 #include "globals/varenluxglobals.h"
 #include "platform/core/error.h"
 #include "platform/core/testing/errorcapture.h"
@@ -172,6 +173,35 @@ TEST_F(ResultFormatWrapperTest, EachFormatReadsTheResultAsStoredNow) {
   db.main().CommitTrans();
   EXPECT_EQ(formatter.FormatResult(id, false), QStringLiteral("7.50"));
   EXPECT_EQ(formatter.ConcatenateFlags(), QStringLiteral("HI"));
+}
+
+TEST_F(ResultFormatWrapperTest, KitsAndAdjustmentsChangedAfterAHeldSnapshotAreReadAgain) {
+  ResultFormatWrapper formatter;
+  formatter.Init(server(globals::ENGLISH));
+  const int32_t id = db.store(StoredResult());
+  const auto expireKitAndRejectAdjustment = [&] {
+    db.execute(QStringLiteral("UPDATE Kits SET Kits_ExpDate = ? WHERE Kits_ID = 1"), {kAnalysed - 10});
+    db.execute(QStringLiteral("UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 0 WHERE AdjHist_ID = 8"));
+  };
+  {
+    const auto snapshot = formatter.HoldSnapshot();
+    EXPECT_EQ(formatter.FormatResult(id, false), QStringLiteral("2.50"));
+    EXPECT_EQ(formatter.ConcatenateFlags(), QString());
+    // Written by another connection while the snapshot is held: not seen in it.
+    expireKitAndRejectAdjustment();
+    EXPECT_EQ(formatter.FormatResult(id, false), QStringLiteral("2.50"));
+    EXPECT_EQ(formatter.ConcatenateFlags(), QString());
+  }
+  // Outside a snapshot every format reads the kit and the adjustment as they are now.
+  EXPECT_EQ(formatter.FormatResult(id, false), QStringLiteral("2.50"));
+  EXPECT_EQ(formatter.ConcatenateFlags(), QStringLiteral("ADJ,EXP"));
+  db.execute(QStringLiteral("UPDATE Kits SET Kits_ExpDate = ? WHERE Kits_ID = 1"), {kTshKitExpiry});
+  EXPECT_EQ(formatter.FormatResult(id, false), QStringLiteral("2.50"));
+  EXPECT_EQ(formatter.ConcatenateFlags(), QStringLiteral("ADJ"));
+  // A new snapshot starts without what the last one read.
+  const auto snapshot = formatter.HoldSnapshot();
+  EXPECT_EQ(formatter.FormatResult(id, false), QStringLiteral("2.50"));
+  EXPECT_EQ(formatter.ConcatenateFlags(), QStringLiteral("ADJ"));
 }
 
 TEST_F(ResultFormatWrapperTest, ANullDoseFailsWithTheTrailOfEveryStep) {

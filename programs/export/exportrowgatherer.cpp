@@ -3,13 +3,17 @@
 #include "collaborators/review/adjsamprrcollab.h"
 #include "collaborators/review/ctlsamprrcollab.h"
 #include "collaborators/review/patsamprrcollab.h"
-#include "collaborators/review/resrrcollab.h"
 #include "collaborators/review/samplereviewcollab.h"
 #include "collaborators/review/verfsamprrcollab.h"
 #include "collaborators/worklist/collaboratorfactory.h"
+#include "database/maindatabase.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/oledate.h"
 #include "platform/core/valueformatter.h"
+#include "platform/core/variantconvert.h"
+#include "platform/db/connection.h"
+#include "platform/db/sqltranslator.h"
+#include "platform/db/statement.h"
 #include "programs/export/exportglobals.h"
 #include "programs/export/exportrowrules.h"
 
@@ -24,6 +28,39 @@ const platform::ErrorTrail kTrail(QStringLiteral("frmExport"));
 // The text shown in place of a result that could not be read.
 constexpr int32_t kTextResultNotRead = 1490;
 
+// The finished results of the range's samples with what a row takes from them, by sample, each
+// sample's results earliest analysed first. The rows are those of the review's result query (the
+// results of a sample analysed at the same moment by kit, then as stored; the same left join with the
+// control-level results), but only the columns a row uses: that query copies about a hundred.
+const QString kRangeResultsSql = QStringLiteral(
+    "SELECT Res_SamplesID, Res_ID, Tests_Name, Res_TotalDilution, Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed "
+    "FROM ((Tests INNER JOIN Kits ON Tests.Tests_ID = Kits.Kits_TestsID) INNER JOIN Results ON "
+    "Kits.Kits_ID = Results.Res_KitsID) LEFT JOIN ControlLevelResults ON Results.Res_ID = ControlLevelResults.CLR_ResultsID "
+    "WHERE (Res_SamplesID IN (SELECT Sam_ID FROM Samples WHERE %1))%2 AND (Res_Status >= ?) "
+    "ORDER BY Res_SamplesID ASC, Res_TimeAnalyzed ASC, Res_KitsID ASC, Res_ID ASC");
+// The patient samples of the range with what a row takes from them, newest first: the rows of the
+// patient review's query, but only the columns a row uses.
+const QString kRangePatientsSql = QStringLiteral(
+    "SELECT Sam_ID, Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName FROM PatientSamples, Samples WHERE "
+    "PatientSamples.PS_SamplesID = Samples.Sam_ID AND %1 ORDER BY Sam_TimeCreated DESC");
+enum RangePatientColumn { PatientSampleID, PatientCupNum, PatientAccNum, PatientLastName, PatientFirstName };
+
+enum RangeResultColumn { RangeSampleID, RangeResultID, RangeTestCode, RangeDilution, RangeCPS, RangeKitLot, RangeAnalysed };
+
+// A column's value as a row field takes it: Null or empty is 0 or "".
+int32_t longOf(const QVariant& value) {
+  return platform::VariantConvert::isNullOrEmpty(value) ? 0 : platform::VariantConvert::toLong(value);
+}
+int16_t integerOf(const QVariant& value) {
+  return platform::VariantConvert::isNullOrEmpty(value) ? int16_t(0) : platform::VariantConvert::toInteger(value);
+}
+double doubleOf(const QVariant& value) {
+  return platform::VariantConvert::isNullOrEmpty(value) ? 0.0 : platform::VariantConvert::toDouble(value);
+}
+QString textOf(const QVariant& value) {
+  return platform::VariantConvert::isNullOrEmpty(value) ? QString() : platform::VariantConvert::toText(value);
+}
+
 }  // namespace
 
 ExportRowGatherer::ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter) {
@@ -32,9 +69,6 @@ ExportRowGatherer::ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter
   m_objAdjSampRR = factory.AdjSampRRCollab();
   m_objCtlSampRR = factory.CtlSampRRCollab();
   m_objVerfSampRR = factory.VerfSampRRCollab();
-  m_objResRR = factory.ResRRCollab();
-  // The results of a range are fetched on the data object of the set-up: no new connection to open.
-  m_objResRR->setKeepDataObject(true);
   m_objResultFormatter = formatter ? std::move(formatter) : MakeResultFormatter();
 }
 
@@ -55,10 +89,7 @@ bool ExportRowGatherer::GetSampleRecords(const ExportSelection& selection, Expor
     const auto done = qScopeGuard([this] { m_resultsBySample.clear(); });
     const auto takes = [&](int32_t kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
     bool any = false;
-    if (takes(1))
-      any |= visitSamples(*m_objPatSampRR, globals::SAMPLE_PATIENT, selection, list, [](collaborators::PatSampRRCollab& c) {
-        return SampleFields{c.SampleID(), c.SampleCupNum(), c.AccNum(), PatientName(c.LastName(), c.FirstName())};
-      });
+    if (takes(1)) any |= visitPatients(selection, list);
     if (takes(2))
       any |= visitSamples(*m_objAdjSampRR, globals::SAMPLE_ADJUSTOR, selection, list, [](collaborators::AdjSampRRCollab& c) {
         return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), QStringLiteral("ZZCALIBRATOR")};
@@ -89,25 +120,50 @@ bool ExportRowGatherer::visitSamples(Collab& collab, globals::enumSampleType typ
   return any;
 }
 
+bool ExportRowGatherer::visitPatients(const ExportSelection& selection, ExportList& list) {
+  const QString samples =
+      collaborators::SampleReviewCollab::sampleCondition(selection.dtStartDate, selection.dtEndDate, QVariant(true));
+  platform::db::Statement patients(connection().handle(), platform::db::SqlTranslator::translate(kRangePatientsSql.arg(samples)));
+  bool any = false;
+  while (patients.step()) {
+    const SampleFields sample{longOf(patients.value(PatientSampleID)), integerOf(patients.value(PatientCupNum)),
+                              textOf(patients.value(PatientAccNum)),
+                              PatientName(textOf(patients.value(PatientLastName)), textOf(patients.value(PatientFirstName)))};
+    any |= GetResultRecords(sample, globals::SAMPLE_PATIENT, list);
+  }
+  return any;
+}
+
+platform::db::Connection& ExportRowGatherer::connection() {
+  if (!m_connection) m_connection = strongbox::MainDatabase::connect();
+  return *m_connection;
+}
+
 int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
   m_resultsBySample.clear();
   int count = 0;
   // The same samples as each kind's walk selects (finished, created in the range).
   const QString samples =
       collaborators::SampleReviewCollab::sampleCondition(selection.dtStartDate, selection.dtEndDate, QVariant(true));
-  const QString testFilter = selection.lTestTag == 0 ? QString() : selection.sTestName;
-  collaborators::ResRRCollab& res = *m_objResRR;
-  res.FetchBySampleConditionEtc(samples, testFilter, globals::STATUS_FINISHED);
-  if (res.IsEOF() && res.IsBOF()) return count;
-  res.MoveFirst();
-  while (!res.IsEOF()) {
+  QVariantList values;
+  QString testFilter;
+  if (selection.lTestTag != 0 && !selection.sTestName.isEmpty()) {
+    testFilter = QStringLiteral(" AND (Tests_Name = ?)");
+    values << selection.sTestName;
+  }
+  values << static_cast<int32_t>(globals::STATUS_FINISHED);
+  platform::db::Statement results(connection().handle(),
+                                  platform::db::SqlTranslator::translate(kRangeResultsSql.arg(samples, testFilter)));
+  results.bindAll(values);
+  while (results.step()) {
     // A result never analysed gives no row.
-    if (res.DateTimeAnalyzed() != 0) {
-      m_resultsBySample[res.SampleID()].push_back(
-          {res.ResultID(), res.TestCode(), res.TotalDilFact(), res.CorrectedCPS(), res.KitLotNum(), res.DateTimeAnalyzed()});
-      ++count;
-    }
-    res.MoveNext();
+    const double analysed = doubleOf(results.value(RangeAnalysed));
+    if (analysed == 0) continue;
+    m_resultsBySample[longOf(results.value(RangeSampleID))].push_back(
+        {longOf(results.value(RangeResultID)), textOf(results.value(RangeTestCode)),
+         integerOf(results.value(RangeDilution)), longOf(results.value(RangeCPS)),
+         integerOf(results.value(RangeKitLot)), analysed});
+    ++count;
   }
   return count;
 }

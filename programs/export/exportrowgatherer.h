@@ -25,8 +25,11 @@ class PatSampRRCollab;
 class AdjSampRRCollab;
 class CtlSampRRCollab;
 class VerfSampRRCollab;
-class ResRRCollab;
 }  // namespace collaborators
+
+namespace platform::db {
+class Connection;
+}
 
 namespace outfeed {
 
@@ -47,8 +50,8 @@ inline const QString kIncompleteFlag = QStringLiteral("INCOMPLETE");
 
 class ExportRowGatherer {
  public:
-  // Takes the five review collaborators from the collaborator factory; `formatter` defaults to the
-  // result formatting library's.
+  // Takes the four sample review collaborators from the collaborator factory; `formatter` defaults to
+  // the result formatting library's.
   explicit ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter = nullptr);
   ~ExportRowGatherer();
 
@@ -80,6 +83,10 @@ class ExportRowGatherer {
   // The analysed results of every sample of the range, read in one query before the samples are
   // walked (a query per sample cost most of an export's time), kept by sample; answers how many.
   int FetchResultsOfRange(const ExportSelection& selection);
+  // The patient samples of the range, newest first, read with the columns a row uses (an export is
+  // mostly patients' results); the other kinds are walked through their review collaborators.
+  bool visitPatients(const ExportSelection& selection, ExportList& list);
+  platform::db::Connection& connection();
   bool GetResultRecords(const SampleFields& sample, globals::enumSampleType type, ExportList& list);
   void AddItemToList(const SampleFields& sample, const ResultFields& result, globals::enumSampleType type,
                      ExportList& list);
@@ -88,7 +95,9 @@ class ExportRowGatherer {
   std::shared_ptr<collaborators::AdjSampRRCollab> m_objAdjSampRR;
   std::shared_ptr<collaborators::CtlSampRRCollab> m_objCtlSampRR;
   std::shared_ptr<collaborators::VerfSampRRCollab> m_objVerfSampRR;
-  std::shared_ptr<collaborators::ResRRCollab> m_objResRR;
+  // The range's patient samples and results are read on a connection of their own, opened at the
+  // first gathering.
+  std::shared_ptr<platform::db::Connection> m_connection;
   std::unique_ptr<IResultFormatter> m_objResultFormatter;
   QHash<int32_t, std::vector<ResultFields>> m_resultsBySample;
 };
