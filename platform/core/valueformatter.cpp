@@ -137,6 +137,10 @@ QString ValueFormatter::FormatTime(const QVariant& vTime, int32_t enTimeFormat) 
   return timeText(OleDate::toDateTime(timeOf(vTime)).time(), enTimeFormat);
 }
 
+QString ValueFormatter::DateText(const QDate& date, int32_t enDateFormat) { return dateText(date, enDateFormat); }
+
+QString ValueFormatter::TimeText(const QTime& time, int32_t enTimeFormat) { return timeText(time, enTimeFormat); }
+
 QString ValueFormatter::FormatDateTime(const QVariant& vDateTime, int32_t enTimeFormat, int32_t enFormatOfText,
                                        int32_t enDateFormat) {
   // One conversion for both parts, so a time that rounds up to midnight also moves the date.

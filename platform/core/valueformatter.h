@@ -9,6 +9,7 @@
 // in the date format named by the argument that says how it is written (callers pass 1 for values).
 // Null raises Invalid use of Null (94), a text that is no date or time Type mismatch (13).
 #include <QString>
+#include <QDateTime>
 #include <QVariant>
 #include <cstdint>
 
@@ -26,6 +27,9 @@ class ValueFormatter {
   static QString FormatDate(const QVariant& vDate, int32_t enFormatOfText, int32_t enDateFormat);
   // The time of day of a date value or of a time text ("2:05:09 PM", "14:05", or a date and a time).
   static QString FormatTime(const QVariant& vTime, int32_t enTimeFormat);
+  // The texts FormatDate and FormatTime give, from a date or time already converted.
+  static QString DateText(const QDate& date, int32_t enDateFormat);
+  static QString TimeText(const QTime& time, int32_t enTimeFormat);
   // Date, one blank, time, both taken from one value or text.
   static QString FormatDateTime(const QVariant& vDateTime, int32_t enTimeFormat, int32_t enFormatOfText,
                                 int32_t enDateFormat);

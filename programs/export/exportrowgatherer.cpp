@@ -168,6 +168,13 @@ int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
   return count;
 }
 
+const ExportRowGatherer::DayTexts& ExportRowGatherer::dayTexts(const QDate& day, int32_t enDateFormat) {
+  if (m_lastDay.day != day || m_lastDay.enDateFormat != enDateFormat)
+    m_lastDay = {day, enDateFormat, platform::ValueFormatter::DateText(day, enDateFormat),
+                 platform::ValueFormatter::DateText(day, globals::ISO_DATE)};
+  return m_lastDay;
+}
+
 bool ExportRowGatherer::GetResultRecords(const SampleFields& sample, globals::enumSampleType type, ExportList& list) {
   return kTrail.plain("GetResultRecords", [&] {
     const auto found = m_resultsBySample.constFind(sample.lSampleID);
@@ -218,11 +225,24 @@ void ExportRowGatherer::AddItemToList(const SampleFields& sample, const ResultFi
     step([&] { row[COL_DIL] = adjustor ? QStringLiteral("1") : QString::number(res.nTotalDilFact); });
     step([&] { row[COL_CPS] = QString::number(res.lCorrectedCPS); });
     step([&] { row[COL_KITLOT] = QString::number(res.nKitLotNum); });
-    const double analysed = res.dtAnalyzed;
-    step([&] { row[COL_DATE] = platform::ValueFormatter::FormatDate(analysed, 1, g.g_enDateFormat); });
-    step([&] { row[COL_TIME] = platform::ValueFormatter::FormatTime(analysed, g.g_enTimeFormat); });
+    // One conversion of the analysis moment serves the date, the time and the sortable date and time.
+    QDateTime moment;
     step([&] {
-      row[COL_DATETIME] = platform::OleDate::toDateTime(analysed).toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+      moment = platform::OleDate::toDateTime(res.dtAnalyzed);
+      row[COL_DATE] = dayTexts(moment.date(), g.g_enDateFormat).sDate;
+    });
+    step([&] { row[COL_TIME] = platform::ValueFormatter::TimeText(moment.time(), g.g_enTimeFormat); });
+    step([&] {
+      // "yyyy/MM/dd hh:mm:ss": the ISO date and the 24-hour time, as Qt would write them for years 1 to 9999.
+      const int year = moment.date().year();
+      if (year < 1 || year > 9999) {
+        row[COL_DATETIME] = moment.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        return;
+      }
+      const QString time = g.g_enTimeFormat == globals::MILITARY_TIME
+                               ? row[COL_TIME]
+                               : platform::ValueFormatter::TimeText(moment.time(), globals::MILITARY_TIME);
+      row[COL_DATETIME] = dayTexts(moment.date(), g.g_enDateFormat).sIsoDate + QLatin1Char(' ') + time;
     });
     QString prefix;
     step([&] {

@@ -13,6 +13,7 @@
 #include "programs/export/exportrow.h"
 #include "programs/export/iresultformatter.h"
 
+#include <QDate>
 #include <QHash>
 #include <QString>
 #include <cstdint>
@@ -100,6 +101,15 @@ class ExportRowGatherer {
   std::shared_ptr<platform::db::Connection> m_connection;
   std::unique_ptr<IResultFormatter> m_objResultFormatter;
   QHash<int32_t, std::vector<ResultFields>> m_resultsBySample;
+  // The last analysis day's texts: a range's results mostly share a few days.
+  struct DayTexts {
+    QDate day;
+    int32_t enDateFormat = -1;
+    QString sDate;
+    QString sIsoDate;
+  };
+  DayTexts m_lastDay;
+  const DayTexts& dayTexts(const QDate& day, int32_t enDateFormat);
 };
 
 }  // namespace outfeed

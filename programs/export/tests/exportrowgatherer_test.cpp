@@ -112,6 +112,42 @@ TEST_F(ExportRowGathererTest, APatientRowFillsAllSeventeenColumns) {
   EXPECT_FALSE(row.bIncomplete);
 }
 
+TEST_F(ExportRowGathererTest, DateAndTimeColumnsFollowEachFormatAcrossDaysAndAMomentRoundingToMidnight) {
+  // Results on three days, the last a quarter of a second before midnight (its texts move to the next day).
+  const double lastMoment = platform::OleDate::fromParts(2026, 3, 14, 23, 59, 59) + 0.75 / 86400.0;
+  const int id = patient(QStringLiteral("Day"), QStringLiteral("Dee"), 2, QStringLiteral("D1"), at(12, 8));
+  result(id, 1, 1, 100, at(12, 0, 5));
+  result(id, 1, 1, 100, at(13, 12, 0));
+  result(id, 1, 1, 100, at(13, 13, 30));
+  result(id, 1, 1, 100, lastMoment);
+  const struct {
+    globals::enumDateFormat date;
+    globals::enumTimeFormat time;
+    QStringList dates, times;
+  } cases[] = {
+      {globals::US_DATE, globals::STANDARD_TIME, {"03/12/2026", "03/13/2026", "03/13/2026", "03/15/2026"},
+       {"12:05:00 AM", "12:00:00 PM", "01:30:00 PM", "12:00:00 AM"}},
+      {globals::EUROPEAN_DATE, globals::MILITARY_TIME, {"12/03/2026", "13/03/2026", "13/03/2026", "15/03/2026"},
+       {"00:05:00", "12:00:00", "13:30:00", "00:00:00"}},
+      {globals::ISO_DATE, globals::STANDARD_TIME, {"2026/03/12", "2026/03/13", "2026/03/13", "2026/03/15"},
+       {"12:05:00 AM", "12:00:00 PM", "01:30:00 PM", "12:00:00 AM"}},
+  };
+  const QStringList sortable{"2026/03/12 00:05:00", "2026/03/13 12:00:00", "2026/03/13 13:30:00", "2026/03/15 00:00:00"};
+  // One gatherer for all formats: what it keeps of a day must follow a change of format.
+  ExportRowGatherer gatherer(std::make_unique<FakeResultFormatter>(script));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date * 10 + c.time);
+    Globals().g_enDateFormat = c.date;
+    Globals().g_enTimeFormat = c.time;
+    ExportList list;
+    gatherer.GetSampleRecords({0, 0, 1, 0, {}, -1}, list);
+    list.Sort(SortColumnFor(-1));
+    EXPECT_EQ(column(list, COL_DATE), c.dates);
+    EXPECT_EQ(column(list, COL_TIME), c.times);
+    EXPECT_EQ(column(list, COL_DATETIME), sortable);
+  }
+}
+
 TEST_F(ExportRowGathererTest, ControlsAdjustorsAndVerifiersHaveTheirOwnNameAccessionUnitAndDilution) {
   const int ctl = result(control(0, at(14, 7)), 1, 8.1, 352000, at(14, 9, 10), 20, 4);
   const int adj = result(adjustor(51, at(14, 6)), 1, 0, 4301, at(14, 9, 0), 20, 4);
