@@ -147,6 +147,8 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   int outcome = kFinished;
   while (!done()) {
     wrapper->processUntil(done, kSliceMs);
+    // Not once more when done: handling this thread's events could take in a status message past the limit.
+    if (done()) break;
     // Events queued to this thread (the LIS manager's) are handled between slices.
     QCoreApplication::processEvents();
     const auto now = std::chrono::steady_clock::now();

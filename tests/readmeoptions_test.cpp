@@ -63,7 +63,7 @@ TEST(ReadmeOptions, EveryProgramsOptionsAreListedInTheReadmeAndNoOthers) {
   const QStringList programs = {VL_HOST_PROGRAM,    VL_ANALYSER_SIM_PROGRAM, VL_LIS_SIM_PROGRAM,
                                 VL_CREATEDB_PROGRAM, VL_BACKUP_PROGRAM,      VL_IPWATCH_PROGRAM,
                                 VL_LOGVIEW_PROGRAM,  VL_BATCHPRINT_PROGRAM,  VL_EXPORT_PROGRAM,
-                                VL_LAYOUTEDITOR_PROGRAM};
+                                VL_LAYOUTEDITOR_PROGRAM, VL_QCGRAPH_PROGRAM};
   EXPECT_EQ(readme.size(), static_cast<size_t>(programs.size()));
   for (const QString& program : programs) {
     const QString name = QDir(program).dirName();

@@ -221,7 +221,7 @@ bool CommWrapper::processUntil(const std::function<bool()>& done, int timeoutMs)
   constexpr int kSliceMs = 10;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    processInput();
+    processInput(done);
     if (done()) return true;
     // A closed line brings nothing more, and waiting on it returns at once: stop instead of spinning.
     if (!isOpen() || Clock::now() >= deadline) return false;
@@ -244,7 +244,7 @@ qsizetype CommWrapper::deliver(int32_t eventId, qsizetype visible, QVariant data
   return m_takenInEvent;
 }
 
-void CommWrapper::processInput() {
+void CommWrapper::processInput(const std::function<bool()>& stopAfterEach) {
   if (m_delivering) return;
   m_delivering = true;
   readFromLink();
@@ -260,6 +260,8 @@ void CommWrapper::processInput() {
     if (length == 0) break;
     // Nobody took the message: leave it (and what follows) for a caller that polls.
     if (deliver(kDataReceivedEvent, length, QVariant()) == 0) break;
+    // A caller that stops at a condition gets no further message once it holds.
+    if (stopAfterEach && stopAfterEach()) break;
     readFromLink();
   }
   m_delivering = false;

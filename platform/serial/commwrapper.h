@@ -71,7 +71,7 @@ class CommWrapper {
   // The texts a message can begin with; empty (the default) frames on the terminator alone.
   void setMessageStarts(QList<QByteArray> starts) { m_starts = std::move(starts); }
   // Reads what is waiting and raises the events it makes. Does nothing while an event is raised.
-  void processInput();
+  void processInput(const std::function<bool()>& stopAfterEach = {});
   // Blocks until new bytes arrived (true) or timeoutMs passed (false).
   bool waitForInput(int timeoutMs);
   // For owners without an event loop: waits for bytes and raises their events until `done` holds

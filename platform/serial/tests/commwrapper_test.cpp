@@ -256,3 +256,17 @@ TEST(CommWrapperTestFiles, ReadsTheGrowingInputFileAndAppendsToTheOutputFile) {
   EXPECT_FALSE(missing.OpenPort());
   EXPECT_FALSE(missing.lastError().isEmpty());
 }
+
+TEST_F(CommWrapperOnPty, AnOwnerWaitingForAConditionGetsNoMessagePastIt) {
+  subscribe();
+  wrapper->setMessageTerminator(kEnd);
+  wrapper->setMessageStarts({"sCD", "r"});
+  // Two messages arrive together; the owner wants to stop after the first.
+  pty.write(framed("sCD0102") + framed("rABCD"));
+  ASSERT_TRUE(wrapper->waitForInput(kPatienceMs));
+  EXPECT_TRUE(pumpUntil([&] { return !reader.messages.isEmpty(); }));
+  EXPECT_EQ(reader.messages, QStringList{QStringLiteral("sCD0102\x1a")});
+  // The second stays for the next call.
+  EXPECT_TRUE(pumpUntil([&] { return reader.messages.size() >= 2; }));
+  EXPECT_EQ(reader.messages.value(1), QStringLiteral("rABCD\x1a"));
+}
