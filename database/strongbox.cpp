@@ -142,8 +142,8 @@ bool Strongbox::Find(const QString& sWhere, enumDataMembers enDataMember) {
   return m_trail.database("IStrongbox_Find", [&] {
     const RecordsetPtr recordset = recordsetOf(enDataMember);
     if (recordset->IsBOF() && recordset->IsEOF()) return false;
-    recordset->MoveFirst();
-    return recordset->Find(sWhere);
+    // From the first row; the bindings are filled once, with the row found (or none at the end).
+    return recordset->FindFirst(sWhere);
   });
 }
 

@@ -83,7 +83,6 @@ globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID,
       return;
     }
     severity.dtKitExpiration = m_context.kitInfo.KitExpDate();
-    m_context.data().MoveFirst(TESTS);
     if (!m_context.data().Find(QStringLiteral("Tests_ID = %1").arg(m_context.kitInfo.TestID()), TESTS))
       ErrorPublisher::raise(ReckonerError::TestOfKitMissing);
 

@@ -376,18 +376,49 @@ void Recordset::Move(int rows) {
 
 bool Recordset::Find(const QString& criterion) {
   requireOpen();
-  const FindCriterion parsed = FindCriterion::parse(criterion);
+  const FindCriterion& parsed = criterionOf(criterion);
   const int column = columnOrThrow(parsed.column());
   plan().noteRead(column);
   leaveRow();
   if (IsEOF()) return false;
+  return findFrom(parsed, column, std::max(m_position, 0));
+}
+
+bool Recordset::FindFirst(const QString& criterion) {
+  requireOpen();
+  const FindCriterion* parsed = nullptr;
+  int column = -1;
+  try {
+    parsed = &criterionOf(criterion);
+    column = columnOrThrow(parsed->column());
+  } catch (const platform::Error&) {
+    MoveFirst();  // where MoveFirst and then Find would have left it
+    throw;
+  }
+  plan().noteRead(column);
+  leaveRow();
+  if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  return findFrom(*parsed, column, 0);
+}
+
+const FindCriterion& Recordset::criterionOf(const QString& criterion) {
+  constexpr size_t kCriteriaKept = 8;
+  for (auto it = m_criteria.rbegin(); it != m_criteria.rend(); ++it)
+    if (it->first == criterion) return it->second;
+  FindCriterion parsed = FindCriterion::parse(criterion);  // a text that is no criterion is not kept
+  if (m_criteria.size() == kCriteriaKept) m_criteria.erase(m_criteria.begin());
+  m_criteria.emplace_back(criterion, std::move(parsed));
+  return m_criteria.back().second;
+}
+
+bool Recordset::findFrom(const FindCriterion& criterion, int column, int first) {
   const bool reread = rereadsRows();
   const ChangeStamp now = reread ? m_connection->changeStamp() : ChangeStamp();
-  for (int row = std::max(m_position, 0); row < m_data.rowCount; ++row) {
+  for (int row = first; row < m_data.rowCount; ++row) {
     if (reread ? !refreshRow(row, now) : m_data.deleted[static_cast<size_t>(row)]) continue;
     // Reading a column not copied may find the row gone: a deleted row is never the one found.
     const QVariant value = storedValue(row, column);
-    if (!m_data.deleted[static_cast<size_t>(row)] && parsed.matches(value)) {
+    if (!m_data.deleted[static_cast<size_t>(row)] && criterion.matches(value)) {
       m_position = row;
       arrive();
       return true;

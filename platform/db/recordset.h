@@ -23,6 +23,7 @@
 //   closing with pending changes is refused.
 // Errors are platform::Error (see DbError); a failed Open or Requery leaves the previous rows in place.
 #include "platform/db/connection.h"
+#include "platform/db/findcriterion.h"
 #include "platform/db/queryplan.h"
 #include "platform/db/recordsetlistener.h"
 #include "platform/db/rowstore.h"
@@ -82,6 +83,9 @@ class Recordset {
   // criterion ("Tests_ID = 5", "Ctl_Name = 'A''B'", "Res_TimeAnalyzed >= #2024-01-01#"); true when
   // found (it is then current), else the recordset stands after its last row.
   bool Find(const QString& criterion);
+  // The same search from the first row, as MoveFirst followed by Find, but the listeners are told only
+  // of the row it ends on. Raises DbError::NoCurrentRecord when there is no row, as MoveFirst does.
+  bool FindFirst(const QString& criterion);
   // The rows of the keyset that are still there.
   int RecordCount() const;
 
@@ -212,6 +216,9 @@ class Recordset {
     else
       work();  // called in place: a save of one statement wraps nothing around it
   }
+  // The parsed criterion, from the few kept: callers search with a handful of texts over and over.
+  const FindCriterion& criterionOf(const QString& criterion);
+  bool findFrom(const FindCriterion& criterion, int column, int first);
   int columnOrThrow(const QString& name) const;
   int columnOrThrow(int column) const;
   // A copy to go through while listeners may come and go; bound records are few, so it stays on the stack.
@@ -235,6 +242,7 @@ class Recordset {
   std::vector<int64_t> m_newKeys;     // per table: key taken for the new row (0: none yet)
   std::vector<int> m_newTableOrder;   // tables of the new row in the order they were first given a value
   std::vector<IRecordsetListener*> m_listeners;
+  std::vector<std::pair<QString, FindCriterion>> m_criteria;  // newest last
   // What a save works with, kept between saves so that a walk saving every row allocates nothing.
   struct SaveScratch {
     std::vector<int> columns;

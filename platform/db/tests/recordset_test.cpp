@@ -119,6 +119,63 @@ TEST_F(RecordsetTest, FindSearchesForwardFromTheCurrentRow) {
   EXPECT_EQ(caughtErrorNumber([&] { rs.Find("Sam_AccessionNum = 'a' OR 1 = 1"); }), DbError::BadArguments);
 }
 
+// Counts what a recordset tells the objects showing its row.
+struct CountingListener : IRecordsetListener {
+  int rowChanges = 0;
+  void recordsetRowChanged(Recordset&) override { ++rowChanges; }
+  void recordsetFieldsChanged(Recordset&, const std::vector<int>&) override {}
+  void recordsetWillLeaveRow(Recordset&) override {}
+};
+
+TEST_F(RecordsetTest, FindFirstSearchesFromTheFirstRowAndShowsOnlyTheRowItEndsOn) {
+  addThreeResults(*c);
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  CountingListener listener;
+  rs.addListener(&listener);
+  auto other = db.connect();
+  struct Case {
+    const char* step;
+    std::function<void()> before;
+    QString criterion;
+    int expectedSample;  // 0: not found, the recordset at its end
+  };
+  const Case cases[] = {
+      {"from the last row", [&] { rs.MoveLast(); }, "Sam_AccessionNum = 'ACC1'", 1},
+      {"the same text again from the end", [&] { rs.MoveLast(); rs.MoveNext(); }, "Sam_AccessionNum = 'ACC1'", 1},
+      // The text was read before: the rows are still searched as they are now.
+      {"after another connection changed the row", [&] {
+         other->Execute("UPDATE Samples SET Sam_AccessionNum = 'ACC9' WHERE Sam_ID = 1");
+         other->Execute("UPDATE Samples SET Sam_AccessionNum = 'ACC1' WHERE Sam_ID = 3");
+       }, "Sam_AccessionNum = 'ACC1'", 3},
+      {"a row deleted elsewhere", [&] { other->Execute("DELETE FROM Samples WHERE Sam_ID = 3"); },
+       "Sam_AccessionNum = 'ACC1'", 0},
+      {"a number", [] {}, "Sam_ID >= 2", 2},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.step);
+    test.before();
+    listener.rowChanges = 0;
+    const bool found = rs.FindFirst(test.criterion);
+    EXPECT_EQ(found, test.expectedSample != 0);
+    EXPECT_EQ(listener.rowChanges, 1);
+    if (found)
+      EXPECT_EQ(rs.value("Sam_ID").toInt(), test.expectedSample);
+    else
+      EXPECT_TRUE(rs.IsEOF());
+  }
+  // A criterion that is none leaves the recordset where MoveFirst would, and says so.
+  rs.MoveLast();
+  EXPECT_EQ(caughtErrorNumber([&] { rs.FindFirst("Sam_ID = = 1"); }), DbError::BadArguments);
+  EXPECT_EQ(rs.value("Sam_ID").toInt(), 1);
+  EXPECT_EQ(caughtErrorNumber([&] { rs.FindFirst("Nothing = 1"); }), DbError::ItemNotFound);
+
+  Recordset empty(c);
+  empty.Open("SELECT * FROM Samples WHERE Sam_ID = 0", CursorType::Keyset, LockType::Optimistic);
+  EXPECT_EQ(caughtErrorNumber([&] { empty.FindFirst("Sam_ID = 1"); }), DbError::NoCurrentRecord);
+  rs.removeListener(&listener);
+}
+
 TEST_F(RecordsetTest, KeysetRereadsARowAnotherConnectionChanged) {
   addThreeResults(*c);
   Recordset rs(c);
