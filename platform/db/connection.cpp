@@ -9,6 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <cstring>
+
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -185,6 +188,7 @@ void Connection::CommitTrans() {
 void Connection::RollbackTrans() {
   if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
   noteWrite();  // rows read inside the transaction may be gone or old again
+  ++m_schemaStatements;  // and a schema change made inside it is taken back
   const bool engineRolledBack = sqlite3_get_autocommit(m_db) != 0;
   const int level = m_transactionLevel--;
   if (engineRolledBack) return;  // the engine undid the whole unit already; each level is let go
@@ -321,8 +325,17 @@ void Connection::clearSchemaCache() {
 }
 
 int64_t Connection::schemaVersion() {
+  // Kept only while the write lock taken by BeginTrans is held in the same write unit: the engine's
+  // commit and rollback hooks and transaction control run by hand each begin a new one.
+  const bool underOwnWriteLock = m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0 &&
+                                 sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+  if (underOwnWriteLock && m_schema.known && m_schema.writeUnit == m_writeUnits &&
+      m_schema.schemaStatements == m_schemaStatements)
+    return m_schema.version;
   Lease version = prepareCached(QStringLiteral("PRAGMA schema_version"));
-  return version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
+  const int64_t answer = version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
+  m_schema = KnownSchema{underOwnWriteLock, answer, m_writeUnits, m_schemaStatements};
+  return answer;
 }
 
 std::shared_ptr<const QueryPlan> Connection::plan(const HashedText& sql, bool withKeys) {
@@ -444,9 +457,23 @@ int Connection::statementStarts(unsigned, void* connection, void* statement, voi
   // lock, and a data version asked before it is not taken for one asked under it.
   auto* self = static_cast<Connection*>(connection);
   auto* stmt = static_cast<sqlite3_stmt*>(statement);
-  if (!self->m_runningOwnControl && sqlite3_stmt_readonly(stmt) && sqlite3_column_count(stmt) == 0)
-    self->noteTransactionEnded();
+  const bool readOnly = sqlite3_stmt_readonly(stmt) != 0;
+  if (!self->m_runningOwnControl && readOnly && sqlite3_column_count(stmt) == 0) self->noteTransactionEnded();
+  if (!readOnly && mayChangeSchema(sqlite3_sql(stmt))) ++self->m_schemaStatements;
   return 0;
+}
+
+bool Connection::mayChangeSchema(const char* sql) {
+  if (!sql) return true;
+  while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r') ++sql;
+  const auto opensWith = [sql](const char* word) {
+    const size_t length = std::strlen(word);
+    return sqlite3_strnicmp(sql, word, static_cast<int>(length)) == 0 &&
+           !std::isalnum(static_cast<unsigned char>(sql[length])) && sql[length] != '_';
+  };
+  for (const char* word : {"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN"})
+    if (opensWith(word)) return false;
+  return true;
 }
 
 int Connection::committed(void*, sqlite3* db, const char* database, int walFrames) {

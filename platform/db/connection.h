@@ -130,7 +130,9 @@ class Connection {
   void clearSchemaCache();
 
   // The schema's version number (PRAGMA schema_version): it moves with every change of the schema,
-  // made by any connection.
+  // made by any connection. Inside a transaction of ours that holds the write lock no other
+  // connection can change the schema, so the answer is asked once there and kept until the
+  // transaction ends or a statement of ours that may change the schema starts.
   int64_t schemaVersion();
 
   // Query plans (QueryPlan) kept by text and whether rows are known by key, the least recently used
@@ -187,6 +189,8 @@ class Connection {
   static int committed(void* connection, sqlite3* db, const char* database, int walFrames);
   static int statementStarts(unsigned type, void* connection, void* statement, void* sql);
   void noteTransactionEnded();
+  // A writing statement of this text may change the schema (see m_schemaStatements).
+  static bool mayChangeSchema(const char* sql);
   // The engine's data version, asked now.
   int64_t askDataVersion();
   // One engine-dialect statement without result rows, through the statement cache.
@@ -210,6 +214,16 @@ class Connection {
     bool underWriteLock = false;  // asked while this connection held the write lock (as the engine said)
     uint64_t writeUnit = 0;       // m_writeUnits then
   } m_version;
+  // The schema version as asked under the write lock, and what made it valid.
+  struct KnownSchema {
+    bool known = false;
+    int64_t version = -1;
+    uint64_t writeUnit = 0;       // m_writeUnits then
+    uint64_t schemaStatements = 0;  // m_schemaStatements then
+  } m_schema;
+  // Statements of ours started that may have changed the schema: every writing statement but
+  // INSERT, UPDATE, DELETE, REPLACE and BEGIN (a statement opening with a comment counts too).
+  uint64_t m_schemaStatements = 0;
   // Write units: outermost transactions begun, transactions the engine committed or rolled back,
   // savepoints rolled back, scripts and transaction control run by hand.
   uint64_t m_writeUnits = 0;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
 #include <QDate>
 #include <QDateTime>
 
@@ -115,6 +117,54 @@ TEST(Connection, TransactionsNestAndAnswerTheirLevel) {
   EXPECT_EQ(db.connect()->scalar("SELECT group_concat(Note_Text, '/') FROM Notes").toString(), "outer/inner, kept");
   EXPECT_EQ(c->transactionLevel(), 0);
   EXPECT_THROW(c->RollbackTrans(), platform::Error);
+}
+
+// The schema version as the engine answers it now, asked past the connection.
+int64_t engineSchemaVersion(sqlite3* db) {
+  sqlite3_stmt* statement = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &statement, nullptr);
+  const int64_t version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+  sqlite3_finalize(statement);
+  return version;
+}
+
+TEST(Connection, TheSchemaVersionFollowsEveryChangeOfTheSchemaInsideATransactionAndOut) {
+  testing::TestDatabase db;
+  auto c = db.main();
+  auto other = db.connect();
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    bool moves;
+  };
+  const Step steps[] = {
+      {"another connection adds a table", [&] { other->Execute("CREATE TABLE Elsewhere (E_ID INTEGER)"); }, true},
+      {"our transaction begins", [&] { c->BeginTrans(); }, false},
+      {"a row is written in it", [&] { c->Execute("INSERT INTO Notes VALUES ('row')"); }, false},
+      {"a table is added in it", [&] { c->Execute("CREATE TABLE Inside (I_ID INTEGER)"); }, true},
+      {"a column is added, the text opening with blanks",
+       [&] { c->Execute("  ALTER TABLE Inside ADD COLUMN I_Text TEXT"); }, true},
+      {"a savepoint begins", [&] { c->BeginTrans(); }, false},
+      {"a table is added in the savepoint", [&] { c->Execute("CREATE TABLE Undone (U_ID INTEGER)"); }, true},
+      {"the savepoint is rolled back", [&] { c->RollbackTrans(); }, true},
+      {"our transaction commits", [&] { c->CommitTrans(); }, false},
+      {"another connection drops a table", [&] { other->Execute("DROP TABLE Elsewhere"); }, true},
+      {"a second transaction of ours begins", [&] { c->BeginTrans(); }, false},
+      {"an index is made by a script in it", [&] { c->executeScript("CREATE INDEX InsideText ON Inside (I_Text)"); },
+       true},
+      {"it commits", [&] { c->CommitTrans(); }, false},
+  };
+  int64_t before = c->schemaVersion();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    // Asked twice before the step: an answer kept from the first ask must still hold after the step.
+    EXPECT_EQ(c->schemaVersion(), before);
+    step.run();
+    const int64_t after = c->schemaVersion();
+    EXPECT_EQ(after, engineSchemaVersion(c->handle()));
+    EXPECT_EQ(after != before, step.moves);
+    before = after;
+  }
 }
 
 TEST(Connection, AReadTransactionReadsOneSnapshotAndRefusesWritesUntilItEnds) {
