@@ -152,7 +152,19 @@ void BindingCollection::fillFromCurrentRow(Binding& binding) {
 
 void BindingCollection::fillAll() {
   if (!m_recordset || !m_recordset->hasCurrentRow()) return;
-  for (Binding& binding : m_bindings) fillFromCurrentRow(binding);
+  // The row's checks are made once for the numbers; a value read otherwise may read the row's
+  // missing columns (or find it gone), so the row is taken anew after it.
+  Recordset::PlainRow row = m_recordset->plainRow();
+  for (Binding& binding : m_bindings) {
+    bool null = false;
+    double number = 0;
+    if (binding.numeric != Binding::Numeric::None && row && row.number(binding.index, null, number)) {
+      fromNumber(binding, null, number);
+      continue;
+    }
+    fillFromCurrentRow(binding);
+    row = m_recordset->plainRow();
+  }
 }
 
 void BindingCollection::fromNumber(const Binding& binding, bool null, double number) {

@@ -119,6 +119,30 @@ class Recordset {
     if (!plainRead(column)) return false;
     return m_data.values.number(m_position, column, null, number);
   }
+  // The current row for reading the numbers of many columns in turn (the bindings at each move): each
+  // gives what numberValue would, the row's checks made once. Valid until anything but such reads
+  // happens; empty where numberValue answers false for every column.
+  class PlainRow {
+   public:
+    explicit operator bool() const { return m_plan != nullptr; }
+    bool number(int column, bool& null, double& number) const {
+      if (column < 0 || column >= m_columns) return false;
+      m_plan->noteRead(column);
+      return m_row->number(column, null, number);
+    }
+
+   private:
+    friend class Recordset;
+    PlainRow() = default;
+    PlainRow(const QueryPlan* plan, int columns, RowStore::RowView row) : m_plan(plan), m_columns(columns), m_row(row) {}
+    const QueryPlan* m_plan = nullptr;
+    int m_columns = 0;
+    std::optional<RowStore::RowView> m_row;
+  };
+  PlainRow plainRow() const {
+    if (!plainRowNow()) return {};
+    return PlainRow(m_data.plan.get(), m_data.values.columnCount(), m_data.values.view(m_position));
+  }
   // The same for a column holding a text (what value().toString() would give); false: ask value().
   bool textValue(int column, QString& text) const {
     if (!plainRead(column)) return false;
@@ -155,11 +179,13 @@ class Recordset {
   const QueryPlan& plan() const { return *m_data.plan; }
   // A column of a row that is there, nothing pending: the stored value is what the caller sees.
   bool plainRead(int column) const {
-    if (m_editMode != EditMode::None || !m_open || column < 0 || column >= m_data.values.columnCount() ||
-        m_position < 0 || m_position >= m_data.rowCount || m_data.deleted[static_cast<size_t>(m_position)])
-      return false;
+    if (!plainRowNow() || column < 0 || column >= m_data.values.columnCount()) return false;
     m_data.plan->noteRead(column);
     return true;
+  }
+  bool plainRowNow() const {
+    return m_editMode == EditMode::None && m_open && m_position >= 0 && m_position < m_data.rowCount &&
+           !m_data.deleted[static_cast<size_t>(m_position)];
   }
   Snapshot load(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters,
                 bool planRenewed = false);

@@ -72,16 +72,34 @@ class RowStore {
   }
   // A number or Null as read, without making a variant: false for texts, blobs and absent values.
   // Integers are given as doubles, as the runtime's conversions take them.
-  bool number(int row, int column, bool& null, double& number) const {
-    const int slot = slotOf(column);
-    if (slot < 0) return false;
-    const Row source = this->row(row);
-    switch (source.type[slot]) {
-      case Null: null = true; return true;
-      case Integer: null = false; number = static_cast<double>(static_cast<int64_t>(source.payload[slot])); return true;
-      case Real: null = false; number = std::bit_cast<double>(source.payload[slot]); return true;
-      default: return false;
+  bool number(int row, int column, bool& null, double& number) const { return view(row).number(column, null, number); }
+  // One row, for reading many of its columns in turn: valid until a row is added or a value put in.
+  class RowView {
+   public:
+    bool number(int column, bool& null, double& number) const {
+      const int slot = m_store->slotOf(column);
+      if (slot < 0) return false;
+      switch (m_row.type[slot]) {
+        case Null: null = true; return true;
+        case Integer: null = false; number = static_cast<double>(static_cast<int64_t>(m_row.payload[slot])); return true;
+        case Real: null = false; number = std::bit_cast<double>(m_row.payload[slot]); return true;
+        default: return false;
+      }
     }
+
+   private:
+    friend class RowStore;
+    struct Cells {
+      uint64_t* payload;
+      uint8_t* type;
+    };
+    RowView(const RowStore* store, Cells row) : m_store(store), m_row(row) {}
+    const RowStore* m_store;
+    Cells m_row;
+  };
+  RowView view(int row) const {
+    const Row cells = this->row(row);
+    return RowView(this, {cells.payload, cells.type});
   }
   // A text as read, without making a variant: false for any other value.
   bool text(int row, int column, QString& text) const {

@@ -234,7 +234,16 @@ TEST_F(RecordsetColumnsTest, TypedReadsGiveWhatValueGivesOrLeaveTheColumnToIt) {
     double number = 0;
     QString text;
     const int index = rs.fieldIndex(column);
-    if (rs.numberValue(index, null, number)) return null ? QString("null") : QString("number %1").arg(number);
+    const bool isNumber = rs.numberValue(index, null, number);
+    // The current row taken once for many columns answers the same.
+    bool rowNull = false;
+    double rowNumber = 0;
+    const Recordset::PlainRow row = rs.plainRow();
+    EXPECT_EQ(row && row.number(index, rowNull, rowNumber), isNumber) << column;
+    if (isNumber) {
+      EXPECT_EQ(QString("%1 %2").arg(rowNull).arg(rowNumber), QString("%1 %2").arg(null).arg(number)) << column;
+      return null ? QString("null") : QString("number %1").arg(number);
+    }
     if (rs.textValue(index, text)) return "text " + text;
     return QString("ask value()");
   };
