@@ -324,14 +324,23 @@ void Connection::clearSchemaCache() {
   m_statementCache.clear();
 }
 
-int64_t Connection::schemaVersion() {
+bool Connection::holdsOwnWriteLock() const {
+  return m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0 &&
+         sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+}
+
+std::optional<int64_t> Connection::keptSchemaVersion() const {
   // Kept only while the write lock taken by BeginTrans is held in the same write unit: the engine's
   // commit and rollback hooks and transaction control run by hand each begin a new one.
-  const bool underOwnWriteLock = m_transactionLevel > 0 && sqlite3_get_autocommit(m_db) == 0 &&
-                                 sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
-  if (underOwnWriteLock && m_schema.known && m_schema.writeUnit == m_writeUnits &&
-      m_schema.schemaStatements == m_schemaStatements)
+  if (m_schema.known && m_schema.writeUnit == m_writeUnits && m_schema.schemaStatements == m_schemaStatements &&
+      holdsOwnWriteLock())
     return m_schema.version;
+  return std::nullopt;
+}
+
+int64_t Connection::schemaVersion() {
+  if (const std::optional<int64_t> kept = keptSchemaVersion()) return *kept;
+  const bool underOwnWriteLock = holdsOwnWriteLock();
   Lease version = prepareCached(QStringLiteral("PRAGMA schema_version"));
   const int64_t answer = version->step() ? sqlite3_column_int64(version->handle(), 0) : -1;
   m_schema = KnownSchema{underOwnWriteLock, answer, m_writeUnits, m_schemaStatements};

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -134,6 +135,8 @@ class Connection {
   // connection can change the schema, so the answer is asked once there and kept until the
   // transaction ends or a statement of ours that may change the schema starts.
   int64_t schemaVersion();
+  // That answer when it is kept (see above), without asking the engine.
+  std::optional<int64_t> keptSchemaVersion() const;
 
   // Query plans (QueryPlan) kept by text and whether rows are known by key, the least recently used
   // making room.
@@ -191,6 +194,8 @@ class Connection {
   void noteTransactionEnded();
   // A writing statement of this text may change the schema (see m_schemaStatements).
   static bool mayChangeSchema(const char* sql);
+  // Inside BeginTrans's transaction, holding the write lock.
+  bool holdsOwnWriteLock() const;
   // The engine's data version, asked now.
   int64_t askDataVersion();
   // One engine-dialect statement without result rows, through the statement cache.

@@ -113,9 +113,10 @@ Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockT
   }
   // The schema version is read while the statement still holds its read of the database (the rows
   // come from that version); versions only grow, so an equal one means no change since the plan.
+  // The whole text's columns are compared with the plan's unless the version is known without asking.
   const bool schemaChanged = keptOnly ? m_connection->schemaVersion() != plan.schemaVersion() ||
                                             run.columnCount() != static_cast<int>(copied->size()) + tableCount
-                                      : !plan.describes(run);
+                                      : m_connection->keptSchemaVersion() != plan.schemaVersion() && !plan.describes(run);
   if (schemaChanged) {
     // The schema changed elsewhere since the plan was made: the engine prepared the text again. The
     // plan is worked out anew; after a statement of kept columns only, the next open runs the whole

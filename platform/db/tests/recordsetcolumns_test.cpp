@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -127,6 +129,42 @@ TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenByTheNextOpe
   rs.setValue("Kits_Note", "mine");
   rs.Update();
   EXPECT_EQ(other->scalar("SELECT Kits_Note FROM Kits").toString(), "mine");
+}
+
+TEST_F(RecordsetColumnsTest, ASchemaChangedInOrBetweenOurTransactionsIsSeenByTheNextOpen) {
+  // A static cursor runs the whole text: its columns are checked against the plan unless the schema
+  // version is known unchanged.
+  const QString sql = "SELECT * FROM Kits";
+  c->Execute("INSERT INTO Kits (Kits_ID, Kits_LotNum) VALUES (1, 11)");
+  struct Case {
+    const char* how;
+    std::function<void()> change;
+    const char* column;
+  };
+  const Case cases[] = {
+      {"a statement of ours inside the transaction", [&] { c->Execute("ALTER TABLE Kits ADD COLUMN Kits_Mine TEXT DEFAULT 'mine'"); },
+       "Kits_Mine"},
+      {"a rename of ours inside it", [&] { c->Execute("ALTER TABLE Kits RENAME COLUMN Kits_Mine TO Kits_Renamed"); },
+       "Kits_Renamed"},
+      {"another connection between our transactions", [&] {
+         c->CommitTrans();
+         other->Execute("ALTER TABLE Kits ADD COLUMN Kits_Theirs TEXT DEFAULT 'theirs'");
+         c->BeginTrans();
+       }, "Kits_Theirs"},
+  };
+  c->BeginTrans();
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.how);
+    Recordset before(c);
+    before.Open(sql, CursorType::Static);
+    const int columns = before.fieldCount();
+    test.change();
+    Recordset after(c);
+    after.Open(sql, CursorType::Static);
+    EXPECT_EQ(after.fieldCount(), test.column == QString("Kits_Renamed") ? columns : columns + 1);
+    EXPECT_GE(after.fieldIndex(test.column), 0);
+  }
+  c->CommitTrans();
 }
 
 // Every field of every row, in the order the recordset walks them.
