@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -256,6 +257,51 @@ QStringList DatabaseCreator::addMissingIndexes(const DatabasePaths& paths) {
     }
   }
   return done;
+}
+
+QStringList DatabaseCreator::addMissingTexts(const DatabasePaths& paths) {
+  const QString& path = paths.languages;
+  if (path.trimmed().isEmpty() || !QFileInfo::exists(path)) return {};
+  const DatabaseSql sql = sqlOf(DatabaseKind::Languages);
+  const auto reference = Connection::open(QStringLiteral(":memory:"), Connection::OpenMode::CreateIfMissing);
+  reference->executeScript(definitions(DatabaseKind::Languages));
+  reference->executeScript(QString::fromUtf8(sql.texts));
+  const auto connection = Connection::open(path);
+  try {
+    QSet<qint64> held;
+    for (Statement ids(connection->handle(), QStringLiteral("SELECT ID FROM Errors")); ids.step();)
+      held.insert(ids.value(0).toLongLong());
+    const QStringList columns = reference->tableInfo(QStringLiteral("Errors"))->columns;
+    QStringList quoted, places;
+    for (const QString& column : columns) {
+      quoted << quotedIdentifier(column);
+      places << QStringLiteral("?");
+    }
+    Statement rows(reference->handle(), QStringLiteral("SELECT %1 FROM Errors ORDER BY ID").arg(quoted.join(u',')));
+    QList<QVariantList> missing;
+    while (rows.step()) {
+      if (held.contains(rows.value(0).toLongLong())) continue;
+      QVariantList row;
+      for (int column = 0; column < columns.size(); ++column) row << rows.value(column);
+      missing << row;
+    }
+    if (missing.isEmpty()) return {};
+    connection->runAtomically([&] {
+      Statement insert(connection->handle(), QStringLiteral("INSERT INTO Errors (%1) VALUES (%2)")
+                                                 .arg(quoted.join(u','), places.join(u',')));
+      for (const QVariantList& row : missing) {
+        insert.bindAll(row);
+        insert.step();
+        insert.reset();
+      }
+    });
+    return {QStringLiteral("added %1 message texts of this build to the %2 %3")
+                .arg(missing.size())
+                .arg(describe(DatabaseKind::Languages), path)};
+  } catch (const platform::Error& error) {
+    return {QStringLiteral("could not add this build's message texts to the %1 %2: %3")
+                .arg(describe(DatabaseKind::Languages), path, error.description())};
+  }
 }
 
 }  // namespace schema

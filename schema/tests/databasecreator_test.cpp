@@ -195,6 +195,46 @@ TEST(DatabaseCreator, AnIndexThatCannotBeAddedIsSaidAndTheFileStaysUsable) {
   EXPECT_FALSE(QFile::exists(folder.paths.errors));
 }
 
+TEST(DatabaseCreator, ALanguagesDatabaseOfAnEarlierBuildGetsTheTextsItLacksAndKeepsItsOwn) {
+  Folder folder;
+  DatabaseCreator().createMissing(folder.paths);
+  EXPECT_TRUE(DatabaseCreator::addMissingTexts(folder.paths).isEmpty()) << "a new database lacks a text";
+  {
+    // An earlier build knew fewer numbers; the lab reworded one of those it knew.
+    const auto languages = platform::db::Connection::open(folder.paths.languages);
+    languages->executeScript(
+        "DELETE FROM Errors WHERE ID IN (101, 3092); UPDATE Errors SET English = 'our own words', Severity = 3 WHERE ID = 50");
+  }
+  const QStringList done = DatabaseCreator::addMissingTexts(folder.paths);
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_TRUE(done[0].startsWith("added 2 message texts of this build to the languages database")) << done[0].toStdString();
+  EXPECT_EQ(rowCount(folder.paths.languages, "Errors"), messageTextRows());
+  const auto languages = platform::db::Connection::open(folder.paths.languages);
+  for (const auto& [id, severity, english] : {std::tuple{50, 3, "our own words"},
+                                              {101, 2, "QC graph: printing failed"},
+                                              {3092, 3, "Database error"}}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(languages->scalar("SELECT Severity FROM Errors WHERE ID = ?", {id}).toInt(), severity);
+    EXPECT_EQ(languages->scalar("SELECT English FROM Errors WHERE ID = ?", {id}).toString(), QString(english));
+  }
+  EXPECT_TRUE(DatabaseCreator::addMissingTexts(folder.paths).isEmpty());
+}
+
+TEST(DatabaseCreator, TextsThatCannotBeAddedAreSaidAndAMissingFileIsLeftForTheCreator) {
+  Folder folder;
+  {
+    const auto languages = platform::db::Connection::open(folder.paths.languages, platform::db::Connection::OpenMode::CreateIfMissing);
+    languages->executeScript("CREATE TABLE Errors (ID INTEGER PRIMARY KEY, Words TEXT); INSERT INTO Errors VALUES (1, 'kept')");
+  }
+  const QStringList done = DatabaseCreator::addMissingTexts(folder.paths);
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_TRUE(done[0].startsWith("could not add this build's message texts to the languages database")) << done[0].toStdString();
+  EXPECT_EQ(rowCount(folder.paths.languages, "Errors"), 1);
+  QFile::remove(folder.paths.languages);
+  EXPECT_TRUE(DatabaseCreator::addMissingTexts(folder.paths).isEmpty());
+  EXPECT_FALSE(QFile::exists(folder.paths.languages));
+}
+
 TEST(DatabaseCreator, AFailedCreationLeavesNoFile) {
   Folder folder;
   const QString nowhere = folder.dir.filePath("no/such/folder/main.db");
