@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -132,6 +134,22 @@ QString reserveSideName(const QString& path, const QString& what) {
   }
 }
 
+// Removes the half-made files a creator left beside `path` when it was killed: side names whose process
+// has ended. A side of a running process (or of one this process cannot see) stays.
+void removeAbandonedSides(const QString& path) {
+  const QFileInfo target(path);
+  const QRegularExpression side(QStringLiteral("^%1\\.(\\d+)-[0-9a-f]{16}\\.creating(?:-wal|-shm|-journal)?$")
+                                    .arg(QRegularExpression::escape(target.fileName())));
+  const QDir folder = target.absoluteDir();
+  for (const QString& name : folder.entryList({target.fileName() + QStringLiteral(".*.creating*")}, QDir::Files | QDir::Hidden)) {
+    const QRegularExpressionMatch match = side.match(name);
+    bool number = false;
+    const pid_t creator = static_cast<pid_t>(match.captured(1).toInt(&number));
+    if (!match.hasMatch() || !number || creator <= 0) continue;
+    if (::kill(creator, 0) == -1 && errno == ESRCH) QFile::remove(folder.filePath(name));
+  }
+}
+
 // Gives the finished file its name, unless a file has that name already: never replaces one.
 // Answers false when the name is taken.
 bool placeWithoutReplacing(const QString& from, const QString& to) {
@@ -183,7 +201,8 @@ void DatabaseCreator::create(DatabaseKind kind, const QString& path) const {
       throw platform::Error(FileAlreadyExists, QString(), QStringLiteral("File already exists: %1").arg(path));
     // Built under a side name of its own and moved into place at the end, so that an interrupted
     // creation never leaves a half-made database where the system looks for one, and a creator working
-    // beside this one never touches its file.
+    // beside this one never touches its file. What a killed creator left is cleared first.
+    removeAbandonedSides(path);
     const QString partPath = reserveSideName(path, describe(kind));
     try {
       {

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using platform::testing::expectedError;
@@ -100,6 +103,31 @@ TEST(DatabaseCreator, BuildsUnderANameOfItsOwnAndLeavesAnotherCreatorsFileAlone)
   EXPECT_EQ(contentOf(working), QByteArray("another creator's work"));
   EXPECT_EQ(rowCount(folder.paths.main, "Tests"), 5);
   EXPECT_EQ(folder.files(), (QStringList{"errors.db", "languages.db", "main.db", "main.db.creating"}));
+}
+
+TEST(DatabaseCreator, WhatAKilledCreatorLeftIsClearedAndALiveCreatorsWorkStays) {
+  Folder folder;
+  // A creator that has ended (reaped, so its number names no process; numbers are not handed out again
+  // so soon).
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const auto side = [&](pid_t pid, const char* suffix) {
+    return QStringLiteral("%1.%2-00112233aabbccdd.creating%3").arg(folder.paths.main).arg(pid).arg(QLatin1String(suffix));
+  };
+  const QStringList killed{side(ended, ""), side(ended, "-journal")};
+  const QStringList live{side(::getpid(), ""), side(::getpid(), "-wal")};
+  const QString unlike = folder.paths.main + QStringLiteral(".backup.creating");
+  for (const QString& path : killed + live + QStringList{unlike}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write("half made");
+  }
+  EXPECT_EQ(DatabaseCreator(DatabaseCreator::Catalogue::Demo).createMissing(folder.paths).filter("created the").size(), 3);
+  for (const QString& path : killed) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+  for (const QString& path : live + QStringList{unlike}) EXPECT_EQ(contentOf(path), QByteArray("half made")) << path.toStdString();
+  EXPECT_EQ(rowCount(folder.paths.main, "Tests"), 5);
 }
 
 TEST(DatabaseCreator, ADatabaseThatCannotBeCreatedIsNamedAndNoneOfTheSetIsLeft) {
