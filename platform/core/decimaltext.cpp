@@ -1,7 +1,9 @@
 #include "platform/core/decimaltext.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -86,8 +88,26 @@ std::optional<DecimalText> DecimalText::fromText(const QString& text, QChar deci
 
 std::optional<DecimalText> DecimalText::fromDouble(double value) {
   if (!std::isfinite(value)) return std::nullopt;
-  // "-1.23450000000000e+02": 15 significant digits; the C locale is used whatever the user's settings.
-  return fromText(QString::number(value, 'e', 14), QLatin1Char('.'), QChar());
+  // "-1.23450000000000e+02": 15 significant digits, correctly rounded, and a value exactly half-way
+  // between two of them rounded away from zero. std::to_chars rounds such a value to even instead,
+  // so a value whose 16th significant digit may be such a half takes the slower road of QString's
+  // conversion, which rounds it away from zero; all others convert the same on either road.
+  char sixteen[40];
+  const auto longer = std::to_chars(sixteen, sixteen + sizeof sixteen, value, std::chars_format::scientific, 15);
+  const int sign = std::signbit(value) ? 1 : 0;
+  if (longer.ec != std::errc() || sixteen[sign + 16] == '5')
+    return fromText(QString::number(value, 'e', 14), QLatin1Char('.'), QChar());
+  char fifteen[40];
+  const auto shorter = std::to_chars(fifteen, fifteen + sizeof fifteen, value, std::chars_format::scientific, 14);
+  if (shorter.ec != std::errc()) return fromText(QString::number(value, 'e', 14), QLatin1Char('.'), QChar());
+  // d.dddddddddddddde[+-]x: the first digit, 14 decimals, then the exponent.
+  const char* first = fifteen + sign;
+  QString digits(15, Qt::Uninitialized);
+  digits[0] = QLatin1Char(first[0]);
+  for (int i = 1; i < 15; ++i) digits[i] = QLatin1Char(first[i + 1]);
+  int exponent = 0;
+  std::from_chars(first[17] == '+' ? first + 18 : first + 17, shorter.ptr, exponent);
+  return DecimalText(sign == 1, digits, 14 - exponent);
 }
 
 DecimalText DecimalText::roundedToDecimals(int decimals) const {

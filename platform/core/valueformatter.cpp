@@ -27,10 +27,22 @@ QChar groupSignOf(int32_t decimalFormat) {
   return decimalFormat == globals::EUROPEAN_DECIMAL ? QLatin1Char('.') : QLatin1Char(',');
 }
 
-QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+// Built from its digits: a date and time text is made for every row of an export.
+QString twoDigits(int value) {
+  if (value < 0 || value > 99) return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+  const QChar digits[2] = {QLatin1Char(char('0' + value / 10)), QLatin1Char(char('0' + value % 10))};
+  return QString(digits, 2);
+}
+
+QString fourDigits(int value) {
+  if (value < 0 || value > 9999) return QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
+  const QChar digits[4] = {QLatin1Char(char('0' + value / 1000)), QLatin1Char(char('0' + value / 100 % 10)),
+                           QLatin1Char(char('0' + value / 10 % 10)), QLatin1Char(char('0' + value % 10))};
+  return QString(digits, 4);
+}
 
 QString dateText(const QDate& date, int32_t dateFormat) {
-  const QString year = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+  const QString year = fourDigits(date.year());
   const QString month = twoDigits(date.month());
   const QString day = twoDigits(date.day());
   const QChar slash = QLatin1Char('/');
