@@ -31,9 +31,10 @@ constexpr int32_t kTextResultNotRead = 1490;
 // The finished results of the range's samples with what a row takes from them, by sample, each
 // sample's results earliest analysed first. The rows are those of the review's result query (the
 // results of a sample analysed at the same moment by kit, then as stored; the same left join with the
-// control-level results), but only the columns a row uses: that query copies about a hundred.
+// control-level results), but only the columns a row uses: that query copies about a hundred. The
+// formatter's own columns of the result follow (%3), so that it need not look each result up again.
 const QString kRangeResultsSql = QStringLiteral(
-    "SELECT Res_SamplesID, Res_ID, Tests_Name, Res_TotalDilution, Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed "
+    "SELECT Res_SamplesID, Res_ID, Tests_Name, Res_TotalDilution, Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed%3 "
     "FROM ((Tests INNER JOIN Kits ON Tests.Tests_ID = Kits.Kits_TestsID) INNER JOIN Results ON "
     "Kits.Kits_ID = Results.Res_KitsID) LEFT JOIN ControlLevelResults ON Results.Res_ID = ControlLevelResults.CLR_ResultsID "
     "WHERE (Res_SamplesID IN (SELECT Sam_ID FROM Samples WHERE %1))%2 AND (Res_Status >= ?) "
@@ -45,7 +46,9 @@ const QString kRangePatientsSql = QStringLiteral(
     "PatientSamples.PS_SamplesID = Samples.Sam_ID AND %1 ORDER BY Sam_TimeCreated DESC");
 enum RangePatientColumn { PatientSampleID, PatientCupNum, PatientAccNum, PatientLastName, PatientFirstName };
 
-enum RangeResultColumn { RangeSampleID, RangeResultID, RangeTestCode, RangeDilution, RangeCPS, RangeKitLot, RangeAnalysed };
+enum RangeResultColumn {
+  RangeSampleID, RangeResultID, RangeTestCode, RangeDilution, RangeCPS, RangeKitLot, RangeAnalysed, RangeFormatterColumns
+};
 
 // A column's value as a row field takes it: Null or empty is 0 or "".
 int32_t longOf(const QVariant& value) {
@@ -152,17 +155,24 @@ int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
     values << selection.sTestName;
   }
   values << static_cast<int32_t>(globals::STATUS_FINISHED);
-  platform::db::Statement results(connection().handle(),
-                                  platform::db::SqlTranslator::translate(kRangeResultsSql.arg(samples, testFilter)));
+  const QString formatterColumns = m_objResultFormatter->ResultColumns();
+  platform::db::Statement results(
+      connection().handle(),
+      platform::db::SqlTranslator::translate(kRangeResultsSql.arg(
+          samples, testFilter, formatterColumns.isEmpty() ? QString() : QStringLiteral(", ") + formatterColumns)));
   results.bindAll(values);
+  const int columns = results.columnCount();
   while (results.step()) {
     // A result never analysed gives no row.
     const double analysed = doubleOf(results.value(RangeAnalysed));
     if (analysed == 0) continue;
+    QVariantList forFormatter;
+    forFormatter.reserve(columns - RangeFormatterColumns);
+    for (int column = RangeFormatterColumns; column < columns; ++column) forFormatter << results.value(column);
     m_resultsBySample[longOf(results.value(RangeSampleID))].push_back(
         {longOf(results.value(RangeResultID)), textOf(results.value(RangeTestCode)),
          integerOf(results.value(RangeDilution)), longOf(results.value(RangeCPS)),
-         integerOf(results.value(RangeKitLot)), analysed});
+         integerOf(results.value(RangeKitLot)), analysed, std::move(forFormatter)});
     ++count;
   }
   return count;
@@ -206,7 +216,7 @@ void ExportRowGatherer::AddItemToList(const SampleFields& sample, const ResultFi
     step([&] { row[COL_NAME] = sample.sName; });
     QString result;
     step([&] {
-      result = m_objResultFormatter->FormatResult(res.lResultID, g.g_bReportQualOnly).trimmed();
+      result = m_objResultFormatter->FormatResultOfRow(res.lResultID, res.formatterColumns, g.g_bReportQualOnly).trimmed();
       resultRead = true;
     });
     step([&] { result = RemoveGroupingSeparators(result, g.g_enNumberFormat); });

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QVariantList>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -75,6 +76,8 @@ class ExportRowGatherer {
     int32_t lCorrectedCPS = 0;
     int16_t nKitLotNum = 0;
     double dtAnalyzed = 0.0;
+    // The result's columns the formatter reads, read with the range's results for it.
+    QVariantList formatterColumns;
   };
 
  private:
