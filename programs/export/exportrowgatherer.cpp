@@ -67,19 +67,21 @@ QString textOf(const QVariant& value) {
 }  // namespace
 
 ExportRowGatherer::ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter) {
-  const collaborators::CollaboratorFactory factory;
-  m_objPatSampRR = factory.PatSampRRCollab();
-  m_objAdjSampRR = factory.AdjSampRRCollab();
-  m_objCtlSampRR = factory.CtlSampRRCollab();
-  m_objVerfSampRR = factory.VerfSampRRCollab();
   m_objResultFormatter = formatter ? std::move(formatter) : MakeResultFormatter();
 }
 
 ExportRowGatherer::~ExportRowGatherer() = default;
 
+template <typename Collab>
+Collab& ExportRowGatherer::collab(std::shared_ptr<Collab>& kept,
+                                 std::shared_ptr<Collab> (collaborators::CollaboratorFactory::*make)() const) {
+  if (!kept) kept = (collaborators::CollaboratorFactory().*make)();
+  return *kept;
+}
+
 std::vector<std::pair<int32_t, QString>> ExportRowGatherer::TestCodesResulted() {
   std::vector<std::pair<int32_t, QString>> tests;
-  const auto codes = m_objPatSampRR->TestCodesResulted();
+  const auto codes = collab(m_objPatSampRR, &collaborators::CollaboratorFactory::PatSampRRCollab).TestCodesResulted();
   for (const auto& [key, name] : codes) tests.emplace_back(key.toInt(), name.toString());
   return tests;
 }
@@ -91,20 +93,26 @@ bool ExportRowGatherer::GetSampleRecords(const ExportSelection& selection, Expor
     list.Reserve(list.Count() + FetchResultsOfRange(selection));
     const auto done = qScopeGuard([this] { m_resultsBySample.clear(); });
     const auto takes = [&](int32_t kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
+    using Factory = collaborators::CollaboratorFactory;
     bool any = false;
     if (takes(1)) any |= visitPatients(selection, list);
     if (takes(2))
-      any |= visitSamples(*m_objAdjSampRR, globals::SAMPLE_ADJUSTOR, selection, list, [](collaborators::AdjSampRRCollab& c) {
-        return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), QStringLiteral("ZZCALIBRATOR")};
-      });
+      any |= visitSamples(collab(m_objAdjSampRR, &Factory::AdjSampRRCollab), globals::SAMPLE_ADJUSTOR, selection, list,
+                          [](collaborators::AdjSampRRCollab& c) {
+                            return SampleFields{c.SampleID(), c.SampleCupNum(), QString(),
+                                                QStringLiteral("ZZCALIBRATOR")};
+                          });
     if (takes(3))
-      any |= visitSamples(*m_objCtlSampRR, globals::SAMPLE_CONTROL, selection, list, [](collaborators::CtlSampRRCollab& c) {
-        return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), c.ControlName()};
-      });
+      any |= visitSamples(collab(m_objCtlSampRR, &Factory::CtlSampRRCollab), globals::SAMPLE_CONTROL, selection, list,
+                          [](collaborators::CtlSampRRCollab& c) {
+                            return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), c.ControlName()};
+                          });
     if (takes(4))
-      any |= visitSamples(*m_objVerfSampRR, globals::SAMPLE_VERIFIER, selection, list, [](collaborators::VerfSampRRCollab& c) {
-        return SampleFields{c.SampleID(), c.SampleCupNum(), c.AccNum(), QStringLiteral("ZZVERIFIER")};
-      });
+      any |= visitSamples(collab(m_objVerfSampRR, &Factory::VerfSampRRCollab), globals::SAMPLE_VERIFIER, selection,
+                          list, [](collaborators::VerfSampRRCollab& c) {
+                            return SampleFields{c.SampleID(), c.SampleCupNum(), c.AccNum(),
+                                                QStringLiteral("ZZVERIFIER")};
+                          });
     return any;
   });
 }
@@ -216,7 +224,8 @@ void ExportRowGatherer::AddItemToList(const SampleFields& sample, const ResultFi
     step([&] { row[COL_NAME] = sample.sName; });
     QString result;
     step([&] {
-      result = m_objResultFormatter->FormatResultOfRow(res.lResultID, res.formatterColumns, g.g_bReportQualOnly).trimmed();
+      result =
+          m_objResultFormatter->FormatResultOfRow(res.lResultID, res.formatterColumns, g.g_bReportQualOnly).trimmed();
       resultRead = true;
     });
     step([&] { result = RemoveGroupingSeparators(result, g.g_enNumberFormat); });

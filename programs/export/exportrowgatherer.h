@@ -27,6 +27,7 @@ class PatSampRRCollab;
 class AdjSampRRCollab;
 class CtlSampRRCollab;
 class VerfSampRRCollab;
+class CollaboratorFactory;
 }  // namespace collaborators
 
 namespace platform::db {
@@ -52,8 +53,8 @@ inline const QString kIncompleteFlag = QStringLiteral("INCOMPLETE");
 
 class ExportRowGatherer {
  public:
-  // Takes the four sample review collaborators from the collaborator factory; `formatter` defaults to
-  // the result formatting library's.
+  // Takes the four sample review collaborators from the collaborator factory, each when it is first
+  // needed (an export of patients needs none); `formatter` defaults to the result formatting library's.
   explicit ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter = nullptr);
   ~ExportRowGatherer();
 
@@ -91,6 +92,10 @@ class ExportRowGatherer {
   // mostly patients' results); the other kinds are walked through their review collaborators.
   bool visitPatients(const ExportSelection& selection, ExportList& list);
   platform::db::Connection& connection();
+  // The kept collaborator, made by the factory at its first use.
+  template <typename Collab>
+  static Collab& collab(std::shared_ptr<Collab>& kept,
+                        std::shared_ptr<Collab> (collaborators::CollaboratorFactory::*make)() const);
   bool GetResultRecords(const SampleFields& sample, globals::enumSampleType type, ExportList& list);
   void AddItemToList(const SampleFields& sample, const ResultFields& result, globals::enumSampleType type,
                      ExportList& list);
