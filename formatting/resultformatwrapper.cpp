@@ -274,9 +274,7 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID, const std::option
     // Rounded as the text will show it, so that the engine's comparisons agree with what is read.
     const auto rounded = [sigDigits](const QVariant& column) {
       const double value = VariantConvert::toDouble(column);
-      const QString text = platform::ValueFormatter::FormatSignificant(value, sigDigits, globals::US_DECIMAL);
-      if (text.isEmpty()) return value;
-      return VariantConvert::parseNumber(text).value_or(value);
+      return platform::ValueFormatter::RoundSignificant(value, sigDigits).value_or(value);
     };
 
     platform::format::FormatEngineData& data = *m_objFormatEngineData;

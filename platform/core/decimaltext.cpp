@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <limits>
+#include <string>
 
 namespace platform {
 
@@ -144,10 +145,32 @@ DecimalText DecimalText::withoutTrailingZeros() const {
 }
 
 QString DecimalText::toText(QChar decimalSign) const {
-  QString text = m_negative ? QStringLiteral("-") : QString();
-  text += m_digits.left(m_digits.size() - m_scale);
-  if (m_scale > 0) text += decimalSign + m_digits.right(m_scale);
+  const qsizetype whole = m_digits.size() - m_scale;
+  QString text;
+  text.reserve(m_digits.size() + 2);
+  if (m_negative) text += QLatin1Char('-');
+  text.append(m_digits.constData(), whole);
+  if (m_scale > 0) {
+    text += decimalSign;
+    text.append(m_digits.constData() + whole, m_scale);
+  }
   return text;
+}
+
+std::optional<double> DecimalText::toDouble() const {
+  // Correctly rounded, as Qt reads a number text; a number beyond a double's normal range is left to
+  // the caller, which reads toText the slow way.
+  std::string text;
+  text.reserve(static_cast<size_t>(m_digits.size()) + 8);
+  if (m_negative) text += '-';
+  for (const QChar digit : m_digits) text += static_cast<char>(digit.unicode());
+  text += 'e';
+  text += std::to_string(-m_scale);
+  double value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (read.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  if (std::fabs(value) < std::numeric_limits<double>::min() && !isZero()) return std::nullopt;
+  return value;
 }
 
 bool DecimalText::isZero() const { return significantCount(m_digits) == 0; }

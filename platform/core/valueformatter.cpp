@@ -132,13 +132,27 @@ double timeOf(const QVariant& value) {
 
 }  // namespace
 
+namespace {
+
+std::optional<DecimalText> significant(double value, int32_t sigDigits) {
+  const auto number = DecimalText::fromDouble(value);
+  if (!number) return std::nullopt;
+  return sigDigits < 1 ? number->withoutTrailingZeros()
+                       : number->roundedToSignificant(std::min(sigDigits, int32_t(kMostSignificantDigits)));
+}
+
+}  // namespace
+
 QString ValueFormatter::FormatSignificant(double dValue, int32_t lSigDigits, int32_t enDecimalFormat) {
-  const auto number = DecimalText::fromDouble(dValue);
-  if (!number) return QString();
-  const DecimalText text = lSigDigits < 1
-                               ? number->withoutTrailingZeros()
-                               : number->roundedToSignificant(std::min(lSigDigits, int32_t(kMostSignificantDigits)));
-  return text.toText(decimalSignOf(enDecimalFormat));
+  const auto text = significant(dValue, lSigDigits);
+  return text ? text->toText(decimalSignOf(enDecimalFormat)) : QString();
+}
+
+std::optional<double> ValueFormatter::RoundSignificant(double dValue, int32_t lSigDigits) {
+  const auto text = significant(dValue, lSigDigits);
+  if (!text) return std::nullopt;
+  if (const auto value = text->toDouble()) return value;
+  return VariantConvert::parseNumber(text->toText(QLatin1Char('.')));
 }
 
 QString ValueFormatter::FormatDate(const QVariant& vDate, int32_t enFormatOfText, int32_t enDateFormat) {

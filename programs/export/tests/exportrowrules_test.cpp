@@ -11,7 +11,7 @@ namespace {
 
 
 TEST(ExportRowRules, CupNumbersAreThreeDigitsAndCupZeroIsEmpty) {
-  const struct { int cup; const char* text; } cases[] = {{0, ""}, {7, "007"}, {42, "042"}, {123, "123"}, {1234, "1234"}};
+  const struct { int cup; const char* text; } cases[] = {{0, ""}, {7, "007"}, {42, "042"}, {123, "123"}, {1234, "1234"}, {-5, "-005"}, {-1234, "-1234"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cup);
     EXPECT_EQ(CupText(c.cup), QString::fromLatin1(c.text));
