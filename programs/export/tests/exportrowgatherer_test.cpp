@@ -269,6 +269,8 @@ TEST_F(ExportRowGathererTest, TheRangesResultsReadInOneQueryGiveTheRowsOfFetchin
   const int early = patient(QStringLiteral("Early"), QStringLiteral("Eve"), 5, QStringLiteral("P-200"), at(13, 8));
   ids << result(early, 1, 3.5, 1200, at(13, 10));
   result(sample(1, 6, QStringLiteral("P-400"), at(14, 8), 10), 1, 1, 100, at(14, 9));  // unfinished sample
+  patient(QStringLiteral("None"), QStringLiteral("Nil"), 7, QStringLiteral("P-500"), at(14, 9));  // no result
+  result(patient(QStringLiteral("Never"), QStringLiteral("Ned"), 8, QStringLiteral("P-600"), at(14, 9, 30)), 1, 1, 100, 0);
   const int ctl = control(31, at(14, 7));
   ids << result(ctl, 1, 8.1, 352000, at(14, 9, 10)) << result(ctl, 2, 8.2, 352001, at(14, 9, 12));
   ids << result(control(32, at(13, 7)), 1, 8.3, 352002, at(13, 9));
