@@ -54,10 +54,19 @@ QString dateText(const QDate& date, int32_t dateFormat) {
 }
 
 QString timeText(const QTime& time, int32_t timeFormat) {
+  const bool military = timeFormat == globals::MILITARY_TIME;
+  const int hour = military ? time.hour() : (time.hour() % 12 == 0 ? 12 : time.hour() % 12);
+  if (time.isValid()) {
+    // "hh:mm:ss" and perhaps " AM": one text from its characters.
+    const char text[11] = {char('0' + hour / 10),          char('0' + hour % 10),          ':',
+                           char('0' + time.minute() / 10), char('0' + time.minute() % 10), ':',
+                           char('0' + time.second() / 10), char('0' + time.second() % 10), ' ',
+                           time.hour() < 12 ? 'A' : 'P',   'M'};
+    return QString::fromLatin1(text, military ? 8 : 11);
+  }
   const QString minutesAndSeconds =
       QLatin1Char(':') + twoDigits(time.minute()) + QLatin1Char(':') + twoDigits(time.second());
-  if (timeFormat == globals::MILITARY_TIME) return twoDigits(time.hour()) + minutesAndSeconds;
-  const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+  if (military) return twoDigits(hour) + minutesAndSeconds;
   return twoDigits(hour) + minutesAndSeconds + (time.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
 
