@@ -5,8 +5,10 @@
 // (run it with 0 results too, and take the difference), or under perf to profile the road.
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "bench/resultroad.h"
 
@@ -35,16 +37,30 @@ void makePending(const QString& path, int results) {
   c->CommitTrans();
 }
 
+// A whole decimal count, or nothing for anything else ("", "12x", "-3", "--help").
+std::optional<int> countOf(const char* text) {
+  int value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || stop == text || value < 0) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int results = argc > 1 ? std::atoi(argv[1]) : -1;
-  const int stored = argc > 2 ? std::atoi(argv[2]) : 10000;
+  const std::optional<int> givenResults = argc > 1 ? countOf(argv[1]) : std::nullopt;
+  const std::optional<int> givenStored = argc > 2 ? countOf(argv[2]) : std::optional<int>(10000);
   // Distinct sequence and cup pairs are needed for every pending sample.
-  if (results < 0 || results > 90000 || stored < 0) {
+  if (argc < 2 || argc > 3 || !givenResults || *givenResults > 90000 || !givenStored) {
+    if (argc > 3) std::fprintf(stderr, "vl-result-driver: one argument too many: %s\n", argv[3]);
+    else if (argc > 1 && !givenResults) std::fprintf(stderr, "vl-result-driver: RESULTS is not a count: %s\n", argv[1]);
+    else if (argc > 2 && !givenStored) std::fprintf(stderr, "vl-result-driver: STORED is not a count: %s\n", argv[2]);
     std::fprintf(stderr, "usage: vl-result-driver RESULTS [STORED]  (RESULTS 0 to 90000, STORED 10000 if not given)\n");
     return 2;
   }
+  const int results = *givenResults;
+  const int stored = *givenStored;
   say(QStringLiteral("building a main database with %1 finished results").arg(stored));
   const auto& database = resultroad::ResultRoadDatabase::withResults(stored);
   makePending(database.path(), results);

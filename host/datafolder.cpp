@@ -76,6 +76,7 @@ QStringList DataFolder::prepare() {
   // look-ups keep their speed.
   done << schema::SchemaUpgrade::run(paths);
   done << schema::DatabaseCreator::addMissingIndexes(paths);
+  done << schema::DatabaseCreator::addMissingTexts(paths);
   return done;
 }
 

@@ -11,12 +11,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -131,6 +134,22 @@ QString reserveSideName(const QString& path, const QString& what) {
   }
 }
 
+// Removes the half-made files a creator left beside `path` when it was killed: side names whose process
+// has ended. A side of a running process (or of one this process cannot see) stays.
+void removeAbandonedSides(const QString& path) {
+  const QFileInfo target(path);
+  const QRegularExpression side(QStringLiteral("^%1\\.(\\d+)-[0-9a-f]{16}\\.creating(?:-wal|-shm|-journal)?$")
+                                    .arg(QRegularExpression::escape(target.fileName())));
+  const QDir folder = target.absoluteDir();
+  for (const QString& name : folder.entryList({target.fileName() + QStringLiteral(".*.creating*")}, QDir::Files | QDir::Hidden)) {
+    const QRegularExpressionMatch match = side.match(name);
+    bool number = false;
+    const pid_t creator = static_cast<pid_t>(match.captured(1).toInt(&number));
+    if (!match.hasMatch() || !number || creator <= 0) continue;
+    if (::kill(creator, 0) == -1 && errno == ESRCH) QFile::remove(folder.filePath(name));
+  }
+}
+
 // Gives the finished file its name, unless a file has that name already: never replaces one.
 // Answers false when the name is taken.
 bool placeWithoutReplacing(const QString& from, const QString& to) {
@@ -182,7 +201,8 @@ void DatabaseCreator::create(DatabaseKind kind, const QString& path) const {
       throw platform::Error(FileAlreadyExists, QString(), QStringLiteral("File already exists: %1").arg(path));
     // Built under a side name of its own and moved into place at the end, so that an interrupted
     // creation never leaves a half-made database where the system looks for one, and a creator working
-    // beside this one never touches its file.
+    // beside this one never touches its file. What a killed creator left is cleared first.
+    removeAbandonedSides(path);
     const QString partPath = reserveSideName(path, describe(kind));
     try {
       {
@@ -256,6 +276,51 @@ QStringList DatabaseCreator::addMissingIndexes(const DatabasePaths& paths) {
     }
   }
   return done;
+}
+
+QStringList DatabaseCreator::addMissingTexts(const DatabasePaths& paths) {
+  const QString& path = paths.languages;
+  if (path.trimmed().isEmpty() || !QFileInfo::exists(path)) return {};
+  const DatabaseSql sql = sqlOf(DatabaseKind::Languages);
+  const auto reference = Connection::open(QStringLiteral(":memory:"), Connection::OpenMode::CreateIfMissing);
+  reference->executeScript(definitions(DatabaseKind::Languages));
+  reference->executeScript(QString::fromUtf8(sql.texts));
+  const auto connection = Connection::open(path);
+  try {
+    QSet<qint64> held;
+    for (Statement ids(connection->handle(), QStringLiteral("SELECT ID FROM Errors")); ids.step();)
+      held.insert(ids.value(0).toLongLong());
+    const QStringList columns = reference->tableInfo(QStringLiteral("Errors"))->columns;
+    QStringList quoted, places;
+    for (const QString& column : columns) {
+      quoted << quotedIdentifier(column);
+      places << QStringLiteral("?");
+    }
+    Statement rows(reference->handle(), QStringLiteral("SELECT %1 FROM Errors ORDER BY ID").arg(quoted.join(u',')));
+    QList<QVariantList> missing;
+    while (rows.step()) {
+      if (held.contains(rows.value(0).toLongLong())) continue;
+      QVariantList row;
+      for (int column = 0; column < columns.size(); ++column) row << rows.value(column);
+      missing << row;
+    }
+    if (missing.isEmpty()) return {};
+    connection->runAtomically([&] {
+      Statement insert(connection->handle(), QStringLiteral("INSERT INTO Errors (%1) VALUES (%2)")
+                                                 .arg(quoted.join(u','), places.join(u',')));
+      for (const QVariantList& row : missing) {
+        insert.bindAll(row);
+        insert.step();
+        insert.reset();
+      }
+    });
+    return {QStringLiteral("added %1 message texts of this build to the %2 %3")
+                .arg(missing.size())
+                .arg(describe(DatabaseKind::Languages), path)};
+  } catch (const platform::Error& error) {
+    return {QStringLiteral("could not add this build's message texts to the %1 %2: %3")
+                .arg(describe(DatabaseKind::Languages), path, error.description())};
+  }
 }
 
 }  // namespace schema

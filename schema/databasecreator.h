@@ -49,6 +49,12 @@ class DatabaseCreator {
   // only slower); nothing when every index is there.
   static QStringList addMissingIndexes(const DatabasePaths& paths);
 
+  // Adds to an existing languages database the message texts of this build whose number it does not
+  // hold (a file made by an earlier build would show a later error number without its text or its
+  // severity). A text the file holds, changed by the lab or not, stays as it is. Answers one line when
+  // texts were added, or when they could not be (the database stays usable); nothing otherwise.
+  static QStringList addMissingTexts(const DatabasePaths& paths);
+
   static QString describe(DatabaseKind kind);
   // The built-in definitions (tables, indexes, views) of a kind of database, stored queries left out.
   static QString definitions(DatabaseKind kind);

@@ -72,10 +72,28 @@ lisdevice="$(head -n 1 "$lislog")"
 if [ -z "$lisdevice" ]; then echo "the LIS simulator did not start" >&2; exit 1; fi
 echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice"
 
-status=0
+# Ctrl-C or SIGTERM stops the host as it stops itself: it finishes the message in hand, says where it
+# stopped, and the summary below still follows. The log's copy ignores the signal so that it keeps
+# every line the host writes on its way out.
+mkfifo "$work/host-output"
+(trap '' INT TERM && exec tee "$log" <"$work/host-output" 9>&-) &
+copier=$!
 "$dir/host/varenlux-host" --data "$data" --device "$device" --demo-run "$run" --cycle-ms "$cycle_ms" \
-  --lis-device "$lisdevice" "$@" \
-  | tee "$log" || status=$?
+  --lis-device "$lisdevice" "$@" >"$work/host-output" &
+host=$!
+stopped=""
+trap 'stopped=yes; kill -TERM "$host" 2>/dev/null || true' INT TERM
+status=0
+while :; do
+  wait "$host" && status=0 || status=$?
+  # A signal ends the wait early: the host is still on its way out.
+  kill -0 "$host" 2>/dev/null || break
+done
+wait "$copier" || true
+trap - INT TERM
+if [ -n "$stopped" ]; then
+  echo "$(date '+%F %T')  the run was stopped by a signal; the host ended with exit code $status"
+fi
 if [ "$status" -eq 2 ]; then
   # The host refused its command line and made nothing: this was no run, so it leaves no trace.
   rm -f "$data/runs/run-$run-"*.log

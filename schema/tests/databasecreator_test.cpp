@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using platform::testing::expectedError;
@@ -100,6 +103,31 @@ TEST(DatabaseCreator, BuildsUnderANameOfItsOwnAndLeavesAnotherCreatorsFileAlone)
   EXPECT_EQ(contentOf(working), QByteArray("another creator's work"));
   EXPECT_EQ(rowCount(folder.paths.main, "Tests"), 5);
   EXPECT_EQ(folder.files(), (QStringList{"errors.db", "languages.db", "main.db", "main.db.creating"}));
+}
+
+TEST(DatabaseCreator, WhatAKilledCreatorLeftIsClearedAndALiveCreatorsWorkStays) {
+  Folder folder;
+  // A creator that has ended (reaped, so its number names no process; numbers are not handed out again
+  // so soon).
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const auto side = [&](pid_t pid, const char* suffix) {
+    return QStringLiteral("%1.%2-00112233aabbccdd.creating%3").arg(folder.paths.main).arg(pid).arg(QLatin1String(suffix));
+  };
+  const QStringList killed{side(ended, ""), side(ended, "-journal")};
+  const QStringList live{side(::getpid(), ""), side(::getpid(), "-wal")};
+  const QString unlike = folder.paths.main + QStringLiteral(".backup.creating");
+  for (const QString& path : killed + live + QStringList{unlike}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write("half made");
+  }
+  EXPECT_EQ(DatabaseCreator(DatabaseCreator::Catalogue::Demo).createMissing(folder.paths).filter("created the").size(), 3);
+  for (const QString& path : killed) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+  for (const QString& path : live + QStringList{unlike}) EXPECT_EQ(contentOf(path), QByteArray("half made")) << path.toStdString();
+  EXPECT_EQ(rowCount(folder.paths.main, "Tests"), 5);
 }
 
 TEST(DatabaseCreator, ADatabaseThatCannotBeCreatedIsNamedAndNoneOfTheSetIsLeft) {
@@ -193,6 +221,46 @@ TEST(DatabaseCreator, AnIndexThatCannotBeAddedIsSaidAndTheFileStaysUsable) {
   // Files that are not there are left for the creator.
   EXPECT_TRUE(DatabaseCreator::addMissingIndexes({QString(), folder.paths.errors, folder.paths.languages}).isEmpty());
   EXPECT_FALSE(QFile::exists(folder.paths.errors));
+}
+
+TEST(DatabaseCreator, ALanguagesDatabaseOfAnEarlierBuildGetsTheTextsItLacksAndKeepsItsOwn) {
+  Folder folder;
+  DatabaseCreator().createMissing(folder.paths);
+  EXPECT_TRUE(DatabaseCreator::addMissingTexts(folder.paths).isEmpty()) << "a new database lacks a text";
+  {
+    // An earlier build knew fewer numbers; the lab reworded one of those it knew.
+    const auto languages = platform::db::Connection::open(folder.paths.languages);
+    languages->executeScript(
+        "DELETE FROM Errors WHERE ID IN (101, 3092); UPDATE Errors SET English = 'our own words', Severity = 3 WHERE ID = 50");
+  }
+  const QStringList done = DatabaseCreator::addMissingTexts(folder.paths);
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_TRUE(done[0].startsWith("added 2 message texts of this build to the languages database")) << done[0].toStdString();
+  EXPECT_EQ(rowCount(folder.paths.languages, "Errors"), messageTextRows());
+  const auto languages = platform::db::Connection::open(folder.paths.languages);
+  for (const auto& [id, severity, english] : {std::tuple{50, 3, "our own words"},
+                                              {101, 2, "QC graph: printing failed"},
+                                              {3092, 3, "Database error"}}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(languages->scalar("SELECT Severity FROM Errors WHERE ID = ?", {id}).toInt(), severity);
+    EXPECT_EQ(languages->scalar("SELECT English FROM Errors WHERE ID = ?", {id}).toString(), QString(english));
+  }
+  EXPECT_TRUE(DatabaseCreator::addMissingTexts(folder.paths).isEmpty());
+}
+
+TEST(DatabaseCreator, TextsThatCannotBeAddedAreSaidAndAMissingFileIsLeftForTheCreator) {
+  Folder folder;
+  {
+    const auto languages = platform::db::Connection::open(folder.paths.languages, platform::db::Connection::OpenMode::CreateIfMissing);
+    languages->executeScript("CREATE TABLE Errors (ID INTEGER PRIMARY KEY, Words TEXT); INSERT INTO Errors VALUES (1, 'kept')");
+  }
+  const QStringList done = DatabaseCreator::addMissingTexts(folder.paths);
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_TRUE(done[0].startsWith("could not add this build's message texts to the languages database")) << done[0].toStdString();
+  EXPECT_EQ(rowCount(folder.paths.languages, "Errors"), 1);
+  QFile::remove(folder.paths.languages);
+  EXPECT_TRUE(DatabaseCreator::addMissingTexts(folder.paths).isEmpty());
+  EXPECT_FALSE(QFile::exists(folder.paths.languages));
 }
 
 TEST(DatabaseCreator, AFailedCreationLeavesNoFile) {
