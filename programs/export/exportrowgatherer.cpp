@@ -76,21 +76,45 @@ double doubleOf(const QVariant& value) {
 QString textOf(const QVariant& value) {
   return platform::VariantConvert::isNullOrEmpty(value) ? QString() : platform::VariantConvert::toText(value);
 }
+// The same for a column of a row, read without a variant where the column holds a number or a text.
+int32_t longOf(const platform::db::Statement& row, int column) {
+  bool null = false;
+  double number = 0;
+  if (!row.numberValue(column, null, number)) return longOf(row.value(column));
+  return null ? 0 : platform::VariantConvert::roundToLong(number);
+}
+int16_t integerOf(const platform::db::Statement& row, int column) {
+  bool null = false;
+  double number = 0;
+  if (!row.numberValue(column, null, number)) return integerOf(row.value(column));
+  return null ? int16_t(0) : platform::VariantConvert::roundToInteger(number);
+}
+double doubleOf(const platform::db::Statement& row, int column) {
+  bool null = false;
+  double number = 0;
+  if (!row.numberValue(column, null, number)) return doubleOf(row.value(column));
+  return number;
+}
+QString textOf(const platform::db::Statement& row, int column) {
+  QString text;
+  if (!row.textValue(column, text)) return textOf(row.value(column));
+  return text;
+}
 
 // The result of a row whose result columns start at `first`; nothing for a result never analysed,
 // which gives no row.
 std::optional<ExportRowGatherer::ResultFields> resultOfRow(const platform::db::Statement& row, int first) {
-  const double analysed = doubleOf(row.value(first + ResultAnalysed));
+  const double analysed = doubleOf(row, first + ResultAnalysed);
   if (analysed == 0) return std::nullopt;
   QVariantList forFormatter;
   const int columns = row.columnCount();
   forFormatter.reserve(columns - first - ResultForFormatter);
   for (int column = first + ResultForFormatter; column < columns; ++column) forFormatter << row.value(column);
-  return ExportRowGatherer::ResultFields{longOf(row.value(first + ResultID)),
-                                         textOf(row.value(first + ResultTestCode)),
-                                         integerOf(row.value(first + ResultDilution)),
-                                         longOf(row.value(first + ResultCPS)),
-                                         integerOf(row.value(first + ResultKitLot)),
+  return ExportRowGatherer::ResultFields{longOf(row, first + ResultID),
+                                         textOf(row, first + ResultTestCode),
+                                         integerOf(row, first + ResultDilution),
+                                         longOf(row, first + ResultCPS),
+                                         integerOf(row, first + ResultKitLot),
                                          analysed,
                                          std::move(forFormatter)};
 }
@@ -179,12 +203,12 @@ bool ExportRowGatherer::visitPatients(const ExportSelection& selection, ExportLi
     results.clear();
   };
   while (rows.step()) {
-    if (const int32_t row = longOf(rows.value(PatientRowID)); row != patientRow) {
+    if (const int32_t row = longOf(rows, PatientRowID); row != patientRow) {
       addSample();
       patientRow = row;
-      sample = {longOf(rows.value(PatientSampleID)), integerOf(rows.value(PatientCupNum)),
-                textOf(rows.value(PatientAccNum)),
-                PatientName(textOf(rows.value(PatientLastName)), textOf(rows.value(PatientFirstName)))};
+      sample = {longOf(rows, PatientSampleID), integerOf(rows, PatientCupNum),
+                textOf(rows, PatientAccNum),
+                PatientName(textOf(rows, PatientLastName), textOf(rows, PatientFirstName))};
     }
     if (auto result = resultOfRow(rows, PatientResultColumns)) results.push_back(std::move(*result));
   }
@@ -222,7 +246,7 @@ int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
   results.bindAll(values);
   while (results.step()) {
     if (auto result = resultOfRow(results, kRangeResultColumns)) {
-      m_resultsBySample[longOf(results.value(0))].push_back(std::move(*result));
+      m_resultsBySample[longOf(results, 0)].push_back(std::move(*result));
       ++count;
     }
   }
