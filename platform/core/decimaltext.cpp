@@ -90,25 +90,32 @@ std::optional<DecimalText> DecimalText::fromText(const QString& text, QChar deci
 std::optional<DecimalText> DecimalText::fromDouble(double value) {
   if (!std::isfinite(value)) return std::nullopt;
   // "-1.23450000000000e+02": 15 significant digits, correctly rounded, and a value exactly half-way
-  // between two of them rounded away from zero. std::to_chars rounds such a value to even instead,
-  // so a value whose 16th significant digit may be such a half takes the slower road of QString's
-  // conversion, which rounds it away from zero; all others convert the same on either road.
+  // between two of them rounded away from zero. They come from the correctly rounded 16 digits: a 16th
+  // digit below 5 drops, above 5 rounds up (a 16th digit 0 that carried has rounded up already). Only
+  // a 16th digit 5 can stand for a half, which std::to_chars would round to even: such a value takes
+  // the slower road of QString's conversion, which rounds it away from zero.
   char sixteen[40];
-  const auto longer = std::to_chars(sixteen, sixteen + sizeof sixteen, value, std::chars_format::scientific, 15);
+  const auto written = std::to_chars(sixteen, sixteen + sizeof sixteen, value, std::chars_format::scientific, 15);
   const int sign = std::signbit(value) ? 1 : 0;
-  if (longer.ec != std::errc() || sixteen[sign + 16] == '5')
+  const char* first = sixteen + sign;  // d.ddddddddddddddde[+-]x
+  if (written.ec != std::errc() || first[16] == '5')
     return fromText(QString::number(value, 'e', 14), QLatin1Char('.'), QChar());
-  char fifteen[40];
-  const auto shorter = std::to_chars(fifteen, fifteen + sizeof fifteen, value, std::chars_format::scientific, 14);
-  if (shorter.ec != std::errc()) return fromText(QString::number(value, 'e', 14), QLatin1Char('.'), QChar());
-  // d.dddddddddddddde[+-]x: the first digit, 14 decimals, then the exponent.
-  const char* first = fifteen + sign;
-  QString digits(15, Qt::Uninitialized);
-  digits[0] = QLatin1Char(first[0]);
-  for (int i = 1; i < 15; ++i) digits[i] = QLatin1Char(first[i + 1]);
+  char kept[15];
+  kept[0] = first[0];
+  std::copy(first + 2, first + 16, kept + 1);
   int exponent = 0;
-  std::from_chars(first[17] == '+' ? first + 18 : first + 17, shorter.ptr, exponent);
-  return DecimalText(sign == 1, digits, 14 - exponent);
+  std::from_chars(first[18] == '+' ? first + 19 : first + 18, written.ptr, exponent);
+  if (first[16] > '5') {
+    int i = 14;
+    while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+    if (i >= 0) {
+      ++kept[i];
+    } else {  // 9.99...96 is 10.0...0
+      kept[0] = '1';
+      ++exponent;
+    }
+  }
+  return DecimalText(sign == 1, QString::fromLatin1(kept, 15), 14 - exponent);
 }
 
 DecimalText DecimalText::roundedToDecimals(int decimals) const {
