@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -115,6 +116,25 @@ void appendExportLine(QString& line, const docuforge::udtExport& r, const QStrin
   const QStringView kitLot = digitsOf(r.nKitLot, kitLotRoom);
   const QStringView fields[] = {cup,     r.sTestCode, r.sAccessionNumber, r.sName,   r.sFlags, r.sPrefix, r.sResult,
                                 r.sUnit, r.sDilution, r.sCPS,             kitLot,    r.sDate,  r.sTime};
+  // Mostly no field needs quotes: the line's characters are then copied in at once.
+  qsizetype length = sDelimiter.size() * (std::size(fields) - 1);
+  bool plain = true;
+  for (const QStringView field : fields) {
+    length += field.size();
+    plain = plain && !mustQuote(field, sDelimiter);
+  }
+  if (plain) {
+    const qsizetype start = line.size();
+    line.resize(start + length);
+    QChar* out = line.data() + start;
+    bool first = true;
+    for (const QStringView field : fields) {
+      if (!first) out = std::copy(sDelimiter.cbegin(), sDelimiter.cend(), out);
+      first = false;
+      out = std::copy(field.begin(), field.end(), out);
+    }
+    return;
+  }
   bool first = true;
   for (const QStringView field : fields) {
     if (!first) line += sDelimiter;
