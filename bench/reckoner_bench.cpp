@@ -31,12 +31,16 @@ void ResultThroughMain(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// The rows one result writes, each as the statement that stores it, in one transaction as the result
-// road stores them: the matched result's reagent lot; count, time and dilution; in-control state,
-// adjustment, dose and flag; the final status; the sample. They are written to a sample and result made
-// pending beforehand on the same connection, outside the timing, with the columns the road's sample and
-// result creation write, so both sides move the same kind of rows from in process to finished (and their
-// entries in the status indexes with them).
+// What a careful plain program storing one result does, with statements prepared once, reading only the
+// columns it uses: it finds the tube's sample by sequence, cup and state, the active kit of the test and
+// lots, the sample's first pending result of that kit and the kit's adjustment in use (the dose needs its
+// slope and intercept, the flags the kit's curve and expiry), and after the result whether the sample
+// has a result still open; and it writes what the result road writes: the matched result's reagent lot;
+// count, time and dilution; in-control state, adjustment, dose and flag; the final status; the sample's
+// state. One transaction per result. The writes go to a sample and result made pending beforehand on
+// the same connection, outside the timing, with the columns the road's sample and result creation write,
+// so both sides move the same kind of rows from in process to finished (and their entries in the status
+// indexes with them). A look-up that finds nothing is counted (`misses`): the figures then mean nothing.
 class PlainResultWrites {
  public:
   explicit PlainResultWrites(sqlite3* db)
@@ -44,34 +48,90 @@ class PlainResultWrites {
         m_newSample(db, {"INSERT INTO Samples (Sam_CupNum, Sam_SeqNum, Sam_Type, Sam_Status) VALUES (?1, ?2, 1, 1)"}),
         m_newResult(db, {"INSERT INTO Results (Res_Status, Res_SamplesID, Res_Type, Res_KitsID, Res_TestUnitLot, "
                          "Res_ReplicateNum) VALUES (1, ?1, 1, 1, 11, 1)"}),
-        m_writes(db, {
-                         "BEGIN IMMEDIATE",
-                         "UPDATE Results SET Res_ReagentLot = 21 WHERE Res_ID = ?1",
-                         "UPDATE Results SET Res_CorrectedCPS = 60000, Res_TimeAnalyzed = 45950.25, "
-                         "Res_TotalDilution = 1 WHERE Res_ID = ?1",
-                         "UPDATE Results SET Res_InControl = 0, Res_AdjustmentHistoriesID = 8, Res_CalcAnswer = 2.5, "
-                         "Res_RatioFlag = 255 WHERE Res_ID = ?1",
-                         "UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?1",
-                         "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?2",
-                         "COMMIT",
-                     }) {}
+        m_begin(db, {"BEGIN IMMEDIATE"}),
+        m_sample(prepare("SELECT Sam_ID, Sam_Type FROM Samples WHERE Sam_SeqNum = ?1 AND Sam_CupNum = ?2 AND Sam_Status = 1")),
+        m_kit(prepare("SELECT Kits_ID, Kits_ExpDate, Kits_P1, Kits_P2, Kits_P3, Kits_P4 FROM Kits WHERE Kits_TestsID = ?1 "
+                      "AND Kits_TestUnitLotNum = ?2 AND Kits_ReagentLotNum = ?3 AND Kits_Active = -1")),
+        m_result(prepare("SELECT Res_ID, Res_ReplicateNum FROM Results WHERE Res_SamplesID = ?1 AND Res_TestUnitLot = ?2 "
+                         "AND Res_KitsID = ?3 AND Res_Status < 20 AND Res_Status <> 3 "
+                         "ORDER BY Res_ReplicateNum, Res_TimeCreated, Res_ID LIMIT 1")),
+        m_adjustment(prepare("SELECT AdjHist_ID, AdjHist_Slope, AdjHist_Intercept FROM AdjustmentHistories "
+                             "WHERE AdjHist_KitsID = ?1 AND (AdjHist_CalibrationStatus = 10 OR AdjHist_CalibrationStatus = 0) "
+                             "ORDER BY AdjHist_TimeCreated DESC, AdjHist_ID DESC LIMIT 1")),
+        m_open(prepare("SELECT EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = ?1 AND Res_Status < 20)")),
+        m_resultWrites(db, {
+                               "UPDATE Results SET Res_ReagentLot = 21 WHERE Res_ID = ?1",
+                               "UPDATE Results SET Res_CorrectedCPS = 60000, Res_TimeAnalyzed = 45950.25, "
+                               "Res_TotalDilution = 1 WHERE Res_ID = ?1",
+                               "UPDATE Results SET Res_InControl = 0, Res_AdjustmentHistoriesID = ?2, Res_CalcAnswer = 2.5, "
+                               "Res_RatioFlag = 255 WHERE Res_ID = ?1",
+                               "UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?1",
+                           }),
+        m_sampleWrite(db, {"UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?1"}),
+        m_commit(db, {"COMMIT"}) {}
+  ~PlainResultWrites() {
+    for (sqlite3_stmt* statement : {m_sample, m_kit, m_result, m_adjustment, m_open}) sqlite3_finalize(statement);
+  }
+  PlainResultWrites(const PlainResultWrites&) = delete;
+  PlainResultWrites& operator=(const PlainResultWrites&) = delete;
+
   // The sample and its pending result, before the timing.
   void makePending(int n) {
-    m_newSample.run({cupOf(n), sequenceOf(n)});
-    m_sampleId = sqlite3_last_insert_rowid(m_db);
-    m_newResult.run({m_sampleId});
-    m_resultId = sqlite3_last_insert_rowid(m_db);
+    m_sequence = sequenceOf(n);
+    m_cup = cupOf(n);
+    m_newSample.run({m_cup, m_sequence});
+    m_newResult.run({sqlite3_last_insert_rowid(m_db)});
   }
   // Kept out of line, so that a profiler can tell it from the rest.
-  [[gnu::noinline]] void store() { m_writes.run({m_resultId, m_sampleId}); }
+  [[gnu::noinline]] void store() {
+    m_begin.run({});
+    const int64_t sampleId = firstRow(m_sample, {m_sequence, m_cup}, 2);
+    const int64_t kitId = firstRow(m_kit, {1, 11, 21}, 6);
+    const int64_t resultId = firstRow(m_result, {sampleId, 11, kitId}, 2);
+    const int64_t adjustmentId = firstRow(m_adjustment, {kitId}, 3);
+    m_resultWrites.run({resultId, adjustmentId});
+    if (firstRow(m_open, {sampleId}, 1) == 0) m_sampleWrite.run({sampleId});
+    m_commit.run({});
+  }
+  int misses = 0;
 
  private:
+  sqlite3_stmt* prepare(const char* text) {
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(m_db, text, -1, &statement, nullptr);
+    return statement;
+  }
+  // Runs a query with the values bound and reads the first `columns` columns of its first row, as a
+  // program using them would; answers the first column as a number (0 when there is no row).
+  int64_t firstRow(sqlite3_stmt* query, std::initializer_list<int64_t> values, int columns) {
+    int index = 1;
+    for (int64_t value : values) sqlite3_bind_int64(query, index++, value);
+    int64_t first = 0;
+    if (sqlite3_step(query) == SQLITE_ROW) {
+      first = sqlite3_column_int64(query, 0);
+      for (int column = 1; column < columns; ++column) m_read += sqlite3_column_double(query, column);
+    } else {
+      ++misses;
+    }
+    sqlite3_reset(query);
+    return first;
+  }
+
   sqlite3* m_db;
   benchsupport::PlainStatements m_newSample;
   benchsupport::PlainStatements m_newResult;
-  benchsupport::PlainStatements m_writes;
-  int64_t m_sampleId = 0;
-  int64_t m_resultId = 0;
+  benchsupport::PlainStatements m_begin;
+  sqlite3_stmt* m_sample;
+  sqlite3_stmt* m_kit;
+  sqlite3_stmt* m_result;
+  sqlite3_stmt* m_adjustment;
+  sqlite3_stmt* m_open;
+  benchsupport::PlainStatements m_resultWrites;
+  benchsupport::PlainStatements m_sampleWrite;
+  benchsupport::PlainStatements m_commit;
+  int16_t m_sequence = 0;
+  int16_t m_cup = 0;
+  double m_read = 0;  // what was read goes somewhere, so that no read is left out
 };
 
 void SameWritesWithPlainSqlite(benchmark::State& state) {
@@ -85,6 +145,7 @@ void SameWritesWithPlainSqlite(benchmark::State& state) {
     state.ResumeTiming();
     plain.store();
   }
+  if (plain.misses > 0) state.SkipWithError("a look-up of the plain side found nothing");
   state.counters["results_per_second"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -132,6 +193,7 @@ void ResultThroughMainAgainstPlain(benchmark::State& state) {
     plainSpent.wallMs += byPlain.wallMs;
   }
   const auto runs = static_cast<double>(state.iterations());
+  if (plain.misses > 0) state.SkipWithError("a look-up of the plain side found nothing");
   state.counters["errors"] = driven.errors.errors;
   state.counters["main_cpu_ms"] = mainSpent.cpuMs / runs;
   state.counters["plain_cpu_ms"] = plainSpent.cpuMs / runs;
