@@ -50,9 +50,11 @@ constexpr std::array<int32_t, 6> kInfoTexts = {1244, 1243, 1245, 1240, 1239, 124
 const platform::db::HashedText kAdjHistorySql(
     QStringLiteral("SELECT AdjHist_CalibrationDate, AdjHist_CalibrationStatus FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
 enum AdjHistColumn { AdjHistDate, AdjHistStatus };
-const platform::db::HashedText kResultSql(QStringLiteral(
-    "SELECT Res_Status, Res_KitsID, Res_Type, Res_CalcAnswer, Res_RatioFlag, Res_TotalDilution, Res_TempStatus, "
-    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID FROM Results WHERE Res_ID = ?"));
+const QString kResultColumns = QStringLiteral(
+    "Res_Status, Res_KitsID, Res_Type, Res_CalcAnswer, Res_RatioFlag, Res_TotalDilution, Res_TempStatus, "
+    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID");
+const platform::db::HashedText kResultSql(QStringLiteral("SELECT ") + kResultColumns +
+                                          QStringLiteral(" FROM Results WHERE Res_ID = ?"));
 enum ResultColumn {
   ResStatus, ResKitsID, ResType, ResCalcAnswer, ResRatioFlag, ResTotalDilution, ResTempStatus, ResInControl,
   ResTimeAnalyzed, ResTimeCreated, ResAdjustmentHistoriesID
@@ -248,11 +250,10 @@ bool ResultFormatWrapper::IsAdjustmentValid(const QVariantList& result, const Te
   });
 }
 
-int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID) {
+int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID, const std::optional<QVariantList>& fetched) {
   return kTrail.plain("FetchInputData", [&]() -> int32_t {
     m_bQCFailed = false;
     m_bQCNotEvaluated = false;
-    const std::optional<QVariantList> fetched = FetchResult(lResultID);
     if (!fetched) return NoResult;
     const QVariantList& result = *fetched;
     const int32_t status = VariantConvert::toLong(result[ResStatus]);
@@ -273,9 +274,7 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID) {
     // Rounded as the text will show it, so that the engine's comparisons agree with what is read.
     const auto rounded = [sigDigits](const QVariant& column) {
       const double value = VariantConvert::toDouble(column);
-      const QString text = platform::ValueFormatter::FormatSignificant(value, sigDigits, globals::US_DECIMAL);
-      if (text.isEmpty()) return value;
-      return VariantConvert::parseNumber(text).value_or(value);
+      return platform::ValueFormatter::RoundSignificant(value, sigDigits).value_or(value);
     };
 
     platform::format::FormatEngineData& data = *m_objFormatEngineData;
@@ -326,23 +325,42 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID) {
 
 QString ResultFormatWrapper::FormatResult(int32_t lResultID, bool bDisplayQualOnly) {
   return kTrail.plain("FormatResult", [&] {
+    // Reset before the look-up: a look-up that fails leaves no output of the result before.
     m_objFormatEngineData->Reset();
     ResetOutput();
-    switch (FetchInputData(lResultID)) {
-      case InputsReady:
-        m_objFormatEngineData->DisplayQualOnly(bDisplayQualOnly);
-        m_objFormatEngine->Run(*m_objFormatEngineData);
-        if (m_objFormatEngineData->NotReportable())
-          m_sResult = textOf(kNotReportableText);
-        else
-          SetOutputData();
-        break;
-      case NoResult:
-      case ErrorStatus: m_sResult = textOf(kNotReportableText); break;
-      default: break;  // unfinished: no text yet
-    }
-    return m_sResult;
+    return FormatFetched(lResultID, FetchResult(lResultID), bDisplayQualOnly);
   });
+}
+
+const QString& ResultFormatWrapper::ResultColumns() { return kResultColumns; }
+
+QString ResultFormatWrapper::FormatResult(int32_t lResultID, const QVariantList& resultColumns, bool bDisplayQualOnly) {
+  return kTrail.plain("FormatResult", [&] {
+    if (resultColumns.isEmpty()) return FormatFetched(lResultID, std::nullopt, bDisplayQualOnly);
+    if (resultColumns.size() != ResAdjustmentHistoriesID + 1)
+      throw platform::Error::runtime(platform::RuntimeError::InvalidProcedureCall);
+    return FormatFetched(lResultID, resultColumns, bDisplayQualOnly);
+  });
+}
+
+QString ResultFormatWrapper::FormatFetched(int32_t lResultID, const std::optional<QVariantList>& fetched,
+                                           bool bDisplayQualOnly) {
+  m_objFormatEngineData->Reset();
+  ResetOutput();
+  switch (FetchInputData(lResultID, fetched)) {
+    case InputsReady:
+      m_objFormatEngineData->DisplayQualOnly(bDisplayQualOnly);
+      m_objFormatEngine->Run(*m_objFormatEngineData);
+      if (m_objFormatEngineData->NotReportable())
+        m_sResult = textOf(kNotReportableText);
+      else
+        SetOutputData();
+      break;
+    case NoResult:
+    case ErrorStatus: m_sResult = textOf(kNotReportableText); break;
+    default: break;  // unfinished: no text yet
+  }
+  return m_sResult;
 }
 
 void ResultFormatWrapper::ResetOutput() {

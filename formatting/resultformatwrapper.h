@@ -80,6 +80,13 @@ class ResultFormatWrapper {
   void Init(std::shared_ptr<const platform::TextServer> objString);
   // The display text of the result; see the table above.
   QString FormatResult(int32_t lResultID, bool bDisplayQualOnly);
+  // The columns of a result the formatter reads, comma-separated, for a caller that reads many
+  // results in one query: it selects these (each the Results column of that name, in this order) and
+  // gives each result's values to the overload below instead of having each result looked up again.
+  static const QString& ResultColumns();
+  // The same as FormatResult(lResultID, ...) for a result whose ResultColumns the caller read;
+  // `resultColumns` empty stands for no such result.
+  QString FormatResult(int32_t lResultID, const QVariantList& resultColumns, bool bDisplayQualOnly);
   // Holds a read transaction on the formatter's connection while the answer lives: a caller that
   // formats many results in a row (an export) reads them all from one snapshot, and the engine takes
   // its locks once instead of for every query.
@@ -110,7 +117,8 @@ class ResultFormatWrapper {
   // adjustments.
   std::optional<QVariantList> lookUpInSnapshot(const platform::db::HashedText& sql, int32_t key,
                                                QHash<int32_t, std::optional<QVariantList>>& cache);
-  int32_t FetchInputData(int32_t lResultID);
+  int32_t FetchInputData(int32_t lResultID, const std::optional<QVariantList>& fetched);
+  QString FormatFetched(int32_t lResultID, const std::optional<QVariantList>& fetched, bool bDisplayQualOnly);
   std::optional<QVariantList> FetchResult(int32_t lResultID);
   std::optional<QVariantList> FetchKit(int32_t lKitID);
   int32_t TestIDOfKit(const std::optional<QVariantList>& kit);

@@ -216,6 +216,18 @@ TEST_F(ResultFormatWrapperTest, ANullDoseFailsWithTheTrailOfEveryStep) {
       << error.what();
 }
 
+TEST_F(ResultFormatWrapperTest, GivenColumnsNoneAreNoResultAndAnotherCountIsRefused) {
+  ResultFormatWrapper formatter;
+  formatter.Init(server(globals::ENGLISH));
+  const int32_t id = db.store(StoredResult{});
+  EXPECT_EQ(formatter.FormatResult(id, false), QStringLiteral("2.50"));
+  EXPECT_EQ(formatter.FormatResult(id, QVariantList{}, false), QStringLiteral("Not reportable"));
+  EXPECT_EQ(formatter.Units(), QString());
+  const platform::Error error = expectedError([&] { formatter.FormatResult(id, QVariantList{20, 1}, false); });
+  EXPECT_EQ(error.number(), platform::RuntimeError::InvalidProcedureCall);
+  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|ResultFormatWrapper::FormatResult"))) << error.what();
+}
+
 TEST_F(ResultFormatWrapperTest, ConstructionFailuresNameTheirStep) {
   {
     SCOPED_TRACE("no main database setting");

@@ -11,6 +11,8 @@
 #include "formatting/tests/formattertestdatabase.h"
 #include "globals/varenluxglobals.h"
 #include "platform/core/textserver.h"
+#include "platform/db/connection.h"
+#include "platform/db/statement.h"
 
 using namespace typesetter;
 using namespace typesetter::testsupport;
@@ -44,11 +46,27 @@ class StoredResults : public ::testing::Test {
       c.stored(row);
       const int32_t id = db.store(row);
       if (c.beside) c.beside(db, id);
-      EXPECT_EQ(formatter.FormatResult(id, c.qualitativeOnly), c.expected.text);
-      EXPECT_EQ(formatter.Units(), c.expected.units);
-      EXPECT_EQ(formatter.ConcatenateFlags(), c.expected.flags);
-      EXPECT_EQ(formatter.InReviewRange(), c.expected.inReviewRange);
+      // Looked up by the formatter, and given the columns a caller read in its own query.
+      for (const bool columnsGiven : {false, true}) {
+        SCOPED_TRACE(columnsGiven ? "columns given" : "looked up");
+        EXPECT_EQ(columnsGiven ? formatter.FormatResult(id, columnsOf(id), c.qualitativeOnly)
+                               : formatter.FormatResult(id, c.qualitativeOnly),
+                  c.expected.text);
+        EXPECT_EQ(formatter.Units(), c.expected.units);
+        EXPECT_EQ(formatter.ConcatenateFlags(), c.expected.flags);
+        EXPECT_EQ(formatter.InReviewRange(), c.expected.inReviewRange);
+      }
     }
+  }
+  // The result's ResultColumns as a query of all results reads them.
+  QVariantList columnsOf(int32_t id) {
+    platform::db::Statement query(db.main().handle(), QStringLiteral("SELECT ") + ResultFormatWrapper::ResultColumns() +
+                                                          QStringLiteral(" FROM Results WHERE Res_ID = ?"));
+    query.bind(1, id);
+    QVariantList columns;
+    if (query.step())
+      for (int column = 0; column < query.columnCount(); ++column) columns << query.value(column);
+    return columns;
   }
 
   FormatterTestDatabase db;

@@ -1,7 +1,10 @@
 #include "platform/core/decimaltext.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace platform {
 
@@ -86,8 +89,33 @@ std::optional<DecimalText> DecimalText::fromText(const QString& text, QChar deci
 
 std::optional<DecimalText> DecimalText::fromDouble(double value) {
   if (!std::isfinite(value)) return std::nullopt;
-  // "-1.23450000000000e+02": 15 significant digits; the C locale is used whatever the user's settings.
-  return fromText(QString::number(value, 'e', 14), QLatin1Char('.'), QChar());
+  // "-1.23450000000000e+02": 15 significant digits, correctly rounded, and a value exactly half-way
+  // between two of them rounded away from zero. They come from the correctly rounded 16 digits: a 16th
+  // digit below 5 drops, above 5 rounds up (a 16th digit 0 that carried has rounded up already). Only
+  // a 16th digit 5 can stand for a half, which std::to_chars would round to even: such a value takes
+  // the slower road of QString's conversion, which rounds it away from zero.
+  char sixteen[40];
+  const auto written = std::to_chars(sixteen, sixteen + sizeof sixteen, value, std::chars_format::scientific, 15);
+  const int sign = std::signbit(value) ? 1 : 0;
+  const char* first = sixteen + sign;  // d.ddddddddddddddde[+-]x
+  if (written.ec != std::errc() || first[16] == '5')
+    return fromText(QString::number(value, 'e', 14), QLatin1Char('.'), QChar());
+  char kept[15];
+  kept[0] = first[0];
+  std::copy(first + 2, first + 16, kept + 1);
+  int exponent = 0;
+  std::from_chars(first[18] == '+' ? first + 19 : first + 18, written.ptr, exponent);
+  if (first[16] > '5') {
+    int i = 14;
+    while (i >= 0 && kept[i] == '9') kept[i--] = '0';
+    if (i >= 0) {
+      ++kept[i];
+    } else {  // 9.99...96 is 10.0...0
+      kept[0] = '1';
+      ++exponent;
+    }
+  }
+  return DecimalText(sign == 1, QString::fromLatin1(kept, 15), 14 - exponent);
 }
 
 DecimalText DecimalText::roundedToDecimals(int decimals) const {
@@ -124,10 +152,32 @@ DecimalText DecimalText::withoutTrailingZeros() const {
 }
 
 QString DecimalText::toText(QChar decimalSign) const {
-  QString text = m_negative ? QStringLiteral("-") : QString();
-  text += m_digits.left(m_digits.size() - m_scale);
-  if (m_scale > 0) text += decimalSign + m_digits.right(m_scale);
+  const qsizetype whole = m_digits.size() - m_scale;
+  QString text;
+  text.reserve(m_digits.size() + 2);
+  if (m_negative) text += QLatin1Char('-');
+  text.append(m_digits.constData(), whole);
+  if (m_scale > 0) {
+    text += decimalSign;
+    text.append(m_digits.constData() + whole, m_scale);
+  }
   return text;
+}
+
+std::optional<double> DecimalText::toDouble() const {
+  // Correctly rounded, as Qt reads a number text; a number beyond a double's normal range is left to
+  // the caller, which reads toText the slow way.
+  std::string text;
+  text.reserve(static_cast<size_t>(m_digits.size()) + 8);
+  if (m_negative) text += '-';
+  for (const QChar digit : m_digits) text += static_cast<char>(digit.unicode());
+  text += 'e';
+  text += std::to_string(-m_scale);
+  double value = 0;
+  const auto read = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (read.ec != std::errc() || !std::isfinite(value)) return std::nullopt;
+  if (std::fabs(value) < std::numeric_limits<double>::min() && !isZero()) return std::nullopt;
+  return value;
 }
 
 bool DecimalText::isZero() const { return significantCount(m_digits) == 0; }

@@ -23,6 +23,9 @@ class DecimalText {
 
   // Plain notation, no exponent, no group signs; every decimal held is written.
   QString toText(QChar decimalSign) const;
+  // The double nearest to the number, as reading toText gives it; nothing beyond a double's normal
+  // range (too large, or too small to be zero).
+  std::optional<double> toDouble() const;
   bool isZero() const;
   int decimals() const { return m_scale; }
 

@@ -27,10 +27,22 @@ QChar groupSignOf(int32_t decimalFormat) {
   return decimalFormat == globals::EUROPEAN_DECIMAL ? QLatin1Char('.') : QLatin1Char(',');
 }
 
-QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+// Built from its digits: a date and time text is made for every row of an export.
+QString twoDigits(int value) {
+  if (value < 0 || value > 99) return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+  const QChar digits[2] = {QLatin1Char(char('0' + value / 10)), QLatin1Char(char('0' + value % 10))};
+  return QString(digits, 2);
+}
+
+QString fourDigits(int value) {
+  if (value < 0 || value > 9999) return QStringLiteral("%1").arg(value, 4, 10, QLatin1Char('0'));
+  const QChar digits[4] = {QLatin1Char(char('0' + value / 1000)), QLatin1Char(char('0' + value / 100 % 10)),
+                           QLatin1Char(char('0' + value / 10 % 10)), QLatin1Char(char('0' + value % 10))};
+  return QString(digits, 4);
+}
 
 QString dateText(const QDate& date, int32_t dateFormat) {
-  const QString year = QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+  const QString year = fourDigits(date.year());
   const QString month = twoDigits(date.month());
   const QString day = twoDigits(date.day());
   const QChar slash = QLatin1Char('/');
@@ -42,10 +54,19 @@ QString dateText(const QDate& date, int32_t dateFormat) {
 }
 
 QString timeText(const QTime& time, int32_t timeFormat) {
+  const bool military = timeFormat == globals::MILITARY_TIME;
+  const int hour = military ? time.hour() : (time.hour() % 12 == 0 ? 12 : time.hour() % 12);
+  if (time.isValid()) {
+    // "hh:mm:ss" and perhaps " AM": one text from its characters.
+    const char text[11] = {char('0' + hour / 10),          char('0' + hour % 10),          ':',
+                           char('0' + time.minute() / 10), char('0' + time.minute() % 10), ':',
+                           char('0' + time.second() / 10), char('0' + time.second() % 10), ' ',
+                           time.hour() < 12 ? 'A' : 'P',   'M'};
+    return QString::fromLatin1(text, military ? 8 : 11);
+  }
   const QString minutesAndSeconds =
       QLatin1Char(':') + twoDigits(time.minute()) + QLatin1Char(':') + twoDigits(time.second());
-  if (timeFormat == globals::MILITARY_TIME) return twoDigits(time.hour()) + minutesAndSeconds;
-  const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+  if (military) return twoDigits(hour) + minutesAndSeconds;
   return twoDigits(hour) + minutesAndSeconds + (time.hour() < 12 ? QStringLiteral(" AM") : QStringLiteral(" PM"));
 }
 
@@ -120,13 +141,27 @@ double timeOf(const QVariant& value) {
 
 }  // namespace
 
+namespace {
+
+std::optional<DecimalText> significant(double value, int32_t sigDigits) {
+  const auto number = DecimalText::fromDouble(value);
+  if (!number) return std::nullopt;
+  return sigDigits < 1 ? number->withoutTrailingZeros()
+                       : number->roundedToSignificant(std::min(sigDigits, int32_t(kMostSignificantDigits)));
+}
+
+}  // namespace
+
 QString ValueFormatter::FormatSignificant(double dValue, int32_t lSigDigits, int32_t enDecimalFormat) {
-  const auto number = DecimalText::fromDouble(dValue);
-  if (!number) return QString();
-  const DecimalText text = lSigDigits < 1
-                               ? number->withoutTrailingZeros()
-                               : number->roundedToSignificant(std::min(lSigDigits, int32_t(kMostSignificantDigits)));
-  return text.toText(decimalSignOf(enDecimalFormat));
+  const auto text = significant(dValue, lSigDigits);
+  return text ? text->toText(decimalSignOf(enDecimalFormat)) : QString();
+}
+
+std::optional<double> ValueFormatter::RoundSignificant(double dValue, int32_t lSigDigits) {
+  const auto text = significant(dValue, lSigDigits);
+  if (!text) return std::nullopt;
+  if (const auto value = text->toDouble()) return value;
+  return VariantConvert::parseNumber(text->toText(QLatin1Char('.')));
 }
 
 QString ValueFormatter::FormatDate(const QVariant& vDate, int32_t enFormatOfText, int32_t enDateFormat) {

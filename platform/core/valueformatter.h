@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QVariant>
 #include <cstdint>
+#include <optional>
 
 namespace platform {
 
@@ -22,6 +23,9 @@ class ValueFormatter {
   // Fewer than one digit writes the value unrounded; more than 15 count as 15. NaN and infinity give
   // the empty text.
   static QString FormatSignificant(double dValue, int32_t lSigDigits, int32_t enDecimalFormat);
+  // The number FormatSignificant writes, read back as a double; nothing when the text is empty or
+  // reads as no finite number.
+  static std::optional<double> RoundSignificant(double dValue, int32_t lSigDigits);
 
   // The date part of a date value or date text.
   static QString FormatDate(const QVariant& vDate, int32_t enFormatOfText, int32_t enDateFormat);

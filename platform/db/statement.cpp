@@ -144,6 +144,24 @@ int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 QVariant Statement::value(int column) const { return toVariant(m_stmt, column); }
 
+bool Statement::numberValue(int column, bool& null, double& number) const {
+  switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: number = static_cast<double>(sqlite3_column_int64(m_stmt, column)); break;
+    case SQLITE_FLOAT: number = sqlite3_column_double(m_stmt, column); break;
+    case SQLITE_NULL: number = 0; break;
+    default: return false;
+  }
+  null = sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+  return true;
+}
+
+bool Statement::textValue(int column, QString& text) const {
+  if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT) return false;
+  const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+  text = QString::fromUtf8(utf8, sqlite3_column_bytes(m_stmt, column));
+  return true;
+}
+
 QVariant Statement::toVariant(sqlite3_stmt* stmt, int column) {
   switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER: {

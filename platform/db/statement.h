@@ -51,6 +51,11 @@ class Statement {
 
   int columnCount() const;
   QVariant value(int column) const;
+  // The column's value when it is a number or Null (what value() would give, without a variant);
+  // false for a text or a blob: ask value().
+  bool numberValue(int column, bool& null, double& number) const;
+  // The column's text when it holds one (what value() would give); false otherwise: ask value().
+  bool textValue(int column, QString& text) const;
   QString columnName(int column) const;
   // The table and column a result column comes from; empty for expressions and aggregates.
   QString originTable(int column) const;

@@ -13,6 +13,10 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
 #include <unistd.h>
 
 namespace outfeed {
@@ -97,12 +101,40 @@ void appendField(QString& line, QStringView field, const QString& sDelimiter) {
   line += QLatin1Char('"');
 }
 
+// A number's decimal digits written into `room`, as QString::number writes them, without a text made.
+QStringView digitsOf(int16_t number, char16_t (&room)[8]) {
+  char digits[8];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  std::copy(digits, end, room);
+  return QStringView(room, end - digits);
+}
+
 // The line's fields, quoted where they must be, appended to `line` without its CR LF.
 void appendExportLine(QString& line, const docuforge::udtExport& r, const QString& sDelimiter) {
-  const QString cup = QString::number(r.nSampleCup);
-  const QString kitLot = QString::number(r.nKitLot);
+  char16_t cupRoom[8], kitLotRoom[8];
+  const QStringView cup = digitsOf(r.nSampleCup, cupRoom);
+  const QStringView kitLot = digitsOf(r.nKitLot, kitLotRoom);
   const QStringView fields[] = {cup,     r.sTestCode, r.sAccessionNumber, r.sName,   r.sFlags, r.sPrefix, r.sResult,
                                 r.sUnit, r.sDilution, r.sCPS,             kitLot,    r.sDate,  r.sTime};
+  // Mostly no field needs quotes: the line's characters are then copied in at once.
+  qsizetype length = sDelimiter.size() * (std::size(fields) - 1);
+  bool plain = true;
+  for (const QStringView field : fields) {
+    length += field.size();
+    plain = plain && !mustQuote(field, sDelimiter);
+  }
+  if (plain) {
+    const qsizetype start = line.size();
+    line.resize(start + length);
+    QChar* out = line.data() + start;
+    bool first = true;
+    for (const QStringView field : fields) {
+      if (!first) out = std::copy(sDelimiter.cbegin(), sDelimiter.cend(), out);
+      first = false;
+      out = std::copy(field.begin(), field.end(), out);
+    }
+    return;
+  }
   bool first = true;
   for (const QStringView field : fields) {
     if (!first) line += sDelimiter;

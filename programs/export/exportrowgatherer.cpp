@@ -18,6 +18,7 @@
 #include "programs/export/exportrowrules.h"
 
 #include <QScopeGuard>
+#include <optional>
 
 namespace outfeed {
 
@@ -28,24 +29,39 @@ const platform::ErrorTrail kTrail(QStringLiteral("frmExport"));
 // The text shown in place of a result that could not be read.
 constexpr int32_t kTextResultNotRead = 1490;
 
-// The finished results of the range's samples with what a row takes from them, by sample, each
-// sample's results earliest analysed first. The rows are those of the review's result query (the
-// results of a sample analysed at the same moment by kit, then as stored; the same left join with the
-// control-level results), but only the columns a row uses: that query copies about a hundred.
+// What a row takes from a result, then the formatter's own columns of the result (%1), so that it need
+// not look each result up again; the queries below read them after their own columns.
+const QString kResultColumnsOfRow =
+    QStringLiteral("Res_ID, Tests_Name, Res_TotalDilution, Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed%1");
+enum ResultColumnOfRow {
+  ResultID, ResultTestCode, ResultDilution, ResultCPS, ResultKitLot, ResultAnalysed, ResultForFormatter
+};
+// The finished results of the range's samples (%1 the samples' condition, %2 the test filter, %3 the
+// result columns), by sample, each sample's results earliest analysed first. The rows are those of the
+// review's result query (the results of a sample analysed at the same moment by kit, then as stored; the
+// same left join with the control-level results), but only the columns a row uses: that query copies
+// about a hundred.
 const QString kRangeResultsSql = QStringLiteral(
-    "SELECT Res_SamplesID, Res_ID, Tests_Name, Res_TotalDilution, Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed "
+    "SELECT Res_SamplesID, %3 "
     "FROM ((Tests INNER JOIN Kits ON Tests.Tests_ID = Kits.Kits_TestsID) INNER JOIN Results ON "
     "Kits.Kits_ID = Results.Res_KitsID) LEFT JOIN ControlLevelResults ON Results.Res_ID = ControlLevelResults.CLR_ResultsID "
     "WHERE (Res_SamplesID IN (SELECT Sam_ID FROM Samples WHERE %1))%2 AND (Res_Status >= ?) "
     "ORDER BY Res_SamplesID ASC, Res_TimeAnalyzed ASC, Res_KitsID ASC, Res_ID ASC");
-// The patient samples of the range with what a row takes from them, newest first: the rows of the
-// patient review's query, but only the columns a row uses.
-const QString kRangePatientsSql = QStringLiteral(
-    "SELECT Sam_ID, Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName FROM PatientSamples, Samples WHERE "
-    "PatientSamples.PS_SamplesID = Samples.Sam_ID AND %1 ORDER BY Sam_TimeCreated DESC");
-enum RangePatientColumn { PatientSampleID, PatientCupNum, PatientAccNum, PatientLastName, PatientFirstName };
-
-enum RangeResultColumn { RangeSampleID, RangeResultID, RangeTestCode, RangeDilution, RangeCPS, RangeKitLot, RangeAnalysed };
+constexpr int kRangeResultColumns = 1;
+// The patient samples of the range newest first (the patient review's order), each with the same
+// results as above in the same order, in one query: the samples of the range are found once.
+const QString kRangePatientResultsSql = QStringLiteral(
+    "SELECT PS_ID, Sam_ID, Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName, %3 "
+    "FROM ((((PatientSamples INNER JOIN Samples ON PatientSamples.PS_SamplesID = Samples.Sam_ID) "
+    "INNER JOIN Results ON Results.Res_SamplesID = Samples.Sam_ID) "
+    "INNER JOIN Kits ON Kits.Kits_ID = Results.Res_KitsID) "
+    "INNER JOIN Tests ON Tests.Tests_ID = Kits.Kits_TestsID) "
+    "LEFT JOIN ControlLevelResults ON Results.Res_ID = ControlLevelResults.CLR_ResultsID "
+    "WHERE (%1)%2 AND (Res_Status >= ?) "
+    "ORDER BY Sam_TimeCreated DESC, Sam_ID ASC, PS_ID ASC, Res_TimeAnalyzed ASC, Res_KitsID ASC, Res_ID ASC");
+enum RangePatientColumn {
+  PatientRowID, PatientSampleID, PatientCupNum, PatientAccNum, PatientLastName, PatientFirstName, PatientResultColumns
+};
 
 // A column's value as a row field takes it: Null or empty is 0 or "".
 int32_t longOf(const QVariant& value) {
@@ -60,23 +76,67 @@ double doubleOf(const QVariant& value) {
 QString textOf(const QVariant& value) {
   return platform::VariantConvert::isNullOrEmpty(value) ? QString() : platform::VariantConvert::toText(value);
 }
+// The same for a column of a row, read without a variant where the column holds a number or a text.
+int32_t longOf(const platform::db::Statement& row, int column) {
+  bool null = false;
+  double number = 0;
+  if (!row.numberValue(column, null, number)) return longOf(row.value(column));
+  return null ? 0 : platform::VariantConvert::roundToLong(number);
+}
+int16_t integerOf(const platform::db::Statement& row, int column) {
+  bool null = false;
+  double number = 0;
+  if (!row.numberValue(column, null, number)) return integerOf(row.value(column));
+  return null ? int16_t(0) : platform::VariantConvert::roundToInteger(number);
+}
+double doubleOf(const platform::db::Statement& row, int column) {
+  bool null = false;
+  double number = 0;
+  if (!row.numberValue(column, null, number)) return doubleOf(row.value(column));
+  return number;
+}
+QString textOf(const platform::db::Statement& row, int column) {
+  QString text;
+  if (!row.textValue(column, text)) return textOf(row.value(column));
+  return text;
+}
+
+// The result of a row whose result columns start at `first`; nothing for a result never analysed,
+// which gives no row.
+std::optional<ExportRowGatherer::ResultFields> resultOfRow(const platform::db::Statement& row, int first) {
+  const double analysed = doubleOf(row, first + ResultAnalysed);
+  if (analysed == 0) return std::nullopt;
+  QVariantList forFormatter;
+  const int columns = row.columnCount();
+  forFormatter.reserve(columns - first - ResultForFormatter);
+  for (int column = first + ResultForFormatter; column < columns; ++column) forFormatter << row.value(column);
+  return ExportRowGatherer::ResultFields{longOf(row, first + ResultID),
+                                         textOf(row, first + ResultTestCode),
+                                         integerOf(row, first + ResultDilution),
+                                         longOf(row, first + ResultCPS),
+                                         integerOf(row, first + ResultKitLot),
+                                         analysed,
+                                         std::move(forFormatter)};
+}
 
 }  // namespace
 
 ExportRowGatherer::ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter) {
-  const collaborators::CollaboratorFactory factory;
-  m_objPatSampRR = factory.PatSampRRCollab();
-  m_objAdjSampRR = factory.AdjSampRRCollab();
-  m_objCtlSampRR = factory.CtlSampRRCollab();
-  m_objVerfSampRR = factory.VerfSampRRCollab();
   m_objResultFormatter = formatter ? std::move(formatter) : MakeResultFormatter();
 }
 
 ExportRowGatherer::~ExportRowGatherer() = default;
 
+template <typename Collab>
+Collab& ExportRowGatherer::collab(std::shared_ptr<Collab>& kept,
+                                 std::shared_ptr<Collab> (collaborators::CollaboratorFactory::*make)() const) {
+  if (!kept) kept = (collaborators::CollaboratorFactory().*make)();
+  return *kept;
+}
+
 std::vector<std::pair<int32_t, QString>> ExportRowGatherer::TestCodesResulted() {
   std::vector<std::pair<int32_t, QString>> tests;
-  const auto codes = m_objPatSampRR->TestCodesResulted();
+  const auto codes = collab(m_objPatSampRR, &collaborators::CollaboratorFactory::PatSampRRCollab).TestCodesResulted();
   for (const auto& [key, name] : codes) tests.emplace_back(key.toInt(), name.toString());
   return tests;
 }
@@ -85,23 +145,30 @@ bool ExportRowGatherer::GetSampleRecords(const ExportSelection& selection, Expor
   return kTrail.plain("GetSampleRecords", [&] {
     // The results are formatted from one snapshot of the database, with one read lock for all.
     const auto snapshot = m_objResultFormatter->HoldSnapshot();
-    list.Reserve(list.Count() + FetchResultsOfRange(selection));
-    const auto done = qScopeGuard([this] { m_resultsBySample.clear(); });
     const auto takes = [&](int32_t kind) { return selection.nDataType == 0 || selection.nDataType == kind; };
+    // The patients' results come with their samples; the other kinds' are read beforehand.
+    if (takes(2) || takes(3) || takes(4)) list.Reserve(list.Count() + FetchResultsOfRange(selection));
+    const auto done = qScopeGuard([this] { m_resultsBySample.clear(); });
+    using Factory = collaborators::CollaboratorFactory;
     bool any = false;
     if (takes(1)) any |= visitPatients(selection, list);
     if (takes(2))
-      any |= visitSamples(*m_objAdjSampRR, globals::SAMPLE_ADJUSTOR, selection, list, [](collaborators::AdjSampRRCollab& c) {
-        return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), QStringLiteral("ZZCALIBRATOR")};
-      });
+      any |= visitSamples(collab(m_objAdjSampRR, &Factory::AdjSampRRCollab), globals::SAMPLE_ADJUSTOR, selection, list,
+                          [](collaborators::AdjSampRRCollab& c) {
+                            return SampleFields{c.SampleID(), c.SampleCupNum(), QString(),
+                                                QStringLiteral("ZZCALIBRATOR")};
+                          });
     if (takes(3))
-      any |= visitSamples(*m_objCtlSampRR, globals::SAMPLE_CONTROL, selection, list, [](collaborators::CtlSampRRCollab& c) {
-        return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), c.ControlName()};
-      });
+      any |= visitSamples(collab(m_objCtlSampRR, &Factory::CtlSampRRCollab), globals::SAMPLE_CONTROL, selection, list,
+                          [](collaborators::CtlSampRRCollab& c) {
+                            return SampleFields{c.SampleID(), c.SampleCupNum(), QString(), c.ControlName()};
+                          });
     if (takes(4))
-      any |= visitSamples(*m_objVerfSampRR, globals::SAMPLE_VERIFIER, selection, list, [](collaborators::VerfSampRRCollab& c) {
-        return SampleFields{c.SampleID(), c.SampleCupNum(), c.AccNum(), QStringLiteral("ZZVERIFIER")};
-      });
+      any |= visitSamples(collab(m_objVerfSampRR, &Factory::VerfSampRRCollab), globals::SAMPLE_VERIFIER, selection,
+                          list, [](collaborators::VerfSampRRCollab& c) {
+                            return SampleFields{c.SampleID(), c.SampleCupNum(), c.AccNum(),
+                                                QStringLiteral("ZZVERIFIER")};
+                          });
     return any;
   });
 }
@@ -114,24 +181,56 @@ bool ExportRowGatherer::visitSamples(Collab& collab, globals::enumSampleType typ
   if (collab.IsEOF() && collab.IsBOF()) return false;
   collab.MoveFirst();
   while (!collab.IsEOF()) {
-    any |= GetResultRecords(fields(collab), type, list);
+    const SampleFields sample = fields(collab);
+    const auto found = m_resultsBySample.constFind(sample.lSampleID);
+    if (found != m_resultsBySample.constEnd()) any |= GetResultRecords(sample, *found, type, list);
     collab.MoveNext();
   }
   return any;
 }
 
 bool ExportRowGatherer::visitPatients(const ExportSelection& selection, ExportList& list) {
+  QVariantList values;
+  platform::db::Statement rows(connection().handle(), rangeQuery(kRangePatientResultsSql, selection, values));
+  rows.bindAll(values);
+  bool any = false;
+  // The rows of one patient sample follow each other (its PS_ID, a key from 1 on).
+  int32_t patientRow = 0;
+  SampleFields sample;
+  std::vector<ResultFields> results;
+  const auto addSample = [&] {
+    if (!results.empty()) any |= GetResultRecords(sample, results, globals::SAMPLE_PATIENT, list);
+    results.clear();
+  };
+  while (rows.step()) {
+    if (const int32_t row = longOf(rows, PatientRowID); row != patientRow) {
+      addSample();
+      patientRow = row;
+      sample = {longOf(rows, PatientSampleID), integerOf(rows, PatientCupNum),
+                textOf(rows, PatientAccNum),
+                PatientName(textOf(rows, PatientLastName), textOf(rows, PatientFirstName))};
+    }
+    if (auto result = resultOfRow(rows, PatientResultColumns)) results.push_back(std::move(*result));
+  }
+  addSample();
+  return any;
+}
+
+QString ExportRowGatherer::rangeQuery(const QString& sql, const ExportSelection& selection,
+                                      QVariantList& values) const {
+  // The same samples as each kind's walk selects (finished, created in the range).
   const QString samples =
       collaborators::SampleReviewCollab::sampleCondition(selection.dtStartDate, selection.dtEndDate, QVariant(true));
-  platform::db::Statement patients(connection().handle(), platform::db::SqlTranslator::translate(kRangePatientsSql.arg(samples)));
-  bool any = false;
-  while (patients.step()) {
-    const SampleFields sample{longOf(patients.value(PatientSampleID)), integerOf(patients.value(PatientCupNum)),
-                              textOf(patients.value(PatientAccNum)),
-                              PatientName(textOf(patients.value(PatientLastName)), textOf(patients.value(PatientFirstName)))};
-    any |= GetResultRecords(sample, globals::SAMPLE_PATIENT, list);
+  QString testFilter;
+  if (selection.lTestTag != 0 && !selection.sTestName.isEmpty()) {
+    testFilter = QStringLiteral(" AND (Tests_Name = ?)");
+    values << selection.sTestName;
   }
-  return any;
+  values << static_cast<int32_t>(globals::STATUS_FINISHED);
+  const QString formatterColumns = m_objResultFormatter->ResultColumns();
+  const QString resultColumns =
+      kResultColumnsOfRow.arg(formatterColumns.isEmpty() ? QString() : QStringLiteral(", ") + formatterColumns);
+  return platform::db::SqlTranslator::translate(sql.arg(samples, testFilter, resultColumns));
 }
 
 platform::db::Connection& ExportRowGatherer::connection() {
@@ -142,28 +241,14 @@ platform::db::Connection& ExportRowGatherer::connection() {
 int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
   m_resultsBySample.clear();
   int count = 0;
-  // The same samples as each kind's walk selects (finished, created in the range).
-  const QString samples =
-      collaborators::SampleReviewCollab::sampleCondition(selection.dtStartDate, selection.dtEndDate, QVariant(true));
   QVariantList values;
-  QString testFilter;
-  if (selection.lTestTag != 0 && !selection.sTestName.isEmpty()) {
-    testFilter = QStringLiteral(" AND (Tests_Name = ?)");
-    values << selection.sTestName;
-  }
-  values << static_cast<int32_t>(globals::STATUS_FINISHED);
-  platform::db::Statement results(connection().handle(),
-                                  platform::db::SqlTranslator::translate(kRangeResultsSql.arg(samples, testFilter)));
+  platform::db::Statement results(connection().handle(), rangeQuery(kRangeResultsSql, selection, values));
   results.bindAll(values);
   while (results.step()) {
-    // A result never analysed gives no row.
-    const double analysed = doubleOf(results.value(RangeAnalysed));
-    if (analysed == 0) continue;
-    m_resultsBySample[longOf(results.value(RangeSampleID))].push_back(
-        {longOf(results.value(RangeResultID)), textOf(results.value(RangeTestCode)),
-         integerOf(results.value(RangeDilution)), longOf(results.value(RangeCPS)),
-         integerOf(results.value(RangeKitLot)), analysed});
-    ++count;
+    if (auto result = resultOfRow(results, kRangeResultColumns)) {
+      m_resultsBySample[longOf(results, 0)].push_back(std::move(*result));
+      ++count;
+    }
   }
   return count;
 }
@@ -175,12 +260,11 @@ const ExportRowGatherer::DayTexts& ExportRowGatherer::dayTexts(const QDate& day,
   return m_lastDay;
 }
 
-bool ExportRowGatherer::GetResultRecords(const SampleFields& sample, globals::enumSampleType type, ExportList& list) {
+bool ExportRowGatherer::GetResultRecords(const SampleFields& sample, const std::vector<ResultFields>& results,
+                                         globals::enumSampleType type, ExportList& list) {
   return kTrail.plain("GetResultRecords", [&] {
-    const auto found = m_resultsBySample.constFind(sample.lSampleID);
-    if (found == m_resultsBySample.constEnd()) return false;
-    for (const ResultFields& result : *found) AddItemToList(sample, result, type, list);
-    return !found->empty();
+    for (const ResultFields& result : results) AddItemToList(sample, result, type, list);
+    return !results.empty();
   });
 }
 
@@ -206,7 +290,8 @@ void ExportRowGatherer::AddItemToList(const SampleFields& sample, const ResultFi
     step([&] { row[COL_NAME] = sample.sName; });
     QString result;
     step([&] {
-      result = m_objResultFormatter->FormatResult(res.lResultID, g.g_bReportQualOnly).trimmed();
+      result =
+          m_objResultFormatter->FormatResultOfRow(res.lResultID, res.formatterColumns, g.g_bReportQualOnly).trimmed();
       resultRead = true;
     });
     step([&] { result = RemoveGroupingSeparators(result, g.g_enNumberFormat); });

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QHash>
 #include <QString>
+#include <QVariantList>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -26,6 +27,7 @@ class PatSampRRCollab;
 class AdjSampRRCollab;
 class CtlSampRRCollab;
 class VerfSampRRCollab;
+class CollaboratorFactory;
 }  // namespace collaborators
 
 namespace platform::db {
@@ -51,8 +53,8 @@ inline const QString kIncompleteFlag = QStringLiteral("INCOMPLETE");
 
 class ExportRowGatherer {
  public:
-  // Takes the four sample review collaborators from the collaborator factory; `formatter` defaults to
-  // the result formatting library's.
+  // Takes the four sample review collaborators from the collaborator factory, each when it is first
+  // needed (an export of patients needs none); `formatter` defaults to the result formatting library's.
   explicit ExportRowGatherer(std::unique_ptr<IResultFormatter> formatter = nullptr);
   ~ExportRowGatherer();
 
@@ -75,20 +77,31 @@ class ExportRowGatherer {
     int32_t lCorrectedCPS = 0;
     int16_t nKitLotNum = 0;
     double dtAnalyzed = 0.0;
+    // The result's columns the formatter reads, read with the range's results for it.
+    QVariantList formatterColumns;
   };
 
  private:
   template <typename Collab, typename Fields>
   bool visitSamples(Collab& collab, globals::enumSampleType type, const ExportSelection& selection, ExportList& list,
                     Fields fields);
-  // The analysed results of every sample of the range, read in one query before the samples are
-  // walked (a query per sample cost most of an export's time), kept by sample; answers how many.
+  // The analysed results of every sample of the range, read in one query before the samples of the
+  // kinds other than patients are walked (a query per sample cost most of an export's time), kept by
+  // sample; answers how many.
   int FetchResultsOfRange(const ExportSelection& selection);
-  // The patient samples of the range, newest first, read with the columns a row uses (an export is
-  // mostly patients' results); the other kinds are walked through their review collaborators.
+  // The patient samples of the range, newest first, each with its analysed results, read in one query
+  // with the columns a row uses (an export is mostly patients' results); the other kinds are walked
+  // through their review collaborators.
   bool visitPatients(const ExportSelection& selection, ExportList& list);
   platform::db::Connection& connection();
-  bool GetResultRecords(const SampleFields& sample, globals::enumSampleType type, ExportList& list);
+  // The kept collaborator, made by the factory at its first use.
+  template <typename Collab>
+  static Collab& collab(std::shared_ptr<Collab>& kept,
+                        std::shared_ptr<Collab> (collaborators::CollaboratorFactory::*make)() const);
+  // The query text of the range's results for `sql`, with the values it takes appended to `values`.
+  QString rangeQuery(const QString& sql, const ExportSelection& selection, QVariantList& values) const;
+  bool GetResultRecords(const SampleFields& sample, const std::vector<ResultFields>& results,
+                        globals::enumSampleType type, ExportList& list);
   void AddItemToList(const SampleFields& sample, const ResultFields& result, globals::enumSampleType type,
                      ExportList& list);
 

@@ -2,6 +2,10 @@
 
 #include "platform/core/valueformatter.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
 namespace outfeed {
 
 namespace {
@@ -10,8 +14,10 @@ constexpr int kDisplayWidth = 14;
 
 QString CupText(int32_t nSampleCupNum) {
   if (nSampleCupNum == 0) return {};
-  if (nSampleCupNum < 0) return QStringLiteral("-") + QStringLiteral("%1").arg(-nSampleCupNum, 3, 10, QLatin1Char('0'));
-  return QStringLiteral("%1").arg(nSampleCupNum, 3, 10, QLatin1Char('0'));
+  // At least three digits, after the sign.
+  const QString digits = QString::number(std::abs(static_cast<int64_t>(nSampleCupNum)));
+  const QString zeros(std::max<qsizetype>(0, 3 - digits.size()), QLatin1Char('0'));
+  return (nSampleCupNum < 0 ? QStringLiteral("-") : QString()) + zeros + digits;
 }
 
 QString PatientName(const QString& sLastName, const QString& sFirstName) {

@@ -5,6 +5,7 @@
 #include "platform/db/readtransaction.h"
 
 #include <QString>
+#include <QVariantList>
 #include <cstdint>
 #include <memory>
 
@@ -14,6 +15,14 @@ class IResultFormatter {
  public:
   virtual ~IResultFormatter() = default;
   virtual QString FormatResult(int32_t lResultID, bool bDisplayQualOnly) = 0;
+  // The columns of a result the formatter reads (comma-separated Results columns) when it can take
+  // them from the caller's query of all the results; empty when it looks each result up itself.
+  virtual QString ResultColumns() const { return {}; }
+  // FormatResult for a result whose ResultColumns the caller read (empty: no such result).
+  virtual QString FormatResultOfRow(int32_t lResultID, const QVariantList& resultColumns, bool bDisplayQualOnly) {
+    Q_UNUSED(resultColumns);
+    return FormatResult(lResultID, bDisplayQualOnly);
+  }
   virtual QString ConcatenateFlags() = 0;
   virtual QString Units() = 0;
   virtual bool InReviewRange() = 0;

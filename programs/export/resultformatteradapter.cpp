@@ -13,6 +13,10 @@ class ResultFormatterAdapter : public IResultFormatter {
   QString FormatResult(int32_t lResultID, bool bDisplayQualOnly) override {
     return m_wrapper.FormatResult(lResultID, bDisplayQualOnly);
   }
+  QString ResultColumns() const override { return typesetter::ResultFormatWrapper::ResultColumns(); }
+  QString FormatResultOfRow(int32_t lResultID, const QVariantList& resultColumns, bool bDisplayQualOnly) override {
+    return m_wrapper.FormatResult(lResultID, resultColumns, bDisplayQualOnly);
+  }
   QString ConcatenateFlags() override { return m_wrapper.ConcatenateFlags(); }
   QString Units() override { return m_wrapper.Units(); }
   bool InReviewRange() override { return m_wrapper.InReviewRange(); }

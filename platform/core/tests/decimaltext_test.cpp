@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QString>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
 using namespace platform;
 
 namespace {
@@ -77,4 +83,38 @@ TEST(DecimalText, RoundsToSignificantDigitsKeepingTheirZeros) {
   EXPECT_FALSE(DecimalText::fromDouble(std::numeric_limits<double>::infinity()).has_value());
   EXPECT_EQ(DecimalText::fromDouble(1.0 / 3.0)->withoutTrailingZeros().toText(kPoint), "0.333333333333333");
   EXPECT_EQ(DecimalText::fromDouble(-40.0)->withoutTrailingZeros().toText(kComma), "-40");
+}
+
+TEST(DecimalText, ADoubleGivesItsFifteenDigitsWithHalvesAwayFromZeroAsQtWritesThem) {
+  // Values exactly half-way between two 15-digit numbers, and their neighbours.
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1000000000000005.0, "1000000000000010"},   {-1000000000000005.0, "-1000000000000010"},
+      {1000000000000004.0, "1000000000000000"},   {1000000000000006.0, "1000000000000010"},
+      {123456789012345.5, "123456789012346"},     {123456789012344.5, "123456789012345"},
+      {12345678901234.25, "12345678901234.3"},    {-0.0, "0.00000000000000"},
+      {9.999999999999995, "9.99999999999999"},    {-2.5e-7, "-0.000000250000000000000"},
+      // A 16th digit above 5 carries, through nines and into a new first digit.
+      {9.999999999999998, "10.0000000000000"},    {-99.99999999999997, "-100.000000000000"},
+      {1.2345678901234567, "1.23456789012346"},   {0.00012345678901234987, "0.000123456789012350"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto number = DecimalText::fromDouble(c.value);
+    ASSERT_TRUE(number.has_value());
+    EXPECT_EQ(number->toText(QLatin1Char('.')), QString::fromLatin1(c.text));
+  }
+  // Any double: the same digits as reading Qt's text of it.
+  std::mt19937_64 bits(20261213);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = i % 2 ? std::bit_cast<double>(bits()) : double(bits() % 100000000) / 1000.0;
+    if (!std::isfinite(value)) continue;
+    const auto fromQt = DecimalText::fromText(QString::number(value, 'e', 14), QLatin1Char('.'), QChar());
+    const auto number = DecimalText::fromDouble(value);
+    ASSERT_TRUE(number.has_value());
+    ASSERT_EQ(number->toText(QLatin1Char('.')), fromQt->toText(QLatin1Char('.'))) << value;
+  }
 }

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 
 using namespace platform;
 using platform::testing::caughtErrorNumber;
@@ -49,6 +52,46 @@ TEST(ValueFormatter, FormatSignificantRoundsToTheDigitsAsked) {
   for (const auto& c : cases)
     EXPECT_EQ(ValueFormatter::FormatSignificant(c.value, c.digits, c.decimalFormat), QString::fromUtf8(c.text))
         << c.value << " with " << c.digits << " digits";
+}
+
+TEST(ValueFormatter, RoundSignificantIsTheNumberFormatSignificantWrites) {
+  // The text read back: the same double, and nothing where reading the text gives no finite number.
+  const auto readBack = [](double value, int digits) {
+    return VariantConvert::parseNumber(ValueFormatter::FormatSignificant(value, digits, 1));  // decimal point
+  };
+  const struct {
+    double value;
+    int digits;
+  } cases[] = {
+      {2.5, 3},          {12.345, 3},          {-0.00049, 1},        {99.95, 3},       {0.1 + 0.2, 15},
+      {1.005, 3},        {1234567.0, 2},       {0.0, 3},             {-0.0, 3},        {1.0 / 3.0, 0},
+      {1e-310, 3},       {4.9e-324, 1},        {2.2250738585072014e-308, 15},        {1e308, 3},
+      {std::numeric_limits<double>::max(), 15}, {std::numeric_limits<double>::max(), 3},
+      {std::numeric_limits<double>::quiet_NaN(), 3}, {-std::numeric_limits<double>::infinity(), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    SCOPED_TRACE(c.digits);
+    const auto expected = readBack(c.value, c.digits);
+    const auto rounded = ValueFormatter::RoundSignificant(c.value, c.digits);
+    ASSERT_EQ(rounded.has_value(), expected.has_value());
+    if (expected) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(*rounded), std::bit_cast<uint64_t>(*expected));
+    }
+  }
+  EXPECT_EQ(ValueFormatter::RoundSignificant(12.345, 3), 12.3);
+  EXPECT_FALSE(ValueFormatter::RoundSignificant(std::numeric_limits<double>::max(), 15).has_value());
+  std::mt19937_64 bits(1213);
+  for (int i = 0; i < 20000; ++i) {
+    const double value = std::bit_cast<double>(bits());
+    const int digits = int(bits() % 17);
+    const auto expected = readBack(value, digits);
+    const auto rounded = ValueFormatter::RoundSignificant(value, digits);
+    ASSERT_EQ(rounded.has_value(), expected.has_value()) << value << " " << digits;
+    if (expected) {
+      ASSERT_EQ(std::bit_cast<uint64_t>(*rounded), std::bit_cast<uint64_t>(*expected)) << value;
+    }
+  }
 }
 
 TEST(ValueFormatter, ConvertNumberTextChangesTheDecimalSignAndRoundsAsAsked) {

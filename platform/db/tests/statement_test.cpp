@@ -5,6 +5,7 @@
 #include "platform/core/variantconvert.h"
 
 #include <QDate>
+#include <sqlite3.h>
 #include <QPoint>
 #include <gtest/gtest.h>
 
@@ -57,6 +58,34 @@ TEST(Statement, VariantsThatCannotBeStoredAreRefused) {
   EXPECT_EQ(caughtErrorNumber([&] { Statement::boundValue(QVariant::fromValue<ulong>(tooBig)); }),
             platform::RuntimeError::Overflow);
   EXPECT_EQ(caughtErrorNumber([&] { Statement::boundValue(QPoint(1, 2)); }), platform::RuntimeError::TypeMismatch);
+}
+
+TEST(Statement, TypedReadsGiveWhatTheVariantsGiveOrSayToAskForThem) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  {
+    Statement row(db, QStringLiteral("SELECT 7, -2.5, NULL, 'Zoë', x'0102', 3000000000, '', -9007199254740993"));
+    ASSERT_TRUE(row.step());
+    for (int column = 0; column < row.columnCount(); ++column) {
+      SCOPED_TRACE(column);
+      const QVariant value = row.value(column);
+      bool null = false;
+      double number = -1;
+      QString text;
+      const bool isNumber = row.numberValue(column, null, number);
+      EXPECT_EQ(isNumber, column <= 2 || column == 5 || column == 7);
+      if (isNumber) {
+        EXPECT_EQ(null, VariantConvert::isNull(value));
+        EXPECT_EQ(number, null ? 0.0 : VariantConvert::toDouble(value));
+      }
+      const bool isText = row.textValue(column, text);
+      EXPECT_EQ(isText, column == 3 || column == 6);
+      if (isText) {
+        EXPECT_EQ(text, value.toString());
+      }
+    }
+  }
+  sqlite3_close(db);
 }
 
 }  // namespace

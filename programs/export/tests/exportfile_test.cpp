@@ -154,6 +154,21 @@ TEST_F(ExportFileTest, AnIndependentParserReadsThirteenFieldsAndCrLfOnEveryLine)
             QStringLiteral("7\tTSH\tA-1\tDOE; JOHN\tHI;QC\t\t12,5\tmIU/L\t1\t12345\t2401\t2026/03/14\t10:15:00"));
   EXPECT_EQ(ExportLine(records[0], QStringLiteral(",")),
             QStringLiteral("7,TSH,A-1,DOE; JOHN,HI;QC,,\"12,5\",mIU/L,1,12345,2401,2026/03/14,10:15:00"));
+  // The cup and kit lot numbers as numbers write them, a sign and all digits.
+  const struct { int16_t cup, kitLot; const char* start; const char* end; } numbers[] = {
+      {0, 0, "0\t", "\t0\t2026/03/14\t10:15:00"},
+      {-5, -32768, "-5\t", "\t-32768\t2026/03/14\t10:15:00"},
+      {32767, 10, "32767\t", "\t10\t2026/03/14\t10:15:00"},
+  };
+  for (const auto& n : numbers) {
+    SCOPED_TRACE(n.start);
+    docuforge::udtExport record = records[0];
+    record.nSampleCup = n.cup;
+    record.nKitLot = n.kitLot;
+    const QString line = ExportLine(record, QStringLiteral("\t"));
+    EXPECT_TRUE(line.startsWith(QLatin1String(n.start))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QLatin1String(n.end))) << line.toStdString();
+  }
 }
 
 TEST_F(ExportFileTest, AnExistingFileIsReplacedOnlyAfterYesAndEvenWhenItWasReadOnly) {

@@ -269,6 +269,8 @@ TEST_F(ExportRowGathererTest, TheRangesResultsReadInOneQueryGiveTheRowsOfFetchin
   const int early = patient(QStringLiteral("Early"), QStringLiteral("Eve"), 5, QStringLiteral("P-200"), at(13, 8));
   ids << result(early, 1, 3.5, 1200, at(13, 10));
   result(sample(1, 6, QStringLiteral("P-400"), at(14, 8), 10), 1, 1, 100, at(14, 9));  // unfinished sample
+  patient(QStringLiteral("None"), QStringLiteral("Nil"), 7, QStringLiteral("P-500"), at(14, 9));  // no result
+  result(patient(QStringLiteral("Never"), QStringLiteral("Ned"), 8, QStringLiteral("P-600"), at(14, 9, 30)), 1, 1, 100, 0);
   const int ctl = control(31, at(14, 7));
   ids << result(ctl, 1, 8.1, 352000, at(14, 9, 10)) << result(ctl, 2, 8.2, 352001, at(14, 9, 12));
   ids << result(control(32, at(13, 7)), 1, 8.3, 352002, at(13, 9));
@@ -313,20 +315,42 @@ TEST_F(ExportRowGathererTest, TheRangesResultsReadInOneQueryGiveTheRowsOfFetchin
   EXPECT_EQ(all.size(), static_cast<size_t>(ids.size()));
 }
 
-TEST_F(ExportRowGathererTest, WithTheResultFormatterTheRowShowsWhatTheFormatterGives) {
-  const int id = patient(QStringLiteral("Ivy"), QStringLiteral("Al"), 9, QStringLiteral("I1"), at(14, 8));
-  const int res = result(id, 1, 1.25, 1000, at(14, 10));
+TEST_F(ExportRowGathererTest, WithTheResultFormatterEachRowShowsWhatTheFormatterGivesForItsResult) {
+  // The formatter takes each result's columns from the range's query: every kind, two tests, values
+  // inside, below and above the range, a dilution, a result of a later status and one never analysed.
+  const int ivy = patient(QStringLiteral("Ivy"), QStringLiteral("Al"), 9, QStringLiteral("I1"), at(14, 8));
+  QHash<QString, int> byCps;  // the rows carry their CPS, each distinct here
+  const auto add = [&](int sampleId, int kit, double answer, int cps, double analysed, int status = 20, int dil = 1) {
+    byCps[QString::number(cps)] = result(sampleId, kit, answer, cps, analysed, status, dil);
+  };
+  add(ivy, 1, 1.25, 1000, at(14, 10));
+  add(ivy, 1, 0.0001, 1001, at(14, 10, 1));
+  add(ivy, 2, 12345.678, 1002, at(14, 10, 2), 20, 4);
+  add(ivy, 1, 7.5, 1003, at(14, 10, 3), 33);
+  result(ivy, 1, 1, 1004, 0);
+  add(control(31, at(14, 7)), 1, 8.1, 352000, at(14, 9, 10));
+  add(adjustor(51, at(14, 6)), 1, 0, 4301, at(14, 9, 0));
+  add(verifier(40, QStringLiteral("V-40"), at(14, 7, 30)), 2, 3.02, 141000, at(14, 9, 20));
   typesetter::ResultFormatWrapper formatter;
-  const QString text = formatter.FormatResult(res, false).trimmed();
-  const QString flags = formatter.ConcatenateFlags();
+  formatter.Init(Globals().g_objStringRetriever);
   ExportRowGatherer gatherer;
   ExportList list;
-  ASSERT_TRUE(gatherer.GetSampleRecords({0, 0, 1, 0, {}, -1}, list));
-  EXPECT_FALSE(text.isEmpty());
-  EXPECT_EQ(list.Rows().at(0)[COL_RESULT], FitFlags(text, flags));
-  EXPECT_EQ(list.Rows().at(0)[COL_UNIT], formatter.Units().trimmed());
+  ASSERT_TRUE(gatherer.GetSampleRecords({0, 0, 0, 0, {}, -1}, list));
+  ASSERT_EQ(list.Count(), byCps.size());
+  for (const ExportRow& row : list.Rows()) {
+    SCOPED_TRACE(row[COL_CPS].toStdString());
+    ASSERT_TRUE(byCps.contains(row[COL_CPS]));
+    const QString text = formatter.FormatResult(byCps.value(row[COL_CPS]), Globals().g_bReportQualOnly).trimmed();
+    EXPECT_FALSE(text.isEmpty());
+    EXPECT_EQ(row[COL_RESULT], FitFlags(RemoveGroupingSeparators(text, Globals().g_enNumberFormat),
+                                        formatter.ConcatenateFlags().trimmed()));
+    EXPECT_EQ(row[COL_FLAGS], formatter.ConcatenateFlags().trimmed().replace(QLatin1Char(','), QLatin1Char(';')));
+    EXPECT_EQ(row[COL_UNIT], row[COL_NAME] == QStringLiteral("ZZCALIBRATOR") ? QString() : formatter.Units().trimmed());
+    EXPECT_EQ(row.bResultRed, !formatter.InReviewRange());
+    EXPECT_FALSE(row.bIncomplete);
+  }
   const auto tests = gatherer.TestCodesResulted();
-  ASSERT_EQ(tests.size(), 1u);
+  ASSERT_EQ(tests.size(), 2u);
   EXPECT_EQ(tests.front(), (std::pair<int32_t, QString>{1, QStringLiteral("TSH")}));
 }
 

@@ -1,14 +1,17 @@
 // The text rules of an export row, each from a table of cases.
 #include <gtest/gtest.h>
 
+#include "programs/export/exportrow.h"
 #include "programs/export/exportrowrules.h"
+
+#include <QStringList>
 
 namespace outfeed {
 namespace {
 
 
 TEST(ExportRowRules, CupNumbersAreThreeDigitsAndCupZeroIsEmpty) {
-  const struct { int cup; const char* text; } cases[] = {{0, ""}, {7, "007"}, {42, "042"}, {123, "123"}, {1234, "1234"}};
+  const struct { int cup; const char* text; } cases[] = {{0, ""}, {7, "007"}, {42, "042"}, {123, "123"}, {1234, "1234"}, {-5, "-005"}, {-1234, "-1234"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cup);
     EXPECT_EQ(CupText(c.cup), QString::fromLatin1(c.text));
@@ -64,6 +67,47 @@ TEST(ExportRowRules, PrefixAndDecimalConventionOfTheUnformattedResult) {
 TEST(ExportRowRules, GroupingSeparatorsDependOnTheNumberFormat) {
   EXPECT_EQ(RemoveGroupingSeparators(QStringLiteral("1.234,5"), globals::EUROPEAN_DECIMAL), QStringLiteral("1234,5"));
   EXPECT_EQ(RemoveGroupingSeparators(QStringLiteral("1,234.5"), globals::US_DECIMAL), QStringLiteral("1234.5"));
+}
+
+TEST(ExportList, SortsAscendingWithCaseIgnoredAndKeepsEqualKeysInGatheringOrder) {
+  const struct {
+    const char* what;
+    QStringList keys;  // each row's key; the row's own text in another column tells the rows apart
+    QStringList order;
+  } cases[] = {
+      {"ASCII names", {"smith", "Brown", "SMITH", "brown", "Ann", "b", "", "Smith, Al"},
+       {"", "Ann", "b", "Brown", "brown", "smith", "SMITH", "Smith, Al"}},
+      // Signs between the upper and the lower case letters go before the letters: case folds to lower.
+      {"signs between the cases", {"a_b", "A1", "a[", "aZ", "a", "A"}, {"a", "A", "A1", "a[", "a_b", "aZ"}},
+      {"the same with a letter beyond ASCII", {"a_b", "A1", "a[", "aZ", "a", "A", "a\u00e0"},
+       {"a", "A", "A1", "a[", "a_b", "aZ", "a\u00e0"}},
+      {"dates and times", {"2026/03/14 10:00:05", "2026/03/13 23:59:59", "2026/03/14 10:00:05", "2026/03/14 09:59:59"},
+       {"2026/03/13 23:59:59", "2026/03/14 09:59:59", "2026/03/14 10:00:05", "2026/03/14 10:00:05"}},
+      {"letters beyond ASCII", {"\u00e9clair", "zed", "\u00c9CLAIR", "apple", "Zed", "\u00c5s"},
+       {"apple", "zed", "Zed", "\u00c5s", "\u00e9clair", "\u00c9CLAIR"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExportList list;
+    for (qsizetype i = 0; i < c.keys.size(); ++i) {
+      ExportRow& row = list.Add();
+      row[COL_NAME] = c.keys[i];
+      row[COL_CPS] = QString::number(i);
+    }
+    list.Sort(COL_NAME);
+    QStringList keys, places;
+    for (const ExportRow& row : list.Rows()) {
+      keys << row[COL_NAME];
+      places << row[COL_CPS];
+    }
+    EXPECT_EQ(keys, c.order);
+    // Equal keys (case ignored) keep their gathering order, and every row stays whole.
+    for (qsizetype i = 0; i < keys.size(); ++i) EXPECT_EQ(c.keys.at(places[i].toInt()), keys[i]);
+    for (qsizetype i = 1; i < keys.size(); ++i)
+      if (QString::compare(keys[i - 1], keys[i], Qt::CaseInsensitive) == 0) {
+        EXPECT_LT(places[i - 1].toInt(), places[i].toInt());
+      }
+  }
 }
 
 }  // namespace
