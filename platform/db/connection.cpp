@@ -61,9 +61,18 @@ void narrowDatabaseFiles(const QString& path, std::initializer_list<const char*>
   for (const char* suffix : suffixes) platform::FileAccess::narrow(path + QLatin1String(suffix), found);
 }
 
+// The engine's process-wide settings, made once before its first use: no count of the memory it holds
+// (nothing here asks for it, and keeping it takes a global lock on every allocation of every connection).
+// Where something else has started the engine already, the call is refused and the defaults stay.
+void configureEngineOnce() {
+  static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+  (void)configured;
+}
+
 }  // namespace
 
 std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode, int busyTimeoutMs) {
+  configureEngineOnce();
   if (path.trimmed().isEmpty())
     throw DbError::fromEngineMessage(SQLITE_CANTOPEN, QStringLiteral("no database file was named"));
   if (path.contains(QChar(0)))
