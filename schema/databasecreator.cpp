@@ -227,6 +227,7 @@ QStringList DatabaseCreator::createMissing(const DatabasePaths& paths) const {
   };
   for (const auto& [kind, path] : each(paths)) {
     if (path.trimmed().isEmpty()) continue;
+    removeAbandonedSides(path);
     if (QFileInfo::exists(path)) {
       done << QStringLiteral("kept the existing %1 %2").arg(describe(kind), path);
       continue;

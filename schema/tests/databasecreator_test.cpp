@@ -128,6 +128,12 @@ TEST(DatabaseCreator, WhatAKilledCreatorLeftIsClearedAndALiveCreatorsWorkStays) 
   for (const QString& path : killed) EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
   for (const QString& path : live + QStringList{unlike}) EXPECT_EQ(contentOf(path), QByteArray("half made")) << path.toStdString();
   EXPECT_EQ(rowCount(folder.paths.main, "Tests"), 5);
+  // Another creator made the database while the killed one's file stayed: the next start clears it.
+  QFile late(killed.first());
+  ASSERT_TRUE(late.open(QIODevice::WriteOnly));
+  late.close();
+  EXPECT_EQ(DatabaseCreator(DatabaseCreator::Catalogue::Demo).createMissing(folder.paths).filter("kept the existing").size(), 3);
+  EXPECT_FALSE(QFile::exists(killed.first()));
 }
 
 TEST(DatabaseCreator, ADatabaseThatCannotBeCreatedIsNamedAndNoneOfTheSetIsLeft) {
