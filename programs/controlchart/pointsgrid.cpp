@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace trendscope {
 
@@ -32,12 +33,16 @@ int sortKeyOf(int column) {
   }
 }
 
-// Numbers compare as numbers, anything else as text.
+// Numbers compare as numbers and come before anything else, which compares as text: one order for a
+// column that holds both (comments, operators), whatever order the rows had before.
 bool less(const QString& a, const QString& b) {
   bool aNumber = false, bNumber = false;
   const double x = a.trimmed().toDouble(&aNumber);
   const double y = b.trimmed().toDouble(&bNumber);
+  aNumber = aNumber && !std::isnan(x);
+  bNumber = bNumber && !std::isnan(y);
   if (aNumber && bNumber) return x < y;
+  if (aNumber != bNumber) return aNumber;
   return QString::compare(a, b, Qt::CaseInsensitive) < 0;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -115,6 +117,26 @@ TEST_F(Grid, SortsByTheKeyColumnsAlternatingTheOrderAcrossColumns) {
   grid.SortPoints(0);
   EXPECT_EQ(column(1), before);
   EXPECT_NE(grid.sortDescending(), descending);
+}
+
+TEST_F(Grid, AColumnOfNumbersAndTextsSortsTheSameWhateverTheRowsOrderBefore) {
+  // Comments "10", "9", "2x", "nan" and "Pipetting": numbers first, by value, then the texts.
+  std::vector<typeGraphPoint> points;
+  const QStringList comments{"10", "9", "2x", "nan", "Pipetting"};
+  for (int i = 0; i < comments.size(); ++i)
+    points.push_back(point(21 + i, POINT_INCLUDED, 100, QStringLiteral("12/03/2026"), 9, 10, 0, comments[i]));
+  std::vector<int> order{0, 1, 2, 3, 4};
+  do {
+    std::vector<typeGraphPoint> shown;
+    for (int i : order) shown.push_back(points[static_cast<size_t>(i)]);
+    PointsGrid fresh;
+    fresh.DisplayGridTitle(texts);
+    fresh.DisplayGrid(shown);
+    fresh.SortPoints(PointsGrid::kComment);  // the first sort is ascending
+    QStringList sorted;
+    for (int row = 1; row <= fresh.dataRows(); ++row) sorted << fresh.cell(row, PointsGrid::kComment);
+    ASSERT_EQ(sorted, QStringList({"9", "10", "2x", "nan", "Pipetting"}));
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(Grid, SortingKeepsEachRowsCellsAndColoursTogether) {
