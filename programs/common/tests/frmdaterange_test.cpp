@@ -2,6 +2,7 @@
 // message, the three choices, the same range under day-first locales, an error's trail, and the
 // character sets of language 8. A screenshot goes to /tmp.
 #include "programs/common/calendarpicker.h"
+#include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/timepicker.h"
@@ -220,14 +221,14 @@ TEST_F(DateRangeForm, ShowsTheCalendarOverTheDisabledForm) {
   form->setTimeFormat(2);
   form->setLabels("2026/12/01", "00:00:00", "2026/12/13", "23:59:59");
   form->show();
-  form->grab().save(QStringLiteral("/tmp/vl-common-frmdaterange.png"));
+  form->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-common-frmdaterange.png")));
   form->SScmdToDate_Click();
   EXPECT_EQ(form->calendar()->calendar()->selectedDate(), QDate(2026, 12, 13));
   EXPECT_FALSE(form->findChild<QWidget*>(QStringLiteral("SSpnlMain"))->isEnabled());
   EXPECT_TRUE(form->calendar()->isEnabled());
   form->pnlDateRange_Click(2);  // no choice while the calendar is open
   EXPECT_EQ(form->selectedOption(), 0);
-  form->grab().save(QStringLiteral("/tmp/vl-common-frmdaterange-calendar.png"));
+  form->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-common-frmdaterange-calendar.png")));
   form->calDate_Dismiss();
   EXPECT_EQ(label("lblToDate")->text(), QStringLiteral("2026/12/13"));
 }

@@ -1,6 +1,7 @@
 // The message form: its button sets and answers, the checks of Display, modal and modeless answers,
 // the time-out and its end at a click. Screenshots go to /tmp.
 #include "programs/common/frmmessage.h"
+#include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/widgettestapp.h"
 
 #include "platform/core/error.h"
@@ -202,7 +203,7 @@ TEST_F(MessageForm, CentresItsButtonRowUnderTheMessage) {
   EXPECT_NEAR(middle, form->width() / 2, 2);
   EXPECT_EQ(button(1)->x() - button(0)->x(), button(2)->x() - button(1)->x());
   EXPECT_GT(button(0)->y(), form->findChild<QLabel*>(QStringLiteral("lblTitle"))->geometry().bottom());
-  form->grab().save(QStringLiteral("/tmp/vl-common-frmmessage.png"));
+  form->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-common-frmmessage.png")));
   form->SScmdAction_Click(0);
 }
 

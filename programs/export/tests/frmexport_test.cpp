@@ -2,6 +2,7 @@
 // the screen, to a file (with the replace question) and to the printer; removable drives through the
 // fake; the host's events in server mode. Screenshots are saved under /tmp for a look.
 #include "programs/export/frmexport.h"
+#include "platform/core/testing/screenshotfolder.h"
 
 #include "programs/common/frmmessage.h"
 #include "programs/export/exportscreen.h"
@@ -56,7 +57,7 @@ class FrmExportTest : public ExportFixture {
   }
   static void shot(QWidget& w, const char* name) {
     w.resize(1100, 760);
-    EXPECT_TRUE(w.grab().save(QStringLiteral("/tmp/vl-export-%1.png").arg(QString::fromLatin1(name))));
+    EXPECT_TRUE(w.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-%1.png").arg(QString::fromLatin1(name)))));
   }
   void chooseFile(frmExport& form, const QString& folder, const QString& name) {
     form.SScmdChangeFilename_Click();
@@ -154,7 +155,7 @@ TEST_F(FrmExportTest, TheScreenExportShowsTheRowsInThePagedView) {
   EXPECT_EQ(rows[1][COL_NAME], QStringLiteral("Smith, Ann"));
   EXPECT_EQ(rows[0][COL_CUP], QStringLiteral("004"));
   form.view()->resize(1100, 760);
-  EXPECT_TRUE(form.view()->grab().save(QStringLiteral("/tmp/vl-export-screen-export.png")));
+  EXPECT_TRUE(form.view()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-screen-export.png"))));
   form.view()->SScmdClose_Click();
   EXPECT_EQ(form.view(), nullptr);
 
@@ -188,7 +189,7 @@ TEST_F(FrmExportTest, TheFileExportAsksBeforeReplacingAndADriveMessageWaitsForTh
   form.SScmdExport_Click();
   EXPECT_EQ(form.lastMessage(), Globals().text(231));
   shot(form, "replace-question");
-  EXPECT_TRUE(form.message()->grab().save(QStringLiteral("/tmp/vl-export-replace-message.png")));
+  EXPECT_TRUE(form.message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-replace-message.png"))));
   drives.Arrive({QStringLiteral("stick2"), QStringLiteral("/media/other"), QStringLiteral("OTHER")});
   EXPECT_EQ(messageText(form), Globals().text(231));
   EXPECT_EQ(form.queuedMessages(), 1);

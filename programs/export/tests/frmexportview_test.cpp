@@ -1,6 +1,7 @@
 // The paged view offscreen: the page label and the rows shown as the buttons move, the range label,
 // and a screenshot for a look.
 #include "programs/export/frmexportview.h"
+#include "platform/core/testing/screenshotfolder.h"
 
 #include "programs/export/tests/exportfixture.h"
 
@@ -72,7 +73,7 @@ TEST_F(FrmExportViewTest, TheRangeLabelIsEmptyForAllDatesAndShowsBothEndsOtherwi
   const QString label = range.findChild<QLabel*>(QStringLiteral("lblDateTimeRange"))->text();
   EXPECT_EQ(label, Globals().text(1060) + QStringLiteral("  2026/03/14 00:00:00  ") + Globals().text(1175) +
                        QStringLiteral("  2026/03/14 23:59:00"));
-  EXPECT_TRUE(range.grab().save(QStringLiteral("/tmp/vl-export-view.png")));
+  EXPECT_TRUE(range.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-view.png"))));
 }
 
 TEST_F(FrmExportViewTest, CloseIsReportedToTheOwnerAndFirstOnAnEmptyListIsAnError) {

@@ -3,6 +3,7 @@
 // the test and through the real hash, with every wrong entry logged and the growing wait; the event
 // list's paging, sort and printed PDF. Screenshots go to /tmp.
 #include "programs/common/frmdaterange.h"
+#include "platform/core/testing/screenshotfolder.h"
 #include "programs/logviewer/detailpassword.h"
 #include "programs/logviewer/frmeventlogexe.h"
 #include "programs/logviewer/frmlogscope.h"
@@ -122,7 +123,7 @@ TEST_F(ViewerWindows, TheSelectionStartsWithTodayAllEventsAndTheNormalLevel) {
   window->SSpnlSortOption_Click(1);
   EXPECT_TRUE(window->sortByEventNumber());
   window->resize(1000, 640);
-  window->grab().save(QStringLiteral("/tmp/vl-logview-selection.png"));
+  window->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-selection.png")));
 }
 
 TEST_F(ViewerWindows, AllDatesSelectTheWholeCalendarOfTheLog) {
@@ -187,7 +188,7 @@ TEST_F(ViewerWindows, ListsTheChosenNumbersPagesThemAndPrintsThem) {
   list->mlstEvents_ItemClick(19);
   EXPECT_EQ(list->currentPage(), 1);
   list->resize(1100, 700);
-  list->grab().save(QStringLiteral("/tmp/vl-logview-list.png"));
+  list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list.png")));
 
   list->SScmdPrint_Click();
   ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
@@ -253,7 +254,7 @@ TEST_F(ViewerWindows, ThreeWrongEntriesAreRefusedLoggedAndMadeToWait) {
       okEnabled.push_back(ok->isEnabled());
       password.endWait();
     }
-    password.grab().save(QStringLiteral("/tmp/vl-logview-password.png"));
+    password.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-password.png")));
   });
   window->lblDetailLevel_DblClick();
   EXPECT_FALSE(window->detail());

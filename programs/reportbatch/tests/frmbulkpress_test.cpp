@@ -3,6 +3,7 @@
 // all-dates range, a batch failing part-way (event log row, message, end), the PDF count through the
 // real report writer, and a second copy of the program refused. Screenshots go to /tmp.
 #include "programs/common/frmdaterange.h"
+#include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/frmmessage.h"
 #include "programs/reportbatch/batchprinterrors.h"
 #include "programs/reportbatch/frmbulkpress.h"
@@ -134,11 +135,11 @@ TEST_F(BatchWindow, PrintsABatchOfTheLimitAfterConfirmation) {
   patients(4);
   auto form = window();
   form->resize(900, 420);
-  form->grab().save(QStringLiteral("/tmp/vl-batchprint-window.png"));
+  form->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-batchprint-window.png")));
   form->SScmdPrint_Click();
   EXPECT_EQ(form->batchState(), 1);
   EXPECT_EQ(messageText(*form), QStringLiteral("Batch print: patient reports found: 4"));
-  form->message()->grab().save(QStringLiteral("/tmp/vl-batchprint-confirm.png"));
+  form->message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-batchprint-confirm.png")));
   form->message()->SScmdAction_Click(0);
   EXPECT_EQ(printedReports(), 4);
   EXPECT_EQ(printed.calls.first(), QStringLiteral("%1:%2").arg(globals::PatientLong).arg(form->ids().front()));
