@@ -326,8 +326,7 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID, const std::option
 QString ResultFormatWrapper::FormatResult(int32_t lResultID, bool bDisplayQualOnly) {
   return kTrail.plain("FormatResult", [&] {
     // Reset before the look-up: a look-up that fails leaves no output of the result before.
-    m_objFormatEngineData->Reset();
-    ResetOutput();
+    Reset();
     return FormatFetched(lResultID, FetchResult(lResultID), bDisplayQualOnly);
   });
 }
@@ -336,17 +335,16 @@ const QString& ResultFormatWrapper::ResultColumns() { return kResultColumns; }
 
 QString ResultFormatWrapper::FormatResult(int32_t lResultID, const QVariantList& resultColumns, bool bDisplayQualOnly) {
   return kTrail.plain("FormatResult", [&] {
-    if (resultColumns.isEmpty()) return FormatFetched(lResultID, std::nullopt, bDisplayQualOnly);
-    if (resultColumns.size() != ResAdjustmentHistoriesID + 1)
+    if (!resultColumns.isEmpty() && resultColumns.size() != ResAdjustmentHistoriesID + 1)
       throw platform::Error::runtime(platform::RuntimeError::InvalidProcedureCall);
+    Reset();
+    if (resultColumns.isEmpty()) return FormatFetched(lResultID, std::nullopt, bDisplayQualOnly);
     return FormatFetched(lResultID, resultColumns, bDisplayQualOnly);
   });
 }
 
 QString ResultFormatWrapper::FormatFetched(int32_t lResultID, const std::optional<QVariantList>& fetched,
                                            bool bDisplayQualOnly) {
-  m_objFormatEngineData->Reset();
-  ResetOutput();
   switch (FetchInputData(lResultID, fetched)) {
     case InputsReady:
       m_objFormatEngineData->DisplayQualOnly(bDisplayQualOnly);
@@ -363,7 +361,8 @@ QString ResultFormatWrapper::FormatFetched(int32_t lResultID, const std::optiona
   return m_sResult;
 }
 
-void ResultFormatWrapper::ResetOutput() {
+void ResultFormatWrapper::Reset() {
+  m_objFormatEngineData->Reset();
   m_sUnits.clear();
   m_sResult.clear();
   m_bInReviewRange = false;

@@ -118,6 +118,7 @@ class ResultFormatWrapper {
   std::optional<QVariantList> lookUpInSnapshot(const platform::db::HashedText& sql, int32_t key,
                                                QHash<int32_t, std::optional<QVariantList>>& cache);
   int32_t FetchInputData(int32_t lResultID, const std::optional<QVariantList>& fetched);
+  // Formats a result whose look-up is done; called after Reset().
   QString FormatFetched(int32_t lResultID, const std::optional<QVariantList>& fetched, bool bDisplayQualOnly);
   std::optional<QVariantList> FetchResult(int32_t lResultID);
   std::optional<QVariantList> FetchKit(int32_t lKitID);
@@ -127,7 +128,8 @@ class ResultFormatWrapper {
   bool IsKitExpired(const std::optional<QVariantList>& kit, double dtReferenceTime);
   bool IsAdjustmentValid(const QVariantList& result, const TestInputs& test, double dtReferenceTime);
 
-  void ResetOutput();
+  // Clears the engine's inputs and every output of the result before.
+  void Reset();
   void SetOutputData();
   QString ConvertResultInfoToString(int32_t lInfoCode) const;
   std::vector<int32_t> SortFlags(const std::vector<int32_t>& codes) const;

@@ -4,6 +4,7 @@
 #include "platform/db/dberror.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -117,15 +118,10 @@ void FileCopy::copy(int sourceFd, const QString& source, const QString& destinat
 void FileCopy::copy(const QString& source, const QString& destination, const Progress& progress, Method method) {
   const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
   if (from < 0) throw fileError(QStringLiteral("cannot read"), source);
+  const auto closeSource = qScopeGuard([from] { ::close(from); });
   struct stat status {};
-  try {
-    if (::fstat(from, &status) != 0) throw fileError(QStringLiteral("cannot read"), source);
-    copy(from, source, destination, status.st_size, progress, method);
-  } catch (...) {
-    ::close(from);
-    throw;
-  }
-  ::close(from);
+  if (::fstat(from, &status) != 0) throw fileError(QStringLiteral("cannot read"), source);
+  copy(from, source, destination, status.st_size, progress, method);
 }
 
 }  // namespace platform::db

@@ -145,13 +145,14 @@ int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 QVariant Statement::value(int column) const { return toVariant(m_stmt, column); }
 
 bool Statement::numberValue(int column, bool& null, double& number) const {
-  switch (sqlite3_column_type(m_stmt, column)) {
+  const int type = sqlite3_column_type(m_stmt, column);
+  switch (type) {
     case SQLITE_INTEGER: number = static_cast<double>(sqlite3_column_int64(m_stmt, column)); break;
     case SQLITE_FLOAT: number = sqlite3_column_double(m_stmt, column); break;
     case SQLITE_NULL: number = 0; break;
     default: return false;
   }
-  null = sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+  null = type == SQLITE_NULL;
   return true;
 }
 

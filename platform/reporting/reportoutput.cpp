@@ -40,15 +40,16 @@ void paintPages(const PageModel& model, QPagedPaintDevice& device, const QString
 
 }  // namespace
 
+void ReportOutput::prepareFile(const QString& path) {
+  const bool existed = QFile::exists(path);
+  QFile probe(path);
+  if (!probe.open(QIODevice::WriteOnly)) failed(QStringLiteral("cannot write %1: %2").arg(path, probe.errorString()));
+  platform::FileAccess::narrow(probe.handle(), path,
+                               existed ? platform::FileAccess::Found::ThereBefore : platform::FileAccess::Found::JustMade);
+}
+
 void ReportOutput::writePdf(const PageModel& model, const QString& path) {
-  {
-    const bool existed = QFile::exists(path);
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) failed(QStringLiteral("cannot write %1: %2").arg(path, probe.errorString()));
-    // A report holds patient data: the file follows the access rule before a page is in it.
-    platform::FileAccess::narrow(probe.handle(), path,
-                                 existed ? platform::FileAccess::Found::ThereBefore : platform::FileAccess::Found::JustMade);
-  }
+  prepareFile(path);
   QPdfWriter writer(path);
   writer.setResolution(1200);
   writer.setTitle(model.title);
@@ -67,12 +68,16 @@ void ReportOutput::print(const PageModel& model, const QString& queue) {
   paintPages(model, printer, QStringLiteral("the print job on %1").arg(queue));
 }
 
-QString ReportOutput::printToFolder(const PageModel& model, const QString& folder) {
+QString ReportOutput::newPdfPath(const QString& folder, const QString& name) {
   if (!platform::FileAccess::makeFolder(folder)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
-  const QString stem = (model.title.isEmpty() ? QStringLiteral("report") : model.title) + QLatin1Char('-') +
-                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  const QString stem = name + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
   QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
   for (int n = 2; QFile::exists(path); ++n) path = QDir(folder).filePath(stem + QStringLiteral("-%1.pdf").arg(n));
+  return path;
+}
+
+QString ReportOutput::printToFolder(const PageModel& model, const QString& folder) {
+  const QString path = newPdfPath(folder, model.title.isEmpty() ? QStringLiteral("report") : model.title);
   writePdf(model, path);
   return path;
 }

@@ -37,6 +37,21 @@ CalendarPicker::CalendarPicker(QWidget* parent) : PickerFrame("calDate", "cmdCal
   connect(m_calendar, &QCalendarWidget::activated, this, [this] { Accept(); });
 }
 
+int32_t CalendarPicker::localeIdOfLanguage(int32_t language) {
+  switch (language) {
+    case 1: return 1036;
+    case 2: return 1031;
+    case 3: return 1040;
+    case 4: return 2070;
+    case 5: return 1034;
+    case 6: return 1045;
+    case 7: return 1055;
+    case 8: return 2052;
+    case 9: return 1049;
+    default: return 1033;
+  }
+}
+
 void CalendarPicker::setLocaleId(int32_t localeId) {
   m_localeId = localeId;
   m_calendar->setLocale(localeOf(localeId));

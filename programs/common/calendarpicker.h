@@ -18,6 +18,9 @@ class CalendarPicker : public PickerFrame {
 
   void setDateFormatIndex(int32_t index) { m_dateFormatIndex = index; }
   int32_t DateFormatIndex() const { return m_dateFormatIndex; }
+  // The locale id the calendar takes for a language value (1 French ... 9 Russian); any other value gives
+  // US English.
+  static int32_t localeIdOfLanguage(int32_t language);
   void setLocaleId(int32_t localeId);
   int32_t LocaleId() const { return m_localeId; }
   // An empty or unreadable text leaves the date as it was.

@@ -24,21 +24,6 @@ namespace common {
 namespace {
 const platform::ErrorTrail kTrail(QStringLiteral("frmDateRange"));
 
-int32_t localeIdOf(int32_t language) {
-  switch (language) {
-    case 1: return 1036;
-    case 2: return 1031;
-    case 3: return 1040;
-    case 4: return 2070;
-    case 5: return 1034;
-    case 6: return 1045;
-    case 7: return 1055;
-    case 8: return 2052;
-    case 9: return 1049;
-    default: return 1033;
-  }
-}
-
 QLabel* valueLabel(const char* name, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(QString::fromLatin1(name));
@@ -175,7 +160,7 @@ void frmDateRange::build() {
 QString frmDateRange::text(int32_t number) const { return platform::TextServer().GetText(number); }
 
 void frmDateRange::Form_Load() {
-  const int32_t localeId = localeIdOf(platform::TextServer::processLanguage());
+  const int32_t localeId = CalendarPicker::localeIdOfLanguage(platform::TextServer::processLanguage());
   m_calDate->setLocaleId(localeId);
   m_tmTime->setLocaleId(localeId);
   LoadStrings();

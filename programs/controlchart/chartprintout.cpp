@@ -3,13 +3,10 @@
 #include "programs/controlchart/chartpainter.h"
 #include "programs/controlchart/trendscopeerrors.h"
 
-#include "platform/core/fileaccess.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/reportoutput.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -41,14 +38,12 @@ void paintPage(QPagedPaintDevice& device, const ChartModel& model, const QString
 }
 
 QString toFolder(const ChartModel& model, const QString& folder, const QString& title) {
-  if (!platform::FileAccess::makeFolder(folder)) printFailed(QStringLiteral("cannot make the folder %1").arg(folder));
-  const QString stem = QStringLiteral("QCChart-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-  QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
-  for (int n = 2; QFile::exists(path); ++n) path = QDir(folder).filePath(stem + QStringLiteral("-%1.pdf").arg(n));
-  {
-    QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly)) printFailed(QStringLiteral("cannot write %1: %2").arg(path, probe.errorString()));
-    platform::FileAccess::narrow(probe.handle(), path, platform::FileAccess::Found::JustMade);
+  QString path;
+  try {
+    path = reporting::ReportOutput::newPdfPath(folder, QStringLiteral("QCChart"));
+    reporting::ReportOutput::prepareFile(path);
+  } catch (const platform::Error& error) {
+    printFailed(error.description());
   }
   QPdfWriter writer(path);
   writer.setResolution(300);

@@ -54,12 +54,6 @@ std::optional<QDate> readDate(const QString& text) {
 
 QString today() { return platform::OleDate::toDate(platform::Clock::now()).toString(QStringLiteral("MM/dd/yyyy")); }
 
-// The calendar's locale for a language value.
-int32_t localeOf(int32_t language) {
-  static const int32_t locales[] = {1033, 1036, 1031, 1040, 2070, 1034, 1045, 1055, 2052, 1049};
-  return language >= 1 && language <= 9 ? locales[language] : 1033;
-}
-
 }  // namespace
 
 void ClickLabel::mousePressEvent(QMouseEvent* event) {
@@ -428,7 +422,7 @@ void frmLJGraph::lblEndDate_Click() {
 
 void frmLJGraph::DisplayCalendar(const QString& labelName) {
   kTrail.plain("DisplayCalendar", [&] {
-    m_calendar->setLocaleId(localeOf(ProgramLanguage()));
+    m_calendar->setLocaleId(common::CalendarPicker::localeIdOfLanguage(ProgramLanguage()));
     m_calendar->setDateFormatIndex(0);
     const bool start = labelName == m_lblStartDate->objectName();
     m_calendarForStart = start;

@@ -175,7 +175,7 @@ std::optional<ControlResultState> GraphStore::controlResult(int32_t resultID) co
 
 int GraphStore::setUsedForQC(int32_t resultID, bool used) const {
   return m_connection->Execute(QStringLiteral("UPDATE ControlLevelResults SET CLR_UsedForQC = ? WHERE CLR_ResultsID = ?"),
-                               {used ? -1 : 0, resultID});
+                               {VariantConvert::storedBoolean(used), resultID});
 }
 
 std::vector<std::pair<int32_t, QString>> GraphStore::comments() const {
