@@ -1,6 +1,7 @@
 #include "host/instrumentsession.h"
 
 #include "host/eventlogbook.h"
+#include "host/linestamp.h"
 #include "instrument/iperror.h"
 #include "instrument/ipfactory.h"
 #include "platform/core/error.h"
@@ -8,7 +9,6 @@
 #include "platform/serial/commwrapperfactory.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <chrono>
 
 namespace host {
@@ -60,7 +60,7 @@ InstrumentSession::InstrumentSession(SessionOptions options, std::function<void(
 InstrumentSession::~InstrumentSession() { shutDown(); }
 
 void InstrumentSession::say(const QString& text) {
-  m_print(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char(' ') + text);
+  m_print(stampedLine(text));
 }
 
 int InstrumentSession::run(const std::function<bool()>& stop) {

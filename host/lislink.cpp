@@ -1,5 +1,6 @@
 #include "host/lislink.h"
 
+#include "host/linestamp.h"
 #include "host/lisline.h"
 #include "database/toolbarsupportarchive.h"
 #include "lis/manager/factory.h"
@@ -7,7 +8,6 @@
 #include "platform/astm/recorddictionary.h"
 #include "platform/core/error.h"
 
-#include <QDateTime>
 #include <QStringList>
 
 namespace host {
@@ -18,8 +18,7 @@ LisLink::LisLink(EventLogBook logBook, std::function<void(const QString&)> print
 LisLink::~LisLink() { shutDown(); }
 
 void LisLink::say(const QString& text) {
-  m_print(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QStringLiteral(" LIS: ") +
-          text);
+  m_print(stampedLine(QStringLiteral("LIS: ") + text));
 }
 
 bool LisLink::start() {

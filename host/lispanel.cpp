@@ -1,5 +1,6 @@
 #include "host/lispanel.h"
 
+#include "host/linestamp.h"
 #include "lis/screen/lisscreenconfigdata.h"
 #include "lis/screen/lisscreencontroldata.h"
 #include "lis/screen/lisscreencontrolpanel.h"
@@ -14,7 +15,6 @@
 #include "platform/core/textserver.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -28,8 +28,7 @@ LisPanel::LisPanel(EventLogBook logBook, std::function<void(const QString&)> pri
 LisPanel::~LisPanel() { stop(); }
 
 void LisPanel::say(const QString& text) {
-  m_print(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QStringLiteral(" LIS screen: ") +
-          text);
+  m_print(stampedLine(QStringLiteral("LIS screen: ") + text));
 }
 
 bool LisPanel::start(const std::shared_ptr<hostlink::ILISMgrCommand>& command, platform::IEventChannel& lisChannel,

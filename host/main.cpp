@@ -6,6 +6,7 @@
 #include "host/demolis.h"
 #include "host/demoworklist.h"
 #include "host/instrumentsession.h"
+#include "host/linestamp.h"
 #include "host/lislink.h"
 #include "database/eventlognotices.h"
 #include "host/lispanel.h"
@@ -227,7 +228,7 @@ int main(int argc, char** argv) {
 #ifdef VL_HOST_DIAGNOSTICS
   if (diagnostics)
     options.newDataChannelReady = [&](platform::IEventChannel& newData) {
-      print(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz ")) + diagnostics->open(newData));
+      print(host::stampedLine(diagnostics->open(newData)));
     };
 #endif
   host::InstrumentSession session(options, print);

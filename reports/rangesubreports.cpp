@@ -16,11 +16,6 @@ using platform::VariantConvert;
 using trail::procedure;
 using trail::Raise;
 
-namespace {
-
-
-}  // namespace
-
 void RangeSubreports::TestRanges(const std::shared_ptr<platform::db::Connection>& connection, int32_t lResultID) {
   procedure("Test Ranges", Raise::InnerNumberPrintingError, [&] {
     QVariant sampleID = lResultID;

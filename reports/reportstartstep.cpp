@@ -54,9 +54,9 @@ void startPatientLong(const ReportStartStep::Print& print) {
     reporting::ReportControl date = report.Sections(QStringLiteral("PageHeader")).Controls(QStringLiteral("lblDate"));
     const int32_t dateFormat = VariantConvert::toLong(print.status(QStringLiteral("IC_DateFormat")));
     const int32_t timeFormat = VariantConvert::toLong(print.status(QStringLiteral("IC_TimeFormat")));
-    const QString day = ValueFormatter::FormatDate(platform::Clock::now(), 1, dateFormat);
-    date.setCaption(date.Caption() + QLatin1Char('-') + day + QLatin1Char(' ') +
-                    ValueFormatter::FormatTime(platform::Clock::now(), timeFormat));
+    // Date and time of one reading of the clock.
+    date.setCaption(date.Caption() + QLatin1Char('-') +
+                    ValueFormatter::FormatDateTime(platform::Clock::now(), timeFormat, 1, dateFormat));
   });
   step([&] {
     const QVariant laboratory = print.status(QStringLiteral("IC_CompName"));

@@ -97,8 +97,6 @@ int standalone(QApplication& app) {
 int main(int argc, char** argv) {
   platform::FileAccess::startProgram();
   strongbox::EventLogNotices::install();
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "The report layout editor of the long patient report (PATH_TO_REPORTS/PatientLong.rpx): without arguments the "
@@ -106,7 +104,7 @@ int main(int argc, char** argv) {
   platform::CommandLine commandLine(parser);
   const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Serve EditReport on the D-Bus session bus."));
   parser.addOption(serverOption);
-  commandLine.processBeforeApplication(argc, argv, arguments);
+  commandLine.processBeforeApplication(argc, argv);
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("vl-layouteditor"));
   return parser.isSet(serverOption) ? serve(app) : standalone(app);

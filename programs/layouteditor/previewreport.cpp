@@ -64,10 +64,10 @@ void PreviewReport::ReportStart() {
   attempt("ReportStart", [&] {
     const int32_t dateFormat = VariantConvert::toLong(status(QStringLiteral("IC_DateFormat")));
     const int32_t timeFormat = VariantConvert::toLong(status(QStringLiteral("IC_TimeFormat")));
-    const QString date = ValueFormatter::FormatDate(platform::Clock::now(), 1, dateFormat);
-    const QString time = ValueFormatter::FormatTime(platform::Clock::now(), timeFormat);
+    // Date and time of one reading of the clock.
+    const QString printed = ValueFormatter::FormatDateTime(platform::Clock::now(), timeFormat, 1, dateFormat);
     reporting::ReportControl label = m_report.Sections(QStringLiteral("PageHeader")).Controls(QStringLiteral("lblDate"));
-    label.setCaption(label.Caption() + QLatin1Char('-') + date + QLatin1Char(' ') + time);
+    label.setCaption(label.Caption() + QLatin1Char('-') + printed);
   });
   QVariant laboratory = VariantConvert::null();  // a name that cannot be read leaves the layout's captions
   attempt("ReportStart", [&] { laboratory = status(QStringLiteral("IC_CompName")); });
