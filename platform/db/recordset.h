@@ -209,8 +209,11 @@ class Recordset {
   template <typename BuildText>
   Statement& writeStatement(const std::vector<int>& key, BuildText&& text) {
     auto found = m_data.writes.find(key);
-    if (found == m_data.writes.end())
-      found = m_data.writes.emplace(key, m_connection->prepareCached(plan().writeText(key, text))).first;
+    if (found == m_data.writes.end()) {
+      // Handed on by reference: a builder this small is kept inside the std::function, not allocated.
+      const auto build = [&text] { return text(); };
+      found = m_data.writes.emplace(key, m_connection->prepareCached(plan().writeText(key, build))).first;
+    }
     return *found->second;
   }
   Statement& rereadStatement(size_t table);
@@ -269,15 +272,6 @@ class Recordset {
   std::vector<int> m_newTableOrder;   // tables of the new row in the order they were first given a value
   std::vector<IRecordsetListener*> m_listeners;
   std::vector<std::pair<QString, FindCriterion>> m_criteria;  // newest last
-  // What a save works with, kept between saves so that a walk saving every row allocates nothing.
-  struct SaveScratch {
-    std::vector<int> columns;
-    std::vector<Statement::BoundValue> values;
-    std::vector<Statement::BoundValue> kept;
-    std::vector<int> statementKey;
-    std::vector<int> checked;
-    std::vector<std::pair<const TableInfo*, int64_t>> written;
-  } m_save;
 };
 
 }  // namespace platform::db
