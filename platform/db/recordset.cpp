@@ -529,10 +529,13 @@ void Recordset::setValue(int column, const QVariant& value) {
     requireFieldAccess();
   }
   auto changed = std::find_if(m_changed.begin(), m_changed.end(), [&](const auto& entry) { return entry.first == column; });
-  if (changed != m_changed.end())
+  if (changed != m_changed.end()) {
     changed->second = value;
-  else
+  } else {
+    // A save rarely changes more columns than this: room for them at once, not as the list grows.
+    if (m_changed.empty()) m_changed.reserve(4);
     m_changed.emplace_back(column, value);
+  }
   m_editMode = EditMode::InProgress;
 }
 
