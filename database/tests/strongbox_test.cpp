@@ -601,6 +601,52 @@ TEST_F(StrongboxOnTheSchema, AKeyLookUpOfTheOneRowHeldUnderAnotherFilterAnswersA
   EXPECT_FALSE(data->MoveNext(Samples));
 }
 
+TEST_F(StrongboxOnTheSchema, MovesActOnTheRecordsetNowHeldUnderTheMembersKey) {
+  data->CreateDataMember(Samples, "Sam_ID = 1");
+  const auto first = object()->Class_GetDataMember("Samples");
+  data->CreateDataMember(Samples, "Sam_ID >= 2 ORDER BY Sam_ID");
+  const auto second = object()->Class_GetDataMember("SAMPLES");
+  ASSERT_NE(first, second);
+  // The first holds one row: a move on it would end after that row.
+  EXPECT_TRUE(data->MoveNext(Samples));
+  EXPECT_EQ(second->value("Sam_ID").toInt(), 3);
+  EXPECT_EQ(first->value("Sam_ID").toInt(), 1);
+  data->DestroyDataMember(Samples);
+  EXPECT_EQ(caughtError([&] { data->MoveFirst(Samples); }).number(), 5);
+  EXPECT_EQ(caughtError([&] { object()->Class_GetDataMember("samples"); }).number(), 5);
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {2}, Samples));
+  const auto third = object()->Class_GetDataMember("50");
+  EXPECT_FALSE(data->MoveNext(Samples));
+  EXPECT_TRUE(data->IsEOF(Samples));
+  EXPECT_TRUE(third->IsEOF());
+}
+
+TEST_F(StrongboxOnTheSchema, EachFilterFetchesItsOwnRowsHoweverItsTextIsHeld) {
+  data->CreateDataMember(Samples, QString());
+  SampleRecord sample;
+  sample.bind(data, "Samples", "Sam_ID");
+  QString filter = QStringLiteral("Sam_CupNum = 1");
+  ASSERT_TRUE(data->Fetch(filter, Samples));
+  EXPECT_EQ(sample.cup, 1);
+  filter = QStringLiteral("Sam_CupNum = 2");  // the same text object, another text
+  ASSERT_TRUE(data->Fetch(filter, Samples));
+  EXPECT_EQ(sample.cup, 2);
+  filter[filter.size() - 1] = QLatin1Char('3');  // changed in place
+  ASSERT_TRUE(data->Fetch(filter, Samples));
+  EXPECT_EQ(sample.cup, 3);
+  // More filters than are kept, twice over, then the first ones again.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 80; ++i) {
+      const int cup = 1 + i % 3;
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(data->Fetch(QStringLiteral("Sam_CupNum = %1 AND %2 = %2").arg(cup).arg(i), Samples));
+      EXPECT_EQ(sample.cup, cup);
+    }
+  }
+  ASSERT_TRUE(data->Fetch(QStringLiteral("Sam_CupNum = 1"), Samples));
+  EXPECT_EQ(sample.cup, 1);
+}
+
 TEST_F(StrongboxOnTheSchema, TheSameFetchAfterARollbackShowsTheStoredRow) {
   data->CreateDataMember(Samples, QString());
   SampleRecord sample;

@@ -44,6 +44,10 @@ Recordset::~Recordset() = default;
 // Opening
 
 void Recordset::Open(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters) {
+  Open(HashedText(sql), cursor, lock, parameters);
+}
+
+void Recordset::Open(const HashedText& sql, CursorType cursor, LockType lock, const QVariantList& parameters) {
   Snapshot loaded = load(sql, cursor, lock, parameters);
   m_data = std::move(loaded);
   m_sql = sql;
@@ -77,7 +81,7 @@ void Recordset::Close() {
   resetEdit();
 }
 
-Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockType lock,
+Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, LockType lock,
                                     const QVariantList& parameters, bool planRenewed) {
   const bool withKeys = cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
   const bool readAgainByKey = cursor == CursorType::Keyset || cursor == CursorType::Dynamic;
