@@ -324,13 +324,39 @@ std::shared_ptr<platform::db::Connection> Strongbox::IStrongbox_GetDBConnection(
 std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMember) {
   return m_trail.plain("Class_GetDataMember", [&]() -> RecordsetPtr {
     if (dataMember.isEmpty()) return nullptr;
-    // Bindings ask by key name on every row they are given: only text that can be a number is read as one.
+    // Bindings ask on every row they are given: an open member's recordset is handed out without a
+    // key look-up; a member that is not open, or a text naming none, is refused by the look-up.
+    const int32_t named = memberNamed(dataMember);
+    if (named >= 0 && m_members[static_cast<size_t>(named)] && m_members[static_cast<size_t>(named)]->open)
+      return m_members[static_cast<size_t>(named)]->open;
+    // Only text that can be a number is read as one.
     if (!startsLikeNumber(dataMember)) return m_collectionRS.Item(dataMember);
     QString key = dataMember;
     if (const auto number = VariantConvert::parseNumber(dataMember))
       key = ConvertEnumToString(static_cast<enumDataMembers>(VariantConvert::roundToLong(*number)));
     return m_collectionRS.Item(key);
   });
+}
+
+int32_t Strongbox::memberNamed(const QString& dataMember) {
+  // Each binding asks with its own text, over and over: found by the identity of that text, and
+  // otherwise worked out as the collection and the number rule would.
+  constexpr size_t kNamesKept = 64;
+  for (const auto& [text, member] : m_namesAsked)
+    if (text.constData() == dataMember.constData() && text.size() == dataMember.size()) return member;
+  int32_t member = -1;
+  if (startsLikeNumber(dataMember)) {
+    if (const auto number = VariantConvert::parseNumber(dataMember)) {
+      const int32_t rounded = VariantConvert::roundToLong(*number);
+      if (DataMemberCatalogue::find(rounded)) member = rounded;
+    }
+  } else {
+    for (const DataMemberDefinition& definition : DataMemberCatalogue::all())
+      if (dataMember.compare(QLatin1String(definition.keyName), Qt::CaseInsensitive) == 0) member = definition.member;
+  }
+  if (m_namesAsked.size() >= kNamesKept) m_namesAsked.clear();
+  m_namesAsked.emplace_back(dataMember, member);
+  return member;
 }
 
 Strongbox::Member& Strongbox::memberOf(enumDataMembers enDataMember) {

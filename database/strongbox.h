@@ -97,6 +97,8 @@ class Strongbox : public IStrongbox {
   RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values = {},
                        const platform::db::HashedText* sql = nullptr);
   Member& memberOf(enumDataMembers enDataMember);
+  // The member a binding's text names (a key name in any case, or a number), -1 for none.
+  int32_t memberNamed(const QString& dataMember);
   // The member's query (made into text once per member) with the filter joined to it.
   JoinedText& memberSql(enumDataMembers enDataMember, const char* sqlText, const QString& sWhere);
   bool holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, JoinedText& text,
@@ -118,6 +120,7 @@ class Strongbox : public IStrongbox {
 
   platform::ErrorTrail m_trail{QStringLiteral("Strongbox")};
   std::vector<std::unique_ptr<Member>> m_members;  // by member number (room for each), made when first used
+  std::vector<std::pair<QString, int32_t>> m_namesAsked;  // texts bindings asked with -> the member named
   mutable QHash<QString, QString> m_keyNames;        // a member number as bindings write it -> its key name
   std::shared_ptr<platform::db::Connection> m_connection;
   CollectionRS m_collectionRS;

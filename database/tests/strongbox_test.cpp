@@ -621,6 +621,40 @@ TEST_F(StrongboxOnTheSchema, MovesActOnTheRecordsetNowHeldUnderTheMembersKey) {
   EXPECT_TRUE(third->IsEOF());
 }
 
+TEST_F(StrongboxOnTheSchema, ABindingsTextNamesTheMemberItSaysHoweverOftenItAsks) {
+  data->CreateDataMember(PS_AND_SAMPLES, QString());  // open, so that a wrong member would be found
+  data->CreateDataMember(Samples, QString());
+  data->CreateDataMember(Kits, QString());
+  const auto samples = object()->Class_GetDataMember("Samples");
+  const auto kits = object()->Class_GetDataMember("Kits");
+  ASSERT_NE(samples, kits);
+  QString name;  // one text object, as a binding keeps its member's name, given new texts
+  const struct {
+    const char* text;
+    std::shared_ptr<platform::db::Recordset> expected;  // null: refused with 5
+  } cases[] = {{"Samples", samples}, {"KITS", kits},     {"samples", samples}, {"50", samples}, {" 54", kits},
+               {"Tests", nullptr},   {"Sample", nullptr}, {"Samples", samples}, {"35", nullptr}, {"54.2", kits}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text);
+      name = QString::fromLatin1(c.text);
+      for (const QString& asked : {name, QString::fromLatin1(c.text)}) {
+        if (c.expected)
+          EXPECT_EQ(object()->Class_GetDataMember(asked), c.expected);
+        else
+          EXPECT_EQ(caughtError([&] { object()->Class_GetDataMember(asked); }).number(), 5);
+      }
+    }
+  }
+  // A member opened later is found under a text asked before.
+  const QString tests = QStringLiteral("tests");
+  EXPECT_EQ(caughtError([&] { object()->Class_GetDataMember(tests); }).number(), 5);
+  data->CreateDataMember(TESTS, QString());
+  EXPECT_NE(object()->Class_GetDataMember(tests), nullptr);
+  data->DestroyDataMember(TESTS);
+  EXPECT_EQ(caughtError([&] { object()->Class_GetDataMember(tests); }).number(), 5);
+}
+
 TEST_F(StrongboxOnTheSchema, EachFilterFetchesItsOwnRowsHoweverItsTextIsHeld) {
   data->CreateDataMember(Samples, QString());
   SampleRecord sample;
