@@ -110,7 +110,7 @@ class Strongbox : public IStrongbox {
   void AddRSToCollection(const RecordsetPtr& recordset, const QString& key);
   QStringList FieldNames(const RecordsetPtr& recordset);
   const QString& ConvertEnumToString(enumDataMembers enDataMember);
-  // The open member's recordset: its key name, then the collection's item.
+  // The open member's recordset (the collection's item under its key name).
   RecordsetPtr recordsetOf(enumDataMembers enDataMember);
   // Bindings attached to the key take up the member's current recordset.
   void notifyDataMemberChanged(const QString& key);

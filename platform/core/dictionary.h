@@ -77,8 +77,8 @@ class Dictionary {
 
  private:
   static inline const QString kSource = QStringLiteral("Dictionary");
-  // Text keys are looked up on every move of a data object: each carries a hash of its text, folded
-  // under text compare, and texts are compared only where the hashes agree.
+  // Text keys are looked up often (a data object's open members, by key name): each carries a hash of
+  // its text, folded under text compare, and texts are compared only where the hashes agree.
   static constexpr bool kHashedKeys = std::is_same_v<Key, QString>;
 
   size_t hashOf(const Key& key) const {
