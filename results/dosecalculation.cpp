@@ -21,7 +21,7 @@ constexpr typeDoseResult kZeroDose{0.0, 0};
 
 void DoseCalculation::SetupForDoseCalculation(int32_t lSampleID, int32_t lKitID, int32_t lResultID) {
   m_context.errors.guard(QStringLiteral("SetupForDoseCalculation"), [&] {
-    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = ?"), {lResultID}))
+    if (!m_context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), lResultID, m_context.results.ResultID()))
       ErrorPublisher::raise(ReckonerError::ResultMissing);
     ProcessResult(lKitID);
     m_samples.CompleteSample(lSampleID);

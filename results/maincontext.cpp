@@ -79,19 +79,39 @@ void MainContext::teardown() noexcept {
 }
 
 void MainContext::save(enumDataMembers member) {
+  const auto placed = m_placed.find(member);
   try {
     m_data->Update(member);
   } catch (const platform::Error&) {
+    if (placed != m_placed.end()) placed->second.valid = false;
     try {
       m_data->CancelUpdate(member);
     } catch (...) {
     }
     throw;
   }
+  // The record shows the row as saved; whether it is still the placed row the key tells later.
+  if (m_inUnit && placed != m_placed.end() && placed->second.valid) placed->second.stamp = m_data->GetDBConnection()->changeStamp();
 }
 
 bool MainContext::fetch(enumDataMembers member, const QString& condition, const QVariantList& values) {
+  // Another filter may hold other rows besides: no key fetch answers from it.
+  if (const auto placed = m_placed.find(member); placed != m_placed.end()) placed->second.valid = false;
   return m_data->Fetch(condition, values, member);
+}
+
+bool MainContext::stillShows(enumDataMembers member, const PlacedRow& placed, int32_t key, int32_t shownKey) {
+  if (!m_inUnit || !placed.valid || placed.unit != m_unit || placed.key != key || shownKey != key) return false;
+  if (!(m_data->GetDBConnection()->changeStamp() == placed.stamp)) return false;
+  return !m_data->IsEOF(member) && !m_data->IsBOF(member);
+}
+
+bool MainContext::fetchByKey(enumDataMembers member, const QString& condition, int32_t key, int32_t shownKey) {
+  if (const auto placed = m_placed.find(member); placed != m_placed.end() && stillShows(member, placed->second, key, shownKey))
+    return true;
+  const bool found = fetch(member, condition, {key});
+  if (found && m_inUnit) m_placed[member] = {true, m_unit, key, m_data->GetDBConnection()->changeStamp()};
+  return found;
 }
 
 void MainContext::storeAsOneUnit(const QString& procedure, const std::function<void()>& body) {
@@ -107,6 +127,7 @@ void MainContext::storeAsOneUnit(const QString& procedure, const std::function<v
     return;
   }
   m_inUnit = true;
+  ++m_unit;
   const uint64_t failuresBefore = errors.databaseFailures();
   try {
     body();

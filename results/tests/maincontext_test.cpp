@@ -1,0 +1,107 @@
+// The key fetch of Main's working state: inside one instrument result it answers from the row that its
+// record shows only while nothing was written over that row; a row changed in between, another filter
+// on the member or a later result reads the row again.
+#include "results/maincontext.h"
+#include "results/tests/replayfixture.h"
+
+#include "platform/db/connection.h"
+
+using namespace reckoner;
+using namespace reckoner::testing;
+using namespace globals;
+
+namespace {
+
+class KeyFetch : public ReplayFixture {
+ protected:
+  // Two samples in process, 900 ("A-1") and 901 ("A-2").
+  void SetUp() override {
+    for (const auto& [id, accession] : {std::pair{900, "A-1"}, std::pair{901, "A-2"}})
+      execute("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_CupNum, Sam_AccessionNum) VALUES (?, 1, 1, 3, ?)",
+              {id, QString::fromLatin1(accession)});
+  }
+  bool fetchSample(MainContext& context, int32_t id) {
+    return context.fetchByKey(strongbox::Samples, QStringLiteral("Sam_ID = ?"), id, context.sampleInfo.SampleID());
+  }
+  void inOneUnit(MainContext& context, const std::function<void()>& body) {
+    context.storeAsOneUnit(QStringLiteral("KeyFetch"), body);
+    EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+  }
+};
+
+}  // namespace
+
+TEST_F(KeyFetch, ARowWrittenOverOnTheSameConnectionIsReadAgainWithinTheResult) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.AccessionNum(), "A-1");
+    context.data().GetDBConnection()->executeScript(
+        QStringLiteral("UPDATE Samples SET Sam_AccessionNum = 'B-1' WHERE Sam_ID = 900"));
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.AccessionNum(), "B-1");
+  });
+}
+
+TEST_F(KeyFetch, AKeyFetchAfterAnotherFilterHoldsThatRowAloneAndAnotherKeyMovesOn) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(fetchSample(context, 900));
+    // The same row current, but among others.
+    ASSERT_TRUE(context.fetch(strongbox::Samples, QStringLiteral("Sam_ID >= ? ORDER BY Sam_ID"), {900}));
+    ASSERT_EQ(context.sampleInfo.SampleID(), 900);
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_FALSE(context.data().MoveNext(strongbox::Samples));
+    ASSERT_TRUE(fetchSample(context, 901));
+    EXPECT_EQ(context.sampleInfo.AccessionNum(), "A-2");
+    EXPECT_FALSE(fetchSample(context, 902));
+  });
+}
+
+TEST_F(KeyFetch, ASavedRowIsShownAsSavedAndASampleChangedBetweenResultsIsReadAgain) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(fetchSample(context, 900));
+    context.sampleInfo.setCupNum(7);
+    context.save(strongbox::Samples);
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.CupNum(), 7);
+  });
+  EXPECT_EQ(sample(900, "Sam_CupNum").toInt(), 7);
+  // Between two results another program changes the sample.
+  execute("UPDATE Samples SET Sam_AccessionNum = 'C-1', Sam_CupNum = 8 WHERE Sam_ID = 900");
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.AccessionNum(), "C-1");
+    EXPECT_EQ(context.sampleInfo.CupNum(), 8);
+  });
+}
+
+// A second result of one sample: the sample as another program left it between the two results is what
+// the second result and the completed sample announce, and the sample completes once.
+TEST_F(KeyFetch, TheSecondResultOfASampleAnnouncesTheSampleAsItIsThen) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 4, 9, "P-9");
+  const int32_t first = order(sampleId, kKitTSH);
+  const int32_t second = order(sampleId, kKitTSH);
+  const int32_t count = countForDose(kKitTSH, 1.04, 120, 1.0);
+  const Measurement tsh{4, 9, static_cast<int16_t>(kTSH), 11, 21, count, 0};
+  replay({tsh});
+  EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), 1);
+  execute("UPDATE Samples SET Sam_AccessionNum = 'P-9b' WHERE Sam_ID = ?", {sampleId});
+  replay({tsh});
+
+  EXPECT_EQ(home->briefs(), QStringList({QStringLiteral("T%1").arg(first), QStringLiteral("R%1/20").arg(first),
+                                         QStringLiteral("T%1").arg(second), QStringLiteral("R%1/20").arg(second),
+                                         QStringLiteral("S%1/20").arg(sampleId)}));
+  const auto done = home->ofKind(RecordedEvent::ResultComplete);
+  EXPECT_EQ(done.at(0).accession, "P-9");
+  EXPECT_EQ(done.at(1).accession, "P-9b");
+  EXPECT_EQ(home->ofKind(RecordedEvent::SampleComplete).at(0).accession, "P-9b");
+  EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), 20);
+  EXPECT_EQ(result(first, "Res_Status").toInt(), 20);
+  EXPECT_EQ(result(second, "Res_Status").toInt(), 20);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
