@@ -90,8 +90,10 @@ void MainContext::save(enumDataMembers member) {
     }
     throw;
   }
-  // The record shows the row as saved; whether it is still the placed row the key tells later.
-  if (m_inUnit && placed != m_placed.end() && placed->second.valid) placed->second.stamp = m_data->GetDBConnection()->changeStamp();
+  // The placed row saved: the record shows it as stored now. A save of another row of the member
+  // leaves the placed one as it was read, which the change stamps tell.
+  if (m_inUnit && placed != m_placed.end() && placed->second.valid && shownKey(member) == placed->second.key)
+    placed->second.stamp = m_data->GetDBConnection()->changeStamp();
 }
 
 bool MainContext::fetch(enumDataMembers member, const QString& condition, const QVariantList& values) {
@@ -100,17 +102,68 @@ bool MainContext::fetch(enumDataMembers member, const QString& condition, const 
   return m_data->Fetch(condition, values, member);
 }
 
-bool MainContext::stillShows(enumDataMembers member, const PlacedRow& placed, int32_t key, int32_t shownKey) {
-  if (!m_inUnit || !placed.valid || placed.unit != m_unit || placed.key != key || shownKey != key) return false;
-  if (!(m_data->GetDBConnection()->changeStamp() == placed.stamp)) return false;
-  return !m_data->IsEOF(member) && !m_data->IsBOF(member);
+const char* MainContext::keyedTable(enumDataMembers member) {
+  // The members whose key is their table's row number, and which hold one row after a key fetch.
+  switch (member) {
+    case Samples:
+      return "Samples";
+    case strongbox::Results:
+      return "Results";
+    case TESTS:
+      return "Tests";
+    default:
+      return nullptr;
+  }
 }
 
-bool MainContext::fetchByKey(enumDataMembers member, const QString& condition, int32_t key, int32_t shownKey) {
-  if (const auto placed = m_placed.find(member); placed != m_placed.end() && stillShows(member, placed->second, key, shownKey))
-    return true;
+int32_t MainContext::shownKey(enumDataMembers member) const {
+  switch (member) {
+    case Samples:
+      return sampleInfo.SampleID();
+    case strongbox::Results:
+      return results.ResultID();
+    case TESTS:
+      return testInfo.TestsID();
+    default:
+      return 0;
+  }
+}
+
+bool MainContext::stillShows(enumDataMembers member, int32_t key) {
+  // Asked under the unit's write lock only: the answer about other connections is exact there.
+  if (!m_inUnit || shownKey(member) != key) return false;
+  const auto placed = m_placed.find(member);
+  if (placed == m_placed.end() || !placed->second.valid || placed->second.key != key) return false;
+  const PlacedRow& row = placed->second;
+  const auto connection = m_data->GetDBConnection();
+  const platform::db::ChangeStamp now = connection->changeStamp();
+  const bool asRead = now == row.stamp || (connection->ownWritesCover(row.stamp, now) &&
+                                           !connection->ownWritesTouched(*row.table, key, row.stamp));
+  return asRead && !m_data->IsEOF(member) && !m_data->IsBOF(member);
+}
+
+void MainContext::place(enumDataMembers member, int32_t key) {
+  const char* table = keyedTable(member);
+  if (!m_inUnit || !table) return;
+  PlacedRow& row = m_placed[member];
+  row.valid = false;
+  const auto connection = m_data->GetDBConnection();
+  if (!row.table) row.table = connection->tableInfo(QString::fromLatin1(table));
+  if (!row.table || row.table->rowidAlias.isEmpty()) return;
+  row = {true, key, connection->changeStamp(), row.table};
+}
+
+bool MainContext::fetchByKey(enumDataMembers member, const QString& condition, int32_t key) {
+  if (stillShows(member, key)) return true;
   const bool found = fetch(member, condition, {key});
-  if (found && m_inUnit) m_placed[member] = {true, m_unit, key, m_data->GetDBConnection()->changeStamp()};
+  if (found) place(member, key);
+  return found;
+}
+
+bool MainContext::findByKey(enumDataMembers member, QLatin1StringView keyColumn, int32_t key) {
+  if (stillShows(member, key)) return true;
+  const bool found = m_data->Find(QStringLiteral("%1 = %2").arg(keyColumn).arg(key), member);
+  if (found) place(member, key);
   return found;
 }
 
@@ -127,7 +180,6 @@ void MainContext::storeAsOneUnit(const QString& procedure, const std::function<v
     return;
   }
   m_inUnit = true;
-  ++m_unit;
   const uint64_t failuresBefore = errors.databaseFailures();
   try {
     body();
@@ -156,6 +208,8 @@ void MainContext::storeAsOneUnit(const QString& procedure, const std::function<v
 }
 
 void MainContext::undoUnit(int level) noexcept {
+  // The records may show rows as this unit saved them, which the rollback takes back.
+  m_placed.clear();
   try {
     const auto connection = m_data->GetDBConnection();
     while (connection->transactionLevel() >= level && connection->transactionLevel() > 0) m_data->RollbackTrans();

@@ -57,11 +57,13 @@ class MainContext {
   // Fetch with a condition whose ? placeholders take the values in order, answering whether a first
   // row is current. Values never go into the text: the text repeats and its prepared statement is reused.
   bool fetch(strongbox::enumDataMembers member, const QString& condition, const QVariantList& values = {});
-  // Fetch of one row by the member's key ("Sam_ID = ?"), `shownKey` being the key that the member's
-  // record shows now. Inside a unit, a row that such a fetch placed earlier in the same unit, that the
-  // record still shows and that nothing at all was written over since (the unit holds the write lock,
-  // so only this connection can write) is answered as it stands: a Fetch would read the same row again.
-  bool fetchByKey(strongbox::enumDataMembers member, const QString& condition, int32_t key, int32_t shownKey);
+  // Fetch of one row by the member's key ("Sam_ID = ?"). Inside a unit, a row that such a fetch placed while a unit held the write lock,
+  // that the record still shows and that nothing was written over since (no other connection has
+  // committed, and every change of this connection since is a save of other rows) is answered as it
+  // stands: a Fetch would read the same row again. Only Samples, Results and TESTS take this way.
+  bool fetchByKey(strongbox::enumDataMembers member, const QString& condition, int32_t key);
+  // The same for a Find of the row whose key column holds `key`, from the member's first row.
+  bool findByKey(strongbox::enumDataMembers member, QLatin1StringView keyColumn, int32_t key);
 
   // Runs one instrument result as one transaction: everything it stores is committed together, or,
   // when any write or read of the database failed or the commit itself fails, nothing of it is kept
@@ -117,19 +119,22 @@ class MainContext {
   void raiseOrDefer(std::function<void()> event);
   void undoUnit(int level) noexcept;
 
-  // A row placed by fetchByKey, and where in the database's history the record showed it last.
+  // A row placed by a key fetch or find, and where in the database's history the record showed it last.
   struct PlacedRow {
     bool valid = false;
-    uint64_t unit = 0;
     int32_t key = 0;
     platform::db::ChangeStamp stamp;
+    std::shared_ptr<const platform::db::TableInfo> table;
   };
-  bool stillShows(strongbox::enumDataMembers member, const PlacedRow& placed, int32_t key, int32_t shownKey);
+  static const char* keyedTable(strongbox::enumDataMembers member);
+  // The key of the row that the member's record shows.
+  int32_t shownKey(strongbox::enumDataMembers member) const;
+  bool stillShows(strongbox::enumDataMembers member, int32_t key);
+  void place(strongbox::enumDataMembers member, int32_t key);
 
   std::shared_ptr<strongbox::IStrongbox> m_data;
   IMainEvents* m_listener = nullptr;
   bool m_inUnit = false;
-  uint64_t m_unit = 0;
   std::unordered_map<int32_t, PlacedRow> m_placed;
   std::vector<std::function<void()>> m_deferredEvents;
 };

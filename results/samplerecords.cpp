@@ -150,7 +150,7 @@ bool SampleRecords::UpdateSampleStatus(int32_t lSampleID, int32_t enStatus, int1
 }
 
 bool SampleRecords::fetchSample(int32_t sampleId) {
-  return m_context.fetchByKey(Samples, QStringLiteral("Sam_ID = ?"), sampleId, m_context.sampleInfo.SampleID());
+  return m_context.fetchByKey(Samples, QStringLiteral("Sam_ID = ?"), sampleId);
 }
 
 void SampleRecords::positionResult(int32_t resultId) {

@@ -1,10 +1,14 @@
-// The key fetch of Main's working state: inside one instrument result it answers from the row that its
-// record shows only while nothing was written over that row; a row changed in between, another filter
-// on the member or a later result reads the row again.
+// The key fetch and find of Main's working state: inside an instrument result they answer from the row
+// that the record shows only while nothing was written over that row since it was read; a row changed
+// by this connection or another program, another filter on the member or an undone unit makes them
+// read the row again.
 #include "results/maincontext.h"
 #include "results/tests/replayfixture.h"
 
+#include "database/strongbox.h"
+#include "platform/core/error.h"
 #include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 
 using namespace reckoner;
 using namespace reckoner::testing;
@@ -21,7 +25,7 @@ class KeyFetch : public ReplayFixture {
               {id, QString::fromLatin1(accession)});
   }
   bool fetchSample(MainContext& context, int32_t id) {
-    return context.fetchByKey(strongbox::Samples, QStringLiteral("Sam_ID = ?"), id, context.sampleInfo.SampleID());
+    return context.fetchByKey(strongbox::Samples, QStringLiteral("Sam_ID = ?"), id);
   }
   void inOneUnit(MainContext& context, const std::function<void()>& body) {
     context.storeAsOneUnit(QStringLiteral("KeyFetch"), body);
@@ -44,6 +48,27 @@ TEST_F(KeyFetch, ARowWrittenOverOnTheSameConnectionIsReadAgainWithinTheResult) {
   });
 }
 
+TEST_F(KeyFetch, ARowSavedThroughAnotherMemberOfItsTableIsFoundAgain) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  inOneUnit(context, [&] {
+    const auto findTest = [&] {
+      return context.findByKey(strongbox::TESTS, QLatin1StringView("Tests_ID"), kTSH);
+    };
+    ASSERT_TRUE(findTest());
+    EXPECT_EQ(context.testInfo.InControl(), 0);
+    // The TSH test's row, written through a join of tests, kits and adjustors.
+    context.data().CreateDataMember(strongbox::TESTS_KITS_ADJUSTORS, QStringLiteral("Tests_ID = 1"));
+    auto& strongbox = dynamic_cast<strongbox::Strongbox&>(context.data());
+    const auto joined = strongbox.Class_GetDataMember(QStringLiteral("TestsKitsAdjustors"));
+    ASSERT_TRUE(joined && !joined->IsEOF());
+    joined->setValue(QStringLiteral("Tests_InControl"), 1);
+    ASSERT_TRUE(context.data().Update(strongbox::TESTS_KITS_ADJUSTORS));
+    ASSERT_TRUE(findTest());
+    EXPECT_EQ(context.testInfo.InControl(), 1);
+  });
+}
+
 TEST_F(KeyFetch, AKeyFetchAfterAnotherFilterHoldsThatRowAloneAndAnotherKeyMovesOn) {
   MainContext context;
   context.errors.setChannel(channel);
@@ -57,6 +82,21 @@ TEST_F(KeyFetch, AKeyFetchAfterAnotherFilterHoldsThatRowAloneAndAnotherKeyMovesO
     ASSERT_TRUE(fetchSample(context, 901));
     EXPECT_EQ(context.sampleInfo.AccessionNum(), "A-2");
     EXPECT_FALSE(fetchSample(context, 902));
+  });
+}
+
+TEST_F(KeyFetch, ARecordMovedToAnotherRowIsMovedBack) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  inOneUnit(context, [&] {
+    const auto findTest = [&](int32_t id) {
+      return context.findByKey(strongbox::TESTS, QLatin1StringView("Tests_ID"), id);
+    };
+    ASSERT_TRUE(findTest(kTSH));
+    ASSERT_TRUE(context.data().Find(QStringLiteral("Tests_ID = %1").arg(kFT4), strongbox::TESTS));
+    ASSERT_TRUE(findTest(kTSH));
+    EXPECT_EQ(context.testInfo.TestsID(), kTSH);
+    EXPECT_FALSE(findTest(999));
   });
 }
 
@@ -77,6 +117,24 @@ TEST_F(KeyFetch, ASavedRowIsShownAsSavedAndASampleChangedBetweenResultsIsReadAga
     ASSERT_TRUE(fetchSample(context, 900));
     EXPECT_EQ(context.sampleInfo.AccessionNum(), "C-1");
     EXPECT_EQ(context.sampleInfo.CupNum(), 8);
+  });
+}
+
+TEST_F(KeyFetch, ARowSavedInAUnitThatWasUndoneIsReadAgain) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  EXPECT_THROW(context.storeAsOneUnit(QStringLiteral("KeyFetch"),
+                                      [&] {
+                                        ASSERT_TRUE(fetchSample(context, 900));
+                                        context.sampleInfo.setCupNum(7);
+                                        context.save(strongbox::Samples);
+                                        throw platform::Error(1, QStringLiteral("KeyFetch"), QStringLiteral("undo"));
+                                      }),
+               platform::Error);
+  EXPECT_EQ(sample(900, "Sam_CupNum").toInt(), 3);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.CupNum(), 3);
   });
 }
 
@@ -102,6 +160,25 @@ TEST_F(KeyFetch, TheSecondResultOfASampleAnnouncesTheSampleAsItIsThen) {
   EXPECT_EQ(home->ofKind(RecordedEvent::SampleComplete).at(0).accession, "P-9b");
   EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), 20);
   EXPECT_EQ(result(first, "Res_Status").toInt(), 20);
+  EXPECT_EQ(result(second, "Res_Status").toInt(), 20);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
+
+// The test row as another program or the QC evaluation on Main's own connection leaves it between two
+// results is the one the next result copies its QC state from.
+TEST_F(KeyFetch, ATestChangedBetweenTwoResultsIsReadAgain) {
+  const int32_t count = countForDose(kKitTSH, 1.04, 120, 1.0);
+  const auto resultOnNewSample = [&](int16_t sequence) {
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, sequence, sequence, "Q");
+    const int32_t resultId = order(sampleId, kKitTSH);
+    replay({Measurement{sequence, sequence, static_cast<int16_t>(kTSH), 11, 21, count, 0}});
+    return resultId;
+  };
+  const int32_t first = resultOnNewSample(41);
+  EXPECT_EQ(result(first, "Res_InControl").toInt(), 0);
+  execute("UPDATE Tests SET Tests_InControl = 2 WHERE Tests_ID = ?", {kTSH});
+  const int32_t second = resultOnNewSample(42);
+  EXPECT_EQ(result(second, "Res_InControl").toInt(), 2);
   EXPECT_EQ(result(second, "Res_Status").toInt(), 20);
   EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
 }
