@@ -76,7 +76,7 @@ globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID,
     severity.dtCalibrationDate = adjustment.CalibrationDate();
     severity.enCalibrationStatus = static_cast<globals::enumCalibrationStatus>(adjustment.CalibrationStatus());
 
-    if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = ?"), {lKitID})) {
+    if (!m_context.fetchByKey(Kits, QStringLiteral("Kits_ID = ?"), lKitID)) {
       m_context.errors.publish(ReckonerError::KitMissing, QStringLiteral("GetReagentSeverity"),
                                m_context.testInfo.TestName() + QStringLiteral(" ") +
                                    QString::number(m_context.kitInfo.ReagentLot()));

@@ -182,3 +182,125 @@ TEST_F(KeyFetch, ATestChangedBetweenTwoResultsIsReadAgain) {
   EXPECT_EQ(result(second, "Res_Status").toInt(), 20);
   EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
 }
+
+// The kits and adjustments that a result looks up again are answered from the rows held while nothing
+// can have changed them: a kit changed by another program, an adjustment that Main itself made or that
+// its connection changed otherwise, a record moved on or holding unsaved changes, a second kit of the
+// same lots are all seen as a new fetch would see them.
+class HeldRows : public KeyFetch {
+ protected:
+  const QString kOfKit = QStringLiteral("AdjHist_KitsID = ? ORDER BY AdjHist_ID");
+  int32_t resultOnNewSample(int16_t sequence) {
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, sequence, sequence, "H");
+    const int32_t resultId = order(sampleId, kKitTSH);
+    replay({Measurement{sequence, sequence, static_cast<int16_t>(kTSH), 11, 21, countForDose(kKitTSH, 1.04, 120, 1.0), 0}});
+    return resultId;
+  }
+};
+
+TEST_F(HeldRows, AKitDeactivatedByAnotherProgramBetweenTwoResultsIsNotFound) {
+  const int32_t first = resultOnNewSample(51);
+  EXPECT_EQ(result(first, "Res_Status").toInt(), 20);
+  execute("UPDATE Kits SET Kits_Active = 0 WHERE Kits_ID = ?", {kKitTSH});
+  const int32_t second = resultOnNewSample(52);
+  EXPECT_EQ(result(second, "Res_Status").toInt(), 1);
+  ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
+  EXPECT_EQ(monitor.seen[0].Source, "Main|InstrumentDataRetrieval-Kit not found");
+}
+
+TEST_F(HeldRows, AnAdjustmentMadeByMainBetweenTwoResultsGivesTheSecondItsSeverity) {
+  const int32_t first = resultOnNewSample(53);
+  EXPECT_EQ(result(first, "Res_AdjustmentHistoriesID").toInt(), 8);
+  const int32_t made = main->CreateAdjustment(kKitTSH, CALIBRATION_ADJUSTED);
+  ASSERT_GT(made, 12);
+  const int32_t second = resultOnNewSample(54);
+  EXPECT_EQ(result(second, "Res_AdjustmentHistoriesID").toInt(), made);
+}
+
+TEST_F(HeldRows, AKitChangedByAnotherProgramBetweenTwoUnitsIsReadAgain) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  const QString activeOfLots =
+      QStringLiteral("Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND Kits_ReagentLotNum = ? AND Kits_Active = True");
+  inOneUnit(context, [&] { EXPECT_TRUE(context.fetch(strongbox::Kits, activeOfLots, {kTSH, 11, 21})); });
+  execute("UPDATE Kits SET Kits_Active = 0 WHERE Kits_ID = ?", {kKitTSH});
+  inOneUnit(context, [&] { EXPECT_FALSE(context.fetch(strongbox::Kits, activeOfLots, {kTSH, 11, 21})); });
+}
+
+TEST_F(HeldRows, AnAdjustmentAddedOrSavedThroughItsMemberIsFetchedAgain) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  const QString newestOfKit = QStringLiteral("AdjHist_KitsID = ? ORDER BY AdjHist_ID DESC");
+  const QString adjustedOfKit = QStringLiteral("AdjHist_KitsID = ? AND AdjHist_CalibrationStatus = 10");
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, newestOfKit, {kKitTSH}));
+    EXPECT_EQ(context.adjustmentHistory.AdjustmentHistoryID(), 8);
+    context.data().AddNew(strongbox::ADJUSTMENT_HISTORIES);
+    context.adjustmentHistory.setKitID(kKitTSH);
+    context.save(strongbox::ADJUSTMENT_HISTORIES);
+    const int32_t added = context.adjustmentHistory.AdjustmentHistoryID();
+    ASSERT_GT(added, 12);
+    ASSERT_TRUE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, newestOfKit, {kKitTSH}));
+    EXPECT_EQ(context.adjustmentHistory.AdjustmentHistoryID(), added);
+
+    // The only adjusted one of the kit, failed through the member: the same condition finds none.
+    ASSERT_TRUE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, adjustedOfKit, {kKitTSH}));
+    EXPECT_EQ(context.adjustmentHistory.AdjustmentHistoryID(), 8);
+    context.adjustmentHistory.setCalibrationStatus(CALIBRATION_FAILED);
+    context.save(strongbox::ADJUSTMENT_HISTORIES);
+    EXPECT_FALSE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, adjustedOfKit, {kKitTSH}));
+  });
+}
+
+TEST_F(HeldRows, AnAdjustmentChangedOnTheSameConnectionOtherwiseIsSeen) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, kOfKit, {kKitTSH}));
+    EXPECT_EQ(context.adjustmentHistory.AdjustmentHistoryID(), 3);
+    context.data().GetDBConnection()->executeScript(
+        QStringLiteral("UPDATE AdjustmentHistories SET AdjHist_KitsID = 6 WHERE AdjHist_ID = 3"));
+    ASSERT_TRUE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, kOfKit, {kKitTSH}));
+    EXPECT_EQ(context.adjustmentHistory.AdjustmentHistoryID(), 8);
+  });
+}
+
+TEST_F(HeldRows, TheSameFetchAgainShowsTheFirstRowAndDropsUnsavedChanges) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, kOfKit, {kKitTSH}));
+    ASSERT_TRUE(context.data().MoveNext(strongbox::ADJUSTMENT_HISTORIES));
+    EXPECT_EQ(context.adjustmentHistory.AdjustmentHistoryID(), 8);
+    context.adjustmentHistory.setCalibrationStatus(CALIBRATION_FAILED);
+    ASSERT_TRUE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, kOfKit, {kKitTSH}));
+    EXPECT_EQ(context.adjustmentHistory.AdjustmentHistoryID(), 3);
+    EXPECT_EQ(context.adjustmentHistory.CalibrationStatus(), 0);
+    ASSERT_TRUE(context.data().MoveNext(strongbox::ADJUSTMENT_HISTORIES));
+    EXPECT_EQ(context.adjustmentHistory.CalibrationStatus(), CALIBRATION_ADJUSTED);
+    EXPECT_FALSE(context.data().MoveNext(strongbox::ADJUSTMENT_HISTORIES));
+  });
+  EXPECT_EQ(adjustment(8, "AdjHist_CalibrationStatus").toInt(), CALIBRATION_ADJUSTED);
+}
+
+TEST_F(HeldRows, AKitLookedUpByKeyHoldsThatKitAloneWhenTheLotsFoundTwo) {
+  execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_TestUnitLotNum, Kits_ReagentLotNum, Kits_Active)"
+          " VALUES (7, 1, 11, 21, -1)");
+  MainContext context;
+  context.errors.setChannel(channel);
+  const QString ofLots = QStringLiteral("Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND Kits_ReagentLotNum = ?");
+  const auto byKey = [&](int32_t kit) { return context.fetchByKey(strongbox::Kits, QStringLiteral("Kits_ID = ?"), kit); };
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(context.fetch(strongbox::Kits, ofLots, {kTSH, 11, 21}));
+    ASSERT_EQ(context.kitInfo.KitID(), kKitTSH);
+    ASSERT_TRUE(byKey(kKitTSH));
+    EXPECT_FALSE(context.data().MoveNext(strongbox::Kits));
+  });
+  execute("DELETE FROM Kits WHERE Kits_ID = 7");
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(context.fetch(strongbox::Kits, ofLots, {kTSH, 11, 21}));
+    ASSERT_TRUE(byKey(kKitFT4));
+    EXPECT_EQ(context.kitInfo.KitID(), kKitFT4);
+    EXPECT_EQ(context.kitInfo.TestID(), kFT4);
+  });
+}
