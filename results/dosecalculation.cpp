@@ -21,7 +21,7 @@ constexpr typeDoseResult kZeroDose{0.0, 0};
 
 void DoseCalculation::SetupForDoseCalculation(int32_t lSampleID, int32_t lKitID, int32_t lResultID) {
   m_context.errors.guard(QStringLiteral("SetupForDoseCalculation"), [&] {
-    if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = ?"), {lResultID}))
+    if (!m_context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), lResultID))
       ErrorPublisher::raise(ReckonerError::ResultMissing);
     ProcessResult(lKitID);
     m_samples.CompleteSample(lSampleID);
@@ -76,14 +76,15 @@ globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID,
     severity.dtCalibrationDate = adjustment.CalibrationDate();
     severity.enCalibrationStatus = static_cast<globals::enumCalibrationStatus>(adjustment.CalibrationStatus());
 
-    if (!m_context.fetch(Kits, QStringLiteral("Kits_ID = ?"), {lKitID})) {
+    if (!m_context.fetchByKey(Kits, QStringLiteral("Kits_ID = ?"), lKitID)) {
       m_context.errors.publish(ReckonerError::KitMissing, QStringLiteral("GetReagentSeverity"),
                                m_context.testInfo.TestName() + QStringLiteral(" ") +
                                    QString::number(m_context.kitInfo.ReagentLot()));
       return;
     }
     severity.dtKitExpiration = m_context.kitInfo.KitExpDate();
-    if (!m_context.data().Find(QStringLiteral("Tests_ID = %1").arg(m_context.kitInfo.TestID()), TESTS))
+    const int32_t testId = m_context.kitInfo.TestID();
+    if (!m_context.findByKey(TESTS, QLatin1StringView("Tests_ID"), testId))
       ErrorPublisher::raise(ReckonerError::TestOfKitMissing);
 
     const auto outcome = ReagentSeverityRule::decide({adjustment.CalibrationStatus(), adjustment.CalibrationDate(),

@@ -1,5 +1,7 @@
 #include "results/maincontext.h"
 
+#include <sqlite3.h>
+
 #include <utility>
 
 #include "database/factory.h"
@@ -79,19 +81,170 @@ void MainContext::teardown() noexcept {
 }
 
 void MainContext::save(enumDataMembers member) {
+  const auto placed = m_placed.find(member);
+  sqlite3* const db = m_data->GetDBConnection()->handle();
+  const int64_t before = sqlite3_total_changes64(db);
   try {
     m_data->Update(member);
   } catch (const platform::Error&) {
+    if (placed != m_placed.end()) placed->second.valid = false;
+    m_held.clear();
     try {
       m_data->CancelUpdate(member);
     } catch (...) {
     }
     throw;
   }
+  noteSave(member, sqlite3_total_changes64(db) - before);
+  // The placed row saved: the record shows it as stored now. A save of another row of the member
+  // leaves the placed one as it was read, which the change stamps tell.
+  if (m_inUnit && placed != m_placed.end() && placed->second.valid && shownKey(member) == placed->second.key)
+    placed->second.stamp = m_data->GetDBConnection()->changeStamp();
+}
+
+const char* MainContext::heldTable(enumDataMembers member) {
+  switch (member) {
+    case Kits:
+      return "Kits";
+    case ADJUSTMENT_HISTORIES:
+      return "AdjustmentHistories";
+    default:
+      return nullptr;
+  }
+}
+
+void MainContext::noteSave(enumDataMembers member, int64_t changes) {
+  if (changes == 0) return;
+  // A save of one row of a member of one table changes that table alone; anything else may have
+  // changed any table.
+  const char* saved = changes == 1 ? tableOf(member) : nullptr;
+  for (auto& [heldMember, held] : m_held) {
+    const char* table = heldTable(static_cast<enumDataMembers>(heldMember));
+    if (!saved || !table || qstrcmp(saved, table) == 0)
+      held.valid = false;
+    else
+      held.otherTableSaves += static_cast<uint64_t>(changes);
+  }
+}
+
+bool MainContext::holdsSameRows(enumDataMembers member, const QString& condition, const QVariantList& values) {
+  const auto held = m_held.find(member);
+  if (!m_inUnit || held == m_held.end() || !held->second.valid || held->second.condition != condition) return false;
+  const HeldRows& rows = held->second;
+  if (rows.values.size() != values.size()) return false;
+  // Qt calls 5 and 5.0 equal; the engine need not.
+  for (qsizetype i = 0; i < values.size(); ++i)
+    if (rows.values[i].metaType() != values[i].metaType() || rows.values[i] != values[i]) return false;
+  return rowsUnchanged(rows);
+}
+
+bool MainContext::rowsUnchanged(const HeldRows& rows) {
+  if (!m_inUnit || !rows.valid) return false;
+  const platform::db::ChangeStamp now = m_data->GetDBConnection()->changeStamp();
+  return now.otherConnections == rows.stamp.otherConnections &&
+         now.ownChanges - rows.stamp.ownChanges == rows.otherTableSaves;
 }
 
 bool MainContext::fetch(enumDataMembers member, const QString& condition, const QVariantList& values) {
-  return m_data->Fetch(condition, values, member);
+  // Another filter may hold other rows besides: no key fetch answers from it.
+  if (const auto placed = m_placed.find(member); placed != m_placed.end()) placed->second.valid = false;
+  if (!heldTable(member)) return m_data->Fetch(condition, values, member);
+  if (holdsSameRows(member, condition, values)) {
+    m_data->CancelUpdate(member);
+    return m_data->MoveFirst(member);
+  }
+  m_held[member].valid = false;
+  const bool found = m_data->Fetch(condition, values, member);
+  if (!found || !m_inUnit) return found;
+  HeldRows held{true, condition, values, m_data->GetDBConnection()->changeStamp(), 0, false};
+  if (member == Kits) {
+    // Whether the kit found is the only one: then a look-up of that kit by its key finds the rows held.
+    held.oneRow = !m_data->MoveNext(member);
+    m_data->MoveFirst(member);
+  }
+  m_held[member] = std::move(held);
+  return found;
+}
+
+const char* MainContext::tableOf(enumDataMembers member) {
+  // The members of one whole table ("SELECT * FROM Samples") that result calculation works with.
+  switch (member) {
+    case Samples:
+      return "Samples";
+    case strongbox::Results:
+      return "Results";
+    case TESTS:
+      return "Tests";
+    case Kits:
+      return "Kits";
+    case ADJUSTMENT_HISTORIES:
+      return "AdjustmentHistories";
+    case CONTROL_LEVEL_RESULTS:
+      return "ControlLevelResults";
+    case PATIENT_SAMPLE_DATA:
+      return "PatientSamples";
+    case RATIO_RESULTS:
+      return "RatioResults";
+    default:
+      return nullptr;
+  }
+}
+
+int32_t MainContext::shownKey(enumDataMembers member) const {
+  switch (member) {
+    case Samples:
+      return sampleInfo.SampleID();
+    case strongbox::Results:
+      return results.ResultID();
+    case TESTS:
+      return testInfo.TestsID();
+    case Kits:
+      return kitInfo.KitID();
+    default:
+      return 0;
+  }
+}
+
+bool MainContext::stillShows(enumDataMembers member, int32_t key) {
+  // Asked under the unit's write lock only: the answer about other connections is exact there.
+  if (!m_inUnit || shownKey(member) != key) return false;
+  const auto placed = m_placed.find(member);
+  if (placed == m_placed.end() || !placed->second.valid || placed->second.key != key) return false;
+  const PlacedRow& row = placed->second;
+  const auto connection = m_data->GetDBConnection();
+  const platform::db::ChangeStamp now = connection->changeStamp();
+  const bool asRead = now == row.stamp || (connection->ownWritesCover(row.stamp, now) &&
+                                           !connection->ownWritesTouched(*row.table, key, row.stamp));
+  return asRead && !m_data->IsEOF(member) && !m_data->IsBOF(member);
+}
+
+void MainContext::place(enumDataMembers member, int32_t key) {
+  // Only where the key is the table's row number and the record's key is known.
+  const char* table = member == Samples || member == strongbox::Results || member == TESTS ? tableOf(member) : nullptr;
+  if (!m_inUnit || !table) return;
+  PlacedRow& row = m_placed[member];
+  row.valid = false;
+  const auto connection = m_data->GetDBConnection();
+  if (!row.table) row.table = connection->tableInfo(QString::fromLatin1(table));
+  if (!row.table || row.table->rowidAlias.isEmpty()) return;
+  row = {true, key, connection->changeStamp(), row.table};
+}
+
+bool MainContext::fetchByKey(enumDataMembers member, const QString& condition, int32_t key) {
+  if (stillShows(member, key)) return true;
+  if (const auto held = m_held.find(member); held != m_held.end() && held->second.oneRow && shownKey(member) == key &&
+                                             rowsUnchanged(held->second) && !m_data->IsEOF(member) && !m_data->IsBOF(member))
+    return true;
+  const bool found = fetch(member, condition, {key});
+  if (found) place(member, key);
+  return found;
+}
+
+bool MainContext::findByKey(enumDataMembers member, QLatin1StringView keyColumn, int32_t key) {
+  if (stillShows(member, key)) return true;
+  const bool found = m_data->Find(QStringLiteral("%1 = %2").arg(keyColumn).arg(key), member);
+  if (found) place(member, key);
+  return found;
 }
 
 void MainContext::storeAsOneUnit(const QString& procedure, const std::function<void()>& body) {
@@ -135,6 +288,9 @@ void MainContext::storeAsOneUnit(const QString& procedure, const std::function<v
 }
 
 void MainContext::undoUnit(int level) noexcept {
+  // The records may show rows as this unit saved them, which the rollback takes back.
+  m_placed.clear();
+  m_held.clear();
   try {
     const auto connection = m_data->GetDBConnection();
     while (connection->transactionLevel() >= level && connection->transactionLevel() > 0) m_data->RollbackTrans();

@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "database/datamembers.h"
 #include "database/istrongbox.h"
 #include "globals/varenluxglobals.h"
+#include "platform/db/connection.h"
 #include "platform/compute/cpscalculator.h"
 #include "platform/compute/dosecalculator.h"
 #include "platform/compute/replicatestatistics.h"
@@ -54,7 +56,20 @@ class MainContext {
   void save(strongbox::enumDataMembers member);
   // Fetch with a condition whose ? placeholders take the values in order, answering whether a first
   // row is current. Values never go into the text: the text repeats and its prepared statement is reused.
+  // The kits and adjustments that a result looks up are mostly those of the result before: inside a
+  // unit, when the member holds the rows of the same condition and values and nothing can have
+  // changed them since (no other connection has committed, and every change of this connection since
+  // is a save through `save` of a member of another table), the member goes back to its first row
+  // instead, dropping what its record had not handed in, as a Fetch would.
   bool fetch(strongbox::enumDataMembers member, const QString& condition, const QVariantList& values = {});
+  // Fetch of one row by the member's key ("Sam_ID = ?"). Inside a unit, a row that such a fetch placed while a unit held the write lock,
+  // that the record still shows and that nothing was written over since (no other connection has
+  // committed, and every change of this connection since is a save of other rows) is answered as it
+  // stands: a Fetch would read the same row again. Only Samples, Results and TESTS take this way; a
+  // kit found alone by another condition answers its own key the same way.
+  bool fetchByKey(strongbox::enumDataMembers member, const QString& condition, int32_t key);
+  // The same for a Find of the row whose key column holds `key`, from the member's first row.
+  bool findByKey(strongbox::enumDataMembers member, QLatin1StringView keyColumn, int32_t key);
 
   // Runs one instrument result as one transaction: everything it stores is committed together, or,
   // when any write or read of the database failed or the commit itself fails, nothing of it is kept
@@ -110,9 +125,41 @@ class MainContext {
   void raiseOrDefer(std::function<void()> event);
   void undoUnit(int level) noexcept;
 
+  // A row placed by a key fetch or find, and where in the database's history the record showed it last.
+  struct PlacedRow {
+    bool valid = false;
+    int32_t key = 0;
+    platform::db::ChangeStamp stamp;
+    std::shared_ptr<const platform::db::TableInfo> table;
+  };
+  static const char* tableOf(strongbox::enumDataMembers member);
+  // The key of the row that the member's record shows.
+  int32_t shownKey(strongbox::enumDataMembers member) const;
+  bool stillShows(strongbox::enumDataMembers member, int32_t key);
+  void place(strongbox::enumDataMembers member, int32_t key);
+
+  // The rows a member holds from its last fetch inside a unit, and how many changes of this
+  // connection since are saves of other tables.
+  struct HeldRows {
+    bool valid = false;
+    QString condition;
+    QVariantList values;
+    platform::db::ChangeStamp stamp;
+    uint64_t otherTableSaves = 0;
+    // The member holds this one row (asked of kits only).
+    bool oneRow = false;
+  };
+  static const char* heldTable(strongbox::enumDataMembers member);
+  bool holdsSameRows(strongbox::enumDataMembers member, const QString& condition, const QVariantList& values);
+  bool rowsUnchanged(const HeldRows& rows);
+  // What a save changed: `changes` rows of the member's table.
+  void noteSave(strongbox::enumDataMembers member, int64_t changes);
+
   std::shared_ptr<strongbox::IStrongbox> m_data;
   IMainEvents* m_listener = nullptr;
+  std::unordered_map<int32_t, HeldRows> m_held;
   bool m_inUnit = false;
+  std::unordered_map<int32_t, PlacedRow> m_placed;
   std::vector<std::function<void()>> m_deferredEvents;
 };
 

@@ -73,24 +73,52 @@ bool RatioTests::walkCanMatter(int32_t lSampleID) {
   // forms, and neither the kit nor the test can be missing where the walk would look for it. The
   // table's definitions are asked: the member holds none but these (a deleted one is passed over, a
   // changed one read again).
-  static const platform::db::HashedText kQuiet(QStringLiteral(
-      "SELECT EXISTS (SELECT 1 FROM Samples WHERE Sam_ID = ?1)"
-      " AND EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = ?1)"
-      " AND NOT EXISTS (SELECT 1 FROM RatioDefConfiguration WHERE"
-      "   typeof(coalesce(RDC_Test1, 0)) <> 'integer' OR typeof(coalesce(RDC_Test2, 0)) <> 'integer')"
-      " AND NOT EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = ?1"
-      "   AND (typeof(Res_Status) = 'text' OR typeof(Res_Status) = 'blob' OR Res_Status BETWEEN 19.5 AND 38.5)"
-      "   AND NOT EXISTS (SELECT 1 FROM Kits WHERE Kits_ID = Res_KitsID AND typeof(Kits_TestsID) = 'integer'"
-      "     AND Kits_TestsID BETWEEN -2147483648 AND 2147483647"
-      "     AND NOT EXISTS (SELECT 1 FROM RatioDefConfiguration"
-      "       WHERE coalesce(RDC_Test1, 0) = Kits_TestsID OR coalesce(RDC_Test2, 0) = Kits_TestsID)))"));
   try {
-    platform::db::Connection::Lease quiet = m_context.data().GetDBConnection()->prepareCached(kQuiet);
+    const auto connection = m_context.data().GetDBConnection();
+    const NamedTests& named = namedTests(*connection);
+    if (!named.wholeNumbers) return true;
+    platform::db::Connection::Lease quiet = connection->prepareCached(named.quiet);
     quiet->bind(1, lSampleID);
     return !(quiet->step() && quiet->value(0).toInt() == 1);
   } catch (const platform::Error&) {
     return true;  // the walk itself meets and reports what failed here
   }
+}
+
+const RatioTests::NamedTests& RatioTests::namedTests(platform::db::Connection& connection) {
+  // The data version as the walk's own moves over the definitions just asked it.
+  const int64_t otherConnections = connection.changeStamp().otherConnections;
+  if (otherConnections == m_namedTests.otherConnections && !m_namedTests.quiet.text.isEmpty()) return m_namedTests;
+  static const platform::db::HashedText kNamed(QStringLiteral(
+      "SELECT typeof(coalesce(RDC_Test1, 0)) = 'integer' AND typeof(coalesce(RDC_Test2, 0)) = 'integer',"
+      " coalesce(RDC_Test1, 0), coalesce(RDC_Test2, 0) FROM RatioDefConfiguration"));
+  NamedTests named;
+  named.otherConnections = otherConnections;
+  named.wholeNumbers = true;
+  QStringList tests;
+  {
+    platform::db::Connection::Lease rows = connection.prepareCached(kNamed);
+    while (rows->step()) {
+      if (rows->value(0).toInt() != 1) named.wholeNumbers = false;
+      for (const int column : {1, 2}) {
+        // Whole numbers only (checked above): written as the engine's own integers.
+        const QString test = QString::number(rows->value(column).toLongLong());
+        if (!tests.contains(test)) tests << test;
+      }
+    }
+  }
+  // A sample's result whose kit is missing, or of a test that is no whole number of the record's
+  // range or that a definition names, may be collected or reported: the walk must run.
+  const QString notNamed =
+      tests.isEmpty() ? QString() : QStringLiteral(" AND Kits_TestsID NOT IN (%1)").arg(tests.join(QStringLiteral(", ")));
+  named.quiet = platform::db::HashedText(QStringLiteral(
+      "SELECT count(*) > 0 AND max(CASE WHEN (typeof(Res_Status) = 'text' OR typeof(Res_Status) = 'blob'"
+      " OR Res_Status BETWEEN 19.5 AND 38.5) AND NOT (typeof(Kits_TestsID) = 'integer'"
+      " AND Kits_TestsID BETWEEN -2147483648 AND 2147483647%1) THEN 1 ELSE 0 END) = 0"
+      " FROM Samples JOIN Results ON Res_SamplesID = Sam_ID LEFT JOIN Kits ON Kits_ID = Res_KitsID"
+      " WHERE Sam_ID = ?1").arg(notNamed));
+  m_namedTests = std::move(named);
+  return m_namedTests;
 }
 
 bool RatioTests::Reckoner_LoadRatioTestInfo(int32_t lTest1, int32_t lTest2) {

@@ -7,6 +7,7 @@
 #include "results/ratioresulthelper.h"
 
 #include "platform/core/dictionary.h"
+#include "platform/db/connection.h"
 
 #include <cstdint>
 
@@ -22,6 +23,17 @@ class RatioTests {
   // False when the walk over the definitions and the sample's results provably stores and reports
   // nothing (no pair can form); true when it may, or when that could not be asked.
   bool walkCanMatter(int32_t lSampleID);
+  // The tests that the ratio definitions' table names, read again whenever another connection has
+  // committed since they were read (this connection never writes definitions).
+  struct NamedTests {
+    int64_t otherConnections = -1;
+    // Every named test a whole number, Null counting as 0 as the record reads it; otherwise the
+    // walk is never skipped.
+    bool wholeNumbers = false;
+    // The question about the sample's results with those tests written in.
+    platform::db::HashedText quiet;
+  };
+  const NamedTests& namedTests(platform::db::Connection& connection);
   // Collects the candidates of the current definition from the sample's result rows; False when a
   // failure stopped it (published).
   bool Reckoner_LoadRatioTestInfo(int32_t lTest1, int32_t lTest2);
@@ -36,6 +48,7 @@ class RatioTests {
   platform::Dictionary<int16_t, RatioResultHelper> m_test1Candidates;
   platform::Dictionary<int16_t, RatioResultHelper> m_test2Candidates;
   bool m_noRatioDefinitions = false;
+  NamedTests m_namedTests;
 };
 
 }  // namespace reckoner

@@ -46,7 +46,7 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
   if (!control.Measured && control.ErrorStatus < globals::STATUS_NO_USABLE_ADJUSTMENT) return;
 
   const int16_t assay = record.readInteger("nAssayNumber");
-  if (!m_context.data().Find(QStringLiteral("Tests_ID = %1").arg(assay), TESTS)) {
+  if (!m_context.findByKey(TESTS, QLatin1StringView("Tests_ID"), assay)) {
     m_context.errors.publish(ReckonerError::AssayOrSampleNotFound,
                              QStringLiteral("InstrumentDataRetrieval-Assay not found"), withRaw(assay));
     return;
@@ -132,7 +132,7 @@ void ResultIntake::UpdateCorrectedCPSResult(int32_t lResultID, int32_t lDiluentF
 
 void ResultIntake::storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus) {
   Results& result = m_context.results;
-  if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = ?"), {lResultID}))
+  if (!m_context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), lResultID))
     ErrorPublisher::raise(ReckonerError::ResultMissing);
   const int32_t sampleId = result.SampleID();
   const int32_t kitId = result.KitID();
@@ -193,7 +193,7 @@ void ResultIntake::storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactor
 typeTotalDilution ResultIntake::GetTotalDilution(int32_t lDiluentFactorID, int32_t lSampleID) {
   typeTotalDilution total;
   m_context.errors.guard(QStringLiteral("GetTotalDilution"), [&] {
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID}))
+    if (!m_context.fetchByKey(Samples, QStringLiteral("Sam_ID = ?"), lSampleID))
       ErrorPublisher::raise(ReckonerError::SampleOfResultMissing);
     double onLineFactor = 0;
     // A factor id without a row, or a row holding 0, counts as no on-line dilution.

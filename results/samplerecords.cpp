@@ -135,7 +135,7 @@ globals::typeResultID SampleRecords::CreateResult(int32_t lSampleID, int32_t lKi
 bool SampleRecords::UpdateSampleStatus(int32_t lSampleID, int32_t enStatus, int16_t nSampleSeqNum) {
   return m_context.errors.guard(QStringLiteral("UpdateSampleStatus"), false, [&] {
     SampleInfo& sample = m_context.sampleInfo;
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID})) return false;
+    if (!fetchSample(lSampleID)) return false;
     // A finished sample never changes through here.
     if (sample.Status() >= kFinished) return false;
     // The sequence number is written once; checked before anything is marked, so a refusal stores nothing.
@@ -147,6 +147,10 @@ bool SampleRecords::UpdateSampleStatus(int32_t lSampleID, int32_t enStatus, int1
     m_context.save(Samples);
     return true;
   });
+}
+
+bool SampleRecords::fetchSample(int32_t sampleId) {
+  return m_context.fetchByKey(Samples, QStringLiteral("Sam_ID = ?"), sampleId);
 }
 
 void SampleRecords::positionResult(int32_t resultId) {
@@ -205,7 +209,7 @@ void SampleRecords::SendResults(int32_t lResultID, const globals::typeDoseResult
   m_context.errors.guard(QStringLiteral("SendResults"), [&] {
     positionResult(lResultID);
     const Results& result = m_context.results;
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {result.SampleID()})) return;
+    if (!fetchSample(result.SampleID())) return;
     globals::typeResultID id;
     id.lResultID = result.ResultID();
     id.enSampleType = static_cast<globals::enumSampleType>(result.SampleType());
@@ -217,7 +221,7 @@ void SampleRecords::SendResults(int32_t lResultID, const globals::typeDoseResult
 
 void SampleRecords::SendSample(int32_t lSampleID) {
   m_context.errors.guard(QStringLiteral("SendSample"), [&] {
-    if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID})) return;
+    if (!fetchSample(lSampleID)) return;
     typeSampleInfo info;
     info.lSampleID = lSampleID;
     info.enSampleType = static_cast<globals::enumSampleType>(m_context.sampleInfo.SampleType());

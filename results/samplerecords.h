@@ -43,6 +43,8 @@ class SampleRecords {
  private:
   // Makes the result current unless the record already shows it; raises 0x80047798 when missing.
   void positionResult(int32_t resultId);
+  // The sample row by its key, answered from the row shown where nothing can have changed it.
+  bool fetchSample(int32_t sampleId);
 
   MainContext& m_context;
 };

@@ -23,12 +23,18 @@ void TestResultsFields::missing(const char* field) {
                         QStringLiteral("Object doesn't support this property or method"));
 }
 
+TestResultsFields::TestResultsFields(QVariant& record)
+    : m_record(record), m_isMap(record.typeId() == QMetaType::QVariantMap) {
+  if (m_isMap) m_map = record.toMap();
+}
+
 QVariant TestResultsFields::read(const char* field) const {
-  if (m_record.typeId() == QMetaType::QVariantMap) {
-    const QVariantMap map = m_record.toMap();
-    const auto it = map.constFind(QLatin1String(field));
-    if (it == map.constEnd()) missing(field);
-    return it.value();
+  if (m_isMap) {
+    // A handful of fields: compared in place, no key text made per read.
+    const QLatin1StringView name(field);
+    for (auto it = m_map.cbegin(); it != m_map.cend(); ++it)
+      if (it.key() == name) return it.value();
+    missing(field);
   }
   const QMetaObject* meta = gadgetOf(m_record);
   const int index = meta ? meta->indexOfProperty(field) : -1;
@@ -83,11 +89,10 @@ QString TestResultsFields::rawText() const {
 }
 
 void TestResultsFields::writeInteger(const char* field, int16_t value) {
-  if (m_record.typeId() == QMetaType::QVariantMap) {
-    QVariantMap map = m_record.toMap();
-    if (!map.contains(QLatin1String(field))) missing(field);
-    map.insert(QLatin1String(field), value);
-    m_record = map;
+  if (m_isMap) {
+    if (!m_map.contains(QLatin1String(field))) missing(field);
+    m_map.insert(QLatin1String(field), value);
+    m_record = m_map;
     return;
   }
   const QMetaObject* meta = gadgetOf(m_record);

@@ -4,6 +4,7 @@
 // map with the same keys. Result calculation does not depend on the proxy's declarations.
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <array>
 #include <cstdint>
 
@@ -13,7 +14,7 @@ class TestResultsFields {
  public:
   static constexpr int kPMTCounts = 12;
 
-  explicit TestResultsFields(QVariant& record) : m_record(record) {}
+  explicit TestResultsFields(QVariant& record);
 
   int32_t readLong(const char* field) const;
   int16_t readInteger(const char* field) const;
@@ -28,6 +29,9 @@ class TestResultsFields {
   QVariant read(const char* field) const;
   [[noreturn]] static void missing(const char* field);
   QVariant& m_record;
+  // A map record is taken apart once: each field is then found without building its name as text.
+  bool m_isMap = false;
+  QVariantMap m_map;
 };
 
 }  // namespace reckoner

@@ -514,3 +514,28 @@ TEST_F(ResultReplay, OnlyFinishedResultsWithADoseInRangeArePaired) {
   EXPECT_EQ(monitor.seen.back().Number, ReckonerError::RatioSampleWithoutResults);
   EXPECT_EQ(monitor.seen.back().AdditionalString, "999999");
 }
+
+TEST_F(ResultReplay, ADefinitionChangedByAnotherProgramDecidesTheNextCallsPairs) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 74, 74, "P-74");
+  const int32_t tshResult = order(sampleId, kKitTSH);
+  const int32_t ft4Result = order(sampleId, kKitFT4);
+  for (const auto& [resultId, testId] : {std::pair{tshResult, kTSH}, std::pair{ft4Result, kFT4}})
+    execute("UPDATE Results SET Res_Status = 20, Res_TotalDilution = 1, Res_TimeAnalyzed = Res_ID,"
+            " Res_CalcAnswer = (SELECT (Tests_AssayMin + Tests_AssayMax) / 2 FROM Tests WHERE Tests_ID = ?)"
+            " WHERE Res_ID = ?",
+            {testId, resultId});
+  main->ProcessRatioTests(sampleId);  // free and total PSA: nothing of this sample
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 0);
+
+  execute("UPDATE RatioDefConfiguration SET RDC_Test1 = ?, RDC_Test2 = ? WHERE RDC_ID = 1", {kTSH, kFT4});
+  main->ProcessRatioTests(sampleId);
+  ASSERT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 1);
+  EXPECT_EQ(scalar("SELECT RR_Test1ResID FROM RatioResults").toInt(), tshResult);
+  EXPECT_EQ(scalar("SELECT RR_Test2ResID FROM RatioResults").toInt(), ft4Result);
+
+  // Named again as before: the sample forms nothing more.
+  execute("UPDATE RatioDefConfiguration SET RDC_Test1 = ?, RDC_Test2 = ? WHERE RDC_ID = 1", {kFPSA, kTPSA});
+  main->ProcessRatioTests(sampleId);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 1);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}

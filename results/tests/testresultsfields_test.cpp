@@ -49,4 +49,14 @@ TEST(TestResultsFields, ReadsAMapAndRefusesShortOrOverflowingValues) {
   EXPECT_THROW(fields.writeInteger("nSampleNumber", 0), platform::Error);
 }
 
+TEST(TestResultsFields, AMapFieldWrittenReadsBackAndReachesTheRecordWhileNamesKeepTheirCase) {
+  QVariant variant = QVariantMap{{"nSampleNumber", 1200}, {"lPreCount", 7}};
+  TestResultsFields fields(variant);
+  fields.writeInteger("nSampleNumber", 0);
+  EXPECT_EQ(fields.readInteger("nSampleNumber"), 0);
+  EXPECT_EQ(variant.toMap().value("nSampleNumber").toInt(), 0);
+  EXPECT_EQ(fields.readLong("lPreCount"), 7);
+  EXPECT_THROW(fields.readLong("lprecount"), platform::Error);
+}
+
 #include "testresultsfields_test.moc"
