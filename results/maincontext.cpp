@@ -220,7 +220,7 @@ bool MainContext::stillShows(enumDataMembers member, int32_t key) {
 
 void MainContext::place(enumDataMembers member, int32_t key) {
   // Only where the key is the table's row number and the record's key is known.
-  const char* table = member == Samples || member == strongbox::Results || member == TESTS ? tableOf(member) : nullptr;
+  const char* table = member == Samples || member == strongbox::Results ? tableOf(member) : nullptr;
   if (!m_inUnit || !table) return;
   PlacedRow& row = m_placed[member];
   row.valid = false;
@@ -231,20 +231,24 @@ void MainContext::place(enumDataMembers member, int32_t key) {
 }
 
 bool MainContext::fetchByKey(enumDataMembers member, const QString& condition, int32_t key) {
-  if (stillShows(member, key)) return true;
-  if (const auto held = m_held.find(member); held != m_held.end() && held->second.oneRow && shownKey(member) == key &&
-                                             rowsUnchanged(held->second) && !m_data->IsEOF(member) && !m_data->IsBOF(member))
+  const auto held = m_held.find(member);
+  const bool shown = stillShows(member, key) ||
+                     (held != m_held.end() && held->second.oneRow && shownKey(member) == key &&
+                      rowsUnchanged(held->second) && !m_data->IsEOF(member) && !m_data->IsBOF(member));
+  if (shown) {
+    // The member holds that one row alone, as a fetch would. As after a fetch, what the record had not
+    // handed in is dropped and its fields show the row as stored.
+    m_data->CancelUpdate(member);
     return true;
+  }
   const bool found = fetch(member, condition, {key});
   if (found) place(member, key);
   return found;
 }
 
 bool MainContext::findByKey(enumDataMembers member, QLatin1StringView keyColumn, int32_t key) {
-  if (stillShows(member, key)) return true;
-  const bool found = m_data->Find(QStringLiteral("%1 = %2").arg(keyColumn).arg(key), member);
-  if (found) place(member, key);
-  return found;
+  // Always a real find: it leaves the row shown (storing what its record marked) before it looks.
+  return m_data->Find(QStringLiteral("%1 = %2").arg(keyColumn).arg(key), member);
 }
 
 void MainContext::storeAsOneUnit(const QString& procedure, const std::function<void()>& body) {

@@ -48,6 +48,23 @@ TEST_F(KeyFetch, ARowWrittenOverOnTheSameConnectionIsReadAgainWithinTheResult) {
   });
 }
 
+// As a fetch would: the record's changes not handed in, marked or not, are gone, and a save after it
+// stores the row as it was.
+TEST_F(KeyFetch, AKeyFetchOfTheRowShownDropsWhatTheRecordHadNotHandedIn) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(fetchSample(context, 900));
+    context.sampleInfo.setStatus(7);               // marked for the row
+    context.sampleInfo.setAccessionNum("changed");  // a field the record keeps unmarked
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.Status(), 1);
+    EXPECT_EQ(context.sampleInfo.AccessionNum(), "A-1");
+    context.save(strongbox::Samples);
+  });
+  EXPECT_EQ(sample(900, "Sam_Status").toInt(), 1);
+}
+
 TEST_F(KeyFetch, ARowSavedThroughAnotherMemberOfItsTableIsFoundAgain) {
   MainContext context;
   context.errors.setChannel(channel);
