@@ -205,6 +205,13 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
 void QueryPlan::markCopied(int column) const {
   m_isCopied[static_cast<size_t>(column)] = true;
   m_copied.insert(std::upper_bound(m_copied.begin(), m_copied.end(), column), column);
+  m_copiedLayout.reset();  // stores made before keep theirs
+}
+
+std::shared_ptr<const RowStore::Layout> QueryPlan::copiedLayout() const {
+  if (m_learning) return nullptr;
+  if (!m_copiedLayout) m_copiedLayout = RowStore::layoutOf(columnCount(), m_copied);
+  return m_copiedLayout;
 }
 
 void QueryPlan::learnRead(int column) const {

@@ -12,6 +12,7 @@
 // other connections to the file (LearnedColumns), whose plans of the text start from it.
 #include "platform/db/connection.h"
 #include "platform/db/queryshape.h"
+#include "platform/db/rowstore.h"
 
 #include <QHash>
 #include <QString>
@@ -81,6 +82,9 @@ class QueryPlan {
 
   // The columns an open of rows known by key copies, ascending; nullptr: all of them.
   const std::vector<int>* copiedColumns() const { return m_learning ? nullptr : &m_copied; }
+  // The same as the layout of the store an open fills; null: all of them. Made once for as long as
+  // the columns stay the same.
+  std::shared_ptr<const RowStore::Layout> copiedLayout() const;
   // A walk read the column: later opens copy it.
   void noteRead(int column) const {
     if (!m_isCopied[static_cast<size_t>(column)]) learnRead(column);
@@ -139,6 +143,7 @@ class QueryPlan {
   mutable bool m_learning = true;  // the first open copies everything and watches what is read
   mutable std::vector<bool> m_isCopied;
   mutable std::vector<int> m_copied;
+  mutable std::shared_ptr<const RowStore::Layout> m_copiedLayout;  // of m_copied; null until asked
   QString m_learnedKey;  // where the learning is shared (LearnedColumns::key); empty: nowhere
   mutable std::map<std::vector<int>, HashedText> m_writeTexts;
   mutable Size m_lastSize;

@@ -198,4 +198,16 @@ QString Statement::originColumn(int column) const {
 
 bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
 
+int Statement::reprepared() const { return sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0); }
+
+void Statement::noteCheckedAgainst(int64_t schemaVersion) {
+  m_checkedAgainst = schemaVersion;
+  m_checkedAtReprepare = reprepared();
+}
+
+std::optional<int64_t> Statement::checkedAgainst() const {
+  if (m_checkedAtReprepare < 0 || reprepared() != m_checkedAtReprepare) return std::nullopt;
+  return m_checkedAgainst;
+}
+
 }  // namespace platform::db

@@ -440,6 +440,30 @@ TEST_F(RecordsetColumnsTest, AValueBoundToLikeIsNoSchemaChange) {
   }
 }
 
+TEST_F(RecordsetColumnsTest, AColumnFirstReadWhenOnlySomeWereCopiedIsCopiedByTheNextOpensOfTheSamePlan) {
+  const QString sql = "SELECT * FROM Samples";
+  teachReadingOnlyTheAccession(sql);
+  {
+    Recordset narrowed(c);
+    narrowed.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    for (; !narrowed.IsEOF(); narrowed.MoveNext()) narrowed.value("Sam_Status");
+  }
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    const StatementCounter counter(*c);
+    Recordset rs(c);
+    rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    QStringList read;
+    for (; !rs.IsEOF(); rs.MoveNext())
+      read << rs.value("Sam_AccessionNum").toString() + "/" + rs.value("Sam_Status").toString();
+    EXPECT_EQ(read.join(" "), "ACC1/2 ACC2/4 ACC3/6");
+    // Worked out anew, the plan would read the table's facts again.
+    EXPECT_EQ(counter.texts.filter(QRegularExpression("^SELECT \\*|pragma_table")).join(" / ").toStdString(), "")
+        << "the plan was worked out anew";
+    EXPECT_EQ(counter.texts.filter("WHERE rowid = ").join(" / ").toStdString(), "") << "a column was not copied";
+  }
+}
+
 TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenOnceOpensReadOnlySomeColumns) {
   const QString sql = "SELECT * FROM Kits";
   c->Execute("INSERT INTO Kits (Kits_ID, Kits_LotNum) VALUES (1, 11)");

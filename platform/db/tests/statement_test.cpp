@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/variantconvert.h"
+#include "platform/db/tests/testdatabase.h"
 
 #include <QDate>
 #include <sqlite3.h>
@@ -86,6 +87,27 @@ TEST(Statement, TypedReadsGiveWhatTheVariantsGiveOrSayToAskForThem) {
     }
   }
   sqlite3_close(db);
+}
+
+TEST(Statement, ACheckNotedOnAStatementHoldsUntilTheEnginePreparesItAgain) {
+  for (bool elsewhere : {true, false}) {
+    SCOPED_TRACE(elsewhere ? "schema changed by another connection" : "schema changed by its own connection");
+    const testing::TestDatabase db;
+    const auto c = db.main();
+    Statement kits(c->handle(), QStringLiteral("SELECT * FROM Kits"));
+    EXPECT_EQ(kits.checkedAgainst(), std::nullopt);
+    kits.step();
+    kits.reset();
+    const int columns = kits.columnCount();
+    kits.noteCheckedAgainst(41);
+    kits.step();
+    kits.reset();
+    EXPECT_EQ(kits.checkedAgainst(), std::optional<int64_t>(41)) << "the same program ran again";
+    (elsewhere ? db.connect() : c)->executeScript("ALTER TABLE Kits ADD COLUMN Kits_Extra INTEGER");
+    kits.step();  // meets the changed schema
+    EXPECT_EQ(kits.columnCount(), columns + 1);
+    EXPECT_EQ(kits.checkedAgainst(), std::nullopt);
+  }
 }
 
 }  // namespace
