@@ -101,7 +101,12 @@ class QueryPlan {
   void noteSize(Size size) const;
 
   // The text of one of a recordset's writes, built the first time its key is used.
-  const HashedText& writeText(const std::vector<int>& key, const std::function<QString()>& build) const;
+  template <typename Build>
+  const HashedText& writeText(const std::vector<int>& key, Build&& build) const {
+    auto found = m_writeTexts.find(key);
+    if (found == m_writeTexts.end()) found = m_writeTexts.emplace(key, HashedText(build())).first;
+    return found->second;
+  }
 
   // The first result column of that name without regard to case ("Table.Column" names a column by its
   // origin); -1 when there is none.
@@ -128,8 +133,11 @@ class QueryPlan {
   // Starts from what walks on other connections to the file learnt; true when there was something.
   bool takeLearned();
   void analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n);
+  // A name a column is known by (case aside): the first column of it in SELECT order keeps it.
+  void addName(const QString& name, int column);
 
   HashedText m_runSql;
+  QHash<QString, int> m_bySpelling;  // the names of byName as spelled by the query and schema
   // For keptColumnsSql: whether the query allows it, its text from FROM on, the schema version the plan
   // was worked out under (read before), and the text as last built (for that many copied columns).
   mutable bool m_keptColumnsAllowed = false;

@@ -440,6 +440,28 @@ TEST_F(RecordsetColumnsTest, AValueBoundToLikeIsNoSchemaChange) {
   }
 }
 
+TEST_F(RecordsetColumnsTest, ANameFindsTheFirstColumnOfThatNameWhateverItsCase) {
+  Recordset rs(c);
+  rs.Open("SELECT s.Sam_ID AS Code, s.Sam_Status AS CODE, s.Sam_AccessionNum, Samples.Sam_Status FROM Samples s, "
+          "Samples WHERE s.Sam_ID = Samples.Sam_ID",
+          CursorType::Keyset, LockType::Optimistic);
+  // "Table.Column" names a column by its origin: the table's name or the name the query gives it.
+  const struct {
+    const char* name;
+    int column;
+  } cases[] = {{"Code", 0},           {"CODE", 0},          {"code", 0},
+               {"Sam_AccessionNum", 2}, {"SAM_ACCESSIONNUM", 2}, {"Sam_Status", 3},
+               {"sam_status", 3},      {"s.Sam_Status", 1},  {"S.SAM_STATUS", 1},
+               {"Samples.Sam_Status", 1}, {"SAMPLES.sam_status", 1}, {"s.Sam_ID", 0},
+               {"Samples.Sam_AccessionNum", 2}, {"Sam_ID", -1}, {"Nothing", -1}, {"", -1}};
+  for (int round = 0; round < 2; ++round) {  // the second time from what the first asked
+    for (const auto& test : cases) {
+      SCOPED_TRACE(test.name);
+      EXPECT_EQ(rs.fieldIndex(test.name), test.column);
+    }
+  }
+}
+
 TEST_F(RecordsetColumnsTest, AColumnFirstReadWhenOnlySomeWereCopiedIsCopiedByTheNextOpensOfTheSamePlan) {
   const QString sql = "SELECT * FROM Samples";
   teachReadingOnlyTheAccession(sql);

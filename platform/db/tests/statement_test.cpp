@@ -51,6 +51,35 @@ TEST(Statement, VariantsReachTheEngineAsTheOldRuntimeStoredThem) {
   }
 }
 
+TEST(Statement, ABoundVariantReachesTheEngineAsItsBoundValueSays) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  const QVariant values[] = {
+      7, -2147483647 - 1, QVariant::fromValue<qlonglong>(int64_t{1} << 40), 2.5, -0.0, QVariant::fromValue<uint>(9),
+      true, QString("ACC1"), VariantConvert::null(), QVariant(),
+      QVariant(QMetaType::fromType<int>(), nullptr), QVariant(QMetaType::fromType<double>(), nullptr)};
+  {
+    Statement echo(db, QStringLiteral("SELECT typeof(?1), ?1"));
+    for (const QVariant& value : values) {
+      SCOPED_TRACE(value.metaType().name() ? value.metaType().name() : "no type");
+      SCOPED_TRACE(value.toString().toStdString());
+      const Bound expected = Statement::boundValue(value);
+      echo.bind(1, value);
+      ASSERT_TRUE(echo.step());
+      const char* kinds[] = {"null", "integer", "real", "text", "blob"};
+      EXPECT_EQ(echo.value(0).toString(), kinds[expected.kind]);
+      if (expected.kind == Bound::Integer) {
+        EXPECT_EQ(sqlite3_column_int64(echo.handle(), 1), expected.integer);
+      }
+      if (expected.kind == Bound::Real) {
+        EXPECT_EQ(sqlite3_column_double(echo.handle(), 1), expected.real);
+      }
+      echo.reset();
+    }
+  }
+  sqlite3_close(db);
+}
+
 TEST(Statement, VariantsThatCannotBeStoredAreRefused) {
   using platform::testing::caughtErrorNumber;
   const qulonglong tooBig = static_cast<qulonglong>(std::numeric_limits<qint64>::max()) + 1;
