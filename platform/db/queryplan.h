@@ -100,7 +100,8 @@ class QueryPlan {
   Size lastSize() const { return m_lastSize; }
   void noteSize(Size size) const;
 
-  // The text of one of a recordset's writes, built the first time its key is used.
+  // The text of one of a recordset's writes, built the first time its key is used; it stays where it
+  // is for as long as the plan lives.
   template <typename Build>
   const HashedText& writeText(const std::vector<int>& key, Build&& build) const {
     auto found = m_writeTexts.find(key);

@@ -173,8 +173,9 @@ class Recordset {
     int deletedCount = 0;
     bool isDeleted(int row) const { return deletedCount > 0 && deleted[static_cast<size_t>(row)]; }
     // Statements of this recordset's writes and re-reads, taken from the connection's cache on first
-    // use and given back when the rows go: key = table, kind of write and the columns it names.
-    std::map<std::vector<int>, Connection::Lease> writes;
+    // use and given back when the rows go. A write is known by its text, which the plan keeps once per
+    // key (table, kind of write and the columns it names); a recordset makes a few kinds of write.
+    std::vector<std::pair<const HashedText*, Connection::Lease>> writes;
     std::vector<std::optional<Connection::Lease>> rereads;  // per table part
   };
 
@@ -210,10 +211,11 @@ class Recordset {
   // A write statement from the connection's cache; `text` builds its text the first time the key is used.
   template <typename BuildText>
   Statement& writeStatement(const std::vector<int>& key, BuildText&& text) {
-    auto found = m_data.writes.find(key);
-    if (found == m_data.writes.end())
-      found = m_data.writes.emplace(key, m_connection->prepareCached(plan().writeText(key, text))).first;
-    return *found->second;
+    const HashedText& sql = plan().writeText(key, text);
+    for (auto& [kept, statement] : m_data.writes)
+      if (kept == &sql) return *statement;
+    m_data.writes.emplace_back(&sql, m_connection->prepareCached(sql));
+    return *m_data.writes.back().second;
   }
   Statement& rereadStatement(size_t table);
   // Runs a write of one row; answers how many rows the database changed with it, a trigger's

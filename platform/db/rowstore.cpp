@@ -82,6 +82,7 @@ RowStore& RowStore::operator=(RowStore&& other) noexcept {
 }
 
 void RowStore::releaseBlocks() {
+  if (m_blocks.capacity() == 0) return;  // the usual case of a store moved from or never filled
   if (!SpareBlocks::gone && m_blockCells <= kValuesPerBlock)
     for (auto& block : m_blocks)
       if (spare.blocks.size() < SpareBlocks::kMost) spare.blocks.push_back(std::move(block));
