@@ -187,7 +187,10 @@ void Connection::CommitTrans() {
   if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
   requireWritable();  // nothing of an aborted unit is left to commit: the caller must roll back
   if (m_transactionLevel == 1) {
+    const bool keptAnswerExact = stampExactUnderWriteLock();
+    const uint64_t commitsBefore = processCommits.load(std::memory_order_acquire);
     simple(QStringLiteral("COMMIT"));
+    keepDataVersionPastOwnCommit(keptAnswerExact, commitsBefore);
   } else {
     simple(QStringLiteral("RELEASE %1").arg(savepointName(m_transactionLevel)));
   }
@@ -208,6 +211,22 @@ void Connection::RollbackTrans() {
     simple(QStringLiteral("ROLLBACK TO %1").arg(name));
     simple(QStringLiteral("RELEASE %1").arg(name));
   }
+}
+
+void Connection::keepDataVersionPastOwnCommit(bool keptAnswerExact, uint64_t commitsBefore) {
+  // An answer asked under the write lock we just let go is still the engine's answer now: our own
+  // commit does not move the data version, and no other connection could commit while we held the
+  // lock. It is kept from this moment as if asked now. Only when the one commit counted since is ours
+  // (a commit on another file of this process, or a commit that wrote nothing and so was not counted,
+  // leaves the next move to ask).
+  if (!keptAnswerExact || m_version.processCommits != commitsBefore ||
+      processCommits.load(std::memory_order_acquire) != commitsBefore + 1)
+    return;
+  m_version.processCommits = commitsBefore + 1;
+  m_version.underWriteLock = false;
+  m_version.writeUnit = m_writeUnits;
+  m_version.askedAtUs = steadyMicroseconds();
+  m_version.pager = pagerVersion();  // counts our commit: the next write lock asks only if another came
 }
 
 void Connection::noteTransactionEnded() {
@@ -402,9 +421,15 @@ ChangeStamp Connection::changeStamp() {
     stillValid = now - m_version.askedAtUs < kVersionKeptUs;
   }
   if (!stillValid) {
-    m_version.version = askDataVersion();
+    const bool underWriteLock = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+    // The write lock was just taken, which read the newest state of the file: when the pager has seen
+    // no change since the kept answer was asked (no commit of ours, none of anybody else), the engine
+    // would give that answer again.
+    const bool unchangedSinceAsked =
+        underWriteLock && m_version.known && m_version.pager && pagerVersion() == m_version.pager;
+    if (!unchangedSinceAsked) m_version.version = askDataVersion(m_version.pager);
     m_version.processCommits = commits;
-    m_version.underWriteLock = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+    m_version.underWriteLock = underWriteLock;
     m_version.writeUnit = m_writeUnits;
     m_version.known = true;
     m_version.askedAtUs = now != 0 ? now : steadyMicroseconds();
@@ -452,11 +477,21 @@ ChangeStamp Connection::freshChangeStamp() {
   return changeStamp();
 }
 
-int64_t Connection::askDataVersion() {
+int64_t Connection::askDataVersion(std::optional<uint32_t>& pager) {
   if (!m_dataVersion) m_dataVersion = std::make_unique<Statement>(m_db, QStringLiteral("PRAGMA data_version"));
   int64_t version = -1;
-  if (m_dataVersion->step()) version = sqlite3_column_int64(m_dataVersion->handle(), 0);
+  pager.reset();
+  if (m_dataVersion->step()) {
+    version = sqlite3_column_int64(m_dataVersion->handle(), 0);
+    pager = pagerVersion();  // read while the statement still holds its read of the file
+  }
   m_dataVersion->reset();
+  return version;
+}
+
+std::optional<uint32_t> Connection::pagerVersion() const {
+  unsigned int version = 0;
+  if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
   return version;
 }
 

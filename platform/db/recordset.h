@@ -35,7 +35,6 @@
 #include <QVarLengthArray>
 #include <QVariant>
 #include <QVariantList>
-#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -173,8 +172,8 @@ class Recordset {
     int deletedCount = 0;
     bool isDeleted(int row) const { return deletedCount > 0 && deleted[static_cast<size_t>(row)]; }
     // Statements of this recordset's writes and re-reads, taken from the connection's cache on first
-    // use and given back when the rows go. A write is known by its text, which the plan keeps once per
-    // key (table, kind of write and the columns it names); a recordset makes a few kinds of write.
+    // use and given back when the rows go. A write is known by its text as the plan keeps it (one
+    // text for each table, kind of write and the columns it names); a recordset uses a few at most.
     std::vector<std::pair<const HashedText*, Connection::Lease>> writes;
     std::vector<std::optional<Connection::Lease>> rereads;  // per table part
   };
@@ -208,10 +207,13 @@ class Recordset {
   bool rereadPart(int row, size_t table);
   // The statement reading a table part again by rowid found the row the keyset holds (its declared key unchanged).
   bool isSameRow(int row, const TablePart& part, sqlite3_stmt* reread) const;
-  // A write statement from the connection's cache; `text` builds its text the first time the key is used.
+  // A write statement from the connection's cache; `text` builds its text the first time the plan
+  // is asked for the key.
   template <typename BuildText>
   Statement& writeStatement(const std::vector<int>& key, BuildText&& text) {
-    const HashedText& sql = plan().writeText(key, text);
+    // Handed on by reference: a builder this small is kept inside the std::function, not allocated.
+    const auto build = [&text] { return text(); };
+    const HashedText& sql = plan().writeText(key, build);
     for (auto& [kept, statement] : m_data.writes)
       if (kept == &sql) return *statement;
     m_data.writes.emplace_back(&sql, m_connection->prepareCached(sql));
@@ -273,15 +275,6 @@ class Recordset {
   std::vector<int> m_newTableOrder;   // tables of the new row in the order they were first given a value
   std::vector<IRecordsetListener*> m_listeners;
   std::vector<std::pair<QString, FindCriterion>> m_criteria;  // newest last
-  // What a save works with, kept between saves so that a walk saving every row allocates nothing.
-  struct SaveScratch {
-    std::vector<int> columns;
-    std::vector<Statement::BoundValue> values;
-    std::vector<Statement::BoundValue> kept;
-    std::vector<int> statementKey;
-    std::vector<int> checked;
-    std::vector<std::pair<const TableInfo*, int64_t>> written;
-  } m_save;
 };
 
 }  // namespace platform::db

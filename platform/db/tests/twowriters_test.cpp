@@ -5,6 +5,7 @@
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/dberror.h"
+#include "platform/db/tests/statementcounter.h"
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace platform::db {
 namespace {
 
 using platform::testing::caughtErrorNumber;
+using testing::StatementCounter;
 using testing::TestDatabase;
 
 const QString kResultJoin =
@@ -346,6 +348,95 @@ TEST_F(TwoWritersTest, AnotherProgramsCommitShowsOnceTheKeptVersionIsDue) {
   rs.MoveNext();
   EXPECT_EQ(rs.value("Sam_Status").toInt(), 10);
   c->CommitTrans();
+}
+
+// Taking the write lock reads the newest state of the file: the data version asked before is taken
+// again without a statement only when nothing at all was committed since, here or elsewhere.
+TEST_F(TwoWritersTest, TheWriteLockAsksForTheDataVersionAgainOnlyWhenSomethingWasCommittedSince) {
+  enum class Commit { None, AnotherProgram, AnotherConnectionHere, OwnThenAnotherProgram };
+  struct Case {
+    const char* name;
+    Commit commit;
+    int statusSeen;  // of sample 2 inside the transaction
+    bool asks;
+  };
+  const Case cases[] = {
+      {"nothing committed since", Commit::None, 5, false},
+      {"another program committed", Commit::AnotherProgram, 21, true},
+      {"another connection of this process committed", Commit::AnotherConnectionHere, 22, true},
+      {"this connection committed, then another program", Commit::OwnThenAnotherProgram, 23, true},
+  };
+  ForeignWriter foreign(db.path());
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    c->Execute("UPDATE Samples SET Sam_Status = 5");
+    Recordset rs(c);
+    rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+    c->freshChangeStamp();  // asked now, outside any transaction
+    if (test.commit == Commit::AnotherProgram) foreign.exec("UPDATE Samples SET Sam_Status = 21 WHERE Sam_ID = 2");
+    if (test.commit == Commit::AnotherConnectionHere) other->Execute("UPDATE Samples SET Sam_Status = 22 WHERE Sam_ID = 2");
+    if (test.commit == Commit::OwnThenAnotherProgram) {
+      c->Execute("INSERT INTO Notes (Note_Text) VALUES ('own')");
+      foreign.exec("UPDATE Samples SET Sam_Status = 23 WHERE Sam_ID = 2");
+    }
+    c->BeginTrans();
+    {
+      const StatementCounter counter(*c);
+      rs.MoveNext();
+      EXPECT_EQ(counter.texts.contains("PRAGMA data_version"), test.asks) << counter.texts.join(" | ").toStdString();
+    }
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), test.statusSeen);
+    c->CommitTrans();
+  }
+}
+
+// Our own commit keeps the data version asked under its write lock: a move right after it asks
+// nothing new, yet what others commit after it is still seen: another connection of this process at
+// once, another program once the short trust window has passed, and both at our next write lock.
+TEST_F(TwoWritersTest, AnAnswerAskedUnderOurLockOutlivesOurCommitButNotCommitsOfOthersAfterIt) {
+  ForeignWriter foreign(db.path());
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  const auto commitOwnWrite = [&](int status) {
+    c->BeginTrans();
+    rs.MoveFirst();  // the data version is asked under the write lock
+    c->Execute("UPDATE Samples SET Sam_Status = ? WHERE Sam_ID = 1", {status});
+    c->CommitTrans();
+  };
+  const auto rowTwo = [&] {
+    rs.MoveFirst();
+    rs.MoveNext();
+    return rs.value("Sam_Status").toInt();
+  };
+
+  commitOwnWrite(31);
+  const auto committedAt = std::chrono::steady_clock::now();
+  {
+    const StatementCounter counter(*c);
+    rs.MoveNext();
+    const auto elapsed = std::chrono::steady_clock::now() - committedAt;
+    // Only a move within the trust window may go without asking (a slow machine may take longer).
+    if (elapsed < std::chrono::microseconds(Connection::kVersionKeptUs)) {
+      EXPECT_FALSE(counter.texts.contains("PRAGMA data_version")) << counter.texts.join(" | ").toStdString();
+    }
+  }
+
+  commitOwnWrite(32);
+  other->Execute("UPDATE Samples SET Sam_Status = 42 WHERE Sam_ID = 3");
+  rs.MoveLast();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 42);
+
+  commitOwnWrite(33);
+  foreign.exec("UPDATE Samples SET Sam_Status = 43 WHERE Sam_ID = 2");
+  std::this_thread::sleep_for(std::chrono::microseconds(2 * Connection::kVersionKeptUs));
+  EXPECT_EQ(rowTwo(), 43);
+
+  commitOwnWrite(34);
+  foreign.exec("UPDATE Samples SET Sam_Status = 44 WHERE Sam_ID = 2");
+  c->BeginTrans();
+  EXPECT_EQ(rowTwo(), 44);
+  c->CommitTrans();
+  EXPECT_EQ(c->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(), 34);
 }
 
 // Another program renames columns so that the count stays: the same text opened again shows each
