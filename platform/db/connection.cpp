@@ -350,6 +350,7 @@ void Connection::clearSchemaCache() {
   // An idle statement of the old schema still shows its columns until it runs again: a plan worked
   // out from it would be out of date.
   m_statementCache.clear();
+  ++m_statementCacheEra;
 }
 
 bool Connection::holdsOwnWriteLock() const {
@@ -535,11 +536,16 @@ int Connection::committed(void*, sqlite3* db, const char* database, int walFrame
   return SQLITE_OK;
 }
 
-Connection::Lease::Lease(Connection& connection, std::unique_ptr<Statement> statement, size_t textHash)
-    : m_connection(&connection), m_statement(std::move(statement)), m_textHash(textHash) {}
+Connection::Lease::Lease(Connection& connection, std::unique_ptr<Statement> statement, size_t textHash,
+                         CachedStatements* home)
+    : m_connection(&connection),
+      m_statement(std::move(statement)),
+      m_textHash(textHash),
+      m_home(home),
+      m_era(connection.m_statementCacheEra) {}
 
 Connection::Lease::~Lease() {
-  if (m_statement) m_connection->giveBack(std::move(m_statement), m_textHash);
+  if (m_statement) m_connection->giveBack(std::move(m_statement), m_textHash, m_home, m_era);
 }
 
 Connection::Lease Connection::prepareCached(const QString& sql) { return prepareCached(HashedText(sql)); }
@@ -547,34 +553,41 @@ Connection::Lease Connection::prepareCached(const QString& sql) { return prepare
 Connection::Lease Connection::prepareCached(const HashedText& sql) {
   auto found = m_statementCache.find(sql);
   if (found != m_statementCache.end()) {
-    found->second.lastUse = ++m_statementUses;
-    if (!found->second.idle.empty()) {
-      std::unique_ptr<Statement> statement = std::move(found->second.idle.back());
-      found->second.idle.pop_back();
-      return Lease(*this, std::move(statement), sql.hash);
+    CachedStatements& entry = found->second;
+    entry.lastUse = ++m_statementUses;
+    if (!entry.idle.empty()) {
+      std::unique_ptr<Statement> statement = std::move(entry.idle.back());
+      entry.idle.pop_back();
+      return Lease(*this, std::move(statement), sql.hash, &entry);
     }
+    return Lease(*this, std::make_unique<Statement>(m_db, sql.text), sql.hash, &entry);
   }
-  return Lease(*this, std::make_unique<Statement>(m_db, sql.text), sql.hash);
+  return Lease(*this, std::make_unique<Statement>(m_db, sql.text), sql.hash, nullptr);
 }
 
-void Connection::giveBack(std::unique_ptr<Statement> statement, size_t textHash) {
+void Connection::giveBack(std::unique_ptr<Statement> statement, size_t textHash, CachedStatements* home, uint64_t era) {
   statement->reset();
-  HashedText text;
-  text.text = statement->sql();
-  text.hash = textHash;
-  auto found = m_statementCache.find(text);
-  if (found == m_statementCache.end()) {
-    if (m_statementCache.size() >= kMaxCachedStatements) {
-      auto oldest = m_statementCache.begin();
-      for (auto it = m_statementCache.begin(); it != m_statementCache.end(); ++it)
-        if (it->second.lastUse < oldest->second.lastUse) oldest = it;
-      m_statementCache.erase(oldest);
+  CachedStatements* entry = home && era == m_statementCacheEra ? home : nullptr;
+  if (!entry) {
+    HashedText text;
+    text.text = statement->sql();
+    text.hash = textHash;
+    auto found = m_statementCache.find(text);
+    if (found == m_statementCache.end()) {
+      if (m_statementCache.size() >= kMaxCachedStatements) {
+        auto oldest = m_statementCache.begin();
+        for (auto it = m_statementCache.begin(); it != m_statementCache.end(); ++it)
+          if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        m_statementCache.erase(oldest);
+        ++m_statementCacheEra;
+      }
+      found = m_statementCache.emplace(std::move(text), CachedStatements{}).first;
+      found->second.lastUse = ++m_statementUses;
     }
-    found = m_statementCache.emplace(std::move(text), CachedStatements{}).first;
-    found->second.lastUse = ++m_statementUses;
+    entry = &found->second;
   }
   constexpr size_t kMaxIdlePerText = 4;  // re-entrant use needs a few; more only hold memory
-  if (found->second.idle.size() < kMaxIdlePerText) found->second.idle.push_back(std::move(statement));
+  if (entry->idle.size() < kMaxIdlePerText) entry->idle.push_back(std::move(statement));
 }
 
 }  // namespace platform::db

@@ -171,20 +171,29 @@ class Connection {
   // A noted save wrote that row of the table after it was read at `read`.
   bool ownWritesTouched(const TableInfo& table, int64_t rowid, const ChangeStamp& read) const;
 
+ private:
+  struct CachedStatements;
+
+ public:
   // A prepared statement kept for re-use; it goes back, reset, when the lease ends. Re-entrant use of
   // one text prepares a second statement instead of sharing the busy one.
   class Lease {
    public:
-    Lease(Connection& connection, std::unique_ptr<Statement> statement, size_t textHash);
     ~Lease();
     Lease(Lease&&) = default;
     Statement* operator->() const { return m_statement.get(); }
     Statement& operator*() const { return *m_statement; }
 
    private:
+    friend class Connection;
+    Lease(Connection& connection, std::unique_ptr<Statement> statement, size_t textHash, CachedStatements* home);
     Connection* m_connection;
     std::unique_ptr<Statement> m_statement;
     size_t m_textHash;
+    // The cache entry of its text, when it had one, and the cache's era then: it goes straight back
+    // there, without a look-up, unless entries were dropped since.
+    CachedStatements* m_home;
+    uint64_t m_era;
   };
   // Engine-dialect text, untranslated.
   Lease prepareCached(const QString& sql);
@@ -210,7 +219,7 @@ class Connection {
   std::optional<uint32_t> pagerVersion() const;
   // One engine-dialect statement without result rows, through the statement cache.
   void simple(const QString& sql);
-  void giveBack(std::unique_ptr<Statement> statement, size_t textHash);
+  void giveBack(std::unique_ptr<Statement> statement, size_t textHash, CachedStatements* home, uint64_t era);
   static QString savepointName(int level);
 
   sqlite3* m_db;
@@ -265,6 +274,9 @@ class Connection {
     uint64_t lastUse = 0;
   };
   std::unordered_map<HashedText, CachedStatements, HashedTextHasher> m_statementCache;
+  // Counts the times entries left m_statementCache: an entry known from before is still there while
+  // the count stays (an unordered_map moves no entry it keeps).
+  uint64_t m_statementCacheEra = 0;
   uint64_t m_statementUses = 0;
   QHash<QString, std::shared_ptr<const TableInfo>> m_tables;  // key: lower-case name; null entry: no such table
   struct KeptPlan {

@@ -209,6 +209,13 @@ std::shared_ptr<QueryPlan> QueryPlan::build(Connection& connection, const QStrin
 void QueryPlan::markCopied(int column) const {
   m_isCopied[static_cast<size_t>(column)] = true;
   m_copied.insert(std::upper_bound(m_copied.begin(), m_copied.end(), column), column);
+  m_copiedLayout.reset();  // stores made before keep theirs
+}
+
+std::shared_ptr<const RowStore::Layout> QueryPlan::copiedLayout() const {
+  if (m_learning) return nullptr;
+  if (!m_copiedLayout) m_copiedLayout = RowStore::layoutOf(columnCount(), m_copied);
+  return m_copiedLayout;
 }
 
 void QueryPlan::learnRead(int column) const {
@@ -238,20 +245,13 @@ void QueryPlan::noteOpened() const {
   if (tracked) m_learning = false;
 }
 
-const HashedText& QueryPlan::writeText(const std::vector<int>& key, const std::function<QString()>& build) const {
-  auto found = m_writeTexts.find(key);
-  if (found == m_writeTexts.end()) found = m_writeTexts.emplace(key, HashedText(build())).first;
-  return found->second;
-}
-
 void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n) {
   QueryPlan& shape = *this;
   for (int i = 0; i < n; ++i) {
     Column column;
     column.name = run.columnName(i);
     shape.m_shownNames.emplace_back(sqlite3_column_name(run.handle(), i));
-    const QString key = column.name.toLower();
-    if (!shape.byName.contains(key)) shape.byName.insert(key, i);
+    shape.addName(column.name, i);
     shape.columns.push_back(column);
   }
   if (!query || shape.tables.empty()) {
@@ -380,10 +380,8 @@ void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfS
     const Column& column = shape.columns[static_cast<size_t>(i)];
     if (column.table < 0) continue;
     const TablePart& part = shape.tables[static_cast<size_t>(column.table)];
-    for (const QString& qualifier : {part.alias, part.info->name}) {
-      const QString qualified = (qualifier + QLatin1Char('.') + column.originColumn).toLower();
-      if (!shape.byName.contains(qualified)) shape.byName.insert(qualified, i);
-    }
+    for (const QString& qualifier : {part.alias, part.info->name})
+      shape.addName(qualifier + QLatin1Char('.') + column.originColumn, i);
   }
 }
 
@@ -397,7 +395,16 @@ bool QueryPlan::describes(const Statement& run) const {
   return true;
 }
 
+void QueryPlan::addName(const QString& name, int column) {
+  const QString key = name.toLower();
+  if (!byName.contains(key)) byName.insert(key, column);
+  if (!m_bySpelling.contains(name)) m_bySpelling.insert(name, byName.value(key));
+}
+
 int QueryPlan::columnIndex(const QString& name) const {
+  // Callers nearly always spell a name as the query shows it: found so without making a text.
+  const auto spelled = m_bySpelling.constFind(name);
+  if (spelled != m_bySpelling.constEnd()) return *spelled;
   // Names are nearly always ASCII: lowered here without the general case tables, which cost more
   // than the look-up itself.
   QString lowered(name.size(), Qt::Uninitialized);

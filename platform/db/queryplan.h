@@ -12,6 +12,7 @@
 // other connections to the file (LearnedColumns), whose plans of the text start from it.
 #include "platform/db/connection.h"
 #include "platform/db/queryshape.h"
+#include "platform/db/rowstore.h"
 
 #include <QHash>
 #include <QString>
@@ -83,6 +84,9 @@ class QueryPlan {
 
   // The columns an open of rows known by key copies, ascending; nullptr: all of them.
   const std::vector<int>* copiedColumns() const { return m_learning ? nullptr : &m_copied; }
+  // The same as the layout of the store an open fills; null: all of them. Made once for as long as
+  // the columns stay the same.
+  std::shared_ptr<const RowStore::Layout> copiedLayout() const;
   // A walk read the column: later opens copy it.
   void noteRead(int column) const {
     if (!m_isCopied[static_cast<size_t>(column)]) learnRead(column);
@@ -98,8 +102,14 @@ class QueryPlan {
   Size lastSize() const { return m_lastSize; }
   void noteSize(Size size) const;
 
-  // The text of one of a recordset's writes, built the first time its key is used.
-  const HashedText& writeText(const std::vector<int>& key, const std::function<QString()>& build) const;
+  // The text of one of a recordset's writes, built the first time its key is used; it stays where it
+  // is for as long as the plan lives.
+  template <typename Build>
+  const HashedText& writeText(const std::vector<int>& key, Build&& build) const {
+    auto found = m_writeTexts.find(key);
+    if (found == m_writeTexts.end()) found = m_writeTexts.emplace(key, HashedText(build())).first;
+    return found->second;
+  }
 
   // The first result column of that name without regard to case ("Table.Column" names a column by its
   // origin); -1 when there is none.
@@ -126,8 +136,11 @@ class QueryPlan {
   // Starts from what walks on other connections to the file learnt; true when there was something.
   bool takeLearned();
   void analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n);
+  // A name a column is known by (case aside): the first column of it in SELECT order keeps it.
+  void addName(const QString& name, int column);
 
   HashedText m_runSql;
+  QHash<QString, int> m_bySpelling;  // the names of byName as spelled by the query and schema
   // For keptColumnsSql: whether the query allows it, its text from FROM on, the schema version the plan
   // was worked out under (read before), and the text as last built (for that many copied columns).
   mutable bool m_keptColumnsAllowed = false;
@@ -141,6 +154,7 @@ class QueryPlan {
   mutable bool m_learning = true;  // the first open copies everything and watches what is read
   mutable std::vector<bool> m_isCopied;
   mutable std::vector<int> m_copied;
+  mutable std::shared_ptr<const RowStore::Layout> m_copiedLayout;  // of m_copied; null until asked
   QString m_learnedKey;  // where the learning is shared (LearnedColumns::key); empty: nowhere
   mutable std::map<std::vector<int>, HashedText> m_writeTexts;
   mutable Size m_lastSize;

@@ -111,8 +111,9 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
   sqlite3_stmt* stmt = run.handle();
   // Rows that are read again by key need only the columns walks read; others are copied whole.
   const bool byKey = plan.tracked && readAgainByKey;
-  const std::vector<int>* copied = byKey ? plan.copiedColumns() : nullptr;
-  shape.values = copied ? RowStore(columnCount, *copied) : RowStore(columnCount);
+  std::shared_ptr<const RowStore::Layout> copiedLayout = byKey ? plan.copiedLayout() : nullptr;
+  const std::vector<int>* copied = copiedLayout ? &copiedLayout->kept : nullptr;
+  shape.values = RowStore(std::move(copiedLayout), columnCount);
   // An open usually finds about as many rows as the last open of its text did.
   const QueryPlan::Size last = plan.lastSize();
   shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
@@ -131,9 +132,14 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
   // The schema version is read while the statement still holds its read of the database (the rows
   // come from that version); versions only grow, so an equal one means no change since the plan.
   // The whole text's columns are compared with the plan's unless the version is known without asking.
-  const bool schemaChanged = keptOnly ? m_connection->schemaVersion() != plan.schemaVersion() ||
-                                            run.columnCount() != static_cast<int>(copied->size()) + tableCount
-                                      : m_connection->keptSchemaVersion() != plan.schemaVersion() && !plan.describes(run);
+  // A statement found to match the plan's schema before, and not prepared again by the engine since
+  // (it does so on the step that meets a changed schema), still does: nothing is asked then.
+  const bool checkedBefore = run.checkedAgainst() == plan.schemaVersion();
+  const bool schemaChanged =
+      !checkedBefore && (keptOnly ? m_connection->schemaVersion() != plan.schemaVersion() ||
+                                        run.columnCount() != static_cast<int>(copied->size()) + tableCount
+                                  : m_connection->keptSchemaVersion() != plan.schemaVersion() && !plan.describes(run));
+  if (!schemaChanged && !checkedBefore) run.noteCheckedAgainst(plan.schemaVersion());
   if (schemaChanged) {
     // The schema changed elsewhere since the plan was made: the engine prepared the text again. The
     // plan is worked out anew; after a statement of kept columns only, the next open runs the whole
@@ -144,13 +150,14 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
     return load(sql, cursor, lock, parameters, !keptOnly);
   }
   // A rowid read from a key column the row keeps is taken from there (Null: 0, as the engine gives it).
-  std::vector<int> rowidColumns;
-  std::vector<bool> rowidKept;
+  // A member joins a few tables: kept on the stack.
+  QVarLengthArray<int, 8> rowidColumns;
+  QVarLengthArray<bool, 8> rowidKept;
   for (const TablePart& part : plan.tables) {
     const bool kept = part.rowidColumn < columnCount && shape.values.hasRoom(part.rowidColumn);
     rowidKept.push_back(kept);
     rowidColumns.push_back(kept || !keptOnly ? part.rowidColumn
-                                             : static_cast<int>(copied->size() + rowidColumns.size()));
+                                             : static_cast<int>(copied->size()) + static_cast<int>(rowidColumns.size()));
   }
   for (; more; more = run.step()) {
     if (keptOnly)
@@ -158,15 +165,14 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
     else
       shape.values.appendRow(stmt);
     for (int t = 0; t < tableCount; ++t) {
-      const int column = rowidColumns[static_cast<size_t>(t)];
-      shape.rowids.push_back(rowidKept[static_cast<size_t>(t)] ? shape.values.integer(shape.rowCount, column)
-                                                               : sqlite3_column_int64(stmt, column));
+      const int column = rowidColumns[t];
+      shape.rowids.push_back(rowidKept[t] ? shape.values.integer(shape.rowCount, column)
+                                          : sqlite3_column_int64(stmt, column));
     }
     ++shape.rowCount;
   }
   shape.readAt = stamp;
   plan.noteSize({shape.rowCount, shape.values.textBytes()});
-  shape.deleted.assign(static_cast<size_t>(shape.rowCount), false);
   if (byKey) plan.noteOpened();
   return shape;
 }
@@ -181,7 +187,7 @@ void Recordset::requireOpen() const {
 bool Recordset::hasCurrentRow() const {
   if (!m_open) return false;
   if (m_editMode == EditMode::Add) return true;
-  return m_position >= 0 && m_position < m_data.rowCount && !m_data.deleted[static_cast<size_t>(m_position)];
+  return m_position >= 0 && m_position < m_data.rowCount && !m_data.isDeleted(m_position);
 }
 
 void Recordset::requireCurrentRow() const {
@@ -191,7 +197,7 @@ void Recordset::requireCurrentRow() const {
 
 bool Recordset::onDeletedRow() const {
   return m_open && m_editMode != EditMode::Add && m_position >= 0 && m_position < m_data.rowCount &&
-         m_data.deleted[static_cast<size_t>(m_position)];
+         m_data.isDeleted(m_position);
 }
 
 void Recordset::requireFieldAccess() const {
@@ -231,7 +237,7 @@ int Recordset::RecordCount() const {
 int Recordset::seekLive(int from, int step) {
   if (!rereadsRows()) {
     for (int row = from; row >= 0 && row < m_data.rowCount; row += step)
-      if (!m_data.deleted[static_cast<size_t>(row)]) return row;
+      if (!m_data.isDeleted(row)) return row;
   } else if (from >= 0 && from < m_data.rowCount) {
     const ChangeStamp now = m_connection->changeStamp();
     for (int row = from; row >= 0 && row < m_data.rowCount; row += step)
@@ -241,17 +247,21 @@ int Recordset::seekLive(int from, int step) {
 }
 
 bool Recordset::refreshRow(int row, const ChangeStamp& now) {
-  const auto index = static_cast<size_t>(row);
   // A row deleted earlier is looked at again too: a rollback may have brought it back. A row found
   // current is known to be so at `now` too, which spares its save asking again.
   if (isStale(row, now)) rereadRow(row);
   setStamp(row, now);
-  return !m_data.deleted[index];
+  return !m_data.isDeleted(row);
 }
 
 void Recordset::setStamp(int row, const ChangeStamp& stamp) {
   if (m_data.stamps.empty()) {
+    // One stamp still says it for every row: none other, or the row stamped is the only one.
     if (stamp == m_data.readAt) return;
+    if (m_data.rowCount == 1) {
+      m_data.readAt = stamp;
+      return;
+    }
     m_data.stamps.assign(static_cast<size_t>(m_data.rowCount), m_data.readAt);
   }
   m_data.stamps[static_cast<size_t>(row)] = stamp;
@@ -259,7 +269,8 @@ void Recordset::setStamp(int row, const ChangeStamp& stamp) {
 
 void Recordset::setDeleted(int row, bool deleted) {
   const auto index = static_cast<size_t>(row);
-  if (m_data.deleted[index] == deleted) return;
+  if (m_data.isDeleted(row) == deleted) return;
+  if (m_data.deleted.empty()) m_data.deleted.assign(static_cast<size_t>(m_data.rowCount), false);
   m_data.deleted[index] = deleted;
   m_data.deletedCount += deleted ? 1 : -1;
 }
@@ -433,10 +444,10 @@ bool Recordset::findFrom(const FindCriterion& criterion, int column, int first) 
   const bool reread = rereadsRows();
   const ChangeStamp now = reread ? m_connection->changeStamp() : ChangeStamp();
   for (int row = first; row < m_data.rowCount; ++row) {
-    if (reread ? !refreshRow(row, now) : m_data.deleted[static_cast<size_t>(row)]) continue;
+    if (reread ? !refreshRow(row, now) : m_data.isDeleted(row)) continue;
     // Reading a column not copied may find the row gone: a deleted row is never the one found.
     const QVariant value = storedValue(row, column);
-    if (!m_data.deleted[static_cast<size_t>(row)] && criterion.matches(value)) {
+    if (!m_data.isDeleted(row) && criterion.matches(value)) {
       m_position = row;
       arrive();
       return true;
@@ -727,7 +738,7 @@ void Recordset::insertNewRow() {
   m_data.values.appendNullRow();
   m_data.rowids.insert(m_data.rowids.end(), rowids.begin(), rowids.end());
   if (!m_data.stamps.empty()) m_data.stamps.push_back(m_data.readAt);
-  m_data.deleted.push_back(false);
+  if (!m_data.deleted.empty()) m_data.deleted.push_back(false);
   ++m_data.rowCount;
   setStamp(row, m_connection->changeStamp());
   rereadRow(row);

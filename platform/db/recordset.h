@@ -170,8 +170,10 @@ class Recordset {
     // changes then costs no memory per row for it).
     ChangeStamp readAt;
     std::vector<ChangeStamp> stamps;
+    // The rows found gone; no memory for it while none is.
     std::vector<bool> deleted;
     int deletedCount = 0;
+    bool isDeleted(int row) const { return deletedCount > 0 && deleted[static_cast<size_t>(row)]; }
     // Statements of this recordset's writes and re-reads, taken from the connection's cache on first
     // use and given back when the rows go. A write is known by its text as the plan keeps it (one
     // text for each table, kind of write and the columns it names); a recordset uses a few at most.
@@ -188,7 +190,7 @@ class Recordset {
   }
   bool plainRowNow() const {
     return m_editMode == EditMode::None && m_open && m_position >= 0 && m_position < m_data.rowCount &&
-           !m_data.deleted[static_cast<size_t>(m_position)];
+           !m_data.isDeleted(m_position);
   }
   Snapshot load(const HashedText& sql, CursorType cursor, LockType lock, const QVariantList& parameters,
                 bool planRenewed = false);

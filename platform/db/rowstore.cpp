@@ -12,7 +12,7 @@
 namespace platform::db {
 
 namespace {
-constexpr int kValuesPerBlock = 8192;  // 72 KB a block
+constexpr unsigned kValuesPerBlock = 8192;  // 72 KB a block
 constexpr size_t kWasteBeforeCompacting = 1024 * 1024;
 constexpr size_t kBlockWords = kValuesPerBlock + kValuesPerBlock / 8;
 
@@ -21,6 +21,9 @@ constexpr size_t kBlockWords = kValuesPerBlock + kValuesPerBlock / 8;
 struct SpareBlocks {
   static constexpr size_t kMost = 256;  // 18 MB
   std::vector<std::unique_ptr<uint64_t[]>> blocks;
+  // The emptied lists of blocks too: a store of a few rows would otherwise make one on every open.
+  static constexpr size_t kMostLists = 64;
+  std::vector<std::vector<std::unique_ptr<uint64_t[]>>> lists;
   ~SpareBlocks() { gone = true; }
   // Stores that outlive this thread's spare blocks (static ones at exit) free their blocks.
   static thread_local bool gone;
@@ -29,17 +32,30 @@ thread_local bool SpareBlocks::gone = false;
 thread_local SpareBlocks spare;
 }  // namespace
 
-RowStore::RowStore(int columns) : m_columns(columns), m_width(columns), m_blockShift(0) {
-  const int valuesPerRow = std::max(m_width, 1);
-  while ((valuesPerRow << (m_blockShift + 1)) <= kValuesPerBlock) ++m_blockShift;
+std::shared_ptr<const RowStore::Layout> RowStore::layoutOf(int columns, const std::vector<int>& kept) {
+  auto layout = std::make_shared<Layout>();
+  layout->columns = columns;
+  layout->kept = kept;
+  layout->slotOf.assign(static_cast<size_t>(columns), -1);
+  for (size_t slot = 0; slot < kept.size(); ++slot) layout->slotOf[static_cast<size_t>(kept[slot])] = static_cast<int>(slot);
+  return layout;
+}
+
+RowStore::RowStore(int columns) : m_columns(columns), m_width(columns) {
+  // As many rows to a block as fit in a block's values, a power of two; at least one.
+  const auto valuesPerRow = static_cast<unsigned>(std::max(m_width, 1));
+  m_blockShift = valuesPerRow > kValuesPerBlock ? 0 : std::bit_width(kValuesPerBlock / valuesPerRow) - 1;
   m_blockCells = static_cast<size_t>(m_width) << m_blockShift;
 }
 
-RowStore::RowStore(int columns, const std::vector<int>& kept) : RowStore(static_cast<int>(kept.size())) {
+RowStore::RowStore(int columns, const std::vector<int>& kept) : RowStore(layoutOf(columns, kept), columns) {}
+
+RowStore::RowStore(std::shared_ptr<const Layout> layout, int columns)
+    : RowStore(layout ? static_cast<int>(layout->kept.size()) : columns) {
   m_columns = columns;
-  m_kept = kept;
-  m_slotOf.assign(static_cast<size_t>(columns), -1);
-  for (size_t slot = 0; slot < kept.size(); ++slot) m_slotOf[static_cast<size_t>(kept[slot])] = static_cast<int>(slot);
+  if (!layout) return;
+  m_layout = std::move(layout);
+  m_slotOf = m_layout->slotOf.data();
 }
 
 RowStore::~RowStore() { releaseBlocks(); }
@@ -51,28 +67,37 @@ RowStore& RowStore::operator=(RowStore&& other) noexcept {
   releaseBlocks();
   m_columns = other.m_columns;
   m_width = other.m_width;
-  m_slotOf = std::move(other.m_slotOf);
-  m_kept = std::move(other.m_kept);
+  m_layout = std::move(other.m_layout);
+  m_slotOf = other.m_slotOf;
   m_rows = other.m_rows;
   m_blockShift = other.m_blockShift;
   m_blockCells = other.m_blockCells;
   m_blocks = std::move(other.m_blocks);
   m_bytes = std::move(other.m_bytes);
   m_unusedBytes = other.m_unusedBytes;
+  other.m_slotOf = nullptr;
   other.m_blocks.clear();
   other.m_rows = 0;
   return *this;
 }
 
 void RowStore::releaseBlocks() {
+  if (m_blocks.capacity() == 0) return;  // the usual case of a store moved from or never filled
   if (!SpareBlocks::gone && m_blockCells <= kValuesPerBlock)
     for (auto& block : m_blocks)
       if (spare.blocks.size() < SpareBlocks::kMost) spare.blocks.push_back(std::move(block));
   m_blocks.clear();
+  if (!SpareBlocks::gone && m_blocks.capacity() > 0 && spare.lists.size() < SpareBlocks::kMostLists)
+    spare.lists.push_back(std::move(m_blocks));
+  m_blocks.clear();  // a moved-from list is valid but unspecified
 }
 
 RowStore::Row RowStore::newRow() {
   if ((m_rows >> m_blockShift) == static_cast<int>(m_blocks.size())) {
+    if (m_blocks.capacity() == 0 && !SpareBlocks::gone && !spare.lists.empty()) {
+      m_blocks = std::move(spare.lists.back());
+      spare.lists.pop_back();
+    }
     // Every block has room for the most values a block holds, so that any store can take a spare
     // one; only a row wider than that makes a block of its own size.
     if (m_blockCells > kValuesPerBlock) {
@@ -128,11 +153,11 @@ inline void RowStore::store(Row target, int slot, sqlite3_value* value) {
 void RowStore::appendRow(sqlite3_stmt* stmt) {
   const Row target = newRow();
   // One call into the engine's statement per column; the value accessors after it are cheap.
-  if (m_slotOf.empty()) {
+  if (!m_layout) {
     for (int c = 0; c < m_width; ++c) store(target, c, sqlite3_column_value(stmt, c));
   } else {
-    for (int slot = 0; slot < m_width; ++slot)
-      store(target, slot, sqlite3_column_value(stmt, m_kept[static_cast<size_t>(slot)]));
+    const int* kept = m_layout->kept.data();
+    for (int slot = 0; slot < m_width; ++slot) store(target, slot, sqlite3_column_value(stmt, kept[slot]));
   }
 }
 
@@ -178,7 +203,7 @@ void RowStore::makeRoomForEveryColumn() {
     const Row to = wide.newRow();
     std::fill_n(to.type, m_columns, static_cast<uint8_t>(Absent));
     for (int slot = 0; slot < m_width; ++slot) {
-      const auto column = static_cast<size_t>(m_kept[static_cast<size_t>(slot)]);
+      const auto column = static_cast<size_t>(m_layout->kept[static_cast<size_t>(slot)]);
       to.payload[column] = from.payload[slot];
       to.type[column] = from.type[slot];
     }

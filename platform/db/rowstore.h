@@ -22,10 +22,22 @@ namespace platform::db {
 
 class RowStore {
  public:
+  // Which columns have room, and where each lies in a row. Stores of one query share theirs (an open
+  // of a member read over and over then makes none).
+  struct Layout {
+    int columns = 0;
+    std::vector<int> kept;    // per place in a row, its column (ascending)
+    std::vector<int> slotOf;  // per column, its place in a row (-1: none)
+  };
+  // Only the listed columns (ascending) have room.
+  static std::shared_ptr<const Layout> layoutOf(int columns, const std::vector<int>& kept);
+
   // Every column has room in every row.
   explicit RowStore(int columns = 0);
   // Only the listed columns (ascending) have room; the others are absent until given a value.
   RowStore(int columns, const std::vector<int>& kept);
+  // The same, the columns given by a layout; a null layout gives every one of `columns` room.
+  RowStore(std::shared_ptr<const Layout> layout, int columns);
   ~RowStore();
   RowStore(RowStore&& other) noexcept;
   RowStore& operator=(RowStore&& other) noexcept;
@@ -137,7 +149,7 @@ class RowStore {
     return Row{block + first, reinterpret_cast<uint8_t*>(block + m_blockCells) + first};
   }
   // Where a column's value lies in a row; -1: the column has no room.
-  int slotOf(int column) const { return m_slotOf.empty() ? column : m_slotOf[static_cast<size_t>(column)]; }
+  int slotOf(int column) const { return m_slotOf ? m_slotOf[column] : column; }
   // The slot of a column about to be given a value, making room for every column first if it has none.
   int roomFor(int column);
   void makeRoomForEveryColumn();
@@ -154,9 +166,9 @@ class RowStore {
   void compactWhenWasteful();
 
   int m_columns;
-  int m_width;                // values in a row: the columns that have room
-  std::vector<int> m_slotOf;  // per column, its place in a row (-1: none); empty when every column has room
-  std::vector<int> m_kept;    // per place in a row, its column (with m_slotOf only)
+  int m_width;                             // values in a row: the columns that have room
+  std::shared_ptr<const Layout> m_layout;  // null when every column has room
+  const int* m_slotOf = nullptr;           // m_layout's, read on every value
   int m_rows = 0;
   int m_blockShift;     // rows per block: 1 << m_blockShift
   size_t m_blockCells;  // values per block

@@ -96,7 +96,20 @@ Statement::BoundValue Statement::boundValue(const QVariant& value) {
   return bound;
 }
 
-void Statement::bind(int position, const QVariant& value) { bind(position, boundValue(value)); }
+void Statement::bind(int position, const QVariant& value) {
+  // The usual keys and numbers go straight to the engine, as boundValue would give them (a variant
+  // of such a type made without a value is null).
+  int rc = SQLITE_OK;
+  switch (value.isNull() ? QMetaType::UnknownType : value.typeId()) {
+    case QMetaType::Int: rc = sqlite3_bind_int64(m_stmt, position, *static_cast<const int*>(value.constData())); break;
+    case QMetaType::LongLong:
+      rc = sqlite3_bind_int64(m_stmt, position, *static_cast<const qlonglong*>(value.constData()));
+      break;
+    case QMetaType::Double: rc = sqlite3_bind_double(m_stmt, position, *static_cast<const double*>(value.constData())); break;
+    default: bind(position, boundValue(value)); return;
+  }
+  if (rc != SQLITE_OK) throw DbError::fromEngine(m_db, rc);
+}
 
 void Statement::bind(int position, const BoundValue& value) {
   int rc = SQLITE_OK;
@@ -197,5 +210,17 @@ QString Statement::originColumn(int column) const {
 }
 
 bool Statement::isReadOnly() const { return sqlite3_stmt_readonly(m_stmt) != 0; }
+
+int Statement::reprepared() const { return sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_REPREPARE, 0); }
+
+void Statement::noteCheckedAgainst(int64_t schemaVersion) {
+  m_checkedAgainst = schemaVersion;
+  m_checkedAtReprepare = reprepared();
+}
+
+std::optional<int64_t> Statement::checkedAgainst() const {
+  if (m_checkedAtReprepare < 0 || reprepared() != m_checkedAtReprepare) return std::nullopt;
+  return m_checkedAgainst;
+}
 
 }  // namespace platform::db

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <cstdint>
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -64,10 +65,20 @@ class Statement {
 
   static QVariant toVariant(sqlite3_stmt* stmt, int column);
 
+  // A caller that checked what this statement shows against the schema (a version number) notes it;
+  // the note holds while the engine runs the same program: it prepares a statement again, and counts
+  // it, whenever the schema changed since (and for a few other reasons). Nothing when it does not hold.
+  void noteCheckedAgainst(int64_t schemaVersion);
+  std::optional<int64_t> checkedAgainst() const;
+
  private:
+  int reprepared() const;
+
   sqlite3* m_db;
   sqlite3_stmt* m_stmt = nullptr;
   QString m_sql;
+  int64_t m_checkedAgainst = -1;
+  int m_checkedAtReprepare = -1;
 };
 
 }  // namespace platform::db

@@ -76,6 +76,36 @@ TEST(Connection, AStatementPreparedOnTheHandleMayOutliveTheConnection) {
   sqlite3_finalize(undo);
 }
 
+TEST(Connection, AStatementGoesBackToItsTextWhateverLeftTheCacheWhileItWasLent) {
+  // Its text's entry gone meanwhile (the schema cache cleared, or room made for other texts), a
+  // statement given back is kept under its text anew and lent again from there.
+  const QString text = "SELECT count(*) FROM Samples WHERE Sam_Status = ?1";
+  const std::function<void(Connection&)> meanwhile[] = {
+      [](Connection&) {},
+      [](Connection& c) { c.clearSchemaCache(); },
+      [](Connection& c) {
+        for (int other = 0; other < 300; ++other) c.prepareCached(QString("SELECT %1").arg(other));
+      },
+  };
+  for (size_t k = 0; k < std::size(meanwhile); ++k) {
+    SCOPED_TRACE(k);
+    testing::TestDatabase db;
+    auto c = db.connect();
+    { Connection::Lease first = c->prepareCached(text); }  // the text has its entry from here on
+    const Statement* lent = nullptr;
+    {
+      Connection::Lease lease = c->prepareCached(text);
+      lent = &*lease;
+      meanwhile[k](*c);
+    }
+    Connection::Lease again = c->prepareCached(text);
+    EXPECT_EQ(&*again, lent);
+    again->bind(1, 5);
+    ASSERT_TRUE(again->step());
+    EXPECT_EQ(again->value(0).toInt(), 0);
+  }
+}
+
 TEST(Connection, AnEmptyFileIsNoDatabaseAndStaysAsItWas) {
   QTemporaryDir dir;
   const QString empty = dir.filePath("empty.db");

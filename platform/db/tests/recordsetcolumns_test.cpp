@@ -440,6 +440,52 @@ TEST_F(RecordsetColumnsTest, AValueBoundToLikeIsNoSchemaChange) {
   }
 }
 
+TEST_F(RecordsetColumnsTest, ANameFindsTheFirstColumnOfThatNameWhateverItsCase) {
+  Recordset rs(c);
+  rs.Open("SELECT s.Sam_ID AS Code, s.Sam_Status AS CODE, s.Sam_AccessionNum, Samples.Sam_Status FROM Samples s, "
+          "Samples WHERE s.Sam_ID = Samples.Sam_ID",
+          CursorType::Keyset, LockType::Optimistic);
+  // "Table.Column" names a column by its origin: the table's name or the name the query gives it.
+  const struct {
+    const char* name;
+    int column;
+  } cases[] = {{"Code", 0},           {"CODE", 0},          {"code", 0},
+               {"Sam_AccessionNum", 2}, {"SAM_ACCESSIONNUM", 2}, {"Sam_Status", 3},
+               {"sam_status", 3},      {"s.Sam_Status", 1},  {"S.SAM_STATUS", 1},
+               {"Samples.Sam_Status", 1}, {"SAMPLES.sam_status", 1}, {"s.Sam_ID", 0},
+               {"Samples.Sam_AccessionNum", 2}, {"Sam_ID", -1}, {"Nothing", -1}, {"", -1}};
+  for (int round = 0; round < 2; ++round) {  // the second time from what the first asked
+    for (const auto& test : cases) {
+      SCOPED_TRACE(test.name);
+      EXPECT_EQ(rs.fieldIndex(test.name), test.column);
+    }
+  }
+}
+
+TEST_F(RecordsetColumnsTest, AColumnFirstReadWhenOnlySomeWereCopiedIsCopiedByTheNextOpensOfTheSamePlan) {
+  const QString sql = "SELECT * FROM Samples";
+  teachReadingOnlyTheAccession(sql);
+  {
+    Recordset narrowed(c);
+    narrowed.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    for (; !narrowed.IsEOF(); narrowed.MoveNext()) narrowed.value("Sam_Status");
+  }
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open);
+    const StatementCounter counter(*c);
+    Recordset rs(c);
+    rs.Open(sql, CursorType::Keyset, LockType::Optimistic);
+    QStringList read;
+    for (; !rs.IsEOF(); rs.MoveNext())
+      read << rs.value("Sam_AccessionNum").toString() + "/" + rs.value("Sam_Status").toString();
+    EXPECT_EQ(read.join(" "), "ACC1/2 ACC2/4 ACC3/6");
+    // Worked out anew, the plan would read the table's facts again.
+    EXPECT_EQ(counter.texts.filter(QRegularExpression("^SELECT \\*|pragma_table")).join(" / ").toStdString(), "")
+        << "the plan was worked out anew";
+    EXPECT_EQ(counter.texts.filter("WHERE rowid = ").join(" / ").toStdString(), "") << "a column was not copied";
+  }
+}
+
 TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenOnceOpensReadOnlySomeColumns) {
   const QString sql = "SELECT * FROM Kits";
   c->Execute("INSERT INTO Kits (Kits_ID, Kits_LotNum) VALUES (1, 11)");

@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/variantconvert.h"
+#include "platform/db/tests/testdatabase.h"
 
 #include <QDate>
 #include <sqlite3.h>
@@ -50,6 +51,35 @@ TEST(Statement, VariantsReachTheEngineAsTheOldRuntimeStoredThem) {
   }
 }
 
+TEST(Statement, ABoundVariantReachesTheEngineAsItsBoundValueSays) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+  const QVariant values[] = {
+      7, -2147483647 - 1, QVariant::fromValue<qlonglong>(int64_t{1} << 40), 2.5, -0.0, QVariant::fromValue<uint>(9),
+      true, QString("ACC1"), VariantConvert::null(), QVariant(),
+      QVariant(QMetaType::fromType<int>(), nullptr), QVariant(QMetaType::fromType<double>(), nullptr)};
+  {
+    Statement echo(db, QStringLiteral("SELECT typeof(?1), ?1"));
+    for (const QVariant& value : values) {
+      SCOPED_TRACE(value.metaType().name() ? value.metaType().name() : "no type");
+      SCOPED_TRACE(value.toString().toStdString());
+      const Bound expected = Statement::boundValue(value);
+      echo.bind(1, value);
+      ASSERT_TRUE(echo.step());
+      const char* kinds[] = {"null", "integer", "real", "text", "blob"};
+      EXPECT_EQ(echo.value(0).toString(), kinds[expected.kind]);
+      if (expected.kind == Bound::Integer) {
+        EXPECT_EQ(sqlite3_column_int64(echo.handle(), 1), expected.integer);
+      }
+      if (expected.kind == Bound::Real) {
+        EXPECT_EQ(sqlite3_column_double(echo.handle(), 1), expected.real);
+      }
+      echo.reset();
+    }
+  }
+  sqlite3_close(db);
+}
+
 TEST(Statement, VariantsThatCannotBeStoredAreRefused) {
   using platform::testing::caughtErrorNumber;
   const qulonglong tooBig = static_cast<qulonglong>(std::numeric_limits<qint64>::max()) + 1;
@@ -86,6 +116,27 @@ TEST(Statement, TypedReadsGiveWhatTheVariantsGiveOrSayToAskForThem) {
     }
   }
   sqlite3_close(db);
+}
+
+TEST(Statement, ACheckNotedOnAStatementHoldsUntilTheEnginePreparesItAgain) {
+  for (bool elsewhere : {true, false}) {
+    SCOPED_TRACE(elsewhere ? "schema changed by another connection" : "schema changed by its own connection");
+    const testing::TestDatabase db;
+    const auto c = db.main();
+    Statement kits(c->handle(), QStringLiteral("SELECT * FROM Kits"));
+    EXPECT_EQ(kits.checkedAgainst(), std::nullopt);
+    kits.step();
+    kits.reset();
+    const int columns = kits.columnCount();
+    kits.noteCheckedAgainst(41);
+    kits.step();
+    kits.reset();
+    EXPECT_EQ(kits.checkedAgainst(), std::optional<int64_t>(41)) << "the same program ran again";
+    (elsewhere ? db.connect() : c)->executeScript("ALTER TABLE Kits ADD COLUMN Kits_Extra INTEGER");
+    kits.step();  // meets the changed schema
+    EXPECT_EQ(kits.columnCount(), columns + 1);
+    EXPECT_EQ(kits.checkedAgainst(), std::nullopt);
+  }
 }
 
 }  // namespace
