@@ -909,7 +909,7 @@ void Recordset::addListener(IRecordsetListener* listener) {
 }
 
 void Recordset::removeListener(IRecordsetListener* listener) {
-  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+  m_listeners.removeAll(listener);
 }
 
 Recordset::Listeners Recordset::listenersSnapshot() const { return Listeners(m_listeners.begin(), m_listeners.end()); }
@@ -920,6 +920,11 @@ bool Recordset::isListening(IRecordsetListener* listener) const {
 
 void Recordset::arrive() {
   if (m_listeners.empty()) return;
+  // One listener needs no copy to go through: nothing comes after it.
+  if (m_listeners.size() == 1) {
+    m_listeners.front()->recordsetRowChanged(*this);
+    return;
+  }
   for (IRecordsetListener* listener : listenersSnapshot())
     if (isListening(listener)) listener->recordsetRowChanged(*this);
 }
