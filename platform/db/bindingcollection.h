@@ -34,6 +34,7 @@ class BindingCollection : public IRecordsetListener {
   const QString& DataMember() const { return m_dataMember; }
   // The member's key with the data source it is attached to (see DataSource::memberKey).
   const QString& memberKey() const { return m_memberKey; }
+  uint32_t memberKeyHash() const { return m_memberKeyHash; }  // DataSource::foldedHash of the key
   void setUpdateMode(int mode) { m_updateMode = mode; }
   int updateMode() const { return m_updateMode; }
   // Asks the source for the data member's recordset and shows its current row; the source's error
@@ -52,7 +53,7 @@ class BindingCollection : public IRecordsetListener {
                   "bindable fields: int32_t, int16_t, uint8_t, double (dates too), bool, QString, QVariant");
     Binding binding{propertyName, column, -1, false, [field] { return toColumn(*field); },
                     [field](const QVariant& value) { fromColumn(value, *field); }};
-    binding.numeric = numericOf(field);
+    binding.kind = kindOf(field);
     binding.target = field;
     add(std::move(binding));
   }
@@ -83,23 +84,32 @@ class BindingCollection : public IRecordsetListener {
     bool marked = false;
     std::function<QVariant()> read;
     std::function<void(const QVariant&)> fill;
-    // A field of a number type filled from a number or Null as read takes it without a variant (the
-    // same conversions as fromColumn); anything else goes through `fill`.
-    enum class Numeric { None, Long, Integer, Byte, Double, Boolean } numeric = Numeric::None;
+    // A field of a number type filled from a number or Null as read takes it without a variant, and a
+    // text field a text as read (the same conversions as fromColumn); anything else goes through `fill`.
+    enum class Kind { General, Long, Integer, Byte, Double, Boolean, Text } kind = Kind::General;
     void* target = nullptr;
+    // No other binding's property has this name in another case: a notice naming it exactly is for
+    // this binding alone.
+    bool nameIsUnique = true;
   };
 
   template <typename T>
-  static Binding::Numeric numericOf(T*) {
-    if constexpr (std::is_same_v<T, int32_t>) return Binding::Numeric::Long;
-    if constexpr (std::is_same_v<T, int16_t>) return Binding::Numeric::Integer;
-    if constexpr (std::is_same_v<T, uint8_t>) return Binding::Numeric::Byte;
-    if constexpr (std::is_same_v<T, double>) return Binding::Numeric::Double;
-    if constexpr (std::is_same_v<T, bool>) return Binding::Numeric::Boolean;
-    return Binding::Numeric::None;
+  static Binding::Kind kindOf(T*) {
+    if constexpr (std::is_same_v<T, int32_t>) return Binding::Kind::Long;
+    if constexpr (std::is_same_v<T, int16_t>) return Binding::Kind::Integer;
+    if constexpr (std::is_same_v<T, uint8_t>) return Binding::Kind::Byte;
+    if constexpr (std::is_same_v<T, double>) return Binding::Kind::Double;
+    if constexpr (std::is_same_v<T, bool>) return Binding::Kind::Boolean;
+    if constexpr (std::is_same_v<T, QString>) return Binding::Kind::Text;
+    return Binding::Kind::General;
   }
-  static void fromNumber(const Binding& binding, bool null, double number);
+  // Fills a number field from a number or Null as read.
+  static inline void fromNumber(const Binding& binding, bool null, double number);
   void add(Binding binding);
+  void setMemberKey(QString key);
+  void mark(Binding& binding);
+  void unmark(Binding& binding);
+  void markAndPush(Binding& binding);
 
   static QVariant toColumn(int32_t value) { return QVariant(value); }
   static QVariant toColumn(int16_t value) { return QVariant(static_cast<int>(value)); }
@@ -130,6 +140,7 @@ class BindingCollection : public IRecordsetListener {
 
   QString m_dataMember;
   QString m_memberKey;
+  uint32_t m_memberKeyHash = DataSource::foldedHash(QString());
   int m_updateMode = UpdateWhenRowChanges;
   std::shared_ptr<DataSource> m_source;
   std::shared_ptr<Recordset> m_recordset;
@@ -142,6 +153,9 @@ class BindingCollection : public IRecordsetListener {
   };
   std::vector<KnownLayout> m_knownLayouts;
   std::vector<Binding> m_bindings;
+  // How many bindings are marked: a row left or changed with nothing marked (nearly always) skips
+  // going through them.
+  int m_markedCount = 0;
 };
 
 }  // namespace platform::db

@@ -19,8 +19,11 @@ class DataSource {
   // The recordset kept under the name; nullptr for a name that gives none. Failures raise.
   virtual std::shared_ptr<Recordset> GetDataMember(const QString& dataMember) = 0;
   // The name under which a member's names meet (a number written as text and its key name may name
-  // one member); keys are compared without regard to case. Default: the name itself.
+  // one member); keys are compared without regard to case. Default: the name itself. A name must give
+  // the same key every time: the keys of the names last told about are kept.
   virtual QString memberKey(const QString& dataMember) const;
+  // A hash of the key that keys equal without regard to case share.
+  static uint32_t foldedHash(const QString& key);
   // Whether two names name one member: their keys are equal without regard to case.
   bool isSameDataMember(const QString& first, const QString& second) const;
 
@@ -37,7 +40,15 @@ class DataSource {
   void attachBinding(BindingCollection* binding);
   void detachBinding(BindingCollection* binding);
   bool isAttached(BindingCollection* binding) const;
+  // The member's key and its hash; the last few names told about are kept.
+  struct KnownName {
+    QString name;
+    QString key;
+    uint32_t hash = 0;
+  };
+  const KnownName& knownName(const QString& dataMember);
   std::vector<BindingCollection*> m_bindings;
+  std::vector<KnownName> m_knownNames;  // newest first
   uint64_t m_detachments = 0;
 };
 
