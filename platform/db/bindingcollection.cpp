@@ -20,7 +20,7 @@ void BindingCollection::setDataMember(const QString& dataMember) {
 
 void BindingCollection::setMemberKey(QString key) {
   m_memberKey = std::move(key);
-  m_memberKeyHash = DataSource::foldedHash(m_memberKey);
+  if (m_source) m_source->bindingMemberChanged();
 }
 
 void BindingCollection::setDataSource(std::shared_ptr<DataSource> source) {
@@ -171,34 +171,38 @@ void BindingCollection::fill(Binding& binding) {
   if (m_recordset->hasCurrentRow()) fillFromCurrentRow(binding);
 }
 
-inline void BindingCollection::fromNumber(const Binding& binding, bool null, double number) {
-  // As fromColumn: Null gives 0 or False, a number is rounded and range-checked as the runtime does.
+inline bool BindingCollection::fromNumber(const Binding& binding, bool null, double number) {
+  // As fromColumn: Null gives 0, False or an empty text, a number is rounded and range-checked as the
+  // runtime does; a number for a text or a variant is left to fromColumn.
   switch (binding.kind) {
     case Binding::Kind::Long:
       *static_cast<int32_t*>(binding.target) = null ? 0 : VariantConvert::roundToLong(number);
-      break;
+      return true;
     case Binding::Kind::Integer:
       *static_cast<int16_t*>(binding.target) = null ? int16_t{0} : VariantConvert::roundToInteger(number);
-      break;
+      return true;
     case Binding::Kind::Byte:
       *static_cast<uint8_t*>(binding.target) = null ? uint8_t{0} : VariantConvert::roundToByte(number);
-      break;
-    case Binding::Kind::Double: *static_cast<double*>(binding.target) = null ? 0.0 : number; break;
-    case Binding::Kind::Boolean: *static_cast<bool*>(binding.target) = !null && number != 0.0; break;
-    case Binding::Kind::General:
-    case Binding::Kind::Text: break;
+      return true;
+    case Binding::Kind::Double: *static_cast<double*>(binding.target) = null ? 0.0 : number; return true;
+    case Binding::Kind::Boolean: *static_cast<bool*>(binding.target) = !null && number != 0.0; return true;
+    case Binding::Kind::Text:
+      if (!null) return false;
+      *static_cast<QString*>(binding.target) = QString();
+      return true;
+    case Binding::Kind::General: return false;
   }
+  return false;
 }
 
 void BindingCollection::fillFromCurrentRow(Binding& binding) {
   bool null = false;
   double number = 0;
-  if (binding.kind == Binding::Kind::Text) {
-    if (m_recordset->textValue(binding.index, *static_cast<QString*>(binding.target))) return;
-  } else if (binding.kind != Binding::Kind::General && m_recordset->numberValue(binding.index, null, number)) {
-    fromNumber(binding, null, number);
+  if (binding.kind == Binding::Kind::Text && m_recordset->textValue(binding.index, *static_cast<QString*>(binding.target)))
     return;
-  }
+  if (binding.kind != Binding::Kind::General && m_recordset->numberValue(binding.index, null, number) &&
+      fromNumber(binding, null, number))
+    return;
   binding.fill(m_recordset->value(binding.index));
 }
 
@@ -210,11 +214,9 @@ void BindingCollection::fillAll() {
   for (Binding& binding : m_bindings) {
     bool null = false;
     double number = 0;
-    if (binding.kind != Binding::Kind::General && binding.kind != Binding::Kind::Text && row &&
-        row.number(binding.index, null, number)) {
-      fromNumber(binding, null, number);
+    if (binding.kind != Binding::Kind::General && row && row.number(binding.index, null, number) &&
+        fromNumber(binding, null, number))
       continue;
-    }
     fillFromCurrentRow(binding);
     row = m_recordset->plainRow();
   }

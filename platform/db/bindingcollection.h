@@ -34,7 +34,6 @@ class BindingCollection : public IRecordsetListener {
   const QString& DataMember() const { return m_dataMember; }
   // The member's key with the data source it is attached to (see DataSource::memberKey).
   const QString& memberKey() const { return m_memberKey; }
-  uint32_t memberKeyHash() const { return m_memberKeyHash; }  // DataSource::foldedHash of the key
   void setUpdateMode(int mode) { m_updateMode = mode; }
   int updateMode() const { return m_updateMode; }
   // Asks the source for the data member's recordset and shows its current row; the source's error
@@ -103,8 +102,9 @@ class BindingCollection : public IRecordsetListener {
     if constexpr (std::is_same_v<T, QString>) return Binding::Kind::Text;
     return Binding::Kind::General;
   }
-  // Fills a number field from a number or Null as read.
-  static inline void fromNumber(const Binding& binding, bool null, double number);
+  // Fills the field from a number or Null as read; false where fromColumn must (a number for a text).
+  // Done for nearly every bound field at every row: kept in line with the loop.
+  [[gnu::always_inline]] static inline bool fromNumber(const Binding& binding, bool null, double number);
   void add(Binding binding);
   void setMemberKey(QString key);
   void mark(Binding& binding);
@@ -140,7 +140,6 @@ class BindingCollection : public IRecordsetListener {
 
   QString m_dataMember;
   QString m_memberKey;
-  uint32_t m_memberKeyHash = DataSource::foldedHash(QString());
   int m_updateMode = UpdateWhenRowChanges;
   std::shared_ptr<DataSource> m_source;
   std::shared_ptr<Recordset> m_recordset;

@@ -22,8 +22,6 @@ class DataSource {
   // one member); keys are compared without regard to case. Default: the name itself. A name must give
   // the same key every time: the keys of the names last told about are kept.
   virtual QString memberKey(const QString& dataMember) const;
-  // A hash of the key that keys equal without regard to case share.
-  static uint32_t foldedHash(const QString& key);
   // Whether two names name one member: their keys are equal without regard to case.
   bool isSameDataMember(const QString& first, const QString& second) const;
 
@@ -40,16 +38,20 @@ class DataSource {
   void attachBinding(BindingCollection* binding);
   void detachBinding(BindingCollection* binding);
   bool isAttached(BindingCollection* binding) const;
-  // The member's key and its hash; the last few names told about are kept.
+  // A binding changed the member it follows.
+  void bindingMemberChanged() { ++m_generation; }
+  // A name told about, its key and the bindings attached under it; the last few names are kept.
   struct KnownName {
     QString name;
     QString key;
-    uint32_t hash = 0;
+    uint64_t generation = 0;  // m_generation when `bindings` were found
+    std::vector<BindingCollection*> bindings;
   };
-  const KnownName& knownName(const QString& dataMember);
+  KnownName& knownName(const QString& dataMember);
   std::vector<BindingCollection*> m_bindings;
   std::vector<KnownName> m_knownNames;  // newest first
   uint64_t m_detachments = 0;
+  uint64_t m_generation = 1;  // counts every binding that came, went or changed its member
 };
 
 }  // namespace platform::db

@@ -348,6 +348,37 @@ TEST_F(BindingCollectionTest, TheSourceRebindsTheBindingsOfTheNamedMemberOnly) {
   }
 }
 
+// Who is told about a member follows the bindings that come, go or change their member between notices.
+TEST_F(BindingCollectionTest, NoticesReachTheBindingsUnderTheMemberAtTheTimeOfTheNotice) {
+  const auto tell = [&](const QString& member) {
+    members->open(member, QString("SELECT * FROM %1").arg(member));
+    members->DataMemberChanged(member);
+    return members->GetDataMember(member);
+  };
+  members->open("Kits", "SELECT * FROM Kits");
+  members->open("Notes", "SELECT * FROM Notes");
+  BindingCollection follower;
+  follower.setDataMember("Kits");
+  follower.setDataSource(members);
+  EXPECT_EQ(follower.recordset(), tell("Kits"));
+
+  auto late = std::make_unique<BindingCollection>();  // comes after the member was told about
+  late->setDataMember("kits");
+  late->setDataSource(members);
+  auto kits = tell("Kits");
+  EXPECT_EQ(late->recordset(), kits);
+  EXPECT_EQ(follower.recordset(), kits);
+
+  follower.setDataMember("Notes");  // follows another member from now on
+  EXPECT_NE(follower.recordset(), tell("Kits"));
+  EXPECT_EQ(follower.recordset(), kits);
+  EXPECT_EQ(follower.recordset(), tell("Notes"));
+
+  late.reset();  // gone: not told, and the others still are
+  follower.setDataMember("Kits");
+  EXPECT_EQ(follower.recordset(), tell("KITS"));
+}
+
 // Marked properties go into the row once: dropped when the source says the row moves on, handed in
 // and then no more when it is left, kept apart per binding whatever the case of a notice.
 TEST_F(BindingCollectionTest, MarksGoInOnceAndNoMoreAfterTheyAreDroppedOrHandedIn) {
