@@ -27,11 +27,15 @@ class VariantConvert {
 
   // Integer conversions of a real, half to even, range-checked. Bound records take a whole number in
   // range from nearly every column they show: that case is answered here without rounding.
-  static int32_t roundToLong(double value) { return wholeInRange<int32_t>(value) ? static_cast<int32_t>(value) : roundLong(value); }
+  static int32_t roundToLong(double value) {
+    return wholeInRange<int32_t>(value) ? static_cast<int32_t>(value) : roundLong(value);
+  }
   static int16_t roundToInteger(double value) {
     return wholeInRange<int16_t>(value) ? static_cast<int16_t>(value) : roundInteger(value);
   }
-  static uint8_t roundToByte(double value) { return wholeInRange<uint8_t>(value) ? static_cast<uint8_t>(value) : roundByte(value); }
+  static uint8_t roundToByte(double value) {
+    return wholeInRange<uint8_t>(value) ? static_cast<uint8_t>(value) : roundByte(value);
+  }
 
   // Number text without locale: "." as decimal sign, at most 15 significant digits, no trailing zeros.
   static QString numberToText(double value);

@@ -43,7 +43,8 @@ void BindingCollection::Add(const QString& propertyName, const QVariant& column,
 void BindingCollection::add(Binding binding) {
   m_knownLayouts.clear();  // they hold no position for the new binding
   for (Binding& other : m_bindings)
-    if (other.property.compare(binding.property, Qt::CaseInsensitive) == 0) other.nameIsUnique = binding.nameIsUnique = false;
+    if (other.property.compare(binding.property, Qt::CaseInsensitive) == 0)
+      other.nameIsUnique = binding.nameIsUnique = false;
   if (m_recordset) {
     resolve(binding);  // a column the member does not have fails here, before anything is kept
     m_bindings.push_back(std::move(binding));
@@ -198,7 +199,8 @@ inline bool BindingCollection::fromNumber(const Binding& binding, bool null, dou
 void BindingCollection::fillFromCurrentRow(Binding& binding) {
   bool null = false;
   double number = 0;
-  if (binding.kind == Binding::Kind::Text && m_recordset->textValue(binding.index, *static_cast<QString*>(binding.target)))
+  if (binding.kind == Binding::Kind::Text &&
+      m_recordset->textValue(binding.index, *static_cast<QString*>(binding.target)))
     return;
   if (binding.kind != Binding::Kind::General && m_recordset->numberValue(binding.index, null, number) &&
       fromNumber(binding, null, number))

@@ -42,7 +42,9 @@ DataSource::KnownName& DataSource::knownName(const QString& dataMember) {
   for (KnownName& entry : m_knownNames)
     if (entry.name == dataMember) return entry;
   // A text over memory that Qt does not own (a literal, raw data) may change or go: it is kept as a copy.
-  const auto kept = [](const QString& text) { return text.isSharedWith(text) ? text : QString(text.constData(), text.size()); };
+  const auto kept = [](const QString& text) {
+    return text.isSharedWith(text) ? text : QString(text.constData(), text.size());
+  };
   if (m_knownNames.size() == kNamesKept) m_knownNames.pop_back();
   m_knownNames.insert(m_knownNames.begin(), KnownName{kept(dataMember), kept(memberKey(dataMember)), 0, {}});
   return m_knownNames.front();

@@ -909,7 +909,9 @@ void Recordset::addListener(IRecordsetListener* listener) {
 }
 
 void Recordset::removeListener(IRecordsetListener* listener) {
-  m_listeners.removeAll(listener);
+  // Kept once at most (see addListener).
+  const auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
+  if (found != m_listeners.end()) m_listeners.erase(found);
 }
 
 Recordset::Listeners Recordset::listenersSnapshot() const { return Listeners(m_listeners.begin(), m_listeners.end()); }
