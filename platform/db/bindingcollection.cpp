@@ -42,17 +42,15 @@ void BindingCollection::Add(const QString& propertyName, const QVariant& column,
 
 void BindingCollection::add(Binding binding) {
   m_knownLayouts.clear();  // they hold no position for the new binding
+  if (m_recordset) resolve(binding);  // a column the member does not have fails here, before anything is kept
   for (Binding& other : m_bindings)
     if (other.property.compare(binding.property, Qt::CaseInsensitive) == 0)
       other.nameIsUnique = binding.nameIsUnique = false;
-  if (m_recordset) {
-    resolve(binding);  // a column the member does not have fails here, before anything is kept
-    m_bindings.push_back(std::move(binding));
+  m_bindings.push_back(std::move(binding));
+  if (m_recordset)
     this->fill(m_bindings.back());
-  } else {
-    m_bindings.push_back(std::move(binding));
+  else
     m_resolvedLayout.reset();  // its position is found when a recordset comes
-  }
 }
 
 void BindingCollection::PropertyChanged(const QString& propertyName) {
