@@ -401,9 +401,15 @@ ChangeStamp Connection::changeStamp() {
     stillValid = now - m_version.askedAtUs < kVersionKeptUs;
   }
   if (!stillValid) {
-    m_version.version = askDataVersion();
+    const bool underWriteLock = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+    // The write lock was just taken, which read the newest state of the file: when the pager has seen
+    // no change since the kept answer was asked (no commit of ours, none of anybody else), the engine
+    // would give that answer again.
+    const bool unchangedSinceAsked =
+        underWriteLock && m_version.known && m_version.pager && pagerVersion() == m_version.pager;
+    if (!unchangedSinceAsked) m_version.version = askDataVersion(m_version.pager);
     m_version.processCommits = commits;
-    m_version.underWriteLock = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;
+    m_version.underWriteLock = underWriteLock;
     m_version.writeUnit = m_writeUnits;
     m_version.known = true;
     m_version.askedAtUs = now != 0 ? now : steadyMicroseconds();
@@ -451,11 +457,21 @@ ChangeStamp Connection::freshChangeStamp() {
   return changeStamp();
 }
 
-int64_t Connection::askDataVersion() {
+int64_t Connection::askDataVersion(std::optional<uint32_t>& pager) {
   if (!m_dataVersion) m_dataVersion = std::make_unique<Statement>(m_db, QStringLiteral("PRAGMA data_version"));
   int64_t version = -1;
-  if (m_dataVersion->step()) version = sqlite3_column_int64(m_dataVersion->handle(), 0);
+  pager.reset();
+  if (m_dataVersion->step()) {
+    version = sqlite3_column_int64(m_dataVersion->handle(), 0);
+    pager = pagerVersion();  // read while the statement still holds its read of the file
+  }
   m_dataVersion->reset();
+  return version;
+}
+
+std::optional<uint32_t> Connection::pagerVersion() const {
+  unsigned int version = 0;
+  if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
   return version;
 }
 

@@ -67,6 +67,9 @@ struct HashedTextHasher {
 // can have moved it:
 // - while this connection holds the write lock (after it was asked inside that transaction): no other
 //   connection can commit then;
+// - when the write lock is taken and the pager has seen no change of the file since the answer was
+//   asked (SQLITE_FCNTL_DATA_VERSION): taking the lock reads the newest state of the file, and the
+//   pager counts every commit, ours and any other connection's, that it finds there;
 // - outside, while no connection of this process committed since (every commit counts in one
 //   process-wide number, raised once the commit is done) and the answer is younger than
 //   kVersionKeptUs (by the steady clock): only a commit of another program can be missed, and for no
@@ -196,8 +199,11 @@ class Connection {
   static bool mayChangeSchema(const char* sql);
   // Inside BeginTrans's transaction, holding the write lock.
   bool holdsOwnWriteLock() const;
-  // The engine's data version, asked now.
-  int64_t askDataVersion();
+  // The engine's data version, asked now; `pager` takes the pager's count that goes with it.
+  int64_t askDataVersion(std::optional<uint32_t>& pager);
+  // The pager's count of the changes it has seen to the main database file: its own commits and the
+  // commits of others that it found when a read began. Read from memory, without a statement.
+  std::optional<uint32_t> pagerVersion() const;
   // One engine-dialect statement without result rows, through the statement cache.
   void simple(const QString& sql);
   void giveBack(std::unique_ptr<Statement> statement, size_t textHash);
@@ -218,6 +224,7 @@ class Connection {
     int64_t askedAtUs = 0;        // steady clock
     bool underWriteLock = false;  // asked while this connection held the write lock (as the engine said)
     uint64_t writeUnit = 0;       // m_writeUnits then
+    std::optional<uint32_t> pager;  // pagerVersion() when the engine gave the answer
   } m_version;
   // The schema version as asked under the write lock, and what made it valid.
   struct KnownSchema {

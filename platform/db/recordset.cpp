@@ -32,6 +32,19 @@ class ResetWhenDone {
   Statement& m_statement;
 };
 
+// What a save works with. Saves are not nested (nothing a save runs saves another row), so one set
+// per thread serves every recordset: most saves are the first of a recordset just opened, which would
+// otherwise allocate these anew each time.
+struct SaveScratch {
+  std::vector<int> columns;
+  std::vector<Statement::BoundValue> values;
+  std::vector<Statement::BoundValue> kept;
+  std::vector<int> statementKey;
+  std::vector<int> checked;
+  std::vector<std::pair<const TableInfo*, int64_t>> written;
+};
+thread_local SaveScratch saveScratch;
+
 }  // namespace
 
 Recordset::Recordset(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {
@@ -516,10 +529,13 @@ void Recordset::setValue(int column, const QVariant& value) {
     requireFieldAccess();
   }
   auto changed = std::find_if(m_changed.begin(), m_changed.end(), [&](const auto& entry) { return entry.first == column; });
-  if (changed != m_changed.end())
+  if (changed != m_changed.end()) {
     changed->second = value;
-  else
+  } else {
+    // A save rarely changes more columns than this: room for them at once, not as the list grows.
+    if (m_changed.empty()) m_changed.reserve(4);
     m_changed.emplace_back(column, value);
+  }
   m_editMode = EditMode::InProgress;
 }
 
@@ -721,7 +737,7 @@ void Recordset::updateExistingRow() {
   const auto columnAt = [&](int column) -> const Column& { return plan().columns[static_cast<size_t>(column)]; };
   // The changed columns by table, in SELECT order; a table column shown twice is written once, with
   // the value given to the last of its result columns.
-  std::vector<int>& columns = m_save.columns;
+  std::vector<int>& columns = saveScratch.columns;
   columns.clear();
   for (const auto& entry : m_changed) columns.push_back(entry.first);
   std::sort(columns.begin(), columns.end(),
@@ -735,7 +751,7 @@ void Recordset::updateExistingRow() {
   columns.erase(std::remove(columns.begin(), columns.end(), -1), columns.end());
   // What each column is given, as the engine takes it (a value of no bindable type fails here, before
   // anything is written).
-  std::vector<Statement::BoundValue>& values = m_save.values;
+  std::vector<Statement::BoundValue>& values = saveScratch.values;
   values.clear();
   size_t statements = 0;
   for (size_t k = 0; k < columns.size(); ++k) {
@@ -744,7 +760,7 @@ void Recordset::updateExistingRow() {
   }
 
   std::vector<std::pair<size_t, int64_t>> movedKeys;
-  std::vector<int>& statementKey = m_save.statementKey;
+  std::vector<int>& statementKey = saveScratch.statementKey;
   sqlite3* db = m_connection->handle();
   const ChangeStamp before = m_connection->changeStamp();
   const bool wasCurrent = !isStale(row, before);
@@ -769,7 +785,7 @@ void Recordset::updateExistingRow() {
       // exactly, whatever the column's collation): otherwise another writer changed it meanwhile.
       // The columns that must still hold what was read: those written, and the declared key of a
       // table whose rowid may have been handed to another row since.
-      std::vector<int>& checked = m_save.checked;
+      std::vector<int>& checked = saveScratch.checked;
       checked.clear();
       if (checkUnchanged) {
         checked.assign(columns.begin() + static_cast<std::ptrdiff_t>(first),
@@ -816,7 +832,7 @@ void Recordset::updateExistingRow() {
       first = end;
     }
   });
-  std::vector<std::pair<const TableInfo*, int64_t>>& written = m_save.written;
+  std::vector<std::pair<const TableInfo*, int64_t>>& written = saveScratch.written;
   written.clear();
   for (size_t k = 0; k < columns.size(); ++k) {
     const size_t table = static_cast<size_t>(columnAt(columns[k]).table);
@@ -832,7 +848,7 @@ void Recordset::updateExistingRow() {
   // What the database keeps may differ from what was written (conversions, defaults, triggers, also
   // on the row's other tables). When the row was current, the writes changed nothing but it, and the
   // column types tell what each value became, the row holds that; otherwise it is read again.
-  std::vector<Statement::BoundValue>& kept = m_save.kept;
+  std::vector<Statement::BoundValue>& kept = saveScratch.kept;
   kept.clear();
   const bool onlyThisRow = sqlite3_total_changes64(db) - changesBefore == static_cast<int64_t>(statements);
   // A save that wrote more (a trigger) or met another connection's commit goes unaccounted: every row

@@ -35,7 +35,6 @@
 #include <QVarLengthArray>
 #include <QVariant>
 #include <QVariantList>
-#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -171,8 +170,9 @@ class Recordset {
     std::vector<bool> deleted;
     int deletedCount = 0;
     // Statements of this recordset's writes and re-reads, taken from the connection's cache on first
-    // use and given back when the rows go: key = table, kind of write and the columns it names.
-    std::map<std::vector<int>, Connection::Lease> writes;
+    // use and given back when the rows go. A write is known by its text as the plan keeps it (one
+    // text for each table, kind of write and the columns it names); a recordset uses a few at most.
+    std::vector<std::pair<const HashedText*, Connection::Lease>> writes;
     std::vector<std::optional<Connection::Lease>> rereads;  // per table part
   };
 
@@ -205,13 +205,17 @@ class Recordset {
   bool rereadPart(int row, size_t table);
   // The statement reading a table part again by rowid found the row the keyset holds (its declared key unchanged).
   bool isSameRow(int row, const TablePart& part, sqlite3_stmt* reread) const;
-  // A write statement from the connection's cache; `text` builds its text the first time the key is used.
+  // A write statement from the connection's cache; `text` builds its text the first time the plan
+  // is asked for the key.
   template <typename BuildText>
   Statement& writeStatement(const std::vector<int>& key, BuildText&& text) {
-    auto found = m_data.writes.find(key);
-    if (found == m_data.writes.end())
-      found = m_data.writes.emplace(key, m_connection->prepareCached(plan().writeText(key, text))).first;
-    return *found->second;
+    // Handed on by reference: a builder this small is kept inside the std::function, not allocated.
+    const auto build = [&text] { return text(); };
+    const HashedText& sql = plan().writeText(key, build);
+    for (auto& [kept, statement] : m_data.writes)
+      if (kept == &sql) return *statement;
+    m_data.writes.emplace_back(&sql, m_connection->prepareCached(sql));
+    return *m_data.writes.back().second;
   }
   Statement& rereadStatement(size_t table);
   // Runs a write of one row; answers how many rows the database changed with it, a trigger's
@@ -270,15 +274,6 @@ class Recordset {
   // Few: a recordset is shown by one bound record or none, so they are kept without allocating.
   QVarLengthArray<IRecordsetListener*, 4> m_listeners;
   std::vector<std::pair<QString, FindCriterion>> m_criteria;  // newest last
-  // What a save works with, kept between saves so that a walk saving every row allocates nothing.
-  struct SaveScratch {
-    std::vector<int> columns;
-    std::vector<Statement::BoundValue> values;
-    std::vector<Statement::BoundValue> kept;
-    std::vector<int> statementKey;
-    std::vector<int> checked;
-    std::vector<std::pair<const TableInfo*, int64_t>> written;
-  } m_save;
 };
 
 }  // namespace platform::db

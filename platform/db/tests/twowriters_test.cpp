@@ -5,6 +5,7 @@
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/dberror.h"
+#include "platform/db/tests/statementcounter.h"
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace platform::db {
 namespace {
 
 using platform::testing::caughtErrorNumber;
+using testing::StatementCounter;
 using testing::TestDatabase;
 
 const QString kResultJoin =
@@ -346,6 +348,46 @@ TEST_F(TwoWritersTest, AnotherProgramsCommitShowsOnceTheKeptVersionIsDue) {
   rs.MoveNext();
   EXPECT_EQ(rs.value("Sam_Status").toInt(), 10);
   c->CommitTrans();
+}
+
+// Taking the write lock reads the newest state of the file: the data version asked before is taken
+// again without a statement only when nothing at all was committed since, here or elsewhere.
+TEST_F(TwoWritersTest, TheWriteLockAsksForTheDataVersionAgainOnlyWhenSomethingWasCommittedSince) {
+  enum class Commit { None, AnotherProgram, AnotherConnectionHere, OwnThenAnotherProgram };
+  struct Case {
+    const char* name;
+    Commit commit;
+    int statusSeen;  // of sample 2 inside the transaction
+    bool asks;
+  };
+  const Case cases[] = {
+      {"nothing committed since", Commit::None, 5, false},
+      {"another program committed", Commit::AnotherProgram, 21, true},
+      {"another connection of this process committed", Commit::AnotherConnectionHere, 22, true},
+      {"this connection committed, then another program", Commit::OwnThenAnotherProgram, 23, true},
+  };
+  ForeignWriter foreign(db.path());
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    c->Execute("UPDATE Samples SET Sam_Status = 5");
+    Recordset rs(c);
+    rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+    c->freshChangeStamp();  // asked now, outside any transaction
+    if (test.commit == Commit::AnotherProgram) foreign.exec("UPDATE Samples SET Sam_Status = 21 WHERE Sam_ID = 2");
+    if (test.commit == Commit::AnotherConnectionHere) other->Execute("UPDATE Samples SET Sam_Status = 22 WHERE Sam_ID = 2");
+    if (test.commit == Commit::OwnThenAnotherProgram) {
+      c->Execute("INSERT INTO Notes (Note_Text) VALUES ('own')");
+      foreign.exec("UPDATE Samples SET Sam_Status = 23 WHERE Sam_ID = 2");
+    }
+    c->BeginTrans();
+    {
+      const StatementCounter counter(*c);
+      rs.MoveNext();
+      EXPECT_EQ(counter.texts.contains("PRAGMA data_version"), test.asks) << counter.texts.join(" | ").toStdString();
+    }
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), test.statusSeen);
+    c->CommitTrans();
+  }
 }
 
 // Another program renames columns so that the count stays: the same text opened again shows each
