@@ -26,10 +26,9 @@ std::vector<CollectionRS::RecordsetPtr> CollectionRS::NewEnum() const {
 
 void CollectionRS::Add(const RecordsetPtr& recordset, const QString& key) {
   kTrail.plain("Add", [&] {
-    // Looked at before adding: a member's recordset is replaced on every Fetch, and a raised "key in
-    // use" costs far more than the look.
-    if (m_recordsets.Exists(key)) m_recordsets.Remove(key);
-    m_recordsets.Add(key, recordset);
+    // A member's recordset is replaced on every Fetch: the key in use is freed in the same look-up,
+    // rather than by a raised "key in use", which costs far more.
+    m_recordsets.Replace(key, recordset);
   });
 }
 

@@ -198,10 +198,19 @@ const std::vector<DataMemberDefinition> kMembers = {
 const std::vector<DataMemberDefinition>& DataMemberCatalogue::all() { return kMembers; }
 
 std::optional<DataMemberDefinition> DataMemberCatalogue::find(int32_t member) {
-  auto it = std::find_if(kMembers.begin(), kMembers.end(),
-                         [member](const DataMemberDefinition& definition) { return definition.member == member; });
-  if (it == kMembers.end()) return std::nullopt;
-  return *it;
+  // Asked on every fetch: each number's entry is found by position.
+  static const std::vector<const DataMemberDefinition*> byNumber = [] {
+    std::vector<const DataMemberDefinition*> entries;
+    for (const DataMemberDefinition& definition : kMembers) {
+      const auto number = static_cast<size_t>(definition.member);
+      if (entries.size() <= number) entries.resize(number + 1, nullptr);
+      entries[number] = &definition;
+    }
+    return entries;
+  }();
+  if (member < 0 || static_cast<size_t>(member) >= byNumber.size() || !byNumber[static_cast<size_t>(member)])
+    return std::nullopt;
+  return *byNumber[static_cast<size_t>(member)];
 }
 
 QString DataMemberCatalogue::joinFilter(const QString& sqlText, const QString& where) {

@@ -1,6 +1,7 @@
 #include "database/strongbox.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -29,7 +30,11 @@ bool sameBoundValues(const QVariantList& held, const QVariantList& asked) {
 
 }  // namespace
 
-Strongbox::Strongbox() : m_connection(MainDatabase::connect()) {}
+Strongbox::Strongbox() : m_connection(MainDatabase::connect()) {
+  int32_t highest = 0;
+  for (const DataMemberDefinition& definition : DataMemberCatalogue::all()) highest = std::max<int32_t>(highest, definition.member);
+  m_members.resize(static_cast<size_t>(highest) + 1);
+}
 
 Strongbox::~Strongbox() {
   // A transaction left open would keep the database's write lock for as long as any bound record
@@ -152,7 +157,7 @@ bool Strongbox::Fetch(const QString& sWhere, enumDataMembers enDataMember) { ret
 bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDataMembers enDataMember) {
   return m_trail.database("IStrongbox_Fetch", [&] {
     const auto definition = DataMemberCatalogue::find(enDataMember);
-    const QString sql = definition ? memberSql(enDataMember, definition->sqlText, sWhere) : QString();
+    JoinedText* text = definition ? &memberSql(enDataMember, definition->sqlText, sWhere) : nullptr;
     // Taken before anything is read, and asked of the engine: a Fetch sees every commit made before it,
     // another program's included, and a commit after this point makes the rows count as changed.
     const platform::db::ChangeStamp before = m_connection->freshChangeStamp();
@@ -165,8 +170,8 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
         throw;
       }
     };
-    if (definition && holdsFetchedRows(enDataMember, sWhere, sql, values, before)) {
-      const RecordsetPtr recordset = m_fetched.value(enDataMember).recordset;
+    if (text && holdsFetchedRows(enDataMember, sWhere, *text, values, before)) {
+      const RecordsetPtr recordset = memberOf(enDataMember).fetched->recordset;
       // Bindings drop what they had not handed in and show the first row, as for a new recordset: the
       // move to it fills them.
       DataMemberMoving(ConvertEnumToString(enDataMember), *recordset);
@@ -175,8 +180,10 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
       movingOrTelling([&] { recordset->MoveFirst(); });
       return !recordset->IsEOF();
     }
-    const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values, &sql);
-    m_fetched.insert(enDataMember, {recordset, sWhere, sql, values, before, isKeyLookup(enDataMember, sWhere, values)});
+    const RecordsetPtr recordset = BuildRS(enDataMember, sWhere, values, text ? &text->sql : nullptr);
+    // BuildRS raised for a member without a definition: `text` is there.
+    const bool keyLookup = isKeyLookup(enDataMember, sWhere, *text, values);
+    memberOf(enDataMember).fetched = FetchedRows{recordset, sWhere, text->sql, values, before, keyLookup};
     // The new recordset moves to its last row and back before the bindings take it up, so that they
     // are filled once, with the first row, instead of once per move.
     const bool found = !(recordset->IsBOF() && recordset->IsEOF());
@@ -189,54 +196,73 @@ bool Strongbox::Fetch(const QString& sWhere, const QVariantList& values, enumDat
   });
 }
 
-bool Strongbox::holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, const QString& sql,
+bool Strongbox::holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, JoinedText& text,
                                  const QVariantList& values, const platform::db::ChangeStamp& now) {
-  const auto it = m_fetched.find(enDataMember);
-  if (it == m_fetched.end()) return false;
-  const RecordsetPtr& recordset = it->recordset;
+  Member& member = memberOf(enDataMember);
+  if (!member.fetched) return false;
+  FetchedRows& fetched = *member.fetched;
+  const RecordsetPtr& recordset = fetched.recordset;
   if (!recordset->isOpen() || recordset->editMode() != platform::db::EditMode::None) return false;
   // A key names one row: a keyset recordset that holds that row alone answers as a new one would, as
   // it reads the row again on arrival when it changed (and finds it gone when it was deleted).
   const bool holdsOneRow = recordset->cursorType() == platform::db::CursorType::Keyset && recordset->RecordCount() == 1;
-  if (it->sql == sql && sameBoundValues(it->values, values)) {
+  if (fetched.sql == text.sql && sameBoundValues(fetched.values, values)) {
     // The data layer says whether anything was written since, here or by another connection.
-    return now == it->stamp || (it->keyLookup && holdsOneRow);
+    return now == fetched.stamp || (fetched.keyLookup && holdsOneRow);
   }
   // The one row held under another filter is the row a key look-up asks for.
-  if (!holdsOneRow || !recordset->hasCurrentRow() || !isKeyLookup(enDataMember, sWhere, values)) return false;
-  if (recordset->value(m_ownKeys.value(enDataMember)) != values.front()) return false;
-  *it = {recordset, sWhere, sql, values, it->stamp, true};
+  if (!holdsOneRow || !recordset->hasCurrentRow() || !isKeyLookup(enDataMember, sWhere, text, values)) return false;
+  if (ownKeyValue(member, *recordset) != values.front()) return false;
+  fetched = {recordset, sWhere, text.sql, values, fetched.stamp, true};
   return true;
 }
 
-bool Strongbox::isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values) {
+QVariant Strongbox::ownKeyValue(Member& member, const Recordset& recordset) {
+  // Recordsets of one layout have the key at one position: looked up by name once per layout.
+  std::shared_ptr<const void> layout = recordset.columnLayout();
+  if (member.keyLayout != layout) {
+    member.keyColumn = recordset.fieldIndex(*member.ownKey);
+    member.keyLayout = std::move(layout);
+  }
+  // A key column that is not there is refused by name.
+  return member.keyColumn < 0 ? recordset.value(*member.ownKey) : recordset.value(member.keyColumn);
+}
+
+bool Strongbox::isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, JoinedText& text,
+                            const QVariantList& values) {
   if (values.size() != 1) return false;
-  auto key = m_ownKeys.constFind(enDataMember);
-  if (key == m_ownKeys.constEnd()) {
+  if (text.ownKeyFilter) return *text.ownKeyFilter;
+  Member& member = memberOf(enDataMember);
+  if (!member.ownKey) {
     // Only a member of one whole table ("SELECT * FROM Results") shows nothing but that table's row.
     static const QRegularExpression oneTable(QStringLiteral("^SELECT \\* FROM (\\w+)$"),
                                              QRegularExpression::CaseInsensitiveOption);
     QString column;
-    if (const auto definition = DataMemberCatalogue::find(enDataMember)) {
-      const auto match = oneTable.match(QString::fromLatin1(definition->sqlText));
-      if (match.hasMatch())
-        if (const auto table = m_connection->tableInfo(match.captured(1))) column = table->rowidAlias;
-    }
-    key = m_ownKeys.insert(enDataMember, column);
+    const auto match = oneTable.match(member.sql);
+    if (match.hasMatch())
+      if (const auto table = m_connection->tableInfo(match.captured(1))) column = table->rowidAlias;
+    member.ownKey = column;
   }
-  if (key->isEmpty()) return false;
-  // "<key> = ?", blanks allowed around its parts (asked on every Fetch: read without a pattern).
-  QStringView rest = QStringView(sWhere).trimmed();
-  if (!rest.startsWith(*key, Qt::CaseInsensitive)) return false;
-  rest = rest.mid(key->size()).trimmed();
-  if (!rest.startsWith(QLatin1Char('='))) return false;
-  return rest.mid(1).trimmed() == QLatin1String("?");
+  const QString& key = *member.ownKey;
+  // "<key> = ?", blanks allowed around its parts; read once per filter joined to the member.
+  const auto reads = [&] {
+    if (key.isEmpty()) return false;
+    QStringView rest = QStringView(sWhere).trimmed();
+    if (!rest.startsWith(key, Qt::CaseInsensitive)) return false;
+    rest = rest.mid(key.size()).trimmed();
+    if (!rest.startsWith(QLatin1Char('='))) return false;
+    return rest.mid(1).trimmed() == QLatin1String("?");
+  };
+  text.ownKeyFilter = reads();
+  return *text.ownKeyFilter;
 }
 
 void Strongbox::DestroyDataMember(enumDataMembers enDataMember) {
   m_trail.run("IStrongbox_DestroyDataMember", platform::ErrorTrail::Step::Described, [&] {
-    m_fetched.remove(enDataMember);
     m_collectionRS.Remove(ConvertEnumToString(enDataMember));
+    Member& member = memberOf(enDataMember);
+    member.open.reset();
+    member.fetched.reset();
   });
 }
 
@@ -247,14 +273,14 @@ QStringList Strongbox::CreateDataMember(enumDataMembers enDataMember, const QStr
 bool Strongbox::Requery(enumDataMembers enDataMember) {
   return m_trail.database("IStrongbox_Requery", [&] {
     const RecordsetPtr recordset = recordsetOf(enDataMember);
-    const auto fetched = m_fetched.constFind(enDataMember);
-    if (fetched != m_fetched.constEnd() && fetched->recordset == recordset && recordset->source() != fetched->sql) {
+    std::optional<FetchedRows>& fetched = memberOf(enDataMember).fetched;
+    if (fetched && fetched->recordset == recordset && recordset->source() != fetched->sql.text) {
       // The member answers a key look-up with the row it held under its earlier filter: what is run
       // again is the look-up.
       const FetchedRows lookup = *fetched;
       const platform::db::ChangeStamp before = m_connection->freshChangeStamp();
-      m_fetched.insert(enDataMember, {BuildRS(enDataMember, lookup.where, lookup.values), lookup.where, lookup.sql,
-                                      lookup.values, before, true});
+      const RecordsetPtr reopened = BuildRS(enDataMember, lookup.where, lookup.values, &lookup.sql);
+      fetched = FetchedRows{reopened, lookup.where, lookup.sql, lookup.values, before, true};
     } else {
       recordset->Requery();
     }
@@ -298,7 +324,12 @@ std::shared_ptr<platform::db::Connection> Strongbox::IStrongbox_GetDBConnection(
 std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMember) {
   return m_trail.plain("Class_GetDataMember", [&]() -> RecordsetPtr {
     if (dataMember.isEmpty()) return nullptr;
-    // Bindings ask by key name on every row they are given: only text that can be a number is read as one.
+    // Bindings ask on every row they are given: an open member's recordset is handed out without a
+    // key look-up; a member that is not open, or a text naming none, is refused by the look-up.
+    const int32_t named = memberNamed(dataMember);
+    if (named >= 0 && m_members[static_cast<size_t>(named)] && m_members[static_cast<size_t>(named)]->open)
+      return m_members[static_cast<size_t>(named)]->open;
+    // Only text that can be a number is read as one.
     if (!startsLikeNumber(dataMember)) return m_collectionRS.Item(dataMember);
     QString key = dataMember;
     if (const auto number = VariantConvert::parseNumber(dataMember))
@@ -307,33 +338,77 @@ std::shared_ptr<Recordset> Strongbox::Class_GetDataMember(const QString& dataMem
   });
 }
 
-QString Strongbox::memberSql(enumDataMembers enDataMember, const char* sqlText, const QString& sWhere) {
-  // Callers bind their values, so a member is fetched with a few filter texts over and over: each is
-  // joined once. Filters with values written into them come and go, and are forgotten in a while.
-  constexpr qsizetype kFiltersKept = 64;
-  auto text = m_memberTexts.find(enDataMember);
-  if (text == m_memberTexts.end()) {
-    const QString query = QString::fromLatin1(sqlText);
-    text = m_memberTexts.insert(enDataMember, {query, DataMemberCatalogue::hasWhere(query), {}});
+int32_t Strongbox::memberNamed(const QString& dataMember) {
+  // Each binding asks with its own text, over and over: found by the identity of that text, and
+  // otherwise worked out as the collection and the number rule would.
+  constexpr size_t kNamesKept = 64;
+  for (const auto& [text, member] : m_namesAsked)
+    if (text.constData() == dataMember.constData() && text.size() == dataMember.size()) return member;
+  int32_t member = -1;
+  if (startsLikeNumber(dataMember)) {
+    if (const auto number = VariantConvert::parseNumber(dataMember)) {
+      const int32_t rounded = VariantConvert::roundToLong(*number);
+      if (DataMemberCatalogue::find(rounded)) member = rounded;
+    }
+  } else {
+    for (const DataMemberDefinition& definition : DataMemberCatalogue::all())
+      if (dataMember.compare(QLatin1String(definition.keyName), Qt::CaseInsensitive) == 0) member = definition.member;
   }
-  auto joined = text->joined.constFind(sWhere);
-  if (joined != text->joined.constEnd()) return *joined;
-  if (text->joined.size() >= kFiltersKept) text->joined.clear();
-  return *text->joined.insert(sWhere, DataMemberCatalogue::joinFilter(text->sql, text->hasWhere, sWhere));
+  if (m_namesAsked.size() >= kNamesKept) m_namesAsked.clear();
+  m_namesAsked.emplace_back(dataMember, member);
+  return member;
+}
+
+Strongbox::Member& Strongbox::memberOf(enumDataMembers enDataMember) {
+  // Only numbers of the catalogue come here (their definition or key name was found first).
+  std::unique_ptr<Member>& member = m_members[static_cast<size_t>(enDataMember)];
+  if (!member) member = std::make_unique<Member>();
+  return *member;
+}
+
+Strongbox::JoinedText& Strongbox::memberSql(enumDataMembers enDataMember, const char* sqlText, const QString& sWhere) {
+  // Each filter is joined once, and its text hashed once for the statement caches below. Filters with
+  // values written into them come and go, and are forgotten in a while.
+  constexpr size_t kFiltersKept = 64;
+  constexpr size_t kRecentFilters = 8;
+  Member& member = memberOf(enDataMember);
+  for (auto* recent : member.recent)
+    if (recent->first.constData() == sWhere.constData() && recent->first.size() == sWhere.size()) return recent->second;
+  if (member.sql.isNull()) {
+    member.sql = QString::fromLatin1(sqlText);
+    member.hasWhere = DataMemberCatalogue::hasWhere(member.sql);
+  }
+  auto joined = member.joined.find(sWhere);
+  if (joined == member.joined.end()) {
+    if (member.joined.size() >= kFiltersKept) {
+      member.recent.clear();
+      member.joined.clear();
+    }
+    joined = member.joined
+                 .emplace(sWhere, JoinedText{platform::db::HashedText(
+                                                 DataMemberCatalogue::joinFilter(member.sql, member.hasWhere, sWhere)),
+                                             std::nullopt})
+                 .first;
+  }
+  if (member.recent.size() >= kRecentFilters) member.recent.erase(member.recent.begin());
+  member.recent.push_back(&*joined);
+  return joined->second;
 }
 
 Strongbox::RecordsetPtr Strongbox::BuildRS(enumDataMembers enDataMember, const QString& sWhere,
-                                           const QVariantList& values, const QString* sql) {
+                                           const QVariantList& values, const platform::db::HashedText* sql) {
   return m_trail.database("BuildRS", [&] {
     const auto definition = DataMemberCatalogue::find(enDataMember);
     if (!definition) throw platform::Error::runtime(platform::RuntimeError::ItemNotFound, Utility::librarySource());
     auto recordset = std::make_shared<Recordset>(m_connection);
-    recordset->Open(sql ? *sql : memberSql(enDataMember, definition->sqlText, sWhere),
+    recordset->Open(sql ? *sql : memberSql(enDataMember, definition->sqlText, sWhere).sql,
                     static_cast<platform::db::CursorType>(definition->cursorType),
                     static_cast<platform::db::LockType>(definition->lockType), values);
     // The member's recordset is replaced: what an earlier Fetch opened no longer answers for it.
-    m_fetched.remove(enDataMember);
+    Member& member = memberOf(enDataMember);
+    member.fetched.reset();
     AddRSToCollection(recordset, Utility::GetDataMemberName(enDataMember));
+    member.open = recordset;
     return recordset;
   });
 }
@@ -356,11 +431,16 @@ QStringList Strongbox::FieldNames(const RecordsetPtr& recordset) {
   return m_trail.plain("FieldNames", [&] { return recordset->fieldNames(); });
 }
 
-QString Strongbox::ConvertEnumToString(enumDataMembers enDataMember) {
-  return m_trail.plain("ConvertEnumToString", [&] { return Utility::GetDataMemberName(enDataMember); });
+const QString& Strongbox::ConvertEnumToString(enumDataMembers enDataMember) {
+  return m_trail.plain("ConvertEnumToString",
+                       [&]() -> const QString& { return Utility::GetDataMemberName(enDataMember); });
 }
 
 Strongbox::RecordsetPtr Strongbox::recordsetOf(enumDataMembers enDataMember) {
+  // Every move asks: the member's own copy of the collection's entry answers without a key look-up;
+  // a member that is not open (or no member) is refused by the look-up as ever.
+  const auto number = static_cast<size_t>(enDataMember);
+  if (number < m_members.size() && m_members[number] && m_members[number]->open) return m_members[number]->open;
   return m_collectionRS.Item(ConvertEnumToString(enDataMember));
 }
 
@@ -368,19 +448,21 @@ void Strongbox::notifyDataMemberChanged(const QString& key) { DataMemberChanged(
 
 std::shared_ptr<Recordset> Strongbox::GetDataMember(const QString& dataMember) { return Class_GetDataMember(dataMember); }
 
-QString Strongbox::memberKey(const QString& dataMember) const { return keyNameOf(dataMember); }
-
-const QString& Strongbox::keyNameOf(const QString& dataMember) const {
-  // Bindings name their members with a few fixed texts: each is resolved once.
+QString Strongbox::memberKey(const QString& dataMember) const {
+  // Bindings ask on every change of their member, nearly always by key name: only text that can be a
+  // number is looked up, and each such text is resolved once.
+  if (!startsLikeNumber(dataMember)) return dataMember;
   auto it = m_keyNames.constFind(dataMember);
   if (it == m_keyNames.constEnd()) it = m_keyNames.insert(dataMember, parseKeyName(dataMember));
   return *it;
 }
 
 bool Strongbox::startsLikeNumber(const QString& text) {
-  const QString trimmed = text.trimmed();
-  return !trimmed.isEmpty() && (trimmed[0].isDigit() || trimmed[0] == QLatin1Char('-') ||
-                                trimmed[0] == QLatin1Char('+') || trimmed[0] == QLatin1Char('.'));
+  for (const QChar c : text) {
+    if (c.isSpace()) continue;
+    return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.');
+  }
+  return false;
 }
 
 QString Strongbox::parseKeyName(const QString& dataMember) {

@@ -4,6 +4,9 @@
 // data source of bound records: a binding receives the very recordset that IStrongbox moves through.
 #include <QHash>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "database/collectionrs.h"
 #include "database/istrongbox.h"
@@ -63,43 +66,62 @@ class Strongbox : public IStrongbox {
   struct FetchedRows {
     RecordsetPtr recordset;
     QString where;
-    QString sql;
+    platform::db::HashedText sql;
     QVariantList values;
     platform::db::ChangeStamp stamp;
     bool keyLookup = false;  // the filter is "<own key> = ?" on a member of one table
   };
+  // A filter joined to a member's query.
+  struct JoinedText {
+    platform::db::HashedText sql;
+    std::optional<bool> ownKeyFilter;  // the filter reads "<own key> = ?" (worked out when first asked)
+  };
+  // What is kept per member between calls: its query, the filters joined to it, what Fetch opened.
+  struct Member {
+    QString sql;  // null until the member is first fetched or created
+    bool hasWhere = false;
+    std::optional<QString> ownKey;  // a single-table member's key column (empty: none)
+    // Callers bind their values, so a member is fetched with a few filter texts over and over.
+    std::unordered_map<QString, JoinedText> joined;
+    // The filters asked lately, found by the identity of their text: callers pass the same fixed texts.
+    std::vector<std::unordered_map<QString, JoinedText>::value_type*> recent;
+    // The recordset the collection holds under the member's key (null: not open), found by number.
+    RecordsetPtr open;
+    std::optional<FetchedRows> fetched;
+    // Where the own key stands in recordsets of one column layout.
+    std::shared_ptr<const void> keyLayout;
+    int keyColumn = -1;
+  };
 
   // `sql`: the member's query with the filter joined, when the caller made it already.
   RecordsetPtr BuildRS(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values = {},
-                       const QString* sql = nullptr);
+                       const platform::db::HashedText* sql = nullptr);
+  Member& memberOf(enumDataMembers enDataMember);
+  // The member a binding's text names (a key name in any case, or a number), -1 for none.
+  int32_t memberNamed(const QString& dataMember);
   // The member's query (made into text once per member) with the filter joined to it.
-  QString memberSql(enumDataMembers enDataMember, const char* sqlText, const QString& sWhere);
-  bool holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, const QString& sql,
+  JoinedText& memberSql(enumDataMembers enDataMember, const char* sqlText, const QString& sWhere);
+  bool holdsFetchedRows(enumDataMembers enDataMember, const QString& sWhere, JoinedText& text,
                         const QVariantList& values, const platform::db::ChangeStamp& now);
-  bool isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, const QVariantList& values);
+  bool isKeyLookup(enumDataMembers enDataMember, const QString& sWhere, JoinedText& text, const QVariantList& values);
+  // The own key's value in the current row of the member's recordset.
+  QVariant ownKeyValue(Member& member, const platform::db::Recordset& recordset);
   void CreateSampleRelationship(enumDataMembers enDataMember, int16_t sampleType);
   void AddRSToCollection(const RecordsetPtr& recordset, const QString& key);
   QStringList FieldNames(const RecordsetPtr& recordset);
-  QString ConvertEnumToString(enumDataMembers enDataMember);
-  // The open member's recordset: its key name, then the collection's item.
+  const QString& ConvertEnumToString(enumDataMembers enDataMember);
+  // The open member's recordset (the collection's item under its key name).
   RecordsetPtr recordsetOf(enumDataMembers enDataMember);
   // Bindings attached to the key take up the member's current recordset.
   void notifyDataMemberChanged(const QString& key);
   static QString parseKeyName(const QString& dataMember);
   // Text that may be a number: its first character (after blanks) is a digit, a sign or a point.
   static bool startsLikeNumber(const QString& text);
-  const QString& keyNameOf(const QString& dataMember) const;
 
   platform::ErrorTrail m_trail{QStringLiteral("Strongbox")};
-  QHash<int32_t, FetchedRows> m_fetched;
-  struct MemberText {
-    QString sql;
-    bool hasWhere = false;
-    QHash<QString, QString> joined;  // filter -> the query with it joined
-  };
-  QHash<int32_t, MemberText> m_memberTexts;  // per member: its query
-  QHash<int32_t, QString> m_ownKeys;           // per single-table member: its key column (empty: none)
-  mutable QHash<QString, QString> m_keyNames;  // a member name as bindings write it -> its key name
+  std::vector<std::unique_ptr<Member>> m_members;  // by member number (room for each), made when first used
+  std::vector<std::pair<QString, int32_t>> m_namesAsked;  // texts bindings asked with -> the member named
+  mutable QHash<QString, QString> m_keyNames;        // a member number as bindings write it -> its key name
   std::shared_ptr<platform::db::Connection> m_connection;
   CollectionRS m_collectionRS;
 };

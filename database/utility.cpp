@@ -1,6 +1,6 @@
 #include "database/utility.h"
 
-#include <QHash>
+#include <vector>
 
 #include "database/datamembercatalogue.h"
 #include "platform/core/error.h"
@@ -12,19 +12,21 @@ const QString& Utility::librarySource() {
   return source;
 }
 
-QString Utility::GetDataMemberName(int32_t member) {
-  // Asked on every move and fetch: the names are made once.
-  static const QHash<int32_t, QString> names = [] {
-    QHash<int32_t, QString> byMember;
-    for (const DataMemberDefinition& definition : DataMemberCatalogue::all())
-      byMember.insert(definition.member, QString::fromLatin1(definition.keyName));
+const QString& Utility::GetDataMemberName(int32_t member) {
+  // Asked on every move and fetch: the names are made once, and found by number.
+  static const std::vector<QString> names = [] {
+    std::vector<QString> byMember;
+    for (const DataMemberDefinition& definition : DataMemberCatalogue::all()) {
+      const auto number = static_cast<size_t>(definition.member);
+      if (byMember.size() <= number) byMember.resize(number + 1);
+      byMember[number] = QString::fromLatin1(definition.keyName);
+    }
     return byMember;
   }();
-  const auto it = names.constFind(member);
-  if (it == names.constEnd())
+  if (member < 0 || static_cast<size_t>(member) >= names.size() || names[static_cast<size_t>(member)].isEmpty())
     throw platform::Error::runtime(platform::RuntimeError::ItemNotFound, librarySource())
         .addTrail(QStringLiteral("Utility"), QStringLiteral("GetDataMemberName"));
-  return *it;
+  return names[static_cast<size_t>(member)];
 }
 
 }  // namespace strongbox

@@ -12,7 +12,7 @@ class Utility {
   // The source that errors raised by this library start their trail with.
   static const QString& librarySource();
   // The member's key name; a number without a member raises 327 with this step in its trail.
-  static QString GetDataMemberName(int32_t member);
+  static const QString& GetDataMemberName(int32_t member);
 };
 
 }  // namespace strongbox

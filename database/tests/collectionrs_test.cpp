@@ -27,6 +27,31 @@ TEST(CollectionRS, ReplacesAKeyInUseAndFindsKeysWithoutCase) {
   EXPECT_EQ(first.use_count(), 1);  // dropped, not held on to
 }
 
+TEST(CollectionRS, AReplacedKeyGoesLastAndTheOthersAreStillFound) {
+  testsupport::StrongboxTestDatabase db;
+  const auto connection = platform::db::Connection::open(db.mainPath());
+  CollectionRS collection;
+  std::vector<CollectionRS::RecordsetPtr> recordsets;
+  for (int i = 0; i < 4; ++i) recordsets.push_back(std::make_shared<platform::db::Recordset>(connection));
+  collection.Add(recordsets[0], "Tests");
+  collection.Add(recordsets[1], "Kits");
+  collection.Add(recordsets[2], "Results");
+  collection.Add(recordsets[3], "KITS");
+  EXPECT_EQ(collection.NewEnum(), (std::vector<CollectionRS::RecordsetPtr>{recordsets[0], recordsets[2], recordsets[3]}));
+  const struct {
+    const char* key;
+    int index;
+  } cases[] = {{"tests", 0}, {"Kits", 3}, {"kits", 3}, {"RESULTS", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(collection.Item(c.key), recordsets[static_cast<size_t>(c.index)]);
+  }
+  collection.Remove("Tests");
+  EXPECT_EQ(collection.Item("results"), recordsets[2]);
+  EXPECT_EQ(collection.Item("kits"), recordsets[3]);
+  EXPECT_EQ(collection.Count(), 2);
+}
+
 TEST(CollectionRS, MissingKeysRaiseFiveWithTheCollectionStep) {
   CollectionRS collection;
   const struct {

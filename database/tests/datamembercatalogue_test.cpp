@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 
@@ -21,6 +22,10 @@ TEST(DataMemberCatalogue, HoldsFiftySixMembersWithDistinctNumbersAndKeys) {
     EXPECT_TRUE(keys.insert(QString::fromLatin1(member.keyName).toLower()).second) << member.keyName;
     EXPECT_GE(member.member, 1);
     EXPECT_LE(member.member, 117);
+    const auto found = DataMemberCatalogue::find(member.member);
+    ASSERT_TRUE(found.has_value()) << member.member;
+    EXPECT_STREQ(found->keyName, member.keyName);
+    EXPECT_EQ(Utility::GetDataMemberName(member.member), QString::fromLatin1(member.keyName));
   }
 }
 
@@ -60,7 +65,7 @@ TEST(DataMemberCatalogue, TheSubsetsNamedThroughDataMembersOpenTheirMembers) {
 }
 
 TEST(DataMemberCatalogue, NumbersWithoutMemberRaise327WithTheLookUpStep) {
-  for (int32_t number : {0, 7, 51, 118, -1}) {
+  for (int32_t number : {0, 7, 51, 99, 118, -1, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min()}) {
     EXPECT_FALSE(DataMemberCatalogue::find(number).has_value()) << number;
     const platform::Error e =
         expectedError([&] { Utility::GetDataMemberName(number); }, std::to_string(number) + " gave a key name");

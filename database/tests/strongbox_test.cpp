@@ -601,6 +601,86 @@ TEST_F(StrongboxOnTheSchema, AKeyLookUpOfTheOneRowHeldUnderAnotherFilterAnswersA
   EXPECT_FALSE(data->MoveNext(Samples));
 }
 
+TEST_F(StrongboxOnTheSchema, MovesActOnTheRecordsetNowHeldUnderTheMembersKey) {
+  data->CreateDataMember(Samples, "Sam_ID = 1");
+  const auto first = object()->Class_GetDataMember("Samples");
+  data->CreateDataMember(Samples, "Sam_ID >= 2 ORDER BY Sam_ID");
+  const auto second = object()->Class_GetDataMember("SAMPLES");
+  ASSERT_NE(first, second);
+  // The first holds one row: a move on it would end after that row.
+  EXPECT_TRUE(data->MoveNext(Samples));
+  EXPECT_EQ(second->value("Sam_ID").toInt(), 3);
+  EXPECT_EQ(first->value("Sam_ID").toInt(), 1);
+  data->DestroyDataMember(Samples);
+  EXPECT_EQ(caughtError([&] { data->MoveFirst(Samples); }).number(), 5);
+  EXPECT_EQ(caughtError([&] { object()->Class_GetDataMember("samples"); }).number(), 5);
+  ASSERT_TRUE(data->Fetch("Sam_ID = ?", {2}, Samples));
+  const auto third = object()->Class_GetDataMember("50");
+  EXPECT_FALSE(data->MoveNext(Samples));
+  EXPECT_TRUE(data->IsEOF(Samples));
+  EXPECT_TRUE(third->IsEOF());
+}
+
+TEST_F(StrongboxOnTheSchema, ABindingsTextNamesTheMemberItSaysHoweverOftenItAsks) {
+  data->CreateDataMember(PS_AND_SAMPLES, QString());  // open, so that a wrong member would be found
+  data->CreateDataMember(Samples, QString());
+  data->CreateDataMember(Kits, QString());
+  const auto samples = object()->Class_GetDataMember("Samples");
+  const auto kits = object()->Class_GetDataMember("Kits");
+  ASSERT_NE(samples, kits);
+  QString name;  // one text object, as a binding keeps its member's name, given new texts
+  const struct {
+    const char* text;
+    std::shared_ptr<platform::db::Recordset> expected;  // null: refused with 5
+  } cases[] = {{"Samples", samples}, {"KITS", kits},     {"samples", samples}, {"50", samples}, {" 54", kits},
+               {"Tests", nullptr},   {"Sample", nullptr}, {"Samples", samples}, {"35", nullptr}, {"54.2", kits}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text);
+      name = QString::fromLatin1(c.text);
+      for (const QString& asked : {name, QString::fromLatin1(c.text)}) {
+        if (c.expected)
+          EXPECT_EQ(object()->Class_GetDataMember(asked), c.expected);
+        else
+          EXPECT_EQ(caughtError([&] { object()->Class_GetDataMember(asked); }).number(), 5);
+      }
+    }
+  }
+  // A member opened later is found under a text asked before.
+  const QString tests = QStringLiteral("tests");
+  EXPECT_EQ(caughtError([&] { object()->Class_GetDataMember(tests); }).number(), 5);
+  data->CreateDataMember(TESTS, QString());
+  EXPECT_NE(object()->Class_GetDataMember(tests), nullptr);
+  data->DestroyDataMember(TESTS);
+  EXPECT_EQ(caughtError([&] { object()->Class_GetDataMember(tests); }).number(), 5);
+}
+
+TEST_F(StrongboxOnTheSchema, EachFilterFetchesItsOwnRowsHoweverItsTextIsHeld) {
+  data->CreateDataMember(Samples, QString());
+  SampleRecord sample;
+  sample.bind(data, "Samples", "Sam_ID");
+  QString filter = QStringLiteral("Sam_CupNum = 1");
+  ASSERT_TRUE(data->Fetch(filter, Samples));
+  EXPECT_EQ(sample.cup, 1);
+  filter = QStringLiteral("Sam_CupNum = 2");  // the same text object, another text
+  ASSERT_TRUE(data->Fetch(filter, Samples));
+  EXPECT_EQ(sample.cup, 2);
+  filter[filter.size() - 1] = QLatin1Char('3');  // changed in place
+  ASSERT_TRUE(data->Fetch(filter, Samples));
+  EXPECT_EQ(sample.cup, 3);
+  // More filters than are kept, twice over, then the first ones again.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 80; ++i) {
+      const int cup = 1 + i % 3;
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(data->Fetch(QStringLiteral("Sam_CupNum = %1 AND %2 = %2").arg(cup).arg(i), Samples));
+      EXPECT_EQ(sample.cup, cup);
+    }
+  }
+  ASSERT_TRUE(data->Fetch(QStringLiteral("Sam_CupNum = 1"), Samples));
+  EXPECT_EQ(sample.cup, 1);
+}
+
 TEST_F(StrongboxOnTheSchema, TheSameFetchAfterARollbackShowsTheStoredRow) {
   data->CreateDataMember(Samples, QString());
   SampleRecord sample;

@@ -187,7 +187,10 @@ void Connection::CommitTrans() {
   if (m_transactionLevel == 0) throw DbError::refusal(DbError::NoTransaction);
   requireWritable();  // nothing of an aborted unit is left to commit: the caller must roll back
   if (m_transactionLevel == 1) {
+    const bool keptAnswerExact = stampExactUnderWriteLock();
+    const uint64_t commitsBefore = processCommits.load(std::memory_order_acquire);
     simple(QStringLiteral("COMMIT"));
+    keepDataVersionPastOwnCommit(keptAnswerExact, commitsBefore);
   } else {
     simple(QStringLiteral("RELEASE %1").arg(savepointName(m_transactionLevel)));
   }
@@ -208,6 +211,22 @@ void Connection::RollbackTrans() {
     simple(QStringLiteral("ROLLBACK TO %1").arg(name));
     simple(QStringLiteral("RELEASE %1").arg(name));
   }
+}
+
+void Connection::keepDataVersionPastOwnCommit(bool keptAnswerExact, uint64_t commitsBefore) {
+  // An answer asked under the write lock we just let go is still the engine's answer now: our own
+  // commit does not move the data version, and no other connection could commit while we held the
+  // lock. It is kept from this moment as if asked now. Only when the one commit counted since is ours
+  // (a commit on another file of this process, or a commit that wrote nothing and so was not counted,
+  // leaves the next move to ask).
+  if (!keptAnswerExact || m_version.processCommits != commitsBefore ||
+      processCommits.load(std::memory_order_acquire) != commitsBefore + 1)
+    return;
+  m_version.processCommits = commitsBefore + 1;
+  m_version.underWriteLock = false;
+  m_version.writeUnit = m_writeUnits;
+  m_version.askedAtUs = steadyMicroseconds();
+  m_version.pager = pagerVersion();  // counts our commit: the next write lock asks only if another came
 }
 
 void Connection::noteTransactionEnded() {

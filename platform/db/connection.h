@@ -70,6 +70,8 @@ struct HashedTextHasher {
 // - when the write lock is taken and the pager has seen no change of the file since the answer was
 //   asked (SQLITE_FCNTL_DATA_VERSION): taking the lock reads the newest state of the file, and the
 //   pager counts every commit, ours and any other connection's, that it finds there;
+// - past our own commit of a transaction in which it was asked under the write lock, from the moment
+//   the commit ended, as if asked then (our commit does not move it; nobody else could commit);
 // - outside, while no connection of this process committed since (every commit counts in one
 //   process-wide number, raised once the commit is done) and the answer is younger than
 //   kVersionKeptUs (by the steady clock): only a commit of another program can be missed, and for no
@@ -195,6 +197,8 @@ class Connection {
   static int committed(void* connection, sqlite3* db, const char* database, int walFrames);
   static int statementStarts(unsigned type, void* connection, void* statement, void* sql);
   void noteTransactionEnded();
+  // After our outermost commit: the data version asked under its write lock stays valid (see there).
+  void keepDataVersionPastOwnCommit(bool keptAnswerExact, uint64_t commitsBefore);
   // A writing statement of this text may change the schema (see m_schemaStatements).
   static bool mayChangeSchema(const char* sql);
   // Inside BeginTrans's transaction, holding the write lock.

@@ -35,7 +35,11 @@ QString keyExpression(const QString& alias, const TableInfo& table) {
 }  // namespace
 
 QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const QString& sql, bool withKeys, bool keptColumnsOnly) {
-  const HashedText key(sql);
+  return prepare(connection, HashedText(sql), withKeys, keptColumnsOnly);
+}
+
+QueryPlan::Prepared QueryPlan::prepare(Connection& connection, const HashedText& key, bool withKeys, bool keptColumnsOnly) {
+  const QString& sql = key.text;
   if (std::shared_ptr<const QueryPlan> kept = connection.plan(key, withKeys)) {
     const HashedText* narrow = keptColumnsOnly ? kept->keptColumnsSql() : nullptr;
     if (narrow) {

@@ -60,6 +60,8 @@ class QueryPlan {
   // `keptColumnsOnly`: the caller copies only the columns walks read (keyset and dynamic cursors) and
   // may be given the statement reading only those.
   static Prepared prepare(Connection& connection, const QString& sql, bool withKeys, bool keptColumnsOnly = false);
+  // The same for a text whose hash the caller keeps.
+  static Prepared prepare(Connection& connection, const HashedText& key, bool withKeys, bool keptColumnsOnly = false);
   // The schema version the plan was worked out under: a statement of kept columns only is known to
   // match the plan only while the schema still has it (the engine prepares statements again on its
   // own for other reasons too, such as a value bound to LIKE).

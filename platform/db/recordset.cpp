@@ -57,6 +57,10 @@ Recordset::~Recordset() = default;
 // Opening
 
 void Recordset::Open(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters) {
+  Open(HashedText(sql), cursor, lock, parameters);
+}
+
+void Recordset::Open(const HashedText& sql, CursorType cursor, LockType lock, const QVariantList& parameters) {
   Snapshot loaded = load(sql, cursor, lock, parameters);
   m_data = std::move(loaded);
   m_sql = sql;
@@ -90,7 +94,7 @@ void Recordset::Close() {
   resetEdit();
 }
 
-Recordset::Snapshot Recordset::load(const QString& sql, CursorType cursor, LockType lock,
+Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, LockType lock,
                                     const QVariantList& parameters, bool planRenewed) {
   const bool withKeys = cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
   const bool readAgainByKey = cursor == CursorType::Keyset || cursor == CursorType::Dynamic;

@@ -58,12 +58,15 @@ class Recordset {
   // Old-dialect text with positional parameters (? or :Name, bound in order of first appearance).
   void Open(const QString& sql, CursorType cursor = CursorType::Keyset, LockType lock = LockType::ReadOnly,
             const QVariantList& parameters = {});
+  // The same for a text whose hash the caller keeps (it opens the same texts over and over).
+  void Open(const HashedText& sql, CursorType cursor = CursorType::Keyset, LockType lock = LockType::ReadOnly,
+            const QVariantList& parameters = {});
   // Runs the same text again; the first row becomes current.
   void Requery();
   void Close();
   bool isOpen() const { return m_open; }
 
-  const QString& source() const { return m_sql; }
+  const QString& source() const { return m_sql.text; }
   CursorType cursorType() const { return m_cursor; }
   LockType lockType() const { return m_lock; }
   const std::shared_ptr<Connection>& connection() const { return m_connection; }
@@ -187,7 +190,7 @@ class Recordset {
     return m_editMode == EditMode::None && m_open && m_position >= 0 && m_position < m_data.rowCount &&
            !m_data.deleted[static_cast<size_t>(m_position)];
   }
-  Snapshot load(const QString& sql, CursorType cursor, LockType lock, const QVariantList& parameters,
+  Snapshot load(const HashedText& sql, CursorType cursor, LockType lock, const QVariantList& parameters,
                 bool planRenewed = false);
   void requireOpen() const;
   void requireCurrentRow() const;
@@ -258,7 +261,7 @@ class Recordset {
 
   std::shared_ptr<Connection> m_connection;
   bool m_open = false;
-  QString m_sql;
+  HashedText m_sql;
   QVariantList m_parameters;
   CursorType m_cursor = CursorType::Keyset;
   LockType m_lock = LockType::ReadOnly;

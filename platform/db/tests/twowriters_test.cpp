@@ -390,6 +390,55 @@ TEST_F(TwoWritersTest, TheWriteLockAsksForTheDataVersionAgainOnlyWhenSomethingWa
   }
 }
 
+// Our own commit keeps the data version asked under its write lock: a move right after it asks
+// nothing new, yet what others commit after it is still seen: another connection of this process at
+// once, another program once the short trust window has passed, and both at our next write lock.
+TEST_F(TwoWritersTest, AnAnswerAskedUnderOurLockOutlivesOurCommitButNotCommitsOfOthersAfterIt) {
+  ForeignWriter foreign(db.path());
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  const auto commitOwnWrite = [&](int status) {
+    c->BeginTrans();
+    rs.MoveFirst();  // the data version is asked under the write lock
+    c->Execute("UPDATE Samples SET Sam_Status = ? WHERE Sam_ID = 1", {status});
+    c->CommitTrans();
+  };
+  const auto rowTwo = [&] {
+    rs.MoveFirst();
+    rs.MoveNext();
+    return rs.value("Sam_Status").toInt();
+  };
+
+  commitOwnWrite(31);
+  const auto committedAt = std::chrono::steady_clock::now();
+  {
+    const StatementCounter counter(*c);
+    rs.MoveNext();
+    const auto elapsed = std::chrono::steady_clock::now() - committedAt;
+    // Only a move within the trust window may go without asking (a slow machine may take longer).
+    if (elapsed < std::chrono::microseconds(Connection::kVersionKeptUs)) {
+      EXPECT_FALSE(counter.texts.contains("PRAGMA data_version")) << counter.texts.join(" | ").toStdString();
+    }
+  }
+
+  commitOwnWrite(32);
+  other->Execute("UPDATE Samples SET Sam_Status = 42 WHERE Sam_ID = 3");
+  rs.MoveLast();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 42);
+
+  commitOwnWrite(33);
+  foreign.exec("UPDATE Samples SET Sam_Status = 43 WHERE Sam_ID = 2");
+  std::this_thread::sleep_for(std::chrono::microseconds(2 * Connection::kVersionKeptUs));
+  EXPECT_EQ(rowTwo(), 43);
+
+  commitOwnWrite(34);
+  foreign.exec("UPDATE Samples SET Sam_Status = 44 WHERE Sam_ID = 2");
+  c->BeginTrans();
+  EXPECT_EQ(rowTwo(), 44);
+  c->CommitTrans();
+  EXPECT_EQ(c->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(), 34);
+}
+
 // Another program renames columns so that the count stays: the same text opened again shows each
 // column under its new name, not by the place an earlier open found it in.
 TEST_F(TwoWritersTest, ColumnsRenamedByAnotherProgramAreReadByTheirNewNames) {
