@@ -116,9 +116,9 @@ QString VariantConvert::toText(const QVariant& value) {
   }
 }
 
-int32_t VariantConvert::roundToLong(double value) { return roundChecked<int32_t>(value); }
-int16_t VariantConvert::roundToInteger(double value) { return roundChecked<int16_t>(value); }
-uint8_t VariantConvert::roundToByte(double value) { return roundChecked<uint8_t>(value); }
+int32_t VariantConvert::roundLong(double value) { return roundChecked<int32_t>(value); }
+int16_t VariantConvert::roundInteger(double value) { return roundChecked<int16_t>(value); }
+uint8_t VariantConvert::roundByte(double value) { return roundChecked<uint8_t>(value); }
 
 QString VariantConvert::numberToText(double value) {
   if (value == 0.0) return QStringLiteral("0");

@@ -15,7 +15,12 @@ BindingCollection::~BindingCollection() {
 
 void BindingCollection::setDataMember(const QString& dataMember) {
   m_dataMember = dataMember;
-  m_memberKey = m_source ? m_source->memberKey(m_dataMember) : m_dataMember;
+  setMemberKey(m_source ? m_source->memberKey(m_dataMember) : m_dataMember);
+}
+
+void BindingCollection::setMemberKey(QString key) {
+  m_memberKey = std::move(key);
+  if (m_source) m_source->bindingMemberChanged();
 }
 
 void BindingCollection::setDataSource(std::shared_ptr<DataSource> source) {
@@ -24,7 +29,7 @@ void BindingCollection::setDataSource(std::shared_ptr<DataSource> source) {
   m_source.reset();
   if (!source) return;
   std::shared_ptr<Recordset> recordset = source->GetDataMember(m_dataMember);  // raises for a member not open
-  m_memberKey = source->memberKey(m_dataMember);
+  setMemberKey(source->memberKey(m_dataMember));
   m_source = std::move(source);
   m_source->attachBinding(this);
   attach(std::move(recordset));
@@ -37,25 +42,47 @@ void BindingCollection::Add(const QString& propertyName, const QVariant& column,
 
 void BindingCollection::add(Binding binding) {
   m_knownLayouts.clear();  // they hold no position for the new binding
-  if (m_recordset) {
-    resolve(binding);  // a column the member does not have fails here, before anything is kept
-    m_bindings.push_back(std::move(binding));
+  if (m_recordset) resolve(binding);  // a column the member does not have fails here, before anything is kept
+  for (Binding& other : m_bindings)
+    if (other.property.compare(binding.property, Qt::CaseInsensitive) == 0)
+      other.nameIsUnique = binding.nameIsUnique = false;
+  m_bindings.push_back(std::move(binding));
+  if (m_recordset)
     this->fill(m_bindings.back());
-  } else {
-    m_bindings.push_back(std::move(binding));
+  else
     m_resolvedLayout.reset();  // its position is found when a recordset comes
-  }
 }
 
 void BindingCollection::PropertyChanged(const QString& propertyName) {
+  // Records name their properties as they were bound: the exact name is looked for first.
+  for (Binding& binding : m_bindings) {
+    if (binding.property.size() != propertyName.size() || binding.property != propertyName) continue;
+    if (!binding.nameIsUnique) break;  // others answer to it in another case: all are looked for below
+    markAndPush(binding);
+    return;
+  }
   for (Binding& binding : m_bindings) {
     // Case folding keeps a name's length: names of other lengths are passed over at once.
     if (binding.property.size() != propertyName.size() ||
         binding.property.compare(propertyName, Qt::CaseInsensitive) != 0)
       continue;
-    binding.marked = true;
-    if (pushesAtOnce()) push(binding);
+    markAndPush(binding);
   }
+}
+
+void BindingCollection::markAndPush(Binding& binding) {
+  mark(binding);
+  if (pushesAtOnce()) push(binding);
+}
+
+void BindingCollection::mark(Binding& binding) {
+  if (!binding.marked) ++m_markedCount;
+  binding.marked = true;
+}
+
+void BindingCollection::unmark(Binding& binding) {
+  if (binding.marked) --m_markedCount;
+  binding.marked = false;
 }
 
 bool BindingCollection::isMarked(const QString& propertyName) const {
@@ -76,7 +103,9 @@ void BindingCollection::rebind() {
 }
 
 void BindingCollection::dropMarks() {
+  if (m_markedCount == 0) return;
   for (Binding& binding : m_bindings) binding.marked = false;
+  m_markedCount = 0;
 }
 
 void BindingCollection::dataSourceGone(DataSource* source) {
@@ -141,13 +170,40 @@ void BindingCollection::fill(Binding& binding) {
   if (m_recordset->hasCurrentRow()) fillFromCurrentRow(binding);
 }
 
+inline bool BindingCollection::fromNumber(const Binding& binding, bool null, double number) {
+  // As fromColumn: Null gives 0, False or an empty text, a number is rounded and range-checked as the
+  // runtime does; a number for a text or a variant is left to fromColumn.
+  switch (binding.kind) {
+    case Binding::Kind::Long:
+      *static_cast<int32_t*>(binding.target) = null ? 0 : VariantConvert::roundToLong(number);
+      return true;
+    case Binding::Kind::Integer:
+      *static_cast<int16_t*>(binding.target) = null ? int16_t{0} : VariantConvert::roundToInteger(number);
+      return true;
+    case Binding::Kind::Byte:
+      *static_cast<uint8_t*>(binding.target) = null ? uint8_t{0} : VariantConvert::roundToByte(number);
+      return true;
+    case Binding::Kind::Double: *static_cast<double*>(binding.target) = null ? 0.0 : number; return true;
+    case Binding::Kind::Boolean: *static_cast<bool*>(binding.target) = !null && number != 0.0; return true;
+    case Binding::Kind::Text:
+      if (!null) return false;
+      *static_cast<QString*>(binding.target) = QString();
+      return true;
+    case Binding::Kind::General: return false;
+  }
+  return false;
+}
+
 void BindingCollection::fillFromCurrentRow(Binding& binding) {
   bool null = false;
   double number = 0;
-  if (binding.numeric != Binding::Numeric::None && m_recordset->numberValue(binding.index, null, number))
-    fromNumber(binding, null, number);
-  else
-    binding.fill(m_recordset->value(binding.index));
+  if (binding.kind == Binding::Kind::Text &&
+      m_recordset->textValue(binding.index, *static_cast<QString*>(binding.target)))
+    return;
+  if (binding.kind != Binding::Kind::General && m_recordset->numberValue(binding.index, null, number) &&
+      fromNumber(binding, null, number))
+    return;
+  binding.fill(m_recordset->value(binding.index));
 }
 
 void BindingCollection::fillAll() {
@@ -158,40 +214,21 @@ void BindingCollection::fillAll() {
   for (Binding& binding : m_bindings) {
     bool null = false;
     double number = 0;
-    if (binding.numeric != Binding::Numeric::None && row && row.number(binding.index, null, number)) {
-      fromNumber(binding, null, number);
+    if (binding.kind != Binding::Kind::General && row && row.number(binding.index, null, number) &&
+        fromNumber(binding, null, number))
       continue;
-    }
     fillFromCurrentRow(binding);
     row = m_recordset->plainRow();
   }
 }
 
-void BindingCollection::fromNumber(const Binding& binding, bool null, double number) {
-  // As fromColumn: Null gives 0 or False, a number is rounded and range-checked as the runtime does.
-  switch (binding.numeric) {
-    case Binding::Numeric::Long:
-      *static_cast<int32_t*>(binding.target) = null ? 0 : VariantConvert::roundToLong(number);
-      break;
-    case Binding::Numeric::Integer:
-      *static_cast<int16_t*>(binding.target) = null ? int16_t{0} : VariantConvert::roundToInteger(number);
-      break;
-    case Binding::Numeric::Byte:
-      *static_cast<uint8_t*>(binding.target) = null ? uint8_t{0} : VariantConvert::roundToByte(number);
-      break;
-    case Binding::Numeric::Double: *static_cast<double*>(binding.target) = null ? 0.0 : number; break;
-    case Binding::Numeric::Boolean: *static_cast<bool*>(binding.target) = !null && number != 0.0; break;
-    case Binding::Numeric::None: break;
-  }
-}
-
 void BindingCollection::push(Binding& binding) {
   m_recordset->setValue(binding.index, binding.read());
-  binding.marked = false;
+  unmark(binding);
 }
 
 void BindingCollection::pushMarked() {
-  if (!m_recordset) return;
+  if (!m_recordset || m_markedCount == 0) return;
   for (Binding& binding : m_bindings)
     if (binding.marked) push(binding);
 }

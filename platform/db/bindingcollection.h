@@ -52,7 +52,7 @@ class BindingCollection : public IRecordsetListener {
                   "bindable fields: int32_t, int16_t, uint8_t, double (dates too), bool, QString, QVariant");
     Binding binding{propertyName, column, -1, false, [field] { return toColumn(*field); },
                     [field](const QVariant& value) { fromColumn(value, *field); }};
-    binding.numeric = numericOf(field);
+    binding.kind = kindOf(field);
     binding.target = field;
     add(std::move(binding));
   }
@@ -83,23 +83,33 @@ class BindingCollection : public IRecordsetListener {
     bool marked = false;
     std::function<QVariant()> read;
     std::function<void(const QVariant&)> fill;
-    // A field of a number type filled from a number or Null as read takes it without a variant (the
-    // same conversions as fromColumn); anything else goes through `fill`.
-    enum class Numeric { None, Long, Integer, Byte, Double, Boolean } numeric = Numeric::None;
+    // A field of a number type filled from a number or Null as read takes it without a variant, and a
+    // text field a text as read (the same conversions as fromColumn); anything else goes through `fill`.
+    enum class Kind { General, Long, Integer, Byte, Double, Boolean, Text } kind = Kind::General;
     void* target = nullptr;
+    // No other binding's property has this name in another case: a notice naming it exactly is for
+    // this binding alone.
+    bool nameIsUnique = true;
   };
 
   template <typename T>
-  static Binding::Numeric numericOf(T*) {
-    if constexpr (std::is_same_v<T, int32_t>) return Binding::Numeric::Long;
-    if constexpr (std::is_same_v<T, int16_t>) return Binding::Numeric::Integer;
-    if constexpr (std::is_same_v<T, uint8_t>) return Binding::Numeric::Byte;
-    if constexpr (std::is_same_v<T, double>) return Binding::Numeric::Double;
-    if constexpr (std::is_same_v<T, bool>) return Binding::Numeric::Boolean;
-    return Binding::Numeric::None;
+  static Binding::Kind kindOf(T*) {
+    if constexpr (std::is_same_v<T, int32_t>) return Binding::Kind::Long;
+    if constexpr (std::is_same_v<T, int16_t>) return Binding::Kind::Integer;
+    if constexpr (std::is_same_v<T, uint8_t>) return Binding::Kind::Byte;
+    if constexpr (std::is_same_v<T, double>) return Binding::Kind::Double;
+    if constexpr (std::is_same_v<T, bool>) return Binding::Kind::Boolean;
+    if constexpr (std::is_same_v<T, QString>) return Binding::Kind::Text;
+    return Binding::Kind::General;
   }
-  static void fromNumber(const Binding& binding, bool null, double number);
+  // Fills the field from a number or Null as read; false where fromColumn must (a number for a text).
+  // Done for nearly every bound field at every row: kept in line with the loop.
+  [[gnu::always_inline]] static inline bool fromNumber(const Binding& binding, bool null, double number);
   void add(Binding binding);
+  void setMemberKey(QString key);
+  void mark(Binding& binding);
+  void unmark(Binding& binding);
+  void markAndPush(Binding& binding);
 
   static QVariant toColumn(int32_t value) { return QVariant(value); }
   static QVariant toColumn(int16_t value) { return QVariant(static_cast<int>(value)); }
@@ -142,6 +152,9 @@ class BindingCollection : public IRecordsetListener {
   };
   std::vector<KnownLayout> m_knownLayouts;
   std::vector<Binding> m_bindings;
+  // How many bindings are marked: a row left or changed with nothing marked (nearly always) skips
+  // going through them.
+  int m_markedCount = 0;
 };
 
 }  // namespace platform::db

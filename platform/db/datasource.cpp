@@ -31,24 +31,53 @@ void DataSource::DataMemberMoving(const QString& dataMember, const Recordset& re
   });
 }
 
+DataSource::KnownName& DataSource::knownName(const QString& dataMember) {
+  constexpr size_t kNamesKept = 8;
+  // Names usually come from one table of texts: the very text kept (shared, so nobody can change it
+  // in place) is known without comparing; another text of equal content is compared.
+  for (KnownName& entry : m_knownNames)
+    if (entry.name.isSharedWith(dataMember) && entry.name.constData() == dataMember.constData() &&
+        entry.name.size() == dataMember.size())
+      return entry;
+  for (KnownName& entry : m_knownNames)
+    if (entry.name == dataMember) return entry;
+  // A text over memory that Qt does not own (a literal, raw data) may change or go: it is kept as a copy.
+  const auto kept = [](const QString& text) {
+    return text.isSharedWith(text) ? text : QString(text.constData(), text.size());
+  };
+  if (m_knownNames.size() == kNamesKept) m_knownNames.pop_back();
+  m_knownNames.insert(m_knownNames.begin(), KnownName{kept(dataMember), kept(memberKey(dataMember)), 0, {}});
+  return m_knownNames.front();
+}
+
 void DataSource::forEachBindingOf(const QString& dataMember, const std::function<void(BindingCollection&)>& visit) {
-  // Each binding knows its member's key (found when it was attached): only the changed name is looked up.
-  const QString key = memberKey(dataMember);
+  // The bindings under a name are looked for again only after bindings came, went or changed member.
+  KnownName& known = knownName(dataMember);
+  if (known.generation != m_generation) {
+    known.bindings.clear();
+    for (BindingCollection* binding : m_bindings)
+      // Case folding keeps a key's length: keys of other lengths are passed over at once.
+      if (binding->memberKey().size() == known.key.size() &&
+          binding->memberKey().compare(known.key, Qt::CaseInsensitive) == 0)
+        known.bindings.push_back(binding);
+    known.generation = m_generation;
+  }
+  // Visits may tell other names (and so replace what is kept): they go through a copy.
+  const QVarLengthArray<BindingCollection*, 8> bindings(known.bindings.begin(), known.bindings.end());
   // A binding may detach (and go) while another rebinds: once any did, each is looked for first.
-  const QVarLengthArray<BindingCollection*, 32> bindings(m_bindings.begin(), m_bindings.end());
   const uint64_t detachments = m_detachments;
   for (BindingCollection* binding : bindings)
-    if ((m_detachments == detachments || isAttached(binding)) && binding->memberKey().size() == key.size() &&
-        binding->memberKey().compare(key, Qt::CaseInsensitive) == 0)
-      visit(*binding);
+    if (m_detachments == detachments || isAttached(binding)) visit(*binding);
 }
 
 void DataSource::attachBinding(BindingCollection* binding) {
   if (!isAttached(binding)) m_bindings.push_back(binding);
+  ++m_generation;
 }
 
 void DataSource::detachBinding(BindingCollection* binding) {
   ++m_detachments;
+  ++m_generation;
   m_bindings.erase(std::remove(m_bindings.begin(), m_bindings.end(), binding), m_bindings.end());
 }
 

@@ -19,7 +19,8 @@ class DataSource {
   // The recordset kept under the name; nullptr for a name that gives none. Failures raise.
   virtual std::shared_ptr<Recordset> GetDataMember(const QString& dataMember) = 0;
   // The name under which a member's names meet (a number written as text and its key name may name
-  // one member); keys are compared without regard to case. Default: the name itself.
+  // one member); keys are compared without regard to case. Default: the name itself. A name must give
+  // the same key every time: the keys of the names last told about are kept.
   virtual QString memberKey(const QString& dataMember) const;
   // Whether two names name one member: their keys are equal without regard to case.
   bool isSameDataMember(const QString& first, const QString& second) const;
@@ -37,8 +38,20 @@ class DataSource {
   void attachBinding(BindingCollection* binding);
   void detachBinding(BindingCollection* binding);
   bool isAttached(BindingCollection* binding) const;
+  // A binding changed the member it follows.
+  void bindingMemberChanged() { ++m_generation; }
+  // A name told about, its key and the bindings attached under it; the last few names are kept.
+  struct KnownName {
+    QString name;
+    QString key;
+    uint64_t generation = 0;  // m_generation when `bindings` were found
+    std::vector<BindingCollection*> bindings;
+  };
+  KnownName& knownName(const QString& dataMember);
   std::vector<BindingCollection*> m_bindings;
+  std::vector<KnownName> m_knownNames;  // newest first
   uint64_t m_detachments = 0;
+  uint64_t m_generation = 1;  // counts every binding that came, went or changed its member
 };
 
 }  // namespace platform::db

@@ -940,7 +940,9 @@ void Recordset::addListener(IRecordsetListener* listener) {
 }
 
 void Recordset::removeListener(IRecordsetListener* listener) {
-  m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+  // Kept once at most (see addListener).
+  const auto found = std::find(m_listeners.begin(), m_listeners.end(), listener);
+  if (found != m_listeners.end()) m_listeners.erase(found);
 }
 
 Recordset::Listeners Recordset::listenersSnapshot() const { return Listeners(m_listeners.begin(), m_listeners.end()); }
@@ -951,6 +953,11 @@ bool Recordset::isListening(IRecordsetListener* listener) const {
 
 void Recordset::arrive() {
   if (m_listeners.empty()) return;
+  // One listener needs no copy to go through: nothing comes after it.
+  if (m_listeners.size() == 1) {
+    m_listeners.front()->recordsetRowChanged(*this);
+    return;
+  }
   for (IRecordsetListener* listener : listenersSnapshot())
     if (isListening(listener)) listener->recordsetRowChanged(*this);
 }

@@ -276,7 +276,8 @@ class Recordset {
   std::vector<bool> m_newSet;         // the new row's columns that were given a value
   std::vector<int64_t> m_newKeys;     // per table: key taken for the new row (0: none yet)
   std::vector<int> m_newTableOrder;   // tables of the new row in the order they were first given a value
-  std::vector<IRecordsetListener*> m_listeners;
+  // Few: a recordset is shown by one bound record or none, so they are kept without allocating.
+  QVarLengthArray<IRecordsetListener*, 4> m_listeners;
   std::vector<std::pair<QString, FindCriterion>> m_criteria;  // newest last
 };
 

@@ -38,6 +38,21 @@ TEST(VariantConvert, OverflowPerWidth) {
        RuntimeError::Overflow},
       {"long NaN", [] { VariantConvert::roundToLong(std::numeric_limits<double>::quiet_NaN()); },
        RuntimeError::Overflow},
+      // Whole numbers take a shorter road than fractions: their edges are the same.
+      {"byte 255", [] { EXPECT_EQ(VariantConvert::roundToByte(255.0), 255); }, 0},
+      {"byte 256", [] { VariantConvert::roundToByte(256.0); }, RuntimeError::Overflow},
+      {"byte -1", [] { VariantConvert::roundToByte(-1.0); }, RuntimeError::Overflow},
+      {"byte -0", [] { EXPECT_EQ(VariantConvert::roundToByte(-0.0), 0); }, 0},
+      {"integer 32767", [] { EXPECT_EQ(VariantConvert::roundToInteger(32767.0), 32767); }, 0},
+      {"integer -32768", [] { EXPECT_EQ(VariantConvert::roundToInteger(-32768.0), -32768); }, 0},
+      {"integer 32768", [] { VariantConvert::roundToInteger(32768.0); }, RuntimeError::Overflow},
+      {"integer -32769", [] { VariantConvert::roundToInteger(-32769.0); }, RuntimeError::Overflow},
+      {"long 2147483647", [] { EXPECT_EQ(VariantConvert::roundToLong(2147483647.0), INT32_MAX); }, 0},
+      {"long -2147483648", [] { EXPECT_EQ(VariantConvert::roundToLong(-2147483648.0), INT32_MIN); }, 0},
+      {"long 2147483648", [] { VariantConvert::roundToLong(2147483648.0); }, RuntimeError::Overflow},
+      {"long 1e300", [] { VariantConvert::roundToLong(1e300); }, RuntimeError::Overflow},
+      {"long -infinity", [] { VariantConvert::roundToLong(-std::numeric_limits<double>::infinity()); },
+       RuntimeError::Overflow},
   };
   for (const auto& c : cases) EXPECT_EQ(caughtErrorNumber(c.call), c.error) << c.name;
 }

@@ -24,6 +24,8 @@ class Members : public DataSource {
     m_members.insert(key.toLower(), recordset);
     return recordset;
   }
+  // Names meet in their lower-case form, as a data object's names meet in its key names.
+  QString memberKey(const QString& name) const override { return name.toLower(); }
   std::shared_ptr<Recordset> GetDataMember(const QString& name) override {
     if (name.isEmpty()) return nullptr;
     auto found = m_members.find(name.toLower());
@@ -81,6 +83,18 @@ class BindingCollectionTest : public ::testing::Test {
     c->Execute("INSERT INTO Results (Res_ID, Res_KitsID, Res_Status, Res_LISSendTag) VALUES (1, 7, 5, -1), (2, 8, 6, 0)");
     results = members->open("Results", "SELECT * FROM Results ORDER BY Res_ID");
     record.Init(members);
+  }
+  // A member of one column, V, holding the SQL values given, a row each in turn; the binding is bound
+  // to it (with no properties yet).
+  std::shared_ptr<Recordset> bindToValues(BindingCollection& binding, const QString& member,
+                                          const std::vector<const char*>& stored) {
+    c->executeScript(QString("CREATE TABLE %1 (K_ID INTEGER PRIMARY KEY, V)").arg(member));
+    int id = 0;
+    for (const char* value : stored) c->executeScript(QString("INSERT INTO %1 VALUES (%2, %3)").arg(member).arg(++id).arg(value));
+    auto recordset = members->open(member, QString("SELECT * FROM %1 ORDER BY K_ID").arg(member));
+    binding.setDataMember(member);
+    binding.setDataSource(members);
+    return recordset;
   }
   testing::TestDatabase db;
   std::shared_ptr<Connection> c = db.main();
@@ -211,7 +225,6 @@ TEST_F(BindingCollectionTest, AValueThatDoesNotFitItsPropertyRaisesOverflow) {
 // Numbers, Null and texts as stored go into each kind of property with the runtime's conversions:
 // Null gives 0 or False, halves round to even, a text is read as a number.
 TEST_F(BindingCollectionTest, EachKindOfPropertyTakesNumbersNullAndTextsAsTheRuntimeConverts) {
-  c->executeScript("CREATE TABLE Kinds (K_ID INTEGER PRIMARY KEY, K_Value)");
   const struct {
     const char* stored;
     int32_t asLong;
@@ -224,24 +237,20 @@ TEST_F(BindingCollectionTest, EachKindOfPropertyTakesNumbersNullAndTextsAsTheRun
       {"3.5", 4, 4, 4, 3.5, true},   {"255", 255, 255, 255, 255.0, true}, {"0.0", 0, 0, 0, 0.0, false},
       {"'12'", 12, 12, 12, 12.0, true},
   };
-  int id = 0;
-  for (const auto& row : cases)
-    c->executeScript(QString("INSERT INTO Kinds VALUES (%1, %2)").arg(++id).arg(row.stored));
-  members->open("Kinds", "SELECT * FROM Kinds ORDER BY K_ID");
+  std::vector<const char*> stored;
+  for (const auto& row : cases) stored.push_back(row.stored);
   int32_t asLong = -5;
   int16_t asInteger = -5;
   uint8_t asByte = 5;
   double asDouble = -5;
   bool asBoolean = true;
   BindingCollection binding;
-  binding.setDataMember("Kinds");
-  binding.setDataSource(members);
-  binding.Add(&asLong, "Long", QString("K_Value"));
-  binding.Add(&asInteger, "Integer", QString("K_Value"));
-  binding.Add(&asByte, "Byte", QString("K_Value"));
-  binding.Add(&asDouble, "Double", QString("K_Value"));
-  binding.Add(&asBoolean, "Boolean", QString("K_Value"));
-  const auto kinds = members->GetDataMember("Kinds");
+  const auto kinds = bindToValues(binding, "Kinds", stored);
+  binding.Add(&asLong, "Long", QString("V"));
+  binding.Add(&asInteger, "Integer", QString("V"));
+  binding.Add(&asByte, "Byte", QString("V"));
+  binding.Add(&asDouble, "Double", QString("V"));
+  binding.Add(&asBoolean, "Boolean", QString("V"));
   for (const auto& row : cases) {
     SCOPED_TRACE(row.stored);
     ASSERT_FALSE(kinds->IsEOF());
@@ -251,6 +260,178 @@ TEST_F(BindingCollectionTest, EachKindOfPropertyTakesNumbersNullAndTextsAsTheRun
     EXPECT_EQ(asDouble, row.asDouble);
     EXPECT_EQ(asBoolean, row.asBoolean);
     kinds->MoveNext();
+  }
+}
+
+// A text property takes a text as read, and Null, numbers and empty texts as the runtime converts them.
+TEST_F(BindingCollectionTest, ATextPropertyTakesTextsNullAndNumbers) {
+  const struct {
+    const char* stored;
+    QString shown;
+    bool isNull;
+  } cases[] = {
+      {"'ACC1'", "ACC1", false}, {"NULL", QString(), true}, {"'Ärzte é'", QString::fromUtf8("Ärzte é"), false},
+      {"12", "12", false},       {"2.5", "2.5", false},     {"''", "", false},
+      {"'again'", "again", false},
+  };
+  std::vector<const char*> stored;
+  for (const auto& row : cases) stored.push_back(row.stored);
+  QString text = "before";
+  BindingCollection binding;
+  const auto texts = bindToValues(binding, "Texts", stored);
+  binding.Add(&text, "Text", QString("V"));
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.stored);
+    ASSERT_FALSE(texts->IsEOF());
+    EXPECT_EQ(text, row.shown);
+    EXPECT_EQ(text.isNull(), row.isNull);
+    texts->MoveNext();
+  }
+}
+
+// The source tells the bindings of a member whatever case or text its name comes in, and only them.
+TEST_F(BindingCollectionTest, TheSourceRebindsTheBindingsOfTheNamedMemberOnly) {
+  c->Execute("INSERT INTO Kits (Kits_ID, Kits_LotNum) VALUES (1, 100), (2, 200)");
+  c->Execute("INSERT INTO Notes (Note_Text) VALUES ('first'), ('second')");
+  members->open("Kits", "SELECT * FROM Kits WHERE Kits_ID = 1");
+  members->open("Notes", "SELECT * FROM Notes WHERE Note_Text = 'first'");
+  int32_t lot = 0;
+  BindingCollection kits;
+  kits.setDataMember("KITS");
+  kits.setDataSource(members);
+  kits.Add(&lot, "Lot", QString("Kits_LotNum"));
+  QString note;
+  BindingCollection notes;
+  notes.setDataMember("Notes");
+  notes.setDataSource(members);
+  notes.Add(&note, "Note", QString("Note_Text"));
+
+  // One text told again and again, as names from a table come; texts changed in place afterwards.
+  QString told = QString::fromLatin1("Kits");
+  char16_t outside[] = u"kITS";  // a text over memory its owner may change, in a case not told before
+  const QString kelvinKits = QString(QChar(0x212A)) + "its";  // the Kelvin sign folds to k
+  ASSERT_EQ(kelvinKits.compare("kits", Qt::CaseInsensitive), 0);
+  const struct {
+    const char* step;
+    std::function<QString()> name;
+    int32_t lot;  // what the records show after the notice
+    const char* note;
+  } cases[] = {
+      {"Kits, bound as KITS", [&] { return told; }, 200, "first"},
+      {"the same text again", [&] { return told; }, 100, "first"},
+      {"a new text of it", [] { return QString("kits"); }, 200, "first"},
+      {"with a letter folding to ASCII", [&] { return kelvinKits; }, 100, "first"},
+      {"a text over outside memory", [&] { return QString::fromRawData(reinterpret_cast<QChar*>(outside), 4); }, 200,
+       "first"},
+      {"the outside memory changed", [&] {
+         outside[3] = u'z';
+         return QString::fromRawData(reinterpret_cast<QChar*>(outside), 4);
+       }, 200, "first"},
+      {"the told text changed in place", [&] {
+         told[0] = 'N';
+         told.replace(1, 3, "ote");
+         told.append('s');
+         return told;
+       }, 200, "second"},
+      {"a name of no bound member", [] { return QString("Kitz"); }, 200, "second"},
+  };
+  int turn = 0;
+  for (const auto& step : cases) {
+    SCOPED_TRACE(step.step);
+    // The members are opened anew, each turn with the other row: only a rebound binding shows it.
+    ++turn;
+    members->open("Kits", QString("SELECT * FROM Kits WHERE Kits_ID = %1").arg(turn % 2 == 1 ? 2 : 1));
+    members->open("Notes", QString("SELECT * FROM Notes WHERE Note_Text = '%1'").arg(turn % 2 == 1 ? "second" : "first"));
+    members->DataMemberChanged(step.name());
+    EXPECT_EQ(lot, step.lot);
+    EXPECT_EQ(note, step.note);
+  }
+}
+
+// Who is told about a member follows the bindings that come, go or change their member between notices.
+TEST_F(BindingCollectionTest, NoticesReachTheBindingsUnderTheMemberAtTheTimeOfTheNotice) {
+  const auto tell = [&](const QString& member) {
+    members->open(member, QString("SELECT * FROM %1").arg(member));
+    members->DataMemberChanged(member);
+    return members->GetDataMember(member);
+  };
+  members->open("Kits", "SELECT * FROM Kits");
+  members->open("Notes", "SELECT * FROM Notes");
+  BindingCollection follower;
+  follower.setDataMember("Kits");
+  follower.setDataSource(members);
+  EXPECT_EQ(follower.recordset(), tell("Kits"));
+
+  auto late = std::make_unique<BindingCollection>();  // comes after the member was told about
+  late->setDataMember("kits");
+  late->setDataSource(members);
+  auto kits = tell("Kits");
+  EXPECT_EQ(late->recordset(), kits);
+  EXPECT_EQ(follower.recordset(), kits);
+
+  follower.setDataMember("Notes");  // follows another member from now on
+  EXPECT_NE(follower.recordset(), tell("Kits"));
+  EXPECT_EQ(follower.recordset(), kits);
+  EXPECT_EQ(follower.recordset(), tell("Notes"));
+
+  late.reset();  // gone: not told, and the others still are
+  follower.setDataMember("Kits");
+  EXPECT_EQ(follower.recordset(), tell("KITS"));
+}
+
+// Marked properties go into the row once: dropped when the source says the row moves on, handed in
+// and then no more when it is left, kept apart per binding whatever the case of a notice.
+TEST_F(BindingCollectionTest, MarksGoInOnceAndNoMoreAfterTheyAreDroppedOrHandedIn) {
+  uint8_t status = 0;
+  int16_t sendTag = 0;
+  double dose = 0;
+  BindingCollection binding;
+  binding.setDataMember("Results");
+  binding.setDataSource(members);
+  binding.Add(&status, "Status", QString("Res_Status"));
+  binding.Add(&dose, "Dose", QString("Res_CalcAnswer"));
+  // A property whose name differs from another's only in case; added after the source: shown at once.
+  binding.Add(&sendTag, "STATUS", QString("Res_LISSendTag"));
+  EXPECT_EQ(sendTag, -1);
+  const auto stored = [&](int id) {
+    return c->scalar(QString("SELECT Res_Status || '/' || Res_CalcAnswer || '/' || Res_LISSendTag FROM Results "
+                             "WHERE Res_ID = %1").arg(id)).toString();
+  };
+  const struct {
+    const char* step;
+    std::function<void()> act;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"a notice in other case marks the property", [&] {
+         dose = 4;
+         binding.PropertyChanged("DOSE");
+         results->MoveNext();
+       }, "5/4.0/-1", "6/-999.0/0"},
+      {"an exact name that two properties answer to marks both", [&] {
+         status = 7;
+         sendTag = 1;
+         binding.PropertyChanged("Status");
+         results->MoveFirst();
+       }, "5/4.0/-1", "7/-999.0/1"},
+      {"handed in on leaving: not again on the next save", [&] {
+         c->Execute("UPDATE Results SET Res_Status = 8 WHERE Res_ID = 1");
+         results->Update();
+       }, "8/4.0/-1", "7/-999.0/1"},
+      {"dropped when the row moves on", [&] {
+         dose = 9;
+         binding.PropertyChanged("Dose");
+         members->DataMemberMoving("results", *results);
+         results->MoveNext();
+       }, "8/4.0/-1", "7/-999.0/1"},
+  };
+  for (const auto& step : cases) {
+    SCOPED_TRACE(step.step);
+    step.act();
+    EXPECT_EQ(stored(1), step.first);
+    EXPECT_EQ(stored(2), step.second);
+    EXPECT_FALSE(binding.isMarked("dose"));
+    EXPECT_FALSE(binding.isMarked("status"));
   }
 }
 

@@ -127,6 +127,46 @@ struct CountingListener : IRecordsetListener {
   void recordsetWillLeaveRow(Recordset&) override {}
 };
 
+// Listeners that come and go while a row arrives: one gone before its turn is not told, one come
+// meanwhile is told from the next row on, one alone may leave during its call.
+TEST_F(RecordsetTest, ListenersComingAndGoingWhileARowArrivesAreToldFromTheNextRow) {
+  addThreeResults(*c);
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  struct Acting : CountingListener {
+    std::function<void()> act;
+    void recordsetRowChanged(Recordset& recordset) override {
+      CountingListener::recordsetRowChanged(recordset);
+      if (act) act();
+    }
+  };
+  Acting first;
+  CountingListener second;
+  CountingListener third;
+  first.act = [&] {
+    rs.removeListener(&second);
+    rs.addListener(&third);
+  };
+  rs.addListener(&first);
+  rs.addListener(&second);
+  rs.MoveNext();
+  EXPECT_EQ(first.rowChanges, 1);
+  EXPECT_EQ(second.rowChanges, 0);
+  EXPECT_EQ(third.rowChanges, 0);
+  rs.removeListener(&third);
+  first.act = [&] { rs.removeListener(&first); };  // alone now
+  rs.MoveNext();
+  rs.MoveFirst();
+  EXPECT_EQ(first.rowChanges, 2);
+  EXPECT_EQ(second.rowChanges, 0);
+  EXPECT_EQ(third.rowChanges, 0);
+  rs.addListener(&third);
+  rs.addListener(&third);  // once only
+  rs.MoveNext();
+  EXPECT_EQ(third.rowChanges, 1);
+  rs.removeListener(&third);
+}
+
 TEST_F(RecordsetTest, FindFirstSearchesFromTheFirstRowAndShowsOnlyTheRowItEndsOn) {
   addThreeResults(*c);
   Recordset rs(c);
