@@ -8,6 +8,7 @@
 #include "database/datamembercatalogue.h"
 #include "database/maindatabase.h"
 #include "database/utility.h"
+#include "platform/core/textidentity.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
@@ -343,7 +344,7 @@ int32_t Strongbox::memberNamed(const QString& dataMember) {
   // otherwise worked out as the collection and the number rule would.
   constexpr size_t kNamesKept = 64;
   for (const auto& [text, member] : m_namesAsked)
-    if (text.constData() == dataMember.constData() && text.size() == dataMember.size()) return member;
+    if (platform::isSameTextObject(text, dataMember)) return member;
   int32_t member = -1;
   if (startsLikeNumber(dataMember)) {
     if (const auto number = VariantConvert::parseNumber(dataMember)) {
@@ -373,7 +374,7 @@ Strongbox::JoinedText& Strongbox::memberSql(enumDataMembers enDataMember, const 
   constexpr size_t kRecentFilters = 8;
   Member& member = memberOf(enDataMember);
   for (auto* recent : member.recent)
-    if (recent->first.constData() == sWhere.constData() && recent->first.size() == sWhere.size()) return recent->second;
+    if (platform::isSameTextObject(recent->first, sWhere)) return recent->second;
   if (member.sql.isNull()) {
     member.sql = QString::fromLatin1(sqlText);
     member.hasWhere = DataMemberCatalogue::hasWhere(member.sql);

@@ -103,14 +103,7 @@ void MainContext::save(enumDataMembers member) {
 }
 
 const char* MainContext::heldTable(enumDataMembers member) {
-  switch (member) {
-    case Kits:
-      return "Kits";
-    case ADJUSTMENT_HISTORIES:
-      return "AdjustmentHistories";
-    default:
-      return nullptr;
-  }
+  return member == Kits || member == ADJUSTMENT_HISTORIES ? tableOf(member) : nullptr;
 }
 
 void MainContext::noteSave(enumDataMembers member, int64_t changes) {

@@ -3,6 +3,7 @@
 // key that is there raises 457, Item or Remove of a missing key raises 5. Unlike KeyedCollection,
 // keys compare case-sensitively unless text compare is asked for, as the old dictionary's default did.
 #include "platform/core/error.h"
+#include "platform/core/textidentity.h"
 
 #include <QString>
 #include <algorithm>
@@ -117,7 +118,7 @@ class Dictionary {
       // Callers often look up with the very text they added under (a shared copy): found without
       // hashing.
       for (auto it = self.m_items.begin(); it != self.m_items.end(); ++it)
-        if (it->first.constData() == key.constData() && it->first.size() == key.size()) return it;
+        if (isSameTextObject(it->first, key)) return it;
       const size_t wanted = hash ? *hash : self.hashOf(key);
       auto it = self.m_items.begin();
       for (size_t i = 0; i < self.m_items.size(); ++i, ++it)

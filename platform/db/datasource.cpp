@@ -1,6 +1,7 @@
 #include "platform/db/datasource.h"
 
 #include "platform/db/bindingcollection.h"
+#include "platform/core/textidentity.h"
 
 #include <QVarLengthArray>
 #include <algorithm>
@@ -36,8 +37,7 @@ DataSource::KnownName& DataSource::knownName(const QString& dataMember) {
   // Names usually come from one table of texts: the very text kept (shared, so nobody can change it
   // in place) is known without comparing; another text of equal content is compared.
   for (KnownName& entry : m_knownNames)
-    if (entry.name.isSharedWith(dataMember) && entry.name.constData() == dataMember.constData() &&
-        entry.name.size() == dataMember.size())
+    if (entry.name.isSharedWith(dataMember) && isSameTextObject(entry.name, dataMember))
       return entry;
   for (KnownName& entry : m_knownNames)
     if (entry.name == dataMember) return entry;
