@@ -49,7 +49,13 @@ void print(const QString& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::FileAccess::startProgram();
+  try {
+    platform::FileAccess::startProgram();
+  } catch (const platform::Error& e) {
+    // A settings store that cannot be read (a folder, say): said with the file, exit code 1.
+    QTextStream(stderr) << "failed: " << e.description() << Qt::endl;
+    return 1;
+  }
   strongbox::EventLogNotices::install();
 #if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
   // Headless unless asked for the diagnostics window: without a display the platform only serves fonts

@@ -1,4 +1,5 @@
 #include "programs/backup/frmbackup.h"
+#include "programs/common/settingsadvice.h"
 
 #include "programs/backup/backup.h"
 #include "programs/backup/backuperrors.h"
@@ -307,17 +308,8 @@ QString frmBackup::messageText(const platform::Error& error) {
 
 void frmBackup::showError(const platform::Error& error) { m_showMessage(messageText(error)); }
 
-QString frmBackup::setupAdvice() {
-  const auto isSet = [](const char* key) {
-    const std::optional<QString> value = platform::SettingsStore::value(QStringLiteral("PATHS"), QLatin1String(key));
-    return value && !value->trimmed().isEmpty();
-  };
-  QStringList missing;
-  if (!isSet("PATH_TO_MAINDB")) missing << QStringLiteral("PATH_TO_MAINDB=the main database file");
-  if (!isSet("PATH_TO_BACKUPS")) missing << QStringLiteral("PATH_TO_BACKUPS=the folder the backups go to");
-  if (missing.isEmpty()) return {};
-  return QStringLiteral("Before the first backup, set up the settings file %1 (or the file named by %2): in section [PATHS]\n%3")
-      .arg(platform::SettingsStore::filePath(), QLatin1String(platform::SettingsStore::kLocationVariable), missing.join(QLatin1Char('\n')));
-}
+QStringList frmBackup::neededSettings() { return {QStringLiteral("PATH_TO_MAINDB"), QStringLiteral("PATH_TO_BACKUPS")}; }
+
+QString frmBackup::setupAdvice() { return common::SettingsAdvice::forKeys(common::SettingsAdvice::missing(neededSettings())); }
 
 }  // namespace safekeep

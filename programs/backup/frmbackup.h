@@ -43,6 +43,8 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   // What a user has to set up before the first backup, naming the settings file, its section and keys;
   // empty when the settings name the main database and the backup folder.
   static QString setupAdvice();
+  // The keys of [PATHS] a backup cannot do without: the main database and the backup folder.
+  static QStringList neededSettings();
 
   void BackupStarted() override;
   void BackupFilesCompleted() override;

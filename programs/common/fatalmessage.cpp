@@ -1,5 +1,6 @@
 #include "programs/common/fatalmessage.h"
 
+#include "programs/common/errortext.h"
 #include "programs/common/frmmessage.h"
 
 #include "platform/core/error.h"
@@ -31,14 +32,14 @@ void showFallback(const platform::Error& error) {
 void setFatalFallback(std::function<void(const QString&)> function) { fallback() = std::move(function); }
 
 QString FatalText(int32_t lNumber, const QString& sDescription) {
-  return sDescription + QStringLiteral("\r\n") + QString::number(lNumber);
+  return ErrorText::descriptionThenNumber(lNumber, sDescription);
 }
 
-void FatalMessage(const QString& sMessage) {
+void FatalMessage(const QString& sMessage, int32_t nIcon, const QString& sTitle) {
   try {
     {
       frmMessage message;
-      message.Display(sMessage, OK_ONLY, EXCLAMATION, QString(), true, 0, OK);
+      message.Display(sMessage, OK_ONLY, nIcon, sTitle, true, 0, OK);
     }
     // Closing each window runs its own clean-up; the program ends with the last one.
     QList<QPointer<QWidget>> windows;

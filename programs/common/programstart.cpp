@@ -1,35 +1,117 @@
 #include "programs/common/programstart.h"
 
-#include "programs/common/fatalmessage.h"
+#include "programs/common/errortext.h"
 #include "programs/common/quitonterminate.h"
 #include "programs/common/readlanguage.h"
+#include "programs/common/settingsadvice.h"
 
+#include "database/eventlognotices.h"
 #include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
+#include "platform/core/settingsstore.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QMessageBox>
 #include <QTextStream>
+#include <QTimer>
 
 namespace common {
 
+namespace {
+QString withSettingsNote(const QString& description) {
+  return description + QStringLiteral(
+                           "\n\nEvery program reads the settings file named by the environment variable %1, else "
+                           "~/.config/VARENLUX1000/VARENLUX1000.ini. Exit codes: 0 done, 1 failed, 2 a command line it "
+                           "cannot use, 3 another copy is running, 4 the settings file cannot be read or lacks a "
+                           "setting the program needs.")
+                           .arg(QLatin1String(platform::SettingsStore::kLocationVariable));
+}
+}  // namespace
+
 QString timeStamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
-std::unique_ptr<SingleInstance> startWindowProgram(const QString& programName, const QString& description, int* exitCode) {
-  auto guard = std::make_unique<SingleInstance>(programName);
-  if (!guard->acquire()) {
-    QTextStream(stderr) << timeStamp() << "  another copy of the " << description << " is running" << Qt::endl;
-    *exitCode = 3;
-    return nullptr;
-  }
-  quitOnTerminate();
+ProgramStart::ProgramStart(Program program, int minPositional, int maxPositional)
+    : m_program(std::move(program)), m_commandLine(m_parser, minPositional, maxPositional) {
+  m_parser.setApplicationDescription(withSettingsNote(m_program.description));
+}
+
+ProgramStart::~ProgramStart() = default;
+
+void ProgramStart::readCommandLine(int& argc, char** argv) { m_commandLine.processBeforeApplication(argc, argv); }
+
+void ProgramStart::say(const QString& line) { QTextStream(stderr) << timeStamp() << "  " << line << Qt::endl; }
+
+void ProgramStart::tell(const QString& text, Face face, int closeAfterMs) const {
+  say(QString(text).replace(QLatin1Char('\n'), QStringLiteral(" ")));
+  if (face != Face::Window || !qobject_cast<QApplication*>(QCoreApplication::instance()) || terminationRequested()) return;
+  QMessageBox box(closeAfterMs > 0 ? QMessageBox::Information : QMessageBox::Critical, m_program.title, text, QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("programStartMessage"));
+  if (closeAfterMs > 0) QTimer::singleShot(closeAfterMs, &box, &QMessageBox::accept);
+  box.exec();
+}
+
+void ProgramStart::tellError(const QString& what, const platform::Error& error, Face face) const {
+  tell(what + QStringLiteral(":\n") + ErrorText::forPerson(error), face);
+}
+
+int ProgramStart::start(QCoreApplication& app, const Needs& needs) {
+  m_app = &app;
+  app.setApplicationName(m_program.name);
+  if (qobject_cast<QGuiApplication*>(&app)) QGuiApplication::setApplicationDisplayName(m_program.title);
+  if (needs.endOnSignal) quitOnTerminate();
+  // The file-access rule first: whatever the program makes from here on is covered.
   try {
-    ReadLanguage();
+    platform::FileAccess::startProgram();
   } catch (const platform::Error& error) {
-    FatalMessage(FatalText(error.number(), error.description()));
-    *exitCode = 1;
-    return nullptr;
+    tell(QStringLiteral("%1 cannot start: %2\n%3.")
+             .arg(m_program.title, ErrorText::forPerson(error), SettingsAdvice::pointAtDemonstration()),
+         needs.face);
+    return kSettings;
   }
-  *exitCode = 0;
-  return guard;
+  strongbox::EventLogNotices::install();
+  if (needs.oneCopy) {
+    if (const int code = holdOneCopy(QString(), QString(), needs.face)) return code;
+  }
+  const QString advice = SettingsAdvice::forKeys(SettingsAdvice::missing(needs.settings));
+  if (!advice.isEmpty()) {
+    tell(QStringLiteral("%1 cannot start yet.\n%2").arg(m_program.title, advice), needs.face);
+    return kSettings;
+  }
+  if (needs.readLanguage) {
+    try {
+      ReadLanguage();
+    } catch (const platform::Error& error) {
+      tellError(QStringLiteral("%1 cannot read its configuration from the main database").arg(m_program.title), error,
+                needs.face);
+      return kFailed;
+    }
+  }
+  return kDone;
+}
+
+int ProgramStart::holdOneCopy(const QString& lockFile, const QString& lockedThing, Face face) {
+  m_guard = lockFile.isEmpty() ? std::make_unique<SingleInstance>(m_program.name) : SingleInstance::atPath(lockFile);
+  if (m_guard->acquire()) return kDone;
+  const QString lock = m_guard->path();
+  const bool held = m_guard->error() == QLockFile::LockFailedError;
+  m_guard.reset();
+  if (!held) {
+    tell(QStringLiteral("%1 cannot make its lock file %2 (one copy at a time): permission denied or no room.")
+             .arg(m_program.title, lock),
+         face);
+    return kFailed;
+  }
+  const QString thing = lockedThing.isEmpty() ? QString() : QStringLiteral(" with %1").arg(lockedThing);
+  tell(QStringLiteral("%1 is already running%2 (another copy holds %3): this one ends. Use the copy that is open.")
+           .arg(m_program.title, thing, lock),
+       face, kAnotherCopyNoticeMs);
+  return kAnotherCopy;
+}
+
+int ProgramStart::exec() {
+  if (terminationRequested() || !m_app) return kDone;
+  return m_app->exec();
 }
 
 }  // namespace common

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -10,12 +11,23 @@ namespace common {
 
 namespace {
 int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_requested{false};
 
 void onSignal(int) {
+  g_requested = true;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
 }
 }  // namespace
+
+bool terminationRequested() { return g_requested; }
+
+void endAllEventLoops() {
+  g_requested = true;
+  // exit(), not quit(): quit() asks the windows first and a modal box may refuse; exit() ends the main
+  // loop and every nested one, and a loop started afterwards returns at once.
+  QCoreApplication::exit(0);
+}
 
 void quitOnTerminate() {
   if (g_pipe[0] >= 0 || ::pipe(g_pipe) != 0) return;
@@ -23,7 +35,7 @@ void quitOnTerminate() {
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(g_pipe[0], &byte, 1);
-    QCoreApplication::quit();
+    endAllEventLoops();
   });
   struct sigaction action {};
   action.sa_handler = onSignal;

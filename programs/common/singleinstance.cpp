@@ -14,6 +14,15 @@ SingleInstance::SingleInstance(const QString& programName, const QString& folder
   m_lock->setStaleLockTime(0);
 }
 
+SingleInstance::SingleInstance(AtPath, const QString& lockPath)
+    : m_path(lockPath), m_lock(std::make_unique<QLockFile>(m_path)) {
+  m_lock->setStaleLockTime(0);
+}
+
+std::unique_ptr<SingleInstance> SingleInstance::atPath(const QString& lockPath) {
+  return std::unique_ptr<SingleInstance>(new SingleInstance(AtPath{}, lockPath));
+}
+
 SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::acquire() {

@@ -11,6 +11,9 @@ namespace common {
 class SingleInstance {
  public:
   explicit SingleInstance(const QString& programName, const QString& folder = {});
+  // One holder of a thing other than a program (a file that one editor at a time may have open),
+  // whoever starts it: the lock file is `lockPath` itself.
+  static std::unique_ptr<SingleInstance> atPath(const QString& lockPath);
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
@@ -18,9 +21,13 @@ class SingleInstance {
   // True when this is the one copy running (also when it already held the lock).
   bool acquire();
   bool held() const { return m_held; }
+  // Why acquire() failed: another holder (LockFailedError), or a lock file that cannot be made.
+  QLockFile::LockError error() const { return m_lock->error(); }
   const QString& path() const { return m_path; }
 
  private:
+  struct AtPath {};
+  SingleInstance(AtPath, const QString& lockPath);
   QString m_path;
   std::unique_ptr<QLockFile> m_lock;
   bool m_held = false;

@@ -5,6 +5,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/clock.h"
 #include "platform/core/valueformatter.h"
+#include "programs/common/errortext.h"
 #include "programs/common/fatalmessage.h"
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
@@ -288,8 +289,13 @@ void frmExport::ReportFatalError(int32_t lNumber, const QString& sSource, const 
     deleteLater();
     return;
   }
-  common::FatalMessage(sSource + QStringLiteral("\r\n") + QString::number(lNumber) + QStringLiteral(": ") + sAddition);
+  ShowFatalMessage(lNumber, sSource, sAddition);
   close();
+}
+
+void frmExport::ShowFatalMessage(int32_t lNumber, const QString& sSource, const QString& sAddition) {
+  common::FatalMessage(common::ErrorText::sourceThenNumber(lNumber, sSource, sAddition), common::CRITICAL,
+                       QStringLiteral("Fatal Error"));
 }
 
 void frmExport::Form_Load() {
@@ -520,7 +526,7 @@ void frmExport::SelectionCancelled() {
 
 void frmExport::FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) {
   handler("m_frmDateTime_FormError", [&] {
-    m_sMessage = sSource + QStringLiteral("\r\n") + QString::number(lNumber) + QStringLiteral(": ") + sDescription;
+    m_sMessage = common::ErrorText::sourceThenNumber(lNumber, sSource, sDescription);
     if (m_frmDateTime) {
       m_frmDateTime->close();
       m_frmDateTime = nullptr;
@@ -628,7 +634,7 @@ void frmExport::SScmdExport_Click() {
       raise();
     };
     events.FormError = [this](int32_t lNumber, const QString& sSource, const QString& sDescription) {
-      m_sMessage = sSource + QStringLiteral("\r\n") + QString::number(lNumber) + QStringLiteral(": ") + sDescription;
+      m_sMessage = common::ErrorText::sourceThenNumber(lNumber, sSource, sDescription);
       Display_Message(m_sMessage, common::OK_ONLY, common::EXCLAMATION, 0, common::OK);
       closeView();
     };
@@ -700,7 +706,7 @@ void frmExport::ExportToFile() {
       return;
     case ExportFileOutcome::DiskFull:
       m_bOverwriteConfirmed = false;
-      show(text(217), common::EXCLAMATION);
+      show(common::ErrorText::namingFile(text(217), m_txtFileName->text()), common::EXCLAMATION);
       return;
     case ExportFileOutcome::Unencodable:
       m_bOverwriteConfirmed = false;

@@ -52,6 +52,8 @@ struct RemovableDrive;
 
 class frmExport : public QWidget, public common::IDateRangeEvents {
  public:
+  // The program's fatal message (modal, critical, titled "Fatal Error"), also shown by a failing start.
+  static void ShowFatalMessage(int32_t lNumber, const QString& sSource, const QString& sAddition);
   // `owner` is null when the user started the program. `drives` may be null (no drive support).
   frmExport(IExportScreenEvents* owner, IRemovableDrives* drives, std::unique_ptr<IResultFormatter> formatter = nullptr,
             QWidget* parent = nullptr);

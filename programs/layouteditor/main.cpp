@@ -1,111 +1,120 @@
 // The report layout editor. With --server it serves EditReport to the host on the D-Bus session bus
 // (the bus starts it so from its service file): the editor window opens at once and the program ends
 // when the editing ends (FinishEditing), when the host leaves the bus, or on SIGTERM. Started by a user
-// without arguments it opens the same editor and ends when it closes; one copy runs at a time.
+// without arguments it opens the same editor and ends when it closes.
+//
+// One editor of the layout at a time, however it starts: the lock file beside the layout
+// ("PatientLong.rpx.lock") is held while an editor runs, so a user's editor and the host's EditReport
+// never edit the same file together. The second start ends with exit code 3; started by the bus for a
+// call, its end answers that call with an error.
 #include "editreportadaptor.h"
-#include "database/eventlognotices.h"
-#include "platform/core/commandline.h"
 #include "platform/core/error.h"
-#include "platform/core/fileaccess.h"
+#include "platform/core/settingsstore.h"
 #include "platform/dbusclass/dbusclassserver.h"
+#include "programs/common/errortext.h"
 #include "programs/common/fatalmessage.h"
 #include "programs/common/logevent.h"
 #include "programs/common/programstart.h"
-#include "programs/common/quitonterminate.h"
-#include "programs/common/readlanguage.h"
 #include "programs/layouteditor/editreport.h"
+#include "programs/layouteditor/layoutfile.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnectionInterface>
-#include <QTextStream>
+#include <QDir>
 #include <QTimer>
 
 #include <memory>
 
 namespace {
 
+using common::ProgramStart;
+
 const QString kService = QStringLiteral("org.varenlux.Layoutsmith");
 const QString kPath = QStringLiteral("/EditReport");
 
-void say(const QString& line) { QTextStream(stderr) << common::timeStamp() << "  " << line << Qt::endl; }
-
-QString errorText(const platform::Error& error) {
-  return QStringLiteral("%1 %2 (%3)").arg(error.number()).arg(error.description(), error.source());
+// The layout file the editor opens, as the report writer finds it in PATH_TO_REPORTS.
+QString layoutPath() {
+  QString folder = platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_REPORTS"), QString()).trimmed();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return layoutsmith::LayoutFile(folder).path();
 }
 
-int serve(QApplication& app) {
-  common::quitOnTerminate();
+int serve(QApplication& app, ProgramStart& start) {
   std::unique_ptr<layoutsmith::EditReport> editor;
   try {
-    common::ReadLanguage();
     editor = std::make_unique<layoutsmith::EditReport>();
   } catch (const platform::Error& error) {
-    say(QStringLiteral("EditReport could not be made: ") + errorText(error));
+    ProgramStart::say(QStringLiteral("EditReport could not be made: ") + common::ErrorText::forPerson(error));
     try {
       common::LogEvent(error.number(), 2, error.source(), error.description());
     } catch (const platform::Error& logging) {
-      say(QStringLiteral("the event log could not be written: ") + logging.description());
+      ProgramStart::say(QStringLiteral("the event log could not be written: ") + common::ErrorText::forPerson(logging));
     }
-    return 1;
+    return ProgramStart::kFailed;
   }
   new EditReportAdaptor(editor.get());
   platform::dbusclass::DBusClassServer registration(QDBusConnection::sessionBus(), kService, kPath);
   QString why;
   if (!registration.Register(editor.get(), &why)) {
-    say(QStringLiteral("EditReport cannot be served: ") + why);
-    return 1;
+    ProgramStart::say(QStringLiteral("EditReport cannot be served: ") + why);
+    return ProgramStart::kFailed;
   }
   QObject::connect(editor.get(), &layoutsmith::EditReport::CalledBy, &registration,
                    &platform::dbusclass::DBusClassServer::FollowCaller);
-  QObject::connect(&registration, &platform::dbusclass::DBusClassServer::CallerGone, &app, [&app] {
-    say(QStringLiteral("the host left the bus: ending"));
-    app.quit();
+  QObject::connect(&registration, &platform::dbusclass::DBusClassServer::CallerGone, &app, [] {
+    ProgramStart::say(QStringLiteral("the host left the bus: ending"));
+    QCoreApplication::quit();
   });
   QObject::connect(editor.get(), &layoutsmith::EditReport::FinishEditing, &app, [&app] {
-    say(QStringLiteral("editing finished"));
+    ProgramStart::say(QStringLiteral("editing finished"));
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
   });
   app.setQuitOnLastWindowClosed(false);
-  say(QStringLiteral("serving EditReport as %1 %2").arg(kService, kPath));
-  const int code = app.exec();
+  ProgramStart::say(QStringLiteral("serving EditReport as %1 %2").arg(kService, kPath));
+  const int code = start.exec();
   registration.Unregister();
   // A round trip to the bus: FinishEditing, sent before it, has reached the bus once the answer is in.
   QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
   editor.reset();
-  say(QStringLiteral("ended"));
+  ProgramStart::say(QStringLiteral("ended"));
   return code;
 }
 
-int standalone(QApplication& app) {
-  int exitCode = 0;
-  const auto guard = common::startWindowProgram(QStringLiteral("vl-layouteditor"), QStringLiteral("report layout editor"), &exitCode);
-  if (!guard) return exitCode;
+int standalone(QApplication& app, ProgramStart& start) {
   std::unique_ptr<layoutsmith::EditReport> editor;
   try {
     editor = std::make_unique<layoutsmith::EditReport>();
   } catch (const platform::Error& error) {
-    common::FatalMessage(common::FatalText(error.number(), error.description() + QStringLiteral("\r\n") + error.source()));
-    return 1;
+    ProgramStart::say(common::ErrorText::forPerson(error));
+    common::FatalMessage(common::ErrorText::forPerson(error));
+    return ProgramStart::kFailed;
   }
   QObject::connect(editor.get(), &layoutsmith::EditReport::FinishEditing, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-  return app.exec();
+  return start.exec();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::FileAccess::startProgram();
-  strongbox::EventLogNotices::install();
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "The report layout editor of the long patient report (PATH_TO_REPORTS/PatientLong.rpx): without arguments the "
-      "editor window; --server serves EditReport to the host on the D-Bus session bus."));
-  platform::CommandLine commandLine(parser);
+  ProgramStart start({QStringLiteral("vl-layouteditor"), QStringLiteral("Report Layout Editor"),
+                      QStringLiteral("The report layout editor of the long patient report (PATH_TO_REPORTS/PatientLong.rpx): "
+                                     "without arguments the editor window; --server serves EditReport to the host on the "
+                                     "D-Bus session bus. One editor of the layout at a time, however it starts.")});
   const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Serve EditReport on the D-Bus session bus."));
-  parser.addOption(serverOption);
-  commandLine.processBeforeApplication(argc, argv);
+  start.parser().addOption(serverOption);
+  start.readCommandLine(argc, argv);
   QApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("vl-layouteditor"));
-  return parser.isSet(serverOption) ? serve(app) : standalone(app);
+  const bool server = start.parser().isSet(serverOption);
+  ProgramStart::Needs needs;
+  needs.face = server ? ProgramStart::Face::Terminal : ProgramStart::Face::Window;
+  needs.settings = {QStringLiteral("PATH_TO_MAINDB"), QStringLiteral("PATH_TO_REPORTS")};
+  needs.oneCopy = false;       // the lock is the layout file's, known once the settings are read
+  needs.readLanguage = false;  // the editor window reads it, after the lock is held
+  if (const int code = start.start(app, needs)) return code;
+  const QString layout = layoutPath();
+  if (const int code = start.holdOneCopy(layout + QStringLiteral(".lock"), QStringLiteral("the layout %1 open").arg(layout),
+                                         needs.face))
+    return code;
+  return server ? serve(app, start) : standalone(app, start);
 }

@@ -1,11 +1,11 @@
 // The event log viewer. Started without arguments it shows its selection window; one copy runs at a
-// time (a second start beeps and ends). `--set-password` reads a new password for the detailed view
+// time (a second start beeps, says why and ends with exit code 3). `--set-password` reads a new password for the detailed view
 // from standard input and stores its hash in the administrator's settings file.
+#include "programs/common/errortext.h"
 #include "programs/common/programstart.h"
 #include "programs/logviewer/detailpassword.h"
 #include "programs/logviewer/frmlogscope.h"
 
-#include "platform/core/commandline.h"
 #include "platform/core/error.h"
 
 #include <QApplication>
@@ -44,38 +44,37 @@ int setPassword() {
   try {
     logscope::DetailPassword::set(path, password);
   } catch (const platform::Error& error) {
-    err << common::timeStamp() << "  the password was not set: " << error.description() << Qt::endl;
-    return 1;
+    common::ProgramStart::say(QStringLiteral("the password was not set: ") + common::ErrorText::forPerson(error));
+    return common::ProgramStart::kFailed;
   }
   out << common::timeStamp() << "  the detailed view's password hash is kept in " << path << Qt::endl;
-  return 0;
+  return common::ProgramStart::kDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
-      "The event log viewer. Without options its window; --set-password reads the detailed view's new password from "
-      "standard input and keeps its hash in the administrator's settings file (%1).")
-                                       .arg(logscope::DetailPassword::filePath()));
-  platform::CommandLine commandLine(parser);
+  common::ProgramStart start(
+      {QStringLiteral("vl-logview"), QStringLiteral("Event Log Viewer"),
+       QStringLiteral("The event log viewer. Without options its window; --set-password reads the detailed view's new "
+                      "password from standard input and keeps its hash in the administrator's settings file (%1).")
+           .arg(logscope::DetailPassword::filePath())});
   const QCommandLineOption setOption(QStringLiteral("set-password"), QStringLiteral("Set the detailed view's password."));
-  parser.addOption(setOption);
-  commandLine.processBeforeApplication(argc, argv);
-  if (parser.isSet(setOption)) {
+  start.parser().addOption(setOption);
+  start.readCommandLine(argc, argv);
+  if (start.parser().isSet(setOption)) {
+    // The administrator's file alone: no settings store, no event log, no guard; the default end on SIGTERM.
     QCoreApplication app(argc, argv);
     return setPassword();
   }
   QApplication app(argc, argv);
-  app.setApplicationName(QStringLiteral("vl-logview"));
-  int exitCode = 0;
-  const auto guard = common::startWindowProgram(QStringLiteral("vl-logview"), QStringLiteral("event log viewer"), &exitCode);
-  if (!guard) {
-    if (exitCode == 3) QApplication::beep();
-    return exitCode;
+  common::ProgramStart::Needs needs;
+  needs.settings = {QStringLiteral("PATH_TO_MAINDB"), QStringLiteral("PATH_TO_ERRORSDB"), QStringLiteral("PATH_TO_LANGDB")};
+  if (const int code = start.start(app, needs)) {
+    if (code == common::ProgramStart::kAnotherCopy) QApplication::beep();
+    return code;
   }
   logscope::frmLogscope window;
   window.showMaximized();
-  return app.exec();
+  return start.exec();
 }

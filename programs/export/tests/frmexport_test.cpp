@@ -18,7 +18,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QApplication>
+#include <QImage>
+#include <QStyle>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace outfeed::testing {
 namespace {
@@ -277,6 +281,35 @@ TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnl
   screen.Show();  // a new screen
   ASSERT_NE(screen.form(), nullptr);
   EXPECT_TRUE(screen.form()->isVisible());
+}
+
+}  // namespace
+}  // namespace outfeed::testing
+
+namespace outfeed::testing {
+namespace {
+
+// Standalone, the fatal message is the message form with the critical icon and the title "Fatal Error":
+// the error's source, CR LF, its number, ": " and its description.
+TEST_F(FrmExportTest, TheFatalMessageHasTheCriticalIconAndItsTitle) {
+  QString title;
+  QString text;
+  QImage icon;
+  QTimer::singleShot(0, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    title = modal->windowTitle();
+    text = modal->findChild<QLabel*>(QStringLiteral("lblTitle"))->text();
+    icon = modal->findChild<QLabel*>(QStringLiteral("imgIcon"))->pixmap().toImage();
+    modal->findChild<QPushButton*>(QStringLiteral("SScmdAction0"))->click();
+  });
+  frmExport::ShowFatalMessage(91, QStringLiteral("frmExport::Form_Load"), QStringLiteral("Object variable not set"));
+  EXPECT_EQ(title, QStringLiteral("Fatal Error"));
+  EXPECT_EQ(text, QStringLiteral("frmExport::Form_Load\r\n91: Object variable not set"));
+  const int side = icon.width();
+  ASSERT_GT(side, 0);
+  EXPECT_EQ(icon, QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(side, side).toImage());
+  EXPECT_NE(icon, QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side, side).toImage());
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// The programs' shared start: an error as a person reads it, the advice for a settings store that
+// lacks what a program needs, and the one-copy refusal shown in a box with the program's title in words.
+#include "programs/common/errortext.h"
+#include "programs/common/programstart.h"
+#include "programs/common/settingsadvice.h"
+#include "programs/common/tests/widgettestapp.h"
+
+#include "platform/core/error.h"
+#include "platform/core/settingsstore.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+using namespace common;
+
+namespace {
+
+TEST(ErrorText, ShowsTheDescriptionAsASentenceWithTheNumberAndNeverTheTrail) {
+  const struct {
+    int32_t number;
+    const char* description;
+    const char* expected;
+  } cases[] = {
+      {75, "the settings file /x/y cannot be read: it is a folder", "The settings file /x/y cannot be read: it is a folder. (error 75)"},
+      {-2147217900, "No database file was named.", "No database file was named. (error -2147217900)"},
+      {0, "  done?  ", "Done?"},
+      {5, "", "An error without a description. (error 5)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    const platform::Error error(c.number, QStringLiteral("SQLite|Factory::CreateIStrongbox|DataWrapper::Class_Initialize"),
+                                QString::fromLatin1(c.description));
+    EXPECT_EQ(ErrorText::forPerson(error), QString::fromLatin1(c.expected));
+    EXPECT_FALSE(ErrorText::forPerson(error).contains(QLatin1Char('|')));
+  }
+  EXPECT_EQ(ErrorText::namingFile(QStringLiteral("The disk is full."), QStringLiteral("/media/stick/ResultData.txt")),
+            QStringLiteral("The disk is full. (/media/stick/ResultData.txt)"));
+  EXPECT_EQ(ErrorText::descriptionThenNumber(91, QStringLiteral("Object not set")), QStringLiteral("Object not set\r\n91"));
+  EXPECT_EQ(ErrorText::sourceThenNumber(91, QStringLiteral("frmExport"), QStringLiteral("Object not set")),
+            QStringLiteral("frmExport\r\n91: Object not set"));
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    previous = qgetenv(platform::SettingsStore::kLocationVariable);
+    qputenv(platform::SettingsStore::kLocationVariable, path.toUtf8());
+  }
+  void TearDown() override { qputenv(platform::SettingsStore::kLocationVariable, previous); }
+  void write(const QByteArray& text) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  }
+
+  QTemporaryDir folder;
+  QString path = folder.filePath(QStringLiteral("VARENLUX1000.ini"));
+  QByteArray previous;
+};
+
+TEST_F(SettingsFileTest, TheAdviceNamesTheFileTheKeysItLacksAndTheVariable) {
+  const QStringList keys = {QStringLiteral("PATH_TO_MAINDB"), QStringLiteral("PATH_TO_REPORTS")};
+  const struct {
+    QByteArray settings;  // empty: no file
+    QStringList lacking;
+  } cases[] = {
+      {{}, keys},
+      {"[PATHS]\nPATH_TO_MAINDB=/data/main.db\n", {QStringLiteral("PATH_TO_REPORTS")}},
+      {"[paths]\npath_to_maindb=/data/main.db\nPATH_TO_REPORTS=  \n", {QStringLiteral("PATH_TO_REPORTS")}},
+      {"[PATHS]\nPATH_TO_MAINDB=/data/main.db\nPATH_TO_REPORTS=/data/reports/\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.settings.toStdString());
+    QFile::remove(path);
+    if (!c.settings.isEmpty()) write(c.settings);
+    EXPECT_EQ(SettingsAdvice::missing(keys), c.lacking);
+    const QString advice = SettingsAdvice::forKeys(SettingsAdvice::missing(keys));
+    EXPECT_EQ(advice.isEmpty(), c.lacking.isEmpty());
+    if (advice.isEmpty()) continue;
+    EXPECT_TRUE(advice.contains(path)) << advice.toStdString();
+    EXPECT_EQ(advice.contains(QStringLiteral("not there yet")), c.settings.isEmpty()) << advice.toStdString();
+    for (const QString& key : keys) EXPECT_EQ(advice.contains(key), c.lacking.contains(key)) << advice.toStdString();
+    EXPECT_TRUE(advice.contains(QStringLiteral("VARENLUX1000_SETTINGS="))) << advice.toStdString();
+  }
+}
+
+TEST_F(SettingsFileTest, ASecondCopyIsToldInABoxWithTheProgramsTitleInWords) {
+  testsupport::ensureApplication();
+  const QString lock = folder.filePath(QStringLiteral("held.lock"));
+  auto first = SingleInstance::atPath(lock);
+  ASSERT_TRUE(first->acquire());
+  ProgramStart start({QStringLiteral("vl-sample"), QStringLiteral("Sample Program"), QStringLiteral("A sample.")});
+  QString title;
+  QString text;
+  testsupport::whenModal([&](QWidget& modal) {
+    auto* box = qobject_cast<QMessageBox*>(&modal);
+    ASSERT_NE(box, nullptr);
+    title = box->windowTitle();
+    text = box->text();
+    box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(start.holdOneCopy(lock, QStringLiteral("the thing"), ProgramStart::Face::Window), ProgramStart::kAnotherCopy);
+  EXPECT_EQ(title, QStringLiteral("Sample Program"));
+  EXPECT_TRUE(text.contains(QStringLiteral("Sample Program is already running with the thing"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(lock)) << text.toStdString();
+
+  first.reset();
+  EXPECT_EQ(start.holdOneCopy(lock, QString(), ProgramStart::Face::Window), ProgramStart::kDone);
+  EXPECT_FALSE(SingleInstance::atPath(lock)->acquire());
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The six programs of the workstation walked as a newcomer and a lab meet them, each the real binary:
+// --help names the settings variable; a first start without a settings store names the file, the keys
+// it lacks and how to point at the demonstration's data, and ends with exit code 4; a settings path that
+// is a folder is said with the file and ends with exit code 4 (the host: 1), never an abort; a second
+// copy says why and ends with exit code 3. A window program shows each of these in a message box and
+// is ended by SIGTERM while the box is open, which must end it normally (the second copy's notice also
+// closes itself after a few seconds).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+struct Program {
+  const char* binary;
+  QStringList arguments;
+  bool window;          // its messages stand in a box until answered
+  QStringList needs;    // the keys of [PATHS] it cannot start without
+  const char* lockName; // its per-user lock, or null (none, or the layout's own)
+};
+
+const QString kLayoutEditor = QStringLiteral(VL_LAYOUTEDITOR_PROGRAM);
+
+const Program kPrograms[] = {
+    {VL_EXPORT_PROGRAM, {}, true, {"PATH_TO_MAINDB"}, nullptr},
+    {VL_EXPORT_PROGRAM, {"--server"}, false, {"PATH_TO_MAINDB"}, nullptr},
+    {VL_QCGRAPH_PROGRAM, {}, true, {"PATH_TO_MAINDB"}, nullptr},
+    {VL_LOGVIEW_PROGRAM, {}, true, {"PATH_TO_MAINDB", "PATH_TO_ERRORSDB", "PATH_TO_LANGDB"}, "vl-logview"},
+    {VL_BATCHPRINT_PROGRAM, {}, true, {"PATH_TO_MAINDB"}, "vl-batchprint"},
+    {VL_LAYOUTEDITOR_PROGRAM, {}, true, {"PATH_TO_MAINDB", "PATH_TO_REPORTS"}, nullptr},
+    {VL_LAYOUTEDITOR_PROGRAM, {"--server"}, false, {"PATH_TO_MAINDB", "PATH_TO_REPORTS"}, nullptr},
+    {VL_BACKUP_PROGRAM, {}, true, {"PATH_TO_MAINDB", "PATH_TO_BACKUPS"}, "vl-backup"},
+    {VL_BACKUP_PROGRAM, {"--run"}, false, {"PATH_TO_MAINDB", "PATH_TO_BACKUPS"}, "vl-backup"},
+};
+
+QString lineOf(const Program& program) {
+  return (QDir(QString::fromLatin1(program.binary)).dirName() + QLatin1Char(' ') + program.arguments.join(QLatin1Char(' '))).trimmed();
+}
+
+struct Ended {
+  bool normal = false;
+  int exitCode = -1;
+  bool signalled = false;  // SIGTERM was sent while the message stood open
+  QString errors;
+};
+
+// Starts the program, waits for `marker` on standard error; a window program still running then (its
+// message box open) gets SIGTERM. Waits generously for the end; never a timing check.
+Ended walk(const QString& binary, const QStringList& arguments, const QProcessEnvironment& environment,
+           const QString& marker, bool window) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(binary, arguments);
+  Ended ended;
+  if (!process.waitForStarted(60000)) return ended;
+  while (!ended.errors.contains(marker) && process.state() == QProcess::Running) {
+    process.waitForReadyRead(1000);
+    ended.errors += QString::fromLocal8Bit(process.readAllStandardError());
+  }
+  if (window && process.state() == QProcess::Running) {
+    ended.signalled = true;
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  }
+  if (process.state() != QProcess::NotRunning && !process.waitForFinished(60000)) {
+    process.kill();
+    process.waitForFinished();
+    return ended;
+  }
+  ended.errors += QString::fromLocal8Bit(process.readAllStandardError());
+  ended.normal = process.exitStatus() == QProcess::NormalExit;
+  ended.exitCode = process.exitCode();
+  return ended;
+}
+
+class ProgramWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(scratch.isValid());
+    environment.remove(QStringLiteral("VL_DATA_LOCK_FD"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The one-copy locks live in the temporary folder: this test's own.
+    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
+    environment.insert(QStringLiteral("HOME"), scratch.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
+  }
+  void useSettings(const QString& path) { environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), path); }
+
+  QTemporaryDir scratch;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(ProgramWalk, EveryHelpNamesTheSettingsVariable) {
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(lineOf(program).toStdString());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromLatin1(program.binary), program.arguments + QStringList{QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+    EXPECT_TRUE(help.contains(QStringLiteral("VARENLUX1000_SETTINGS"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("4 the settings file"))) << help.toStdString();
+  }
+}
+
+TEST_F(ProgramWalk, AFirstStartWithoutSettingsNamesTheFileTheMissingKeysAndTheWayToTheDemonstration) {
+  const QString settings = scratch.filePath(QStringLiteral("nowhere/VARENLUX1000.ini"));
+  useSettings(settings);
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(lineOf(program).toStdString());
+    const Ended ended = walk(QString::fromLatin1(program.binary), program.arguments, environment,
+                             QStringLiteral("lacks in section [PATHS]"), program.window);
+    EXPECT_TRUE(ended.normal) << ended.errors.toStdString();
+    EXPECT_EQ(ended.exitCode, 4) << ended.errors.toStdString();
+    EXPECT_EQ(ended.signalled, program.window) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(settings)) << ended.errors.toStdString();
+    for (const QString& key : program.needs) EXPECT_TRUE(ended.errors.contains(key)) << key.toStdString();
+    EXPECT_TRUE(ended.errors.contains(QStringLiteral("VARENLUX1000_SETTINGS=")));
+    EXPECT_FALSE(ended.errors.contains(QStringLiteral("-2147"))) << ended.errors.toStdString();
+    EXPECT_FALSE(ended.errors.contains(QLatin1Char('|'))) << ended.errors.toStdString();
+    // Nothing was made where the settings were looked for.
+    EXPECT_FALSE(QFile::exists(settings));
+  }
+}
+
+TEST_F(ProgramWalk, ASettingsPathThatIsAFolderIsSaidWithTheFileAndEndsWithItsExitCode) {
+  const QString folder = scratch.filePath(QStringLiteral("settings-folder"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  useSettings(folder);
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(lineOf(program).toStdString());
+    const Ended ended = walk(QString::fromLatin1(program.binary), program.arguments, environment,
+                             QStringLiteral("it is a folder"), program.window);
+    EXPECT_TRUE(ended.normal) << ended.errors.toStdString();
+    EXPECT_EQ(ended.exitCode, 4) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(QStringLiteral("The settings file %1 cannot be read: it is a folder").arg(folder)))
+        << ended.errors.toStdString();
+    EXPECT_FALSE(ended.errors.contains(QStringLiteral("terminate called"))) << ended.errors.toStdString();
+  }
+  const Ended host = walk(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), scratch.filePath(QStringLiteral("data"))},
+                          environment, QStringLiteral("it is a folder"), false);
+  EXPECT_TRUE(host.normal) << host.errors.toStdString();
+  EXPECT_EQ(host.exitCode, 1) << host.errors.toStdString();
+  EXPECT_TRUE(host.errors.contains(folder)) << host.errors.toStdString();
+}
+
+TEST_F(ProgramWalk, ASecondCopySaysWhyAndEndsWithExitCodeThree) {
+  useSettings(scratch.filePath(QStringLiteral("nowhere/VARENLUX1000.ini")));
+  for (const Program& program : kPrograms) {
+    if (!program.lockName) continue;
+    SCOPED_TRACE(lineOf(program).toStdString());
+    QLockFile running(scratch.filePath(QStringLiteral("%1-%2.lock").arg(QLatin1String(program.lockName)).arg(::getuid())));
+    ASSERT_TRUE(running.tryLock(0));
+    const Ended ended = walk(QString::fromLatin1(program.binary), program.arguments, environment,
+                             QStringLiteral("another copy holds"), program.window);
+    EXPECT_TRUE(ended.normal) << ended.errors.toStdString();
+    EXPECT_EQ(ended.exitCode, 3) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(running.fileName())) << ended.errors.toStdString();
+  }
+}
+
+// One editor of the layout at a time, whichever way it starts: the user's editor and the host's
+// EditReport (--server) hold the same lock beside the layout file.
+TEST_F(ProgramWalk, TheLayoutEditorAndItsServerShareOneLockOnTheLayoutFile) {
+  const QString reports = scratch.filePath(QStringLiteral("reports"));
+  ASSERT_TRUE(QDir().mkpath(reports));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VL_REPORT_LAYOUTS "/PatientLong.rpx"), reports + QStringLiteral("/PatientLong.rpx")));
+  const QString settings = scratch.filePath(QStringLiteral("VARENLUX1000.ini"));
+  {
+    QFile file(settings);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[PATHS]\nPATH_TO_MAINDB=%1\nPATH_TO_REPORTS=%2/\n")
+                   .arg(scratch.filePath(QStringLiteral("VARENLUX1000.db")), reports)
+                   .toUtf8());
+  }
+  useSettings(settings);
+  QLockFile editing(reports + QStringLiteral("/PatientLong.rpx.lock"));
+  ASSERT_TRUE(editing.tryLock(0));
+  const QStringList starts[] = {{}, {QStringLiteral("--server")}};
+  for (const QStringList& arguments : starts) {
+    SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString());
+    const Ended ended = walk(kLayoutEditor, arguments, environment, QStringLiteral("another copy holds"), arguments.isEmpty());
+    EXPECT_TRUE(ended.normal) << ended.errors.toStdString();
+    EXPECT_EQ(ended.exitCode, 3) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(reports + QStringLiteral("/PatientLong.rpx open"))) << ended.errors.toStdString();
+  }
+}
+
+}  // namespace
