@@ -41,7 +41,10 @@ EditReport::EditReport(QObject* parent) : QObject(parent) {
     m_objDocuforge = std::make_shared<docuforge::ReportManager>();
     m_preview = std::make_unique<PreviewReport>(*g_objChartableReport, PreviewReport::fromManager(m_objDocuforge));
     g_objChartableReport->setEvents(m_preview.get());
-    g_objChartableReport->setLayout(layoutFile(*m_objDocuforge).load());
+    const LayoutFile file = layoutFile(*m_objDocuforge);
+    // Before the load: a change between the two makes the first save refuse, never pass unseen.
+    m_fileFingerprint = file.fingerprint();
+    g_objChartableReport->setLayout(file.load());
     m_form->Form_Load();
     m_form->show();
   } catch (const platform::Error& error) {
@@ -132,7 +135,14 @@ bool EditReport::SaveLayout() {
     reporting::ReportDocument& document = report();
     document.setLayout(m_form->designer()->design());
     const LayoutFile file = layoutFile(*m_objDocuforge);
+    if (file.fingerprint() != m_fileFingerprint)
+      throw platform::Error(kEditReportError, QStringLiteral("EditReport::SaveLayout"),
+                            QStringLiteral("%1 was changed on disk since this editor loaded it; not saved, so that the "
+                                           "other change is not lost. CLOSE and open the editor again to edit the "
+                                           "layout as it is now.")
+                                .arg(file.path()));
     file.save(document.layout());
+    m_fileFingerprint = file.fingerprint();
     m_form->showMessage(QStringLiteral("Saved %1; the layout before it is kept as %2").arg(file.path(), file.backupPath()), false);
     return true;
   } catch (const platform::Error& error) {

@@ -46,7 +46,9 @@ class EditReport : public QObject, protected QDBusContext {
   const PreviewReport* preview() const { return m_preview.get(); }
 
   // The window's SAVE: the designer's design into the report object, then over the layout file. The
-  // outcome is shown; a refusal or failure is logged too. True when saved.
+  // outcome is shown; a refusal or failure is logged too. True when saved. A layout file changed on disk
+  // since this editor loaded it (by another program or person) is not overwritten: the save is refused
+  // with the reason, and the other change stays.
   bool SaveLayout();
   // The window's F3: the report object as it stands, run and printed without a dialog.
   void PrintReportObject();
@@ -71,6 +73,8 @@ class EditReport : public QObject, protected QDBusContext {
   reporting::ReportDocument& report();
 
   QPointer<frmChartableReport> m_form;
+  // The layout file as this editor loaded or last saved it: a file changed since is not overwritten.
+  QByteArray m_fileFingerprint;
   std::unique_ptr<PreviewReport> m_preview;
 };
 

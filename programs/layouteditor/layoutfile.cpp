@@ -1,5 +1,6 @@
 #include "programs/layouteditor/layoutfile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -80,6 +81,14 @@ void LayoutFile::save(const reporting::ReportLayout& design) const {
   else
     QFile::remove(target);
   refuse(QStringLiteral("Save"), QStringLiteral("%1 not saved: %2; the previous layout stays").arg(target, reason));
+}
+
+QByteArray LayoutFile::fingerprint() const {
+  QFile file(path());
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file)) return {};
+  return hash.result();
 }
 
 }  // namespace layoutsmith

@@ -31,6 +31,9 @@ class LayoutFile {
   // Raises 0x80047A50 with the file and the reason when the design is refused or cannot be written; the
   // file is then as it was.
   void save(const reporting::ReportLayout& design) const;
+  // A digest of the file's bytes as they are now (empty when there is no file or it cannot be read):
+  // taken at load and compared before a save, so that a file changed since is never overwritten unseen.
+  QByteArray fingerprint() const;
 
  private:
   QString m_folder;

@@ -9,6 +9,7 @@
 
 #include <sodium.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace logscope {
 
@@ -36,11 +37,16 @@ DetailPassword::DetailPassword(QString path) : m_path(std::move(path)) {
     m_problem = QStringLiteral("no password is set (%1 cannot be read)").arg(m_path);
     return;
   }
+  // The file as opened (not a name that could be swapped afterwards), and the folder it really lies in.
   struct stat info {};
-  if (::stat(QFile::encodeName(m_path).constData(), &info) != 0 || (info.st_mode & (S_IWGRP | S_IWOTH))) {
-    m_problem = QStringLiteral("%1 may be written by others than its owner: its password is not trusted").arg(m_path);
+  struct stat folderInfo {};
+  const QString folder = QFileInfo(QFileInfo(m_path).canonicalFilePath()).absolutePath();
+  if (::fstat(file.handle(), &info) != 0 || ::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0) {
+    m_problem = QStringLiteral("%1 or its folder cannot be looked at: its password is not trusted").arg(m_path);
     return;
   }
+  m_problem = trustProblem(m_path, info, folder, folderInfo, ::geteuid());
+  if (!m_problem.isEmpty()) return;
   bool inSection = false;
   for (const QByteArray& raw : file.readAll().split('\n')) {
     const QByteArray line = raw.trimmed();
@@ -48,6 +54,30 @@ DetailPassword::DetailPassword(QString path) : m_path(std::move(path)) {
     else if (inSection && line.startsWith(kKey)) m_hash = line.mid(int(sizeof(kKey)) - 1);
   }
   if (m_hash.isEmpty()) m_problem = QStringLiteral("no password is set in %1").arg(m_path);
+}
+
+QString DetailPassword::trustProblem(const QString& path, const struct stat& file, const QString& folder,
+                                     const struct stat& folderInfo, uid_t viewer) {
+  const auto trustedOwner = [viewer](uid_t owner) { return owner == 0 || owner == viewer; };
+  const QString untrusted = QStringLiteral(": its password is not trusted");
+  if (!trustedOwner(file.st_uid))
+    return QStringLiteral("%1 belongs to account %2, neither root nor this account (%3)").arg(path).arg(file.st_uid).arg(viewer) +
+           untrusted;
+  if (file.st_mode & (S_IWGRP | S_IWOTH))
+    return QStringLiteral("%1 may be written by %2").arg(path, (file.st_mode & S_IWOTH) ? QStringLiteral("every account")
+                                                                                         : QStringLiteral("its group")) +
+           untrusted;
+  if (!trustedOwner(folderInfo.st_uid))
+    return QStringLiteral("the folder %1 of %2 belongs to account %3, neither root nor this account (%4)")
+               .arg(folder, path)
+               .arg(folderInfo.st_uid)
+               .arg(viewer) +
+           untrusted;
+  if (folderInfo.st_mode & (S_IWGRP | S_IWOTH))
+    return QStringLiteral("the folder %1 of %2 may be written by %3 (the file could be replaced)")
+               .arg(folder, path, (folderInfo.st_mode & S_IWOTH) ? QStringLiteral("every account") : QStringLiteral("its group")) +
+           untrusted;
+  return {};
 }
 
 bool DetailPassword::isSet() const { return !m_hash.isEmpty() && m_problem.isEmpty(); }

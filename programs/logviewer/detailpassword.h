@@ -2,10 +2,15 @@
 // The password of the detailed event view. No password is held in the program: the administrator sets
 // one with `vl-logview --set-password`, which keeps its salted Argon2id hash (libsodium's
 // crypto_pwhash_str) in the administrator's settings file (/etc/varenlux1000/admin.ini, or the file
-// named by VARENLUX1000_ADMIN_SETTINGS), section Logscope, key DETAIL_PASSWORD_HASH. A hash in a file
-// that others than its owner may write is not trusted: the view then counts as locked. Entries are
-// compared in upper case, so the case of what is typed does not matter.
+// named by VARENLUX1000_ADMIN_SETTINGS), section Logscope, key DETAIL_PASSWORD_HASH. The hash is trusted
+// only when nobody but root or the viewer's own account could have put it there: the file and its folder
+// belong to root or to the viewer's account, and neither may be written by the group or by others;
+// otherwise the view counts as locked and problem() says why. Entries are compared in upper case, so
+// the case of what is typed does not matter.
 #include <QString>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace logscope {
 
@@ -15,6 +20,8 @@ class IPasswordVerifier {
   // A password is set (and may be trusted).
   virtual bool isSet() const = 0;
   virtual bool verify(const QString& entry) const = 0;
+  // Why no password counts as set, for the person at the window ("" when one does or none is known).
+  virtual QString problem() const { return {}; }
 };
 
 class DetailPassword : public IPasswordVerifier {
@@ -27,7 +34,11 @@ class DetailPassword : public IPasswordVerifier {
   bool isSet() const override;
   bool verify(const QString& entry) const override;
   // Why no password counts as set ("" when one does).
-  QString problem() const { return m_problem; }
+  QString problem() const override { return m_problem; }
+
+  // Why a password file with these properties is not trusted by the account `viewer` ("" when it is).
+  static QString trustProblem(const QString& path, const struct stat& file, const QString& folder,
+                              const struct stat& folderInfo, uid_t viewer);
 
   // Writes the hash of the password into the file (made readable by all, writable by its owner);
   // raises an Error naming the file when it cannot be written or the password is empty.

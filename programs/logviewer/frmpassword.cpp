@@ -56,7 +56,8 @@ frmPassword::frmPassword(const IPasswordVerifier& verifier, ViewerHooks hooks, s
     if (m_verifier.isSet()) {
       m_prompt->setText(text(1144));
     } else {
-      m_prompt->setText(text(1258));
+      const QString why = m_verifier.problem();
+      m_prompt->setText(why.isEmpty() ? text(1258) : text(1258) + QStringLiteral("\n\n") + why);
       m_entry->setEnabled(false);
       m_ok->setEnabled(false);
     }

@@ -17,6 +17,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -141,6 +142,41 @@ TEST_F(EditReportBusTest, TheProgramEndsWhenTheHostLeavesTheBus) {
   }
   host = QDBusConnection(QString());
   QDBusConnection::disconnectFromBus(QStringLiteral("host"));
+  EXPECT_TRUE(eventually([] { return !served(); }));
+}
+
+// One editor of the layout at a time, whichever way it starts. A user's editor holds the layout's lock:
+// the host's call starts no second editor and answers an error. The host's editor runs: a user's start
+// ends with exit code 3.
+TEST_F(EditReportBusTest, TheHostsEditorAndAUsersEditorNeverEditTheLayoutTogether) {
+  activationEnvironment();
+  const QByteArray before = readAll(layoutPath());
+  {
+    QLockFile usersEditor(layoutPath() + QStringLiteral(".lock"));
+    ASSERT_TRUE(usersEditor.tryLock(0));
+    Proxy client(kService, kPath, host);
+    const QDBusPendingReply<> reply = wait(client.DesignReportTab());
+    ASSERT_TRUE(reply.isFinished());
+    EXPECT_TRUE(reply.isError());
+    EXPECT_FALSE(served());
+  }
+  EXPECT_EQ(readAll(layoutPath()), before);
+
+  Proxy client(kService, kPath, host);
+  QDBusPendingReply<> reply = wait(client.DesignReportTab());
+  ASSERT_FALSE(reply.isError()) << reply.error().message().toStdString();
+  ASSERT_TRUE(served());
+  QProcess user;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  user.setProcessEnvironment(environment);
+  user.start(QStringLiteral(VL_LAYOUTEDITOR), {});
+  ASSERT_TRUE(user.waitForFinished(60000));
+  EXPECT_EQ(user.exitCode(), 3);
+  const QString said = QString::fromLocal8Bit(user.readAllStandardError());
+  EXPECT_TRUE(said.contains(QStringLiteral("with the layout %1 open").arg(layoutPath()))) << said.toStdString();
+  reply = wait(client.Quit());
+  ASSERT_FALSE(reply.isError()) << reply.error().message().toStdString();
   EXPECT_TRUE(eventually([] { return !served(); }));
 }
 

@@ -144,6 +144,29 @@ TEST_F(EditorWindowTest, AMovedAndRecaptionedControlShowsInTheNextPrintedLongRep
   EXPECT_TRUE(printed.contains(QRegularExpression(QStringLiteral("PATIENT NAME\\s+Ash, Pat")))) << printed.toStdString();
 }
 
+// Someone replaces the layout file while the editor has it open: SAVE refuses with the reason and the
+// other change stays; the editor's own save is not refused by the file it wrote itself.
+TEST_F(EditorWindowTest, ALayoutChangedOnDiskSinceItWasLoadedIsNotOverwritten) {
+  DesignerScene& scene = designer().scene();
+  const reporting::LayoutControl before = *scene.control(QStringLiteral("txtName"));
+  ASSERT_EQ(scene.moveControl(QStringLiteral("txtName"), before.x - 1, before.y), QString());
+  click("SSComAction0");
+  ASSERT_TRUE(window()->message().startsWith(QStringLiteral("Saved "))) << window()->message().toStdString();
+  ASSERT_EQ(scene.moveControl(QStringLiteral("txtName"), before.x - 2, before.y), QString());
+  click("SSComAction0");
+  ASSERT_TRUE(window()->message().startsWith(QStringLiteral("Saved "))) << window()->message().toStdString();
+
+  const QByteArray theirs = readAll(layoutPath()) + "<!-- moved by someone else -->\n";
+  writeAll(layoutPath(), theirs);
+  const QByteArray backup = readAll(layoutPath() + QStringLiteral(".bak"));
+  ASSERT_EQ(scene.moveControl(QStringLiteral("txtName"), before.x - 3, before.y), QString());
+  click("SSComAction0");
+  EXPECT_TRUE(window()->message().contains(QStringLiteral("%1 was changed on disk since this editor loaded it").arg(layoutPath())))
+      << window()->message().toStdString();
+  EXPECT_EQ(readAll(layoutPath()), theirs);
+  EXPECT_EQ(readAll(layoutPath() + QStringLiteral(".bak")), backup);
+}
+
 TEST_F(EditorWindowTest, ControlsTheReportWriterFillsCannotBeDeletedOthersCan) {
   const struct {
     const char* control;

@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using logscope::DetailPassword;
@@ -68,6 +71,83 @@ TEST(DetailPassword, IsNoneWhenMissingOrInAFileOthersMayWrite) {
   EXPECT_FALSE(open.verify(QStringLiteral("secret1")));
   EXPECT_TRUE(open.problem().contains(QStringLiteral("not trusted")));
   EXPECT_THROW(DetailPassword::set(path, QString()), platform::Error);
+}
+
+// The rule on the file's and its folder's owners and modes, for an account other than root.
+TEST(DetailPassword, IsTrustedOnlyWhenRootOrTheViewerOwnsFileAndFolderAndNobodyElseMayWrite) {
+  const uid_t viewer = 1000;
+  const struct {
+    uid_t fileOwner;
+    mode_t fileMode;
+    uid_t folderOwner;
+    mode_t folderMode;
+    const char* refusal;  // what the reason says, or null when trusted
+  } cases[] = {
+      {0, 0644, 0, 0755, nullptr},
+      {viewer, 0600, viewer, 0700, nullptr},
+      {0, 0600, viewer, 0755, nullptr},
+      {2000, 0644, 0, 0755, "admin.ini belongs to account 2000"},
+      {2000, 0600, 2000, 0700, "admin.ini belongs to account 2000"},
+      {0, 0664, 0, 0755, "may be written by its group"},
+      {0, 0646, 0, 0755, "may be written by every account"},
+      {0, 0644, 2000, 0755, "the folder /etc/vl of /etc/vl/admin.ini belongs to account 2000"},
+      {0, 0644, 0, 0775, "the folder /etc/vl of /etc/vl/admin.ini may be written by its group"},
+      {0, 0644, 0, 01777, "may be written by every account (the file could be replaced)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refusal ? c.refusal : "trusted");
+    struct stat file {};
+    file.st_uid = c.fileOwner;
+    file.st_mode = S_IFREG | c.fileMode;
+    struct stat folder {};
+    folder.st_uid = c.folderOwner;
+    folder.st_mode = S_IFDIR | c.folderMode;
+    const QString problem = DetailPassword::trustProblem(QStringLiteral("/etc/vl/admin.ini"), file, QStringLiteral("/etc/vl"), folder, viewer);
+    if (!c.refusal) {
+      EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+      continue;
+    }
+    EXPECT_TRUE(problem.contains(QLatin1String(c.refusal))) << problem.toStdString();
+    EXPECT_TRUE(problem.endsWith(QStringLiteral("its password is not trusted"))) << problem.toStdString();
+  }
+}
+
+// The same rule on real files: another account's file, or a file in another account's or an open
+// folder, is not trusted. Changing owners needs root; as another account the rule's own test stands.
+TEST(DetailPassword, AFileAnotherAccountCouldHavePutThereIsNotTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
+  QTemporaryDir top;
+  const QString folder = top.filePath(QStringLiteral("admin"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + QStringLiteral("/admin.ini");
+  DetailPassword::set(path, QStringLiteral("secret1"));
+  const QByteArray file = QFile::encodeName(path);
+  const QByteArray dir = QFile::encodeName(folder);
+  ASSERT_EQ(::chmod(dir.constData(), 0755), 0);
+  ASSERT_TRUE(DetailPassword(path).verify(QStringLiteral("secret1")));
+  const uid_t other = 54321;
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> undo;
+  } cases[] = {
+      {"belongs to account 54321", [&] { ASSERT_EQ(::chown(file.constData(), other, 0), 0); },
+       [&] { ASSERT_EQ(::chown(file.constData(), 0, 0), 0); }},
+      {"the folder", [&] { ASSERT_EQ(::chown(dir.constData(), other, 0), 0); },
+       [&] { ASSERT_EQ(::chown(dir.constData(), 0, 0), 0); }},
+      {"may be written by every account", [&] { ASSERT_EQ(::chmod(dir.constData(), 0777), 0); },
+       [&] { ASSERT_EQ(::chmod(dir.constData(), 0755), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const DetailPassword password(path);
+    EXPECT_FALSE(password.isSet());
+    EXPECT_FALSE(password.verify(QStringLiteral("secret1")));
+    EXPECT_TRUE(password.problem().contains(QLatin1String(c.what))) << password.problem().toStdString();
+    c.undo();
+    EXPECT_TRUE(DetailPassword(path).verify(QStringLiteral("secret1")));
+  }
 }
 
 TEST(LogviewProgram, RefusesAnUnknownOptionWithItsUsage) {
