@@ -7,6 +7,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/screenshotfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,7 @@ TEST_F(SettingsFileTest, ASecondCopyIsToldInABoxWithTheProgramsTitleInWords) {
     ASSERT_NE(box, nullptr);
     title = box->windowTitle();
     text = box->text();
+    EXPECT_TRUE(box->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-programstart-second-copy.png"))));
     box->button(QMessageBox::Ok)->click();
   });
   EXPECT_EQ(start.holdOneCopy(lock, QStringLiteral("the thing"), ProgramStart::Face::Window), ProgramStart::kAnotherCopy);
