@@ -44,7 +44,9 @@ constexpr int32_t kBase = static_cast<int32_t>(0x80040200u);
 
 struct FakeVerifier : IPasswordVerifier {
   bool set = true;
+  QString why;
   bool isSet() const override { return set; }
+  QString problem() const override { return why; }
   bool verify(const QString& entry) const override { return set && entry.toUpper() == QStringLiteral("OPEN-SESAME"); }
 };
 
@@ -279,6 +281,7 @@ TEST_F(ViewerWindows, CancelOrNoPasswordSetKeepsTheNormalLevel) {
   EXPECT_TRUE(messages.empty());
 
   verifier->set = false;
+  verifier->why = QStringLiteral("/etc/vl/admin.ini belongs to account 2000: its password is not trusted");
   QString prompt;
   bool okEnabled = true;
   auto locked = selection([&](frmPassword& password) {
@@ -291,6 +294,7 @@ TEST_F(ViewerWindows, CancelOrNoPasswordSetKeepsTheNormalLevel) {
   EXPECT_FALSE(locked->detail());
   EXPECT_FALSE(okEnabled);
   EXPECT_TRUE(prompt.contains(QStringLiteral("vl-logview --set-password")));
+  EXPECT_TRUE(prompt.contains(verifier->why)) << prompt.toStdString();  // why it is locked
   EXPECT_EQ(wrongEntriesLogged(), 0);
 }
 
