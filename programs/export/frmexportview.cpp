@@ -3,6 +3,7 @@
 #include "platform/core/error.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/valueformatter.h"
+#include "programs/common/columnheadings.h"
 #include "programs/common/languagecharset.h"
 #include "programs/export/exportglobals.h"
 
@@ -19,7 +20,7 @@ namespace outfeed {
 
 namespace {
 
-// Column widths of the design (twips / 15 = pixels).
+// Column widths of the design, in proportion.
 constexpr std::array<int, 11> kColumnWidths{57, 57, 97, 169, 145, 89, 49, 73, 65, 105, 105};
 constexpr std::array<int32_t, 11> kHeadingTexts{1167, 1161, 1041, 1165, 1166, 1099, 186, 146, 1073, 158, 566};
 const QColor kBackColor(0xED, 0xF2, 0xBD);
@@ -61,20 +62,15 @@ void frmExportView::build() {
   m_lblDateTimeRange->setFont(arial(12));
   layout->addWidget(m_lblDateTimeRange);
 
-  auto* headings = new QHBoxLayout;
-  headings->setSpacing(0);
+  std::vector<QLabel*> headingLabels;
   for (size_t i = 0; i < m_lblExportInfo.size(); ++i) {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("lblExportInfo%1").arg(i));
     label->setFont(arial(9));
     label->setStyleSheet(QStringLiteral("color: #000080"));
-    label->setFixedWidth(kColumnWidths[i] * 3 / 2);
-    headings->addWidget(label);
+    headingLabels.push_back(label);
     m_lblExportInfo[i] = label;
   }
-  headings->addStretch();
-  layout->addLayout(headings);
-
   auto* frame = new QWidget(this);
   frame->setObjectName(QStringLiteral("fraContainer"));
   auto* frameLayout = new QVBoxLayout(frame);
@@ -90,15 +86,18 @@ void frmExportView::build() {
   m_mlstExportData->setFocusPolicy(Qt::NoFocus);
   m_mlstExportData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_mlstExportData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  for (int c = 0; c < EXPORT_COLUMN_COUNT; ++c) {
-    if (c < 11) m_mlstExportData->setColumnWidth(c, kColumnWidths[static_cast<size_t>(c)] * 3 / 2);
-    else m_mlstExportData->setColumnHidden(c, true);
-  }
+  for (int c = 11; c < EXPORT_COLUMN_COUNT; ++c) m_mlstExportData->setColumnHidden(c, true);
   // The list is exactly one page high; paging goes through the buttons only.
   m_mlstExportData->verticalHeader()->setDefaultSectionSize(22);
   m_mlstExportData->setFixedHeight(22 * ExportPages::kRowsPerPage + 4);
   m_mlstExportData->setAttribute(Qt::WA_TransparentForMouseEvents);
   frameLayout->addWidget(m_mlstExportData);
+  // The headings are laid out from the list's own columns, which share the list's width in the
+  // design's proportions: a heading always stands over its data.
+  m_headings = new common::ColumnHeadings(m_mlstExportData, m_mlstExportData->horizontalHeader(), headingLabels, this);
+  m_headings->setObjectName(QStringLiteral("lblExportInfo"));
+  m_headings->setProportionalWidths(std::vector<int>(kColumnWidths.begin(), kColumnWidths.end()));
+  layout->addWidget(m_headings);
   layout->addWidget(frame);
 
   auto* buttons = new QHBoxLayout;

@@ -18,6 +18,10 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace common {
+class ColumnHeadings;
+}
+
 namespace outfeed {
 
 class frmExportView : public QWidget {
@@ -45,6 +49,8 @@ class frmExportView : public QWidget {
   const ExportPages& pages() const { return m_pages; }
   // The texts of column 0 to 10 of the rows on show.
   QList<QStringList> shownRows() const;
+  // The list (its columns 0 to 10 carry the data under the headings lblExportInfo0 to 10).
+  QTableWidget* table() const { return m_mlstExportData; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -67,6 +73,7 @@ class frmExportView : public QWidget {
   QLabel* m_lblInstrument = nullptr;
   QLabel* m_lblDateTimeRange = nullptr;
   std::array<QLabel*, 11> m_lblExportInfo{};
+  common::ColumnHeadings* m_headings = nullptr;
   QTableWidget* m_mlstExportData = nullptr;
   QPushButton* m_first = nullptr;
   QPushButton* m_previous = nullptr;

@@ -5,8 +5,11 @@
 
 #include "programs/export/tests/exportfixture.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 
 namespace outfeed::testing {
 namespace {
@@ -56,6 +59,35 @@ TEST_F(FrmExportViewTest, PagesOfNineteenRowsFollowTheButtons) {
     EXPECT_EQ(view.shownRows().size(), c.rows - (view.pages().PageCount() - 1) * 19);
     view.SScmdFirst_Click();
     EXPECT_EQ(view.shownRows().size(), std::min(c.rows, 19));
+  }
+}
+
+TEST_F(FrmExportViewTest, EveryHeadingStandsOverItsColumnAtEveryWidth) {
+  frmExportView view({});
+  fill(view.list(), 25);
+  view.show();
+  QTableWidget* table = view.table();
+  for (const int width : {800, 1280, 1920}) {
+    SCOPED_TRACE(width);
+    view.resize(width, 760);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    int columnsWidth = 0;
+    for (int column = 0; column < 11; ++column) {
+      SCOPED_TRACE(column);
+      const QLabel* heading = view.findChild<QLabel*>(QStringLiteral("lblExportInfo%1").arg(column));
+      ASSERT_NE(heading, nullptr);
+      const int headingLeft = heading->mapTo(&view, QPoint(0, 0)).x();
+      const int columnLeft = table->viewport()->mapTo(&view, QPoint(table->columnViewportPosition(column), 0)).x();
+      EXPECT_EQ(headingLeft, columnLeft);
+      EXPECT_EQ(heading->width(), table->columnWidth(column));
+      EXPECT_TRUE(heading->isVisible());
+      columnsWidth += table->columnWidth(column);
+    }
+    // The eleven columns fill the list: none is cut off at the right.
+    EXPECT_EQ(columnsWidth, table->viewport()->width());
+    if (width == 800 || width == 1920)
+      EXPECT_TRUE(view.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-view-%1.png").arg(width))));
   }
 }
 
