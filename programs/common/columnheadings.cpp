@@ -17,6 +17,8 @@ ColumnHeadings::ColumnHeadings(QAbstractItemView* view, QHeaderView* header, std
     // A heading longer than its column is cut at its end, never drawn over the next one.
     label->setMinimumWidth(0);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    // A little room on the right keeps a long heading off its neighbour.
+    label->setContentsMargins(0, 0, 4, 0);
   }
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   connect(header, &QHeaderView::sectionResized, this, &ColumnHeadings::scheduleRelayout);

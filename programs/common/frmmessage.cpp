@@ -250,7 +250,9 @@ int32_t frmMessage::Display(const QString& sMessage, int32_t nButtons, int32_t n
 
 int frmMessage::secondsLeft() const {
   if (!m_tmrMessage.isActive()) return 0;
-  return (std::max(m_tmrMessage.remainingTime(), 0) + 999) / 1000;
+  // The timer may report a millisecond or two more than its interval just after it started.
+  const int remaining = std::clamp(m_tmrMessage.remainingTime(), 0, m_tmrMessage.interval());
+  return (remaining + 999) / 1000;
 }
 
 void frmMessage::showTimeLeft() {

@@ -1,5 +1,7 @@
 #include "programs/export/frmexport.h"
 
+#include "programs/common/windowstyle.h"
+
 #include "platform/core/error.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/oledate.h"
@@ -37,7 +39,6 @@ namespace outfeed {
 
 namespace {
 
-const QColor kBackColor(237, 242, 189);
 const QColor kChosen(255, 255, 128);
 constexpr int32_t kTextReplace = 231;
 constexpr int32_t kDriveMessageMs = 5000;
@@ -87,6 +88,8 @@ void frmExport::build() {
   QFont title(QStringLiteral("Times New Roman"), 28);
   title.setBold(true);
   m_lblTitle->setFont(title);
+  // The title keeps its own height; the room goes to the choices and the test list.
+  m_lblTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   layout->addWidget(m_lblTitle);
 
   m_fraExport = new QWidget(this);
@@ -156,6 +159,12 @@ void frmExport::build() {
   m_txtFileName = new QLineEdit(m_fraFileInfo);
   m_txtFileName->setObjectName(QStringLiteral("txtFileName"));
   m_txtFileName->setReadOnly(true);
+  // The whole path is what a person checks: the field shows its start (the folder), the tip all of it.
+  m_txtFileName->setMinimumWidth(260);
+  connect(m_txtFileName, &QLineEdit::textChanged, this, [this](const QString& path) {
+    m_txtFileName->setCursorPosition(0);
+    m_txtFileName->setToolTip(QDir::toNativeSeparators(path));
+  });
   m_SScmdChangeFilename = panel(m_fraFileInfo, QStringLiteral("SScmdChangeFilename"), 1046,
                                 [this] { handler("SScmdChangeFilename_Click", [&] { SScmdChangeFilename_Click(); }); });
   auto* lblDelimiter = new QLabel(m_fraFileInfo);
@@ -195,7 +204,7 @@ void frmExport::build() {
   testsLayout->addWidget(m_mlstTests);
   testsLayout->addLayout(upDown);
   grid->addWidget(testsBox, 0, 2, 3, 1);
-  layout->addWidget(m_fraExport);
+  layout->addWidget(m_fraExport, 1);
 
   // The save-to-file panel, hidden until Change file name.
   m_SSpnlSaveToFile = new QGroupBox(this);
@@ -311,12 +320,11 @@ void frmExport::Form_Load() {
   const ExportGlobals& g = Globals();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    setGeometry(0, g.g_lSizeAdjustment, area.width(), area.height() - g.g_lSizeAdjustment);
+    const int strip = g.sizeAdjustmentPixels();
+      setGeometry(area.left(), area.top() + strip, area.width(), area.height() - strip);
   }
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, g.g_lBackColor != 0 ? QColor::fromRgb(g.g_lBackColor) : kBackColor);
-  setPalette(palette);
-  setAutoFillBackground(true);
+  // The programs' one look; a host's own colour, when it hands one, as the background.
+  common::applyWindowStyle(*this, g.backColor());
   LoadTests();
   GetStrings();
   SSpnlDataTypeOption_Click(0);
@@ -629,18 +637,18 @@ void frmExport::closeView() {
 void frmExport::SScmdExport_Click() {
   if (m_exporting) return;
   if (!m_frmExportView) {
-    frmExportView::Events events;
-    events.CloseForm = [this] {
+    m_frmExportView = std::make_unique<frmExportView>();
+    connect(m_frmExportView.get(), &frmExportView::CloseForm, this, [this] {
       closeView();
       show();
       raise();
-    };
-    events.FormError = [this](int32_t lNumber, const QString& sSource, const QString& sDescription) {
-      m_sMessage = sSource + QStringLiteral("\r\n") + QString::number(lNumber) + QStringLiteral(": ") + sDescription;
-      Display_Message(m_sMessage, common::OK_ONLY, common::EXCLAMATION, 0, common::OK);
-      closeView();
-    };
-    m_frmExportView = std::make_unique<frmExportView>(std::move(events));
+    });
+    connect(m_frmExportView.get(), &frmExportView::FormError, this,
+            [this](int32_t lNumber, const QString& sSource, const QString& sDescription) {
+              m_sMessage = sSource + QStringLiteral("\r\n") + QString::number(lNumber) + QStringLiteral(": ") + sDescription;
+              Display_Message(m_sMessage, common::OK_ONLY, common::EXCLAMATION, 0, common::OK);
+              closeView();
+            });
   }
   m_frmExportView->setStartDate(m_selection.dtStartDate);
   m_frmExportView->setEndDate(m_selection.dtEndDate);

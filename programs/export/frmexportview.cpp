@@ -5,6 +5,7 @@
 #include "platform/core/valueformatter.h"
 #include "programs/common/columnheadings.h"
 #include "programs/common/languagecharset.h"
+#include "programs/common/windowstyle.h"
 #include "programs/export/exportglobals.h"
 
 #include <QGuiApplication>
@@ -23,7 +24,6 @@ namespace {
 // Column widths of the design, in proportion.
 constexpr std::array<int, 11> kColumnWidths{57, 57, 97, 169, 145, 89, 49, 73, 65, 105, 105};
 constexpr std::array<int32_t, 11> kHeadingTexts{1167, 1161, 1041, 1165, 1166, 1099, 186, 146, 1073, 158, 566};
-const QColor kBackColor(0xED, 0xF2, 0xBD);
 const QColor kTitleColor(0x00, 0x00, 0x80);
 
 QFont arial(int points, bool bold = true) {
@@ -34,7 +34,7 @@ QFont arial(int points, bool bold = true) {
 
 }  // namespace
 
-frmExportView::frmExportView(Events events, QWidget* parent) : QWidget(parent), m_events(std::move(events)) {
+frmExportView::frmExportView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmExportView"));
   build();
 }
@@ -135,7 +135,7 @@ void frmExportView::handler(const char* name, const std::function<void()>& body)
     body();
   } catch (platform::Error& error) {
     error.addTrail(QStringLiteral("frmExportView"), QString::fromLatin1(name));
-    if (m_events.FormError) m_events.FormError(error.number(), error.source(), error.description());
+    emit FormError(error.number(), error.source(), error.description());
   }
 }
 
@@ -145,15 +145,14 @@ void frmExportView::Form_Load() {
     GetStrings();
     m_pages = ExportPages();
     const ExportGlobals& g = Globals();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, g.g_lBackColor != 0 ? QColor::fromRgb(g.g_lBackColor) : kBackColor);
-    palette.setColor(QPalette::Base, g.g_lBackColor != 0 ? QColor::fromRgb(g.g_lBackColor) : kBackColor);
-    setPalette(palette);
-    setAutoFillBackground(true);
-    m_mlstExportData->setPalette(palette);
+    // The programs' one look; a host's own colour, when it hands one, as the background of the form,
+    // the frame and the list.
+    common::applyWindowStyle(*this, g.backColor());
+    m_mlstExportData->setPalette(palette());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->geometry();
-      setGeometry(0, g.g_lSizeAdjustment, area.width(), area.height() - g.g_lSizeAdjustment);
+      const QRect area = screen->availableGeometry();
+      const int strip = g.sizeAdjustmentPixels();
+      setGeometry(area.left(), area.top() + strip, area.width(), area.height() - strip);
     }
     common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
   });
@@ -246,7 +245,7 @@ void frmExportView::SScmdLast_Click() {
 }
 
 void frmExportView::SScmdClose_Click() {
-  if (m_events.CloseForm) m_events.CloseForm();
+  emit CloseForm();
 }
 
 QList<QStringList> frmExportView::shownRows() const {

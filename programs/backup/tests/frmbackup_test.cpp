@@ -10,6 +10,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 #include "platform/core/textserver.h"
 #include "globals/varenluxglobals.h"
 
@@ -79,7 +80,9 @@ class BackupWindow : public ::testing::Test, public BackupFixture {
   void runBackup() {
     QSignalSpy finished(window.get(), &frmBackup::backupFinished);
     QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
-    if (window->isBackupRunning()) ASSERT_TRUE(finished.wait(120000));
+    if (window->isBackupRunning()) {
+      ASSERT_TRUE(finished.wait(120000));
+    }
   }
   QStringList doneLines() {
     QStringList lines;
@@ -141,6 +144,7 @@ TEST_F(BackupWindow, ABackupRunIsFollowedToItsEnd) {
       << done.join('\n').toStdString();
   EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^purged \\d+ events of the event log older than 90 days"))).size(), 1);
   window->resize(900, 600);
+  common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-backup-window"));
   grab("vl-backup-window-after-run");
 }
 

@@ -3,6 +3,7 @@
 // fake; the host's events in server mode. Screenshots are saved under /tmp for a look.
 #include "programs/export/frmexport.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 
 #include "programs/common/frmmessage.h"
 #include "programs/export/exportscreen.h"
@@ -63,7 +64,9 @@ class FrmExportTest : public ExportFixture {
   static void exportNow(frmExport& form) {
     QSignalSpy finished(&form, &frmExport::exportFinished);
     form.SScmdExport_Click();
-    if (form.isExporting()) ASSERT_TRUE(finished.wait(60000));
+    if (form.isExporting()) {
+      ASSERT_TRUE(finished.wait(60000));
+    }
   }
   static QString messageText(const frmExport& form) {
     return form.message() ? form.message()->findChild<QLabel*>(QStringLiteral("lblTitle"))->text() : QString();
@@ -273,6 +276,7 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {
   frmExport form(nullptr, &drives);
   form.show();
   form.SSpnlExportMethodOption_Click(2);
+  common::testsupport::shootAtScreenSizes(form, QStringLiteral("vl-export-screen"));
   shot(form, "printer");
   exportNow(form);
   ASSERT_EQ(printouts().size(), 1);
@@ -327,7 +331,9 @@ TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnl
   {
     QSignalSpy finished(screen.form(), &frmExport::exportFinished);
     child<QPushButton>(*screen.form(), "SScmdExport")->click();
-    if (screen.form()->isExporting()) ASSERT_TRUE(finished.wait(60000));
+    if (screen.form()->isExporting()) {
+      ASSERT_TRUE(finished.wait(60000));
+    }
   }
   ASSERT_FALSE(owner.events.isEmpty());
   EXPECT_TRUE(owner.events.last().startsWith(QStringLiteral("FatalError ")));

@@ -2,6 +2,7 @@
 // and a screenshot for a look.
 #include "programs/export/frmexportview.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 
 #include "programs/export/tests/exportfixture.h"
 
@@ -42,7 +43,7 @@ TEST_F(FrmExportViewTest, PagesOfNineteenRowsFollowTheButtons) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
-    frmExportView view({});
+    frmExportView view;
     fill(view.list(), c.rows);
     view.show();
     const auto state = [&] {
@@ -63,7 +64,7 @@ TEST_F(FrmExportViewTest, PagesOfNineteenRowsFollowTheButtons) {
 }
 
 TEST_F(FrmExportViewTest, EveryHeadingStandsOverItsColumnAtEveryWidth) {
-  frmExportView view({});
+  frmExportView view;
   fill(view.list(), 25);
   view.show();
   QTableWidget* table = view.table();
@@ -86,22 +87,24 @@ TEST_F(FrmExportViewTest, EveryHeadingStandsOverItsColumnAtEveryWidth) {
     }
     // The eleven columns fill the list: none is cut off at the right.
     EXPECT_EQ(columnsWidth, table->viewport()->width());
-    if (width == 800 || width == 1920)
+    if (width == 800 || width == 1920) {
       EXPECT_TRUE(view.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-view-%1.png").arg(width))));
+    }
   }
 }
 
 TEST_F(FrmExportViewTest, TheRangeLabelIsEmptyForAllDatesAndShowsBothEndsOtherwise) {
-  frmExportView all({});
+  frmExportView all;
   fill(all.list(), 3);
   EXPECT_TRUE(all.findChild<QLabel*>(QStringLiteral("lblDateTimeRange"))->text().isEmpty());
 
-  frmExportView range({});
+  frmExportView range;
   range.setStartDate(at(14, 0));
   range.setEndDate(at(14, 23, 59));
   fill(range.list(), 57);
   range.show();
   range.SScmdNext_Click();
+  common::testsupport::shootAtScreenSizes(range, QStringLiteral("vl-export-view"));
   const QString label = range.findChild<QLabel*>(QStringLiteral("lblDateTimeRange"))->text();
   EXPECT_EQ(label, Globals().text(1060) + QStringLiteral("  2026/03/14 00:00:00  ") + Globals().text(1175) +
                        QStringLiteral("  2026/03/14 23:59:00"));
@@ -111,7 +114,9 @@ TEST_F(FrmExportViewTest, TheRangeLabelIsEmptyForAllDatesAndShowsBothEndsOtherwi
 TEST_F(FrmExportViewTest, CloseIsReportedToTheOwnerAndFirstOnAnEmptyListIsAnError) {
   int closed = 0;
   QString source;
-  frmExportView view({[&] { ++closed; }, [&](int32_t, const QString& s, const QString&) { source = s; }});
+  frmExportView view;
+  QObject::connect(&view, &frmExportView::CloseForm, [&] { ++closed; });
+  QObject::connect(&view, &frmExportView::FormError, [&](int32_t, const QString& s, const QString&) { source = s; });
   view.list();
   view.findChild<QPushButton*>(QStringLiteral("SScmdClose"))->click();
   EXPECT_EQ(closed, 1);

@@ -5,6 +5,7 @@
 #include "programs/common/digitsonly.h"
 #include "programs/common/frmdaterange.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 #include "programs/logviewer/detailpassword.h"
 #include "programs/logviewer/frmeventlogexe.h"
 #include "programs/logviewer/frmlogscope.h"
@@ -125,6 +126,7 @@ TEST_F(ViewerWindows, TheSelectionStartsWithTodayAllEventsAndTheNormalLevel) {
   window->SSpnlSortOption_Click(1);
   EXPECT_TRUE(window->sortByEventNumber());
   window->resize(1000, 640);
+  common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-logview-selection"));
   window->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-selection.png")));
 }
 
@@ -204,6 +206,7 @@ TEST_F(ViewerWindows, ListsTheChosenNumbersPagesThemAndPrintsThem) {
   list->mlstEvents_ItemClick(19);
   EXPECT_EQ(list->currentPage(), 1);
   list->resize(1100, 700);
+  common::testsupport::shootAtScreenSizes(*list, QStringLiteral("vl-logview-list"));
   list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list.png")));
 
   const size_t messagesBefore = messages.size();

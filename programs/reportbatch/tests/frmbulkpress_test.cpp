@@ -4,6 +4,7 @@
 // real report writer, and a second copy of the program refused. Screenshots go to /tmp.
 #include "programs/common/frmdaterange.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 #include "programs/common/frmmessage.h"
 #include "programs/reportbatch/batchprinterrors.h"
 #include "programs/reportbatch/frmbulkpress.h"
@@ -110,7 +111,9 @@ class BatchWindow : public ::testing::Test {
   static void confirm(frmBulkpress& form) {
     QSignalSpy finished(&form, &frmBulkpress::printFinished);
     form.message()->SScmdAction_Click(0);
-    if (form.isPrinting()) ASSERT_TRUE(finished.wait(120000));
+    if (form.isPrinting()) {
+      ASSERT_TRUE(finished.wait(120000));
+    }
   }
 
   StrongboxTestDatabase db;
@@ -197,6 +200,7 @@ TEST_F(BatchWindow, ABatchPrintsOffTheWindowsThreadCountingTheReports) {
   EXPECT_EQ(counts.last().at(0).toInt(), 3);
   EXPECT_EQ(counts.last().at(1).toInt(), 3);
   EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(), QStringLiteral("3 reports printed."));
+  common::testsupport::shootAtScreenSizes(*form, QStringLiteral("vl-batchprint-window"));
   EXPECT_TRUE(form->isEnabled());
   EXPECT_TRUE(reported.empty());
 }
