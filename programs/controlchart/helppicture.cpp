@@ -156,7 +156,8 @@ void HelpPicture::paintBuiltIn(QPainter& painter, const QRectF& frame) {
       {"+", "10/11/2026 08:12", "107.3", "0.73", "2", "1", "10/08/2026 07:45", "LAB1", ""},
   };
   QFont cellFont = painter.font();
-  cellFont.setPixelSize(std::max(6, static_cast<int>(rowHeight * 0.55)));
+  // Small enough for the headings to fit their columns at any size of the picture.
+  cellFont.setPixelSize(std::max(6, static_cast<int>(std::min(rowHeight * 0.5, grid.width() / 95))));
   painter.setFont(cellFont);
   double left = grid.left();
   for (int c = 0; c < 9; ++c) {
