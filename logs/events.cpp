@@ -100,6 +100,11 @@ QString Events::queryFor(int32_t enSeverityLevel, bool bDetail) {
   }
 }
 
+namespace {
+// "Information"
+constexpr int32_t kNoticeText = 346;
+}  // namespace
+
 QString Events::FormatSeverityLevel(uint8_t level) const {
   return kTrail.plain("FormatSeverityLevel", [&] {
     switch (level) {
@@ -109,6 +114,10 @@ QString Events::FormatSeverityLevel(uint8_t level) const {
       case 12: return m_textServer->GetText(216);
       case 3:
       case 13: return m_textServer->GetText(1250);
+      // A notice (a cup loaded, a report printed) is logged without a severity; the list and the printed
+      // log still say what it is rather than leave the column blank.
+      case 0:
+      case 10: return m_textServer->GetText(kNoticeText);
       default: return QString();
     }
   });

@@ -51,7 +51,8 @@ class Events {
 
   // The stored query a choice runs.
   static QString queryFor(int32_t enSeverityLevel, bool bDetail);
-  // The text of a severity level (1/11 warning, 2/12 error, 3/13 severe, else empty).
+  // The text of a severity level (1/11 warning, 2/12 error, 3/13 severe, 0/10 a notice: "Information";
+  // any other level empty).
   QString FormatSeverityLevel(uint8_t level) const;
 
  private:

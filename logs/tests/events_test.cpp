@@ -88,8 +88,8 @@ TEST_F(EventLog, ShowsSeverityTextsForBothFormsOfALevel) {
   Events events;
   events.Init(std::make_shared<platform::TextServer>(0));
   const std::pair<int, const char*> cases[] = {{1, "Warning"}, {11, "Warning"}, {2, "Error"},  {12, "Error"},
-                                               {3, "Severe"},  {13, "Severe"},  {0, ""},       {4, ""},
-                                               {10, ""},       {255, ""}};
+                                               {3, "Severe"},  {13, "Severe"},  {0, "Information"}, {4, ""},
+                                               {10, "Information"}, {255, ""}};
   for (const auto& [level, text] : cases) {
     SCOPED_TRACE(level);
     EXPECT_EQ(events.FormatSeverityLevel(static_cast<uint8_t>(level)), QString::fromLatin1(text));

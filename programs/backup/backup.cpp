@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
@@ -221,6 +222,7 @@ void Backup::BackupFiles(const QList<Source>& files) {
         progress(step);
         DatabaseMaintenance::copyFileDurably(file.path, destination);
       }
+      if (m_listener) m_listener->FileCopied(file.path, destination);
       DeleteOldestFile(baseName);
     }
     if (m_listener) m_listener->BackupFilesCompleted();
@@ -241,6 +243,18 @@ void Backup::DBCleanup() {
     progress(QStringLiteral("purging rows older than the retention settings"));
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
+    const PurgedRows& purged = cleanup.purged();
+    const auto day = [](int16_t days) { return platform::OleDate::toDate(DatabaseCleanup::cutOff(days)).toString(Qt::ISODate); };
+    progress(QStringLiteral("purged %1 patient results older than %2 days (created up to %3 00:00)")
+                 .arg(purged.patientResults).arg(m_maxPatientResults).arg(day(m_maxPatientResults)));
+    progress(QStringLiteral("purged %1 other results older than %2 days (created up to %3 00:00)")
+                 .arg(purged.otherResults).arg(m_maxNotPatientResults).arg(day(m_maxNotPatientResults)));
+    progress(QStringLiteral("purged %1 raw data rows older than %2 days (created up to %3 00:00)")
+                 .arg(purged.rawData).arg(m_maxRawData).arg(day(m_maxRawData)));
+    progress(QStringLiteral("purged %1 unfinished adjustments and %2 rows left without their parent")
+                 .arg(purged.staleAdjustments).arg(purged.orphanRows));
+    progress(QStringLiteral("purged %1 events of the event log older than %2 days (before %3)")
+                 .arg(purged.events).arg(m_maxErrors).arg(day(m_maxErrors)));
     if (m_listener) m_listener->DatabaseCleanupCompleted();
   });
 }

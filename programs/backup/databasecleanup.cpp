@@ -57,34 +57,39 @@ double DatabaseCleanup::cutOff(int16_t days) { return platform::OleDate::datePar
 void DatabaseCleanup::CleanUpVarenluxDB() {
   kTrail.plain("CleanUpVarenluxDB", [&] {
     const double runningAdjustmentsFrom = platform::Clock::now() - kRunningAdjustmentHours / 24.0;
+    PurgedRows counted = m_purged;
     m_main.runAtomically([&] {
-      m_main.Execute(QStringLiteral("DELETE FROM Results WHERE Res_Type = 1 AND Res_TimeCreated <= ?"),
-                     {cutOff(m_days.patientResults)});
-      m_main.Execute(QStringLiteral("DELETE FROM Results WHERE Res_Type > 1 AND Res_TimeCreated <= ?"),
-                     {cutOff(m_days.otherResults)});
-      m_main.Execute(QStringLiteral("DELETE FROM RawData WHERE TimeCreated <= ?"), {cutOff(m_days.rawData)});
-      m_main.Execute(QStringLiteral("DELETE FROM AdjustmentHistories WHERE AdjHist_CalibrationStatus > 0 AND "
-                                    "AdjHist_CalibrationStatus < 10 AND AdjHist_TimeCreated <= ?"),
-                     {runningAdjustmentsFrom});
+      counted.patientResults += m_main.Execute(QStringLiteral("DELETE FROM Results WHERE Res_Type = 1 AND Res_TimeCreated <= ?"),
+                                               {cutOff(m_days.patientResults)});
+      counted.otherResults += m_main.Execute(QStringLiteral("DELETE FROM Results WHERE Res_Type > 1 AND Res_TimeCreated <= ?"),
+                                             {cutOff(m_days.otherResults)});
+      counted.rawData += m_main.Execute(QStringLiteral("DELETE FROM RawData WHERE TimeCreated <= ?"), {cutOff(m_days.rawData)});
+      counted.staleAdjustments +=
+          m_main.Execute(QStringLiteral("DELETE FROM AdjustmentHistories WHERE AdjHist_CalibrationStatus > 0 AND "
+                                        "AdjHist_CalibrationStatus < 10 AND AdjHist_TimeCreated <= ?"),
+                         {runningAdjustmentsFrom});
       for (const Orphans& orphans : kOrphans)
-        DeleteRecords(QString::fromLatin1(orphans.table), QString::fromLatin1(orphans.key),
-                      QString::fromLatin1(orphans.query));
+        counted.orphanRows += DeleteRecords(QString::fromLatin1(orphans.table), QString::fromLatin1(orphans.key),
+                                            QString::fromLatin1(orphans.query));
     });
+    m_purged = counted;
   });
 }
 
-void DatabaseCleanup::DeleteRecords(const QString& table, const QString& key, const QString& orphanQuery) {
-  kTrail.plain("DeleteRecords", [&] {
-    m_main.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, key, orphanQuery));
+int DatabaseCleanup::DeleteRecords(const QString& table, const QString& key, const QString& orphanQuery) {
+  return kTrail.plain("DeleteRecords", [&] {
+    return m_main.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, key, orphanQuery));
   });
 }
 
 void DatabaseCleanup::CleanUpErrorLogDB() {
   kTrail.plain("CleanUpErrorLogDB", [&] {
     const auto errors = platform::db::Connection::open(m_errorsPath);
+    int events = 0;
     errors->runAtomically([&] {
-      errors->Execute(QStringLiteral("DELETE FROM ZEPErrors WHERE DateAndTime < ?"), {cutOff(m_days.errors)});
+      events = errors->Execute(QStringLiteral("DELETE FROM ZEPErrors WHERE DateAndTime < ?"), {cutOff(m_days.errors)});
     });
+    m_purged.events += events;
   });
 }
 

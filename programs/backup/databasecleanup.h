@@ -23,6 +23,16 @@ struct RetentionDays {
   int16_t errors = 0;
 };
 
+// What a purge removed, for the people who follow the run.
+struct PurgedRows {
+  int patientResults = 0;
+  int otherResults = 0;
+  int rawData = 0;
+  int staleAdjustments = 0;
+  int orphanRows = 0;
+  int events = 0;
+};
+
 class DatabaseCleanup {
  public:
   static constexpr int kRunningAdjustmentHours = 24;
@@ -35,13 +45,16 @@ class DatabaseCleanup {
   // Every deletion of the main database, or none of them.
   void CleanUpVarenluxDB();
   void CleanUpErrorLogDB();
+  // The rows removed so far (those of a purge that was rolled back are not counted).
+  const PurgedRows& purged() const { return m_purged; }
 
  private:
-  void DeleteRecords(const QString& table, const QString& key, const QString& orphanQuery);
+  int DeleteRecords(const QString& table, const QString& key, const QString& orphanQuery);
 
   platform::db::Connection& m_main;
   QString m_errorsPath;
   RetentionDays m_days;
+  PurgedRows m_purged;
 };
 
 }  // namespace safekeep

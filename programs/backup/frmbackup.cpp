@@ -3,6 +3,7 @@
 
 #include "programs/backup/backup.h"
 #include "programs/backup/backuperrors.h"
+#include "programs/common/digitsonly.h"
 #include "programs/common/languagecharset.h"
 
 #include "platform/core/error.h"
@@ -12,6 +13,9 @@
 #include "platform/core/variantconvert.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -60,6 +64,8 @@ frmBackup::frmBackup(std::function<void(const QString&)> showMessage, QWidget* p
 }
 
 frmBackup::~frmBackup() {
+  // A run under way uses the Backup: it ends before the Backup goes.
+  m_watcher.waitForFinished();
   if (m_objBackup) m_objBackup->setEventListener(nullptr);
 }
 
@@ -87,9 +93,17 @@ void frmBackup::build() {
   m_progress->setRange(0, 100);
   m_backupButton = new QPushButton(QStringLiteral("cmdBackup"), backupTab);
   m_backupButton->setObjectName(QStringLiteral("cmdBackup"));
+  m_counts = new QLabel(backupTab);
+  m_counts->setObjectName(QStringLiteral("lblCounts"));
+  // What the run did, a line a step: each file copied and where to, each old copy deleted, each purge.
+  m_done = new QListWidget(backupTab);
+  m_done->setObjectName(QStringLiteral("lstDone"));
+  m_done->setWordWrap(true);
+  m_done->setTextElideMode(Qt::ElideMiddle);
   backupLayout->addWidget(m_info);
   backupLayout->addWidget(m_progress);
-  backupLayout->addStretch();
+  backupLayout->addWidget(m_counts);
+  backupLayout->addWidget(m_done, 1);
   auto* backupButtons = new QHBoxLayout;
   backupButtons->addStretch();
   backupButtons->addWidget(m_backupButton);
@@ -111,6 +125,7 @@ void frmBackup::build() {
     m_boxes[box]->setMaxLength(box == kBackupsBox ? 2 : 3);
     m_boxes[box]->setFixedWidth(60);
     m_boxes[box]->installEventFilter(this);
+    common::DigitsOnly::install(m_boxes[box]);
     connect(m_boxes[box], &QLineEdit::textChanged, this, [this] { settingsTextChanged(); });
     m_limits[box] = new QLabel(settingsTab);
     m_limits[box]->setObjectName(QStringLiteral("lblInputLimit%1").arg(box == kErrorsBox ? 3 : box == kBackupsBox ? 4 : box));
@@ -158,20 +173,11 @@ void frmBackup::build() {
   bottom->addWidget(m_exit);
   layout->addLayout(bottom);
   setCentralWidget(central);
-  resize(460, 380);
+  setMinimumSize(460, 380);
+  resize(640, 480);
 
-  connect(m_backupButton, &QPushButton::clicked, this, [this] {
-    guarded("cmdBackup_Click", [&] {
-      if (!m_objBackup) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
-      try {
-        m_objBackup->BackupAndArchive();
-      } catch (const platform::Error& error) {
-        // The status line tells that the run failed, not the stage it had reached.
-        showFailure(error);
-        throw;
-      }
-    });
-  });
+  connect(m_backupButton, &QPushButton::clicked, this, &frmBackup::cmdBackup_Click);
+  connect(&m_watcher, &QFutureWatcherBase::finished, this, &frmBackup::runFinished);
   connect(m_save, &QPushButton::clicked, this, [this] { guarded("cmdSaveSettings_Click", [&] { SaveConfSettings(); }); });
   connect(m_cancel, &QPushButton::clicked, this,
           [this] { guarded("cmdCancelSettings_Click", [&] { LoadConfSettings(); }); });
@@ -253,45 +259,104 @@ bool frmBackup::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     // After the click that gave the focus has placed the cursor.
     QTimer::singleShot(0, box, &QLineEdit::selectAll);
-  } else if (event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QString typed = key->text();
-    const bool character = !typed.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
-                           key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter && key->key() != Qt::Key_Escape;
-    if (character && !(typed.size() == 1 && typed.at(0).isDigit() && typed.at(0) <= QLatin1Char('9')) &&
-        key->key() != Qt::Key_Backspace) {
-      QApplication::beep();
-      return true;
-    }
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
-void frmBackup::showStage(int32_t textNumber, int percent, bool repaintNow) {
-  // A failing step is skipped: the run goes on whatever the window can show.
-  try {
-    m_info->setText(text(textNumber));
-  } catch (...) {
+void frmBackup::cmdBackup_Click() {
+  if (m_running) return;
+  guarded("cmdBackup_Click", [&] {
+    if (!m_objBackup) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+    m_runTexts.clear();
+    for (int32_t number : {1221, 1218, 1219, 1220, 1210, kFailedText}) {
+      // A text that cannot be read shows as nothing; the run goes on whatever the window can show.
+      try {
+        m_runTexts.insert(number, text(number));
+      } catch (...) {
+      }
+    }
+    m_filesCopied = 0;
+    m_done->clear();
+    m_counts->clear();
+    setRunning(true);
+    Backup* backup = m_objBackup.get();
+    m_watcher.setFuture(QtConcurrent::run([backup]() -> std::shared_ptr<platform::Error> {
+      try {
+        backup->BackupAndArchive();
+        return nullptr;
+      } catch (const platform::Error& error) {
+        return std::make_shared<platform::Error>(error);
+      }
+    }));
+  });
+}
+
+void frmBackup::setRunning(bool running) {
+  m_running = running;
+  m_backupButton->setEnabled(!running);
+  m_exit->setEnabled(!running);
+  m_exitAction->setEnabled(!running);
+  // The settings are read by the run: they stay as they are until it is over.
+  m_tabs->setTabEnabled(1, !running);
+}
+
+void frmBackup::runFinished() {
+  const std::shared_ptr<platform::Error> failure = m_watcher.result();
+  setRunning(false);
+  if (failure) {
+    // The status line tells that the run failed, not the stage it had reached.
+    showFailure(*failure);
+    showError(*failure);
   }
+  emit backupFinished();
+}
+
+void frmBackup::closeEvent(QCloseEvent* event) {
+  // The run holds the databases: the window closes once it is over.
+  if (m_running) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void frmBackup::onWindowThread(std::function<void()> show) {
+  QMetaObject::invokeMethod(this, std::move(show), Qt::QueuedConnection);
+}
+
+void frmBackup::showStage(int32_t textNumber, int percent) {
+  m_info->setText(m_runTexts.value(textNumber));
   m_progress->setValue(percent);
-  if (repaintNow) repaint();
 }
 
 void frmBackup::showFailure(const platform::Error& error) {
-  QString failed;
-  try {
-    failed = text(kFailedText);
-  } catch (...) {
-  }
+  const QString failed = m_runTexts.value(kFailedText);
   m_info->setText((failed.isEmpty() ? QStringLiteral("Backup failed:") : failed) + QLatin1Char(' ') + error.description());
   m_progress->setValue(0);
 }
 
-void frmBackup::BackupStarted() { showStage(1221, 0, true); }
-void frmBackup::BackupFilesCompleted() { showStage(1218, 20, true); }
-void frmBackup::DatabaseCleanupCompleted() { showStage(1219, 60, true); }
-void frmBackup::DatabaseCompactingCompleted() { showStage(1220, 90, true); }
-void frmBackup::BackupCompleted() { showStage(1210, 100, false); }
+void frmBackup::BackupStarted() { onWindowThread([this] { showStage(1221, 0); }); }
+void frmBackup::BackupFilesCompleted() { onWindowThread([this] { showStage(1218, 20); }); }
+void frmBackup::DatabaseCleanupCompleted() { onWindowThread([this] { showStage(1219, 60); }); }
+void frmBackup::DatabaseCompactingCompleted() { onWindowThread([this] { showStage(1220, 90); }); }
+void frmBackup::BackupCompleted() { onWindowThread([this] { showStage(1210, 100); }); }
+
+void frmBackup::Progress(const QString& sStep, int64_t bytesDone, int64_t bytesTotal) {
+  // A copy under way (its byte counts) is not listed: the list says what was done, a line a step, and
+  // each copy gets its line when it is whole (FileCopied).
+  (void)bytesDone;
+  if (bytesTotal > 0) return;
+  onWindowThread([this, sStep] { m_done->addItem(sStep); m_done->scrollToBottom(); });
+}
+
+void frmBackup::FileCopied(const QString& sSource, const QString& sCopy) {
+  onWindowThread([this, sSource, sCopy] {
+    ++m_filesCopied;
+    m_counts->setText(QStringLiteral("%1 %2 copied").arg(m_filesCopied).arg(m_filesCopied == 1 ? QStringLiteral("file") : QStringLiteral("files")));
+    m_done->addItem(QStringLiteral("copied %1 to %2").arg(sSource, sCopy));
+    m_done->scrollToBottom();
+  });
+}
 
 void frmBackup::guarded(const char*, const std::function<void()>& body) {
   // The end of every trail: the message shows the source as the failing step left it.

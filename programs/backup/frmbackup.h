@@ -10,12 +10,15 @@
 // lblMaxBackups, lblBackupFolder, cmdSaveSettings, cmdCancelSettings, cmdExit, mnuFile, mnuFExit.
 #include "programs/backup/ibackupevents.h"
 
+#include <QFutureWatcher>
+#include <QHash>
 #include <QMainWindow>
 #include <array>
 #include <functional>
 #include <memory>
 
 class QLabel;
+class QListWidget;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -30,7 +33,11 @@ namespace safekeep {
 
 class Backup;
 
+// The run goes on a worker thread: the window stays responsive, shows each stage, each file copied and
+// each purge as it happens, and takes no second start (nor settings, nor Exit) until the run is over.
 class frmBackup : public QMainWindow, public IBackupEvents {
+  Q_OBJECT
+
  public:
   // Makes the window's Backup; a failure is shown and leaves the window with its placeholders.
   // `showMessage` shows an error text (a message box with an OK button unless a test replaces it).
@@ -46,21 +53,37 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   // The keys of [PATHS] a backup cannot do without: the main database and the backup folder.
   static QStringList neededSettings();
 
+  // Starts a run on the worker thread; ignored while one runs.
+  void cmdBackup_Click();
+  bool isBackupRunning() const { return m_running; }
+
+  // The run's events, raised on the worker thread and shown on the window's.
   void BackupStarted() override;
   void BackupFilesCompleted() override;
   void DatabaseCleanupCompleted() override;
   void DatabaseCompactingCompleted() override;
   void BackupCompleted() override;
+  void Progress(const QString& sStep, int64_t bytesDone, int64_t bytesTotal) override;
+  void FileCopied(const QString& sSource, const QString& sCopy) override;
+
+ signals:
+  // A run ended, done or failed (its outcome is on the window).
+  void backupFinished();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void build();
   void LoadStrings();
   void LoadConfSettings();
   void SaveConfSettings();
-  void showStage(int32_t textNumber, int percent, bool repaintNow);
+  void showStage(int32_t textNumber, int percent);
+  void runFinished();
+  void setRunning(bool running);
+  // Runs `show` on the window's thread, after the events raised before it.
+  void onWindowThread(std::function<void()> show);
   void showError(const platform::Error& error);
   void showFailure(const platform::Error& error);
   // Runs a handler's body and shows what it raises.
@@ -74,6 +97,13 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   QLabel* m_info = nullptr;
   QPushButton* m_backupButton = nullptr;
   QProgressBar* m_progress = nullptr;
+  QLabel* m_counts = nullptr;
+  QListWidget* m_done = nullptr;
+  // The texts a run shows, read before it starts: the text server is not touched from two threads.
+  QHash<int32_t, QString> m_runTexts;
+  QFutureWatcher<std::shared_ptr<platform::Error>> m_watcher;
+  bool m_running = false;
+  int m_filesCopied = 0;
   QGroupBox* m_frame = nullptr;
   std::array<QLineEdit*, 5> m_boxes{};
   std::array<QLabel*, 5> m_limits{};

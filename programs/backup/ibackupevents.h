@@ -1,6 +1,7 @@
 #pragma once
 // The events of a backup run, delivered synchronously to the one listener of a Backup (the host, the
-// window or the command line) before the run goes on. A run raises BackupStarted,
+// window or the command line) before the run goes on, on the thread that runs the backup (the window
+// runs it on a worker thread and hands each event on to its own). A run raises BackupStarted,
 // BackupFilesCompleted, DatabaseCleanupCompleted, DatabaseCompactingCompleted and BackupCompleted
 // in this order (in test mode only the first, the fourth and the last); a failure stops it at once.
 #include <QString>
@@ -22,6 +23,11 @@ class IBackupEvents {
     (void)sStep;
     (void)bytesDone;
     (void)bytesTotal;
+  }
+  // A file was copied whole into the backup folder (raised after the copy is durable on disk).
+  virtual void FileCopied(const QString& sSource, const QString& sCopy) {
+    (void)sSource;
+    (void)sCopy;
   }
 };
 

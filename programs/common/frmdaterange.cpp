@@ -210,6 +210,12 @@ void frmDateRange::setLabels(const QString& fromDate, const QString& fromTime, c
   m_lblToTime->setText(toTime);
 }
 
+void frmDateRange::setRange(double dtStartDateTime, double dtEndDateTime) {
+  using platform::ValueFormatter;
+  setLabels(ValueFormatter::FormatDate(dtStartDateTime, 1, m_enDateFormat), ValueFormatter::FormatTime(dtStartDateTime, m_enTimeFormat),
+            ValueFormatter::FormatDate(dtEndDateTime, 1, m_enDateFormat), ValueFormatter::FormatTime(dtEndDateTime, m_enTimeFormat));
+}
+
 void frmDateRange::handler(const char* name, const std::function<void()>& body) {
   try {
     body();

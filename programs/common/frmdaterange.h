@@ -42,6 +42,9 @@ class frmDateRange : public QDialog {
   void setTimeFormat(int32_t enNewValue);
   // Presets the four labels, in the form's formats.
   void setLabels(const QString& fromDate, const QString& fromTime, const QString& toDate, const QString& toTime);
+  // Presets the four labels with the range the owner holds, written in the form's formats (set those
+  // first), so the form opens showing the range that is in force.
+  void setRange(double dtStartDateTime, double dtEndDateTime);
 
   // The selected option: 0 explicit range, 1 today, 2 all dates.
   int selectedOption() const { return m_selected; }

@@ -1,5 +1,7 @@
 #include "programs/common/frmmessage.h"
 
+#include <algorithm>
+
 #include "programs/common/languagecharset.h"
 
 #include "platform/core/error.h"
@@ -60,9 +62,14 @@ frmMessage::frmMessage(QWidget* parent) : QDialog(parent) {
   build();
   m_tmrMessage.setObjectName(QStringLiteral("tmrMessage"));
   connect(&m_tmrMessage, &QTimer::timeout, this, [this] { tmrMessage_Timer(); });
+  m_tmrTimeLeft.setInterval(250);
+  connect(&m_tmrTimeLeft, &QTimer::timeout, this, [this] { showTimeLeft(); });
 }
 
-frmMessage::~frmMessage() { m_tmrMessage.stop(); }
+frmMessage::~frmMessage() {
+  m_tmrMessage.stop();
+  m_tmrTimeLeft.stop();
+}
 
 void frmMessage::setProgramOffersLiteralOk(bool offers) { g_offersLiteralOk = offers; }
 bool frmMessage::programOffersLiteralOk() { return g_offersLiteralOk; }
@@ -113,6 +120,16 @@ void frmMessage::build() {
   }
   row->addStretch();
   layout->addLayout(row);
+  // A message that answers by itself says which answer and when, counting the seconds down.
+  m_lblTimeLeft = new QLabel(this);
+  m_lblTimeLeft->setObjectName(QStringLiteral("lblTimeLeft"));
+  m_lblTimeLeft->setAlignment(Qt::AlignCenter);
+  QFont small = font;
+  small.setPointSize(11);
+  small.setBold(false);
+  m_lblTimeLeft->setFont(small);
+  m_lblTimeLeft->hide();
+  layout->addWidget(m_lblTimeLeft);
   setFixedWidth(px(kWindowWidthTwips));
 }
 
@@ -120,6 +137,9 @@ void frmMessage::Form_Load() {
   // Every showing starts from the design: hidden buttons tagged "0", no caption, no timer.
   m_tmrMessage.stop();
   m_tmrMessage.setInterval(0);
+  m_tmrTimeLeft.stop();
+  m_lblTimeLeft->hide();
+  m_defaultCaption.clear();
   for (QPushButton* button : m_buttons) {
     button->hide();
     button->setEnabled(false);
@@ -135,6 +155,7 @@ void frmMessage::Form_Load() {
 void frmMessage::Unload() {
   // Stopping the timer first keeps a late tick from answering a second time.
   m_tmrMessage.stop();
+  m_tmrTimeLeft.stop();
   m_loaded = false;
   done(0);
 }
@@ -196,13 +217,20 @@ int32_t frmMessage::Display(const QString& sMessage, int32_t nButtons, int32_t n
     for (QPushButton* button : m_buttons) {
       if (button->isEnabled() && button->property("Tag").toString().toInt() == nDefault_Response) {
         found = nDefault_Response != 0;
+        m_defaultCaption = button->text();
         break;
       }
     }
     if (!found) fail(MessageError::IncorrectDefault, "Incorrect default response parameter selected.");
     m_answer = nDefault_Response;
     unsetCursor();
-    if (lTimerInterval >= 1) m_tmrMessage.start();
+    if (lTimerInterval >= 1) {
+      m_tmrMessage.start();
+      m_tmrTimeLeft.start();
+      m_lblTimeLeft->show();
+      showTimeLeft();
+      adjustSize();
+    }
     if (m_modal) {
       setWindowModality(Qt::ApplicationModal);
       exec();
@@ -220,10 +248,23 @@ int32_t frmMessage::Display(const QString& sMessage, int32_t nButtons, int32_t n
   }
 }
 
+int frmMessage::secondsLeft() const {
+  if (!m_tmrMessage.isActive()) return 0;
+  // The timer may report a millisecond or two more than its interval just after it started.
+  const int remaining = std::clamp(m_tmrMessage.remainingTime(), 0, m_tmrMessage.interval());
+  return (remaining + 999) / 1000;
+}
+
+void frmMessage::showTimeLeft() {
+  if (!m_tmrMessage.isActive()) return;
+  m_lblTimeLeft->setText(QStringLiteral("%1 in %2 s").arg(m_defaultCaption).arg(secondsLeft()));
+}
+
 void frmMessage::SScmdAction_Click(int index) {
   if (!m_loaded || index < 0 || index > 2 || !m_buttons[index]->isVisible()) return;
   // The answer is given once: the timer stops at the click, before any handler runs.
   m_tmrMessage.stop();
+  m_tmrTimeLeft.stop();
   int32_t answer = m_buttons[index]->property("Tag").toString().toInt();
   if (m_modal) {
     m_answer = answer;
@@ -249,6 +290,7 @@ void frmMessage::closeEvent(QCloseEvent* event) {
   if (m_loaded) {
     // Closed by other means: no event, and a modal Display returns the stored (default) answer.
     m_tmrMessage.stop();
+    m_tmrTimeLeft.stop();
     m_loaded = false;
   }
   QDialog::closeEvent(event);

@@ -62,8 +62,12 @@ class frmMessage : public QDialog {
   // Window events, also called by tests in place of a click or a tick.
   void SScmdAction_Click(int index);
   void tmrMessage_Timer();
+  void showTimeLeft();
 
   QTimer& timer() { return m_tmrMessage; }
+  // Whole seconds (rounded up) until a time-out answers; 0 without one. The window shows them.
+  int secondsLeft() const;
+  QLabel* timeLeftLabel() const { return m_lblTimeLeft; }
   bool loaded() const { return m_loaded; }
 
  protected:
@@ -81,6 +85,9 @@ class frmMessage : public QDialog {
   QLabel* m_lblTitle = nullptr;
   std::array<QPushButton*, 3> m_buttons{};
   QTimer m_tmrMessage;
+  QTimer m_tmrTimeLeft;
+  QLabel* m_lblTimeLeft = nullptr;
+  QString m_defaultCaption;
   std::function<void(int32_t&)> m_buttonPressed;
   bool m_modal = false;
   bool m_loaded = false;

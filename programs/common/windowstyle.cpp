@@ -5,10 +5,12 @@
 
 namespace common {
 
+QColor windowBackground() { return QColor(0xED, 0xF2, 0xBD); }
+
 void applyWindowStyle(QWidget& window) {
   window.setAutoFillBackground(true);
   QPalette colours = window.palette();
-  colours.setColor(QPalette::Window, QColor(0xED, 0xF2, 0xBD));
+  colours.setColor(QPalette::Window, windowBackground());
   window.setPalette(colours);
   QFont bold(QStringLiteral("Arial"));
   bold.setPointSize(12);
@@ -32,6 +34,19 @@ QLabel* makeWindowTitle(const QString& name, QWidget* parent) {
   makeDarkBlue(*title);
   title->setAlignment(Qt::AlignCenter);
   return title;
+}
+
+}  // namespace common
+
+namespace common {
+
+void applyWindowStyle(QWidget& window, const QColor& background) {
+  applyWindowStyle(window);
+  const QColor chosen = background.isValid() ? background : windowBackground();
+  QPalette colours = window.palette();
+  colours.setColor(QPalette::Window, chosen);
+  colours.setColor(QPalette::Base, chosen);
+  window.setPalette(colours);
 }
 
 }  // namespace common

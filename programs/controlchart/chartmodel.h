@@ -48,6 +48,9 @@ struct ChartModel {
   std::map<int, QString> xLabels;                   // day offset -> label
   std::vector<std::pair<double, QString>> yLabels;  // value -> label
   std::vector<ChartPlotSeries> series;
+  // The days run inside the frame, clear of it and of the lines' labels; a picture that places its
+  // points by positions of its own frame (the help picture) runs them from frame to frame instead.
+  bool insetDays = true;
 };
 
 }  // namespace trendscope

@@ -16,6 +16,8 @@ namespace {
 
 // Shares of the chart rectangle kept round the plotting area for titles and labels.
 constexpr double kLeft = 0.10, kRight = 0.05, kTop = 0.09, kBottom = 0.13;
+// Height of the constant lines' labels, as a share of the chart's height.
+constexpr double kLineLabelShare = 0.026;
 
 // The painter's font family (a window's font, which the language step may have changed) at a size
 // that follows the chart.
@@ -56,7 +58,20 @@ void drawMarker(QPainter& painter, const QPointF& centre, double r, int marker) 
 }  // namespace
 
 ChartGeometry::ChartGeometry(const QRectF& outer, const ChartModel& model)
-    : m_outer(outer), m_plot(plotFor(outer)), m_model(model) {}
+    : m_outer(outer), m_plot(plotFor(outer)), m_model(model) {
+  // The days run inside the frame: the first and the last day's points keep clear of the frame, and
+  // the last day's stay left of the lines' labels at the right end ("Target Mean" and the limits), so
+  // today's points are never drawn on the frame or over a label.
+  // The labels' width is reckoned from their length (0.7 of the font's height a character, more than
+  // any of the fonts in use needs), so the geometry needs no font and a hit test no window system.
+  const double labelHeight = std::max(7.0, static_cast<double>(std::lround(outer.height() * kLineLabelShare)));
+  double labels = 0;
+  for (const ChartLine& line : model.lines) labels = std::max(labels, line.label.size() * labelHeight * 0.7);
+  const double marker = model.insetDays ? markerRadius() * 2 : 0;
+  if (!model.insetDays) labels = 0;
+  m_dayLeft = m_plot.left() + marker;
+  m_dayRight = std::max(m_dayLeft + 1, m_plot.right() - std::max(marker, labels + marker));
+}
 
 QRectF ChartGeometry::plotFor(const QRectF& outer) {
   return QRectF(outer.left() + outer.width() * kLeft, outer.top() + outer.height() * kTop,
@@ -71,7 +86,7 @@ QRectF ChartGeometry::outerFor(const QRectF& plot) {
 
 double ChartGeometry::xPixel(double x) const {
   const double maximum = m_model.xMaximum > 0 ? m_model.xMaximum : 1;
-  return valueToPixel(x, 0, maximum, m_plot.left(), m_plot.right());
+  return valueToPixel(x, 0, maximum, m_dayLeft, m_dayRight);
 }
 
 double ChartGeometry::yPixel(double value) const {
@@ -114,7 +129,7 @@ void paintChart(QPainter& painter, const QRectF& outer, const ChartModel& model)
     painter.fillRect(QRectF(plot.left(), top, plot.width(), bottom - top), band.color);
   }
   const double lineWidth = std::max(2.0, outer.height() * 0.004);
-  const QFont small = fontOfHeight(painter, outer, 0.026);
+  const QFont small = fontOfHeight(painter, outer, kLineLabelShare);
   painter.setFont(small);
   const QFontMetricsF smallMetrics(small);
   for (const ChartLine& line : model.lines) {

@@ -23,7 +23,10 @@ class ChartGeometry {
 
   const QRectF& outer() const { return m_outer; }
   const QRectF& plot() const { return m_plot; }
+  // Day 0 and the last day (the X axis maximum) lie inside the frame, clear of it and of the lines' labels.
   double xPixel(double x) const;
+  double firstDayPixel() const { return m_dayLeft; }
+  double lastDayPixel() const { return m_dayRight; }
   double yPixel(double value) const;
   // Half the width of a marker.
   double markerRadius() const;
@@ -39,6 +42,8 @@ class ChartGeometry {
   QRectF m_outer;
   QRectF m_plot;
   const ChartModel& m_model;
+  double m_dayLeft = 0;
+  double m_dayRight = 0;
 };
 
 void paintChart(QPainter& painter, const QRectF& outer, const ChartModel& model);

@@ -31,6 +31,8 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -42,6 +44,9 @@ namespace {
 
 constexpr const char* kWindow = "frmLJGraph";
 const platform::ErrorTrail kTrail{QString::fromLatin1(kWindow)};
+// Captions of the test list ("Test") and of the control list ("Controls").
+constexpr int32_t kTestsCaption = 1161;
+constexpr int32_t kControlsCaption = 1155;
 
 std::optional<QDate> readDate(const QString& text) {
   if (text.trimmed().isEmpty()) return std::nullopt;
@@ -57,7 +62,7 @@ QString today() { return platform::OleDate::toDate(platform::Clock::now()).toStr
 }  // namespace
 
 void ClickLabel::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && onClick) onClick();
+  if (event->button() == Qt::LeftButton) emit clicked();
   QLabel::mousePressEvent(event);
 }
 
@@ -111,7 +116,13 @@ void frmLJGraph::build() {
   }
   m_cboTestNames->setMinimumWidth(160);
   m_cboControlNames->setMinimumWidth(160);
+  m_lblTestNames = named(new QLabel(this), QStringLiteral("lblTestNames"));
+  m_lblControlNames = named(new QLabel(this), QStringLiteral("lblControlNames"));
+  m_lblTestNames->setBuddy(m_cboTestNames);
+  m_lblControlNames->setBuddy(m_cboControlNames);
+  selectionRow->addWidget(m_lblTestNames, 0, 0);
   selectionRow->addWidget(m_cboTestNames, 1, 0);
+  selectionRow->addWidget(m_lblControlNames, 0, 1);
   selectionRow->addWidget(m_cboControlNames, 1, 1);
   selectionRow->addWidget(m_lblCaption[2], 0, 2);
   selectionRow->addWidget(m_cboControlLots, 1, 2);
@@ -219,8 +230,8 @@ void frmLJGraph::build() {
   connect(m_cboControlNames, &QComboBox::activated, this, [this] { cboControlNames_Click(); });
   connect(m_cboControlLots, &QComboBox::activated, this, [this] { cboControlLots_Click(); });
   connect(m_cboControlLevels, &QComboBox::activated, this, [this] { cboControlLevels_Click(); });
-  m_lblStartDate->onClick = [this] { lblStartDate_Click(); };
-  m_lblEndDate->onClick = [this] { lblEndDate_Click(); };
+  connect(m_lblStartDate, &ClickLabel::clicked, this, &frmLJGraph::lblStartDate_Click);
+  connect(m_lblEndDate, &ClickLabel::clicked, this, &frmLJGraph::lblEndDate_Click);
   m_calendar->setAccept([this] { ZEPCalendar_Accept(); });
   m_calendar->setDismiss([this] { ZEPCalendar_Cancel(); });
   m_grid->onCellClick = [this](int row, int column) { grdPoints_Click(row, column); };
@@ -233,7 +244,20 @@ void frmLJGraph::build() {
   connect(m_cmdComments, &QPushButton::clicked, this, [this] { cmdComments_Click(); });
   connect(m_cmdReadGraph, &QPushButton::clicked, this, [this] { cmdReadGraph_Click(); });
   connect(m_cmdDone, &QPushButton::clicked, this, [this] { cmdDone_Click(); });
-  resize(913, 580);
+}
+
+void frmLJGraph::placeOnScreen() {
+  // The design fills most of a 1024 x 768 screen below the host's title area: the same share of
+  // whatever screen the window is on, never below what its statistics and options need.
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QSize needed = minimumSizeHint();
+  const QSize wanted(std::max(needed.width(), area.width() * 913 / 1024), std::max(needed.height(), area.height() * 580 / 768));
+  const QSize size = wanted.boundedTo(area.size());
+  resize(size);
+  const QPoint design(area.left() + area.width() * 9 / 1024, area.top() + area.height() * 110 / 768);
+  move(std::min(design.x(), area.right() - size.width() + 1), std::min(design.y(), area.bottom() - size.height() + 1));
 }
 
 // ---- start
@@ -241,7 +265,6 @@ void frmLJGraph::build() {
 void frmLJGraph::Form_Load() {
   publishing(kWindow, "Form_Load", [&] {
     LoadLanguage();
-    move(135 / 15, 1650 / 15);
     m_cmdDone->setVisible(m_options.showDone);
     m_factory = m_options.makeFactory ? m_options.makeFactory() : std::make_shared<GraphDataFactory>();
     m_texts = std::make_unique<platform::TextServer>(ProgramLanguage());
@@ -250,6 +273,7 @@ void frmLJGraph::Form_Load() {
     m_commentList = m_factory->CommentList();
     makeCommentEditor();
     LoadCaptions();
+    placeOnScreen();
     m_grid->DisplayGridTitle(*m_texts);
     EnableControlCombos(false);
     ShowGraph(false);
@@ -284,6 +308,8 @@ void frmLJGraph::LoadCaptions() {
     const platform::TextServer& t = *m_texts;
     const int32_t captions[] = {240, 573, 317, 301, 424};
     for (size_t i = 0; i < m_lblCaption.size(); ++i) m_lblCaption[i]->setText(t.GetText(captions[i]));
+    m_lblTestNames->setText(t.GetText(kTestsCaption));
+    m_lblControlNames->setText(t.GetText(kControlsCaption));
     m_cmdComments->setText(t.GetText(207));
     m_cmdReadGraph->setText(t.GetText(258));
     m_cmdDone->setText(t.GetText(201));

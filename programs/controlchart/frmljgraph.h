@@ -51,9 +51,13 @@ class frmMoreInfo;
 
 // A label that answers a click (the two date labels).
 class ClickLabel : public QLabel {
+  Q_OBJECT
+
  public:
   using QLabel::QLabel;
-  std::function<void()> onClick;
+
+ signals:
+  void clicked();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -125,6 +129,7 @@ class frmLJGraph : public QWidget {
 
  private:
   void build();
+  void placeOnScreen();
   void Form_Load();
   void LoadCaptions();
   void UpdateScreen();
@@ -192,6 +197,9 @@ class frmLJGraph : public QWidget {
   QGroupBox* m_fraPrintOption = nullptr;
   std::array<QRadioButton*, 3> m_optPrint{};
   std::array<QLabel*, 5> m_lblCaption{};
+  // Captions over the test and the control list.
+  QLabel* m_lblTestNames = nullptr;
+  QLabel* m_lblControlNames = nullptr;
   std::array<QLabel*, 8> m_lblStatistic{};
   QLabel* m_lblTargetMean = nullptr;
   QLabel* m_lblTargetSD = nullptr;

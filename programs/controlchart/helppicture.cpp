@@ -1,11 +1,14 @@
 #include "programs/controlchart/helppicture.h"
 
+#include "platform/core/textserver.h"
+
 #include "programs/controlchart/chartcontent.h"
 #include "programs/controlchart/chartpainter.h"
 #include "programs/controlchart/chartrules.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QFontMetricsF>
 #include <QPainter>
 
 namespace trendscope {
@@ -74,7 +77,17 @@ ChartModel HelpPicture::sampleChart() {
   model.bottomTitle = QStringLiteral("Date");
   model.valueTitle = QStringLiteral("Result");
   model.bands = standardBands(kMean, kSD);
-  model.lines = constantLines(kMean - 2 * kSD, kMean + 2 * kSD, kMean, {QString(), QString(), QString()});
+  // The lines carry their names, as in the graph window.
+  QString lineNames[3];
+  const int32_t lineTexts[3] = {253, 322, 534};
+  const platform::TextServer texts;
+  for (int i = 0; i < 3; ++i) {
+    try {
+      lineNames[i] = texts.GetText(lineTexts[i]);
+    } catch (...) {
+    }
+  }
+  model.lines = constantLines(kMean - 2 * kSD, kMean + 2 * kSD, kMean, {lineNames[0], lineNames[1], lineNames[2]});
   setValueAxis(model, kMean, kSD);
   const XAxisScale scale = xAxisScale(static_cast<int64_t>(kDays));
   model.xMaximum = scale.maximum;
@@ -95,6 +108,7 @@ ChartModel HelpPicture::sampleChart() {
   for (const QPointF& place : {QPointF(9600, 2520), QPointF(10400, 2900), QPointF(11200, 2500), QPointF(12000, 2750)})
     adjusted.points.push_back(pointAt(place.x(), place.y()));
   model.series = {firstLot, secondLot, adjusted};
+  model.insetDays = false;
   return model;
 }
 
@@ -105,18 +119,65 @@ void HelpPicture::paintBuiltIn(QPainter& painter, const QRectF& frame) {
   const QRectF plotPixels(frame.left() + plot.left() * sx, frame.top() + plot.top() * sy, plot.width() * sx,
                           plot.height() * sy);
   paintChart(painter, ChartGeometry::outerFor(plotPixels), sampleChart());
-  // A few grid rows under the chart, as the graph window shows them.
+  // A few grid rows under the chart, as the graph window shows them: the headings, the points with
+  // their values, an excluded point in red.
   const QRectF grid(frame.left() + 600 * sx, frame.top() + 5200 * sy, 12400 * sx, 3000 * sy);
   painter.fillRect(grid, Qt::white);
-  painter.setPen(QColor(160, 160, 160));
   const int rows = 8;
+  const double rowHeight = grid.height() / rows;
+  painter.fillRect(QRectF(grid.left(), grid.top(), grid.width(), rowHeight), QColor(255, 255, 0));
+  painter.fillRect(QRectF(grid.left(), grid.top() + rowHeight * 3, grid.width(), rowHeight), QColor(255, 0, 0));
+  painter.setPen(QColor(160, 160, 160));
   for (int r = 0; r <= rows; ++r) {
-    const double y = grid.top() + grid.height() * r / rows;
+    const double y = grid.top() + rowHeight * r;
     painter.drawLine(QPointF(grid.left(), y), QPointF(grid.right(), y));
   }
-  painter.fillRect(QRectF(grid.left(), grid.top(), grid.width(), grid.height() / rows), QColor(255, 255, 0));
-  painter.fillRect(QRectF(grid.left(), grid.top() + grid.height() * 3 / rows, grid.width(), grid.height() / rows),
-                   QColor(255, 0, 0));
+  // Columns as the grid's design sizes them (the indicator, then time, result, z, kit lot, reagent lot,
+  // adjustment time, operator, comment), stretched to the picture's grid.
+  const double widths[9] = {200, 1950, 950, 750, 700, 800, 1950, 1150, 2750};
+  double designWidth = 0;
+  for (double width : widths) designWidth += width;
+  QString headings[9];
+  const int32_t headingTexts[9] = {0, 1270, 455, 628, 1182, 70, 159, 375, 115};
+  const platform::TextServer texts;
+  for (int c = 1; c < 9; ++c) {
+    try {
+      headings[c] = texts.GetText(headingTexts[c]);
+    } catch (...) {
+    }
+  }
+  const QStringList sample[rows - 1] = {
+      {"+", "10/02/2026 08:14", "98.4", "-0.16", "1", "1", "10/01/2026 07:30", "LAB1", ""},
+      {"+", "10/03/2026 08:20", "104.9", "0.49", "1", "1", "10/01/2026 07:30", "LAB1", ""},
+      {"-", "10/04/2026 08:11", "131.0", "3.10", "1", "1", "10/01/2026 07:30", "LAB2", "Excluded"},
+      {"+", "10/05/2026 08:16", "95.2", "-0.48", "1", "1", "10/01/2026 07:30", "LAB1", ""},
+      {"+", "10/09/2026 08:09", "102.7", "0.27", "2", "1", "10/08/2026 07:45", "LAB2", "New lot"},
+      {"+", "10/10/2026 08:18", "91.8", "-0.82", "2", "1", "10/08/2026 07:45", "LAB1", ""},
+      {"+", "10/11/2026 08:12", "107.3", "0.73", "2", "1", "10/08/2026 07:45", "LAB1", ""},
+  };
+  QFont cellFont = painter.font();
+  // Small enough for the headings to fit their columns at any size of the picture.
+  cellFont.setPixelSize(std::max(6, static_cast<int>(std::min(rowHeight * 0.5, grid.width() / 95))));
+  painter.setFont(cellFont);
+  double left = grid.left();
+  for (int c = 0; c < 9; ++c) {
+    const double width = grid.width() * widths[c] / designWidth;
+    const QRectF heading(left + 2, grid.top(), width - 4, rowHeight);
+    QFont bold = cellFont;
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(Qt::black);
+    painter.drawText(heading, Qt::AlignVCenter | Qt::AlignLeft, QFontMetricsF(bold).elidedText(headings[c], Qt::ElideRight, heading.width()));
+    painter.setFont(cellFont);
+    for (int r = 1; r < rows; ++r) {
+      const QRectF cell(left + 2, grid.top() + rowHeight * r, width - 4, rowHeight);
+      painter.drawText(cell, Qt::AlignVCenter | Qt::AlignLeft,
+                       QFontMetricsF(cellFont).elidedText(sample[r - 1].value(c), Qt::ElideRight, cell.width()));
+    }
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawLine(QPointF(left, grid.top()), QPointF(left, grid.bottom()));
+    left += width;
+  }
 }
 
 QPointF HelpPicture::scaled(double xTwips, double yTwips) const {

@@ -1,6 +1,7 @@
 #include "programs/controlchart/trendscopefunctions.h"
 
-#include "programs/common/frmmessage.h"
+#include "programs/controlchart/frmmessage.h"
+
 #include "programs/common/languagecharset.h"
 #include "programs/common/logevent.h"
 #include "programs/common/programstart.h"
@@ -69,21 +70,17 @@ void PublishError(int32_t number, const QString& source, const QString& addition
 int32_t DisplayMessage(const QString& sMessage, int32_t enButtonStyle, QWidget* ThisForm, const QString& sCaption) {
   try {
     if (g_messageHook) return g_messageHook(sMessage, enButtonStyle, sCaption);
-    const bool yesNo = enButtonStyle == STYLE_YES_NO;
-    if (ThisForm) ThisForm->setEnabled(false);
-    common::frmMessage message(ThisForm);
-    int32_t answer = 0;
+    // The program's own message window: it grows with the message, so a long point comment still
+    // shows and its question is still asked.
+    // Not a child of the caller: a child window would be disabled with it.
+    frmMessage message;
     try {
-      answer = message.Display(sMessage, yesNo ? common::YES_NO : common::OK_ONLY,
-                               yesNo ? common::QUESTION : common::INFORMATION, sCaption, true, 0,
-                               // Enter or Escape on the question keeps the point as it is.
-                               yesNo ? common::NO : common::OK);
+      message.DisplayMessage(sMessage, enButtonStyle, ThisForm, sCaption);
     } catch (...) {
       if (ThisForm) ThisForm->setEnabled(true);
       throw;
     }
-    if (ThisForm) ThisForm->setEnabled(true);
-    return yesNo && answer == common::NO ? 1 : 0;
+    return message.Response();
   } catch (platform::Error& error) {
     error.addTrail(QString::fromLatin1(kFunctionsOwner), QStringLiteral("DisplayMessage"));
     throw;

@@ -4,9 +4,10 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets PrintSupport Test)
 
 vl_add_library(controlchart
   SOURCES chartrules.cpp chartcontent.cpp chartpainter.cpp chartfill.cpp ljchart.cpp pointsgrid.cpp
-          trendscopefunctions.cpp helppicture.cpp frmmoreinfo.cpp qcreport.cpp chartprintout.cpp
+          trendscopefunctions.cpp frmmessage.cpp helppicture.cpp frmmoreinfo.cpp qcreport.cpp chartprintout.cpp
           frmljgraph.cpp parentwatch.cpp loadlanguage.cpp
   LIBS controlchart_data controlchart_comments programcommonwindow reportingkit platformcore Qt6::Widgets Qt6::PrintSupport)
+set_target_properties(controlchart PROPERTIES AUTOMOC ON)
 
 add_executable(vl-qcgraph main.cpp)
 target_link_libraries(vl-qcgraph PRIVATE controlchart)

@@ -4,6 +4,10 @@
 #include "configuration/mainconfig.h"
 #include "platform/core/errortrail.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+
 namespace outfeed {
 
 QString ExportGlobals::text(int32_t number) const {
@@ -35,6 +39,18 @@ void Init_Variables() {
     config.DestroyBindingCollection();
     if (g.g_bStandalone) g.g_objStringRetriever = std::make_shared<platform::TextServer>();
   });
+}
+
+int ExportGlobals::sizeAdjustmentPixels() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double dotsPerInch = screen ? screen->logicalDotsPerInchY() : 96.0;
+  return static_cast<int>(std::lround(g_lSizeAdjustment * dotsPerInch / 1440.0));
+}
+
+QColor ExportGlobals::backColor() const {
+  if (g_lBackColor == 0) return {};
+  return QColor(static_cast<int>(g_lBackColor & 0xFF), static_cast<int>((g_lBackColor >> 8) & 0xFF),
+                static_cast<int>((g_lBackColor >> 16) & 0xFF));
 }
 
 }  // namespace outfeed

@@ -6,6 +6,7 @@
 #include "globals/varenluxglobals.h"
 #include "platform/core/textserver.h"
 
+#include <QColor>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,8 @@ namespace outfeed {
 struct ExportGlobals {
   bool g_bStandalone = false;
   std::shared_ptr<const platform::TextServer> g_objStringRetriever;
-  int32_t g_lSizeAdjustment = 0;  // pixels of the host's strip above the forms
-  uint32_t g_lBackColor = 0;      // 0 keeps the forms' own colours; else 0xRRGGBB
+  int32_t g_lSizeAdjustment = 0;  // twips of the host's strip above the forms
+  uint32_t g_lBackColor = 0;      // 0 keeps the forms' own colours; else &HBBGGRR (red in the low byte)
   QString g_sInstrumentID;
   globals::enumDateFormat g_enDateFormat = globals::US_DATE;
   globals::enumTimeFormat g_enTimeFormat = globals::STANDARD_TIME;
@@ -25,6 +26,10 @@ struct ExportGlobals {
 
   // The text of a number from the process's text server (one of the process language when none).
   QString text(int32_t number) const;
+  // The host's strip in pixels of the screen (1440 twips an inch at the screen's logical resolution).
+  int sizeAdjustmentPixels() const;
+  // The host's back colour; an invalid colour when the host handed none (0).
+  QColor backColor() const;
 };
 
 ExportGlobals& Globals();

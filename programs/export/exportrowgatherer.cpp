@@ -273,6 +273,7 @@ void ExportRowGatherer::AddItemToList(const SampleFields& sample, const ResultFi
   kTrail.plain("AddItemToList", [&] {
     const ExportGlobals& g = Globals();
     ExportRow& row = list.Add();
+    if (m_rowsGathered && list.Count() % kRowsPerNotice == 0) m_rowsGathered(list.Count());
     const bool adjustor = type == globals::SAMPLE_ADJUSTOR;
     // One step of the row: a value that cannot be read leaves the step undone and marks the row.
     bool resultRead = false;

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -60,6 +61,10 @@ class ExportRowGatherer {
 
   // Fills the (emptied) list for the selection; True when a row was added.
   bool GetSampleRecords(const ExportSelection& selection, ExportList& list);
+  // Hears the list's row count now and then while GetSampleRecords fills it (every kRowsPerNotice rows),
+  // on the thread that gathers.
+  static constexpr int kRowsPerNotice = 250;
+  void setRowsGathered(std::function<void(int rows)> notice) { m_rowsGathered = std::move(notice); }
   // The tests that have a finished result: id and name, in the collaborator's order.
   std::vector<std::pair<int32_t, QString>> TestCodesResulted();
 
@@ -113,6 +118,7 @@ class ExportRowGatherer {
   // first gathering.
   std::shared_ptr<platform::db::Connection> m_connection;
   std::unique_ptr<IResultFormatter> m_objResultFormatter;
+  std::function<void(int)> m_rowsGathered;
   QHash<int32_t, std::vector<ResultFields>> m_resultsBySample;
   // The last analysis day's texts: a range's results mostly share a few days.
   struct DayTexts {

@@ -1,5 +1,7 @@
 #include "programs/export/frmexport.h"
 
+#include "programs/common/windowstyle.h"
+
 #include "platform/core/error.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/oledate.h"
@@ -19,6 +21,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -37,7 +40,6 @@ namespace outfeed {
 
 namespace {
 
-const QColor kBackColor(237, 242, 189);
 const QColor kChosen(255, 255, 128);
 constexpr int32_t kTextReplace = 231;
 constexpr int32_t kDriveMessageMs = 5000;
@@ -55,6 +57,7 @@ frmExport::frmExport(IExportScreenEvents* owner, IRemovableDrives* drives, std::
     : QWidget(parent), m_owner(owner), m_drives(drives), m_formatterForLoad(std::move(formatter)) {
   setObjectName(QStringLiteral("frmExport"));
   build();
+  connect(&m_gatherWatcher, &QFutureWatcherBase::finished, this, &frmExport::gatheringEnded);
   if (m_drives) {
     connect(m_drives, &IRemovableDrives::DriveArrived, this, [this](const RemovableDrive& d) { DeviceArrival(d); });
     connect(m_drives, &IRemovableDrives::DriveRemoved, this, [this] { DeviceRemoveComplete(); });
@@ -65,6 +68,8 @@ frmExport::frmExport(IExportScreenEvents* owner, IRemovableDrives* drives, std::
 }
 
 frmExport::~frmExport() {
+  // A gathering under way fills the view's list: it ends before the view goes.
+  m_gatherWatcher.waitForFinished();
   closeView();
   if (m_frmDateTime) delete m_frmDateTime.data();
   if (m_frmMessage) m_frmMessage->deleteLater();
@@ -84,6 +89,8 @@ void frmExport::build() {
   QFont title(QStringLiteral("Times New Roman"), 28);
   title.setBold(true);
   m_lblTitle->setFont(title);
+  // The title keeps its own height; the room goes to the choices and the test list.
+  m_lblTitle->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   layout->addWidget(m_lblTitle);
 
   m_fraExport = new QWidget(this);
@@ -153,6 +160,12 @@ void frmExport::build() {
   m_txtFileName = new QLineEdit(m_fraFileInfo);
   m_txtFileName->setObjectName(QStringLiteral("txtFileName"));
   m_txtFileName->setReadOnly(true);
+  // The whole path is what a person checks: the field shows its start (the folder), the tip all of it.
+  m_txtFileName->setMinimumWidth(260);
+  connect(m_txtFileName, &QLineEdit::textChanged, this, [this](const QString& path) {
+    m_txtFileName->setCursorPosition(0);
+    m_txtFileName->setToolTip(QDir::toNativeSeparators(path));
+  });
   m_SScmdChangeFilename = panel(m_fraFileInfo, QStringLiteral("SScmdChangeFilename"), 1046,
                                 [this] { handler("SScmdChangeFilename_Click", [&] { SScmdChangeFilename_Click(); }); });
   auto* lblDelimiter = new QLabel(m_fraFileInfo);
@@ -192,7 +205,7 @@ void frmExport::build() {
   testsLayout->addWidget(m_mlstTests);
   testsLayout->addLayout(upDown);
   grid->addWidget(testsBox, 0, 2, 3, 1);
-  layout->addWidget(m_fraExport);
+  layout->addWidget(m_fraExport, 1);
 
   // The save-to-file panel, hidden until Change file name.
   m_SSpnlSaveToFile = new QGroupBox(this);
@@ -234,6 +247,12 @@ void frmExport::build() {
   save->addLayout(okCancel, 3, 0, 1, 3);
   m_SSpnlSaveToFile->hide();
   layout->addWidget(m_SSpnlSaveToFile);
+
+  m_lblExportProgress = new QLabel(this);
+  m_lblExportProgress->setObjectName(QStringLiteral("lblExportProgress"));
+  m_lblExportProgress->setAlignment(Qt::AlignCenter);
+  m_lblExportProgress->hide();
+  layout->addWidget(m_lblExportProgress);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -307,12 +326,11 @@ void frmExport::Form_Load() {
   const ExportGlobals& g = Globals();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    setGeometry(0, g.g_lSizeAdjustment, area.width(), area.height() - g.g_lSizeAdjustment);
+    const int strip = g.sizeAdjustmentPixels();
+      setGeometry(area.left(), area.top() + strip, area.width(), area.height() - strip);
   }
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, g.g_lBackColor != 0 ? QColor::fromRgb(g.g_lBackColor) : kBackColor);
-  setPalette(palette);
-  setAutoFillBackground(true);
+  // The programs' one look; a host's own colour, when it hands one, as the background.
+  common::applyWindowStyle(*this, g.backColor());
   LoadTests();
   GetStrings();
   SSpnlDataTypeOption_Click(0);
@@ -466,7 +484,9 @@ void frmExport::m_frmMessage_ButtonPressed(int32_t nButton) {
   handler("m_frmMessage_ButtonPressed", [&] {
     m_questionOpen = false;
     EnableForm(true, true, true);
-    if (m_sMessage == text(kTextReplace)) {
+    const MessagePurpose answered = m_messagePurpose;
+    m_messagePurpose = MessagePurpose::Notice;
+    if (answered == MessagePurpose::ReplaceFile) {
       m_sMessage.clear();
       if (nButton == common::YES) {
         m_bOverwriteConfirmed = true;
@@ -490,13 +510,8 @@ void frmExport::SScmdDateTime_Click() {
     const ExportGlobals& g = Globals();
     m_frmDateTime->setDateFormat(g.g_enDateFormat);
     m_frmDateTime->setTimeFormat(g.g_enTimeFormat);
-    if (m_selection.dtStartDate != 0 && m_selection.dtEndDate != 0) {
-      using platform::ValueFormatter;
-      m_frmDateTime->setLabels(ValueFormatter::FormatDate(m_selection.dtStartDate, 1, g.g_enDateFormat),
-                               ValueFormatter::FormatTime(m_selection.dtStartDate, g.g_enTimeFormat),
-                               ValueFormatter::FormatDate(m_selection.dtEndDate, 1, g.g_enDateFormat),
-                               ValueFormatter::FormatTime(m_selection.dtEndDate, g.g_enTimeFormat));
-    }
+    if (m_selection.dtStartDate != 0 && m_selection.dtEndDate != 0)
+      m_frmDateTime->setRange(m_selection.dtStartDate, m_selection.dtEndDate);
     m_frmDateTime->show();
   });
 }
@@ -626,19 +641,20 @@ void frmExport::closeView() {
 }
 
 void frmExport::SScmdExport_Click() {
+  if (m_exporting) return;
   if (!m_frmExportView) {
-    frmExportView::Events events;
-    events.CloseForm = [this] {
+    m_frmExportView = std::make_unique<frmExportView>();
+    connect(m_frmExportView.get(), &frmExportView::CloseForm, this, [this] {
       closeView();
       show();
       raise();
-    };
-    events.FormError = [this](int32_t lNumber, const QString& sSource, const QString& sDescription) {
-      m_sMessage = common::ErrorText::sourceThenNumber(lNumber, sSource, sDescription);
-      Display_Message(m_sMessage, common::OK_ONLY, common::EXCLAMATION, 0, common::OK);
-      closeView();
-    };
-    m_frmExportView = std::make_unique<frmExportView>(std::move(events));
+    });
+    connect(m_frmExportView.get(), &frmExportView::FormError, this,
+            [this](int32_t lNumber, const QString& sSource, const QString& sDescription) {
+              m_sMessage = common::ErrorText::sourceThenNumber(lNumber, sSource, sDescription);
+              Display_Message(m_sMessage, common::OK_ONLY, common::EXCLAMATION, 0, common::OK);
+              closeView();
+            });
   }
   m_frmExportView->setStartDate(m_selection.dtStartDate);
   m_frmExportView->setEndDate(m_selection.dtEndDate);
@@ -647,13 +663,54 @@ void frmExport::SScmdExport_Click() {
   QListWidgetItem* test = m_mlstTests->currentItem();
   m_selection.lTestTag = test ? test->data(Qt::UserRole).toInt() : 0;
   m_selection.sTestName = test ? test->text() : QString();
-  if (!m_gatherer->GetSampleRecords(m_selection, list)) {
+  // The rows are gathered on a worker thread (a month of results takes a while): the screen stays
+  // drawn, counts the rows as they come, and takes no second Export until this one is over.
+  m_frmExportView->hide();
+  m_exporting = true;
+  EnableForm(false, false, true);
+  m_lblExportProgress->setText(QStringLiteral("Gathering rows..."));
+  m_lblExportProgress->show();
+  ExportRowGatherer* gatherer = m_gatherer.get();
+  gatherer->setRowsGathered([this](int rows) {
+    QMetaObject::invokeMethod(this, [this, rows] { m_lblExportProgress->setText(QStringLiteral("%1 rows gathered").arg(rows)); },
+                              Qt::QueuedConnection);
+  });
+  const ExportSelection selection = m_selection;
+  ExportList* rows = &list;
+  m_gatherWatcher.setFuture(QtConcurrent::run([gatherer, selection, rows]() -> GatherOutcome {
+    GatherOutcome outcome;
+    try {
+      outcome.found = gatherer->GetSampleRecords(selection, *rows);
+      if (outcome.found) rows->Sort(SortColumnFor(selection.nSortBy));
+    } catch (const platform::Error& error) {
+      outcome.failure = std::make_shared<platform::Error>(error);
+    }
+    return outcome;
+  }));
+}
+
+void frmExport::gatheringEnded() {
+  m_exporting = false;
+  m_gatherer->setRowsGathered({});
+  m_lblExportProgress->hide();
+  EnableForm(true, false, true);
+  const GatherOutcome outcome = m_gatherWatcher.result();
+  handler("SScmdExport_Click", [&] {
+    if (outcome.failure) throw platform::Error(*outcome.failure);
+    exportGathered(outcome.found);
+  });
+  emit exportFinished();
+}
+
+void frmExport::exportGathered(bool found) {
+  if (!m_frmExportView) return;
+  ExportList& list = m_frmExportView->list();
+  if (!found) {
     m_sMessage = text(1095);
     Display_Message(m_sMessage, common::OK_ONLY, common::EXCLAMATION, 0, common::OK);
     closeView();
     return;
   }
-  list.Sort(SortColumnFor(m_selection.nSortBy));
   m_incompleteRows = list.IncompleteCount();
   const QString incomplete = text(1491) + QLatin1Char(' ') + QString::number(m_incompleteRows);
   const ExportGlobals& g = Globals();
@@ -703,6 +760,7 @@ void frmExport::ExportToFile() {
     case ExportFileOutcome::ReplaceAsked:
       m_sMessage = text(kTextReplace);
       Display_Message(m_sMessage, common::YES_NO, common::QUESTION, 0, common::NO);
+      m_messagePurpose = MessagePurpose::ReplaceFile;
       return;
     case ExportFileOutcome::DiskFull:
       m_bOverwriteConfirmed = false;
@@ -716,12 +774,16 @@ void frmExport::ExportToFile() {
       m_bOverwriteConfirmed = false;
       show(text(1493) + QLatin1Char(' ') + ExportFileWriter::ConfiguredCodepage(), common::EXCLAMATION);
       return;
-    case ExportFileOutcome::Written:
+    case ExportFileOutcome::Written: {
       m_bOverwriteConfirmed = false;
-      show(m_incompleteRows > 0 ? text(234) + QStringLiteral("\n") + text(1491) + QLatin1Char(' ') + QString::number(m_incompleteRows)
-                                : text(234),
+      // Which file, and how many rows: the person has to find the file and trust it is whole.
+      const QString written = text(234) + QStringLiteral("\n") + QDir::toNativeSeparators(m_txtFileName->text()) +
+                              QStringLiteral("\n") + QStringLiteral("%1 rows").arg(m_colExport.size());
+      show(m_incompleteRows > 0 ? written + QStringLiteral("\n") + text(1491) + QLatin1Char(' ') + QString::number(m_incompleteRows)
+                                : written,
            m_incompleteRows > 0 ? common::EXCLAMATION : common::INFORMATION);
       return;
+    }
   }
 }
 

@@ -27,6 +27,7 @@
 #include "programs/export/iexportscreen.h"
 #include "reports/reportrecords.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -44,6 +45,10 @@ class QMenu;
 class QPushButton;
 class QRadioButton;
 
+namespace platform {
+class Error;
+}
+
 namespace outfeed {
 
 class IRemovableDrives;
@@ -51,6 +56,8 @@ class frmExportView;
 struct RemovableDrive;
 
 class frmExport : public QWidget, public common::IDateRangeEvents {
+  Q_OBJECT
+
  public:
   // The program's fatal message (modal, critical, titled "Fatal Error"), also shown by a failing start.
   static void ShowFatalMessage(int32_t lNumber, const QString& sSource, const QString& sAddition);
@@ -101,8 +108,20 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   int queuedMessages() const { return static_cast<int>(m_queued.size()); }
   // Answers the message on show as its button would.
   void answerMessage(int32_t nButton);
+  // Whether an Export is gathering its rows (on a worker thread).
+  bool isExporting() const { return m_exporting; }
+
+ signals:
+  // An Export's rows were gathered and handed on (shown, written or printed), or it failed.
+  void exportFinished();
 
  private:
+  // What the open message asks, so its answer is read by purpose and not by its text.
+  enum class MessagePurpose { Notice, ReplaceFile };
+  struct GatherOutcome {
+    bool found = false;
+    std::shared_ptr<platform::Error> failure;
+  };
   struct QueuedMessage {
     QString text;
     int32_t nButtons;
@@ -132,6 +151,8 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   // Runs an event handler; an error ends in the fatal-error path with the handler's step.
   void handler(const char* name, const std::function<void()>& body);
   void closeView();
+  void gatheringEnded();
+  void exportGathered(bool found);
   QString text(int32_t number) const;
 
   IExportScreenEvents* m_owner;
@@ -147,6 +168,10 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   int m_incompleteRows = 0;
   QPointer<common::frmMessage> m_frmMessage;
   bool m_questionOpen = false;
+  MessagePurpose m_messagePurpose = MessagePurpose::Notice;
+  bool m_exporting = false;
+  QFutureWatcher<GatherOutcome> m_gatherWatcher;
+  QLabel* m_lblExportProgress = nullptr;
   QList<QueuedMessage> m_queued;
   QPointer<common::frmDateRange> m_frmDateTime;
   std::unique_ptr<frmExportView> m_frmExportView;

@@ -3,7 +3,9 @@
 #include "platform/core/error.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/valueformatter.h"
+#include "programs/common/columnheadings.h"
 #include "programs/common/languagecharset.h"
+#include "programs/common/windowstyle.h"
 #include "programs/export/exportglobals.h"
 
 #include <QGuiApplication>
@@ -19,10 +21,9 @@ namespace outfeed {
 
 namespace {
 
-// Column widths of the design (twips / 15 = pixels).
+// Column widths of the design, in proportion.
 constexpr std::array<int, 11> kColumnWidths{57, 57, 97, 169, 145, 89, 49, 73, 65, 105, 105};
 constexpr std::array<int32_t, 11> kHeadingTexts{1167, 1161, 1041, 1165, 1166, 1099, 186, 146, 1073, 158, 566};
-const QColor kBackColor(0xED, 0xF2, 0xBD);
 const QColor kTitleColor(0x00, 0x00, 0x80);
 
 QFont arial(int points, bool bold = true) {
@@ -33,7 +34,7 @@ QFont arial(int points, bool bold = true) {
 
 }  // namespace
 
-frmExportView::frmExportView(Events events, QWidget* parent) : QWidget(parent), m_events(std::move(events)) {
+frmExportView::frmExportView(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frmExportView"));
   build();
 }
@@ -61,20 +62,15 @@ void frmExportView::build() {
   m_lblDateTimeRange->setFont(arial(12));
   layout->addWidget(m_lblDateTimeRange);
 
-  auto* headings = new QHBoxLayout;
-  headings->setSpacing(0);
+  std::vector<QLabel*> headingLabels;
   for (size_t i = 0; i < m_lblExportInfo.size(); ++i) {
     auto* label = new QLabel(this);
     label->setObjectName(QStringLiteral("lblExportInfo%1").arg(i));
     label->setFont(arial(9));
     label->setStyleSheet(QStringLiteral("color: #000080"));
-    label->setFixedWidth(kColumnWidths[i] * 3 / 2);
-    headings->addWidget(label);
+    headingLabels.push_back(label);
     m_lblExportInfo[i] = label;
   }
-  headings->addStretch();
-  layout->addLayout(headings);
-
   auto* frame = new QWidget(this);
   frame->setObjectName(QStringLiteral("fraContainer"));
   auto* frameLayout = new QVBoxLayout(frame);
@@ -90,15 +86,18 @@ void frmExportView::build() {
   m_mlstExportData->setFocusPolicy(Qt::NoFocus);
   m_mlstExportData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   m_mlstExportData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  for (int c = 0; c < EXPORT_COLUMN_COUNT; ++c) {
-    if (c < 11) m_mlstExportData->setColumnWidth(c, kColumnWidths[static_cast<size_t>(c)] * 3 / 2);
-    else m_mlstExportData->setColumnHidden(c, true);
-  }
+  for (int c = 11; c < EXPORT_COLUMN_COUNT; ++c) m_mlstExportData->setColumnHidden(c, true);
   // The list is exactly one page high; paging goes through the buttons only.
   m_mlstExportData->verticalHeader()->setDefaultSectionSize(22);
   m_mlstExportData->setFixedHeight(22 * ExportPages::kRowsPerPage + 4);
   m_mlstExportData->setAttribute(Qt::WA_TransparentForMouseEvents);
   frameLayout->addWidget(m_mlstExportData);
+  // The headings are laid out from the list's own columns, which share the list's width in the
+  // design's proportions: a heading always stands over its data.
+  m_headings = new common::ColumnHeadings(m_mlstExportData, m_mlstExportData->horizontalHeader(), headingLabels, this);
+  m_headings->setObjectName(QStringLiteral("lblExportInfo"));
+  m_headings->setProportionalWidths(std::vector<int>(kColumnWidths.begin(), kColumnWidths.end()));
+  layout->addWidget(m_headings);
   layout->addWidget(frame);
 
   auto* buttons = new QHBoxLayout;
@@ -136,7 +135,7 @@ void frmExportView::handler(const char* name, const std::function<void()>& body)
     body();
   } catch (platform::Error& error) {
     error.addTrail(QStringLiteral("frmExportView"), QString::fromLatin1(name));
-    if (m_events.FormError) m_events.FormError(error.number(), error.source(), error.description());
+    emit FormError(error.number(), error.source(), error.description());
   }
 }
 
@@ -146,15 +145,14 @@ void frmExportView::Form_Load() {
     GetStrings();
     m_pages = ExportPages();
     const ExportGlobals& g = Globals();
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, g.g_lBackColor != 0 ? QColor::fromRgb(g.g_lBackColor) : kBackColor);
-    palette.setColor(QPalette::Base, g.g_lBackColor != 0 ? QColor::fromRgb(g.g_lBackColor) : kBackColor);
-    setPalette(palette);
-    setAutoFillBackground(true);
-    m_mlstExportData->setPalette(palette);
+    // The programs' one look; a host's own colour, when it hands one, as the background of the form,
+    // the frame and the list.
+    common::applyWindowStyle(*this, g.backColor());
+    m_mlstExportData->setPalette(palette());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->geometry();
-      setGeometry(0, g.g_lSizeAdjustment, area.width(), area.height() - g.g_lSizeAdjustment);
+      const QRect area = screen->availableGeometry();
+      const int strip = g.sizeAdjustmentPixels();
+      setGeometry(area.left(), area.top() + strip, area.width(), area.height() - strip);
     }
     common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
   });
@@ -247,7 +245,7 @@ void frmExportView::SScmdLast_Click() {
 }
 
 void frmExportView::SScmdClose_Click() {
-  if (m_events.CloseForm) m_events.CloseForm();
+  emit CloseForm();
 }
 
 QList<QStringList> frmExportView::shownRows() const {

@@ -18,15 +18,17 @@ class QLabel;
 class QPushButton;
 class QTableWidget;
 
+namespace common {
+class ColumnHeadings;
+}
+
 namespace outfeed {
 
 class frmExportView : public QWidget {
+  Q_OBJECT
+
  public:
-  struct Events {
-    std::function<void()> CloseForm;
-    std::function<void(int32_t lNumber, const QString& sSource, const QString& sDescription)> FormError;
-  };
-  explicit frmExportView(Events events, QWidget* parent = nullptr);
+  explicit frmExportView(QWidget* parent = nullptr);
   ~frmExportView() override;
 
   void setStartDate(double dtDateValue) { m_dtStartDate = dtDateValue; }
@@ -43,8 +45,18 @@ class frmExportView : public QWidget {
   void SScmdClose_Click();
 
   const ExportPages& pages() const { return m_pages; }
+
+ signals:
+  // The user closed the view; the owner unloads it.
+  void CloseForm();
+  // An error of a handler, with the handler's step in its source.
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription);
+
+ public:
   // The texts of column 0 to 10 of the rows on show.
   QList<QStringList> shownRows() const;
+  // The list (its columns 0 to 10 carry the data under the headings lblExportInfo0 to 10).
+  QTableWidget* table() const { return m_mlstExportData; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -57,7 +69,6 @@ class frmExportView : public QWidget {
   void showPage();
   void handler(const char* name, const std::function<void()>& body);
 
-  Events m_events;
   double m_dtStartDate = 0;
   double m_dtEndDate = 0;
   ExportList m_list;
@@ -67,6 +78,7 @@ class frmExportView : public QWidget {
   QLabel* m_lblInstrument = nullptr;
   QLabel* m_lblDateTimeRange = nullptr;
   std::array<QLabel*, 11> m_lblExportInfo{};
+  common::ColumnHeadings* m_headings = nullptr;
   QTableWidget* m_mlstExportData = nullptr;
   QPushButton* m_first = nullptr;
   QPushButton* m_previous = nullptr;

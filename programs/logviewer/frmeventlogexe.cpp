@@ -1,5 +1,6 @@
 #include "programs/logviewer/frmeventlogexe.h"
 
+#include "programs/common/columnheadings.h"
 #include "programs/common/fatalmessage.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/languagecharset.h"
@@ -10,6 +11,7 @@
 #include "platform/core/textserver.h"
 #include "reports/reportmanager.h"
 #include "reports/reportrecords.h"
+#include "platform/reporting/printerchoice.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -23,6 +25,9 @@
 namespace logscope {
 
 namespace {
+// The notice that the log was printed goes away by itself.
+constexpr int32_t kPrintedNoticeMs = 5000;
+
 QPushButton* button(const char* name, QWidget* parent) {
   auto* button = new QPushButton(QString::fromLatin1(name), parent);
   button->setObjectName(QString::fromLatin1(name));
@@ -67,17 +72,13 @@ void frmEventLogExe::build() {
   top->addWidget(m_print);
   layout->addLayout(top);
 
-  auto* headings = new QHBoxLayout;
-  const int widths[4] = {100, 200, 147, 0};
+  std::vector<QLabel*> headingLabels;
   for (int index = 0; index < 4; ++index) {
     m_headings[index] = new QLabel(this);
     m_headings[index]->setObjectName(QStringLiteral("lblMessage%1").arg(index));
     common::makeDarkBlue(*m_headings[index]);
-    if (widths[index] > 0) m_headings[index]->setFixedWidth(widths[index]);
-    headings->addWidget(m_headings[index], widths[index] > 0 ? 0 : 1);
+    headingLabels.push_back(m_headings[index]);
   }
-  layout->addLayout(headings);
-  layout->addWidget(rule(this));
   m_list = new QTreeWidget(this);
   m_list->setObjectName(QStringLiteral("mlstEvents"));
   m_list->setColumnCount(4);
@@ -91,6 +92,10 @@ void frmEventLogExe::build() {
   const int columns[4] = {100, 200, 147, 1667};
   for (int column = 0; column < 4; ++column) m_list->setColumnWidth(column, columns[column]);
   m_list->setMinimumHeight(20 * 22);
+  // The headings follow the list's columns, also when the list scrolls sideways.
+  auto* headings = new common::ColumnHeadings(m_list, m_list->header(), headingLabels, this);
+  layout->addWidget(headings);
+  layout->addWidget(rule(this));
   layout->addWidget(m_list, 1);
   layout->addWidget(rule(this));
   auto* bottom = new QHBoxLayout;
@@ -231,6 +236,13 @@ void frmEventLogExe::SScmdPrint_Click() {
   guarded([&] {
     const std::unique_ptr<docuforge::IReportManager> manager = m_makeReportManager();
     manager->PrintReport(globals::EventLog, 0, &m_colEvents, 0, 0);
+    // Say that it printed and where: a queue's name or the folder the PDF went to.
+    const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
+    const QString where = destination ? reporting::PrinterChoice::describe(*destination) : QStringLiteral("the printer");
+    m_hooks.message(QStringLiteral("The event log (%1 %2) was printed to %3.")
+                        .arg(m_colEvents.size())
+                        .arg(m_colEvents.size() == 1 ? QStringLiteral("event") : QStringLiteral("events"), where),
+                    common::OK_ONLY, common::INFORMATION, QString(), kPrintedNoticeMs);
   });
 }
 

@@ -1,6 +1,7 @@
 #include "programs/logviewer/frmlogscope.h"
 
 #include "programs/common/fatalmessage.h"
+#include "programs/common/digitsonly.h"
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/languagecharset.h"
@@ -114,6 +115,8 @@ void frmLogscope::build() {
     box->setMaxLength(6);
     box->setAlignment(Qt::AlignRight);
     box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), box));
+    // A letter typed is refused out loud; the validator keeps pasted text to six digits.
+    common::DigitsOnly::install(box);
     box->installEventFilter(this);
     return box;
   };
@@ -259,9 +262,15 @@ void frmLogscope::SScmdDateTime_Click() {
     m_frmDateRange = new common::frmDateRange(this);
     m_frmDateRange->setDateFormat(m_events->DateFormat());
     m_frmDateRange->setTimeFormat(m_events->TimeFormat());
+    // The form opens on the range in force; "all dates" leaves its fields empty.
+    if (!isAllDates()) m_frmDateRange->setRange(m_dtStart, m_dtEnd);
     m_frmDateRange->show();
     setEnabled(false);
   });
+}
+
+bool frmLogscope::isAllDates() const {
+  return m_dtStart == platform::OleDate::fromParts(1900, 1, 1) && m_dtEnd == platform::OleDate::fromParts(2099, 12, 31);
 }
 
 void frmLogscope::SelectionCancelled() { setEnabled(true); }

@@ -66,6 +66,8 @@ class frmLogscope : public QWidget, public common::IDateRangeEvents {
 
   double startDate() const { return m_dtStart; }
   double endDate() const { return m_dtEnd; }
+  // Whether the range is the one "all dates" stands for.
+  bool isAllDates() const;
   int32_t severity() const { return m_enSeverity; }
   bool detail() const { return m_bDetail; }
   bool sortByEventNumber() const { return m_bSortByEventNum; }

@@ -19,14 +19,16 @@ BatchPrinter::Plan BatchPrinter::planFor(int32_t resultType, int32_t reportForma
   }
 }
 
-void BatchPrinter::print(docuforge::IReportManager& manager, const Plan& plan, const std::vector<int32_t>& ids,
-                         const std::function<void(const QString&)>& logStopped) {
+size_t BatchPrinter::print(docuforge::IReportManager& manager, const Plan& plan, const std::vector<int32_t>& ids,
+                           const std::function<void(const QString&)>& logStopped,
+                           const std::function<void(size_t done, size_t total)>& handedOverSoFar) {
   if (plan.flushBefore) manager.FlushPatientBuffer();
   size_t handedOver = 0;
   try {
     for (const int32_t id : ids) {
       manager.PrintReport(static_cast<globals::enumReportName>(plan.report), id, nullptr, 0, 0);
       ++handedOver;
+      if (handedOverSoFar) handedOverSoFar(handedOver, ids.size());
     }
   } catch (platform::Error& error) {
     QString outcome = QStringLiteral("%1 of %2 reports were printed").arg(handedOver).arg(ids.size());
@@ -47,6 +49,7 @@ void BatchPrinter::print(docuforge::IReportManager& manager, const Plan& plan, c
     throw error;
   }
   if (plan.flushAfter) manager.FlushPatientBuffer();
+  return handedOver;
 }
 
 }  // namespace bulkpress

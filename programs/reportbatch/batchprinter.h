@@ -27,9 +27,12 @@ class BatchPrinter {
   // resultType: 1 patient, 2 control, 3 adjustor, 4 verifier; reportFormat: IC_ReportFormat.
   static Plan planFor(int32_t resultType, int32_t reportFormat, bool zepMode);
 
-  // `logStopped` writes the event log row of a batch that stopped (its text says what was printed).
-  static void print(docuforge::IReportManager& manager, const Plan& plan, const std::vector<int32_t>& ids,
-                    const std::function<void(const QString&)>& logStopped);
+  // `logStopped` writes the event log row of a batch that stopped (its text says what was printed);
+  // `handedOver`, when given, hears the count of reports handed to the report writer after each one.
+  // Answers how many reports were handed over (all of them unless it raises).
+  static size_t print(docuforge::IReportManager& manager, const Plan& plan, const std::vector<int32_t>& ids,
+                      const std::function<void(const QString&)>& logStopped,
+                      const std::function<void(size_t done, size_t total)>& handedOver = {});
 };
 
 }  // namespace bulkpress

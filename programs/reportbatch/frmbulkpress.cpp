@@ -29,8 +29,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace bulkpress {
 
@@ -64,6 +66,8 @@ frmBulkpress::frmBulkpress(Services services, QWidget* parent) : QWidget(parent)
 }
 
 frmBulkpress::~frmBulkpress() {
+  // A batch under way uses the report writer: it ends before the writer goes.
+  m_printWatcher.waitForFinished();
   if (m_frmMessage) delete m_frmMessage.data();
   if (m_frmDateRange) delete m_frmDateRange.data();
   if (m_objMainConfig) m_objMainConfig->DestroyBindingCollection();
@@ -119,6 +123,17 @@ void frmBulkpress::build() {
   range->addWidget(m_dateButton);
   range->addWidget(m_rangeLabel, 1);
   layout->addWidget(m_fraRange);
+  // A batch under way: the reports printed so far; after it, how many were printed.
+  m_printProgress = new QProgressBar(this);
+  m_printProgress->setObjectName(QStringLiteral("pbPrint"));
+  m_printProgress->setFormat(QStringLiteral("%v / %m"));
+  m_printProgress->hide();
+  m_printStatus = new QLabel(this);
+  m_printStatus->setObjectName(QStringLiteral("lblPrintStatus"));
+  m_printStatus->setAlignment(Qt::AlignCenter);
+  m_printStatus->setWordWrap(true);
+  layout->addWidget(m_printProgress);
+  layout->addWidget(m_printStatus);
   layout->addStretch();
 
   auto* buttons = new QHBoxLayout;
@@ -134,6 +149,12 @@ void frmBulkpress::build() {
   connect(m_dateButton, &QPushButton::clicked, this, [this] { SScmdDateTime_Click(); });
   connect(m_print, &QPushButton::clicked, this, [this] { SScmdPrint_Click(); });
   connect(m_close, &QPushButton::clicked, this, [this] { SScmdClose_Click(); });
+  connect(this, &frmBulkpress::reportsPrinted, this, [this](int done, int total) {
+    m_printProgress->setMaximum(total);
+    m_printProgress->setValue(done);
+    m_printStatus->setText(QStringLiteral("Printing: %1 of %2 reports handed to the printer").arg(done).arg(total));
+  });
+  connect(&m_printWatcher, &QFutureWatcherBase::finished, this, &frmBulkpress::printingEnded);
 }
 
 void frmBulkpress::Form_Load() {
@@ -209,19 +230,12 @@ void frmBulkpress::EnableForms(bool bEnable) {
 
 void frmBulkpress::SScmdDateTime_Click() {
   handler("SScmdDateTime_Click", [&] {
-    using platform::ValueFormatter;
     EnableForms(false);
     if (m_frmDateRange) m_frmDateRange->deleteLater();
     m_frmDateRange = new common::frmDateRange(this);
     m_frmDateRange->setDateFormat(m_enDateFormat);
     m_frmDateRange->setTimeFormat(m_enTimeFormat);
-    if (isAllDates())
-      m_frmDateRange->setLabels({}, {}, {}, {});
-    else
-      m_frmDateRange->setLabels(ValueFormatter::FormatDate(m_dtStartDateTime, 1, m_enDateFormat),
-                                ValueFormatter::FormatTime(m_dtStartDateTime, m_enTimeFormat),
-                                ValueFormatter::FormatDate(m_dtEndDateTime, 1, m_enDateFormat),
-                                ValueFormatter::FormatTime(m_dtEndDateTime, m_enTimeFormat));
+    if (!isAllDates()) m_frmDateRange->setRange(m_dtStartDateTime, m_dtEndDateTime);
     m_frmDateRange->setEnabled(true);
     m_frmDateRange->show();
   });
@@ -296,19 +310,64 @@ void frmBulkpress::SScmdPrint_Click() {
 
 void frmBulkpress::m_frmMessage_ButtonPressed(int32_t& nButton) {
   handler("m_frmMessage_ButtonPressed", [&] {
-    if (m_nBatchState == 1 && nButton == common::OK) PrintReports();
+    if (m_nBatchState == 1 && nButton == common::OK) {
+      // The windows stay disabled until the batch is over.
+      PrintReports();
+      return;
+    }
     EnableForms(true);
   });
 }
 
 void frmBulkpress::PrintReports() {
   step("PrintReports", [&] {
+    if (m_printing) return;
     const BatchPrinter::Plan plan =
         BatchPrinter::planFor(m_enResultType, m_objMainConfig->ReportFormat(), m_objMainConfig->ZEPMode());
-    BatchPrinter::print(*m_objReportManager, plan, m_colIDs, [](const QString& outcome) {
-      common::LogEvent(kBatchPrintStopped, 2, QStringLiteral("frmBulkpress::PrintReports"), outcome);
-    });
+    m_printing = true;
+    m_batchSize = m_colIDs.size();
+    m_printProgress->setRange(0, static_cast<int>(m_batchSize));
+    m_printProgress->setValue(0);
+    m_printProgress->show();
+    m_printStatus->setText(QStringLiteral("Printing %1 reports").arg(m_batchSize));
+    docuforge::IReportManager* manager = m_objReportManager.get();
+    const std::vector<int32_t> ids = m_colIDs;
+    m_printWatcher.setFuture(QtConcurrent::run([this, manager, plan, ids]() -> std::shared_ptr<platform::Error> {
+      try {
+        BatchPrinter::print(
+            *manager, plan, ids,
+            [](const QString& outcome) {
+              common::LogEvent(kBatchPrintStopped, 2, QStringLiteral("frmBulkpress::PrintReports"), outcome);
+            },
+            [this](size_t done, size_t total) {
+              // Queued to the window's thread: the signal is raised here, on the worker's.
+              emit reportsPrinted(static_cast<int>(done), static_cast<int>(total));
+            });
+        return nullptr;
+      } catch (const platform::Error& error) {
+        return std::make_shared<platform::Error>(error);
+      }
+    }));
   });
+}
+
+void frmBulkpress::printingEnded() {
+  m_printing = false;
+  m_printProgress->hide();
+  const std::shared_ptr<platform::Error> failure = m_printWatcher.result();
+  if (failure) {
+    m_printStatus->setText(failure->description());
+    // The error goes the way of every error of the confirmation's handler: it ends the program.
+    handler("m_frmMessage_ButtonPressed", [&] {
+      platform::Error error = *failure;
+      error.addTrail(kClass, QStringLiteral("PrintReports"));
+      throw error;
+    });
+  } else {
+    m_printStatus->setText(QStringLiteral("%1 %2 printed.").arg(m_batchSize).arg(m_batchSize == 1 ? QStringLiteral("report") : QStringLiteral("reports")));
+    EnableForms(true);
+  }
+  emit printFinished();
 }
 
 void frmBulkpress::SScmdClose_Click() { close(); }

@@ -10,6 +10,7 @@
 // SScmdDateTime, lblDateTimeRangeSelected, SScmdPrint, SScmdClose.
 #include "programs/common/idaterangeevents.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -20,6 +21,7 @@
 
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace bulkfeeder {
@@ -34,6 +36,9 @@ class frmMessage;
 namespace docuforge {
 class IReportManager;
 }
+namespace platform {
+class Error;
+}
 namespace setupdesk {
 class DataWrapper;
 class MainConfig;
@@ -41,7 +46,11 @@ class MainConfig;
 
 namespace bulkpress {
 
+// A confirmed batch prints on a worker thread: the window shows the reports printed so far and, at
+// the end, how many; every window stays disabled until the batch is over, so no second one starts.
 class frmBulkpress : public QWidget, public common::IDateRangeEvents {
+  Q_OBJECT
+
  public:
   struct Services {
     // Ends the program on an error (the shared ReportError by default).
@@ -68,11 +77,18 @@ class frmBulkpress : public QWidget, public common::IDateRangeEvents {
   const std::vector<int32_t>& ids() const { return m_colIDs; }
   double startDate() const { return m_dtStartDateTime; }
   double endDate() const { return m_dtEndDateTime; }
+  bool isPrinting() const { return m_printing; }
   common::frmMessage* message() const;
   common::frmDateRange* dateRange() const;
 
   // Every window of the program on (true) or off (false).
   static void EnableForms(bool bEnable);
+
+ signals:
+  // Raised on the window's thread after each report handed to the report writer.
+  void reportsPrinted(int done, int total);
+  // A batch ended, printed whole or failed.
+  void printFinished();
 
  private:
   void build();
@@ -81,6 +97,7 @@ class frmBulkpress : public QWidget, public common::IDateRangeEvents {
   bool RetrieveResults();
   void Display_Message(const QString& message, int32_t buttons, int32_t icon, bool modal, int32_t timeout, int32_t answer);
   void PrintReports();
+  void printingEnded();
   QString RangeText() const;
   bool isAllDates() const;
   void handler(const char* name, const std::function<void()>& body);
@@ -112,6 +129,11 @@ class frmBulkpress : public QWidget, public common::IDateRangeEvents {
   QLabel* m_rangeLabel = nullptr;
   QPushButton* m_print = nullptr;
   QPushButton* m_close = nullptr;
+  QLabel* m_printStatus = nullptr;
+  QProgressBar* m_printProgress = nullptr;
+  QFutureWatcher<std::shared_ptr<platform::Error>> m_printWatcher;
+  bool m_printing = false;
+  size_t m_batchSize = 0;
 };
 
 }  // namespace bulkpress

@@ -4,11 +4,13 @@
 #include "programs/backup/backup.h"
 #include "programs/backup/frmbackup.h"
 #include "programs/backup/tests/backupfixture.h"
+#include "programs/common/digitsonly.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 #include "platform/core/textserver.h"
 #include "globals/varenluxglobals.h"
 
@@ -22,8 +24,15 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+
+#include <chrono>
+#include <future>
 
 using namespace safekeep;
 using safekeep::testing::BackupFixture;
@@ -67,6 +76,21 @@ class BackupWindow : public ::testing::Test, public BackupFixture {
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
   }
 
+  // Clicks Backup and waits until the run (on its worker thread) is over.
+  void runBackup() {
+    QSignalSpy finished(window.get(), &frmBackup::backupFinished);
+    QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
+    if (window->isBackupRunning()) {
+      ASSERT_TRUE(finished.wait(120000));
+    }
+  }
+  QStringList doneLines() {
+    QStringList lines;
+    auto* list = control<QListWidget>("lstDone");
+    for (int row = 0; row < list->count(); ++row) lines << list->item(row)->text();
+    return lines;
+  }
+
   std::unique_ptr<frmBackup> window;
   QStringList messages;
 };
@@ -106,17 +130,55 @@ TEST_F(BackupWindow, TheSettingsTabShowsWhereTheCopiesGoAndWhichFileSaysSo) {
 }
 
 TEST_F(BackupWindow, ABackupRunIsFollowedToItsEnd) {
-  QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
+  runBackup();
   EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("Backup complete."));
   EXPECT_EQ(control<QProgressBar>("pbProgress")->value(), 100);
   EXPECT_EQ(backupFiles().size(), 3);  // the three databases: this fixture has no LIS log
+  // The window says what was copied, where to, and what was purged.
+  EXPECT_EQ(control<QLabel>("lblCounts")->text(), QStringLiteral("3 files copied"));
+  const QStringList done = doneLines();
+  EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^copied .+ to .+"))).size(), 3) << done.join('\n').toStdString();
+  for (const QString& copy : backupFiles()) EXPECT_EQ(done.filter(copy).size(), 1) << copy.toStdString();
+  EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^purged \\d+ patient results older than 62 days"))).size(), 1)
+      << done.join('\n').toStdString();
+  EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^purged \\d+ events of the event log older than 90 days"))).size(), 1);
+  window->resize(900, 600);
+  common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-backup-window"));
   grab("vl-backup-window-after-run");
+}
+
+TEST_F(BackupWindow, ARunGoesOnOffTheWindowsThreadAndTakesNoSecondStart) {
+  // The free-space look-up is the run's slow step here: it waits until the window's event loop has
+  // turned, which it cannot do while the run holds the window's thread.
+  std::promise<void> loopTurned;
+  std::future<void> turned = loopTurned.get_future();
+  bool sawTheLoopTurn = false;
+  window->backup()->setFreeSpaceProbe([&](const QString&) -> int64_t {
+    sawTheLoopTurn = turned.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    return int64_t(1) << 40;
+  });
+  QSignalSpy finished(window.get(), &frmBackup::backupFinished);
+  QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
+  ASSERT_TRUE(window->isBackupRunning());
+  // While it runs: no second start, no Exit, no settings.
+  EXPECT_FALSE(control<QPushButton>("cmdBackup")->isEnabled());
+  EXPECT_FALSE(control<QPushButton>("cmdExit")->isEnabled());
+  EXPECT_FALSE(control<QTabWidget>("tbBackup")->isTabEnabled(1));
+  window->cmdBackup_Click();
+  QTimer::singleShot(0, [&] { loopTurned.set_value(); });
+  ASSERT_TRUE(finished.wait(120000));
+  EXPECT_TRUE(sawTheLoopTurn);
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_EQ(backupFiles().size(), 3);  // one run's copies, not two
+  EXPECT_TRUE(control<QPushButton>("cmdBackup")->isEnabled());
+  EXPECT_TRUE(control<QTabWidget>("tbBackup")->isTabEnabled(1));
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(BackupWindow, AFailedRunShowsNumberDescriptionAndSourceAndSaysItFailed) {
   db.execute(QStringLiteral("DELETE FROM VarenluxConfiguration"));
-  QTest::mouseClick(control<QPushButton>("cmdBackup"), Qt::LeftButton);
+  runBackup();
   ASSERT_EQ(messages.size(), 1);
   const QStringList parts = messages.first().split(QStringLiteral("\r\n"));
   ASSERT_EQ(parts.size(), 3);
@@ -202,10 +264,14 @@ TEST_F(BackupWindow, SaveNeedsEveryBoxAndUnsavedEditsAreDropped) {
   QTest::keyClick(box(1), Qt::Key_4);
   EXPECT_TRUE(save->isEnabled());
   EXPECT_EQ(box(1)->text(), QStringLiteral("4"));
-  // Letters and signs are not taken.
+  // Letters and signs are not taken, and each is refused with a beep.
+  int beeps = 0;
+  common::DigitsOnly::setBeep([&] { ++beeps; });
   QTest::keyClick(box(1), Qt::Key_A);
   QTest::keyClick(box(1), Qt::Key_Minus);
+  common::DigitsOnly::setBeep({});
   EXPECT_EQ(box(1)->text(), QStringLiteral("4"));
+  EXPECT_EQ(beeps, 2);
   QTest::keyClick(box(1), Qt::Key_Backspace);
   EXPECT_EQ(box(1)->text(), QString());
   // Cancel, and leaving the tab, bring the stored values back.

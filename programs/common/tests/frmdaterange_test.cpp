@@ -234,3 +234,39 @@ TEST_F(DateRangeForm, ShowsTheCalendarOverTheDisabledForm) {
 }
 
 }  // namespace
+
+TEST_F(DateRangeForm, OpensOnTheRangeInForceAndItsCalendarOnThatDay) {
+  // Each date format, a day at both ends of a month, and times at both ends of a day.
+  const struct {
+    int32_t dateFormat;
+    int32_t timeFormat;
+    double start, end;
+    const char* fromDate;
+  } cases[] = {
+      {1, 1, OleDate::fromParts(2026, 3, 14, 0, 0, 0), OleDate::fromParts(2026, 3, 31, 23, 59, 59), "03/14/2026"},
+      {2, 2, OleDate::fromParts(2026, 11, 1, 0, 0, 0), OleDate::fromParts(2026, 11, 30, 23, 59, 59), "01/11/2026"},
+      {3, 2, OleDate::fromParts(2025, 12, 31, 6, 30, 0), OleDate::fromParts(2026, 1, 1, 0, 0, 0), "2025/12/31"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dateFormat);
+    frmDateRange range(&owner);
+    range.setDateFormat(c.dateFormat);
+    range.setTimeFormat(c.timeFormat);
+    range.setRange(c.start, c.end);
+    range.show();
+    EXPECT_EQ(range.findChild<QLabel*>(QStringLiteral("lblFromDate"))->text(), QString::fromLatin1(c.fromDate));
+    for (const bool from : {true, false}) {
+      SCOPED_TRACE(from);
+      from ? range.SScmdFromDate_Click() : range.SScmdToDate_Click();
+      const QDate expected = OleDate::toDate(from ? c.start : c.end);
+      EXPECT_EQ(range.calendar()->calendar()->selectedDate(), expected);
+      range.calDate_Dismiss();
+    }
+    // OK without touching anything gives back the range it opened with.
+    owner.completed.clear();
+    range.SScmdOK_Click();
+    ASSERT_EQ(owner.completed.size(), 1u);
+    EXPECT_DOUBLE_EQ(owner.completed[0].start, c.start);
+    EXPECT_DOUBLE_EQ(owner.completed[0].end, c.end);
+  }
+}

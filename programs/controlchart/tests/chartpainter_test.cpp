@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 
@@ -135,4 +136,37 @@ TEST(ChartGeometryOuter, IsTheInverseOfThePlot) {
   EXPECT_NEAR(back.top(), outer.top(), 1e-9);
   EXPECT_NEAR(back.width(), outer.width(), 1e-9);
   EXPECT_NEAR(back.height(), outer.height(), 1e-9);
+}
+
+class ChartDays : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!QApplication::instance()) new QApplication(argc, argv);
+  }
+};
+
+TEST_F(ChartDays, TodaysPointsStayInsideTheFrameAndClearOfTheLineLabels) {
+  // Points on the mean at the first and at the last day of the range, drawn at a few sizes.
+  ChartModel model = sampleChart();
+  ChartPlotSeries ends{QColor(0, 0, 255), 1, {}};
+  ends.points.push_back({0, kMean});
+  ends.points.push_back({30, kMean});
+  model.series = {ends};
+  for (const QSize size : {QSize(420, 260), QSize(800, 500), QSize(1600, 900)}) {
+    SCOPED_TRACE(size.width());
+    const ChartGeometry geometry(QRectF(QPointF(0, 0), QSizeF(size)), model);
+    const QRectF plot = geometry.plot();
+    const double r = geometry.markerRadius();
+    EXPECT_GT(geometry.xPixel(0) - r, plot.left());
+    EXPECT_LT(geometry.xPixel(model.xMaximum) + r, plot.right());
+    // The mean's label sits at the right end above its line: the last day's marker ends left of it.
+    QFont labelFont;
+    labelFont.setPixelSize(std::max(7, static_cast<int>(std::lround(size.height() * 0.026))));
+    const double labelWidth = QFontMetricsF(labelFont).horizontalAdvance(QStringLiteral("Mean"));
+    EXPECT_LT(geometry.xPixel(model.xMaximum) + r, plot.right() - labelWidth);
+    // And a click on that marker finds it.
+    const auto hit = geometry.pointUnder(QPointF(geometry.xPixel(model.xMaximum), geometry.yPixel(kMean)));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->point, 1);
+  }
 }

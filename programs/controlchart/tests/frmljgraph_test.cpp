@@ -17,6 +17,7 @@
 #include "programs/common/calendarpicker.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 #include "platform/core/textserver.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,7 @@ TEST_F(GraphWindow, ATestChoiceRunsDownToTheChartGridAndStatistics) {
   EXPECT_EQ(placed.at(excluded), std::nullopt);
   EXPECT_DOUBLE_EQ(placed.at(outside).value(), 0.66);
   shot(*window, "frmljgraph-chart.png");
+  common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-qcgraph-window"));
 }
 
 TEST_F(GraphWindow, ATestWithoutControlsSaysSoAndEmptiesTheOtherLists) {
@@ -442,6 +444,7 @@ TEST_F(GraphWindow, TheHelpButtonOpensTheDialogWithTheWindowDisabledUntilOk) {
   ASSERT_NE(window->helpDialog(), nullptr);
   EXPECT_FALSE(window->isEnabled());
   EXPECT_TRUE(window->helpDialog()->isVisible());
+  common::testsupport::shootAtScreenSizes(*window->helpDialog(), QStringLiteral("vl-qcgraph-help"));
   ASSERT_EQ(published.size(), 1u);  // no picture in the test's folder: the built-in one
   EXPECT_EQ(published[0].Number, 53);
   window->helpDialog()->cmdClose_Click();

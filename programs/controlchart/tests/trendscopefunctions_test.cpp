@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 using namespace trendscope;
@@ -103,6 +104,45 @@ TEST_F(Functions, TheMessageBoxAnswersByTheButtonAndDisablesItsCaller) {
     EXPECT_EQ(DisplayMessage(QStringLiteral("Exclude this point?"), c.style, &caller, QStringLiteral("Point Information")), c.answer);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(caller.isEnabled());
+  }
+}
+
+TEST_F(Functions, ALongPointMessageGrowsTheWindowAndItsQuestionIsStillAsked) {
+  // A point's information carries its comment: about 250 characters, and a pasted page of them.
+  const QString comment250 = QStringLiteral("Reagent pack opened late; ").repeated(10);
+  const QString comment4000 = QStringLiteral("Recalibrated after maintenance, see the service log. ").repeated(75);
+  QWidget caller;
+  caller.show();
+  int shortHeight = 0;
+  for (const QString& message : {QStringLiteral("Exclude this point?"), comment250, comment4000}) {
+    SCOPED_TRACE(message.size());
+    bool disabled = false;
+    QString shown;
+    bool buttonsInside = false;
+    int height = 0;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      disabled = !caller.isEnabled();
+      shown = box->findChild<QLabel*>(QStringLiteral("lblMessage"))->text();
+      auto* yes = box->findChild<QPushButton*>(QStringLiteral("SScmdAction0"));
+      auto* no = box->findChild<QPushButton*>(QStringLiteral("SScmdAction1"));
+      buttonsInside = yes->isVisible() && no->isVisible() && box->rect().contains(yes->geometry()) &&
+                      box->rect().contains(no->geometry());
+      height = box->height();
+      // Never taller than the screen: a page of text scrolls inside the window.
+      EXPECT_LE(box->frameGeometry().height(), box->screen()->availableGeometry().height());
+      yes->click();
+    });
+    EXPECT_EQ(DisplayMessage(message, STYLE_YES_NO, &caller, QStringLiteral("Point Information")), 0);
+    EXPECT_TRUE(disabled);
+    EXPECT_EQ(shown, message);
+    EXPECT_TRUE(buttonsInside);
+    EXPECT_TRUE(caller.isEnabled());
+    if (shortHeight == 0)
+      shortHeight = height;
+    else
+      EXPECT_GT(height, shortHeight);
   }
 }
 

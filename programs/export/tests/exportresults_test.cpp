@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 
 #include <unistd.h>
@@ -79,6 +81,12 @@ TEST_F(ExportResultsTest, AHiddenStartLoadsTheScreenAndEveryLaterStartShowsIt) {
   EXPECT_EQ(log, (QStringList{"Load"}));
   EXPECT_EQ(Globals().g_lSizeAdjustment, 40);
   EXPECT_EQ(Globals().g_lBackColor, 0xEDF2BDu);
+  // The colour is &HBBGGRR (red in the low byte), the strip twips of the screen.
+  EXPECT_EQ(Globals().backColor(), QColor(0xBD, 0xF2, 0xED));
+  const int32_t strip = Globals().g_lSizeAdjustment;
+  Globals().g_lSizeAdjustment = 1440;
+  EXPECT_EQ(Globals().sizeAdjustmentPixels(), std::lround(QGuiApplication::primaryScreen()->logicalDotsPerInchY()));
+  Globals().g_lSizeAdjustment = strip;
   ASSERT_TRUE(Globals().g_objStringRetriever);
   wait(client->StartApp(40, 0, true));
   EXPECT_EQ(log, (QStringList{"Load", "Show", "UpdateTestList"}));

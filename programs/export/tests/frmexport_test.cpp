@@ -3,12 +3,14 @@
 // fake; the host's events in server mode. Screenshots are saved under /tmp for a look.
 #include "programs/export/frmexport.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 
 #include "programs/common/frmmessage.h"
 #include "programs/export/exportscreen.h"
 #include "programs/export/fakeremovabledrives.h"
 #include "programs/export/frmexportview.h"
 #include "programs/export/tests/exportfixture.h"
+#include "programs/export/tests/fakeresultformatter.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -17,12 +19,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QDir>
 #include <QPushButton>
 #include <QApplication>
 #include <QImage>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <chrono>
+#include <future>
 
 namespace outfeed::testing {
 namespace {
@@ -55,6 +62,14 @@ class FrmExportTest : public ExportFixture {
     T* found = w.findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
+  }
+  // Export, and wait while its rows are gathered on the worker thread.
+  static void exportNow(frmExport& form) {
+    QSignalSpy finished(&form, &frmExport::exportFinished);
+    form.SScmdExport_Click();
+    if (form.isExporting()) {
+      ASSERT_TRUE(finished.wait(60000));
+    }
   }
   static QString messageText(const frmExport& form) {
     return form.message() ? form.message()->findChild<QLabel*>(QStringLiteral("lblTitle"))->text() : QString();
@@ -150,7 +165,7 @@ TEST_F(FrmExportTest, TheScreenExportShowsTheRowsInThePagedView) {
   form.show();
   form.SSpnlDataTypeOption_Click(1);
   form.SSpnPatientSort_Click(0);
-  form.SScmdExport_Click();
+  exportNow(form);
   ASSERT_NE(form.view(), nullptr);
   EXPECT_TRUE(form.view()->isVisible());
   const QList<QStringList> rows = form.view()->shownRows();
@@ -164,7 +179,7 @@ TEST_F(FrmExportTest, TheScreenExportShowsTheRowsInThePagedView) {
   EXPECT_EQ(form.view(), nullptr);
 
   form.SSpnlDataTypeOption_Click(4);  // no verifiers
-  form.SScmdExport_Click();
+  exportNow(form);
   EXPECT_EQ(form.lastMessage(), Globals().text(1095));
   EXPECT_EQ(form.view(), nullptr);
   EXPECT_FALSE(form.isEnabled());
@@ -179,8 +194,9 @@ TEST_F(FrmExportTest, TheFileExportAsksBeforeReplacingAndADriveMessageWaitsForTh
   form.optDelimiter_Click(1);
   chooseFile(form, stick.path(), QStringLiteral("ResultData"));
   const QString file = form.fileName();
-  form.SScmdExport_Click();
-  EXPECT_EQ(form.lastMessage(), Globals().text(234));
+  exportNow(form);
+  // Done, which file, and how many rows.
+  EXPECT_EQ(form.lastMessage(), Globals().text(234) + QLatin1Char('\n') + QDir::toNativeSeparators(file) + QStringLiteral("\n3 rows"));
   QFile written(file);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   const QByteArray first = written.readAll();
@@ -190,7 +206,7 @@ TEST_F(FrmExportTest, TheFileExportAsksBeforeReplacingAndADriveMessageWaitsForTh
   form.answerMessage(common::OK);
 
   // The file now exists: the next export asks, and a drive arriving meanwhile waits.
-  form.SScmdExport_Click();
+  exportNow(form);
   EXPECT_EQ(form.lastMessage(), Globals().text(231));
   shot(form, "replace-question");
   EXPECT_TRUE(form.message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-replace-message.png"))));
@@ -205,23 +221,67 @@ TEST_F(FrmExportTest, TheFileExportAsksBeforeReplacingAndADriveMessageWaitsForTh
 
   QFile::remove(file);
   QFile::copy(QStringLiteral(VL_EXPORT_TESTS "/readcsv.py"), file);  // something else in its place
-  form.SScmdExport_Click();
+  exportNow(form);
   form.answerMessage(common::YES);
-  EXPECT_EQ(form.lastMessage(), Globals().text(234));
+  EXPECT_TRUE(form.lastMessage().startsWith(Globals().text(234) + QLatin1Char('\n') + QDir::toNativeSeparators(file)));
   EXPECT_FALSE(form.overwriteConfirmed());
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll(), first);
   form.answerMessage(common::OK);
-  form.SScmdExport_Click();
+  exportNow(form);
   EXPECT_EQ(form.lastMessage(), Globals().text(231));  // asks again
+}
+
+// A formatter whose first result waits until the test says the window's event loop has turned.
+class SlowFormatter : public FakeResultFormatter {
+ public:
+  SlowFormatter(std::shared_future<void> go, bool* waitedForTheLoop)
+      : FakeResultFormatter(std::make_shared<Script>()), m_go(std::move(go)), m_waited(waitedForTheLoop) {}
+  QString FormatResult(int32_t lResultID, bool bDisplayQualOnly) override {
+    if (!m_asked) {
+      m_asked = true;
+      *m_waited = m_go.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    }
+    return FakeResultFormatter::FormatResult(lResultID, bDisplayQualOnly);
+  }
+
+ private:
+  std::shared_future<void> m_go;
+  bool* m_waited;
+  bool m_asked = false;
+};
+
+TEST_F(FrmExportTest, RowsAreGatheredOffTheWindowsThreadAndASecondExportWaits) {
+  std::promise<void> loopTurned;
+  bool waitedForTheLoop = false;
+  frmExport form(nullptr, &drives, std::make_unique<SlowFormatter>(loopTurned.get_future().share(), &waitedForTheLoop));
+  form.show();
+  form.SSpnlDataTypeOption_Click(1);
+  QSignalSpy finished(&form, &frmExport::exportFinished);
+  form.SScmdExport_Click();
+  ASSERT_TRUE(form.isExporting());
+  EXPECT_FALSE(form.isEnabled());
+  auto* progress = child<QLabel>(form, "lblExportProgress");
+  EXPECT_TRUE(progress->isVisible());
+  form.SScmdExport_Click();  // taken as nothing while the first runs
+  QTimer::singleShot(0, [&] { loopTurned.set_value(); });
+  ASSERT_TRUE(finished.wait(60000));
+  EXPECT_TRUE(waitedForTheLoop);
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_FALSE(form.isExporting());
+  EXPECT_TRUE(form.isEnabled());
+  EXPECT_FALSE(progress->isVisible());
+  ASSERT_NE(form.view(), nullptr);
+  EXPECT_EQ(form.view()->shownRows().size(), 2);
 }
 
 TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {
   frmExport form(nullptr, &drives);
   form.show();
   form.SSpnlExportMethodOption_Click(2);
+  common::testsupport::shootAtScreenSizes(form, QStringLiteral("vl-export-screen"));
   shot(form, "printer");
-  form.SScmdExport_Click();
+  exportNow(form);
   ASSERT_EQ(printouts().size(), 1);
   const QString text = pdfText(printouts().last());
   const qsizetype brown = text.indexOf(QStringLiteral("Brown, Jr., Bob"));
@@ -253,7 +313,7 @@ TEST_F(FrmExportTest, ForTheHostTheScreenReportsEnablingAndClosing) {
   RecordingOwner owner;
   frmExport form(&owner, &drives);
   form.SSpnlDataTypeOption_Click(4);
-  form.SScmdExport_Click();  // nothing found: a message
+  exportNow(form);  // nothing found: a message
   form.answerMessage(common::OK);
   const common::frmMessage* before = form.message();
   drives.Arrive({QStringLiteral("stick"), stick.path(), QStringLiteral("STICK")});
@@ -271,7 +331,13 @@ TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnl
   ASSERT_NE(screen.form(), nullptr);
   const QString database = platform::SettingsStore::value(QStringLiteral("Paths"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString());
   setPath(QStringLiteral("PATH_TO_MAINDB"), folderPath(QStringLiteral("missing/main.db")));
-  child<QPushButton>(*screen.form(), "SScmdExport")->click();
+  {
+    QSignalSpy finished(screen.form(), &frmExport::exportFinished);
+    child<QPushButton>(*screen.form(), "SScmdExport")->click();
+    if (screen.form()->isExporting()) {
+      ASSERT_TRUE(finished.wait(60000));
+    }
+  }
   ASSERT_FALSE(owner.events.isEmpty());
   EXPECT_TRUE(owner.events.last().startsWith(QStringLiteral("FatalError ")));
   EXPECT_TRUE(owner.events.last().endsWith(QStringLiteral("|frmExport::SScmdExport_Click"))) << owner.events.last().toStdString();

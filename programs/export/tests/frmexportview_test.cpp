@@ -2,11 +2,15 @@
 // and a screenshot for a look.
 #include "programs/export/frmexportview.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 
 #include "programs/export/tests/exportfixture.h"
 
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableWidget>
 
 namespace outfeed::testing {
 namespace {
@@ -39,7 +43,7 @@ TEST_F(FrmExportViewTest, PagesOfNineteenRowsFollowTheButtons) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rows);
-    frmExportView view({});
+    frmExportView view;
     fill(view.list(), c.rows);
     view.show();
     const auto state = [&] {
@@ -59,17 +63,48 @@ TEST_F(FrmExportViewTest, PagesOfNineteenRowsFollowTheButtons) {
   }
 }
 
+TEST_F(FrmExportViewTest, EveryHeadingStandsOverItsColumnAtEveryWidth) {
+  frmExportView view;
+  fill(view.list(), 25);
+  view.show();
+  QTableWidget* table = view.table();
+  for (const int width : {800, 1280, 1920}) {
+    SCOPED_TRACE(width);
+    view.resize(width, 760);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    int columnsWidth = 0;
+    for (int column = 0; column < 11; ++column) {
+      SCOPED_TRACE(column);
+      const QLabel* heading = view.findChild<QLabel*>(QStringLiteral("lblExportInfo%1").arg(column));
+      ASSERT_NE(heading, nullptr);
+      const int headingLeft = heading->mapTo(&view, QPoint(0, 0)).x();
+      const int columnLeft = table->viewport()->mapTo(&view, QPoint(table->columnViewportPosition(column), 0)).x();
+      EXPECT_EQ(headingLeft, columnLeft);
+      EXPECT_EQ(heading->width(), table->columnWidth(column));
+      EXPECT_TRUE(heading->isVisible());
+      columnsWidth += table->columnWidth(column);
+    }
+    // The eleven columns fill the list: none is cut off at the right.
+    EXPECT_EQ(columnsWidth, table->viewport()->width());
+    if (width == 800 || width == 1920) {
+      EXPECT_TRUE(view.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-view-%1.png").arg(width))));
+    }
+  }
+}
+
 TEST_F(FrmExportViewTest, TheRangeLabelIsEmptyForAllDatesAndShowsBothEndsOtherwise) {
-  frmExportView all({});
+  frmExportView all;
   fill(all.list(), 3);
   EXPECT_TRUE(all.findChild<QLabel*>(QStringLiteral("lblDateTimeRange"))->text().isEmpty());
 
-  frmExportView range({});
+  frmExportView range;
   range.setStartDate(at(14, 0));
   range.setEndDate(at(14, 23, 59));
   fill(range.list(), 57);
   range.show();
   range.SScmdNext_Click();
+  common::testsupport::shootAtScreenSizes(range, QStringLiteral("vl-export-view"));
   const QString label = range.findChild<QLabel*>(QStringLiteral("lblDateTimeRange"))->text();
   EXPECT_EQ(label, Globals().text(1060) + QStringLiteral("  2026/03/14 00:00:00  ") + Globals().text(1175) +
                        QStringLiteral("  2026/03/14 23:59:00"));
@@ -79,7 +114,9 @@ TEST_F(FrmExportViewTest, TheRangeLabelIsEmptyForAllDatesAndShowsBothEndsOtherwi
 TEST_F(FrmExportViewTest, CloseIsReportedToTheOwnerAndFirstOnAnEmptyListIsAnError) {
   int closed = 0;
   QString source;
-  frmExportView view({[&] { ++closed; }, [&](int32_t, const QString& s, const QString&) { source = s; }});
+  frmExportView view;
+  QObject::connect(&view, &frmExportView::CloseForm, [&] { ++closed; });
+  QObject::connect(&view, &frmExportView::FormError, [&](int32_t, const QString& s, const QString&) { source = s; });
   view.list();
   view.findChild<QPushButton*>(QStringLiteral("SScmdClose"))->click();
   EXPECT_EQ(closed, 1);

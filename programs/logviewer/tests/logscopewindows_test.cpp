@@ -2,8 +2,10 @@
 // checks; the password window (right, three wrong entries, cancelled, none set) through a verifier of
 // the test and through the real hash, with every wrong entry logged and the growing wait; the event
 // list's paging, sort and printed PDF. Screenshots go to /tmp.
+#include "programs/common/digitsonly.h"
 #include "programs/common/frmdaterange.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 #include "programs/logviewer/detailpassword.h"
 #include "programs/logviewer/frmeventlogexe.h"
 #include "programs/logviewer/frmlogscope.h"
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 using namespace logscope;
@@ -125,6 +128,7 @@ TEST_F(ViewerWindows, TheSelectionStartsWithTodayAllEventsAndTheNormalLevel) {
   window->SSpnlSortOption_Click(1);
   EXPECT_TRUE(window->sortByEventNumber());
   window->resize(1000, 640);
+  common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-logview-selection"));
   window->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-selection.png")));
 }
 
@@ -133,12 +137,22 @@ TEST_F(ViewerWindows, AllDatesSelectTheWholeCalendarOfTheLog) {
   window->SScmdDateTime_Click();
   ASSERT_NE(window->dateRange(), nullptr);
   EXPECT_FALSE(window->isEnabled());
+  // The form opens on the range in force: today, from its first to its last second.
+  const auto field = [&](const char* name) { return window->dateRange()->findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+  EXPECT_EQ(field("lblFromDate"), QStringLiteral("2025/10/20"));
+  EXPECT_EQ(field("lblFromTime"), QStringLiteral("00:00:00"));
+  EXPECT_EQ(field("lblToDate"), QStringLiteral("2025/10/20"));
+  EXPECT_EQ(field("lblToTime"), QStringLiteral("23:59:59"));
   window->dateRange()->pnlDateRange_Click(2);
   window->dateRange()->SScmdOK_Click();
   EXPECT_TRUE(window->isEnabled());
   EXPECT_EQ(control<QLabel>(*window, "lblDateTimeValue")->text(), QStringLiteral("All"));
   EXPECT_DOUBLE_EQ(window->startDate(), platform::OleDate::fromParts(1900, 1, 1));
   EXPECT_DOUBLE_EQ(window->endDate(), platform::OleDate::fromParts(2099, 12, 31));
+  // "All" opens the form with its fields empty.
+  window->SScmdDateTime_Click();
+  EXPECT_EQ(field("lblFromDate"), QString());
+  EXPECT_EQ(field("lblToTime"), QString());
 }
 
 TEST_F(ViewerWindows, ChecksTheNumberRangeBeforeListing) {
@@ -158,10 +172,14 @@ TEST_F(ViewerWindows, ChecksTheNumberRangeBeforeListing) {
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1].text, QStringLiteral("The last event number is lower than the first."));
   EXPECT_EQ(window->eventList(), nullptr);
-  // Letters and a seventh digit do not get in.
+  // Letters and a seventh digit do not get in; each letter is refused with a beep.
   from->clear();
+  int beeps = 0;
+  common::DigitsOnly::setBeep([&] { ++beeps; });
   QTest::keyClicks(from, QStringLiteral("a1b2345678"));
+  common::DigitsOnly::setBeep({});
   EXPECT_EQ(from->text(), QStringLiteral("123456"));
+  EXPECT_EQ(beeps, 2);
   window->SSpnlEventRangeOption_Click(1);
   EXPECT_EQ(from->text(), QString());
 }
@@ -190,21 +208,62 @@ TEST_F(ViewerWindows, ListsTheChosenNumbersPagesThemAndPrintsThem) {
   list->mlstEvents_ItemClick(19);
   EXPECT_EQ(list->currentPage(), 1);
   list->resize(1100, 700);
+  common::testsupport::shootAtScreenSizes(*list, QStringLiteral("vl-logview-list"));
   list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list.png")));
 
+  const size_t messagesBefore = messages.size();
   list->SScmdPrint_Click();
   ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
   const QStringList printed = QDir(printFolder.path()).entryList({QStringLiteral("*.pdf")});
   ASSERT_EQ(printed.size(), 1);
+  // The window says that it printed, how much and where.
+  ASSERT_EQ(messages.size(), messagesBefore + 1);
+  EXPECT_EQ(messages.back().text, QStringLiteral("The event log (45 events) was printed to PDF files in %1.").arg(printFolder.path()));
   QProcess pdftotext;
   pdftotext.start(QStringLiteral("pdftotext"), {QDir(printFolder.path()).filePath(printed[0]), QStringLiteral("-")});
   ASSERT_TRUE(pdftotext.waitForFinished(60000));
   const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
   EXPECT_TRUE(text.contains(QStringLiteral("row 1"))) << text.toStdString();
   EXPECT_TRUE(text.contains(QStringLiteral("row 45")));
+  // The severity is printed as it is listed.
+  EXPECT_TRUE(text.contains(QStringLiteral("Warning")));
+  EXPECT_TRUE(text.contains(QStringLiteral("Severe")));
 
   list->SScmdClose_Click();
   EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(ViewerWindows, EveryRowSaysItsSeverityUnderHeadingsThatStayOverTheirColumns) {
+  const struct {
+    int severity;
+    const char* text;
+  } levels[] = {{0, "Information"}, {1, "Warning"}, {2, "Error"}, {3, "Severe"}};
+  for (int n = 0; n < 4; ++n) log(kBase + 60000 + n, levels[n].severity, today + (n + 1) / 86400.0, QStringLiteral("row %1").arg(n));
+  auto window = selection();
+  window->SScmdView_Click();
+  frmEventLogExe* list = window->eventList();
+  ASSERT_NE(list, nullptr);
+  QTreeWidget* rows = list->list();
+  ASSERT_EQ(rows->topLevelItemCount(), 4);
+  for (int row = 0; row < 4; ++row) EXPECT_EQ(rows->topLevelItem(row)->text(2), QString::fromLatin1(levels[row].text)) << row;
+  for (const int width : {800, 1280, 1920}) {
+    SCOPED_TRACE(width);
+    list->showNormal();
+    list->resize(width, 700);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    for (int column = 0; column < 4; ++column) {
+      SCOPED_TRACE(column);
+      const QLabel* heading = control<QLabel>(*list, QStringLiteral("lblMessage%1").arg(column).toLatin1().constData());
+      ASSERT_NE(heading, nullptr);
+      const int columnLeft = rows->viewport()->mapTo(list, QPoint(rows->header()->sectionViewportPosition(column), 0)).x();
+      EXPECT_EQ(heading->mapTo(list, QPoint(0, 0)).x(), columnLeft);
+      // The message column is far wider than the window; its heading ends where the list's view does.
+      const int shown = std::min(rows->columnWidth(column), rows->viewport()->width() - (columnLeft - rows->viewport()->mapTo(list, QPoint(0, 0)).x()));
+      EXPECT_EQ(heading->width(), shown);
+    }
+  }
+  list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-severity.png")));
 }
 
 TEST_F(ViewerWindows, PagesTwentyRowsAsTwoPagesAndSortsByNumber) {

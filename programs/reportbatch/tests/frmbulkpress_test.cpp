@@ -4,6 +4,7 @@
 // real report writer, and a second copy of the program refused. Screenshots go to /tmp.
 #include "programs/common/frmdaterange.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/tests/windowshots.h"
 #include "programs/common/frmmessage.h"
 #include "programs/reportbatch/batchprinterrors.h"
 #include "programs/reportbatch/frmbulkpress.h"
@@ -19,12 +20,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <future>
 
 #include <unistd.h>
 
@@ -43,11 +51,16 @@ char* argv[] = {programName, nullptr};
 struct Printed {
   QStringList calls;
   int failAt = 0;
+  // When set, the first report waits for it (a slow printer): `waited` tells whether it came.
+  std::shared_future<void> gate;
+  bool waited = false;
 };
 
 struct RecordingManager : docuforge::IReportManager {
   explicit RecordingManager(Printed& printed) : printed(printed) {}
   void PrintReport(globals::enumReportName report, int32_t id, const QVariantList*, double, double) override {
+    if (printed.gate.valid() && printed.calls.isEmpty())
+      printed.waited = printed.gate.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
     if (printed.failAt > 0 && printed.calls.filter(QStringLiteral(":")).size() + 1 == printed.failAt)
       throw platform::Error(static_cast<int32_t>(0x80047A45u), QStringLiteral("ReportManager::PrintReport"), QStringLiteral("PRINTING ERROR"));
     printed.calls << QStringLiteral("%1:%2").arg(report).arg(id);
@@ -94,6 +107,14 @@ class BatchWindow : public ::testing::Test {
     return form.message() ? form.message()->findChild<QLabel*>(QStringLiteral("lblTitle"))->text() : QString();
   }
   int printedReports() const { return printed.calls.filter(QStringLiteral(":")).size(); }
+  // Answers the confirmation with OK and waits while the batch prints on its worker thread.
+  static void confirm(frmBulkpress& form) {
+    QSignalSpy finished(&form, &frmBulkpress::printFinished);
+    form.message()->SScmdAction_Click(0);
+    if (form.isPrinting()) {
+      ASSERT_TRUE(finished.wait(120000));
+    }
+  }
 
   StrongboxTestDatabase db;
   Printed printed;
@@ -139,14 +160,49 @@ TEST_F(BatchWindow, PrintsABatchOfTheLimitAfterConfirmation) {
   form->SScmdPrint_Click();
   EXPECT_EQ(form->batchState(), 1);
   EXPECT_EQ(messageText(*form), QStringLiteral("Batch print: patient reports found: 4"));
+  // The confirmation cancels by itself after 5 s and counts the seconds down.
+  QLabel* timeLeft = form->message()->timeLeftLabel();
+  EXPECT_TRUE(timeLeft->isVisible());
+  const int seconds = form->message()->secondsLeft();
+  EXPECT_GE(seconds, 1);
+  EXPECT_LE(seconds, 5);
+  const QString cancel = form->message()->findChild<QPushButton*>(QStringLiteral("SScmdAction1"))->text();
+  EXPECT_EQ(timeLeft->text(), QStringLiteral("%1 in %2 s").arg(cancel).arg(seconds));
   form->message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-batchprint-confirm.png")));
-  form->message()->SScmdAction_Click(0);
+  confirm(*form);
   EXPECT_EQ(printedReports(), 4);
+  // The window says how many it printed.
+  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(), QStringLiteral("4 reports printed."));
   EXPECT_EQ(printed.calls.first(), QStringLiteral("%1:%2").arg(globals::PatientLong).arg(form->ids().front()));
   EXPECT_TRUE(form->isEnabled());
   // A second Print reads the batch again from the start.
   form->SScmdPrint_Click();
   EXPECT_EQ(form->ids().size(), 4u);
+}
+
+TEST_F(BatchWindow, ABatchPrintsOffTheWindowsThreadCountingTheReports) {
+  patients(3);
+  std::promise<void> loopTurned;
+  printed.gate = loopTurned.get_future().share();
+  auto form = window();
+  form->SScmdPrint_Click();
+  QSignalSpy counts(form.get(), &frmBulkpress::reportsPrinted);
+  QSignalSpy finished(form.get(), &frmBulkpress::printFinished);
+  form->message()->SScmdAction_Click(0);
+  ASSERT_TRUE(form->isPrinting());
+  EXPECT_FALSE(form->isEnabled());  // every window off: no second batch meanwhile
+  EXPECT_TRUE(form->findChild<QProgressBar*>(QStringLiteral("pbPrint"))->isVisible());
+  QTimer::singleShot(0, [&] { loopTurned.set_value(); });
+  ASSERT_TRUE(finished.wait(120000));
+  EXPECT_TRUE(printed.waited);
+  EXPECT_EQ(printedReports(), 3);
+  ASSERT_EQ(counts.size(), 3);
+  EXPECT_EQ(counts.last().at(0).toInt(), 3);
+  EXPECT_EQ(counts.last().at(1).toInt(), 3);
+  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(), QStringLiteral("3 reports printed."));
+  common::testsupport::shootAtScreenSizes(*form, QStringLiteral("vl-batchprint-window"));
+  EXPECT_TRUE(form->isEnabled());
+  EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(BatchWindow, RefusesABatchOverTheLimitAndAnUnansweredConfirmation) {
@@ -189,7 +245,7 @@ TEST_F(BatchWindow, ABatchFailingPartWayIsLoggedAndEndsTheProgram) {
   printed.failAt = 2;
   auto form = window();
   form->SScmdPrint_Click();
-  form->message()->SScmdAction_Click(0);
+  confirm(*form);
   EXPECT_EQ(printedReports(), 1);
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0].number, kBatchPrintError);
@@ -218,7 +274,7 @@ TEST_F(BatchWindow, PrintsOnePdfPerAdjustmentThroughTheReportWriter) {
   form.SelectionCompleted(start, end, all);
   form.SScmdPrint_Click();
   EXPECT_EQ(form.ids(), (std::vector<int32_t>{8, 9, 10}));
-  form.message()->SScmdAction_Click(0);
+  confirm(form);
   ASSERT_TRUE(reported.empty()) << reported[0].description.toStdString();
   EXPECT_EQ(QDir(printFolder.path()).entryList({QStringLiteral("*.pdf")}).size(), 3);
 }
