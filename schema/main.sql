@@ -51,7 +51,7 @@ CREATE INDEX Samples_SeqCupStatus ON Samples (Sam_SeqNum, Sam_CupNum, Sam_Status
 -- finished sample missing here is printed at the host's next start, as a stop left it unprinted.
 CREATE TABLE SampleAutoPrints (
   SAP_ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  SAP_SamplesID INTEGER NOT NULL,
+  SAP_SamplesID INTEGER DEFAULT 0,
   SAP_TimePrinted DATETIME REAL DEFAULT (vl_now())
 );
 CREATE INDEX SampleAutoPrints_Sample ON SampleAutoPrints (SAP_SamplesID);
