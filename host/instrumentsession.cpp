@@ -167,8 +167,9 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     }
   }
   if (m_notStored) {
-    say(QStringLiteral("Stopping: what the analyser sent could not be stored in %1 (is its disk full?). The message "
-                       "was not acknowledged and the analyser keeps it; start the host again once there is room.")
+    say(QStringLiteral("Stopping: what the analyser sent could not be stored in %1 (is its disk full, or did another "
+                       "program hold it too long?). The message was not acknowledged and the analyser keeps it; start "
+                       "the host again once there is room.")
             .arg(m_options.mainDatabasePath.isEmpty() ? QStringLiteral("the main database") : m_options.mainDatabasePath));
     outcome = kNotStored;
   }

@@ -189,6 +189,18 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
                            .arg(kFinished))
                 .toInt(),
             0);
+  // A clean stop printed what it held; after a kill the next start prints it and the event log says so.
+  // (The host stopped for the lock may still print it while the message it cannot store goes by: either
+  // way once.)
+  if (GetParam() != Stop::WriteLock) {
+    const bool late = GetParam() == Stop::Kill;
+    EXPECT_EQ(secondLog.contains(QStringLiteral("automatic reports printed late")), late);
+    EXPECT_EQ(secondLog.contains(QStringLiteral("warning 0x80047C08 HomeMain|PrintMissedReports")), late);
+    const auto events = platform::db::Connection::open(QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")));
+    EXPECT_EQ(
+        events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%'")).toInt() > 0,
+        late);
+  }
   // The end message counts from the database.
   static const QRegularExpression end(QStringLiteral("the main database holds (\\d+) finished results"));
   const auto held = end.match(secondLog);
