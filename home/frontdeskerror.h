@@ -49,6 +49,8 @@ inline constexpr int32_t AdjustmentWithdrawn = objectError(0x80047C03u);
 inline constexpr int32_t DilutionCupLoaded = objectError(0x80047C05u);
 inline constexpr int32_t SampleCupLoaded = objectError(0x80047C06u);
 inline constexpr int32_t SequenceCorrected = objectError(0x80047C07u);
+// A finished sample whose automatic report a stop of the host left unprinted, printed at the next start.
+inline constexpr int32_t ReportPrintedLate = objectError(0x80047C08u);
 inline constexpr int32_t ReagentTooWarm = objectError(0x80047C12u);
 inline constexpr int32_t SystemTooWarm = objectError(0x80047C13u);
 inline constexpr int32_t ElectronicsTooWarm = objectError(0x80047C14u);

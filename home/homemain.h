@@ -125,6 +125,15 @@ class HomeMain : public reckoner::IMainEvents {
   // The proxy's command interface, held once for the library (every HomeMain sends lot messages through it).
   void IPCommand(std::shared_ptr<instrument::IIPCommand> command);
   const QString& RetrieveLotMessage() const { return m_sLotMessage; }
+  // A stop that is no crash hands on what waits in memory: the queued screen events 1 to 4 are published
+  // with their auto-print steps (as in a cycle that is not fast) and the prints that fast cycles deferred
+  // are made, so that automatic sending and printing see every finished result and sample before the
+  // host ends. Call it before DestroyHomeMain, while the screen channel's subscribers are still there.
+  void HandOverQueuedEvents();
+  // At start: a finished sample whose automatic print step never ran (the host stopped between its
+  // finishing and the next status message) gets it now, and each report so printed is logged. Needs
+  // EventChannel (the report manager). Answers how many reports were printed.
+  int PrintMissedReports();
   // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
   void DestroyHomeMain();
   // The teardown: flushes the short patient page, releases the records and ends the subscriptions.
@@ -172,9 +181,14 @@ class HomeMain : public reckoner::IMainEvents {
  private:
   void UpdateHomeScreen(int32_t nEvent, const QVariant& vData);
   void UpdateDelay();
+  // Publishes the queued events 1 to 4 in order, each with its auto-print step unless the cycle is fast.
+  void publishQueuedEvents(bool fast);
   void SaveSMessage(const QVariant& vData);
   // Auto-print.
   void AutoPrint(int32_t nEvent, const QVariant& vData);
+  // The print step of a finished sample: its report when its switch is on, then the durable note that
+  // the step ran. Answers whether a report was printed.
+  bool printSample(const globals::typeSampleInfo& sample);
   void PrintDeferred();
 
   // Tube model.

@@ -130,24 +130,35 @@ void HomeMain::UpdateDelay() {
       AutoPrint(0, zeroData());
       return;
     }
-    while (!m_colResultEvents.empty()) {
-      const ResultEvent& event = m_colResultEvents.front();
-      m_sAccession = event.Accession;
-      m_sSampleCup = event.SampleCup;
-      m_sResult = event.Result;
-      m_sTestName = event.TestName;
-      if (!m_objScreenChannel) objectNotSet("EventChannelForScreen");
-      const int32_t number = event.EventNumber;
-      QVariant published = event.EventData;
-      const QVariant printed = event.EventData;
-      m_objScreenChannel->Publish(number, published);
-      if (!fast)
-        AutoPrint(number, printed);
-      else if (number == SampleCompleted || number == AdjustmentCompleted)
-        m_colDeferredPrints.emplace_back(number, printed);
-      m_colResultEvents.pop_front();
-    }
+    publishQueuedEvents(fast);
   });
+}
+
+void HomeMain::HandOverQueuedEvents() {
+  guard("HandOverQueuedEvents", [&] {
+    PrintDeferred();
+    publishQueuedEvents(false);
+  });
+}
+
+void HomeMain::publishQueuedEvents(bool fast) {
+  while (!m_colResultEvents.empty()) {
+    const ResultEvent& event = m_colResultEvents.front();
+    m_sAccession = event.Accession;
+    m_sSampleCup = event.SampleCup;
+    m_sResult = event.Result;
+    m_sTestName = event.TestName;
+    if (!m_objScreenChannel) objectNotSet("EventChannelForScreen");
+    const int32_t number = event.EventNumber;
+    QVariant published = event.EventData;
+    const QVariant printed = event.EventData;
+    m_objScreenChannel->Publish(number, published);
+    if (!fast)
+      AutoPrint(number, printed);
+    else if (number == SampleCompleted || number == AdjustmentCompleted)
+      m_colDeferredPrints.emplace_back(number, printed);
+    m_colResultEvents.pop_front();
+  }
 }
 
 void HomeMain::PrintDeferred() {
@@ -179,23 +190,66 @@ void HomeMain::AutoPrint(int32_t nEvent, const QVariant& vData) {
     if (!m_report) return;
     const ConfigParameters& config = *m_config;
     if (nEvent == SampleCompleted) {
-      const auto sample = vData.value<globals::typeSampleInfo>();
-      std::optional<globals::enumReportName> report;
-      if (config.AutoPrintPatients() && sample.enSampleType == globals::SAMPLE_PATIENT) {
-        report = config.ZEPModeOn() ? globals::PatientZEP
-                 : config.ReportFormat() != 0 ? globals::PatientLong
-                                              : globals::PatientShort;
-      } else if (config.AutoPrintControls() && sample.enSampleType == globals::SAMPLE_CONTROL) {
-        report = config.ZEPModeOn() ? globals::ControlZEP : globals::Control;
-      } else if (config.AutoPrintVerifiers() && sample.enSampleType == globals::SAMPLE_VERIFIER) {
-        report = config.ZEPModeOn() ? globals::VerifierZEP : globals::Verifier;
-      }
-      if (report) m_report->PrintReport(*report, sample.lSampleID, 0, 0);
+      printSample(vData.value<globals::typeSampleInfo>());
     } else if (nEvent == AdjustmentCompleted && config.AutoPrintAdjustors()) {
       m_report->PrintReport(globals::AdjustorReport, vData.value<int32_t>(), 0, 0);
     }
     m_report->TimerUpdate();
   });
+}
+
+bool HomeMain::printSample(const globals::typeSampleInfo& sample) {
+  const ConfigParameters& config = *m_config;
+  std::optional<globals::enumReportName> report;
+  if (config.AutoPrintPatients() && sample.enSampleType == globals::SAMPLE_PATIENT) {
+    report = config.ZEPModeOn() ? globals::PatientZEP
+             : config.ReportFormat() != 0 ? globals::PatientLong
+                                          : globals::PatientShort;
+  } else if (config.AutoPrintControls() && sample.enSampleType == globals::SAMPLE_CONTROL) {
+    report = config.ZEPModeOn() ? globals::ControlZEP : globals::Control;
+  } else if (config.AutoPrintVerifiers() && sample.enSampleType == globals::SAMPLE_VERIFIER) {
+    report = config.ZEPModeOn() ? globals::VerifierZEP : globals::Verifier;
+  }
+  if (report) m_report->PrintReport(*report, sample.lSampleID, 0, 0);
+  // Noted after the print: a stop between the two prints the report again at the next start, where
+  // the other order could lose it.
+  const auto db = m_objStrongbox->GetDBConnection();
+  if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample.lSampleID})
+          .toInt() == 0)
+    db->Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {sample.lSampleID});
+  return report.has_value();
+}
+
+int HomeMain::PrintMissedReports() {
+  int printed = 0;
+  guard("PrintMissedReports", [&] {
+    if (!m_report) objectNotSet("g_objHCReport");
+    std::vector<globals::typeSampleInfo> missed;
+    {
+      auto query = m_objStrongbox->GetDBConnection()->prepareCached(QStringLiteral(
+          "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM Samples WHERE Sam_Status = ?1 AND NOT EXISTS "
+          "(SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) ORDER BY Sam_ID"));
+      query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
+      while (query->step()) {
+        globals::typeSampleInfo sample;
+        sample.lSampleID = query->value(0).toInt();
+        sample.enSampleType = static_cast<globals::enumSampleType>(query->value(1).toInt());
+        sample.sAccessionNum = query->value(2).toString();
+        sample.enStatus = globals::STATUS_FINISHED;
+        missed.push_back(sample);
+      }
+    }
+    for (const globals::typeSampleInfo& sample : missed) {
+      // One sample's failure (a printer error) is logged and leaves it for the next start; the rest go on.
+      guard("PrintMissedReports", [&] {
+        if (!printSample(sample)) return;
+        ++printed;
+        ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"),
+                     QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum));
+      });
+    }
+  });
+  return printed;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -135,6 +135,11 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   m_newDataChannel->Subscribe(this, instrument::ResultInfo);
   if (m_options.newDataChannelReady) m_options.newDataChannelReady(*m_newDataChannel);
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
+  // A sample that finished while a stopped host still held its screen event has never been printed.
+  if (const int late = m_home->PrintMissedReports(); late > 0)
+    say(QStringLiteral("%1 automatic reports printed late: their samples had finished before the last stop (the "
+                       "event log names each)")
+            .arg(late));
 
   m_command->SetIPMode(instrument::RUN);
   say(QStringLiteral("Run mode"));
@@ -162,8 +167,9 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     }
   }
   if (m_notStored) {
-    say(QStringLiteral("Stopping: what the analyser sent could not be stored in %1 (is its disk full?). The message "
-                       "was not acknowledged and the analyser keeps it; start the host again once there is room.")
+    say(QStringLiteral("Stopping: what the analyser sent could not be stored in %1 (is its disk full, or did another "
+                       "program hold it too long?). The message was not acknowledged and the analyser keeps it; start "
+                       "the host again once there is room.")
             .arg(m_options.mainDatabasePath.isEmpty() ? QStringLiteral("the main database") : m_options.mainDatabasePath));
     outcome = kNotStored;
   }
@@ -185,6 +191,14 @@ int InstrumentSession::samplesInProcess() {
 
 void InstrumentSession::shutDown() {
   if (m_home) {
+    // What the layer holds goes to automatic sending and printing before it ends. Not when the main
+    // database refused a write: the send tags and print records could not be kept now, and the next
+    // start finds every finished result and sample in the database and hands them on.
+    if (m_notStored)
+      say(QStringLiteral("The finished results and samples whose screen events were still waiting go to the LIS and "
+                         "the printer at the next start"));
+    else
+      m_home->HandOverQueuedEvents();
     m_home->DestroyHomeMain();
     m_home.reset();
     frontdesk::HomeReportManagerMaker::Install({});

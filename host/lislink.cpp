@@ -5,6 +5,7 @@
 #include "database/toolbarsupportarchive.h"
 #include "lis/manager/factory.h"
 #include "lis/manager/lismgrtypes.h"
+#include "lis/manager/resultbooking.h"
 #include "platform/astm/recorddictionary.h"
 #include "platform/core/error.h"
 
@@ -85,12 +86,18 @@ bool LisLink::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
     case LIS_MGR_EVENT_QUERY_FOUND: say(QStringLiteral("query answered: sample %1").arg(vData.toInt())); break;
     case LIS_MGR_EVENT_QUERY_NOT_FOUND: say(QStringLiteral("query answered: nothing ordered")); break;
     case LIS_MGR_EVENT_SUCCESSFUL_SENDS: {
+      // Keyed by result id; the item says whether the manager has booked it already.
       QStringList ids;
+      bool booked = false;
       if (const auto sent = platform::astm::RecordDictionary::recordIn(vData))
-        for (const auto& [key, item] : *sent) ids << platform::astm::RecordDictionary::itemText(item);
+        for (const auto& [key, item] : *sent) {
+          ids << (std::holds_alternative<int32_t>(key) ? QString::number(std::get<int32_t>(key)) : std::get<QString>(key));
+          booked = booked || item.toString() == QLatin1String(hostlink::ResultBooking::kBooked);
+        }
       m_counts.resultsAcknowledged += static_cast<int>(ids.size());
       say(ids.isEmpty() ? QStringLiteral("results sent, none acknowledged")
-                        : QStringLiteral("results acknowledged by the LIS: %1").arg(ids.join(QStringLiteral(", "))));
+                        : QStringLiteral("results acknowledged by the LIS%1: %2")
+                              .arg(booked ? QStringLiteral(" and booked") : QString(), ids.join(QStringLiteral(", "))));
       break;
     }
     default: break;

@@ -77,11 +77,18 @@ bool LisPanel::start(const std::shared_ptr<hostlink::ILISMgrCommand>& command, p
   m_lisChannel = &lisChannel;
   for (int32_t id = hostlink::LIS_MGR_EVENT_ERROR; id <= hostlink::LIS_MGR_EVENT_SUCCESSFUL_SENDS; ++id)
     m_lisCookies << std::pair{id, lisChannel.Subscribe(m_astmEvents.get(), id)};
+  // Finished results that a stopped host never handed to automatic sending go now, as their screen
+  // event would have sent them.
+  const int leftUnsent = m_autosend->QueueUnsentResults();
   const int waiting = queued();
-  say(QStringLiteral("automatic sending started (LIS %1, retry every %2 ms)%3")
+  say(QStringLiteral("automatic sending started (LIS %1, retry every %2 ms)%3%4")
           .arg(m_panel->LISActive() ? QStringLiteral("active") : QStringLiteral("not active"))
           .arg(retryIntervalMs)
-          .arg(waiting > 0 ? QStringLiteral(": %1 results from before wait to be sent").arg(waiting) : QString()));
+          .arg(waiting > 0 ? QStringLiteral(": %1 results from before wait to be sent").arg(waiting) : QString())
+          .arg(leftUnsent > 0 ? QStringLiteral(" (%1 of them finished but never handed to automatic sending before "
+                                               "the last stop)")
+                                    .arg(leftUnsent)
+                              : QString()));
   return true;
 }
 

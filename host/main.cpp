@@ -2,6 +2,7 @@
 // settings store) and, given a serial device, runs the instrument side headless: proxy, link test,
 // program download, home screen layer, run mode, and a line for every screen and error event; when
 // the configuration names an LIS mode, the LIS manager runs beside it and says what the LIS does.
+#include "host/databasetally.h"
 #include "host/datafolder.h"
 #include "host/demolis.h"
 #include "host/demoworklist.h"
@@ -237,6 +238,7 @@ int main(int argc, char** argv) {
       print(host::stampedLine(diagnostics->open(newData)));
     };
 #endif
+  const host::DatabaseTally before = host::DatabaseTally::of(options.mainDatabasePath);
   host::InstrumentSession session(options, print);
   const int outcome = session.run([&] {
 #ifdef VL_HOST_DIAGNOSTICS
@@ -253,19 +255,28 @@ int main(int argc, char** argv) {
   const bool lisRan = lis.running();
   lis.shutDown();
   const host::SessionCounts& c = session.counts();
+  // Finished results and samples as the main database has them: a result whose screen event a stop
+  // left unheard is counted all the same.
+  const host::DatabaseTally after = host::DatabaseTally::of(options.mainDatabasePath);
+  const bool tallied = before.read && after.read;
   print(QStringLiteral("run ended after %1 status messages: %2 result rows made, %3 results finished, %4 samples "
-                       "finished, %5 adjustments finished, %6 reports printed; events logged: %7")
+                       "finished, %5 adjustments finished, %6 reports printed; events logged: %7; %8")
             .arg(c.statusMessages)
             .arg(c.resultsCreated)
-            .arg(c.resultsFinished)
-            .arg(c.samplesFinished)
+            .arg(tallied ? after.finishedResults - before.finishedResults : c.resultsFinished)
+            .arg(tallied ? after.finishedSamples - before.finishedSamples : c.samplesFinished)
             .arg(c.adjustmentsFinished)
             .arg(c.reportsPrinted)
-            .arg(c.events.text()));
+            .arg(c.events.text())
+            .arg(tallied ? QStringLiteral("the main database holds %1 finished results of %2 finished samples")
+                               .arg(after.finishedResults)
+                               .arg(after.finishedSamples)
+                         : QStringLiteral("finished results and samples as announced (%1)")
+                               .arg(before.read ? after.why : before.why)));
   if (lisRan)
     print(QStringLiteral("LIS: %1 results acknowledged by the LIS, %2 still queued for it; LIS log: %3")
               .arg(lis.counts().resultsAcknowledged)
-              .arg(lisQueued)
+              .arg(after.read ? after.waitingForLis : lisQueued)
               .arg(host::DemoLis::logPath().isEmpty() ? QStringLiteral("none (PATH_TO_LISLOG not set)")
                                                       : host::DemoLis::logPath()));
   return outcome;

@@ -47,6 +47,15 @@ CREATE INDEX Samples_CupNum ON Samples (Sam_CupNum);
 -- Result intake finds the sample of a tube by its sequence number, cup and status.
 CREATE INDEX Samples_SeqCupStatus ON Samples (Sam_SeqNum, Sam_CupNum, Sam_Status);
 
+-- The finished samples whose automatic print step has run (their report printed, or none was due): a
+-- finished sample missing here is printed at the host's next start, as a stop left it unprinted.
+CREATE TABLE SampleAutoPrints (
+  SAP_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  SAP_SamplesID INTEGER DEFAULT 0,
+  SAP_TimePrinted DATETIME REAL DEFAULT (vl_now())
+);
+CREATE INDEX SampleAutoPrints_Sample ON SampleAutoPrints (SAP_SamplesID);
+
 CREATE TABLE PatientSamples (
   PS_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   PS_SamplesID INTEGER DEFAULT 0,

@@ -139,6 +139,25 @@ QStringList addQCComments(Connection& database, Connection& reference) {
   return changed;
 }
 
+// Step 3: the record of the finished samples whose automatic print step has run. The samples an earlier
+// build finished were printed by it as well as it could: they are noted as done, so that the first start
+// of this build prints only what it finishes itself or a stop of its own left unprinted.
+QStringList addSampleAutoPrints(Connection& database, Connection& reference) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("SampleAutoPrints"))) {
+    changed << QStringLiteral("SampleAutoPrints");
+    if (database.tableInfo(QStringLiteral("Samples")))
+      // 20: a finished sample.
+      database.executeScript(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) SELECT Sam_ID FROM Samples "
+                                            "WHERE Sam_Status = 20 ORDER BY Sam_ID"));
+  }
+  if (createMissing(database, reference, QStringLiteral("index"), QStringLiteral("SampleAutoPrints_Sample")))
+    changed << QStringLiteral("SampleAutoPrints_Sample");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -150,6 +169,7 @@ struct UpgradeStep {
 constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 1, "a key of their own for the tables", &appendKeys},
     {DatabaseKind::Main, 2, "the QC comments", &addQCComments},
+    {DatabaseKind::Main, 3, "the record of automatic prints", &addSampleAutoPrints},
 };
 
 }  // namespace

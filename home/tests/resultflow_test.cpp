@@ -216,6 +216,70 @@ TEST_F(ResultFlowTest, APrintDeferredByAFastCycleIsMadeAtTeardownBeforeTheShortP
   EXPECT_EQ(reports->calls, (QStringList{QStringLiteral("print 4 3"), QStringLiteral("tick"), QStringLiteral("flush")}));
 }
 
+TEST_F(ResultFlowTest, AStopHandsOnTheQueuedEventsAndTheDeferredPrintsWithoutWaitingForTheNextCycle) {
+  makeHome();
+  auto deferred = sampleInfo(3, globals::SAMPLE_PATIENT);
+  engineEvents().SampleComplete(deferred);
+  advanceSeconds(2);
+  reagentVolume(0, 150);  // published in a fast cycle: its print waits
+  auto queued = sampleInfo(4, globals::SAMPLE_PATIENT);
+  int32_t adjustment = 8;
+  engineEvents().SampleComplete(queued);
+  engineEvents().AdjustmentComplete(adjustment);
+  screens.clear();
+  reports->calls.clear();
+
+  home->HandOverQueuedEvents();
+  std::vector<int32_t> published;
+  for (int32_t id : screens.ids())
+    if (id <= 4) published.push_back(id);
+  EXPECT_EQ(published, (std::vector<int32_t>{3, 4}));
+  EXPECT_EQ(heardOf(3).front().data.value<globals::typeSampleInfo>().lSampleID, 4);
+  EXPECT_EQ(reports->calls, (QStringList{"print 4 3", "tick", "print 4 4", "tick", "print 1 8", "tick"}));
+  // Nothing is held any more: a second hand-over and the teardown publish and print nothing again.
+  screens.clear();
+  reports->calls.clear();
+  home->HandOverQueuedEvents();
+  home.reset();
+  EXPECT_TRUE(screens.heard.empty());
+  EXPECT_EQ(reports->calls, QStringList{"flush"});
+}
+
+TEST_F(ResultFlowTest, AtStartAFinishedSampleWhoseAutomaticPrintNeverRanIsPrintedOnceAndLogged) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 1"));
+  makeHome();
+  const int32_t missed = db.addSample(globals::SAMPLE_PATIENT, 20, 1, QStringLiteral("MISSED"));
+  const int32_t running = db.addSample(globals::SAMPLE_PATIENT, 1, 2, QStringLiteral("RUNNING"));
+  const int32_t adjustor = db.addSample(globals::SAMPLE_ADJUSTOR, 20, 3, QStringLiteral("ADJ"));
+  // Printed the usual way, through its screen event: noted, so never printed again.
+  const int32_t printed = db.addSample(globals::SAMPLE_PATIENT, 20, 4, QStringLiteral("PRINTED"));
+  auto done = sampleInfo(printed, globals::SAMPLE_PATIENT);
+  engineEvents().SampleComplete(done);
+  advanceSeconds(30);
+  reagentVolume(0, 150);
+  ASSERT_TRUE(reports->calls.contains(QStringLiteral("print 4 %1").arg(printed)));
+  reports->calls.clear();
+  errors.clear();
+
+  EXPECT_EQ(home->PrintMissedReports(), 1);
+  EXPECT_EQ(reports->calls, QStringList{QStringLiteral("print 4 %1").arg(missed)});
+  const auto late = errors.errors(FrontdeskError::ReportPrintedLate);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late.front().Source, QStringLiteral("HomeMain|PrintMissedReports"));
+  EXPECT_EQ(late.front().AdditionalString, QStringLiteral("sample %1, accession MISSED").arg(missed));
+  // The adjustor sample had no report due: it is noted without a print or a log line.
+  for (const int32_t id : {missed, adjustor, printed})
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt(), 1) << id;
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {running}).toInt(), 0);
+
+  // The next start finds nothing owed.
+  reports->calls.clear();
+  makeHome();
+  reports->calls.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 0);
+  EXPECT_EQ(reports->calls, QStringList());
+}
+
 TEST_F(ResultFlowTest, AutoPrintChoosesTheReportBySampleTypeSwitchesAndFormat) {
   struct Case {
     const char* name;

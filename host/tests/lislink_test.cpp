@@ -62,7 +62,9 @@ TEST_F(HostLis, StartsFromTheSettingsSaysWhatTheLisDoesAndEndsCleanly) {
     ASSERT_TRUE(link.start());
     EXPECT_TRUE(link.running());
     send({result});
-    ASSERT_TRUE(pumpUntilSaid(QStringLiteral("results acknowledged by the LIS: %1").arg(result)));
+    // Booked by the manager as the acknowledgement came, each round once.
+    ASSERT_TRUE(pumpUntilSaid(QStringLiteral("results acknowledged by the LIS and booked: %1").arg(result)));
+    EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {result}).toInt(), round);
     sim.queueDownload(QStringLiteral("D%1").arg(round), {"TSH"});
     ASSERT_TRUE(pumpUntilSaid("the LIS has ended its message"));
     ASSERT_TRUE(pumpUntilSaid("the LIS begins to send"));

@@ -3,6 +3,7 @@
 
 #include "lis/manager/lismgrdawrapper.h"
 #include "lis/manager/processhandshaking.h"
+#include "lis/manager/resultbooking.h"
 #include "lis/manager/singletons.h"
 #include "lis/manager/utility.h"
 #include "platform/astm/recordkeys.h"
@@ -47,7 +48,8 @@ Manager::Manager(std::unique_ptr<IProcessOrders> orders, std::unique_ptr<IProces
       m_wrapper(wrapper ? std::move(wrapper) : std::make_shared<LISMgrDAWrapper>()),
       m_handshaking(std::make_unique<ProcessHandshaking>()),
       m_orders(std::move(orders)),
-      m_results(std::move(results)) {
+      m_results(std::move(results)),
+      m_booking(std::make_unique<ResultBooking>(m_wrapper->Strongbox())) {
   m_recordManager->Subscribe(m_events.get());
   m_handshaking->setMismatchListener([this](int32_t number) {
     // Diagnostics let the header through; the lab still hears that it would have been refused.
@@ -191,7 +193,7 @@ void Manager::ProcessTermCode(QString& sTermCode) {
 
 void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
   withTrail("NotifySuccessfulSends", [&] {
-    auto sent = RecordDictionary::create();
+    QList<int32_t> acknowledged;
     QStringList unreadable;
     for (const QString& status : colResultStatus) {
       if (!status.contains(QLatin1String("TRUE"))) continue;
@@ -202,8 +204,22 @@ void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
         unreadable << status;
         continue;
       }
-      if (!sent->hasField(key)) sent->addField(key, key);
+      if (!acknowledged.contains(key)) acknowledged << key;
     }
+    // Booked here, before the event crosses to the host's thread: a stop in between would otherwise
+    // send the message again. When the booking fails, the event hands the ids on unbooked and the
+    // receiver books them as before.
+    bool booked = false;
+    try {
+      m_booking->book(acknowledged);
+      booked = true;
+    } catch (platform::Error& e) {
+      e.addSpacedTrail(kClass, QStringLiteral("NotifySuccessfulSends"));
+      LISMgrEventChannel(e.number(), e.source(), e.description(), QStringLiteral("False"));
+    }
+    auto sent = RecordDictionary::create();
+    for (const int32_t key : acknowledged)
+      sent->addField(key, booked ? QVariant(QString::fromLatin1(ResultBooking::kBooked)) : QVariant(key));
     // What the LIS acknowledged counts, even beside a status text that cannot be read.
     publish(LIS_MGR_EVENT_SUCCESSFUL_SENDS, RecordDictionary::holding(sent));
     for (int i = 0; i < unreadable.size(); ++i)

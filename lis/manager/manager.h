@@ -1,7 +1,8 @@
 #pragma once
 // The object of a started LIS session: it handles the record layer's events (everything the LIS
-// sends), runs the send and query sessions the command's timers start, and is the one place that
-// publishes LIS events. Everything runs on the LIS manager's thread.
+// sends), runs the send and query sessions the command's timers start, books what the LIS
+// acknowledged as soon as it did, and is the one place that publishes LIS events. Everything runs on
+// the LIS manager's thread.
 //
 // Record handlers return normally to the record layer: their failures become LIS event 1. The
 // session steps (ProcessLISSend, ProcessLISQuery and their helpers) raise to the timer handlers.
@@ -17,6 +18,7 @@ namespace hostlink {
 
 class LISMgrDAWrapper;
 class ProcessHandshaking;
+class ResultBooking;
 
 class Manager {
  public:
@@ -62,6 +64,7 @@ class Manager {
   std::unique_ptr<ProcessHandshaking> m_handshaking;
   std::unique_ptr<IProcessOrders> m_orders;
   std::unique_ptr<IProcessResults> m_results;
+  std::unique_ptr<ResultBooking> m_booking;
   bool m_found = false;
 };
 

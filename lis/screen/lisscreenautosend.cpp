@@ -1,5 +1,6 @@
 #include "lis/screen/lisscreenautosend.h"
 
+#include "database/istrongbox.h"
 #include "globals/varenluxglobals.h"
 #include "lis/manager/factory.h"
 #include "lis/manager/spacedtrail.h"
@@ -12,6 +13,7 @@
 #include "lis/screen/lisscreentestdata.h"
 #include "lis/screen/modglobals.h"
 #include "lis/screen/resultqueuemanager.h"
+#include "platform/db/connection.h"
 
 #include <limits>
 
@@ -75,15 +77,7 @@ bool LISScreenAutoSend::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
     if (lEventID == kResultComplete) {
       const auto record = recordIn<globals::typeResultID>(vData);
       if (!m_objConfigData) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
-      bool on = false;
-      switch (record.enSampleType) {
-        case globals::SAMPLE_PATIENT: on = m_objConfigData->AutosendPatientResults(); break;
-        case globals::SAMPLE_CONTROL: on = m_objConfigData->AutosendControlResults(); break;
-        case globals::SAMPLE_ADJUSTOR: on = m_objConfigData->AutosendAdjustorResults(); break;
-        case globals::SAMPLE_VERIFIER: on = m_objConfigData->AutosendVerifierResults(); break;
-        default: break;
-      }
-      if (on) ProcessAutosend(record.lResultID, false);
+      if (autosendOn(record.enSampleType)) ProcessAutosend(record.lResultID, false);
     } else if (lEventID == kSampleComplete) {
       const auto record = recordIn<globals::typeSampleInfo>(vData);
       if (!m_objConfigData) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
@@ -96,6 +90,65 @@ bool LISScreenAutoSend::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
     return false;
   }
   return true;
+}
+
+bool LISScreenAutoSend::autosendOn(int32_t sampleType) {
+  switch (sampleType) {
+    case globals::SAMPLE_PATIENT: return m_objConfigData->AutosendPatientResults();
+    case globals::SAMPLE_CONTROL: return m_objConfigData->AutosendControlResults();
+    case globals::SAMPLE_ADJUSTOR: return m_objConfigData->AutosendAdjustorResults();
+    case globals::SAMPLE_VERIFIER: return m_objConfigData->AutosendVerifierResults();
+    default: return false;
+  }
+}
+
+int LISScreenAutoSend::QueueUnsentResults() {
+  int tagged = 0;
+  try {
+    withSpacedTrail(kClass, "QueueUnsentResults", [&] {
+      if (!m_objConfigData || !m_objDAWrapper) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+      struct Unsent {
+        int32_t resultId;
+        int32_t sampleType;
+        int32_t sampleId;
+        bool seriesOfFinishedSample;
+      };
+      std::vector<Unsent> unsent;
+      {
+        // Every status from finished on reaches event 2, those in error too; the rules below decide.
+        auto query = m_objDAWrapper->Strongbox()->GetDBConnection()->prepareCached(QStringLiteral(
+            "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, k.Kits_TestsID = ?2 AND s.Sam_Status = ?1 "
+            "FROM Results AS r LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
+            "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+            "WHERE r.Res_Status >= ?1 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+            "ORDER BY r.Res_ID"));
+        query->bindAll({static_cast<int>(globals::STATUS_FINISHED), kRepeatSeriesTestID});
+        while (query->step())
+          unsent.push_back({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toInt(),
+                            query->value(3).toInt() != 0});
+      }
+      QList<int32_t> series;
+      for (const Unsent& result : unsent) {
+        if (!autosendOn(result.sampleType)) continue;
+        if (ProcessAutosend(result.resultId, false)) ++tagged;
+        // A series that is still undecided (none of it sent or counted as sent) waits for its sample's
+        // event 3; the sample is finished, so that event came or was lost.
+        if (result.sampleType == globals::SAMPLE_PATIENT && result.seriesOfFinishedSample &&
+            !series.contains(result.sampleId))
+          series << result.sampleId;
+      }
+      if (!m_objConfigData->AutosendPatientResults()) return;
+      auto& queue = g_objResultQueueManager();
+      for (const int32_t sampleId : series) {
+        const int before = queue ? queue->Count() : 0;
+        ProcessRepetitiveTests(sampleId);
+        if (queue) tagged += queue->Count() - before;
+      }
+    });
+  } catch (platform::Error& e) {
+    raiseError(e.number(), e.source());
+  }
+  return tagged;
 }
 
 bool LISScreenAutoSend::ProcessAutosend(int32_t lResultID, bool skipHold) {

@@ -47,6 +47,13 @@ class LISScreenAutoSend : public platform::ISubscriber {
   void Destruct();
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
+  // At start, after Init: a finished result that a stopped host never handed to automatic sending (its
+  // screen event 2 was still waiting in memory) is handled now as that event would have handled it:
+  // never sent, not tagged and not cleared, its type's switch on and the autosend rules passed, it is
+  // tagged and queued; a repeat series of a finished sample is decided as its event 3 would have.
+  // Answers how many results were tagged. Failures are reported like those of the events.
+  int QueueUnsentResults();
+
   // The result of the series to send, 0 for none: flag 1 wins when it reaches the repeat count, else
   // flag 0 when it does; a series longer than the repeat count plus one is not decided.
   static int32_t MajorityQualitativeResultID(const RepeatSeries& series, int16_t repeatCount);
@@ -55,6 +62,8 @@ class LISScreenAutoSend : public platform::ISubscriber {
   // Answers whether the result was tagged and queued.
   bool ProcessAutosend(int32_t lResultID, bool skipHold);
   bool AutosendOK();
+  // The autosend switch of a sample type.
+  bool autosendOn(int32_t sampleType);
   void ProcessRepetitiveTests(int32_t lSampleID);
   void readSeries(RepeatSeries& series, int16_t& repeatCount);
   void MarkOtherResultsAsSent(const RepeatSeries& series, int32_t chosen);

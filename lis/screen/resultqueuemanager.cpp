@@ -2,6 +2,7 @@
 
 #include "database/istrongbox.h"
 #include "lis/manager/lismgrtypes.h"
+#include "lis/manager/resultbooking.h"
 #include "lis/manager/spacedtrail.h"
 #include "lis/screen/lisscreenastmevents.h"
 #include "lis/screen/lisscreendawrapper.h"
@@ -83,16 +84,24 @@ void ResultQueueManager::UpdateResultsSent(const platform::astm::RecordPtr& dctS
   withSpacedTrail(kClass, "UpdateResultsSent", [&] {
     if (!dctSentResults || dctSentResults->Count() < 1) return;
     if (!m_objDAWrapper) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
-    // An id this queue never offered is not booked, whatever the event says.
+    // An id this queue never offered is not booked, whatever the event says. The manager books what
+    // it can as the acknowledgement arrives: those ids only leave the queue.
     QVariantList offered;
+    QList<int32_t> bookedByManager;
     for (const auto& [key, item] : *dctSentResults) {
       const std::optional<int32_t> id = idOf(key);
-      if (id && m_offered.contains(*id)) offered << *id;
+      if (!id || !m_offered.contains(*id)) continue;
+      if (item.toString() == QLatin1String(hostlink::ResultBooking::kBooked))
+        bookedByManager << *id;
+      else
+        offered << *id;
     }
-    if (offered.isEmpty()) return;
+    if (offered.isEmpty() && bookedByManager.isEmpty()) return;
     // The LIS took results: an outage, if there was one, is over (an upload that reached the LIS and
     // had nothing acknowledged ends none, or a LIS refusing every frame would be told at every retry).
     m_failureReported = false;
+    forget(bookedByManager);
+    if (offered.isEmpty()) return;
     const auto strongbox = m_objDAWrapper->Strongbox();
     QList<int32_t> booked;
     strongbox->BeginTrans();

@@ -41,9 +41,16 @@ QList<QVariantList> keyedRows(Connection& connection, const QString& table, cons
                                                   .arg(SqlQuote::name(key), quotedColumns(columns), SqlQuote::name(table)));
 }
 
+// Turns the file back into what the build before the record of automatic prints made (schema version 2).
+void asMadeBeforeAutoPrints(Connection& connection) {
+  connection.executeScript("DROP TABLE SampleAutoPrints; PRAGMA user_version = 2");
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the QC comments made (schema version 1): no comment
 // table, the control result rows without their comment column.
 void asMadeBeforeComments(Connection& connection) {
+  asMadeBeforeAutoPrints(connection);
   connection.executeScript("DROP TABLE QCComments; DROP INDEX ControlLevelResults_Comment; "
                            "ALTER TABLE ControlLevelResults DROP COLUMN CLR_CommentID; PRAGMA user_version = 1");
   connection.clearSchemaCache();
@@ -119,14 +126,14 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 2);
+  ASSERT_EQ(done.size(), 3);
   EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
       << done.first().toStdString();
   EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
       << done.first().toStdString();
-  EXPECT_TRUE(done.last().startsWith(QStringLiteral("upgraded the main database %1 to schema version 2").arg(db.path(DatabaseKind::Main))))
-      << done.last().toStdString();
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 2);
+  EXPECT_TRUE(done[1].startsWith(QStringLiteral("upgraded the main database %1 to schema version 2").arg(db.path(DatabaseKind::Main))))
+      << done[1].toStdString();
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   for (qsizetype i = 0; i < before.size(); ++i) {
     const auto& [table, key] = kKeyedTables[i];
     SCOPED_TRACE(table);
@@ -230,11 +237,11 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsControlResultsKeepEveryRowAndGetNoComme
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 1);
+  ASSERT_EQ(done.size(), 2);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 2: the QC comments "
                                          "(ControlLevelResults.CLR_CommentID, ControlLevelResults_Comment, QCComments)")
                               .arg(db.path(DatabaseKind::Main)));
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 2);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns + QStringList{"CLR_CommentID"});
   EXPECT_EQ(SchemaTestDatabase::rows(main, select), before);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ControlLevelResults WHERE CLR_CommentID = 0").toInt(), 2);
@@ -259,4 +266,39 @@ TEST_F(SchemaUpgradeTest, ControlResultsOfAnUnknownLayoutAreRefusedAndTheFileSta
       << error.description().toStdString();
   EXPECT_EQ(SchemaUpgrade::versionOf(main), 1);
   EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'QCComments'").isValid());
+}
+
+TEST_F(SchemaUpgradeTest, AnEarlierBuildsFinishedSamplesCountAsPrintedAndTheRecordOfAutomaticPrintsIsMade) {
+  Connection& main = db.main();
+  // Finished samples (20), one in process (1) and one waiting (0), with a gap in their numbers.
+  main.executeScript("INSERT INTO Samples (Sam_Type, Sam_Status) VALUES (1, 20), (1, 1), (2, 20), (1, 0), (1, 20);"
+                     "DELETE FROM Samples WHERE Sam_Status = 20 AND Sam_Type = 2");
+  const QList<QVariantList> finished =
+      SchemaTestDatabase::rows(main, "SELECT Sam_ID FROM Samples WHERE Sam_Status = 20 ORDER BY Sam_ID");
+  ASSERT_EQ(finished.size(), 2);
+  QStringList objects;
+  for (const QVariantList& row : SchemaTestDatabase::rows(main, "SELECT type || ' ' || name FROM sqlite_schema ORDER BY 1"))
+    objects << row.first().toString();
+  asMadeBeforeAutoPrints(main);
+  ASSERT_EQ(SchemaUpgrade::versionOf(main), 2);
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), 1);
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 3: the record of automatic "
+                                         "prints (SampleAutoPrints, SampleAutoPrints_Sample)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 3);
+  // What the earlier build finished is noted as printed, each once; nothing else is.
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SAP_SamplesID FROM SampleAutoPrints ORDER BY SAP_ID"), finished);
+  QStringList after;
+  for (const QVariantList& row : SchemaTestDatabase::rows(main, "SELECT type || ' ' || name FROM sqlite_schema ORDER BY 1"))
+    after << row.first().toString();
+  EXPECT_EQ(after, objects);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, ANewDatabaseHasAnEmptyRecordOfAutomaticPrints) {
+  EXPECT_EQ(SchemaTestDatabase::scalar(db.main(), "SELECT COUNT(*) FROM SampleAutoPrints").toInt(), 0);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(db.main(), "SampleAutoPrints"),
+            (QStringList{"SAP_ID", "SAP_SamplesID", "SAP_TimePrinted"}));
 }

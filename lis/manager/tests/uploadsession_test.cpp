@@ -1,8 +1,10 @@
 // The result upload end to end: finished results in the database, the Factory's command object with
-// the real upload, the record layer and the LIS simulator on a pseudo-terminal. The test books each
-// acknowledged result as the LIS screen layer does (clears the send tag, counts the send), so that
-// what the LIS holds can be compared with what the workstation believes it sent.
+// the real upload, the record layer and the LIS simulator on a pseudo-terminal. The manager books each
+// acknowledged result (clears the send tag, counts the send) as the acknowledgement arrives; the test
+// books what it hands on unbooked as the LIS screen layer does, so that what the LIS holds can be
+// compared with what the workstation believes it sent.
 #include "formatting/tests/formattertestdatabase.h"
+#include "lis/manager/resultbooking.h"
 #include "lis/manager/tests/lislinefixture.h"
 #include "platform/astm/recorddictionary.h"
 
@@ -26,8 +28,10 @@ class UploadSession : public LisLineFixture {
       if (e.id != LIS_MGR_EVENT_SUCCESSFUL_SENDS) return;
       const RecordPtr sent = RecordDictionary::recordIn(e.data);
       for (const auto& [key, item] : *sent) {
-        db.execute("UPDATE Results SET Res_LISSendTag = 0, Res_LISSendCount = Res_LISSendCount + 1 WHERE Res_ID = ?",
-                   {std::get<int32_t>(key)});
+        // The manager books what it can itself; the rest is the receiver's to book.
+        if (item.toString() != QLatin1String(ResultBooking::kBooked))
+          db.execute("UPDATE Results SET Res_LISSendTag = 0, Res_LISSendCount = Res_LISSendCount + 1 WHERE Res_ID = ?",
+                     {std::get<int32_t>(key)});
         ++booked[std::get<int32_t>(key)];
       }
     };
@@ -73,6 +77,33 @@ class UploadSession : public LisLineFixture {
 
   QMap<int32_t, int> booked;
 };
+
+TEST_F(UploadSession, TheManagerBooksWhatTheLisAcknowledgedBeforeItsEventLeavesTheManagersThread) {
+  command->StartLIS(channel);
+  const int32_t first = finished("B1", 2.5);
+  const int32_t second = finished("B2", 3.0);
+  // What the database says when the event reaches this thread: a host that stops before it arrives
+  // must not find the results still tagged.
+  QMap<int32_t, QString> atEvent;
+  const auto booker = recorder.onEvent;
+  recorder.onEvent = [&](const Recorder::Event& e) {
+    if (e.id == LIS_MGR_EVENT_SUCCESSFUL_SENDS)
+      for (const auto& [key, item] : *RecordDictionary::recordIn(e.data)) {
+        const int32_t id = std::get<int32_t>(key);
+        atEvent[id] = QStringLiteral("%1 tag %2 count %3")
+                          .arg(item.toString())
+                          .arg(db.scalar("SELECT Res_LISSendTag FROM Results WHERE Res_ID = ?", {id}).toInt())
+                          .arg(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {id}).toInt());
+      }
+    booker(e);
+  };
+  ASSERT_TRUE(sendAndWait({first, second}));
+  const QString booked = QStringLiteral("%1 tag 0 count 1").arg(QLatin1String(ResultBooking::kBooked));
+  EXPECT_EQ(atEvent, (QMap<int32_t, QString>{{first, booked}, {second, booked}}));
+  // Booked once: the receiver does not count them again.
+  EXPECT_EQ(db.scalar("SELECT SUM(Res_LISSendCount) FROM Results WHERE Res_ID IN (?, ?)", {first, second}).toInt(), 2);
+  EXPECT_TRUE(tagged().isEmpty());
+}
 
 TEST_F(UploadSession, FinishedResultsReachTheLisWithValuesFlagsRangesAndStatus) {
   command->StartLIS(channel);

@@ -199,6 +199,66 @@ TEST_F(AutoSend, ARepeatedTestWaitsForItsSampleAndTheMajorityPicksTheResultThatG
   EXPECT_EQ(recorder.errors[0].additional, "");
 }
 
+TEST_F(AutoSend, AtStartAFinishedResultThatAStopLeftUnannouncedIsTaggedAndQueuedAsItsEventWouldHave) {
+  configure("IC_LISAutoSendVer = 0");
+  // Finished while a host that then stopped still held their screen events: never announced.
+  const int32_t passing = addResult(1, 20);
+  const int32_t outOfControl = addResult(1, 20, 1);
+  const int32_t unfinished = addResult(1, 19);
+  const int32_t control = addResult(2, 20);
+  const int32_t verifierSwitchedOff = addResult(4, 20);
+  const int32_t sentBefore = addResult(2, 20);
+  db.execute("UPDATE Results SET Res_LISSendCount = 1 WHERE Res_ID = ?", {sentBefore});
+  const int32_t cleared = addResult(2, 20);
+  db.execute("UPDATE Results SET Res_ClearedFromLIS = -1 WHERE Res_ID = ?", {cleared});
+  command->inSession = true;  // the queue is looked at before anything goes
+  start();
+  ASSERT_TRUE(queued().isEmpty());
+
+  EXPECT_EQ(autosend->QueueUnsentResults(), 2);
+  EXPECT_EQ(queued(), (QList<int32_t>{passing, control}));
+  for (const int32_t id : {passing, control}) EXPECT_EQ(sendTag(id), -1) << id;
+  for (const int32_t id : {outOfControl, unfinished, verifierSwitchedOff, sentBefore, cleared}) EXPECT_EQ(sendTag(id), 0) << id;
+  // The next start queues them again as tagged results and finds nothing more to tag.
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 0);
+  EXPECT_EQ(queued(), (QList<int32_t>{passing, control}));
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(AutoSend, AtStartTheRepeatSeriesOfAFinishedSampleIsDecidedOnceAsItsSampleEventWouldHave) {
+  db.execute("INSERT INTO Tests (Tests_ID, Tests_Name, Tests_Formula, Tests_CalibrationFreq, Tests_NumOfRepeatTests) "
+             "VALUES (46, 'HEP', 26, 28, 2)");
+  db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (46, 46, 4601, -1)");
+  db.execute("INSERT INTO TestRanges (TR_TestsID, TR_RangeNum) VALUES (46, 1)");
+  configure("IC_LISAutoSendInvalidAdj = -1");
+  wrapper->Requery(TESTS_AND_TESTRANGES);
+  auto result = [&](int32_t sampleId, int flag) {
+    const int32_t id = db.addResult(sampleId, 46, 20);
+    db.execute("UPDATE Results SET Res_RatioFlag = ? WHERE Res_ID = ?", {flag, id});
+    return id;
+  };
+  const int32_t first = db.addSample(1, 20, 2, "S1");
+  const int32_t followUp = db.addSample(1, 20, 2, "S1");
+  db.execute("UPDATE Samples SET Sam_LinkToSampleID = ? WHERE Sam_ID = ?", {first, followUp});
+  const int32_t r1 = result(first, 1);
+  const int32_t r2 = result(followUp, 1), r3 = result(followUp, 0);
+  // A series whose sample is still in process waits for it.
+  const int32_t running = db.addSample(1, 1, 3, "S2");
+  const int32_t waiting = result(running, 0);
+  command->inSession = true;
+  start();
+
+  EXPECT_EQ(autosend->QueueUnsentResults(), 1);
+  EXPECT_EQ(queued(), QList<int32_t>{r1});
+  EXPECT_EQ((QList<int>{sendTag(r1), sendCount(r1), sendCount(r2), sendCount(r3)}), (QList<int>{-1, 0, 1, 1}));
+  EXPECT_EQ((QList<int>{sendTag(waiting), sendCount(waiting)}), (QList<int>{0, 0}));
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 0);
+  EXPECT_EQ((QList<int>{sendCount(r1), sendCount(r2), sendCount(r3)}), (QList<int>{0, 1, 1}));
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
 TEST(RepeatMajority, FlagOneWinsAtTheRepeatCountTiesAndLongSeriesAreNotDecided) {
   using Series = LISScreenAutoSend::RepeatSeries;
   struct Case {

@@ -1,6 +1,7 @@
 // The send queue and the LIS events: acknowledgements book only what was offered, a failing send is
 // told once per outage and leaves its ids queued, one upload is awaited at a time, and what was
 // tagged before a restart goes again.
+#include "lis/manager/resultbooking.h"
 #include "lis/screen/tests/lisscreenfixture.h"
 
 namespace hostpanel::testsupport {
@@ -58,6 +59,23 @@ TEST_F(SendQueue, AnAcknowledgementBooksOnlyIdsOfferedAndLeavesTheOthersQueued) 
   EXPECT_TRUE(acknowledge({}));
   EXPECT_TRUE(acknowledge({b}));
   EXPECT_EQ(sendCount(b), 1);
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(SendQueue, IdsTheManagerBookedAsTheLisAcknowledgedThemOnlyLeaveTheQueue) {
+  const int32_t a = taggedControl();
+  command->inSession = true;
+  const int32_t notOffered = taggedControl();
+  ASSERT_EQ(command->sends, (QList<QList<int32_t>>{{a}}));
+  // The manager booked a on its own thread; the event says so for a and for one never offered.
+  db.execute("UPDATE Results SET Res_LISSendTag = 0, Res_LISSendCount = 1 WHERE Res_ID = ?", {a});
+  auto sent = platform::astm::RecordDictionary::create();
+  for (const int32_t id : {a, notOffered}) sent->addField(id, QString::fromLatin1(hostlink::ResultBooking::kBooked));
+  QVariant v = platform::astm::RecordDictionary::holding(sent);
+  EXPECT_TRUE(events.OnPublisherEvent(hostlink::LIS_MGR_EVENT_SUCCESSFUL_SENDS, v));
+  EXPECT_EQ(queued(), QList<int32_t>{notOffered});
+  EXPECT_EQ((QList<int>{sendTag(a), sendCount(a), sendTag(notOffered), sendCount(notOffered)}), (QList<int>{0, 1, -1, 0}));
+  EXPECT_FALSE(queue().AwaitingAnswer());
   EXPECT_TRUE(recorder.errors.isEmpty());
 }
 
