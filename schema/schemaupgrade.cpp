@@ -139,6 +139,14 @@ QStringList addQCComments(Connection& database, Connection& reference) {
   return changed;
 }
 
+// Step 3: the indexes that bound a date range's reads by the range, not by everything stored.
+QStringList addRangeIndexes(Connection& database, Connection& reference) {
+  QStringList made;
+  for (const QString& index : {QStringLiteral("Samples_TimeCreated"), QStringLiteral("Results_LISSendTag")})
+    if (createMissing(database, reference, QStringLiteral("index"), index)) made << index;
+  return made;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -150,6 +158,7 @@ struct UpgradeStep {
 constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 1, "a key of their own for the tables", &appendKeys},
     {DatabaseKind::Main, 2, "the QC comments", &addQCComments},
+    {DatabaseKind::Main, 3, "indexes for date ranges", &addRangeIndexes},
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sqlquote.h"
+#include "schema/testing/queryplansteps.h"
 #include "schema/tests/schematestdatabase.h"
 
 #include <QRegularExpression>
@@ -41,9 +42,16 @@ QList<QVariantList> keyedRows(Connection& connection, const QString& table, cons
                                                   .arg(SqlQuote::name(key), quotedColumns(columns), SqlQuote::name(table)));
 }
 
+// Turns the file back into what the build before the date-range indexes made (schema version 2).
+void asMadeBeforeRangeIndexes(Connection& connection) {
+  connection.executeScript("DROP INDEX Samples_TimeCreated; DROP INDEX Results_LISSendTag; PRAGMA user_version = 2");
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the QC comments made (schema version 1): no comment
 // table, the control result rows without their comment column.
 void asMadeBeforeComments(Connection& connection) {
+  asMadeBeforeRangeIndexes(connection);
   connection.executeScript("DROP TABLE QCComments; DROP INDEX ControlLevelResults_Comment; "
                            "ALTER TABLE ControlLevelResults DROP COLUMN CLR_CommentID; PRAGMA user_version = 1");
   connection.clearSchemaCache();
@@ -119,14 +127,16 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 2);
+  ASSERT_EQ(done.size(), 3);
   EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
       << done.first().toStdString();
   EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
       << done.first().toStdString();
-  EXPECT_TRUE(done.last().startsWith(QStringLiteral("upgraded the main database %1 to schema version 2").arg(db.path(DatabaseKind::Main))))
+  EXPECT_TRUE(done[1].startsWith(QStringLiteral("upgraded the main database %1 to schema version 2").arg(db.path(DatabaseKind::Main))))
+      << done[1].toStdString();
+  EXPECT_TRUE(done.last().startsWith(QStringLiteral("upgraded the main database %1 to schema version 3").arg(db.path(DatabaseKind::Main))))
       << done.last().toStdString();
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 2);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 3);
   for (qsizetype i = 0; i < before.size(); ++i) {
     const auto& [table, key] = kKeyedTables[i];
     SCOPED_TRACE(table);
@@ -230,11 +240,11 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsControlResultsKeepEveryRowAndGetNoComme
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 1);
+  ASSERT_EQ(done.size(), 2);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 2: the QC comments "
                                          "(ControlLevelResults.CLR_CommentID, ControlLevelResults_Comment, QCComments)")
                               .arg(db.path(DatabaseKind::Main)));
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 2);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 3);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns + QStringList{"CLR_CommentID"});
   EXPECT_EQ(SchemaTestDatabase::rows(main, select), before);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ControlLevelResults WHERE CLR_CommentID = 0").toInt(), 2);
@@ -259,4 +269,38 @@ TEST_F(SchemaUpgradeTest, ControlResultsOfAnUnknownLayoutAreRefusedAndTheFileSta
       << error.description().toStdString();
   EXPECT_EQ(SchemaUpgrade::versionOf(main), 1);
   EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'QCComments'").isValid());
+}
+
+TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLeavesNothingWhenItFails) {
+  Connection& main = db.main();
+  main.executeScript("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_TimeCreated) VALUES (1, 20, 46000.5), (1, 20, 46001.5)");
+  const QString day = "SELECT Sam_ID FROM Samples WHERE Sam_TimeCreated >= 46001 AND Sam_TimeCreated < 46002";
+  const QList<QVariantList> before = SchemaTestDatabase::rows(main, day);
+  ASSERT_EQ(before.size(), 1);
+  asMadeBeforeRangeIndexes(main);
+  ASSERT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'Samples_TimeCreated'").isValid());
+
+  // A step that fails half-way: something of the index's name is in the way. The file stays at its
+  // schema number, with nothing of the step in it.
+  main.executeScript("CREATE VIEW Samples_TimeCreated AS SELECT 1");
+  EXPECT_NE(caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); }).number(), 0);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 2);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT type FROM sqlite_schema WHERE name = 'Samples_TimeCreated'").toString(),
+            QStringLiteral("view"));
+  main.executeScript("DROP VIEW Samples_TimeCreated");
+  main.clearSchemaCache();
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 3: indexes for date ranges "
+                                             "(Samples_TimeCreated, Results_LISSendTag)")
+                                  .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 3);
+  EXPECT_EQ(SchemaTestDatabase::rows(main, day), before);
+  const QString plan = schema::testing::queryPlanSteps(main, day).join("; ");
+  EXPECT_TRUE(plan.contains(QRegularExpression("^SEARCH Samples USING (COVERING )?INDEX Samples_TimeCreated"))) << plan.toStdString();
+  // The send queue's read at start: the results still tagged, not every result stored.
+  const QStringList queue =
+      schema::testing::queryPlanSteps(main, "SELECT * FROM Results WHERE Res_LISSendTag <> 0 ORDER BY Res_ID");
+  EXPECT_EQ(queue.value(0), "SCAN Results USING INDEX Results_LISSendTag") << queue.join("; ").toStdString();
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
