@@ -60,6 +60,9 @@ class ExportRowGatherer {
 
   // Fills the (emptied) list for the selection; True when a row was added.
   bool GetSampleRecords(const ExportSelection& selection, ExportList& list);
+  // The texts of the range's two queries as they run (the range's results; the patient samples with
+  // theirs), for a look at how the engine plans them.
+  QStringList RangeQueries(const ExportSelection& selection) const;
   // The tests that have a finished result: id and name, in the collaborator's order.
   std::vector<std::pair<int32_t, QString>> TestCodesResulted();
 
