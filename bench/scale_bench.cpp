@@ -112,20 +112,21 @@ BENCHMARK(BM_QCGraphLoadAtSize)->Apply(sizes);
 
 void BM_BatchPrintSelectionAtSize(benchmark::State& state) {
   if (!prepared(state)) return;
-  bulkfeeder::BatchDAWrapper wrapper;
-  wrapper.CreateDataMember(strongbox::BATCH_ADJ_RESULTS, QStringLiteral("AdjustmentHistories.AdjHist_ID = 0"));
-  wrapper.CreateDataMember(strongbox::BATCH_NONADJ_RESULTS, QStringLiteral("Samples.Sam_ID = 0"));
-  bulkfeeder::BatchSampleIDs samples;
-  bulkfeeder::BatchAdjustmentIDs adjustments;
-  samples.Init(wrapper.Strongbox());
-  adjustments.Init(wrapper.Strongbox());
   size_t found = 0;
   for (auto _ : state) {
+    // As a print starts: its own wrapper, so that no rows of an earlier fetch are kept.
+    bulkfeeder::BatchDAWrapper wrapper;
+    wrapper.CreateDataMember(strongbox::BATCH_ADJ_RESULTS, QStringLiteral("AdjustmentHistories.AdjHist_ID = 0"));
+    wrapper.CreateDataMember(strongbox::BATCH_NONADJ_RESULTS, QStringLiteral("Samples.Sam_ID = 0"));
+    bulkfeeder::BatchSampleIDs samples;
+    bulkfeeder::BatchAdjustmentIDs adjustments;
+    samples.Init(wrapper.Strongbox());
+    adjustments.Init(wrapper.Strongbox());
     const auto selection = bulkfeeder::BatchSelection::forType(1, GrownData::lastDay(), GrownData::lastDay() + 86399.0 / 86400.0);
     found = selection.ids(wrapper, samples, adjustments, 1000000).size();
+    samples.DestroyBindingCollection();
+    adjustments.DestroyBindingCollection();
   }
-  samples.DestroyBindingCollection();
-  adjustments.DestroyBindingCollection();
   if (found != GrownData::kDaySamples) state.SkipWithError("not the day's samples");
   state.counters["samples"] = static_cast<double>(found);
 }

@@ -141,7 +141,9 @@ QString Events::whereOf(const Selection& selection, QVariantList& values) {
     loggedHigh = selection.lEndRange;
   }
   values << selection.dtStartDate << platform::OleDate::endOfSecond(selection.dtEndDate) << loggedLow << loggedHigh;
-  QString where = QStringLiteral("DateAndTime BETWEEN ? AND ? AND Number BETWEEN ? AND ? AND ") +
+  // The day's rows are found through the time index: the number's index (unary +) would walk every
+  // row of the log when all numbers are asked for.
+  QString where = QStringLiteral("DateAndTime BETWEEN ? AND ? AND +Number BETWEEN ? AND ? AND ") +
                   severityCondition(selection.enSeverityLevel, selection.bDetail);
   if (!allNumbers) {
     where += QStringLiteral(" AND (CASE WHEN Number < 0 THEN Number - ? ELSE Number END) BETWEEN ? AND ?");
@@ -198,12 +200,16 @@ QVariantList Events::GetData(double dtStartDate, double dtEndDate, int32_t lStar
   });
 }
 
+QString Events::countQuery(const Selection& selection, QVariantList& values) {
+  return QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE ") + whereOf(selection, values);
+}
+
 int64_t Events::CountEvents(const Selection& selection) {
   return kTrail.plain("CountEvents", [&] {
     QVariantList values;
-    const QString where = whereOf(selection, values);
+    const QString sql = countQuery(selection, values);
     auto connection = platform::db::Connection::open(path("PATHS", "PATH_TO_ERRORSDB"));
-    platform::db::Statement count(connection->handle(), QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE ") + where);
+    platform::db::Statement count(connection->handle(), sql);
     count.bindAll(values);
     return count.step() ? static_cast<int64_t>(count.value(0).toLongLong()) : int64_t{0};
   });

@@ -74,6 +74,8 @@ class Events {
   // The query of `limit` rows of the selection from `offset` on (limit < 0: all) in the list's order,
   // its values appended to `values`.
   static QString pageQuery(const Selection& selection, int64_t offset, int64_t limit, QVariantList& values);
+  // The query of their number.
+  static QString countQuery(const Selection& selection, QVariantList& values);
   // The text of a severity level (1/11 warning, 2/12 error, 3/13 severe, else empty).
   QString FormatSeverityLevel(uint8_t level) const;
 

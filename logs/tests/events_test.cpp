@@ -128,10 +128,14 @@ TEST_F(EventLog, ADaysPageIsFoundThroughTheTimeIndex) {
   // The page's query: the day's rows by the time index, in its order, so the first page stops early.
   log(kBase + 1, 1, day);
   for (int32_t severity : {chronicler::ALL_EVENTS, chronicler::WARNINGS_ONLY}) {
-    QVariantList values;
-    const Events::Selection selection{day, day + 1, 5, 200, severity, false, false};
-    const QStringList steps = schema::testing::queryPlanSteps(*errors, Events::pageQuery(selection, 0, 20, values));
-    EXPECT_EQ(steps, QStringList{"SEARCH ZEPErrors USING INDEX ZEPErrors_DateAndTime (DateAndTime>? AND DateAndTime<?)"});
+    for (const auto& [from, to] : {std::pair<int32_t, int32_t>{0, 0}, {5, 200}}) {
+      QVariantList values;
+      const Events::Selection selection{day, day + 1, from, to, severity, false, false};
+      for (const QString& query : {Events::pageQuery(selection, 0, 20, values), Events::countQuery(selection, values)})
+        EXPECT_EQ(schema::testing::queryPlanSteps(*errors, query),
+                  QStringList{"SEARCH ZEPErrors USING INDEX ZEPErrors_DateAndTime (DateAndTime>? AND DateAndTime<?)"})
+            << query.toStdString();
+    }
   }
 }
 
