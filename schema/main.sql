@@ -48,6 +48,8 @@ CREATE INDEX Samples_CupNum ON Samples (Sam_CupNum);
 CREATE INDEX Samples_SeqCupStatus ON Samples (Sam_SeqNum, Sam_CupNum, Sam_Status);
 -- The review screens, the export and the reports select samples by the day they were made.
 CREATE INDEX Samples_TimeCreated ON Samples (Sam_TimeCreated);
+-- A sample is looked up by its accession number (worklist entry, search).
+CREATE INDEX Samples_AccessionNum ON Samples (Sam_AccessionNum);
 
 CREATE TABLE PatientSamples (
   PS_ID INTEGER PRIMARY KEY AUTOINCREMENT,

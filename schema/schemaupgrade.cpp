@@ -142,7 +142,8 @@ QStringList addQCComments(Connection& database, Connection& reference) {
 // Step 3: the indexes that bound a date range's reads by the range, not by everything stored.
 QStringList addRangeIndexes(Connection& database, Connection& reference) {
   QStringList made;
-  for (const QString& index : {QStringLiteral("Samples_TimeCreated"), QStringLiteral("Results_LISSendTag")})
+  for (const QString& index :
+       {QStringLiteral("Samples_TimeCreated"), QStringLiteral("Samples_AccessionNum"), QStringLiteral("Results_LISSendTag")})
     if (createMissing(database, reference, QStringLiteral("index"), index)) made << index;
   return made;
 }

@@ -44,7 +44,7 @@ QList<QVariantList> keyedRows(Connection& connection, const QString& table, cons
 
 // Turns the file back into what the build before the date-range indexes made (schema version 2).
 void asMadeBeforeRangeIndexes(Connection& connection) {
-  connection.executeScript("DROP INDEX Samples_TimeCreated; DROP INDEX Results_LISSendTag; PRAGMA user_version = 2");
+  connection.executeScript("DROP INDEX Samples_TimeCreated; DROP INDEX Samples_AccessionNum; DROP INDEX Results_LISSendTag; PRAGMA user_version = 2");
   connection.clearSchemaCache();
 }
 
@@ -292,12 +292,17 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
   EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 3: indexes for date ranges "
-                                             "(Samples_TimeCreated, Results_LISSendTag)")
+                                             "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
                                   .arg(db.path(DatabaseKind::Main))});
   EXPECT_EQ(SchemaUpgrade::versionOf(main), 3);
   EXPECT_EQ(SchemaTestDatabase::rows(main, day), before);
   const QString plan = schema::testing::queryPlanSteps(main, day).join("; ");
   EXPECT_TRUE(plan.contains(QRegularExpression("^SEARCH Samples USING (COVERING )?INDEX Samples_TimeCreated"))) << plan.toStdString();
+  // A sample by its accession number (the worklist asks before adding one).
+  const QStringList accession =
+      schema::testing::queryPlanSteps(main, "SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum = ?");
+  EXPECT_EQ(accession.value(0), "SEARCH Samples USING COVERING INDEX Samples_AccessionNum (Sam_AccessionNum=?)")
+      << accession.join("; ").toStdString();
   // The send queue's read at start: the results still tagged, not every result stored.
   const QStringList queue =
       schema::testing::queryPlanSteps(main, "SELECT * FROM Results WHERE Res_LISSendTag <> 0 ORDER BY Res_ID");
