@@ -147,11 +147,13 @@ TestKitTable WLSupportArchive::TestKitInfo(int32_t lSampleID) {
   });
 }
 
+const char* const WLSupportArchive::kTestCodesResultedQuery =
+    "SELECT Tests.Tests_ID, Tests.Tests_Name FROM Tests WHERE EXISTS (SELECT 1 FROM Kits INNER JOIN Results ON "
+    "Kits.Kits_ID = Results.Res_KitsID WHERE Kits.Kits_TestsID = Tests.Tests_ID AND Results.Res_Status >= 20) "
+    "ORDER BY Tests.Tests_ID";
+
 LookupDictionary WLSupportArchive::TestCodesResulted() {
-  return lookUp("IWLSupportArchive_TestCodesResulted",
-                QStringLiteral("SELECT DISTINCT Tests.Tests_ID, Tests.Tests_Name FROM Tests, Kits, Results WHERE "
-                               "Tests.Tests_ID = Kits.Kits_TestsID AND Kits.Kits_ID = Results.Res_KitsID AND "
-                               "(Results.Res_Status >= 20)"));
+  return lookUp("IWLSupportArchive_TestCodesResulted", QString::fromLatin1(kTestCodesResultedQuery));
 }
 
 LookupDictionary WLSupportArchive::LabelConfInfo() {

@@ -31,6 +31,9 @@ class WLSupportArchive : public IWLSupportArchive {
   LookupDictionary AdjustorLevels(int32_t lKitID) override;
   TestKitTable TestKitInfo(int32_t lSampleID) override;
   LookupDictionary TestCodesResulted() override;
+  // Its query: asked test by test (a test's kits each lead to their results by index, and the first
+  // finished one answers) instead of going through every finished result stored.
+  static const char* const kTestCodesResultedQuery;
   LookupDictionary LabelConfInfo() override;
 
   // Runs a two-column SELECT: the first column becomes the key, the second the item (Null as "").

@@ -47,7 +47,8 @@ KitCollaborator::KitCollaborator() {
     m_objStrongbox->CreateDataMember(kAdjustments,
                                      QStringLiteral("AdjHist_ID = 0 ORDER BY AdjHist_CalibrationDate DESC"));
     m_objAdjHistory->Init(m_objStrongbox);
-    m_objStrongbox->CreateDataMember(kResults, QString());
+    // Opened on no row: a kit's deletion fetches its own results.
+    m_objStrongbox->CreateDataMember(kResults, QStringLiteral("Res_ID = 0"));
   });
 }
 

@@ -10,8 +10,10 @@
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
+#include "platform/db/statement.h"
 #include "platform/db/storedquery.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace chronicler {
@@ -90,13 +92,14 @@ void Events::Init(std::shared_ptr<platform::TextServer> objString) {
   kTrail.plain("Init", [&] { m_textServer = std::move(objString); });
 }
 
-QString Events::queryFor(int32_t enSeverityLevel, bool bDetail) {
+QString Events::severityCondition(int32_t enSeverityLevel, bool bDetail) {
+  // Detail rows (11 to 13) are the detailed view's only, whatever the severity chosen.
   switch (enSeverityLevel) {
-    case ALL_EVENTS: return bDetail ? QStringLiteral("qryAllDetailed") : QStringLiteral("qryAllNormal");
-    case WARNINGS_ONLY: return QStringLiteral("qryWarningsOnly");
-    case ERRORS_ONLY: return QStringLiteral("qryErrorsOnly");
-    case SEVERE_ONLY: return QStringLiteral("qrySevereOnly");
-    default: return QStringLiteral("qryAllNormal");
+    case WARNINGS_ONLY: return bDetail ? QStringLiteral("SeverityLevel IN (1, 11)") : QStringLiteral("SeverityLevel = 1");
+    case ERRORS_ONLY: return bDetail ? QStringLiteral("SeverityLevel IN (2, 12)") : QStringLiteral("SeverityLevel = 2");
+    case SEVERE_ONLY: return bDetail ? QStringLiteral("SeverityLevel IN (3, 13)") : QStringLiteral("SeverityLevel = 3");
+    case ALL_EVENTS: return bDetail ? QStringLiteral("1") : QStringLiteral("SeverityLevel < 10");
+    default: return QStringLiteral("SeverityLevel < 10");
   }
 }
 
@@ -134,50 +137,95 @@ QString Events::MessageText(int32_t eventNumber) const {
   return VariantConvert::toText(text);
 }
 
+QString Events::whereOf(const Selection& selection, QVariantList& values) {
+  // The shown range, and a range of logged numbers that holds every event showing a number in it:
+  // object errors from the start's logged number, plain numbers up to the end; the rows are then
+  // kept by the number they show, so the list holds exactly the events of the range.
+  const bool allNumbers = selection.lStartRange == 0 && selection.lEndRange <= 0;
+  const int32_t loggedStart = checkedAdd(checkedAdd(selection.lStartRange, static_cast<int32_t>(0x80040000u)), 512);
+  const int32_t loggedLow = allNumbers ? std::numeric_limits<int32_t>::min() : loggedStart;
+  int32_t loggedHigh = std::numeric_limits<int32_t>::max();
+  if (selection.lEndRange > 0) {
+    checkedAdd(checkedAdd(selection.lEndRange, static_cast<int32_t>(0x80040000u)), 512);
+    loggedHigh = selection.lEndRange;
+  }
+  values << selection.dtStartDate << platform::OleDate::endOfSecond(selection.dtEndDate) << loggedLow << loggedHigh;
+  // The day's rows are found through the time index: the number's index (unary +) would walk every
+  // row of the log when all numbers are asked for.
+  QString where = QStringLiteral("DateAndTime BETWEEN ? AND ? AND +Number BETWEEN ? AND ? AND ") +
+                  severityCondition(selection.enSeverityLevel, selection.bDetail);
+  if (!allNumbers) {
+    where += QStringLiteral(" AND (CASE WHEN Number < 0 THEN Number - ? ELSE Number END) BETWEEN ? AND ?");
+    values << kEventNumberBase << selection.lStartRange
+           << (selection.lEndRange > 0 ? selection.lEndRange : std::numeric_limits<int32_t>::max());
+  }
+  return where;
+}
+
+QString Events::pageQuery(const Selection& selection, int64_t offset, int64_t limit, QVariantList& values) {
+  const QString where = whereOf(selection, values);
+  // By number: the shown number's five-digit text, highest first, as the list's column sorts it.
+  const QString order = selection.bSortByEventNum
+                            ? QStringLiteral("printf('%05d', CASE WHEN Number < 0 THEN Number - ? ELSE Number END) DESC, "
+                                             "DateAndTime, rowid")
+                            : QStringLiteral("DateAndTime, rowid");
+  if (selection.bSortByEventNum) values << kEventNumberBase;
+  values << static_cast<qlonglong>(limit) << static_cast<qlonglong>(offset);
+  return QStringLiteral("SELECT Number, DateAndTime, SeverityLevel, AdditionalString FROM ZEPErrors "
+                        "WHERE %1 ORDER BY %2 LIMIT ? OFFSET ?")
+      .arg(where, order);
+}
+
+QVariantList Events::readRows(const Selection& selection, int64_t offset, int64_t limit) {
+  QVariantList values;
+  const QString sql = pageQuery(selection, offset, limit, values);
+  QVariantList collection;
+  auto connection = platform::db::Connection::open(path("PATHS", "PATH_TO_ERRORSDB"));
+  if (!m_textServer) m_textServer = std::make_shared<platform::TextServer>(m_language);
+  platform::db::Statement rows(connection->handle(), sql);
+  rows.bindAll(values);
+  while (rows.step()) {
+    const int32_t logged = VariantConvert::toLong(rows.value(0));
+    const int32_t shown = shownNumber(logged);
+    docuforge::udtEventLog record;
+    record.lEventNumber = shown;
+    const QString message = logged < 0 ? MessageText(shown) : m_textServer->GetText(1254);
+    const QVariant when = rows.value(1);
+    record.sDate = platform::ValueFormatter::FormatDate(when, 1, m_dateFormat);
+    record.sTime = platform::ValueFormatter::FormatTime(when, m_timeFormat);
+    record.sSeverityLevel = FormatSeverityLevel(VariantConvert::toByte(rows.value(2)));
+    const QVariant text = rows.value(3);
+    const QString additional = VariantConvert::isNull(text) ? QString() : VariantConvert::toText(text);
+    record.sEventMessage = additional.isEmpty() ? message : message + QStringLiteral(": ") + additional;
+    collection.push_back(QVariant::fromValue(record));
+  }
+  return collection;
+}
+
 QVariantList Events::GetData(double dtStartDate, double dtEndDate, int32_t lStartRange, int32_t lEndRange,
                              int32_t enSeverityLevel, bool bDetail) {
   return kTrail.plain("GetData", [&] {
-    // The shown range, and a range of logged numbers that holds every event showing a number in it:
-    // object errors from the start's logged number, plain numbers up to the end. The rows read are
-    // then kept by the number they show, so the list holds exactly the events of the range.
-    const bool allNumbers = lStartRange == 0 && lEndRange <= 0;
-    const int32_t loggedStart = checkedAdd(checkedAdd(lStartRange, static_cast<int32_t>(0x80040000u)), 512);
-    int32_t loggedLow = allNumbers ? std::numeric_limits<int32_t>::min() : loggedStart;
-    int32_t loggedHigh = std::numeric_limits<int32_t>::max();
-    if (lEndRange > 0) {
-      checkedAdd(checkedAdd(lEndRange, static_cast<int32_t>(0x80040000u)), 512);
-      loggedHigh = lEndRange;
-    }
-    const int32_t shownHigh = lEndRange > 0 ? lEndRange : std::numeric_limits<int32_t>::max();
-
-    QVariantList collection;
-    auto connection = platform::db::Connection::open(path("PATHS", "PATH_TO_ERRORSDB"));
-    if (!m_textServer) m_textServer = std::make_shared<platform::TextServer>(m_language);
-    auto rs = platform::db::StoredQuery::open(
-        connection, queryFor(enSeverityLevel, bDetail),
-        {loggedLow, loggedHigh, dtStartDate, platform::OleDate::endOfSecond(dtEndDate)},
-        platform::db::CursorType::ForwardOnly);
-    const int numberColumn = rs->fieldIndex(QStringLiteral("Number"));
-    const int dateColumn = rs->fieldIndex(QStringLiteral("DateAndTime"));
-    const int severityColumn = rs->fieldIndex(QStringLiteral("SeverityLevel"));
-    const int textColumn = rs->fieldIndex(QStringLiteral("AdditionalString"));
-    for (; !rs->IsEOF(); rs->MoveNext()) {
-      const int32_t logged = VariantConvert::toLong(rs->value(numberColumn));
-      const int32_t shown = shownNumber(logged);
-      if (!allNumbers && (shown < lStartRange || shown > shownHigh)) continue;
-      docuforge::udtEventLog record;
-      record.lEventNumber = shown;
-      const QString message = logged < 0 ? MessageText(shown) : m_textServer->GetText(1254);
-      const QVariant when = rs->value(dateColumn);
-      record.sDate = platform::ValueFormatter::FormatDate(when, 1, m_dateFormat);
-      record.sTime = platform::ValueFormatter::FormatTime(when, m_timeFormat);
-      record.sSeverityLevel = FormatSeverityLevel(VariantConvert::toByte(rs->value(severityColumn)));
-      const QString additional = VariantConvert::isNull(rs->value(textColumn)) ? QString() : VariantConvert::toText(rs->value(textColumn));
-      record.sEventMessage = additional.isEmpty() ? message : message + QStringLiteral(": ") + additional;
-      collection.push_back(QVariant::fromValue(record));
-    }
-    return collection;
+    return readRows({dtStartDate, dtEndDate, lStartRange, lEndRange, enSeverityLevel, bDetail, false}, 0, -1);
   });
+}
+
+QString Events::countQuery(const Selection& selection, QVariantList& values) {
+  return QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE ") + whereOf(selection, values);
+}
+
+int64_t Events::CountEvents(const Selection& selection) {
+  return kTrail.plain("CountEvents", [&] {
+    QVariantList values;
+    const QString sql = countQuery(selection, values);
+    auto connection = platform::db::Connection::open(path("PATHS", "PATH_TO_ERRORSDB"));
+    platform::db::Statement count(connection->handle(), sql);
+    count.bindAll(values);
+    return count.step() ? static_cast<int64_t>(count.value(0).toLongLong()) : int64_t{0};
+  });
+}
+
+QVariantList Events::GetPage(const Selection& selection, int64_t firstRow, int32_t rows) {
+  return kTrail.plain("GetPage", [&] { return readRows(selection, std::max<int64_t>(firstRow, 0), std::max(rows, 0)); });
 }
 
 }  // namespace chronicler

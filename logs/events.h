@@ -10,6 +10,10 @@
 // shows unchanged. The number range of GetData is a range of shown numbers and selects exactly the
 // events that show a number in it (0 and 0: every event); the date range's end takes in its whole
 // last second.
+//
+// The viewer shows one page at a time: CountEvents and GetPage ask the engine for the number of rows and
+// for the rows of one page only (in the list's order), so a day of a million events costs one page.
+// Detail rows (levels 11 to 13) are selected only with bDetail, whichever severity is chosen.
 #include "reports/reportrecords.h"
 
 #include <QHash>
@@ -46,11 +50,32 @@ class Events {
   // A new collection of udtEventLog (possibly empty) in the order of the query's rows.
   QVariantList GetData(double dtStartDate, double dtEndDate, int32_t lStartRange, int32_t lEndRange,
                        int32_t enSeverityLevel, bool bDetail);
+
+  // One choice of the viewer: the selection of GetData and the list's order (by date and time, or by
+  // the shown number as its five-digit text, highest first, ties by date and time).
+  struct Selection {
+    double dtStartDate = 0;
+    double dtEndDate = 0;
+    int32_t lStartRange = 0;
+    int32_t lEndRange = 0;
+    int32_t enSeverityLevel = ALL_EVENTS;
+    bool bDetail = false;
+    bool bSortByEventNum = false;
+  };
+  // How many events the selection holds.
+  int64_t CountEvents(const Selection& selection);
+  // The rows from `firstRow` (counted from 0) on, at most `rows` of them, in the list's order.
+  QVariantList GetPage(const Selection& selection, int64_t firstRow, int32_t rows);
   void Init(std::shared_ptr<platform::TextServer> objString);
   const std::shared_ptr<platform::TextServer>& textServer() const { return m_textServer; }
 
-  // The stored query a choice runs.
-  static QString queryFor(int32_t enSeverityLevel, bool bDetail);
+  // The condition on SeverityLevel of a choice (other choices are taken as all events).
+  static QString severityCondition(int32_t enSeverityLevel, bool bDetail);
+  // The query of `limit` rows of the selection from `offset` on (limit < 0: all) in the list's order,
+  // its values appended to `values`.
+  static QString pageQuery(const Selection& selection, int64_t offset, int64_t limit, QVariantList& values);
+  // The query of their number.
+  static QString countQuery(const Selection& selection, QVariantList& values);
   // The text of a severity level (1/11 warning, 2/12 error, 3/13 severe, 0/10 a notice: "Information";
   // any other level empty).
   QString FormatSeverityLevel(uint8_t level) const;
@@ -60,6 +85,11 @@ class Events {
   void GetSessionStart(const QString& path);
   void BuildErrorStringsRS(const QString& path);
   QString MessageText(int32_t eventNumber) const;
+  // The rows of the selection in the list's order, `limit` of them from `offset` (limit < 0: all),
+  // as display rows.
+  QVariantList readRows(const Selection& selection, int64_t offset, int64_t limit);
+  // The selection's WHERE clause, its values appended to `values`.
+  static QString whereOf(const Selection& selection, QVariantList& values);
 
   int32_t m_dateFormat = 0;
   int32_t m_timeFormat = 0;

@@ -46,6 +46,10 @@ CREATE INDEX Samples_Status ON Samples (Sam_Status);
 CREATE INDEX Samples_CupNum ON Samples (Sam_CupNum);
 -- Result intake finds the sample of a tube by its sequence number, cup and status.
 CREATE INDEX Samples_SeqCupStatus ON Samples (Sam_SeqNum, Sam_CupNum, Sam_Status);
+-- The review screens, the export and the reports select samples by the day they were made.
+CREATE INDEX Samples_TimeCreated ON Samples (Sam_TimeCreated);
+-- A sample is looked up by its accession number (worklist entry, search).
+CREATE INDEX Samples_AccessionNum ON Samples (Sam_AccessionNum);
 
 -- The finished samples whose automatic print step has run (their report printed, or none was due): a
 -- finished sample missing here is printed at the host's next start, as a stop left it unprinted.
@@ -138,6 +142,8 @@ CREATE INDEX Results_Kit ON Results (Res_KitsID);
 CREATE INDEX Results_Status ON Results (Res_Status);
 CREATE INDEX Results_TimeCreated ON Results (Res_TimeCreated);
 CREATE INDEX Results_TimeAnalyzed ON Results (Res_TimeAnalyzed);
+-- The LIS send queue reads the results still to send at start, by key: a few among everything stored.
+CREATE INDEX Results_LISSendTag ON Results (Res_ID) WHERE Res_LISSendTag <> 0;
 
 CREATE TABLE ControlLevelResults (
   CLR_ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -158,6 +158,15 @@ QStringList addSampleAutoPrints(Connection& database, Connection& reference) {
   return changed;
 }
 
+// Step 4: the indexes that bound a date range's reads by the range, not by everything stored.
+QStringList addRangeIndexes(Connection& database, Connection& reference) {
+  QStringList made;
+  for (const QString& index :
+       {QStringLiteral("Samples_TimeCreated"), QStringLiteral("Samples_AccessionNum"), QStringLiteral("Results_LISSendTag")})
+    if (createMissing(database, reference, QStringLiteral("index"), index)) made << index;
+  return made;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -170,6 +179,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 1, "a key of their own for the tables", &appendKeys},
     {DatabaseKind::Main, 2, "the QC comments", &addQCComments},
     {DatabaseKind::Main, 3, "the record of automatic prints", &addSampleAutoPrints},
+    {DatabaseKind::Main, 4, "indexes for date ranges", &addRangeIndexes},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
 #include "platform/core/testing/errorcapture.h"
+#include "schema/testing/queryplansteps.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,35 @@ TEST_F(WorklistLookUps, SampleCupsAndUnfinishedResults) {
   const int32_t other = db.addSample(1, 20, 10, "OTHER");
   db.addResult(other, 1, 20);
   EXPECT_EQ(lookUps->TestCodesResulted().Keys(), std::vector<QString>{"1"});
+}
+
+TEST_F(WorklistLookUps, TheTestsWithAFinishedResultAreAskedTestByTestAndAreThoseOfTheDistinctJoin) {
+  // Tests with finished results on several kits, one with unfinished results only, one with none.
+  const struct {
+    int kit;
+    int status;
+  } results[] = {{3, 20}, {1, 20}, {3, 30}, {2, 5}, {1, 21}, {4, 20}, {2, 0}, {4, 25}};
+  for (const auto& r : results) db.addResult(db.addSample(1, 20, 5, "T"), r.kit, r.status);
+  db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum) SELECT 90, Kits_TestsID, 9 FROM Kits WHERE Kits_ID = 3");
+  db.addResult(db.addSample(2, 20, 6, "C"), 90, 20);
+  // The earlier query, its rows put in key order (it gave them in the engine's order).
+  std::vector<QString> keys, names;
+  for (const QVariantList& row : schema::testing::TestDataFolder::rows(
+           db.main(), "SELECT DISTINCT Tests.Tests_ID, Tests.Tests_Name FROM Tests, Kits, Results WHERE Tests.Tests_ID = "
+                      "Kits.Kits_TestsID AND Kits.Kits_ID = Results.Res_KitsID AND (Results.Res_Status >= 20) "
+                      "ORDER BY Tests.Tests_ID")) {
+    keys.push_back(row[0].toString());
+    names.push_back(row[1].toString());
+  }
+  ASSERT_GE(keys.size(), 2u);
+  const LookupDictionary tests = lookUps->TestCodesResulted();
+  EXPECT_EQ(tests.Keys(), keys);
+  EXPECT_EQ(itemTexts(tests), names);
+
+  // Every test is looked at once; its kits and their results are reached by index, never all results.
+  const QStringList steps = schema::testing::queryPlanSteps(db.main(), WLSupportArchive::kTestCodesResultedQuery);
+  EXPECT_EQ(schema::testing::fullScans(steps), QStringList{"SCAN Tests"}) << steps.join("; ").toStdString();
+  EXPECT_TRUE(steps.contains("SEARCH Results USING INDEX Results_Kit (Res_KitsID=?)")) << steps.join("; ").toStdString();
 }
 
 TEST_F(WorklistLookUps, DataFaultsRaiseWithTheTrail) {

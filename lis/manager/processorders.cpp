@@ -94,10 +94,14 @@ ProcessOrders::~ProcessOrders() {
 void ProcessOrders::Init(const std::shared_ptr<LISMgrDAWrapper>& objWrapper) {
   withTrail("Init", [&] {
     m_wrapper = objWrapper;
-    for (const auto member : {strongbox::LIS_TESTS, strongbox::PS_AND_SAMPLES, strongbox::AS_AND_SAMPLES,
-                              strongbox::CLS_AND_SAMPLES, strongbox::VS_AND_SAMPLES, strongbox::TESTS_KITS_ADJUSTORS,
-                              strongbox::CONTROLS_DATA})
-      m_wrapper->CreateDataMember(member, QString());
+    // Opened on no row (no key is 0) so that the row objects can bind: a download only adds rows and
+    // fetches the adjustor or control it names, so nothing of what is stored is read at start.
+    const std::pair<strongbox::enumDataMembers, const char*> members[] = {
+        {strongbox::LIS_TESTS, "LISTst_ID = 0"},       {strongbox::PS_AND_SAMPLES, "Sam_ID = 0"},
+        {strongbox::AS_AND_SAMPLES, "Sam_ID = 0"},     {strongbox::CLS_AND_SAMPLES, "Sam_ID = 0"},
+        {strongbox::VS_AND_SAMPLES, "Sam_ID = 0"},     {strongbox::TESTS_KITS_ADJUSTORS, "Adj_ID = 0"},
+        {strongbox::CONTROLS_DATA, "Ctl_ID = 0"}};
+    for (const auto& [member, noRow] : members) m_wrapper->CreateDataMember(member, QString::fromLatin1(noRow));
     const auto& strongbox = m_wrapper->Strongbox();
     m_lisData->Init(strongbox);
     m_patientSample->Init(strongbox);
@@ -336,7 +340,7 @@ void ProcessOrders::ProcessVerifierSample() {
 template <typename Fill, typename LinkKey>
 void ProcessOrders::saveSample(strongbox::enumDataMembers member, Fill&& fill, LinkKey&& linkKey) {
   storeRow(member, fill);
-  // The member was opened without a filter: the new row is its last.
+  // A saved row joins the member's rows at their end.
   m_wrapper->MoveLast(member);
   Singletons::setLastCreatedSampleId(linkKey());
 }

@@ -77,10 +77,10 @@ ProcessResults::~ProcessResults() {
 void ProcessResults::Init() {
   withTrail("Init", [&] {
     if (!m_wrapper) m_wrapper = std::make_shared<LISMgrDAWrapper>();
-    // Opened so that the row objects can bind; every upload fetches them anew.
-    m_wrapper->CreateDataMember(KITS_RESULTS_SAMPLES_LISTESTS_OJ, QStringLiteral("Res_LISSendTag = True"));
-    m_wrapper->CreateDataMember(PS_AND_SAMPLES, QString());
-    m_wrapper->CreateDataMember(TESTS_AND_TESTRANGES, QString());
+    // Opened on no row (no key is 0) so that the row objects can bind; every upload fetches them anew.
+    m_wrapper->CreateDataMember(KITS_RESULTS_SAMPLES_LISTESTS_OJ, QStringLiteral("Res_ID = 0"));
+    m_wrapper->CreateDataMember(PS_AND_SAMPLES, QStringLiteral("Sam_ID = 0"));
+    m_wrapper->CreateDataMember(TESTS_AND_TESTRANGES, QStringLiteral("Tests_ID = 0"));
     const auto config = configuration();
     const auto strongbox = m_wrapper->Strongbox();
     m_resultData->Init(strongbox, config->QualResult(), config->HepQualResult());

@@ -60,7 +60,8 @@ void LISScreenAutoSend::Init(const std::shared_ptr<LISScreenDAWrapper>& objDAWra
     m_objDAWrapper->CreateDataMember(RESULTS_SEND_TAG_ONLY, QStringLiteral("Res_ID = 0"));
     m_objSendTagOnly->Init(m_objDAWrapper->Strongbox(), objTestData);
     m_objRepetitiveTests = std::make_unique<LISScreenRepetitiveTests>();
-    m_objDAWrapper->CreateDataMember(REPETITIVE_TEST_RESULTS, QString());
+    // Opened on no row: every check fetches its sample's results.
+    m_objDAWrapper->CreateDataMember(REPETITIVE_TEST_RESULTS, QStringLiteral("Sam_ID = 0"));
     m_objRepetitiveTests->Init(m_objDAWrapper->Strongbox());
   } catch (platform::Error& e) {
     e.addSpacedTrail(kClass, QStringLiteral("Init"));

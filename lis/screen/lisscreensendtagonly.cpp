@@ -26,7 +26,8 @@ void LISScreenSendTagOnly::Init(const std::shared_ptr<strongbox::IStrongbox>& ob
     if (!objStrongbox || !objTestData) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
     m_objTestData = objTestData;
     m_objStrongbox = objStrongbox;
-    objStrongbox->CreateDataMember(strongbox::ADJUSTMENT_HISTORIES, QString());
+    // Opened on no row: each result fetches its own adjustment.
+    objStrongbox->CreateDataMember(strongbox::ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_ID = 0"));
     m_objAdjData = std::make_unique<LISScreenAdjData>();
     m_objAdjData->Init(objStrongbox);
     LISScreenRecord::Init(objStrongbox);

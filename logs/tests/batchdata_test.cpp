@@ -6,10 +6,13 @@
 #include "logs/batchsampleids.h"
 #include "logs/batchselection.h"
 
+#include "database/datamembercatalogue.h"
 #include "database/datamembers.h"
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
 #include "platform/core/oledate.h"
+#include "platform/db/connection.h"
+#include "schema/testing/queryplansteps.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +32,8 @@ class BatchData : public ::testing::Test {
   void SetUp() override {
     kitId = db.scalar(QStringLiteral("SELECT MIN(Kits_ID) FROM Kits")).toInt();
     wrapper = std::make_unique<BatchDAWrapper>();
-    wrapper->CreateDataMember(strongbox::BATCH_ADJ_RESULTS, QString());
-    wrapper->CreateDataMember(strongbox::BATCH_NONADJ_RESULTS, QString());
+    wrapper->CreateDataMember(strongbox::BATCH_ADJ_RESULTS, QStringLiteral("AdjustmentHistories.AdjHist_ID = 0"));
+    wrapper->CreateDataMember(strongbox::BATCH_NONADJ_RESULTS, QStringLiteral("Samples.Sam_ID = 0"));
     adjustments.Init(wrapper->Strongbox());
     samples.Init(wrapper->Strongbox());
   }
@@ -79,6 +82,45 @@ TEST_F(BatchData, SelectsTheFinishedSamplesOfATypeWhoseLatestResultLiesInTheRang
   EXPECT_EQ(select(1), (std::vector<int32_t>{twoResults, lastSecond}));
   EXPECT_EQ(select(2), std::vector<int32_t>{control});
   EXPECT_TRUE(select(4).empty());
+}
+
+TEST_F(BatchData, TheSamplesAreFoundThroughTheRangesResultsAndAreTheSameAsByGroupingEverySample) {
+  // Samples of every kind around the range: results before, in, across and after it, unfinished ones.
+  const double day = 1.0;
+  for (int16_t type : {1, 2, 4}) {
+    sample(type, 20, {start + 0.5, start + 1.5});
+    sample(type, 20, {end + 0.5 * kSecond});
+    sample(type, 20, {start - kSecond});
+    sample(type, 20, {start - 3 * day, start + 2 * day});
+    sample(type, 20, {start + 1, end + 1.0 * kSecond});
+    sample(type, 10, {start + 1});
+    sample(type, 20, {start - 40 * day});
+    sample(type, 20, {end + 40 * day, start + 4 * day});
+  }
+  // The selection as it was made before: every finished sample grouped, then kept by its latest result.
+  const QString earlier = QStringLiteral(
+      "(((Samples.Sam_Status) = 20) And ((Results.Res_Type) = ?)) GROUP BY Samples.Sam_ID"
+      " HAVING ((Max(Results.Res_TimeAnalyzed) >= ?) AND (Max(Results.Res_TimeAnalyzed) < ?))"
+      " ORDER BY Samples.Sam_ID");
+  for (int16_t type : {1, 2, 4}) {
+    SCOPED_TRACE(type);
+    std::vector<int32_t> before;
+    ASSERT_TRUE(wrapper->Fetch(earlier, {int(type), start, OleDate::nextSecond(end)}, strongbox::BATCH_NONADJ_RESULTS));
+    for (; !wrapper->IsEOF(strongbox::BATCH_NONADJ_RESULTS); wrapper->MoveNext(strongbox::BATCH_NONADJ_RESULTS))
+      before.push_back(samples.SamplesID());
+    EXPECT_EQ(before.size(), 3u);
+    EXPECT_EQ(select(type), before);
+  }
+
+  // The engine starts from the range's results by their analysis time, and reads no table whole.
+  const BatchSelection selection = BatchSelection::forType(1, start, end);
+  const QString sql = strongbox::DataMemberCatalogue::joinFilter(
+      QString::fromLatin1(strongbox::DataMemberCatalogue::find(selection.enDataMember)->sqlText), selection.sWhere);
+  const QStringList steps = schema::testing::queryPlanSteps(db.main(), sql);
+  EXPECT_TRUE(steps.contains("SEARCH Results USING INDEX Results_TimeAnalyzed (Res_TimeAnalyzed>? AND Res_TimeAnalyzed<?)"))
+      << steps.join("; ").toStdString();
+  EXPECT_TRUE(schema::testing::fullScans(steps).isEmpty()) << steps.join("; ").toStdString();
+  EXPECT_FALSE(steps.join(";").contains("TEMP B-TREE")) << steps.join("; ").toStdString();
 }
 
 TEST_F(BatchData, SelectsTheAcceptedAdjustmentsOfTheRangeOnce) {

@@ -10,6 +10,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/textserver.h"
 #include "platform/db/connection.h"
+#include "schema/testing/queryplansteps.h"
 
 #include <gtest/gtest.h>
 
@@ -58,29 +59,83 @@ class EventLog : public ::testing::Test {
   const double day = OleDate::fromParts(2031, 3, 4);
 };
 
-TEST_F(EventLog, RunsTheStoredQueryOfEachChoice) {
+TEST_F(EventLog, EachChoiceListsItsLevelsAndDetailRowsOnlyInTheDetailedView) {
   struct Case {
     int32_t severity;
     bool detail;
-    const char* query;
     std::vector<int32_t> levels;
   };
   const Case cases[] = {
-      {chronicler::ALL_EVENTS, true, "qryAllDetailed", {1, 2, 3, 11, 12, 13}},
-      {chronicler::ALL_EVENTS, false, "qryAllNormal", {1, 2, 3}},
-      {chronicler::WARNINGS_ONLY, true, "qryWarningsOnly", {1, 11}},
-      {chronicler::WARNINGS_ONLY, false, "qryWarningsOnly", {1, 11}},
-      {chronicler::ERRORS_ONLY, false, "qryErrorsOnly", {2, 12}},
-      {chronicler::SEVERE_ONLY, false, "qrySevereOnly", {3, 13}},
-      {7, true, "qryAllNormal", {1, 2, 3}},
+      {chronicler::ALL_EVENTS, true, {1, 2, 3, 11, 12, 13}}, {chronicler::ALL_EVENTS, false, {1, 2, 3}},
+      {chronicler::WARNINGS_ONLY, true, {1, 11}},            {chronicler::WARNINGS_ONLY, false, {1}},
+      {chronicler::ERRORS_ONLY, true, {2, 12}},              {chronicler::ERRORS_ONLY, false, {2}},
+      {chronicler::SEVERE_ONLY, true, {3, 13}},              {chronicler::SEVERE_ONLY, false, {3}},
+      {7, true, {1, 2, 3}},
   };
   // The event number tells the level it was logged with.
   for (int level : {1, 2, 3, 11, 12, 13}) log(kBase + level, level, day + level * kSecond);
   Events events;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.query);
-    EXPECT_EQ(Events::queryFor(c.severity, c.detail), QString::fromLatin1(c.query));
+    SCOPED_TRACE(testing::Message() << c.severity << (c.detail ? " detailed" : " normal"));
     EXPECT_EQ(numbers(all(events, c.severity, c.detail)), c.levels);
+    const Events::Selection selection{day, day + 1, 0, 0, c.severity, c.detail, false};
+    EXPECT_EQ(events.CountEvents(selection), static_cast<int64_t>(c.levels.size()));
+    EXPECT_EQ(numbers(events.GetPage(selection, 0, 20)), c.levels);
+  }
+}
+
+TEST_F(EventLog, APageIsTheSliceOfTheWholeListInEitherOrder) {
+  // Numbers that sort differently as texts and as times, some at the same moment, a detail row, and
+  // events outside the day and the number range.
+  const int32_t shown[] = {7, 120, 33, 7, 99999, 5, 120, 40001, 8, 123456, 61, 7};
+  for (int i = 0; i < 12; ++i) {
+    const int32_t number = shown[i] == 123456 ? 123456 : kBase + shown[i];
+    log(number, i == 4 ? 12 : 1 + i % 3, day + (i / 2) * kSecond, QStringLiteral("e%1").arg(i));
+  }
+  log(kBase + 9, 1, day - kSecond);
+  log(kBase + 9, 1, day + 2);
+  Events events;
+  for (const bool byNumber : {false, true}) {
+    for (const auto& [from, to] : {std::pair<int32_t, int32_t>{0, 0}, {7, 120}}) {
+      SCOPED_TRACE(testing::Message() << byNumber << " " << from << "-" << to);
+      const Events::Selection selection{day, day + 1, from, to, chronicler::ALL_EVENTS, false, byNumber};
+      std::vector<udtEventLog> whole = records(events.GetData(day, day + 1, from, to, chronicler::ALL_EVENTS, false));
+      if (byNumber) {
+        // As the list sorted the rows it read: by the number's text, highest first, ties as read.
+        std::stable_sort(whole.begin(), whole.end(), [](const udtEventLog& a, const udtEventLog& b) {
+          return QStringLiteral("%1").arg(a.lEventNumber, 5, 10, QLatin1Char('0')) >
+                 QStringLiteral("%1").arg(b.lEventNumber, 5, 10, QLatin1Char('0'));
+        });
+      }
+      ASSERT_EQ(events.CountEvents(selection), static_cast<int64_t>(whole.size()));
+      ASSERT_GE(whole.size(), 5u);
+      for (int64_t first = 0; first <= static_cast<int64_t>(whole.size()); first += 3) {
+        const std::vector<udtEventLog> page = records(events.GetPage(selection, first, 3));
+        const auto begin = whole.begin() + first;
+        const std::vector<udtEventLog> expected(begin, begin + std::min<int64_t>(3, whole.end() - begin));
+        ASSERT_EQ(page.size(), expected.size()) << first;
+        for (size_t i = 0; i < page.size(); ++i) {
+          EXPECT_EQ(page[i].lEventNumber, expected[i].lEventNumber) << first + i;
+          EXPECT_EQ(page[i].sEventMessage, expected[i].sEventMessage) << first + i;
+          EXPECT_EQ(page[i].sTime, expected[i].sTime) << first + i;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(EventLog, ADaysPageIsFoundThroughTheTimeIndex) {
+  // The page's query: the day's rows by the time index, in its order, so the first page stops early.
+  log(kBase + 1, 1, day);
+  for (int32_t severity : {chronicler::ALL_EVENTS, chronicler::WARNINGS_ONLY}) {
+    for (const auto& [from, to] : {std::pair<int32_t, int32_t>{0, 0}, {5, 200}}) {
+      QVariantList values;
+      const Events::Selection selection{day, day + 1, from, to, severity, false, false};
+      for (const QString& query : {Events::pageQuery(selection, 0, 20, values), Events::countQuery(selection, values)})
+        EXPECT_EQ(schema::testing::queryPlanSteps(*errors, query),
+                  QStringList{"SEARCH ZEPErrors USING INDEX ZEPErrors_DateAndTime (DateAndTime>? AND DateAndTime<?)"})
+            << query.toStdString();
+    }
   }
 }
 

@@ -53,6 +53,8 @@ GraphDictionary dictionaryOf(Connection& connection, const HashedText& sql, cons
 
 }  // namespace
 
+// Bounded by the range through the results' analysis time index: the level's term keeps its index out
+// of the plan (unary +), which would read every point of the level's history for a month's chart.
 const char* const GraphStore::kPointsQuery =
     "SELECT r.Res_ID, r.Res_CalcAnswer, r.Res_TimeAnalyzed, c.CLR_UsedForQC, q.QCCom_ID, q.QCCom_Text, "
     "k.Kits_LotNum, r.Res_ReagentLot, r.Res_UserID, a.AdjHist_ID, a.AdjHist_CalibrationDate, "
@@ -61,7 +63,7 @@ const char* const GraphStore::kPointsQuery =
     "LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
     "LEFT JOIN AdjustmentHistories AS a ON a.AdjHist_ID = r.Res_AdjustmentHistoriesID "
     "LEFT JOIN QCComments AS q ON q.QCCom_ID = c.CLR_CommentID "
-    "WHERE c.CLR_LevelsID = ?1 AND r.Res_TimeAnalyzed >= ?2 AND r.Res_TimeAnalyzed < ?3 "
+    "WHERE +c.CLR_LevelsID = ?1 AND r.Res_TimeAnalyzed >= ?2 AND r.Res_TimeAnalyzed < ?3 "
     "AND r.Res_Status >= ?4 AND r.Res_Status < ?5 AND r.Res_CalcAnswer <> -999 "
     "ORDER BY r.Res_TimeAnalyzed, r.Res_ID";
 

@@ -233,6 +233,11 @@ QString ExportRowGatherer::rangeQuery(const QString& sql, const ExportSelection&
   return platform::db::SqlTranslator::translate(sql.arg(samples, testFilter, resultColumns));
 }
 
+QStringList ExportRowGatherer::RangeQueries(const ExportSelection& selection) const {
+  QVariantList values;
+  return {rangeQuery(kRangeResultsSql, selection, values), rangeQuery(kRangePatientResultsSql, selection, values)};
+}
+
 platform::db::Connection& ExportRowGatherer::connection() {
   if (!m_connection) m_connection = strongbox::MainDatabase::connect();
   return *m_connection;

@@ -65,6 +65,9 @@ class ExportRowGatherer {
   // on the thread that gathers.
   static constexpr int kRowsPerNotice = 250;
   void setRowsGathered(std::function<void(int rows)> notice) { m_rowsGathered = std::move(notice); }
+  // The texts of the range's two queries as they run (the range's results; the patient samples with
+  // theirs), for a look at how the engine plans them.
+  QStringList RangeQueries(const ExportSelection& selection) const;
   // The tests that have a finished result: id and name, in the collaborator's order.
   std::vector<std::pair<int32_t, QString>> TestCodesResulted();
 

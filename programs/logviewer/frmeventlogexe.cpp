@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 namespace logscope {
 
@@ -116,8 +118,9 @@ void frmEventLogExe::build() {
   connect(m_last, &QPushButton::clicked, this, [this] { SScmdLast_Click(); });
   connect(m_print, &QPushButton::clicked, this, [this] { SScmdPrint_Click(); });
   connect(m_close, &QPushButton::clicked, this, [this] { SScmdClose_Click(); });
-  connect(m_list, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item) { mlstEvents_ItemClick(m_list->indexOfTopLevelItem(item) + 1); });
+  connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    mlstEvents_ItemClick(static_cast<int>(m_shownFirstRow) + m_list->indexOfTopLevelItem(item));
+  });
 }
 
 void frmEventLogExe::guarded(const std::function<void()>& body) {
@@ -152,17 +155,23 @@ void frmEventLogExe::LoadData(double dtStartDate, double dtEndDate, int32_t lSta
                               int32_t enSeverityLevel, bool bDetail, bool bSortByEventNum) {
   guarded([&] {
     m_colEvents.clear();
+    m_list->clear();
+    m_shownFirstRow = 0;
     LoadStrings();
-    m_colEvents = m_events.GetData(dtStartDate, dtEndDate, lStartRange, lEndRange, enSeverityLevel, bDetail);
-    FillEventList();
-    if (bSortByEventNum) m_list->sortItems(0, Qt::DescendingOrder);
+    m_selection = {dtStartDate, dtEndDate, lStartRange, lEndRange, enSeverityLevel, bDetail, bSortByEventNum};
+    m_rowCount = m_events.CountEvents(m_selection);
     m_currentPage = 1;
     // Whole pages of the row count, plus one: 19 rows are one page, 20 rows two.
-    m_pageCount = static_cast<int32_t>(m_list->topLevelItemCount() / kPageRows) + 1;
+    m_pageCount = static_cast<int32_t>(std::min<int64_t>(m_rowCount / kPageRows + 1, std::numeric_limits<int32_t>::max()));
+    if (m_rowCount > 0) ShowEventItem(0, 0);
     showMaximized();
-    if (m_colEvents.isEmpty())
-      m_hooks.message(text(358), common::OK_ONLY, common::EXCLAMATION, QString(), 0);
+    if (m_rowCount == 0) m_hooks.message(text(358), common::OK_ONLY, common::EXCLAMATION, QString(), 0);
   });
+}
+
+QVariantList frmEventLogExe::collection() {
+  return m_events.GetData(m_selection.dtStartDate, m_selection.dtEndDate, m_selection.lStartRange,
+                          m_selection.lEndRange, m_selection.enSeverityLevel, m_selection.bDetail);
 }
 
 void frmEventLogExe::FillEventList() {
@@ -180,14 +189,24 @@ void frmEventLogExe::FillEventList() {
 
 int frmEventLogExe::selectedRow() const {
   const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-  return selected.isEmpty() ? 0 : m_list->indexOfTopLevelItem(selected.first()) + 1;
+  return selected.isEmpty() ? 0 : static_cast<int>(m_shownFirstRow) + m_list->indexOfTopLevelItem(selected.first());
 }
 
 void frmEventLogExe::ShowEventItem(int row, int scrollTo) {
+  if (m_rowCount == 0) return;
+  const int64_t wanted = std::clamp<int64_t>(row, 1, m_rowCount);
+  const int64_t first = (wanted - 1) / kPageRows * kPageRows + 1;
+  if (first != m_shownFirstRow) {
+    m_colEvents = m_events.GetPage(m_selection, first - 1, kPageRows);
+    FillEventList();
+    m_shownFirstRow = m_colEvents.isEmpty() ? 0 : first;
+  }
   const int count = m_list->topLevelItemCount();
-  if (scrollTo > 0 && scrollTo <= count) m_list->scrollToItem(m_list->topLevelItem(scrollTo - 1));
-  if (row > 0 && row <= count) {
-    QTreeWidgetItem* item = m_list->topLevelItem(row - 1);
+  const auto place = [&](int64_t r) { return static_cast<int>(r - m_shownFirstRow); };
+  if (scrollTo > 0 && place(scrollTo) >= 0 && place(scrollTo) < count)
+    m_list->scrollToItem(m_list->topLevelItem(place(scrollTo)));
+  if (row > 0 && place(wanted) >= 0 && place(wanted) < count) {
+    QTreeWidgetItem* item = m_list->topLevelItem(place(wanted));
     m_list->setCurrentItem(item);
     m_list->scrollToItem(item);
   }
@@ -196,7 +215,7 @@ void frmEventLogExe::ShowEventItem(int row, int scrollTo) {
 
 void frmEventLogExe::SScmdFirst_Click() {
   guarded([&] {
-    if (m_list->topLevelItemCount() == 0) return;
+    if (m_rowCount == 0) return;
     m_currentPage = 1;
     ShowEventItem(1, 0);
   });
@@ -204,9 +223,9 @@ void frmEventLogExe::SScmdFirst_Click() {
 
 void frmEventLogExe::SScmdLast_Click() {
   guarded([&] {
-    if (m_list->topLevelItemCount() == 0) return;
+    if (m_rowCount == 0) return;
     m_currentPage = m_pageCount;
-    ShowEventItem(m_list->topLevelItemCount(), 0);
+    ShowEventItem(static_cast<int>(std::min<int64_t>(m_rowCount, std::numeric_limits<int>::max())), 0);
   });
 }
 
@@ -228,20 +247,21 @@ void frmEventLogExe::SScmdPrevious_Click() {
 }
 
 void frmEventLogExe::mlstEvents_ItemClick(int row) {
-  if (m_list->topLevelItemCount() == 0 || row < 1) return;
+  if (m_rowCount == 0 || row < 1) return;
   m_currentPage = row / kPageRows + 1;
 }
 
 void frmEventLogExe::SScmdPrint_Click() {
   guarded([&] {
     const std::unique_ptr<docuforge::IReportManager> manager = m_makeReportManager();
-    manager->PrintReport(globals::EventLog, 0, &m_colEvents, 0, 0);
+    QVariantList events = collection();
+    manager->PrintReport(globals::EventLog, 0, &events, 0, 0);
     // Say that it printed and where: a queue's name or the folder the PDF went to.
     const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
     const QString where = destination ? reporting::PrinterChoice::describe(*destination) : QStringLiteral("the printer");
     m_hooks.message(QStringLiteral("The event log (%1 %2) was printed to %3.")
-                        .arg(m_colEvents.size())
-                        .arg(m_colEvents.size() == 1 ? QStringLiteral("event") : QStringLiteral("events"), where),
+                        .arg(events.size())
+                        .arg(events.size() == 1 ? QStringLiteral("event") : QStringLiteral("events"), where),
                     common::OK_ONLY, common::INFORMATION, QString(), kPrintedNoticeMs);
   });
 }

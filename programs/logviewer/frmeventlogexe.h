@@ -1,11 +1,14 @@
 #pragma once
 // The event list window: the chosen events a row each (number, date and time, severity, message),
 // paged 20 rows at a time, printed as the event log report, and Close back to the selection window.
-// The events are read once per LoadData and printed as read (a sort of the list does not change the
-// print).
+// The list holds the page it shows: each page is asked of the event log reader as it is shown (in the
+// list's order, by time or by number), so a day of a million events costs one page. The print takes
+// every event of the selection in time order (the sort of the list does not change the print). Rows
+// are counted from 1 over the whole selection.
 //
 // Controls: lblTitle, lblMessage0 to lblMessage3, mlstEvents, SScmdPrint, SScmdFirst, SScmdPrevious,
 // SScmdNext, SScmdLast, SScmdClose.
+#include "logs/events.h"
 #include "programs/logviewer/viewerhooks.h"
 
 #include <QVariantList>
@@ -18,9 +21,6 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-namespace chronicler {
-class Events;
-}
 namespace docuforge {
 class IReportManager;
 }
@@ -50,15 +50,18 @@ class frmEventLogExe : public QWidget {
 
   int32_t currentPage() const { return m_currentPage; }
   int32_t pageCount() const { return m_pageCount; }
-  // The selected row, counted from 1 (0: none).
+  // The selected row, counted from 1 over the selection (0: none).
   int selectedRow() const;
   QTreeWidget* list() const { return m_list; }
-  const QVariantList& collection() const { return m_colEvents; }
+  // The events a print takes: the selection's, in time order, read when asked.
+  QVariantList collection();
 
  private:
   void build();
   void LoadStrings();
   void FillEventList();
+  // Shows the page that holds the row (counted from 1) and selects the row; `scrollTo`, a row of the
+  // same page, is brought into view first.
   void ShowEventItem(int row, int scrollTo);
   void guarded(const std::function<void()>& body);
   QString text(int32_t number) const;
@@ -67,7 +70,10 @@ class frmEventLogExe : public QWidget {
   ViewerHooks m_hooks;
   std::function<void()> m_onClose;
   std::function<std::unique_ptr<docuforge::IReportManager>()> m_makeReportManager;
-  QVariantList m_colEvents;
+  chronicler::Events::Selection m_selection;
+  int64_t m_rowCount = 0;
+  QVariantList m_colEvents;     // the rows of the page shown
+  int64_t m_shownFirstRow = 0;  // its first row, counted from 1 (0: none shown)
   int32_t m_currentPage = 1;
   int32_t m_pageCount = 1;
   QLabel* m_title = nullptr;

@@ -173,8 +173,9 @@ void frmBulkpress::Form_Load() {
   m_objBatchDAWrapper = std::make_unique<bulkfeeder::BatchDAWrapper>();
   m_objAdjustmentIDs = std::make_unique<bulkfeeder::BatchAdjustmentIDs>();
   m_objSampleIDs = std::make_unique<bulkfeeder::BatchSampleIDs>();
-  m_objBatchDAWrapper->CreateDataMember(strongbox::BATCH_ADJ_RESULTS, QString());
-  m_objBatchDAWrapper->CreateDataMember(strongbox::BATCH_NONADJ_RESULTS, QString());
+  // Opened on no row (no key is 0): each print fetches its range's rows.
+  m_objBatchDAWrapper->CreateDataMember(strongbox::BATCH_ADJ_RESULTS, QStringLiteral("AdjustmentHistories.AdjHist_ID = 0"));
+  m_objBatchDAWrapper->CreateDataMember(strongbox::BATCH_NONADJ_RESULTS, QStringLiteral("Samples.Sam_ID = 0"));
   m_objAdjustmentIDs->Init(m_objBatchDAWrapper->Strongbox());
   m_objSampleIDs->Init(m_objBatchDAWrapper->Strongbox());
   m_rangeLabel->setText(RangeText());

@@ -8,6 +8,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sqlquote.h"
+#include "schema/testing/queryplansteps.h"
 #include "schema/tests/schematestdatabase.h"
 
 #include <QRegularExpression>
@@ -41,8 +42,15 @@ QList<QVariantList> keyedRows(Connection& connection, const QString& table, cons
                                                   .arg(SqlQuote::name(key), quotedColumns(columns), SqlQuote::name(table)));
 }
 
+// Turns the file back into what the build before the date-range indexes made (schema version 3).
+void asMadeBeforeRangeIndexes(Connection& connection) {
+  connection.executeScript("DROP INDEX Samples_TimeCreated; DROP INDEX Samples_AccessionNum; DROP INDEX Results_LISSendTag; PRAGMA user_version = 3");
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the record of automatic prints made (schema version 2).
 void asMadeBeforeAutoPrints(Connection& connection) {
+  asMadeBeforeRangeIndexes(connection);
   connection.executeScript("DROP TABLE SampleAutoPrints; PRAGMA user_version = 2");
   connection.clearSchemaCache();
 }
@@ -283,11 +291,11 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsFinishedSamplesCountAsPrintedAndTheReco
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 2);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 1);
+  ASSERT_EQ(done.size(), 2);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 3: the record of automatic "
                                          "prints (SampleAutoPrints, SampleAutoPrints_Sample)")
                               .arg(db.path(DatabaseKind::Main)));
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 3);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 4);
   // What the earlier build finished is noted as printed, each once; nothing else is.
   EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SAP_SamplesID FROM SampleAutoPrints ORDER BY SAP_ID"), finished);
   QStringList after;
@@ -301,4 +309,43 @@ TEST_F(SchemaUpgradeTest, ANewDatabaseHasAnEmptyRecordOfAutomaticPrints) {
   EXPECT_EQ(SchemaTestDatabase::scalar(db.main(), "SELECT COUNT(*) FROM SampleAutoPrints").toInt(), 0);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(db.main(), "SampleAutoPrints"),
             (QStringList{"SAP_ID", "SAP_SamplesID", "SAP_TimePrinted"}));
+}
+
+TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLeavesNothingWhenItFails) {
+  Connection& main = db.main();
+  main.executeScript("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_TimeCreated) VALUES (1, 20, 46000.5), (1, 20, 46001.5)");
+  const QString day = "SELECT Sam_ID FROM Samples WHERE Sam_TimeCreated >= 46001 AND Sam_TimeCreated < 46002";
+  const QList<QVariantList> before = SchemaTestDatabase::rows(main, day);
+  ASSERT_EQ(before.size(), 1);
+  asMadeBeforeRangeIndexes(main);
+  ASSERT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'Samples_TimeCreated'").isValid());
+
+  // A step that fails half-way: something of the index's name is in the way. The file stays at its
+  // schema number, with nothing of the step in it.
+  main.executeScript("CREATE VIEW Samples_TimeCreated AS SELECT 1");
+  EXPECT_NE(caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); }).number(), 0);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 3);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT type FROM sqlite_schema WHERE name = 'Samples_TimeCreated'").toString(),
+            QStringLiteral("view"));
+  main.executeScript("DROP VIEW Samples_TimeCreated");
+  main.clearSchemaCache();
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 4: indexes for date ranges "
+                                             "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
+                                  .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 4);
+  EXPECT_EQ(SchemaTestDatabase::rows(main, day), before);
+  const QString plan = schema::testing::queryPlanSteps(main, day).join("; ");
+  EXPECT_TRUE(plan.contains(QRegularExpression("^SEARCH Samples USING (COVERING )?INDEX Samples_TimeCreated"))) << plan.toStdString();
+  // A sample by its accession number (the worklist asks before adding one).
+  const QStringList accession =
+      schema::testing::queryPlanSteps(main, "SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum = ?");
+  EXPECT_EQ(accession.value(0), "SEARCH Samples USING COVERING INDEX Samples_AccessionNum (Sam_AccessionNum=?)")
+      << accession.join("; ").toStdString();
+  // The send queue's read at start: the results still tagged, not every result stored.
+  const QStringList queue =
+      schema::testing::queryPlanSteps(main, "SELECT * FROM Results WHERE Res_LISSendTag <> 0 ORDER BY Res_ID");
+  EXPECT_EQ(queue.value(0), "SCAN Results USING INDEX Results_LISSendTag") << queue.join("; ").toStdString();
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }

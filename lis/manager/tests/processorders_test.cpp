@@ -3,6 +3,7 @@
 // error number, names with quotes matched as data, orders without their patient record refused,
 // a repeated message stored once, and failures that leave nothing half stored.
 #include "database/tests/strongboxtestdatabase.h"
+#include "database/istrongbox.h"
 #include "lis/manager/lismgrdawrapper.h"
 #include "lis/manager/lismgrtypes.h"
 #include "lis/manager/patientsample.h"
@@ -340,6 +341,34 @@ TEST_F(Orders, AFailedRowLeavesNothingAndAFailedSampleIsMadeByTheNextOrder) {
   EXPECT_EQ(testsColumn("LISTst_AccessionNum"), "A2;A3");
   EXPECT_EQ(column("SELECT group_concat(Sam_AccessionNum) FROM Samples WHERE Sam_CreatedBy = 1"), "A3");
   EXPECT_EQ(count("PatientSamples"), 1);
+}
+
+TEST_F(Orders, NothingStoredIsReadAtStartAndANewSampleIsTheOneLinked) {
+  // A lab's stored rows: a sample of each kind and an order row.
+  for (int16_t kind = 1; kind <= 4; ++kind) db.addSample(kind, 20, 3, "OLD");
+  db.execute("INSERT INTO LISTests (LISTst_AccessionNum, LISTst_TestName) VALUES ('OLD', 'TSH')");
+
+  auto wrapper = std::make_shared<LISMgrDAWrapper>();
+  auto fresh = std::make_unique<ProcessOrders>();
+  fresh->Init(wrapper);
+  for (const auto member : {strongbox::LIS_TESTS, strongbox::PS_AND_SAMPLES, strongbox::AS_AND_SAMPLES,
+                            strongbox::CLS_AND_SAMPLES, strongbox::VS_AND_SAMPLES, strongbox::TESTS_KITS_ADJUSTORS,
+                            strongbox::CONTROLS_DATA}) {
+    SCOPED_TRACE(static_cast<int>(member));
+    EXPECT_TRUE(wrapper->Strongbox()->IsBOF(member) && wrapper->Strongbox()->IsEOF(member));
+  }
+
+  // The sample a download makes is the one its order rows are linked to, whatever was stored before.
+  ASSERT_TRUE(fresh->ValidatePatientData(patient("PAT-9", "Jones, Bo")));
+  EXPECT_TRUE(fresh->ValidateOrderData(order("NEW-1", "TSH")));
+  EXPECT_EQ(Singletons::lastCreatedSampleId(), db.scalar("SELECT MAX(PS_ID) FROM PatientSamples").toInt());
+  EXPECT_EQ(column("SELECT Sam_AccessionNum FROM PatientSamples, Samples WHERE PS_SamplesID = Sam_ID AND PS_ID = "
+                   "(SELECT MAX(PS_ID) FROM PatientSamples)"),
+            "NEW-1");
+  ASSERT_TRUE(fresh->ValidatePatientData(patient("QC", "~CQC'1  A12xxxxxx3")));
+  EXPECT_TRUE(fresh->ValidateOrderData(order("QC-1", "TSH")));
+  EXPECT_EQ(Singletons::lastCreatedSampleId(), db.scalar("SELECT MAX(CLS_ID) FROM ControlLevelSamples").toInt());
+  fresh.reset();
 }
 
 TEST(PatientSampleNames, DerivedTexts) {

@@ -3,6 +3,7 @@
 // session's header object stands beside it, as in a send, so that the configuration row is read
 // the way a send reads it.
 #include "formatting/tests/formattertestdatabase.h"
+#include "database/istrongbox.h"
 #include "lis/manager/lismgrdawrapper.h"
 #include "lis/manager/lismgrtypes.h"
 #include "lis/manager/processhandshaking.h"
@@ -109,6 +110,29 @@ class Upload : public ::testing::Test {
   std::unique_ptr<ProcessHandshaking> handshaking;
   std::unique_ptr<ProcessResults> results;
 };
+
+TEST_F(Upload, NothingStoredIsReadAtStart) {
+  // Stored results, tagged for the LIS and not, with their samples and order rows.
+  const int32_t sample = patient("S1");
+  const int32_t tagged = result(sample);
+  db.execute("UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID = ?", {tagged});
+  lisTest(result(sample), "P1");
+  auto wrapper = std::make_shared<LISMgrDAWrapper>();
+  auto fresh = std::make_unique<ProcessResults>(wrapper);
+  fresh->Init();
+  for (const auto member : {strongbox::KITS_RESULTS_SAMPLES_LISTESTS_OJ, strongbox::PS_AND_SAMPLES,
+                            strongbox::TESTS_AND_TESTRANGES}) {
+    SCOPED_TRACE(static_cast<int>(member));
+    EXPECT_TRUE(wrapper->Strongbox()->IsBOF(member) && wrapper->Strongbox()->IsEOF(member));
+  }
+  // An upload still finds what it asks for.
+  ASSERT_TRUE(fresh->RetrieveDataToSend(idsOf({tagged})));
+  handshaking->BuildHandshakingData();
+  const RecordPtr message = fresh->BuildResultsData();
+  ASSERT_TRUE(message);
+  ASSERT_EQ(resultRecords(message).size(), 1);
+  EXPECT_EQ(resultRecords(message)[0]->fieldText(RESULT_RECORD_KEY), QString::number(tagged));
+}
 
 TEST_F(Upload, WhichRowsGo) {
   const int32_t sample = patient("A1");

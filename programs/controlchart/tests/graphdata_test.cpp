@@ -16,7 +16,10 @@
 #include "programs/controlchart/qcstatistics.h"
 #include "programs/controlchart/tests/qcgraphtestdata.h"
 #include "programs/controlchart/trendscopeerrors.h"
+#include "globals/varenluxglobals.h"
+#include "programs/controlchart/graphstore.h"
 #include "schema/schemaupgrade.h"
+#include "schema/testing/queryplansteps.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +234,47 @@ TEST_F(GraphDataTest, ActualStatisticsAreThoseOfTheIncludedPointsAgainstAnIndepe
     EXPECT_NEAR(computed.sd, e.sd, 1e-12);
     EXPECT_NEAR(computed.cv, e.cv, 1e-9);
   }
+}
+
+TEST_F(GraphDataTest, ThePointsOfARangeAreFoundByAnalysisTimeAndAreThoseTheLevelsHistoryGave) {
+  // Points of two levels before, in and after the range, some at one moment, some unfinished or
+  // without a dose, and patient results in the range.
+  const double start = 45962, end = 45991;
+  int n = 0;
+  for (double day : {start - 40, start - 1, start, start + 0.5, start + 3, start + 3, end - 0.001, end + 1, end + 30}) {
+    for (int32_t level : {1, 2}) {
+      ControlPoint point;
+      point.levelID = level;
+      point.analysed = day;
+      point.value = 0.4 + (++n % 7) / 50.0;
+      point.status = n % 5 == 0 ? 10 : 20;
+      point.usedForQC = n % 3 != 0;
+      test.add(point);
+    }
+  }
+  test.database().execute("UPDATE Results SET Res_CalcAnswer = -999 WHERE Res_ID = (SELECT MAX(CLR_ResultsID) FROM ControlLevelResults)");
+  const int32_t patient = test.database().addSample(1, 20, 9, "P");
+  for (int i = 0; i < 3; ++i)
+    test.database().execute("UPDATE Results SET Res_TimeAnalyzed = ? WHERE Res_ID = ?",
+                            {start + i, test.database().addResult(patient, 1, 20)});
+  // The query as it was: every point of the level's history, kept by time.
+  QString earlier = QString::fromLatin1(trendscope::GraphStore::kPointsQuery);
+  ASSERT_EQ(earlier.count("+c.CLR_LevelsID"), 1);
+  earlier.replace("+c.CLR_LevelsID", "c.CLR_LevelsID");
+  platform::db::Connection& main = test.database().main();
+  for (int32_t level : {1, 2}) {
+    SCOPED_TRACE(level);
+    const QVariantList values{level, start, end, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose};
+    const QList<QVariantList> before = schema::testing::TestDataFolder::rows(main, earlier, values);
+    EXPECT_GE(before.size(), 4);
+    EXPECT_EQ(schema::testing::TestDataFolder::rows(main, QString::fromLatin1(trendscope::GraphStore::kPointsQuery), values),
+              before);
+  }
+  const QStringList steps = schema::testing::queryPlanSteps(main, QString::fromLatin1(trendscope::GraphStore::kPointsQuery));
+  EXPECT_EQ(steps.value(0), "SEARCH r USING INDEX Results_TimeAnalyzed (Res_TimeAnalyzed>? AND Res_TimeAnalyzed<?)")
+      << steps.join("; ").toStdString();
+  EXPECT_TRUE(schema::testing::fullScans(steps).isEmpty()) << steps.join("; ").toStdString();
+  EXPECT_FALSE(steps.join(";").contains("TEMP B-TREE")) << steps.join("; ").toStdString();
 }
 
 TEST(QCRules, APointIsOutsideOnlyBeyondFourTargetSDAndTheFlagDecidesInside) {

@@ -12,6 +12,9 @@
 #include "programs/export/exportrowrules.h"
 #include "programs/export/tests/exportfixture.h"
 #include "programs/export/tests/fakeresultformatter.h"
+#include "collaborators/review/samplereviewcollab.h"
+#include "database/datamembercatalogue.h"
+#include "schema/testing/queryplansteps.h"
 
 namespace outfeed::testing {
 namespace {
@@ -352,6 +355,36 @@ TEST_F(ExportRowGathererTest, WithTheResultFormatterEachRowShowsWhatTheFormatter
   const auto tests = gatherer.TestCodesResulted();
   ASSERT_EQ(tests.size(), 2u);
   EXPECT_EQ(tests.front(), (std::pair<int32_t, QString>{1, QStringLiteral("TSH")}));
+}
+
+}  // namespace
+}  // namespace outfeed::testing
+
+namespace outfeed::testing {
+namespace {
+
+// A day's export finds the day's samples through their creation time index, whatever is stored
+// besides: the two queries of the range's results and each kind's walk of its samples.
+TEST_F(ExportRowGathererTest, ADaysQueriesFindTheDaysSamplesByTheirCreationTimeIndex) {
+  aDayOfSamples();
+  ExportSelection selection{at(14, 0), at(14, 23, 59), 0, 0, {}, -1};
+  ExportRowGatherer gatherer(std::make_unique<FakeResultFormatter>(script));
+  QStringList queries = gatherer.RangeQueries(selection);
+  ASSERT_EQ(queries.size(), 2);
+  const QString samples = collaborators::SampleReviewCollab::sampleCondition(selection.dtStartDate, selection.dtEndDate,
+                                                                           QVariant(true)) +
+                          QStringLiteral(" ORDER BY Sam_TimeCreated DESC");
+  for (const auto member : {strongbox::REVIEW_ADJ_DATA, strongbox::REVIEW_CTL_DATA, strongbox::VS_AND_SAMPLES})
+    queries << strongbox::DataMemberCatalogue::joinFilter(
+        QString::fromLatin1(strongbox::DataMemberCatalogue::find(member)->sqlText), samples);
+  for (const QString& query : queries) {
+    SCOPED_TRACE(query.toStdString());
+    const QStringList steps = schema::testing::queryPlanSteps(main(), query);
+    EXPECT_TRUE(steps.join(";").contains(
+        "SEARCH Samples USING INDEX Samples_TimeCreated (Sam_TimeCreated>? AND Sam_TimeCreated<?)"))
+        << steps.join("; ").toStdString();
+    EXPECT_TRUE(schema::testing::fullScans(steps).isEmpty()) << steps.join("; ").toStdString();
+  }
 }
 
 }  // namespace

@@ -191,16 +191,21 @@ TEST_F(ViewerWindows, ListsTheChosenNumbersPagesThemAndPrintsThem) {
   frmEventLogExe* list = window->eventList();
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(window->isVisible());
+  // The list holds the page it shows.
   QTreeWidget* rows = list->list();
-  ASSERT_EQ(rows->topLevelItemCount(), 45);
+  ASSERT_EQ(rows->topLevelItemCount(), 20);
   EXPECT_EQ(rows->topLevelItem(0)->text(0), QStringLiteral("50001"));
   EXPECT_EQ(rows->topLevelItem(0)->text(3), QStringLiteral("Unknown event: row 1"));
   EXPECT_EQ(list->pageCount(), 3);
   list->SScmdNext_Click();
   EXPECT_EQ(list->selectedRow(), 21);
   EXPECT_EQ(list->currentPage(), 2);
+  ASSERT_EQ(rows->topLevelItemCount(), 20);
+  EXPECT_EQ(rows->topLevelItem(0)->text(3), QStringLiteral("Unknown event: row 21"));
   list->SScmdNext_Click();
   EXPECT_EQ(list->selectedRow(), 45);
+  ASSERT_EQ(rows->topLevelItemCount(), 5);
+  EXPECT_EQ(rows->currentItem()->text(3), QStringLiteral("Unknown event: row 45"));
   list->SScmdPrevious_Click();
   EXPECT_EQ(list->selectedRow(), 21);
   list->mlstEvents_ItemClick(20);
@@ -277,8 +282,29 @@ TEST_F(ViewerWindows, PagesTwentyRowsAsTwoPagesAndSortsByNumber) {
   EXPECT_EQ(list->list()->topLevelItem(0)->text(0), QStringLiteral("00120"));
   list->SScmdNext_Click();
   EXPECT_EQ(list->selectedRow(), 20);
+  EXPECT_EQ(list->list()->currentItem()->text(0), QStringLiteral("00101"));
   // The print takes the events as read, not as sorted.
   EXPECT_EQ(list->collection().first().value<docuforge::udtEventLog>().lEventNumber, 101);
+}
+
+TEST_F(ViewerWindows, DetailRowsShowOnlyInTheDetailedViewWhateverTheSeverityChosen) {
+  for (int level : {1, 11, 2, 12, 3, 13}) log(kBase + 200 + level, level, today + level / 86400.0);
+  struct Case {
+    int severity;
+    bool detail;
+    QStringList numbers;
+  };
+  const Case cases[] = {{1, false, {"00201"}}, {1, true, {"00201", "00211"}}, {2, false, {"00202"}},
+                        {2, true, {"00202", "00212"}}, {3, false, {"00203"}}, {3, true, {"00203", "00213"}}};
+  auto window = selection();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.severity << (c.detail ? " detailed" : " normal"));
+    frmEventLogExe list(*window->events(), hooks, {});
+    list.LoadData(today, today + 1, 0, 0, c.severity, c.detail, false);
+    QStringList numbers;
+    for (int row = 0; row < list.list()->topLevelItemCount(); ++row) numbers << list.list()->topLevelItem(row)->text(0);
+    EXPECT_EQ(numbers, c.numbers);
+  }
 }
 
 TEST_F(ViewerWindows, SaysSoWhenNoEventMatches) {

@@ -1,0 +1,192 @@
+// What is asked of a month or a day costs the same whatever is stored: the same window (a day's export
+// of 10,002 results, the QC graph's 29 days with 993 points of the level, the batch print's selection of
+// the day's 3,334 patient samples, the export's test list) on data folders grown to 10,000, 1,000,000 and
+// 10,000,000 stored results (bench/growndata.h), the argument. And the event log viewer's first page of
+// a day of 1,000,000 events (count and first 20 rows), with the peak resident memory of the process.
+//
+// The folders are grown once: under VL_SCALE_DATA (a subfolder per size, kept for the next run; 10M needs
+// it and about 4 GB), else in a temporary folder for 10k and 1M (10M is skipped).
+#include <benchmark/benchmark.h>
+
+#include "bench/growndata.h"
+#include "database/factory.h"
+#include "database/iwlsupportarchive.h"
+#include "database/datamembers.h"
+#include "logs/batchadjustmentids.h"
+#include "logs/batchdawrapper.h"
+#include "logs/batchsampleids.h"
+#include "logs/batchselection.h"
+#include "logs/events.h"
+#include "platform/core/oledate.h"
+#include "platform/core/settingsstore.h"
+#include "programs/controlchart/graphdata.h"
+#include "programs/controlchart/graphdatafactory.h"
+#include "programs/controlchart/graphselection.h"
+#include "programs/export/exportrowgatherer.h"
+
+#include <QTemporaryDir>
+#include <map>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+using benchsupport::GrownData;
+
+QTemporaryDir& scratch() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+// The folder of a size, grown when it is not yet; empty when it cannot be had.
+QString folderOf(int64_t stored) {
+  static std::map<int64_t, QString> grown;
+  if (const auto found = grown.find(stored); found != grown.end()) return found->second;
+  const QString root = qEnvironmentVariable("VL_SCALE_DATA");
+  if (root.isEmpty() && stored > 1000000) return {};
+  const QString folder = (root.isEmpty() ? scratch().path() : root) + QStringLiteral("/results-%1").arg(stored);
+  if (!GrownData::grow(folder, stored)) return {};
+  grown[stored] = folder;
+  return folder;
+}
+
+// Points the settings at the folder's databases.
+void use(const QString& folder) {
+  qputenv(platform::SettingsStore::kLocationVariable, scratch().filePath(QStringLiteral("settings.ini")).toUtf8());
+  const QString paths = QStringLiteral("PATHS");
+  platform::SettingsStore::setValue(paths, QStringLiteral("PATH_TO_MAINDB"), GrownData::mainPath(folder));
+  platform::SettingsStore::setValue(paths, QStringLiteral("PATH_TO_ERRORSDB"), GrownData::errorsPath(folder));
+  platform::SettingsStore::setValue(paths, QStringLiteral("PATH_TO_LANGDB"), GrownData::languagesPath(folder));
+}
+
+bool prepared(benchmark::State& state) {
+  const QString folder = folderOf(state.range(0));
+  if (folder.isEmpty()) {
+    state.SkipWithError("no grown folder of this size (set VL_SCALE_DATA to grow one)");
+    return false;
+  }
+  use(folder);
+  return true;
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+
+void BM_DayExportAtSize(benchmark::State& state) {
+  if (!prepared(state)) return;
+  outfeed::ExportSelection selection;
+  selection.dtStartDate = GrownData::lastDay();
+  selection.dtEndDate = GrownData::lastDay() + 86399.0 / 86400.0;
+  selection.nDataType = 1;
+  int rows = 0;
+  for (auto _ : state) {
+    outfeed::ExportRowGatherer gatherer;
+    outfeed::ExportList list;
+    gatherer.GetSampleRecords(selection, list);
+    list.Sort(outfeed::SortColumnFor(selection.nSortBy));
+    rows = list.Count();
+  }
+  if (rows != GrownData::kDaySamples * GrownData::kResultsPerPatient) state.SkipWithError("not the day's rows");
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_DayExportAtSize)->Apply(sizes);
+
+void BM_QCGraphLoadAtSize(benchmark::State& state) {
+  if (!prepared(state)) return;
+  trendscope::GraphDataFactory factory;
+  auto selection = factory.GraphSelection();
+  selection->setLevelID(1);
+  selection->setStartDate(platform::OleDate::toDate(GrownData::firstWindowDay()).toString(QStringLiteral("MM/dd/yyyy")));
+  selection->setEndDate(platform::OleDate::toDate(GrownData::lastDay()).toString(QStringLiteral("MM/dd/yyyy")));
+  size_t points = 0;
+  for (auto _ : state) {
+    // A new data object each time: one object keeps what it read until the data change.
+    auto graph = factory.GraphData();
+    points = graph->GridPoints().size();
+  }
+  if (points != GrownData::kWindowPoints) state.SkipWithError("not the window's points");
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_QCGraphLoadAtSize)->Apply(sizes);
+
+void BM_BatchPrintSelectionAtSize(benchmark::State& state) {
+  if (!prepared(state)) return;
+  size_t found = 0;
+  for (auto _ : state) {
+    // As a print starts: its own wrapper, so that no rows of an earlier fetch are kept.
+    bulkfeeder::BatchDAWrapper wrapper;
+    wrapper.CreateDataMember(strongbox::BATCH_ADJ_RESULTS, QStringLiteral("AdjustmentHistories.AdjHist_ID = 0"));
+    wrapper.CreateDataMember(strongbox::BATCH_NONADJ_RESULTS, QStringLiteral("Samples.Sam_ID = 0"));
+    bulkfeeder::BatchSampleIDs samples;
+    bulkfeeder::BatchAdjustmentIDs adjustments;
+    samples.Init(wrapper.Strongbox());
+    adjustments.Init(wrapper.Strongbox());
+    const auto selection = bulkfeeder::BatchSelection::forType(1, GrownData::lastDay(), GrownData::lastDay() + 86399.0 / 86400.0);
+    found = selection.ids(wrapper, samples, adjustments, 1000000).size();
+    samples.DestroyBindingCollection();
+    adjustments.DestroyBindingCollection();
+  }
+  if (found != GrownData::kDaySamples) state.SkipWithError("not the day's samples");
+  state.counters["samples"] = static_cast<double>(found);
+}
+BENCHMARK(BM_BatchPrintSelectionAtSize)->Apply(sizes);
+
+void BM_ExportTestListAtSize(benchmark::State& state) {
+  if (!prepared(state)) return;
+  size_t tests = 0;
+  for (auto _ : state) tests = strongbox::Factory().CreateWLSupportArchive()->TestCodesResulted().Count();
+  if (tests != 3) state.SkipWithError("not the three tests with results");
+  state.counters["tests"] = static_cast<double>(tests);
+}
+BENCHMARK(BM_ExportTestListAtSize)->Apply(sizes);
+
+double peakResidentMB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// A day of events in the folder's event log: numbers and levels mixed, a few detail rows, and a day
+// of other events before it.
+void logEvents(const QString& folder, int64_t events) {
+  auto errors = platform::db::Connection::open(GrownData::errorsPath(folder));
+  if (errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors")).toLongLong() > 0) return;
+  const double day = GrownData::lastDay();
+  errors->executeScript(QStringLiteral("BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1 - 1) "
+                                       "INSERT INTO ZEPErrors (UserID, Source, Number, AdditionalString, SeverityLevel, "
+                                       "DateAndTime) SELECT 'lab', 'bench', -2147220992 + 1000 + i % 500, 'event ' || i, "
+                                       "CASE i % 10 WHEN 0 THEN 11 WHEN 1 THEN 2 WHEN 2 THEN 3 ELSE 1 END, "
+                                       "%2 - 1 + (i % %1) * (2.0 / %1) FROM n; COMMIT;")
+                            .arg(events)
+                            .arg(day, 0, 'f', 1));
+}
+
+void BM_EventLogFirstPageOfADay(benchmark::State& state) {
+  const int64_t events = state.range(0);
+  const QString folder = folderOf(10000);
+  if (folder.isEmpty()) {
+    state.SkipWithError("no data folder");
+    return;
+  }
+  use(folder);
+  // Twice the day's events: half of them the day before.
+  logEvents(folder, 2 * events);
+  const double before = peakResidentMB();
+  chronicler::Events reader;
+  const chronicler::Events::Selection day{GrownData::lastDay(), GrownData::lastDay() + 86399.0 / 86400.0, 0, 0,
+                                          chronicler::ALL_EVENTS, false, false};
+  int64_t count = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    count = reader.CountEvents(day);
+    rows = static_cast<int>(reader.GetPage(day, 0, 20).size());
+  }
+  state.counters["events_of_the_day"] = static_cast<double>(count);
+  state.counters["rows"] = rows;
+  state.counters["peak_rss_mb"] = peakResidentMB();
+  state.counters["peak_rss_before_mb"] = before;
+}
+BENCHMARK(BM_EventLogFirstPageOfADay)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
