@@ -700,7 +700,7 @@ void frmExport::ExportToFile() {
       return;
     case ExportFileOutcome::DiskFull:
       m_bOverwriteConfirmed = false;
-      show(text(217), common::EXCLAMATION);
+      show(text(217) + QLatin1Char('\n') + m_txtFileName->text().trimmed(), common::EXCLAMATION);
       return;
     case ExportFileOutcome::Unencodable:
       m_bOverwriteConfirmed = false;
