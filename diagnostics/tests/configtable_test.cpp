@@ -1,6 +1,7 @@
 // The configuration table: filling, editing within the limits, the Intel HEX records, the file's
 // place from the settings, atomic saving and the restore of the backup copy.
 #include "diagnostics/configtable.h"
+#include "diagnostics/diagnosticsprinter.h"
 #include "diagnostics/rawcountfile.h"
 
 #include "diagnostics/tests/hexreadback.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -215,4 +217,34 @@ TEST(DiagnosticsFiles, OnAFullDiskEachIsRefusedAndTheEarlierOneStays) {
     c.write(path);
     EXPECT_NE(fileContent(path), QByteArray("the earlier file\r\n"));
   }
+}
+
+// The diagnostics print-outs into a folder on a full disk: refused with the printer error naming the
+// file and the reason, no partial PDF left; with room again both print.
+TEST_F(ConfigFile, PrintOutsOnAFullDiskAreRefusedAndLeaveNoPartialPdf) {
+  platform::testing::FullFolder full;
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PRINT_TO_FOLDER"), full.path());
+  QImage image(200, 100, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  reporting::PageModel listing;
+  listing.title = QStringLiteral("Diagnostics");
+  listing.pages.emplace_back();
+  const std::function<QString()> printouts[] = {
+      [&] { return rawprobe::DiagnosticsPrinter::printImage(image, QStringLiteral("Diagnostics")); },
+      [&] { return rawprobe::DiagnosticsPrinter::printListing(listing); },
+  };
+  full.fill();
+  for (const auto& print : printouts) {
+    try {
+      print();
+      ADD_FAILURE() << "printed on a full disk";
+    } catch (const platform::Error& e) {
+      EXPECT_TRUE(e.description().startsWith(full.path())) << e.description().toStdString();
+      EXPECT_TRUE(e.description().endsWith(QStringLiteral(".pdf cannot be written: the disk is full"))) << e.description().toStdString();
+    }
+  }
+  EXPECT_EQ(full.entries(), QStringList());
+  full.free();
+  for (const auto& print : printouts) EXPECT_TRUE(QFileInfo(print()).size() > 0);
+  EXPECT_EQ(full.entries().size(), 2);
 }
