@@ -1,7 +1,7 @@
 #include "diagnostics/configtable.h"
 
 #include "platform/core/error.h"
-#include "platform/core/fileaccess.h"
+#include "platform/core/wholefile.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/variantconvert.h"
@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <limits>
 
 namespace rawprobe {
@@ -27,11 +26,8 @@ QString hexByte(int value) { return QStringLiteral("%1").arg(value, 2, 16, QLati
 }
 
 void saveContent(const QString& path, const QByteArray& content) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) fileFailed(kFileError, path, file.errorString());
-  if (file.write(content) != content.size() || !file.commit()) fileFailed(kFileError, path, file.errorString());
-  // The replacement takes the old file's access, which may be wider than the rule.
-  platform::FileAccess::narrow(path);
+  // Whole or not at all; the new file follows the access rule (a wider old one is noted as narrowed).
+  if (const auto failure = platform::WholeFile::write(path, content)) fileFailed(kFileError, path, failure->reason);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/reportoutput.h"
 
@@ -29,7 +30,7 @@ void paintImage(QPagedPaintDevice& device, const QImage& image) {
   const QRect page(0, 0, device.width(), device.height());
   const QSize fitted = image.size().scaled(page.size(), Qt::KeepAspectRatio);
   painter.drawImage(QRect(page.topLeft(), fitted), image);
-  painter.end();
+  if (!painter.end()) throw platform::Error(kDeviceUnavailable, QString(), QStringLiteral("cannot finish the print job"));
 }
 }  // namespace
 
@@ -56,11 +57,15 @@ QString DiagnosticsPrinter::printImage(const QImage& image, const QString& title
   if (!platform::FileAccess::makeFolder(target.name)) throw platform::Error(kDeviceUnavailable, QString(), QStringLiteral("cannot make %1").arg(target.name));
   const QString path = QDir(target.name).filePath(
       title + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".pdf"));
-  QPdfWriter writer(path);
-  writer.setTitle(title);
-  writer.setPageLayout(landscape);
-  paintImage(writer, image);
-  platform::FileAccess::narrow(path);
+  reporting::PdfFile file(path);
+  file.writer().setTitle(title);
+  file.writer().setPageLayout(landscape);
+  paintImage(file.writer(), image);
+  try {
+    file.save();
+  } catch (const platform::Error& error) {
+    throw platform::Error(kDeviceUnavailable, QString(), error.description());
+  }
   return path;
 }
 

@@ -1,10 +1,9 @@
 #include "diagnostics/rawcountfile.h"
 
 #include "platform/core/error.h"
-#include "platform/core/fileaccess.h"
+#include "platform/core/wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace rawprobe {
 
@@ -17,11 +16,8 @@ const QByteArray kLineEnd("\r\n");
 }
 
 void save(const QString& path, const QByteArray& content) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) failed(path, file.errorString());
-  if (file.write(content) != content.size() || !file.commit()) failed(path, file.errorString());
-  // The replacement takes the old file's access, which may be wider than the rule.
-  platform::FileAccess::narrow(path);
+  // Whole or not at all; the new file follows the access rule (a wider old one is noted as narrowed).
+  if (const auto failure = platform::WholeFile::write(path, content)) failed(path, failure->reason);
 }
 
 QByteArray quoted(const QString& text) { return '"' + text.toUtf8() + '"' + kLineEnd; }

@@ -1,17 +1,23 @@
 // The configuration table: filling, editing within the limits, the Intel HEX records, the file's
 // place from the settings, atomic saving and the restore of the backup copy.
 #include "diagnostics/configtable.h"
+#include "diagnostics/diagnosticsprinter.h"
+#include "diagnostics/rawcountfile.h"
 
 #include "diagnostics/tests/hexreadback.h"
 #include "diagnostics/tests/rawprobefixture.h"
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/fullfolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using rawprobe::ConfigTable;
 using namespace rawprobe::testing;
@@ -166,4 +172,79 @@ TEST_F(ConfigFile, SaveReplacesTheWholeFileAndRestorePutsTheBackupBack) {
     EXPECT_TRUE(e.description().contains(QStringLiteral("Table.tmp")));
   }
   EXPECT_EQ(fileContent(path), QByteArray("backup table\r\n"));
+}
+
+// Every file of the diagnostics on a full disk: refused with error 75 naming the file and the reason,
+// the earlier file as it was (the restore's backup copy too), no side file left; with room again the
+// same write goes through.
+TEST(DiagnosticsFiles, OnAFullDiskEachIsRefusedAndTheEarlierOneStays) {
+  ConfigTable table;
+  table.fill(message(5));
+  const struct {
+    const char* name;
+    const char* file;
+    std::function<void(const QString&)> write;
+  } cases[] = {
+      {"configuration table", "Table.hex", [&](const QString& path) { table.SaveConfig(path); }},
+      {"restored configuration table", "Table.hex", [](const QString& path) { ConfigTable::RestoreConfig(path); }},
+      {"raw counts", "counts.PCT",
+       [](const QString& path) {
+         rawprobe::RawCountFile::writeData(path, {QStringLiteral("VL1000-00042"), {{QStringLiteral("12"), QStringLiteral("TSH")}}});
+       }},
+      {"water test", "water.TST", [](const QString& path) { rawprobe::RawCountFile::writeQuoted(path, {"12/12/2026", "VL1000-00042"}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::FullFolder full;
+    const QString path = full.filePath(QLatin1String(c.file));
+    writeFile(path, "the earlier file\r\n");
+    const QString backup = ConfigTable::backupPathOf(path);
+    writeFile(backup, "the backup copy\r\n");
+    const QStringList present = full.entries();
+    full.fill();
+    try {
+      c.write(path);
+      ADD_FAILURE() << "the failed write was not reported";
+    } catch (const platform::Error& e) {
+      EXPECT_EQ(e.number(), 75);
+      EXPECT_TRUE(e.description().contains(path + QStringLiteral(": the disk is full"))) << e.description().toStdString();
+    }
+    EXPECT_EQ(fileContent(path), QByteArray("the earlier file\r\n"));
+    EXPECT_EQ(fileContent(backup), QByteArray("the backup copy\r\n"));
+    EXPECT_EQ(full.entries(), present);
+
+    full.free();
+    c.write(path);
+    EXPECT_NE(fileContent(path), QByteArray("the earlier file\r\n"));
+  }
+}
+
+// The diagnostics print-outs into a folder on a full disk: refused with the printer error naming the
+// file and the reason, no partial PDF left; with room again both print.
+TEST_F(ConfigFile, PrintOutsOnAFullDiskAreRefusedAndLeaveNoPartialPdf) {
+  platform::testing::FullFolder full;
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PRINT_TO_FOLDER"), full.path());
+  QImage image(200, 100, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  reporting::PageModel listing;
+  listing.title = QStringLiteral("Diagnostics");
+  listing.pages.emplace_back();
+  const std::function<QString()> printouts[] = {
+      [&] { return rawprobe::DiagnosticsPrinter::printImage(image, QStringLiteral("Diagnostics")); },
+      [&] { return rawprobe::DiagnosticsPrinter::printListing(listing); },
+  };
+  full.fill();
+  for (const auto& print : printouts) {
+    try {
+      print();
+      ADD_FAILURE() << "printed on a full disk";
+    } catch (const platform::Error& e) {
+      EXPECT_TRUE(e.description().startsWith(full.path())) << e.description().toStdString();
+      EXPECT_TRUE(e.description().endsWith(QStringLiteral(".pdf cannot be written: the disk is full"))) << e.description().toStdString();
+    }
+  }
+  EXPECT_EQ(full.entries(), QStringList());
+  full.free();
+  for (const auto& print : printouts) EXPECT_TRUE(QFileInfo(print()).size() > 0);
+  EXPECT_EQ(full.entries().size(), 2);
 }

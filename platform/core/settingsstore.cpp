@@ -2,18 +2,25 @@
 
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -46,6 +53,8 @@ QString writeProblem(const QString& path) {
   if (!existed) file.remove();
   QTemporaryFile beside(QDir(folder).filePath(QStringLiteral("XXXXXX.probe")));
   if (!beside.open()) return QStringLiteral("no file can be made in its folder %1: %2").arg(folder, beside.errorString());
+  struct statvfs room {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &room) == 0 && room.f_bavail == 0) return WholeFile::reason(ENOSPC);
   return QStringLiteral("the file system refused the write (full or read-only)");
 }
 
@@ -59,9 +68,64 @@ std::unique_ptr<QSettings> openStore() {
   return store;
 }
 
-void save(QSettings& store) {
-  store.sync();
-  if (store.status() != QSettings::NoError) throw storeError(store.fileName(), "written", writeProblem(store.fileName()));
+// Everything a store holds, key by key.
+QVariantMap contentOf(QSettings& store) {
+  QVariantMap content;
+  for (const QString& key : store.allKeys()) content.insert(key, store.value(key));
+  return content;
+}
+
+// Makes a change to the store whole or not at all. QSettings writes through QSaveFile, whose commit()
+// can answer true after the disk filled and put an empty or cut file in place of every setting. So
+// the change is made on a copy beside the file (itself written whole), the copy is read back under a
+// name of its own (QSettings would answer from its cache for the same name) and must hold what the
+// change meant, and only then do its bytes replace the file, through WholeFile. The file's own lock
+// keeps other writers of the store out meanwhile.
+void change(const std::function<void(QSettings&)>& edit) {
+  const QString path = SettingsStore::filePath();
+  const QString problem = readProblem(path);
+  if (!problem.isEmpty()) throw storeError(path, "read", problem);
+  const QString folder = QFileInfo(path).absolutePath();
+  if (!QDir().mkpath(folder)) throw storeError(path, "written", QStringLiteral("its folder %1 cannot be made").arg(folder));
+  QLockFile lock(path + QStringLiteral(".lock"));
+  if (!lock.lock()) throw storeError(path, "written", writeProblem(path));
+
+  QByteArray before;
+  if (QFileInfo::exists(path)) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw storeError(path, "read", file.errorString());
+    before = file.readAll();
+  }
+  // New names each time: QSettings keeps what it read of a name, and might answer from that.
+  static std::atomic<quint64> changes{0};
+  const quint64 number = ++changes;
+  const auto sideName = [&](const char* what) {
+    return QDir(folder).filePath(
+        QStringLiteral(".%1.%2-%3-%4").arg(QFileInfo(path).fileName(), QLatin1String(what)).arg(::getpid()).arg(number));
+  };
+  const QString copy = sideName("editing");
+  const QString check = sideName("checking");
+  const auto cleanUp = qScopeGuard([&] {
+    for (const QString& side : {copy, check, copy + QStringLiteral(".lock")}) QFile::remove(side);
+  });
+  if (const auto failure = WholeFile::write(copy, before)) throw storeError(path, "written", failure->reason);
+  QVariantMap meant;
+  {
+    QSettings store(copy, QSettings::IniFormat);
+    if (store.status() == QSettings::FormatError) throw storeError(path, "read", QStringLiteral("it is no settings file"));
+    edit(store);
+    store.sync();
+    if (store.status() != QSettings::NoError) throw storeError(path, "written", writeProblem(path));
+    meant = contentOf(store);
+  }
+  QFile::remove(check);
+  if (!QFile::link(copy, check) && !QFile::copy(copy, check)) throw storeError(path, "written", writeProblem(path));
+  QSettings written(check, QSettings::IniFormat);
+  if (written.status() != QSettings::NoError || contentOf(written) != meant)
+    throw storeError(path, "written", QStringLiteral("the disk is full (the change did not read back whole)"));
+  QFile file(copy);
+  if (!file.open(QIODevice::ReadOnly)) throw storeError(path, "written", file.errorString());
+  if (const auto failure = WholeFile::write(path, file.readAll())) throw storeError(path, "written", failure->reason);
 }
 
 // The stored spelling of a name that matches without regard to case, or the name itself.
@@ -99,20 +163,13 @@ QString SettingsStore::value(const QString& section, const QString& key, const Q
   return value(section, key).value_or(defaultValue);
 }
 
+// The store keeps the paths of the lab's data: WholeFile gives it the same access rule.
 void SettingsStore::setValue(const QString& section, const QString& key, const QString& value) {
-  const QString path = filePath();
-  const bool existed = QFileInfo::exists(path);
-  auto store = openStore();
-  store->setValue(storedKeyPath(*store, section, key), value);
-  save(*store);
-  // The store keeps the paths of the lab's data: it follows the same access rule.
-  FileAccess::narrow(path, existed ? FileAccess::Found::ThereBefore : FileAccess::Found::JustMade);
+  change([&](QSettings& store) { store.setValue(storedKeyPath(store, section, key), value); });
 }
 
 void SettingsStore::remove(const QString& section, const QString& key) {
-  auto store = openStore();
-  store->remove(storedKeyPath(*store, section, key));
-  save(*store);
+  change([&](QSettings& store) { store.remove(storedKeyPath(store, section, key)); });
 }
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #include "platform/reporting/layoutwriter.h"
 
 #include <QLocale>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
+#include "platform/core/wholefile.h"
 #include "platform/reporting/layouterror.h"
 
 namespace reporting {
@@ -94,9 +94,8 @@ QByteArray LayoutWriter::toText(const ReportLayout& layout) {
 }
 
 void LayoutWriter::saveFile(const ReportLayout& layout, const QString& path) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(toText(layout)) < 0 || !file.commit())
-    throw LayoutError(path, 0, 0, QStringLiteral("cannot write the file: ") + file.errorString());
+  if (const auto failure = platform::WholeFile::write(path, toText(layout)))
+    throw LayoutError(path, 0, 0, QStringLiteral("cannot write the file: ") + failure->reason);
 }
 
 }  // namespace reporting

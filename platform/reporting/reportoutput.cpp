@@ -12,6 +12,7 @@
 #include "platform/core/fileaccess.h"
 #include "platform/reporting/kiterrors.h"
 #include "platform/reporting/pagepainter.h"
+#include "platform/reporting/pdffile.h"
 
 namespace reporting {
 
@@ -40,22 +41,15 @@ void paintPages(const PageModel& model, QPagedPaintDevice& device, const QString
 
 }  // namespace
 
-void ReportOutput::prepareFile(const QString& path) {
-  const bool existed = QFile::exists(path);
-  QFile probe(path);
-  if (!probe.open(QIODevice::WriteOnly)) failed(QStringLiteral("cannot write %1: %2").arg(path, probe.errorString()));
-  platform::FileAccess::narrow(probe.handle(), path,
-                               existed ? platform::FileAccess::Found::ThereBefore : platform::FileAccess::Found::JustMade);
-}
-
 void ReportOutput::writePdf(const PageModel& model, const QString& path) {
-  prepareFile(path);
-  QPdfWriter writer(path);
+  PdfFile file(path);
+  QPdfWriter& writer = file.writer();
   writer.setResolution(1200);
   writer.setTitle(model.title);
   writer.setCreator(QStringLiteral("VARENLUX 1000"));
   writer.setPageLayout(sheetOf(model));
   paintPages(model, writer, path);
+  file.save();
 }
 
 void ReportOutput::print(const PageModel& model, const QString& queue) {

@@ -11,7 +11,8 @@ namespace reporting {
 
 class ReportOutput {
  public:
-  // Each raises KitError::OutputFailed when the device cannot be opened or written.
+  // Each raises KitError::OutputFailed when the device cannot be opened or written. A PDF is written
+  // whole or not at all (PdfFile): a failed one leaves the file as it was, or no file.
   static void writePdf(const PageModel& model, const QString& path);
   static void print(const PageModel& model, const QString& queue);
   // A new PDF file in `folder` named after the report and the time; answers its path.
@@ -19,9 +20,6 @@ class ReportOutput {
   // The path for a new PDF file in `folder`, made by the access rule when missing: `name`, a hyphen and
   // the time, with "-2", "-3" ... when that file is there already.
   static QString newPdfPath(const QString& folder, const QString& name);
-  // Creates (or empties) the file and brings it to the access rule before a page is in it: printed pages
-  // hold patient data.
-  static void prepareFile(const QString& path);
   static QImage renderPage(const PageModel& model, int page, double dotsPerInch);
   // Prints without a dialog where `destination` says: the queue, or a new PDF file in the folder.
   // Answers the queue's name or the file's path.

@@ -3,6 +3,7 @@
 #include "programs/controlchart/chartpainter.h"
 #include "programs/controlchart/trendscopeerrors.h"
 
+#include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/reportoutput.h"
 
@@ -38,20 +39,20 @@ void paintPage(QPagedPaintDevice& device, const ChartModel& model, const QString
 }
 
 QString toFolder(const ChartModel& model, const QString& folder, const QString& title) {
-  QString path;
   try {
-    path = reporting::ReportOutput::newPdfPath(folder, QStringLiteral("QCChart"));
-    reporting::ReportOutput::prepareFile(path);
+    reporting::PdfFile file(reporting::ReportOutput::newPdfPath(folder, QStringLiteral("QCChart")));
+    QPdfWriter& writer = file.writer();
+    writer.setResolution(300);
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("VARENLUX 1000"));
+    writer.setPageLayout(kSheet);
+    paintPage(writer, model, file.path());
+    file.save();
+    return file.path();
   } catch (const platform::Error& error) {
+    if (error.number() == TrendscopeError::PrintFailed) throw;
     printFailed(error.description());
   }
-  QPdfWriter writer(path);
-  writer.setResolution(300);
-  writer.setTitle(title);
-  writer.setCreator(QStringLiteral("VARENLUX 1000"));
-  writer.setPageLayout(kSheet);
-  paintPage(writer, model, path);
-  return path;
 }
 
 QString toQueue(const ChartModel& model, const QString& queue, const QString& title) {

@@ -1,15 +1,13 @@
 #include "programs/export/exportfile.h"
 
-#include "platform/core/fileaccess.h"
-
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/wholefile.h"
 #include "programs/export/exportrowgatherer.h"
 
 #include <QFile>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -217,22 +215,13 @@ ExportFileOutcome ExportFileWriter::Write(const QString& sFileName, const QList<
     restore = QFile::permissions(fileName);
     madeWritable = QFile::setPermissions(fileName, restore | QFile::WriteOwner);
   }
-  QSaveFile file(fileName);
-  const auto fail = [&](const QString& why) -> ExportFileOutcome {
-    const QFileDevice::FileError kind = file.error();
-    file.cancelWriting();
+  // The new file holds patient data: it follows the rule for what the programs write (an old file
+  // open to others is noted as narrowed).
+  if (const auto failure = platform::WholeFile::write(fileName, bytes)) {
     if (madeWritable) QFile::setPermissions(fileName, restore);
-    if (kind == QFileDevice::ResourceError) return {ExportFileOutcome::DiskFull};
-    throw fileError(fileName, why);
-  };
-  if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-  if (file.write(bytes) != bytes.size()) return fail(file.errorString());
-  // The new file would take over the old one's access; it holds patient data, so it follows the rule
-  // for what the programs write (an old file open to others is noted as narrowed).
-  platform::FileAccess::narrow(file.handle(), fileName,
-                               target.exists() ? platform::FileAccess::Found::ThereBefore
-                                               : platform::FileAccess::Found::JustMade);
-  if (!file.commit()) return fail(file.errorString());
+    if (failure->diskFull()) return {ExportFileOutcome::DiskFull};
+    throw fileError(fileName, failure->reason);
+  }
   return {ExportFileOutcome::Written};
 }
 

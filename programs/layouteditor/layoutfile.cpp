@@ -3,9 +3,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/core/error.h"
+#include "platform/core/wholefile.h"
 #include "platform/reporting/layouterror.h"
 #include "platform/reporting/layoutloader.h"
 #include "platform/reporting/layoutwriter.h"
@@ -23,9 +23,7 @@ namespace {
 
 // Replaces `path` with `text` whole, or leaves it as it was.
 void replaceWhole(const QString& path, const QByteArray& text) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-    refuse(QStringLiteral("Save"), QStringLiteral("%1 could not be written: %2").arg(path, file.errorString()));
+  if (const auto failure = platform::WholeFile::write(path, text)) refuse(QStringLiteral("Save"), failure->description);
 }
 
 }  // namespace
@@ -56,6 +54,11 @@ void LayoutFile::save(const reporting::ReportLayout& design) const {
   const QString lacking = LayoutContract::missing(design);
   if (!lacking.isEmpty()) refuse(QStringLiteral("Save"), QStringLiteral("%1 not saved: %2").arg(target, lacking));
 
+  // The new text is on disk beside the layout before the backup copy is touched, and the backup copy
+  // is whole before the layout is replaced: a full disk leaves both as they were.
+  platform::WholeFile next(target);
+  if (const auto failure = next.prepare(text))
+    refuse(QStringLiteral("Save"), QStringLiteral("%1 not saved: %2; the previous layout stays").arg(target, failure->reason));
   QByteArray previous;
   const bool existed = QFileInfo::exists(target);
   if (existed) {
@@ -64,9 +67,12 @@ void LayoutFile::save(const reporting::ReportLayout& design) const {
       refuse(QStringLiteral("Save"), QStringLiteral("%1 not saved: the present layout cannot be read for its backup copy: %2")
                                          .arg(target, old.errorString()));
     previous = old.readAll();
-    replaceWhole(backupPath(), previous);
+    if (const auto failure = platform::WholeFile::write(backupPath(), previous))
+      refuse(QStringLiteral("Save"), QStringLiteral("%1 not saved: its backup copy %2; the layout and its backup copy stay as they were")
+                                         .arg(target, failure->description));
   }
-  replaceWhole(target, text);
+  if (const auto failure = next.putInPlace())
+    refuse(QStringLiteral("Save"), QStringLiteral("%1 not saved: %2; the previous layout stays").arg(target, failure->reason));
 
   // What the report writer will read now.
   QString reason;

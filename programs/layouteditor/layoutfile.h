@@ -5,9 +5,10 @@
 //
 // Saving replaces the file whole or not at all: the design is written to text and read back, and must
 // read back equal to the design and still hold every control the report writer fills in; the file as
-// it was is kept beside it as "<file>.bak"; the new text replaces the file through QSaveFile (written
-// beside it, renamed over it once complete); last the file is read back from disk and compared again,
-// and the backup copy is put back should it differ. A refusal names the file and the reason.
+// it was is kept beside it as "<file>.bak"; the new text replaces the file through WholeFile (written
+// beside it and synced first, renamed over it only once the backup copy is whole too); last the file is
+// read back from disk and compared again, and the backup copy is put back should it differ. A refusal
+// names the file and the reason; the layout and its backup copy are then as they were.
 #include <QString>
 
 #include "platform/reporting/layout.h"

@@ -1,11 +1,11 @@
 #include "programs/logviewer/detailpassword.h"
 
 #include "platform/core/error.h"
+#include "platform/core/wholefile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sodium.h>
 #include <sys/stat.h>
@@ -101,15 +101,11 @@ void DetailPassword::set(const QString& path, const QString& password) {
                         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
     throw platform::Error(platform::RuntimeError::InvalidProcedureCall, source, QStringLiteral("the password could not be hashed"));
   QDir().mkpath(QFileInfo(path).absolutePath());
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
-    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, source,
-                          QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
-  file.write(QByteArray(kSection) + '\n' + kKey + QByteArray(hash) + '\n');
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-  if (!file.commit())
-    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, source,
-                          QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+  // Readable by all (the viewer of any account checks against it), written by its owner alone.
+  platform::WholeFile::Options options;
+  options.mode = 0644;
+  if (const auto failure = platform::WholeFile::write(path, QByteArray(kSection) + '\n' + kKey + QByteArray(hash) + '\n', options))
+    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, source, failure->description);
 }
 
 }  // namespace logscope

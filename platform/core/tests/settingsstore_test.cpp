@@ -1,10 +1,14 @@
 #include "platform/core/settingsstore.h"
 
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/testing/fullfolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace platform;
 
@@ -57,5 +61,39 @@ TEST(SettingsStore, AFileThatCannotBeReadOrSavedIsRefusedWithItsNameAndTheReason
       EXPECT_EQ(read.description(), saved.description());
     }
   }
+  qunsetenv(SettingsStore::kLocationVariable);
+}
+
+// A change on a full disk is refused naming the file, and every setting stays as it was; no side
+// file is left. With room again the same change is saved and the others are kept.
+TEST(SettingsStore, AChangeOnAFullDiskIsRefusedAndTheFileStaysAsItWas) {
+  platform::testing::FullFolder full;
+  const QString path = full.filePath("settings.ini");
+  qputenv(SettingsStore::kLocationVariable, path.toUtf8());
+  SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", "/data/main.db");
+  SettingsStore::setValue("PATHS", "PATH_TO_REPORTS", "/data/reports/");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  full.fill();
+  for (const auto& change : std::vector<std::function<void()>>{
+           [] { SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", "/elsewhere/main.db"); },
+           [] { SettingsStore::remove("PATHS", "PATH_TO_REPORTS"); }}) {
+    const Error error = platform::testing::caughtError(change);
+    EXPECT_EQ(error.number(), SettingsStore::FileAccessError);
+    EXPECT_TRUE(error.description().startsWith(QStringLiteral("the settings file %1 cannot be written: the disk is full").arg(path)))
+        << error.description().toStdString();
+  }
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  file.close();
+  EXPECT_EQ(full.entries(), QStringList{"settings.ini"});
+
+  full.free();
+  SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", "/elsewhere/main.db");
+  EXPECT_EQ(SettingsStore::value("PATHS", "PATH_TO_MAINDB"), QStringLiteral("/elsewhere/main.db"));
+  EXPECT_EQ(SettingsStore::value("PATHS", "PATH_TO_REPORTS"), QStringLiteral("/data/reports/"));
+  EXPECT_EQ(full.entries(), QStringList{"settings.ini"});
   qunsetenv(SettingsStore::kLocationVariable);
 }

@@ -4,7 +4,7 @@
 #include "platform/db/filecopy.h"
 
 #include "platform/core/testing/errorcapture.h"
-#include "platform/db/tests/smalltmpfs.h"
+#include "platform/core/testing/smalltmpfs.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +106,7 @@ TEST_F(FileCopies, ASourceShorterThanTheBytesAskedIsAnErrorNamingItAndLeavesNoCo
 
 TEST_F(FileCopies, IntoAnotherFileSystemTheCopyIsMadeAndAFullOneIsAnErrorNamingTheCopy) {
   // Between these file systems the kernel refuses its copy (EXDEV): the plain copy takes over.
-  testing::SmallTmpfs other(1 << 20);
+  platform::testing::SmallTmpfs other(1 << 20);
   if (!other.mounted()) GTEST_SKIP() << other.reason().toStdString();
   const QByteArray small = write("small", 300 * 1024);
   FileCopy::copy(path("small"), other.filePath(QStringLiteral("small")));

@@ -4,7 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
 #include "platform/db/processdescriptors.h"
-#include "platform/db/tests/smalltmpfs.h"
+#include "platform/core/testing/smalltmpfs.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -25,7 +25,7 @@ namespace platform::db {
 namespace {
 
 using platform::testing::expectedError;
-using testing::SmallTmpfs;
+using platform::testing::SmallTmpfs;
 
 // What became of a piece of work run in a process of its own.
 struct Outcome {

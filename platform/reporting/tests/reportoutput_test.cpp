@@ -8,8 +8,12 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/testing/fileaccesstesting.h"
+#include "platform/core/testing/fullfolder.h"
 #include "platform/reporting/kiterrors.h"
+#include "platform/reporting/layouterror.h"
 #include "platform/reporting/layoutloader.h"
+#include "platform/reporting/layoutwriter.h"
+#include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/reportdocument.h"
 #include "platform/reporting/reportoutput.h"
@@ -116,6 +120,78 @@ TEST(ReportOutputTest, AFolderSettingSendsPagesToPdfFiles) {
                                     dir.filePath(QStringLiteral("settings.ini/sub")));
   EXPECT_FALSE(PrinterChoice::current().has_value());
   qputenv(platform::SettingsStore::kLocationVariable, previous);
+}
+
+TEST(PdfFileTest, ADocumentIsCompleteOnlyWithItsHeadAndItsEnd) {
+  const struct {
+    const char* name;
+    QByteArray document;
+    bool complete;
+  } cases[] = {
+      {"whole", "%PDF-1.4\n1 0 obj\n%%EOF\n", true},
+      {"trailing white space", "%PDF-1.4\n%%EOF\r\n\n ", true},
+      {"cut before its end", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog", false},
+      {"cut inside its end", "%PDF-1.4\n%%EO", false},
+      {"empty", "", false},
+      {"no head", "1 0 obj\n%%EOF\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PdfFile::isComplete(c.document), c.complete);
+  }
+}
+
+// A report printed to a full disk: refused naming the file and the reason; the earlier PDF under the
+// name stays as it was, and no partial PDF is left, neither under a new name nor beside it.
+TEST(ReportOutputTest, APdfOnAFullDiskIsRefusedAndLeavesNoPartialFile) {
+  auto document = sampleReport(3);
+  platform::testing::FullFolder full;
+  const QString earlier = full.filePath(QStringLiteral("earlier.pdf"));
+  ReportOutput::writePdf(document->pages(), earlier);
+  QFile file(earlier);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  ASSERT_TRUE(PdfFile::isComplete(before));
+  full.fill();
+  for (const QString& target : {earlier, full.filePath(QStringLiteral("new.pdf"))}) {
+    SCOPED_TRACE(target.toStdString());
+    const platform::Error error = platform::testing::expectedError([&] { ReportOutput::writePdf(document->pages(), target); });
+    EXPECT_EQ(error.number(), KitError::OutputFailed);
+    EXPECT_EQ(error.description(), target + QStringLiteral(" cannot be written: the disk is full"));
+  }
+  const platform::Error error =
+      platform::testing::expectedError([&] { ReportOutput::printToFolder(document->pages(), full.path()); });
+  EXPECT_EQ(error.number(), KitError::OutputFailed);
+  EXPECT_EQ(full.entries(), QStringList{QStringLiteral("earlier.pdf")});
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  file.close();
+
+  full.free();
+  const QString printed = ReportOutput::printToFolder(document->pages(), full.path());
+  EXPECT_TRUE(pdfText(printed).contains(QStringLiteral("SAMPLE REPORT")));
+  EXPECT_EQ(full.entries().size(), 2);
+}
+
+TEST(LayoutWriterTest, ALayoutOnAFullDiskIsRefusedAndTheEarlierOneStays) {
+  platform::testing::FullFolder full;
+  const QString path = full.filePath(QStringLiteral("Sample.rpx"));
+  const ReportLayout layout = LayoutLoader::loadFile(QStringLiteral(VL_LAYOUT_FIXTURES "/sample.rpx"));
+  LayoutWriter::saveFile(layout, path);
+  const QByteArray before = LayoutWriter::toText(layout);
+  ReportLayout changed = layout;
+  changed.sections.front().name += QStringLiteral("X");
+  full.fill();
+  try {
+    LayoutWriter::saveFile(changed, path);
+    ADD_FAILURE() << "the failed write was not reported";
+  } catch (const LayoutError& error) {
+    EXPECT_TRUE(error.text().contains(path)) << error.text().toStdString();
+    EXPECT_TRUE(error.text().contains(QStringLiteral("cannot write the file: the disk is full"))) << error.text().toStdString();
+  }
+  EXPECT_EQ(LayoutLoader::loadFile(path), layout);
+  EXPECT_EQ(full.entries(), QStringList{QStringLiteral("Sample.rpx")});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/fullfolder.h"
 #include "platform/reporting/datatable.h"
 #include "platform/reporting/reportdocument.h"
 
@@ -17,6 +18,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace trendscope;
 using strongbox::testsupport::StrongboxTestDatabase;
@@ -140,4 +143,33 @@ TEST_F(Printouts, WithoutAUsablePrinterBothFailWithThePrintOutsNumber) {
   } catch (const platform::Error& error) {
     EXPECT_EQ(error.number(), TrendscopeError::PrintFailed);
   }
+}
+
+// Both print-outs into a folder on a full disk: refused with the print-out's number, the file named
+// with the reason, no partial PDF left; with room again both print.
+TEST_F(Printouts, OnAFullDiskBothAreRefusedAndLeaveNoPartialPdf) {
+  platform::testing::FullFolder full;
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PRINT_TO_FOLDER"), full.path());
+  ChartModel model;
+  model.topTitle = QStringLiteral("TSH Control 1 Lot 42 Level 1");
+  const std::function<QString()> printouts[] = {
+      [] { return QCReport::Print(rows({}), parameters()); },
+      [&] { return ChartPrintout::Print(model, model.topTitle); },
+  };
+  full.fill();
+  for (const auto& print : printouts) {
+    try {
+      print();
+      ADD_FAILURE() << "printed on a full disk";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(error.number(), TrendscopeError::PrintFailed);
+      EXPECT_TRUE(error.description().contains(full.path())) << error.description().toStdString();
+      EXPECT_TRUE(error.description().contains(QStringLiteral("cannot be written: the disk is full"))) << error.description().toStdString();
+    }
+  }
+  EXPECT_EQ(full.entries(), QStringList());
+
+  full.free();
+  for (const auto& print : printouts) EXPECT_FALSE(pdfText(print()).isEmpty());
+  EXPECT_EQ(full.entries().size(), 2);
 }

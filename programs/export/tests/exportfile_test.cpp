@@ -4,6 +4,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/fullfolder.h"
 #include "programs/export/exportrowgatherer.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,25 @@ TEST_F(ExportFileTest, AWriteThatFailsHalfWayLeavesTheOldFileAsItWas) {
   std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(contents(file), QByteArray("the old export\r\n"));
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary file left beside it
+}
+
+// Three rows are far under any write buffer: only a checked flush finds the full disk.
+TEST_F(ExportFileTest, ASmallExportOverAnEarlierOneOnAFullDiskIsRefusedAndTheEarlierOneStays) {
+  platform::testing::FullFolder full;
+  const QString file = full.filePath(QStringLiteral("ResultData.txt"));
+  put(file, "the earlier export\r\n");
+  full.fill();
+  ExportList list;
+  for (const char* cup : {"001", "002", "003"}) list.Add() = row(QString::fromLatin1(cup), QStringLiteral("A"), {}, QStringLiteral("1"), {}, {});
+  const auto records = PopulateCollection(list, false, globals::US_DECIMAL);
+  EXPECT_EQ(ExportFileWriter::Write(file, records, QStringLiteral("\t"), true).kind, ExportFileOutcome::DiskFull);
+  EXPECT_EQ(contents(file), QByteArray("the earlier export\r\n"));
+  EXPECT_EQ(full.entries(), QStringList{QStringLiteral("ResultData.txt")});  // no side file left
+
+  full.free();
+  EXPECT_EQ(ExportFileWriter::Write(file, records, QStringLiteral("\t"), true).kind, ExportFileOutcome::Written);
+  EXPECT_EQ(contents(file).count("\r\n"), 3);
+  EXPECT_EQ(full.entries(), QStringList{QStringLiteral("ResultData.txt")});
 }
 
 TEST_F(ExportFileTest, ALegacyCodePageWritesWhatItCanHoldAndNamesTheRowOfWhatItCannot) {

@@ -2,9 +2,11 @@
 // the screen, to a file (with the replace question) and to the printer; removable drives through the
 // fake; the host's events in server mode. Screenshots are saved under /tmp for a look.
 #include "programs/export/frmexport.h"
+#include "platform/core/testing/fullfolder.h"
 #include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/windowshots.h"
 
+#include "programs/common/errortext.h"
 #include "programs/common/frmmessage.h"
 #include "programs/export/exportscreen.h"
 #include "programs/export/fakeremovabledrives.h"
@@ -273,6 +275,40 @@ TEST_F(FrmExportTest, RowsAreGatheredOffTheWindowsThreadAndASecondExportWaits) {
   EXPECT_FALSE(progress->isVisible());
   ASSERT_NE(form.view(), nullptr);
   EXPECT_EQ(form.view()->shownRows().size(), 2);
+}
+
+// The export screen on a full stick, over an earlier export: the user says Yes to the replace and is
+// told the disk is full, with the file; the earlier export stays whole and nothing else is left on
+// the stick. With room again the same export is written.
+TEST_F(FrmExportTest, AFileExportOnAFullStickSaysSoAndKeepsTheEarlierExport) {
+  platform::testing::FullFolder full;
+  frmExport form(nullptr, &drives);
+  form.show();
+  form.SSpnlExportMethodOption_Click(1);
+  chooseFile(form, full.path(), QStringLiteral("ResultData"));
+  const QString file = form.fileName();
+  QFile earlier(file);
+  ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+  earlier.write("the earlier export\r\n");
+  earlier.close();
+  full.fill();
+  exportNow(form);
+  EXPECT_EQ(form.lastMessage(), Globals().text(231));
+  form.answerMessage(common::YES);
+  EXPECT_EQ(form.lastMessage(), common::ErrorText::namingFile(Globals().text(217), file));
+  EXPECT_TRUE(form.message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-disk-full-message.png"))));
+  form.answerMessage(common::OK);
+  ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+  EXPECT_EQ(earlier.readAll(), QByteArray("the earlier export\r\n"));
+  earlier.close();
+  EXPECT_EQ(full.entries(), QStringList{QFileInfo(file).fileName()});
+
+  full.free();
+  exportNow(form);
+  form.answerMessage(common::YES);
+  EXPECT_TRUE(form.lastMessage().startsWith(Globals().text(234)));
+  ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+  EXPECT_EQ(earlier.readAll().count("\r\n"), 3);
 }
 
 TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {

@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/testing/fullfolder.h"
 #include "platform/reporting/layoutloader.h"
+#include "platform/reporting/layoutwriter.h"
 #include "programs/layouteditor/layoutsmitherrors.h"
 #include "programs/layouteditor/tests/editorfixture.h"
 
@@ -123,9 +125,55 @@ TEST_F(LayoutFileTest, ASaveThatCannotWriteIsRefusedAndTheFileStaysAsItWas) {
   ASSERT_TRUE(QDir().mkpath(file.backupPath()));
   const platform::Error error = expectedError([&] { file.save(design); });
   EXPECT_EQ(error.number(), kEditReportError);
-  EXPECT_TRUE(error.description().startsWith(file.backupPath() + QStringLiteral(" could not be written")))
+  EXPECT_TRUE(error.description().contains(file.backupPath() + QStringLiteral(" cannot be written: it is a folder")))
       << error.description().toStdString();
   EXPECT_EQ(readAll(layoutPath()), before);
+}
+
+// On a full disk the save is refused whatever stage it reaches, and neither the layout nor its backup
+// copy is touched; once there is room again the same save goes through.
+TEST_F(LayoutFileTest, ASaveOnAFullDiskKeepsTheLayoutAndItsBackupCopyAsTheyWere) {
+  const struct {
+    const char* name;
+    QByteArray earlierBackup;  // empty: none
+    bool roomForTheLayout;     // room for the new layout but not for its backup copy
+    const char* reason;
+  } cases[] = {
+      {"no room, no earlier backup", {}, false, "PatientLong.rpx not saved: the disk is full; the previous layout stays"},
+      {"no room, an earlier backup", "the layout before the last", false,
+       "PatientLong.rpx not saved: the disk is full; the previous layout stays"},
+      {"room for the layout alone", "the layout before the last", true,
+       "PatientLong.rpx.bak cannot be written: the disk is full; the layout and its backup copy stay as they were"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::FullFolder full(512 * 1024);
+    const QString target = full.filePath(QStringLiteral("PatientLong.rpx"));
+    ASSERT_TRUE(QFile::copy(layoutPath(), target));
+    if (!c.earlierBackup.isEmpty()) writeAll(target + QStringLiteral(".bak"), c.earlierBackup);
+    const QByteArray before = readAll(target);
+    const LayoutFile file(full.path() + QLatin1Char('/'));
+    reporting::ReportLayout design = file.load();
+    design.section(QStringLiteral("PageHeader"))->controls.front().x = 12.5;
+    const QStringList present = full.entries();
+    if (c.roomForTheLayout)
+      full.leaveRoom(reporting::LayoutWriter::toText(design).size());
+    else
+      full.fill();
+    const platform::Error error = expectedError([&] { file.save(design); });
+    EXPECT_EQ(error.number(), kEditReportError);
+    EXPECT_TRUE(error.description().contains(QLatin1String(c.reason))) << error.description().toStdString();
+    EXPECT_EQ(readAll(target), before);
+    if (!c.earlierBackup.isEmpty()) {
+      EXPECT_EQ(readAll(file.backupPath()), c.earlierBackup);
+    }
+    EXPECT_EQ(full.entries(), present);  // no side file, no backup copy made
+
+    full.free();
+    file.save(design);
+    EXPECT_EQ(file.load(), design);
+    EXPECT_EQ(readAll(file.backupPath()), before);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/fullfolder.h"
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,57 @@ TEST(DetailPassword, AFileAnotherAccountCouldHavePutThereIsNotTrusted) {
     c.undo();
     EXPECT_TRUE(DetailPassword(path).verify(QStringLiteral("secret1")));
   }
+}
+
+// On a full disk the command says the password was not set, ends non-zero, and the old password
+// stays. With a real tmpfs the program itself runs; with the injected failure (it cannot reach
+// another process) the routine the command calls does.
+TEST(DetailPassword, ANewPasswordThatCannotBeWrittenLeavesTheOldOne) {
+  platform::testing::FullFolder full;
+  const QString path = full.filePath(QStringLiteral("admin.ini"));
+  DetailPassword::set(path, QStringLiteral("old-one"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray before = file.readAll();
+  file.close();
+  const auto setByCommand = [&](const char* password) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(DetailPassword::kLocationVariable), path);
+    QProcess set;
+    set.setProcessEnvironment(env);
+    set.start(QStringLiteral(VL_LOGVIEW_PROGRAM), {QStringLiteral("--set-password")});
+    EXPECT_TRUE(set.waitForStarted());
+    set.write(password);
+    set.closeWriteChannel();
+    EXPECT_TRUE(set.waitForFinished(60000));
+    return std::pair{set.exitCode(), QString::fromUtf8(set.readAllStandardError())};
+  };
+  full.fill();
+  if (full.realTmpfs()) {
+    const auto [code, said] = setByCommand("new-one\n");
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(said.contains(QStringLiteral("the password was not set: ") + path + QStringLiteral(" cannot be written: the disk is full")))
+        << said.toStdString();
+  } else {
+    try {
+      DetailPassword::set(path, QStringLiteral("new-one"));
+      ADD_FAILURE() << "the failed write was not reported";
+    } catch (const platform::Error& error) {
+      EXPECT_EQ(error.description(), path + QStringLiteral(" cannot be written: the disk is full"));
+    }
+  }
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), before);
+  file.close();
+  EXPECT_TRUE(DetailPassword(path).verify(QStringLiteral("old-one")));
+  EXPECT_EQ(full.entries(), QStringList{QStringLiteral("admin.ini")});
+
+  full.free();
+  if (full.realTmpfs())
+    EXPECT_EQ(setByCommand("new-one\n").first, 0);
+  else
+    DetailPassword::set(path, QStringLiteral("new-one"));
+  EXPECT_TRUE(DetailPassword(path).verify(QStringLiteral("new-one")));
 }
 
 TEST(LogviewProgram, RefusesAnUnknownOptionWithItsUsage) {

@@ -14,6 +14,8 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "platform/core/testing/fullfolder.h"
+#include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
 #include "reports/ireportmanager.h"
 
@@ -115,6 +117,29 @@ class BatchWindow : public ::testing::Test {
       ASSERT_TRUE(finished.wait(120000));
     }
   }
+
+  // Three accepted adjustments printed through the real report writer into the folder.
+  void printThreeAdjustments(const QString& folder) {
+    platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS"), QStringLiteral(VL_REPORT_LAYOUTS "/"));
+    platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(reporting::PrinterChoice::kFolderKey), folder);
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustorSamples")).toInt() == 0)
+      for (int history : {8, 9, 10})
+        db.execute(QStringLiteral("INSERT INTO AdjustorSamples (AS_SamplesID, AS_AdjustmentHistoriesID) VALUES (0, ?)"), {history});
+    frmBulkpress::Services services;
+    services.reportError = [this](int32_t number, const QString& source, const QString& description) {
+      reported.push_back({number, source, description});
+    };
+    frmBulkpress form(services);
+    form.SSpnlResultChoice_Click(3);
+    double start = OleDate::fromParts(1900, 1, 1), end = OleDate::fromParts(2099, 12, 31);
+    bool all = true;
+    form.SelectionCompleted(start, end, all);
+    form.SScmdPrint_Click();
+    EXPECT_EQ(form.ids(), (std::vector<int32_t>{8, 9, 10}));
+    confirm(form);
+  }
+
+  static QStringList pdfsIn(const QString& folder) { return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden); }
 
   StrongboxTestDatabase db;
   Printed printed;
@@ -259,24 +284,40 @@ TEST_F(BatchWindow, ABatchFailingPartWayIsLoggedAndEndsTheProgram) {
 
 TEST_F(BatchWindow, PrintsOnePdfPerAdjustmentThroughTheReportWriter) {
   QTemporaryDir printFolder;
-  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS"), QStringLiteral(VL_REPORT_LAYOUTS "/"));
-  platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(reporting::PrinterChoice::kFolderKey), printFolder.path());
-  for (int history : {8, 9, 10})
-    db.execute(QStringLiteral("INSERT INTO AdjustorSamples (AS_SamplesID, AS_AdjustmentHistoriesID) VALUES (0, ?)"), {history});
-  frmBulkpress::Services services;
-  services.reportError = [this](int32_t number, const QString& source, const QString& description) {
-    reported.push_back({number, source, description});
-  };
-  frmBulkpress form(services);
-  form.SSpnlResultChoice_Click(3);
-  double start = OleDate::fromParts(1900, 1, 1), end = OleDate::fromParts(2099, 12, 31);
-  bool all = true;
-  form.SelectionCompleted(start, end, all);
-  form.SScmdPrint_Click();
-  EXPECT_EQ(form.ids(), (std::vector<int32_t>{8, 9, 10}));
-  confirm(form);
+  printThreeAdjustments(printFolder.path());
   ASSERT_TRUE(reported.empty()) << reported[0].description.toStdString();
-  EXPECT_EQ(QDir(printFolder.path()).entryList({QStringLiteral("*.pdf")}).size(), 3);
+  EXPECT_EQ(pdfsIn(printFolder.path()).size(), 3);
+}
+
+// Room for one report of three: the batch stops at the second, says how many were printed and why,
+// and leaves the one whole PDF and no partial one. With room again the batch prints all three.
+TEST_F(BatchWindow, ABatchIntoAFolderWithTooLittleRoomCountsWhatWasPrinted) {
+  platform::testing::FullFolder full(1 << 20);
+  printThreeAdjustments(full.path());
+  ASSERT_TRUE(reported.empty()) << reported[0].description.toStdString();
+  qint64 largest = 0;
+  for (const QString& name : pdfsIn(full.path())) {
+    largest = std::max(largest, QFileInfo(full.filePath(name)).size());
+    QFile::remove(full.filePath(name));
+  }
+  ASSERT_GT(largest, 0);
+  full.leaveRoom(largest + largest / 3);
+  printThreeAdjustments(full.path());
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_TRUE(reported[0].description.startsWith(QStringLiteral("PRINTING ERROR (1 of 3 reports were printed)")))
+      << reported[0].description.toStdString();
+  EXPECT_TRUE(reported[0].source.contains(QStringLiteral(".pdf cannot be written: the disk is full"))) << reported[0].source.toStdString();
+  const QStringList left = full.entries();
+  ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
+  QFile pdf(full.filePath(left.first()));
+  ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(reporting::PdfFile::isComplete(pdf.readAll()));
+
+  full.free();
+  reported.clear();
+  printThreeAdjustments(full.path());
+  EXPECT_TRUE(reported.empty()) << reported[0].description.toStdString();
+  EXPECT_EQ(pdfsIn(full.path()).size(), 4);
 }
 
 TEST(BatchPrintProgram, RefusesASecondCopyAndAnUnknownOption) {

@@ -1,0 +1,66 @@
+#pragma once
+// Every file the system writes is written whole or not at all. The content goes into a new file
+// beside the target under a side name; every write, the sync to the disk and the close are checked,
+// the side file must hold exactly the content, and only then is it renamed over the target. On any
+// failure the side file is removed and the target is as it was (or still missing). QSaveFile is not
+// used: in Qt 6.4 its commit() answers true when the final flush of a small file fails for lack of
+// room, and the cut file then replaces the target.
+//
+// A read-only target is refused, as an editor would refuse it: a caller that may replace it makes
+// it writable first. A symbolic link is followed: the file it names is replaced.
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+class WholeFile {
+ public:
+  struct Failure {
+    int code = 0;         // the system's error number (ENOSPC, EACCES, ...)
+    QString reason;       // "the disk is full"
+    QString description;  // "<file> cannot be written: the disk is full"
+    bool diskFull() const;
+  };
+  struct Options {
+    // The new file's access. Without it the file follows the access rule of what the programs write,
+    // and a target found with wider access is noted as narrowed.
+    std::optional<unsigned> mode;
+  };
+
+  // Replaces (or makes) `path` with `content`; nothing when it was written whole.
+  [[nodiscard]] static std::optional<Failure> write(const QString& path, const QByteArray& content,
+                                                    const Options& options = {});
+
+  // The same in two steps, for a writer that must do something between the new file being safely on
+  // disk and its taking the target's place (the layout editor's backup copy): prepare() writes and
+  // syncs the side file, putInPlace() renames it over the target. A side file not put in place is
+  // removed when the object ends.
+  explicit WholeFile(QString path, Options options = {});
+  ~WholeFile();
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+  [[nodiscard]] std::optional<Failure> prepare(const QByteArray& content);
+  [[nodiscard]] std::optional<Failure> putInPlace();
+
+  // The reason in words for a system error number ("the disk is full").
+  static QString reason(int code);
+
+  // For tests: a fault asked once per file, before its first write, with the target's path and the
+  // content's size; a non-zero answer is taken as the error of that write (ENOSPC for a full disk).
+  using WriteFault = std::function<int(const QString& path, qint64 offset)>;
+  static void setWriteFault(WriteFault fault);
+
+ private:
+  std::optional<Failure> failed(int code, const QString& why = {}) const;
+  void discard();
+
+  QString m_path;    // as the caller named it
+  QString m_target;  // the file replaced (a link's file)
+  Options m_options;
+  QByteArray m_side;  // the side file while it is there
+};
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#include "platform/reporting/pdffile.h"
+
+#include "platform/core/error.h"
+#include "platform/core/wholefile.h"
+#include "platform/reporting/kiterrors.h"
+
+namespace reporting {
+
+PdfFile::PdfFile(QString path) : m_path(std::move(path)) {
+  m_buffer.open(QIODevice::WriteOnly);
+  m_writer = std::make_unique<QPdfWriter>(&m_buffer);
+}
+
+PdfFile::~PdfFile() = default;
+
+bool PdfFile::isComplete(const QByteArray& document) {
+  if (!document.startsWith("%PDF-")) return false;
+  return document.trimmed().endsWith("%%EOF");
+}
+
+void PdfFile::save() {
+  const auto failed = [&](const QString& why) {
+    throw platform::Error(KitError::OutputFailed, QStringLiteral("PdfFile"), why);
+  };
+  m_writer.reset();  // the writer's engine has said all it will
+  if (!isComplete(m_buffer.data())) failed(QStringLiteral("%1 was not written: the document was not finished").arg(m_path));
+  if (const auto failure = platform::WholeFile::write(m_path, m_buffer.data())) failed(failure->description);
+}
+
+}  // namespace reporting
