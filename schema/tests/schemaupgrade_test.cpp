@@ -134,7 +134,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 3);
+  ASSERT_EQ(done.size(), 4);
   EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
       << done.first().toStdString();
   EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
@@ -245,7 +245,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsControlResultsKeepEveryRowAndGetNoComme
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 2);
+  ASSERT_EQ(done.size(), 3);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 2: the QC comments "
                                          "(ControlLevelResults.CLR_CommentID, ControlLevelResults_Comment, QCComments)")
                               .arg(db.path(DatabaseKind::Main)));
