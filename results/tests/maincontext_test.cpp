@@ -332,6 +332,21 @@ TEST_F(HeldRows, TheSameFetchAgainShowsTheFirstRowAndDropsUnsavedChanges) {
   EXPECT_EQ(adjustment(8, "AdjHist_CalibrationStatus").toInt(), CALIBRATION_ADJUSTED);
 }
 
+// The same condition with a value of another type is another question: the engine may compare a
+// whole number and a real differently (here as texts, "5" against "5.0"), so the rows held for the one
+// do not answer the other.
+TEST_F(HeldRows, TheSameConditionWithAValueOfAnotherTypeIsFetchedAgain) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  const int lot = scalar("SELECT Kits_LotNum FROM Kits WHERE Kits_ID = ?", {kKitTSH}).toInt();
+  const QString byLotText = QStringLiteral("CAST(Kits_LotNum AS TEXT) = ? AND Kits_ID = %1").arg(kKitTSH);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(context.fetch(strongbox::Kits, byLotText, {lot}));
+    EXPECT_FALSE(context.fetch(strongbox::Kits, byLotText, {static_cast<double>(lot)}));
+    EXPECT_TRUE(context.fetch(strongbox::Kits, byLotText, {lot}));
+  });
+}
+
 TEST_F(HeldRows, AKitLookedUpByKeyHoldsThatKitAloneWhenTheLotsFoundTwo) {
   execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_TestUnitLotNum, Kits_ReagentLotNum, Kits_Active)"
           " VALUES (7, 1, 11, 21, -1)");
