@@ -414,7 +414,7 @@ TEST(GraphDataFactory, ADatabaseOfAnEarlierBuildGetsTheCommentsWhenOpenedAndKeep
   const int32_t id = comments->Add();
   comments->AssignToResult(point, id);
   EXPECT_EQ(test.commentOf(point), id);
-  EXPECT_EQ(test.database().scalar("PRAGMA user_version").toInt(), 2);
+  EXPECT_EQ(test.database().scalar("PRAGMA user_version").toInt(), schema::SchemaUpgrade::currentVersion(schema::DatabaseKind::Main));
   EXPECT_DOUBLE_EQ(test.database().scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = ?", {point}).toDouble(), 0.53);
   EXPECT_TRUE(test.usedForQC(point));
   // A file of a later build is not used.
