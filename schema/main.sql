@@ -3,7 +3,10 @@
 --
 -- Conventions of every table:
 --   * AutoNumber keys are INTEGER PRIMARY KEY AUTOINCREMENT, so a deleted key is never handed out again.
---     Keys of the catalogue tables that are maintained outside the workstation are plain INTEGER PRIMARY KEY.
+--     The catalogue tables, whose keys are mostly given by whoever maintains them outside the workstation,
+--     are AUTOINCREMENT too: a row entered there without a key never gets the number of a row deleted
+--     before, which a recordset still holding that number would take for the row it read (schema
+--     version 3 makes them so in a database made before).
 --   * A table whose rows have no key of their own gets one as its last column (an AUTOINCREMENT *_ID):
 --     a recordset knows a row by it, and a row deleted elsewhere is never taken for a newcomer that the
 --     engine would otherwise have given the same row number. Appended last, it moves no bound column.
@@ -172,7 +175,7 @@ CREATE TABLE QCComments (
 
 -- 50 columns: with the 11 of Kits they fill positions 0 to 60 of a Tests-Kits join, Kits_LotNum on 52.
 CREATE TABLE Tests (
-  Tests_ID INTEGER PRIMARY KEY,
+  Tests_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   Tests_Name TEXT COLLATE NOCASE,
   Tests_FullName TEXT COLLATE NOCASE,
   Tests_RptUnits TINYINT DEFAULT 0,
@@ -267,7 +270,7 @@ CREATE TABLE AdjustmentHistories (
 CREATE INDEX AdjustmentHistories_Kit ON AdjustmentHistories (AdjHist_KitsID);
 
 CREATE TABLE Controls (
-  Ctl_ID INTEGER PRIMARY KEY,
+  Ctl_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   Ctl_Name TEXT COLLATE NOCASE,
   Ctl_Source TEXT COLLATE NOCASE,
   Ctl_LotNum TEXT COLLATE NOCASE,
@@ -277,13 +280,13 @@ CREATE TABLE Controls (
 );
 
 CREATE TABLE TestsControls (
-  TstCtl_ID INTEGER PRIMARY KEY,
+  TstCtl_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   TstCtl_TestsID INTEGER DEFAULT 0,
   TstCtl_ControlsID INTEGER DEFAULT 0
 );
 
 CREATE TABLE Levels (
-  Lev_ID INTEGER PRIMARY KEY,
+  Lev_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   Lev_TestsControlsID INTEGER DEFAULT 0,
   Lev_Level SMALLINT DEFAULT 0,
   Lev_LowLimit DOUBLE DEFAULT 0,
@@ -435,12 +438,12 @@ CREATE TABLE TestRanges (
 CREATE INDEX TestRanges_Test ON TestRanges (TR_TestsID, TR_RangeNum);
 
 CREATE TABLE LabelConfigurations (
-  LblConf_ID INTEGER PRIMARY KEY,
+  LblConf_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   LblConf_Current TEXT COLLATE NOCASE
 );
 
 CREATE TABLE RatioDefConfiguration (
-  RDC_ID INTEGER PRIMARY KEY,
+  RDC_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   RDC_Name TEXT COLLATE NOCASE,
   RDC_Test1 INTEGER DEFAULT 0,
   RDC_Test2 INTEGER DEFAULT 0,
@@ -451,7 +454,7 @@ CREATE TABLE RatioDefConfiguration (
 );
 
 CREATE TABLE RatioTests (
-  RT_ID INTEGER PRIMARY KEY,
+  RT_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   RT_RatioDefConfigID INTEGER DEFAULT 0,
   RT_TestCode INTEGER DEFAULT 0,
   RT_FormulaPosition SMALLINT DEFAULT 0
@@ -478,7 +481,7 @@ CREATE TABLE TestVolumes (
 CREATE INDEX TestVolumes_TestPart ON TestVolumes (TV_TestsID, TV_Part);
 
 CREATE TABLE DilutionFactors (
-  DIL_ID INTEGER PRIMARY KEY,
+  DIL_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   Dil_Factor DOUBLE DEFAULT 0
 );
 

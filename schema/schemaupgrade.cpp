@@ -48,29 +48,40 @@ QList<SchemaObject> schemaObjects(Connection& database, const QString& condition
   return objects;
 }
 
-// Makes the table anew as this build defines it, its rows copied with their row numbers as the new
-// key, so that every row keeps the identity it had. Views and triggers would follow a renamed table
-// (or stop the rename when they name a table that is gone for the moment): they are set aside and made
-// again afterwards, as are the table's indexes.
-void rebuildWithKey(Connection& database, const QString& table, const QString& definition, const QStringList& columns,
-                    const QString& key) {
+// Makes the table anew as this build defines it, its rows copied in row number order: the new table's
+// `into` columns take the old table's `from` expressions. Views and triggers would follow a renamed
+// table (or stop the rename when they name a table that is gone for the moment): they are set aside and
+// made again afterwards, as are the table's indexes.
+void rebuild(Connection& database, const QString& table, const QString& definition, const QString& into,
+             const QString& from) {
   const QList<SchemaObject> setAside = schemaObjects(
       database, QStringLiteral("type IN ('view', 'trigger') OR (type = 'index' AND tbl_name = ?1 COLLATE NOCASE)"), {table});
   for (const SchemaObject& object : setAside)
     if (object.type != QLatin1String("index"))
       database.executeScript(QStringLiteral("DROP %1 %2").arg(object.type.toUpper(), SqlQuote::name(object.name)));
   const QString old = SqlQuote::name(QStringLiteral("vl_upgrade_") + table);
-  QStringList quoted;
-  for (const QString& column : columns) quoted << SqlQuote::name(column);
-  const QString list = quoted.join(QStringLiteral(", "));
   database.executeScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(SqlQuote::name(table), old));
   database.executeScript(definition);
-  database.executeScript(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %2, rowid FROM %4 ORDER BY rowid")
-                             .arg(SqlQuote::name(table), list, SqlQuote::name(key), old));
+  database.executeScript(
+      QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid").arg(SqlQuote::name(table), into, from, old));
   database.executeScript(QStringLiteral("DROP TABLE %1").arg(old));
   for (const QString& type : {QStringLiteral("index"), QStringLiteral("trigger"), QStringLiteral("view")})
     for (const SchemaObject& object : setAside)
       if (object.type == type) database.executeScript(object.sql);
+}
+
+QString quotedList(const QStringList& columns) {
+  QStringList quoted;
+  for (const QString& column : columns) quoted << SqlQuote::name(column);
+  return quoted.join(QStringLiteral(", "));
+}
+
+// Makes the table anew, its rows copied with their row numbers as the new key appended last, so that
+// every row keeps the identity it had.
+void rebuildWithKey(Connection& database, const QString& table, const QString& definition, const QStringList& columns,
+                    const QString& key) {
+  const QString list = quotedList(columns);
+  rebuild(database, table, definition, list + QStringLiteral(", ") + SqlQuote::name(key), list + QStringLiteral(", rowid"));
 }
 
 // Step 1: every table whose rows had no key of their own gets this build's key, appended last.
@@ -167,6 +178,31 @@ QStringList addRangeIndexes(Connection& database, Connection& reference) {
   return made;
 }
 
+// Catalogue tables (main database, step 5) and the error texts (languages database, step 1): their
+// INTEGER key becomes AUTOINCREMENT, so that the engine never gives a row entered without a key the
+// number of a row deleted before. Each table keeps its columns where they were and every row its key.
+QStringList keysNeverReused(Connection& database, Connection& reference) {
+  database.clearSchemaCache();
+  QStringList tables;
+  for (const SchemaObject& object : schemaObjects(reference, QStringLiteral("type = 'table' AND name NOT LIKE 'sqlite%'"))) {
+    const auto wanted = reference.tableInfo(object.name);
+    const auto present = database.tableInfo(object.name);
+    if (!wanted || !present || !wanted->autoIncrement || present->autoIncrement || wanted->rowidAlias.isEmpty() ||
+        present->rowidAlias.compare(wanted->rowidAlias, Qt::CaseInsensitive) != 0)
+      continue;  // not ours, already so, or a table whose key step 1 appends
+    if (!sameNames(present->columns, wanted->columns))
+      throw platform::Error(SchemaUpgrade::UnknownLayout, QString(),
+                            QStringLiteral("the table %1 of %2 has the columns %3, not this build's layout; the file "
+                                           "was left as it is")
+                                .arg(object.name, database.path(), present->columns.join(QStringLiteral(", "))));
+    const QString list = quotedList(present->columns);
+    rebuild(database, present->name, object.sql, list, list);
+    tables << present->name;
+  }
+  database.clearSchemaCache();
+  return tables;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -180,6 +216,8 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 2, "the QC comments", &addQCComments},
     {DatabaseKind::Main, 3, "the record of automatic prints", &addSampleAutoPrints},
     {DatabaseKind::Main, 4, "indexes for date ranges", &addRangeIndexes},
+    {DatabaseKind::Main, 5, "catalogue keys never handed out again", &keysNeverReused},
+    {DatabaseKind::Languages, 1, "error numbers never handed out again", &keysNeverReused},
 };
 
 }  // namespace

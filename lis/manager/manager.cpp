@@ -6,6 +6,7 @@
 #include "lis/manager/resultbooking.h"
 #include "lis/manager/singletons.h"
 #include "lis/manager/utility.h"
+#include "platform/astm/recordcodec.h"
 #include "platform/astm/recordkeys.h"
 
 namespace hostlink {
@@ -154,7 +155,7 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
 void Manager::ProcessLISQuery(const QString& sAccessionNum) {
   withTrail("ProcessLISQuery", [&] {
     auto query = RecordDictionary::create();
-    query->addField(QUERY_START_RANGE_ID, QStringLiteral("^") + sAccessionNum);
+    query->addField(QUERY_START_RANGE_ID, RecordCodec::joinComponents({QString(), sAccessionNum}));
     query->addField(QUERY_STATUS_CODE, QStringLiteral("O"));
     query->addField(QUERY_TEST_ID, QStringLiteral("ALL"));
     Singletons::setLastCreatedSampleId(0);

@@ -7,6 +7,7 @@
 #include "lis/manager/lismgrtypes.h"
 #include "lis/manager/singletons.h"
 #include "lis/manager/utility.h"
+#include "platform/astm/recordcodec.h"
 #include "platform/astm/recordkeys.h"
 
 namespace hostlink {
@@ -67,7 +68,8 @@ RecordPtr ProcessHandshaking::BuildHandshakingData() {
     header->addField(HEADER_SENDER_ID, m_configuration->SenderID());
     header->addField(HEADER_RECEIVER_ID, m_configuration->ReceiverID());
     header->addField(HEADER_PARAMETERS, m_configuration->ConnectInfo());
-    header->addField(HEADER_SENDER_ADDRESS, QString(m_configuration->Address()).replace(QLatin1Char(' '), QLatin1Char('^')));
+    // Each blank of the address parts two components; the parts' own text is escaped.
+    header->addField(HEADER_SENDER_ADDRESS, RecordCodec::joinComponents(m_configuration->Address().split(QLatin1Char(' '))));
     header->addField(HEADER_SENDER_PHONE, m_configuration->Phone());
     header->addField(HEADER_PROCESSING_ID, QStringLiteral("P"));
     header->addField(HEADER_VERSION, QStringLiteral("1"));

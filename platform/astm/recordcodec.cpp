@@ -53,11 +53,7 @@ QString RecordCodec::encodeItem(const QString& item, const Delimiters& d) {
   out.reserve(item.size());
   for (const QChar qc : item) {
     const ushort u = qc.unicode();
-    if (u == '^') {
-      out += QChar::fromLatin1(d.component);
-    } else if (u == '\\') {
-      out += QChar::fromLatin1(d.repeat);
-    } else if (u == static_cast<uchar>(d.field)) {
+    if (u == static_cast<uchar>(d.field)) {
       out += escaped(d.escape, QStringLiteral("F"));
     } else if (u == static_cast<uchar>(d.escape)) {
       out += escaped(d.escape, QStringLiteral("E"));
@@ -115,6 +111,57 @@ QString RecordCodec::decodeField(const QString& field, const Delimiters& d) {
   return out;
 }
 
+QString RecordCodec::encodeComponents(const QString& item, const Delimiters& d) {
+  const Delimiters standard;
+  QString out;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= item.size(); ++i) {
+    if (i < item.size() && item[i] != QLatin1Char('^') && item[i] != QLatin1Char('\\')) continue;
+    out += encodeItem(decodeField(item.mid(start, i - start), standard), d);
+    if (i < item.size()) out += QChar::fromLatin1(item[i] == QLatin1Char('^') ? d.component : d.repeat);
+    start = i + 1;
+  }
+  return out;
+}
+
+QString RecordCodec::decodeComponents(const QString& field, const Delimiters& d) {
+  const Delimiters standard;
+  const QChar component = QChar::fromLatin1(d.component);
+  const QChar repeat = QChar::fromLatin1(d.repeat);
+  QString out;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= field.size(); ++i) {
+    if (i < field.size() && field[i] != component && field[i] != repeat) continue;
+    out += encodeItem(decodeField(field.mid(start, i - start), d), standard);
+    if (i < field.size()) out += field[i] == component ? QLatin1Char('^') : QLatin1Char('\\');
+    start = i + 1;
+  }
+  return out;
+}
+
+QString RecordCodec::joinComponents(const QStringList& components) {
+  const Delimiters standard;
+  QStringList escapedParts;
+  for (const QString& c : components) escapedParts << encodeItem(c, standard);
+  return escapedParts.join(QLatin1Char('^'));
+}
+
+QStringList RecordCodec::componentsOf(const QString& item) {
+  const Delimiters standard;
+  QStringList out;
+  for (const QString& part : item.split(QLatin1Char('^'))) out << decodeField(part, standard);
+  return out;
+}
+
+bool RecordCodec::componentedKey(char type, int32_t key) {
+  switch (type) {
+    case 'H': return key == HEADER_SENDER_ADDRESS;
+    case 'Q': return key == QUERY_START_RANGE_ID || key == QUERY_END_RANGE_ID;
+    case 'O': return key == ORDER_SPECIMEN_DESCRIPTOR;
+    default: return false;
+  }
+}
+
 int RecordCodec::fieldOfKey(char type, int32_t key) {
   if (key < 0) return 0;
   switch (type) {
@@ -146,7 +193,7 @@ int32_t RecordCodec::keyOfField(char type, int field) {
 }
 
 QByteArray RecordCodec::encode(char type, const RecordDictionary& record, const Delimiters& d) {
-  std::map<int, QString> fields;  // field position -> item in the common notation
+  std::map<int, QString> fields;  // field position -> its text as written
   for (const auto& [key, item] : record) {
     if (!std::holds_alternative<int32_t>(key)) continue;  // child records travel on their own
     const int32_t k = std::get<int32_t>(key);
@@ -159,38 +206,36 @@ QByteArray RecordCodec::encode(char type, const RecordDictionary& record, const 
                             QStringLiteral("Key %1 of a %2 record is no field").arg(k).arg(QLatin1Char(type)));
     }
     const int f = fieldOfKey(type, k);
-    if (f > 0) fields[f] = RecordDictionary::itemText(item);
+    if (f <= 0) continue;
+    const QString text = RecordDictionary::itemText(item);
+    fields[f] = componentedKey(type, k) ? encodeComponents(text, d) : encodeItem(text, d);
   }
+  const QChar component = QChar::fromLatin1(d.component);
   if (type == 'O') {
     const QString dilution = record.fieldText(ORDER_DILUTION);
     if (!dilution.isEmpty()) {
-      QStringList parts = record.fieldText(ORDER_TEST_ID).split(QLatin1Char('^'));
-      while (parts.size() < 4) parts << QString();
-      parts = parts.mid(0, 4);
-      parts << dilution;
-      fields[5] = parts.join(QLatin1Char('^'));
+      const QString testId = encodeItem(record.fieldText(ORDER_TEST_ID), d);
+      fields[5] = testId + QString(4, component) + encodeItem(dilution, d);
     }
     if (record.fieldText(ORDER_SPECIMEN_DESCRIPTOR).isEmpty() && record.hasField(ORDER_SPECIMEN_TYPE))
-      fields[16] = record.fieldText(ORDER_SPECIMEN_TYPE);
+      fields[16] = encodeItem(record.fieldText(ORDER_SPECIMEN_TYPE), d);
   } else if (type == 'R') {
-    const QString normal = rangeText(record.fieldText(RESULT_RANGE_LOW), record.fieldText(RESULT_RANGE_HIGH));
-    const QString assay = rangeText(record.fieldText(RESULT_RANGE_MINIMUM), record.fieldText(RESULT_RANGE_MAXIMUM));
-    const QString ranges = assay.isEmpty() ? normal : normal + QLatin1Char('^') + assay;
+    const QString normal = encodeItem(rangeText(record.fieldText(RESULT_RANGE_LOW), record.fieldText(RESULT_RANGE_HIGH)), d);
+    const QString assay =
+        encodeItem(rangeText(record.fieldText(RESULT_RANGE_MINIMUM), record.fieldText(RESULT_RANGE_MAXIMUM)), d);
+    const QString ranges = assay.isEmpty() ? normal : normal + component + assay;
     if (!ranges.isEmpty()) fields[6] = ranges;
   }
   fields[1] = QString(QLatin1Char(type));
-  if (type == 'H') fields[2] = d.definition();
+  if (type == 'H') fields[2] = d.definition();  // the delimiters themselves, never escaped
   int last = 1;
-  for (const auto& [f, item] : fields)
-    if (!item.isEmpty()) last = f;
+  for (const auto& [f, text] : fields)
+    if (!text.isEmpty()) last = f;
   QString text;
   for (int f = 1; f <= last; ++f) {
     if (f > 1) text += QChar::fromLatin1(d.field);
     const auto it = fields.find(f);
-    if (it == fields.end()) continue;
-    if (f == 1) text += it->second;
-    else if (type == 'H' && f == 2) text += d.definition();  // the delimiters themselves, never escaped
-    else text += encodeItem(it->second, d);
+    if (it != fields.end()) text += it->second;
   }
   return text.toLatin1();
 }
@@ -199,6 +244,13 @@ RecordPtr RecordCodec::decode(const QByteArray& text, const Delimiters& d) {
   const QStringList fields = QString::fromLatin1(text).split(QChar::fromLatin1(d.field));
   auto record = RecordDictionary::create();
   const char type = recordTypeOf(text);
+  const QChar componentDelimiter = QChar::fromLatin1(d.component);
+  // The components of a field the codec splits itself, each read on its own.
+  auto components = [&](const QString& raw) {
+    QStringList out;
+    for (const QString& part : raw.split(componentDelimiter)) out << decodeField(part, d);
+    return out;
+  };
   record->addField(0, fields.value(0).trimmed().toUpper());
   for (int f = 2; f <= fields.size(); ++f) {
     const QString raw = fields[f - 1];
@@ -206,22 +258,22 @@ RecordPtr RecordCodec::decode(const QByteArray& text, const Delimiters& d) {
       record->addField(HEADER_DELIMITERS, raw);
       continue;
     }
-    const QString item = decodeField(raw, d);
     if (type == 'O' && f == 5) {
-      QStringList parts = item.split(QLatin1Char('^'));
+      const QStringList parts = components(raw);
       record->addField(ORDER_TEST_ID, withoutTrailingEmptyComponents(parts.mid(0, 4)));
       if (parts.size() > 4 && !parts[4].isEmpty()) record->addField(ORDER_DILUTION, parts[4]);
       continue;
     }
     if (type == 'O' && f == 16) {
-      record->addField(ORDER_SPECIMEN_DESCRIPTOR, item);
-      const QString specimenType = item.section(QLatin1Char('^'), 0, 0);
+      record->addField(ORDER_SPECIMEN_DESCRIPTOR, decodeComponents(raw, d));
+      const QString specimenType = components(raw).value(0);
       if (!specimenType.isEmpty()) record->addField(ORDER_SPECIMEN_TYPE, specimenType);
       continue;
     }
     if (type == 'R' && f == 6) {
-      const auto [low, high] = splitRange(item.section(QLatin1Char('^'), 0, 0));
-      const auto [minimum, maximum] = splitRange(item.section(QLatin1Char('^'), 1, 1));
+      const QStringList parts = components(raw);
+      const auto [low, high] = splitRange(parts.value(0));
+      const auto [minimum, maximum] = splitRange(parts.value(1));
       record->addField(RESULT_RANGE_LOW, low);
       record->addField(RESULT_RANGE_MINIMUM, minimum);
       record->addField(RESULT_RANGE_HIGH, high);
@@ -229,7 +281,8 @@ RecordPtr RecordCodec::decode(const QByteArray& text, const Delimiters& d) {
       continue;
     }
     const int32_t key = keyOfField(type, f);
-    if (!record->hasField(key)) record->addField(key, item);
+    if (!record->hasField(key))
+      record->addField(key, componentedKey(type, key) ? decodeComponents(raw, d) : decodeField(raw, d));
   }
   return record;
 }

@@ -1,21 +1,30 @@
 #pragma once
 // Records after the standard's record format: record dictionaries to record texts and back.
 //
-// Items are written in one notation whatever the message's delimiters: "^" separates components
-// and "\" repeats. Writing puts the message's own component and repeat delimiters in their place
-// and escapes any other character equal to one of the message's delimiters (F field, S component,
-// R repeat, E escape: "a|b" goes as "a&F&b") and control characters, which a frame may not carry,
-// as X with their hexadecimal code ("&X0D&"). Reading does the reverse: the sender's component
-// and repeat delimiters become "^" and "\", and F, S, R, E and X sequences become the characters
-// they stand for (with the standard delimiters an escaped "^" then reads like a component
-// delimiter); highlighting sequences are dropped.
+// An item is the text of its field. Writing escapes every character of it that equals one of the
+// message's delimiters (F field, S component, R repeat, E escape: with the standard delimiters
+// "a|b^c\d&e" goes as "a&F&b&S&c&R&d&E&e") and control characters, which a frame may not carry,
+// as X with their hexadecimal code ("&X0D&"). Reading does the reverse: F, S, R, E and X sequences
+// become the characters they stand for, a bare component or repeat delimiter reads as "^" or "\",
+// and highlighting sequences are dropped.
+//
+// A few items are built of components on purpose (componentedKey): the sender's address of the
+// header, the range ids of a query, an order's specimen descriptor. Those are held in one notation
+// whatever the message's delimiters: "^" separates components, "\" repeats, and a component's own
+// text carries "|", "^", "\" and "&" as "&F&", "&S&", "&R&" and "&E&" (joinComponents builds such
+// an item, componentsOf takes it apart). Writing puts the message's delimiters between the
+// components and escapes each component's text as above; reading gives the same notation back.
+// The fields the codec itself builds of components (an order's test id with its dilution, a
+// result's ranges, the specimen type) split and join at the message's own component delimiter,
+// each component escaped on its own.
 //
 // Where keys go:
 //   header, patient, query, terminator, comment: field = key + 1.
 //   order: keys 0-4 field key + 1; keys 6-16 field = key; keys 18-32 field = key - 1.
 //     ORDER_DILUTION (5) is the fifth component of the universal test id (field 5), after the
-//     four the standard defines: "TSH^^^^2". Reading takes components 1-4 (trailing empty ones
-//     dropped) as ORDER_TEST_ID and the fifth as ORDER_DILUTION.
+//     four the standard defines: "TSH^^^^2", ORDER_TEST_ID being the first one's text. Reading
+//     takes components 1-4 (trailing empty ones dropped) as ORDER_TEST_ID and the fifth as
+//     ORDER_DILUTION.
 //     ORDER_SPECIMEN_TYPE (17) is the first component of the specimen descriptor (field 16), as
 //     the standard defines that field: written there when ORDER_SPECIMEN_DESCRIPTOR is not given,
 //     read from there whenever the field is not empty.
@@ -37,8 +46,16 @@ namespace platform::astm {
 
 class RecordCodec {
  public:
+  // One text, every delimiter of d in it escaped, and back.
   static QString encodeItem(const QString& item, const Delimiters& d);
   static QString decodeField(const QString& field, const Delimiters& d);
+  // An item of components in the notation above, and back.
+  static QString encodeComponents(const QString& item, const Delimiters& d);
+  static QString decodeComponents(const QString& field, const Delimiters& d);
+  static QString joinComponents(const QStringList& components);
+  static QStringList componentsOf(const QString& item);
+  // Whether the key's item is built of components (see above).
+  static bool componentedKey(char type, int32_t key);
 
   // The record's text without its CR. Raises AstmError::InvalidRecord on an item that is a record
   // or a key that is not a field position.

@@ -5,6 +5,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/queryplan.h"
 #include "platform/db/sqltranslator.h"
+#include "platform/db/versiontrustwindow.h"
 #include "platform/db/walsidefiles.h"
 
 #include <sqlite3.h>
@@ -418,7 +419,7 @@ ChangeStamp Connection::changeStamp() {
     stillValid = stampExactUnderWriteLock();
   } else if (stillValid) {
     now = steadyMicroseconds();
-    stillValid = now - m_version.askedAtUs < kVersionKeptUs;
+    stillValid = now - m_version.askedAtUs < VersionTrustWindow::microseconds();
   }
   if (!stillValid) {
     const bool underWriteLock = sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE;

@@ -36,6 +36,7 @@ class ResetWhenDone {
 // per thread serves every recordset: most saves are the first of a recordset just opened, which would
 // otherwise allocate these anew each time.
 struct SaveScratch {
+  bool inUse = false;
   std::vector<int> columns;
   std::vector<Statement::BoundValue> values;
   std::vector<Statement::BoundValue> kept;
@@ -44,6 +45,21 @@ struct SaveScratch {
   std::vector<std::pair<const TableInfo*, int64_t>> written;
 };
 thread_local SaveScratch saveScratch;
+
+// Holds the thread's save buffers for one save. Nothing a save calls reaches a recordset, so saves do
+// not nest; one that did (a function of the connection called by a trigger of the save's own write)
+// would overwrite the lists the outer save is still working from, and is refused.
+class SaveScratchHeld {
+ public:
+  SaveScratchHeld() {
+    if (saveScratch.inUse)
+      throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("a save inside another save"));
+    saveScratch.inUse = true;
+  }
+  ~SaveScratchHeld() { saveScratch.inUse = false; }
+  SaveScratchHeld(const SaveScratchHeld&) = delete;
+  SaveScratchHeld& operator=(const SaveScratchHeld&) = delete;
+};
 
 }  // namespace
 
@@ -747,6 +763,7 @@ void Recordset::insertNewRow() {
 
 void Recordset::updateExistingRow() {
   if (m_changed.empty()) return;
+  const SaveScratchHeld scratch;
   const size_t tableCount = plan().tables.size();
   const int row = m_position;
   const auto columnAt = [&](int column) -> const Column& { return plan().columns[static_cast<size_t>(column)]; };

@@ -86,6 +86,38 @@ TEST_F(KeyFetch, ARowSavedThroughAnotherMemberOfItsTableIsFoundAgain) {
   });
 }
 
+// The sample row the record shows, saved through recordsets of Main's own connection other than its
+// member (a plain one over the table and a join of patient data with samples): the key fetch, which
+// would otherwise answer from the row shown, reads it again. A save of another sample row leaves the
+// shown one as it was.
+TEST_F(KeyFetch, TheShownSampleSavedThroughAnotherRecordsetOfTheSameConnectionIsReadAgain) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  execute("INSERT INTO PatientSamples (PS_SamplesID, PS_LName) VALUES (900, 'Doe')");
+  const auto connection = context.data().GetDBConnection();
+  const auto saveThrough = [&](const QString& sql, const QString& column, const QVariant& value) {
+    platform::db::Recordset other(connection);
+    other.Open(sql, platform::db::CursorType::Keyset, platform::db::LockType::Optimistic);
+    ASSERT_FALSE(other.IsEOF());
+    other.setValue(column, value);
+    other.Update();
+  };
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.AccessionNum(), "A-1");
+    saveThrough(QStringLiteral("SELECT * FROM Samples WHERE Sam_ID = 901"), QStringLiteral("Sam_CupNum"), 5);
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.AccessionNum(), "A-1");
+    saveThrough(QStringLiteral("SELECT * FROM Samples WHERE Sam_ID = 900"), QStringLiteral("Sam_AccessionNum"), "B-1");
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.AccessionNum(), "B-1");
+    saveThrough(QStringLiteral("SELECT * FROM PatientSamples INNER JOIN Samples ON PS_SamplesID = Sam_ID WHERE Sam_ID = 900"),
+                QStringLiteral("Sam_CupNum"), 6);
+    ASSERT_TRUE(fetchSample(context, 900));
+    EXPECT_EQ(context.sampleInfo.CupNum(), 6);
+  });
+}
+
 TEST_F(KeyFetch, AKeyFetchAfterAnotherFilterHoldsThatRowAloneAndAnotherKeyMovesOn) {
   MainContext context;
   context.errors.setChannel(channel);
@@ -298,6 +330,21 @@ TEST_F(HeldRows, TheSameFetchAgainShowsTheFirstRowAndDropsUnsavedChanges) {
     EXPECT_FALSE(context.data().MoveNext(strongbox::ADJUSTMENT_HISTORIES));
   });
   EXPECT_EQ(adjustment(8, "AdjHist_CalibrationStatus").toInt(), CALIBRATION_ADJUSTED);
+}
+
+// The same condition with a value of another type is another question: the engine may compare a
+// whole number and a real differently (here as texts, "5" against "5.0"), so the rows held for the one
+// do not answer the other.
+TEST_F(HeldRows, TheSameConditionWithAValueOfAnotherTypeIsFetchedAgain) {
+  MainContext context;
+  context.errors.setChannel(channel);
+  const int lot = scalar("SELECT Kits_LotNum FROM Kits WHERE Kits_ID = ?", {kKitTSH}).toInt();
+  const QString byLotText = QStringLiteral("CAST(Kits_LotNum AS TEXT) = ? AND Kits_ID = %1").arg(kKitTSH);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(context.fetch(strongbox::Kits, byLotText, {lot}));
+    EXPECT_FALSE(context.fetch(strongbox::Kits, byLotText, {static_cast<double>(lot)}));
+    EXPECT_TRUE(context.fetch(strongbox::Kits, byLotText, {lot}));
+  });
 }
 
 TEST_F(HeldRows, AKitLookedUpByKeyHoldsThatKitAloneWhenTheLotsFoundTwo) {

@@ -515,6 +515,10 @@ TEST_F(ResultReplay, OnlyFinishedResultsWithADoseInRangeArePaired) {
   EXPECT_EQ(monitor.seen.back().AdditionalString, "999999");
 }
 
+// The tests that ratio definitions name are read again only when another connection has committed
+// since (the data version): result calculation's own connection never writes RatioDefConfiguration
+// (only the configuration programs do, through connections of their own), so no change of its own
+// is waited for. A change made here through another connection stands for those programs.
 TEST_F(ResultReplay, ADefinitionChangedByAnotherProgramDecidesTheNextCallsPairs) {
   const int32_t sampleId = registerSample(SAMPLE_PATIENT, 74, 74, "P-74");
   const int32_t tshResult = order(sampleId, kKitTSH);

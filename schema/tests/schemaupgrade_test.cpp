@@ -30,6 +30,20 @@ const std::pair<const char*, const char*> kKeyedTables[] = {{"QCEvaluation", "QC
                                                             {"TestVolumes", "TV_ID"},
                                                             {"RawData", "RawData_ID"}};
 
+// The tables whose INTEGER key this build makes AUTOINCREMENT (main schema 3, languages schema 1).
+struct NeverReusedKey {
+  DatabaseKind kind;
+  const char* table;
+  const char* key;
+};
+const NeverReusedKey kNeverReusedKeys[] = {
+    {DatabaseKind::Main, "Tests", "Tests_ID"},          {DatabaseKind::Main, "Controls", "Ctl_ID"},
+    {DatabaseKind::Main, "TestsControls", "TstCtl_ID"}, {DatabaseKind::Main, "Levels", "Lev_ID"},
+    {DatabaseKind::Main, "LabelConfigurations", "LblConf_ID"}, {DatabaseKind::Main, "RatioDefConfiguration", "RDC_ID"},
+    {DatabaseKind::Main, "RatioTests", "RT_ID"},         {DatabaseKind::Main, "DilutionFactors", "DIL_ID"},
+    {DatabaseKind::Languages, "Errors", "ID"},
+};
+
 QString quotedColumns(const QStringList& columns) {
   QStringList quoted;
   for (const QString& column : columns) quoted << SqlQuote::name(column);
@@ -42,8 +56,40 @@ QList<QVariantList> keyedRows(Connection& connection, const QString& table, cons
                                                   .arg(SqlQuote::name(key), quotedColumns(columns), SqlQuote::name(table)));
 }
 
+QStringList schemaObjectNames(Connection& connection) {
+  QStringList objects;
+  for (const QVariantList& row : SchemaTestDatabase::rows(connection, "SELECT type || ' ' || name FROM sqlite_schema ORDER BY 1"))
+    objects << row.first().toString();
+  return objects;
+}
+
+// Turns the file's tables of kNeverReusedKeys back into what the build before made: the same columns
+// with a plain INTEGER key, every row under its key, the indexes as they were, no sequence; the file at
+// the schema number before.
+void asMadeBeforeNeverReusedKeys(Connection& connection, DatabaseKind kind) {
+  for (const NeverReusedKey& t : kNeverReusedKeys) {
+    if (t.kind != kind) continue;
+    const QString name = QString::fromLatin1(t.table);
+    QString declaration = SchemaTestDatabase::scalar(connection, "SELECT sql FROM sqlite_schema WHERE name = ?", {name}).toString();
+    ASSERT_TRUE(declaration.contains(" INTEGER PRIMARY KEY AUTOINCREMENT")) << declaration.toStdString();
+    declaration.replace(" INTEGER PRIMARY KEY AUTOINCREMENT", " INTEGER PRIMARY KEY");
+    QStringList indexes;
+    for (const QVariantList& row : SchemaTestDatabase::rows(
+             connection, "SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL", {name}))
+      indexes << row.first().toString();
+    connection.executeScript(QStringLiteral("CREATE TEMP TABLE copied AS SELECT * FROM %1; DROP TABLE %1; %2; "
+                                            "INSERT INTO %1 SELECT * FROM copied; DROP TABLE copied; "
+                                            "DELETE FROM sqlite_sequence WHERE name = '%1'")
+                                 .arg(name, declaration));
+    for (const QString& index : indexes) connection.executeScript(index);
+  }
+  connection.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(kind == DatabaseKind::Main ? 4 : 0));
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the date-range indexes made (schema version 3).
 void asMadeBeforeRangeIndexes(Connection& connection) {
+  asMadeBeforeNeverReusedKeys(connection, DatabaseKind::Main);
   connection.executeScript("DROP INDEX Samples_TimeCreated; DROP INDEX Samples_AccessionNum; DROP INDEX Results_LISSendTag; PRAGMA user_version = 3");
   connection.clearSchemaCache();
 }
@@ -134,7 +180,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 4);
+  ASSERT_EQ(done.size(), 5);
   EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
       << done.first().toStdString();
   EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
@@ -189,42 +235,130 @@ TEST_F(SchemaUpgradeTest, AFileOfALaterSchemaOrOfAnUnknownLayoutIsRefusedByNameA
   }
 }
 
-TEST_F(SchemaUpgradeTest, ARowReplacedByAnotherProgramIsNeverTakenForTheRowItReplaced) {
-  const auto ours = Connection::open(db.path(DatabaseKind::Main));
-  const auto theirs = Connection::open(db.path(DatabaseKind::Main));
-  for (const auto& [table, key] : kKeyedTables) {
-    SCOPED_TRACE(table);
+namespace {
+
+// Another program deletes the table's last row and enters a new one with the same values but for
+// `changed` (a column given a new text, or none): our recordset, which read the row that is gone,
+// neither writes over the newcomer nor shows it in the place of the row it read.
+void expectReplacedRowNeverTaken(const std::shared_ptr<Connection>& ours, const std::shared_ptr<Connection>& theirs,
+                                 const QString& table, const QString& key, const QString& changed = QString()) {
+  SCOPED_TRACE(table.toStdString());
+  while (theirs->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt() < 2)
     theirs->Execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table));
-    QStringList columns = SchemaTestDatabase::tableColumns(*theirs, table);
-    columns.removeAll(QLatin1String(key));
-    const QString first = columns.first();
+  QStringList columns = SchemaTestDatabase::tableColumns(*theirs, table);
+  columns.removeAll(key);
+  QStringList written = columns;
+  written.removeAll(changed);
+  const QString first = written.first();
 
-    platform::db::Recordset rows(ours);
-    rows.Open(QStringLiteral("SELECT * FROM %1").arg(table), platform::db::CursorType::Keyset,
-              platform::db::LockType::Pessimistic);
-    const int count = rows.RecordCount();
-    rows.MoveLast();
-    const QVariant read = rows.value(first);
+  platform::db::Recordset rows(ours);
+  rows.Open(QStringLiteral("SELECT * FROM %1").arg(table), platform::db::CursorType::Keyset,
+            platform::db::LockType::Pessimistic);
+  const int count = rows.RecordCount();
+  rows.MoveLast();
+  const QVariant read = rows.value(first);
 
-    // Another program deletes the last row and enters the same values again: a new row.
-    const QString list = quotedColumns(columns);
-    theirs->executeScript(QStringLiteral("CREATE TEMP TABLE copied AS SELECT %1 FROM %2 WHERE rowid = (SELECT MAX(rowid) FROM %2);"
-                                         "DELETE FROM %2 WHERE rowid = (SELECT MAX(rowid) FROM %2);"
-                                         "INSERT INTO %2 (%1) SELECT %1 FROM copied; DROP TABLE copied")
-                              .arg(list, table));
+  const QString list = quotedColumns(columns);
+  const QString newcomer = changed.isEmpty() ? list : QString(list).replace(SqlQuote::name(changed), SqlQuote::name(changed) + " || 'x'");
+  theirs->executeScript(QStringLiteral("CREATE TEMP TABLE copied AS SELECT %1 FROM %2 WHERE rowid = (SELECT MAX(rowid) FROM %2);"
+                                       "DELETE FROM %2 WHERE rowid = (SELECT MAX(rowid) FROM %2);"
+                                       "INSERT INTO %2 (%3) SELECT %1 FROM copied; DROP TABLE copied")
+                            .arg(newcomer, table, list));
 
-    // Our change to the row that is gone is refused, and the newcomer keeps its values.
-    rows.setValue(first, QStringLiteral("9"));
-    EXPECT_EQ(caughtError([&] { rows.Update(); }).number(), platform::db::DbError::RowNotFound);
-    rows.CancelUpdate();
-    const QString newest = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = (SELECT MAX(rowid) FROM %2)");
-    EXPECT_EQ(theirs->scalar(newest.arg(first, table)), read);
-    // The walk passes the row that is gone and does not show the newcomer in its place.
-    int walked = 0;
-    for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext()) ++walked;
-    EXPECT_EQ(walked, count - 1);
-    EXPECT_EQ(rows.RecordCount(), count - 1);
-    rows.Close();
+  // Our change to the row that is gone is refused, and the newcomer keeps its values.
+  rows.setValue(first, QStringLiteral("9"));
+  EXPECT_EQ(caughtError([&] { rows.Update(); }).number(), platform::db::DbError::RowNotFound);
+  rows.CancelUpdate();
+  const QString newest = QStringLiteral("SELECT %1 FROM %2 WHERE rowid = (SELECT MAX(rowid) FROM %2)");
+  EXPECT_EQ(theirs->scalar(newest.arg(first, table)), read);
+  // The walk passes the row that is gone and does not show the newcomer in its place.
+  int walked = 0;
+  for (rows.MoveFirst(); !rows.IsEOF(); rows.MoveNext()) ++walked;
+  EXPECT_EQ(walked, count - 1);
+  EXPECT_EQ(rows.RecordCount(), count - 1);
+  rows.Close();
+}
+
+}  // namespace
+
+// Tables whose key was appended, the catalogue tables, the error texts, and the stored queries (known
+// by their name, which the recordset checks on every read and save: a newcomer under another name is
+// another row; one under the same name is the same query by its key).
+TEST_F(SchemaUpgradeTest, ARowReplacedByAnotherProgramIsNeverTakenForTheRowItReplaced) {
+  for (DatabaseKind kind : {DatabaseKind::Main, DatabaseKind::Languages}) {
+    const auto ours = Connection::open(db.path(kind));
+    const auto theirs = Connection::open(db.path(kind));
+    if (kind == DatabaseKind::Main) {
+      for (const auto& [table, key] : kKeyedTables) expectReplacedRowNeverTaken(ours, theirs, table, key);
+      expectReplacedRowNeverTaken(ours, theirs, "StoredQueries", QString(), "Name");
+    }
+    for (const NeverReusedKey& t : kNeverReusedKeys)
+      if (t.kind == kind) expectReplacedRowNeverTaken(ours, theirs, t.table, t.key);
+  }
+}
+
+// The catalogue tables and the error texts of a file made before keep their columns where they were,
+// every row its key, their indexes and the views over them; a row entered without a key is then never
+// given the number of a row deleted before, as it was.
+TEST_F(SchemaUpgradeTest, CatalogueKeysAndErrorNumbersAreNeverHandedOutAgainAfterTheUpgrade) {
+  for (DatabaseKind kind : {DatabaseKind::Main, DatabaseKind::Languages}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    Connection& database = db.open(kind);
+    QStringList tables;
+    QList<QStringList> columns;
+    QList<QList<QVariantList>> rows;
+    for (const NeverReusedKey& t : kNeverReusedKeys) {
+      if (t.kind != kind) continue;
+      tables << t.table;
+      columns << SchemaTestDatabase::tableColumns(database, t.table);
+      rows << SchemaTestDatabase::rows(database, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t.table, t.key));
+    }
+    const QStringList objects = schemaObjectNames(database);
+    // The number the next row entered without a key gets after the last row was deleted (tried and
+    // taken back), and the number that row had.
+    const auto numberAfterDelete = [&](const NeverReusedKey& t) {
+      database.BeginTrans();
+      const QString maxKey = QStringLiteral("SELECT MAX(%1) FROM %2").arg(t.key, t.table);
+      database.Execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t.table));
+      const qlonglong deleted = database.scalar(maxKey).toLongLong();
+      database.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(t.table, t.key), {deleted});
+      database.Execute(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(t.table));
+      const qlonglong given = database.scalar(maxKey).toLongLong();
+      database.RollbackTrans();
+      return std::pair(deleted, given);
+    };
+    asMadeBeforeNeverReusedKeys(database, kind);
+    const int before = SchemaUpgrade::versionOf(database);
+    for (const NeverReusedKey& t : kNeverReusedKeys) {
+      if (t.kind != kind) continue;
+      SCOPED_TRACE(t.table);
+      EXPECT_FALSE(database.tableInfo(t.table)->autoIncrement);
+      const auto [deleted, given] = numberAfterDelete(t);
+      EXPECT_EQ(given, deleted);  // what a recordset holding the deleted row would take for it
+    }
+
+    const QStringList done = SchemaUpgrade::run(kind, database);
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done.first(), QStringLiteral("upgraded the %1 %2 to schema version %3: %4 (%5)")
+                                .arg(schema::DatabaseCreator::describe(kind), db.path(kind))
+                                .arg(before + 1)
+                                .arg(kind == DatabaseKind::Main ? "catalogue keys never handed out again"
+                                                                : "error numbers never handed out again",
+                                     tables.join(", ")));
+    EXPECT_EQ(SchemaUpgrade::versionOf(database), SchemaUpgrade::currentVersion(kind));
+    EXPECT_EQ(schemaObjectNames(database), objects);
+    int i = 0;
+    for (const NeverReusedKey& t : kNeverReusedKeys) {
+      if (t.kind != kind) continue;
+      SCOPED_TRACE(t.table);
+      EXPECT_TRUE(database.tableInfo(t.table)->autoIncrement);
+      EXPECT_EQ(SchemaTestDatabase::tableColumns(database, t.table), columns[i]);
+      EXPECT_EQ(SchemaTestDatabase::rows(database, QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(t.table, t.key)), rows[i]);
+      const auto [deleted, given] = numberAfterDelete(t);
+      EXPECT_EQ(given, deleted + 1);
+      ++i;
+    }
+    EXPECT_TRUE(SchemaUpgrade::run(kind, database).isEmpty());
   }
 }
 
@@ -245,7 +379,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsControlResultsKeepEveryRowAndGetNoComme
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 3);
+  ASSERT_EQ(done.size(), 4);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 2: the QC comments "
                                          "(ControlLevelResults.CLR_CommentID, ControlLevelResults_Comment, QCComments)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -291,11 +425,11 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsFinishedSamplesCountAsPrintedAndTheReco
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 2);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 2);
+  ASSERT_EQ(done.size(), 3);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 3: the record of automatic "
                                          "prints (SampleAutoPrints, SampleAutoPrints_Sample)")
                               .arg(db.path(DatabaseKind::Main)));
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 4);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   // What the earlier build finished is noted as printed, each once; nothing else is.
   EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SAP_SamplesID FROM SampleAutoPrints ORDER BY SAP_ID"), finished);
   QStringList after;
@@ -331,10 +465,11 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
   main.clearSchemaCache();
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 4: indexes for date ranges "
-                                             "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
-                                  .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 4);
+  ASSERT_EQ(done.size(), 2);  // and the catalogue keys' step after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 4: indexes for date ranges "
+                                         "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(SchemaTestDatabase::rows(main, day), before);
   const QString plan = schema::testing::queryPlanSteps(main, day).join("; ");
   EXPECT_TRUE(plan.contains(QRegularExpression("^SEARCH Samples USING (COVERING )?INDEX Samples_TimeCreated"))) << plan.toStdString();

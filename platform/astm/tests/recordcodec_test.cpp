@@ -33,11 +33,12 @@ TEST(RecordCodec, ItemsAreEscapedAndReadBackUnderBothDelimiterSets) {
   };
   const Case cases[] = {
       {"plain", kStandard, "TSH", "TSH"},
-      {"components and repeats stand", kStandard, "Doe^Jane\\Roe^J", "Doe^Jane\\Roe^J"},
+      {"component and repeat delimiters are text", kStandard, "Doe^Jane\\Roe^J", "Doe&S&Jane&R&Roe&S&J"},
+      {"every delimiter", kStandard, "ID|1^2\\3&4", "ID&F&1&S&2&R&3&E&4"},
       {"field delimiter", kStandard, "a|b", "a&F&b"},
       {"escape character", kStandard, "R&D", "R&E&D"},
       {"control characters", kStandard, "line1\rline2", "line1&X0D&line2"},
-      {"other set: structure", kOther, "Doe^Jane\\Roe", "Doe~Jane!Roe"},
+      {"other set: the standard set's delimiters are plain data", kOther, "Doe^Jane\\Roe", "Doe^Jane\\Roe"},
       {"other set: its own delimiters as data", kOther, "a*b~c!d$e", "a$F$b$S$c$R$d$E$e"},
       {"other set: standard characters are plain data", kOther, "a|b&c", "a|b&c"},
   };
@@ -45,6 +46,31 @@ TEST(RecordCodec, ItemsAreEscapedAndReadBackUnderBothDelimiterSets) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(RecordCodec::encodeItem(c.item, c.d), c.written);
     EXPECT_EQ(RecordCodec::decodeField(c.written, c.d), c.item);
+  }
+}
+
+TEST(RecordCodec, ComponentedItemsKeepTheirComponentsAndEscapeTheirText) {
+  struct Case {
+    const char* name;
+    Delimiters d;
+    QStringList components;
+    QString item;
+    QString written;
+  };
+  const Case cases[] = {
+      {"plain components", kStandard, {"", "ACC1"}, "^ACC1", "^ACC1"},
+      {"every delimiter inside a component", kStandard, {"a|b", "c^d\\e&f"}, "a&F&b^c&S&d&R&e&E&f",
+       "a&F&b^c&S&d&R&e&E&f"},
+      {"other set: structure", kOther, {"Main", "Street"}, "Main^Street", "Main~Street"},
+      {"other set: its own delimiters inside a component", kOther, {"a*b~c", "d!e$f^g"}, "a*b~c^d!e$f&S&g",
+       "a$F$b$S$c~d$R$e$E$f^g"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecordCodec::joinComponents(c.components), c.item);
+    EXPECT_EQ(RecordCodec::componentsOf(c.item), c.components);
+    EXPECT_EQ(RecordCodec::encodeComponents(c.item, c.d), c.written);
+    EXPECT_EQ(RecordCodec::decodeComponents(c.written, c.d), c.item);
   }
 }
 
@@ -121,6 +147,13 @@ TEST(RecordCodec, ReceivedRecordsAreReadIntoTheirKeys) {
       {"order with a local test code and a dilution", kStandard, "O|1|ACC9||^^^TSH^5|S||||||||||SERUM^VEIN|Dr X",
        {{ORDER_ACCESSION_NUMBER, "ACC9"}, {ORDER_TEST_ID, "^^^TSH"}, {ORDER_DILUTION, "5"}, {ORDER_PRIORITY, "S"},
         {ORDER_SPECIMEN_DESCRIPTOR, "SERUM^VEIN"}, {ORDER_SPECIMEN_TYPE, "SERUM"}, {ORDER_PHYSICIAN, "Dr X"}}},
+      {"patient from a peer with escapes", kStandard, "P|1|ID&F&1&S&2&R&3&E&4||ID3|Doe&S&X^Jane",
+       {{PATIENT_PRACTICE_ID, "ID|1^2\\3&4"}, {PATIENT_ID, "ID3"}, {PATIENT_NAME, "Doe^X^Jane"}}},
+      {"order from a peer with escapes", kStandard, "O|1|A&E&CC||T&S&SH&R&^^^^2|R||||||||||SE&F&RUM&S&X^VEIN",
+       {{ORDER_ACCESSION_NUMBER, "A&CC"}, {ORDER_TEST_ID, "T^SH\\"}, {ORDER_DILUTION, "2"}, {ORDER_PRIORITY, "R"},
+        {ORDER_SPECIMEN_DESCRIPTOR, "SE&F&RUM&S&X^VEIN"}, {ORDER_SPECIMEN_TYPE, "SE|RUM^X"}}},
+      {"order from a peer under other delimiters", kOther, "O*1*A$R$B&C^D**TSH~~~~$S$",
+       {{ORDER_ACCESSION_NUMBER, "A!B&C^D"}, {ORDER_TEST_ID, "TSH"}, {ORDER_DILUTION, "~"}}},
       {"result ranges", kStandard, "R|1|TSH|2.5|mIU/L|0.4 to 4.0^0.01 to 100|H",
        {{RESULT_VALUE, "2.5"}, {RESULT_RANGE_LOW, "0.4"}, {RESULT_RANGE_HIGH, "4.0"}, {RESULT_RANGE_MINIMUM, "0.01"},
         {RESULT_RANGE_MAXIMUM, "100"}, {RESULT_ABNORMAL_FLAGS, "H"}}},
@@ -134,6 +167,49 @@ TEST(RecordCodec, ReceivedRecordsAreReadIntoTheirKeys) {
     const RecordPtr r = RecordCodec::decode(QByteArray(c.text), c.d);
     for (const auto& [key, value] : c.expected) EXPECT_EQ(r->fieldText(key), QString::fromLatin1(value)) << "key " << key;
   }
+}
+
+// Every delimiter of either set, and an escape sequence's look, inside one text.
+const QString kAwkward = QStringLiteral("ID|1^2\\3&4*5!6~7$8&S&9");
+
+TEST(RecordCodec, EveryDelimiterInFieldAndComponentTextComesBackUnderBothSets) {
+  struct Case {
+    const char* name;
+    char type;
+    RecordPtr record;
+  };
+  const QString address = RecordCodec::joinComponents({kAwkward, "Street^5", ""});
+  const Case cases[] = {
+      {"patient", 'P', recordOf({{PATIENT_PRACTICE_ID, kAwkward}, {PATIENT_NAME, "Doe,J^a\\ne&"}, {PATIENT_SEX, "F"}})},
+      {"order with a dilution", 'O',
+       recordOf({{ORDER_ACCESSION_NUMBER, kAwkward}, {ORDER_TEST_ID, "T^S\\H|&"}, {ORDER_DILUTION, "2"},
+                 {ORDER_PRIORITY, "R"}})},
+      {"order: specimen type", 'O', recordOf({{ORDER_TEST_ID, kAwkward}, {ORDER_SPECIMEN_TYPE, kAwkward}})},
+      {"order: specimen descriptor of components", 'O',
+       recordOf({{ORDER_SPECIMEN_DESCRIPTOR, RecordCodec::joinComponents({kAwkward, "VEIN"})},
+                 {ORDER_SPECIMEN_TYPE, kAwkward}})},
+      {"result with ranges", 'R',
+       recordOf({{RESULT_TEST_ID, kAwkward}, {RESULT_VALUE, "2^5"}, {RESULT_UNITS, "m|U\\L"}, {RESULT_RANGE_LOW, "0^4"},
+                 {RESULT_RANGE_HIGH, "4&0"}, {RESULT_RANGE_MINIMUM, "0|1"}, {RESULT_RANGE_MAXIMUM, "1\\0"},
+                 {RESULT_OPERATOR_ID, kAwkward}})},
+      {"query range id", 'Q', recordOf({{QUERY_START_RANGE_ID, RecordCodec::joinComponents({"", kAwkward})},
+                                        {QUERY_TEST_ID, "ALL"}})},
+      {"header address and sender", 'H', recordOf({{HEADER_SENDER_ID, kAwkward}, {HEADER_SENDER_ADDRESS, address}})},
+  };
+  for (const Delimiters& d : {kStandard, kOther}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " under " + d.definition().toStdString());
+      const QByteArray text = RecordCodec::encode(c.type, *c.record, d);
+      const RecordPtr back = RecordCodec::decode(text, d);
+      for (const auto& [key, item] : *c.record)
+        EXPECT_EQ(back->fieldText(std::get<int32_t>(key)), RecordDictionary::itemText(item)) << "key " << std::get<int32_t>(key);
+    }
+  }
+  // The components the records build on purpose stay components on the line.
+  const QByteArray query = RecordCodec::encode('Q', *cases[5].record, kStandard);
+  EXPECT_EQ(QString::fromLatin1(query), "Q||^ID&F&1&S&2&R&3&E&4*5!6~7$8&E&S&E&9||ALL");
+  const QByteArray order = RecordCodec::encode('O', *cases[1].record, kOther);
+  EXPECT_EQ(QString::fromLatin1(order), "O**ID|1^2\\3&4$F$5$R$6$S$7$E$8&S&9**T^S\\H|&~~~~2*R");
 }
 
 // Field key and item text of every field of a record, in order.

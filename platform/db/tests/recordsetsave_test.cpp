@@ -8,6 +8,7 @@
 #include "platform/db/tests/testdatabase.h"
 
 #include <QDate>
+#include <sqlite3.h>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -57,6 +58,41 @@ TEST_F(RecordsetSaveTest, TheSavedRowShowsWhatItsColumnsKept) {
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(rs.value("T_Text"), stored("T_Text", 1));  // the columns not written are as they were
   }
+}
+
+// A save reached from inside another save (a function of the connection that a trigger of the outer
+// save's write calls) is refused before it touches anything; the outer save stores what it was given.
+TEST_F(RecordsetSaveTest, ASaveInsideAnotherSaveIsRefusedAndTheOuterSaveStoresItsValues) {
+  Recordset outer(c);
+  outer.Open("SELECT * FROM Typed WHERE T_ID = 1", CursorType::Keyset, LockType::Optimistic);
+  struct Inner {
+    Recordset rows;
+    int32_t refused = 0;
+  } inner{Recordset(c)};
+  inner.rows.Open("SELECT * FROM Typed WHERE T_ID = 2", CursorType::Keyset, LockType::Optimistic);
+  const auto nestedSave = [](sqlite3_context* context, int, sqlite3_value**) {
+    auto* in = static_cast<Inner*>(sqlite3_user_data(context));
+    try {  // nothing may be thrown through the engine
+      in->rows.setValue("T_Int", 22);
+      in->rows.Update();
+    } catch (const platform::Error& error) {
+      in->refused = error.number();
+      in->rows.CancelUpdate();
+    }
+    sqlite3_result_null(context);
+  };
+  ASSERT_EQ(sqlite3_create_function(c->handle(), "test_nested_save", 0, SQLITE_UTF8, &inner, nestedSave, nullptr, nullptr),
+            SQLITE_OK);
+  c->executeScript("CREATE TEMP TRIGGER nested AFTER UPDATE OF T_Text ON Typed BEGIN SELECT test_nested_save(); END");
+  outer.setValue("T_Text", "outer");
+  outer.setValue("T_Int", 11);
+  outer.Update();
+  EXPECT_EQ(inner.refused, DbError::NotAllowedInContext);
+  EXPECT_EQ(stored("T_Text", 1), "outer");
+  EXPECT_EQ(stored("T_Int", 1), 11);
+  EXPECT_EQ(stored("T_Int", 2), 2);
+  EXPECT_EQ(outer.value("T_Int"), 11);
+  c->executeScript("DROP TRIGGER nested");
 }
 
 TEST_F(RecordsetSaveTest, AColumnShownTwiceShowsItsNewValueTwice) {

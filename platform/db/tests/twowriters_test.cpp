@@ -7,11 +7,13 @@
 #include "platform/db/dberror.h"
 #include "platform/db/tests/statementcounter.h"
 #include "platform/db/tests/testdatabase.h"
+#include "platform/db/versiontrustwindow.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace platform::db {
@@ -437,6 +439,61 @@ TEST_F(TwoWritersTest, AnAnswerAskedUnderOurLockOutlivesOurCommitButNotCommitsOf
   EXPECT_EQ(rowTwo(), 44);
   c->CommitTrans();
   EXPECT_EQ(c->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(), 34);
+}
+
+// The kept data version is trusted for the whole test, so that only the checks beside the trust
+// window decide whether a commit is seen, however fast or slow the machine runs.
+class WideTrustWindow {
+ public:
+  WideTrustWindow() : m_before(VersionTrustWindow::microseconds()) { VersionTrustWindow::setMicroseconds(3'600'000'000LL); }
+  ~WideTrustWindow() { VersionTrustWindow::setMicroseconds(m_before); }
+
+ private:
+  int64_t m_before;
+};
+
+// What the trust window alone would hide: a commit of another connection of this process (every one is
+// counted), another connection's commit after a commit of ours that wrote nothing (ours was not
+// counted, so the count alone would take theirs for ours), and another program's commit before our
+// schema-only commit (a data version asked outside our write lock is not kept past our commit; a
+// schema change moves no count of our own changes, so only the data version can tell).
+TEST_F(TwoWritersTest, ACommitMadeWhileTheVersionWasKeptIsSeenWithoutWaitingForTheWindow) {
+  const WideTrustWindow wide;
+  ForeignWriter foreign(db.path());
+  struct Case {
+    const char* name;
+    std::function<void(Recordset&, int status)> between;  // after row 2 was read, before it is read again
+  };
+  const Case cases[] = {
+      {"another connection of this process",
+       [&](Recordset&, int status) { other->Execute("UPDATE Samples SET Sam_Status = ? WHERE Sam_ID = 2", {status}); }},
+      {"another connection after our commit that wrote nothing",
+       [&](Recordset& rs, int status) {
+         c->BeginTrans();
+         rs.MoveFirst();  // asked under the write lock
+         c->CommitTrans();
+         other->Execute("UPDATE Samples SET Sam_Status = ? WHERE Sam_ID = 2", {status});
+       }},
+      {"another program before our schema-only commit",
+       [&](Recordset&, int status) {
+         foreign.exec(QStringLiteral("UPDATE Samples SET Sam_Status = %1 WHERE Sam_ID = 2").arg(status).toUtf8().constData());
+         c->BeginTrans();
+         c->Execute(QStringLiteral("CREATE INDEX Samples_Status%1 ON Samples (Sam_Status)").arg(status));
+         c->CommitTrans();
+       }},
+  };
+  int status = 60;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    Recordset rs(c);
+    rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+    rs.MoveNext();
+    ASSERT_NE(rs.value("Sam_Status").toInt(), ++status);
+    test.between(rs, status);
+    rs.MoveFirst();
+    rs.MoveNext();
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), status);
+  }
 }
 
 // Another program renames columns so that the count stays: the same text opened again shows each
