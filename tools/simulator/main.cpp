@@ -1,4 +1,5 @@
-// vl-analyser-sim: an analyser on a pseudo-terminal. Prints the device path to open, then takes
+// vl-analyser-sim: an analyser on a pseudo-terminal: a demonstration run, else the idle cycles of a
+// healthy analyser. Prints the device path to open, then takes
 // commands on standard input, one a line: a fault name (checksum, split, joined, lose, gap, repeat,
 // noise, jump, short, fragment, goback) for the next status message, "carousel" to read the carousel again, "state" to print
 // what it has seen, "quit" to end.
@@ -79,7 +80,10 @@ int main(int argc, char* argv[]) {
   toolinput::CommandInput input;
   std::string command;
   while (input.nextLine(command)) {
-    if (command == "quit") return 0;
+    if (command == "quit") {
+      std::cerr << "told to quit: the analyser simulator ends" << std::endl;
+      return 0;
+    }
     if (command == "state") {
       printState(simulator.state());
     } else if (command == "carousel") {
@@ -92,5 +96,6 @@ int main(int argc, char* argv[]) {
   }
   // Without a terminal to read commands from, run until stopped.
   if (input.ended()) toolinput::CommandInput::waitForStop();
+  std::cerr << "stopped by a signal: the analyser simulator ends" << std::endl;
   return 0;
 }
