@@ -269,11 +269,11 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
     case frontdesk::HomeMain::SampleCompleted: {
       ++m_counts.samplesFinished;
       const auto sample = vData.value<globals::typeSampleInfo>();
-      const QString kind = sample.enSampleType == globals::SAMPLE_PATIENT    ? QStringLiteral("patient")
-                           : sample.enSampleType == globals::SAMPLE_CONTROL  ? QStringLiteral("control")
-                           : sample.enSampleType == globals::SAMPLE_VERIFIER ? QStringLiteral("verifier")
-                                                                              : QStringLiteral("adjustor");
-      say(QStringLiteral("sample complete: %1, a %2, has all its results (record %3)")
+      const QString kind = sample.enSampleType == globals::SAMPLE_PATIENT    ? QStringLiteral("a patient")
+                           : sample.enSampleType == globals::SAMPLE_CONTROL  ? QStringLiteral("a control")
+                           : sample.enSampleType == globals::SAMPLE_VERIFIER ? QStringLiteral("a verifier")
+                                                                              : QStringLiteral("an adjustor");
+      say(QStringLiteral("sample complete: %1, %2, has all its results (record %3)")
               .arg(sample.sAccessionNum.trimmed(), kind)
               .arg(sample.lSampleID));
       break;

@@ -40,9 +40,12 @@ namespace {
 // Exit code when another host has the data folder (the session's own codes are 0 to 6).
 constexpr int kFolderInUse = 8;
 
-// The signal that asked the host to stop (0: none).
+// The first signal that asked the host to stop (0: none): a Ctrl-C stays one when the script that
+// started the host passes it on as SIGTERM.
 volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int signal) { g_stop = signal; }
+void onSignal(int signal) {
+  if (g_stop == 0) g_stop = signal;
+}
 
 void print(const QString& line) {
   std::printf("%s\n", line.toLocal8Bit().constData());

@@ -504,7 +504,6 @@ StatusContent AnalyserSimulator::demoContent(int cycle) {
   // photomultiplier's background counts for the diagnostics views. A fault comes only when asked for.
   StatusContent c = DemoRun::idleCycle(cycle);
   for (int k = 0; k < 12; ++k) c.pmtCounts[k] = 20 + ((cycle * 7 + k * 3) % 9);
-  c.reagentLocation = cycle % 12;
   return c;
 }
 

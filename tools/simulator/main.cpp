@@ -26,15 +26,6 @@ void printState(const SimulatorState& s) {
             << " resendsAfterTimeout=" << s.resendsAfterTimeout << std::endl;
 }
 
-CarouselContent demoCarousel() {
-  CarouselContent c;
-  for (int k = 0; k < 12; ++k) {
-    c.control[k] = k < 4 ? 1 : 0;
-    c.reagentNumber[k] = k < 4 ? 12 + k : 0;
-    c.reagentLot[k] = k < 4 ? 3 : 0;
-  }
-  return c;
-}
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -55,12 +46,13 @@ int main(int argc, char* argv[]) {
   options.cycleMs = commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000);
   options.ackTimeoutMs = commandLine.integerOrExit(QStringLiteral("ack-timeout-ms"), 1, 3600000);
   options.idleCycles = true;
-  options.carousel = demoCarousel();
+  // The demonstration's carousel: reagents of the demo catalogue's tests, so that an idle analyser is a
+  // healthy one to the host.
+  options.carousel = DemoRun::carousel();
   std::optional<DemoRun> demo;
   if (parser.isSet(QStringLiteral("demo-run"))) {
     demo.emplace(commandLine.integerOrExit(QStringLiteral("demo-run"), 1, 100000));
     options.idleCycles = false;
-    options.carousel = DemoRun::carousel();
   }
 
   toolinput::CommandInput::stopOnSignals();
