@@ -1,13 +1,14 @@
 #include "diagnostics/diagnosticsprinter.h"
 
+#include "database/maindatabase.h"
 #include "platform/core/error.h"
+#include "platform/db/connection.h"
 #include "platform/core/fileaccess.h"
 #include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/reportoutput.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -34,6 +35,35 @@ void paintImage(QPagedPaintDevice& device, const QImage& image) {
 }
 }  // namespace
 
+void DiagnosticsPrinter::addHeadings(reporting::PageModel& model, const QString& lab, const QString& serial) {
+  const QString printed = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+  const auto pages = static_cast<int>(model.pages.size());
+  reporting::FontSpec font;
+  font.size = 8;
+  const QRectF line(model.setup.left, model.setup.top / 2 - 2, model.setup.bodyWidth(), 4);
+  for (int i = 0; i < pages; ++i) {
+    reporting::PageItem left;
+    left.rect = line;
+    left.font = font;
+    left.text = QStringLiteral("Lab: %1   Analyser serial number: %2").arg(lab.trimmed(), serial.trimmed());
+    reporting::PageItem right = left;
+    right.align = reporting::TextAlign::Right;
+    right.text = QStringLiteral("%1   printed %2   Page %3 of %4").arg(model.title, printed).arg(i + 1).arg(pages);
+    auto& items = model.pages[static_cast<size_t>(i)].items;
+    items.insert(items.begin(), {left, right});
+  }
+}
+
+QString DiagnosticsPrinter::labName() {
+  try {
+    return strongbox::MainDatabase::connect()
+        ->scalar(QStringLiteral("SELECT IC_CompName FROM VarenluxConfiguration ORDER BY rowid LIMIT 1"))
+        .toString();
+  } catch (const platform::Error&) {
+    return {};
+  }
+}
+
 QString DiagnosticsPrinter::printListing(const reporting::PageModel& model) {
   const reporting::PrintDestination target = destination();
   if (target.kind == reporting::PrintDestination::Kind::Queue) {
@@ -54,14 +84,14 @@ QString DiagnosticsPrinter::printImage(const QImage& image, const QString& title
     paintImage(printer, image);
     return reporting::PrinterChoice::describe(target);
   }
-  if (!platform::FileAccess::makeFolder(target.name)) throw platform::Error(kDeviceUnavailable, QString(), QStringLiteral("cannot make %1").arg(target.name));
-  const QString path = QDir(target.name).filePath(
-      title + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")) + QStringLiteral(".pdf"));
-  reporting::PdfFile file(path);
-  file.writer().setTitle(title);
-  file.writer().setPageLayout(landscape);
-  paintImage(file.writer(), image);
+  // Named as every printed file is (no spaces, never over an earlier one) and written whole or not at all.
+  QString path;
   try {
+    path = reporting::ReportOutput::newPdfPath(target.name, title);
+    reporting::PdfFile file(path);
+    file.writer().setTitle(title);
+    file.writer().setPageLayout(landscape);
+    paintImage(file.writer(), image);
     file.save();
   } catch (const platform::Error& error) {
     throw platform::Error(kDeviceUnavailable, QString(), error.description());

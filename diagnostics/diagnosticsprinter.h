@@ -14,6 +14,12 @@ class DiagnosticsPrinter {
   // Twips to millimetres, for listings placed as the window's designers placed them.
   static double millimetres(double twips) { return twips * 25.4 / 1440.0; }
 
+  // Puts on every page, in its top margin, whose analyser the pages are about and which page it is:
+  // "Lab: <lab>   Analyser serial number: <serial>" on the left, "<title>   printed <time>   Page i of n"
+  // on the right.
+  static void addHeadings(reporting::PageModel& model, const QString& lab, const QString& serial);
+  // The lab's name of the configuration row of the main database (empty when it cannot be read).
+  static QString labName();
   // Each raises an error when nothing can take the pages; answers where they went in words.
   static QString printListing(const reporting::PageModel& model);
   static QString printImage(const QImage& image, const QString& title);

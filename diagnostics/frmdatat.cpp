@@ -364,20 +364,20 @@ void frmDataT::buildTempFrame() {
   struct Row {
     const char* name;
     const char* value;
-    const char* range;
+    const TemperatureRange& range;
   };
-  const std::array<Row, 5> rows = {{{"Reagent Carousel", "lblReagTemp", "N/A  -  N/A"},
-                                    {"Luminometer ", "lblLumTemp", "36.8  -  37.2"},
-                                    {"Main Carousel", "lblMainTemp", "36.0  -  38.0"},
-                                    {"Ambient System", "lblAmbientTemp", "N/A  -  34.0"},
-                                    {"Ambient Electrical", "lblAmbElecTemp", "N/A  -  35.0"}}};
+  const std::array<Row, 5> rows = {{{"Reagent Carousel", "lblReagTemp", ViewTexts::kReagentRange},
+                                    {"Luminometer ", "lblLumTemp", ViewTexts::kLuminometerRange},
+                                    {"Main Carousel", "lblMainTemp", ViewTexts::kMainCarouselRange},
+                                    {"Ambient System", "lblAmbientTemp", ViewTexts::kAmbientSystemRange},
+                                    {"Ambient Electrical", "lblAmbElecTemp", ViewTexts::kAmbientElectricalRange}}};
   int index = 0;
   for (const Row& row : rows) {
     const int line = index + 2;
     grid->addWidget(label(frame, QString::fromLatin1(row.name)), line, 0);
     grid->addWidget(label(frame, QStringLiteral("="), QStringLiteral("lblEqualSign(%1)").arg(index)), line, 1);
     grid->addWidget(valueLabel(frame, QString::fromLatin1(row.value), QStringLiteral("N/A")), line, 2);
-    grid->addWidget(label(frame, QString::fromLatin1(row.range)), line, 3);
+    grid->addWidget(label(frame, row.range.text()), line, 3);
     ++index;
   }
   grid->setColumnStretch(0, 3);
@@ -576,6 +576,16 @@ QString frmDataT::labelText(const QString& objectName) const {
 
 void frmDataT::setLabel(const QString& objectName, const QString& text) {
   if (QLabel* l = findChild<QLabel*>(objectName)) l->setText(text);
+}
+
+void frmDataT::setReading(const QString& objectName, const QString& text, bool outside, const TemperatureRange& range) {
+  QLabel* l = findChild<QLabel*>(objectName);
+  if (!l) return;
+  l->setText(text);
+  // A reading outside its normal range stands out in red and says why when pointed at.
+  l->setProperty("outsideRange", outside);
+  l->setStyleSheet(outside ? QStringLiteral("color: #c00000; font-weight: bold;") : QString());
+  l->setToolTip(outside ? QStringLiteral("outside its normal range %1").arg(range.text()) : QString());
 }
 
 QString frmDataT::generalDate(double dayCount) const {
@@ -798,11 +808,12 @@ void frmDataT::FillTemperatureForm(const instrument::typeTempData& record) {
     for (const char* name : {"lblReagTemp", "lblLumTemp", "lblMainTemp", "lblAmbientTemp", "lblAmbElecTemp", "lblDateTimeTemp"})
       setLabel(QString::fromLatin1(name), QString());
     const TemperatureTexts texts = ViewTexts::temperatures(record);
-    setLabel(QStringLiteral("lblReagTemp"), texts.reagent);
-    setLabel(QStringLiteral("lblLumTemp"), texts.luminometer);
-    setLabel(QStringLiteral("lblMainTemp"), texts.mainCarousel);
-    setLabel(QStringLiteral("lblAmbientTemp"), texts.ambientSystem);
-    setLabel(QStringLiteral("lblAmbElecTemp"), texts.ambientElectrical);
+    setReading(QStringLiteral("lblReagTemp"), texts.reagent, texts.reagentOutside, ViewTexts::kReagentRange);
+    setReading(QStringLiteral("lblLumTemp"), texts.luminometer, texts.luminometerOutside, ViewTexts::kLuminometerRange);
+    setReading(QStringLiteral("lblMainTemp"), texts.mainCarousel, texts.mainCarouselOutside, ViewTexts::kMainCarouselRange);
+    setReading(QStringLiteral("lblAmbientTemp"), texts.ambientSystem, texts.ambientSystemOutside, ViewTexts::kAmbientSystemRange);
+    setReading(QStringLiteral("lblAmbElecTemp"), texts.ambientElectrical, texts.ambientElectricalOutside,
+               ViewTexts::kAmbientElectricalRange);
     setLabel(QStringLiteral("lblDateTimeTemp"), generalDate(platform::Clock::now()));
   });
 }
@@ -969,7 +980,11 @@ void frmDataT::cmdPrint_Click() {
       prompts().printImage(grab().toImage(), QStringLiteral("Diagnostics"));
       return;
     }
-    kTrail.plain("PrintData", [&] { prompts().printListing(word == QLatin1String("TABLE") ? tableListing() : dataListing()); });
+    kTrail.plain("PrintData", [&] {
+      reporting::PageModel listing = word == QLatin1String("TABLE") ? tableListing() : dataListing();
+      DiagnosticsPrinter::addHeadings(listing, DiagnosticsPrinter::labName(), m_config ? m_config->SerialNum() : QString());
+      prompts().printListing(listing);
+    });
   });
 }
 

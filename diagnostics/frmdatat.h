@@ -9,6 +9,7 @@
 // analyser line's handler must return to read the next message.
 #include "diagnostics/configtable.h"
 #include "diagnostics/dataresults.h"
+#include "diagnostics/viewtexts.h"
 #include "instrument/datatype.h"
 #include "platform/reporting/pagemodel.h"
 
@@ -130,6 +131,8 @@ class frmDataT : public QWidget {
   QString generalDate(double dayCount) const;
   int32_t wholeProduct(int32_t value) const;
   std::optional<QString> testName(int32_t id);
+  // A temperature reading, marked when it lies outside its normal range.
+  void setReading(const QString& objectName, const QString& text, bool outside, const TemperatureRange& range);
   void setLabel(const QString& objectName, const QString& text);
 
   void gridConfig_RowColChange(int row, int column);

@@ -2,6 +2,8 @@
 
 #include "results/controlbytedecoder.h"
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace rawprobe {
@@ -37,13 +39,41 @@ std::optional<double> ViewTexts::referenceCelsius(int reading, int reference35, 
 
 double ViewTexts::fixedCelsius(int reading) { return (reading - 4315) / 1105.0 + 15.505; }
 
+namespace {
+constexpr double kNoBound = std::numeric_limits<double>::quiet_NaN();
+QString boundText(double bound) { return std::isnan(bound) ? QString::fromLatin1(ViewTexts::kNotAvailable) : QString::number(bound, 'f', 1); }
+}  // namespace
+
+const TemperatureRange ViewTexts::kReagentRange{kNoBound, kNoBound};
+const TemperatureRange ViewTexts::kLuminometerRange{36.8, 37.2};
+const TemperatureRange ViewTexts::kMainCarouselRange{36.0, 38.0};
+const TemperatureRange ViewTexts::kAmbientSystemRange{kNoBound, 34.0};
+const TemperatureRange ViewTexts::kAmbientElectricalRange{kNoBound, 35.0};
+
+QString TemperatureRange::text() const { return boundText(low) + QStringLiteral("  -  ") + boundText(high); }
+
+bool TemperatureRange::outside(std::optional<double> celsius) const {
+  if (!celsius) return false;
+  return (!std::isnan(low) && *celsius < low) || (!std::isnan(high) && *celsius > high);
+}
+
 TemperatureTexts ViewTexts::temperatures(const instrument::typeTempData& record) {
   TemperatureTexts texts;
-  texts.reagent = degrees(fixedCelsius(record.nReagentTemp));
+  const double reagent = fixedCelsius(record.nReagentTemp);
+  const std::optional<double> luminometer = referenceCelsius(record.nLumTemp, record.n35Temp, record.n39Temp);
+  const std::optional<double> mainCarousel = referenceCelsius(record.nIncTemp, record.n35Temp, record.n39Temp);
+  const double ambientSystem = fixedCelsius(record.nInstrumentTemp);
+  const double ambientElectrical = fixedCelsius(record.nAmbTemp);
+  texts.reagent = degrees(reagent);
   texts.luminometer = referenceText(record.nLumTemp, record);
   texts.mainCarousel = referenceText(record.nIncTemp, record);
-  texts.ambientSystem = degrees(fixedCelsius(record.nInstrumentTemp));
-  texts.ambientElectrical = degrees(fixedCelsius(record.nAmbTemp));
+  texts.ambientSystem = degrees(ambientSystem);
+  texts.ambientElectrical = degrees(ambientElectrical);
+  texts.reagentOutside = kReagentRange.outside(reagent);
+  texts.luminometerOutside = kLuminometerRange.outside(luminometer);
+  texts.mainCarouselOutside = kMainCarouselRange.outside(mainCarousel);
+  texts.ambientSystemOutside = kAmbientSystemRange.outside(ambientSystem);
+  texts.ambientElectricalOutside = kAmbientElectricalRange.outside(ambientElectrical);
   return texts;
 }
 

@@ -9,8 +9,9 @@
 #include "schema/schemaupgrade.h"
 
 #include <QDate>
-
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace host {
 
@@ -26,6 +27,55 @@ QString DataFolder::languagesDatabasePath() const { return QDir(m_folder).filePa
 QString DataFolder::settingsPath() const { return QDir(m_folder).filePath("VARENLUX1000.ini"); }
 QString DataFolder::reportsPath() const { return QDir(m_folder).filePath("reports"); }
 QString DataFolder::backupsPath() const { return QDir(m_folder).filePath("backups"); }
+QString DataFolder::layoutsPath() const { return QDir(m_folder).filePath("layouts"); }
+
+QString DataFolder::buildLayoutsPath() { return QStringLiteral(VL_REPORT_LAYOUTS_DIR); }
+
+QStringList DataFolder::prepareLayouts() {
+  QStringList done;
+  // Earlier builds pointed the store at the layouts of the build's source tree: a layout saved by the
+  // lab changed the checkout, and every data folder shared one layout.
+  const QString named = SettingsStore::value("PATHS", "PATH_TO_REPORTS", QString());
+  const bool buildsOwn = !named.isEmpty() && QFileInfo(named).canonicalFilePath() ==
+                                                 QFileInfo(buildLayoutsPath()).canonicalFilePath();
+  const bool foldersOwn = !named.isEmpty() && QDir::cleanPath(QDir(named).absolutePath()) == QDir::cleanPath(layoutsPath());
+  if (!named.isEmpty() && !buildsOwn && !foldersOwn) return {QStringLiteral("report layouts: %1 (the lab's)").arg(named)};
+  if (!platform::FileAccess::makeFolder(layoutsPath()))
+    throw platform::Error(platform::RuntimeError::InvalidProcedureCall, "DataFolder::prepareLayouts",
+                          QStringLiteral("cannot create the layouts folder %1").arg(layoutsPath()));
+  // A layout already in the folder is the lab's and stays as it is.
+  int copied = 0;
+  const QDir from(buildLayoutsPath());
+  for (const QString& name : from.entryList({QStringLiteral("*.rpx")}, QDir::Files, QDir::Name)) {
+    const QString target = QDir(layoutsPath()).filePath(name);
+    if (QFileInfo::exists(target)) continue;
+    if (!QFile::copy(from.filePath(name), target))
+      throw platform::Error(platform::RuntimeError::InvalidProcedureCall, "DataFolder::prepareLayouts",
+                            QStringLiteral("cannot copy the report layout %1 to %2").arg(from.filePath(name), target));
+    platform::FileAccess::narrow(target, platform::FileAccess::Found::JustMade);
+    ++copied;
+  }
+  SettingsStore::setValue("PATHS", "PATH_TO_REPORTS", layoutsPath() + QLatin1Char('/'));
+  if (buildsOwn) done << QStringLiteral("report layouts: PATH_TO_REPORTS named the build's own %1; it names the folder's "
+                                        "copies now").arg(named);
+  done << QStringLiteral("report layouts: %1 (%2 copied from %3, those already there kept)")
+              .arg(layoutsPath())
+              .arg(copied)
+              .arg(buildLayoutsPath());
+  return done;
+}
+
+QStringList DataFolder::forgetTemporaryLisLine() {
+  // A pseudo-terminal gets its number when it opens, and the number goes to the next terminal once it
+  // closes: a line earlier demonstrations wrote here names whatever terminal holds that number now.
+  const QString named = SettingsStore::value("Paths", "LIS_SERIAL_DEVICE", QString()).trimmed();
+  if (!named.startsWith(QLatin1String("/dev/pts/"))) return {};
+  SettingsStore::remove("Paths", "LIS_SERIAL_DEVICE");
+  return {QStringLiteral("LIS line: Paths/LIS_SERIAL_DEVICE named the pseudo-terminal %1, a line of an earlier "
+                         "demonstration that may now be another program's terminal: removed from %2 (a lab names "
+                         "its LIS line there by a lasting name, such as /dev/ttyUSB0 or /dev/serial/by-id/...)")
+              .arg(named, SettingsStore::filePath())};
+}
 
 QStringList DataFolder::prepare() {
   QStringList done;
@@ -50,10 +100,9 @@ QStringList DataFolder::prepare() {
   SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
   SettingsStore::setValue("PATHS", "PATH_TO_LANGDB", languagesDatabasePath());
   done << QStringLiteral("PATHS pointed at %1").arg(m_folder);
-  // The report layouts of this build, and printed reports as PDF files in the folder's reports folder,
-  // unless the lab has set its own.
-  if (!SettingsStore::value("PATHS", "PATH_TO_REPORTS"))
-    SettingsStore::setValue("PATHS", "PATH_TO_REPORTS", QStringLiteral(VL_REPORT_LAYOUTS_DIR "/"));
+  done << prepareLayouts();
+  done << forgetTemporaryLisLine();
+  // Printed reports as PDF files in the folder's reports folder, unless the lab has set its own.
   if (!SettingsStore::value("PATHS", "PRINT_TO_FOLDER"))
     SettingsStore::setValue("PATHS", "PRINT_TO_FOLDER", reportsPath());
   platform::FileAccess::makeFolder(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));

@@ -22,8 +22,9 @@ class DataFolder {
 
   // Claims the folder (raising FolderInUse, with the folder's name, when another host has it), creates
   // the folder, redirects the settings store into it (unless the environment already names a store;
-  // a store that cannot be read or written is refused), writes the PATHS entries (report layouts, the
-  // PDF and backup folders only when not set yet) and creates, with the demo catalogue, each of the
+  // a store that cannot be read or written is refused), writes the PATHS entries (the PDF and backup
+  // folders only when not set yet; the folder's own copies of the report layouts; a pseudo-terminal
+  // left as the LIS line removed) and creates, with the demo catalogue, each of the
   // three databases that is not there yet; a new main database has its demo catalogue dated for today. A
   // database already there gets the upgrade steps and indexes of this build it lacks. Answers the lines
   // that say what was done.
@@ -37,10 +38,23 @@ class DataFolder {
   QString reportsPath() const;
   // Where the backup program puts its copies when the lab has named no folder of its own.
   QString backupsPath() const;
+  // The folder's own report layouts (PATHS/PATH_TO_REPORTS unless the lab has named another folder):
+  // copies of the build's, so that a layout saved by the lab changes this folder only.
+  QString layoutsPath() const;
+  // The layouts this build comes with (its source tree's reports/layouts), never written.
+  static QString buildLayoutsPath();
   QString lockPath() const { return m_lock.path(); }
   QString path() const { return m_folder; }
 
  private:
+  // Copies the build's layouts that the folder lacks into layoutsPath() and points PATH_TO_REPORTS there,
+  // unless the lab named a folder of its own (a store that names the build's folder, as earlier builds
+  // wrote it, is pointed at the copies).
+  QStringList prepareLayouts();
+  // Removes a pseudo-terminal named as the LIS line (Paths/LIS_SERIAL_DEVICE): earlier demonstrations
+  // wrote their temporary line there.
+  QStringList forgetTemporaryLisLine();
+
   QString m_folder;
   DataFolderLock m_lock;
 };

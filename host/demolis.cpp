@@ -10,10 +10,8 @@ namespace host {
 
 using platform::SettingsStore;
 
-QStringList DemoLis::configure(const QString& mainDatabasePath, const QString& device) {
+QStringList DemoLis::configure(const QString& mainDatabasePath) {
   QStringList done;
-  SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", device);
-  done << QStringLiteral("LIS line: %1").arg(device);
   if (!SettingsStore::value("Paths", "PATH_TO_LISLOG"))
     SettingsStore::setValue("Paths", "PATH_TO_LISLOG", QFileInfo(mainDatabasePath).dir().filePath("LIS.log"));
   const auto db = platform::db::Connection::open(mainDatabasePath);

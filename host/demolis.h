@@ -1,6 +1,7 @@
 #pragma once
-// The LIS of a demonstration run: the line (a device, usually the LIS simulator's pseudo-terminal)
-// goes into the settings store, and a configuration that names no LIS yet gets the demonstration's:
+// The LIS of a demonstration run: its line (the LIS simulator's pseudo-terminal) is handed to the LIS
+// manager for the run alone, never written to the settings; a configuration that names no LIS yet gets
+// the demonstration's:
 // the LIS on and active, every sample type sent automatically, the LIS log kept. A lab's own LIS
 // configuration stays as it is.
 #include <QString>
@@ -11,7 +12,7 @@ namespace host {
 class DemoLis {
  public:
   // Answers the lines that say what was done.
-  static QStringList configure(const QString& mainDatabasePath, const QString& device);
+  static QStringList configure(const QString& mainDatabasePath);
   // Where the LIS manager writes its log (the settings value PATH_TO_LISLOG); empty when unset.
   static QString logPath();
 };

@@ -224,19 +224,44 @@ bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant&) {
 }
 
 void InstrumentSession::progress() {
-  const QString of = m_options.cycles > 0 ? QStringLiteral("/%1").arg(m_options.cycles) : QString();
-  say(QStringLiteral("cycle %1%2: tubes with a result row %3, results finished %4, samples finished %5, "
-                     "adjustments finished %6, reports printed %7; events logged: %8; screen events %9")
-          .arg(m_counts.statusMessages)
-          .arg(of)
-          .arg(m_counts.resultsCreated)
-          .arg(m_counts.resultsFinished)
-          .arg(m_counts.samplesFinished)
-          .arg(m_counts.adjustmentsFinished)
-          .arg(m_counts.reportsPrinted)
-          .arg(m_counts.events.text())
-          .arg(m_cycleEvents.join(QLatin1Char(' '))));
-  m_cycleEvents.clear();
+  // One line a cycle, in words: what finished and what was printed in it, and what the analyser's
+  // temperatures were when it said them.
+  const SessionCounts& now = m_counts;
+  const SessionCounts& before = m_countsSaid;
+  QStringList happened;
+  const auto count = [&](int n, const char* one, const char* many) {
+    if (n > 0) happened << (n == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(n));
+  };
+  count(now.resultsCreated - before.resultsCreated, "a tube loaded", "%1 tubes loaded");
+  count(now.resultsFinished - before.resultsFinished, "a result finished", "%1 results finished");
+  count(now.samplesFinished - before.samplesFinished, "a sample complete", "%1 samples complete");
+  count(now.adjustmentsFinished - before.adjustmentsFinished, "an adjustment complete", "%1 adjustments complete");
+  count(now.reportsPrinted - before.reportsPrinted, "a report printed", "%1 reports printed");
+  count(now.events.warnings - before.events.warnings, "a warning logged", "%1 warnings logged");
+  count(now.events.errors - before.events.errors, "an error logged", "%1 errors logged");
+  QString line = QStringLiteral("cycle %1%2: %3")
+                     .arg(m_counts.statusMessages)
+                     .arg(m_options.cycles > 0 ? QStringLiteral(" of %1").arg(m_options.cycles) : QString())
+                     .arg(happened.isEmpty() ? QStringLiteral("nothing finished") : happened.join(QStringLiteral(", ")));
+  if (!m_temperatures.isEmpty()) line += QStringLiteral("; ") + m_temperatures;
+  say(line);
+  m_countsSaid = m_counts;
+  m_temperatures.clear();
+}
+
+QString InstrumentSession::sampleNamed(int32_t sampleId) const {
+  QString accession;
+  try {
+    if (!m_options.mainDatabasePath.isEmpty())
+      accession = platform::db::Connection::open(m_options.mainDatabasePath)
+                      ->scalar(QStringLiteral("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = ?"), {sampleId})
+                      .toString()
+                      .trimmed();
+  } catch (const platform::Error&) {
+    // Named by its number alone.
+  }
+  return accession.isEmpty() ? QStringLiteral("sample %1").arg(sampleId)
+                             : QStringLiteral("sample %1 (record %2)").arg(accession).arg(sampleId);
 }
 
 void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
@@ -244,41 +269,44 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
     case frontdesk::HomeMain::ResultCreated: {
       ++m_counts.resultsCreated;
       const auto id = vData.value<globals::typeResultID>();
-      say(QStringLiteral("screen 1: result %1 created (replicate %2)").arg(id.lResultID).arg(id.ReplicateNum));
+      say(QStringLiteral("a tube was loaded: result %1 is being measured (replicate %2)").arg(id.lResultID).arg(id.ReplicateNum));
       break;
     }
     case frontdesk::HomeMain::ResultCompleted: {
       ++m_counts.resultsFinished;
       const frontdesk::typeResultList list = m_home->UpdateResultList();
-      say(QStringLiteral("screen 2: result %1 complete: cup %2, accession %3, %4 %5")
-              .arg(vData.value<globals::typeResultID>().lResultID)
-              .arg(list.sSampleCup, list.sAccession, list.sTestName, list.sResult));
+      say(QStringLiteral("result finished: %1 %2 for sample %3 in cup %4 (result %5)")
+              .arg(list.sTestName.trimmed(), list.sResult.trimmed(), list.sAccession.trimmed(), list.sSampleCup.trimmed())
+              .arg(vData.value<globals::typeResultID>().lResultID));
       break;
     }
     case frontdesk::HomeMain::SampleCompleted: {
       ++m_counts.samplesFinished;
       const auto sample = vData.value<globals::typeSampleInfo>();
-      say(QStringLiteral("screen 3: sample %1 complete (type %2, accession %3)")
-              .arg(sample.lSampleID)
-              .arg(sample.enSampleType)
-              .arg(sample.sAccessionNum));
+      const QString kind = sample.enSampleType == globals::SAMPLE_PATIENT    ? QStringLiteral("a patient")
+                           : sample.enSampleType == globals::SAMPLE_CONTROL  ? QStringLiteral("a control")
+                           : sample.enSampleType == globals::SAMPLE_VERIFIER ? QStringLiteral("a verifier")
+                                                                              : QStringLiteral("an adjustor");
+      say(QStringLiteral("sample complete: %1, %2, has all its results (record %3)")
+              .arg(sample.sAccessionNum.trimmed(), kind)
+              .arg(sample.lSampleID));
       break;
     }
     case frontdesk::HomeMain::AdjustmentCompleted:
       ++m_counts.adjustmentsFinished;
-      say(QStringLiteral("screen 4: adjustment %1 complete").arg(vData.value<int32_t>()));
+      say(QStringLiteral("adjustment complete: adjustment %1 of its kit is accepted").arg(vData.value<int32_t>()));
       break;
     case frontdesk::HomeMain::TemperaturesUpdated:
-      m_cycleEvents << QStringLiteral("5 (luminometer %1, incubator %2, reagent %3)")
-                           .arg(m_home->CurrentTempLum(), 0, 'f', 2)
-                           .arg(m_home->CurrentTempIncubator(), 0, 'f', 2)
-                           .arg(m_home->CurrentTempReagent(), 0, 'f', 2);
+      m_temperatures = QStringLiteral("luminometer %1 °C, incubator %2 °C, reagents %3 °C")
+                           .arg(m_home->CurrentTempLum(), 0, 'f', 1)
+                           .arg(m_home->CurrentTempIncubator(), 0, 'f', 1)
+                           .arg(m_home->CurrentTempReagent(), 0, 'f', 1);
       break;
     case frontdesk::HomeMain::ReagentCarouselRebuilt:
-      say(QStringLiteral("screen 14: reagent carousel rebuilt, lot message %1").arg(m_home->RetrieveLotMessage()));
+      say(QStringLiteral("the reagent carousel was read again (lot message %1)").arg(m_home->RetrieveLotMessage()));
       break;
     default:
-      m_cycleEvents << QString::number(lEventID);
+      // Reagent volumes read and the load chain's and luminometer's moves: every cycle has them.
       break;
   }
 }
@@ -293,7 +321,24 @@ void InstrumentSession::onErrorEvent(const platform::ErrorEventData& error) {
 
 void InstrumentSession::reportPrinted(globals::enumReportName report, int32_t recordId) {
   ++m_counts.reportsPrinted;
-  say(QStringLiteral("printed report %1 for record %2").arg(report).arg(recordId));
+  const QString about = report == globals::AdjustorReport ? QStringLiteral("adjustment %1").arg(recordId)
+                        : recordId > 0                     ? sampleNamed(recordId)
+                                                           : QStringLiteral("the samples waiting for a page");
+  say(QStringLiteral("report printed: the %1 report of %2").arg(reportName(report), about));
+}
+
+QString InstrumentSession::reportName(globals::enumReportName report) {
+  switch (report) {
+    case globals::AdjustorReport: return QStringLiteral("adjustor");
+    case globals::PatientShort: return QStringLiteral("short patient");
+    case globals::PatientLong: return QStringLiteral("long patient");
+    case globals::PatientZEP: return QStringLiteral("patient (ZEP)");
+    case globals::Control: return QStringLiteral("control");
+    case globals::ControlZEP: return QStringLiteral("control (ZEP)");
+    case globals::Verifier: return QStringLiteral("verifier");
+    case globals::VerifierZEP: return QStringLiteral("verifier (ZEP)");
+    default: return QStringLiteral("number %1").arg(static_cast<int>(report));
+  }
 }
 
 }  // namespace host

@@ -84,6 +84,10 @@ class InstrumentSession : public platform::ISubscriber {
   void onScreenEvent(int32_t lEventID, QVariant& vData);
   void onErrorEvent(const platform::ErrorEventData& error);
   void progress();
+  // "sample PAT-1-1 (record 12)", or "sample 12" when its accession cannot be read.
+  QString sampleNamed(int32_t sampleId) const;
+  // The report's name in words ("long patient").
+  static QString reportName(globals::enumReportName report);
   void shutDown();
   // Samples a run that did not end left in process (0 when the main database cannot be read).
   int samplesInProcess();
@@ -92,8 +96,9 @@ class InstrumentSession : public platform::ISubscriber {
   std::function<void(const QString&)> m_print;
   SessionCounts m_counts;
   bool m_notStored = false;
-  // The events that come every cycle (temperatures, volumes, moves), said with the progress line.
-  QStringList m_cycleEvents;
+  // The counts the last progress line was said at, and the temperatures said since.
+  SessionCounts m_countsSaid;
+  QString m_temperatures;
   std::shared_ptr<instrument::IIPManager> m_manager;
   std::shared_ptr<instrument::IIPCommand> m_command;
   std::unique_ptr<frontdesk::HomeMain> m_home;

@@ -14,9 +14,11 @@ namespace {
 const char* const kDeviceKey = "LIS_SERIAL_DEVICE";
 }
 
-LisLine::LisLine(QString namedDevice, int32_t comPort) : m_namedDevice(std::move(namedDevice)), m_comPort(comPort) {}
+LisLine::LisLine(QString namedDevice, int32_t comPort, QString namedBy)
+    : m_namedDevice(std::move(namedDevice)), m_comPort(comPort), m_namedBy(std::move(namedBy)) {}
 
-LisLine LisLine::configured() {
+LisLine LisLine::configured(const QString& givenDevice) {
+  if (!givenDevice.isEmpty()) return LisLine(givenDevice, 0, QString::fromLatin1(kDeviceOption));
   const QString named = platform::SettingsStore::value(QStringLiteral("Paths"), QLatin1String(kDeviceKey), QString()).trimmed();
   int32_t port = 0;
   try {
@@ -36,7 +38,7 @@ QString LisLine::device() const {
 }
 
 QString LisLine::description() const {
-  if (!m_namedDevice.isEmpty()) return QStringLiteral("%1 (Paths/%2)").arg(m_namedDevice, QLatin1String(kDeviceKey));
+  if (!m_namedDevice.isEmpty()) return QStringLiteral("%1 (%2)").arg(m_namedDevice, m_namedBy);
   const QString path = device();
   return path.isEmpty() ? QStringLiteral("none (IC_LISComPort %1)").arg(m_comPort)
                         : QStringLiteral("%1 (IC_LISComPort %2)").arg(path).arg(m_comPort);
@@ -44,8 +46,10 @@ QString LisLine::description() const {
 
 QString LisLine::problem() const {
   const QString correct =
-      QStringLiteral("set the port number IC_LISComPort of the configuration, or name the LIS's device with Paths/%1 in %2")
-          .arg(QLatin1String(kDeviceKey), platform::SettingsStore::filePath());
+      m_namedBy == QLatin1String(kDeviceOption)
+          ? QStringLiteral("name the LIS's device with %1").arg(QLatin1String(kDeviceOption))
+          : QStringLiteral("set the port number IC_LISComPort of the configuration, or name the LIS's device with Paths/%1 in %2")
+                .arg(QLatin1String(kDeviceKey), platform::SettingsStore::filePath());
   const QString path = device();
   if (path.isEmpty()) return QStringLiteral("no LIS line is named: %1").arg(correct);
   const QFileInfo file(path);

@@ -22,7 +22,7 @@ void LisLink::say(const QString& text) {
   m_print(stampedLine(QStringLiteral("LIS: ") + text));
 }
 
-bool LisLink::start() {
+bool LisLink::start(const QString& givenDevice) {
   if (m_command) return true;
   try {
     if (!strongbox::ToolbarSupportArchive().LISActive()) {
@@ -30,13 +30,16 @@ bool LisLink::start() {
       return false;
     }
     m_counts = {};
-    const LisLine line = LisLine::configured();
+    const LisLine line = LisLine::configured(givenDevice);
     m_line = line.description();
     m_lineProblem = line.problem();
     m_logBook.explain(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE, lineNote());
     m_channel = platform::EventChannelFactory::CreateEventChannel();
     for (int32_t id = hostlink::LIS_MGR_EVENT_ERROR; id <= hostlink::LIS_MGR_EVENT_SUCCESSFUL_SENDS; ++id)
       m_channel->Subscribe(this, id);
+    hostlink::Command::Parts parts;
+    parts.device = givenDevice;
+    hostlink::Factory::setParts(std::move(parts));
     m_command = hostlink::Factory().Command();
     m_command->StartLIS(m_channel);
   } catch (const platform::Error& e) {

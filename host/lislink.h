@@ -3,7 +3,8 @@
 // creates the LIS manager's Factory, takes its command object, starts the session with an LIS event
 // channel of its own and writes a time-stamped line for every LIS event (errors also go to the event
 // log); at the end it shuts the session down and ends the manager's thread. The line is the
-// configured port (IC_LISComPort n is /dev/ttyS<n-1>) or the device named by Paths/LIS_SERIAL_DEVICE.
+// configured port (IC_LISComPort n is /dev/ttyS<n-1>) or the device named by Paths/LIS_SERIAL_DEVICE, or
+// the device given for the run.
 //
 // LIS events come queued to the thread that started the link: that thread must process its Qt
 // events (the instrument session's loop does).
@@ -32,7 +33,9 @@ class LisLink : public platform::ISubscriber {
 
   // Starts the session when the LIS is configured; answers whether it runs. Says why it does not, and
   // on which line (and the setting that names it) it runs, and when that line cannot be used, why.
-  bool start();
+  // givenDevice: the LIS line named for this run alone (the host's --lis-device), never written to the
+  // settings; empty: the configured line.
+  bool start(const QString& givenDevice = {});
   // Ends the session and the manager's thread; nothing happens when none runs.
   void shutDown();
   bool running() const { return m_command != nullptr; }

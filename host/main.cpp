@@ -4,6 +4,7 @@
 // the configuration names an LIS mode, the LIS manager runs beside it and says what the LIS does.
 #include "host/databasetally.h"
 #include "host/datafolder.h"
+#include "host/demoleftovers.h"
 #include "host/demolis.h"
 #include "host/demoworklist.h"
 #include "host/instrumentsession.h"
@@ -40,8 +41,12 @@ namespace {
 // Exit code when another host has the data folder (the session's own codes are 0 to 6).
 constexpr int kFolderInUse = 8;
 
+// The first signal that asked the host to stop (0: none): a Ctrl-C stays one when the script that
+// started the host passes it on as SIGTERM.
 volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) { g_stop = 1; }
+void onSignal(int signal) {
+  if (g_stop == 0) g_stop = signal;
+}
 
 void print(const QString& line) {
   std::printf("%s\n", line.toLocal8Bit().constData());
@@ -184,6 +189,7 @@ int main(int argc, char** argv) {
   if (parser.isSet(QStringLiteral("demo-run"))) {
     const analysersim::DemoRun run(demoRun);
     try {
+      for (const QString& line : host::DemoLeftovers::close(data.mainDatabasePath())) print(line);
       const int added = host::DemoWorklist::add(data.mainDatabasePath(), run);
       print(QStringLiteral("demo run worklist: %1 samples added (%2 tests)").arg(added).arg(run.testCount()));
     } catch (const platform::Error& e) {
@@ -192,14 +198,13 @@ int main(int argc, char** argv) {
     }
     if (options.cycles == 0) options.cycles = static_cast<int>(run.statusMessages().size());
   }
-  if (parser.isSet(QStringLiteral("lis-device"))) {
+  // The LIS line given for this run goes to the LIS manager alone: the settings keep the lab's line.
+  const QString lisDevice = parser.value(QStringLiteral("lis-device"));
+  if (!lisDevice.isEmpty()) {
     try {
-      const QString device = parser.value(QStringLiteral("lis-device"));
-      const QStringList done = parser.isSet(QStringLiteral("demo-run"))
-                                   ? host::DemoLis::configure(data.mainDatabasePath(), device)
-                                   : QStringList{QStringLiteral("LIS line: %1").arg(device)};
-      if (!parser.isSet(QStringLiteral("demo-run"))) platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", device);
-      for (const QString& line : done) print(line);
+      print(QStringLiteral("LIS line for this run: %1 (--lis-device; the settings are left as they are)").arg(lisDevice));
+      if (parser.isSet(QStringLiteral("demo-run")))
+        for (const QString& line : host::DemoLis::configure(data.mainDatabasePath())) print(line);
     } catch (const platform::Error& e) {
       QTextStream(stderr) << "failed to configure the LIS: " << e.description() << Qt::endl;
       return 1;
@@ -226,7 +231,7 @@ int main(int argc, char** argv) {
                     print);
   host::LisPanel lisScreen(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),
                            print);
-  if (lis.start() && lis.channel()) {
+  if (lis.start(lisDevice) && lis.channel()) {
     lisScreen.explain(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE, lis.lineNote());
     if (lisScreen.start(lis.command(), *lis.channel(), lisRetryMs)) lis.setErrorsToldByScreen(true);
     options.screenChannelReady = [&lisScreen](platform::IEventChannel& screen) { lisScreen.subscribe(screen); };
@@ -247,6 +252,9 @@ int main(int argc, char** argv) {
     return g_stop != 0 || windowClosed;
   });
   if (windowClosed) print(QStringLiteral("the diagnostics window was closed: the host stopped"));
+  if (g_stop != 0)
+    print(host::stampedLine(QStringLiteral("stopped by %1: the message in hand was finished, the analyser's line let go")
+                                .arg(g_stop == SIGINT ? QStringLiteral("Ctrl-C (SIGINT)") : QStringLiteral("SIGTERM"))));
   int lisQueued = 0;
   if (lisScreen.running()) {
     lisQueued = lisScreen.drain(lisDrainSeconds * 1000);

@@ -283,6 +283,7 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
   if (reportName == globals::PatientShort || reportName == globals::PatientLong)
     reportName = m_nReportFormat != 0 ? globals::PatientLong : globals::PatientShort;
   m_sReportName = procedure("Convert Report Name", Raise::Inner, [&] { return ConvertReportName(reportName); });
+  m_subject = subjectOf(reportName, recordID);
   m_objReport = std::make_shared<reporting::ReportDocument>();
   m_objReport->setEvents(this);
   m_objReport->LoadLayout(GetPath(QStringLiteral("PATH_TO_REPORTS")) + m_sReportName + QStringLiteral(".rpx"));
@@ -333,11 +334,29 @@ void ReportManager::printCurrent() {
   const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
   if (!destination) fail("CheckPrinter");
   const reporting::PageModel& pages = m_objReport->pages();
-  m_lastPrintout = reporting::ReportOutput::send(pages, *destination);
+  m_lastPrintout = reporting::ReportOutput::send(pages, *destination, m_subject);
   m_lastPrinted = pages;
   // The buffered samples leave the buffer once their page is out, not before.
   if (m_pagePending) m_patientBuffer.pagePrinted();
   m_pagePending = false;
+}
+
+QString ReportManager::subjectOf(int32_t reportName, int32_t recordID) {
+  if (recordID <= 0) return {};
+  switch (reportName) {
+    case globals::AdjustorReport: return QStringLiteral("adjustment-%1").arg(recordID);
+    case globals::PatientLong:
+    case globals::Control:
+    case globals::ControlZEP:
+    case globals::Verifier:
+    case globals::VerifierZEP: {
+      OpenConnection();
+      const QString accession =
+          m_cnMainDB->scalar(QStringLiteral("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = ?"), {recordID}).toString().trimmed();
+      return accession.isEmpty() ? QStringLiteral("sample-%1").arg(recordID) : accession;
+    }
+    default: return {};
+  }
 }
 
 void ReportManager::releasePrint() {

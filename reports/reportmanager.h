@@ -121,6 +121,9 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
 
   void printReport(int32_t reportName, int32_t recordID, const QVariantList* rows, double start, double end);
   void printCurrent();
+  // What a printed file is about, for its name: the sample's accession number for a report of one
+  // sample, the adjustment for an adjustor report; empty for lists and pages of several samples.
+  QString subjectOf(int32_t reportName, int32_t recordID);
   void OpenConnection();
   void CloseConnection();
   bool MultiplePatients(int32_t lSampleID);
@@ -157,6 +160,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::shared_ptr<reporting::ReportDocument> m_objReport;
   reporting::PageModel m_lastPrinted;
   QString m_lastPrintout;
+  QString m_subject;
 };
 
 }  // namespace docuforge

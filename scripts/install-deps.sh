@@ -14,7 +14,7 @@ packages+=(dbus dbus-bin dbus-daemon python3-dbusmock)
 packages+=(libsodium-dev)
 # The tests switch the C library to these locales (a day-first date order, a decimal comma).
 packages+=(locales)
-test_locales=(de_DE.UTF-8)
+test_locales=(de_DE.UTF-8 fr_FR.UTF-8 en_US.UTF-8)
 installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${packages[@]}" 2>/dev/null |
                 sed -n 's/:install ok installed$//p' | tr '\n' ' ' || true) "
 missing=()

@@ -6,7 +6,11 @@
 # a pseudo-terminal of its own and the demonstration's configuration turns the LIS on, so the run's
 # finished results go to the LIS and are booked when it acknowledges them. Results stay in the data
 # folder's databases and the printed reports in its reports folder; every run adds its own samples.
-# VL_CYCLE_MS sets the shortened cycle (default 200 ms). Arguments go on to the host.
+# VL_CYCLE_MS sets the shortened cycle (default 200 ms); VL_BUILD_DIR names a build folder to run as it
+# is (nothing installed or built). Arguments go on to the host.
+# Ctrl-C or SIGTERM stops the run as the host stops itself; the simulators are in process groups of
+# their own, so the terminal's signal never reaches them: they are ended after the host, and the run
+# ends with exit code 130 (SIGINT) or 143 (SIGTERM).
 # One run per data folder at a time: the folder's lock (VARENLUX1000.lock, the one the host takes) is
 # held from the start to the end, so the run number is taken under it and the host uses it too; a
 # second start on a busy folder says so and ends with exit code 8.
@@ -30,8 +34,12 @@ fi
 export VL_DATA_LOCK_FD=9
 
 # The build keeps the machine's usual access; only what the runs write is held close.
-(umask 022 && "$root/scripts/install-deps.sh")
-dir="$(umask 022 && "$root/scripts/build.sh")"
+if [ -n "${VL_BUILD_DIR:-}" ]; then
+  dir="$(cd "$VL_BUILD_DIR" && pwd)"
+else
+  (umask 022 && "$root/scripts/install-deps.sh")
+  dir="$(umask 022 && "$root/scripts/build.sh")"
+fi
 if [ -n "$runs_group" ] && chgrp "$runs_group" "$data/runs"; then
   umask 027
   chmod 2750 "$data/runs" && chmod -R o-rwx "$data/runs"
@@ -49,17 +57,27 @@ mkfifo "$work/commands" "$work/lis-commands"
 exec 3<>"$work/commands"
 exec 4<>"$work/lis-commands"
 lislog="$data/runs/run-$run-lis.log"
-"$dir/tools/lissim/vl-lis-sim" --receiver-id VARENLUX1000 <&4 >"$lislog" 2>&1 9>&- &
+# Each simulator leads a session of its own (setsid): Ctrl-C in the terminal goes to the script and the
+# host only, and the simulators stay until the host has let go of their lines. Ended first, an analyser
+# would have hung up under a host still running, which logs that as a severe error.
+setsid "$dir/tools/lissim/vl-lis-sim" --receiver-id VARENLUX1000 <&4 >"$lislog" 2>&1 9>&- &
 lissim=$!
-"$dir/tools/simulator/vl-analyser-sim" --cycle-ms "$cycle_ms" --demo-run "$run" <&3 >"$work/device" \
+setsid "$dir/tools/simulator/vl-analyser-sim" --cycle-ms "$cycle_ms" --demo-run "$run" <&3 >"$work/device" \
   2>"$data/runs/run-$run-analyser.log" 9>&- &
 simulator=$!
-cleanup() {
+# Tells the simulators to quit and waits for them (at most 5 s), then ends their groups.
+end_simulators() {
   echo quit >&3 2>/dev/null || true
   echo quit >&4 2>/dev/null || true
-  sleep 0.2
-  kill "$simulator" "$lissim" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$simulator" 2>/dev/null || kill -0 "$lissim" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -TERM -- "-$simulator" "-$lissim" 2>/dev/null || true
   wait "$simulator" "$lissim" 2>/dev/null || true
+}
+cleanup() {
+  end_simulators
   exec 3>&- 4>&-
   rm -rf "$work"
 }
@@ -74,15 +92,19 @@ echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simu
 
 # Ctrl-C or SIGTERM stops the host as it stops itself: it finishes the message in hand, says where it
 # stopped, and the summary below still follows. The log's copy ignores the signal so that it keeps
-# every line the host writes on its way out.
+# every line the host writes on its way out, and goes on into the log when the terminal's end of a pipe
+# (`| tee log`, ended by the same Ctrl-C) has closed.
 mkfifo "$work/host-output"
-(trap '' INT TERM && exec tee "$log" <"$work/host-output" 9>&-) &
+(trap '' INT TERM && exec tee -p "$log" <"$work/host-output" 9>&-) &
 copier=$!
 "$dir/host/varenlux-host" --data "$data" --device "$device" --demo-run "$run" --cycle-ms "$cycle_ms" \
   --lis-device "$lisdevice" "$@" >"$work/host-output" &
 host=$!
 stopped=""
-trap 'stopped=yes; kill -TERM "$host" 2>/dev/null || true' INT TERM
+trap 'stopped=INT; kill -TERM "$host" 2>/dev/null || true' INT
+trap 'stopped=TERM; kill -TERM "$host" 2>/dev/null || true' TERM
+# A closed standard output (the reader of a pipe gone) must not end the script before its summary.
+trap '' PIPE
 status=0
 while :; do
   wait "$host" && status=0 || status=$?
@@ -90,10 +112,21 @@ while :; do
   kill -0 "$host" 2>/dev/null || break
 done
 wait "$copier" || true
+# The simulators end once the host has let go of their lines.
+end_simulators
+
+# Every line from here goes into the run's log too, and to standard error once standard output is closed.
+say_out=1
+say() {
+  printf '%s\n' "$*" >>"$log" 2>/dev/null || true
+  if [ "$say_out" = 1 ] && ! printf '%s\n' "$*" 2>/dev/null; then say_out=0; fi
+  [ "$say_out" = 1 ] || printf '%s\n' "$*" >&2 2>/dev/null || true
+}
 trap - INT TERM
-if [ -n "$stopped" ]; then
-  echo "$(date '+%F %T')  the run was stopped by a signal; the host ended with exit code $status"
-fi
+case "$stopped" in
+  INT) say "$(date '+%F %T')  the run was stopped by Ctrl-C (SIGINT); the host ended with exit code $status" ;;
+  TERM) say "$(date '+%F %T')  the run was stopped by SIGTERM; the host ended with exit code $status" ;;
+esac
 if [ "$status" -eq 2 ]; then
   # The host refused its command line and made nothing: this was no run, so it leaves no trace.
   rm -f "$data/runs/run-$run-"*.log
@@ -111,14 +144,30 @@ reports=$( (find "$data/reports" -maxdepth 1 -iname '*.pdf' 2>/dev/null || true)
 sent=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0")
 waiting=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")
 acknowledged=$(grep -o 'LIS: [0-9]* results acknowledged' "$log" | grep -o '[0-9]*' | tail -n 1 || true)
-echo
-echo "Data folder: $data"
-echo "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
-echo "  stored results: $results ($finished finished) of $samples samples, over $run run(s)"
-echo "  printed reports (PDF) in $data/reports: $reports"
-echo "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $sent results sent over all runs, $waiting waiting"
-echo "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: $data/LIS.log"
-echo "  this run's log: $log"
-echo "  backup copies of the databases (into PATHS/PATH_TO_BACKUPS of $data/VARENLUX1000.ini, $data/backups unless"
-echo "  the lab named another folder): VARENLUX1000_SETTINGS=$data/VARENLUX1000.ini $dir/programs/backup/vl-backup --run"
+settings="$data/VARENLUX1000.ini"
+programs="$dir/programs"
+say ""
+say "Data folder: $data"
+say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
+say "  stored results: $results ($finished finished) of $samples samples, over $run run(s)"
+say "  printed reports (PDF) in $data/reports: $reports"
+say "  report layouts: $data/layouts (the folder's own copies; the layout editor saves there)"
+say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $sent results sent over all runs, $waiting waiting"
+say "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: $data/LIS.log"
+say "  this run's log: $log"
+say ""
+say "Each window on this data (a display is needed; QT_QPA_PLATFORM=offscreen draws them nowhere):"
+say "  results export:      VARENLUX1000_SETTINGS=$settings $programs/export/vl-export"
+say "  QC graph:            VARENLUX1000_SETTINGS=$settings $programs/controlchart/vl-qcgraph"
+say "  event log:           VARENLUX1000_SETTINGS=$settings $programs/logviewer/vl-logview"
+say "  batch print:         VARENLUX1000_SETTINGS=$settings $programs/reportbatch/vl-batchprint"
+say "  report layout:       VARENLUX1000_SETTINGS=$settings $programs/layouteditor/vl-layouteditor"
+say "  backup window:       VARENLUX1000_SETTINGS=$settings $programs/backup/vl-backup"
+say "Backup copies of the databases (into PATHS/PATH_TO_BACKUPS of $settings, $data/backups unless the lab"
+say "named another folder), without a window:"
+say "  VARENLUX1000_SETTINGS=$settings $programs/backup/vl-backup --run"
+case "$stopped" in
+  INT) exit 130 ;;
+  TERM) exit 143 ;;
+esac
 exit "$status"

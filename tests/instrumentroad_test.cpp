@@ -168,9 +168,9 @@ TEST_F(InstrumentRoadTest, TheDemoRunReachesStoredJudgedAndPrintedResultsThrough
   EXPECT_FALSE(log.filter(QStringLiteral("warning 0x80047761")).isEmpty());
   EXPECT_FALSE(log.filter(QStringLiteral("warning 0x80047768")).isEmpty());
   // The result list shows each result with its own test's units.
-  const QStringList tpsa = log.filter(QStringLiteral(", TPSA "));
+  const QStringList tpsa = log.filter(QStringLiteral("result finished: TPSA "));
   EXPECT_EQ(tpsa.size(), 3);
-  for (const QString& line : tpsa) EXPECT_TRUE(line.endsWith(QStringLiteral("ug/L"))) << line.toStdString();
+  for (const QString& line : tpsa) EXPECT_TRUE(line.contains(QStringLiteral("ug/L for sample PAT-"))) << line.toStdString();
   // The analyser's plan never leaves a cup at the transfer point nor interrupts the adjustor's replicates.
   EXPECT_TRUE(log.filter(QStringLiteral(" 0x80047C02 ")).isEmpty());
   EXPECT_TRUE(log.filter(QStringLiteral(" 0x80047BFF ")).isEmpty());
@@ -294,7 +294,7 @@ TEST_F(HostRestartTest, AHostKilledMidRunAndStartedAgainStoresWhatItCanPlaceAndL
     SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
     EXPECT_TRUE(secondLog.contains(QStringLiteral("recovery mode")));
     // The analyser reads its carousel again for the host that joined it: tubes loaded from now on are placed.
-    EXPECT_TRUE(secondLog.contains(QStringLiteral("reagent carousel rebuilt")));
+    EXPECT_TRUE(secondLog.contains(QStringLiteral("the reagent carousel was read again")));
 
     // Each tube once; each result either stored or in the event log with what the analyser measured.
     const int stored = finishedResults();

@@ -8,6 +8,7 @@
 #include "platform/serial/commwrapperfactory.h"
 #include "tools/simulator/analysersimulator.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 
@@ -142,6 +143,12 @@ TEST_F(AgainstSimulator, ViewsOfTheCarouselTemperaturesAndBarcodes) {
   EXPECT_EQ(window()->labelText(QStringLiteral("lblReagTemp")), QStringLiteral("16.00"));
   EXPECT_EQ(window()->labelText(QStringLiteral("lblAmbientTemp")), QStringLiteral("16.01"));
   EXPECT_EQ(window()->labelText(QStringLiteral("lblAmbElecTemp")), QStringLiteral("16.51"));
+  // The main carousel's 39.00 lies outside its normal range 36.0 - 38.0: marked; the others are not.
+  for (const char* name : {"lblLumTemp", "lblMainTemp", "lblReagTemp", "lblAmbientTemp", "lblAmbElecTemp"}) {
+    const QLabel* reading = window()->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(reading, nullptr) << name;
+    EXPECT_EQ(reading->property("outsideRange").toBool(), QByteArray(name) == "lblMainTemp") << name;
+  }
   screenshot(QStringLiteral("simulator-temperatures"));
 
   // Equal reference readings: the window stays open and shows what it can.

@@ -165,6 +165,12 @@ TEST_F(Window, RawCountsFillSaveAndReadBack) {
   const QStringList lines = listings[0].pages[0].lines();
   EXPECT_TRUE(lines.contains(QStringLiteral("Test Type : Free T4 fast")));
   EXPECT_TRUE(lines.contains(QStringLiteral("Average CPS : 2110 CV : ") + rows[0][4]));
+  // Each page says whose analyser it is about and which page it is.
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.first().startsWith(QStringLiteral("Lab: "))) << lines.first().toStdString();
+  EXPECT_TRUE(lines.first().contains(QStringLiteral("Analyser serial number: ") + QString::fromLatin1(kSerial)))
+      << lines.first().toStdString();
+  EXPECT_TRUE(lines.first().endsWith(QStringLiteral("Page 1 of 1"))) << lines.first().toStdString();
 }
 
 TEST_F(Window, WaterTestsInPairsAndTriples) {

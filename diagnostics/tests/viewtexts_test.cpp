@@ -37,6 +37,46 @@ TEST(ViewTexts, Temperatures) {
   EXPECT_EQ(flat.reagent, QStringLiteral("16.00"));
 }
 
+TEST(ViewTexts, TemperaturesOutsideTheirNormalRangeAreMarked) {
+  // References 35 and 39 degrees at 1000 and 3000: 500 counts a degree.
+  const auto lum = [](double celsius) { return static_cast<int>(1000 + (celsius - 35.005) * 500 + 0.5); };
+  const auto fixed = [](double celsius) { return static_cast<int>(4315 + (celsius - 15.505) * 1105 + 0.5); };
+  const struct {
+    const char* name;
+    double luminometer, mainCarousel, ambientSystem, ambientElectrical;
+    bool lumOut, mainOut, systemOut, electricalOut;
+  } cases[] = {
+      {"all in their bands", 37.0, 37.0, 25.0, 30.0, false, false, false, false},
+      {"luminometer too warm, carousel too cold", 37.5, 35.5, 25.0, 30.0, true, true, false, false},
+      {"luminometer too cold, ambient too warm", 36.5, 37.0, 34.5, 35.5, true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    instrument::typeTempData record;
+    record.n35Temp = 1000;
+    record.n39Temp = 3000;
+    record.nLumTemp = lum(c.luminometer);
+    record.nIncTemp = lum(c.mainCarousel);
+    record.nReagentTemp = fixed(23.0);
+    record.nInstrumentTemp = fixed(c.ambientSystem);
+    record.nAmbTemp = fixed(c.ambientElectrical);
+    const rawprobe::TemperatureTexts texts = ViewTexts::temperatures(record);
+    EXPECT_EQ(texts.luminometerOutside, c.lumOut) << texts.luminometer.toStdString();
+    EXPECT_EQ(texts.mainCarouselOutside, c.mainOut) << texts.mainCarousel.toStdString();
+    EXPECT_EQ(texts.ambientSystemOutside, c.systemOut) << texts.ambientSystem.toStdString();
+    EXPECT_EQ(texts.ambientElectricalOutside, c.electricalOut) << texts.ambientElectrical.toStdString();
+    EXPECT_FALSE(texts.reagentOutside);  // the view names no range for the reagent carousel
+  }
+  // A reading without a scale is not marked; the ranges read as the view shows them.
+  instrument::typeTempData flat;
+  flat.n35Temp = flat.n39Temp = 1000;
+  flat.nLumTemp = 9999;
+  EXPECT_FALSE(ViewTexts::temperatures(flat).luminometerOutside);
+  EXPECT_EQ(ViewTexts::kLuminometerRange.text(), QStringLiteral("36.8  -  37.2"));
+  EXPECT_EQ(ViewTexts::kAmbientSystemRange.text(), QStringLiteral("N/A  -  34.0"));
+  EXPECT_EQ(ViewTexts::kReagentRange.text(), QStringLiteral("N/A  -  N/A"));
+}
+
 TEST(ViewTexts, BarcodeLines) {
   struct Case {
     int code, assay, lot;

@@ -1,4 +1,5 @@
 #include "host/datafolder.h"
+#include "host/demoleftovers.h"
 #include "host/demoworklist.h"
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
@@ -95,6 +96,49 @@ TEST_F(DemoWorklistTest, AddsARunsSamplesOnceWithTheirLinkRows) {
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 3);
 }
 
+TEST_F(DemoWorklistTest, ClosesWhatStoppedDemonstrationRunsLeftButNeverALabsOwnWork) {
+  data.prepare();
+  // Run 1 was stopped part-way: PAT-1-1 has a finished and an unmeasured result, PAT-1-2 only an
+  // unmeasured one, the rest was never loaded.
+  host::DemoWorklist::add(data.mainDatabasePath(), analysersim::DemoRun(1));
+  const auto main = platform::db::Connection::open(data.mainDatabasePath());
+  const auto idOf = [&](const char* accession) {
+    return main->scalar("SELECT Sam_ID FROM Samples WHERE Sam_AccessionNum = ?", {QString::fromLatin1(accession)}).toInt();
+  };
+  main->Execute("UPDATE Samples SET Sam_Status = 1 WHERE Sam_AccessionNum IN ('PAT-1-1', 'PAT-1-2')");
+  main->Execute("INSERT INTO Results (Res_SamplesID, Res_Status, Res_CalcAnswer) VALUES (?, 20, 1.25), (?, 1, 0), (?, 1, 0)",
+                {idOf("PAT-1-1"), idOf("PAT-1-1"), idOf("PAT-1-2")});
+  const int finishedResult = main->scalar("SELECT Res_ID FROM Results WHERE Res_Status = 20").toInt();
+  // A lab's own sample in process keeps everything as it is.
+  main->Execute("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_CupNum, Sam_AccessionNum) VALUES (1, 1, 3, 'LAB-0042')");
+  const QStringList refused = host::DemoLeftovers::close(data.mainDatabasePath());
+  ASSERT_EQ(refused.size(), 1);
+  EXPECT_TRUE(refused.first().contains("1 unfinished samples or results are not a demonstration's")) << refused.first().toStdString();
+  EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM Results").toInt(), 3);
+  main->Execute("DELETE FROM Samples WHERE Sam_AccessionNum = 'LAB-0042'");
+
+  const QStringList closed = host::DemoLeftovers::close(data.mainDatabasePath());
+  ASSERT_EQ(closed.size(), 1);
+  EXPECT_TRUE(closed.first().contains("left 2 samples in process, 4 samples not yet loaded and 2 results never measured"))
+      << closed.first().toStdString();
+  EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20").toInt(), 0);
+  EXPECT_EQ(main->scalar("SELECT Sam_AccessionNum || ' ' || Sam_Status FROM Samples").toString(), "PAT-1-1 20");
+  EXPECT_EQ(main->scalar("SELECT group_concat(Res_ID) FROM Results").toInt(), finishedResult);
+  EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 1);
+  // Nothing left: nothing said.
+  EXPECT_TRUE(host::DemoLeftovers::close(data.mainDatabasePath()).isEmpty());
+}
+
+TEST(DemoLeftovers, KnowsTheDemonstrationsAccessionNumbers) {
+  for (int run : {1, 12, 345}) {
+    const analysersim::DemoRun demo(run);
+    for (const auto& sample : demo.samples())
+      EXPECT_TRUE(host::DemoLeftovers::isDemoAccession(sample.accession)) << sample.accession.toStdString();
+  }
+  for (const char* other : {"PAT-1", "LAB-0042", "PAT-1-1x", "QC-TSH-L3-1", "", "ADJ-CORT-"})
+    EXPECT_FALSE(host::DemoLeftovers::isDemoAccession(QString::fromLatin1(other))) << other;
+}
+
 TEST_F(DataFolderTest, SendsReportsAndBackupsToItsOwnFoldersUnlessTheLabNamedOthers) {
   data.prepare();
   EXPECT_TRUE(QDir(data.reportsPath()).exists());
@@ -110,6 +154,56 @@ TEST_F(DataFolderTest, SendsReportsAndBackupsToItsOwnFoldersUnlessTheLabNamedOth
     platform::SettingsStore::setValue("Paths", c.key, dir.filePath("elsewhere"));
     data.prepare();
     EXPECT_EQ(platform::SettingsStore::value("Paths", c.key).value_or(""), dir.filePath("elsewhere"));
+  }
+}
+
+TEST_F(DataFolderTest, KeepsItsOwnCopiesOfTheReportLayoutsAndNeverWritesTheBuilds) {
+  // As earlier builds left a store: pointed at the build's own layouts.
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("data")));
+  qputenv(platform::SettingsStore::kLocationVariable, data.settingsPath().toUtf8());
+  platform::SettingsStore::setValue("PATHS", "PATH_TO_REPORTS", host::DataFolder::buildLayoutsPath() + "/");
+  const QStringList builds = QDir(host::DataFolder::buildLayoutsPath()).entryList({"*.rpx"}, QDir::Files, QDir::Name);
+  ASSERT_FALSE(builds.isEmpty());
+  const QStringList first = data.prepare();
+  EXPECT_EQ(first.filter("PATH_TO_REPORTS named the build's own").size(), 1) << first.join('\n').toStdString();
+  EXPECT_EQ(platform::SettingsStore::value("PATHS", "PATH_TO_REPORTS").value_or(""), data.layoutsPath() + "/");
+  EXPECT_EQ(QDir(data.layoutsPath()).entryList({"*.rpx"}, QDir::Files, QDir::Name), builds);
+  EXPECT_EQ(platform::testing::accessOf(QDir(data.layoutsPath()).filePath(builds.first())).mode, 0600u);
+  // A layout the lab changed, and one it removed: the change stays, the missing one comes back.
+  const QString changed = QDir(data.layoutsPath()).filePath("PatientLong.rpx");
+  const QString removed = QDir(data.layoutsPath()).filePath("Control.rpx");
+  {
+    QFile file(changed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<the lab's layout/>");
+  }
+  ASSERT_TRUE(QFile::remove(removed));
+  const QStringList again = data.prepare();
+  EXPECT_EQ(again.filter("1 copied").size(), 1) << again.join('\n').toStdString();
+  QFile file(changed);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("<the lab's layout/>"));
+  EXPECT_TRUE(QFile::exists(removed));
+  // A folder the lab named is its own: nothing is copied there, and the setting stays.
+  platform::SettingsStore::setValue("PATHS", "PATH_TO_REPORTS", dir.filePath("labs") + "/");
+  data.prepare();
+  EXPECT_EQ(platform::SettingsStore::value("PATHS", "PATH_TO_REPORTS").value_or(""), dir.filePath("labs") + "/");
+  EXPECT_FALSE(QDir(dir.filePath("labs")).exists());
+}
+
+TEST_F(DataFolderTest, ForgetsAPseudoTerminalLeftAsTheLisLineButKeepsALabsLine) {
+  const struct {
+    const char* named;
+    bool kept;
+  } cases[] = {{"/dev/pts/7", false}, {"  /dev/pts/12 ", false}, {"/dev/ttyUSB0", true}, {"/dev/serial/by-id/usb-LIS", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named);
+    data.prepare();
+    platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", c.named);
+    const QStringList done = data.prepare();
+    EXPECT_EQ(platform::SettingsStore::value("Paths", "LIS_SERIAL_DEVICE").has_value(), c.kept);
+    EXPECT_EQ(done.filter("a line of an earlier demonstration").size(), c.kept ? 0 : 1) << done.join('\n').toStdString();
+    platform::SettingsStore::remove("Paths", "LIS_SERIAL_DEVICE");
   }
 }
 

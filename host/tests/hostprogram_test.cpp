@@ -1,5 +1,9 @@
 // The host program and the main job's script started as a person would, two at a time on one data
 // folder: one of them has the folder, the other says so and leaves it alone, and the folder is whole.
+// The main job stopped from its terminal (Ctrl-C to the terminal's process group, the terminal's end
+// of a pipe gone with it) or by SIGTERM: the host stops first, the simulators after it, nothing is
+// logged as an error, the summary is kept and the job ends non-zero; the next run closes what the
+// stopped one left instead of running in recovery mode.
 #include "host/datafolder.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
@@ -8,10 +12,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -158,4 +166,125 @@ TEST(RunMainScript, ASecondRunOnABusyFolderSaysSoTakesNoRunNumberAndEndsNonZero)
   EXPECT_EQ(second.exitCode, kFolderInUse) << second.errors.toStdString();
   EXPECT_TRUE(second.errors.contains(busyMessage(folder))) << second.errors.toStdString();
   EXPECT_TRUE(QDir(folder + QStringLiteral("/runs")).entryList(QDir::Files).isEmpty());
+}
+
+namespace {
+
+QString fileText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The main job on a data folder of its own, with this build and a short cycle.
+QProcessEnvironment mainJobEnvironment(const QString& folder) {
+  QProcessEnvironment environment = plainEnvironment();
+  environment.insert(QStringLiteral("VL_DATA_DIR"), folder);
+  environment.insert(QStringLiteral("VL_BUILD_DIR"), QStringLiteral(VL_BUILD_FOLDER));
+  environment.insert(QStringLiteral("VL_CYCLE_MS"), QStringLiteral("60"));
+  return environment;
+}
+
+// Starts the main job as the leader of a process group of its own, as a job in a terminal is (with
+// `throughPipe`, as `scripts/run-main.sh | head -c 1`: the reader of its output gone after one byte, the
+// job's exit code on standard error), and waits until the run's log holds a line that matches `until`.
+void startMainJob(QProcess& job, const QString& folder, const QRegularExpression& until, bool throughPipe = false) {
+  job.setProcessEnvironment(mainJobEnvironment(folder));
+  if (throughPipe)
+    job.start(QStringLiteral("setsid"),
+              {QStringLiteral("bash"), QStringLiteral("-c"),
+               QStringLiteral("bash \"$0\" | head -c 1 >/dev/null; echo \"job exit ${PIPESTATUS[0]}\" >&2"),
+               QStringLiteral(VL_RUN_MAIN_SCRIPT)});
+  else
+    job.start(QStringLiteral("setsid"), {QStringLiteral("bash"), QStringLiteral(VL_RUN_MAIN_SCRIPT)});
+  if (!job.waitForStarted(kPatienceMs)) return;
+  const QString log = folder + QStringLiteral("/runs/run-1-host.log");
+  for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !fileText(log).contains(until); waited += 50)
+    job.waitForFinished(50);
+}
+
+}  // namespace
+
+TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSummaryAndEndsNonZero) {
+  const struct {
+    const char* name;
+    bool toGroup;        // Ctrl-C: SIGINT to every process of the terminal's group; else SIGTERM to the script
+    bool throughPipe;    // the reader of its standard output gone (as `| tee log` ended by the same Ctrl-C)
+    int exitCode;
+    const char* stopLine;
+  } cases[] = {
+      {"Ctrl-C", true, false, 130, "the run was stopped by Ctrl-C (SIGINT)"},
+      {"Ctrl-C through a pipe", true, true, 130, "the run was stopped by Ctrl-C (SIGINT)"},
+      {"SIGTERM", false, false, 143, "the run was stopped by SIGTERM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    QProcess job;
+    const QRegularExpression midRun(QStringLiteral("cycle 8 of \\d+:"));
+    startMainJob(job, folder, midRun, c.throughPipe);
+    ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
+    ASSERT_TRUE(fileText(folder + "/runs/run-1-host.log").contains(midRun));
+    ASSERT_EQ(::kill(c.toGroup ? -static_cast<pid_t>(job.processId()) : static_cast<pid_t>(job.processId()),
+                     c.toGroup ? SIGINT : SIGTERM),
+              0);
+    ASSERT_TRUE(job.waitForFinished(kPatienceMs));
+    EXPECT_EQ(job.exitStatus(), QProcess::NormalExit);
+    const QString output = QString::fromUtf8(job.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(job.readAllStandardError());
+    if (c.throughPipe)
+      EXPECT_TRUE(errors.contains(QStringLiteral("job exit %1").arg(c.exitCode))) << errors.toStdString();
+    else
+      EXPECT_EQ(job.exitCode(), c.exitCode);
+    // The summary reaches the person: on standard output, else on standard error; and the run's log.
+    const QString shown = c.throughPipe ? errors : output;
+    EXPECT_TRUE(shown.contains(c.stopLine)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Data folder: %1").arg(folder))) << shown.toStdString();
+    const QString log = fileText(folder + "/runs/run-1-host.log");
+    for (const QString& line : {QStringLiteral("stopped by"), QStringLiteral("run ended after"), QString::fromLatin1(c.stopLine),
+                                QStringLiteral("Data folder: %1").arg(folder),
+                                QStringLiteral("VARENLUX1000_SETTINGS=%1/VARENLUX1000.ini").arg(folder)})
+      EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
+    // The analyser stayed until the host had let go of its line: nothing was logged as an error.
+    for (const char* kind : {"severe error 0x", "error 0x", "hung up"})
+      EXPECT_FALSE(log.contains(QLatin1String(kind))) << kind << "\n" << log.toStdString();
+    EXPECT_EQ(platform::db::Connection::open(folder + "/VARENLUX1000Errors.db")
+                  ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE SeverityLevel IN (2, 3, 12, 13)"))
+                  .toInt(),
+              0);
+    // The simulators were told to quit by the script once the host had ended: the signal never reached them.
+    EXPECT_TRUE(fileText(folder + "/runs/run-1-analyser.log").contains("told to quit"))
+        << fileText(folder + "/runs/run-1-analyser.log").toStdString();
+    EXPECT_TRUE(fileText(folder + "/runs/run-1-lis.log").contains("LIS stopped: told to quit"));
+    // The demonstration's LIS line was handed to the host alone.
+    EXPECT_FALSE(fileText(folder + "/VARENLUX1000.ini").contains("LIS_SERIAL_DEVICE"));
+  }
+}
+
+TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecoveryMode) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  QProcess job;
+  startMainJob(job, folder, QRegularExpression(QStringLiteral("a tube was loaded")));
+  ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
+  ASSERT_EQ(::kill(-static_cast<pid_t>(job.processId()), SIGINT), 0);
+  ASSERT_TRUE(job.waitForFinished(kPatienceMs));
+  EXPECT_EQ(job.exitCode(), 130);
+  const int inProcess = platform::db::Connection::open(folder + "/VARENLUX1000.db")
+                            ->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19"))
+                            .toInt();
+  ASSERT_GT(inProcess, 0);
+
+  const Finished second = run(QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, mainJobEnvironment(folder));
+  EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
+  EXPECT_TRUE(second.output.contains(QStringLiteral("earlier demonstration runs were stopped before their end and left %1 "
+                                                    "samples in process")
+                                         .arg(inProcess)))
+      << second.output.toStdString();
+  EXPECT_FALSE(second.output.contains(QStringLiteral("recovery mode ("))) << second.output.toStdString();
+  EXPECT_TRUE(second.output.contains(QStringLiteral("stored results:"))) << second.output.toStdString();
+  EXPECT_EQ(platform::db::Connection::open(folder + "/VARENLUX1000.db")
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20"))
+                .toInt(),
+            0);
 }

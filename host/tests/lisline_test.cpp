@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 namespace {
@@ -42,6 +43,20 @@ TEST(LisLine, NamesTheDeviceWithTheSettingItComesFromAndSaysWhatIsWrongWithIt) {
                                    "Paths/LIS_SERIAL_DEVICE in " + platform::SettingsStore::filePath()})
       EXPECT_TRUE(problem.contains(setting)) << problem.toStdString();
   }
+}
+
+TEST(LisLine, ALineGivenForTheRunWinsOverTheSettingsAndNamesItsOption) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  qputenv(platform::SettingsStore::kLocationVariable, dir.filePath("settings.ini").toUtf8());
+  platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", "/dev/ttyUSB7");
+  const host::LisLine given = host::LisLine::configured("/nonexistent/ttyGiven");
+  EXPECT_EQ(given.device(), "/nonexistent/ttyGiven");
+  EXPECT_EQ(given.description(), "/nonexistent/ttyGiven (--lis-device)");
+  EXPECT_EQ(given.problem(), "the LIS line /nonexistent/ttyGiven (--lis-device) does not exist: name the LIS's device "
+                             "with --lis-device");
+  EXPECT_EQ(host::LisLine::configured().description(), "/dev/ttyUSB7 (Paths/LIS_SERIAL_DEVICE)");
+  qunsetenv(platform::SettingsStore::kLocationVariable);
 }
 
 }  // namespace

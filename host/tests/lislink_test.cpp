@@ -53,6 +53,24 @@ TEST_F(HostLis, StaysOffWithoutAnLisMode) {
   EXPECT_EQ(lines.filter("the LIS manager is not started").size(), 1);
 }
 
+TEST_F(HostLis, ALineGivenForTheRunIsUsedAndTheSettingsKeepTheLabsLine) {
+  // The settings name a line that is not there; the run is given the simulator's.
+  platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", "/nonexistent/ttyLab");
+  const int32_t result = db.addResult(db.addSample(1, 20, 4, "G1"), 1, 20);
+  ASSERT_TRUE(link.start(sim.devicePath()));
+  EXPECT_EQ(lines.filter(QStringLiteral("LIS manager started on the LIS line %1 (--lis-device)").arg(sim.devicePath())).size(), 1)
+      << lines.join('\n').toStdString();
+  send({result});
+  ASSERT_TRUE(pumpUntilSaid(QStringLiteral("results acknowledged by the LIS: %1").arg(result)));
+  link.shutDown();
+  EXPECT_EQ(platform::SettingsStore::value("Paths", "LIS_SERIAL_DEVICE").value_or(""), "/nonexistent/ttyLab");
+  // Started again without one, the settings' line is the one tried.
+  lines.clear();
+  link.start();
+  EXPECT_EQ(lines.filter("on the LIS line /nonexistent/ttyLab (Paths/LIS_SERIAL_DEVICE)").size(), 1)
+      << lines.join('\n').toStdString();
+}
+
 TEST_F(HostLis, StartsFromTheSettingsSaysWhatTheLisDoesAndEndsCleanly) {
   const int32_t sample = db.addSample(1, 20, 4, "H1");
   const int32_t result = db.addResult(sample, 1, 20);

@@ -123,8 +123,9 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
       m_wrapper = factory.CreateCommWrapper(platform::serial::CommWrapper::kModeSerialPort);
       m_wrapper->setPortMode(1);
       m_wrapper->PortSettings().setPortNumber(static_cast<int16_t>(config->ComPort()));
-      // On Linux a port number names /dev/ttyS<n-1>; a lab with another device names it here.
-      const QString device = pathSetting("LIS_SERIAL_DEVICE");
+      // On Linux a port number names /dev/ttyS<n-1>; a lab with another device names it in the settings,
+      // a caller for its own run only.
+      const QString device = m_parts.device.isEmpty() ? pathSetting("LIS_SERIAL_DEVICE") : m_parts.device;
       if (!device.isEmpty()) m_wrapper->PortSettings().setDevicePath(device);
       m_wrapper->PortSettings().setSettingsText(config->InitializationData());
       link->SetControlCharacters(6, 21, 5, 4, 3, 2, 13, 10);

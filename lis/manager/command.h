@@ -25,6 +25,9 @@ class Command : public ILISMgrCommand {
   struct Parts {
     std::function<std::unique_ptr<IProcessOrders>()> orders;
     std::function<std::unique_ptr<IProcessResults>()> results;
+    // The LIS line's device for this process, named by the caller (the host's command line); empty:
+    // the settings' line (Paths/LIS_SERIAL_DEVICE, else the configured port number).
+    QString device;
   };
   static constexpr int32_t kTimerIntervalMs = 250;
 

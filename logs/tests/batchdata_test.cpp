@@ -13,11 +13,10 @@
 #include "platform/core/oledate.h"
 #include "platform/db/connection.h"
 #include "schema/testing/queryplansteps.h"
+#include "platform/core/testing/switchedlocale.h"
 
 #include <gtest/gtest.h>
 
-#include <QLocale>
-#include <clocale>
 
 using namespace bulkfeeder;
 using platform::OleDate;
@@ -153,12 +152,10 @@ TEST_F(BatchData, GivesTheSameSelectionUnderDayFirstLocales) {
   const int32_t id = sample(1, 20, {end});
   for (const char* name : {"de_DE", "fr_FR"}) {
     SCOPED_TRACE(name);
-    QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-    std::setlocale(LC_ALL, (std::string(name) + ".UTF-8").c_str());
+    const platform::testing::SwitchedLocale local(name);
+    ASSERT_TRUE(local.took) << local.missing;
     EXPECT_EQ(select(1), std::vector<int32_t>{id});
   }
-  QLocale::setDefault(QLocale::c());
-  std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(BatchData, ARecordCannotBeBoundAgainAfterItsBindingIsReleased) {

@@ -1,4 +1,5 @@
 #include "platform/core/fileaccess.h"
+#include "platform/core/runtimefolder.h"
 
 #include "platform/core/applicationeventlog.h"
 #include "platform/core/settingsstore.h"
@@ -136,7 +137,11 @@ bool narrowTarget(const Target& target, bool noted) {
 
 }  // namespace
 
-void FileAccess::startProgram() { useSettings(); }
+void FileAccess::startProgram() {
+  // Before any Qt object asks for it.
+  RuntimeFolder::prepare();
+  useSettings();
+}
 
 void FileAccess::useSettings() {
   const QString named = SettingsStore::value(QString::fromLatin1(kSection), QString::fromLatin1(kGroupKey), QString()).trimmed();

@@ -62,26 +62,43 @@ void ReportOutput::print(const PageModel& model, const QString& queue) {
   paintPages(model, printer, QStringLiteral("the print job on %1").arg(queue));
 }
 
-QString ReportOutput::newPdfPath(const QString& folder, const QString& name) {
+QString ReportOutput::fileNamePart(const QString& text) {
+  // Letters, digits, '.', '_' and '-' stay; anything else (a space, a path separator) becomes '-', and
+  // no part starts with a dot: a name made of a lab's texts stays one plain file in the folder.
+  QString part;
+  part.reserve(text.size());
+  for (const QChar c : text.trimmed()) {
+    const bool plain = (c.isLetterOrNumber() && c.unicode() < 128) || c == QLatin1Char('_') || c == QLatin1Char('-') ||
+                       c == QLatin1Char('.');
+    part += plain ? c : QLatin1Char('-');
+  }
+  while (part.startsWith(QLatin1Char('.'))) part.remove(0, 1);
+  return part;
+}
+
+QString ReportOutput::newPdfPath(const QString& folder, const QString& name, const QString& subject) {
   if (!platform::FileAccess::makeFolder(folder)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
-  const QString stem = name + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  QString stem = fileNamePart(name);
+  if (stem.isEmpty()) stem = QStringLiteral("report");
+  if (const QString about = fileNamePart(subject); !about.isEmpty()) stem += QLatin1Char('-') + about;
+  stem += QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
   QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
   for (int n = 2; QFile::exists(path); ++n) path = QDir(folder).filePath(stem + QStringLiteral("-%1.pdf").arg(n));
   return path;
 }
 
-QString ReportOutput::printToFolder(const PageModel& model, const QString& folder) {
-  const QString path = newPdfPath(folder, model.title.isEmpty() ? QStringLiteral("report") : model.title);
+QString ReportOutput::printToFolder(const PageModel& model, const QString& folder, const QString& subject) {
+  const QString path = newPdfPath(folder, model.title, subject);
   writePdf(model, path);
   return path;
 }
 
-QString ReportOutput::send(const PageModel& model, const PrintDestination& destination) {
+QString ReportOutput::send(const PageModel& model, const PrintDestination& destination, const QString& subject) {
   if (destination.kind == PrintDestination::Kind::Queue) {
     print(model, destination.name);
     return destination.name;
   }
-  return printToFolder(model, destination.name);
+  return printToFolder(model, destination.name, subject);
 }
 
 QImage ReportOutput::renderPage(const PageModel& model, int page, double dotsPerInch) {

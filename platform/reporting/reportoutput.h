@@ -15,15 +15,21 @@ class ReportOutput {
   // whole or not at all (PdfFile): a failed one leaves the file as it was, or no file.
   static void writePdf(const PageModel& model, const QString& path);
   static void print(const PageModel& model, const QString& queue);
-  // A new PDF file in `folder` named after the report and the time; answers its path.
-  static QString printToFolder(const PageModel& model, const QString& folder);
-  // The path for a new PDF file in `folder`, made by the access rule when missing: `name`, a hyphen and
-  // the time, with "-2", "-3" ... when that file is there already.
-  static QString newPdfPath(const QString& folder, const QString& name);
+  // A new PDF file in `folder` named after the report, what it is about (a sample, when given) and the
+  // time; answers its path.
+  static QString printToFolder(const PageModel& model, const QString& folder, const QString& subject = {});
+  // The path for a new PDF file in `folder`, made by the access rule when missing: `name` ("report"
+  // when empty), a hyphen and `subject` when given, a hyphen and the time, with "-2", "-3" ... when that
+  // file is there already ("PatientLong-PAT-1-1-20261213-101500-123.pdf"). Both texts pass through
+  // fileNamePart.
+  static QString newPdfPath(const QString& folder, const QString& name, const QString& subject = {});
+  // A text as part of a file name: only ASCII letters and digits, '.', '_' and '-' stay, anything
+  // else (spaces, path separators) becomes '-', and it does not start with a dot.
+  static QString fileNamePart(const QString& text);
   static QImage renderPage(const PageModel& model, int page, double dotsPerInch);
-  // Prints without a dialog where `destination` says: the queue, or a new PDF file in the folder.
-  // Answers the queue's name or the file's path.
-  static QString send(const PageModel& model, const PrintDestination& destination);
+  // Prints without a dialog where `destination` says: the queue, or a new PDF file in the folder (named
+  // with `subject` as printToFolder does). Answers the queue's name or the file's path.
+  static QString send(const PageModel& model, const PrintDestination& destination, const QString& subject = {});
 };
 
 }  // namespace reporting

@@ -3,6 +3,7 @@
 #include "globals/varenluxglobals.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
+#include "platform/db/rowfields.h"
 #include "platform/db/statement.h"
 
 #include <QVariantList>
@@ -12,6 +13,7 @@ namespace trendscope {
 using platform::VariantConvert;
 using platform::db::Connection;
 using platform::db::HashedText;
+using platform::db::RowFields;
 using platform::db::Statement;
 
 namespace {
@@ -24,29 +26,11 @@ void eachRow(Connection& connection, const HashedText& sql, const QVariantList& 
   while (statement->step()) onRow(*statement);
 }
 
-int32_t toLong(const Statement& row, int column) { return VariantConvert::toLong(row.value(column)); }
-int16_t toInteger(const Statement& row, int column) {
-  const QVariant value = row.value(column);
-  return VariantConvert::isNull(value) ? int16_t{0} : VariantConvert::toInteger(value);
-}
-double toDouble(const Statement& row, int column) {
-  const QVariant value = row.value(column);
-  return VariantConvert::isNull(value) ? 0.0 : VariantConvert::toDouble(value);
-}
-QString toText(const Statement& row, int column) {
-  const QVariant value = row.value(column);
-  return VariantConvert::isNull(value) ? QString() : value.toString();
-}
-bool toBoolean(const Statement& row, int column) {
-  const QVariant value = row.value(column);
-  return !VariantConvert::isNull(value) && VariantConvert::toBoolean(value);
-}
-
 GraphDictionary dictionaryOf(Connection& connection, const HashedText& sql, const QVariantList& parameters) {
   GraphDictionary dictionary;
   eachRow(connection, sql, parameters, [&](const Statement& row) {
-    const int32_t id = toLong(row, 0);
-    if (!dictionary.Exists(id)) dictionary.Add(id, toText(row, 1));
+    const int32_t id = RowFields::longOf(row, 0);
+    if (!dictionary.Exists(id)) dictionary.Add(id, RowFields::textOf(row, 1));
   });
   return dictionary;
 }
@@ -77,12 +61,12 @@ GraphSettings GraphStore::settings() const {
   eachRow(*m_connection, sql, {}, [&](const Statement& row) {
     // A format outside the known ones reads as the first, as the value formatter takes it.
     const auto format = [](int32_t value, int32_t highest) { return value >= 1 && value <= highest ? value : 1; };
-    settings.dateFormat = format(toLong(row, 0), 3);
-    settings.timeFormat = format(toLong(row, 1), 2);
-    settings.decimalFormat = format(toLong(row, 2), 2);
-    settings.language = toLong(row, 3);
-    settings.serialNumber = toText(row, 4);
-    settings.labName = toText(row, 5);
+    settings.dateFormat = format(RowFields::longOf(row, 0), 3);
+    settings.timeFormat = format(RowFields::longOf(row, 1), 2);
+    settings.decimalFormat = format(RowFields::longOf(row, 2), 2);
+    settings.language = RowFields::longOf(row, 3);
+    settings.serialNumber = RowFields::textOf(row, 4);
+    settings.labName = RowFields::textOf(row, 5);
   });
   return settings;
 }
@@ -99,7 +83,7 @@ GraphDictionary GraphStore::controlNames(int32_t testID) const {
       "ORDER BY Controls.Ctl_Name"));
   GraphDictionary names;
   int32_t position = 0;
-  eachRow(*m_connection, sql, {testID}, [&](const Statement& row) { names.Add(++position, toText(row, 0)); });
+  eachRow(*m_connection, sql, {testID}, [&](const Statement& row) { names.Add(++position, RowFields::textOf(row, 0)); });
   return names;
 }
 
@@ -128,12 +112,12 @@ LevelTargets GraphStore::targets(int32_t levelID) const {
   LevelTargets targets;
   eachRow(*m_connection, sql, {levelID}, [&](const Statement& row) {
     targets.found = true;
-    targets.mean = toDouble(row, 0);
-    targets.sd = toDouble(row, 1);
-    targets.highLimit = toDouble(row, 2);
-    targets.lowLimit = toDouble(row, 3);
-    targets.sigDigits = toLong(row, 4);
-    targets.units = toText(row, 5).trimmed();
+    targets.mean = RowFields::doubleOf(row, 0);
+    targets.sd = RowFields::doubleOf(row, 1);
+    targets.highLimit = RowFields::doubleOf(row, 2);
+    targets.lowLimit = RowFields::doubleOf(row, 3);
+    targets.sigDigits = RowFields::longOf(row, 4);
+    targets.units = RowFields::textOf(row, 5).trimmed();
   });
   return targets;
 }
@@ -145,18 +129,18 @@ std::vector<StoredPoint> GraphStore::points(int32_t levelID, double from, double
           {levelID, from, toExclusive, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose},
           [&](const Statement& row) {
             StoredPoint point;
-            point.resultID = toLong(row, 0);
-            point.value = toDouble(row, 1);
-            point.timeAnalyzed = toDouble(row, 2);
-            point.usedForQC = toBoolean(row, 3);
-            point.commentID = VariantConvert::isNull(row.value(4)) ? 0 : toLong(row, 4);
-            point.commentText = toText(row, 5);
-            point.kitLot = toInteger(row, 6);
-            point.reagentLot = toInteger(row, 7);
-            point.operatorID = toText(row, 8);
-            point.hasAdjustment = !VariantConvert::isNull(row.value(9));
-            point.adjustmentDate = toDouble(row, 10);
-            point.adjustmentStatus = toInteger(row, 11);
+            point.resultID = RowFields::longOf(row, 0);
+            point.value = RowFields::doubleOf(row, 1);
+            point.timeAnalyzed = RowFields::doubleOf(row, 2);
+            point.usedForQC = RowFields::booleanOf(row, 3);
+            point.commentID = RowFields::longOf(row, 4);
+            point.commentText = RowFields::textOf(row, 5);
+            point.kitLot = RowFields::integerOf(row, 6);
+            point.reagentLot = RowFields::integerOf(row, 7);
+            point.operatorID = RowFields::textOf(row, 8);
+            point.hasAdjustment = !RowFields::isNull(row, 9);
+            point.adjustmentDate = RowFields::doubleOf(row, 10);
+            point.adjustmentStatus = RowFields::integerOf(row, 11);
             points.push_back(std::move(point));
           });
   return points;
@@ -170,7 +154,7 @@ std::optional<ControlResultState> GraphStore::controlResult(int32_t resultID) co
   std::optional<ControlResultState> state;
   eachRow(*m_connection, sql, {resultID}, [&](const Statement& row) {
     if (state) return;
-    state = ControlResultState{toLong(row, 0), toDouble(row, 1), toBoolean(row, 2), toDouble(row, 3), toDouble(row, 4)};
+    state = ControlResultState{RowFields::longOf(row, 0), RowFields::doubleOf(row, 1), RowFields::booleanOf(row, 2), RowFields::doubleOf(row, 3), RowFields::doubleOf(row, 4)};
   });
   return state;
 }
@@ -184,7 +168,7 @@ std::vector<std::pair<int32_t, QString>> GraphStore::comments() const {
   static const HashedText sql(
       QStringLiteral("SELECT QCCom_ID, QCCom_Text FROM QCComments ORDER BY QCCom_Order, QCCom_ID"));
   std::vector<std::pair<int32_t, QString>> comments;
-  eachRow(*m_connection, sql, {}, [&](const Statement& row) { comments.emplace_back(toLong(row, 0), toText(row, 1)); });
+  eachRow(*m_connection, sql, {}, [&](const Statement& row) { comments.emplace_back(RowFields::longOf(row, 0), RowFields::textOf(row, 1)); });
   return comments;
 }
 

@@ -10,8 +10,8 @@
 #include "platform/core/errortrail.h"
 #include "platform/core/oledate.h"
 #include "platform/core/valueformatter.h"
-#include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
+#include "platform/db/rowfields.h"
 #include "platform/db/sqltranslator.h"
 #include "platform/db/statement.h"
 #include "programs/export/exportglobals.h"
@@ -23,6 +23,8 @@
 namespace outfeed {
 
 namespace {
+
+using platform::db::RowFields;
 
 const platform::ErrorTrail kTrail(QStringLiteral("frmExport"));
 
@@ -63,58 +65,20 @@ enum RangePatientColumn {
   PatientRowID, PatientSampleID, PatientCupNum, PatientAccNum, PatientLastName, PatientFirstName, PatientResultColumns
 };
 
-// A column's value as a row field takes it: Null or empty is 0 or "".
-int32_t longOf(const QVariant& value) {
-  return platform::VariantConvert::isNullOrEmpty(value) ? 0 : platform::VariantConvert::toLong(value);
-}
-int16_t integerOf(const QVariant& value) {
-  return platform::VariantConvert::isNullOrEmpty(value) ? int16_t(0) : platform::VariantConvert::toInteger(value);
-}
-double doubleOf(const QVariant& value) {
-  return platform::VariantConvert::isNullOrEmpty(value) ? 0.0 : platform::VariantConvert::toDouble(value);
-}
-QString textOf(const QVariant& value) {
-  return platform::VariantConvert::isNullOrEmpty(value) ? QString() : platform::VariantConvert::toText(value);
-}
-// The same for a column of a row, read without a variant where the column holds a number or a text.
-int32_t longOf(const platform::db::Statement& row, int column) {
-  bool null = false;
-  double number = 0;
-  if (!row.numberValue(column, null, number)) return longOf(row.value(column));
-  return null ? 0 : platform::VariantConvert::roundToLong(number);
-}
-int16_t integerOf(const platform::db::Statement& row, int column) {
-  bool null = false;
-  double number = 0;
-  if (!row.numberValue(column, null, number)) return integerOf(row.value(column));
-  return null ? int16_t(0) : platform::VariantConvert::roundToInteger(number);
-}
-double doubleOf(const platform::db::Statement& row, int column) {
-  bool null = false;
-  double number = 0;
-  if (!row.numberValue(column, null, number)) return doubleOf(row.value(column));
-  return number;
-}
-QString textOf(const platform::db::Statement& row, int column) {
-  QString text;
-  if (!row.textValue(column, text)) return textOf(row.value(column));
-  return text;
-}
-
 // The result of a row whose result columns start at `first`; nothing for a result never analysed,
 // which gives no row.
 std::optional<ExportRowGatherer::ResultFields> resultOfRow(const platform::db::Statement& row, int first) {
-  const double analysed = doubleOf(row, first + ResultAnalysed);
+  const double analysed = RowFields::doubleOf(row, first + ResultAnalysed);
   if (analysed == 0) return std::nullopt;
   QVariantList forFormatter;
   const int columns = row.columnCount();
   forFormatter.reserve(columns - first - ResultForFormatter);
   for (int column = first + ResultForFormatter; column < columns; ++column) forFormatter << row.value(column);
-  return ExportRowGatherer::ResultFields{longOf(row, first + ResultID),
-                                         textOf(row, first + ResultTestCode),
-                                         integerOf(row, first + ResultDilution),
-                                         longOf(row, first + ResultCPS),
-                                         integerOf(row, first + ResultKitLot),
+  return ExportRowGatherer::ResultFields{RowFields::longOf(row, first + ResultID),
+                                         RowFields::textOf(row, first + ResultTestCode),
+                                         RowFields::integerOf(row, first + ResultDilution),
+                                         RowFields::longOf(row, first + ResultCPS),
+                                         RowFields::integerOf(row, first + ResultKitLot),
                                          analysed,
                                          std::move(forFormatter)};
 }
@@ -203,12 +167,12 @@ bool ExportRowGatherer::visitPatients(const ExportSelection& selection, ExportLi
     results.clear();
   };
   while (rows.step()) {
-    if (const int32_t row = longOf(rows, PatientRowID); row != patientRow) {
+    if (const int32_t row = RowFields::longOf(rows, PatientRowID); row != patientRow) {
       addSample();
       patientRow = row;
-      sample = {longOf(rows, PatientSampleID), integerOf(rows, PatientCupNum),
-                textOf(rows, PatientAccNum),
-                PatientName(textOf(rows, PatientLastName), textOf(rows, PatientFirstName))};
+      sample = {RowFields::longOf(rows, PatientSampleID), RowFields::integerOf(rows, PatientCupNum),
+                RowFields::textOf(rows, PatientAccNum),
+                PatientName(RowFields::textOf(rows, PatientLastName), RowFields::textOf(rows, PatientFirstName))};
     }
     if (auto result = resultOfRow(rows, PatientResultColumns)) results.push_back(std::move(*result));
   }
@@ -251,7 +215,7 @@ int ExportRowGatherer::FetchResultsOfRange(const ExportSelection& selection) {
   results.bindAll(values);
   while (results.step()) {
     if (auto result = resultOfRow(results, kRangeResultColumns)) {
-      m_resultsBySample[longOf(results, 0)].push_back(std::move(*result));
+      m_resultsBySample[RowFields::longOf(results, 0)].push_back(std::move(*result));
       ++count;
     }
   }

@@ -125,6 +125,6 @@ int main(int argc, char* argv[]) {
   printState(simulator.state());
   // The LIS's own thread may still be saying what it does: the last line waits until it has stopped.
   running.reset();
-  print(QStringLiteral("LIS stopped"));
+  print(line == "quit" ? QStringLiteral("LIS stopped: told to quit") : QStringLiteral("LIS stopped by a signal"));
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "tools/simulator/analysersimulator.h"
+#include "tools/simulator/demorun.h"
 
 #include "tools/simulator/messageencoder.h"
 
@@ -499,28 +500,10 @@ void AnalyserSimulator::retransmit(int sequence) {
 // ---------------------------------------------------------------------------------------------
 
 StatusContent AnalyserSimulator::demoContent(int cycle) {
-  StatusContent c;
-  c.reagentLocation = cycle % 12;
-  c.reagentLevel = 1800 - (cycle % 50) * 10;
-  c.controlByte = 0;
-  // A sample cup every fourth cycle, followed by three tubes of test 12.
-  if (cycle % 4 == 0) {
-    c.loadChain[0] = {254, (cycle / 4) % 60 + 1, (cycle / 4) % 64};
-  } else {
-    c.loadChain[0] = {12, 12, 7};
-  }
-  c.sampleSeqOnScreen = (cycle / 4) % 256;
-  // Tubes come out of the incubator and are measured a while after they were loaded.
-  if (cycle >= 8 && cycle % 4 != 0) {
-    for (int k = 0; k < 12; ++k) c.pmtCounts[k] = 1000 + ((cycle * 37 + k * 101) % 900);
-    c.sampleNumber = (cycle / 4) % 1024;
-    c.sampleSequence = (cycle / 4 - 2) & 0x3FFF;
-    c.assayNumber = 12;
-    c.assayLot = 7;
-    c.reagentLot = 3;
-    c.darkCount = 20 + cycle % 7;
-    c.preCount = 1500 + cycle % 50;
-  }
+  // A healthy analyser waiting for work: temperatures in their bands, nothing loaded, and the
+  // photomultiplier's background counts for the diagnostics views. A fault comes only when asked for.
+  StatusContent c = DemoRun::idleCycle(cycle);
+  for (int k = 0; k < 12; ++k) c.pmtCounts[k] = 20 + ((cycle * 7 + k * 3) % 9);
   return c;
 }
 

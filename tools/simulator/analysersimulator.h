@@ -66,7 +66,8 @@ class AnalyserSimulator {
   // Waits until the condition holds on the state (true) or timeoutMs passed (false).
   bool waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const;
 
-  // A generated status message for cycle `cycle`: a run of samples and tests moving through.
+  // The status message of idle cycle `cycle`: a healthy analyser with nothing loaded, its temperatures
+  // in their bands and the photomultiplier's background counts.
   static StatusContent demoContent(int cycle);
 
  private:

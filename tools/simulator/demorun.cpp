@@ -36,6 +36,8 @@ StatusContent idle(int message) {
 }
 }  // namespace
 
+StatusContent DemoRun::idleCycle(int message) { return idle(message); }
+
 DemoRun::DemoRun(int runNumber) : m_run(runNumber < 1 ? 1 : runNumber) {
   const int cupBase = 10 + ((m_run - 1) % 9) * 100;
   const int sequenceBase = ((m_run - 1) * 8) % 16000 + 1;

@@ -45,6 +45,9 @@ class DemoRun {
   // One content per status message, in order; the first one only opens the run.
   const QList<StatusContent>& statusMessages() const { return m_messages; }
   int testCount() const;
+  // A cycle of a healthy analyser with nothing on its load chain: every temperature inside its band
+  // (moving a little with `message`, as real readings do), no tube measured.
+  static StatusContent idleCycle(int message);
 
   // Incubator steps from loading to the luminometer's entrance, and luminometer steps to the reading.
   static constexpr int kIncubatorSteps = 55;

@@ -1,4 +1,5 @@
-// vl-analyser-sim: an analyser on a pseudo-terminal. Prints the device path to open, then takes
+// vl-analyser-sim: an analyser on a pseudo-terminal: a demonstration run, else the idle cycles of a
+// healthy analyser. Prints the device path to open, then takes
 // commands on standard input, one a line: a fault name (checksum, split, joined, lose, gap, repeat,
 // noise, jump, short, fragment, goback) for the next status message, "carousel" to read the carousel again, "state" to print
 // what it has seen, "quit" to end.
@@ -25,15 +26,6 @@ void printState(const SimulatorState& s) {
             << " resendsAfterTimeout=" << s.resendsAfterTimeout << std::endl;
 }
 
-CarouselContent demoCarousel() {
-  CarouselContent c;
-  for (int k = 0; k < 12; ++k) {
-    c.control[k] = k < 4 ? 1 : 0;
-    c.reagentNumber[k] = k < 4 ? 12 + k : 0;
-    c.reagentLot[k] = k < 4 ? 3 : 0;
-  }
-  return c;
-}
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -54,12 +46,13 @@ int main(int argc, char* argv[]) {
   options.cycleMs = commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000);
   options.ackTimeoutMs = commandLine.integerOrExit(QStringLiteral("ack-timeout-ms"), 1, 3600000);
   options.idleCycles = true;
-  options.carousel = demoCarousel();
+  // The demonstration's carousel: reagents of the demo catalogue's tests, so that an idle analyser is a
+  // healthy one to the host.
+  options.carousel = DemoRun::carousel();
   std::optional<DemoRun> demo;
   if (parser.isSet(QStringLiteral("demo-run"))) {
     demo.emplace(commandLine.integerOrExit(QStringLiteral("demo-run"), 1, 100000));
     options.idleCycles = false;
-    options.carousel = DemoRun::carousel();
   }
 
   toolinput::CommandInput::stopOnSignals();
@@ -79,7 +72,10 @@ int main(int argc, char* argv[]) {
   toolinput::CommandInput input;
   std::string command;
   while (input.nextLine(command)) {
-    if (command == "quit") return 0;
+    if (command == "quit") {
+      std::cerr << "told to quit: the analyser simulator ends" << std::endl;
+      return 0;
+    }
     if (command == "state") {
       printState(simulator.state());
     } else if (command == "carousel") {
@@ -92,5 +88,6 @@ int main(int argc, char* argv[]) {
   }
   // Without a terminal to read commands from, run until stopped.
   if (input.ended()) toolinput::CommandInput::waitForStop();
+  std::cerr << "stopped by a signal: the analyser simulator ends" << std::endl;
   return 0;
 }

@@ -81,7 +81,8 @@ class LisSession : public testsupport::LisLineFixture {
   LisSession() : LisSession(std::make_shared<Seen>()) {}
   explicit LisSession(std::shared_ptr<Seen> s)
       : LisLineFixture({[s] { return std::make_unique<RecordingOrders>(s); },
-                        [s] { return std::make_unique<RecordingResults>(s); }}),
+                        [s] { return std::make_unique<RecordingResults>(s); },
+                        {}}),
         seen(std::move(s)) {}
 
   std::shared_ptr<Seen> seen;

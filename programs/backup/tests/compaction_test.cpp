@@ -13,8 +13,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <chrono>
+#include <atomic>
+#include <latch>
 #include <thread>
+
+#include <sqlite3.h>
 
 using namespace safekeep;
 using platform::db::DatabaseMaintenance;
@@ -37,6 +40,46 @@ class Compaction : public ::testing::Test, public BackupFixture {
     connection->executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
   }
   static int64_t size(const QString& path) { return QFileInfo(path).size(); }
+};
+
+// The engine's default file system for the connections opened while it lives, noting the first time
+// the engine sleeps: it sleeps only while it waits for a lock another connection holds.
+class EngineSleepWatch {
+ public:
+  EngineSleepWatch() {
+    s_base = sqlite3_vfs_find(nullptr);
+    s_watch = this;
+    m_vfs = *s_base;
+    m_vfs.zName = "compaction-sleep-watch";
+    m_vfs.xSleep = [](sqlite3_vfs*, int microseconds) {
+      s_watch->release(true);
+      return s_base->xSleep(s_base, microseconds);
+    };
+    sqlite3_vfs_register(&m_vfs, 1);
+  }
+  ~EngineSleepWatch() {
+    sqlite3_vfs_register(s_base, 1);
+    sqlite3_vfs_unregister(&m_vfs);
+    s_watch = nullptr;
+  }
+  EngineSleepWatch(const EngineSleepWatch&) = delete;
+  EngineSleepWatch& operator=(const EngineSleepWatch&) = delete;
+
+  void wait() const { m_latch.wait(); }
+  bool slept() const { return m_slept; }
+  // Lets a waiter go even when the engine never slept.
+  void release(bool sleeping = false) const {
+    if (sleeping) m_slept = true;
+    if (!m_released.exchange(true)) m_latch.count_down();
+  }
+
+ private:
+  static inline sqlite3_vfs* s_base = nullptr;
+  static inline const EngineSleepWatch* s_watch = nullptr;
+  sqlite3_vfs m_vfs{};
+  mutable std::latch m_latch{1};
+  mutable std::atomic<bool> m_released{false};
+  mutable std::atomic<bool> m_slept{false};
 };
 
 }  // namespace
@@ -136,12 +179,17 @@ TEST_F(Compaction, ADatabaseClosedDuringTheWaitIsCompacted) {
   const int64_t before = size(errorsPath());
   auto holder = platform::db::Connection::open(errorsPath());
   holder->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors"));
+  // The other connection closes once the compaction waits for it, whenever that is.
+  const EngineSleepWatch waiting;
   std::thread closer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    waiting.wait();
     holder.reset();
   });
   const auto outcome = DatabaseMaintenance::compactDatabase(errorsPath(), 20000);
+  const bool waited = waiting.slept();
+  waiting.release();
   closer.join();
+  EXPECT_TRUE(waited) << "the compaction never waited for the other connection";
   EXPECT_EQ(outcome, DatabaseMaintenance::CompactOutcome::Compacted);
   EXPECT_LT(size(errorsPath()), before / 4);
 }

@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/testing/switchedlocale.h"
 #include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <string>
 
 using namespace safekeep;
+using platform::testing::SwitchedLocale;
 using safekeep::testing::BackupFixture;
 
 namespace {
@@ -24,29 +26,6 @@ namespace {
 const double kNow = platform::OleDate::fromParts(2025, 10, 20, 14, 30, 0);
 const double kCutOff = platform::OleDate::fromParts(2025, 10, 10);
 const double kMinute = 1.0 / 1440.0;
-
-// The C library's locale switched for a scope, and Qt's default with it. A locale the machine lacks
-// fails the test instead of leaving it to check nothing: scripts/install-deps.sh generates the ones
-// the tests use.
-class SwitchedLocale {
- public:
-  SwitchedLocale(const char* cName, const QLocale& qtLocale) : m_previousC(std::setlocale(LC_ALL, nullptr)) {
-    took = std::setlocale(LC_ALL, cName) != nullptr;
-    QLocale::setDefault(qtLocale);
-  }
-  ~SwitchedLocale() {
-    std::setlocale(LC_ALL, m_previousC.c_str());
-    QLocale::setDefault(m_previousQt);
-  }
-  SwitchedLocale(const SwitchedLocale&) = delete;
-  SwitchedLocale& operator=(const SwitchedLocale&) = delete;
-
-  bool took = false;
-
- private:
-  const std::string m_previousC;
-  const QLocale m_previousQt;
-};
 
 class Cleanup : public ::testing::Test, public BackupFixture {
  protected:
@@ -171,8 +150,8 @@ TEST_F(Cleanup, ADayFirstLocaleSelectsTheSameRows) {
   result(patient, 1, march);
   const int32_t keptId = result(patient, 1, october + 1);
   {
-    const SwitchedLocale german("de_DE.UTF-8", QLocale(QLocale::German, QLocale::Germany));
-    ASSERT_TRUE(german.took) << "the locale de_DE.UTF-8 is not installed (scripts/install-deps.sh generates it)";
+    const SwitchedLocale german("de_DE", QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_TRUE(german.took) << german.missing;
     EXPECT_EQ(std::localeconv()->decimal_point, std::string(","));
     run({10, 10, 10, 10});  // cut-off 3 October
   }

@@ -3,6 +3,7 @@
 // character sets of language 8. A screenshot goes to /tmp.
 #include "programs/common/calendarpicker.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "platform/core/testing/switchedlocale.h"
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/timepicker.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QTimeEdit>
 
-#include <clocale>
 
 using namespace common;
 using platform::OleDate;
@@ -173,11 +173,10 @@ TEST_F(DateRangeForm, CancelRaisesSelectionCancelled) {
 }
 
 TEST_F(DateRangeForm, GivesTheSameRangeUnderDayFirstLocales) {
-  const QLocale before;
   for (const char* name : {"de_DE", "fr_FR", "en_US"}) {
     SCOPED_TRACE(name);
-    QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-    std::setlocale(LC_ALL, (std::string(name) + ".UTF-8").c_str());
+    const platform::testing::SwitchedLocale switched(name);
+    ASSERT_TRUE(switched.took) << switched.missing;
     Recorder recorder;
     frmDateRange local(&recorder);
     local.setDateFormat(2);
@@ -188,8 +187,6 @@ TEST_F(DateRangeForm, GivesTheSameRangeUnderDayFirstLocales) {
     EXPECT_DOUBLE_EQ(recorder.completed[0].start, OleDate::fromParts(2026, 3, 2));
     EXPECT_DOUBLE_EQ(recorder.completed[0].end, OleDate::fromParts(2026, 3, 4, 23, 59, 59));
   }
-  QLocale::setDefault(before);
-  std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(DateRangeForm, ReportsAnErrorOfAHandlerWithItsTrail) {

@@ -328,6 +328,19 @@ TEST_F(GraphDataTest, TargetStatisticsLimitsAndTitlesComeFromTheLevelTheTestAndT
   EXPECT_EQ(data->PointCount(), 0);
 }
 
+TEST_F(GraphDataTest, EmptyConfigurationFieldsReadAsTheirUnsetValuesAndTheGraphStillLoads) {
+  choose();
+  // Null in every field the graph reads of the configuration row, as a row made by hand can have.
+  test.database().execute("UPDATE VarenluxConfiguration SET IC_DateFormat = NULL, IC_TimeFormat = NULL, "
+                          "IC_DecimalFormat = NULL, IC_Language = NULL, IC_SerialNum = NULL, IC_CompName = NULL");
+  EXPECT_EQ(data->Language(), 0);
+  EXPECT_EQ(data->SerialNumber(), QString());
+  EXPECT_EQ(data->LabName(), QString());
+  EXPECT_EQ(data->TargetSDText(), QStringLiteral("0.0400"));
+  // No date format reads as the first one, as a format outside the known ones does.
+  EXPECT_EQ(data->BottomTitle(), QStringLiteral("From 11/01/2025 To 11/30/2025"));
+}
+
 TEST_F(GraphDataTest, SeriesSplitTheSamePointsByKitLotEachWithItsOwnMarkerAndColour) {
   choose();
   test.database().execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum) VALUES (7, 1, 2410)");

@@ -36,7 +36,7 @@ TEST(LisSimTool, NamesItsDeviceAnswersCommandsAndEndsCleanly) {
   EXPECT_TRUE(out.contains(QStringLiteral("queued 2 records from %1").arg(records))) << out.toStdString();
   EXPECT_TRUE(out.contains(QStringLiteral("cannot read %1.missing").arg(records)));
   EXPECT_TRUE(out.contains(QLatin1String("state: 0 messages taken")));
-  EXPECT_TRUE(out.trimmed().endsWith(QLatin1String("LIS stopped")));
+  EXPECT_TRUE(out.trimmed().endsWith(QLatin1String("LIS stopped: told to quit"))) << out.toStdString();
   EXPECT_TRUE(QRegularExpression(QStringLiteral("\\n\\d\\d:\\d\\d:\\d\\d\\.\\d{3} LIS ready on /dev/pts/")).match(out).hasMatch())
       << out.toStdString();
 }
@@ -53,7 +53,7 @@ TEST(LisSimTool, ATerminationSignalEndsItWhileItWaitsForACommand) {
   out += QString::fromUtf8(tool.readAllStandardOutput());
   EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(tool.exitCode(), 0);
-  EXPECT_TRUE(out.trimmed().endsWith(QLatin1String("LIS stopped"))) << out.toStdString();
+  EXPECT_TRUE(out.trimmed().endsWith(QLatin1String("LIS stopped by a signal"))) << out.toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+#include "host/demoleftovers.h"
+
+#include "database/datamembers.h"
+#include "database/toolbarsupportarchive.h"
+#include "globals/varenluxglobals.h"
+#include "platform/db/connection.h"
+
+#include <QRegularExpression>
+#include <functional>
+
+namespace host {
+
+namespace {
+// The accession numbers of a demonstration run's adjustor, controls and patients (run n).
+const QRegularExpression& demoAccession() {
+  static const QRegularExpression pattern(QStringLiteral("^(ADJ-CORT-[0-9]+|QC-TSH-L[12]-[0-9]+|PAT-[0-9]+-[0-9]+)$"));
+  return pattern;
+}
+
+struct Unfinished {
+  int samplesInProcess = 0;
+  int samplesPending = 0;
+  int resultsUnmeasured = 0;
+  int notTheDemonstrations = 0;
+};
+
+Unfinished unfinishedWork(platform::db::Connection& db) {
+  Unfinished work;
+  const auto walk = [&](const QString& sql, const std::function<void(int status)>& count) {
+    auto statement = db.prepareCached(sql);
+    while (statement->step()) {
+      if (!DemoLeftovers::isDemoAccession(statement->value(0).toString()))
+        ++work.notTheDemonstrations;
+      else
+        count(statement->value(1).toInt());
+    }
+  };
+  walk(QStringLiteral("SELECT Sam_AccessionNum, Sam_Status FROM Samples WHERE Sam_Status < %1").arg(globals::kFirstFinishedStatus),
+       [&](int status) { ++(status == globals::STATUS_PENDING ? work.samplesPending : work.samplesInProcess); });
+  walk(QStringLiteral("SELECT Sam_AccessionNum, Res_Status FROM Results LEFT JOIN Samples ON Sam_ID = Res_SamplesID "
+                      "WHERE Res_Status < %1")
+           .arg(globals::kFirstFinishedStatus),
+       [&](int) { ++work.resultsUnmeasured; });
+  return work;
+}
+}  // namespace
+
+bool DemoLeftovers::isDemoAccession(const QString& accession) { return demoAccession().match(accession).hasMatch(); }
+
+QStringList DemoLeftovers::close(const QString& mainDatabasePath) {
+  const auto db = platform::db::Connection::open(mainDatabasePath);
+  const Unfinished work = unfinishedWork(*db);
+  if (work.samplesInProcess + work.samplesPending + work.resultsUnmeasured == 0) return {};
+  if (work.notTheDemonstrations > 0)
+    return {QStringLiteral("unfinished work of earlier runs left as it is: %1 unfinished samples or results are not a "
+                           "demonstration's (the lab's own); the host runs in recovery mode while samples are in process")
+                .arg(work.notTheDemonstrations)};
+  strongbox::ToolbarSupportArchive toolbar;
+  if (work.resultsUnmeasured > 0 || work.samplesInProcess > 0) toolbar.Delete(strongbox::RESULTS_IN_PROGRESS);
+  if (work.samplesPending > 0) toolbar.Delete(strongbox::PENDING_SAMPLES);
+  return {QStringLiteral("earlier demonstration runs were stopped before their end and left %1 samples in process, %2 "
+                         "samples not yet loaded and %3 results never measured: closed as the toolbar's clean-up does "
+                         "(results never measured and samples without a result removed, samples with a finished result "
+                         "marked complete; finished results kept), so this run does not start in recovery mode")
+              .arg(work.samplesInProcess)
+              .arg(work.samplesPending)
+              .arg(work.resultsUnmeasured)};
+}
+
+}  // namespace host
