@@ -31,7 +31,7 @@ export VL_DATA_LOCK_FD=9
 
 # The build keeps the machine's usual access; only what the runs write is held close.
 (umask 022 && "$root/scripts/install-deps.sh")
-dir="$(umask 022 && "$root/scripts/build.sh")"
+dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-backup)"
 if [ -n "$runs_group" ] && chgrp "$runs_group" "$data/runs"; then
   umask 027
   chmod 2750 "$data/runs" && chmod -R o-rwx "$data/runs"
