@@ -7,6 +7,7 @@
 //   raised, in one transaction), against the same rows read and written in one transaction.
 // Counters: layer_ms, plain_ms (CPU time of this thread per run) and their ratio.
 #include "bench/guiapplication.h"
+#include "bench/sidebyside.h"
 #include "database/maindatabase.h"
 #include "globals/varenluxglobals.h"
 #include "lis/screen/lisscreenautosend.h"
@@ -162,10 +163,7 @@ double threadCpuMs(Work&& work) {
 }
 
 void report(benchmark::State& state, double layerMs, double plainMs) {
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["layer_ms"] = layerMs / runs;
-  state.counters["plain_ms"] = plainMs / runs;
-  state.counters["ratio"] = plainMs > 0 ? layerMs / plainMs : 0;
+  vlbench::pairCounters(state, "layer_ms", layerMs, "plain_ms", plainMs, "ratio");
 }
 
 void AutosendEventAgainstPlain(benchmark::State& state) {
