@@ -7,6 +7,7 @@
 // that screen (points, series, statistics, labels) on one data object: `screen_cpu_ms`.
 #include <benchmark/benchmark.h>
 
+#include "bench/benchfolder.h"
 #include "globals/varenluxglobals.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
@@ -155,6 +156,7 @@ class PlainLoad {
 
 void BM_QCGraphLoadAgainstPlain(benchmark::State& state) {
   static QCGraphData data;
+  vlbench::useFolder(data.folder, kLastDay);
   // A range of level 1 that holds about 1,000 of its points.
   const double from = kFirstDay + 100;
   const double toExclusive = from + 29;

@@ -2,14 +2,18 @@
 // of 100,000 results and walk it reading three columns (on a connection that walked it before, and as
 // a screen's first open on a new connection), and update 1,000 rows through a join in one
 // transaction. WalkAgainstPlain, FirstOpenAgainstPlain and JoinUpdateAgainstPlain run both forms side
-// by side and print their ratio. The plain side is what a careful program would write: it selects the
+// by side and print their ratio; FirstOpenInFreshProcessAgainstPlain runs the first open of each form in
+// a new process (vl-first-open). The plain side is what a careful program would write: it selects the
 // three columns it reads, and prepares the update's statements once.
+#include "bench/joinwalk.h"
+#include "bench/sidebyside.h"
 #include "platform/db/connection.h"
 #include "platform/db/recordset.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <ctime>
 #include <memory>
@@ -21,17 +25,13 @@ using platform::db::Connection;
 using platform::db::CursorType;
 using platform::db::LockType;
 using platform::db::Recordset;
+using joinwalk::kWalkSql;
+using joinwalk::walkPlain;
+using joinwalk::walkWithRecordset;
 
 constexpr int kSamples = 20000;
 constexpr int kResultsPerSample = 6;  // 120,000 results, 100,000 of them finished
 
-const char* const kWalkSql =
-    "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID "
-    "AND Res_Status >= 20";
-// What a plain program walking the join selects: the three columns it reads.
-const char* const kWalkPlainSql =
-    "SELECT Res_ID, Res_CalcAnswer, Sam_AccessionNum FROM Results, Samples WHERE Results.Res_SamplesID = "
-    "Samples.Sam_ID AND Res_Status >= 20";
 const char* const kUpdateSql =
     "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID "
     "AND Res_ID <= 1000";
@@ -78,56 +78,9 @@ int columnNamed(sqlite3_stmt* stmt, const char* name) {
   return -1;
 }
 
-// The walk: open the join and read three columns of every row. Answers the rows walked.
-int walkWithRecordset(const std::shared_ptr<Connection>& c) {
-  Recordset rs(c);
-  rs.Open(kWalkSql, CursorType::Keyset, LockType::Optimistic);
-  const int id = rs.fieldIndex("Res_ID");
-  const int dose = rs.fieldIndex("Res_CalcAnswer");
-  const int accession = rs.fieldIndex("Sam_AccessionNum");
-  // Numbers and texts read as such, as the bound fields of a screen read them; value() for anything else.
-  const auto number = [&](int column) {
-    bool null = false;
-    double read = 0;
-    return rs.numberValue(column, null, read) ? read : rs.value(column).toDouble();
-  };
-  double sum = 0;
-  int rows = 0;
-  QString text;
-  for (; !rs.IsEOF(); rs.MoveNext()) {
-    sum += number(id) + number(dose);
-    if (!rs.textValue(accession, text)) text = rs.value(accession).toString();
-    rows += text.size() > 0;
-  }
-  benchmark::DoNotOptimize(sum);
-  return rows;
-}
-
-int walkPlain(sqlite3* db) {
-  sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, kWalkPlainSql, -1, &stmt, nullptr);
-  double sum = 0;
-  int rows = 0;
-  while (sqlite3_step(stmt) == SQLITE_ROW) {
-    sum += static_cast<double>(sqlite3_column_int64(stmt, 0)) + sqlite3_column_double(stmt, 1);
-    rows += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2))).size() > 0;
-  }
-  sqlite3_finalize(stmt);
-  benchmark::DoNotOptimize(sum);
-  return rows;
-}
-
 // A screen's first open: a new connection, the walk, the connection closed.
-int firstOpenWithRecordset() { return walkWithRecordset(Connection::open(BenchDatabase::instance().path())); }
-
-int firstOpenPlain() {
-  sqlite3* db = nullptr;
-  sqlite3_open_v2(BenchDatabase::instance().path().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  sqlite3_busy_timeout(db, Connection::kDefaultBusyTimeoutMs);
-  const int rows = walkPlain(db);
-  sqlite3_close_v2(db);
-  return rows;
-}
+int firstOpenWithRecordset() { return joinwalk::firstOpenWithRecordset(BenchDatabase::instance().path()); }
+int firstOpenPlain() { return joinwalk::firstOpenPlain(BenchDatabase::instance().path()); }
 
 void RecordsetOpenAndWalk(benchmark::State& state) {
   auto c = Connection::open(BenchDatabase::instance().path());
@@ -259,10 +212,7 @@ void sideBySide(benchmark::State& state, Layer&& layer, Plain&& plain) {
     layerMs += threadCpuMs(layer);
     plainMs += threadCpuMs(plain);
   }
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["layer_ms"] = layerMs / runs;
-  state.counters["plain_ms"] = plainMs / runs;
-  state.counters["ratio"] = plainMs > 0 ? layerMs / plainMs : 0;
+  vlbench::pairCounters(state, "layer_ms", layerMs, "plain_ms", plainMs, "ratio");
 }
 
 void WalkAgainstPlain(benchmark::State& state) {
@@ -273,6 +223,45 @@ void WalkAgainstPlain(benchmark::State& state) {
 // Every run opens a new connection on each side (the operating system's cache holds the file).
 void FirstOpenAgainstPlain(benchmark::State& state) {
   sideBySide(state, [] { firstOpenWithRecordset(); }, [] { firstOpenPlain(); });
+}
+
+// The first open in a process of its own (vl-first-open), each side in a new process in every run, in
+// turn: nothing of an earlier walk is known to the data layer or the engine, only the operating
+// system's cache holds the file (both sides walk it once beforehand). Counters: the CPU milliseconds of
+// the open and walk (layer_ms, plain_ms, ratio) and of the whole process with its start
+// (layer_process_ms, plain_process_ms, process_ratio).
+void FirstOpenInFreshProcessAgainstPlain(benchmark::State& state) {
+  const QString path = BenchDatabase::instance().path();
+  struct Spent {
+    double openMs = 0, processMs = 0;
+  };
+  bool failed = false;
+  const auto run = [&](const char* side) {
+    QProcess child;
+    child.start(QStringLiteral(VL_FIRST_OPEN_PROGRAM), {QString::fromLatin1(side), path});
+    Spent spent;
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+      failed = true;
+      return spent;
+    }
+    const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (figures.size() != 3) failed = true;
+    else spent = {figures[0].toDouble(), figures[1].toDouble()};
+    return spent;
+  };
+  firstOpenWithRecordset();
+  firstOpenPlain();
+  Spent layer, plain;
+  for (auto _ : state) {
+    const Spent l = run("layer"), p = run("plain");
+    layer.openMs += l.openMs;
+    layer.processMs += l.processMs;
+    plain.openMs += p.openMs;
+    plain.processMs += p.processMs;
+  }
+  if (failed) state.SkipWithError("vl-first-open failed or printed something else");
+  vlbench::pairCounters(state, "layer_ms", layer.openMs, "plain_ms", plain.openMs, "ratio");
+  vlbench::pairCounters(state, "layer_process_ms", layer.processMs, "plain_process_ms", plain.processMs, "process_ratio");
 }
 
 void JoinUpdateAgainstPlain(benchmark::State& state) {
@@ -289,6 +278,7 @@ BENCHMARK(RecordsetJoinUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainJoinUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkAgainstPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstOpenAgainstPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstOpenInFreshProcessAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(JoinUpdateAgainstPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace

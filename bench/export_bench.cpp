@@ -1,9 +1,9 @@
 // The result export to a file: 10,000 results of one day from a database holding 100,000 patient
 // samples with a finished result each, gathered through the review collaborators and the result
 // formatter, sorted, and written as the export file; beside it a plain sqlite3 and C++ program that
-// does the same reads (the tests with their normal ranges, the finished samples of the day with their
-// patient rows, newest first; each sample's finished results with their test and kit; each result's
-// adjustment) with statements prepared once, and writes the same file: the set-up compares the two
+// reads the tests with their normal ranges once and the range in one query (the finished samples of the
+// day with their patient rows, newest first, each with its finished results, their test, kit and
+// adjustment) and writes the same file: the set-up compares the two
 // files byte for byte and the benchmark fails when they differ. Every iteration runs both; the counters
 // give each one's milliseconds (CPU time of this thread) and their ratio (export / plain).
 #include "platform/core/clock.h"
@@ -166,26 +166,27 @@ sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
 }
 
 // The export written by a careful plain program for what the benchmark's database holds (finished
-// patient results of quantitative tests, point decimals): the same reads as the program, each
-// statement prepared once per export and reading only the columns it uses, and the same file.
+// patient results of quantitative tests, point decimals): the tests once and the range in one query,
+// each statement prepared once per export and reading only the columns it uses, and the same file.
 void exportPlain(sqlite3* db, const std::string& file, const FlagTexts& flagTexts) {
   sqlite3_stmt* tests = prepare(db,
                                 "SELECT Tests_ID, Tests_SigDigits, Tests_ReportingUnits, Tests_ReportingFactor, Tests_AssayMin, "
                                 "Tests_AssayMax, Tests_Formula, Tests_CalibrationFreq, TR_Low, TR_High FROM Tests, TestRanges "
                                 "WHERE Tests_ID = TR_TestsID AND TR_RangeNum = 1");
   sqlite3_stmt* config = prepare(db, "SELECT IC_DecimalFormat FROM VarenluxConfiguration");
-  sqlite3_stmt* samples = prepare(db,
-                                  "SELECT Sam_ID, Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName FROM PatientSamples, Samples "
-                                  "WHERE PS_SamplesID = Sam_ID AND Sam_Status >= 20 AND Sam_TimeCreated >= ?1 AND "
-                                  "Sam_TimeCreated <= ?2 ORDER BY Sam_TimeCreated DESC");
+  // The range's finished patient samples with their finished results, test, kit and adjustment, in
+  // one query: newest sample first, each sample's results in the order they were analysed.
   sqlite3_stmt* results = prepare(db,
-                                  "SELECT Tests_Name, Res_TotalDilution, Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed, "
-                                  "Res_Status, Res_Type, Res_CalcAnswer, Res_TempStatus, Res_InControl, "
-                                  "Res_AdjustmentHistoriesID, Kits_ExpDate, Kits_TestsID "
-                                  "FROM Tests INNER JOIN Kits ON Tests_ID = Kits_TestsID INNER JOIN Results ON Kits_ID = Res_KitsID "
-                                  "WHERE Res_SamplesID = ?1 AND Res_Status >= 20 ORDER BY Res_TimeAnalyzed ASC");
-  sqlite3_stmt* adjustment =
-      prepare(db, "SELECT AdjHist_CalibrationDate, AdjHist_CalibrationStatus FROM AdjustmentHistories WHERE AdjHist_ID = ?1");
+                                  "SELECT Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName, Tests_Name, Res_TotalDilution, "
+                                  "Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed, Res_Status, Res_Type, Res_CalcAnswer, "
+                                  "Res_TempStatus, Res_InControl, Res_AdjustmentHistoriesID, Kits_ExpDate, Kits_TestsID, "
+                                  "AdjHist_CalibrationDate, AdjHist_CalibrationStatus "
+                                  "FROM PatientSamples INNER JOIN Samples ON PS_SamplesID = Sam_ID "
+                                  "INNER JOIN Results ON Res_SamplesID = Sam_ID "
+                                  "INNER JOIN Kits ON Kits_ID = Res_KitsID INNER JOIN Tests ON Tests_ID = Kits_TestsID "
+                                  "LEFT JOIN AdjustmentHistories ON AdjHist_ID = Res_AdjustmentHistoriesID "
+                                  "WHERE Sam_Status >= 20 AND Sam_TimeCreated >= ?1 AND Sam_TimeCreated <= ?2 "
+                                  "AND Res_Status >= 20 ORDER BY Sam_TimeCreated DESC, Res_TimeAnalyzed ASC");
 
   std::unordered_map<int, PlainTest> testsById;
   while (sqlite3_step(tests) == SQLITE_ROW) {
@@ -206,90 +207,82 @@ void exportPlain(sqlite3* db, const std::string& file, const FlagTexts& flagText
     std::string time, line;
   };
   std::vector<Row> rows;
-  sqlite3_bind_double(samples, 1, dayStart());
-  sqlite3_bind_double(samples, 2, dayStart() + 86399.0 / 86400.0);
+  sqlite3_bind_double(results, 1, dayStart());
+  sqlite3_bind_double(results, 2, dayStart() + 86399.0 / 86400.0);
   const auto seconds = [](double day) { return static_cast<int64_t>(std::llround(day * 86400.0)); };
-  while (sqlite3_step(samples) == SQLITE_ROW) {
-    const int sample = sqlite3_column_int(samples, 0);
-    const std::string last = text(samples, 3), first = text(samples, 4);
+  while (sqlite3_step(results) == SQLITE_ROW) {
+    const std::string last = text(results, 2), first = text(results, 3);
     // "Last, First" with the comma turned into a semicolon for the file.
     const std::string name = last.empty() || first.empty() ? last + first : last + "; " + first;
-    sqlite3_bind_int(results, 1, sample);
-    while (sqlite3_step(results) == SQLITE_ROW) {
-      const double analysed = sqlite3_column_double(results, 4);
-      if (analysed == 0) continue;
-      const auto test = testsById.find(sqlite3_column_int(results, 12));
-      const int dilution = std::max(1, static_cast<int>(std::lround(sqlite3_column_double(results, 1))));
-      // Only what the database holds here: finished patient results with a dose, quantitative tests.
-      if (test == testsById.end() || sqlite3_column_int(results, 5) >= 40 || sqlite3_column_int(results, 6) != 1 ||
-          (test->second.formula != 1 && test->second.formula != 2 && test->second.formula != 10))
-        std::abort();
-      const PlainTest& t = test->second;
-      const double value = std::strtod(significant(sqlite3_column_double(results, 7), t.sigDigits, '.').c_str(), nullptr);
-      if (!(value > -999)) std::abort();
-      const double lower = t.assayMin * dilution;
-      const bool hasUpper = t.assayMax > t.assayMin;
-      const double upper = t.assayMax * dilution;
-      std::string prefix;
-      double shown = value;
-      if (value < lower) {
-        prefix = "<";
-        shown = lower;
-      } else if (hasUpper && value > upper) {
-        prefix = ">";
-        shown = upper;
-      }
-      const std::string result = significant(shown * t.factor, t.sigDigits, '.');
-
-      bool adjustmentValid = false, adjustmentAfter = false;
-      if (sqlite3_column_type(results, 10) != SQLITE_NULL) {
-        sqlite3_bind_int(adjustment, 1, sqlite3_column_int(results, 10));
-        if (sqlite3_step(adjustment) == SQLITE_ROW && sqlite3_column_int(adjustment, 1) == 10) {
-          const double adjusted = sqlite3_column_double(adjustment, 0);
-          adjustmentAfter = adjusted > analysed;
-          adjustmentValid = std::floor(analysed) - std::floor(adjusted) <= t.calibrationFrequency;
-        }
-        sqlite3_reset(adjustment);
-      }
-      // A kit is good to the last second of its expiry day.
-      const bool kitExpired = sqlite3_column_type(results, 11) != SQLITE_NULL &&
-                              seconds(std::floor(sqlite3_column_double(results, 11))) + 86399 < seconds(analysed);
-      const int inControl = sqlite3_column_int(results, 9);
-      std::string flags;
-      const auto flag = [&](bool set, const std::string& flagText) {
-        if (!set) return;
-        if (!flags.empty()) flags += ';';
-        flags += flagText;
-      };
-      flag(sqlite3_column_int(results, 8) != 0, flagTexts.tmp);
-      flag(!adjustmentValid, flagTexts.adj);
-      flag(inControl == 1, flagTexts.qc);
-      flag(inControl == 2, flagTexts.qcne);
-      const bool normalRange = t.normalHigh > t.normalLow;
-      flag(normalRange && value < t.normalLow, flagTexts.low);
-      flag(normalRange && value > t.normalHigh, flagTexts.hi);
-      flag(prefix == "<", flagTexts.revlow);
-      flag(prefix == ">", flagTexts.revhigh);
-      flag(kitExpired, flagTexts.exp);
-      flag(adjustmentAfter, flagTexts.hadj);
-
-      const time_t when = static_cast<time_t>(seconds(analysed - 25569.0));
-      tm parts{};
-      gmtime_r(&when, &parts);
-      char date[32], clock[32], key[64];
-      std::strftime(date, sizeof date, "%Y/%m/%d", &parts);
-      std::strftime(clock, sizeof clock, "%H:%M:%S", &parts);
-      std::strftime(key, sizeof key, "%Y/%m/%d %H:%M:%S", &parts);
-      const int cup = sqlite3_column_int(samples, 1);
-      std::string line = std::to_string(cup) + '\t' + text(results, 0) + '\t' + text(samples, 2) + '\t' + name + '\t' +
-                         flags + '\t' + prefix + '\t' + result + '\t' + t.units + '\t' + std::to_string(dilution) + '\t' +
-                         std::to_string(sqlite3_column_int(results, 2)) + '\t' +
-                         std::to_string(sqlite3_column_int(results, 3)) + '\t' + date + '\t' + clock + "\r\n";
-      rows.push_back({key, std::move(line)});
+    const double analysed = sqlite3_column_double(results, 8);
+    if (analysed == 0) continue;
+    const auto test = testsById.find(sqlite3_column_int(results, 16));
+    const int dilution = std::max(1, static_cast<int>(std::lround(sqlite3_column_double(results, 5))));
+    // Only what the database holds here: finished patient results with a dose, quantitative tests.
+    if (test == testsById.end() || sqlite3_column_int(results, 9) >= 40 || sqlite3_column_int(results, 10) != 1 ||
+        (test->second.formula != 1 && test->second.formula != 2 && test->second.formula != 10))
+      std::abort();
+    const PlainTest& t = test->second;
+    const double value = std::strtod(significant(sqlite3_column_double(results, 11), t.sigDigits, '.').c_str(), nullptr);
+    if (!(value > -999)) std::abort();
+    const double lower = t.assayMin * dilution;
+    const bool hasUpper = t.assayMax > t.assayMin;
+    const double upper = t.assayMax * dilution;
+    std::string prefix;
+    double shown = value;
+    if (value < lower) {
+      prefix = "<";
+      shown = lower;
+    } else if (hasUpper && value > upper) {
+      prefix = ">";
+      shown = upper;
     }
-    sqlite3_reset(results);
+    const std::string result = significant(shown * t.factor, t.sigDigits, '.');
+
+    bool adjustmentValid = false, adjustmentAfter = false;
+    if (sqlite3_column_type(results, 14) != SQLITE_NULL && sqlite3_column_type(results, 18) != SQLITE_NULL &&
+        sqlite3_column_int(results, 18) == 10) {
+      const double adjusted = sqlite3_column_double(results, 17);
+      adjustmentAfter = adjusted > analysed;
+      adjustmentValid = std::floor(analysed) - std::floor(adjusted) <= t.calibrationFrequency;
+    }
+    // A kit is good to the last second of its expiry day.
+    const bool kitExpired = sqlite3_column_type(results, 15) != SQLITE_NULL &&
+                            seconds(std::floor(sqlite3_column_double(results, 15))) + 86399 < seconds(analysed);
+    const int inControl = sqlite3_column_int(results, 13);
+    std::string flags;
+    const auto flag = [&](bool set, const std::string& flagText) {
+      if (!set) return;
+      if (!flags.empty()) flags += ';';
+      flags += flagText;
+    };
+    flag(sqlite3_column_int(results, 12) != 0, flagTexts.tmp);
+    flag(!adjustmentValid, flagTexts.adj);
+    flag(inControl == 1, flagTexts.qc);
+    flag(inControl == 2, flagTexts.qcne);
+    const bool normalRange = t.normalHigh > t.normalLow;
+    flag(normalRange && value < t.normalLow, flagTexts.low);
+    flag(normalRange && value > t.normalHigh, flagTexts.hi);
+    flag(prefix == "<", flagTexts.revlow);
+    flag(prefix == ">", flagTexts.revhigh);
+    flag(kitExpired, flagTexts.exp);
+    flag(adjustmentAfter, flagTexts.hadj);
+
+    const time_t when = static_cast<time_t>(seconds(analysed - 25569.0));
+    tm parts{};
+    gmtime_r(&when, &parts);
+    char date[32], clock[32], key[64];
+    std::strftime(date, sizeof date, "%Y/%m/%d", &parts);
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &parts);
+    std::strftime(key, sizeof key, "%Y/%m/%d %H:%M:%S", &parts);
+    const int cup = sqlite3_column_int(results, 0);
+    std::string line = std::to_string(cup) + '\t' + text(results, 4) + '\t' + text(results, 1) + '\t' + name + '\t' +
+                       flags + '\t' + prefix + '\t' + result + '\t' + t.units + '\t' + std::to_string(dilution) + '\t' +
+                       std::to_string(sqlite3_column_int(results, 6)) + '\t' +
+                       std::to_string(sqlite3_column_int(results, 7)) + '\t' + date + '\t' + clock + "\r\n";
+    rows.push_back({key, std::move(line)});
   }
-  for (sqlite3_stmt* statement : {tests, config, samples, results, adjustment}) sqlite3_finalize(statement);
+  for (sqlite3_stmt* statement : {tests, config, results}) sqlite3_finalize(statement);
   std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.time < b.time; });
   // Written beside the target and renamed over it, as the export does.
   const std::string temporary = file + ".new";

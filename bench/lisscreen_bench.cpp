@@ -6,6 +6,8 @@
 // - BookingAgainstPlain: LIS event 8 acknowledging 1,000 offered results (send tag cleared, send count
 //   raised, in one transaction), against the same rows read and written in one transaction.
 // Counters: layer_ms, plain_ms (CPU time of this thread per run) and their ratio.
+#include "bench/guiapplication.h"
+#include "bench/sidebyside.h"
 #include "database/maindatabase.h"
 #include "globals/varenluxglobals.h"
 #include "lis/screen/lisscreenautosend.h"
@@ -25,7 +27,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <ctime>
 
@@ -79,10 +80,8 @@ class StandInCommand : public hostlink::ILISMgrCommand {
 // The layer as the host sets it up, once.
 struct Layer {
   Layer() {
-    static int argc = 1;
-    static char name[] = "vl_bench";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    // The one application of the benchmark program: a GUI one, which the printing benchmarks need too.
+    vlbench::ensureGuiApplication();
     wrapper = std::make_shared<LISScreenDAWrapper>();
     wrapper->CreateDataMember(CONFIGURATION_ALL, QString());
     wrapper->CreateDataMember(RESULTS_DATA, QStringLiteral("Res_ID = 0"));
@@ -132,13 +131,15 @@ class Plain {
     m_statements.push_back(s);
     return s;
   }
-  // Runs the statement with the one value; answers the first column of its first row.
-  static double run(sqlite3_stmt* s, int64_t value = 0, bool bind = true) {
+  // Runs the statement with the one value, reading every column it selects (it selects what the
+  // program uses); answers the first column of its first row.
+  double run(sqlite3_stmt* s, int64_t value = 0, bool bind = true) {
     if (bind) sqlite3_bind_int64(s, 1, value);
     double first = 0;
     bool firstRow = true;
     while (sqlite3_step(s) == SQLITE_ROW) {
       if (firstRow) first = sqlite3_column_double(s, 0);
+      for (int column = 0; column < sqlite3_column_count(s); ++column) m_read += sqlite3_column_double(s, column);
       firstRow = false;
     }
     sqlite3_reset(s);
@@ -149,6 +150,7 @@ class Plain {
  private:
   sqlite3* m_db = nullptr;
   std::vector<sqlite3_stmt*> m_statements;
+  double m_read = 0;  // what was read goes somewhere, so that no read is left out
 };
 
 template <typename Work>
@@ -161,32 +163,30 @@ double threadCpuMs(Work&& work) {
 }
 
 void report(benchmark::State& state, double layerMs, double plainMs) {
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["layer_ms"] = layerMs / runs;
-  state.counters["plain_ms"] = plainMs / runs;
-  state.counters["ratio"] = plainMs > 0 ? layerMs / plainMs : 0;
+  vlbench::pairCounters(state, "layer_ms", layerMs, "plain_ms", plainMs, "ratio");
 }
 
 void AutosendEventAgainstPlain(benchmark::State& state) {
   LisBenchDatabase& database = LisBenchDatabase::instance();
   Layer layer;
   Plain plain(database.path());
+  // The columns the event decides on: the test (its repeat count and adjustment frequency), the
+  // result's status, type, in-control state and adjustment with the time it was analysed.
   sqlite3_stmt* row = plain.prepare(
-      "SELECT Kits.Kits_TestsID, Kits.Kits_LotNum, Results.*, Samples.*, LISTests.* FROM (Samples INNER JOIN "
-      "(Kits INNER JOIN Results ON Kits.Kits_ID = Results.Res_KitsID) ON Samples.Sam_ID = Results.Res_SamplesID) "
-      "LEFT JOIN LISTests ON Results.Res_ID = LISTests.LISTst_ResultsID WHERE Res_ID = ?");
+      "SELECT Kits_TestsID, Res_Status, Res_Type, Res_InControl, Res_AdjustmentHistoriesID, Res_TimeAnalyzed "
+      "FROM Results INNER JOIN Kits ON Kits_ID = Res_KitsID WHERE Res_ID = ?");
   sqlite3_stmt* test = plain.prepare(
       "SELECT Tests_NumOfRepeatTests, Tests_CalibrationFreq FROM Tests, TestRanges WHERE Tests.Tests_ID = "
       "TestRanges.TR_TestsID AND Tests_ID = ? LIMIT 1");
   sqlite3_stmt* adjustment = plain.prepare(
       "SELECT AdjHist_CalibrationStatus, AdjHist_CalibrationDate FROM AdjustmentHistories WHERE AdjHist_ID = ?");
   sqlite3_stmt* tag = plain.prepare("UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID = ?");
+  // The test is read once: its repeat count decides the hold, its frequency the adjustment's validity.
   const auto plainEvent = [&](int64_t id) {
-    Plain::run(row, id);
-    Plain::run(test, 1);
-    Plain::run(adjustment, 8);
-    Plain::run(test, 1);
-    Plain::run(tag, id);
+    plain.run(row, id);
+    plain.run(test, 1);
+    plain.run(adjustment, 8);
+    plain.run(tag, id);
   };
   const auto layerEvent = [&](int32_t id) {
     globals::typeResultID record;
@@ -218,7 +218,7 @@ void BookingAgainstPlain(benchmark::State& state) {
   Plain plain(database.path());
   sqlite3_stmt* update =
       plain.prepare("UPDATE Results SET Res_LISSendTag = 0, Res_LISSendCount = ?2 WHERE Res_ID = ?1");
-  sqlite3_stmt* read = plain.prepare("SELECT Res_ID, Res_LISSendTag, Res_LISSendCount FROM Results WHERE Res_ID = ?");
+  sqlite3_stmt* read = plain.prepare("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?");
   int32_t first = 1;
   const auto plainBooking = [&](int32_t from) {
     plain.exec("BEGIN");
@@ -226,7 +226,7 @@ void BookingAgainstPlain(benchmark::State& state) {
       sqlite3_bind_int64(read, 1, id);
       if (sqlite3_step(read) == SQLITE_ROW) {
         sqlite3_bind_int64(update, 1, id);
-        sqlite3_bind_int64(update, 2, sqlite3_column_int64(read, 2) + 1);
+        sqlite3_bind_int64(update, 2, sqlite3_column_int64(read, 0) + 1);
         sqlite3_step(update);
         sqlite3_reset(update);
       }

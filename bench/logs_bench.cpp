@@ -25,6 +25,7 @@
 #include "schema/testing/testdatafolder.h"
 
 #include <QDir>
+#include "bench/benchfolder.h"
 #include "bench/guiapplication.h"
 
 #include <QGuiApplication>
@@ -134,6 +135,7 @@ class PlainReader {
 
 void BM_EventReaderAgainstPlain(benchmark::State& state) {
   static EventLogData data;
+  vlbench::useFolder(data.folder, kDay + 0.5);
   chronicler::Events events;
   events.Init(std::make_shared<platform::TextServer>(0));
   PlainReader plain(data.folder.path(schema::DatabaseKind::Errors), data.folder.path(schema::DatabaseKind::Languages),
@@ -252,6 +254,7 @@ void directPages(const QString& folder, const std::vector<reporting::PageModel>&
 void BM_BatchPrintAgainstDirectPdf(benchmark::State& state) {
   ensureGuiApplication();
   static BatchData data;
+  vlbench::useFolder(data.folder, kDay + 0.5);
   // The kit's pages, once, outside the timing.
   static const std::vector<reporting::PageModel> models = [] {
     QTemporaryDir folder;

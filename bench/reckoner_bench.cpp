@@ -1,5 +1,5 @@
 // One instrument result through result calculation (match, corrected count, dose, status, sample
-// completion) on a file database that already holds 10,000, 100,000 or 1,000,000 results, against the
+// completion) on a file database that already holds 10,000, 1,000,000 or 10,000,000 results, against the
 // same row writes done with plain sqlite3 statements in one transaction per result on the same file.
 // New samples take lab-like cup numbers 1 to 99, as the stored ones have, so the sample look-up by
 // sequence, cup and status meets as many stored samples as it would in a lab. ResultThroughMainAgainstPlain
@@ -10,6 +10,7 @@
 
 #include "bench/plainstatements.h"
 #include "bench/resultroad.h"
+#include "bench/sidebyside.h"
 
 namespace {
 
@@ -31,24 +32,27 @@ void ResultThroughMain(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-// What a careful plain program storing one result does, with statements prepared once, reading only the
-// columns it uses: it finds the tube's sample by sequence, cup and state, the active kit of the test and
-// lots, the sample's first pending result of that kit and the kit's adjustment in use (the dose needs its
-// slope and intercept, the flags the kit's curve and expiry), and after the result whether the sample
-// has a result still open; and it writes what the result road writes: the matched result's reagent lot;
-// count, time and dilution; in-control state, adjustment, dose and flag; the final status; the sample's
-// state. One transaction per result. The writes go to a sample and result made pending beforehand on
-// the same connection, outside the timing, with the columns the road's sample and result creation write,
-// so both sides move the same kind of rows from in process to finished (and their entries in the status
-// indexes with them). A look-up that finds nothing is counted (`misses`): the figures then mean nothing.
+// What a careful plain program storing one result does, on a connection of its own opened with the
+// sqlite3 C API alone (none of the data layer's hooks, the same durability: WAL, synchronous FULL),
+// with statements prepared once, reading only the columns it uses: it finds the tube's sample by
+// sequence, cup and state, the active kit of the test and lots, the sample's first pending result of
+// that kit and the kit's adjustment in use (the dose needs its slope and intercept, the flags the
+// kit's curve and expiry); it writes what the result road writes in the fewest statements: the
+// matched result's reagent lot, count, time, dilution, in-control state, adjustment, dose, flag and
+// final status in one UPDATE, and the sample's state in one UPDATE that applies only when the sample
+// has no result still open. One transaction per result. The writes go to a sample and result made
+// pending beforehand on the same connection, outside the timing, with the columns the road's sample
+// and result creation write, so both sides move the same kind of rows from in process to finished
+// (and their entries in the status indexes with them). A look-up that finds nothing is counted
+// (`misses`): the figures then mean nothing.
 class PlainResultWrites {
  public:
-  explicit PlainResultWrites(sqlite3* db)
-      : m_db(db),
-        m_newSample(db, {"INSERT INTO Samples (Sam_CupNum, Sam_SeqNum, Sam_Type, Sam_Status) VALUES (?1, ?2, 1, 1)"}),
-        m_newResult(db, {"INSERT INTO Results (Res_Status, Res_SamplesID, Res_Type, Res_KitsID, Res_TestUnitLot, "
-                         "Res_ReplicateNum) VALUES (1, ?1, 1, 1, 11, 1)"}),
-        m_begin(db, {"BEGIN IMMEDIATE"}),
+  explicit PlainResultWrites(const QString& path)
+      : m_db(openPlain(path)),
+        m_newSample(m_db, {"INSERT INTO Samples (Sam_CupNum, Sam_SeqNum, Sam_Type, Sam_Status) VALUES (?1, ?2, 1, 1)"}),
+        m_newResult(m_db, {"INSERT INTO Results (Res_Status, Res_SamplesID, Res_Type, Res_KitsID, Res_TestUnitLot, "
+                           "Res_ReplicateNum) VALUES (1, ?1, 1, 1, 11, 1)"}),
+        m_begin(m_db, {"BEGIN IMMEDIATE"}),
         m_sample(prepare("SELECT Sam_ID, Sam_Type FROM Samples WHERE Sam_SeqNum = ?1 AND Sam_CupNum = ?2 AND Sam_Status = 1")),
         m_kit(prepare("SELECT Kits_ID, Kits_ExpDate, Kits_P1, Kits_P2, Kits_P3, Kits_P4 FROM Kits WHERE Kits_TestsID = ?1 "
                       "AND Kits_TestUnitLotNum = ?2 AND Kits_ReagentLotNum = ?3 AND Kits_Active = -1")),
@@ -58,19 +62,16 @@ class PlainResultWrites {
         m_adjustment(prepare("SELECT AdjHist_ID, AdjHist_Slope, AdjHist_Intercept FROM AdjustmentHistories "
                              "WHERE AdjHist_KitsID = ?1 AND (AdjHist_CalibrationStatus = 10 OR AdjHist_CalibrationStatus = 0) "
                              "ORDER BY AdjHist_TimeCreated DESC, AdjHist_ID DESC LIMIT 1")),
-        m_open(prepare("SELECT EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = ?1 AND Res_Status < 20)")),
-        m_resultWrites(db, {
-                               "UPDATE Results SET Res_ReagentLot = 21 WHERE Res_ID = ?1",
-                               "UPDATE Results SET Res_CorrectedCPS = 60000, Res_TimeAnalyzed = 45950.25, "
-                               "Res_TotalDilution = 1 WHERE Res_ID = ?1",
-                               "UPDATE Results SET Res_InControl = 0, Res_AdjustmentHistoriesID = ?2, Res_CalcAnswer = 2.5, "
-                               "Res_RatioFlag = 255 WHERE Res_ID = ?1",
-                               "UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?1",
-                           }),
-        m_sampleWrite(db, {"UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?1"}),
-        m_commit(db, {"COMMIT"}) {}
+        m_resultWrite(m_db, {"UPDATE Results SET Res_ReagentLot = 21, Res_CorrectedCPS = 60000, Res_TimeAnalyzed = 45950.25, "
+                             "Res_TotalDilution = 1, Res_InControl = 0, Res_AdjustmentHistoriesID = ?2, Res_CalcAnswer = 2.5, "
+                             "Res_RatioFlag = 255, Res_Status = 20 WHERE Res_ID = ?1"}),
+        m_sampleWrite(m_db, {"UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?1 AND NOT EXISTS "
+                             "(SELECT 1 FROM Results WHERE Res_SamplesID = ?1 AND Res_Status < 20)"}),
+        m_commit(m_db, {"COMMIT"}) {}
   ~PlainResultWrites() {
-    for (sqlite3_stmt* statement : {m_sample, m_kit, m_result, m_adjustment, m_open}) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : {m_sample, m_kit, m_result, m_adjustment}) sqlite3_finalize(statement);
+    // The statements still held by the members are finalised after this: the engine closes then.
+    sqlite3_close_v2(m_db);
   }
   PlainResultWrites(const PlainResultWrites&) = delete;
   PlainResultWrites& operator=(const PlainResultWrites&) = delete;
@@ -89,13 +90,24 @@ class PlainResultWrites {
     const int64_t kitId = firstRow(m_kit, {1, 11, 21}, 6);
     const int64_t resultId = firstRow(m_result, {sampleId, 11, kitId}, 2);
     const int64_t adjustmentId = firstRow(m_adjustment, {kitId}, 3);
-    m_resultWrites.run({resultId, adjustmentId});
-    if (firstRow(m_open, {sampleId}, 1) == 0) m_sampleWrite.run({sampleId});
+    m_resultWrite.run({resultId, adjustmentId});
+    m_sampleWrite.run({sampleId});
+    if (sqlite3_changes(m_db) != 1) ++misses;  // every sample here has the one result: it must finish
     m_commit.run({});
   }
   int misses = 0;
 
  private:
+  // The creation times the schema's defaults ask for (the function every program on these files has).
+  static void now(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_double(context, platform::Clock::now()); }
+  static sqlite3* openPlain(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_busy_timeout(db, platform::db::Connection::kDefaultBusyTimeoutMs);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &now, nullptr, nullptr, nullptr);
+    return db;
+  }
   sqlite3_stmt* prepare(const char* text) {
     sqlite3_stmt* statement = nullptr;
     sqlite3_prepare_v2(m_db, text, -1, &statement, nullptr);
@@ -125,8 +137,7 @@ class PlainResultWrites {
   sqlite3_stmt* m_kit;
   sqlite3_stmt* m_result;
   sqlite3_stmt* m_adjustment;
-  sqlite3_stmt* m_open;
-  benchsupport::PlainStatements m_resultWrites;
+  benchsupport::PlainStatements m_resultWrite;
   benchsupport::PlainStatements m_sampleWrite;
   benchsupport::PlainStatements m_commit;
   int16_t m_sequence = 0;
@@ -136,8 +147,7 @@ class PlainResultWrites {
 
 void SameWritesWithPlainSqlite(benchmark::State& state) {
   const ResultRoadDatabase& database = ResultRoadDatabase::withResults(static_cast<int>(state.range(0)));
-  auto c = platform::db::Connection::open(database.path());
-  PlainResultWrites plain(c->handle());
+  PlainResultWrites plain(database.path());
   int n = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -175,10 +185,10 @@ Spent spentOn(Work&& work) {
 // (Main over plain).
 void ResultThroughMainAgainstPlain(benchmark::State& state) {
   const int stored = static_cast<int>(state.range(0));
+  ResultRoadDatabase::withResults(stored);  // made first: the plain side's is a copy of it
   const ResultRoadDatabase& plainDatabase = ResultRoadDatabase::withResults(stored, 1);
   ResultRoadDatabase::withResults(stored);  // the settings name the one Main opens
-  auto c = platform::db::Connection::open(plainDatabase.path());
-  PlainResultWrites plain(c->handle());
+  PlainResultWrites plain(plainDatabase.path());
   DrivenMain driven;
   Spent mainSpent, plainSpent;
   int n = 0;
@@ -192,29 +202,18 @@ void ResultThroughMainAgainstPlain(benchmark::State& state) {
     plainSpent.cpuMs += byPlain.cpuMs;
     plainSpent.wallMs += byPlain.wallMs;
   }
-  const auto runs = static_cast<double>(state.iterations());
   if (plain.misses > 0) state.SkipWithError("a look-up of the plain side found nothing");
   state.counters["errors"] = driven.errors.errors;
-  state.counters["main_cpu_ms"] = mainSpent.cpuMs / runs;
-  state.counters["plain_cpu_ms"] = plainSpent.cpuMs / runs;
-  state.counters["cpu_ratio"] = plainSpent.cpuMs > 0 ? mainSpent.cpuMs / plainSpent.cpuMs : 0;
-  state.counters["main_wall_ms"] = mainSpent.wallMs / runs;
-  state.counters["plain_wall_ms"] = plainSpent.wallMs / runs;
-  state.counters["wall_ratio"] = plainSpent.wallMs > 0 ? mainSpent.wallMs / plainSpent.wallMs : 0;
+  vlbench::pairCounters(state, "main_cpu_ms", mainSpent.cpuMs, "plain_cpu_ms", plainSpent.cpuMs, "cpu_ratio");
+  vlbench::pairCounters(state, "main_wall_ms", mainSpent.wallMs, "plain_wall_ms", plainSpent.wallMs, "wall_ratio");
 }
 
-BENCHMARK(ResultThroughMain)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SameWritesWithPlainSqlite)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ResultThroughMainAgainstPlain)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+// Stored results: a lab's few weeks, a few years and the instrument's life.
+void storedSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(10000)->Arg(1000000)->Arg(10000000)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(ResultThroughMain)->Apply(storedSizes);
+BENCHMARK(SameWritesWithPlainSqlite)->Apply(storedSizes);
+BENCHMARK(ResultThroughMainAgainstPlain)->Apply(storedSizes);
 
 }  // namespace

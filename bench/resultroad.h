@@ -5,6 +5,7 @@
 // answers the temperature call-back at once.
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QVariantMap>
 #include <map>
@@ -60,7 +61,12 @@ class ResultRoadDatabase {
     platform::Clock::setFixed(45950.25);
     qputenv(platform::SettingsStore::kLocationVariable, settings.filePath("settings.ini").toUtf8());
     auto& database = databases[{storedResults, copy}];
-    if (!database) database.reset(new ResultRoadDatabase(storedResults));
+    if (!database) {
+      // A second database of one size is a copy of the first, made in a fraction of the time.
+      const auto first = databases.find({storedResults, 0});
+      const QString source = copy != 0 && first != databases.end() && first->second ? first->second->path() : QString();
+      database.reset(new ResultRoadDatabase(storedResults, source));
+    }
     platform::SettingsStore::setValue(strongbox::MainDatabase::kSection, strongbox::MainDatabase::kPathKey,
                                       database->path());
     return *database;
@@ -69,7 +75,13 @@ class ResultRoadDatabase {
   int storedResults() const { return m_storedResults; }
 
  private:
-  explicit ResultRoadDatabase(int storedResults) : m_storedResults(storedResults) {
+  ResultRoadDatabase(int storedResults, const QString& copyOf) : m_storedResults(storedResults) {
+    if (!copyOf.isEmpty()) {
+      // What the write-ahead log holds goes into the file first: the copy is the file alone.
+      sqlite3_exec(platform::db::Connection::open(copyOf)->handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr,
+                   nullptr);
+      if (QFile::copy(copyOf, path())) return;
+    }
     schema::DatabaseCreator(schema::DatabaseCreator::Catalogue::Demo).create(schema::DatabaseKind::Main, path());
     auto c = platform::db::Connection::open(path());
     sqlite3* db = c->handle();

@@ -21,6 +21,11 @@ class IReportManager {
   virtual void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) { (void)nInstrumentCycle, (void)nWaitMinutes; }
   virtual void TimerUpdate() {}
   virtual void FlushPatientBuffer() {}
+  // A batch of prints runs from BeginBatch to EndBatch: the writer may keep what each of its prints
+  // needs (the database connection with its prepared statements, the parsed layouts) for the next one
+  // instead of making it again, and lets it go at EndBatch.
+  virtual void BeginBatch() {}
+  virtual void EndBatch() {}
 };
 
 }  // namespace docuforge

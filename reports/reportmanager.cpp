@@ -73,6 +73,7 @@ void ReportManager::Class_Initialize() {
 void ReportManager::Class_Terminate() {
   // Ids still in the short patient buffer go with the object unless its owner flushed them.
   m_cnMainDB.reset();
+  m_batchLayouts.reset();
   m_rsReport.reset();
   m_rsStatus.reset();
   m_colReport.clear();
@@ -244,6 +245,15 @@ void ReportManager::FlushPatientBuffer() {
   });
 }
 
+void ReportManager::BeginBatch() {
+  if (!m_batchLayouts) m_batchLayouts = std::make_unique<reporting::LayoutCache>();
+}
+
+void ReportManager::EndBatch() {
+  m_batchLayouts.reset();
+  m_cnMainDB.reset();
+}
+
 void ReportManager::NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) {
   procedure("NumberOfCycles", Raise::PrintingError, [&] {
     if (nWaitMinutes > 545) fail("NumberOfCycles");
@@ -286,7 +296,7 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
   m_subject = subjectOf(reportName, recordID);
   m_objReport = std::make_shared<reporting::ReportDocument>();
   m_objReport->setEvents(this);
-  m_objReport->LoadLayout(GetPath(QStringLiteral("PATH_TO_REPORTS")) + m_sReportName + QStringLiteral(".rpx"));
+  m_objReport->LoadLayout(GetPath(QStringLiteral("PATH_TO_REPORTS")) + m_sReportName + QStringLiteral(".rpx"), m_batchLayouts.get());
 
   auto bind = [this](std::shared_ptr<reporting::DataTable> table) {
     m_objReport->Sections(QStringLiteral("Detail")).Controls(QStringLiteral("datReport")).setRecordset(std::move(table));
@@ -361,7 +371,8 @@ QString ReportManager::subjectOf(int32_t reportName, int32_t recordID) {
 
 void ReportManager::releasePrint() {
   m_rsReport = std::make_shared<reporting::DataTable>();
-  CloseConnection();
+  // A batch keeps the connection, and with it the prepared statements, for its next print.
+  if (!inBatch()) CloseConnection();
   m_objReport.reset();
 }
 
@@ -499,7 +510,7 @@ void ReportManager::QCMessages(int32_t lRunID) {
 std::shared_ptr<reporting::ReportDocument> ReportManager::GetQCSubreport(const QString& sReportName) {
   return procedure("GetQCSubreport", Raise::PrintingError, [&] {
     auto report = std::make_shared<reporting::ReportDocument>();
-    report->LoadLayout(GetPath(QStringLiteral("PATH_TO_REPORTS")) + sReportName + QStringLiteral(".rpx"));
+    report->LoadLayout(GetPath(QStringLiteral("PATH_TO_REPORTS")) + sReportName + QStringLiteral(".rpx"), m_batchLayouts.get());
     report->AddNamedObject(QStringLiteral("vbCode"), codeFunctions());
     return report;
   });

@@ -25,6 +25,7 @@
 #include "platform/core/valueformatter.h"
 #include "platform/db/connection.h"
 #include "platform/reporting/datatable.h"
+#include "platform/reporting/layoutcache.h"
 #include "platform/reporting/pagemodel.h"
 #include "platform/reporting/reportdocument.h"
 #include "platform/reporting/reportevents.h"
@@ -78,6 +79,12 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   void FlushPatientBuffer() override;
   // The cycle limit from the instrument cycle (seconds) and the wait (minutes).
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
+  // From BeginBatch to EndBatch the connection to the main database (and with it its prepared
+  // statements) stays open from print to print, and each layout file is parsed once; outside a batch
+  // every print opens, reads and closes them anew.
+  void BeginBatch() override;
+  void EndBatch() override;
+  bool inBatch() const { return m_batchLayouts != nullptr; }
   QString Format(const QVariant& vExpression, const QString& sFormat) const;
   bool IsNull(const QVariant& vExpression) const;
   // The previous adjustment of a kit as text, for layouts; text 1245 when there is none. Never raises.
@@ -158,6 +165,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   double m_dtStart = 0;
   double m_dtEnd = 0;
   std::shared_ptr<reporting::ReportDocument> m_objReport;
+  std::unique_ptr<reporting::LayoutCache> m_batchLayouts;  // set from BeginBatch to EndBatch
   reporting::PageModel m_lastPrinted;
   QString m_lastPrintout;
   QString m_subject;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into build/ (or build-sanitize/ with VL_SANITIZE=1). Everything CMake and the
 # compiler print goes to standard error, so a caller sees the build's progress and every error; the
-# build folder is the one line on standard output.
+# build folder is the one line on standard output. Arguments name the targets to build (all when none).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build"
@@ -10,6 +10,8 @@ if [ "${VL_SANITIZE:-0}" = "1" ]; then dir="$root/build-sanitize"; flags+=(-DVL_
 echo "$(date '+%H:%M:%S') configuring into $dir" >&2
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >&2
 echo "$(date '+%H:%M:%S') building (the first build takes a while; each line is one file)" >&2
-cmake --build "$dir" >&2
+targets=()
+if [ "$#" -gt 0 ]; then targets=(--target "$@"); fi
+cmake --build "$dir" "${targets[@]}" >&2
 echo "$(date '+%H:%M:%S') build done" >&2
 echo "$dir"

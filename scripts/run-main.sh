@@ -38,7 +38,9 @@ if [ -n "${VL_BUILD_DIR:-}" ]; then
   dir="$(cd "$VL_BUILD_DIR" && pwd)"
 else
   (umask 022 && "$root/scripts/install-deps.sh")
-  dir="$(umask 022 && "$root/scripts/build.sh")"
+  # Only what the run and the windows its end message names need; the tests are built by run-tests.sh.
+  dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-backup \
+           vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor)"
 fi
 if [ -n "$runs_group" ] && chgrp "$runs_group" "$data/runs"; then
   umask 027

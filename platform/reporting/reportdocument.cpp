@@ -140,9 +140,9 @@ QVariant ReportFields::value(const QString& name) const {
 ReportDocument::ReportDocument() = default;
 ReportDocument::~ReportDocument() = default;
 
-void ReportDocument::LoadLayout(const QString& path) {
+void ReportDocument::LoadLayout(const QString& path, LayoutCache* cache) {
   try {
-    setLayout(LayoutLoader::loadFile(path));
+    setLayout(cache ? cache->layout(path) : LayoutLoader::loadFile(path));
   } catch (const LayoutError& error) {
     throw platform::Error(KitError::LayoutLoad, kSource + QStringLiteral("::LoadLayout"), error.text());
   }

@@ -15,6 +15,7 @@
 
 #include "platform/reporting/datatable.h"
 #include "platform/reporting/layout.h"
+#include "platform/reporting/layoutcache.h"
 #include "platform/reporting/pagemodel.h"
 #include "platform/reporting/reportevents.h"
 #include "platform/reporting/reportfunctions.h"
@@ -97,8 +98,9 @@ class ReportDocument {
   ReportDocument(const ReportDocument&) = delete;
   ReportDocument& operator=(const ReportDocument&) = delete;
 
-  // Raises KitError::LayoutLoad with the loader's "file:line:column: message" as description.
-  void LoadLayout(const QString& path);
+  // Raises KitError::LayoutLoad with the loader's "file:line:column: message" as description. With a
+  // cache, a file parsed before through it is taken from there.
+  void LoadLayout(const QString& path, LayoutCache* cache = nullptr);
   // Raises KitError::OutputFailed when the file cannot be written.
   void SaveLayout(const QString& path) const;
   // The design as it stands (layout editor: take the design; write it back with setLayout). Setting

@@ -22,6 +22,12 @@ BatchPrinter::Plan BatchPrinter::planFor(int32_t resultType, int32_t reportForma
 size_t BatchPrinter::print(docuforge::IReportManager& manager, const Plan& plan, const std::vector<int32_t>& ids,
                            const std::function<void(const QString&)>& logStopped,
                            const std::function<void(size_t done, size_t total)>& handedOverSoFar) {
+  // One connection, its prepared statements and the parsed layouts serve every print of the batch.
+  struct Batch {
+    explicit Batch(docuforge::IReportManager& manager) : manager(manager) { manager.BeginBatch(); }
+    ~Batch() { manager.EndBatch(); }
+    docuforge::IReportManager& manager;
+  } batch(manager);
   if (plan.flushBefore) manager.FlushPatientBuffer();
   size_t handedOver = 0;
   try {

@@ -231,6 +231,41 @@ TEST_F(ReportManagerTest, AnErrorOfTheRunIsRaisedAfterThePagesPrinted) {
   EXPECT_TRUE(lastPdfText().contains(QStringLiteral("TSH")));
 }
 
+// A batch parses each layout once and keeps its connection from print to print: a layout file changed
+// during the batch prints as first read, rows written by another connection since the last print are
+// read, the pages are those of a print outside a batch, and after the batch the file is read again.
+TEST_F(ReportManagerTest, ABatchKeepsItsLayoutsAndConnectionButReadsTheRowsAnew) {
+  QTemporaryDir layouts;
+  const QString layoutPath = layouts.filePath(QStringLiteral("Control.rpx"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VL_REPORT_LAYOUTS "/Control.rpx"), layoutPath));
+  testing::ReportFixture::setPath(QStringLiteral("PATH_TO_REPORTS"), layouts.path() + QLatin1Char('/'));
+  const int sample = data.control();
+  ReportManager manager;
+  manager.PrintReport(globals::Control, sample, nullptr, 0, 0);
+  const QStringList single = manager.lastPrintedPages().pages.at(0).lines();
+
+  manager.BeginBatch();
+  EXPECT_TRUE(manager.inBatch());
+  manager.PrintReport(globals::Control, sample, nullptr, 0, 0);
+  EXPECT_EQ(manager.lastPrintedPages().pages.at(0).lines(), single);
+  QFile layout(layoutPath);
+  ASSERT_TRUE(layout.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  layout.write("<report version=\"1\">\n  <script>x</script>\n</report>\n");
+  layout.close();
+  data.main().Execute(QStringLiteral("UPDATE Results SET Res_CorrectedCPS = 352999 WHERE Res_SamplesID = ? AND Res_KitsID = 1"), {sample});
+  manager.PrintReport(globals::Control, sample, nullptr, 0, 0);
+  const QString pages = manager.lastPrintedPages().pages.at(0).lines().join(QLatin1Char('\n'));
+  EXPECT_TRUE(pages.contains(QStringLiteral("352999"))) << pages.toStdString();
+  EXPECT_TRUE(pages.contains(QStringLiteral("CONTROL REPORT"))) << pages.toStdString();
+  manager.EndBatch();
+
+  EXPECT_FALSE(manager.inBatch());
+  const platform::Error error = expectedError([&] { manager.PrintReport(globals::Control, sample, nullptr, 0, 0); });
+  EXPECT_EQ(error.number(), kPrintingError);
+  EXPECT_TRUE(error.source().contains(layoutPath + QStringLiteral(":2:"))) << error.source().toStdString();
+  EXPECT_EQ(data.printouts().size(), 3);
+}
+
 TEST_F(ReportManagerTest, OneFailedQueryDoesNotBreakLaterPrints) {
   const int sample = data.control();
   ReportManager manager;

@@ -15,7 +15,7 @@ namespace {
 
 struct RecordingManager : docuforge::IReportManager {
   void PrintReport(globals::enumReportName report, int32_t id, const QVariantList*, double, double) override {
-    if (failAt == static_cast<int>(calls.size()) + 1 - flushes)
+    if (failAt == static_cast<int>(calls.size()) - flushes)  // calls: "begin", the flushes and the prints
       throw platform::Error(static_cast<int32_t>(0x80047A45u), QStringLiteral("ReportManager::PrintReport"), QStringLiteral("PRINTING ERROR"));
     calls << QStringLiteral("%1:%2").arg(report).arg(id);
   }
@@ -23,6 +23,8 @@ struct RecordingManager : docuforge::IReportManager {
     ++flushes;
     calls << QStringLiteral("flush");
   }
+  void BeginBatch() override { calls << QStringLiteral("begin"); }
+  void EndBatch() override { calls << QStringLiteral("end"); }
   QStringList calls;
   int flushes = 0;
   int failAt = 0;  // the n-th id fails
@@ -52,10 +54,12 @@ TEST(BatchPrinter, PrintsTheReportOfEachKindAndConfiguration) {
     EXPECT_EQ(plan.report, c.report);
     RecordingManager manager;
     BatchPrinter::print(manager, plan, {11, 12}, {});
-    QStringList expected;
+    // The whole batch, flushes included, is one batch of the writer's.
+    QStringList expected{QStringLiteral("begin")};
     if (c.before) expected << QStringLiteral("flush");
     expected << QStringLiteral("%1:11").arg(c.report) << QStringLiteral("%1:12").arg(c.report);
     if (c.after) expected << QStringLiteral("flush");
+    expected << QStringLiteral("end");
     EXPECT_EQ(manager.calls, expected);
   }
 }
@@ -73,7 +77,8 @@ TEST(BatchPrinter, AFailurePartWayLeavesItsTraceAndFlushesTheBegunPage) {
     EXPECT_TRUE(error.description().startsWith(QStringLiteral("PRINTING ERROR (2 of 5 reports were printed; the page")))
         << error.description().toStdString();
   }
-  EXPECT_EQ(manager.calls, (QStringList{"flush", "3:1", "3:2", "flush"}));
+  // The writer's batch ends after the begun page was flushed, also when the batch failed.
+  EXPECT_EQ(manager.calls, (QStringList{"begin", "flush", "3:1", "3:2", "flush", "end"}));
   ASSERT_EQ(logged.size(), 1);
   EXPECT_TRUE(logged[0].startsWith(QStringLiteral("2 of 5 reports were printed")));
   EXPECT_TRUE(logged[0].endsWith(QStringLiteral(": PRINTING ERROR")));
@@ -84,7 +89,7 @@ TEST(BatchPrinter, AFailurePartWayLeavesItsTraceAndFlushesTheBegunPage) {
   EXPECT_THROW(BatchPrinter::print(longFormat, BatchPrinter::planFor(1, setupdesk::LONG_FORMAT, false), {1, 2},
                                    [&](const QString& text) { logged << text; }),
                platform::Error);
-  EXPECT_TRUE(longFormat.calls.isEmpty());
+  EXPECT_EQ(longFormat.calls, (QStringList{"begin", "end"}));
   ASSERT_EQ(logged.size(), 1);
   EXPECT_TRUE(logged[0].startsWith(QStringLiteral("0 of 2 reports were printed: ")));
 }
