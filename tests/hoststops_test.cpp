@@ -172,18 +172,15 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
             finished);
   EXPECT_EQ(lis->state().results.size(), finished);
   // Every finished patient and control sample printed exactly once, across both runs.
-  QMap<int, int> printed;
-  static const QRegularExpression line(QStringLiteral("printed report (\\d+) for record (\\d+)"));
-  for (auto match = line.globalMatch(logs); match.hasNext();) {
-    const auto m = match.next();
-    if (m.captured(1).toInt() != 1) ++printed[m.captured(2).toInt()];  // 1: the adjustment's report
-  }
+  QMap<QString, int> printed;
+  static const QRegularExpression line(QStringLiteral("report printed: the .+? report of (sample [^\\s;,]+)"));
+  for (auto match = line.globalMatch(logs); match.hasNext();) ++printed[match.next().captured(1)];  // adjustments aside
   const auto db = platform::db::Connection::open(mainDatabase());
   const int reportable =
       db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_Type IN (1, 2)").arg(kFinished))
           .toInt();
   EXPECT_EQ(printed.size(), reportable);
-  for (auto it = printed.begin(); it != printed.end(); ++it) EXPECT_EQ(it.value(), 1) << "sample " << it.key();
+  for (auto it = printed.begin(); it != printed.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_ID NOT IN "
                                       "(SELECT SAP_SamplesID FROM SampleAutoPrints)")
                            .arg(kFinished))

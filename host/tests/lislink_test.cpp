@@ -61,7 +61,7 @@ TEST_F(HostLis, ALineGivenForTheRunIsUsedAndTheSettingsKeepTheLabsLine) {
   EXPECT_EQ(lines.filter(QStringLiteral("LIS manager started on the LIS line %1 (--lis-device)").arg(sim.devicePath())).size(), 1)
       << lines.join('\n').toStdString();
   send({result});
-  ASSERT_TRUE(pumpUntilSaid(QStringLiteral("results acknowledged by the LIS: %1").arg(result)));
+  ASSERT_TRUE(pumpUntilSaid(QStringLiteral("results acknowledged by the LIS and booked: %1").arg(result)));
   link.shutDown();
   EXPECT_EQ(platform::SettingsStore::value("Paths", "LIS_SERIAL_DEVICE").value_or(""), "/nonexistent/ttyLab");
   // Started again without one, the settings' line is the one tried.
