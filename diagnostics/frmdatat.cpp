@@ -208,8 +208,9 @@ void frmDataT::buildWindow() {
   setAutoFillBackground(true);
   auto* outer = new QVBoxLayout(this);
   outer->setObjectName(QStringLiteral("layWindow"));
-  outer->setContentsMargins(px(1320), px(600), px(1320), px(600));
-  outer->setSpacing(px(300));
+  // Narrow margins: the window must fit a small screen with its grid and its buttons apart.
+  outer->setContentsMargins(px(180), px(120), px(180), px(120));
+  outer->setSpacing(px(150));
 
   auto* heading = new QHBoxLayout;
   QLabel* title = label(this, QStringLiteral("Diagnostics"), QStringLiteral("lblTitle"));
@@ -227,7 +228,9 @@ void frmDataT::buildWindow() {
 
   m_frames = new QStackedWidget(this);
   m_frames->setObjectName(QStringLiteral("stkFrames"));
-  m_frames->setMinimumSize(px(12615), px(7095));
+  // The views get every pixel the heading and the buttons leave; the smallest one still shows some
+  // rows of its grid.
+  m_frames->setMinimumSize(560, 300);
   outer->addWidget(m_frames, 1);
   buildConfigFrame();
   buildWaterFrames();
@@ -243,12 +246,14 @@ void frmDataT::buildWindow() {
   const std::array<QStyle::StandardPixmap, 4> pictures = {QStyle::SP_DialogSaveButton, QStyle::SP_DialogOpenButton,
                                                           QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogCloseButton};
   auto* buttonRow = new QHBoxLayout;
-  buttonRow->setSpacing(px(900));
+  buttonRow->setSpacing(px(300));
   std::array<QPushButton*, 4> made{};
   for (size_t i = 0; i < buttons.size(); ++i) {
     made[i] = new QPushButton(style()->standardIcon(pictures[i]), QString::fromLatin1(buttons[i].second), this);
     made[i]->setObjectName(QString::fromLatin1(buttons[i].first));
-    made[i]->setMinimumSize(px(2415), px(1335));
+    // Never narrower than its text and picture, never taller than one row: the buttons keep their own
+    // strip under the views.
+    made[i]->setMinimumHeight(48);
     made[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     made[i]->setIconSize(QSize(32, 32));
     buttonRow->addWidget(made[i]);
