@@ -11,6 +11,7 @@
 #include "platform/core/errortrail.h"
 #include "platform/core/oledate.h"
 #include "platform/core/variantconvert.h"
+#include "programs/common/windowstyle.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -48,7 +49,6 @@ constexpr int kRowsPerListingPage = 9;
 int px(int twips) { return twips / 15; }
 QRect twipsRect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
 
-const QColor kDefaultBack(237, 242, 189);
 const QColor kOtherSchemeBack(204, 166, 183);
 
 QFont arial(double points, bool bold = true) {
@@ -144,7 +144,7 @@ frmDataT::~frmDataT() {
 
 void frmDataT::Form_Load() {
   const int32_t scheme = platform::ColorScheme::SchemeNumber();
-  applyBackColor(scheme != 0 && scheme != 1 ? kOtherSchemeBack : kDefaultBack);
+  applyBackColor(scheme != 0 && scheme != 1 ? kOtherSchemeBack : common::windowBackground());
   m_config = std::make_unique<VLXConfig>();
   m_testNames = std::make_unique<TestNames>();
   m_tstValues.clear();
@@ -204,8 +204,8 @@ void frmDataT::ErrorChannel(int32_t lNumber, const QString& sSource, const QStri
 
 void frmDataT::buildWindow() {
   setWindowTitle(QStringLiteral("Diagnostics"));
-  setFont(arial(12));
-  setAutoFillBackground(true);
+  // The programs' one look; the colour scheme may change the background when the window loads.
+  common::applyWindowStyle(*this);
   auto* outer = new QVBoxLayout(this);
   outer->setObjectName(QStringLiteral("layWindow"));
   // Narrow margins: the window must fit a small screen with its grid and its buttons apart.

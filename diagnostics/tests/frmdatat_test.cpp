@@ -6,6 +6,7 @@
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/windowstyle.h"
 
 #include <QApplication>
 #include <QFile>
@@ -108,6 +109,11 @@ TEST_F(Window, BackColourFollowsTheScheme) {
                                       QString::fromLatin1(platform::ColorScheme::kKey), QString::number(scheme));
     collab.setSelection(QStringLiteral("TEMPS-V"));
     EXPECT_EQ(window()->backColor(), colour);
+    // The programs' shared look: its font and a filled background.
+    QWidget styled;
+    common::applyWindowStyle(styled);
+    EXPECT_EQ(window()->font(), styled.font());
+    EXPECT_TRUE(window()->autoFillBackground());
     frmDataT::unload();
     settle();
   }
