@@ -11,6 +11,7 @@
 #include "platform/core/errortrail.h"
 #include "platform/core/oledate.h"
 #include "platform/core/variantconvert.h"
+#include "programs/common/windowstyle.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -48,7 +49,6 @@ constexpr int kRowsPerListingPage = 9;
 int px(int twips) { return twips / 15; }
 QRect twipsRect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
 
-const QColor kDefaultBack(237, 242, 189);
 const QColor kOtherSchemeBack(204, 166, 183);
 
 QFont arial(double points, bool bold = true) {
@@ -144,7 +144,7 @@ frmDataT::~frmDataT() {
 
 void frmDataT::Form_Load() {
   const int32_t scheme = platform::ColorScheme::SchemeNumber();
-  applyBackColor(scheme != 0 && scheme != 1 ? kOtherSchemeBack : kDefaultBack);
+  applyBackColor(scheme != 0 && scheme != 1 ? kOtherSchemeBack : common::windowBackground());
   m_config = std::make_unique<VLXConfig>();
   m_testNames = std::make_unique<TestNames>();
   m_tstValues.clear();
@@ -204,12 +204,13 @@ void frmDataT::ErrorChannel(int32_t lNumber, const QString& sSource, const QStri
 
 void frmDataT::buildWindow() {
   setWindowTitle(QStringLiteral("Diagnostics"));
-  setFont(arial(12));
-  setAutoFillBackground(true);
+  // The programs' one look; the colour scheme may change the background when the window loads.
+  common::applyWindowStyle(*this);
   auto* outer = new QVBoxLayout(this);
   outer->setObjectName(QStringLiteral("layWindow"));
-  outer->setContentsMargins(px(1320), px(600), px(1320), px(600));
-  outer->setSpacing(px(300));
+  // Narrow margins: the window must fit a small screen with its grid and its buttons apart.
+  outer->setContentsMargins(px(180), px(120), px(180), px(120));
+  outer->setSpacing(px(150));
 
   auto* heading = new QHBoxLayout;
   QLabel* title = label(this, QStringLiteral("Diagnostics"), QStringLiteral("lblTitle"));
@@ -227,7 +228,9 @@ void frmDataT::buildWindow() {
 
   m_frames = new QStackedWidget(this);
   m_frames->setObjectName(QStringLiteral("stkFrames"));
-  m_frames->setMinimumSize(px(12615), px(7095));
+  // The views get every pixel the heading and the buttons leave; the smallest one still shows some
+  // rows of its grid.
+  m_frames->setMinimumSize(560, 300);
   outer->addWidget(m_frames, 1);
   buildConfigFrame();
   buildWaterFrames();
@@ -243,12 +246,14 @@ void frmDataT::buildWindow() {
   const std::array<QStyle::StandardPixmap, 4> pictures = {QStyle::SP_DialogSaveButton, QStyle::SP_DialogOpenButton,
                                                           QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogCloseButton};
   auto* buttonRow = new QHBoxLayout;
-  buttonRow->setSpacing(px(900));
+  buttonRow->setSpacing(px(300));
   std::array<QPushButton*, 4> made{};
   for (size_t i = 0; i < buttons.size(); ++i) {
     made[i] = new QPushButton(style()->standardIcon(pictures[i]), QString::fromLatin1(buttons[i].second), this);
     made[i]->setObjectName(QString::fromLatin1(buttons[i].first));
-    made[i]->setMinimumSize(px(2415), px(1335));
+    // Never narrower than its text and picture, never taller than one row: the buttons keep their own
+    // strip under the views.
+    made[i]->setMinimumHeight(48);
     made[i]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     made[i]->setIconSize(QSize(32, 32));
     buttonRow->addWidget(made[i]);

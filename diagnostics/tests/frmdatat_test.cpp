@@ -6,12 +6,15 @@
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "programs/common/windowstyle.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTableWidget>
 
@@ -106,6 +109,11 @@ TEST_F(Window, BackColourFollowsTheScheme) {
                                       QString::fromLatin1(platform::ColorScheme::kKey), QString::number(scheme));
     collab.setSelection(QStringLiteral("TEMPS-V"));
     EXPECT_EQ(window()->backColor(), colour);
+    // The programs' shared look: its font and a filled background.
+    QWidget styled;
+    common::applyWindowStyle(styled);
+    EXPECT_EQ(window()->font(), styled.font());
+    EXPECT_TRUE(window()->autoFillBackground());
     frmDataT::unload();
     settle();
   }
@@ -375,5 +383,67 @@ TEST_F(Window, TheContentFollowsTheWindowsSize) {
     collab.setSelection(QLatin1String(word));
     settle();
     window()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-diagnostics-%1.png").arg(QString::fromLatin1(word).left(5).toLower())));
+  }
+}
+
+// The buttons keep their own strip under the views on a small screen, a common one, a large one and at
+// the smallest size the window allows: no button lies over the grid (or over any view), none is cut
+// narrower than its text, and everything stays inside the window.
+TEST_F(Window, ButtonsNeverLieOverTheGridAtScreenSizes) {
+  collab.setSelection(QStringLiteral("PMTCOUNT-V"));
+  ASSERT_NE(window(), nullptr);
+  settle();
+  const QSize smallest = window()->minimumSize();
+  // The smallest allowed size fits the smallest screen the window is used on.
+  EXPECT_LE(smallest.width(), 900);
+  EXPECT_LE(smallest.height(), 600);
+  const struct {
+    const char* word;
+    const char* grid;
+  } views[] = {{"PMTCOUNT-V", "gridData"}, {"TABLE-V", "gridConfig"}, {"WATERTPM-V", nullptr}, {"TEMPS-V", nullptr},
+               {"RBCODE-V", nullptr}};
+  const QSize sizes[] = {smallest, QSize(900, 600), QSize(1024, 768), QSize(1920, 1080)};
+  auto within = [this](const QWidget* widget) { return QRect(widget->mapTo(window(), QPoint(0, 0)), widget->size()); };
+  for (const auto& view : views) {
+    collab.setSelection(QLatin1String(view.word));
+    if (view.word == std::string_view("PMTCOUNT-V"))
+      for (int sample = 1; sample <= 12; ++sample) publish(instrument::ResultInfo, measurement(sample, 1, 100));
+    for (const QSize& size : sizes) {
+      SCOPED_TRACE(QStringLiteral("%1 at %2x%3").arg(QLatin1String(view.word)).arg(size.width()).arg(size.height()).toStdString());
+      window()->resize(size);
+      settle();
+      ASSERT_EQ(window()->size(), size);
+      const QRect whole(QPoint(0, 0), size);
+      auto* frames = window()->findChild<QStackedWidget*>(QStringLiteral("stkFrames"));
+      ASSERT_NE(frames, nullptr);
+      const QRect viewArea = within(frames);
+      EXPECT_TRUE(whole.contains(viewArea));
+      QRect grid;
+      if (view.grid) {
+        auto* table = window()->findChild<QTableWidget*>(QLatin1String(view.grid));
+        ASSERT_NE(table, nullptr);
+        ASSERT_TRUE(table->isVisible());
+        grid = within(table);
+        EXPECT_TRUE(viewArea.contains(grid));
+        // Some rows of the grid show at every size.
+        EXPECT_GT(table->viewport()->height(), 3 * table->verticalHeader()->defaultSectionSize());
+      }
+      int shown = 0;
+      for (QPushButton* button : window()->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^cmd[A-Z][a-z]+$")))) {
+        if (!button->isVisible()) continue;
+        ++shown;
+        const QRect place = within(button);
+        EXPECT_TRUE(whole.contains(place)) << button->objectName().toStdString();
+        EXPECT_FALSE(place.intersects(viewArea)) << button->objectName().toStdString();
+        if (view.grid) {
+          EXPECT_FALSE(place.intersects(grid)) << button->objectName().toStdString();
+        }
+        EXPECT_GE(place.width(), button->sizeHint().width()) << button->objectName().toStdString();
+      }
+      EXPECT_GE(shown, 2);
+      if (view.grid)
+        window()->grab().save(platform::testing::screenshotPath(
+            QStringLiteral("vl-diagnostics-%1-%2x%3.png").arg(QLatin1String(view.grid)).arg(size.width()).arg(size.height())));
+    }
   }
 }

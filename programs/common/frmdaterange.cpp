@@ -32,6 +32,8 @@ QLabel* valueLabel(const char* name, QWidget* parent) {
   label->setAutoFillBackground(true);
   label->setBackgroundRole(QPalette::Base);
   label->setMinimumWidth(150);
+  // One line high however tall the form is made.
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   QFont font(QStringLiteral("Arial"));
   font.setPointSizeF(14.25);
   font.setBold(true);
@@ -87,6 +89,9 @@ void frmDateRange::build() {
   QPalette titleColours = m_title->palette();
   titleColours.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
   m_title->setPalette(titleColours);
+  m_title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // A form made taller than it needs keeps its parts together in the middle.
+  layout->addStretch();
   layout->addWidget(m_title);
 
   auto* options = new QHBoxLayout;
@@ -142,6 +147,7 @@ void frmDateRange::build() {
   actions->addWidget(m_cancel);
   actions->addStretch();
   layout->addLayout(actions);
+  layout->addStretch();
   connect(m_ok, &QPushButton::clicked, this, [this] { SScmdOK_Click(); });
   connect(m_cancel, &QPushButton::clicked, this, [this] { SScmdCancel_Click(); });
   stack->addWidget(m_main, 0, 0);

@@ -5,6 +5,7 @@
 #include "programs/common/frmmessage.h"
 #include "programs/common/languagecharset.h"
 #include "programs/common/logevent.h"
+#include "programs/common/screenplacement.h"
 #include "programs/controlchart/commentlist.h"
 #include "programs/controlchart/graphdatafactory.h"
 
@@ -110,8 +111,10 @@ frmComments::frmComments(CommentEditorHooks hooks, QWidget* parent)
   layout->addWidget(m_cmdClose, 2, 1);
   layout->setColumnStretch(0, 1);
   layout->setColumnStretch(1, 1);
-  move(px(4635), px(5115));
-  resize(px(4980), px(4410));
+  // The design's share of a 1024 x 768 screen, of the screen it opens on; never below what the list,
+  // the buttons and the text box need.
+  setMinimumSize(minimumSizeHint());
+  common::placeOnScreen(*this, QSize(px(4980), px(4410)));
 
   connect(m_lstComments, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { lstComments_Click(m_lstComments->row(item)); });

@@ -58,6 +58,7 @@ frmExport::frmExport(IExportScreenEvents* owner, IRemovableDrives* drives, std::
   setObjectName(QStringLiteral("frmExport"));
   build();
   connect(&m_gatherWatcher, &QFutureWatcherBase::finished, this, &frmExport::gatheringEnded);
+  connect(&m_writeWatcher, &QFutureWatcherBase::finished, this, &frmExport::writingEnded);
   if (m_drives) {
     connect(m_drives, &IRemovableDrives::DriveArrived, this, [this](const RemovableDrive& d) { DeviceArrival(d); });
     connect(m_drives, &IRemovableDrives::DriveRemoved, this, [this] { DeviceRemoveComplete(); });
@@ -70,6 +71,8 @@ frmExport::frmExport(IExportScreenEvents* owner, IRemovableDrives* drives, std::
 frmExport::~frmExport() {
   // A gathering under way fills the view's list: it ends before the view goes.
   m_gatherWatcher.waitForFinished();
+  // A file being written is finished (or refused) whole, never cut off by the window's end.
+  m_writeWatcher.waitForFinished();
   closeView();
   if (m_frmDateTime) delete m_frmDateTime.data();
   if (m_frmMessage) m_frmMessage->deleteLater();
@@ -490,6 +493,7 @@ void frmExport::m_frmMessage_ButtonPressed(int32_t nButton) {
       m_sMessage.clear();
       if (nButton == common::YES) {
         m_bOverwriteConfirmed = true;
+        m_writeStartedBy = "m_frmMessage_ButtonPressed";
         ExportToFile();
       } else {
         m_bOverwriteConfirmed = false;
@@ -666,10 +670,7 @@ void frmExport::SScmdExport_Click() {
   // The rows are gathered on a worker thread (a month of results takes a while): the screen stays
   // drawn, counts the rows as they come, and takes no second Export until this one is over.
   m_frmExportView->hide();
-  m_exporting = true;
-  EnableForm(false, false, true);
-  m_lblExportProgress->setText(QStringLiteral("Gathering rows..."));
-  m_lblExportProgress->show();
+  setBusy(true, QStringLiteral("Gathering rows..."));
   ExportRowGatherer* gatherer = m_gatherer.get();
   gatherer->setRowsGathered([this](int rows) {
     QMetaObject::invokeMethod(this, [this, rows] { m_lblExportProgress->setText(QStringLiteral("%1 rows gathered").arg(rows)); },
@@ -689,17 +690,23 @@ void frmExport::SScmdExport_Click() {
   }));
 }
 
+void frmExport::setBusy(bool busy, const QString& progress) {
+  m_exporting = busy;
+  EnableForm(!busy, false, true);
+  m_lblExportProgress->setText(progress);
+  m_lblExportProgress->setVisible(busy);
+}
+
 void frmExport::gatheringEnded() {
-  m_exporting = false;
   m_gatherer->setRowsGathered({});
-  m_lblExportProgress->hide();
-  EnableForm(true, false, true);
+  setBusy(false, QString());
   const GatherOutcome outcome = m_gatherWatcher.result();
   handler("SScmdExport_Click", [&] {
     if (outcome.failure) throw platform::Error(*outcome.failure);
     exportGathered(outcome.found);
   });
-  emit exportFinished();
+  // A file export ends when its write has.
+  if (!m_exporting) emit exportFinished();
 }
 
 void frmExport::exportGathered(bool found) {
@@ -726,6 +733,7 @@ void frmExport::exportGathered(bool found) {
     case 1:
       m_colExport = PopulateCollection(list, false, g.g_enNumberFormat);
       closeView();
+      m_writeStartedBy = "SScmdExport_Click";
       ExportToFile();
       return;
     default:
@@ -740,51 +748,79 @@ void frmExport::exportGathered(bool found) {
   }
 }
 
+ExportFileOutcome frmExport::writeFile(const QString& sFileName, const QList<docuforge::udtExport>& records,
+                                     const QString& sDelimiter, bool bOverwriteConfirmed) {
+  return ExportFileWriter::Write(sFileName, records, sDelimiter, bOverwriteConfirmed);
+}
+
 void frmExport::ExportToFile() {
-  ExportFileOutcome outcome;
-  try {
-    outcome = ExportFileWriter::Write(m_txtFileName->text(), m_colExport, m_sDelimiter, m_bOverwriteConfirmed);
-  } catch (...) {
-    m_bOverwriteConfirmed = false;  // a failed write never leaves a standing Yes behind
-    throw;
-  }
-  const auto show = [&](const QString& message, int32_t icon) {
-    m_sMessage = message;
-    Display_Message(message, common::OK_ONLY, icon, 0, common::OK);
-  };
-  switch (outcome.kind) {
-    case ExportFileOutcome::EmptyName:
-    case ExportFileOutcome::BadName:
-      show(text(1174), common::EXCLAMATION);
-      return;
-    case ExportFileOutcome::ReplaceAsked:
-      m_sMessage = text(kTextReplace);
-      Display_Message(m_sMessage, common::YES_NO, common::QUESTION, 0, common::NO);
-      m_messagePurpose = MessagePurpose::ReplaceFile;
-      return;
-    case ExportFileOutcome::DiskFull:
-      m_bOverwriteConfirmed = false;
-      show(common::ErrorText::namingFile(text(217), m_txtFileName->text()), common::EXCLAMATION);
-      return;
-    case ExportFileOutcome::Unencodable:
-      m_bOverwriteConfirmed = false;
-      show(text(1492) + QLatin1Char(' ') + QString::number(outcome.nRow), common::EXCLAMATION);
-      return;
-    case ExportFileOutcome::UnknownCodepage:
-      m_bOverwriteConfirmed = false;
-      show(text(1493) + QLatin1Char(' ') + ExportFileWriter::ConfiguredCodepage(), common::EXCLAMATION);
-      return;
-    case ExportFileOutcome::Written: {
-      m_bOverwriteConfirmed = false;
-      // Which file, and how many rows: the person has to find the file and trust it is whole.
-      const QString written = text(234) + QStringLiteral("\n") + QDir::toNativeSeparators(m_txtFileName->text()) +
-                              QStringLiteral("\n") + QStringLiteral("%1 rows").arg(m_colExport.size());
-      show(m_incompleteRows > 0 ? written + QStringLiteral("\n") + text(1491) + QLatin1Char(' ') + QString::number(m_incompleteRows)
-                                : written,
-           m_incompleteRows > 0 ? common::EXCLAMATION : common::INFORMATION);
-      return;
+  if (m_writeWatcher.isRunning()) return;
+  // A month of rows to a slow stick takes a while: written on a worker thread while the window stays
+  // drawn and takes no second Export; the outcome is told when the write has ended.
+  setBusy(true, QStringLiteral("Writing %1 rows to %2...").arg(m_colExport.size()).arg(QDir::toNativeSeparators(m_txtFileName->text())));
+  const QString fileName = m_txtFileName->text();
+  const QList<docuforge::udtExport> records = m_colExport;
+  const QString delimiter = m_sDelimiter;
+  const bool confirmed = m_bOverwriteConfirmed;
+  m_writeWatcher.setFuture(QtConcurrent::run([this, fileName, records, delimiter, confirmed]() -> WriteOutcome {
+    WriteOutcome outcome;
+    try {
+      outcome.file = writeFile(fileName, records, delimiter, confirmed);
+    } catch (const platform::Error& error) {
+      outcome.failure = std::make_shared<platform::Error>(error);
     }
-  }
+    return outcome;
+  }));
+}
+
+void frmExport::writingEnded() {
+  setBusy(false, QString());
+  const WriteOutcome ended = m_writeWatcher.result();
+  handler(m_writeStartedBy, [&] {
+    if (ended.failure) {
+      m_bOverwriteConfirmed = false;  // a failed write never leaves a standing Yes behind
+      throw platform::Error(*ended.failure);
+    }
+    const ExportFileOutcome& outcome = ended.file;
+    const auto show = [&](const QString& message, int32_t icon) {
+      m_sMessage = message;
+      Display_Message(message, common::OK_ONLY, icon, 0, common::OK);
+    };
+    switch (outcome.kind) {
+      case ExportFileOutcome::EmptyName:
+      case ExportFileOutcome::BadName:
+        show(text(1174), common::EXCLAMATION);
+        return;
+      case ExportFileOutcome::ReplaceAsked:
+        m_sMessage = text(kTextReplace);
+        Display_Message(m_sMessage, common::YES_NO, common::QUESTION, 0, common::NO);
+        m_messagePurpose = MessagePurpose::ReplaceFile;
+        return;
+      case ExportFileOutcome::DiskFull:
+        m_bOverwriteConfirmed = false;
+        show(common::ErrorText::namingFile(text(217), m_txtFileName->text()), common::EXCLAMATION);
+        return;
+      case ExportFileOutcome::Unencodable:
+        m_bOverwriteConfirmed = false;
+        show(text(1492) + QLatin1Char(' ') + QString::number(outcome.nRow), common::EXCLAMATION);
+        return;
+      case ExportFileOutcome::UnknownCodepage:
+        m_bOverwriteConfirmed = false;
+        show(text(1493) + QLatin1Char(' ') + ExportFileWriter::ConfiguredCodepage(), common::EXCLAMATION);
+        return;
+      case ExportFileOutcome::Written: {
+        m_bOverwriteConfirmed = false;
+        // Which file, and how many rows: the person has to find the file and trust it is whole.
+        const QString written = text(234) + QStringLiteral("\n") + QDir::toNativeSeparators(m_txtFileName->text()) +
+                                QStringLiteral("\n") + QStringLiteral("%1 rows").arg(m_colExport.size());
+        show(m_incompleteRows > 0 ? written + QStringLiteral("\n") + text(1491) + QLatin1Char(' ') + QString::number(m_incompleteRows)
+                                  : written,
+             m_incompleteRows > 0 ? common::EXCLAMATION : common::INFORMATION);
+        return;
+      }
+    }
+  });
+  emit exportFinished();
 }
 
 void frmExport::SScmdClose_Click() {

@@ -23,6 +23,7 @@
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/idaterangeevents.h"
+#include "programs/export/exportfile.h"
 #include "programs/export/exportrowgatherer.h"
 #include "programs/export/iexportscreen.h"
 #include "reports/reportrecords.h"
@@ -108,18 +109,28 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   int queuedMessages() const { return static_cast<int>(m_queued.size()); }
   // Answers the message on show as its button would.
   void answerMessage(int32_t nButton);
-  // Whether an Export is gathering its rows (on a worker thread).
+  // Whether an Export is gathering its rows or writing its file (on a worker thread).
   bool isExporting() const { return m_exporting; }
 
  signals:
-  // An Export's rows were gathered and handed on (shown, written or printed), or it failed.
+  // An Export's rows were gathered and handed on (shown, written or printed), or it failed; for a
+  // file, once the write has ended (again after a Yes to the replace).
   void exportFinished();
+
+ protected:
+  // Writes the file; runs on a worker thread, so it touches nothing of the window.
+  virtual ExportFileOutcome writeFile(const QString& sFileName, const QList<docuforge::udtExport>& records,
+                                      const QString& sDelimiter, bool bOverwriteConfirmed);
 
  private:
   // What the open message asks, so its answer is read by purpose and not by its text.
   enum class MessagePurpose { Notice, ReplaceFile };
   struct GatherOutcome {
     bool found = false;
+    std::shared_ptr<platform::Error> failure;
+  };
+  struct WriteOutcome {
+    ExportFileOutcome file;
     std::shared_ptr<platform::Error> failure;
   };
   struct QueuedMessage {
@@ -139,7 +150,11 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   void Display_Message(const QString& sMessage, int32_t nButtons, int32_t nIcon, int32_t lTimerInterval,
                        int32_t nDefault_Response, bool bDriveMessage = false);
   void m_frmMessage_ButtonPressed(int32_t nButton);
+  // Starts the file's write on a worker thread; writingEnded tells its outcome.
   void ExportToFile();
+  void writingEnded();
+  // Marks the window busy with long work (no second start) or free again.
+  void setBusy(bool busy, const QString& progress);
   void ShowRangeLabel();
   void refreshDrives();
   void refreshFolder();
@@ -171,6 +186,8 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   MessagePurpose m_messagePurpose = MessagePurpose::Notice;
   bool m_exporting = false;
   QFutureWatcher<GatherOutcome> m_gatherWatcher;
+  QFutureWatcher<WriteOutcome> m_writeWatcher;
+  const char* m_writeStartedBy = "SScmdExport_Click";  // the step a failed write is told under
   QLabel* m_lblExportProgress = nullptr;
   QList<QueuedMessage> m_queued;
   QPointer<common::frmDateRange> m_frmDateTime;

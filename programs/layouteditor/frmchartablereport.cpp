@@ -1,11 +1,9 @@
 #include "programs/layouteditor/frmchartablereport.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -15,6 +13,7 @@
 #include "programs/common/languagecharset.h"
 #include "programs/common/logevent.h"
 #include "programs/common/readlanguage.h"
+#include "programs/common/screenplacement.h"
 #include "programs/layouteditor/editreport.h"
 #include "programs/layouteditor/layoutcontract.h"
 #include "programs/layouteditor/layoutdesigner.h"
@@ -30,7 +29,9 @@ constexpr int px(int twips) { return twips / 15; }
 QPushButton* modeButton(QWidget* parent, const char* name, int widthTwips) {
   auto* button = new QPushButton(parent);
   button->setObjectName(QLatin1String(name));
-  button->setFixedSize(px(widthTwips), px(975));
+  // At least the design's width, wider when a language's word needs it; one banner row high.
+  button->setMinimumSize(px(widthTwips), px(975));
+  button->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   return button;
 }
 
@@ -39,11 +40,14 @@ QPushButton* modeButton(QWidget* parent, const char* name, int widthTwips) {
 frmChartableReport::frmChartableReport(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("frmChartableReport"));
   setWindowTitle(QStringLiteral("Chartable Patient Report"));
-  setFixedSize(px(13800), px(9030));
+  // Resizable: the layout under design gets whatever the screen gives; below this the banner's title
+  // and the designer's tools no longer fit.
+  setMinimumSize(720, 480);
 
   m_banner = new QWidget(this);
   m_banner->setObjectName(QStringLiteral("picBanner"));
-  m_banner->setFixedHeight(px(1215));
+  // The design's height, taller when a narrow window wraps the title onto more lines.
+  m_banner->setMinimumHeight(px(1215));
   m_banner->setAutoFillBackground(true);
   m_design = modeButton(m_banner, "SSComReport0", 2055);
   m_design->setText(QStringLiteral("DESIGN"));
@@ -128,7 +132,8 @@ frmChartableReport::frmChartableReport(QWidget* parent) : QWidget(parent, Qt::Wi
     });
   });
 
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
+  // The design filled 920 x 602 of a 1024 x 768 screen: the same share of the screen it opens on.
+  common::placeOnScreen(*this, QSize(px(13800), px(9030)));
 }
 
 template <typename Body>

@@ -4,6 +4,7 @@
 #include "programs/common/calendarpicker.h"
 #include "platform/core/testing/screenshotfolder.h"
 #include "platform/core/testing/switchedlocale.h"
+#include "programs/common/tests/windowshots.h"
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/timepicker.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLocale>
@@ -211,6 +214,34 @@ TEST_F(DateRangeForm, GivesTheSimplifiedChineseLocaleAndCharacterSets) {
   }
   EXPECT_FALSE(chinese.calendar()->calendar()->property("charSet").isValid());
   EXPECT_FALSE(chinese.timePicker()->edit()->property("charSet").isValid());
+}
+
+// Looked at on a 1024 x 768 and a 1920 x 1080 screen and at its smallest: no caption, date or button
+// text is cut.
+TEST_F(DateRangeForm, NoTextIsCutAtScreenSizesOrAtItsSmallest) {
+  form->setDateFormat(3);
+  form->setTimeFormat(2);
+  form->setLabels("2026/12/01", "00:00:00", "2026/12/13", "23:59:59");
+  form->show();
+  common::testsupport::shootAtScreenSizes(*form, QStringLiteral("vl-common-frmdaterange"));
+  // The screenshots end at the smallest size, where a cut shows first.
+  int looked = 0;
+  for (QWidget* part : form->findChildren<QWidget*>()) {
+    if (!part->isVisible() || !(qobject_cast<QLabel*>(part) || qobject_cast<QAbstractButton*>(part))) continue;
+    if (auto* text = qobject_cast<QLabel*>(part); text && (text->wordWrap() || text->text().isEmpty())) continue;
+    ++looked;
+    EXPECT_GE(part->width(), part->minimumSizeHint().width()) << part->objectName().toStdString();
+    EXPECT_GE(part->height(), part->minimumSizeHint().height()) << part->objectName().toStdString();
+  }
+  EXPECT_GT(looked, 8);
+  // Made large, the dates and times stay one line high instead of growing into tall boxes.
+  form->resize(1920, 1080);
+  QApplication::processEvents();
+  for (const char* name : {"lblFromDate", "lblToTime"}) {
+    auto* value = form->findChild<QLabel*>(QLatin1String(name));
+    ASSERT_NE(value, nullptr) << name;
+    EXPECT_LT(value->height(), 2 * value->sizeHint().height()) << name;
+  }
 }
 
 TEST_F(DateRangeForm, ShowsTheCalendarOverTheDisabledForm) {

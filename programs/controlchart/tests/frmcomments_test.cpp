@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -119,6 +120,37 @@ TEST_F(CommentEditor, LoadsTheListWithItsCaptionsAndEveryControlNamed) {
   EXPECT_EQ(textBox()->text(), QStringLiteral("Recalibrated"));
   EXPECT_EQ(textBox()->selectedText(), QStringLiteral("Recalibrated"));
   EXPECT_TRUE(editor->grab().save(platform::testing::screenshotPath("frmcomments.png")));
+}
+
+// The editor opens sized from the screen and stays readable at its smallest size and when enlarged:
+// the list, the buttons and the text box lie apart, no button narrower than its text.
+TEST_F(CommentEditor, ItsControlsLieApartAtEverySize) {
+  const QRect area = editor->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(editor->geometry()));
+  const QSize sizes[] = {editor->minimumSize(), editor->size(), QSize(1024, 768)};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    editor->resize(size);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(editor->size(), size);
+    QList<QWidget*> parts;
+    for (const char* name : {"lstComments", "cmdAdd", "cmdDelete", "txtComment", "cmdClose"}) {
+      auto* part = editor->findChild<QWidget*>(QLatin1String(name));
+      ASSERT_NE(part, nullptr) << name;
+      parts << part;
+    }
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      EXPECT_TRUE(editor->rect().contains(parts.at(i)->geometry())) << parts.at(i)->objectName().toStdString();
+      if (auto* button = qobject_cast<QPushButton*>(parts.at(i))) {
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->objectName().toStdString();
+      }
+      for (qsizetype j = i + 1; j < parts.size(); ++j) {
+        EXPECT_FALSE(parts.at(i)->geometry().intersects(parts.at(j)->geometry()))
+            << parts.at(i)->objectName().toStdString() << " " << parts.at(j)->objectName().toStdString();
+      }
+    }
+    EXPECT_TRUE(editor->grab().save(platform::testing::screenshotPath(QStringLiteral("frmcomments-%1x%2.png").arg(size.width()).arg(size.height()))));
+  }
 }
 
 TEST_F(CommentEditor, AddInsertsBeforeTheSelectedEntryAndNeverBeforeTheEntryForNoComment) {

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <chrono>
@@ -69,6 +71,14 @@ class FrmExportTest : public ExportFixture {
   static void exportNow(frmExport& form) {
     QSignalSpy finished(&form, &frmExport::exportFinished);
     form.SScmdExport_Click();
+    if (form.isExporting()) {
+      ASSERT_TRUE(finished.wait(60000));
+    }
+  }
+  // Answers the message; a Yes to the replace writes the file on the worker thread: wait for it.
+  static void answerNow(frmExport& form, int32_t button) {
+    QSignalSpy finished(&form, &frmExport::exportFinished);
+    form.answerMessage(button);
     if (form.isExporting()) {
       ASSERT_TRUE(finished.wait(60000));
     }
@@ -224,7 +234,7 @@ TEST_F(FrmExportTest, TheFileExportAsksBeforeReplacingAndADriveMessageWaitsForTh
   QFile::remove(file);
   QFile::copy(QStringLiteral(VL_EXPORT_TESTS "/readcsv.py"), file);  // something else in its place
   exportNow(form);
-  form.answerMessage(common::YES);
+  answerNow(form, common::YES);
   EXPECT_TRUE(form.lastMessage().startsWith(Globals().text(234) + QLatin1Char('\n') + QDir::toNativeSeparators(file)));
   EXPECT_FALSE(form.overwriteConfirmed());
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -277,6 +287,66 @@ TEST_F(FrmExportTest, RowsAreGatheredOffTheWindowsThreadAndASecondExportWaits) {
   EXPECT_EQ(form.view()->shownRows().size(), 2);
 }
 
+// A write that waits until the test says the window's event loop has turned; it then writes as the
+// window would.
+class SlowWriteExport : public frmExport {
+ public:
+  SlowWriteExport(IRemovableDrives* drives, std::shared_future<void> go)
+      : frmExport(nullptr, drives), m_go(std::move(go)) {}
+  // The write uses this object's members: it ends before they go.
+  ~SlowWriteExport() override {
+    while (isExporting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  bool waitedForTheLoop = false;
+  int writes = 0;
+
+ protected:
+  ExportFileOutcome writeFile(const QString& sFileName, const QList<docuforge::udtExport>& records, const QString& sDelimiter,
+                              bool bOverwriteConfirmed) override {
+    ++writes;
+    waitedForTheLoop = m_go.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    return frmExport::writeFile(sFileName, records, sDelimiter, bOverwriteConfirmed);
+  }
+
+ private:
+  std::shared_future<void> m_go;
+};
+
+TEST_F(FrmExportTest, TheFileIsWrittenOffTheWindowsThreadAndASecondExportWaits) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  std::promise<void> loopTurned;
+  SlowWriteExport form(&drives, loopTurned.get_future().share());
+  form.show();
+  form.SSpnlExportMethodOption_Click(1);
+  chooseFile(form, folder.path(), QStringLiteral("ResultData"));
+  const QString file = form.fileName();
+  QSignalSpy finished(&form, &frmExport::exportFinished);
+  form.SScmdExport_Click();
+  // Gathered first, then written: while the write waits the window is busy and shows what it writes.
+  auto* progress = child<QLabel>(form, "lblExportProgress");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return progress->text().startsWith(QStringLiteral("Writing")); }, 60000));
+  EXPECT_TRUE(form.isExporting());
+  EXPECT_FALSE(form.isEnabled());
+  EXPECT_TRUE(progress->isVisible());
+  EXPECT_TRUE(progress->text().contains(QDir::toNativeSeparators(file))) << progress->text().toStdString();
+  EXPECT_TRUE(finished.isEmpty());
+  form.SScmdExport_Click();  // taken as nothing while the first runs
+  QTimer::singleShot(0, [&] { loopTurned.set_value(); });
+  ASSERT_TRUE(finished.wait(60000));
+  EXPECT_TRUE(form.waitedForTheLoop);
+  EXPECT_EQ(form.writes, 1);
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_FALSE(form.isExporting());
+  EXPECT_FALSE(progress->isVisible());
+  // Told as before: the file written, named, with its rows; the window is free again after OK.
+  EXPECT_TRUE(form.lastMessage().startsWith(Globals().text(234) + QLatin1Char('\n') + QDir::toNativeSeparators(file)))
+      << form.lastMessage().toStdString();
+  form.answerMessage(common::OK);
+  EXPECT_TRUE(form.isEnabled());
+  EXPECT_TRUE(QFileInfo::exists(file));
+}
+
 // The export screen on a full stick, over an earlier export: the user says Yes to the replace and is
 // told the disk is full, with the file; the earlier export stays whole and nothing else is left on
 // the stick. With room again the same export is written.
@@ -294,7 +364,7 @@ TEST_F(FrmExportTest, AFileExportOnAFullStickSaysSoAndKeepsTheEarlierExport) {
   full.fill();
   exportNow(form);
   EXPECT_EQ(form.lastMessage(), Globals().text(231));
-  form.answerMessage(common::YES);
+  answerNow(form, common::YES);
   EXPECT_EQ(form.lastMessage(), common::ErrorText::namingFile(Globals().text(217), file));
   EXPECT_TRUE(form.message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-disk-full-message.png"))));
   form.answerMessage(common::OK);
@@ -305,7 +375,7 @@ TEST_F(FrmExportTest, AFileExportOnAFullStickSaysSoAndKeepsTheEarlierExport) {
 
   full.free();
   exportNow(form);
-  form.answerMessage(common::YES);
+  answerNow(form, common::YES);
   EXPECT_TRUE(form.lastMessage().startsWith(Globals().text(234)));
   ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
   EXPECT_EQ(earlier.readAll().count("\r\n"), 3);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,7 +76,13 @@ TEST_F(EditorWindowTest, TheEditorOpensInDesignModeWithItsTextsAndTools) {
   EXPECT_EQ(designer().design(), reporting::LayoutLoader::loadFile(layoutPath()));
   EXPECT_EQ(designer().firstToolMask(), 0xFC);
   EXPECT_EQ(designer().secondToolMask(), 0x9C);
-  EXPECT_EQ(window()->size(), QSize(920, 602));
+  // Sized from the screen it opens on, inside its free area, never below the window's minimum.
+  const QRect area = window()->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window()->geometry())) << window()->width() << "x" << window()->height();
+  EXPECT_GE(window()->width(), window()->minimumWidth());
+  EXPECT_GE(window()->height(), window()->minimumHeight());
+  EXPECT_GT(window()->width(), area.width() / 2);
+  EXPECT_GT(window()->height(), area.height() / 2);
   // F4 sets the tools again.
   designer().setToolMasks(0, 0);
   QTest::keyClick(window(), Qt::Key_F4);
@@ -84,6 +91,42 @@ TEST_F(EditorWindowTest, TheEditorOpensInDesignModeWithItsTextsAndTools) {
   designer().scene().selectControl(QStringLiteral("Label35"));
   EXPECT_EQ(child<QLineEdit>("txtCaption")->text(), QStringLiteral("PATIENT REPORT"));
   EXPECT_TRUE(screenshot(*window(), QStringLiteral("layouteditor-design")));
+}
+
+// The window is no longer fixed to one size: at its smallest, on a small screen, a common one and a
+// large one the banner's buttons and title lie side by side uncut and the designer fills the rest.
+TEST_F(EditorWindowTest, TheWindowIsLaidOutAtScreenSizes) {
+  const QSize sizes[] = {window()->minimumSize(), QSize(900, 600), QSize(1024, 768), QSize(1920, 1080)};
+  EXPECT_LE(sizes[0].width(), 900);
+  EXPECT_LE(sizes[0].height(), 600);
+  auto within = [this](const QWidget* widget) { return QRect(widget->mapTo(window(), QPoint(0, 0)), widget->size()); };
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    window()->resize(size);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window()->size(), size);
+    const QRect whole(QPoint(0, 0), size);
+    QList<QWidget*> banner;
+    for (const char* name : {"SSComReport0", "SSComReport1", "lblName", "SSComAction0", "SSComAction1"}) banner << child<QWidget>(name);
+    for (qsizetype i = 0; i < banner.size(); ++i) {
+      const QRect place = within(banner.at(i));
+      EXPECT_TRUE(whole.contains(place)) << banner.at(i)->objectName().toStdString();
+      if (auto* button = qobject_cast<QPushButton*>(banner.at(i))) {
+        EXPECT_GE(place.width(), button->sizeHint().width());
+      }
+      if (i > 0) {
+        EXPECT_FALSE(place.intersects(within(banner.at(i - 1)))) << banner.at(i)->objectName().toStdString();
+      }
+    }
+    // The title's words all show (it may take two lines).
+    auto* title = child<QLabel>("lblName");
+    EXPECT_GE(title->height(), title->heightForWidth(title->width()));
+    const QRect design = within(child<QWidget>("ardChartable"));
+    EXPECT_TRUE(whole.contains(design));
+    EXPECT_GE(design.top(), within(child<QWidget>("picBanner")).bottom());
+    EXPECT_GT(design.height(), size.height() / 2);
+    EXPECT_TRUE(screenshot(*window(), QStringLiteral("layouteditor-%1x%2").arg(size.width()).arg(size.height())));
+  }
 }
 
 TEST_F(EditorWindowTest, PreviewShowsTheFirstPatientSampleAndDesignEmptiesTheViewer) {

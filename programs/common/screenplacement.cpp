@@ -1,0 +1,26 @@
+#include "programs/common/screenplacement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+
+namespace common {
+
+QSize placeOnScreen(QWidget& window, const QSize& designSize) {
+  const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+  const QSize needed = window.minimumSize().expandedTo(window.minimumSizeHint());
+  if (!screen) {
+    window.resize(designSize.expandedTo(needed));
+    return window.size();
+  }
+  const QRect area = screen->availableGeometry();
+  const QSize share(area.width() * designSize.width() / 1024, area.height() * designSize.height() / 768);
+  const QSize size = share.expandedTo(needed).boundedTo(area.size().expandedTo(needed));
+  window.resize(size);
+  const QPoint corner = area.center() - QPoint(size.width() / 2, size.height() / 2);
+  window.move(std::max(area.left(), corner.x()), std::max(area.top(), corner.y()));
+  return window.size();
+}
+
+}  // namespace common
