@@ -8,6 +8,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sqlquote.h"
+#include "platform/db/statement.h"
 #include "schema/testing/queryplansteps.h"
 #include "schema/tests/schematestdatabase.h"
 
@@ -42,8 +43,17 @@ QList<QVariantList> keyedRows(Connection& connection, const QString& table, cons
                                                   .arg(SqlQuote::name(key), quotedColumns(columns), SqlQuote::name(table)));
 }
 
+// Turns the file back into what the build before the start's catch-up records made (schema version 4).
+void asMadeBeforeStartCatchUp(Connection& connection) {
+  connection.executeScript("DROP TRIGGER SampleAutoPrintsDue_Added; DROP TRIGGER SampleAutoPrintsDue_Finished; "
+                           "DROP TRIGGER SampleAutoPrintsDue_Done; DROP TABLE SampleAutoPrintsDue; "
+                           "DROP INDEX Results_Unsent; PRAGMA user_version = 4");
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the date-range indexes made (schema version 3).
 void asMadeBeforeRangeIndexes(Connection& connection) {
+  asMadeBeforeStartCatchUp(connection);
   connection.executeScript("DROP INDEX Samples_TimeCreated; DROP INDEX Samples_AccessionNum; DROP INDEX Results_LISSendTag; PRAGMA user_version = 3");
   connection.clearSchemaCache();
 }
@@ -134,7 +144,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 4);
+  ASSERT_EQ(done.size(), 5);
   EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
       << done.first().toStdString();
   EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
@@ -245,7 +255,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsControlResultsKeepEveryRowAndGetNoComme
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 3);
+  ASSERT_EQ(done.size(), 4);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 2: the QC comments "
                                          "(ControlLevelResults.CLR_CommentID, ControlLevelResults_Comment, QCComments)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -291,11 +301,11 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsFinishedSamplesCountAsPrintedAndTheReco
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 2);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 2);
+  ASSERT_EQ(done.size(), 3);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 3: the record of automatic "
                                          "prints (SampleAutoPrints, SampleAutoPrints_Sample)")
                               .arg(db.path(DatabaseKind::Main)));
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 4);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 5);
   // What the earlier build finished is noted as printed, each once; nothing else is.
   EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SAP_SamplesID FROM SampleAutoPrints ORDER BY SAP_ID"), finished);
   QStringList after;
@@ -331,10 +341,11 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
   main.clearSchemaCache();
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 4: indexes for date ranges "
-                                             "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
-                                  .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 4);
+  ASSERT_EQ(done.size(), 2);
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 4: indexes for date ranges "
+                                         "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 5);
   EXPECT_EQ(SchemaTestDatabase::rows(main, day), before);
   const QString plan = schema::testing::queryPlanSteps(main, day).join("; ");
   EXPECT_TRUE(plan.contains(QRegularExpression("^SEARCH Samples USING (COVERING )?INDEX Samples_TimeCreated"))) << plan.toStdString();
@@ -347,5 +358,89 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
   const QStringList queue =
       schema::testing::queryPlanSteps(main, "SELECT * FROM Results WHERE Res_LISSendTag <> 0 ORDER BY Res_ID");
   EXPECT_EQ(queue.value(0), "SCAN Results USING INDEX Results_LISSendTag") << queue.join("; ").toStdString();
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+namespace {
+
+// The start's two catch-up reads as the host asks them (automatic sending's and the missed prints'), and
+// the forms they had before, which read every result and every finished sample.
+const char* const kUnsentResults =
+    "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, k.Kits_TestsID = ?2 AND s.Sam_Status = ?1 "
+    "FROM Results AS r LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
+    "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+    "WHERE r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+    "ORDER BY r.Res_ID";
+const char* const kUnsentResultsBefore =
+    "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, k.Kits_TestsID = ?2 AND s.Sam_Status = ?1 "
+    "FROM Results AS r LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
+    "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+    "WHERE r.Res_Status >= ?1 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+    "ORDER BY r.Res_ID";
+const char* const kMissedPrints =
+    "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
+    "WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) "
+    "ORDER BY Sam_ID";
+const char* const kMissedPrintsBefore =
+    "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM Samples WHERE Sam_Status = ?1 AND NOT EXISTS "
+    "(SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) ORDER BY Sam_ID";
+
+// The first three columns of each row, the status of a finished sample or result (20) and the repeat
+// series' test bound as the host binds them.
+QList<QVariantList> bound(Connection& connection, const char* sql) {
+  QList<QVariantList> rows;
+  const QString text = QString::fromLatin1(sql);
+  platform::db::Statement query(connection.handle(), text);
+  query.bindAll(text.contains(QLatin1String("?2")) ? QVariantList{20, 31} : QVariantList{20});
+  while (query.step()) rows.append({query.value(0), query.value(1), query.value(2)});
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(SchemaUpgradeTest, AVersionFourFileGetsTheStartsCatchUpRecordsAndTheStartReadsOnlyWhatAStopLeft) {
+  Connection& main = db.main();
+  // Samples: finished and printed (1), finished and never printed (2, 5), in process (3), waiting (4).
+  // Results: sent, tagged, cleared, in process and never sent (the last two of sample 2 and 5).
+  main.executeScript(
+      "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_AccessionNum) VALUES (1, 1, 20, 'P'), (2, 1, 20, 'M1'), "
+      "(3, 1, 1, 'R'), (4, 1, 0, 'W'), (5, 2, 20, 'M2');"
+      "INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (1);"
+      "INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_LISSendCount, Res_LISSendTag, "
+      "Res_ClearedFromLIS) VALUES (1, 1, 1, 20, 1, 0, 0), (1, 1, 1, 20, 0, -1, 0), (1, 1, 1, 20, 0, 0, -1), "
+      "(3, 1, 1, 1, 0, 0, 0), (2, 1, 1, 20, 0, 0, 0), (5, 1, 2, 31, 0, 0, 0)");
+  asMadeBeforeStartCatchUp(main);
+  const QList<QVariantList> results = bound(main, kUnsentResultsBefore);
+  const QList<QVariantList> samples = bound(main, kMissedPrintsBefore);
+  ASSERT_EQ(results.size(), 2);
+  ASSERT_EQ(samples.size(), 2);
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 5: what a start catches up "
+                                             "on (SampleAutoPrintsDue, SampleAutoPrintsDue_Sample, SampleAutoPrintsDue_Added, "
+                                             "SampleAutoPrintsDue_Finished, SampleAutoPrintsDue_Done, Results_Unsent)")
+                                  .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 5);
+  // The same rows in the same order as the reads of everything.
+  EXPECT_EQ(bound(main, kUnsentResults), results);
+  EXPECT_EQ(bound(main, kMissedPrints), samples);
+  // Each walks its own few rows: the partial index, the samples still owed a print.
+  const QStringList unsentPlan = schema::testing::queryPlanSteps(main, kUnsentResults);
+  EXPECT_EQ(unsentPlan.value(0), "SCAN r USING INDEX Results_Unsent") << unsentPlan.join("; ").toStdString();
+  const QStringList missedPlan = schema::testing::queryPlanSteps(main, kMissedPrints);
+  EXPECT_TRUE(missedPlan.value(0).startsWith("SCAN SampleAutoPrintsDue")) << missedPlan.join("; ").toStdString();
+  EXPECT_EQ(missedPlan.value(1), "SEARCH Samples USING INTEGER PRIMARY KEY (rowid=?)") << missedPlan.join("; ").toStdString();
+
+  // From now on the engine keeps the record, whichever program writes: a sample that finishes, or is
+  // stored finished, is owed its print; its record of the print takes it off; a sample finishing again
+  // after its print is not owed it again.
+  main.executeScript("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 3;"
+                     "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (6, 1, 20), (7, 1, 1);"
+                     "INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (2);"
+                     "UPDATE Samples SET Sam_Status = 1 WHERE Sam_ID = 1; UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1;"
+                     "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 5");
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SAPD_SamplesID FROM SampleAutoPrintsDue ORDER BY SAPD_SamplesID"),
+            (QList<QVariantList>{{3}, {5}, {6}}));
+  EXPECT_EQ(bound(main, kMissedPrints), bound(main, kMissedPrintsBefore));
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
