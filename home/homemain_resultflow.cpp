@@ -226,9 +226,12 @@ int HomeMain::PrintMissedReports() {
     if (!m_report) objectNotSet("g_objHCReport");
     std::vector<globals::typeSampleInfo> missed;
     {
+      // Read through the samples still owed their print step (the engine notes each as it finishes), so
+      // that the cost follows what a stop left, not every sample stored; CROSS JOIN keeps that order.
       auto query = m_objStrongbox->GetDBConnection()->prepareCached(QStringLiteral(
-          "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM Samples WHERE Sam_Status = ?1 AND NOT EXISTS "
-          "(SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) ORDER BY Sam_ID"));
+          "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
+          "WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) "
+          "ORDER BY Sam_ID"));
       query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
       while (query->step()) {
         globals::typeSampleInfo sample;

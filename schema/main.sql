@@ -62,6 +62,29 @@ CREATE TABLE SampleAutoPrints (
   SAP_TimePrinted DATETIME REAL DEFAULT (vl_now())
 );
 CREATE INDEX SampleAutoPrints_Sample ON SampleAutoPrints (SAP_SamplesID);
+-- The finished samples whose automatic print step has not run yet, so that a start reads what a stop
+-- left unprinted instead of every sample stored. The engine keeps it, whichever program writes: a sample
+-- is added as it becomes finished (status 20) without a record above, and leaves as its record is made.
+CREATE TABLE SampleAutoPrintsDue (
+  SAPD_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  SAPD_SamplesID INTEGER DEFAULT 0
+);
+CREATE INDEX SampleAutoPrintsDue_Sample ON SampleAutoPrintsDue (SAPD_SamplesID);
+CREATE TRIGGER SampleAutoPrintsDue_Added AFTER INSERT ON Samples
+WHEN NEW.Sam_Status = 20 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = NEW.Sam_ID)
+BEGIN
+  INSERT INTO SampleAutoPrintsDue (SAPD_SamplesID) VALUES (NEW.Sam_ID);
+END;
+CREATE TRIGGER SampleAutoPrintsDue_Finished AFTER UPDATE OF Sam_Status ON Samples
+WHEN NEW.Sam_Status = 20 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = NEW.Sam_ID)
+  AND NOT EXISTS (SELECT 1 FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = NEW.Sam_ID)
+BEGIN
+  INSERT INTO SampleAutoPrintsDue (SAPD_SamplesID) VALUES (NEW.Sam_ID);
+END;
+CREATE TRIGGER SampleAutoPrintsDue_Done AFTER INSERT ON SampleAutoPrints
+BEGIN
+  DELETE FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = NEW.SAP_SamplesID;
+END;
 
 CREATE TABLE PatientSamples (
   PS_ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -147,6 +170,10 @@ CREATE INDEX Results_TimeCreated ON Results (Res_TimeCreated);
 CREATE INDEX Results_TimeAnalyzed ON Results (Res_TimeAnalyzed);
 -- The LIS send queue reads the results still to send at start, by key: a few among everything stored.
 CREATE INDEX Results_LISSendTag ON Results (Res_ID) WHERE Res_LISSendTag <> 0;
+-- Automatic sending at start reads the finished results never sent, tagged or cleared: a few among
+-- everything stored where the LIS takes every result.
+CREATE INDEX Results_Unsent ON Results (Res_ID)
+WHERE Res_Status >= 20 AND Res_LISSendCount = 0 AND Res_LISSendTag = 0 AND Res_ClearedFromLIS = 0;
 
 CREATE TABLE ControlLevelResults (
   CLR_ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -203,6 +203,34 @@ QStringList keysNeverReused(Connection& database, Connection& reference) {
   return tables;
 }
 
+// Step 6: what a start catches up on is read from what a stop left, not from everything stored: the
+// samples still owed their automatic print step (filled once here, then kept by the engine) and an index
+// of the finished results never sent.
+QStringList addStartCatchUp(Connection& database, Connection& reference) {
+  database.clearSchemaCache();
+  QStringList changed;
+  const bool samples = database.tableInfo(QStringLiteral("Samples")) && database.tableInfo(QStringLiteral("SampleAutoPrints"));
+  if (samples && createMissing(database, reference, QStringLiteral("table"), QStringLiteral("SampleAutoPrintsDue"))) {
+    changed << QStringLiteral("SampleAutoPrintsDue");
+    // 20: a finished sample.
+    database.executeScript(QStringLiteral(
+        "INSERT INTO SampleAutoPrintsDue (SAPD_SamplesID) SELECT Sam_ID FROM Samples WHERE Sam_Status = 20 AND NOT EXISTS "
+        "(SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) ORDER BY Sam_ID"));
+  }
+  if (samples) {
+    for (const QString& index : {QStringLiteral("SampleAutoPrintsDue_Sample")})
+      if (createMissing(database, reference, QStringLiteral("index"), index)) changed << index;
+    for (const QString& trigger : {QStringLiteral("SampleAutoPrintsDue_Added"), QStringLiteral("SampleAutoPrintsDue_Finished"),
+                                   QStringLiteral("SampleAutoPrintsDue_Done")})
+      if (createMissing(database, reference, QStringLiteral("trigger"), trigger)) changed << trigger;
+  }
+  if (database.tableInfo(QStringLiteral("Results")) &&
+      createMissing(database, reference, QStringLiteral("index"), QStringLiteral("Results_Unsent")))
+    changed << QStringLiteral("Results_Unsent");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -218,6 +246,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 4, "indexes for date ranges", &addRangeIndexes},
     {DatabaseKind::Main, 5, "catalogue keys never handed out again", &keysNeverReused},
     {DatabaseKind::Languages, 1, "error numbers never handed out again", &keysNeverReused},
+    {DatabaseKind::Main, 6, "what a start catches up on", &addStartCatchUp},
 };
 
 }  // namespace

@@ -34,6 +34,15 @@ void RecordingReportManager::NumberOfCycles(int16_t nInstrumentCycle, int16_t nW
     throw platform::Error(platform::objectError(0x80047A45u), QStringLiteral("ReportManager"), QStringLiteral("PRINTING ERROR"));
 }
 
+void RecordingReportManager::PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double, double) {
+  calls << QStringLiteral("print %1 %2").arg(enReportName).arg(lRecordID);
+  if (refusePrints > 0) {
+    --refusePrints;
+    throw platform::Error(platform::objectError(0x80047A45u), QStringLiteral("ReportManager"),
+                          QStringLiteral("PRINTING ERROR: no space left on device"));
+  }
+}
+
 HomeFixture::HomeFixture() {
   platform::SettingsStore::setValue(QStringLiteral("Temperatures"), QStringLiteral("AMBIENT_SYSTEM_HIGH"),
                                     QStringLiteral("35"));

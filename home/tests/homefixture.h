@@ -51,10 +51,9 @@ class RecordingReportManager : public IHomeReportManager {
  public:
   QStringList calls;  // "cycles 30 10", "print 3 17", "tick", "flush"
   bool refuseCycles = false;
+  int refusePrints = 0;  // the next prints fail as the report writer's do (a full disk): it raises
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
-  void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double, double) override {
-    calls << QStringLiteral("print %1 %2").arg(enReportName).arg(lRecordID);
-  }
+  void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double, double) override;
   void TimerUpdate() override { calls << QStringLiteral("tick"); }
   void FlushPatientBuffer() override { calls << QStringLiteral("flush"); }
 };

@@ -280,6 +280,48 @@ TEST_F(ResultFlowTest, AtStartAFinishedSampleWhoseAutomaticPrintNeverRanIsPrinte
   EXPECT_EQ(reports->calls, QStringList());
 }
 
+TEST_F(ResultFlowTest, AReportThatFailsToPrintIsNotNotedAsPrintedAndTheNextStartPrintsItOnce) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 1"));
+  makeHome();
+  const int32_t sample = db.addSample(globals::SAMPLE_PATIENT, 20, 1, QStringLiteral("FULLDISK"));
+  const QString print = QStringLiteral("print 4 %1").arg(sample);
+  const auto noted = [&] {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample}).toInt();
+  };
+  // The automatic print step of the run fails: logged, and the sample stays owed its print.
+  reports->refusePrints = 1;
+  auto done = sampleInfo(sample, globals::SAMPLE_PATIENT);
+  engineEvents().SampleComplete(done);
+  advanceSeconds(30);
+  reagentVolume(0, 150);
+  ASSERT_TRUE(reports->calls.contains(print));
+  EXPECT_TRUE(errors.hasError(platform::objectError(0x80047A45u))) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(noted(), 0);
+
+  // The next start's print fails as well: the same again.
+  makeHome();
+  reports->refusePrints = 1;
+  errors.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 0);
+  EXPECT_TRUE(reports->calls.contains(print));
+  EXPECT_TRUE(errors.hasError(platform::objectError(0x80047A45u)));
+  EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
+  EXPECT_EQ(noted(), 0);
+
+  // The start after it prints it, once, and says so; the one after that owes nothing.
+  makeHome();
+  reports->calls.clear();
+  errors.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 1);
+  EXPECT_EQ(reports->calls, QStringList{print});
+  EXPECT_EQ(errors.errors(FrontdeskError::ReportPrintedLate).size(), 1u);
+  EXPECT_EQ(noted(), 1);
+  makeHome();
+  reports->calls.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 0);
+  EXPECT_EQ(reports->calls, QStringList());
+}
+
 TEST_F(ResultFlowTest, AutoPrintChoosesTheReportBySampleTypeSwitchesAndFormat) {
   struct Case {
     const char* name;

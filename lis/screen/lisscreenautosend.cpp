@@ -116,12 +116,15 @@ int LISScreenAutoSend::QueueUnsentResults() {
       };
       std::vector<Unsent> unsent;
       {
-        // Every status from finished on reaches event 2, those in error too; the rules below decide.
+        // Every status from finished on reaches event 2, those in error too; the rules below decide. The
+        // condition is written out as the partial index Results_Unsent has it, so that the read walks that
+        // index (what was left unsent) and not every result stored.
+        static_assert(globals::STATUS_FINISHED == 20, "Results_Unsent indexes the results from status 20 on");
         auto query = m_objDAWrapper->Strongbox()->GetDBConnection()->prepareCached(QStringLiteral(
             "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, k.Kits_TestsID = ?2 AND s.Sam_Status = ?1 "
             "FROM Results AS r LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
             "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
-            "WHERE r.Res_Status >= ?1 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+            "WHERE r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
             "ORDER BY r.Res_ID"));
         query->bindAll({static_cast<int>(globals::STATUS_FINISHED), kRepeatSeriesTestID});
         while (query->step())

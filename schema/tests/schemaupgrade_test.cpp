@@ -8,6 +8,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/recordset.h"
 #include "platform/db/sqlquote.h"
+#include "platform/db/statement.h"
 #include "schema/testing/queryplansteps.h"
 #include "schema/tests/schematestdatabase.h"
 
@@ -63,10 +64,19 @@ QStringList schemaObjectNames(Connection& connection) {
   return objects;
 }
 
+// Turns the file back into what the build before the start's catch-up records made (schema version 5).
+void asMadeBeforeStartCatchUp(Connection& connection) {
+  connection.executeScript("DROP TRIGGER SampleAutoPrintsDue_Added; DROP TRIGGER SampleAutoPrintsDue_Finished; "
+                           "DROP TRIGGER SampleAutoPrintsDue_Done; DROP TABLE SampleAutoPrintsDue; "
+                           "DROP INDEX Results_Unsent; PRAGMA user_version = 5");
+  connection.clearSchemaCache();
+}
+
 // Turns the file's tables of kNeverReusedKeys back into what the build before made: the same columns
 // with a plain INTEGER key, every row under its key, the indexes as they were, no sequence; the file at
 // the schema number before.
 void asMadeBeforeNeverReusedKeys(Connection& connection, DatabaseKind kind) {
+  if (kind == DatabaseKind::Main) asMadeBeforeStartCatchUp(connection);
   for (const NeverReusedKey& t : kNeverReusedKeys) {
     if (t.kind != kind) continue;
     const QString name = QString::fromLatin1(t.table);
@@ -180,7 +190,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 5);
+  ASSERT_EQ(done.size(), 6);
   EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
       << done.first().toStdString();
   EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
@@ -217,7 +227,7 @@ TEST_F(SchemaUpgradeTest, AFileOfALaterSchemaOrOfAnUnknownLayoutIsRefusedByNameA
     int32_t number;
     const char* said;
   } cases[] = {
-      {"PRAGMA user_version = 7", SchemaUpgrade::SchemaTooNew, "has schema version 7, made by a later build"},
+      {"PRAGMA user_version = 9", SchemaUpgrade::SchemaTooNew, "has schema version 9, made by a later build"},
       {"ALTER TABLE TestRanges ADD COLUMN TR_Lab TEXT", SchemaUpgrade::UnknownLayout,
        "the table TestRanges of %1 has the columns"},
   };
@@ -338,7 +348,7 @@ TEST_F(SchemaUpgradeTest, CatalogueKeysAndErrorNumbersAreNeverHandedOutAgainAfte
     }
 
     const QStringList done = SchemaUpgrade::run(kind, database);
-    ASSERT_EQ(done.size(), 1);
+    ASSERT_EQ(done.size(), kind == DatabaseKind::Main ? 2 : 1);  // the main file's later steps too
     EXPECT_EQ(done.first(), QStringLiteral("upgraded the %1 %2 to schema version %3: %4 (%5)")
                                 .arg(schema::DatabaseCreator::describe(kind), db.path(kind))
                                 .arg(before + 1)
@@ -379,7 +389,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsControlResultsKeepEveryRowAndGetNoComme
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 4);
+  ASSERT_EQ(done.size(), 5);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 2: the QC comments "
                                          "(ControlLevelResults.CLR_CommentID, ControlLevelResults_Comment, QCComments)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -425,7 +435,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsFinishedSamplesCountAsPrintedAndTheReco
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 2);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 3);
+  ASSERT_EQ(done.size(), 4);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 3: the record of automatic "
                                          "prints (SampleAutoPrints, SampleAutoPrints_Sample)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -465,7 +475,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
   main.clearSchemaCache();
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 2);  // and the catalogue keys' step after it
+  ASSERT_EQ(done.size(), 4);  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 4: indexes for date ranges "
                                          "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -482,5 +492,89 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
   const QStringList queue =
       schema::testing::queryPlanSteps(main, "SELECT * FROM Results WHERE Res_LISSendTag <> 0 ORDER BY Res_ID");
   EXPECT_EQ(queue.value(0), "SCAN Results USING INDEX Results_LISSendTag") << queue.join("; ").toStdString();
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+namespace {
+
+// The start's two catch-up reads as the host asks them (automatic sending's and the missed prints'), and
+// the forms they had before, which read every result and every finished sample.
+const char* const kUnsentResults =
+    "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, k.Kits_TestsID = ?2 AND s.Sam_Status = ?1 "
+    "FROM Results AS r LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
+    "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+    "WHERE r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+    "ORDER BY r.Res_ID";
+const char* const kUnsentResultsBefore =
+    "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, k.Kits_TestsID = ?2 AND s.Sam_Status = ?1 "
+    "FROM Results AS r LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
+    "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+    "WHERE r.Res_Status >= ?1 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+    "ORDER BY r.Res_ID";
+const char* const kMissedPrints =
+    "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
+    "WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) "
+    "ORDER BY Sam_ID";
+const char* const kMissedPrintsBefore =
+    "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM Samples WHERE Sam_Status = ?1 AND NOT EXISTS "
+    "(SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) ORDER BY Sam_ID";
+
+// The first three columns of each row, the status of a finished sample or result (20) and the repeat
+// series' test bound as the host binds them.
+QList<QVariantList> bound(Connection& connection, const char* sql) {
+  QList<QVariantList> rows;
+  const QString text = QString::fromLatin1(sql);
+  platform::db::Statement query(connection.handle(), text);
+  query.bindAll(text.contains(QLatin1String("?2")) ? QVariantList{20, 31} : QVariantList{20});
+  while (query.step()) rows.append({query.value(0), query.value(1), query.value(2)});
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(SchemaUpgradeTest, AVersionFourFileGetsTheStartsCatchUpRecordsAndTheStartReadsOnlyWhatAStopLeft) {
+  Connection& main = db.main();
+  // Samples: finished and printed (1), finished and never printed (2, 5), in process (3), waiting (4).
+  // Results: sent, tagged, cleared, in process and never sent (the last two of sample 2 and 5).
+  main.executeScript(
+      "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_AccessionNum) VALUES (1, 1, 20, 'P'), (2, 1, 20, 'M1'), "
+      "(3, 1, 1, 'R'), (4, 1, 0, 'W'), (5, 2, 20, 'M2');"
+      "INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (1);"
+      "INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_LISSendCount, Res_LISSendTag, "
+      "Res_ClearedFromLIS) VALUES (1, 1, 1, 20, 1, 0, 0), (1, 1, 1, 20, 0, -1, 0), (1, 1, 1, 20, 0, 0, -1), "
+      "(3, 1, 1, 1, 0, 0, 0), (2, 1, 1, 20, 0, 0, 0), (5, 1, 2, 31, 0, 0, 0)");
+  asMadeBeforeStartCatchUp(main);
+  const QList<QVariantList> results = bound(main, kUnsentResultsBefore);
+  const QList<QVariantList> samples = bound(main, kMissedPrintsBefore);
+  ASSERT_EQ(results.size(), 2);
+  ASSERT_EQ(samples.size(), 2);
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 6: what a start catches up "
+                                             "on (SampleAutoPrintsDue, SampleAutoPrintsDue_Sample, SampleAutoPrintsDue_Added, "
+                                             "SampleAutoPrintsDue_Finished, SampleAutoPrintsDue_Done, Results_Unsent)")
+                                  .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 6);
+  // The same rows in the same order as the reads of everything.
+  EXPECT_EQ(bound(main, kUnsentResults), results);
+  EXPECT_EQ(bound(main, kMissedPrints), samples);
+  // Each walks its own few rows: the partial index, the samples still owed a print.
+  const QStringList unsentPlan = schema::testing::queryPlanSteps(main, kUnsentResults);
+  EXPECT_EQ(unsentPlan.value(0), "SCAN r USING INDEX Results_Unsent") << unsentPlan.join("; ").toStdString();
+  const QStringList missedPlan = schema::testing::queryPlanSteps(main, kMissedPrints);
+  EXPECT_TRUE(missedPlan.value(0).startsWith("SCAN SampleAutoPrintsDue")) << missedPlan.join("; ").toStdString();
+  EXPECT_EQ(missedPlan.value(1), "SEARCH Samples USING INTEGER PRIMARY KEY (rowid=?)") << missedPlan.join("; ").toStdString();
+
+  // From now on the engine keeps the record, whichever program writes: a sample that finishes, or is
+  // stored finished, is owed its print; its record of the print takes it off; a sample finishing again
+  // after its print is not owed it again.
+  main.executeScript("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 3;"
+                     "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (6, 1, 20), (7, 1, 1);"
+                     "INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (2);"
+                     "UPDATE Samples SET Sam_Status = 1 WHERE Sam_ID = 1; UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1;"
+                     "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 5");
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SAPD_SamplesID FROM SampleAutoPrintsDue ORDER BY SAPD_SamplesID"),
+            (QList<QVariantList>{{3}, {5}, {6}}));
+  EXPECT_EQ(bound(main, kMissedPrints), bound(main, kMissedPrintsBefore));
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
