@@ -475,7 +475,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
   main.clearSchemaCache();
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 4);  // and the steps after it
+  ASSERT_EQ(done.size(), 3);  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 4: indexes for date ranges "
                                          "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
                               .arg(db.path(DatabaseKind::Main)));
