@@ -43,23 +43,26 @@ void ColumnHeadings::setProportionalWidths(std::vector<int> weights) {
 }
 
 void ColumnHeadings::fitColumns() {
-  if (m_weights.empty() || !m_view || !m_header) return;
+  QAbstractItemView* const list = view();
+  QHeaderView* const heads = header();
+  if (m_weights.empty() || !list || !heads) return;
   int total = 0;
   for (int weight : m_weights) total += weight;
   if (total <= 0) return;
-  const int width = m_view->viewport()->width();
+  const int width = list->viewport()->width();
   // Whole pixels: the last column takes what the rounding left, so the columns fill the list exactly.
   int used = 0;
   for (size_t column = 0; column < m_weights.size(); ++column) {
     const int size = column + 1 == m_weights.size() ? width - used
                                                      : static_cast<int>(static_cast<int64_t>(width) * m_weights[column] / total);
-    if (m_header->sectionSize(static_cast<int>(column)) != size) m_header->resizeSection(static_cast<int>(column), std::max(size, 0));
+    if (heads->sectionSize(static_cast<int>(column)) != size) heads->resizeSection(static_cast<int>(column), std::max(size, 0));
     used += size;
   }
 }
 
 bool ColumnHeadings::eventFilter(QObject* watched, QEvent* event) {
-  if (m_view && watched == m_view->viewport() && event->type() == QEvent::Resize) fitColumns();
+  if (QAbstractItemView* const list = view(); list && watched == list->viewport() && event->type() == QEvent::Resize)
+    fitColumns();
   if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show ||
       event->type() == QEvent::LayoutRequest)
     scheduleRelayout();
@@ -88,20 +91,22 @@ void ColumnHeadings::scheduleRelayout() {
 }
 
 void ColumnHeadings::relayout() {
-  if (!m_view || !m_header) return;
-  QWidget* viewport = m_view->viewport();
+  QAbstractItemView* const list = view();
+  QHeaderView* const heads = header();
+  if (!list || !heads) return;
+  QWidget* viewport = list->viewport();
   // The viewport's left edge in the strip's coordinates: both sit in one window.
   const int origin = mapFromGlobal(viewport->mapToGlobal(QPoint(0, 0))).x();
   const int height = sizeHint().height();
   for (size_t column = 0; column < m_labels.size(); ++column) {
     QLabel* label = m_labels[column];
     const int logical = static_cast<int>(column);
-    if (m_header->isSectionHidden(logical) || m_header->sectionSize(logical) == 0) {
+    if (heads->isSectionHidden(logical) || heads->sectionSize(logical) == 0) {
       label->hide();
       continue;
     }
-    const int left = origin + m_header->sectionViewportPosition(logical);
-    const int right = std::min(left + m_header->sectionSize(logical), origin + viewport->width());
+    const int left = origin + heads->sectionViewportPosition(logical);
+    const int right = std::min(left + heads->sectionSize(logical), origin + viewport->width());
     const int shownLeft = std::max(left, origin);
     if (right <= shownLeft) {
       label->hide();
@@ -112,5 +117,9 @@ void ColumnHeadings::relayout() {
     label->setVisible(true);
   }
 }
+
+QAbstractItemView* ColumnHeadings::view() const { return qobject_cast<QAbstractItemView*>(m_view.data()); }
+
+QHeaderView* ColumnHeadings::header() const { return qobject_cast<QHeaderView*>(m_header.data()); }
 
 }  // namespace common

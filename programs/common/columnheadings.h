@@ -39,8 +39,13 @@ class ColumnHeadings : public QWidget {
   void scheduleRelayout();
   void fitColumns();
 
-  QPointer<QAbstractItemView> m_view;
-  QPointer<QHeaderView> m_header;
+  // The list and its header while they are whole. Kept as plain widgets and cast on each use: while the
+  // list is being destroyed its viewport still sends events, and the list is then no longer a list.
+  QAbstractItemView* view() const;
+  QHeaderView* header() const;
+
+  QPointer<QWidget> m_view;
+  QPointer<QWidget> m_header;
   std::vector<QLabel*> m_labels;
   std::vector<int> m_weights;
   bool m_pending = false;

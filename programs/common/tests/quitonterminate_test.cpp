@@ -15,6 +15,9 @@
 
 using namespace common;
 
+// fontconfig keeps its caches for the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 TEST(QuitOnTerminate, SigtermWithMessagesOpenEndsEveryEventLoop) {
   testsupport::ensureApplication();
   quitOnTerminate();
