@@ -5,6 +5,8 @@
 // leave the buffer members as they are.
 #include <QVariantList>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "globals/varenluxglobals.h"
 
@@ -26,6 +28,11 @@ class IReportManager {
   // instead of making it again, and lets it go at EndBatch.
   virtual void BeginBatch() {}
   virtual void EndBatch() {}
+  // Told, once a patient report was written whole, which samples it carried: a short page its samples
+  // in page order, a long report its one sample. A page that failed, or whose run recorded an error,
+  // is not told. The listener must not raise; an empty one tells nobody.
+  using SamplesWritten = std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds)>;
+  virtual void SetSamplesWritten(SamplesWritten listener) { (void)listener; }
 };
 
 }  // namespace docuforge

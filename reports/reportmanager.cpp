@@ -333,22 +333,31 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
   m_dtStart = start;
   m_dtEnd = end;
   m_objReport->Run();
-  printCurrent();
+  const std::vector<int32_t> carried = printCurrent(reportName, recordID);
 
   const QString reportError = m_sReportError;
   releasePrint();
   if (!reportError.isEmpty()) throw platform::Error(kReportError, platform::trailEntry(kClass, QStringLiteral("Report")), reportError);
+  // Only now is the report known to be whole: its owner may note its samples as printed.
+  if (!carried.empty() && m_samplesWritten) m_samplesWritten(static_cast<globals::enumReportName>(reportName), carried);
 }
 
-void ReportManager::printCurrent() {
+std::vector<int32_t> ReportManager::printCurrent(int32_t reportName, int32_t recordID) {
   const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
   if (!destination) fail("CheckPrinter");
   const reporting::PageModel& pages = m_objReport->pages();
   m_lastPrintout = reporting::ReportOutput::send(pages, *destination, m_subject);
   m_lastPrinted = pages;
+  std::vector<int32_t> carried;
   // The buffered samples leave the buffer once their page is out, not before.
-  if (m_pagePending) m_patientBuffer.pagePrinted();
+  if (m_pagePending) {
+    carried = m_patientBuffer.page();
+    m_patientBuffer.pagePrinted();
+  } else if (reportName == globals::PatientLong && recordID > 0) {
+    carried = {recordID};
+  }
   m_pagePending = false;
+  return carried;
 }
 
 QString ReportManager::subjectOf(int32_t reportName, int32_t recordID) {

@@ -77,6 +77,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   QString SetDateRange();
   // Prints the waiting short patient page now.
   void FlushPatientBuffer() override;
+  void SetSamplesWritten(SamplesWritten listener) override { m_samplesWritten = std::move(listener); }
   // The cycle limit from the instrument cycle (seconds) and the wait (minutes).
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
   // From BeginBatch to EndBatch the connection to the main database (and with it its prepared
@@ -127,7 +128,8 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   void SetReportError(int32_t number, const QString& description);
 
   void printReport(int32_t reportName, int32_t recordID, const QVariantList* rows, double start, double end);
-  void printCurrent();
+  // Sends the pages; answers the samples of the patient report it wrote (none for other reports).
+  std::vector<int32_t> printCurrent(int32_t reportName, int32_t recordID);
   // What a printed file is about, for its name: the sample's accession number for a report of one
   // sample, the adjustment for an adjustor report; empty for lists and pages of several samples.
   QString subjectOf(int32_t reportName, int32_t recordID);
@@ -162,6 +164,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::unique_ptr<QCMessageLists> m_qcMessages;  // the QC rules report under way
   PatientPageBuffer m_patientBuffer;
   bool m_pagePending = false;  // the print under way prints the buffer's page
+  SamplesWritten m_samplesWritten;
   double m_dtStart = 0;
   double m_dtEnd = 0;
   std::shared_ptr<reporting::ReportDocument> m_objReport;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include "platform/core/testing/errorcapture.h"
@@ -19,6 +20,23 @@ using platform::testing::expectedError;
 class ReportManagerTest : public ::testing::Test {
  protected:
   testing::ReportFixture data;
+
+  // A layout of the report in `layouts`, read from there from now on: each row prints its test and a
+  // value whose expression fails while the report runs (a type mismatch).
+  static bool useLayoutWithABadValue(const QTemporaryDir& layouts, const QString& report) {
+    QSaveFile layout(layouts.filePath(report + QStringLiteral(".rpx")));
+    if (!layout.open(QIODevice::WriteOnly)) return false;
+    layout.write(QStringLiteral(
+                     "<report name=\"%1\" version=\"1\"><section name=\"Detail\" height=\"5\"><datacontrol name=\"datReport\"/>"
+                     "<textbox name=\"txtTest\" x=\"0\" y=\"0\" width=\"40\" height=\"5\" field=\"Tests_Name\"/>"
+                     "<textbox name=\"txtBad\" x=\"50\" y=\"0\" width=\"40\" height=\"5\" "
+                     "value=\"vbFormatter.FormatDate(&quot;soon [today]&quot;, 1, 1)\"/></section></report>")
+                     .arg(report)
+                     .toUtf8());
+    if (!layout.commit()) return false;
+    testing::ReportFixture::setPath(QStringLiteral("PATH_TO_REPORTS"), layouts.path() + QLatin1Char('/'));
+    return true;
+  }
 
   QString lastPdfText() {
     const QStringList files = data.printouts();
@@ -130,6 +148,63 @@ TEST_F(ReportManagerTest, AFlushPrintsTheWaitingPageAndAnEmptyFlushPrintsNothing
   EXPECT_EQ(manager.cycleCount(), 0);
 }
 
+using Told = std::vector<std::pair<globals::enumReportName, std::vector<int32_t>>>;
+
+// Once a patient report is written whole the writer says which samples it carried (its owner notes
+// them as printed only then); a page that could not be written says nothing and keeps its samples.
+TEST_F(ReportManagerTest, EachPatientReportWrittenWholeSaysWhichSamplesItCarried) {
+  data.shortFormat();
+  ReportManager manager;
+  Told told;
+  manager.SetSamplesWritten(
+      [&](globals::enumReportName report, const std::vector<int32_t>& ids) { told.emplace_back(report, ids); });
+  const int elm = data.patient(QStringLiteral("Elm"), 1, {1, 2, 3});
+  const int fir = data.patient(QStringLiteral("Fir"), 2, {1, 2});
+  const int gum = data.patient(QStringLiteral("Gum"), 3, {1, 2});
+  manager.PrintReport(globals::PatientShort, elm, nullptr, 0, 0);
+  manager.PrintReport(globals::PatientShort, fir, nullptr, 0, 0);
+  EXPECT_TRUE(told.empty());  // joined the page, nothing written yet
+  manager.PrintReport(globals::PatientShort, gum, nullptr, 0, 0);
+  EXPECT_EQ(told, (Told{{globals::PatientShort, {elm, fir, gum}}}));
+
+  const int hazel = data.patient(QStringLiteral("Hazel"), 4, {1});
+  manager.PrintReport(globals::PatientShort, hazel, nullptr, 0, 0);
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), data.folderPath(QStringLiteral("main.db/x")));
+  EXPECT_EQ(caughtErrorNumber([&] { manager.FlushPatientBuffer(); }), kPrintingError);
+  EXPECT_EQ(told.size(), 1u);
+  EXPECT_EQ(manager.bufferedPatients(), 1);
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), data.printFolder());
+  manager.FlushPatientBuffer();
+  EXPECT_EQ(told, (Told{{globals::PatientShort, {elm, fir, gum}}, {globals::PatientShort, {hazel}}}));
+  EXPECT_EQ(data.printouts().size(), 2);
+
+  // Reports of other samples say nothing; a long patient report says its one sample.
+  manager.PrintReport(globals::Control, data.control(), nullptr, 0, 0);
+  EXPECT_EQ(told.size(), 2u);
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
+  ReportManager longFormat;
+  Told toldLong;
+  longFormat.SetSamplesWritten(
+      [&](globals::enumReportName report, const std::vector<int32_t>& ids) { toldLong.emplace_back(report, ids); });
+  longFormat.PrintReport(globals::PatientLong, hazel, nullptr, 0, 0);
+  EXPECT_EQ(toldLong, (Told{{globals::PatientLong, {hazel}}}));
+}
+
+// A page whose run met an error is printed but not said whole: its samples stay owed their report.
+TEST_F(ReportManagerTest, APageWhoseRunMetAnErrorSaysNothing) {
+  QTemporaryDir layouts;
+  ASSERT_TRUE(useLayoutWithABadValue(layouts, QStringLiteral("PatientShort")));
+  data.shortFormat();
+  ReportManager manager;
+  Told told;
+  manager.SetSamplesWritten(
+      [&](globals::enumReportName report, const std::vector<int32_t>& ids) { told.emplace_back(report, ids); });
+  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Ivy"), 1, {1}), nullptr, 0, 0);
+  EXPECT_EQ(caughtErrorNumber([&] { manager.FlushPatientBuffer(); }), kPrintingError);
+  EXPECT_EQ(data.printouts().size(), 1);
+  EXPECT_TRUE(told.empty());
+}
+
 void renameQuery(platform::db::Connection& main, const QString& from, const QString& to) {
   main.Execute(QStringLiteral("UPDATE StoredQueries SET Name = ? WHERE Name = ?"), {to, from});
 }
@@ -214,14 +289,7 @@ TEST_F(ReportManagerTest, ALayoutThatDoesNotLoadFailsThePrintWithItsFileAndLine)
 // An error met while the report runs does not stop it: the pages print, then the call raises it.
 TEST_F(ReportManagerTest, AnErrorOfTheRunIsRaisedAfterThePagesPrinted) {
   QTemporaryDir layouts;
-  QFile layout(layouts.filePath(QStringLiteral("Verifier.rpx")));
-  ASSERT_TRUE(layout.open(QIODevice::WriteOnly));
-  layout.write("<report name=\"Verifier\" version=\"1\"><section name=\"Detail\" height=\"5\"><datacontrol name=\"datReport\"/>"
-               "<textbox name=\"txtTest\" x=\"0\" y=\"0\" width=\"40\" height=\"5\" field=\"Tests_Name\"/>"
-               "<textbox name=\"txtBad\" x=\"50\" y=\"0\" width=\"40\" height=\"5\" value=\"vbFormatter.FormatDate(&quot;soon [today]&quot;, 1, 1)\"/>"
-               "</section></report>");
-  layout.close();
-  testing::ReportFixture::setPath(QStringLiteral("PATH_TO_REPORTS"), layouts.path() + QLatin1Char('/'));
+  ASSERT_TRUE(useLayoutWithABadValue(layouts, QStringLiteral("Verifier")));
   ReportManager manager;
   const platform::Error error = expectedError([&] { manager.PrintReport(globals::Verifier, data.verifier(), nullptr, 0, 0); });
   EXPECT_EQ(error.number(), kReportError);
