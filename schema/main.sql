@@ -295,6 +295,15 @@ CREATE TABLE AdjustmentHistories (
   AdjHist_TimeCreated DATETIME REAL DEFAULT (vl_now())
 );
 CREATE INDEX AdjustmentHistories_Kit ON AdjustmentHistories (AdjHist_KitsID);
+-- The finished adjustments whose automatic print step has not run yet: the host adds one as result
+-- calculation announces it finished and removes it once its print step ran, so a stop in between
+-- leaves it here for the next start, which reads this and not every adjustment stored.
+CREATE TABLE AdjustmentAutoPrintsDue (
+  AAPD_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  AAPD_AdjustmentHistoriesID INTEGER DEFAULT 0,
+  AAPD_TimeFinished DATETIME REAL DEFAULT (vl_now())
+);
+CREATE INDEX AdjustmentAutoPrintsDue_Adjustment ON AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID);
 
 CREATE TABLE Controls (
   Ctl_ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -231,6 +231,19 @@ QStringList addStartCatchUp(Connection& database, Connection& reference) {
   return changed;
 }
 
+// Step 7: the record of the finished adjustments still owed their automatic print step. It starts
+// empty: the adjustments an earlier build finished were printed by it as well as it could.
+QStringList addAdjustmentAutoPrints(Connection& database, Connection& reference) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("AdjustmentAutoPrintsDue")))
+    changed << QStringLiteral("AdjustmentAutoPrintsDue");
+  if (createMissing(database, reference, QStringLiteral("index"), QStringLiteral("AdjustmentAutoPrintsDue_Adjustment")))
+    changed << QStringLiteral("AdjustmentAutoPrintsDue_Adjustment");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -247,6 +260,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 5, "catalogue keys never handed out again", &keysNeverReused},
     {DatabaseKind::Languages, 1, "error numbers never handed out again", &keysNeverReused},
     {DatabaseKind::Main, 6, "what a start catches up on", &addStartCatchUp},
+    {DatabaseKind::Main, 7, "the record of adjustment prints owed", &addAdjustmentAutoPrints},
 };
 
 }  // namespace

@@ -64,8 +64,16 @@ QStringList schemaObjectNames(Connection& connection) {
   return objects;
 }
 
+// Turns the file back into what the build before the record of adjustment prints owed made (schema
+// version 6).
+void asMadeBeforeAdjustmentPrints(Connection& connection) {
+  connection.executeScript("DROP TABLE AdjustmentAutoPrintsDue; PRAGMA user_version = 6");
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the start's catch-up records made (schema version 5).
 void asMadeBeforeStartCatchUp(Connection& connection) {
+  asMadeBeforeAdjustmentPrints(connection);
   connection.executeScript("DROP TRIGGER SampleAutoPrintsDue_Added; DROP TRIGGER SampleAutoPrintsDue_Finished; "
                            "DROP TRIGGER SampleAutoPrintsDue_Done; DROP TABLE SampleAutoPrintsDue; "
                            "DROP INDEX Results_Unsent; PRAGMA user_version = 5");
@@ -190,7 +198,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 6);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
       << done.first().toStdString();
   EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
@@ -348,7 +356,7 @@ TEST_F(SchemaUpgradeTest, CatalogueKeysAndErrorNumbersAreNeverHandedOutAgainAfte
     }
 
     const QStringList done = SchemaUpgrade::run(kind, database);
-    ASSERT_EQ(done.size(), kind == DatabaseKind::Main ? 2 : 1);  // the main file's later steps too
+    ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(kind) - before);  // the main file's later steps too
     EXPECT_EQ(done.first(), QStringLiteral("upgraded the %1 %2 to schema version %3: %4 (%5)")
                                 .arg(schema::DatabaseCreator::describe(kind), db.path(kind))
                                 .arg(before + 1)
@@ -389,7 +397,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsControlResultsKeepEveryRowAndGetNoComme
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 5);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 1);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 2: the QC comments "
                                          "(ControlLevelResults.CLR_CommentID, ControlLevelResults_Comment, QCComments)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -435,7 +443,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsFinishedSamplesCountAsPrintedAndTheReco
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 2);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 4);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 2);
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 3: the record of automatic "
                                          "prints (SampleAutoPrints, SampleAutoPrints_Sample)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -475,7 +483,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
   main.clearSchemaCache();
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 3);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 3);  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 4: indexes for date ranges "
                                          "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -550,11 +558,12 @@ TEST_F(SchemaUpgradeTest, AVersionFourFileGetsTheStartsCatchUpRecordsAndTheStart
   ASSERT_EQ(samples.size(), 2);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 6: what a start catches up "
-                                             "on (SampleAutoPrintsDue, SampleAutoPrintsDue_Sample, SampleAutoPrintsDue_Added, "
-                                             "SampleAutoPrintsDue_Finished, SampleAutoPrintsDue_Done, Results_Unsent)")
-                                  .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 6);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 5);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 6: what a start catches up "
+                                         "on (SampleAutoPrintsDue, SampleAutoPrintsDue_Sample, SampleAutoPrintsDue_Added, "
+                                         "SampleAutoPrintsDue_Finished, SampleAutoPrintsDue_Done, Results_Unsent)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   // The same rows in the same order as the reads of everything.
   EXPECT_EQ(bound(main, kUnsentResults), results);
   EXPECT_EQ(bound(main, kMissedPrints), samples);
@@ -576,5 +585,41 @@ TEST_F(SchemaUpgradeTest, AVersionFourFileGetsTheStartsCatchUpRecordsAndTheStart
   EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SAPD_SamplesID FROM SampleAutoPrintsDue ORDER BY SAPD_SamplesID"),
             (QList<QVariantList>{{3}, {5}, {6}}));
   EXPECT_EQ(bound(main, kMissedPrints), bound(main, kMissedPrintsBefore));
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, AVersionSixFileGetsTheRecordOfAdjustmentPrintsOwedInAStepOfItsOwn) {
+  Connection& main = db.main();
+  main.executeScript("INSERT INTO AdjustmentHistories (AdjHist_KitsID, AdjHist_CalibrationStatus) VALUES (1, 10), (1, 11)");
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeAdjustmentPrints(main);
+  ASSERT_EQ(SchemaUpgrade::versionOf(main), 6);
+
+  // A step that fails half-way (something of its index's name is in the way) leaves the file at its
+  // schema number with nothing of the step in it, the table made before the failure included.
+  main.executeScript("CREATE VIEW AdjustmentAutoPrintsDue_Adjustment AS SELECT 1");
+  EXPECT_NE(caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); }).number(), 0);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 6);
+  EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'AdjustmentAutoPrintsDue'").isValid());
+  main.executeScript("DROP VIEW AdjustmentAutoPrintsDue_Adjustment");
+  main.clearSchemaCache();
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 6);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 7: the record of adjustment "
+                                         "prints owed (AdjustmentAutoPrintsDue, AdjustmentAutoPrintsDue_Adjustment)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "AdjustmentAutoPrintsDue"),
+            (QStringList{"AAPD_ID", "AAPD_AdjustmentHistoriesID", "AAPD_TimeFinished"}));
+  // It starts empty: what an earlier build finished it printed as well as it could.
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AdjustmentAutoPrintsDue").toInt(), 0);
+  // The start's read walks the record of what a stop left, not every adjustment stored.
+  const QStringList plan = schema::testing::queryPlanSteps(
+      main, "SELECT DISTINCT AAPD_AdjustmentHistoriesID, EXISTS (SELECT 1 FROM AdjustmentHistories WHERE AdjHist_ID = "
+            "AAPD_AdjustmentHistoriesID) FROM AdjustmentAutoPrintsDue ORDER BY AAPD_AdjustmentHistoriesID");
+  EXPECT_TRUE(plan.value(0).startsWith("SCAN AdjustmentAutoPrintsDue")) << plan.join("; ").toStdString();
+  EXPECT_FALSE(plan.join("; ").contains("SCAN AdjustmentHistories")) << plan.join("; ").toStdString();
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
