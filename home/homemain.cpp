@@ -115,7 +115,7 @@ void HomeMain::EventChannel(std::shared_ptr<platform::IEventChannel> channel) {
     for (size_t i = 0; i < kSubscribedEvents.size(); ++i)
       m_cookies[i] = m_objNewDataChannel->Subscribe(m_subscriber.get(), kSubscribedEvents[i]);
     m_objTextServer = std::make_unique<platform::TextServer>();
-    m_report = HomeReportManagerMaker::Create();
+    adoptReportManager(HomeReportManagerMaker::Create());
     // A wait the report manager refuses leaves it with its own limit; the formatter below is made all
     // the same, or every later finished result would fail its result text.
     guard("EventChannel", [&] { m_report->NumberOfCycles(CycleFrequency(), m_config->AutoprintWaitTimer()); });
@@ -254,7 +254,7 @@ void HomeMain::Class_Terminate() {
   }
   if (m_subscriber) m_subscriber->DestroyMain();
   m_objNewDataChannel.reset();
-  m_report.reset();
+  ignoringFailures([&] { adoptReportManager(nullptr); });
   m_objResultFormatter.reset();
   m_objTextServer.reset();
   m_colResultEvents.clear();

@@ -81,7 +81,7 @@ class HomeMain : public reckoner::IMainEvents {
   std::shared_ptr<platform::IEventChannel> m_objErrorChannel() const { return m_errors.channel(); }
   void m_objErrorChannel(std::shared_ptr<platform::IEventChannel> channel) { m_errors.setChannel(std::move(channel)); }
   std::shared_ptr<IHomeReportManager> g_objHCReport() const { return m_report; }
-  void g_objHCReport(std::shared_ptr<IHomeReportManager> report) { m_report = std::move(report); }
+  void g_objHCReport(std::shared_ptr<IHomeReportManager> report) { adoptReportManager(std::move(report)); }
   // Seconds of one instrument cycle: 45 in mode 2, else 30.
   int16_t CycleFrequency() const;
   void RecoveryModeON(bool on) { m_bRecoveryModeON = on; }
@@ -130,9 +130,11 @@ class HomeMain : public reckoner::IMainEvents {
   // are made, so that automatic sending and printing see every finished result and sample before the
   // host ends. Call it before DestroyHomeMain, while the screen channel's subscribers are still there.
   void HandOverQueuedEvents();
-  // At start: a finished sample whose automatic print step never ran (the host stopped between its
-  // finishing and the next status message) gets it now, and each report so printed is logged. Needs
-  // EventChannel (the report manager). Answers how many reports were printed.
+  // At start: a finished sample whose automatic print step never ran, or whose short patient page was
+  // never written (the host stopped between its finishing and that), and a finished adjustment whose
+  // print step never ran get it now; each report so printed is logged. Short patient samples so caught
+  // up print on a page of their own at once. Needs EventChannel (the report manager). Answers how many
+  // reports were printed (a sample's or an adjustment's each).
   int PrintMissedReports();
   // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
   void DestroyHomeMain();
@@ -187,8 +189,18 @@ class HomeMain : public reckoner::IMainEvents {
   // Auto-print.
   void AutoPrint(int32_t nEvent, const QVariant& vData);
   // The print step of a finished sample: its report when its switch is on, then the durable note that
-  // the step ran. Answers whether a report was printed.
-  bool printSample(const globals::typeSampleInfo& sample);
+  // the step ran; a sample that joins the short patient page is noted when its page is written.
+  enum class SamplePrint { NoneDue, Printed, OnPage };
+  SamplePrint printSample(const globals::typeSampleInfo& sample);
+  // The print step of a finished adjustment: its report when its switch is on, then its durable record
+  // of a print owed is dropped.
+  void printAdjustment(int32_t adjustmentId);
+  // Durable notes that these finished samples' print step ran (one transaction). Never raises: a
+  // failure is published, and the samples stay owed (printed again at the next start, never lost).
+  void noteSamplesPrinted(const std::vector<int32_t>& sampleIds);
+  void adoptReportManager(std::shared_ptr<IHomeReportManager> report);
+  int printMissedSamples();
+  int printMissedAdjustments();
   void PrintDeferred();
 
   // Tube model.

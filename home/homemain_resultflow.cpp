@@ -98,8 +98,15 @@ void HomeMain::SampleComplete(globals::typeSampleInfo& udtSampleInfo) {
 }
 
 void HomeMain::AdjustmentComplete(int32_t& lAdjustmentHistoryID) {
-  guard("m_objReckoner_AdjustmentComplete",
-        [&] { UpdateHomeScreen(AdjustmentCompleted, QVariant::fromValue(lAdjustmentHistoryID)); });
+  guard("m_objReckoner_AdjustmentComplete", [&] {
+    // Owed its print step from now on, durably: a stop before the queued event is printed leaves the
+    // record for the next start. A failure to keep it is published; the event is queued all the same.
+    guard("m_objReckoner_AdjustmentComplete", [&] {
+      m_objStrongbox->GetDBConnection()->Execute(
+          QStringLiteral("INSERT INTO AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID) VALUES (?)"), {lAdjustmentHistoryID});
+    });
+    UpdateHomeScreen(AdjustmentCompleted, QVariant::fromValue(lAdjustmentHistoryID));
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,17 +195,24 @@ void HomeMain::SaveSMessage(const QVariant& vData) {
 void HomeMain::AutoPrint(int32_t nEvent, const QVariant& vData) {
   guard("AutoPrint", [&] {
     if (!m_report) return;
-    const ConfigParameters& config = *m_config;
     if (nEvent == SampleCompleted) {
       printSample(vData.value<globals::typeSampleInfo>());
-    } else if (nEvent == AdjustmentCompleted && config.AutoPrintAdjustors()) {
-      m_report->PrintReport(globals::AdjustorReport, vData.value<int32_t>(), 0, 0);
+    } else if (nEvent == AdjustmentCompleted) {
+      printAdjustment(vData.value<int32_t>());
     }
     m_report->TimerUpdate();
   });
 }
 
-bool HomeMain::printSample(const globals::typeSampleInfo& sample) {
+void HomeMain::printAdjustment(int32_t adjustmentId) {
+  if (m_config->AutoPrintAdjustors()) m_report->PrintReport(globals::AdjustorReport, adjustmentId, 0, 0);
+  // Dropped after the print: a stop between the two prints the report again at the next start, where
+  // the other order could lose it.
+  m_objStrongbox->GetDBConnection()->Execute(
+      QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustmentId});
+}
+
+HomeMain::SamplePrint HomeMain::printSample(const globals::typeSampleInfo& sample) {
   const ConfigParameters& config = *m_config;
   std::optional<globals::enumReportName> report;
   if (config.AutoPrintPatients() && sample.enSampleType == globals::SAMPLE_PATIENT) {
@@ -211,47 +225,121 @@ bool HomeMain::printSample(const globals::typeSampleInfo& sample) {
     report = config.ZEPModeOn() ? globals::VerifierZEP : globals::Verifier;
   }
   if (report) m_report->PrintReport(*report, sample.lSampleID, 0, 0);
+  // A sample on the short patient page is noted when the report writer says its page was written
+  // (noteSamplesPrinted); noting it as it joins would lose its report to a stop before the page.
+  if (report == globals::PatientShort || report == globals::PatientZEP) return SamplePrint::OnPage;
   // Noted after the print: a stop between the two prints the report again at the next start, where
   // the other order could lose it.
   const auto db = m_objStrongbox->GetDBConnection();
   if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample.lSampleID})
           .toInt() == 0)
     db->Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {sample.lSampleID});
-  return report.has_value();
+  return report ? SamplePrint::Printed : SamplePrint::NoneDue;
+}
+
+void HomeMain::noteSamplesPrinted(const std::vector<int32_t>& sampleIds) {
+  guard("noteSamplesPrinted", [&] {
+    const auto db = m_objStrongbox->GetDBConnection();
+    db->runAtomically([&] {
+      for (const int32_t id : sampleIds)
+        if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt() == 0)
+          db->Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {id});
+    });
+  });
+}
+
+void HomeMain::adoptReportManager(std::shared_ptr<IHomeReportManager> report) {
+  if (m_report) m_report->SetSamplesWritten({});
+  m_report = std::move(report);
+  if (m_report)
+    m_report->SetSamplesWritten(
+        [this](globals::enumReportName, const std::vector<int32_t>& sampleIds) { noteSamplesPrinted(sampleIds); });
 }
 
 int HomeMain::PrintMissedReports() {
   int printed = 0;
   guard("PrintMissedReports", [&] {
     if (!m_report) objectNotSet("g_objHCReport");
-    std::vector<globals::typeSampleInfo> missed;
-    {
-      // Read through the samples still owed their print step (the engine notes each as it finishes), so
-      // that the cost follows what a stop left, not every sample stored; CROSS JOIN keeps that order.
-      auto query = m_objStrongbox->GetDBConnection()->prepareCached(QStringLiteral(
-          "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
-          "WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) "
-          "ORDER BY Sam_ID"));
-      query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
-      while (query->step()) {
-        globals::typeSampleInfo sample;
-        sample.lSampleID = query->value(0).toInt();
-        sample.enSampleType = static_cast<globals::enumSampleType>(query->value(1).toInt());
-        sample.sAccessionNum = query->value(2).toString();
-        sample.enStatus = globals::STATUS_FINISHED;
-        missed.push_back(sample);
-      }
-    }
-    for (const globals::typeSampleInfo& sample : missed) {
-      // One sample's failure (a printer error) is logged and leaves it for the next start; the rest go on.
-      guard("PrintMissedReports", [&] {
-        if (!printSample(sample)) return;
-        ++printed;
-        ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"),
-                     QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum));
-      });
-    }
+    printed = printMissedSamples() + printMissedAdjustments();
   });
+  return printed;
+}
+
+int HomeMain::printMissedSamples() {
+  std::vector<globals::typeSampleInfo> missed;
+  const auto db = m_objStrongbox->GetDBConnection();
+  {
+    // Read through the samples still owed their print step (the engine notes each as it finishes), so
+    // that the cost follows what a stop left, not every sample stored; CROSS JOIN keeps that order.
+    auto query = db->prepareCached(QStringLiteral(
+        "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
+        "WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) "
+        "ORDER BY Sam_ID"));
+    query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
+    while (query->step()) {
+      globals::typeSampleInfo sample;
+      sample.lSampleID = query->value(0).toInt();
+      sample.enSampleType = static_cast<globals::enumSampleType>(query->value(1).toInt());
+      sample.sAccessionNum = query->value(2).toString();
+      sample.enStatus = globals::STATUS_FINISHED;
+      missed.push_back(sample);
+    }
+  }
+  int printed = 0;
+  const auto late = [&](const globals::typeSampleInfo& sample) {
+    ++printed;
+    ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"),
+                 QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum));
+  };
+  std::vector<globals::typeSampleInfo> onPage;
+  for (const globals::typeSampleInfo& sample : missed) {
+    // One sample's failure (a printer error) is logged and leaves it for the next start; the rest go on.
+    guard("PrintMissedReports", [&] {
+      switch (printSample(sample)) {
+        case SamplePrint::Printed: late(sample); break;
+        case SamplePrint::OnPage: onPage.push_back(sample); break;
+        case SamplePrint::NoneDue: break;
+      }
+    });
+  }
+  if (onPage.empty()) return printed;
+  // They have waited for their page already: it prints now, not when the run fills it.
+  guard("PrintMissedReports", [&] { m_report->FlushPatientBuffer(); });
+  for (const globals::typeSampleInfo& sample : onPage) {
+    guard("PrintMissedReports", [&] {
+      if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample.lSampleID})
+              .toInt() > 0)
+        late(sample);
+    });
+  }
+  return printed;
+}
+
+int HomeMain::printMissedAdjustments() {
+  const auto db = m_objStrongbox->GetDBConnection();
+  std::vector<std::pair<int32_t, bool>> missed;  // the adjustment, and whether it is still stored
+  {
+    // Only what a stop left: the record holds the adjustments whose print step has not run.
+    auto query = db->prepareCached(QStringLiteral(
+        "SELECT DISTINCT AAPD_AdjustmentHistoriesID, EXISTS (SELECT 1 FROM AdjustmentHistories WHERE AdjHist_ID = "
+        "AAPD_AdjustmentHistoriesID) FROM AdjustmentAutoPrintsDue ORDER BY AAPD_AdjustmentHistoriesID"));
+    while (query->step()) missed.emplace_back(query->value(0).toInt(), query->value(1).toBool());
+  }
+  int printed = 0;
+  for (const auto& [adjustment, stored] : missed) {
+    guard("PrintMissedReports", [&] {
+      if (!stored) {
+        // Deleted since: there is nothing left to print.
+        db->Execute(QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustment});
+        return;
+      }
+      printAdjustment(adjustment);
+      if (!m_config->AutoPrintAdjustors()) return;
+      ++printed;
+      ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"),
+                   QStringLiteral("adjustment %1").arg(adjustment));
+    });
+  }
   return printed;
 }
 

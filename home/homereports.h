@@ -1,12 +1,14 @@
 #pragma once
 // What the home screen layer asks of the report writer's report manager: the wait of the short patient
-// page, printing one report, the tick of each instrument cycle, and the flush at the end. The report
-// writer supplies the manager; HomeMain gets a new one from the maker when its new-data channel is set.
+// page, printing one report, the tick of each instrument cycle, the flush at the end, and which samples
+// each written patient report carried. The report writer supplies the manager; HomeMain gets a new one
+// from the maker when its new-data channel is set.
 #include "globals/varenluxglobals.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace frontdesk {
 
@@ -18,6 +20,10 @@ class IHomeReportManager {
   virtual void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double dtStart, double dtEnd) = 0;
   virtual void TimerUpdate() = 0;
   virtual void FlushPatientBuffer() = 0;
+  // Told, once a patient report was written whole, which samples it carried (a short page several, in
+  // page order); a page that failed is not told. HomeMain notes those samples as printed only then.
+  using SamplesWritten = std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds)>;
+  virtual void SetSamplesWritten(SamplesWritten listener) = 0;
 };
 
 class HomeReportManagerMaker {

@@ -16,7 +16,12 @@ namespace host {
 namespace {
 constexpr int kSliceMs = 100;
 
-// Counts and announces every report HomeMain prints, then hands it on to the report writer.
+bool onShortPage(globals::enumReportName report) {
+  return report == globals::PatientShort || report == globals::PatientZEP;
+}
+
+// Counts and announces every report HomeMain prints, then hands it on to the report writer. A sample
+// for the short patient page is announced with its page, when the writer says the page was written.
 class AnnouncingReportManager : public frontdesk::IHomeReportManager {
  public:
   AnnouncingReportManager(std::shared_ptr<frontdesk::IHomeReportManager> inner, InstrumentSession& session)
@@ -26,10 +31,20 @@ class AnnouncingReportManager : public frontdesk::IHomeReportManager {
   }
   void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double dtStart, double dtEnd) override {
     m_inner->PrintReport(enReportName, lRecordID, dtStart, dtEnd);
-    m_session.reportPrinted(enReportName, lRecordID);
+    if (!onShortPage(enReportName)) m_session.reportPrinted(enReportName, lRecordID);
   }
   void TimerUpdate() override { m_inner->TimerUpdate(); }
   void FlushPatientBuffer() override { m_inner->FlushPatientBuffer(); }
+  void SetSamplesWritten(SamplesWritten listener) override {
+    if (!listener) {
+      m_inner->SetSamplesWritten({});
+      return;
+    }
+    m_inner->SetSamplesWritten([this, listener](globals::enumReportName report, const std::vector<int32_t>& sampleIds) {
+      listener(report, sampleIds);
+      if (onShortPage(report)) m_session.pagePrinted(report, sampleIds);
+    });
+  }
 
  private:
   std::shared_ptr<frontdesk::IHomeReportManager> m_inner;
@@ -135,10 +150,11 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   m_newDataChannel->Subscribe(this, instrument::ResultInfo);
   if (m_options.newDataChannelReady) m_options.newDataChannelReady(*m_newDataChannel);
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
-  // A sample that finished while a stopped host still held its screen event has never been printed.
+  // A sample or adjustment that finished while a stopped host still held its screen event, or a sample
+  // whose short patient page a stop cut, has never been printed.
   if (const int late = m_home->PrintMissedReports(); late > 0)
-    say(QStringLiteral("%1 automatic reports printed late: their samples had finished before the last stop (the "
-                       "event log names each)")
+    say(QStringLiteral("%1 automatic reports printed late: their samples or adjustments had finished before the last "
+                       "stop (the event log names each)")
             .arg(late));
 
   m_command->SetIPMode(instrument::RUN);
@@ -325,6 +341,13 @@ void InstrumentSession::reportPrinted(globals::enumReportName report, int32_t re
                         : recordId > 0                     ? sampleNamed(recordId)
                                                            : QStringLiteral("the samples waiting for a page");
   say(QStringLiteral("report printed: the %1 report of %2").arg(reportName(report), about));
+}
+
+void InstrumentSession::pagePrinted(globals::enumReportName report, const std::vector<int32_t>& sampleIds) {
+  ++m_counts.reportsPrinted;
+  QStringList samples;
+  for (const int32_t id : sampleIds) samples << sampleNamed(id);
+  say(QStringLiteral("report printed: the %1 page of %2").arg(reportName(report), samples.join(QStringLiteral(", "))));
 }
 
 QString InstrumentSession::reportName(globals::enumReportName report) {

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace host {
 
@@ -77,6 +78,8 @@ class InstrumentSession : public platform::ISubscriber {
 
   // Called by the report manager wrapper for every report HomeMain prints.
   void reportPrinted(globals::enumReportName report, int32_t recordId);
+  // A short patient page written, with the samples it carried.
+  void pagePrinted(globals::enumReportName report, const std::vector<int32_t>& sampleIds);
 
  private:
   class ScreenListener;

@@ -2,7 +2,8 @@
 // sample (its result's and sample's screen events still waiting in memory), then started again on the
 // same analyser, LIS and data folder: killed, told to stop with SIGTERM, or stopped by another
 // program holding the main database's write lock. Every finished result reaches the LIS once and
-// every finished sample is printed once, across both runs.
+// every finished sample is printed once, across both runs. Likewise a short patient sample that
+// joined a page a stop cut before it was written, and an adjustment finished just before a kill.
 #include "tools/lissim/lissimulator.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -32,9 +34,9 @@ constexpr int kFinished = 20;
 
 enum class Stop { Kill, Terminate, WriteLock };
 
-class HostStops : public ::testing::TestWithParam<Stop> {
+class HostStopFixture : public ::testing::Test {
  protected:
-  HostStops() {
+  HostStopFixture() {
     analysersim::SimulatorOptions options;
     options.cycleMs = kCycleMs;
     options.ackTimeoutMs = 300;
@@ -45,7 +47,7 @@ class HostStops : public ::testing::TestWithParam<Stop> {
     lisOptions.receiverId = QStringLiteral("VARENLUX1000");
     lis = std::make_unique<lissim::LisSimulator>(lisOptions);
   }
-  ~HostStops() override {
+  ~HostStopFixture() override {
     for (auto& process : hosts) {
       if (process->state() != QProcess::NotRunning) process->kill();
       process->waitForFinished(10000);
@@ -55,12 +57,15 @@ class HostStops : public ::testing::TestWithParam<Stop> {
   QString folder() const { return dir.filePath(QStringLiteral("data")); }
   QString mainDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000.db")); }
 
+  QProcessEnvironment hostEnvironment() const {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), QDir(folder()).filePath(QStringLiteral("VARENLUX1000.ini")));
+    return environment;
+  }
   QProcess* startHost(const QStringList& extra) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), QDir(folder()).filePath(QStringLiteral("VARENLUX1000.ini")));
-    process->setProcessEnvironment(environment);
+    process->setProcessEnvironment(hostEnvironment());
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), folder(), QStringLiteral("--device"), analyser->devicePath(),
                                QStringLiteral("--cycle-ms"), QString::number(kCycleMs), QStringLiteral("--lis-device"),
@@ -95,12 +100,58 @@ class HostStops : public ::testing::TestWithParam<Stop> {
     return false;
   }
   QString output(QProcess* process) { return QString::fromLocal8Bit(process->readAll()); }
+  // Gives the run's status messages one at a time from `given` on, each answered before the next,
+  // until `reached` holds after one; false when the run ended first.
+  bool giveUntil(const QList<analysersim::StatusContent>& messages, int& given, const std::function<bool()>& reached) {
+    while (given < messages.size()) {
+      analyser->queueStatus(messages[given++]);
+      if (!answered(given)) return false;
+      if (reached()) return true;
+    }
+    return false;
+  }
+  // Started again without the worklist, the rest of the run given: its log once it ended.
+  QString runTheRest(const QList<analysersim::StatusContent>& messages, int given) {
+    QProcess* again = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("5")});
+    for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
+    EXPECT_TRUE(again->waitForFinished(240000));
+    return output(again);
+  }
+  void kill(QProcess* process) {
+    process->kill();
+    EXPECT_TRUE(process->waitForFinished(10000));
+  }
+  // The data folder made, and its configuration changed, before the first run.
+  void prepare(const QString& configuration) {
+    QProcess prepare;
+    prepare.setProcessChannelMode(QProcess::MergedChannels);
+    prepare.setProcessEnvironment(hostEnvironment());
+    prepare.start(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), folder()});
+    ASSERT_TRUE(prepare.waitForFinished(60000));
+    ASSERT_EQ(prepare.exitCode(), 0) << output(&prepare).toStdString();
+    platform::db::Connection::open(mainDatabase())->Execute(configuration);
+  }
+  // How often each sample is named by the reports printed in these logs: a report of one sample, or a
+  // short patient page of several.
+  static QMap<QString, int> printedSamples(const QString& logs) {
+    QMap<QString, int> printed;
+    static const QRegularExpression line(QStringLiteral("report printed: [^\\n]*"));
+    static const QRegularExpression sample(QStringLiteral("sample ([^\\s;,]+)"));
+    for (auto lines = line.globalMatch(logs); lines.hasNext();) {
+      const QString text = lines.next().captured(0);
+      for (auto named = sample.globalMatch(text); named.hasNext();) ++printed[named.next().captured(1)];
+    }
+    return printed;
+  }
+  QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
 
   QTemporaryDir dir;
   std::unique_ptr<AnalyserSimulator> analyser;
   std::unique_ptr<lissim::LisSimulator> lis;
   std::vector<std::unique_ptr<QProcess>> hosts;
 };
+
+class HostStops : public HostStopFixture, public ::testing::WithParamInterface<Stop> {};
 
 TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrintedOnceAcrossTheStop) {
   const DemoRun run(1);
@@ -152,11 +203,7 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
     }
   }
 
-  // Started again without the worklist; the rest of the run comes.
-  QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("5")});
-  for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
-  ASSERT_TRUE(second->waitForFinished(240000));
-  const QString secondLog = output(second);
+  const QString secondLog = runTheRest(messages, given);
   const QString logs = firstLog + QStringLiteral("\n--- started again ---\n") + secondLog;
   SCOPED_TRACE(logs.toStdString());
   ASSERT_TRUE(lisSettled());
@@ -172,9 +219,7 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
             finished);
   EXPECT_EQ(lis->state().results.size(), finished);
   // Every finished patient and control sample printed exactly once, across both runs.
-  QMap<QString, int> printed;
-  static const QRegularExpression line(QStringLiteral("report printed: the .+? report of (sample [^\\s;,]+)"));
-  for (auto match = line.globalMatch(logs); match.hasNext();) ++printed[match.next().captured(1)];  // adjustments aside
+  const QMap<QString, int> printed = printedSamples(logs);  // adjustments aside
   const auto db = platform::db::Connection::open(mainDatabase());
   const int reportable =
       db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_Type IN (1, 2)").arg(kFinished))
@@ -193,7 +238,7 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
     const bool late = GetParam() == Stop::Kill;
     EXPECT_EQ(secondLog.contains(QStringLiteral("automatic reports printed late")), late);
     EXPECT_EQ(secondLog.contains(QStringLiteral("warning 0x80047C08 HomeMain|PrintMissedReports")), late);
-    const auto events = platform::db::Connection::open(QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")));
+    const auto events = platform::db::Connection::open(errorsDatabase());
     EXPECT_EQ(
         events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%'")).toInt() > 0,
         late);
@@ -216,5 +261,109 @@ INSTANTIATE_TEST_SUITE_P(Stops, HostStops, ::testing::Values(Stop::Kill, Stop::T
                            }
                            return std::string("Unknown");
                          });
+
+// The short patient format: the first patient sample joins the page and the host stops before that
+// page is written. Killed, the next start prints it, at once and once, and says so; stopped cleanly,
+// the stop writes the page. Every patient sample is on exactly one written page across both runs.
+class ShortPageStops : public HostStopFixture, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
+  prepare(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 0, IC_ZEPModeOn = 0, IC_AutoPrintPat = -1"));
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(first->waitForStarted(10000));
+  int given = 0;
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return finishedSamples() > 0; })) << output(first).toStdString();
+  ASSERT_EQ(finishedSamples(), 1);
+  // The next message publishes its completion: it joins the page, which waits for more samples.
+  analyser->queueStatus(messages[given++]);
+  ASSERT_TRUE(answered(given));
+  ASSERT_LT(given, messages.size());
+  const QString patient = QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_Status = %1 AND Sam_Type = 1").arg(kFinished);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)), 0);
+
+  QString firstLog;
+  if (GetParam() == Stop::Kill) {
+    kill(first);
+  } else {
+    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
+    ASSERT_TRUE(first->waitForFinished(60000));
+    EXPECT_EQ(first->exitCode(), 0);
+  }
+  firstLog = output(first);
+
+  const QString secondLog = runTheRest(messages, given);
+  const QString logs = firstLog + QStringLiteral("\n--- started again ---\n") + secondLog;
+  SCOPED_TRACE(logs.toStdString());
+  EXPECT_EQ(finishedSamples(), 3);
+
+  // Every finished patient sample on exactly one written page; noted, and owed nothing.
+  const QMap<QString, int> printed = printedSamples(logs);
+  const auto db = platform::db::Connection::open(mainDatabase());
+  QStringList patients;
+  for (int i = 1; i <= 3; ++i) patients << QStringLiteral("PAT-1-%1").arg(i);
+  for (const QString& accession : patients) EXPECT_EQ(printed.value(accession), 1) << accession.toStdString();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)), 3);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
+  EXPECT_TRUE(logs.contains(QStringLiteral("report printed: the short patient page of sample PAT-1-")));
+  // Killed: the first run wrote no page, and the next start wrote the cut one at once and says so.
+  const bool late = GetParam() == Stop::Kill;
+  EXPECT_EQ(firstLog.contains(QStringLiteral("report printed: the short patient page")), !late);
+  EXPECT_EQ(secondLog.contains(QStringLiteral("1 automatic reports printed late")), late);
+  const auto events = platform::db::Connection::open(errorsDatabase());
+  EXPECT_EQ(events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%' AND "
+                                          "AdditionalString LIKE '%accession PAT-1-1'"))
+                .toInt(),
+            late ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ShortPageStops, ::testing::Values(Stop::Kill, Stop::Terminate),
+                         [](const ::testing::TestParamInfo<Stop>& info) {
+                           return std::string(info.param == Stop::Kill ? "Killed" : "Terminated");
+                         });
+
+// Killed right after the message that finished an adjustment (its screen event still waiting in
+// memory): the next start prints its report, once, and the event log says it was printed late.
+TEST_F(HostStopFixture, AnAdjustmentFinishedJustBeforeAKillIsPrintedOnceAtTheNextStart) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(first->waitForStarted(10000));
+  int given = 0;
+  const QString accepted = QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories WHERE AdjHist_CalibrationStatus = 10");
+  int before = -1;
+  ASSERT_TRUE(giveUntil(messages, given, [&] {
+    const int now = scalar(accepted);
+    const bool more = before >= 0 && now > before;
+    before = now;
+    return more;
+  })) << output(first).toStdString();
+  ASSERT_LT(given, messages.size());
+  const int adjustment = scalar(QStringLiteral("SELECT MAX(AdjHist_ID) FROM AdjustmentHistories WHERE AdjHist_CalibrationStatus = 10"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = %1").arg(adjustment)),
+            1);
+  kill(first);
+  const QString firstLog = output(first);
+
+  const QString secondLog = runTheRest(messages, given);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
+
+  const QString report = QStringLiteral("report printed: the adjustor report of adjustment %1").arg(adjustment);
+  EXPECT_EQ(firstLog.count(report), 0);
+  EXPECT_EQ(secondLog.count(report), 1);
+  EXPECT_TRUE(secondLog.contains(QStringLiteral("automatic reports printed late")));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentAutoPrintsDue")), 0);
+  const auto events = platform::db::Connection::open(errorsDatabase());
+  EXPECT_EQ(events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%' AND "
+                                          "AdditionalString = 'adjustment %1'")
+                               .arg(adjustment))
+                .toInt(),
+            1);
+  // The samples of the run are printed once as well.
+  const QMap<QString, int> printed = printedSamples(firstLog + secondLog);
+  EXPECT_FALSE(printed.isEmpty());
+  for (auto it = printed.cbegin(); it != printed.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "home/tests/homefixture.h"
 
+#include <utility>
+
 #include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
 
@@ -34,13 +36,25 @@ void RecordingReportManager::NumberOfCycles(int16_t nInstrumentCycle, int16_t nW
     throw platform::Error(platform::objectError(0x80047A45u), QStringLiteral("ReportManager"), QStringLiteral("PRINTING ERROR"));
 }
 
-void RecordingReportManager::PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double, double) {
-  calls << QStringLiteral("print %1 %2").arg(enReportName).arg(lRecordID);
-  if (refusePrints > 0) {
-    --refusePrints;
+void RecordingReportManager::failIfRefused(int& refused) {
+  if (refused > 0) {
+    --refused;
     throw platform::Error(platform::objectError(0x80047A45u), QStringLiteral("ReportManager"),
                           QStringLiteral("PRINTING ERROR: no space left on device"));
   }
+}
+
+void RecordingReportManager::PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double, double) {
+  calls << QStringLiteral("print %1 %2").arg(enReportName).arg(lRecordID);
+  failIfRefused(refusePrints);
+  if (enReportName == globals::PatientShort || enReportName == globals::PatientZEP) page.push_back(lRecordID);
+}
+
+void RecordingReportManager::FlushPatientBuffer() {
+  calls << QStringLiteral("flush");
+  failIfRefused(refuseFlushes);
+  const std::vector<int32_t> written = std::exchange(page, {});
+  if (!written.empty() && samplesWritten) samplesWritten(globals::PatientShort, written);
 }
 
 HomeFixture::HomeFixture() {

@@ -47,15 +47,24 @@ class RecordingCommand : public instrument::IIPCommand {
   void LotMessage(const QString& sLotMessage) override { lotMessages << sLotMessage; }
 };
 
+// Records the calls; short patient samples wait on a page that a flush writes (and tells of), as the
+// report writer's do, or that a test writes by calling samplesWritten.
 class RecordingReportManager : public IHomeReportManager {
  public:
   QStringList calls;  // "cycles 30 10", "print 3 17", "tick", "flush"
   bool refuseCycles = false;
   int refusePrints = 0;  // the next prints fail as the report writer's do (a full disk): it raises
+  int refuseFlushes = 0;  // the same for the next flushes: the waiting page stays unwritten
+  std::vector<int32_t> page;  // the short patient samples waiting
+  SamplesWritten samplesWritten;  // what HomeMain is told of written pages
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
   void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double, double) override;
   void TimerUpdate() override { calls << QStringLiteral("tick"); }
-  void FlushPatientBuffer() override { calls << QStringLiteral("flush"); }
+  void FlushPatientBuffer() override;
+  void SetSamplesWritten(SamplesWritten listener) override { samplesWritten = std::move(listener); }
+
+ private:
+  static void failIfRefused(int& refused);
 };
 
 class FakeFormatter : public IHomeResultFormatter {

@@ -322,6 +322,147 @@ TEST_F(ResultFlowTest, AReportThatFailsToPrintIsNotNotedAsPrintedAndTheNextStart
   EXPECT_EQ(reports->calls, QStringList());
 }
 
+// A short patient sample is noted as printed only when the writer says the page carrying it was written:
+// a stop before that page leaves it owed, and the next start prints it on a page of its own, at once.
+TEST_F(ResultFlowTest, AShortPageSampleIsNotedOnlyOnceItsPageIsWrittenAndOneAStopCutIsPrintedAtTheNextStart) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 0"));
+  makeHome();
+  const int32_t first = db.addSample(globals::SAMPLE_PATIENT, 20, 1, QStringLiteral("FIRST"));
+  const int32_t second = db.addSample(globals::SAMPLE_PATIENT, 20, 2, QStringLiteral("SECOND"));
+  const auto noted = [&](int32_t id) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt();
+  };
+  for (const int32_t id : {first, second}) {
+    auto sample = sampleInfo(id, globals::SAMPLE_PATIENT);
+    engineEvents().SampleComplete(sample);
+  }
+  reports->calls.clear();
+  advanceSeconds(30);
+  reagentVolume(0, 150);
+  EXPECT_EQ(reports->calls, (QStringList{QStringLiteral("print 3 %1").arg(first), QStringLiteral("tick"),
+                                         QStringLiteral("print 3 %1").arg(second), QStringLiteral("tick")}));
+  // Both joined the page; neither is printed yet.
+  EXPECT_EQ(noted(first), 0);
+  EXPECT_EQ(noted(second), 0);
+  // A page carrying the first is written: it alone is noted.
+  reports->page = {second};
+  reports->samplesWritten(globals::PatientShort, {first});
+  EXPECT_EQ(noted(first), 1);
+  EXPECT_EQ(noted(second), 0);
+
+  // A kill now: the page with the second goes with the process, unwritten.
+  reports->page.clear();
+  makeHome();
+  // The next start's page fails (a full disk): nothing is said printed and the sample stays owed.
+  reports->refuseFlushes = 1;
+  reports->calls.clear();
+  errors.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 0);
+  EXPECT_EQ(reports->calls, (QStringList{QStringLiteral("print 3 %1").arg(second), QStringLiteral("flush")}));
+  EXPECT_TRUE(errors.hasError(platform::objectError(0x80047A45u))) << errors.errorLines().join('\n').toStdString();
+  EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
+  EXPECT_EQ(noted(second), 0);
+
+  // The start after it prints its page at once, says so and notes it; the one after that owes nothing.
+  reports->page.clear();
+  makeHome();
+  reports->calls.clear();
+  errors.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 1);
+  EXPECT_EQ(reports->calls, (QStringList{QStringLiteral("print 3 %1").arg(second), QStringLiteral("flush")}));
+  const auto late = errors.errors(FrontdeskError::ReportPrintedLate);
+  ASSERT_EQ(late.size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(late.front().AdditionalString, QStringLiteral("sample %1, accession SECOND").arg(second));
+  EXPECT_EQ(noted(first), 1);
+  EXPECT_EQ(noted(second), 1);
+  makeHome();
+  reports->calls.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 0);
+  EXPECT_EQ(reports->calls, QStringList());
+}
+
+TEST_F(ResultFlowTest, ACleanStopWritesTheWaitingShortPageAndNotesItsSamples) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 0"));
+  makeHome();
+  const int32_t sample = db.addSample(globals::SAMPLE_PATIENT, 20, 1, QStringLiteral("WAITING"));
+  auto info = sampleInfo(sample, globals::SAMPLE_PATIENT);
+  engineEvents().SampleComplete(info);
+  home->HandOverQueuedEvents();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample}).toInt(), 0);
+  home->DestroyHomeMain();
+  home.reset();  // the teardown's flush writes the page
+  EXPECT_EQ(reports->calls.back(), QStringLiteral("flush"));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample}).toInt(), 1);
+  makeHome();
+  EXPECT_EQ(home->PrintMissedReports(), 0);
+}
+
+// A finished adjustment is owed its print step, durably, from the moment result calculation announces
+// it until that step ran: a stop in between prints it at the next start, once.
+TEST_F(ResultFlowTest, AnAdjustmentIsOwedItsPrintUntilItsPrintStepRanAndOneAStopCutIsPrintedAtTheNextStart) {
+  const auto adjustmentOf = [&] {
+    execute(QStringLiteral("INSERT INTO AdjustmentHistories (AdjHist_KitsID, AdjHist_CalibrationStatus) VALUES (5, 10)"));
+    return scalar(QStringLiteral("SELECT MAX(AdjHist_ID) FROM AdjustmentHistories")).toInt();
+  };
+  const auto owed = [&](int32_t id) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {id}).toInt();
+  };
+  struct Case {
+    const char* name;
+    bool switchOn;
+    int refused;     // prints that fail in the run
+    bool stop;       // the host stops before the next cycle
+    bool printedLate;
+  };
+  for (const Case& c : {Case{"printed in the run", true, 0, false, false}, Case{"switch off", false, 0, false, false},
+                        Case{"a kill before the cycle", true, 0, true, true},
+                        Case{"a kill, switch off", false, 0, true, false},
+                        Case{"the print fails in the run", true, 1, false, true}}) {
+    SCOPED_TRACE(c.name);
+    execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_AutoPrintAdj = %1").arg(c.switchOn ? -1 : 0));
+    makeHome();
+    int32_t adjustment = adjustmentOf();
+    const QString print = QStringLiteral("print 1 %1").arg(adjustment);
+    engineEvents().AdjustmentComplete(adjustment);
+    EXPECT_EQ(owed(adjustment), 1);
+    if (!c.stop) {
+      reports->refusePrints = c.refused;
+      reports->calls.clear();
+      advanceSeconds(30);
+      reagentVolume(0, 150);
+      EXPECT_EQ(reports->calls.contains(print), c.switchOn);
+      EXPECT_EQ(owed(adjustment), c.refused > 0 ? 1 : 0);
+    }
+    // The next start.
+    makeHome();
+    reports->calls.clear();
+    errors.clear();
+    EXPECT_EQ(home->PrintMissedReports(), c.printedLate ? 1 : 0);
+    EXPECT_EQ(reports->calls, c.printedLate ? QStringList{print} : QStringList());
+    const auto late = errors.errors(FrontdeskError::ReportPrintedLate);
+    ASSERT_EQ(late.size(), c.printedLate ? 1u : 0u);
+    if (c.printedLate) {
+      EXPECT_EQ(late.front().AdditionalString, QStringLiteral("adjustment %1").arg(adjustment));
+    }
+    EXPECT_EQ(owed(adjustment), 0);
+    // And the start after it owes nothing.
+    makeHome();
+    reports->calls.clear();
+    EXPECT_EQ(home->PrintMissedReports(), 0);
+    EXPECT_EQ(reports->calls, QStringList());
+  }
+}
+
+TEST_F(ResultFlowTest, AnOwedAdjustmentDeletedSinceIsDroppedWithoutAPrint) {
+  int32_t gone = 4711;
+  engineEvents().AdjustmentComplete(gone);
+  makeHome();
+  reports->calls.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 0);
+  EXPECT_EQ(reports->calls, QStringList());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentAutoPrintsDue")).toInt(), 0);
+}
+
 TEST_F(ResultFlowTest, AutoPrintChoosesTheReportBySampleTypeSwitchesAndFormat) {
   struct Case {
     const char* name;
