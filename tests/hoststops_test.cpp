@@ -110,6 +110,32 @@ class HostStopFixture : public ::testing::Test {
     }
     return false;
   }
+  // Stops the host the given way; answers its log. Held out of the database by another program, the
+  // host cannot store the next message, leaves it unanswered and stops.
+  QString stop(QProcess* process, Stop how, const QList<analysersim::StatusContent>& messages, int& given) {
+    switch (how) {
+      case Stop::Kill:
+        kill(process);
+        return output(process);
+      case Stop::Terminate:
+        ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+        break;
+      case Stop::WriteLock: {
+        // Another program holds the write lock for 7 s while the next message comes.
+        const auto other = platform::db::Connection::open(mainDatabase());
+        other->executeScript(QStringLiteral("BEGIN IMMEDIATE"));
+        analyser->queueStatus(messages[given++]);
+        QThread::msleep(7000);
+        other->executeScript(QStringLiteral("COMMIT"));
+        break;
+      }
+    }
+    EXPECT_TRUE(process->waitForFinished(60000));
+    const QString log = output(process);
+    EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process->exitCode(), how == Stop::WriteLock ? 7 : 0) << log.toStdString();
+    return log;
+  }
   // Started again without the worklist, the rest of the run given: its log once it ended.
   QString runTheRest(const QList<analysersim::StatusContent>& messages, int given) {
     QProcess* again = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("5")});
@@ -174,34 +200,7 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
   // Its result and sample are finished in the database; their screen events wait for the next message.
   const int finishedBeforeStop = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= %1").arg(kFinished));
 
-  QString firstLog;
-  switch (GetParam()) {
-    case Stop::Kill:
-      first->kill();
-      ASSERT_TRUE(first->waitForFinished(10000));
-      firstLog = output(first);
-      break;
-    case Stop::Terminate:
-      ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-      ASSERT_TRUE(first->waitForFinished(60000));
-      firstLog = output(first);
-      EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
-      EXPECT_EQ(first->exitCode(), 0) << firstLog.toStdString();
-      break;
-    case Stop::WriteLock: {
-      // Another program holds the write lock for 7 s while the next message comes: the host cannot
-      // store it, leaves it unanswered and stops.
-      const auto other = platform::db::Connection::open(mainDatabase());
-      other->executeScript(QStringLiteral("BEGIN IMMEDIATE"));
-      analyser->queueStatus(messages[given++]);
-      QThread::msleep(7000);
-      other->executeScript(QStringLiteral("COMMIT"));
-      ASSERT_TRUE(first->waitForFinished(60000));
-      firstLog = output(first);
-      EXPECT_EQ(first->exitCode(), 7) << firstLog.toStdString();
-      break;
-    }
-  }
+  const QString firstLog = stop(first, GetParam(), messages, given);
 
   const QString secondLog = runTheRest(messages, given);
   const QString logs = firstLog + QStringLiteral("\n--- started again ---\n") + secondLog;
@@ -252,15 +251,16 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
   EXPECT_TRUE(secondLog.contains(QStringLiteral("0 still queued for it")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, HostStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::WriteLock),
-                         [](const ::testing::TestParamInfo<Stop>& info) {
-                           switch (info.param) {
-                             case Stop::Kill: return std::string("Killed");
-                             case Stop::Terminate: return std::string("Terminated");
-                             case Stop::WriteLock: return std::string("WriteLockedBySomeoneElse");
-                           }
-                           return std::string("Unknown");
-                         });
+std::string stopName(const ::testing::TestParamInfo<Stop>& info) {
+  switch (info.param) {
+    case Stop::Kill: return "Killed";
+    case Stop::Terminate: return "Terminated";
+    case Stop::WriteLock: return "WriteLockedBySomeoneElse";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, HostStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::WriteLock), stopName);
 
 // The short patient format: the first patient sample joins the page and the host stops before that
 // page is written. Killed, the next start prints it, at once and once, and says so; stopped cleanly,
@@ -283,15 +283,7 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
   const QString patient = QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_Status = %1 AND Sam_Type = 1").arg(kFinished);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)), 0);
 
-  QString firstLog;
-  if (GetParam() == Stop::Kill) {
-    kill(first);
-  } else {
-    ::kill(static_cast<pid_t>(first->processId()), SIGTERM);
-    ASSERT_TRUE(first->waitForFinished(60000));
-    EXPECT_EQ(first->exitCode(), 0);
-  }
-  firstLog = output(first);
+  const QString firstLog = stop(first, GetParam(), messages, given);
 
   const QString secondLog = runTheRest(messages, given);
   const QString logs = firstLog + QStringLiteral("\n--- started again ---\n") + secondLog;
@@ -307,7 +299,10 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)), 3);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
   EXPECT_TRUE(logs.contains(QStringLiteral("report printed: the short patient page of sample PAT-1-")));
-  // Killed: the first run wrote no page, and the next start wrote the cut one at once and says so.
+  // Killed: the first run wrote no page, and the next start wrote the cut one at once and says so. A
+  // clean stop wrote it. (The host stopped for the lock writes it at its teardown, or the next start
+  // does: either way once.)
+  if (GetParam() == Stop::WriteLock) return;
   const bool late = GetParam() == Stop::Kill;
   EXPECT_EQ(firstLog.contains(QStringLiteral("report printed: the short patient page")), !late);
   EXPECT_EQ(secondLog.contains(QStringLiteral("1 automatic reports printed late")), late);
@@ -318,10 +313,7 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
             late ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, ShortPageStops, ::testing::Values(Stop::Kill, Stop::Terminate),
-                         [](const ::testing::TestParamInfo<Stop>& info) {
-                           return std::string(info.param == Stop::Kill ? "Killed" : "Terminated");
-                         });
+INSTANTIATE_TEST_SUITE_P(Stops, ShortPageStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::WriteLock), stopName);
 
 // Killed right after the message that finished an adjustment (its screen event still waiting in
 // memory): the next start prints its report, once, and the event log says it was printed late.
