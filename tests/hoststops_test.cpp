@@ -152,6 +152,10 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
     }
   }
 
+  // A kill leaves the finished result whose screen event waited in the engine's record of the results
+  // automatic sending has still to judge: the next start reads it there.
+  if (GetParam() == Stop::Kill) EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
+
   // Started again without the worklist; the rest of the run comes.
   QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("5")});
   for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
@@ -171,6 +175,8 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
                        .arg(sendable)),
             finished);
   EXPECT_EQ(lis->state().results.size(), finished);
+  // Every finished result was judged, sent or not: the next start has nothing to read.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
   // Every finished patient and control sample printed exactly once, across both runs.
   QMap<QString, int> printed;
   static const QRegularExpression line(QStringLiteral("report printed: the .+? report of (sample [^\\s;,]+)"));
