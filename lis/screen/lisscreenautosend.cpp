@@ -78,7 +78,8 @@ bool LISScreenAutoSend::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
     if (lEventID == kResultComplete) {
       const auto record = recordIn<globals::typeResultID>(vData);
       if (!m_objConfigData) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
-      resultComplete(record.lResultID, record.enSampleType);
+      const Outcome outcome = resultComplete(record.lResultID, record.enSampleType);
+      if (judgedNotToSend(outcome, record.enSampleType)) judged(QStringLiteral("RASD_ResultsID = ?1"), record.lResultID);
     } else if (lEventID == kSampleComplete) {
       const auto record = recordIn<globals::typeSampleInfo>(vData);
       if (!m_objConfigData) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
@@ -103,11 +104,12 @@ bool LISScreenAutoSend::autosendOn(int32_t sampleType) {
 }
 
 LISScreenAutoSend::Outcome LISScreenAutoSend::resultComplete(int32_t resultId, int32_t sampleType) {
-  const Outcome outcome = autosendOn(sampleType) ? ProcessAutosend(resultId, false) : Outcome::Declined;
-  if (outcome == Outcome::Declined || outcome == Outcome::NoRow ||
-      (outcome == Outcome::Held && sampleType != globals::SAMPLE_PATIENT))
-    judged(QStringLiteral("RASD_ResultsID = ?1"), resultId);
-  return outcome;
+  return autosendOn(sampleType) ? ProcessAutosend(resultId, false) : Outcome::Declined;
+}
+
+bool LISScreenAutoSend::judgedNotToSend(Outcome outcome, int32_t sampleType) {
+  return outcome == Outcome::Declined || outcome == Outcome::NoRow ||
+         (outcome == Outcome::Held && sampleType != globals::SAMPLE_PATIENT);
 }
 
 void LISScreenAutoSend::sampleComplete(int32_t sampleId) {
@@ -124,40 +126,48 @@ void LISScreenAutoSend::judged(const QString& which, int32_t id) {
                                                           {id});
 }
 
-int LISScreenAutoSend::QueueUnsentResults() {
-  struct Due {
-    int32_t resultId;
-    int32_t sampleType;
-    int32_t sampleId;
-    bool sampleFinished;
-  };
+std::vector<LISScreenAutoSend::Due> LISScreenAutoSend::resultsToJudge() {
+  if (!m_objConfigData || !m_objDAWrapper) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+  const auto connection = m_objDAWrapper->Strongbox()->GetDBConnection();
+  // A type whose switch is off judges its results without a look at them, as event 2 does: they leave
+  // at once, in one statement (a lab that sends none of a type may hold years of them).
+  QStringList sent;
+  for (const int32_t type : {globals::SAMPLE_PATIENT, globals::SAMPLE_CONTROL, globals::SAMPLE_ADJUSTOR, globals::SAMPLE_VERIFIER})
+    if (autosendOn(type)) sent << QString::number(type);
+  connection->Execute(QStringLiteral("DELETE FROM ResultAutoSendsDue WHERE "
+                                     "(SELECT r.Res_Type FROM Results AS r WHERE r.Res_ID = RASD_ResultsID) NOT IN (%1)")
+                          .arg(sent.join(QStringLiteral(", "))));
+  // Through the record, in result order; the condition stays, so that only a finished result never
+  // sent, tagged or cleared is judged, whatever wrote the record.
+  static_assert(globals::STATUS_FINISHED == 20, "the record of results still to judge starts at status 20");
+  auto query = connection->prepareCached(QStringLiteral(
+      "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
+      "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "
+      "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+      "WHERE r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+      "ORDER BY d.RASD_ResultsID"));
+  query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
   std::vector<Due> due;
+  while (query->step())
+    due.push_back({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toInt(), query->value(3).toInt() != 0});
+  return due;
+}
+
+int LISScreenAutoSend::QueueUnsentResults() {
   const auto each = [this](auto&& work) {
     try {
       withSpacedTrail(kClass, "QueueUnsentResults", work);
-      return true;
     } catch (platform::Error& e) {
       raiseError(e.number(), e.source());
-      return false;
     }
   };
-  const bool read = each([&] {
-    if (!m_objConfigData || !m_objDAWrapper) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
-    // Through the record of the results still to judge, in result order; the condition stays, so that
-    // only a finished result never sent, tagged or cleared is judged, whatever wrote the record.
-    static_assert(globals::STATUS_FINISHED == 20, "the record of results still to judge starts at status 20");
-    auto query = m_objDAWrapper->Strongbox()->GetDBConnection()->prepareCached(QStringLiteral(
-        "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
-        "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "
-        "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
-        "WHERE r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
-        "ORDER BY d.RASD_ResultsID"));
-    query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
-    while (query->step())
-      due.push_back({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toInt(), query->value(3).toInt() != 0});
-  });
-  if (!read) return 0;
+  std::vector<Due> due;
+  each([&] { due = resultsToJudge(); });
   int tagged = 0;
+  // Those judged not to send leave together at the end, in one transaction: after an upgrade the
+  // record starts with everything an earlier build left unsent. A stop before then only has them
+  // judged again.
+  std::vector<int32_t> declined;
   // A patient result held for its series waits for its sample's event 3: the sample is finished, so
   // that event came (and took the result off the record) or was lost.
   QList<int32_t> samples;
@@ -165,9 +175,16 @@ int LISScreenAutoSend::QueueUnsentResults() {
     each([&] {
       const Outcome outcome = resultComplete(result.resultId, result.sampleType);
       if (outcome == Outcome::Tagged) ++tagged;
+      if (judgedNotToSend(outcome, result.sampleType)) declined.push_back(result.resultId);
       if (outcome == Outcome::Held && result.sampleType == globals::SAMPLE_PATIENT && result.sampleFinished &&
           !samples.contains(result.sampleId))
         samples << result.sampleId;
+    });
+  if (!declined.empty())
+    each([&] {
+      m_objDAWrapper->Strongbox()->GetDBConnection()->runAtomically([&] {
+        for (const int32_t id : declined) judged(QStringLiteral("RASD_ResultsID = ?1"), id);
+      });
     });
   const auto& queue = g_objResultQueueManager();
   for (const int32_t sampleId : samples)

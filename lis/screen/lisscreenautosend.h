@@ -68,16 +68,26 @@ class LISScreenAutoSend : public platform::ISubscriber {
   bool AutosendOK();
   // The autosend switch of a sample type.
   bool autosendOn(int32_t sampleType);
-  // Screen event 2's work on a finished result. What it judged not to send leaves the record of
-  // results still to judge (tagging takes it off there by itself); a patient result held for its repeat
-  // series stays until its sample's event 3 decides, a held result of another type (no event decides
-  // it) leaves.
+  // Screen event 2's work on a finished result.
   Outcome resultComplete(int32_t resultId, int32_t sampleType);
+  // Whether event 2's outcome leaves the result off the record of results still to judge: what it
+  // judged not to send (tagging takes a result off there by itself); a patient result held for its
+  // repeat series stays until its sample's event 3 decides, a held result of another type (no event
+  // decides it) leaves.
+  static bool judgedNotToSend(Outcome outcome, int32_t sampleType);
   // Screen event 3's work on a finished patient sample; its results held for a repeat series then leave
   // the record: their series is decided, or left as the rules leave it, and no later event of this
   // sample looks at them again.
   void sampleComplete(int32_t sampleId);
   void judged(const QString& which, int32_t id);
+  // The start's reads of what a stop left (the ids and what decides them).
+  struct Due {
+    int32_t resultId;
+    int32_t sampleType;
+    int32_t sampleId;
+    bool sampleFinished;
+  };
+  std::vector<Due> resultsToJudge();
   void ProcessRepetitiveTests(int32_t lSampleID);
   void readSeries(RepeatSeries& series, int16_t& repeatCount);
   void MarkOtherResultsAsSent(const RepeatSeries& series, int32_t chosen);

@@ -232,6 +232,7 @@ TEST_F(AutoSend, AtStartAFinishedResultThatAStopLeftUnannouncedIsTaggedAndQueued
   EXPECT_EQ(queued(), (QList<int32_t>{passing, control}));
   for (const int32_t id : {passing, control}) EXPECT_EQ(sendTag(id), -1) << id;
   for (const int32_t id : {outOfControl, unfinished, verifierSwitchedOff, sentBefore, cleared}) EXPECT_EQ(sendTag(id), 0) << id;
+  EXPECT_TRUE(toJudge().isEmpty());  // judged, sent or not
   // The next start queues them again as tagged results and finds nothing more to tag.
   start();
   EXPECT_EQ(autosend->QueueUnsentResults(), 0);
