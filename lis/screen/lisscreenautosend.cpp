@@ -134,9 +134,10 @@ std::vector<LISScreenAutoSend::Due> LISScreenAutoSend::resultsToJudge() {
   QStringList sent;
   for (const int32_t type : {globals::SAMPLE_PATIENT, globals::SAMPLE_CONTROL, globals::SAMPLE_ADJUSTOR, globals::SAMPLE_VERIFIER})
     if (autosendOn(type)) sent << QString::number(type);
-  connection->Execute(QStringLiteral("DELETE FROM ResultAutoSendsDue WHERE "
-                                     "(SELECT r.Res_Type FROM Results AS r WHERE r.Res_ID = RASD_ResultsID) NOT IN (%1)")
-                          .arg(sent.join(QStringLiteral(", "))));
+  connection->Execute(sent.isEmpty() ? QStringLiteral("DELETE FROM ResultAutoSendsDue")
+                                     : QStringLiteral("DELETE FROM ResultAutoSendsDue WHERE (SELECT r.Res_Type FROM Results "
+                                                      "AS r WHERE r.Res_ID = RASD_ResultsID) NOT IN (%1)")
+                                           .arg(sent.join(QStringLiteral(", "))));
   // Through the record, in result order; the condition stays, so that only a finished result never
   // sent, tagged or cleared is judged, whatever wrote the record.
   static_assert(globals::STATUS_FINISHED == 20, "the record of results still to judge starts at status 20");

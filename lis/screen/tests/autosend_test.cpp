@@ -3,6 +3,7 @@
 #include "lis/screen/tests/lisscreenfixture.h"
 
 #include "lis/screen/lisscreenenums.h"
+#include "platform/db/tests/fulldiskvfs.h"
 
 namespace hostpanel::testsupport {
 namespace {
@@ -311,6 +312,32 @@ TEST_F(AutoSend, AResultJudgedAtItsEventIsNeverJudgedAgainAndOneAStopLeftUnjudge
   EXPECT_TRUE(recorder.errors.isEmpty());
 }
 
+TEST_F(AutoSend, AtStartTheResultsOfATypeWhoseSwitchIsOffLeaveTheRecordTogether) {
+  const int32_t patient = addResult(1, 20), control = addResult(2, 20), adjustor = addResult(3, 20), verifier = addResult(4, 20);
+  const struct {
+    const char* switches;
+    QList<int32_t> tagged;
+  } cases[] = {
+      {"IC_LISAutoSendPat = 0, IC_LISAutoSendCtl = 0, IC_LISAutoSendAdj = 0, IC_LISAutoSendVer = 0", {}},
+      {"IC_LISAutoSendPat = -1, IC_LISAutoSendCtl = 0, IC_LISAutoSendAdj = -1, IC_LISAutoSendVer = 0", {patient, adjustor}},
+      {"IC_LISAutoSendPat = 0, IC_LISAutoSendCtl = -1, IC_LISAutoSendAdj = 0, IC_LISAutoSendVer = -1", {control, verifier}},
+  };
+  command->inSession = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switches);
+    // All four finished and never judged, as a stop (or an upgrade) leaves them.
+    db.execute("UPDATE Results SET Res_LISSendTag = 0");
+    db.execute("DELETE FROM ResultAutoSendsDue");
+    db.execute("INSERT INTO ResultAutoSendsDue (RASD_ResultsID) SELECT Res_ID FROM Results ORDER BY Res_ID");
+    configure(c.switches);
+    start();
+    EXPECT_EQ(autosend->QueueUnsentResults(), c.tagged.size());
+    EXPECT_EQ(queued(), c.tagged);
+    EXPECT_TRUE(toJudge().isEmpty());
+  }
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
 TEST_F(AutoSend, AResultHeldForItsRepeatSeriesStaysToJudgeUntilItsSampleIsDecided) {
   addRepeatSeriesTest();
   // TPSA (test 2, kit 2) is repeated too but is no repeat series: its results stay held.
@@ -374,6 +401,40 @@ TEST_F(AutoSend, AtStartAResultWhoseJudgementFailsIsToldAndStaysToJudgeWhileTheO
   EXPECT_EQ(queued(), (QList<int32_t>{control, patient}));
   EXPECT_TRUE(toJudge().isEmpty());
   EXPECT_EQ(recorder.errors.size(), 1);
+}
+
+// Every database file of the test opens through a disk that fills up on cue (an injected write failure:
+// the engine's writes answer SQLITE_FULL), installed before the fixture opens anything.
+struct FillableDisk {
+  platform::db::testing::FullDiskVfs disk;
+};
+class AutoSendOnAFullDisk : public FillableDisk, public AutoSend {};
+
+TEST_F(AutoSendOnAFullDisk, AJudgementThatCannotBeWrittenIsToldAndMadeAgainAtTheNextStart) {
+  configure("IC_LISAutoSendCtl = 0");
+  start();
+  const int32_t control = addResult(2, 20), declined = addResult(1, 20, 1), stranded = addResult(1, 20, 2);
+  disk.setFull(true);
+  EXPECT_FALSE(resultComplete(control, 2));
+  EXPECT_FALSE(resultComplete(declined, 1));
+  ASSERT_EQ(recorder.errors.size(), 2);
+  for (const RecordedError& error : recorder.errors)
+    EXPECT_TRUE(error.source.endsWith(" | LISScreenAutoSend::ISubscriber_OnPublisherEvent")) << error.source.toStdString();
+  // A start on the full disk cannot note its judgements either: told, and nothing leaves the record.
+  autosend->QueueUnsentResults();
+  EXPECT_GT(recorder.errors.size(), 2);
+  for (qsizetype i = 2; i < recorder.errors.size(); ++i)
+    EXPECT_TRUE(recorder.errors[i].source.endsWith(" | LISScreenAutoSend::QueueUnsentResults"))
+        << recorder.errors[i].source.toStdString();
+  EXPECT_EQ(toJudge(), (QList<int32_t>{control, declined, stranded}));
+  // Room again: the next start judges all three, and none is sent.
+  disk.setFull(false);
+  const qsizetype told = recorder.errors.size();
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 0);
+  EXPECT_TRUE(toJudge().isEmpty());
+  EXPECT_TRUE(queued().isEmpty());
+  EXPECT_EQ(recorder.errors.size(), told);
 }
 
 TEST(RepeatMajority, FlagOneWinsAtTheRepeatCountTiesAndLongSeriesAreNotDecided) {
