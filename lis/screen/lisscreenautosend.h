@@ -79,8 +79,10 @@ class LISScreenAutoSend : public platform::ISubscriber {
   // the record: their series is decided, or left as the rules leave it, and no later event of this
   // sample looks at them again.
   void sampleComplete(int32_t sampleId);
+  // Takes the results that the condition names (?1: the id) off the record of results still to judge.
   void judged(const QString& which, int32_t id);
-  // The start's reads of what a stop left (the ids and what decides them).
+  // The start's read of what a stop left, once the results of a type whose switch is off have left the
+  // record together.
   struct Due {
     int32_t resultId;
     int32_t sampleType;
