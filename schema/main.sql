@@ -170,10 +170,38 @@ CREATE INDEX Results_TimeCreated ON Results (Res_TimeCreated);
 CREATE INDEX Results_TimeAnalyzed ON Results (Res_TimeAnalyzed);
 -- The LIS send queue reads the results still to send at start, by key: a few among everything stored.
 CREATE INDEX Results_LISSendTag ON Results (Res_ID) WHERE Res_LISSendTag <> 0;
--- Automatic sending at start reads the finished results never sent, tagged or cleared: a few among
--- everything stored where the LIS takes every result.
-CREATE INDEX Results_Unsent ON Results (Res_ID)
-WHERE Res_Status >= 20 AND Res_LISSendCount = 0 AND Res_LISSendTag = 0 AND Res_ClearedFromLIS = 0;
+
+-- The finished results that automatic sending has not judged yet, so that a start reads what a stop
+-- left instead of every result never sent (most of them where the LIS takes only some results). The
+-- engine keeps it, whichever program writes: a result is added as it is stored or becomes finished
+-- (status 20 on) never sent, tagged or cleared, and leaves as it is tagged, sent, cleared, made
+-- unfinished or deleted; automatic sending takes off what it judged not to send.
+CREATE TABLE ResultAutoSendsDue (
+  RASD_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  RASD_ResultsID INTEGER DEFAULT 0
+);
+CREATE INDEX ResultAutoSendsDue_Result ON ResultAutoSendsDue (RASD_ResultsID);
+CREATE TRIGGER ResultAutoSendsDue_Added AFTER INSERT ON Results
+WHEN NEW.Res_Status >= 20 AND NEW.Res_LISSendCount = 0 AND NEW.Res_LISSendTag = 0 AND NEW.Res_ClearedFromLIS = 0
+BEGIN
+  INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID);
+END;
+CREATE TRIGGER ResultAutoSendsDue_Finished AFTER UPDATE OF Res_Status ON Results
+WHEN OLD.Res_Status < 20 AND NEW.Res_Status >= 20 AND NEW.Res_LISSendCount = 0 AND NEW.Res_LISSendTag = 0
+  AND NEW.Res_ClearedFromLIS = 0 AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID)
+BEGIN
+  INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID);
+END;
+CREATE TRIGGER ResultAutoSendsDue_Done AFTER UPDATE OF Res_Status, Res_LISSendCount, Res_LISSendTag, Res_ClearedFromLIS ON Results
+WHEN OLD.Res_Status >= 20 AND OLD.Res_LISSendCount = 0 AND OLD.Res_LISSendTag = 0 AND OLD.Res_ClearedFromLIS = 0
+  AND (NEW.Res_Status >= 20 AND NEW.Res_LISSendCount = 0 AND NEW.Res_LISSendTag = 0 AND NEW.Res_ClearedFromLIS = 0) IS NOT 1
+BEGIN
+  DELETE FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID;
+END;
+CREATE TRIGGER ResultAutoSendsDue_Gone AFTER DELETE ON Results
+BEGIN
+  DELETE FROM ResultAutoSendsDue WHERE RASD_ResultsID = OLD.Res_ID;
+END;
 
 CREATE TABLE ControlLevelResults (
   CLR_ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -205,7 +205,7 @@ QStringList keysNeverReused(Connection& database, Connection& reference) {
 
 // Step 6: what a start catches up on is read from what a stop left, not from everything stored: the
 // samples still owed their automatic print step (filled once here, then kept by the engine) and an index
-// of the finished results never sent.
+// of the finished results never sent (this build no longer defines it, so it is not made: step 7 replaces it).
 QStringList addStartCatchUp(Connection& database, Connection& reference) {
   database.clearSchemaCache();
   QStringList changed;
@@ -244,6 +244,36 @@ QStringList addAdjustmentAutoPrints(Connection& database, Connection& reference)
   return changed;
 }
 
+// Step 8: what automatic sending has not judged yet is read at start from a record the engine keeps, not
+// from every finished result never sent (those that the rules declined stayed there for ever). The
+// record starts with every such result: an earlier build judged them all again at each start, so the
+// first start of this build does so once, with the rules of that moment, and keeps only what a stop
+// leaves from then on. The partial index that start read goes.
+QStringList addResultAutoSendsDue(Connection& database, Connection& reference) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (!database.tableInfo(QStringLiteral("Results"))) return changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("ResultAutoSendsDue"))) {
+    changed << QStringLiteral("ResultAutoSendsDue");
+    // 20: the first finished status; the condition is the one the triggers keep.
+    database.executeScript(QStringLiteral(
+        "INSERT INTO ResultAutoSendsDue (RASD_ResultsID) SELECT Res_ID FROM Results WHERE Res_Status >= 20 AND "
+        "Res_LISSendCount = 0 AND Res_LISSendTag = 0 AND Res_ClearedFromLIS = 0 ORDER BY Res_ID"));
+  }
+  if (createMissing(database, reference, QStringLiteral("index"), QStringLiteral("ResultAutoSendsDue_Result")))
+    changed << QStringLiteral("ResultAutoSendsDue_Result");
+  for (const QString& trigger : {QStringLiteral("ResultAutoSendsDue_Added"), QStringLiteral("ResultAutoSendsDue_Finished"),
+                                 QStringLiteral("ResultAutoSendsDue_Done"), QStringLiteral("ResultAutoSendsDue_Gone")})
+    if (createMissing(database, reference, QStringLiteral("trigger"), trigger)) changed << trigger;
+  const QString unsent = QStringLiteral("Results_Unsent");
+  if (!schemaObjects(database, QStringLiteral("type = 'index' AND name = ?1 COLLATE NOCASE"), {unsent}).isEmpty()) {
+    database.executeScript(QStringLiteral("DROP INDEX %1").arg(SqlQuote::name(unsent)));
+    changed << QStringLiteral("%1 dropped").arg(unsent);
+  }
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -261,6 +291,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Languages, 1, "error numbers never handed out again", &keysNeverReused},
     {DatabaseKind::Main, 6, "what a start catches up on", &addStartCatchUp},
     {DatabaseKind::Main, 7, "the record of adjustment prints owed", &addAdjustmentAutoPrints},
+    {DatabaseKind::Main, 8, "the results automatic sending has still to judge", &addResultAutoSendsDue},
 };
 
 }  // namespace

@@ -202,6 +202,10 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
 
   const QString firstLog = stop(first, GetParam(), messages, given);
 
+  // A kill leaves the finished result whose screen event waited in the engine's record of the results
+  // automatic sending has still to judge: the next start reads it there.
+  if (GetParam() == Stop::Kill) EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
+
   const QString secondLog = runTheRest(messages, given);
   const QString logs = firstLog + QStringLiteral("\n--- started again ---\n") + secondLog;
   SCOPED_TRACE(logs.toStdString());
@@ -217,6 +221,8 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
                        .arg(sendable)),
             finished);
   EXPECT_EQ(lis->state().results.size(), finished);
+  // Every finished result was judged, sent or not: the next start has nothing to read.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
   // Every finished patient and control sample printed exactly once, across both runs.
   const QMap<QString, int> printed = printedSamples(logs);  // adjustments aside
   const auto db = platform::db::Connection::open(mainDatabase());

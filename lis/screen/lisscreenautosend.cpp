@@ -78,12 +78,12 @@ bool LISScreenAutoSend::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
     if (lEventID == kResultComplete) {
       const auto record = recordIn<globals::typeResultID>(vData);
       if (!m_objConfigData) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
-      if (autosendOn(record.enSampleType)) ProcessAutosend(record.lResultID, false);
+      const Outcome outcome = resultComplete(record.lResultID, record.enSampleType);
+      if (judgedNotToSend(outcome, record.enSampleType)) judged(QStringLiteral("RASD_ResultsID = ?1"), record.lResultID);
     } else if (lEventID == kSampleComplete) {
       const auto record = recordIn<globals::typeSampleInfo>(vData);
       if (!m_objConfigData) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
-      if (record.enSampleType == globals::SAMPLE_PATIENT && m_objConfigData->AutosendPatientResults())
-        ProcessRepetitiveTests(record.lSampleID);
+      if (record.enSampleType == globals::SAMPLE_PATIENT) sampleComplete(record.lSampleID);
     }
   } catch (platform::Error& e) {
     e.addSpacedTrail(kClass, QStringLiteral("ISubscriber_OnPublisherEvent"));
@@ -103,73 +103,115 @@ bool LISScreenAutoSend::autosendOn(int32_t sampleType) {
   }
 }
 
+LISScreenAutoSend::Outcome LISScreenAutoSend::resultComplete(int32_t resultId, int32_t sampleType) {
+  return autosendOn(sampleType) ? ProcessAutosend(resultId, false) : Outcome::Declined;
+}
+
+bool LISScreenAutoSend::judgedNotToSend(Outcome outcome, int32_t sampleType) {
+  return outcome == Outcome::Declined || outcome == Outcome::NoRow ||
+         (outcome == Outcome::Held && sampleType != globals::SAMPLE_PATIENT);
+}
+
+void LISScreenAutoSend::sampleComplete(int32_t sampleId) {
+  if (m_objConfigData->AutosendPatientResults()) ProcessRepetitiveTests(sampleId);
+  // The results of its repeated tests, as member 105 pairs them (those that event 2 held).
+  judged(QStringLiteral("RASD_ResultsID IN (SELECT r.Res_ID FROM Results AS r "
+                        "JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID JOIN Tests AS t ON t.Tests_ID = k.Kits_TestsID "
+                        "WHERE r.Res_SamplesID = ?1 AND t.Tests_NumOfRepeatTests > 0)"),
+         sampleId);
+}
+
+void LISScreenAutoSend::judged(const QString& which, int32_t id) {
+  m_objDAWrapper->Strongbox()->GetDBConnection()->Execute(QStringLiteral("DELETE FROM ResultAutoSendsDue WHERE ") + which,
+                                                          {id});
+}
+
+std::vector<LISScreenAutoSend::Due> LISScreenAutoSend::resultsToJudge() {
+  if (!m_objConfigData || !m_objDAWrapper) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+  const auto connection = m_objDAWrapper->Strongbox()->GetDBConnection();
+  // A type whose switch is off judges its results without a look at them, as event 2 does: they leave
+  // at once, in one statement (a lab that sends none of a type may hold years of them).
+  QStringList sent;
+  for (const int32_t type : {globals::SAMPLE_PATIENT, globals::SAMPLE_CONTROL, globals::SAMPLE_ADJUSTOR, globals::SAMPLE_VERIFIER})
+    if (autosendOn(type)) sent << QString::number(type);
+  connection->Execute(sent.isEmpty() ? QStringLiteral("DELETE FROM ResultAutoSendsDue")
+                                     : QStringLiteral("DELETE FROM ResultAutoSendsDue WHERE (SELECT r.Res_Type FROM Results "
+                                                      "AS r WHERE r.Res_ID = RASD_ResultsID) NOT IN (%1)")
+                                           .arg(sent.join(QStringLiteral(", "))));
+  // Through the record, in result order; the condition stays, so that only a finished result never
+  // sent, tagged or cleared is judged, whatever wrote the record.
+  static_assert(globals::STATUS_FINISHED == 20, "the record of results still to judge starts at status 20");
+  auto query = connection->prepareCached(QStringLiteral(
+      "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
+      "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "
+      "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+      "WHERE r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+      "ORDER BY d.RASD_ResultsID"));
+  query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
+  std::vector<Due> due;
+  while (query->step())
+    due.push_back({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toInt(), query->value(3).toInt() != 0});
+  return due;
+}
+
 int LISScreenAutoSend::QueueUnsentResults() {
+  const auto each = [this](auto&& work) {
+    try {
+      withSpacedTrail(kClass, "QueueUnsentResults", work);
+    } catch (platform::Error& e) {
+      raiseError(e.number(), e.source());
+    }
+  };
+  std::vector<Due> due;
+  each([&] { due = resultsToJudge(); });
   int tagged = 0;
-  try {
-    withSpacedTrail(kClass, "QueueUnsentResults", [&] {
-      if (!m_objConfigData || !m_objDAWrapper) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
-      struct Unsent {
-        int32_t resultId;
-        int32_t sampleType;
-        int32_t sampleId;
-        bool seriesOfFinishedSample;
-      };
-      std::vector<Unsent> unsent;
-      {
-        // Every status from finished on reaches event 2, those in error too; the rules below decide. The
-        // condition is written out as the partial index Results_Unsent has it, so that the read walks that
-        // index (what was left unsent) and not every result stored.
-        static_assert(globals::STATUS_FINISHED == 20, "Results_Unsent indexes the results from status 20 on");
-        auto query = m_objDAWrapper->Strongbox()->GetDBConnection()->prepareCached(QStringLiteral(
-            "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, k.Kits_TestsID = ?2 AND s.Sam_Status = ?1 "
-            "FROM Results AS r LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
-            "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
-            "WHERE r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
-            "ORDER BY r.Res_ID"));
-        query->bindAll({static_cast<int>(globals::STATUS_FINISHED), kRepeatSeriesTestID});
-        while (query->step())
-          unsent.push_back({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toInt(),
-                            query->value(3).toInt() != 0});
-      }
-      QList<int32_t> series;
-      for (const Unsent& result : unsent) {
-        if (!autosendOn(result.sampleType)) continue;
-        if (ProcessAutosend(result.resultId, false)) ++tagged;
-        // A series that is still undecided (none of it sent or counted as sent) waits for its sample's
-        // event 3; the sample is finished, so that event came or was lost.
-        if (result.sampleType == globals::SAMPLE_PATIENT && result.seriesOfFinishedSample &&
-            !series.contains(result.sampleId))
-          series << result.sampleId;
-      }
-      if (!m_objConfigData->AutosendPatientResults()) return;
-      auto& queue = g_objResultQueueManager();
-      for (const int32_t sampleId : series) {
-        const int before = queue ? queue->Count() : 0;
-        ProcessRepetitiveTests(sampleId);
-        if (queue) tagged += queue->Count() - before;
-      }
+  // Those judged not to send leave together at the end, in one transaction: after an upgrade the
+  // record starts with everything an earlier build left unsent. A stop before then only has them
+  // judged again.
+  std::vector<int32_t> declined;
+  // A patient result held for its series waits for its sample's event 3: the sample is finished, so
+  // that event came (and took the result off the record) or was lost.
+  QList<int32_t> samples;
+  for (const Due& result : due)
+    each([&] {
+      const Outcome outcome = resultComplete(result.resultId, result.sampleType);
+      if (outcome == Outcome::Tagged) ++tagged;
+      if (judgedNotToSend(outcome, result.sampleType)) declined.push_back(result.resultId);
+      if (outcome == Outcome::Held && result.sampleType == globals::SAMPLE_PATIENT && result.sampleFinished &&
+          !samples.contains(result.sampleId))
+        samples << result.sampleId;
     });
-  } catch (platform::Error& e) {
-    raiseError(e.number(), e.source());
-  }
+  if (!declined.empty())
+    each([&] {
+      m_objDAWrapper->Strongbox()->GetDBConnection()->runAtomically([&] {
+        for (const int32_t id : declined) judged(QStringLiteral("RASD_ResultsID = ?1"), id);
+      });
+    });
+  const auto& queue = g_objResultQueueManager();
+  for (const int32_t sampleId : samples)
+    each([&] {
+      const int before = queue ? queue->Count() : 0;
+      sampleComplete(sampleId);
+      if (queue) tagged += queue->Count() - before;
+    });
   return tagged;
 }
 
-bool LISScreenAutoSend::ProcessAutosend(int32_t lResultID, bool skipHold) {
+LISScreenAutoSend::Outcome LISScreenAutoSend::ProcessAutosend(int32_t lResultID, bool skipHold) {
   return withSpacedTrail(kClass, "ProcessAutosend", [&] {
     if (!m_objSendTagOnly) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
     m_objSendTagOnly->NewResult();
-    if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID = ?"), {lResultID}, RESULTS_SEND_TAG_ONLY)) return false;
-    if (!skipHold && m_objSendTagOnly->HoldForRepeatTests()) return false;
+    if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID = ?"), {lResultID}, RESULTS_SEND_TAG_ONLY)) return Outcome::NoRow;
+    if (!skipHold && m_objSendTagOnly->HoldForRepeatTests()) return Outcome::Held;
     const bool zepMode = m_objConfigData->ZEPMode();
-    if (!AutosendOK() && !zepMode) return false;
+    if (!AutosendOK() && !zepMode) return Outcome::Declined;
     const auto& queue = g_objResultQueueManager();
     if (!queue) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
     m_objSendTagOnly->setSendTag(true);
     m_objDAWrapper->Update(RESULTS_SEND_TAG_ONLY);
     queue->AddToQueue(lResultID);
     if (m_objControlPanel->LISActive() && !m_objControlPanel->LISInSessionFlag()) queue->SendQueue(*m_objLISCommand);
-    return true;
+    return Outcome::Tagged;
   });
 }
 
@@ -216,7 +258,7 @@ void LISScreenAutoSend::ProcessRepetitiveTests(int32_t lSampleID) {
     } else if (series.size() >= 2) {
       const int32_t chosen = MajorityQualitativeResultID(series, repeatCount);
       // The others count as sent only when the chosen one really goes.
-      if (chosen > 0 && ProcessAutosend(chosen, true)) MarkOtherResultsAsSent(series, chosen);
+      if (chosen > 0 && ProcessAutosend(chosen, true) == Outcome::Tagged) MarkOtherResultsAsSent(series, chosen);
     }
   });
 }

@@ -47,11 +47,15 @@ class LISScreenAutoSend : public platform::ISubscriber {
   void Destruct();
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
-  // At start, after Init: a finished result that a stopped host never handed to automatic sending (its
-  // screen event 2 was still waiting in memory) is handled now as that event would have handled it:
-  // never sent, not tagged and not cleared, its type's switch on and the autosend rules passed, it is
-  // tagged and queued; a repeat series of a finished sample is decided as its event 3 would have.
-  // Answers how many results were tagged. Failures are reported like those of the events.
+  // At start, after Init: the finished results that automatic sending has not judged yet (a stop came
+  // between their finishing and their screen event 2) are judged now as that event would have judged
+  // them, and a finished patient sample with a result still held for its repeat series is decided as
+  // its event 3 would have. The engine notes each result that finishes never sent, tagged or cleared
+  // (ResultAutoSendsDue); a result leaves that record once judged, tagged or not, so a start reads what
+  // a stop left, never the results that the rules declined before. A later change of the switches does
+  // not send those: each result is judged once, with the rules of its event, as the events do. Answers
+  // how many results were tagged. Failures are reported like those of the events; a result or sample
+  // whose judgement failed stays for the next start, the others go on.
   int QueueUnsentResults();
 
   // The result of the series to send, 0 for none: flag 1 wins when it reaches the repeat count, else
@@ -59,11 +63,33 @@ class LISScreenAutoSend : public platform::ISubscriber {
   static int32_t MajorityQualitativeResultID(const RepeatSeries& series, int16_t repeatCount);
 
  private:
-  // Answers whether the result was tagged and queued.
-  bool ProcessAutosend(int32_t lResultID, bool skipHold);
+  enum class Outcome { NoRow, Held, Declined, Tagged };
+  Outcome ProcessAutosend(int32_t lResultID, bool skipHold);
   bool AutosendOK();
   // The autosend switch of a sample type.
   bool autosendOn(int32_t sampleType);
+  // Screen event 2's work on a finished result.
+  Outcome resultComplete(int32_t resultId, int32_t sampleType);
+  // Whether event 2's outcome leaves the result off the record of results still to judge: what it
+  // judged not to send (tagging takes a result off there by itself); a patient result held for its
+  // repeat series stays until its sample's event 3 decides, a held result of another type (no event
+  // decides it) leaves.
+  static bool judgedNotToSend(Outcome outcome, int32_t sampleType);
+  // Screen event 3's work on a finished patient sample; its results held for a repeat series then leave
+  // the record: their series is decided, or left as the rules leave it, and no later event of this
+  // sample looks at them again.
+  void sampleComplete(int32_t sampleId);
+  // Takes the results that the condition names (?1: the id) off the record of results still to judge.
+  void judged(const QString& which, int32_t id);
+  // The start's read of what a stop left, once the results of a type whose switch is off have left the
+  // record together.
+  struct Due {
+    int32_t resultId;
+    int32_t sampleType;
+    int32_t sampleId;
+    bool sampleFinished;
+  };
+  std::vector<Due> resultsToJudge();
   void ProcessRepetitiveTests(int32_t lSampleID);
   void readSeries(RepeatSeries& series, int16_t& repeatCount);
   void MarkOtherResultsAsSent(const RepeatSeries& series, int32_t chosen);

@@ -28,8 +28,8 @@ TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
   const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AdjustorSamples", "Adjustors", "ControlLevelResults",
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
                             "LabelConfigurations", "Levels", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
-                            "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "Results", "SampleAutoPrints",
-                            "SampleAutoPrintsDue", "Samples",
+                            "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results",
+                            "SampleAutoPrints", "SampleAutoPrintsDue", "Samples",
                             "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
                             "VerifierSamples"};
   QStringList found = SchemaTestDatabase::tableNames(db.main());
@@ -48,7 +48,7 @@ TEST(SchemaLayout, EveryAutoNumberKeyIsNeverHandedOutAgain) {
   for (const char* table : {"Samples", "PatientSamples", "ControlLevelSamples", "AdjustorSamples", "VerifierSamples",
                             "Results", "ControlLevelResults", "Kits", "Adjustors", "AdjustmentHistories",
                             "QCRunHistory", "LISTests", "RatioResults", "QCComments", "SampleAutoPrints", "SampleAutoPrintsDue",
-                            "AdjustmentAutoPrintsDue",
+                            "AdjustmentAutoPrintsDue", "ResultAutoSendsDue",
                             // rows without a key of their own: theirs is appended last
                             "QCEvaluation", "VarenluxConfiguration", "TestRanges", "TestVolumes", "RawData"}) {
     SCOPED_TRACE(table);

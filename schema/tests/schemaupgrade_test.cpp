@@ -64,9 +64,26 @@ QStringList schemaObjectNames(Connection& connection) {
   return objects;
 }
 
+// The partial index through which the start read the finished results never sent, before the record of
+// those still to judge replaced it.
+const char* const kUnsentIndex =
+    "CREATE INDEX Results_Unsent ON Results (Res_ID) "
+    "WHERE Res_Status >= 20 AND Res_LISSendCount = 0 AND Res_LISSendTag = 0 AND Res_ClearedFromLIS = 0";
+
+// Turns the file back into what the build before the record of results still to judge made (schema
+// version 7): the partial index in its place.
+void asMadeBeforeResultAutoSends(Connection& connection) {
+  connection.executeScript(QStringLiteral("DROP TRIGGER ResultAutoSendsDue_Added; DROP TRIGGER ResultAutoSendsDue_Finished; "
+                                          "DROP TRIGGER ResultAutoSendsDue_Done; DROP TRIGGER ResultAutoSendsDue_Gone; "
+                                          "DROP TABLE ResultAutoSendsDue; %1; PRAGMA user_version = 7")
+                               .arg(QLatin1String(kUnsentIndex)));
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the record of adjustment prints owed made (schema
 // version 6).
 void asMadeBeforeAdjustmentPrints(Connection& connection) {
+  asMadeBeforeResultAutoSends(connection);
   connection.executeScript("DROP TABLE AdjustmentAutoPrintsDue; PRAGMA user_version = 6");
   connection.clearSchemaCache();
 }
@@ -506,8 +523,15 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
 namespace {
 
 // The start's two catch-up reads as the host asks them (automatic sending's and the missed prints'), and
-// the forms they had before, which read every result and every finished sample.
+// the forms they had before: through the partial index of the results never sent, and through every
+// result and every finished sample.
 const char* const kUnsentResults =
+    "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
+    "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "
+    "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+    "WHERE r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+    "ORDER BY d.RASD_ResultsID";
+const char* const kUnsentResultsThroughIndex =
     "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, k.Kits_TestsID = ?2 AND s.Sam_Status = ?1 "
     "FROM Results AS r LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
     "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
@@ -561,15 +585,15 @@ TEST_F(SchemaUpgradeTest, AVersionFourFileGetsTheStartsCatchUpRecordsAndTheStart
   ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 5);  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 6: what a start catches up "
                                          "on (SampleAutoPrintsDue, SampleAutoPrintsDue_Sample, SampleAutoPrintsDue_Added, "
-                                         "SampleAutoPrintsDue_Finished, SampleAutoPrintsDue_Done, Results_Unsent)")
+                                         "SampleAutoPrintsDue_Finished, SampleAutoPrintsDue_Done)")
                               .arg(db.path(DatabaseKind::Main)));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   // The same rows in the same order as the reads of everything.
   EXPECT_EQ(bound(main, kUnsentResults), results);
   EXPECT_EQ(bound(main, kMissedPrints), samples);
-  // Each walks its own few rows: the partial index, the samples still owed a print.
+  // Each walks its own few rows: the results still to judge, the samples still owed a print.
   const QStringList unsentPlan = schema::testing::queryPlanSteps(main, kUnsentResults);
-  EXPECT_EQ(unsentPlan.value(0), "SCAN r USING INDEX Results_Unsent") << unsentPlan.join("; ").toStdString();
+  EXPECT_TRUE(unsentPlan.value(0).startsWith("SCAN d")) << unsentPlan.join("; ").toStdString();
   const QStringList missedPlan = schema::testing::queryPlanSteps(main, kMissedPrints);
   EXPECT_TRUE(missedPlan.value(0).startsWith("SCAN SampleAutoPrintsDue")) << missedPlan.join("; ").toStdString();
   EXPECT_EQ(missedPlan.value(1), "SEARCH Samples USING INTEGER PRIMARY KEY (rowid=?)") << missedPlan.join("; ").toStdString();
@@ -621,5 +645,84 @@ TEST_F(SchemaUpgradeTest, AVersionSixFileGetsTheRecordOfAdjustmentPrintsOwedInAS
             "AAPD_AdjustmentHistoriesID) FROM AdjustmentAutoPrintsDue ORDER BY AAPD_AdjustmentHistoriesID");
   EXPECT_TRUE(plan.value(0).startsWith("SCAN AdjustmentAutoPrintsDue")) << plan.join("; ").toStdString();
   EXPECT_FALSE(plan.join("; ").contains("SCAN AdjustmentHistories")) << plan.join("; ").toStdString();
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, AVersionSevenFileGetsTheRecordOfResultsStillToJudgeInOneStepAndTheStartReadsOnlyThat) {
+  Connection& main = db.main();
+  // Results: sent, tagged, cleared, in process, and never sent: finished (1, 2), in error (3, in a sample
+  // in process), declined at an earlier start (a patient out of control) and one without a sample row.
+  main.executeScript(
+      "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (1, 1, 20), (2, 2, 20), (3, 1, 1);"
+      "INSERT INTO Results (Res_ID, Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_LISSendCount, Res_LISSendTag, "
+      "Res_ClearedFromLIS, Res_InControl) VALUES (1, 1, 1, 1, 20, 1, 0, 0, 0), (2, 1, 1, 1, 20, 0, -1, 0, 0), "
+      "(3, 1, 1, 1, 20, 0, 0, -1, 0), (4, 3, 1, 1, 1, 0, 0, 0, 0), (5, 1, 1, 1, 20, 0, 0, 0, 0), (6, 2, 1, 2, 31, 0, 0, 0, 0), "
+      "(7, 3, 1, 1, 45, 0, 0, 0, 0), (8, 1, 1, 1, 20, 0, 0, 0, 1), (9, 9, 1, 1, 39, 0, 0, 0, 0)");
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeResultAutoSends(main);
+  ASSERT_EQ(SchemaUpgrade::versionOf(main), 7);
+  const QList<QVariantList> results = bound(main, kUnsentResultsThroughIndex);
+  ASSERT_EQ(results.size(), 5);
+  ASSERT_EQ(results, bound(main, kUnsentResultsBefore));
+
+  // A step that fails half-way (something of the record's index name is in the way) leaves the file at
+  // schema 7 with its partial index and nothing of the step.
+  main.executeScript("CREATE VIEW ResultAutoSendsDue_Result AS SELECT 1");
+  main.clearSchemaCache();
+  EXPECT_NE(caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); }).number(), 0);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 7);
+  EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'ResultAutoSendsDue'").isValid());
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT type FROM sqlite_schema WHERE name = 'Results_Unsent'").toString(), "index");
+  main.executeScript("DROP VIEW ResultAutoSendsDue_Result");
+  main.clearSchemaCache();
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 8: the results automatic "
+                                             "sending has still to judge (ResultAutoSendsDue, ResultAutoSendsDue_Result, "
+                                             "ResultAutoSendsDue_Added, ResultAutoSendsDue_Finished, ResultAutoSendsDue_Done, "
+                                             "ResultAutoSendsDue_Gone, Results_Unsent dropped)")
+                                  .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 8);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  // The first start judges every result the earlier build would have judged again: the same rows in the
+  // same order, read through the record and the results' key, without a sort.
+  EXPECT_EQ(bound(main, kUnsentResults), results);
+  EXPECT_EQ(schema::testing::queryPlanSteps(main, kUnsentResults).join("; ").toStdString(),
+            "SCAN d USING COVERING INDEX ResultAutoSendsDue_Result; SEARCH r USING INTEGER PRIMARY KEY (rowid=?); "
+            "SEARCH s USING INTEGER PRIMARY KEY (rowid=?) LEFT-JOIN");
+
+  // From now on the engine keeps the record, whichever program writes. Automatic sending takes off
+  // what it judged (results 5, 8 and 9 here); then each change below, in order, leaves the record as shown.
+  const auto record = [&] {
+    QList<int> ids;
+    for (const QVariantList& row : SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"))
+      ids << row.first().toInt();
+    return ids;
+  };
+  main.executeScript("DELETE FROM ResultAutoSendsDue WHERE RASD_ResultsID IN (5, 8, 9)");
+  ASSERT_EQ(record(), (QList<int>{6, 7}));
+  const struct {
+    const char* change;
+    QList<int> record;
+  } steps[] = {
+      {"INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status) VALUES (10, 1, 20), (11, 1, 1), (12, 1, 0)", {6, 7, 10}},
+      {"INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status, Res_LISSendTag) VALUES (13, 1, 20, -1)", {6, 7, 10}},
+      {"UPDATE Results SET Res_Status = 20 WHERE Res_ID = 11", {6, 7, 10, 11}},
+      {"UPDATE Results SET Res_Status = 33 WHERE Res_ID IN (10, 11)", {6, 7, 10, 11}},  // finished still
+      {"UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID = 6", {7, 10, 11}},       // tagged
+      {"UPDATE Results SET Res_LISSendCount = 1 WHERE Res_ID = 7", {10, 11}},          // sent
+      {"UPDATE Results SET Res_ClearedFromLIS = -1 WHERE Res_ID = 10", {11}},          // cleared
+      {"UPDATE Results SET Res_Status = 1 WHERE Res_ID = 11", {}},                      // run again
+      {"UPDATE Results SET Res_Status = 20 WHERE Res_ID IN (11, 12)", {11, 12}},       // finished (again)
+      {"DELETE FROM Results WHERE Res_ID = 12", {11}},
+      // Judged before: no longer finishing, not again; finishing after a new run, again.
+      {"UPDATE Results SET Res_Status = 31 WHERE Res_ID IN (5, 8)", {11}},
+      {"UPDATE Results SET Res_Status = 1 WHERE Res_ID = 5; UPDATE Results SET Res_Status = 20 WHERE Res_ID = 5", {5, 11}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.change);
+    main.executeScript(step.change);
+    EXPECT_EQ(record(), step.record);
+  }
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "lis/screen/tests/lisscreenfixture.h"
 
 #include "lis/screen/lisscreenenums.h"
+#include "platform/db/tests/fulldiskvfs.h"
 
 namespace hostpanel::testsupport {
 namespace {
@@ -12,6 +13,29 @@ class AutoSend : public LisScreenFixture {
   AutoSend() {
     configure("IC_LISActive = -1, IC_LISAutoSendPat = -1, IC_LISAutoSendCtl = -1, IC_LISAutoSendAdj = -1, "
               "IC_LISAutoSendVer = -1");
+  }
+  // The results that a start would judge: the engine's record of those automatic sending has not judged.
+  QList<int32_t> toJudge() {
+    QList<int32_t> ids;
+    for (const QVariantList& row : schema::testing::TestDataFolder::rows(
+             db.main(), QStringLiteral("SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY RASD_ResultsID")))
+      ids << row.first().toInt();
+    return ids;
+  }
+  // Test 46 runs as a repeat series with a repeat count of 2 (the screen takes in the new test).
+  void addRepeatSeriesTest() {
+    db.execute("INSERT INTO Tests (Tests_ID, Tests_Name, Tests_Formula, Tests_CalibrationFreq, Tests_NumOfRepeatTests) "
+               "VALUES (46, 'HEP', 26, 28, 2)");
+    db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (46, 46, 4601, -1)");
+    db.execute("INSERT INTO TestRanges (TR_TestsID, TR_RangeNum) VALUES (46, 1)");
+    configure("IC_LISAutoSendInvalidAdj = -1");
+    wrapper->Requery(TESTS_AND_TESTRANGES);
+  }
+  // A result of the sample on the kit (the series' test), flagged.
+  int32_t seriesResult(int32_t sampleId, int flag, int status = 20, int kit = 46) {
+    const int32_t id = db.addResult(sampleId, kit, status);
+    db.execute("UPDATE Results SET Res_RatioFlag = ? WHERE Res_ID = ?", {flag, id});
+    return id;
   }
 };
 
@@ -135,24 +159,14 @@ TEST_F(AutoSend, APassingResultWaitsInTheQueueWhileTheLisIsInactiveOrInSession) 
 }
 
 TEST_F(AutoSend, ARepeatedTestWaitsForItsSampleAndTheMajorityPicksTheResultThatGoes) {
-  // Test 46 runs as a repeat series with a repeat count of 2.
-  db.execute("INSERT INTO Tests (Tests_ID, Tests_Name, Tests_Formula, Tests_CalibrationFreq, Tests_NumOfRepeatTests) "
-             "VALUES (46, 'HEP', 26, 28, 2)");
-  db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (46, 46, 4601, -1)");
-  db.execute("INSERT INTO TestRanges (TR_TestsID, TR_RangeNum) VALUES (46, 1)");
-  configure("IC_LISAutoSendInvalidAdj = -1");
-  wrapper->Requery(TESTS_AND_TESTRANGES);  // the screen takes in the new test
+  addRepeatSeriesTest();
   start();
   auto sample = [&](const QString& accession, int32_t linkedTo) {
     const int32_t id = db.addSample(1, 20, 2, accession);
     db.execute("UPDATE Samples SET Sam_LinkToSampleID = ? WHERE Sam_ID = ?", {linkedTo, id});
     return id;
   };
-  auto result = [&](int32_t sampleId, int flag, int status = 20) {
-    const int32_t id = db.addResult(sampleId, 46, status);
-    db.execute("UPDATE Results SET Res_RatioFlag = ? WHERE Res_ID = ?", {flag, id});
-    return id;
-  };
+  auto result = [&](int32_t sampleId, int flag, int status = 20) { return seriesResult(sampleId, flag, status); };
 
   // Held at event 2, whatever the rules say.
   const int32_t lone = sample("L1", 0);
@@ -219,6 +233,7 @@ TEST_F(AutoSend, AtStartAFinishedResultThatAStopLeftUnannouncedIsTaggedAndQueued
   EXPECT_EQ(queued(), (QList<int32_t>{passing, control}));
   for (const int32_t id : {passing, control}) EXPECT_EQ(sendTag(id), -1) << id;
   for (const int32_t id : {outOfControl, unfinished, verifierSwitchedOff, sentBefore, cleared}) EXPECT_EQ(sendTag(id), 0) << id;
+  EXPECT_TRUE(toJudge().isEmpty());  // judged, sent or not
   // The next start queues them again as tagged results and finds nothing more to tag.
   start();
   EXPECT_EQ(autosend->QueueUnsentResults(), 0);
@@ -227,17 +242,8 @@ TEST_F(AutoSend, AtStartAFinishedResultThatAStopLeftUnannouncedIsTaggedAndQueued
 }
 
 TEST_F(AutoSend, AtStartTheRepeatSeriesOfAFinishedSampleIsDecidedOnceAsItsSampleEventWouldHave) {
-  db.execute("INSERT INTO Tests (Tests_ID, Tests_Name, Tests_Formula, Tests_CalibrationFreq, Tests_NumOfRepeatTests) "
-             "VALUES (46, 'HEP', 26, 28, 2)");
-  db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (46, 46, 4601, -1)");
-  db.execute("INSERT INTO TestRanges (TR_TestsID, TR_RangeNum) VALUES (46, 1)");
-  configure("IC_LISAutoSendInvalidAdj = -1");
-  wrapper->Requery(TESTS_AND_TESTRANGES);
-  auto result = [&](int32_t sampleId, int flag) {
-    const int32_t id = db.addResult(sampleId, 46, 20);
-    db.execute("UPDATE Results SET Res_RatioFlag = ? WHERE Res_ID = ?", {flag, id});
-    return id;
-  };
+  addRepeatSeriesTest();
+  auto result = [&](int32_t sampleId, int flag) { return seriesResult(sampleId, flag); };
   const int32_t first = db.addSample(1, 20, 2, "S1");
   const int32_t followUp = db.addSample(1, 20, 2, "S1");
   db.execute("UPDATE Samples SET Sam_LinkToSampleID = ? WHERE Sam_ID = ?", {first, followUp});
@@ -257,6 +263,178 @@ TEST_F(AutoSend, AtStartTheRepeatSeriesOfAFinishedSampleIsDecidedOnceAsItsSample
   EXPECT_EQ(autosend->QueueUnsentResults(), 0);
   EXPECT_EQ((QList<int>{sendCount(r1), sendCount(r2), sendCount(r3)}), (QList<int>{0, 1, 1}));
   EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(AutoSend, AResultJudgedAtItsEventIsNeverJudgedAgainAndOneAStopLeftUnjudgedIsJudgedOnceAtTheNextStart) {
+  configure("IC_LISAutoSendCtl = 0");
+  start();
+  // Judged at their screen event 2: declined by the rules or by the switch of their type, or tagged; a
+  // result that member 103 does not hold (its kit is gone) can never be sent automatically either.
+  const int32_t outOfControl = addResult(1, 20, 1);
+  const int32_t errorStatus = addResult(1, 40);
+  const int32_t control = addResult(2, 20);
+  const int32_t passing = addResult(1, 20);
+  const int32_t kitless = db.addResult(db.addSample(1, 20, 4, "K1"), 999, 20);
+  // Finished while a host that then stopped still held their events; unfinished; sent before.
+  const int32_t leftPassing = addResult(1, 20);
+  const int32_t leftDeclined = addResult(1, 20, 2);
+  const int32_t unfinished = addResult(1, 19);
+  const int32_t sentBefore = addResult(1, 20);
+  db.execute("UPDATE Results SET Res_LISSendCount = 1 WHERE Res_ID = ?", {sentBefore});
+  EXPECT_EQ(toJudge(), (QList<int32_t>{outOfControl, errorStatus, control, passing, kitless, leftPassing, leftDeclined}));
+  for (const auto& [id, type] : {std::pair{outOfControl, 1}, {errorStatus, 1}, {control, 2}, {passing, 1}, {kitless, 1}})
+    EXPECT_TRUE(resultComplete(id, type)) << id;
+  EXPECT_EQ(sendTag(passing), -1);
+  EXPECT_EQ(toJudge(), (QList<int32_t>{leftPassing, leftDeclined}));
+
+  command->inSession = true;
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 1);
+  EXPECT_EQ(queued(), (QList<int32_t>{passing, leftPassing}));
+  EXPECT_EQ(sendTag(leftDeclined), 0);
+  EXPECT_TRUE(toJudge().isEmpty());
+
+  // The lab then sends controls, results whatever their controls' state and every status: what was judged
+  // before stays as it was judged (manual sending is there for it), and a start judges none of it again.
+  configure("IC_LISAutoSendCtl = -1, IC_LISAutoSendInvalidCtl = -1, IC_ZEPModeOn = -1");
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 0);
+  for (const int32_t id : {outOfControl, errorStatus, control, kitless, leftDeclined, unfinished}) EXPECT_EQ(sendTag(id), 0) << id;
+  EXPECT_EQ(queued(), (QList<int32_t>{passing, leftPassing}));
+  // A result that finishes from now on is judged by the new rules, once.
+  db.execute("UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?", {unfinished});
+  const int32_t newControl = addResult(2, 20);
+  EXPECT_EQ(toJudge(), (QList<int32_t>{unfinished, newControl}));
+  EXPECT_TRUE(resultComplete(newControl, 2));
+  EXPECT_EQ(autosend->QueueUnsentResults(), 1);
+  EXPECT_EQ(queued(), (QList<int32_t>{passing, leftPassing, newControl, unfinished}));
+  EXPECT_TRUE(toJudge().isEmpty());
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(AutoSend, AtStartTheResultsOfATypeWhoseSwitchIsOffLeaveTheRecordTogether) {
+  const int32_t patient = addResult(1, 20), control = addResult(2, 20), adjustor = addResult(3, 20), verifier = addResult(4, 20);
+  const struct {
+    const char* switches;
+    QList<int32_t> tagged;
+  } cases[] = {
+      {"IC_LISAutoSendPat = 0, IC_LISAutoSendCtl = 0, IC_LISAutoSendAdj = 0, IC_LISAutoSendVer = 0", {}},
+      {"IC_LISAutoSendPat = -1, IC_LISAutoSendCtl = 0, IC_LISAutoSendAdj = -1, IC_LISAutoSendVer = 0", {patient, adjustor}},
+      {"IC_LISAutoSendPat = 0, IC_LISAutoSendCtl = -1, IC_LISAutoSendAdj = 0, IC_LISAutoSendVer = -1", {control, verifier}},
+  };
+  command->inSession = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.switches);
+    // All four finished and never judged, as a stop (or an upgrade) leaves them.
+    db.execute("UPDATE Results SET Res_LISSendTag = 0");
+    db.execute("DELETE FROM ResultAutoSendsDue");
+    db.execute("INSERT INTO ResultAutoSendsDue (RASD_ResultsID) SELECT Res_ID FROM Results ORDER BY Res_ID");
+    configure(c.switches);
+    start();
+    EXPECT_EQ(autosend->QueueUnsentResults(), c.tagged.size());
+    EXPECT_EQ(queued(), c.tagged);
+    EXPECT_TRUE(toJudge().isEmpty());
+  }
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(AutoSend, AResultHeldForItsRepeatSeriesStaysToJudgeUntilItsSampleIsDecided) {
+  addRepeatSeriesTest();
+  // TPSA (test 2, kit 2) is repeated too but is no repeat series: its results stay held.
+  db.execute("UPDATE Tests SET Tests_NumOfRepeatTests = 1 WHERE Tests_ID = 2");
+  wrapper->Requery(TESTS_AND_TESTRANGES);
+  start();
+  // A lone positive waits for its follow-up; its sample's event 3 decides nothing and it is judged.
+  const int32_t lone = db.addSample(1, 20, 2, "S1");
+  const int32_t lonePositive = seriesResult(lone, 1);
+  const int32_t otherRepeated = seriesResult(lone, 0, 20, 2);
+  // A control of the series' test: held, and no sample event decides it.
+  const int32_t control = seriesResult(db.addSample(2, 20, 3, "C1"), 0);
+  for (const auto& [id, type] : {std::pair{lonePositive, 1}, {otherRepeated, 1}, {control, 2}})
+    EXPECT_TRUE(resultComplete(id, type)) << id;
+  EXPECT_EQ(toJudge(), (QList<int32_t>{lonePositive, otherRepeated}));
+  EXPECT_TRUE(sampleComplete(lone));
+  EXPECT_TRUE(toJudge().isEmpty());
+  EXPECT_TRUE(queued().isEmpty());
+
+  // The follow-up's event 2 held its results, then the host stopped before its event 3; a sample still in
+  // process holds a result of the series too.
+  const int32_t followUp = db.addSample(1, 20, 4, "S1");
+  db.execute("UPDATE Samples SET Sam_LinkToSampleID = ? WHERE Sam_ID = ?", {lone, followUp});
+  const int32_t r2 = seriesResult(followUp, 1), r3 = seriesResult(followUp, 0);
+  for (const int32_t id : {r2, r3}) EXPECT_TRUE(resultComplete(id, 1)) << id;
+  const int32_t running = db.addSample(1, 1, 5, "S2");
+  const int32_t waiting = seriesResult(running, 0);
+  EXPECT_EQ(toJudge(), (QList<int32_t>{r2, r3, waiting}));
+  command->inSession = true;
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 1);
+  EXPECT_EQ(queued(), QList<int32_t>{lonePositive});
+  EXPECT_EQ((QList<int>{sendCount(r2), sendCount(r3)}), (QList<int>{1, 1}));
+  EXPECT_EQ(toJudge(), QList<int32_t>{waiting});
+  // Its sample finishes and its event 3 sends the lone negative.
+  db.execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?", {running});
+  EXPECT_TRUE(sampleComplete(running));
+  EXPECT_EQ(sendTag(waiting), -1);
+  EXPECT_TRUE(toJudge().isEmpty());
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(AutoSend, AtStartAResultWhoseJudgementFailsIsToldAndStaysToJudgeWhileTheOthersGoOn) {
+  const int32_t patient = addResult(1, 20);
+  const int32_t control = addResult(2, 20);
+  command->inSession = true;
+  start();
+  db.execute("ALTER TABLE AdjustmentHistories RENAME TO AdjustmentHistoriesGone");
+  EXPECT_EQ(autosend->QueueUnsentResults(), 1);
+  ASSERT_EQ(recorder.errors.size(), 1);
+  EXPECT_TRUE(recorder.errors[0].source.endsWith(
+      " | LISScreenSendTagOnly::AdjustmentValid | LISScreenAutoSend::AutosendOK | LISScreenAutoSend::ProcessAutosend"
+      " | LISScreenAutoSend::QueueUnsentResults"))
+      << recorder.errors[0].source.toStdString();
+  EXPECT_EQ(queued(), QList<int32_t>{control});
+  EXPECT_EQ(toJudge(), QList<int32_t>{patient});
+  // Mended, the next start judges it.
+  db.execute("ALTER TABLE AdjustmentHistoriesGone RENAME TO AdjustmentHistories");
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 1);
+  EXPECT_EQ(queued(), (QList<int32_t>{control, patient}));
+  EXPECT_TRUE(toJudge().isEmpty());
+  EXPECT_EQ(recorder.errors.size(), 1);
+}
+
+// Every database file of the test opens through a disk that fills up on cue (an injected write failure:
+// the engine's writes answer SQLITE_FULL), installed before the fixture opens anything.
+struct FillableDisk {
+  platform::db::testing::FullDiskVfs disk;
+};
+class AutoSendOnAFullDisk : public FillableDisk, public AutoSend {};
+
+TEST_F(AutoSendOnAFullDisk, AJudgementThatCannotBeWrittenIsToldAndMadeAgainAtTheNextStart) {
+  configure("IC_LISAutoSendCtl = 0");
+  start();
+  const int32_t control = addResult(2, 20), declined = addResult(1, 20, 1), stranded = addResult(1, 20, 2);
+  disk.setFull(true);
+  EXPECT_FALSE(resultComplete(control, 2));
+  EXPECT_FALSE(resultComplete(declined, 1));
+  ASSERT_EQ(recorder.errors.size(), 2);
+  for (const RecordedError& error : recorder.errors)
+    EXPECT_TRUE(error.source.endsWith(" | LISScreenAutoSend::ISubscriber_OnPublisherEvent")) << error.source.toStdString();
+  // A start on the full disk cannot note its judgements either: told, and nothing leaves the record.
+  autosend->QueueUnsentResults();
+  EXPECT_GT(recorder.errors.size(), 2);
+  for (qsizetype i = 2; i < recorder.errors.size(); ++i)
+    EXPECT_TRUE(recorder.errors[i].source.endsWith(" | LISScreenAutoSend::QueueUnsentResults"))
+        << recorder.errors[i].source.toStdString();
+  EXPECT_EQ(toJudge(), (QList<int32_t>{control, declined, stranded}));
+  // Room again: the next start judges all three, and none is sent.
+  disk.setFull(false);
+  const qsizetype told = recorder.errors.size();
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 0);
+  EXPECT_TRUE(toJudge().isEmpty());
+  EXPECT_TRUE(queued().isEmpty());
+  EXPECT_EQ(recorder.errors.size(), told);
 }
 
 TEST(RepeatMajority, FlagOneWinsAtTheRepeatCountTiesAndLongSeriesAreNotDecided) {
