@@ -175,7 +175,8 @@ void exportPlain(sqlite3* db, const std::string& file, const FlagTexts& flagText
                                 "WHERE Tests_ID = TR_TestsID AND TR_RangeNum = 1");
   sqlite3_stmt* config = prepare(db, "SELECT IC_DecimalFormat FROM VarenluxConfiguration");
   // The range's finished patient samples with their finished results, test, kit and adjustment, in
-  // one query: newest sample first, each sample's results in the order they were analysed.
+  // one query: newest sample first (samples made at the same moment by number, as the review lists
+  // them), each sample's results in the order they were analysed.
   sqlite3_stmt* results = prepare(db,
                                   "SELECT Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName, Tests_Name, Res_TotalDilution, "
                                   "Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed, Res_Status, Res_Type, Res_CalcAnswer, "
@@ -186,7 +187,7 @@ void exportPlain(sqlite3* db, const std::string& file, const FlagTexts& flagText
                                   "INNER JOIN Kits ON Kits_ID = Res_KitsID INNER JOIN Tests ON Tests_ID = Kits_TestsID "
                                   "LEFT JOIN AdjustmentHistories ON AdjHist_ID = Res_AdjustmentHistoriesID "
                                   "WHERE Sam_Status >= 20 AND Sam_TimeCreated >= ?1 AND Sam_TimeCreated <= ?2 "
-                                  "AND Res_Status >= 20 ORDER BY Sam_TimeCreated DESC, Res_TimeAnalyzed ASC");
+                                  "AND Res_Status >= 20 ORDER BY Sam_TimeCreated DESC, Sam_ID ASC, Res_TimeAnalyzed ASC");
 
   std::unordered_map<int, PlainTest> testsById;
   while (sqlite3_step(tests) == SQLITE_ROW) {
