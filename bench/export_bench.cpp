@@ -5,7 +5,8 @@
 // day with their patient rows, newest first, each with its finished results, their test, kit and
 // adjustment) and writes the same file: the set-up compares the two
 // files byte for byte and the benchmark fails when they differ. Every iteration runs both; the counters
-// give each one's milliseconds (CPU time of this thread) and their ratio (export / plain).
+// give each one's milliseconds (CPU time of this thread) and their ratio (export / plain), and of that
+// CPU time each one's system time and its minor page faults.
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
@@ -31,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -175,7 +177,8 @@ void exportPlain(sqlite3* db, const std::string& file, const FlagTexts& flagText
                                 "WHERE Tests_ID = TR_TestsID AND TR_RangeNum = 1");
   sqlite3_stmt* config = prepare(db, "SELECT IC_DecimalFormat FROM VarenluxConfiguration");
   // The range's finished patient samples with their finished results, test, kit and adjustment, in
-  // one query: newest sample first, each sample's results in the order they were analysed.
+  // one query: newest sample first (samples made at the same moment by number, as the review lists
+  // them), each sample's results in the order they were analysed.
   sqlite3_stmt* results = prepare(db,
                                   "SELECT Sam_CupNum, Sam_AccessionNum, PS_LName, PS_FName, Tests_Name, Res_TotalDilution, "
                                   "Res_CorrectedCPS, Kits_LotNum, Res_TimeAnalyzed, Res_Status, Res_Type, Res_CalcAnswer, "
@@ -186,7 +189,7 @@ void exportPlain(sqlite3* db, const std::string& file, const FlagTexts& flagText
                                   "INNER JOIN Kits ON Kits_ID = Res_KitsID INNER JOIN Tests ON Tests_ID = Kits_TestsID "
                                   "LEFT JOIN AdjustmentHistories ON AdjHist_ID = Res_AdjustmentHistoriesID "
                                   "WHERE Sam_Status >= 20 AND Sam_TimeCreated >= ?1 AND Sam_TimeCreated <= ?2 "
-                                  "AND Res_Status >= 20 ORDER BY Sam_TimeCreated DESC, Res_TimeAnalyzed ASC");
+                                  "AND Res_Status >= 20 ORDER BY Sam_TimeCreated DESC, Sam_ID ASC, Res_TimeAnalyzed ASC");
 
   std::unordered_map<int, PlainTest> testsById;
   while (sqlite3_step(tests) == SQLITE_ROW) {
@@ -307,11 +310,19 @@ std::optional<std::string> firstDifference(const QString& a, const QString& b) {
   return std::nullopt;
 }
 
-double threadCpuMs(const std::function<void()>& work) {
+// This thread's CPU time of `work` in milliseconds; its system time and minor page faults are added to
+// `systemMs` and `faults` (the kernel's share: file writes, and the heap grown and given back).
+double threadCpuMs(const std::function<void()>& work, double& systemMs, double& faults) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
   timespec start{}, end{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
   work();
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+  getrusage(RUSAGE_THREAD, &after);
+  systemMs += static_cast<double>(after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1e3 +
+              static_cast<double>(after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e3;
+  faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
   return static_cast<double>(end.tv_sec - start.tv_sec) * 1e3 + static_cast<double>(end.tv_nsec - start.tv_nsec) / 1e6;
 }
 
@@ -334,12 +345,13 @@ void ExportToFileAgainstPlain(benchmark::State& state) {
     return;
   }
   double programMs = 0, plainMs = 0, programWallMs = 0, plainWallMs = 0;
+  double programSystemMs = 0, plainSystemMs = 0, programFaults = 0, plainFaults = 0;
   for (auto _ : state) {
     auto wall = std::chrono::steady_clock::now();
-    programMs += threadCpuMs(program);
+    programMs += threadCpuMs(program, programSystemMs, programFaults);
     programWallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
     wall = std::chrono::steady_clock::now();
-    plainMs += threadCpuMs(plain);
+    plainMs += threadCpuMs(plain, plainSystemMs, plainFaults);
     plainWallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
   }
   sqlite3_close(db);
@@ -347,6 +359,10 @@ void ExportToFileAgainstPlain(benchmark::State& state) {
   state.counters["export_ms"] = programMs / runs;
   state.counters["plain_ms"] = plainMs / runs;
   state.counters["ratio"] = plainMs > 0 ? programMs / plainMs : 0;
+  state.counters["export_system_ms"] = programSystemMs / runs;
+  state.counters["plain_system_ms"] = plainSystemMs / runs;
+  state.counters["export_page_faults"] = programFaults / runs;
+  state.counters["plain_page_faults"] = plainFaults / runs;
   state.counters["wall_ratio"] = plainWallMs > 0 ? programWallMs / plainWallMs : 0;
 }
 

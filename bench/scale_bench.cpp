@@ -2,10 +2,12 @@
 // of 10,002 results, the QC graph's 29 days with 993 points of the level, the batch print's selection of
 // the day's 3,334 patient samples, the export's test list) on data folders grown to 10,000, 1,000,000 and
 // 10,000,000 stored results (bench/growndata.h), the argument. And the event log viewer's first page of
-// a day of 1,000,000 events (count and first 20 rows), with the peak resident memory of the process.
+// a day of 10,000, 1,000,000 and 10,000,000 events (count and first 20 rows; the event log holds twice
+// that), with the peak resident memory of the process.
 //
 // The folders are grown once: under VL_SCALE_DATA (a subfolder per size, kept for the next run; 10M needs
-// it and about 4 GB), else in a temporary folder for 10k and 1M (10M is skipped).
+// it and about 4 GB; the event logs are files events-N.db beside them, 10M events about 1.6 GB), else in a
+// temporary folder for 10k and 1M (10M is skipped).
 #include <benchmark/benchmark.h>
 
 #include "bench/growndata.h"
@@ -23,7 +25,9 @@
 #include "programs/controlchart/graphdatafactory.h"
 #include "programs/controlchart/graphselection.h"
 #include "programs/export/exportrowgatherer.h"
+#include "schema/databasecreator.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
@@ -50,13 +54,28 @@ QString folderOf(int64_t stored) {
   return folder;
 }
 
-// Points the settings at the folder's databases.
-void use(const QString& folder) {
+// Points the settings at the folder's databases, the event log at `errors` when one is given.
+void use(const QString& folder, const QString& errors = QString()) {
   qputenv(platform::SettingsStore::kLocationVariable, scratch().filePath(QStringLiteral("settings.ini")).toUtf8());
   const QString paths = QStringLiteral("PATHS");
   platform::SettingsStore::setValue(paths, QStringLiteral("PATH_TO_MAINDB"), GrownData::mainPath(folder));
-  platform::SettingsStore::setValue(paths, QStringLiteral("PATH_TO_ERRORSDB"), GrownData::errorsPath(folder));
+  platform::SettingsStore::setValue(paths, QStringLiteral("PATH_TO_ERRORSDB"),
+                                    errors.isEmpty() ? GrownData::errorsPath(folder) : errors);
   platform::SettingsStore::setValue(paths, QStringLiteral("PATH_TO_LANGDB"), GrownData::languagesPath(folder));
+}
+
+// The event log of a day of `events` events (and as many the day before), made when it is not there
+// yet; empty when it cannot be had (10M events without VL_SCALE_DATA).
+QString eventLogOf(int64_t events) {
+  const QString root = qEnvironmentVariable("VL_SCALE_DATA");
+  if (root.isEmpty() && events > 1000000) return {};
+  const QString path = (root.isEmpty() ? scratch().path() : root) + QStringLiteral("/events-%1.db").arg(events);
+  if (!QFile::exists(path)) {
+    schema::DatabasePaths paths;
+    paths.errors = path;
+    schema::DatabaseCreator(schema::DatabaseCreator::Catalogue::Demo).createMissing(paths);
+  }
+  return path;
 }
 
 bool prepared(benchmark::State& state) {
@@ -147,10 +166,10 @@ double peakResidentMB() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// A day of events in the folder's event log: numbers and levels mixed, a few detail rows, and a day
-// of other events before it.
-void logEvents(const QString& folder, int64_t events) {
-  auto errors = platform::db::Connection::open(GrownData::errorsPath(folder));
+// A day of events in the event log: numbers and levels mixed, a few detail rows, and a day of other
+// events before it.
+void logEvents(const QString& errorsPath, int64_t events) {
+  auto errors = platform::db::Connection::open(errorsPath);
   if (errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors")).toLongLong() > 0) return;
   const double day = GrownData::lastDay();
   errors->executeScript(QStringLiteral("BEGIN; WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1 - 1) "
@@ -165,13 +184,14 @@ void logEvents(const QString& folder, int64_t events) {
 void BM_EventLogFirstPageOfADay(benchmark::State& state) {
   const int64_t events = state.range(0);
   const QString folder = folderOf(10000);
-  if (folder.isEmpty()) {
-    state.SkipWithError("no data folder");
+  const QString errors = eventLogOf(events);
+  if (folder.isEmpty() || errors.isEmpty()) {
+    state.SkipWithError("no data folder or event log of this size (set VL_SCALE_DATA to make one)");
     return;
   }
-  use(folder);
+  use(folder, errors);
   // Twice the day's events: half of them the day before.
-  logEvents(folder, 2 * events);
+  logEvents(errors, 2 * events);
   const double before = peakResidentMB();
   chronicler::Events reader;
   const chronicler::Events::Selection day{GrownData::lastDay(), GrownData::lastDay() + 86399.0 / 86400.0, 0, 0,
@@ -187,6 +207,6 @@ void BM_EventLogFirstPageOfADay(benchmark::State& state) {
   state.counters["peak_rss_mb"] = peakResidentMB();
   state.counters["peak_rss_before_mb"] = before;
 }
-BENCHMARK(BM_EventLogFirstPageOfADay)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_EventLogFirstPageOfADay)->Apply(sizes);
 
 }  // namespace

@@ -427,9 +427,15 @@ std::shared_ptr<FlagCollection> ResultFormatWrapper::ConvertFlagsToString(const 
 QString ResultFormatWrapper::ConcatenateFlags() const {
   return kTrail.plain("ConcatenateFlags", [&] {
     if (!m_colFlags) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
-    QStringList texts;
-    for (const auto& item : *m_colFlags) texts << item.second;
-    return texts.join(QLatin1Char(','));
+    // Joined in place: an export asks this of every result.
+    QString joined;
+    bool first = true;
+    for (const auto& item : *m_colFlags) {
+      if (!first) joined += QLatin1Char(',');
+      joined += item.second;
+      first = false;
+    }
+    return joined;
   });
 }
 

@@ -2,6 +2,7 @@
 // level over a date range. The host starts it with one argument: FALSE (in any case) hides the Done
 // button, so that only the host ends it; anything else, or nothing, shows it. The program ends when
 // the host that started it ends, and cleanly on SIGTERM. No single-copy rule.
+#include "programs/common/firstwindowprobe.h"
 #include "programs/common/programstart.h"
 #include "programs/controlchart/frmljgraph.h"
 #include "programs/controlchart/parentwatch.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   trendscope::frmLJGraph::Options options;
   options.showDone = showDone;
   trendscope::frmLJGraph window(options);
+  common::FirstWindowProbe::watch(window);
   window.show();
   const int code = start.exec();
   common::ProgramStart::say(QStringLiteral("QC graph ended"));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 
 namespace outfeed {
 
@@ -14,10 +15,16 @@ constexpr int kDisplayWidth = 14;
 
 QString CupText(int32_t nSampleCupNum) {
   if (nSampleCupNum == 0) return {};
-  // At least three digits, after the sign.
-  const QString digits = QString::number(std::abs(static_cast<int64_t>(nSampleCupNum)));
-  const QString zeros(std::max<qsizetype>(0, 3 - digits.size()), QLatin1Char('0'));
-  return (nSampleCupNum < 0 ? QStringLiteral("-") : QString()) + zeros + digits;
+  // At least three digits, after the sign, written from the right into one buffer: one text made
+  // per row instead of four.
+  char16_t room[16];
+  char16_t* const end = room + std::size(room);
+  char16_t* first = end;
+  for (int64_t rest = std::abs(static_cast<int64_t>(nSampleCupNum)); rest > 0; rest /= 10)
+    *--first = static_cast<char16_t>(u'0' + rest % 10);
+  while (end - first < 3) *--first = u'0';
+  if (nSampleCupNum < 0) *--first = u'-';
+  return QString(reinterpret_cast<const QChar*>(first), end - first);
 }
 
 QString PatientName(const QString& sLastName, const QString& sFirstName) {

@@ -6,6 +6,7 @@
 #include "platform/core/error.h"
 #include "platform/dbusclass/dbusclassserver.h"
 #include "programs/common/errortext.h"
+#include "programs/common/firstwindowprobe.h"
 #include "programs/common/quitonterminate.h"
 #include "programs/common/programstart.h"
 #include "programs/common/readlanguage.h"
@@ -62,6 +63,7 @@ int standalone(ProgramStart& start) {
   }
   outfeed::UDisks2Drives drives;
   outfeed::frmExport screen(nullptr, &drives);
+  common::FirstWindowProbe::watch(screen);
   screen.show();
   return start.exec();
 }
