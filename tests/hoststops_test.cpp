@@ -204,7 +204,9 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
 
   // A kill leaves the finished result whose screen event waited in the engine's record of the results
   // automatic sending has still to judge: the next start reads it there.
-  if (GetParam() == Stop::Kill) EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
+  if (GetParam() == Stop::Kill) {
+    EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
+  }
 
   const QString secondLog = runTheRest(messages, given);
   const QString logs = firstLog + QStringLiteral("\n--- started again ---\n") + secondLog;
