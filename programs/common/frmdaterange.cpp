@@ -157,10 +157,10 @@ void frmDateRange::build() {
   m_tmTime = new TimePicker(this);
   stack->addWidget(m_calDate, 0, 0, Qt::AlignCenter);
   stack->addWidget(m_tmTime, 0, 0, Qt::AlignCenter);
-  m_calDate->setAccept([this] { calDate_Accept(); });
-  m_calDate->setDismiss([this] { calDate_Dismiss(); });
-  m_tmTime->setAccept([this] { tmTime_Accept(); });
-  m_tmTime->setDismiss([this] { tmTime_Dismiss(); });
+  connect(m_calDate, &PickerFrame::Accept, this, [this] { calDate_Accept(); });
+  connect(m_calDate, &PickerFrame::Dismiss, this, [this] { calDate_Dismiss(); });
+  connect(m_tmTime, &PickerFrame::Accept, this, [this] { tmTime_Accept(); });
+  connect(m_tmTime, &PickerFrame::Dismiss, this, [this] { tmTime_Dismiss(); });
 }
 
 QString frmDateRange::text(int32_t number) const { return platform::TextServer().GetText(number); }
@@ -373,7 +373,7 @@ void frmDateRange::ShowMessage(const QString& message) {
   if (m_frmMsg) m_frmMsg->deleteLater();
   // Not a child: a child window would be disabled with the form.
   m_frmMsg = new frmMessage();
-  m_frmMsg->setButtonPressed([this](int32_t& nButton) { m_frmMsg_ButtonPressed(nButton); });
+  connect(m_frmMsg, &frmMessage::ButtonPressed, this, &frmDateRange::m_frmMsg_ButtonPressed);
   setEnabled(false);
   m_frmMsg->Display(message, OK_ONLY, INFORMATION, QString(), false, 0, OK);
 }
