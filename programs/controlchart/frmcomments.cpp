@@ -219,7 +219,7 @@ void frmComments::AddNewComment() {
     item->setData(Qt::UserRole, id);
     m_lstComments->insertItem(position, item);
     selectEntry(position);
-    if (m_added) m_added(static_cast<int16_t>(position), id);
+    emit CommentAdded(static_cast<int16_t>(position), id);
   });
 }
 
@@ -239,7 +239,7 @@ void frmComments::EditComment() {
     if (comment.isEmpty()) comment = QStringLiteral(" ");
     const int32_t id = idAt(position);
     m_comments->Edit(id, comment);
-    if (m_edited) m_edited(static_cast<int16_t>(position), id, comment);
+    emit CommentEdited(static_cast<int16_t>(position), id, comment);
     m_lstComments->item(position)->setText(comment);
   });
 }
@@ -257,7 +257,7 @@ void frmComments::cmdDelete_Click() {
     }
     const int32_t id = idAt(position);
     m_comments->Remove(id);
-    if (m_deleted) m_deleted(static_cast<int16_t>(position), id);
+    emit CommentDeleted(static_cast<int16_t>(position), id);
     delete m_lstComments->takeItem(position);
     selectEntry(position - 1);
   });

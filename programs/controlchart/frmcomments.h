@@ -33,21 +33,14 @@ struct CommentEditorHooks {
 };
 
 class frmComments : public QWidget {
+  Q_OBJECT
+
  public:
   explicit frmComments(CommentEditorHooks hooks = {}, QWidget* parent = nullptr);
   ~frmComments() override;
 
   // The window that the editor disables while shown and enables when it closes.
   void setGraphWindow(QWidget* graphWindow) { m_graphWindow = graphWindow; }
-
-  // Events to the graph window.
-  void setCommentAdded(std::function<void(int16_t nIndex, int32_t lCommentID)> handler) { m_added = std::move(handler); }
-  void setCommentDeleted(std::function<void(int16_t nIndex, int32_t lCommentID)> handler) {
-    m_deleted = std::move(handler);
-  }
-  void setCommentEdited(std::function<void(int16_t nIndex, int32_t lCommentID, const QString& sNewComment)> handler) {
-    m_edited = std::move(handler);
-  }
 
   // Event handlers, also called by tests in place of a click.
   void lstComments_Click(int index);
@@ -58,6 +51,12 @@ class frmComments : public QWidget {
   bool loaded() const { return m_loaded; }
   // The list as shown: (id, text) per entry.
   std::vector<std::pair<int32_t, QString>> entries() const;
+
+ signals:
+  // Events to the graph window: the entry at nIndex was added, removed or reworded.
+  void CommentAdded(int16_t nIndex, int32_t lCommentID);
+  void CommentDeleted(int16_t nIndex, int32_t lCommentID);
+  void CommentEdited(int16_t nIndex, int32_t lCommentID, const QString& sNewComment);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -82,9 +81,6 @@ class frmComments : public QWidget {
   std::unique_ptr<GraphDataFactory> m_factory;
   std::shared_ptr<CommentList> m_comments;
   bool m_loaded = false;
-  std::function<void(int16_t, int32_t)> m_added;
-  std::function<void(int16_t, int32_t)> m_deleted;
-  std::function<void(int16_t, int32_t, const QString&)> m_edited;
   QListWidget* m_lstComments = nullptr;
   QPushButton* m_cmdAdd = nullptr;
   QPushButton* m_cmdDelete = nullptr;

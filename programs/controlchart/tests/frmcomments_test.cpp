@@ -63,14 +63,14 @@ class CommentEditor : public ::testing::Test {
     editor = std::make_unique<frmComments>(hooks);
     editor->setGraphWindow(&graphWindow);
     // The graph window's pick list, kept as the graph window keeps it.
-    editor->setCommentAdded([this](int16_t index, int32_t id) {
+    QObject::connect(editor.get(), &frmComments::CommentAdded, [this](int16_t index, int32_t id) {
       pickList.insert(pickList.begin() + index, {id, QStringLiteral("New comment")});
     });
-    editor->setCommentDeleted([this](int16_t index, int32_t id) {
+    QObject::connect(editor.get(), &frmComments::CommentDeleted, [this](int16_t index, int32_t id) {
       ASSERT_EQ(pickList.at(static_cast<size_t>(index)).first, id);
       pickList.erase(pickList.begin() + index);
     });
-    editor->setCommentEdited([this](int16_t index, int32_t id, const QString& text) {
+    QObject::connect(editor.get(), &frmComments::CommentEdited, [this](int16_t index, int32_t id, const QString& text) {
       ASSERT_EQ(pickList.at(static_cast<size_t>(index)).first, id);
       pickList[static_cast<size_t>(index)].second = text;
     });
