@@ -50,11 +50,12 @@ QPushButton* button(const char* name, QWidget* parent) {
 }
 }  // namespace
 
-frmDateRange::frmDateRange(IDateRangeEvents* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {
+frmDateRange::frmDateRange(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmDateRange"));
   build();
-  handler("Form_Load", [&] { Form_Load(); });
 }
+
+void frmDateRange::Load() { handler("Form_Load", [&] { Form_Load(); }); }
 
 frmMessage* frmDateRange::message() const { return m_frmMsg.data(); }
 
@@ -226,9 +227,8 @@ void frmDateRange::handler(const char* name, const std::function<void()>& body) 
   try {
     body();
   } catch (platform::Error& error) {
-    if (m_owner)
-      m_owner->FormError(error.number(), error.source() + platform::trailEntry(QStringLiteral("frmDateRange"), QString::fromLatin1(name)),
-                         error.description());
+    emit FormError(error.number(), error.source() + platform::trailEntry(QStringLiteral("frmDateRange"), QString::fromLatin1(name)),
+                   error.description());
   }
 }
 
@@ -405,7 +405,7 @@ void frmDateRange::SScmdOK_Click() {
     } else {
       all = true;
     }
-    if (m_owner) m_owner->SelectionCompleted(start, end, all);
+    emit SelectionCompleted(start, end, all);
     done(0);
   });
 }
@@ -413,7 +413,7 @@ void frmDateRange::SScmdOK_Click() {
 void frmDateRange::SScmdCancel_Click() {
   if (!m_cancel->isEnabled() || !isEnabled()) return;
   handler("SScmdCancel_Click", [&] {
-    if (m_owner) m_owner->SelectionCancelled();
+    emit SelectionCancelled();
     done(0);
   });
 }

@@ -515,7 +515,9 @@ void frmExport::m_frmMessage_ButtonPressed(int32_t nButton) {
 void frmExport::SScmdDateTime_Click() {
   handler("SScmdDateTime_Click", [&] {
     EnableForm(false, true, true);
-    m_frmDateTime = new common::frmDateRange(this, nullptr);
+    m_frmDateTime = new common::frmDateRange();
+    m_frmDateTime->connectOwner(this);
+    m_frmDateTime->Load();
     m_frmDateTime->setAttribute(Qt::WA_DeleteOnClose);
     const ExportGlobals& g = Globals();
     m_frmDateTime->setDateFormat(g.g_enDateFormat);

@@ -23,7 +23,6 @@
 // txtSaveFileName, SScmdOK, SScmdCancel, mnuMainHelp, mnuHelp.
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
-#include "programs/common/idaterangeevents.h"
 #include "programs/export/exportfile.h"
 #include "programs/export/exportrowgatherer.h"
 #include "reports/reportrecords.h"
@@ -56,7 +55,7 @@ class IRemovableDrives;
 class frmExportView;
 struct RemovableDrive;
 
-class frmExport : public QWidget, public common::IDateRangeEvents {
+class frmExport : public QWidget {
   Q_OBJECT
 
  public:
@@ -95,9 +94,9 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   void mnuHelp_Click();
 
   // The date-range form's events.
-  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll) override;
-  void SelectionCancelled() override;
-  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) override;
+  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll);
+  void SelectionCancelled();
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription);
 
   // State the tests look at.
   const ExportSelection& selection() const { return m_selection; }

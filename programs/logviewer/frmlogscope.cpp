@@ -266,7 +266,9 @@ bool frmLogscope::eventFilter(QObject* watched, QEvent* event) {
 void frmLogscope::SScmdDateTime_Click() {
   guarded([&] {
     if (m_frmDateRange) m_frmDateRange->deleteLater();
-    m_frmDateRange = new common::frmDateRange(this);
+    m_frmDateRange = new common::frmDateRange();
+    m_frmDateRange->connectOwner(this);
+    m_frmDateRange->Load();
     m_frmDateRange->setDateFormat(m_events->DateFormat());
     m_frmDateRange->setTimeFormat(m_events->TimeFormat());
     // The form opens on the range in force; "all dates" leaves its fields empty.

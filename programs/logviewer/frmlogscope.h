@@ -8,7 +8,6 @@
 // SSpnlSeverityOption0 to 3, fraEventRange, SSpnlEventRangeOption0 and 1, lblRangeFrom, txtRangeFrom,
 // lblRangeTo, txtRangeTo, fraSortBy, SSpnlSortOption0 and 1, fraDetailLevel, lblDetailLevel, SScmdView,
 // SScmdClose.
-#include "programs/common/idaterangeevents.h"
 #include "programs/logviewer/detailpassword.h"
 
 #include <QPointer>
@@ -38,7 +37,7 @@ namespace logscope {
 class frmEventLogExe;
 class frmPassword;
 
-class frmLogscope : public QWidget, public common::IDateRangeEvents {
+class frmLogscope : public QWidget {
   Q_OBJECT
 
  public:
@@ -59,9 +58,9 @@ class frmLogscope : public QWidget, public common::IDateRangeEvents {
 
   // The window's handlers, also called by tests.
   void SScmdDateTime_Click();
-  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll) override;
-  void SelectionCancelled() override;
-  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) override;
+  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll);
+  void SelectionCancelled();
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription);
   void SSpnlSeverityOption_Click(int index);
   void SSpnlEventRangeOption_Click(int index);
   void SSpnlSortOption_Click(int index);

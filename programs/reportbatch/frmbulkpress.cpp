@@ -233,7 +233,9 @@ void frmBulkpress::SScmdDateTime_Click() {
   handler("SScmdDateTime_Click", [&] {
     EnableForms(false);
     if (m_frmDateRange) m_frmDateRange->deleteLater();
-    m_frmDateRange = new common::frmDateRange(this);
+    m_frmDateRange = new common::frmDateRange();
+    m_frmDateRange->connectOwner(this);
+    m_frmDateRange->Load();
     m_frmDateRange->setDateFormat(m_enDateFormat);
     m_frmDateRange->setTimeFormat(m_enTimeFormat);
     if (!isAllDates()) m_frmDateRange->setRange(m_dtStartDateTime, m_dtEndDateTime);

@@ -9,7 +9,6 @@
 //
 // Controls: lblFormTitle, fraResultTypeSelector, SSpnlResultChoice1 to 4, fraDateTimeRangeSelector,
 // SScmdDateTime, lblDateTimeRangeSelected, SScmdPrint, SScmdClose.
-#include "programs/common/idaterangeevents.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -49,7 +48,7 @@ namespace bulkpress {
 
 // A confirmed batch prints on a worker thread: the window shows the reports printed so far and, at
 // the end, how many; every window stays disabled until the batch is over, so no second one starts.
-class frmBulkpress : public QWidget, public common::IDateRangeEvents {
+class frmBulkpress : public QWidget {
   Q_OBJECT
 
  public:
@@ -68,9 +67,9 @@ class frmBulkpress : public QWidget, public common::IDateRangeEvents {
 
   void SSpnlResultChoice_Click(int index);
   void SScmdDateTime_Click();
-  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll) override;
-  void SelectionCancelled() override;
-  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) override;
+  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll);
+  void SelectionCancelled();
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription);
   void SScmdPrint_Click();
   void m_frmMessage_ButtonPressed(int32_t& nButton);
   void SScmdClose_Click();
