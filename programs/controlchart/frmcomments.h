@@ -21,12 +21,8 @@ namespace trendscope {
 class CommentList;
 class GraphDataFactory;
 
-// What the editor borrows from its program; an empty hook takes the default named.
-struct CommentEditorHooks {
-  // Publishes an error of an event handler (default: a line on standard error and the event log).
-  std::function<void(int32_t lNumber, const QString& sSource, const QString& sAdditional)> publishError;
-  // Shows a message, style 0 OK, 1 Yes/No; answers the button's index (default: the shared message form).
-  std::function<int32_t(const QString& sMessage, const QString& sCaption, int32_t nStyle)> displayMessage;
+// What the editor borrows from its program; an empty one takes the default named.
+struct CommentEditorServices {
   // Fonts for the configured language (default: the shared character-set step).
   std::function<void(QWidget& window)> setFormCharset;
   std::function<void()> beep;  // default: the platform's beep
@@ -36,7 +32,7 @@ class frmComments : public QWidget {
   Q_OBJECT
 
  public:
-  explicit frmComments(CommentEditorHooks hooks = {}, QWidget* parent = nullptr);
+  explicit frmComments(CommentEditorServices services = {}, QWidget* parent = nullptr);
   ~frmComments() override;
 
   // The window that the editor disables while shown and enables when it closes.
@@ -57,6 +53,10 @@ class frmComments : public QWidget {
   void CommentAdded(int16_t nIndex, int32_t lCommentID);
   void CommentDeleted(int16_t nIndex, int32_t lCommentID);
   void CommentEdited(int16_t nIndex, int32_t lCommentID, const QString& sNewComment);
+  // An error of an event handler, for the program to publish; a message to show (style 0 OK, 1 Yes/No),
+  // kept over the editor while it is open.
+  void errorRaised(int32_t lNumber, const QString& sSource, const QString& sAdditional);
+  void messageRequested(const QString& sMessage, const QString& sCaption, int32_t nStyle);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -76,7 +76,7 @@ class frmComments : public QWidget {
   QString text(int32_t number) const;
   int32_t idAt(int row) const;
 
-  CommentEditorHooks m_hooks;
+  CommentEditorServices m_services;
   QWidget* m_graphWindow = nullptr;
   std::unique_ptr<GraphDataFactory> m_factory;
   std::shared_ptr<CommentList> m_comments;

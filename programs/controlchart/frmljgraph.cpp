@@ -75,15 +75,16 @@ frmLJGraph::frmLJGraph(Options options)
 frmLJGraph::~frmLJGraph() = default;
 
 void frmLJGraph::makeCommentEditor() {
-  CommentEditorHooks hooks;
-  hooks.publishError = [](int32_t number, const QString& source, const QString& additional) { PublishError(number, source, additional); };
-  hooks.setFormCharset = [](QWidget& window) { SetFormCharset(window); };
-  // The editor's messages keep the editor disabled while they are shown.
-  hooks.displayMessage = [this](const QString& message, const QString& caption, int32_t style) {
-    return DisplayMessage(message, style, m_frmComment.get(), caption);
-  };
-  m_frmComment = std::make_unique<frmComments>(hooks);
+  CommentEditorServices services;
+  services.setFormCharset = [](QWidget& window) { SetFormCharset(window); };
+  m_frmComment = std::make_unique<frmComments>(services);
   m_frmComment->setGraphWindow(this);
+  connect(m_frmComment.get(), &frmComments::errorRaised, this, &PublishError);
+  // The editor's messages keep the editor disabled while they are shown.
+  connect(m_frmComment.get(), &frmComments::messageRequested, this,
+          [this](const QString& message, const QString& caption, int32_t style) {
+            DisplayMessage(message, style, m_frmComment.get(), caption);
+          });
   connect(m_frmComment.get(), &frmComments::CommentAdded, this, &frmLJGraph::CommentAdded);
   connect(m_frmComment.get(), &frmComments::CommentDeleted, this, &frmLJGraph::CommentDeleted);
   connect(m_frmComment.get(), &frmComments::CommentEdited, this, &frmLJGraph::CommentEdited);

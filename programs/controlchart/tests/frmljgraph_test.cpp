@@ -343,6 +343,12 @@ TEST_F(GraphWindow, CommentsFollowThePickListAndTheEditorsEvents) {
   window->cmdComments_Click();
   EXPECT_FALSE(window->isEnabled());
   EXPECT_TRUE(editor->isVisible());
+  // The editor's refusal reaches the program's message box through the graph window.
+  editor->lstComments_Click(0);
+  editor->cmdDelete_Click();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(624));
+  EXPECT_EQ(pick.count(), 1);
   editor->lstComments_Click(0);
   editor->cmdAdd_Click();  // entry 0 selected and unchanged: a new entry at position 1
   ASSERT_EQ(pick.count(), 2);
