@@ -2,9 +2,8 @@
 // The small modal window that asks for the detailed view's password. It signals the outcome by
 // PasswordStatus (0 accepted, 1 the third entry was wrong, 2 cancelled) and closes itself. Three
 // entries per window; every wrong entry is signalled (wrongEntry: the owner writes it to the event log,
-// never the entry itself) and
-// makes the next try wait, longer with every failure of the run. With no password set the window says
-// the view is locked and how an administrator sets one.
+// never the entry itself) and makes the next try wait, longer with every failure of the run. With no
+// password set the window says the view is locked and how an administrator sets one.
 //
 // Controls: lblPrompt, txtPassword, cmdOK, cmdCancel.
 #include "programs/logviewer/detailpassword.h"
