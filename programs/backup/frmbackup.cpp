@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -45,14 +44,12 @@ constexpr int kBackupsBox = 3;
 constexpr int kErrorsBox = 4;
 }  // namespace
 
-frmBackup::frmBackup(std::function<void(const QString&)> showMessage, QWidget* parent)
-    : QMainWindow(parent), m_showMessage(std::move(showMessage)) {
-  if (!m_showMessage)
-    m_showMessage = [this](const QString& message) {
-      QMessageBox::information(this, windowTitle(), message, QMessageBox::Ok);
-    };
+frmBackup::frmBackup(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmBackup"));
   build();
+}
+
+void frmBackup::Load() {
   guarded("Form_Load", [&] {
     m_progress->setValue(0);
     m_objBackup = std::make_unique<Backup>();
@@ -371,7 +368,7 @@ QString frmBackup::messageText(const platform::Error& error) {
   return QStringLiteral("%1\r\n%2\r\n%3").arg(error.number()).arg(error.description(), error.source());
 }
 
-void frmBackup::showError(const platform::Error& error) { m_showMessage(messageText(error)); }
+void frmBackup::showError(const platform::Error& error) { emit messageRequested(messageText(error)); }
 
 QStringList frmBackup::neededSettings() { return {QStringLiteral("PATH_TO_MAINDB"), QStringLiteral("PATH_TO_BACKUPS")}; }
 

@@ -39,10 +39,13 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   Q_OBJECT
 
  public:
-  // Makes the window's Backup; a failure is shown and leaves the window with its placeholders.
-  // `showMessage` shows an error text (a message box with an OK button unless a test replaces it).
-  explicit frmBackup(std::function<void(const QString&)> showMessage = {}, QWidget* parent = nullptr);
+  // Built here; Load() makes the window's Backup once the program listens to messageRequested.
+  explicit frmBackup(QWidget* parent = nullptr);
   ~frmBackup() override;
+
+  // Makes the window's Backup and puts the texts and settings in; a failure is shown and leaves the
+  // window with its placeholders.
+  void Load();
 
   Backup* backup() const { return m_objBackup.get(); }
   // The text of the program's error message: number, description and source, a line each.
@@ -69,6 +72,8 @@ class frmBackup : public QMainWindow, public IBackupEvents {
  signals:
   // A run ended, done or failed (its outcome is on the window).
   void backupFinished();
+  // An error text to show (the program shows it in a message box with an OK button).
+  void messageRequested(const QString& sMessage);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,7 +96,6 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   void settingsTextChanged();
   QString text(int32_t number) const;
 
-  std::function<void(const QString&)> m_showMessage;
   std::unique_ptr<Backup> m_objBackup;
   QTabWidget* m_tabs = nullptr;
   QLabel* m_info = nullptr;

@@ -6,6 +6,7 @@
 #include "programs/common/programstart.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QCommandLineParser>
 #include <QTextStream>
 
@@ -32,6 +33,10 @@ int main(int argc, char** argv) {
   needs.readLanguage = true;
   if (const int code = start.start(app, needs)) return code;
   safekeep::frmBackup window;
+  QObject::connect(&window, &safekeep::frmBackup::messageRequested, &window, [&window](const QString& message) {
+    QMessageBox::information(&window, window.windowTitle(), message, QMessageBox::Ok);
+  });
+  window.Load();
   window.show();
   return start.exec();
 }

@@ -34,7 +34,7 @@ CalendarPicker::CalendarPicker(QWidget* parent) : PickerFrame("calDate", "cmdCal
   font.setPointSizeF(8.25);
   m_calendar->setFont(font);
   setContent(m_calendar);
-  connect(m_calendar, &QCalendarWidget::activated, this, [this] { Accept(); });
+  connect(m_calendar, &QCalendarWidget::activated, this, &PickerFrame::Accept);
 }
 
 int32_t CalendarPicker::localeIdOfLanguage(int32_t language) {

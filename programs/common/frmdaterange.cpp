@@ -50,11 +50,12 @@ QPushButton* button(const char* name, QWidget* parent) {
 }
 }  // namespace
 
-frmDateRange::frmDateRange(IDateRangeEvents* owner, QWidget* parent) : QDialog(parent), m_owner(owner) {
+frmDateRange::frmDateRange(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmDateRange"));
   build();
-  handler("Form_Load", [&] { Form_Load(); });
 }
+
+void frmDateRange::Load() { handler("Form_Load", [&] { Form_Load(); }); }
 
 frmMessage* frmDateRange::message() const { return m_frmMsg.data(); }
 
@@ -157,10 +158,10 @@ void frmDateRange::build() {
   m_tmTime = new TimePicker(this);
   stack->addWidget(m_calDate, 0, 0, Qt::AlignCenter);
   stack->addWidget(m_tmTime, 0, 0, Qt::AlignCenter);
-  m_calDate->setAccept([this] { calDate_Accept(); });
-  m_calDate->setDismiss([this] { calDate_Dismiss(); });
-  m_tmTime->setAccept([this] { tmTime_Accept(); });
-  m_tmTime->setDismiss([this] { tmTime_Dismiss(); });
+  connect(m_calDate, &PickerFrame::Accept, this, [this] { calDate_Accept(); });
+  connect(m_calDate, &PickerFrame::Dismiss, this, [this] { calDate_Dismiss(); });
+  connect(m_tmTime, &PickerFrame::Accept, this, [this] { tmTime_Accept(); });
+  connect(m_tmTime, &PickerFrame::Dismiss, this, [this] { tmTime_Dismiss(); });
 }
 
 QString frmDateRange::text(int32_t number) const { return platform::TextServer().GetText(number); }
@@ -226,9 +227,8 @@ void frmDateRange::handler(const char* name, const std::function<void()>& body) 
   try {
     body();
   } catch (platform::Error& error) {
-    if (m_owner)
-      m_owner->FormError(error.number(), error.source() + platform::trailEntry(QStringLiteral("frmDateRange"), QString::fromLatin1(name)),
-                         error.description());
+    emit FormError(error.number(), error.source() + platform::trailEntry(QStringLiteral("frmDateRange"), QString::fromLatin1(name)),
+                   error.description());
   }
 }
 
@@ -373,7 +373,7 @@ void frmDateRange::ShowMessage(const QString& message) {
   if (m_frmMsg) m_frmMsg->deleteLater();
   // Not a child: a child window would be disabled with the form.
   m_frmMsg = new frmMessage();
-  m_frmMsg->setButtonPressed([this](int32_t& nButton) { m_frmMsg_ButtonPressed(nButton); });
+  connect(m_frmMsg, &frmMessage::ButtonPressed, this, &frmDateRange::m_frmMsg_ButtonPressed);
   setEnabled(false);
   m_frmMsg->Display(message, OK_ONLY, INFORMATION, QString(), false, 0, OK);
 }
@@ -405,7 +405,7 @@ void frmDateRange::SScmdOK_Click() {
     } else {
       all = true;
     }
-    if (m_owner) m_owner->SelectionCompleted(start, end, all);
+    emit SelectionCompleted(start, end, all);
     done(0);
   });
 }
@@ -413,7 +413,7 @@ void frmDateRange::SScmdOK_Click() {
 void frmDateRange::SScmdCancel_Click() {
   if (!m_cancel->isEnabled() || !isEnabled()) return;
   handler("SScmdCancel_Click", [&] {
-    if (m_owner) m_owner->SelectionCancelled();
+    emit SelectionCancelled();
     done(0);
   });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The shared dialog in which the user chooses the date-and-time range of a selection: an explicit range
 // (start and end date and time, picked on a calendar and a time picker), today, or all dates. It
-// checks an explicit range, tells its owner by an event and closes itself. It works in the date and
+// checks an explicit range, signals it to its owner (SelectionCompleted) and closes itself. It works in the date and
 // time formats its owner gives it and in the process language; every text comes from the text server.
 //
 // The chosen range lives in the texts of four labels (lblFromDate, lblFromTime, lblToDate, lblToTime)
@@ -12,10 +12,9 @@
 // Controls: SSpnlMain, lblTitle, pnlDateRange0 to pnlDateRange2 (explicit, today, all), fraDateFrom,
 // SScmdFromDate, SScmdFromTime, lblFromDate, lblFromTime, fraDateTo, SScmdToDate, SScmdToTime,
 // lblToDate, lblToTime, SScmdOK, SScmdCancel, calDate, tmTime.
-#include "programs/common/idaterangeevents.h"
-
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -32,9 +31,22 @@ class TimePicker;
 class frmMessage;
 
 class frmDateRange : public QDialog {
+  Q_OBJECT
+
  public:
-  explicit frmDateRange(IDateRangeEvents* owner, QWidget* parent = nullptr);
+  // Built here; Load() puts the texts, formats and language in, once the owner listens (a failing load
+  // is its FormError).
+  explicit frmDateRange(QWidget* parent = nullptr);
   ~frmDateRange() override;
+
+  // Connects the three events to the owner's handlers of the same names.
+  template <typename Owner>
+  void connectOwner(Owner* owner) {
+    connect(this, &frmDateRange::SelectionCompleted, owner, &Owner::SelectionCompleted);
+    connect(this, &frmDateRange::SelectionCancelled, owner, &Owner::SelectionCancelled);
+    connect(this, &frmDateRange::FormError, owner, &Owner::FormError);
+  }
+  void Load();
 
   int32_t DateFormat() const { return m_enDateFormat; }
   void setDateFormat(int32_t enNewValue);
@@ -67,6 +79,13 @@ class frmDateRange : public QDialog {
   // The message shown by the check of an explicit range, while it is open.
   frmMessage* message() const;
 
+ signals:
+  // OK with a valid choice, just before the form closes; all dates: both dates 0 and bSelectedAll true.
+  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll);
+  void SelectionCancelled();
+  // An error in one of the form's handlers; the form stays loaded and the owner decides.
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription);
+
  protected:
   void reject() override;
 
@@ -86,7 +105,6 @@ class frmDateRange : public QDialog {
   void handler(const char* name, const std::function<void()>& body);
   QString text(int32_t number) const;
 
-  IDateRangeEvents* m_owner;
   int32_t m_enDateFormat = 0;
   int32_t m_enTimeFormat = 0;
   bool m_bFromDate = false;

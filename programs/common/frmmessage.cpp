@@ -268,8 +268,8 @@ void frmMessage::SScmdAction_Click(int index) {
   int32_t answer = m_buttons[index]->property("Tag").toString().toInt();
   if (m_modal) {
     m_answer = answer;
-  } else if (m_buttonPressed) {
-    m_buttonPressed(answer);
+  } else {
+    emit ButtonPressed(answer);
   }
   Unload();
 }
@@ -277,7 +277,7 @@ void frmMessage::SScmdAction_Click(int index) {
 void frmMessage::tmrMessage_Timer() {
   if (!m_loaded) return;
   m_tmrMessage.stop();
-  if (m_buttonPressed) m_buttonPressed(m_answer);
+  emit ButtonPressed(m_answer);
   Unload();
 }
 

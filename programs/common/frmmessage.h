@@ -40,6 +40,8 @@ inline constexpr int32_t IncorrectDefault = 104;
 }  // namespace MessageError
 
 class frmMessage : public QDialog {
+  Q_OBJECT
+
  public:
   // Twips of the design, and the limits Display checks.
   static constexpr int kTwipsPerPixel = 15;
@@ -56,8 +58,6 @@ class frmMessage : public QDialog {
   int32_t Display(const QString& sMessage, int32_t nButtons, int32_t nIcon, const QString& sTitle, bool bModal,
                   int32_t lTimerInterval, int32_t nDefault_Response);
 
-  // Raised with the answer of a modeless click, or with the stored answer on the time-out.
-  void setButtonPressed(std::function<void(int32_t& nButton)> handler) { m_buttonPressed = std::move(handler); }
 
   // Window events, also called by tests in place of a click or a tick.
   void SScmdAction_Click(int index);
@@ -69,6 +69,11 @@ class frmMessage : public QDialog {
   int secondsLeft() const;
   QLabel* timeLeftLabel() const { return m_lblTimeLeft; }
   bool loaded() const { return m_loaded; }
+
+ signals:
+  // Raised with the answer of a modeless click, or with the stored answer on the time-out; a receiver
+  // may change the answer (a modal Display returns it), so it is connected directly, on this thread.
+  void ButtonPressed(int32_t& nButton);
 
  protected:
   void reject() override;
@@ -88,7 +93,6 @@ class frmMessage : public QDialog {
   QTimer m_tmrTimeLeft;
   QLabel* m_lblTimeLeft = nullptr;
   QString m_defaultCaption;
-  std::function<void(int32_t&)> m_buttonPressed;
   bool m_modal = false;
   bool m_loaded = false;
   int32_t m_answer = 0;

@@ -22,8 +22,8 @@ PickerFrame::PickerFrame(const char* name, const char* acceptName, const char* d
   buttons->addWidget(m_acceptButton);
   buttons->addWidget(m_dismissButton);
   m_layout->addLayout(buttons);
-  connect(m_acceptButton, &QPushButton::clicked, this, [this] { Accept(); });
-  connect(m_dismissButton, &QPushButton::clicked, this, [this] { Dismiss(); });
+  connect(m_acceptButton, &QPushButton::clicked, this, &PickerFrame::Accept);
+  connect(m_dismissButton, &QPushButton::clicked, this, &PickerFrame::Dismiss);
 }
 
 void PickerFrame::setContent(QWidget* content) { m_layout->insertWidget(0, content); }

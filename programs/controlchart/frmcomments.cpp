@@ -2,21 +2,17 @@
 
 #include "platform/core/errortrail.h"
 #include "platform/core/textserver.h"
-#include "programs/common/frmmessage.h"
 #include "programs/common/languagecharset.h"
-#include "programs/common/logevent.h"
 #include "programs/common/screenplacement.h"
 #include "programs/controlchart/commentlist.h"
 #include "programs/controlchart/graphdatafactory.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
-#include <cstdio>
 
 namespace trendscope {
 
@@ -43,38 +39,19 @@ constexpr int32_t SelectToEditCaption = 38;
 
 int px(int twips) { return twips / kTwipsPerPixel; }
 
-CommentEditorHooks withDefaults(CommentEditorHooks hooks) {
-  if (!hooks.publishError)
-    hooks.publishError = [](int32_t number, const QString& source, const QString& additional) {
-      std::fprintf(stderr, "%s error %d in %s %s\n",
-                   qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)), number, qPrintable(source),
-                   qPrintable(additional));
-      try {
-        common::LogEvent(number, 2, source, additional);
-      } catch (const platform::Error&) {
-        // The line above is then all that is left of it.
-      }
-    };
-  if (!hooks.displayMessage)
-    hooks.displayMessage = [](const QString& message, const QString& caption, int32_t style) {
-      common::frmMessage box;
-      const int32_t answer = box.Display(message, style == 1 ? common::YES_NO : common::OK_ONLY, common::INFORMATION,
-                                         caption.left(common::frmMessage::kMaxTitleLength), true, 0,
-                                         style == 1 ? common::YES : common::OK);
-      return answer == common::NO ? 1 : 0;
-    };
-  if (!hooks.setFormCharset)
-    hooks.setFormCharset = [](QWidget& window) {
+CommentEditorServices withDefaults(CommentEditorServices services) {
+  if (!services.setFormCharset)
+    services.setFormCharset = [](QWidget& window) {
       common::ApplyLanguageCharset(window, platform::TextServer::processLanguage());
     };
-  if (!hooks.beep) hooks.beep = [] { QApplication::beep(); };
-  return hooks;
+  if (!services.beep) services.beep = [] { QApplication::beep(); };
+  return services;
 }
 
 }  // namespace
 
-frmComments::frmComments(CommentEditorHooks hooks, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_hooks(withDefaults(std::move(hooks))) {
+frmComments::frmComments(CommentEditorServices services, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_services(withDefaults(std::move(services))) {
   setObjectName(kWindow);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
@@ -141,8 +118,7 @@ void frmComments::handler(const char* name, Body&& body) {
   try {
     body();
   } catch (platform::Error& error) {
-    m_hooks.publishError(error.number(), error.source() + platform::trailEntry(kWindow, QString::fromLatin1(name)),
-                         QString());
+    emit errorRaised(error.number(), error.source() + platform::trailEntry(kWindow, QString::fromLatin1(name)), QString());
   }
 }
 
@@ -156,7 +132,7 @@ void frmComments::Form_Load() {
   m_comments = m_factory->CommentList();
   LoadCommentList();
   LoadCaptions();
-  m_hooks.setFormCharset(*this);
+  m_services.setFormCharset(*this);
   m_loaded = true;
 }
 
@@ -199,8 +175,8 @@ bool frmComments::ModifiedComment() const {
 void frmComments::cmdAdd_Click() {
   handler("cmdAdd_Click", [&] {
     if (m_lstComments->currentRow() < 0) {
-      m_hooks.beep();
-      m_hooks.displayMessage(text(Text::SelectToEdit), text(Text::SelectToEditCaption), 0);
+      m_services.beep();
+      emit messageRequested(text(Text::SelectToEdit), text(Text::SelectToEditCaption), 0);
       return;
     }
     if (ModifiedComment())
@@ -219,12 +195,12 @@ void frmComments::AddNewComment() {
     item->setData(Qt::UserRole, id);
     m_lstComments->insertItem(position, item);
     selectEntry(position);
-    if (m_added) m_added(static_cast<int16_t>(position), id);
+    emit CommentAdded(static_cast<int16_t>(position), id);
   });
 }
 
 void frmComments::refuseFixedEntry() {
-  m_hooks.displayMessage(text(Text::EntryFixed), text(Text::EntryFixedCaption), 0);
+  emit messageRequested(text(Text::EntryFixed), text(Text::EntryFixedCaption), 0);
   m_txtComment->setText(kFixedEntryMark);
 }
 
@@ -239,7 +215,7 @@ void frmComments::EditComment() {
     if (comment.isEmpty()) comment = QStringLiteral(" ");
     const int32_t id = idAt(position);
     m_comments->Edit(id, comment);
-    if (m_edited) m_edited(static_cast<int16_t>(position), id, comment);
+    emit CommentEdited(static_cast<int16_t>(position), id, comment);
     m_lstComments->item(position)->setText(comment);
   });
 }
@@ -248,7 +224,7 @@ void frmComments::cmdDelete_Click() {
   handler("cmdDelete_Click", [&] {
     const int position = m_lstComments->currentRow();
     if (position < 0) {
-      m_hooks.displayMessage(text(Text::SelectToDelete), text(Text::SelectToDeleteCaption), 0);
+      emit messageRequested(text(Text::SelectToDelete), text(Text::SelectToDeleteCaption), 0);
       return;
     }
     if (position == 0) {
@@ -257,7 +233,7 @@ void frmComments::cmdDelete_Click() {
     }
     const int32_t id = idAt(position);
     m_comments->Remove(id);
-    if (m_deleted) m_deleted(static_cast<int16_t>(position), id);
+    emit CommentDeleted(static_cast<int16_t>(position), id);
     delete m_lstComments->takeItem(position);
     selectEntry(position - 1);
   });

@@ -21,33 +21,22 @@ namespace trendscope {
 class CommentList;
 class GraphDataFactory;
 
-// What the editor borrows from its program; an empty hook takes the default named.
-struct CommentEditorHooks {
-  // Publishes an error of an event handler (default: a line on standard error and the event log).
-  std::function<void(int32_t lNumber, const QString& sSource, const QString& sAdditional)> publishError;
-  // Shows a message, style 0 OK, 1 Yes/No; answers the button's index (default: the shared message form).
-  std::function<int32_t(const QString& sMessage, const QString& sCaption, int32_t nStyle)> displayMessage;
+// What the editor borrows from its program; an empty one takes the default named.
+struct CommentEditorServices {
   // Fonts for the configured language (default: the shared character-set step).
   std::function<void(QWidget& window)> setFormCharset;
   std::function<void()> beep;  // default: the platform's beep
 };
 
 class frmComments : public QWidget {
+  Q_OBJECT
+
  public:
-  explicit frmComments(CommentEditorHooks hooks = {}, QWidget* parent = nullptr);
+  explicit frmComments(CommentEditorServices services = {}, QWidget* parent = nullptr);
   ~frmComments() override;
 
   // The window that the editor disables while shown and enables when it closes.
   void setGraphWindow(QWidget* graphWindow) { m_graphWindow = graphWindow; }
-
-  // Events to the graph window.
-  void setCommentAdded(std::function<void(int16_t nIndex, int32_t lCommentID)> handler) { m_added = std::move(handler); }
-  void setCommentDeleted(std::function<void(int16_t nIndex, int32_t lCommentID)> handler) {
-    m_deleted = std::move(handler);
-  }
-  void setCommentEdited(std::function<void(int16_t nIndex, int32_t lCommentID, const QString& sNewComment)> handler) {
-    m_edited = std::move(handler);
-  }
 
   // Event handlers, also called by tests in place of a click.
   void lstComments_Click(int index);
@@ -58,6 +47,16 @@ class frmComments : public QWidget {
   bool loaded() const { return m_loaded; }
   // The list as shown: (id, text) per entry.
   std::vector<std::pair<int32_t, QString>> entries() const;
+
+ signals:
+  // Events to the graph window: the entry at nIndex was added, removed or reworded.
+  void CommentAdded(int16_t nIndex, int32_t lCommentID);
+  void CommentDeleted(int16_t nIndex, int32_t lCommentID);
+  void CommentEdited(int16_t nIndex, int32_t lCommentID, const QString& sNewComment);
+  // An error of an event handler, for the program to publish; a message to show (style 0 OK, 1 Yes/No),
+  // kept over the editor while it is open.
+  void errorRaised(int32_t lNumber, const QString& sSource, const QString& sAdditional);
+  void messageRequested(const QString& sMessage, const QString& sCaption, int32_t nStyle);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -77,14 +76,11 @@ class frmComments : public QWidget {
   QString text(int32_t number) const;
   int32_t idAt(int row) const;
 
-  CommentEditorHooks m_hooks;
+  CommentEditorServices m_services;
   QWidget* m_graphWindow = nullptr;
   std::unique_ptr<GraphDataFactory> m_factory;
   std::shared_ptr<CommentList> m_comments;
   bool m_loaded = false;
-  std::function<void(int16_t, int32_t)> m_added;
-  std::function<void(int16_t, int32_t)> m_deleted;
-  std::function<void(int16_t, int32_t, const QString&)> m_edited;
   QListWidget* m_lstComments = nullptr;
   QPushButton* m_cmdAdd = nullptr;
   QPushButton* m_cmdDelete = nullptr;

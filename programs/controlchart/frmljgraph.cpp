@@ -75,18 +75,19 @@ frmLJGraph::frmLJGraph(Options options)
 frmLJGraph::~frmLJGraph() = default;
 
 void frmLJGraph::makeCommentEditor() {
-  CommentEditorHooks hooks;
-  hooks.publishError = [](int32_t number, const QString& source, const QString& additional) { PublishError(number, source, additional); };
-  hooks.setFormCharset = [](QWidget& window) { SetFormCharset(window); };
-  // The editor's messages keep the editor disabled while they are shown.
-  hooks.displayMessage = [this](const QString& message, const QString& caption, int32_t style) {
-    return DisplayMessage(message, style, m_frmComment.get(), caption);
-  };
-  m_frmComment = std::make_unique<frmComments>(hooks);
+  CommentEditorServices services;
+  services.setFormCharset = [](QWidget& window) { SetFormCharset(window); };
+  m_frmComment = std::make_unique<frmComments>(services);
   m_frmComment->setGraphWindow(this);
-  m_frmComment->setCommentAdded([this](int16_t nIndex, int32_t id) { CommentAdded(nIndex, id); });
-  m_frmComment->setCommentDeleted([this](int16_t nIndex, int32_t id) { CommentDeleted(nIndex, id); });
-  m_frmComment->setCommentEdited([this](int16_t nIndex, int32_t id, const QString& text) { CommentEdited(nIndex, id, text); });
+  connect(m_frmComment.get(), &frmComments::errorRaised, this, &PublishError);
+  // The editor's messages keep the editor disabled while they are shown.
+  connect(m_frmComment.get(), &frmComments::messageRequested, this,
+          [this](const QString& message, const QString& caption, int32_t style) {
+            DisplayMessage(message, style, m_frmComment.get(), caption);
+          });
+  connect(m_frmComment.get(), &frmComments::CommentAdded, this, &frmLJGraph::CommentAdded);
+  connect(m_frmComment.get(), &frmComments::CommentDeleted, this, &frmLJGraph::CommentDeleted);
+  connect(m_frmComment.get(), &frmComments::CommentEdited, this, &frmLJGraph::CommentEdited);
 }
 
 // ---- layout
@@ -232,14 +233,12 @@ void frmLJGraph::build() {
   connect(m_cboControlLevels, &QComboBox::activated, this, [this] { cboControlLevels_Click(); });
   connect(m_lblStartDate, &ClickLabel::clicked, this, &frmLJGraph::lblStartDate_Click);
   connect(m_lblEndDate, &ClickLabel::clicked, this, &frmLJGraph::lblEndDate_Click);
-  m_calendar->setAccept([this] { ZEPCalendar_Accept(); });
-  m_calendar->setDismiss([this] { ZEPCalendar_Cancel(); });
-  m_grid->onCellClick = [this](int row, int column) { grdPoints_Click(row, column); };
-  m_grid->onHeadingClick = [this](int column) { grdPoints_HeadingClick(column); };
-  m_chart->onRightButton = [this](std::optional<ChartGeometry::Hit> hit) {
-    LJChart_RightButton(hit ? hit->series : -1, hit ? hit->point : -1);
-  };
-  m_chart->onClick = [this] { LJChart_Click(); };
+  connect(m_calendar, &common::CalendarPicker::Accept, this, &frmLJGraph::ZEPCalendar_Accept);
+  connect(m_calendar, &common::CalendarPicker::Dismiss, this, &frmLJGraph::ZEPCalendar_Cancel);
+  connect(m_grid, &PointsGrid::pointClicked, this, &frmLJGraph::grdPoints_Click);
+  connect(m_grid, &PointsGrid::headingClicked, this, &frmLJGraph::grdPoints_HeadingClick);
+  connect(m_chart, &LJChart::rightButtonPressed, this, &frmLJGraph::LJChart_RightButton);
+  connect(m_chart, &LJChart::clicked, this, &frmLJGraph::LJChart_Click);
   connect(m_lstComments, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { lstComments_Click(m_lstComments->row(item)); });
   connect(m_cmdComments, &QPushButton::clicked, this, [this] { cmdComments_Click(); });
   connect(m_cmdReadGraph, &QPushButton::clicked, this, [this] { cmdReadGraph_Click(); });

@@ -64,6 +64,8 @@ class ClickLabel : public QLabel {
 };
 
 class frmLJGraph : public QWidget {
+  Q_OBJECT
+
  public:
   struct Options {
     bool showDone = true;  // the command line's choice

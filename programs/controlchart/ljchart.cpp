@@ -27,9 +27,10 @@ void LJChart::paintEvent(QPaintEvent*) {
 
 void LJChart::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
-    if (onRightButton) onRightButton(pointAt(event->position()));
+    const std::optional<ChartGeometry::Hit> hit = pointAt(event->position());
+    emit rightButtonPressed(hit ? hit->series : -1, hit ? hit->point : -1);
   } else if (event->button() == Qt::LeftButton) {
-    if (onClick) onClick();
+    emit clicked();
   }
   QWidget::mousePressEvent(event);
 }

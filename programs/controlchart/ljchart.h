@@ -1,16 +1,17 @@
 #pragma once
-// The chart control of the graph window: shows a ChartModel through paintChart and tells its owner
-// about a right-button press (with the point under the mouse, if any) and a left click.
+// The chart control of the graph window: shows a ChartModel through paintChart and signals a
+// right-button press (with the point under the mouse, if any) and a left click.
 #include "programs/controlchart/chartmodel.h"
 #include "programs/controlchart/chartpainter.h"
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 namespace trendscope {
 
 class LJChart : public QWidget {
+  Q_OBJECT
+
  public:
   explicit LJChart(QWidget* parent = nullptr);
 
@@ -23,10 +24,12 @@ class LJChart : public QWidget {
   // Where the point under `position` is (widget coordinates), or nothing.
   std::optional<ChartGeometry::Hit> pointAt(const QPointF& position) const;
 
-  std::function<void(std::optional<ChartGeometry::Hit>)> onRightButton;
-  std::function<void()> onClick;
-
   QSize sizeHint() const override { return {860, 430}; }
+
+ signals:
+  // The right button was pressed over the point `point` of the series `series`; both -1 over no point.
+  void rightButtonPressed(int series, int point);
+  void clicked();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

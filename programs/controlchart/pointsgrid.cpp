@@ -64,11 +64,8 @@ PointsGrid::PointsGrid(QWidget* parent) : QTableWidget(parent) {
   font.setPointSize(8);
   setFont(font);
   connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
-    if (row == 0) {
-      if (onHeadingClick) onHeadingClick(column);
-    } else if (onCellClick) {
-      onCellClick(row, column);
-    }
+    if (row == 0) emit headingClicked(column);
+    else emit pointClicked(row, column);
   });
 }
 

@@ -11,7 +11,6 @@
 #include <QColor>
 #include <QStringList>
 #include <QTableWidget>
-#include <functional>
 #include <vector>
 
 namespace platform {
@@ -21,6 +20,8 @@ class TextServer;
 namespace trendscope {
 
 class PointsGrid : public QTableWidget {
+  Q_OBJECT
+
  public:
   static constexpr int kColumns = 16;
   static constexpr int kIndicator = 0, kResultID = 1, kComment = 9, kCommentID = 14, kEmpty = 15;
@@ -55,9 +56,10 @@ class PointsGrid : public QTableWidget {
   QColor background(int row, int column) const;
   QColor foreground(int row, int column) const;
 
-  // A left click on a cell of a data row (column, row) and on a column heading; the window decides.
-  std::function<void(int row, int column)> onCellClick;
-  std::function<void(int column)> onHeadingClick;
+ signals:
+  // A left click on a cell of a data row and on a column heading; the window decides what they do.
+  void pointClicked(int row, int column);
+  void headingClicked(int column);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -22,7 +22,13 @@ void ExportResults::StartApp(int lSizeAdjustment, uint lBackColor, bool bHideFor
     if (!g.g_objStringRetriever) g.g_objStringRetriever = std::make_shared<platform::TextServer>();
     g.g_lSizeAdjustment = lSizeAdjustment;
     g.g_lBackColor = lBackColor;
-    if (!m_frmExport) m_frmExport = m_makeScreen(m_events);
+    if (!m_frmExport) {
+      m_frmExport = m_makeScreen();
+      connect(m_frmExport.get(), &IExportScreen::CloseForm, this, &ExportResults::m_frmExport_CloseForm);
+      connect(m_frmExport.get(), &IExportScreen::FormEnabled, this, &ExportResults::ExportFormEnabled);
+      connect(m_frmExport.get(), &IExportScreen::FatalError, this, &ExportResults::FatalError);
+      connect(m_frmExport.get(), &IExportScreen::DisplayHelpMenu, this, &ExportResults::DisplayHelpMenu);
+    }
     if (bHideForm && !m_bStarted) {
       m_frmExport->Load();
       m_bStarted = true;
@@ -45,9 +51,9 @@ void ExportResults::EndApp() {
 
 int ExportResults::GetProcessID() { return static_cast<int>(::getpid()); }
 
-void ExportResults::ScreenEvents::CloseForm() {
-  if (m_owner.m_frmExport) m_owner.m_frmExport->Hide();
-  emit m_owner.CloseButtonClicked();
+void ExportResults::m_frmExport_CloseForm() {
+  if (m_frmExport) m_frmExport->Hide();
+  emit CloseButtonClicked();
 }
 
 }  // namespace outfeed

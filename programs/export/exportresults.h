@@ -2,7 +2,7 @@
 // ExportResults: the export program's class for the host, served on the D-Bus session bus by the
 // program's server mode. The host calls StartApp to prepare (bHideForm) or show the export screen and
 // EndApp when it is done; the screen's closing, enabling, fatal errors and help requests come back as
-// the class's events (D-Bus signals through the generated adaptor).
+// the class's signals, connected to the screen's own (D-Bus signals through the generated adaptor).
 //
 // The host's value formatter and text server cannot cross processes: the program keeps its own.
 // A failure in StartApp never reaches the host as the call's error, only as FatalError with
@@ -40,23 +40,10 @@ class ExportResults : public QObject, protected QDBusContext {
   void CalledBy(const QString& client);
 
  private:
-  // The screen's events, relayed to the host.
-  class ScreenEvents : public IExportScreenEvents {
-   public:
-    explicit ScreenEvents(ExportResults& owner) : m_owner(owner) {}
-    void CloseForm() override;
-    void FormEnabled(bool bValue) override { emit m_owner.ExportFormEnabled(bValue); }
-    void FatalError(int32_t lNumber, const QString& sSource, const QString& sAddition) override {
-      emit m_owner.FatalError(lNumber, sSource, sAddition);
-    }
-    void DisplayHelpMenu(int32_t HelpID) override { emit m_owner.DisplayHelpMenu(HelpID); }
-
-   private:
-    ExportResults& m_owner;
-  };
+  // The screen's Close: hidden first, then the host hears it. Its other events pass on unchanged.
+  void m_frmExport_CloseForm();
 
   ExportScreenMaker m_makeScreen;
-  ScreenEvents m_events{*this};
   std::unique_ptr<IExportScreen> m_frmExport;
   bool m_bStarted = false;
 };

@@ -7,7 +7,13 @@ namespace outfeed {
 ExportScreen::~ExportScreen() { Unload(); }
 
 void ExportScreen::Load() {
-  if (!m_form) m_form = new frmExport(&m_owner, m_drives);
+  if (m_form) return;
+  m_form = new frmExport(frmExport::StartedBy::Host, m_drives);
+  connect(m_form, &frmExport::CloseForm, this, &IExportScreen::CloseForm);
+  connect(m_form, &frmExport::FormEnabled, this, &IExportScreen::FormEnabled);
+  connect(m_form, &frmExport::FatalError, this, &IExportScreen::FatalError);
+  connect(m_form, &frmExport::DisplayHelpMenu, this, &IExportScreen::DisplayHelpMenu);
+  m_form->Load();
 }
 
 void ExportScreen::Show() {

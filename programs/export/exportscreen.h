@@ -1,5 +1,6 @@
 #pragma once
-// The export screen as ExportResults drives it: frmExport made on load, shown, hidden and unloaded.
+// The export screen as ExportResults drives it: frmExport made on load, shown, hidden and unloaded;
+// the form's events pass on as this screen's signals.
 #include "programs/export/iexportscreen.h"
 
 #include <QPointer>
@@ -10,8 +11,10 @@ class IRemovableDrives;
 class frmExport;
 
 class ExportScreen : public IExportScreen {
+  Q_OBJECT
+
  public:
-  ExportScreen(IExportScreenEvents& owner, IRemovableDrives* drives) : m_owner(owner), m_drives(drives) {}
+  explicit ExportScreen(IRemovableDrives* drives, QObject* parent = nullptr) : IExportScreen(parent), m_drives(drives) {}
   ~ExportScreen() override;
 
   void Load() override;
@@ -22,7 +25,6 @@ class ExportScreen : public IExportScreen {
   frmExport* form() const { return m_form; }
 
  private:
-  IExportScreenEvents& m_owner;
   IRemovableDrives* m_drives;
   QPointer<frmExport> m_form;
 };

@@ -52,9 +52,9 @@ QFont arial(int points, bool bold = true) {
 
 }  // namespace
 
-frmExport::frmExport(IExportScreenEvents* owner, IRemovableDrives* drives, std::unique_ptr<IResultFormatter> formatter,
+frmExport::frmExport(StartedBy startedBy, IRemovableDrives* drives, std::unique_ptr<IResultFormatter> formatter,
                      QWidget* parent)
-    : QWidget(parent), m_owner(owner), m_drives(drives), m_formatterForLoad(std::move(formatter)) {
+    : QWidget(parent), m_startedBy(startedBy), m_drives(drives), m_formatterForLoad(std::move(formatter)) {
   setObjectName(QStringLiteral("frmExport"));
   build();
   connect(&m_gatherWatcher, &QFutureWatcherBase::finished, this, &frmExport::gatheringEnded);
@@ -65,6 +65,12 @@ frmExport::frmExport(IExportScreenEvents* owner, IRemovableDrives* drives, std::
     connect(m_drives, &IRemovableDrives::EjectFinished, this,
             [this](const QString& id, bool ok, const QString& why) { EjectFinished(id, ok, why); });
   }
+  if (!forHost()) Load();
+}
+
+void frmExport::Load() {
+  if (m_loaded) return;
+  m_loaded = true;
   handler("Form_Load", [&] { Form_Load(); });
 }
 
@@ -298,14 +304,14 @@ void frmExport::handler(const char* name, const std::function<void()>& body) {
   } catch (platform::Error& error) {
     const platform::Error original = error;
     error.addTrail(QStringLiteral("frmExport"), QString::fromLatin1(name));
-    if (m_owner) ReportFatalError(error.number(), error.source(), error.description());
+    if (forHost()) ReportFatalError(error.number(), error.source(), error.description());
     else ReportFatalError(original.number(), original.source(), original.description());
   }
 }
 
 void frmExport::ReportFatalError(int32_t lNumber, const QString& sSource, const QString& sAddition) {
-  if (m_owner) {
-    m_owner->FatalError(lNumber, sSource, sAddition);
+  if (forHost()) {
+    emit FatalError(lNumber, sSource, sAddition);
     // Unloaded: the host's next StartApp loads a new screen.
     hide();
     deleteLater();
@@ -457,7 +463,7 @@ void frmExport::EnableForm(bool bEnable, bool bRaiseEvent, bool bWholeForm) {
     m_SScmdClose->setEnabled(bEnable);
     m_SScmdEjectUSB->setEnabled(bEnable && RemovableDrivePresent(m_drives));
   }
-  if (m_owner && bRaiseEvent) m_owner->FormEnabled(bEnable);
+  if (forHost() && bRaiseEvent) emit FormEnabled(bEnable);
 }
 
 void frmExport::Display_Message(const QString& sMessage, int32_t nButtons, int32_t nIcon, int32_t lTimerInterval,
@@ -471,7 +477,7 @@ void frmExport::Display_Message(const QString& sMessage, int32_t nButtons, int32
     EnableForm(false, true, true);
     if (m_frmMessage) m_frmMessage->deleteLater();
     m_frmMessage = new common::frmMessage(nullptr);
-    m_frmMessage->setButtonPressed([this](int32_t& nButton) { m_frmMessage_ButtonPressed(nButton); });
+    connect(m_frmMessage, &common::frmMessage::ButtonPressed, this, &frmExport::m_frmMessage_ButtonPressed);
     m_questionOpen = nButtons == common::YES_NO;
     m_frmMessage->Display(sMessage, nButtons, nIcon, QString(), false, lTimerInterval, nDefault_Response);
   });
@@ -509,7 +515,9 @@ void frmExport::m_frmMessage_ButtonPressed(int32_t nButton) {
 void frmExport::SScmdDateTime_Click() {
   handler("SScmdDateTime_Click", [&] {
     EnableForm(false, true, true);
-    m_frmDateTime = new common::frmDateRange(this, nullptr);
+    m_frmDateTime = new common::frmDateRange();
+    m_frmDateTime->connectOwner(this);
+    m_frmDateTime->Load();
     m_frmDateTime->setAttribute(Qt::WA_DeleteOnClose);
     const ExportGlobals& g = Globals();
     m_frmDateTime->setDateFormat(g.g_enDateFormat);
@@ -824,8 +832,8 @@ void frmExport::writingEnded() {
 }
 
 void frmExport::SScmdClose_Click() {
-  if (m_owner) {
-    m_owner->CloseForm();
+  if (forHost()) {
+    emit CloseForm();
     return;
   }
   close();
@@ -849,7 +857,7 @@ void frmExport::EjectFinished(const QString&, bool ok, const QString& why) {
 
 void frmExport::DeviceArrival(const RemovableDrive& drive) {
   refreshDrives();
-  if (!m_owner)
+  if (!forHost())
     Display_Message(text(1474) + QLatin1Char(' ') + drive.mountPoint, common::OK_ONLY, common::INFORMATION, kDriveMessageMs,
                     common::OK, true);
   m_SScmdEjectUSB->setEnabled(true);
@@ -868,7 +876,7 @@ void frmExport::DeviceRemoveComplete() {
 }
 
 void frmExport::ShowHelpMenu(QWidget* control, int32_t helpId) {
-  if (!m_owner) return;
+  if (!forHost()) return;
   m_mnuHelp->setText(text(246));
   m_helpId = helpId;
   auto* box = qobject_cast<QLineEdit*>(control);
@@ -878,7 +886,7 @@ void frmExport::ShowHelpMenu(QWidget* control, int32_t helpId) {
 }
 
 void frmExport::mnuHelp_Click() {
-  if (m_owner) m_owner->DisplayHelpMenu(m_helpId);
+  if (forHost()) emit DisplayHelpMenu(m_helpId);
 }
 
 }  // namespace outfeed

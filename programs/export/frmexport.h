@@ -3,15 +3,16 @@
 // controls, verifiers), one test or all, the sort order of patient rows and the export method (screen,
 // text file, printer) with the file name and the field delimiter; Export gathers the rows and shows them
 // in the paged view, writes the file or prints them. The screen follows removable drives (Eject,
-// arrival and removal). Started for the host (an owner is given), it reports closing, enabling, help
-// requests and fatal errors to its owner instead of ending the program.
+// arrival and removal). Started for the host, it reports closing, enabling, help requests and fatal
+// errors through its signals (CloseForm, FormEnabled, DisplayHelpMenu, FatalError) instead of ending
+// the program.
 //
 // Messages go through the shared message form, not modal: the screen is disabled until the message is
 // answered or times out. A drive message never replaces an open replace question: it waits for the
 // answer. The file name chosen in the save panel cannot leave the chosen folder.
 //
 // An error that a handler does not answer ends in the fatal-error path: standalone the fatal message,
-// then the screen closes (which ends the program); for the host, FatalError to the owner, and the screen
+// then the screen closes (which ends the program); for the host, the signal FatalError, and the screen
 // unloads itself (deleteLater), so an owner keeps it on the heap behind a QPointer (ExportScreen).
 //
 // Controls: lblTitle, fraExport, fraDateTimeRange, SScmdDateTime, lblDateTime, fraDataType,
@@ -22,10 +23,8 @@
 // txtSaveFileName, SScmdOK, SScmdCancel, mnuMainHelp, mnuHelp.
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
-#include "programs/common/idaterangeevents.h"
 #include "programs/export/exportfile.h"
 #include "programs/export/exportrowgatherer.h"
-#include "programs/export/iexportscreen.h"
 #include "reports/reportrecords.h"
 
 #include <QFutureWatcher>
@@ -56,16 +55,20 @@ class IRemovableDrives;
 class frmExportView;
 struct RemovableDrive;
 
-class frmExport : public QWidget, public common::IDateRangeEvents {
+class frmExport : public QWidget {
   Q_OBJECT
 
  public:
   // The program's fatal message (modal, critical, titled "Fatal Error"), also shown by a failing start.
   static void ShowFatalMessage(int32_t lNumber, const QString& sSource, const QString& sAddition);
-  // `owner` is null when the user started the program. `drives` may be null (no drive support).
-  frmExport(IExportScreenEvents* owner, IRemovableDrives* drives, std::unique_ptr<IResultFormatter> formatter = nullptr,
+  enum class StartedBy { User, Host };
+  // `drives` may be null (no drive support). Started by the user the screen loads at once; started for
+  // the host it loads on Load(), once its owner has connected to its signals and so hears a failing load.
+  frmExport(StartedBy startedBy, IRemovableDrives* drives, std::unique_ptr<IResultFormatter> formatter = nullptr,
             QWidget* parent = nullptr);
   ~frmExport() override;
+  // Runs the form's load (captions, tests, drives) once; later calls do nothing.
+  void Load();
 
   static QString DefaultFileName();
 
@@ -91,9 +94,9 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   void mnuHelp_Click();
 
   // The date-range form's events.
-  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll) override;
-  void SelectionCancelled() override;
-  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) override;
+  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll);
+  void SelectionCancelled();
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription);
 
   // State the tests look at.
   const ExportSelection& selection() const { return m_selection; }
@@ -116,6 +119,13 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   // An Export's rows were gathered and handed on (shown, written or printed), or it failed; for a
   // file, once the write has ended (again after a Yes to the replace).
   void exportFinished();
+  // For the host only: Close was pressed; the screen enabled (True) or disabled (False) itself because a
+  // message or the date-range form opened over it or closed; the help entry of the pop-up menu was
+  // chosen on the control with HelpID; an error ended the screen (the screen then unloads itself).
+  void CloseForm();
+  void FormEnabled(bool bValue);
+  void DisplayHelpMenu(int32_t HelpID);
+  void FatalError(int32_t lNumber, const QString& sSource, const QString& sAddition);
 
  protected:
   // Writes the file; runs on a worker thread, so it touches nothing of the window.
@@ -170,7 +180,10 @@ class frmExport : public QWidget, public common::IDateRangeEvents {
   void exportGathered(bool found);
   QString text(int32_t number) const;
 
-  IExportScreenEvents* m_owner;
+  bool forHost() const { return m_startedBy == StartedBy::Host; }
+
+  StartedBy m_startedBy;
+  bool m_loaded = false;
   IRemovableDrives* m_drives;
   std::unique_ptr<IResultFormatter> m_formatterForLoad;
   std::unique_ptr<ExportRowGatherer> m_gatherer;

@@ -1,6 +1,8 @@
 #pragma once
 // What the export program's class for the host (ExportResults) asks of the export screen, and the
-// screen's events back to its owner. The program's screen is frmExport; tests use their own.
+// screen's events back to it as signals. The program's screen is frmExport behind ExportScreen; tests
+// use their own.
+#include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -8,18 +10,13 @@
 
 namespace outfeed {
 
-class IExportScreenEvents {
- public:
-  virtual ~IExportScreenEvents() = default;
-  virtual void CloseForm() = 0;
-  virtual void FormEnabled(bool bValue) = 0;
-  virtual void FatalError(int32_t lNumber, const QString& sSource, const QString& sAddition) = 0;
-  virtual void DisplayHelpMenu(int32_t HelpID) = 0;
-};
+class IExportScreen : public QObject {
+  Q_OBJECT
 
-class IExportScreen {
  public:
-  virtual ~IExportScreen() = default;
+  using QObject::QObject;
+  ~IExportScreen() override;
+
   // Loads the screen without showing it (a loaded screen stays as it is).
   virtual void Load() = 0;
   // Shows the screen (loading it first when it is not loaded) and brings it to the front.
@@ -28,8 +25,15 @@ class IExportScreen {
   // Unloads the screen; a later Load or Show loads it anew.
   virtual void Unload() = 0;
   virtual void UpdateTestList() = 0;
+
+ signals:
+  void CloseForm();
+  void FormEnabled(bool bValue);
+  void FatalError(int32_t lNumber, const QString& sSource, const QString& sAddition);
+  void DisplayHelpMenu(int32_t HelpID);
 };
 
-using ExportScreenMaker = std::function<std::unique_ptr<IExportScreen>(IExportScreenEvents& owner)>;
+// Makes the screen ExportResults drives: a factory, so that tests put a screen of their own in its place.
+using ExportScreenMaker = std::function<std::unique_ptr<IExportScreen>()>;
 
 }  // namespace outfeed

@@ -26,9 +26,7 @@ using common::ProgramStart;
 int serve(QApplication& app, ProgramStart& start) {
   outfeed::Globals().g_bStandalone = false;
   outfeed::UDisks2Drives drives;
-  outfeed::ExportResults server([&drives](outfeed::IExportScreenEvents& owner) {
-    return std::make_unique<outfeed::ExportScreen>(owner, &drives);
-  });
+  outfeed::ExportResults server([&drives] { return std::make_unique<outfeed::ExportScreen>(&drives); });
   new ExportResultsAdaptor(&server);
   platform::dbusclass::DBusClassServer registration(QDBusConnection::sessionBus(), QStringLiteral("org.varenlux.Outfeed"),
                                                     QStringLiteral("/ExportResults"));
@@ -62,7 +60,7 @@ int standalone(ProgramStart& start) {
     return ProgramStart::kFailed;
   }
   outfeed::UDisks2Drives drives;
-  outfeed::frmExport screen(nullptr, &drives);
+  outfeed::frmExport screen(outfeed::frmExport::StartedBy::User, &drives);
   common::FirstWindowProbe::watch(screen);
   screen.show();
   return start.exec();

@@ -45,11 +45,10 @@ QFrame* rule(QWidget* parent) {
 }
 }  // namespace
 
-frmEventLogExe::frmEventLogExe(chronicler::Events& events, ViewerHooks hooks, std::function<void()> onClose,
+frmEventLogExe::frmEventLogExe(chronicler::Events& events,
                                std::function<std::unique_ptr<docuforge::IReportManager>()> makeReportManager,
                                QWidget* parent)
-    : QWidget(parent), m_events(events), m_hooks(ViewerHooks::withDefaults(std::move(hooks))),
-      m_onClose(std::move(onClose)), m_makeReportManager(std::move(makeReportManager)) {
+    : QWidget(parent), m_events(events), m_makeReportManager(std::move(makeReportManager)) {
   if (!m_makeReportManager) m_makeReportManager = [] { return std::make_unique<docuforge::ReportManager>(); };
   setObjectName(QStringLiteral("frmEventLogExe"));
   build();
@@ -127,7 +126,7 @@ void frmEventLogExe::guarded(const std::function<void()>& body) {
   try {
     body();
   } catch (const platform::Error& error) {
-    m_hooks.fatal(common::FatalText(error.number(), error.description()));
+    emit fatalError(common::FatalText(error.number(), error.description()));
   }
 }
 
@@ -165,7 +164,7 @@ void frmEventLogExe::LoadData(double dtStartDate, double dtEndDate, int32_t lSta
     m_pageCount = static_cast<int32_t>(std::min<int64_t>(m_rowCount / kPageRows + 1, std::numeric_limits<int32_t>::max()));
     if (m_rowCount > 0) ShowEventItem(0, 0);
     showMaximized();
-    if (m_rowCount == 0) m_hooks.message(text(358), common::OK_ONLY, common::EXCLAMATION, QString(), 0);
+    if (m_rowCount == 0) emit messageRequested(text(358), common::OK_ONLY, common::EXCLAMATION, QString(), 0);
   });
 }
 
@@ -259,7 +258,7 @@ void frmEventLogExe::SScmdPrint_Click() {
     // Say that it printed and where: a queue's name or the folder the PDF went to.
     const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
     const QString where = destination ? reporting::PrinterChoice::describe(*destination) : QStringLiteral("the printer");
-    m_hooks.message(QStringLiteral("The event log (%1 %2) was printed to %3.")
+    emit messageRequested(QStringLiteral("The event log (%1 %2) was printed to %3.")
                         .arg(events.size())
                         .arg(events.size() == 1 ? QStringLiteral("event") : QStringLiteral("events"), where),
                     common::OK_ONLY, common::INFORMATION, QString(), kPrintedNoticeMs);
@@ -267,7 +266,7 @@ void frmEventLogExe::SScmdPrint_Click() {
 }
 
 void frmEventLogExe::SScmdClose_Click() {
-  if (m_onClose) m_onClose();
+  emit closed();
   close();
 }
 

@@ -9,7 +9,6 @@
 // Controls: lblTitle, lblMessage0 to lblMessage3, mlstEvents, SScmdPrint, SScmdFirst, SScmdPrevious,
 // SScmdNext, SScmdLast, SScmdClose.
 #include "logs/events.h"
-#include "programs/logviewer/viewerhooks.h"
 
 #include <QVariantList>
 #include <QWidget>
@@ -28,13 +27,15 @@ class IReportManager;
 namespace logscope {
 
 class frmEventLogExe : public QWidget {
+  Q_OBJECT
+
  public:
   static constexpr int kPageRows = 20;
 
-  // `onClose` shows the selection window again; `makeReportManager` makes the report writer of a print.
-  frmEventLogExe(chronicler::Events& events, ViewerHooks hooks, std::function<void()> onClose,
-                 std::function<std::unique_ptr<docuforge::IReportManager>()> makeReportManager = {},
-                 QWidget* parent = nullptr);
+  // `makeReportManager` makes the report writer of a print (the report manager when not given).
+  explicit frmEventLogExe(chronicler::Events& events,
+                          std::function<std::unique_ptr<docuforge::IReportManager>()> makeReportManager = {},
+                          QWidget* parent = nullptr);
   ~frmEventLogExe() override;
 
   void LoadData(double dtStartDate, double dtEndDate, int32_t lStartRange, int32_t lEndRange, int32_t enSeverityLevel,
@@ -56,6 +57,14 @@ class frmEventLogExe : public QWidget {
   // The events a print takes: the selection's, in time order, read when asked.
   QVariantList collection();
 
+ signals:
+  // Close was pressed: the selection window shows again.
+  void closed();
+  // A message to show (text, button set, icon, title, time-out in ms) and an error that ends the program.
+  void messageRequested(const QString& sMessage, int32_t nButtons, int32_t nIcon, const QString& sTitle,
+                        int32_t lTimerInterval);
+  void fatalError(const QString& sMessage);
+
  private:
   void build();
   void LoadStrings();
@@ -67,8 +76,6 @@ class frmEventLogExe : public QWidget {
   QString text(int32_t number) const;
 
   chronicler::Events& m_events;
-  ViewerHooks m_hooks;
-  std::function<void()> m_onClose;
   std::function<std::unique_ptr<docuforge::IReportManager>()> m_makeReportManager;
   chronicler::Events::Selection m_selection;
   int64_t m_rowCount = 0;

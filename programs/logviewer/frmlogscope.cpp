@@ -47,12 +47,19 @@ QGroupBox* frame(const char* name, QWidget* parent) {
 }  // namespace
 
 frmLogscope::frmLogscope(Services services, QWidget* parent) : QWidget(parent), m_services(std::move(services)) {
-  m_services.hooks = ViewerHooks::withDefaults(std::move(m_services.hooks));
   if (!m_services.verifier) m_services.verifier = std::make_shared<DetailPassword>();
   if (!m_services.showPassword) m_services.showPassword = [](frmPassword& window) { window.exec(); };
   setObjectName(QStringLiteral("frmLogscope"));
   build();
-  guarded([&] { Form_Load(); });
+}
+
+void frmLogscope::Load() { guarded([&] { Form_Load(); }); }
+
+// The windows this one opens speak through it.
+template <typename Window>
+void frmLogscope::relayMessages(Window& window) {
+  connect(&window, &Window::messageRequested, this, &frmLogscope::messageRequested);
+  connect(&window, &Window::fatalError, this, &frmLogscope::fatalError);
 }
 
 common::frmDateRange* frmLogscope::dateRange() const { return m_frmDateRange.data(); }
@@ -67,7 +74,7 @@ void frmLogscope::guarded(const std::function<void()>& body) {
   try {
     body();
   } catch (const platform::Error& error) {
-    m_services.hooks.fatal(common::FatalText(error.number(), error.description()));
+    emit fatalError(common::FatalText(error.number(), error.description()));
   }
 }
 
@@ -259,7 +266,9 @@ bool frmLogscope::eventFilter(QObject* watched, QEvent* event) {
 void frmLogscope::SScmdDateTime_Click() {
   guarded([&] {
     if (m_frmDateRange) m_frmDateRange->deleteLater();
-    m_frmDateRange = new common::frmDateRange(this);
+    m_frmDateRange = new common::frmDateRange();
+    m_frmDateRange->connectOwner(this);
+    m_frmDateRange->Load();
     m_frmDateRange->setDateFormat(m_events->DateFormat());
     m_frmDateRange->setTimeFormat(m_events->TimeFormat());
     // The form opens on the range in force; "all dates" leaves its fields empty.
@@ -293,7 +302,7 @@ void frmLogscope::SelectionCompleted(double& dtStartDateTime, double& dtEndDateT
 void frmLogscope::FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) {
   // Errors of the date-range form end the program like every other error of its windows.
   (void)lNumber, (void)sSource;
-  m_services.hooks.fatal(sDescription);
+  emit fatalError(sDescription);
 }
 
 void frmLogscope::LogWrongEntry() {
@@ -307,16 +316,19 @@ void frmLogscope::lblDetailLevel_DblClick() {
       m_detailLabel->setText(text(364));
       return;
     }
-    frmPassword window(*m_services.verifier, m_services.hooks, [this] { LogWrongEntry(); }, this);
-    window.setPasswordStatus([this](int32_t& result) {
+    frmPassword window(*m_services.verifier, this);
+    relayMessages(window);
+    connect(&window, &frmPassword::wrongEntry, this, &frmLogscope::LogWrongEntry);
+    connect(&window, &frmPassword::PasswordStatus, this, [this](int32_t result) {
       m_detailLabel->setText(text(364));
       if (result == 0) {
         m_bDetail = true;
         m_detailLabel->setText(text(184));
       } else if (result == 1) {
-        m_services.hooks.message(text(123), common::OK_ONLY, common::INFORMATION, text(276), 0);
+        emit messageRequested(text(123), common::OK_ONLY, common::INFORMATION, text(276), 0);
       }
     });
+    window.Form_Load();
     m_services.showPassword(window);
   });
 }
@@ -326,16 +338,18 @@ void frmLogscope::SScmdView_Click() {
     const int32_t from = m_from->text().toInt();
     const int32_t to = m_to->text().toInt();
     if (m_rangeOption == 1 && (m_from->text().isEmpty() || m_to->text().isEmpty())) {
-      m_services.hooks.message(text(1255), common::OK_ONLY, common::EXCLAMATION, text(156), 5000);
+      emit messageRequested(text(1255), common::OK_ONLY, common::EXCLAMATION, text(156), 5000);
       (m_from->text().isEmpty() ? m_from : m_to)->setFocus();
       return;
     }
     if (to < from) {
-      m_services.hooks.message(text(526), common::OK_ONLY, common::EXCLAMATION, text(156), 5000);
+      emit messageRequested(text(526), common::OK_ONLY, common::EXCLAMATION, text(156), 5000);
       m_from->setFocus();
       return;
     }
-    m_list = std::make_unique<frmEventLogExe>(*m_events, m_services.hooks, [this] { show(); });
+    m_list = std::make_unique<frmEventLogExe>(*m_events);
+    relayMessages(*m_list);
+    connect(m_list.get(), &frmEventLogExe::closed, this, &QWidget::show);
     hide();
     m_list->LoadData(m_dtStart, m_dtEnd, from, to, m_enSeverity, m_bDetail, m_bSortByEventNum);
   });

@@ -8,9 +8,7 @@
 // SSpnlSeverityOption0 to 3, fraEventRange, SSpnlEventRangeOption0 and 1, lblRangeFrom, txtRangeFrom,
 // lblRangeTo, txtRangeTo, fraSortBy, SSpnlSortOption0 and 1, fraDetailLevel, lblDetailLevel, SScmdView,
 // SScmdClose.
-#include "programs/common/idaterangeevents.h"
 #include "programs/logviewer/detailpassword.h"
-#include "programs/logviewer/viewerhooks.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -39,24 +37,30 @@ namespace logscope {
 class frmEventLogExe;
 class frmPassword;
 
-class frmLogscope : public QWidget, public common::IDateRangeEvents {
+class frmLogscope : public QWidget {
+  Q_OBJECT
+
  public:
   struct Services {
-    ViewerHooks hooks;
     // The password's keeper; the administrator's settings file when none is given.
     std::shared_ptr<IPasswordVerifier> verifier;
     // Shows the password window (modal by default); tests drive it instead.
     std::function<void(frmPassword&)> showPassword;
   };
 
+  // The window is built here and loaded by Load(), once the program has connected to its signals.
   explicit frmLogscope(Services services = {}, QWidget* parent = nullptr);
   ~frmLogscope() override;
 
+  // Makes the text server and the event log reader and puts the start choice in; an error ends in
+  // fatalError.
+  void Load();
+
   // The window's handlers, also called by tests.
   void SScmdDateTime_Click();
-  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll) override;
-  void SelectionCancelled() override;
-  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) override;
+  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll);
+  void SelectionCancelled();
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription);
   void SSpnlSeverityOption_Click(int index);
   void SSpnlEventRangeOption_Click(int index);
   void SSpnlSortOption_Click(int index);
@@ -75,6 +79,13 @@ class frmLogscope : public QWidget, public common::IDateRangeEvents {
   frmEventLogExe* eventList() const { return m_list.get(); }
   common::frmDateRange* dateRange() const;
 
+ signals:
+  // A message of this window or of the windows it opens (text, button set, icon, title, time-out in
+  // ms), and an error that ends the program (its text for the person).
+  void messageRequested(const QString& sMessage, int32_t nButtons, int32_t nIcon, const QString& sTitle,
+                        int32_t lTimerInterval);
+  void fatalError(const QString& sMessage);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -85,6 +96,8 @@ class frmLogscope : public QWidget, public common::IDateRangeEvents {
   void ShowRange();
   void SelectPanel(std::array<QPushButton*, 4>& group, int count, int index);
   void LogWrongEntry();
+  template <typename Window>
+  void relayMessages(Window& window);
   void guarded(const std::function<void()>& body);
   QString text(int32_t number) const;
 

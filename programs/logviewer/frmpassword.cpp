@@ -23,10 +23,7 @@ int g_failures = 0;
 constexpr int kMaxWaitMs = 60000;
 }  // namespace
 
-frmPassword::frmPassword(const IPasswordVerifier& verifier, ViewerHooks hooks, std::function<void()> logWrongEntry,
-                         QWidget* parent)
-    : QDialog(parent), m_verifier(verifier), m_hooks(ViewerHooks::withDefaults(std::move(hooks))),
-      m_logWrongEntry(std::move(logWrongEntry)) {
+frmPassword::frmPassword(const IPasswordVerifier& verifier, QWidget* parent) : QDialog(parent), m_verifier(verifier) {
   setObjectName(QStringLiteral("frmPassword"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
@@ -49,6 +46,9 @@ frmPassword::frmPassword(const IPasswordVerifier& verifier, ViewerHooks hooks, s
   layout->addLayout(buttons);
   connect(m_ok, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(m_cancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+}
+
+void frmPassword::Form_Load() {
   try {
     setWindowTitle(text(1145));
     m_ok->setText(text(373));
@@ -64,7 +64,7 @@ frmPassword::frmPassword(const IPasswordVerifier& verifier, ViewerHooks hooks, s
     setMinimumWidth(320);
     common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
   } catch (const platform::Error& error) {
-    m_hooks.fatal(common::FatalText(error.number(), error.description()));
+    emit fatalError(common::FatalText(error.number(), error.description()));
   }
 }
 
@@ -78,7 +78,7 @@ int frmPassword::failuresThisRun() { return g_failures; }
 void frmPassword::resetRun() { g_failures = 0; }
 
 void frmPassword::raiseStatus(int32_t result) {
-  if (m_status) m_status(result);
+  emit PasswordStatus(result);
   done(0);
 }
 
@@ -93,19 +93,19 @@ void frmPassword::cmdOK_Click() {
       return;
     }
     ++g_failures;
-    if (m_logWrongEntry) m_logWrongEntry();
+    emit wrongEntry();
     if (m_tries == 2) {
       ++m_tries;
       raiseStatus(1);
       return;
     }
     ++m_tries;
-    m_hooks.message(text(277), common::OK_ONLY, common::INFORMATION, text(225), 0);
+    emit messageRequested(text(277), common::OK_ONLY, common::INFORMATION, text(225), 0);
     // The next try waits, longer after every failure of this run.
     m_ok->setEnabled(false);
     QTimer::singleShot(waitAfter(g_failures), this, [this] { endWait(); });
   } catch (const platform::Error& error) {
-    m_hooks.fatal(common::FatalText(error.number(), error.description()));
+    emit fatalError(common::FatalText(error.number(), error.description()));
   }
 }
 

@@ -1,17 +1,15 @@
 #pragma once
-// The small modal window that asks for the detailed view's password. It tells its owner the outcome by
+// The small modal window that asks for the detailed view's password. It signals the outcome by
 // PasswordStatus (0 accepted, 1 the third entry was wrong, 2 cancelled) and closes itself. Three
-// entries per window; every wrong entry is written to the event log (never the entry itself) and
-// makes the next try wait, longer with every failure of the run. With no password set the window says
-// the view is locked and how an administrator sets one.
+// entries per window; every wrong entry is signalled (wrongEntry: the owner writes it to the event log,
+// never the entry itself) and makes the next try wait, longer with every failure of the run. With no
+// password set the window says the view is locked and how an administrator sets one.
 //
 // Controls: lblPrompt, txtPassword, cmdOK, cmdCancel.
 #include "programs/logviewer/detailpassword.h"
-#include "programs/logviewer/viewerhooks.h"
 
 #include <QDialog>
 #include <cstdint>
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -20,12 +18,12 @@ class QPushButton;
 namespace logscope {
 
 class frmPassword : public QDialog {
- public:
-  // `logWrongEntry` writes one wrong entry to the event log.
-  frmPassword(const IPasswordVerifier& verifier, ViewerHooks hooks, std::function<void()> logWrongEntry,
-              QWidget* parent = nullptr);
+  Q_OBJECT
 
-  void setPasswordStatus(std::function<void(int32_t& enResult)> handler) { m_status = std::move(handler); }
+ public:
+  frmPassword(const IPasswordVerifier& verifier, QWidget* parent = nullptr);
+  // Puts the captions and the prompt in; the owner connects first, so that it hears a failure.
+  void Form_Load();
 
   void cmdOK_Click();
   void cmdCancel_Click();
@@ -38,6 +36,14 @@ class frmPassword : public QDialog {
   static int failuresThisRun();
   static void resetRun();  // for tests
 
+ signals:
+  void PasswordStatus(int32_t enResult);
+  void wrongEntry();
+  // A message to show (text, button set, icon, title, time-out in ms) and an error that ends the program.
+  void messageRequested(const QString& sMessage, int32_t nButtons, int32_t nIcon, const QString& sTitle,
+                        int32_t lTimerInterval);
+  void fatalError(const QString& sMessage);
+
  protected:
   void reject() override;
 
@@ -46,9 +52,6 @@ class frmPassword : public QDialog {
   QString text(int32_t number) const;
 
   const IPasswordVerifier& m_verifier;
-  ViewerHooks m_hooks;
-  std::function<void()> m_logWrongEntry;
-  std::function<void(int32_t&)> m_status;
   int16_t m_tries = 0;
   QLabel* m_prompt = nullptr;
   QLineEdit* m_entry = nullptr;

@@ -5,6 +5,7 @@
 #include "programs/common/programstart.h"
 #include "programs/logviewer/detailpassword.h"
 #include "programs/logviewer/frmlogscope.h"
+#include "programs/logviewer/viewermessages.h"
 
 #include "platform/core/error.h"
 
@@ -75,6 +76,8 @@ int main(int argc, char** argv) {
     return code;
   }
   logscope::frmLogscope window;
+  logscope::ConnectMessages(window);
+  window.Load();
   window.showMaximized();
   return start.exec();
 }

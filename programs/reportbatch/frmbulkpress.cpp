@@ -58,12 +58,12 @@ QPushButton* button(const QString& name, QWidget* parent) {
 }  // namespace
 
 frmBulkpress::frmBulkpress(Services services, QWidget* parent) : QWidget(parent), m_services(std::move(services)) {
-  if (!m_services.reportError) m_services.reportError = common::ReportError;
   if (!m_services.makeReportManager) m_services.makeReportManager = [] { return std::make_unique<docuforge::ReportManager>(); };
   setObjectName(QStringLiteral("frmBulkpress"));
   build();
-  handler("Form_Load", [&] { Form_Load(); });
 }
+
+void frmBulkpress::Load() { handler("Form_Load", [&] { Form_Load(); }); }
 
 frmBulkpress::~frmBulkpress() {
   // A batch under way uses the report writer: it ends before the writer goes.
@@ -84,7 +84,7 @@ void frmBulkpress::handler(const char* name, const std::function<void()>& body) 
   try {
     body();
   } catch (const platform::Error& error) {
-    m_services.reportError(kBatchPrintError, error.source() + platform::trailEntry(kClass, QString::fromLatin1(name)),
+    emit fatalError(kBatchPrintError, error.source() + platform::trailEntry(kClass, QString::fromLatin1(name)),
                            error.description());
   }
 }
@@ -233,7 +233,9 @@ void frmBulkpress::SScmdDateTime_Click() {
   handler("SScmdDateTime_Click", [&] {
     EnableForms(false);
     if (m_frmDateRange) m_frmDateRange->deleteLater();
-    m_frmDateRange = new common::frmDateRange(this);
+    m_frmDateRange = new common::frmDateRange();
+    m_frmDateRange->connectOwner(this);
+    m_frmDateRange->Load();
     m_frmDateRange->setDateFormat(m_enDateFormat);
     m_frmDateRange->setTimeFormat(m_enTimeFormat);
     if (!isAllDates()) m_frmDateRange->setRange(m_dtStartDateTime, m_dtEndDateTime);
@@ -262,7 +264,7 @@ void frmBulkpress::SelectionCancelled() {
 }
 
 void frmBulkpress::FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) {
-  m_services.reportError(lNumber, sSource, sDescription);
+  emit fatalError(lNumber, sSource, sDescription);
 }
 
 bool frmBulkpress::RetrieveResults() {
@@ -280,7 +282,7 @@ void frmBulkpress::Display_Message(const QString& message, int32_t buttons, int3
     EnableForms(false);
     if (m_frmMessage) m_frmMessage->deleteLater();
     m_frmMessage = new common::frmMessage();
-    m_frmMessage->setButtonPressed([this](int32_t& nButton) { m_frmMessage_ButtonPressed(nButton); });
+    connect(m_frmMessage, &common::frmMessage::ButtonPressed, this, &frmBulkpress::m_frmMessage_ButtonPressed);
     m_frmMessage->setEnabled(true);
     m_frmMessage->Display(message, buttons, icon, QString(), modal, timeout, answer);
   });

@@ -4,11 +4,11 @@
 // the range, says how many and, after an OK, prints their reports one by one. A batch larger than
 // PATHS/BATCH_PRINT_MAX_RECS (300 when missing or not a number) is refused. The range is bound to the
 // query as day counts and takes in its end's whole last second. Every error ends the program through
-// ReportError, after a batch that stopped part-way has left its trace (BatchPrinter).
+// fatalError (the program's ReportError), after a batch that stopped part-way has left its trace
+// (BatchPrinter).
 //
 // Controls: lblFormTitle, fraResultTypeSelector, SSpnlResultChoice1 to 4, fraDateTimeRangeSelector,
 // SScmdDateTime, lblDateTimeRangeSelected, SScmdPrint, SScmdClose.
-#include "programs/common/idaterangeevents.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -48,25 +48,28 @@ namespace bulkpress {
 
 // A confirmed batch prints on a worker thread: the window shows the reports printed so far and, at
 // the end, how many; every window stays disabled until the batch is over, so no second one starts.
-class frmBulkpress : public QWidget, public common::IDateRangeEvents {
+class frmBulkpress : public QWidget {
   Q_OBJECT
 
  public:
   struct Services {
-    // Ends the program on an error (the shared ReportError by default).
-    std::function<void(int32_t, const QString&, const QString&)> reportError;
+    // Makes the report writer of a batch (the report manager when not given).
     std::function<std::unique_ptr<docuforge::IReportManager>()> makeReportManager;
   };
   static constexpr int16_t kDefaultMaxRecords = 300;
 
+  // The window is built here and loaded by Load(), once the program has connected to fatalError.
   explicit frmBulkpress(Services services = {}, QWidget* parent = nullptr);
   ~frmBulkpress() override;
 
+  // Reads the configuration and the texts (Form_Load); an error ends in fatalError.
+  void Load();
+
   void SSpnlResultChoice_Click(int index);
   void SScmdDateTime_Click();
-  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll) override;
-  void SelectionCancelled() override;
-  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription) override;
+  void SelectionCompleted(double& dtStartDateTime, double& dtEndDateTime, bool& bSelectedAll);
+  void SelectionCancelled();
+  void FormError(int32_t lNumber, const QString& sSource, const QString& sDescription);
   void SScmdPrint_Click();
   void m_frmMessage_ButtonPressed(int32_t& nButton);
   void SScmdClose_Click();
@@ -89,6 +92,8 @@ class frmBulkpress : public QWidget, public common::IDateRangeEvents {
   void reportsPrinted(int done, int total);
   // A batch ended, printed whole or failed.
   void printFinished();
+  // An error that ends the program (the program connects it to the shared ReportError).
+  void fatalError(int32_t lNumber, const QString& sSource, const QString& sDescription);
 
  private:
   void build();

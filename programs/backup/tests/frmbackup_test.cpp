@@ -57,7 +57,9 @@ class BackupWindow : public ::testing::Test, public BackupFixture {
     open();
   }
   void open() {
-    window = std::make_unique<frmBackup>([this](const QString& message) { messages << message; });
+    window = std::make_unique<frmBackup>();
+    QObject::connect(window.get(), &frmBackup::messageRequested, window.get(), [this](const QString& message) { messages << message; });
+    window->Load();
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));

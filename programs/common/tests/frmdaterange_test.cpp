@@ -31,11 +31,17 @@ using platform::OleDate;
 
 namespace {
 
-struct Recorder : IDateRangeEvents {
-  void SelectionCompleted(double& start, double& end, bool& all) override { completed.push_back({start, end, all}); }
-  void SelectionCancelled() override { ++cancelled; }
-  void FormError(int32_t number, const QString& source, const QString& description) override {
-    errors.push_back({number, source, description});
+// Hears a form's three signals and loads it.
+struct Recorder {
+  void listenTo(frmDateRange& form) {
+    QObject::connect(&form, &frmDateRange::SelectionCompleted, &form,
+                     [this](double& start, double& end, bool& all) { completed.push_back({start, end, all}); });
+    QObject::connect(&form, &frmDateRange::SelectionCancelled, &form, [this] { ++cancelled; });
+    QObject::connect(&form, &frmDateRange::FormError, &form,
+                     [this](int32_t number, const QString& source, const QString& description) {
+                       errors.push_back({number, source, description});
+                     });
+    form.Load();
   }
   struct Completed {
     double start, end;
@@ -55,7 +61,8 @@ class DateRangeForm : public ::testing::Test {
   static void SetUpTestSuite() { testsupport::ensureApplication(); }
   void SetUp() override {
     platform::Clock::setFixed(OleDate::fromParts(2026, 12, 13, 10, 30, 0));
-    form = std::make_unique<frmDateRange>(&owner);
+    form = std::make_unique<frmDateRange>();
+    owner.listenTo(*form);
   }
   void TearDown() override {
     platform::Clock::reset();
@@ -139,7 +146,8 @@ TEST_F(DateRangeForm, AcceptsAStartEqualToTheEndAndRefusesAStartAfterIt) {
   EXPECT_DOUBLE_EQ(owner.completed[0].end, owner.completed[0].start);
   EXPECT_FALSE(owner.completed[0].all);
 
-  frmDateRange second(&owner);
+  frmDateRange second;
+  owner.listenTo(second);
   second.setLabels("12/13/2026", "10:00:01 AM", "12/13/2026", "10:00:00 AM");
   second.SScmdOK_Click();
   ASSERT_NE(second.message(), nullptr);
@@ -181,7 +189,8 @@ TEST_F(DateRangeForm, GivesTheSameRangeUnderDayFirstLocales) {
     const platform::testing::SwitchedLocale switched(name);
     ASSERT_TRUE(switched.took) << switched.missing;
     Recorder recorder;
-    frmDateRange local(&recorder);
+    frmDateRange local;
+    recorder.listenTo(local);
     local.setDateFormat(2);
     local.setTimeFormat(2);
     local.setLabels("02/03/2026", "00:00:00", "04/03/2026", "23:59:59");
@@ -205,7 +214,8 @@ TEST_F(DateRangeForm, ReportsAnErrorOfAHandlerWithItsTrail) {
 
 TEST_F(DateRangeForm, GivesTheSimplifiedChineseLocaleAndCharacterSets) {
   platform::TextServer::setProcessLanguage(globals::SIMPLIFIEDCHINESE);
-  frmDateRange chinese(&owner);
+  frmDateRange chinese;
+  owner.listenTo(chinese);
   EXPECT_EQ(chinese.calendar()->LocaleId(), 2052);
   EXPECT_EQ(chinese.timePicker()->LocaleId(), 2052);
   for (const char* name : {"lblFromDate", "fraDateFrom", "pnlDateRange1", "SScmdOK", "lblTitle"}) {
@@ -277,7 +287,8 @@ TEST_F(DateRangeForm, OpensOnTheRangeInForceAndItsCalendarOnThatDay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dateFormat);
-    frmDateRange range(&owner);
+    frmDateRange range;
+    owner.listenTo(range);
     range.setDateFormat(c.dateFormat);
     range.setTimeFormat(c.timeFormat);
     range.setRange(c.start, c.end);

@@ -23,7 +23,7 @@ class MessageForm : public ::testing::Test {
   static void SetUpTestSuite() { testsupport::ensureApplication(); }
   void SetUp() override {
     form = std::make_unique<frmMessage>();
-    form->setButtonPressed([this](int32_t& answer) { pressed.push_back(answer); });
+    QObject::connect(form.get(), &frmMessage::ButtonPressed, form.get(), [this](int32_t& answer) { pressed.push_back(answer); });
   }
   void TearDown() override { frmMessage::setProgramOffersLiteralOk(false); }
   QPushButton* button(int index) { return form->findChild<QPushButton*>(QStringLiteral("SScmdAction%1").arg(index)); }
@@ -174,7 +174,8 @@ TEST_F(MessageForm, AModalDisplayReturnsTheClickedAnswerWithoutAnEvent) {
 }
 
 TEST_F(MessageForm, AModalTimeOutRaisesTheEventAndItsHandlerMayChangeTheAnswer) {
-  form->setButtonPressed([this](int32_t& answer) {
+  QObject::disconnect(form.get(), &frmMessage::ButtonPressed, nullptr, nullptr);
+  QObject::connect(form.get(), &frmMessage::ButtonPressed, form.get(), [this](int32_t& answer) {
     pressed.push_back(answer);
     answer = NO;
   });

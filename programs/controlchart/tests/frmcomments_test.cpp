@@ -51,26 +51,23 @@ class CommentEditor : public ::testing::Test {
     list->Edit(recal, "Recalibrated");
     storage = list->Add();
     list->Edit(storage, "Storage problem");
-    trendscope::CommentEditorHooks hooks;
-    hooks.publishError = [this](int32_t number, const QString& source, const QString&) {
-      published.emplace_back(number, source);
-    };
-    hooks.displayMessage = [this](const QString& text, const QString& caption, int32_t style) {
-      messages.push_back({text, caption, style});
-      return 0;
-    };
-    hooks.beep = [this] { ++beeps; };
-    editor = std::make_unique<frmComments>(hooks);
+    trendscope::CommentEditorServices services;
+    services.beep = [this] { ++beeps; };
+    editor = std::make_unique<frmComments>(services);
+    QObject::connect(editor.get(), &frmComments::errorRaised, editor.get(),
+                     [this](int32_t number, const QString& source, const QString&) { published.emplace_back(number, source); });
+    QObject::connect(editor.get(), &frmComments::messageRequested, editor.get(),
+                     [this](const QString& text, const QString& caption, int32_t style) { messages.push_back({text, caption, style}); });
     editor->setGraphWindow(&graphWindow);
     // The graph window's pick list, kept as the graph window keeps it.
-    editor->setCommentAdded([this](int16_t index, int32_t id) {
+    QObject::connect(editor.get(), &frmComments::CommentAdded, [this](int16_t index, int32_t id) {
       pickList.insert(pickList.begin() + index, {id, QStringLiteral("New comment")});
     });
-    editor->setCommentDeleted([this](int16_t index, int32_t id) {
+    QObject::connect(editor.get(), &frmComments::CommentDeleted, [this](int16_t index, int32_t id) {
       ASSERT_EQ(pickList.at(static_cast<size_t>(index)).first, id);
       pickList.erase(pickList.begin() + index);
     });
-    editor->setCommentEdited([this](int16_t index, int32_t id, const QString& text) {
+    QObject::connect(editor.get(), &frmComments::CommentEdited, [this](int16_t index, int32_t id, const QString& text) {
       ASSERT_EQ(pickList.at(static_cast<size_t>(index)).first, id);
       pickList[static_cast<size_t>(index)].second = text;
     });

@@ -31,6 +31,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <deque>
 
@@ -271,6 +273,36 @@ TEST_F(GraphWindow, IncludeAndExcludeFromTheGridFollowInStoreChartAndStatistics)
   EXPECT_TRUE(published.empty());
 }
 
+// The chart's mouse presses reach the window through its signals: the right button over a point names
+// that point (and the window asks about it), over no point names none; the left button is a click.
+TEST_F(GraphWindow, TheChartsPressesComeAsSignalsThatTheWindowAnswers) {
+  auto window = open();
+  choose(*window, "TSH");
+  LJChart& chart = window->chart();
+  QPoint onPoint(-1, -1);
+  std::optional<ChartGeometry::Hit> hit;
+  for (int y = 0; y < chart.height() && !hit; ++y)
+    for (int x = 0; x < chart.width() && !hit; ++x)
+      if ((hit = chart.pointAt(QPointF(x, y)))) onPoint = QPoint(x, y);
+  ASSERT_TRUE(hit.has_value());
+  QSignalSpy right(&chart, &LJChart::rightButtonPressed);
+  QSignalSpy left(&chart, &LJChart::clicked);
+  answers = {1};  // No: the point stays as it is
+  QTest::mousePress(&chart, Qt::RightButton, Qt::NoModifier, onPoint);
+  ASSERT_EQ(right.count(), 1);
+  EXPECT_EQ(right.at(0).at(0).toInt(), hit->series);
+  EXPECT_EQ(right.at(0).at(1).toInt(), hit->point);
+  EXPECT_EQ(shown.size(), 1u);
+  QTest::mousePress(&chart, Qt::RightButton, Qt::NoModifier, QPoint(1, 1));
+  ASSERT_EQ(right.count(), 2);
+  EXPECT_EQ(right.at(1).at(0).toInt(), -1);
+  EXPECT_EQ(right.at(1).at(1).toInt(), -1);
+  EXPECT_EQ(shown.size(), 1u);  // nothing under the mouse: nothing asked
+  QTest::mousePress(&chart, Qt::LeftButton, Qt::NoModifier, onPoint);
+  EXPECT_EQ(left.count(), 1);
+  EXPECT_EQ(right.count(), 2);
+}
+
 TEST_F(GraphWindow, ThePointInformationAsksBeforeExcludingWithTheRowGreenMeanwhile) {
   auto window = open();
   choose(*window, "TSH");
@@ -311,6 +343,12 @@ TEST_F(GraphWindow, CommentsFollowThePickListAndTheEditorsEvents) {
   window->cmdComments_Click();
   EXPECT_FALSE(window->isEnabled());
   EXPECT_TRUE(editor->isVisible());
+  // The editor's refusal reaches the program's message box through the graph window.
+  editor->lstComments_Click(0);
+  editor->cmdDelete_Click();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(624));
+  EXPECT_EQ(pick.count(), 1);
   editor->lstComments_Click(0);
   editor->cmdAdd_Click();  // entry 0 selected and unchanged: a new entry at position 1
   ASSERT_EQ(pick.count(), 2);

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace trendscope;
 
@@ -183,14 +185,31 @@ TEST_F(Grid, CopiesTheHeadingAndEveryShownRowByteForByte) {
 TEST_F(Grid, TheRightButtonOnlyMovesToTheEmptyColumn) {
   grid.resize(900, 300);
   grid.show();
-  int clicks = 0;
-  grid.onCellClick = [&](int, int) { ++clicks; };
-  grid.onHeadingClick = [&](int) { ++clicks; };
+  QSignalSpy points(&grid, &PointsGrid::pointClicked);
+  QSignalSpy headings(&grid, &PointsGrid::headingClicked);
   const QRect cell = grid.visualItemRect(grid.item(2, 0));
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(cell.center()), grid.viewport()->mapToGlobal(QPointF(cell.center())),
                     Qt::RightButton, Qt::RightButton, Qt::NoModifier);
   QApplication::sendEvent(grid.viewport(), &press);
   EXPECT_EQ(grid.currentColumn(), PointsGrid::kEmpty);
-  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(points.count(), 0);
+  EXPECT_EQ(headings.count(), 0);
   EXPECT_EQ(grid.cell(2, 0), QStringLiteral("-"));
+}
+
+// A left click on a data row tells the row and column; on the heading row, the column alone.
+TEST_F(Grid, ALeftClickSignalsThePointOrTheHeading) {
+  grid.resize(900, 300);
+  grid.show();
+  QSignalSpy points(&grid, &PointsGrid::pointClicked);
+  QSignalSpy headings(&grid, &PointsGrid::headingClicked);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualItemRect(grid.item(3, 4)).center());
+  ASSERT_EQ(points.count(), 1);
+  EXPECT_EQ(points.at(0).at(0).toInt(), 3);
+  EXPECT_EQ(points.at(0).at(1).toInt(), 4);
+  EXPECT_EQ(headings.count(), 0);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualItemRect(grid.item(0, 5)).center());
+  ASSERT_EQ(headings.count(), 1);
+  EXPECT_EQ(headings.at(0).at(0).toInt(), 5);
+  EXPECT_EQ(points.count(), 1);
 }

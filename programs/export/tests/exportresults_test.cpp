@@ -23,19 +23,17 @@ namespace {
 const QString kService = QStringLiteral("org.varenlux.Outfeed");
 const QString kPath = QStringLiteral("/ExportResults");
 
-// A screen that records what its owner asked and raises events when the test says.
+// A screen that records what its owner asked; the test raises its signals.
 class RecordingScreen : public IExportScreen {
  public:
-  RecordingScreen(IExportScreenEvents& owner, QStringList& log) : m_owner(owner), m_log(log) {}
+  explicit RecordingScreen(QStringList& log) : m_log(log) {}
   void Load() override { m_log << QStringLiteral("Load"); }
   void Show() override { m_log << QStringLiteral("Show"); }
   void Hide() override { m_log << QStringLiteral("Hide"); }
   void Unload() override { m_log << QStringLiteral("Unload"); }
   void UpdateTestList() override { m_log << QStringLiteral("UpdateTestList"); }
-  IExportScreenEvents& owner() { return m_owner; }
 
  private:
-  IExportScreenEvents& m_owner;
   QStringList& m_log;
 };
 
@@ -43,8 +41,8 @@ class ExportResultsTest : public ExportFixture {
  protected:
   QStringList log;
   RecordingScreen* screen = nullptr;
-  ExportResults server{[this](IExportScreenEvents& owner) {
-    auto made = std::make_unique<RecordingScreen>(owner, log);
+  ExportResults server{[this] {
+    auto made = std::make_unique<RecordingScreen>(log);
     screen = made.get();
     return made;
   }};
@@ -112,11 +110,11 @@ TEST_F(ExportResultsTest, TheScreensEventsReachTheClientAsSignals) {
   QSignalSpy help(client.get(), &OrgVarenluxOutfeedExportResultsInterface::DisplayHelpMenu);
   wait(client->StartApp(0, 0, false));
   ASSERT_NE(screen, nullptr);
-  screen->owner().FormEnabled(false);
-  screen->owner().FormEnabled(true);
-  screen->owner().DisplayHelpMenu(1051);
-  screen->owner().FatalError(13, QStringLiteral("x|frmExport::SScmdExport_Click"), QStringLiteral("Type mismatch"));
-  screen->owner().CloseForm();
+  emit screen->FormEnabled(false);
+  emit screen->FormEnabled(true);
+  emit screen->DisplayHelpMenu(1051);
+  emit screen->FatalError(13, QStringLiteral("x|frmExport::SScmdExport_Click"), QStringLiteral("Type mismatch"));
+  emit screen->CloseForm();
   EXPECT_EQ(log.last(), QStringLiteral("Hide"));  // hidden before the host hears it
   ASSERT_TRUE(eventually([&] { return closed.count() == 1 && enabled.count() == 2 && help.count() == 1 && fatal.count() == 1; }));
   EXPECT_EQ(enabled.at(0).at(0).toBool(), false);

@@ -38,15 +38,19 @@
 namespace outfeed::testing {
 namespace {
 
-class RecordingOwner : public IExportScreenEvents {
+// What a screen for the host told through its signals, in order.
+class RecordingOwner : public QObject {
  public:
   QStringList events;
-  void CloseForm() override { events << QStringLiteral("CloseForm"); }
-  void FormEnabled(bool bValue) override { events << QStringLiteral("FormEnabled %1").arg(bValue); }
-  void FatalError(int32_t lNumber, const QString& sSource, const QString&) override {
-    events << QStringLiteral("FatalError %1 %2").arg(lNumber).arg(sSource);
+  template <typename Screen>
+  void listenTo(Screen* screen) {
+    connect(screen, &Screen::CloseForm, this, [this] { events << QStringLiteral("CloseForm"); });
+    connect(screen, &Screen::FormEnabled, this, [this](bool bValue) { events << QStringLiteral("FormEnabled %1").arg(bValue); });
+    connect(screen, &Screen::FatalError, this, [this](int32_t lNumber, const QString& sSource, const QString&) {
+      events << QStringLiteral("FatalError %1 %2").arg(lNumber).arg(sSource);
+    });
+    connect(screen, &Screen::DisplayHelpMenu, this, [this](int32_t HelpID) { events << QStringLiteral("DisplayHelpMenu %1").arg(HelpID); });
   }
-  void DisplayHelpMenu(int32_t HelpID) override { events << QStringLiteral("DisplayHelpMenu %1").arg(HelpID); }
 };
 
 class FrmExportTest : public ExportFixture {
@@ -99,7 +103,7 @@ class FrmExportTest : public ExportFixture {
 };
 
 TEST_F(FrmExportTest, AtStartTodayAllDataTheScreenTabAndAllTestsAreChosen) {
-  frmExport form(nullptr, &drives);
+  frmExport form(frmExport::StartedBy::User, &drives);
   EXPECT_EQ(form.selection().dtStartDate, at(14, 0));
   EXPECT_EQ(form.selection().dtEndDate, platform::OleDate::fromParts(2026, 3, 14, 23, 59, 59));
   EXPECT_EQ(form.selection().nDataType, 0);
@@ -118,12 +122,12 @@ TEST_F(FrmExportTest, AtStartTodayAllDataTheScreenTabAndAllTestsAreChosen) {
   shot(form, "screen");
 
   drives.Arrive({QStringLiteral("stick"), stick.path(), QStringLiteral("STICK")});
-  frmExport withStick(nullptr, &drives);
+  frmExport withStick(frmExport::StartedBy::User, &drives);
   EXPECT_TRUE(child<QPushButton>(withStick, "SScmdEjectUSB")->isEnabled());
 }
 
 TEST_F(FrmExportTest, EveryDataTypeClearsTheSortAndOnlyPatientsEnableIt) {
-  frmExport form(nullptr, &drives);
+  frmExport form(frmExport::StartedBy::User, &drives);
   for (int type = 0; type < 5; ++type) {
     SCOPED_TRACE(type);
     form.SSpnlDataTypeOption_Click(1);
@@ -141,7 +145,7 @@ TEST_F(FrmExportTest, EveryDataTypeClearsTheSortAndOnlyPatientsEnableIt) {
 }
 
 TEST_F(FrmExportTest, TheSavePanelKeepsTheNameInsideTheChosenFolder) {
-  frmExport form(nullptr, &drives);
+  frmExport form(frmExport::StartedBy::User, &drives);
   QTemporaryDir folder;
   const struct { const char* typed; QString fileName; QString message; } cases[] = {
       {"report", QDir(folder.path()).filePath(QStringLiteral("report.txt")), {}},
@@ -173,7 +177,7 @@ TEST_F(FrmExportTest, TheSavePanelKeepsTheNameInsideTheChosenFolder) {
 }
 
 TEST_F(FrmExportTest, TheScreenExportShowsTheRowsInThePagedView) {
-  frmExport form(nullptr, &drives);
+  frmExport form(frmExport::StartedBy::User, &drives);
   form.show();
   form.SSpnlDataTypeOption_Click(1);
   form.SSpnPatientSort_Click(0);
@@ -200,7 +204,7 @@ TEST_F(FrmExportTest, TheScreenExportShowsTheRowsInThePagedView) {
 }
 
 TEST_F(FrmExportTest, TheFileExportAsksBeforeReplacingAndADriveMessageWaitsForTheAnswer) {
-  frmExport form(nullptr, &drives);
+  frmExport form(frmExport::StartedBy::User, &drives);
   form.show();
   form.SSpnlExportMethodOption_Click(1);
   form.optDelimiter_Click(1);
@@ -266,7 +270,7 @@ class SlowFormatter : public FakeResultFormatter {
 TEST_F(FrmExportTest, RowsAreGatheredOffTheWindowsThreadAndASecondExportWaits) {
   std::promise<void> loopTurned;
   bool waitedForTheLoop = false;
-  frmExport form(nullptr, &drives, std::make_unique<SlowFormatter>(loopTurned.get_future().share(), &waitedForTheLoop));
+  frmExport form(frmExport::StartedBy::User, &drives, std::make_unique<SlowFormatter>(loopTurned.get_future().share(), &waitedForTheLoop));
   form.show();
   form.SSpnlDataTypeOption_Click(1);
   QSignalSpy finished(&form, &frmExport::exportFinished);
@@ -292,7 +296,7 @@ TEST_F(FrmExportTest, RowsAreGatheredOffTheWindowsThreadAndASecondExportWaits) {
 class SlowWriteExport : public frmExport {
  public:
   SlowWriteExport(IRemovableDrives* drives, std::shared_future<void> go)
-      : frmExport(nullptr, drives), m_go(std::move(go)) {}
+      : frmExport(frmExport::StartedBy::User, drives), m_go(std::move(go)) {}
   // The write uses this object's members: it ends before they go.
   ~SlowWriteExport() override {
     while (isExporting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -352,7 +356,7 @@ TEST_F(FrmExportTest, TheFileIsWrittenOffTheWindowsThreadAndASecondExportWaits) 
 // the stick. With room again the same export is written.
 TEST_F(FrmExportTest, AFileExportOnAFullStickSaysSoAndKeepsTheEarlierExport) {
   platform::testing::FullFolder full;
-  frmExport form(nullptr, &drives);
+  frmExport form(frmExport::StartedBy::User, &drives);
   form.show();
   form.SSpnlExportMethodOption_Click(1);
   chooseFile(form, full.path(), QStringLiteral("ResultData"));
@@ -382,7 +386,7 @@ TEST_F(FrmExportTest, AFileExportOnAFullStickSaysSoAndKeepsTheEarlierExport) {
 }
 
 TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {
-  frmExport form(nullptr, &drives);
+  frmExport form(frmExport::StartedBy::User, &drives);
   form.show();
   form.SSpnlExportMethodOption_Click(2);
   common::testsupport::shootAtScreenSizes(form, QStringLiteral("vl-export-screen"));
@@ -402,7 +406,7 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {
 
 TEST_F(FrmExportTest, ARemovedDriveSetsTheFileBackAndEjectGoesThroughTheDrives) {
   drives.Arrive({QStringLiteral("stick"), stick.path(), QStringLiteral("STICK")});
-  frmExport form(nullptr, &drives);
+  frmExport form(frmExport::StartedBy::User, &drives);
   form.SSpnlExportMethodOption_Click(1);
   chooseFile(form, stick.path(), QStringLiteral("out"));
   form.SScmdEjectUSB_Click();
@@ -417,7 +421,9 @@ TEST_F(FrmExportTest, ARemovedDriveSetsTheFileBackAndEjectGoesThroughTheDrives) 
 TEST_F(FrmExportTest, ForTheHostTheScreenReportsEnablingAndClosing) {
   Globals().g_bStandalone = false;
   RecordingOwner owner;
-  frmExport form(&owner, &drives);
+  frmExport form(frmExport::StartedBy::Host, &drives);
+  owner.listenTo(&form);
+  form.Load();
   form.SSpnlDataTypeOption_Click(4);
   exportNow(form);  // nothing found: a message
   form.answerMessage(common::OK);
@@ -432,7 +438,8 @@ TEST_F(FrmExportTest, ForTheHostTheScreenReportsEnablingAndClosing) {
 TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnloads) {
   Globals().g_bStandalone = false;
   RecordingOwner owner;
-  ExportScreen screen(owner, &drives);
+  ExportScreen screen(&drives);
+  owner.listenTo(&screen);
   screen.Show();
   ASSERT_NE(screen.form(), nullptr);
   const QString database = platform::SettingsStore::value(QStringLiteral("Paths"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString());

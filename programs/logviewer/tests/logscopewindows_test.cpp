@@ -72,11 +72,21 @@ class ViewerWindows : public ::testing::Test {
     setPath(reporting::PrinterChoice::kFolderKey, printFolder.path());
     errors = platform::db::Connection::open(db.errorsPath());
     frmPassword::resetRun();
-    hooks.message = [this](const QString& text, int32_t buttons, int32_t icon, const QString& title, int32_t timeout) {
-      messages.push_back({text, buttons, icon, title, timeout});
-      return 1;
-    };
-    hooks.fatal = [this](const QString& text) { fatals << text; };
+  }
+  // Records the window's messages and fatal errors as the program's message form would show them.
+  template <typename Window>
+  void listen(Window& window) {
+    QObject::connect(&window, &Window::messageRequested, &window,
+                     [this](const QString& text, int32_t buttons, int32_t icon, const QString& title, int32_t timeout) {
+                       messages.push_back({text, buttons, icon, title, timeout});
+                     });
+    QObject::connect(&window, &Window::fatalError, &window, [this](const QString& text) { fatals << text; });
+  }
+  std::unique_ptr<frmLogscope> loaded(frmLogscope::Services services) {
+    auto window = std::make_unique<frmLogscope>(std::move(services));
+    listen(*window);
+    window->Load();
+    return window;
   }
   static void setPath(const char* key, const QString& value) {
     platform::SettingsStore::setValue(QStringLiteral("PATHS"), QString::fromLatin1(key), value);
@@ -87,8 +97,7 @@ class ViewerWindows : public ::testing::Test {
                     {number, additional, severity, when});
   }
   std::unique_ptr<frmLogscope> selection(std::function<void(frmPassword&)> driver = {}) {
-    frmLogscope::Services services{hooks, verifier, std::move(driver)};
-    auto window = std::make_unique<frmLogscope>(services);
+    auto window = loaded({verifier, std::move(driver)});
     window->show();
     return window;
   }
@@ -106,7 +115,6 @@ class ViewerWindows : public ::testing::Test {
   QTemporaryDir printFolder;
   std::shared_ptr<platform::db::Connection> errors;
   std::shared_ptr<FakeVerifier> verifier = std::make_shared<FakeVerifier>();
-  ViewerHooks hooks;
   std::vector<Message> messages;
   QStringList fatals;
   const double today = StrongboxTestDatabase::kFixedNow - 0.25;
@@ -130,6 +138,21 @@ TEST_F(ViewerWindows, TheSelectionStartsWithTodayAllEventsAndTheNormalLevel) {
   window->resize(1000, 640);
   common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-logview-selection"));
   window->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-selection.png")));
+}
+
+// The load runs once the program listens: an event log that cannot be opened is heard as the fatal
+// error (description, then the number), never lost.
+TEST_F(ViewerWindows, AFailingLoadIsHeardAsTheFatalError) {
+  setPath("PATH_TO_ERRORSDB", printFolder.path());  // a folder, not a database
+  auto window = selection();
+  ASSERT_EQ(fatals.size(), 1) << fatals.join('\n').toStdString();
+  const QStringList lines = fatals[0].split(QStringLiteral("\r\n"));
+  ASSERT_EQ(lines.size(), 2) << fatals[0].toStdString();
+  EXPECT_FALSE(lines[0].isEmpty());
+  bool number = false;
+  lines[1].toInt(&number);
+  EXPECT_TRUE(number) << lines[1].toStdString();
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ViewerWindows, AllDatesSelectTheWholeCalendarOfTheLog) {
@@ -299,7 +322,8 @@ TEST_F(ViewerWindows, DetailRowsShowOnlyInTheDetailedViewWhateverTheSeverityChos
   auto window = selection();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.severity << (c.detail ? " detailed" : " normal"));
-    frmEventLogExe list(*window->events(), hooks, {});
+    frmEventLogExe list(*window->events());
+    listen(list);
     list.LoadData(today, today + 1, 0, 0, c.severity, c.detail, false);
     QStringList numbers;
     for (int row = 0; row < list.list()->topLevelItemCount(); ++row) numbers << list.list()->topLevelItem(row)->text(0);
@@ -387,13 +411,14 @@ TEST_F(ViewerWindows, TheRealHashOpensTheDetailedLevel) {
   QTemporaryDir admin;
   const QString path = admin.filePath(QStringLiteral("admin.ini"));
   DetailPassword::set(path, QStringLiteral("Kestrel-42"));
-  frmLogscope::Services services{hooks, std::make_shared<DetailPassword>(path), [](frmPassword& password) {
+  frmLogscope::Services services{std::make_shared<DetailPassword>(path), [](frmPassword& password) {
                                    password.findChild<QLineEdit*>(QStringLiteral("txtPassword"))->setText(QStringLiteral("kestrel-42"));
                                    password.cmdOK_Click();
                                  }};
-  frmLogscope window(services);
-  window.lblDetailLevel_DblClick();
-  EXPECT_TRUE(window.detail());
+  auto window = loaded(services);
+  window->lblDetailLevel_DblClick();
+  EXPECT_TRUE(window->detail());
+  EXPECT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
 }
 
 }  // namespace

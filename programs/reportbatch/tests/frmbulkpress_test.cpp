@@ -89,13 +89,19 @@ class BatchWindow : public ::testing::Test {
   }
   std::unique_ptr<frmBulkpress> window() {
     frmBulkpress::Services services;
-    services.reportError = [this](int32_t number, const QString& source, const QString& description) {
-      reported.push_back({number, source, description});
-    };
     services.makeReportManager = [this] { return std::make_unique<RecordingManager>(printed); };
     auto form = std::make_unique<frmBulkpress>(services);
+    listen(*form);
+    form->Load();
     form->show();
     return form;
+  }
+  // Records what the window reports as the program's ReportError would take it.
+  void listen(frmBulkpress& form) {
+    QObject::connect(&form, &frmBulkpress::fatalError, &form,
+                     [this](int32_t number, const QString& source, const QString& description) {
+                       reported.push_back({number, source, description});
+                     });
   }
   // Finished patient samples analysed today.
   void patients(int count) {
@@ -125,11 +131,9 @@ class BatchWindow : public ::testing::Test {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustorSamples")).toInt() == 0)
       for (int history : {8, 9, 10})
         db.execute(QStringLiteral("INSERT INTO AdjustorSamples (AS_SamplesID, AS_AdjustmentHistoriesID) VALUES (0, ?)"), {history});
-    frmBulkpress::Services services;
-    services.reportError = [this](int32_t number, const QString& source, const QString& description) {
-      reported.push_back({number, source, description});
-    };
-    frmBulkpress form(services);
+    frmBulkpress form;
+    listen(form);
+    form.Load();
     form.SSpnlResultChoice_Click(3);
     double start = OleDate::fromParts(1900, 1, 1), end = OleDate::fromParts(2099, 12, 31);
     bool all = true;

@@ -1,0 +1,7 @@
+#include "programs/export/iexportscreen.h"
+
+namespace outfeed {
+
+IExportScreen::~IExportScreen() = default;
+
+}  // namespace outfeed
