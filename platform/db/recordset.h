@@ -94,6 +94,15 @@ class Recordset {
   void AddNew();
   void Update();
   void CancelUpdate();
+  // The listeners hand in what they changed on the current row, where it stays pending until the row
+  // is saved (Update, or a move off it) or the changes are dropped (CancelUpdate): a caller whose
+  // steps each change a few columns of one row writes the row once. A new row is saved as Update does.
+  void holdChanges();
+  // The listeners show the current row again with what is pending on it; what they had not handed in
+  // is dropped, as after a move.
+  void showAgain();
+  // Changes handed in and not yet saved on the current (existing) row.
+  bool hasHeldChanges() const { return m_editMode == EditMode::InProgress && !m_changed.empty(); }
   // Deletes the current row (of the own table only); the recordset stays on it until it moves: BOF and
   // EOF stay false, its fields refuse with DbError::DeletedRow, and MoveNext/MovePrevious go on to the
   // neighbouring row, or to EOF/BOF when there is none, so `while (!EOF) { Delete(); MoveNext(); }`
