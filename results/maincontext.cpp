@@ -192,7 +192,11 @@ bool MainContext::fetch(enumDataMembers member, const QString& condition, const 
   if (mayReadResults(member)) storeGathered();
   // Another filter may hold other rows besides: no key fetch answers from it.
   if (const auto placed = m_placed.find(member); placed != m_placed.end()) placed->second.valid = false;
-  if (!heldTable(member)) return m_data->Fetch(condition, values, member);
+  if (!heldTable(member)) {
+    const bool found = m_data->Fetch(condition, values, member);
+    if (found) placeIfAlone(member);
+    return found;
+  }
   if (holdsSameRows(member, condition, values)) {
     m_data->CancelUpdate(member);
     return m_data->MoveFirst(member);
@@ -272,6 +276,14 @@ void MainContext::place(enumDataMembers member, int32_t key) {
   if (!row.table) row.table = connection->tableInfo(QString::fromLatin1(table));
   if (!row.table || row.table->rowidAlias.isEmpty()) return;
   row = {true, key, connection->changeStamp(), row.table};
+}
+
+void MainContext::placeIfAlone(enumDataMembers member) {
+  const BoundRecord* record = member == Samples ? static_cast<const BoundRecord*>(&sampleInfo)
+                              : member == strongbox::Results ? static_cast<const BoundRecord*>(&results)
+                                                             : nullptr;
+  const platform::db::Recordset* recordset = record ? record->recordset() : nullptr;
+  if (recordset && recordset->RecordCount() == 1) place(member, shownKey(member));
 }
 
 bool MainContext::fetchByKey(enumDataMembers member, const QString& condition, int32_t key) {

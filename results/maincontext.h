@@ -83,12 +83,13 @@ class MainContext {
   // is a save through `save` of a member of another table), the member goes back to its first row
   // instead, dropping what its record had not handed in, as a Fetch would.
   bool fetch(strongbox::enumDataMembers member, const QString& condition, const QVariantList& values = {});
-  // Fetch of one row by the member's key ("Sam_ID = ?"). Inside a unit, a row that such a fetch placed
-  // while a unit held the write lock, that the record still shows and that nothing was written over
-  // since (no other connection has committed, and every change of this connection since is a save of
-  // other rows) is shown again from the rows held, its record's unsaved changes dropped: a Fetch would
-  // read the same row again. Only Samples and Results take this way; a kit found alone by another
-  // condition answers its own key the same way.
+  // Fetch of one row by the member's key ("Sam_ID = ?"). Inside a unit, a row that such a fetch, or a
+  // fetch by another condition that found that row alone, placed while a unit held the write lock,
+  // that the record still shows and that nothing was written over since (no other connection has
+  // committed, and every change of this connection since is a save of other rows) is shown again
+  // from the rows held, its record's unsaved changes dropped: a Fetch would read the same row again.
+  // Only Samples and Results take this way; a kit found alone by another condition answers its own
+  // key the same way.
   bool fetchByKey(strongbox::enumDataMembers member, const QString& condition, int32_t key);
   // A Find of the row whose key column holds `key`, from the member's first row.
   bool findByKey(strongbox::enumDataMembers member, QLatin1StringView keyColumn, int32_t key);
@@ -159,6 +160,8 @@ class MainContext {
   int32_t shownKey(strongbox::enumDataMembers member) const;
   bool stillShows(strongbox::enumDataMembers member, int32_t key);
   void place(strongbox::enumDataMembers member, int32_t key);
+  // A fetch by another condition that found one row holds what a key fetch of that row would.
+  void placeIfAlone(strongbox::enumDataMembers member);
 
   // The rows a member holds from its last fetch inside a unit, and how many changes of this
   // connection since are saves of other tables.

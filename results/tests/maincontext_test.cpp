@@ -134,6 +134,40 @@ TEST_F(KeyFetch, AKeyFetchAfterAnotherFilterHoldsThatRowAloneAndAnotherKeyMovesO
   });
 }
 
+// A filter that found one row holds what a key fetch of that row would: the key fetch answers from it,
+// and what the unit gathered for the row stays gathered; after a filter that found two, the key fetch
+// reads the row again and the gathered changes are written first.
+TEST_F(KeyFetch, AFilterThatFoundOneRowAnswersTheKeyFetchOfThatRow) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 5, 5, "P-5");
+  const int32_t first = order(sampleId, kKitTSH);
+  MainContext context;
+  context.errors.setChannel(channel);
+  const auto gatherLot = [&](int16_t lot) {
+    context.results.setReagentLot(lot);
+    context.save(strongbox::Results);
+    ASSERT_TRUE(context.results.recordset()->hasHeldChanges());
+  };
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ?"), {sampleId}));
+    gatherLot(21);
+    ASSERT_TRUE(context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), first));
+    EXPECT_TRUE(context.results.recordset()->hasHeldChanges());
+    EXPECT_EQ(context.results.ReagentLot(), 21);
+  });
+  EXPECT_EQ(result(first, "Res_ReagentLot").toInt(), 21);
+
+  order(sampleId, kKitTSH);
+  inOneUnit(context, [&] {
+    ASSERT_TRUE(context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? ORDER BY Res_ID"), {sampleId}));
+    gatherLot(22);
+    ASSERT_TRUE(context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), first));
+    EXPECT_FALSE(context.results.recordset()->hasHeldChanges());
+    EXPECT_EQ(context.results.ReagentLot(), 22);
+    EXPECT_FALSE(context.data().MoveNext(strongbox::Results));
+  });
+  EXPECT_EQ(result(first, "Res_ReagentLot").toInt(), 22);
+}
+
 TEST_F(KeyFetch, ARecordMovedToAnotherRowIsMovedBack) {
   MainContext context;
   context.errors.setChannel(channel);
