@@ -17,12 +17,6 @@ namespace {
 
 class ResultRowWrittenOnce : public ReplayFixture {
  protected:
-  // Demo adjustment 8 of the TSH kit: slope 1.04, intercept 120.
-  static constexpr double kSlope = 1.04, kIntercept = 120;
-  Measurement tsh(int16_t sequence, int16_t cup, int32_t count, int16_t control = 0) {
-    return Measurement{sequence, cup, static_cast<int16_t>(kTSH), 11, 21, count, control};
-  }
-
   // Every row of every table: its columns quoted as the engine holds them (1 and 1.0 differ).
   QStringList everyRow() {
     sqlite3* handle = db.main().handle();
