@@ -52,7 +52,11 @@ void DoseCalculation::ProcessResult(int32_t lKitID) {
       const int32_t testId = m_context.kitInfo.TestID();
       const bool evaluated = m_context.testInfo.AcceptCriteria() != globals::RULE_CRITERIA_NO_ONLINE_QC;
       CheckControl(dose, result.SampleID(), resultId, testId);
-      if (evaluated) m_context.qcEvaluation.ProcessControlResultForQC(resultId);
+      if (evaluated) {
+        // QC evaluation reads the result through the connection.
+        m_context.storeGathered();
+        m_context.qcEvaluation.ProcessControlResultForQC(resultId);
+      }
     }
     m_samples.SendResults(resultId, dose);
   });

@@ -40,6 +40,7 @@ void Main::CurrentSampleID(int32_t lSampleID) { m_context->currentSampleID = lSa
 
 int32_t Main::CorrectedCPS() const { return m_context->correctedCPS; }
 uint64_t Main::databaseFailures() const { return m_context->errors.databaseFailures(); }
+void Main::gatherResultSaves(bool gather) { m_context->gatherResultSaves(gather); }
 
 int32_t Main::CurrentDecisionCount() {
   return m_context->errors.guard(QStringLiteral("CurrentDecisionCount"), int32_t{0}, [&]() -> int32_t {

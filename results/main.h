@@ -51,6 +51,9 @@ class Main {
   // How many failures of the database engine itself (a full disk among them) its procedures have seen:
   // a caller that sees the count move knows that something was not stored.
   uint64_t databaseFailures() const;
+  // Whether a result's row is written once, when the steps of its transaction are done (the default),
+  // or at every step that changes it; what is stored is the same either way.
+  void gatherResultSaves(bool gather);
 
   // Sample and result records.
   globals::typeSampleInfo RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, globals::enumStatus enStatus);

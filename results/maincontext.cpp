@@ -6,6 +6,7 @@
 
 #include "database/factory.h"
 #include "platform/db/connection.h"
+#include "platform/db/recordset.h"
 #include "results/reckonererror.h"
 
 namespace reckoner {
@@ -81,23 +82,72 @@ void MainContext::teardown() noexcept {
 }
 
 void MainContext::save(enumDataMembers member) {
-  const auto placed = m_placed.find(member);
+  if (member == strongbox::Results && m_inUnit && m_gatherResultSaves) {
+    platform::db::Recordset* const recordset = results.recordset();
+    if (recordset && recordset->editMode() != platform::db::EditMode::Add) {
+      try {
+        recordset->holdChanges();
+      } catch (const platform::Error&) {
+        dropAfterFailedSave(member);
+        throw;
+      }
+      m_resultGathered = m_resultGathered || recordset->hasHeldChanges();
+      return;
+    }
+  }
+  if (mayReadResults(member)) storeGathered();
+  store(member);
+}
+
+void MainContext::storeGathered() {
+  if (!m_resultGathered) return;
+  m_resultGathered = false;
+  const platform::db::Recordset* const recordset = results.recordset();
+  // Written already when the recordset left the row (a move saves what is pending on it).
+  if (!recordset || !recordset->hasHeldChanges()) return;
+  store(strongbox::Results);
+}
+
+bool MainContext::onRow(enumDataMembers member) { return !m_data->IsEOF(member) && !m_data->IsBOF(member); }
+
+bool MainContext::mayReadResults(enumDataMembers member) {
+  if (member == strongbox::Results) return true;
+  // Members of one table each, other than Results.
+  if (tableOf(member)) return false;
+  switch (member) {
+    case CONFIGURATION_ALL:
+    case DILUTION_FACTORS:
+    case TESTS_CONTROLS:
+    case LEVELS:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void MainContext::dropAfterFailedSave(enumDataMembers member) noexcept {
+  if (const auto placed = m_placed.find(member); placed != m_placed.end()) placed->second.valid = false;
+  m_held.clear();
+  if (member == strongbox::Results) m_resultGathered = false;
+  try {
+    m_data->CancelUpdate(member);
+  } catch (...) {
+  }
+}
+
+void MainContext::store(enumDataMembers member) {
   sqlite3* const db = m_data->GetDBConnection()->handle();
   const int64_t before = sqlite3_total_changes64(db);
   try {
     m_data->Update(member);
   } catch (const platform::Error&) {
-    if (placed != m_placed.end()) placed->second.valid = false;
-    m_held.clear();
-    try {
-      m_data->CancelUpdate(member);
-    } catch (...) {
-    }
+    dropAfterFailedSave(member);
     throw;
   }
   noteSave(member, sqlite3_total_changes64(db) - before);
   // The placed row saved: the record shows it as stored now. A save of another row of the member
   // leaves the placed one as it was read, which the change stamps tell.
+  const auto placed = m_placed.find(member);
   if (m_inUnit && placed != m_placed.end() && placed->second.valid && shownKey(member) == placed->second.key)
     placed->second.stamp = m_data->GetDBConnection()->changeStamp();
 }
@@ -139,9 +189,14 @@ bool MainContext::rowsUnchanged(const HeldRows& rows) {
 }
 
 bool MainContext::fetch(enumDataMembers member, const QString& condition, const QVariantList& values) {
+  if (mayReadResults(member)) storeGathered();
   // Another filter may hold other rows besides: no key fetch answers from it.
   if (const auto placed = m_placed.find(member); placed != m_placed.end()) placed->second.valid = false;
-  if (!heldTable(member)) return m_data->Fetch(condition, values, member);
+  if (!heldTable(member)) {
+    const bool found = m_data->Fetch(condition, values, member);
+    if (found) placeIfAlone(member);
+    return found;
+  }
   if (holdsSameRows(member, condition, values)) {
     m_data->CancelUpdate(member);
     return m_data->MoveFirst(member);
@@ -223,6 +278,14 @@ void MainContext::place(enumDataMembers member, int32_t key) {
   row = {true, key, connection->changeStamp(), row.table};
 }
 
+void MainContext::placeIfAlone(enumDataMembers member) {
+  const BoundRecord* record = member == Samples ? static_cast<const BoundRecord*>(&sampleInfo)
+                              : member == strongbox::Results ? static_cast<const BoundRecord*>(&results)
+                                                             : nullptr;
+  const platform::db::Recordset* recordset = record ? record->recordset() : nullptr;
+  if (recordset && recordset->RecordCount() == 1) place(member, shownKey(member));
+}
+
 bool MainContext::fetchByKey(enumDataMembers member, const QString& condition, int32_t key) {
   const auto held = m_held.find(member);
   const bool shown = stillShows(member, key) ||
@@ -230,8 +293,11 @@ bool MainContext::fetchByKey(enumDataMembers member, const QString& condition, i
                       rowsUnchanged(held->second) && !m_data->IsEOF(member) && !m_data->IsBOF(member));
   if (shown) {
     // The member holds that one row alone, as a fetch would. As after a fetch, what the record had not
-    // handed in is dropped and its fields show the row as stored.
-    m_data->CancelUpdate(member);
+    // handed in is dropped and its fields show the row as stored, with what the unit gathered for it.
+    if (member == strongbox::Results && m_resultGathered)
+      results.recordset()->showAgain();
+    else
+      m_data->CancelUpdate(member);
     return true;
   }
   const bool found = fetch(member, condition, {key});
@@ -241,6 +307,7 @@ bool MainContext::fetchByKey(enumDataMembers member, const QString& condition, i
 
 bool MainContext::findByKey(enumDataMembers member, QLatin1StringView keyColumn, int32_t key) {
   // Always a real find: it leaves the row shown (storing what its record marked) before it looks.
+  if (mayReadResults(member)) storeGathered();
   return m_data->Find(QStringLiteral("%1 = %2").arg(keyColumn).arg(key), member);
 }
 
@@ -258,8 +325,17 @@ void MainContext::storeAsOneUnit(const QString& procedure, const std::function<v
   }
   m_inUnit = true;
   const uint64_t failuresBefore = errors.databaseFailures();
+  bool gatheredStored = true;
   try {
     body();
+    // The result row as its steps left it. Not written, the unit is not kept: its events would
+    // announce what was never stored.
+    try {
+      storeGathered();
+    } catch (const platform::Error& error) {
+      gatheredStored = false;
+      errors.publishCaught(procedure, error);
+    }
   } catch (...) {
     m_inUnit = false;
     m_deferredEvents.clear();
@@ -270,7 +346,7 @@ void MainContext::storeAsOneUnit(const QString& procedure, const std::function<v
   std::vector<std::function<void()>> events;
   events.swap(m_deferredEvents);
   const auto connection = m_data->GetDBConnection();
-  if (errors.databaseFailures() != failuresBefore || connection->transactionAborted()) {
+  if (!gatheredStored || errors.databaseFailures() != failuresBefore || connection->transactionAborted()) {
     undoUnit(level);
     return;
   }
@@ -288,6 +364,14 @@ void MainContext::undoUnit(int level) noexcept {
   // The records may show rows as this unit saved them, which the rollback takes back.
   m_placed.clear();
   m_held.clear();
+  // What was gathered for the result row goes with the unit.
+  if (m_resultGathered) {
+    m_resultGathered = false;
+    try {
+      m_data->CancelUpdate(strongbox::Results);
+    } catch (...) {
+    }
+  }
   try {
     const auto connection = m_data->GetDBConnection();
     while (connection->transactionLevel() >= level && connection->transactionLevel() > 0) m_data->RollbackTrans();

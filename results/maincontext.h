@@ -47,13 +47,34 @@ class MainContext {
   MainContext(const MainContext&) = delete;
   MainContext& operator=(const MainContext&) = delete;
 
-  strongbox::IStrongbox& data() { return *m_data; }
+  // The data object, for any use: what a unit gathered for the result row is stored first.
+  strongbox::IStrongbox& data() {
+    storeGathered();
+    return *m_data;
+  }
   // For records made per use, which bind to the same data object.
-  const std::shared_ptr<strongbox::IStrongbox>& dataObject() const { return m_data; }
+  const std::shared_ptr<strongbox::IStrongbox>& dataObject() {
+    storeGathered();
+    return m_data;
+  }
+  // The member stands on a row (neither before the first nor after the last).
+  bool onRow(strongbox::enumDataMembers member);
 
   // Saves the member's current row. When the save fails the pending changes are dropped, so that a
   // value that was never stored cannot reach the row at a later save or move.
+  // Inside a unit a save of the result row (`Results`) is gathered instead: what the record changed
+  // is handed to the row and stays pending there, and the row is written once with everything its
+  // steps changed, before anything could read it otherwise (see storeGathered). A result's steps
+  // each change a few of its columns; this writes its row once instead of at every step.
   void save(strongbox::enumDataMembers member);
+  // Writes the gathered changes of the result row. Done before a fetch, find or save of a member
+  // that reads the Results table or several tables, before the data object is handed out (`data`,
+  // `dataObject`), before QC evaluation reads the result, and at the end of the unit. A failure is
+  // handled as that of a save, and raised.
+  void storeGathered();
+  // Whether saves of the result row are gathered inside a unit (the default); off, each save writes
+  // at once, as outside a unit.
+  void gatherResultSaves(bool gather) { m_gatherResultSaves = gather; }
   // Fetch with a condition whose ? placeholders take the values in order, answering whether a first
   // row is current. Values never go into the text: the text repeats and its prepared statement is reused.
   // The kits and adjustments that a result looks up are mostly those of the result before: inside a
@@ -62,12 +83,13 @@ class MainContext {
   // is a save through `save` of a member of another table), the member goes back to its first row
   // instead, dropping what its record had not handed in, as a Fetch would.
   bool fetch(strongbox::enumDataMembers member, const QString& condition, const QVariantList& values = {});
-  // Fetch of one row by the member's key ("Sam_ID = ?"). Inside a unit, a row that such a fetch placed
-  // while a unit held the write lock, that the record still shows and that nothing was written over
-  // since (no other connection has committed, and every change of this connection since is a save of
-  // other rows) is shown again from the rows held, its record's unsaved changes dropped: a Fetch would
-  // read the same row again. Only Samples and Results take this way; a kit found alone by another
-  // condition answers its own key the same way.
+  // Fetch of one row by the member's key ("Sam_ID = ?"). Inside a unit, a row that such a fetch, or a
+  // fetch by another condition that found that row alone, placed while a unit held the write lock,
+  // that the record still shows and that nothing was written over since (no other connection has
+  // committed, and every change of this connection since is a save of other rows) is shown again
+  // from the rows held, its record's unsaved changes dropped: a Fetch would read the same row again.
+  // Only Samples and Results take this way; a kit found alone by another condition answers its own
+  // key the same way.
   bool fetchByKey(strongbox::enumDataMembers member, const QString& condition, int32_t key);
   // A Find of the row whose key column holds `key`, from the member's first row.
   bool findByKey(strongbox::enumDataMembers member, QLatin1StringView keyColumn, int32_t key);
@@ -138,6 +160,8 @@ class MainContext {
   int32_t shownKey(strongbox::enumDataMembers member) const;
   bool stillShows(strongbox::enumDataMembers member, int32_t key);
   void place(strongbox::enumDataMembers member, int32_t key);
+  // A fetch by another condition that found one row holds what a key fetch of that row would.
+  void placeIfAlone(strongbox::enumDataMembers member);
 
   // The rows a member holds from its last fetch inside a unit, and how many changes of this
   // connection since are saves of other tables.
@@ -156,7 +180,16 @@ class MainContext {
   // What a save changed: `changes` rows of the member's table.
   void noteSave(strongbox::enumDataMembers member, int64_t changes);
 
+  // Writes the member's current row now.
+  void store(strongbox::enumDataMembers member);
+  // The member may read the Results table: a gathered result row must be written before it is used.
+  static bool mayReadResults(strongbox::enumDataMembers member);
+  // What a failed save leaves: the pending changes dropped and nothing held taken as read.
+  void dropAfterFailedSave(strongbox::enumDataMembers member) noexcept;
+
   std::shared_ptr<strongbox::IStrongbox> m_data;
+  bool m_gatherResultSaves = true;
+  bool m_resultGathered = false;  // changes of the result row handed in and not yet written
   IMainEvents* m_listener = nullptr;
   std::unordered_map<int32_t, HeldRows> m_held;
   bool m_inUnit = false;

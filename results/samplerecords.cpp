@@ -154,8 +154,7 @@ bool SampleRecords::fetchSample(int32_t sampleId) {
 }
 
 void SampleRecords::positionResult(int32_t resultId) {
-  const bool shown = m_context.results.ResultID() == resultId && !m_context.data().IsEOF(strongbox::Results) &&
-                     !m_context.data().IsBOF(strongbox::Results);
+  const bool shown = m_context.results.ResultID() == resultId && m_context.onRow(strongbox::Results);
   if (shown) return;
   if (!m_context.fetch(strongbox::Results, QStringLiteral("Res_ID = ?"), {resultId}))
     ErrorPublisher::raise(ReckonerError::ResultMissing);

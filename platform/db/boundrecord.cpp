@@ -21,6 +21,8 @@ void BoundRecord::Init(const std::shared_ptr<DataSource>& objStrongbox) {
 
 void BoundRecord::DestroyBindingCollection() { m_binding.reset(); }
 
+Recordset* BoundRecord::recordset() const { return m_binding ? m_binding->recordset().get() : nullptr; }
+
 void BoundRecord::markChanged(const QString& property) {
   if (m_binding) m_binding->PropertyChanged(property);
 }

@@ -12,6 +12,7 @@
 namespace platform::db {
 
 class DataSource;
+class Recordset;
 
 class BoundRecord {
  public:
@@ -27,6 +28,8 @@ class BoundRecord {
   // Nothing happens on a record that is not bound.
   void DestroyBindingCollection();
   bool isBound() const { return m_binding != nullptr; }
+  // The recordset whose current row the record shows; null when it is not bound to an open member.
+  Recordset* recordset() const;
 
  protected:
   // `updateMode` is given to the binding collection; none leaves the collection's own default.

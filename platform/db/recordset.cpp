@@ -592,6 +592,22 @@ void Recordset::Update() {
   arrive();
 }
 
+void Recordset::holdChanges() {
+  requireOpen();
+  if (m_editMode == EditMode::Add) {
+    Update();
+    return;
+  }
+  requireCurrentRow();
+  for (IRecordsetListener* listener : listenersSnapshot())
+    if (isListening(listener)) listener->recordsetWillLeaveRow(*this);
+}
+
+void Recordset::showAgain() {
+  requireOpen();
+  arrive();
+}
+
 void Recordset::CancelUpdate() {
   requireOpen();
   if (m_editMode == EditMode::Add) m_position = m_positionBeforeAdd;

@@ -94,6 +94,15 @@ class Recordset {
   void AddNew();
   void Update();
   void CancelUpdate();
+  // The listeners hand in what they changed on the current row, where it stays pending until the row
+  // is saved (Update, or a move off it) or the changes are dropped (CancelUpdate): a caller whose
+  // steps each change a few columns of one row writes the row once. A new row is saved as Update does.
+  void holdChanges();
+  // The listeners show the current row again with what is pending on it; what they had not handed in
+  // is dropped, as after a move.
+  void showAgain();
+  // Changes handed in and not yet saved on the current (existing) row.
+  bool hasHeldChanges() const { return m_editMode == EditMode::InProgress && !m_changed.empty(); }
   // Deletes the current row (of the own table only); the recordset stays on it until it moves: BOF and
   // EOF stay false, its fields refuse with DbError::DeletedRow, and MoveNext/MovePrevious go on to the
   // neighbouring row, or to EOF/BOF when there is none, so `while (!EOF) { Delete(); MoveNext(); }`
@@ -122,13 +131,17 @@ class Recordset {
     return m_data.values.number(m_position, column, null, number);
   }
   // The current row for reading the numbers of many columns in turn (the bindings at each move): each
-  // gives what numberValue would, the row's checks made once. Valid until anything but such reads
-  // happens; empty where numberValue answers false for every column.
+  // gives what numberValue would, the row's checks made once; on a row with changes not yet saved, a
+  // column that was not changed gives its stored number and a changed one answers false. Valid until
+  // anything but such reads happens; empty where numberValue answers false for every column.
   class PlainRow {
    public:
     explicit operator bool() const { return m_plan != nullptr; }
     bool number(int column, bool& null, double& number) const {
       if (column < 0 || column >= m_columns) return false;
+      if (m_changed)
+        for (const auto& entry : *m_changed)
+          if (entry.first == column) return false;
       m_plan->noteRead(column);
       return m_row->number(column, null, number);
     }
@@ -136,14 +149,20 @@ class Recordset {
    private:
     friend class Recordset;
     PlainRow() = default;
-    PlainRow(const QueryPlan* plan, int columns, RowStore::RowView row) : m_plan(plan), m_columns(columns), m_row(row) {}
+    PlainRow(const QueryPlan* plan, int columns, RowStore::RowView row,
+             const std::vector<std::pair<int, QVariant>>* changed)
+        : m_plan(plan), m_columns(columns), m_row(row), m_changed(changed) {}
     const QueryPlan* m_plan = nullptr;
     int m_columns = 0;
     std::optional<RowStore::RowView> m_row;
+    const std::vector<std::pair<int, QVariant>>* m_changed = nullptr;  // null: nothing pending
   };
   PlainRow plainRow() const {
-    if (!plainRowNow()) return {};
-    return PlainRow(m_data.plan.get(), m_data.values.columnCount(), m_data.values.view(m_position));
+    if (m_editMode == EditMode::Add || !m_open || m_position < 0 || m_position >= m_data.rowCount ||
+        m_data.isDeleted(m_position))
+      return {};
+    return PlainRow(m_data.plan.get(), m_data.values.columnCount(), m_data.values.view(m_position),
+                    m_editMode == EditMode::InProgress ? &m_changed : nullptr);
   }
   // The same for a column holding a text (what value().toString() would give); false: ask value().
   bool textValue(int column, QString& text) const {

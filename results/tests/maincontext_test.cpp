@@ -134,6 +134,41 @@ TEST_F(KeyFetch, AKeyFetchAfterAnotherFilterHoldsThatRowAloneAndAnotherKeyMovesO
   });
 }
 
+// A filter that found one row holds what a key fetch of that row would: the key fetch answers from it,
+// and what the unit gathered for the row stays gathered; after a filter that found two, the key fetch
+// reads the row again and the gathered changes are written first.
+TEST_F(KeyFetch, AFilterThatFoundOneRowAnswersTheKeyFetchOfThatRow) {
+  const int32_t alone = registerSample(SAMPLE_PATIENT, 5, 5, "P-5");
+  const int32_t withTwo = registerSample(SAMPLE_PATIENT, 6, 6, "P-6");
+  const struct {
+    int32_t sampleId, resultId;
+    bool stillGathered;
+  } cases[] = {
+      {alone, order(alone, kKitTSH), true},
+      {withTwo, order(withTwo, kKitTSH), false},
+  };
+  order(withTwo, kKitTSH);
+  MainContext context;
+  context.errors.setChannel(channel);
+  int16_t lot = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stillGathered ? "one row" : "two rows");
+    ++lot;
+    inOneUnit(context, [&] {
+      ASSERT_TRUE(
+          context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? ORDER BY Res_ID"), {c.sampleId}));
+      context.results.setReagentLot(lot);
+      context.save(strongbox::Results);
+      ASSERT_TRUE(context.results.recordset()->hasHeldChanges());
+      ASSERT_TRUE(context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), c.resultId));
+      EXPECT_EQ(context.results.recordset()->hasHeldChanges(), c.stillGathered);
+      EXPECT_EQ(context.results.ReagentLot(), lot);
+      EXPECT_FALSE(context.data().MoveNext(strongbox::Results));  // the key fetch holds that row alone
+    });
+    EXPECT_EQ(result(c.resultId, "Res_ReagentLot").toInt(), lot);
+  }
+}
+
 TEST_F(KeyFetch, ARecordMovedToAnotherRowIsMovedBack) {
   MainContext context;
   context.errors.setChannel(channel);

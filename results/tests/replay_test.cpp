@@ -10,11 +10,6 @@ using namespace globals;
 namespace {
 class ResultReplay : public ReplayFixture {
  protected:
-  // Demo adjustment 8 of the TSH kit: slope 1.04, intercept 120.
-  static constexpr double kSlope = 1.04, kIntercept = 120;
-  Measurement tsh(int16_t sequence, int16_t cup, int32_t count, int16_t control = 0) {
-    return Measurement{sequence, cup, static_cast<int16_t>(kTSH), 11, 21, count, control};
-  }
   QStringList expected(std::initializer_list<QString> briefs) { return QStringList(briefs); }
 };
 }  // namespace

@@ -36,6 +36,13 @@ class ReplayFixture : public ReckonerFixture {
   // A pending result of the sample on the kit (test unit lot of the demo kit).
   int32_t order(int32_t sampleId, int32_t kitId, globals::enumStatus status = globals::STATUS_IN_PROCESS);
 
+  // Demo adjustment 8 of the TSH kit: slope 1.04, intercept 120.
+  static constexpr double kSlope = 1.04, kIntercept = 120;
+  // A TSH record on the demo kit's lots.
+  static Measurement tsh(int16_t sequence, int16_t cup, int32_t count, int16_t control = 0) {
+    return Measurement{sequence, cup, static_cast<int16_t>(kTSH), 11, 21, count, control};
+  }
+
   // Runs the records through Main as the instrument proxy delivers them.
   void replay(const std::vector<Measurement>& measurements);
   static QVariantMap record(const Measurement& m);

@@ -56,9 +56,6 @@ class OneResultOneTransaction : public ReplayFixture {
     home.reset();
     main.reset();  // before the disk goes
   }
-  Measurement tsh(int16_t sequence, int16_t cup, int32_t count) {
-    return Measurement{sequence, cup, static_cast<int16_t>(kTSH), 11, 21, count, 0};
-  }
   QVariantList rowOf(int32_t resultId) {
     QVariantList row;
     for (const char* column : {"Res_Status", "Res_CorrectedCPS", "Res_CalcAnswer", "Res_ReagentLot", "Res_TimeAnalyzed",

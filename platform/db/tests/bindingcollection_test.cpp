@@ -134,6 +134,46 @@ TEST_F(BindingCollectionTest, UpdateWritesOnlyMarkedProperties) {
   EXPECT_EQ(record.Result_Status(), 6);
 }
 
+// Changes handed in and held stay on the row, unwritten, until the row is saved or left; showing the
+// row again keeps them and drops what the record had not handed in; a cancel drops them.
+TEST_F(BindingCollectionTest, HeldChangesAreWrittenOnceWithTheRowsSave) {
+  const auto storedStatus = [&] { return c->scalar("SELECT Res_Status FROM Results WHERE Res_ID = 1").toInt(); };
+  const auto storedDose = [&] { return c->scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = 1").toDouble(); };
+  record.setResult_Status(20);
+  results->holdChanges();
+  record.setDose(3.5);
+  results->holdChanges();
+  EXPECT_TRUE(results->hasHeldChanges());
+  EXPECT_EQ(storedStatus(), 5);  // nothing written yet
+  EXPECT_EQ(storedDose(), -999.0);
+  EXPECT_EQ(results->value("Res_Status").toInt(), 20);  // the row shows what it holds
+
+  record.setResult_Status(33);  // not handed in
+  results->showAgain();
+  EXPECT_EQ(record.Result_Status(), 20);
+  EXPECT_EQ(record.Dose(), 3.5);
+  EXPECT_TRUE(results->hasHeldChanges());
+
+  results->Update();  // both columns in one write
+  EXPECT_FALSE(results->hasHeldChanges());
+  EXPECT_EQ(storedStatus(), 20);
+  EXPECT_EQ(storedDose(), 3.5);
+
+  // Held, then left: the move writes them. Held, then cancelled: nothing is written.
+  record.setDose(4.5);
+  results->holdChanges();
+  results->MoveNext();
+  EXPECT_EQ(storedDose(), 4.5);
+  results->MovePrevious();
+  record.setDose(5.5);
+  results->holdChanges();
+  results->CancelUpdate();
+  EXPECT_FALSE(results->hasHeldChanges());
+  EXPECT_EQ(record.Dose(), 4.5);
+  results->Update();
+  EXPECT_EQ(storedDose(), 4.5);
+}
+
 TEST_F(BindingCollectionTest, ANewRowShowsItsKeyOnceAValueIsSetAndAfterTheSave) {
   results->AddNew();
   EXPECT_EQ(record.ResultID(), 0);  // a new row holds Null: the property shows 0
