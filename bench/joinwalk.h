@@ -68,6 +68,9 @@ inline int firstOpenPlain(const QString& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_busy_timeout(db, platform::db::Connection::kDefaultBusyTimeoutMs);
+  // What a careful program sets on every connection to a file written by several processes: the
+  // write-ahead log (readers beside the writer) and full syncs at commit, as the data layer does.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   const int rows = walkPlain(db);
   sqlite3_close_v2(db);
   return rows;
