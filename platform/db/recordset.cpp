@@ -383,8 +383,9 @@ void Recordset::fillLearntColumns() {
 }
 
 // A column of a row read by key and not kept: before the fill the store keeps the keys alone, and
-// making room in it for a column would copy every row. Nothing when the row is not found as it was
-// (the usual road then tells a row gone from an outer join's missing one).
+// making room in it for a column would copy every row. Only while nothing changed since the open (the
+// value is the open's, as a kept one would be); nothing when the row is not found as it was (the usual
+// road then tells a row gone from an outer join's missing one).
 std::optional<QVariant> Recordset::readOnce(int row, int column) {
   const Column& wanted = plan().columns[static_cast<size_t>(column)];
   if (wanted.table < 0) return std::nullopt;
@@ -431,6 +432,7 @@ void Recordset::MoveFirst() {
   requireOpen();
   leaveRow();
   if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(0, +1);
   arrive();
 }
@@ -439,6 +441,7 @@ void Recordset::MoveLast() {
   requireOpen();
   leaveRow();
   if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(m_data.rowCount - 1, -1);
   arrive();
 }
@@ -456,6 +459,7 @@ void Recordset::MovePrevious() {
   requireOpen();
   leaveRow();
   if (IsBOF()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(m_position - 1, -1);
   arrive();
 }
@@ -479,6 +483,7 @@ bool Recordset::Find(const QString& criterion) {
   plan().noteRead(column);
   leaveRow();
   if (IsEOF()) return false;
+  if (m_data.keysFirst) fillLearntColumns();
   return findFrom(parsed, column, std::max(m_position, 0));
 }
 
@@ -496,6 +501,7 @@ bool Recordset::FindFirst(const QString& criterion) {
   plan().noteRead(column);
   leaveRow();
   if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (m_data.keysFirst) fillLearntColumns();
   return findFrom(*parsed, column, 0);
 }
 
@@ -573,7 +579,7 @@ QVariant Recordset::value(int column) const {
     if (const QVariant* changed = changedValue(column)) return *changed;
   }
   if (m_data.values.isAbsent(m_position, column)) {
-    if (m_data.keysFirst && !m_data.values.hasRoom(column))
+    if (m_data.keysFirst && !m_data.values.hasRoom(column) && m_connection->changeStamp() == m_data.readAt)
       if (std::optional<QVariant> read = const_cast<Recordset*>(this)->readOnce(m_position, column)) return *read;
     const_cast<Recordset*>(this)->completeRow(m_position);
     requireFieldAccess();  // the row went meanwhile
