@@ -579,8 +579,16 @@ QVariant Recordset::value(int column) const {
     if (const QVariant* changed = changedValue(column)) return *changed;
   }
   if (m_data.values.isAbsent(m_position, column)) {
-    if (m_data.keysFirst && !m_data.values.hasRoom(column) && m_connection->changeStamp() == m_data.readAt)
-      if (std::optional<QVariant> read = const_cast<Recordset*>(this)->readOnce(m_position, column)) return *read;
+    if (m_data.keysFirst && !m_data.values.hasRoom(column)) {
+      // What was read on this row shows until the recordset moves, as a kept value would.
+      for (const auto& [readColumn, read] : m_readOnce)
+        if (readColumn == column) return read;
+      if (m_connection->changeStamp() == m_data.readAt)
+        if (std::optional<QVariant> read = const_cast<Recordset*>(this)->readOnce(m_position, column)) {
+          m_readOnce.emplace_back(column, *read);
+          return *read;
+        }
+    }
     const_cast<Recordset*>(this)->completeRow(m_position);
     requireFieldAccess();  // the row went meanwhile
   }
@@ -1030,6 +1038,7 @@ bool Recordset::isListening(IRecordsetListener* listener) const {
 }
 
 void Recordset::arrive() {
+  m_readOnce.clear();  // read for the row stood on before
   if (m_listeners.empty()) return;
   // One listener needs no copy to go through: nothing comes after it.
   if (m_listeners.size() == 1) {

@@ -284,6 +284,8 @@ class Recordset {
   // Few: a recordset is shown by one bound record or none, so they are kept without allocating.
   QVarLengthArray<IRecordsetListener*, 4> m_listeners;
   std::vector<std::pair<QString, FindCriterion>> m_criteria;  // newest last
+  // Columns of the row stood on read by key before the fill (readOnce), until the next move.
+  mutable std::vector<std::pair<int, QVariant>> m_readOnce;
 };
 
 }  // namespace platform::db

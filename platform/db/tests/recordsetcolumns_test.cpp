@@ -571,3 +571,60 @@ TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowR
 
 }  // namespace
 }  // namespace platform::db
+
+namespace platform::db {
+namespace {
+
+// The same first read-only open walked from its end, searched, and read twice on one row while another
+// connection changes it: what each row shows is what it holds when the walk comes to it, and a row
+// stood on shows the same value until the recordset moves.
+TEST_F(RecordsetColumnsTest, AFirstReadOnlyOpenWalkedBackwardsOrSearchedShowsWhatTheRowsHold) {
+  const QString join =
+      "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID";
+  const auto fill = [](const std::shared_ptr<Connection>& main) {
+    for (int i = 1; i <= 3; ++i) {
+      main->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
+                    {i, i * 2, QString("ACC%1").arg(i)});
+      main->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status, Res_CalcAnswer) VALUES (?, ?, 5, ?)",
+                    {i * 10, i, i * 1.5});
+    }
+  };
+  {
+    SCOPED_TRACE("backwards");
+    TestDatabase fresh;
+    fill(fresh.main());
+    Recordset rs(fresh.main());
+    rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
+    QList<int> statuses;
+    for (rs.MoveLast(); !rs.IsBOF(); rs.MovePrevious()) statuses << rs.value("Sam_Status").toInt();
+    EXPECT_EQ(statuses, (QList<int>{6, 4, 2}));
+  }
+  {
+    SCOPED_TRACE("searched");
+    TestDatabase fresh;
+    fill(fresh.main());
+    Recordset rs(fresh.main());
+    rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
+    ASSERT_TRUE(rs.FindFirst("Sam_AccessionNum = 'ACC3'"));
+    EXPECT_DOUBLE_EQ(rs.value("Res_CalcAnswer").toDouble(), 4.5);
+    EXPECT_FALSE(rs.FindFirst("Sam_AccessionNum = 'ACC4'"));
+  }
+  {
+    SCOPED_TRACE("changed while stood on");
+    TestDatabase fresh;
+    fill(fresh.main());
+    Recordset rs(fresh.main());
+    rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
+    fresh.connect()->Execute("UPDATE Samples SET Sam_Status = 40 WHERE Sam_ID = 1");
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
+    EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), "ACC1");
+    rs.MoveNext();
+    rs.MovePrevious();
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 40);
+  }
+}
+
+}  // namespace
+}  // namespace platform::db
