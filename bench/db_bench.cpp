@@ -230,7 +230,11 @@ void FirstOpenAgainstPlain(benchmark::State& state) {
 // system's cache holds the file (both sides walk it once beforehand). Counters: the CPU milliseconds of
 // the open and walk (layer_ms, plain_ms, ratio) and of the whole process with its start
 // (layer_process_ms, plain_process_ms, process_ratio).
+// Argument 0: the layer's walk opens the join as a screen that saves does (optimistic lock); 1: as one
+// that only shows it (read-only), whose first open reads the keys alone and fills in what the first row
+// read at the first move.
 void FirstOpenInFreshProcessAgainstPlain(benchmark::State& state) {
+  const char* const layerSide = state.range(0) == 1 ? "layer-readonly" : "layer";
   const QString path = BenchDatabase::instance().path();
   struct Spent {
     double openMs = 0, processMs = 0;
@@ -253,7 +257,7 @@ void FirstOpenInFreshProcessAgainstPlain(benchmark::State& state) {
   firstOpenPlain();
   Spent layer, plain;
   for (auto _ : state) {
-    const Spent l = run("layer"), p = run("plain");
+    const Spent l = run(layerSide), p = run("plain");
     layer.openMs += l.openMs;
     layer.processMs += l.processMs;
     plain.openMs += p.openMs;
@@ -278,7 +282,7 @@ BENCHMARK(RecordsetJoinUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(PlainJoinUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(WalkAgainstPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK(FirstOpenAgainstPlain)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstOpenInFreshProcessAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(FirstOpenInFreshProcessAgainstPlain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(JoinUpdateAgainstPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace

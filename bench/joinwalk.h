@@ -24,9 +24,11 @@ inline const char* const kWalkPlainSql =
 inline volatile double g_sink = 0;
 
 // The walk: open the join and read three columns of every row. Answers the rows walked.
-inline int walkWithRecordset(const std::shared_ptr<platform::db::Connection>& c) {
+// Optimistic, as a screen that saves opens it; ReadOnly, as one that only shows it.
+inline int walkWithRecordset(const std::shared_ptr<platform::db::Connection>& c,
+                             platform::db::LockType lock = platform::db::LockType::Optimistic) {
   platform::db::Recordset rs(c);
-  rs.Open(kWalkSql, platform::db::CursorType::Keyset, platform::db::LockType::Optimistic);
+  rs.Open(kWalkSql, platform::db::CursorType::Keyset, lock);
   const int id = rs.fieldIndex("Res_ID");
   const int dose = rs.fieldIndex("Res_CalcAnswer");
   const int accession = rs.fieldIndex("Sam_AccessionNum");
@@ -62,12 +64,18 @@ inline int walkPlain(sqlite3* db) {
   return rows;
 }
 
-inline int firstOpenWithRecordset(const QString& path) { return walkWithRecordset(platform::db::Connection::open(path)); }
+inline int firstOpenWithRecordset(const QString& path,
+                                  platform::db::LockType lock = platform::db::LockType::Optimistic) {
+  return walkWithRecordset(platform::db::Connection::open(path), lock);
+}
 
 inline int firstOpenPlain(const QString& path) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
   sqlite3_busy_timeout(db, platform::db::Connection::kDefaultBusyTimeoutMs);
+  // What a careful program sets on every connection to a file written by several processes: the
+  // write-ahead log (readers beside the writer) and full syncs at commit, as the data layer does.
+  sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
   const int rows = walkPlain(db);
   sqlite3_close_v2(db);
   return rows;

@@ -17,6 +17,15 @@ namespace host {
 
 using platform::SettingsStore;
 
+namespace {
+// Each write of the store replaces its file safely, with its syncs: a value it holds already is not
+// written again at every start.
+void pointAt(const char* section, const char* key, const QString& value) {
+  if (SettingsStore::value(QString::fromLatin1(section), QString::fromLatin1(key)) != value)
+    SettingsStore::setValue(QString::fromLatin1(section), QString::fromLatin1(key), value);
+}
+}  // namespace
+
 DataFolder::DataFolder(QString folder) : m_folder(QDir(folder).absolutePath()), m_lock(m_folder) {}
 
 bool DataFolder::claim() { return m_lock.tryLock(); }
@@ -55,7 +64,7 @@ QStringList DataFolder::prepareLayouts() {
     platform::FileAccess::narrow(target, platform::FileAccess::Found::JustMade);
     ++copied;
   }
-  SettingsStore::setValue("PATHS", "PATH_TO_REPORTS", layoutsPath() + QLatin1Char('/'));
+  pointAt("PATHS", "PATH_TO_REPORTS", layoutsPath() + QLatin1Char('/'));
   if (buildsOwn) done << QStringLiteral("report layouts: PATH_TO_REPORTS named the build's own %1; it names the folder's "
                                         "copies now").arg(named);
   done << QStringLiteral("report layouts: %1 (%2 copied from %3, those already there kept)")
@@ -96,9 +105,9 @@ QStringList DataFolder::prepare() {
   // the same rule as everything else in the folder.
   platform::FileAccess::narrow(lockPath(), platform::FileAccess::Found::JustMade);
   done << QStringLiteral("settings store: %1").arg(SettingsStore::filePath());
-  SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", mainDatabasePath());
-  SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
-  SettingsStore::setValue("PATHS", "PATH_TO_LANGDB", languagesDatabasePath());
+  pointAt("PATHS", "PATH_TO_MAINDB", mainDatabasePath());
+  pointAt("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
+  pointAt("PATHS", "PATH_TO_LANGDB", languagesDatabasePath());
   done << QStringLiteral("PATHS pointed at %1").arg(m_folder);
   done << prepareLayouts();
   done << forgetTemporaryLisLine();

@@ -12,6 +12,7 @@
 #include "host/lislink.h"
 #include "database/eventlognotices.h"
 #include "host/lispanel.h"
+#include "host/runstart.h"
 #include "lis/manager/lismgrtypes.h"
 #include "lis/screen/lisscreencontrolpanel.h"
 #include "platform/core/commandline.h"
@@ -243,7 +244,8 @@ int main(int argc, char** argv) {
       print(host::stampedLine(diagnostics->open(newData)));
     };
 #endif
-  const host::DatabaseTally before = host::DatabaseTally::of(options.mainDatabasePath);
+  // Read through keys and indexes: the start does not wait on a count of everything stored.
+  const host::RunStart before = host::RunStart::of(options.mainDatabasePath);
   host::InstrumentSession session(options, print);
   const int outcome = session.run([&] {
 #ifdef VL_HOST_DIAGNOSTICS
@@ -266,13 +268,14 @@ int main(int argc, char** argv) {
   // Finished results and samples as the main database has them: a result whose screen event a stop
   // left unheard is counted all the same.
   const host::DatabaseTally after = host::DatabaseTally::of(options.mainDatabasePath);
-  const bool tallied = before.read && after.read;
+  const host::RunStart::Finished finished = before.finishedSince(options.mainDatabasePath);
+  const bool tallied = finished.read && after.read;
   print(QStringLiteral("run ended after %1 status messages: %2 result rows made, %3 results finished, %4 samples "
                        "finished, %5 adjustments finished, %6 reports printed; events logged: %7; %8")
             .arg(c.statusMessages)
             .arg(c.resultsCreated)
-            .arg(tallied ? after.finishedResults - before.finishedResults : c.resultsFinished)
-            .arg(tallied ? after.finishedSamples - before.finishedSamples : c.samplesFinished)
+            .arg(tallied ? finished.results : c.resultsFinished)
+            .arg(tallied ? finished.samples : c.samplesFinished)
             .arg(c.adjustmentsFinished)
             .arg(c.reportsPrinted)
             .arg(c.events.text())
@@ -280,7 +283,7 @@ int main(int argc, char** argv) {
                                .arg(after.finishedResults)
                                .arg(after.finishedSamples)
                          : QStringLiteral("finished results and samples as announced (%1)")
-                               .arg(before.read ? after.why : before.why)));
+                               .arg(finished.read ? after.why : finished.why)));
   if (lisRan)
     print(QStringLiteral("LIS: %1 results acknowledged by the LIS, %2 still queued for it; LIS log: %3")
               .arg(lis.counts().resultsAcknowledged)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +54,22 @@ TEST_F(DataFolderTest, PointsTheSettingsStoreAtItsFiles) {
   EXPECT_EQ(platform::SettingsStore::filePath(), data.settingsPath());
   EXPECT_EQ(platform::SettingsStore::value("paths", "path_to_maindb").value_or(""), data.mainDatabasePath());
   EXPECT_EQ(platform::SettingsStore::value("PATHS", "PATH_TO_LANGDB").value_or(""), data.languagesDatabasePath());
+}
+
+// A start that finds the store as the folder wants it writes nothing: every write replaces the file
+// (a new file, so a new inode) with its syncs.
+TEST_F(DataFolderTest, AStoreThatNamesTheFolderAlreadyIsNotWrittenAgain) {
+  data.prepare();
+  struct stat first {};
+  ASSERT_EQ(::stat(data.settingsPath().toLocal8Bit().constData(), &first), 0);
+  data.prepare();
+  struct stat second {};
+  ASSERT_EQ(::stat(data.settingsPath().toLocal8Bit().constData(), &second), 0);
+  EXPECT_EQ(first.st_ino, second.st_ino);
+  // A value that differs is still written.
+  platform::SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", dir.filePath("elsewhere.db"));
+  data.prepare();
+  EXPECT_EQ(platform::SettingsStore::value("PATHS", "PATH_TO_MAINDB").value_or(""), data.mainDatabasePath());
 }
 
 TEST_F(DataFolderTest, CreatesTheDatabasesOnceAndKeepsThemAfterwards) {

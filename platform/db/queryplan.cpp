@@ -245,6 +245,17 @@ void QueryPlan::noteOpened() const {
   if (tracked) m_learning = false;
 }
 
+bool QueryPlan::learnFromFirstRows(Connection& connection) const {
+  if (!m_learning || !tracked || !m_keptColumnsAllowed) return false;
+  m_learning = false;
+  // Only where the keys alone go through the tables as the whole text does (an index holding them
+  // would give the rows in another order); the narrowed text may still do so once columns are learnt.
+  const HashedText* narrow = keptColumnsSql();
+  if (narrow && accessPath(connection, narrow->text) == accessPath(connection, m_runSql.text)) return true;
+  m_learning = true;
+  return false;
+}
+
 void QueryPlan::analyse(const QueryShape* query, const std::vector<int>& partOfSource, const Statement& run, int n) {
   QueryPlan& shape = *this;
   for (int i = 0; i < n; ++i) {

@@ -93,6 +93,12 @@ class QueryPlan {
   }
   // Called when an open has read its rows: from the next open on, only the columns read are copied.
   void noteOpened() const;
+  // A first open, nothing learnt on any connection to the file: instead of copying every column of
+  // every row while it watches what is read, it may read the keys and what it must copy alone (the
+  // narrowed text) and learn the columns read on the first rows walked. True when learning ended so;
+  // keepLearning() takes it back where the narrowed text is not to be run after all.
+  bool learnFromFirstRows(Connection& connection) const;
+  void keepLearning() const { m_learning = true; }
 
   // How many rows the last open read, and the bytes of their texts: room made at once for the next.
   struct Size {

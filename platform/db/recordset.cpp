@@ -114,8 +114,20 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
                                     const QVariantList& parameters, bool planRenewed) {
   const bool withKeys = cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
   const bool readAgainByKey = cursor == CursorType::Keyset || cursor == CursorType::Dynamic;
-  QueryPlan::Prepared prepared = QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey);
+  std::optional<QueryPlan::Prepared> first(QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey));
+  bool keysFirst = false;
+  // Read-only only: a save checks the columns it writes against what the open read, and a writable
+  // first open must have read them all (another writer's change in between is not to be overwritten).
+  if (readAgainByKey && lock == LockType::ReadOnly && !first->keptColumnsOnly &&
+      first->plan->learnFromFirstRows(*m_connection)) {
+    first.reset();
+    first.emplace(QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey));
+    keysFirst = first->keptColumnsOnly;
+    if (!keysFirst) first->plan->keepLearning();  // the narrowed text would walk the tables otherwise
+  }
+  QueryPlan::Prepared& prepared = *first;
   Snapshot shape;
+  shape.keysFirst = keysFirst;
   shape.plan = prepared.plan;
   const QueryPlan& plan = *prepared.plan;
   Statement& run = *prepared.statement;
@@ -351,6 +363,47 @@ void Recordset::completeRow(int row) {
   }
 }
 
+// After an open that read the keys alone, the columns read on the rows walked so far are learnt: one
+// read of the query fills them in for every row, instead of a read by key per row. Only where the
+// rows come back as the open found them (nothing changed since, the same rows in the same order, as
+// checked); otherwise each row is read by key when asked, as always. Tried once, after something was
+// learnt.
+void Recordset::fillLearntColumns() {
+  if (plan().copiedLayout() == m_data.values.layout()) return;  // nothing read yet that was not copied
+  m_data.keysFirst = false;
+  if (m_editMode != EditMode::None || m_data.deletedCount > 0 || !m_data.stamps.empty()) return;
+  try {
+    Snapshot filled = load(m_sql, m_cursor, m_lock, m_parameters);
+    if (filled.plan == m_data.plan && filled.readAt == m_data.readAt && filled.rowCount == m_data.rowCount &&
+        filled.rowids == m_data.rowids)
+      m_data.values = std::move(filled.values);
+  } catch (const platform::Error&) {
+    // The rows are read by key when asked, as without the fill; an error there is the caller's.
+  }
+}
+
+// A column of a row read by key and not kept: before the fill the store keeps the keys alone, and
+// making room in it for a column would copy every row. Only while nothing changed since the open (the
+// value is the open's, as a kept one would be); nothing when the row is not found as it was (the usual
+// road then tells a row gone from an outer join's missing one).
+std::optional<QVariant> Recordset::readOnce(int row, int column) {
+  const Column& wanted = plan().columns[static_cast<size_t>(column)];
+  if (wanted.table < 0) return std::nullopt;
+  const auto t = static_cast<size_t>(wanted.table);
+  const TablePart& part = plan().tables[t];
+  const int64_t rowid = m_data.rowids[static_cast<size_t>(row) * plan().tables.size() + t];
+  const auto at = std::find(part.columns.begin(), part.columns.end(), column);
+  if (rowid == 0 || at == part.columns.end()) return std::nullopt;
+  Statement& reread = rereadStatement(t);
+  const ResetWhenDone done(reread);
+  reread.bind(1, static_cast<qlonglong>(rowid));
+  if (!reread.step() || !isSameRow(row, part, reread.handle())) return std::nullopt;
+  // Decoded as the store decodes what it keeps.
+  RowStore one(static_cast<int>(part.columns.size()));
+  one.appendRow(reread.handle());
+  return one.value(0, static_cast<int>(at - part.columns.begin()));
+}
+
 bool Recordset::isSameRow(int row, const TablePart& part, sqlite3_stmt* reread) const {
   // A rowid the engine handed out again: the row there now holds another key, so the one the keyset
   // holds is gone.
@@ -379,6 +432,7 @@ void Recordset::MoveFirst() {
   requireOpen();
   leaveRow();
   if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(0, +1);
   arrive();
 }
@@ -387,6 +441,7 @@ void Recordset::MoveLast() {
   requireOpen();
   leaveRow();
   if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(m_data.rowCount - 1, -1);
   arrive();
 }
@@ -395,6 +450,7 @@ void Recordset::MoveNext() {
   requireOpen();
   leaveRow();
   if (IsEOF()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(m_position + 1, +1);
   arrive();
 }
@@ -403,6 +459,7 @@ void Recordset::MovePrevious() {
   requireOpen();
   leaveRow();
   if (IsBOF()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(m_position - 1, -1);
   arrive();
 }
@@ -426,6 +483,7 @@ bool Recordset::Find(const QString& criterion) {
   plan().noteRead(column);
   leaveRow();
   if (IsEOF()) return false;
+  if (m_data.keysFirst) fillLearntColumns();
   return findFrom(parsed, column, std::max(m_position, 0));
 }
 
@@ -443,6 +501,7 @@ bool Recordset::FindFirst(const QString& criterion) {
   plan().noteRead(column);
   leaveRow();
   if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (m_data.keysFirst) fillLearntColumns();
   return findFrom(*parsed, column, 0);
 }
 
@@ -520,6 +579,16 @@ QVariant Recordset::value(int column) const {
     if (const QVariant* changed = changedValue(column)) return *changed;
   }
   if (m_data.values.isAbsent(m_position, column)) {
+    if (m_data.keysFirst && !m_data.values.hasRoom(column)) {
+      // What was read on this row shows until the recordset moves, as a kept value would.
+      for (const auto& [readColumn, read] : m_readOnce)
+        if (readColumn == column) return read;
+      if (m_connection->changeStamp() == m_data.readAt)
+        if (std::optional<QVariant> read = const_cast<Recordset*>(this)->readOnce(m_position, column)) {
+          m_readOnce.emplace_back(column, *read);
+          return *read;
+        }
+    }
     const_cast<Recordset*>(this)->completeRow(m_position);
     requireFieldAccess();  // the row went meanwhile
   }
@@ -985,6 +1054,7 @@ bool Recordset::isListening(IRecordsetListener* listener) const {
 }
 
 void Recordset::arrive() {
+  m_readOnce.clear();  // read for the row stood on before
   if (m_listeners.empty()) return;
   // One listener needs no copy to go through: nothing comes after it.
   if (m_listeners.size() == 1) {

@@ -192,6 +192,9 @@ class Recordset {
     // The rows found gone; no memory for it while none is.
     std::vector<bool> deleted;
     int deletedCount = 0;
+    // A first open that read the keys alone (QueryPlan::learnFromFirstRows): the columns the walk
+    // reads on its first rows are filled in for every row at its first move on (fillLearntColumns).
+    bool keysFirst = false;
     bool isDeleted(int row) const { return deletedCount > 0 && deleted[static_cast<size_t>(row)]; }
     // Statements of this recordset's writes and re-reads, taken from the connection's cache on first
     // use and given back when the rows go. A write is known by its text as the plan keeps it (one
@@ -260,6 +263,8 @@ class Recordset {
   // Reads the row's columns that the open did not copy (the others stay as read); a row found gone
   // is marked deleted.
   void completeRow(int row);
+  void fillLearntColumns();
+  std::optional<QVariant> readOnce(int row, int column);
   bool isStale(int row, const ChangeStamp& now) const;
   void setStamp(int row, const ChangeStamp& stamp);
   // Runs the writes as one unit when there is more than one statement; one statement is one already.
@@ -298,6 +303,8 @@ class Recordset {
   // Few: a recordset is shown by one bound record or none, so they are kept without allocating.
   QVarLengthArray<IRecordsetListener*, 4> m_listeners;
   std::vector<std::pair<QString, FindCriterion>> m_criteria;  // newest last
+  // Columns of the row stood on read by key before the fill (readOnce), until the next move.
+  mutable std::vector<std::pair<int, QVariant>> m_readOnce;
 };
 
 }  // namespace platform::db

@@ -126,6 +126,8 @@ class RowStore {
   }
   // The column has room in every row.
   bool hasRoom(int column) const { return slotOf(column) >= 0; }
+  // The layout it was made with (null: every column has room).
+  const std::shared_ptr<const Layout>& layout() const { return m_layout; }
 
  private:
   enum Type : uint8_t { Null, Integer, Real, Text, Blob, Absent };

@@ -510,3 +510,121 @@ TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenOnceOpensRea
 
 }  // namespace
 }  // namespace platform::db
+
+namespace platform::db {
+namespace {
+
+// The first read-only open of a text on a file that no walk taught anything reads the keys alone (a
+// writable one reads every column: its saves check what it read); the columns
+// the walk reads on its first row are filled in for every row at its first move on, in one read of the
+// query, while nothing changed since the open. A change by another connection in between leaves each
+// row to be read by key, as always: the walk shows what the rows hold when it comes to them.
+TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowReadForEveryRow) {
+  const QString join =
+      "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID";
+  struct Case {
+    const char* name;
+    const char* change;  // run by another connection between the open and the walk; "" for none
+    QList<int> statuses;
+    QList<double> answers;
+    bool filled;  // the rows after the first come from one read of the query, none by key
+  };
+  const Case cases[] = {
+      {"nothing changed", "", {2, 4, 6}, {1.5, 3.0, 4.5}, true},
+      {"a value changed", "UPDATE Samples SET Sam_Status = 40 WHERE Sam_ID = 2", {2, 40, 6}, {1.5, 3.0, 4.5}, false},
+      {"a row deleted", "DELETE FROM Results WHERE Res_ID = 20", {2, 6}, {1.5, 4.5}, false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TestDatabase fresh;  // a file no walk has taught anything
+    const auto main = fresh.main();
+    for (int i = 1; i <= 3; ++i) {
+      main->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
+                    {i, i * 2, QString("ACC%1").arg(i)});
+      main->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status, Res_CalcAnswer) VALUES (?, ?, 5, ?)",
+                    {i * 10, i, i * 1.5});
+    }
+    Recordset rs(main);
+    {
+      const StatementCounter opening(*main);
+      rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
+      EXPECT_TRUE(opening.texts.filter("Sam_Status").isEmpty()) << opening.texts.join(" / ").toStdString();
+    }
+    if (*test.change) fresh.connect()->Execute(QString::fromLatin1(test.change));
+    const StatementCounter walking(*main);
+    QList<int> statuses;
+    QList<double> answers;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      statuses << rs.value("Sam_Status").toInt();
+      answers << rs.value("Res_CalcAnswer").toDouble();
+    }
+    EXPECT_EQ(statuses, test.statuses);
+    EXPECT_EQ(answers, test.answers);
+    const qsizetype byKey = walking.texts.filter("rowid = ?1").size();
+    // The first row's two columns are read by key either way.
+    if (test.filled)
+      EXPECT_EQ(byKey, 2) << walking.texts.join(" / ").toStdString();
+    else
+      EXPECT_GT(byKey, 2) << walking.texts.join(" / ").toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace platform::db
+
+namespace platform::db {
+namespace {
+
+// The same first read-only open walked from its end, searched, and read twice on one row while another
+// connection changes it: what each row shows is what it holds when the walk comes to it, and a row
+// stood on shows the same value until the recordset moves.
+TEST_F(RecordsetColumnsTest, AFirstReadOnlyOpenWalkedBackwardsOrSearchedShowsWhatTheRowsHold) {
+  const QString join =
+      "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID";
+  const auto fill = [](const std::shared_ptr<Connection>& main) {
+    for (int i = 1; i <= 3; ++i) {
+      main->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
+                    {i, i * 2, QString("ACC%1").arg(i)});
+      main->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status, Res_CalcAnswer) VALUES (?, ?, 5, ?)",
+                    {i * 10, i, i * 1.5});
+    }
+  };
+  {
+    SCOPED_TRACE("backwards");
+    TestDatabase fresh;
+    fill(fresh.main());
+    Recordset rs(fresh.main());
+    rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
+    QList<int> statuses;
+    for (rs.MoveLast(); !rs.IsBOF(); rs.MovePrevious()) statuses << rs.value("Sam_Status").toInt();
+    EXPECT_EQ(statuses, (QList<int>{6, 4, 2}));
+  }
+  {
+    SCOPED_TRACE("searched");
+    TestDatabase fresh;
+    fill(fresh.main());
+    Recordset rs(fresh.main());
+    rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
+    ASSERT_TRUE(rs.FindFirst("Sam_AccessionNum = 'ACC3'"));
+    EXPECT_DOUBLE_EQ(rs.value("Res_CalcAnswer").toDouble(), 4.5);
+    EXPECT_FALSE(rs.FindFirst("Sam_AccessionNum = 'ACC4'"));
+  }
+  {
+    SCOPED_TRACE("changed while stood on");
+    TestDatabase fresh;
+    fill(fresh.main());
+    Recordset rs(fresh.main());
+    rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
+    fresh.connect()->Execute("UPDATE Samples SET Sam_Status = 40 WHERE Sam_ID = 1");
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
+    EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), "ACC1");
+    rs.MoveNext();
+    rs.MovePrevious();
+    EXPECT_EQ(rs.value("Sam_Status").toInt(), 40);
+  }
+}
+
+}  // namespace
+}  // namespace platform::db
