@@ -2,10 +2,12 @@
 # Configures and builds into build/ (or build-sanitize/ with VL_SANITIZE=1). Everything CMake and the
 # compiler print goes to standard error, so a caller sees the build's progress and every error; the
 # build folder is the one line on standard output. Arguments name the targets to build (all when none).
+# Sources compile in batches (a unity build, half the CPU time of a first build); VL_UNITY_BUILD=0 compiles
+# each on its own.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build"
-flags=()
+flags=(-DVL_UNITY_BUILD="$([ "${VL_UNITY_BUILD:-1}" = "0" ] && echo OFF || echo ON)")
 if [ "${VL_SANITIZE:-0}" = "1" ]; then dir="$root/build-sanitize"; flags+=(-DVL_SANITIZE=ON); fi
 echo "$(date '+%H:%M:%S') configuring into $dir" >&2
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >&2
