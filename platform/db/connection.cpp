@@ -122,6 +122,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   sqlite3_commit_hook(db, &Connection::committing, connection.get());
   sqlite3_wal_hook(db, &Connection::committed, connection.get());
   sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &Connection::statementStarts, connection.get());
+  sqlite3_update_hook(db, &Connection::rowChanged, connection.get());
   sqlite3_set_authorizer(db, &guardJournal, nullptr);
   return connection;
 }
@@ -138,6 +139,7 @@ Connection::~Connection() {
   sqlite3_commit_hook(m_db, nullptr, nullptr);
   sqlite3_rollback_hook(m_db, nullptr, nullptr);
   sqlite3_wal_hook(m_db, nullptr, nullptr);
+  sqlite3_update_hook(m_db, nullptr, nullptr);
   sqlite3_close_v2(m_db);
 }
 
@@ -441,13 +443,14 @@ ChangeStamp Connection::changeStamp() {
 }
 
 void Connection::noteOwnWrites(const ChangeStamp& before, const ChangeStamp& after,
-                               const std::vector<std::pair<const TableInfo*, int64_t>>& rows) {
+                               const std::vector<std::pair<const TableInfo*, int64_t>>& rows,
+                               const std::vector<QString>& wholeTables) {
   // Kept small: past this many rows the account starts again, and rows read before count as stale.
   constexpr size_t kMostRows = 4096;
   OwnWrites& writes = m_ownWrites;
   const bool continues = writes.valid && before.otherConnections == writes.base.otherConnections &&
                          before.ownChanges == writes.base.ownChanges + writes.changes && writes.rows < kMostRows;
-  if (!continues) writes = OwnWrites{true, before, 0, 0, {}};
+  if (!continues) writes = OwnWrites{true, before, 0, 0, {}, {}};
   writes.changes += after.ownChanges - before.ownChanges;
   for (const auto& [table, rowid] : rows) {
     auto entry = std::find_if(writes.written.begin(), writes.written.end(),
@@ -455,6 +458,15 @@ void Connection::noteOwnWrites(const ChangeStamp& before, const ChangeStamp& aft
     if (entry == writes.written.end()) entry = writes.written.insert(writes.written.end(), {table->name, {}});
     entry->second.insert(rowid, after.ownChanges);
     ++writes.rows;
+  }
+  for (const QString& table : wholeTables) {
+    auto entry = std::find_if(writes.wholeTables.begin(), writes.wholeTables.end(), [&](const auto& written) {
+      return written.first.compare(table, Qt::CaseInsensitive) == 0;
+    });
+    if (entry == writes.wholeTables.end())
+      writes.wholeTables.emplace_back(table, after.ownChanges);
+    else
+      entry->second = after.ownChanges;
   }
 }
 
@@ -466,6 +478,8 @@ bool Connection::ownWritesCover(const ChangeStamp& read, const ChangeStamp& now)
 }
 
 bool Connection::ownWritesTouched(const TableInfo& table, int64_t rowid, const ChangeStamp& read) const {
+  for (const auto& [name, lastWrite] : m_ownWrites.wholeTables)
+    if (lastWrite > read.ownChanges && name.compare(table.name, Qt::CaseInsensitive) == 0) return true;
   const QHash<qint64, quint64>* rows = m_ownWrites.rowsOf(table.name);
   if (!rows) return false;
   const auto row = rows->constFind(rowid);
@@ -494,6 +508,15 @@ std::optional<uint32_t> Connection::pagerVersion() const {
   unsigned int version = 0;
   if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK) return std::nullopt;
   return version;
+}
+
+void Connection::rowChanged(void* connection, int, const char*, const char* table, long long rowid) {
+  ChangedRows* into = static_cast<Connection*>(connection)->m_watch;
+  if (!into) return;
+  size_t index = 0;
+  while (index < into->tables.size() && into->tables[index] != table) ++index;
+  if (index == into->tables.size()) into->tables.emplace_back(table);
+  into->rows.emplace_back(index, rowid);
 }
 
 void Connection::rolledBack(void* connection) { static_cast<Connection*>(connection)->noteTransactionEnded(); }

@@ -15,6 +15,7 @@
 #include "platform/db/columnaffinity.h"
 #include "platform/db/statement.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -163,9 +164,26 @@ class Connection {
   // The rows the recordsets of this connection wrote, save by save, since a point in its history: a
   // row read since then that holds none of them is still as read, as long as every change since is one
   // of those saves (no other statement of this connection changed rows, no other connection committed).
-  // A save changed exactly these table rows, `after.ownChanges - before.ownChanges` changes in all.
+  // A save changed exactly these table rows, and any rows of `wholeTables` (its triggers' writes:
+  // every row of those tables counts as written), `after.ownChanges - before.ownChanges` changes in all.
   void noteOwnWrites(const ChangeStamp& before, const ChangeStamp& after,
-                     const std::vector<std::pair<const TableInfo*, int64_t>>& rows);
+                     const std::vector<std::pair<const TableInfo*, int64_t>>& rows,
+                     const std::vector<QString>& wholeTables = {});
+
+  // The rows changed while they are watched, triggers' writes included, as the engine reports them
+  // (its update hook). The engine reports no row of a WITHOUT ROWID table, none emptied by a delete
+  // of a whole table and none that a REPLACE pushed out of its table: the list is complete only when
+  // it holds as many rows as the engine counted changes, and then only table by table.
+  struct ChangedRows {
+    std::vector<QByteArray> tables;                // each table reported, once
+    std::vector<std::pair<size_t, int64_t>> rows;  // the table's index in `tables`, the rowid
+    void clear() {
+      tables.clear();
+      rows.clear();
+    }
+  };
+  // Reports into `into` from now until called with nullptr.
+  void watchChanges(ChangedRows* into) { m_watch = into; }
   // Every change between the two stamps is a noted save.
   bool ownWritesCover(const ChangeStamp& read, const ChangeStamp& now) const;
   // A noted save wrote that row of the table after it was read at `read`.
@@ -205,6 +223,7 @@ class Connection {
   static int committing(void* connection);
   static int committed(void* connection, sqlite3* db, const char* database, int walFrames);
   static int statementStarts(unsigned type, void* connection, void* statement, void* sql);
+  static void rowChanged(void* connection, int operation, const char* database, const char* table, long long rowid);
   void noteTransactionEnded();
   // After our outermost commit: the data version asked under its write lock stays valid (see there).
   void keepDataVersionPastOwnCommit(bool keptAnswerExact, uint64_t commitsBefore);
@@ -260,12 +279,15 @@ class Connection {
     // By table name (a table's facts may be read anew; a few tables at most, looked through in turn):
     // each row written, and the own change count after its last write (QHash: no allocation per row).
     std::vector<std::pair<QString, QHash<qint64, quint64>>> written;
+    // Tables of which every row counts as written (by a trigger), with the own change count after.
+    std::vector<std::pair<QString, quint64>> wholeTables;
     const QHash<qint64, quint64>* rowsOf(const QString& table) const {
       for (const auto& [name, rows] : written)
         if (name == table) return &rows;
       return nullptr;
     }
   } m_ownWrites;
+  ChangedRows* m_watch = nullptr;
   std::unique_ptr<Statement> m_dataVersion;
   // Idle prepared statements by text, with the time each text was last used: when the cache is full
   // the text used least recently makes room (texts with literal values come and go).

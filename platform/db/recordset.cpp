@@ -43,6 +43,8 @@ struct SaveScratch {
   std::vector<int> statementKey;
   std::vector<int> checked;
   std::vector<std::pair<const TableInfo*, int64_t>> written;
+  Connection::ChangedRows changed;
+  std::vector<QString> wholeTables;
 };
 thread_local SaveScratch saveScratch;
 
@@ -886,6 +888,13 @@ void Recordset::updateExistingRow() {
   // statements after it are checked: the first one's triggers may have changed their rows.
   const bool currentUnderLock = wasCurrent && m_connection->stampExactUnderWriteLock();
   const int64_t changesBefore = sqlite3_total_changes64(db);
+  Connection::ChangedRows& changed = saveScratch.changed;
+  changed.clear();
+  struct Watch {
+    Connection& connection;
+    ~Watch() { connection.watchChanges(nullptr); }
+  } const watch{*m_connection};
+  m_connection->watchChanges(&changed);
   writeAtomically(statements, [&] {
     for (size_t first = 0; first < columns.size();) {
       const int table = columnAt(columns[first]).table;
@@ -961,17 +970,50 @@ void Recordset::updateExistingRow() {
     m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
     written.emplace_back(plan().tables[table].info.get(), key);
   }
+  m_connection->watchChanges(nullptr);
   const ChangeStamp after = m_connection->changeStamp();
   // What the database keeps may differ from what was written (conversions, defaults, triggers, also
   // on the row's other tables). When the row was current, the writes changed nothing but it, and the
   // column types tell what each value became, the row holds that; otherwise it is read again.
   std::vector<Statement::BoundValue>& kept = saveScratch.kept;
   kept.clear();
-  const bool onlyThisRow = sqlite3_total_changes64(db) - changesBefore == static_cast<int64_t>(statements);
-  // A save that wrote more (a trigger) or met another connection's commit goes unaccounted: every row
-  // read before it counts as stale.
-  if (onlyThisRow && after.otherConnections == before.otherConnections) m_connection->noteOwnWrites(before, after, written);
-  bool known = wasCurrent && onlyThisRow && after.otherConnections == before.otherConnections;
+  const int64_t changeCount = sqlite3_total_changes64(db) - changesBefore;
+  const bool onlyThisRow = changeCount == static_cast<int64_t>(statements);
+  // Rows the engine reported beyond this row's own (its triggers' writes) make their whole tables
+  // count as written: a REPLACE there may have pushed out a row it does not report. The row itself
+  // holds what was written only when no such write reached one of its tables.
+  std::vector<QString>& wholeTables = saveScratch.wholeTables;
+  wholeTables.clear();
+  const bool allReported = static_cast<int64_t>(changed.rows.size()) == changeCount;
+  bool rowUntouchedByOthers = onlyThisRow;
+  if (allReported && !onlyThisRow) {
+    rowUntouchedByOthers = true;
+    std::vector<bool> others(changed.tables.size(), false);
+    size_t ownReports = 0;
+    for (const auto& [table, rowid] : changed.rows) {
+      const bool own = std::any_of(written.begin(), written.end(), [&](const auto& entry) {
+        return entry.second == rowid &&
+               changed.tables[table].compare(entry.first->name.toUtf8(), Qt::CaseInsensitive) == 0;
+      });
+      if (own)
+        ++ownReports;
+      else
+        others[table] = true;
+    }
+    if (ownReports != statements) rowUntouchedByOthers = false;
+    for (size_t t = 0; t < changed.tables.size(); ++t) {
+      if (!others[t]) continue;
+      const QString name = QString::fromUtf8(changed.tables[t]);
+      wholeTables.push_back(name);
+      for (const TablePart& part : plan().tables)
+        if (part.info->name.compare(name, Qt::CaseInsensitive) == 0) rowUntouchedByOthers = false;
+    }
+  }
+  // A save whose changes the engine did not all report, or that met another connection's commit,
+  // goes unaccounted: every row read before it counts as stale.
+  if ((onlyThisRow || allReported) && after.otherConnections == before.otherConnections)
+    m_connection->noteOwnWrites(before, after, written, wholeTables);
+  bool known = wasCurrent && rowUntouchedByOthers && after.otherConnections == before.otherConnections;
   for (size_t k = 0; k < columns.size() && known; ++k) {
     const Column& written = columnAt(columns[k]);
     const TableInfo& info = *plan().tables[static_cast<size_t>(written.table)].info;
