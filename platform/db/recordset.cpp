@@ -88,6 +88,7 @@ void Recordset::Open(const HashedText& sql, CursorType cursor, LockType lock, co
   m_open = true;
   resetEdit();
   m_position = seekLive(0, +1);
+  holdWholeRow();
   arrive();
 }
 
@@ -98,6 +99,7 @@ void Recordset::Requery() {
   m_data = std::move(loaded);
   resetEdit();
   m_position = seekLive(0, +1);
+  holdWholeRow();
   arrive();
 }
 
@@ -118,9 +120,9 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
   const bool readAgainByKey = cursor == CursorType::Keyset || cursor == CursorType::Dynamic;
   std::optional<QueryPlan::Prepared> first(QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey));
   bool keysFirst = false;
-  // Read-only only: a save checks the columns it writes against what the open read, and a writable
-  // first open must have read them all (another writer's change in between is not to be overwritten).
-  if (readAgainByKey && lock == LockType::ReadOnly && !first->keptColumnsOnly &&
+  // A writable one too: the row it stands on after the open is read whole at once (holdWholeRow), so
+  // what a save checks is what the row held then.
+  if (readAgainByKey && !first->keptColumnsOnly &&
       first->plan->learnFromFirstRows(*m_connection)) {
     first.reset();
     first.emplace(QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey));
@@ -365,6 +367,18 @@ void Recordset::completeRow(int row) {
   }
 }
 
+// A writable open that read the keys alone reads the row it stands on whole, before the caller sees
+// any of it: a save then checks every column it writes against what the row held at the open, also
+// one the caller sets without having read it (another writer's change in between is not overwritten).
+// The row alone is given room for its columns; the other rows stay as read.
+void Recordset::holdWholeRow() {
+  while (m_data.keysFirst && m_lock != LockType::ReadOnly && plainRowNow()) {
+    completeRow(m_position);
+    if (!m_data.isDeleted(m_position)) return;
+    m_position = seekLive(m_position + 1, +1);  // gone since the open read its key
+  }
+}
+
 // After an open that read the keys alone, the columns read on the rows walked so far are learnt: one
 // read of the query fills them in for every row, instead of a read by key per row. Only where the
 // rows come back as the open found them (nothing changed since, the same rows in the same order, as
@@ -581,7 +595,8 @@ QVariant Recordset::value(int column) const {
     if (const QVariant* changed = changedValue(column)) return *changed;
   }
   if (m_data.values.isAbsent(m_position, column)) {
-    if (m_data.keysFirst && !m_data.values.hasRoom(column)) {
+    // Read-only: a writable recordset keeps what it showed (completeRow below), as its save checks that.
+    if (m_data.keysFirst && m_lock == LockType::ReadOnly && !m_data.values.hasRoom(column)) {
       // What was read on this row shows until the recordset moves, as a kept value would.
       for (const auto& [readColumn, read] : m_readOnce)
         if (readColumn == column) return read;

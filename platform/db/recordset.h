@@ -263,6 +263,7 @@ class Recordset {
   // Reads the row's columns that the open did not copy (the others stay as read); a row found gone
   // is marked deleted.
   void completeRow(int row);
+  void holdWholeRow();
   void fillLearntColumns();
   std::optional<QVariant> readOnce(int row, int column);
   bool isStale(int row, const ChangeStamp& now) const;
@@ -303,7 +304,7 @@ class Recordset {
   // Few: a recordset is shown by one bound record or none, so they are kept without allocating.
   QVarLengthArray<IRecordsetListener*, 4> m_listeners;
   std::vector<std::pair<QString, FindCriterion>> m_criteria;  // newest last
-  // Columns of the row stood on read by key before the fill (readOnce), until the next move.
+  // Columns of the row stood on read by key before the fill (readOnce, read-only), until the next move.
   mutable std::vector<std::pair<int, QVariant>> m_readOnce;
 };
 

@@ -514,8 +514,8 @@ TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenOnceOpensRea
 namespace platform::db {
 namespace {
 
-// The first read-only open of a text on a file that no walk taught anything reads the keys alone (a
-// writable one reads every column: its saves check what it read); the columns
+// The first open of a text on a file that no walk taught anything reads the keys alone (a writable
+// one then reads the row it stands on whole, by key: its save checks what that row held); the columns
 // the walk reads on its first row are filled in for every row at its first move on, in one read of the
 // query, while nothing changed since the open. A change by another connection in between leaves each
 // row to be read by key, as always: the walk shows what the rows hold when it comes to them.
@@ -534,8 +534,10 @@ TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowR
       {"a value changed", "UPDATE Samples SET Sam_Status = 40 WHERE Sam_ID = 2", {2, 40, 6}, {1.5, 3.0, 4.5}, false},
       {"a row deleted", "DELETE FROM Results WHERE Res_ID = 20", {2, 6}, {1.5, 4.5}, false},
   };
+  for (const LockType lock : {LockType::ReadOnly, LockType::Optimistic})
   for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
+    const bool writable = lock != LockType::ReadOnly;
+    SCOPED_TRACE(QString("%1, %2").arg(test.name, writable ? "writable" : "read-only").toStdString());
     TestDatabase fresh;  // a file no walk has taught anything
     const auto main = fresh.main();
     for (int i = 1; i <= 3; ++i) {
@@ -547,8 +549,12 @@ TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowR
     Recordset rs(main);
     {
       const StatementCounter opening(*main);
-      rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
-      EXPECT_TRUE(opening.texts.filter("Sam_Status").isEmpty()) << opening.texts.join(" / ").toStdString();
+      rs.Open(join, CursorType::Keyset, lock);
+      // The query itself names no column: the only reads of one are by key, of the first row's tables
+      // when writable.
+      const QStringList named = opening.texts.filter("Sam_Status");
+      EXPECT_EQ(named.size(), writable ? 1 : 0) << opening.texts.join(" / ").toStdString();
+      EXPECT_EQ(named.filter("rowid = ?1").size(), named.size()) << opening.texts.join(" / ").toStdString();
     }
     if (*test.change) fresh.connect()->Execute(QString::fromLatin1(test.change));
     const StatementCounter walking(*main);
@@ -561,9 +567,9 @@ TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowR
     EXPECT_EQ(statuses, test.statuses);
     EXPECT_EQ(answers, test.answers);
     const qsizetype byKey = walking.texts.filter("rowid = ?1").size();
-    // The first row's two columns are read by key either way.
+    // The first row's two columns are read by key either way: by the walk, or whole by a writable open.
     if (test.filled)
-      EXPECT_EQ(byKey, 2) << walking.texts.join(" / ").toStdString();
+      EXPECT_EQ(byKey, writable ? 0 : 2) << walking.texts.join(" / ").toStdString();
     else
       EXPECT_GT(byKey, 2) << walking.texts.join(" / ").toStdString();
   }
