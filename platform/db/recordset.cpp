@@ -115,7 +115,8 @@ void Recordset::Close() {
 }
 
 Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, LockType lock,
-                                    const QVariantList& parameters, bool planRenewed) {
+                                    const QVariantList& parameters, bool planRenewed,
+                                    const GrowingArray<int64_t>* sameKeysAs) {
   const bool withKeys = cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
   const bool readAgainByKey = cursor == CursorType::Keyset || cursor == CursorType::Dynamic;
   std::optional<QueryPlan::Prepared> first(QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey));
@@ -148,7 +149,7 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
   shape.values = RowStore(std::move(copiedLayout), columnCount);
   // An open usually finds about as many rows as the last open of its text did.
   const QueryPlan::Size last = plan.lastSize();
-  shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
+  if (!sameKeysAs) shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
   shape.values.reserveTextBytes(last.bytes);
   // The statement may show only the copied columns and then the keys (QueryPlan::keptColumnsSql).
   const bool keptOnly = prepared.keptColumnsOnly && copied;
@@ -159,7 +160,7 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
     if (!keptOnly) throw;
     // A column it names went meanwhile (renamed elsewhere): the whole text is planned anew.
     m_connection->clearSchemaCache();
-    return load(sql, cursor, lock, parameters, true);
+    return load(sql, cursor, lock, parameters, true, sameKeysAs);
   }
   // The schema version is read while the statement still holds its read of the database (the rows
   // come from that version); versions only grow, so an equal one means no change since the plan.
@@ -179,7 +180,7 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
     if (planRenewed && !keptOnly)
       throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("the schema keeps changing"));
     m_connection->clearSchemaCache();
-    return load(sql, cursor, lock, parameters, !keptOnly);
+    return load(sql, cursor, lock, parameters, !keptOnly, sameKeysAs);
   }
   // A rowid read from a key column the row keeps is taken from there (Null: 0, as the engine gives it).
   // A member joins a few tables: kept on the stack.
@@ -191,17 +192,33 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
     rowidColumns.push_back(kept || !keptOnly ? part.rowidColumn
                                              : static_cast<int>(copied->size()) + static_cast<int>(rowidColumns.size()));
   }
+  // Keys compared with the ones given are not kept a second time; the first that differs ends the read.
+  size_t compared = 0;
+  const size_t keysGiven = sameKeysAs ? sameKeysAs->size() : 0;
   for (; more; more = run.step()) {
+    if (sameKeysAs && compared + static_cast<size_t>(tableCount) > keysGiven) {
+      shape.rowCount = -1;
+      return shape;
+    }
     if (keptOnly)
       shape.values.appendKeptRow(stmt);
     else
       shape.values.appendRow(stmt);
     for (int t = 0; t < tableCount; ++t) {
       const int column = rowidColumns[t];
-      shape.rowids.push_back(rowidKept[t] ? shape.values.integer(shape.rowCount, column)
-                                          : sqlite3_column_int64(stmt, column));
+      const int64_t key = rowidKept[t] ? shape.values.integer(shape.rowCount, column) : sqlite3_column_int64(stmt, column);
+      if (!sameKeysAs) {
+        shape.rowids.push_back(key);
+      } else if ((*sameKeysAs)[compared++] != key) {
+        shape.rowCount = -1;
+        return shape;
+      }
     }
     ++shape.rowCount;
+  }
+  if (sameKeysAs && compared != keysGiven) {
+    shape.rowCount = -1;
+    return shape;
   }
   shape.readAt = stamp;
   plan.noteSize({shape.rowCount, shape.values.textBytes()});
@@ -389,9 +406,8 @@ void Recordset::fillLearntColumns() {
   m_data.keysFirst = false;
   if (m_editMode != EditMode::None || m_data.deletedCount > 0 || !m_data.stamps.empty()) return;
   try {
-    Snapshot filled = load(m_sql, m_cursor, m_lock, m_parameters);
-    if (filled.plan == m_data.plan && filled.readAt == m_data.readAt && filled.rowCount == m_data.rowCount &&
-        filled.rowids == m_data.rowids)
+    Snapshot filled = load(m_sql, m_cursor, m_lock, m_parameters, false, &m_data.rowids);
+    if (filled.plan == m_data.plan && filled.readAt == m_data.readAt && filled.rowCount == m_data.rowCount)
       m_data.values = std::move(filled.values);
   } catch (const platform::Error&) {
     // The rows are read by key when asked, as without the fill; an error there is the caller's.
@@ -854,7 +870,7 @@ void Recordset::insertNewRow() {
   // gave it (defaults, keys).
   const int row = m_data.rowCount;
   m_data.values.appendNullRow();
-  m_data.rowids.insert(m_data.rowids.end(), rowids.begin(), rowids.end());
+  m_data.rowids.append(rowids.data(), rowids.size());
   if (!m_data.stamps.empty()) m_data.stamps.push_back(m_data.readAt);
   if (!m_data.deleted.empty()) m_data.deleted.push_back(false);
   ++m_data.rowCount;

@@ -118,8 +118,7 @@ RowStore::Row RowStore::newRow() {
 uint64_t RowStore::keepBytes(const char* data, size_t length) {
   const uint64_t offset = m_bytes.size();
   const auto prefix = static_cast<Length>(length);
-  m_bytes.resize(offset + sizeof prefix + length);
-  char* target = m_bytes.data() + offset;
+  char* target = m_bytes.extend(sizeof prefix + length);
   std::memcpy(target, &prefix, sizeof prefix);
   if (length > 0) std::memcpy(target + sizeof prefix, data, length);
   return offset;
@@ -387,7 +386,7 @@ void RowStore::release(Row target, int slot) {
 
 void RowStore::compactWhenWasteful() {
   if (m_unusedBytes <= kWasteBeforeCompacting || m_unusedBytes <= m_bytes.size() / 2) return;
-  std::string kept;
+  GrowingArray<char> kept;
   kept.reserve(m_bytes.size() - m_unusedBytes);
   for (int index = 0; index < m_rows; ++index) {
     const Row values = row(index);
@@ -396,7 +395,7 @@ void RowStore::compactWhenWasteful() {
       Length length = 0;
       std::memcpy(&length, m_bytes.data() + values.payload[c], sizeof length);
       const uint64_t offset = kept.size();
-      kept.append(m_bytes, values.payload[c], sizeof length + length);
+      kept.append(m_bytes.data() + values.payload[c], sizeof length + length);
       values.payload[c] = offset;
     }
   }

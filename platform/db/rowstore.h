@@ -6,6 +6,7 @@
 // the others are absent in every row. A value put into one of them gives that row alone room for every
 // column (a recordset reads the row it stands on whole, and a store of many rows is not copied for it);
 // past a few such rows, every row is given room for every column.
+#include "platform/db/growingarray.h"
 #include "platform/db/statement.h"
 
 #include <QVariant>
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -197,7 +197,7 @@ class RowStore {
   size_t m_blockCells;  // values per block
   // Each block: the eight bytes of its values, then their type bytes.
   std::vector<std::unique_ptr<uint64_t[]>> m_blocks;
-  std::string m_bytes;
+  GrowingArray<char> m_bytes;
   size_t m_unusedBytes = 0;
   // The rows given room for every column of their own: their row in m_wide (every column has room
   // there; only the columns without room here are read from it), ascending by row.

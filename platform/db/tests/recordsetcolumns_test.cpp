@@ -634,3 +634,51 @@ TEST_F(RecordsetColumnsTest, AFirstReadOnlyOpenWalkedBackwardsOrSearchedShowsWha
 
 }  // namespace
 }  // namespace platform::db
+
+namespace platform::db {
+namespace {
+
+// A first open whose query gives other rows when run again, with nothing changed in the file (a
+// condition on a random number here, on the clock in a screen's filter): the one read that would
+// fill the learnt columns finds other keys and is not taken; each row shows its own values, and a
+// save reaches the row shown.
+TEST_F(RecordsetColumnsTest, AFirstOpenWhoseQueryGivesOtherRowsWhenRunAgainShowsEachRowsOwnValues) {
+  const char* const queries[] = {
+      "SELECT * FROM Samples WHERE abs(random()) % 2 = 0",  // another number of rows
+      "SELECT * FROM Samples WHERE Sam_ID IN (SELECT Sam_ID FROM Samples ORDER BY random() LIMIT 200)",  // as many
+  };
+  for (const char* query : queries)
+  for (const LockType lock : {LockType::ReadOnly, LockType::Optimistic}) {
+    SCOPED_TRACE(QString("%1, %2").arg(query, lock == LockType::ReadOnly ? "read-only" : "writable").toStdString());
+    TestDatabase fresh;
+    const auto main = fresh.main();
+    main->BeginTrans();
+    for (int i = 1; i <= 400; ++i)
+      main->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
+                    {i, i * 2, QString("ACC%1").arg(i)});
+    main->CommitTrans();
+    Recordset rs(main);
+    const StatementCounter counter(*main);
+    rs.Open(query, CursorType::Keyset, lock);
+    int rows = 0;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++rows) {
+      const int id = rs.value("Sam_ID").toInt();
+      ASSERT_EQ(rs.value("Sam_AccessionNum").toString(), QString("ACC%1").arg(id)) << rows;
+      ASSERT_EQ(rs.value("Sam_Status").toInt(), id * 2) << rows;
+      // Saved on the move, it must reach this row (from the second row on: a save before the first
+      // move leaves every row to be read by key).
+      if (lock != LockType::ReadOnly && rows > 0) rs.setValue("Sam_Type", id);
+    }
+    EXPECT_GT(rows, 100);
+    if (lock != LockType::ReadOnly) {
+      EXPECT_EQ(main->scalar("SELECT count(*) FROM Samples WHERE Sam_Type <> 0").toInt(), rows - 1);
+      EXPECT_EQ(main->scalar("SELECT count(*) FROM Samples WHERE Sam_Type <> 0 AND Sam_Type <> Sam_ID").toInt(), 0);
+    }
+    // The query ran twice (the keys, then the fill tried), and the rows after the first were read by key.
+    EXPECT_EQ(counter.texts.filter("random()").size(), 2);
+    EXPECT_GE(counter.texts.filter("rowid = ?1").size(), rows - 1);
+  }
+}
+
+}  // namespace
+}  // namespace platform::db
