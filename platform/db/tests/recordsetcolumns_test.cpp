@@ -682,3 +682,30 @@ TEST_F(RecordsetColumnsTest, AFirstOpenWhoseQueryGivesOtherRowsWhenRunAgainShows
 
 }  // namespace
 }  // namespace platform::db
+
+namespace platform::db {
+namespace {
+
+// A first writable open holds the row it stands on whole. Another connection's change shows when the
+// walk comes back to the row (not while it stands on it), and a save then checks what it shows.
+TEST_F(RecordsetColumnsTest, AFirstWritableOpenShowsAnotherWritersChangeWhenItComesBackAndSavesOverIt) {
+  TestDatabase fresh;
+  const auto main = fresh.main();
+  for (int i = 1; i <= 3; ++i)
+    main->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
+                  {i, i * 2, QString("ACC%1").arg(i)});
+  Recordset rs(main);
+  rs.Open("SELECT * FROM Samples", CursorType::Keyset, LockType::Optimistic);
+  fresh.connect()->Execute("UPDATE Samples SET Sam_Status = 40, Sam_Type = 7 WHERE Sam_ID = 1");
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 2) << "as held since the open";
+  rs.MoveNext();
+  rs.MovePrevious();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 40);
+  EXPECT_EQ(rs.value("Sam_Type").toInt(), 7);
+  rs.setValue("Sam_Status", 41);
+  rs.Update();
+  EXPECT_EQ(main->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(), 41);
+}
+
+}  // namespace
+}  // namespace platform::db
