@@ -88,6 +88,7 @@ void Recordset::Open(const HashedText& sql, CursorType cursor, LockType lock, co
   m_open = true;
   resetEdit();
   m_position = seekLive(0, +1);
+  holdWholeRow();
   arrive();
 }
 
@@ -98,6 +99,7 @@ void Recordset::Requery() {
   m_data = std::move(loaded);
   resetEdit();
   m_position = seekLive(0, +1);
+  holdWholeRow();
   arrive();
 }
 
@@ -113,14 +115,15 @@ void Recordset::Close() {
 }
 
 Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, LockType lock,
-                                    const QVariantList& parameters, bool planRenewed) {
+                                    const QVariantList& parameters, bool planRenewed,
+                                    const GrowingArray<int64_t>* sameKeysAs) {
   const bool withKeys = cursor == CursorType::Keyset || cursor == CursorType::Dynamic || lock != LockType::ReadOnly;
   const bool readAgainByKey = cursor == CursorType::Keyset || cursor == CursorType::Dynamic;
   std::optional<QueryPlan::Prepared> first(QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey));
   bool keysFirst = false;
-  // Read-only only: a save checks the columns it writes against what the open read, and a writable
-  // first open must have read them all (another writer's change in between is not to be overwritten).
-  if (readAgainByKey && lock == LockType::ReadOnly && !first->keptColumnsOnly &&
+  // A writable one too: the row it stands on after the open is read whole at once (holdWholeRow), so
+  // what a save checks is what the row held then.
+  if (readAgainByKey && !first->keptColumnsOnly &&
       first->plan->learnFromFirstRows(*m_connection)) {
     first.reset();
     first.emplace(QueryPlan::prepare(*m_connection, sql, withKeys, readAgainByKey));
@@ -146,7 +149,7 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
   shape.values = RowStore(std::move(copiedLayout), columnCount);
   // An open usually finds about as many rows as the last open of its text did.
   const QueryPlan::Size last = plan.lastSize();
-  shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
+  if (!sameKeysAs) shape.rowids.reserve(static_cast<size_t>(std::max(last.rows, 64)) * static_cast<size_t>(tableCount));
   shape.values.reserveTextBytes(last.bytes);
   // The statement may show only the copied columns and then the keys (QueryPlan::keptColumnsSql).
   const bool keptOnly = prepared.keptColumnsOnly && copied;
@@ -157,7 +160,7 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
     if (!keptOnly) throw;
     // A column it names went meanwhile (renamed elsewhere): the whole text is planned anew.
     m_connection->clearSchemaCache();
-    return load(sql, cursor, lock, parameters, true);
+    return load(sql, cursor, lock, parameters, true, sameKeysAs);
   }
   // The schema version is read while the statement still holds its read of the database (the rows
   // come from that version); versions only grow, so an equal one means no change since the plan.
@@ -177,7 +180,7 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
     if (planRenewed && !keptOnly)
       throw DbError::refusal(DbError::NotAllowedInContext, QStringLiteral("the schema keeps changing"));
     m_connection->clearSchemaCache();
-    return load(sql, cursor, lock, parameters, !keptOnly);
+    return load(sql, cursor, lock, parameters, !keptOnly, sameKeysAs);
   }
   // A rowid read from a key column the row keeps is taken from there (Null: 0, as the engine gives it).
   // A member joins a few tables: kept on the stack.
@@ -189,17 +192,33 @@ Recordset::Snapshot Recordset::load(const HashedText& sql, CursorType cursor, Lo
     rowidColumns.push_back(kept || !keptOnly ? part.rowidColumn
                                              : static_cast<int>(copied->size()) + static_cast<int>(rowidColumns.size()));
   }
+  // Keys compared with the ones given are not kept a second time; the first that differs ends the read.
+  size_t compared = 0;
+  const size_t keysGiven = sameKeysAs ? sameKeysAs->size() : 0;
   for (; more; more = run.step()) {
+    if (sameKeysAs && compared + static_cast<size_t>(tableCount) > keysGiven) {
+      shape.rowCount = -1;
+      return shape;
+    }
     if (keptOnly)
       shape.values.appendKeptRow(stmt);
     else
       shape.values.appendRow(stmt);
     for (int t = 0; t < tableCount; ++t) {
       const int column = rowidColumns[t];
-      shape.rowids.push_back(rowidKept[t] ? shape.values.integer(shape.rowCount, column)
-                                          : sqlite3_column_int64(stmt, column));
+      const int64_t key = rowidKept[t] ? shape.values.integer(shape.rowCount, column) : sqlite3_column_int64(stmt, column);
+      if (!sameKeysAs) {
+        shape.rowids.push_back(key);
+      } else if ((*sameKeysAs)[compared++] != key) {
+        shape.rowCount = -1;
+        return shape;
+      }
     }
     ++shape.rowCount;
+  }
+  if (sameKeysAs && compared != keysGiven) {
+    shape.rowCount = -1;
+    return shape;
   }
   shape.readAt = stamp;
   plan.noteSize({shape.rowCount, shape.values.textBytes()});
@@ -365,6 +384,18 @@ void Recordset::completeRow(int row) {
   }
 }
 
+// A writable open that read the keys alone reads the row it stands on whole, before the caller sees
+// any of it: a save then checks every column it writes against what the row held at the open, also
+// one the caller sets without having read it (another writer's change in between is not overwritten).
+// The row alone is given room for its columns; the other rows stay as read.
+void Recordset::holdWholeRow() {
+  while (m_data.keysFirst && m_lock != LockType::ReadOnly && plainRowNow()) {
+    completeRow(m_position);
+    if (!m_data.isDeleted(m_position)) return;
+    m_position = seekLive(m_position + 1, +1);  // gone since the open read its key
+  }
+}
+
 // After an open that read the keys alone, the columns read on the rows walked so far are learnt: one
 // read of the query fills them in for every row, instead of a read by key per row. Only where the
 // rows come back as the open found them (nothing changed since, the same rows in the same order, as
@@ -375,9 +406,8 @@ void Recordset::fillLearntColumns() {
   m_data.keysFirst = false;
   if (m_editMode != EditMode::None || m_data.deletedCount > 0 || !m_data.stamps.empty()) return;
   try {
-    Snapshot filled = load(m_sql, m_cursor, m_lock, m_parameters);
-    if (filled.plan == m_data.plan && filled.readAt == m_data.readAt && filled.rowCount == m_data.rowCount &&
-        filled.rowids == m_data.rowids)
+    Snapshot filled = load(m_sql, m_cursor, m_lock, m_parameters, false, &m_data.rowids);
+    if (filled.plan == m_data.plan && filled.readAt == m_data.readAt && filled.rowCount == m_data.rowCount)
       m_data.values = std::move(filled.values);
   } catch (const platform::Error&) {
     // The rows are read by key when asked, as without the fill; an error there is the caller's.
@@ -581,7 +611,8 @@ QVariant Recordset::value(int column) const {
     if (const QVariant* changed = changedValue(column)) return *changed;
   }
   if (m_data.values.isAbsent(m_position, column)) {
-    if (m_data.keysFirst && !m_data.values.hasRoom(column)) {
+    // Read-only: a writable recordset keeps what it showed (completeRow below), as its save checks that.
+    if (m_data.keysFirst && m_lock == LockType::ReadOnly && !m_data.values.hasRoom(column)) {
       // What was read on this row shows until the recordset moves, as a kept value would.
       for (const auto& [readColumn, read] : m_readOnce)
         if (readColumn == column) return read;
@@ -839,7 +870,7 @@ void Recordset::insertNewRow() {
   // gave it (defaults, keys).
   const int row = m_data.rowCount;
   m_data.values.appendNullRow();
-  m_data.rowids.insert(m_data.rowids.end(), rowids.begin(), rowids.end());
+  m_data.rowids.append(rowids.data(), rowids.size());
   if (!m_data.stamps.empty()) m_data.stamps.push_back(m_data.readAt);
   if (!m_data.deleted.empty()) m_data.deleted.push_back(false);
   ++m_data.rowCount;

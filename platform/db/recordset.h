@@ -24,6 +24,7 @@
 // Errors are platform::Error (see DbError); a failed Open or Requery leaves the previous rows in place.
 #include "platform/db/connection.h"
 #include "platform/db/findcriterion.h"
+#include "platform/db/growingarray.h"
 #include "platform/db/queryplan.h"
 #include "platform/db/recordsetlistener.h"
 #include "platform/db/rowstore.h"
@@ -184,7 +185,7 @@ class Recordset {
     std::shared_ptr<const QueryPlan> plan = QueryPlan::none();
     int rowCount = 0;
     RowStore values;                    // rowCount x columns; columns not copied are read when asked
-    std::vector<int64_t> rowids;        // rowCount x tables (0: no row of that table)
+    GrowingArray<int64_t> rowids;       // rowCount x tables (0: no row of that table)
     // When each row was read: all at `readAt` until one is read again (a walk of a database nobody
     // changes then costs no memory per row for it).
     ChangeStamp readAt;
@@ -214,8 +215,10 @@ class Recordset {
     return m_editMode == EditMode::None && m_open && m_position >= 0 && m_position < m_data.rowCount &&
            !m_data.isDeleted(m_position);
   }
+  // `sameKeysAs`: the rows must come with these keys, in this order; the snapshot keeps no keys
+  // then, and its rowCount is -1 where they did not.
   Snapshot load(const HashedText& sql, CursorType cursor, LockType lock, const QVariantList& parameters,
-                bool planRenewed = false);
+                bool planRenewed = false, const GrowingArray<int64_t>* sameKeysAs = nullptr);
   void requireOpen() const;
   void requireCurrentRow() const;
   // Still standing on a row that is gone (deleted here, or found gone when read again after a save).
@@ -263,6 +266,7 @@ class Recordset {
   // Reads the row's columns that the open did not copy (the others stay as read); a row found gone
   // is marked deleted.
   void completeRow(int row);
+  void holdWholeRow();
   void fillLearntColumns();
   std::optional<QVariant> readOnce(int row, int column);
   bool isStale(int row, const ChangeStamp& now) const;
@@ -303,7 +307,7 @@ class Recordset {
   // Few: a recordset is shown by one bound record or none, so they are kept without allocating.
   QVarLengthArray<IRecordsetListener*, 4> m_listeners;
   std::vector<std::pair<QString, FindCriterion>> m_criteria;  // newest last
-  // Columns of the row stood on read by key before the fill (readOnce), until the next move.
+  // Columns of the row stood on read by key before the fill (readOnce, read-only), until the next move.
   mutable std::vector<std::pair<int, QVariant>> m_readOnce;
 };
 

@@ -75,6 +75,9 @@ RowStore& RowStore::operator=(RowStore&& other) noexcept {
   m_blocks = std::move(other.m_blocks);
   m_bytes = std::move(other.m_bytes);
   m_unusedBytes = other.m_unusedBytes;
+  m_wide = std::move(other.m_wide);
+  m_wideRows = std::move(other.m_wideRows);
+  other.m_wideRows.clear();
   other.m_slotOf = nullptr;
   other.m_blocks.clear();
   other.m_rows = 0;
@@ -115,8 +118,7 @@ RowStore::Row RowStore::newRow() {
 uint64_t RowStore::keepBytes(const char* data, size_t length) {
   const uint64_t offset = m_bytes.size();
   const auto prefix = static_cast<Length>(length);
-  m_bytes.resize(offset + sizeof prefix + length);
-  char* target = m_bytes.data() + offset;
+  char* target = m_bytes.extend(sizeof prefix + length);
   std::memcpy(target, &prefix, sizeof prefix);
   if (length > 0) std::memcpy(target + sizeof prefix, data, length);
   return offset;
@@ -173,31 +175,74 @@ void RowStore::appendNullRow() {
 
 void RowStore::setColumns(int index, const std::vector<int>& columns, sqlite3_stmt* stmt) {
   const Row target = row(index);
+  const int wide = m_wideRows.empty() ? -1 : wideRowOf(index);
   for (size_t k = 0; k < columns.size(); ++k) {
     const int slot = slotOf(columns[k]);
-    if (slot < 0) continue;
-    release(target, slot);
-    store(target, slot, sqlite3_column_value(stmt, static_cast<int>(k)));
+    if (slot < 0 && wide < 0) continue;
+    RowStore& into = slot < 0 ? *m_wide : *this;
+    const Row cells = slot < 0 ? m_wide->row(wide) : target;
+    const int at = slot < 0 ? columns[k] : slot;
+    into.release(cells, at);
+    into.store(cells, at, sqlite3_column_value(stmt, static_cast<int>(k)));
   }
   compactWhenWasteful();
+  if (wide >= 0) m_wide->compactWhenWasteful();
 }
 
 void RowStore::setAbsentColumns(int index, const std::vector<int>& columns, sqlite3_stmt* stmt) {
-  for (int column : columns) roomFor(column);
-  const Row target = row(index);
   for (size_t k = 0; k < columns.size(); ++k) {
-    const int slot = slotOf(columns[k]);
-    if (target.type[slot] == Absent) store(target, slot, sqlite3_column_value(stmt, static_cast<int>(k)));
+    const Place place = placeFor(index, columns[k]);
+    const int slot = place.store->slotOf(columns[k]);
+    const Row target = place.store->row(place.row);
+    if (target.type[slot] == Absent) place.store->store(target, slot, sqlite3_column_value(stmt, static_cast<int>(k)));
   }
 }
 
-int RowStore::roomFor(int column) {
-  if (slotOf(column) < 0) makeRoomForEveryColumn();
-  return slotOf(column);
+int RowStore::wideRowOf(int index) const {
+  const auto at = std::lower_bound(m_wideRows.begin(), m_wideRows.end(), std::pair(index, 0));
+  return at != m_wideRows.end() && at->first == index ? at->second : -1;
+}
+
+bool RowStore::wideAbsent(int index, int column) const {
+  const int wide = m_wideRows.empty() ? -1 : wideRowOf(index);
+  return wide < 0 || m_wide->row(wide).type[column] == Absent;
+}
+
+int64_t RowStore::wideInteger(int index, int column) const {
+  const int wide = m_wideRows.empty() ? -1 : wideRowOf(index);
+  return wide < 0 ? 0 : m_wide->integer(wide, column);
+}
+
+bool RowStore::wideNumber(int index, int column, bool& null, double& number) const {
+  const int wide = m_wideRows.empty() ? -1 : wideRowOf(index);
+  return wide >= 0 && m_wide->number(wide, column, null, number);
+}
+
+bool RowStore::wideText(int index, int column, QString& text) const {
+  const int wide = m_wideRows.empty() ? -1 : wideRowOf(index);
+  return wide >= 0 && m_wide->text(wide, column, text);
+}
+
+RowStore::Place RowStore::placeFor(int index, int column) {
+  if (slotOf(column) >= 0) return {this, index};
+  const int wide = wideRowOf(index);
+  if (wide >= 0) return {m_wide.get(), wide};
+  if (m_wideRows.size() >= kMostWideRows) {
+    makeRoomForEveryColumn();
+    return {this, index};
+  }
+  if (!m_wide) m_wide = std::make_unique<RowStore>(m_columns);
+  const Row added = m_wide->newRow();
+  std::fill_n(added.type, m_columns, static_cast<uint8_t>(Absent));
+  const int row = m_wide->m_rows - 1;
+  m_wideRows.insert(std::lower_bound(m_wideRows.begin(), m_wideRows.end(), std::pair(index, 0)), {index, row});
+  return {m_wide.get(), row};
 }
 
 void RowStore::makeRoomForEveryColumn() {
   RowStore wide(m_columns);
+  wide.m_bytes = std::move(m_bytes);
+  wide.m_unusedBytes = m_unusedBytes;
   for (int index = 0; index < m_rows; ++index) {
     const Row from = row(index);
     const Row to = wide.newRow();
@@ -208,21 +253,44 @@ void RowStore::makeRoomForEveryColumn() {
       to.type[column] = from.type[slot];
     }
   }
-  wide.m_bytes = std::move(m_bytes);
-  wide.m_unusedBytes = m_unusedBytes;
+  // The rows that had room of their own bring the values of the columns that had none here.
+  for (const auto& [index, own] : m_wideRows) {
+    const Row from = m_wide->row(own);
+    const Row to = wide.row(index);
+    for (int column = 0; column < m_columns; ++column) {
+      if (slotOf(column) >= 0) continue;
+      to.type[column] = from.type[column];
+      to.payload[column] = from.payload[column];
+      if (from.type[column] == Text || from.type[column] == Blob) {
+        qsizetype length = 0;
+        const char* data = m_wide->bytesAt(from.payload[column], length);
+        to.payload[column] = wide.keepBytes(data, static_cast<size_t>(length));
+      }
+    }
+  }
   *this = std::move(wide);
 }
 
 void RowStore::setNull(int index, int column) {
-  const int slot = roomFor(column);
+  const Place place = placeFor(index, column);
+  place.store->putNull(place.row, column);
+}
+
+void RowStore::putNull(int index, int column) {
+  const int slot = slotOf(column);
   const Row target = row(index);
   release(target, slot);
   target.type[slot] = Null;
 }
 
 void RowStore::set(int index, int column, const Statement::BoundValue& value) {
+  const Place place = placeFor(index, column);
+  place.store->put(place.row, column, value);
+}
+
+void RowStore::put(int index, int column, const Statement::BoundValue& value) {
   using Bound = Statement::BoundValue;
-  const int slot = roomFor(column);
+  const int slot = slotOf(column);
   const Row target = row(index);
   release(target, slot);
   uint64_t& payload = target.payload[slot];
@@ -248,7 +316,10 @@ void RowStore::set(int index, int column, const Statement::BoundValue& value) {
 
 QVariant RowStore::value(int index, int column) const {
   const int slot = slotOf(column);
-  if (slot < 0) return VariantConvert::null();
+  if (slot < 0) {
+    const int wide = m_wideRows.empty() ? -1 : wideRowOf(index);
+    return wide < 0 ? VariantConvert::null() : m_wide->value(wide, column);
+  }
   return decode(row(index), slot);
 }
 
@@ -278,7 +349,10 @@ Statement::BoundValue RowStore::bound(int index, int column) const {
   using Bound = Statement::BoundValue;
   Bound value;
   const int slot = slotOf(column);
-  if (slot < 0) return value;
+  if (slot < 0) {
+    const int wide = m_wideRows.empty() ? -1 : wideRowOf(index);
+    return wide < 0 ? value : m_wide->bound(wide, column);
+  }
   const Row source = row(index);
   const uint64_t payload = source.payload[slot];
   switch (source.type[slot]) {
@@ -312,7 +386,7 @@ void RowStore::release(Row target, int slot) {
 
 void RowStore::compactWhenWasteful() {
   if (m_unusedBytes <= kWasteBeforeCompacting || m_unusedBytes <= m_bytes.size() / 2) return;
-  std::string kept;
+  GrowingArray<char> kept;
   kept.reserve(m_bytes.size() - m_unusedBytes);
   for (int index = 0; index < m_rows; ++index) {
     const Row values = row(index);
@@ -321,7 +395,7 @@ void RowStore::compactWhenWasteful() {
       Length length = 0;
       std::memcpy(&length, m_bytes.data() + values.payload[c], sizeof length);
       const uint64_t offset = kept.size();
-      kept.append(m_bytes, values.payload[c], sizeof length + length);
+      kept.append(m_bytes.data() + values.payload[c], sizeof length + length);
       values.payload[c] = offset;
     }
   }

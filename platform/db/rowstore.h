@@ -3,8 +3,10 @@
 // a type byte and eight bytes (the number itself, or where a text or blob lies in one byte store).
 // Rows are kept in blocks, so reading a large member allocates once per block (never per value) and
 // never copies the rows read before. A store may give room only to some columns (those a walk reads):
-// the others are absent in every row, and the first value put into one of them makes room for every
-// column from then on.
+// the others are absent in every row. A value put into one of them gives that row alone room for every
+// column (a recordset reads the row it stands on whole, and a store of many rows is not copied for it);
+// past a few such rows, every row is given room for every column.
+#include "platform/db/growingarray.h"
 #include "platform/db/statement.h"
 
 #include <QVariant>
@@ -12,7 +14,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -71,14 +72,15 @@ class RowStore {
   // A column of the row that was never read (absent values read as Null).
   bool isAbsent(int row, int column) const {
     const int slot = slotOf(column);
-    return slot < 0 || this->row(row).type[slot] == Absent;
+    if (slot < 0) return wideAbsent(row, column);
+    return this->row(row).type[slot] == Absent;
   }
   // The value as it is bound to a statement (absent values as Null).
   Statement::BoundValue bound(int row, int column) const;
   // An integer value itself; 0 for any other value.
   int64_t integer(int row, int column) const {
     const int slot = slotOf(column);
-    if (slot < 0) return 0;
+    if (slot < 0) return wideInteger(row, column);
     const Row source = this->row(row);
     return source.type[slot] == Integer ? static_cast<int64_t>(source.payload[slot]) : 0;
   }
@@ -90,7 +92,7 @@ class RowStore {
    public:
     bool number(int column, bool& null, double& number) const {
       const int slot = m_store->slotOf(column);
-      if (slot < 0) return false;
+      if (slot < 0) return m_store->wideNumber(m_index, column, null, number);
       switch (m_row.type[slot]) {
         case Null: null = true; return true;
         case Integer: null = false; number = static_cast<double>(static_cast<int64_t>(m_row.payload[slot])); return true;
@@ -105,18 +107,19 @@ class RowStore {
       uint64_t* payload;
       uint8_t* type;
     };
-    RowView(const RowStore* store, Cells row) : m_store(store), m_row(row) {}
+    RowView(const RowStore* store, int index, Cells row) : m_store(store), m_index(index), m_row(row) {}
     const RowStore* m_store;
+    int m_index;
     Cells m_row;
   };
   RowView view(int row) const {
     const Row cells = this->row(row);
-    return RowView(this, {cells.payload, cells.type});
+    return RowView(this, row, {cells.payload, cells.type});
   }
   // A text as read, without making a variant: false for any other value.
   bool text(int row, int column, QString& text) const {
     const int slot = slotOf(column);
-    if (slot < 0) return false;
+    if (slot < 0) return wideText(row, column, text);
     const Row source = this->row(row);
     if (source.type[slot] != Text) return false;
     qsizetype length = 0;
@@ -126,6 +129,9 @@ class RowStore {
   }
   // The column has room in every row.
   bool hasRoom(int column) const { return slotOf(column) >= 0; }
+  // Rows given room for every column of their own (see above); past this many, every row is.
+  static constexpr size_t kMostWideRows = 32;
+  size_t wideRowCount() const { return m_wideRows.size(); }
   // The layout it was made with (null: every column has room).
   const std::shared_ptr<const Layout>& layout() const { return m_layout; }
 
@@ -152,9 +158,24 @@ class RowStore {
   }
   // Where a column's value lies in a row; -1: the column has no room.
   int slotOf(int column) const { return m_slotOf ? m_slotOf[column] : column; }
-  // The slot of a column about to be given a value, making room for every column first if it has none.
-  int roomFor(int column);
+  // Where a column of a row is given a value: this store's row, or (for a column without room here)
+  // the row's own row of the wide store, made on first use; or this store's row again after room
+  // was made for every column.
+  struct Place {
+    RowStore* store;
+    int row;
+  };
+  Place placeFor(int row, int column);
   void makeRoomForEveryColumn();
+  // The row of the wide store holding this row's columns without room; -1: none.
+  int wideRowOf(int row) const;
+  bool wideAbsent(int row, int column) const;
+  int64_t wideInteger(int row, int column) const;
+  bool wideNumber(int row, int column, bool& null, double& number) const;
+  bool wideText(int row, int column, QString& text) const;
+  // Puts a value into a row of this store, the column having room here.
+  void put(int row, int column, const Statement::BoundValue& value);
+  void putNull(int row, int column);
   Row newRow();
   QVariant decode(Row source, int slot) const;
   void store(Row target, int slot, sqlite3_value* value);
@@ -176,8 +197,12 @@ class RowStore {
   size_t m_blockCells;  // values per block
   // Each block: the eight bytes of its values, then their type bytes.
   std::vector<std::unique_ptr<uint64_t[]>> m_blocks;
-  std::string m_bytes;
+  GrowingArray<char> m_bytes;
   size_t m_unusedBytes = 0;
+  // The rows given room for every column of their own: their row in m_wide (every column has room
+  // there; only the columns without room here are read from it), ascending by row.
+  std::unique_ptr<RowStore> m_wide;
+  std::vector<std::pair<int, int>> m_wideRows;
 };
 
 }  // namespace platform::db

@@ -514,8 +514,8 @@ TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenOnceOpensRea
 namespace platform::db {
 namespace {
 
-// The first read-only open of a text on a file that no walk taught anything reads the keys alone (a
-// writable one reads every column: its saves check what it read); the columns
+// The first open of a text on a file that no walk taught anything reads the keys alone (a writable
+// one then reads the row it stands on whole, by key: its save checks what that row held); the columns
 // the walk reads on its first row are filled in for every row at its first move on, in one read of the
 // query, while nothing changed since the open. A change by another connection in between leaves each
 // row to be read by key, as always: the walk shows what the rows hold when it comes to them.
@@ -534,8 +534,10 @@ TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowR
       {"a value changed", "UPDATE Samples SET Sam_Status = 40 WHERE Sam_ID = 2", {2, 40, 6}, {1.5, 3.0, 4.5}, false},
       {"a row deleted", "DELETE FROM Results WHERE Res_ID = 20", {2, 6}, {1.5, 4.5}, false},
   };
+  for (const LockType lock : {LockType::ReadOnly, LockType::Optimistic})
   for (const Case& test : cases) {
-    SCOPED_TRACE(test.name);
+    const bool writable = lock != LockType::ReadOnly;
+    SCOPED_TRACE(QString("%1, %2").arg(test.name, writable ? "writable" : "read-only").toStdString());
     TestDatabase fresh;  // a file no walk has taught anything
     const auto main = fresh.main();
     for (int i = 1; i <= 3; ++i) {
@@ -547,8 +549,12 @@ TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowR
     Recordset rs(main);
     {
       const StatementCounter opening(*main);
-      rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
-      EXPECT_TRUE(opening.texts.filter("Sam_Status").isEmpty()) << opening.texts.join(" / ").toStdString();
+      rs.Open(join, CursorType::Keyset, lock);
+      // The query itself names no column: the only reads of one are by key, of the first row's tables
+      // when writable.
+      const QStringList named = opening.texts.filter("Sam_Status");
+      EXPECT_EQ(named.size(), writable ? 1 : 0) << opening.texts.join(" / ").toStdString();
+      EXPECT_EQ(named.filter("rowid = ?1").size(), named.size()) << opening.texts.join(" / ").toStdString();
     }
     if (*test.change) fresh.connect()->Execute(QString::fromLatin1(test.change));
     const StatementCounter walking(*main);
@@ -561,9 +567,9 @@ TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowR
     EXPECT_EQ(statuses, test.statuses);
     EXPECT_EQ(answers, test.answers);
     const qsizetype byKey = walking.texts.filter("rowid = ?1").size();
-    // The first row's two columns are read by key either way.
+    // The first row's two columns are read by key either way: by the walk, or whole by a writable open.
     if (test.filled)
-      EXPECT_EQ(byKey, 2) << walking.texts.join(" / ").toStdString();
+      EXPECT_EQ(byKey, writable ? 0 : 2) << walking.texts.join(" / ").toStdString();
     else
       EXPECT_GT(byKey, 2) << walking.texts.join(" / ").toStdString();
   }
@@ -624,6 +630,81 @@ TEST_F(RecordsetColumnsTest, AFirstReadOnlyOpenWalkedBackwardsOrSearchedShowsWha
     rs.MovePrevious();
     EXPECT_EQ(rs.value("Sam_Status").toInt(), 40);
   }
+}
+
+}  // namespace
+}  // namespace platform::db
+
+namespace platform::db {
+namespace {
+
+// A first open whose query gives other rows when run again, with nothing changed in the file (a
+// condition on a random number here, on the clock in a screen's filter): the one read that would
+// fill the learnt columns finds other keys and is not taken; each row shows its own values, and a
+// save reaches the row shown.
+TEST_F(RecordsetColumnsTest, AFirstOpenWhoseQueryGivesOtherRowsWhenRunAgainShowsEachRowsOwnValues) {
+  const char* const queries[] = {
+      "SELECT * FROM Samples WHERE abs(random()) % 2 = 0",  // another number of rows
+      "SELECT * FROM Samples WHERE Sam_ID IN (SELECT Sam_ID FROM Samples ORDER BY random() LIMIT 200)",  // as many
+  };
+  for (const char* query : queries)
+  for (const LockType lock : {LockType::ReadOnly, LockType::Optimistic}) {
+    SCOPED_TRACE(QString("%1, %2").arg(query, lock == LockType::ReadOnly ? "read-only" : "writable").toStdString());
+    TestDatabase fresh;
+    const auto main = fresh.main();
+    main->BeginTrans();
+    for (int i = 1; i <= 400; ++i)
+      main->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
+                    {i, i * 2, QString("ACC%1").arg(i)});
+    main->CommitTrans();
+    Recordset rs(main);
+    const StatementCounter counter(*main);
+    rs.Open(query, CursorType::Keyset, lock);
+    int rows = 0;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++rows) {
+      const int id = rs.value("Sam_ID").toInt();
+      ASSERT_EQ(rs.value("Sam_AccessionNum").toString(), QString("ACC%1").arg(id)) << rows;
+      ASSERT_EQ(rs.value("Sam_Status").toInt(), id * 2) << rows;
+      // Saved on the move, it must reach this row (from the second row on: a save before the first
+      // move leaves every row to be read by key).
+      if (lock != LockType::ReadOnly && rows > 0) rs.setValue("Sam_Type", id);
+    }
+    EXPECT_GT(rows, 100);
+    if (lock != LockType::ReadOnly) {
+      EXPECT_EQ(main->scalar("SELECT count(*) FROM Samples WHERE Sam_Type <> 0").toInt(), rows - 1);
+      EXPECT_EQ(main->scalar("SELECT count(*) FROM Samples WHERE Sam_Type <> 0 AND Sam_Type <> Sam_ID").toInt(), 0);
+    }
+    // The query ran twice (the keys, then the fill tried), and the rows after the first were read by key.
+    EXPECT_EQ(counter.texts.filter("random()").size(), 2);
+    EXPECT_GE(counter.texts.filter("rowid = ?1").size(), rows - 1);
+  }
+}
+
+}  // namespace
+}  // namespace platform::db
+
+namespace platform::db {
+namespace {
+
+// A first writable open holds the row it stands on whole. Another connection's change shows when the
+// walk comes back to the row (not while it stands on it), and a save then checks what it shows.
+TEST_F(RecordsetColumnsTest, AFirstWritableOpenShowsAnotherWritersChangeWhenItComesBackAndSavesOverIt) {
+  TestDatabase fresh;
+  const auto main = fresh.main();
+  for (int i = 1; i <= 3; ++i)
+    main->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
+                  {i, i * 2, QString("ACC%1").arg(i)});
+  Recordset rs(main);
+  rs.Open("SELECT * FROM Samples", CursorType::Keyset, LockType::Optimistic);
+  fresh.connect()->Execute("UPDATE Samples SET Sam_Status = 40, Sam_Type = 7 WHERE Sam_ID = 1");
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 2) << "as held since the open";
+  rs.MoveNext();
+  rs.MovePrevious();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 40);
+  EXPECT_EQ(rs.value("Sam_Type").toInt(), 7);
+  rs.setValue("Sam_Status", 41);
+  rs.Update();
+  EXPECT_EQ(main->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(), 41);
 }
 
 }  // namespace

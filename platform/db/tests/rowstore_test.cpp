@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
+
 namespace platform::db {
 namespace {
 
@@ -138,6 +140,101 @@ TEST_F(RowStoreTest, AStoreWithRoomForSomeColumnsKeepsThoseAndMakesRoomForAnothe
     ASSERT_EQ(store.isAbsent(row, 1), row != 4321) << row;
     ASSERT_EQ(store.isAbsent(row, 3), row != 4321) << row;
   }
+}
+
+TEST_F(RowStoreTest, RowsGivenValuesWithoutRoomKeepThemAloneUntilTooManyThenEveryRowHasRoom) {
+  // Three columns, room for the first; more rows than a block holds.
+  Statement rows(c->handle(),
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) SELECT i, 'b' || i, i * 3 FROM n");
+  RowStore store(3, {0});
+  while (rows.step()) store.appendRow(rows.handle());
+  const auto layout = store.layout();
+  Statement whole(c->handle(), "SELECT ?1, ?2");
+  const int most = static_cast<int>(RowStore::kMostWideRows);
+  // Rows far apart, given values in turn by each of the ways a value comes in.
+  const auto rowOf = [](int k) { return (k * 7919) % 9000; };
+  for (int k = 0; k <= most; ++k) {
+    SCOPED_TRACE(k);
+    const int row = rowOf(k);
+    whole.bind(1, QString("wide %1").arg(k));
+    whole.bind(2, k);
+    ASSERT_TRUE(whole.step());
+    store.setAbsentColumns(row, {1, 2}, whole.handle());
+    whole.reset();
+    if (k % 2 == 0) {
+      // Read again: the row's values without room here are replaced too.
+      whole.bind(1, QString("again %1").arg(k));
+      whole.bind(2, -k);
+      ASSERT_TRUE(whole.step());
+      store.setColumns(row, {1, 2}, whole.handle());
+      whole.reset();
+    }
+    if (k % 3 == 0) store.setNull(row, 2);
+    if (k < most) {
+      EXPECT_EQ(store.wideRowCount(), static_cast<size_t>(k + 1));
+      EXPECT_EQ(store.layout(), layout) << "the other rows are not copied";
+      EXPECT_FALSE(store.hasRoom(1));
+    }
+  }
+  EXPECT_EQ(store.wideRowCount(), 0u) << "past the most such rows every row has room";
+  EXPECT_EQ(store.layout(), nullptr);
+  std::map<int, int> given;
+  for (int k = 0; k <= most; ++k) given[rowOf(k)] = k;
+  for (int row = 0; row < 9000; ++row) {
+    ASSERT_EQ(store.value(row, 0).toInt(), row + 1) << row;
+    const auto found = given.find(row);
+    if (found == given.end()) {
+      ASSERT_TRUE(store.isAbsent(row, 1)) << row;
+      ASSERT_TRUE(store.isAbsent(row, 2)) << row;
+      continue;
+    }
+    const int k = found->second;
+    SCOPED_TRACE(k);
+    EXPECT_EQ(store.value(row, 1).toString(), QString(k % 2 == 0 ? "again %1" : "wide %1").arg(k));
+    QString text;
+    bool null = false;
+    double number = 0;
+    EXPECT_TRUE(store.text(row, 1, text));
+    EXPECT_EQ(text, store.value(row, 1).toString());
+    if (k % 3 == 0) {
+      EXPECT_TRUE(VariantConvert::isNull(store.value(row, 2)));
+    } else {
+      EXPECT_EQ(store.value(row, 2).toInt(), k % 2 == 0 ? -k : k);
+      EXPECT_TRUE(store.view(row).number(2, null, number));
+      EXPECT_EQ(number, k % 2 == 0 ? -k : k);
+    }
+  }
+}
+
+TEST_F(RowStoreTest, ARowWithValuesWithoutRoomGivesThemByEveryKindOfRead) {
+  Statement rows(c->handle(), "SELECT 1, 'one', 1.5 UNION ALL SELECT 2, 'two', 2.5");
+  RowStore store(3, {0});
+  while (rows.step()) store.appendRow(rows.handle());
+  Statement::BoundValue text;
+  text.kind = Statement::BoundValue::Text;
+  text.bytes = "set";
+  Statement::BoundValue number;
+  number.kind = Statement::BoundValue::Integer;
+  number.integer = 77;
+  store.set(1, 1, text);
+  store.set(1, 2, number);
+  EXPECT_EQ(store.wideRowCount(), 1u);
+  EXPECT_TRUE(store.isAbsent(0, 1));
+  EXPECT_FALSE(store.isAbsent(1, 1));
+  EXPECT_EQ(store.value(1, 1).toString(), "set");
+  EXPECT_EQ(store.integer(1, 2), 77);
+  EXPECT_EQ(store.bound(1, 1).bytes, QByteArray("set"));
+  EXPECT_EQ(store.bound(1, 2).integer, 77);
+  bool null = true;
+  double read = 0;
+  EXPECT_TRUE(store.number(1, 2, null, read));
+  EXPECT_FALSE(null);
+  EXPECT_EQ(read, 77);
+  EXPECT_FALSE(store.number(0, 2, null, read)) << "absent";
+  // Moved whole, the row keeps them.
+  RowStore moved(std::move(store));
+  EXPECT_EQ(moved.value(1, 1).toString(), "set");
+  EXPECT_TRUE(VariantConvert::isNull(moved.value(0, 2)));
 }
 
 }  // namespace

@@ -66,6 +66,8 @@ TEST_F(TwoWritersTest, ASaveOverAnotherWritersChangeFailsAndLeavesItsValue) {
       {"second table of a join", "SELECT Results.*, Samples.* FROM Results, Samples WHERE Res_SamplesID = Sam_ID AND "
                                  "Res_ID = 10",
        "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1", "SELECT Sam_Status FROM Samples WHERE Sam_ID = 1"},
+      {"first row of many", "SELECT Samples.*, Results.* FROM Results, Samples WHERE Res_SamplesID = Sam_ID",
+       "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 1", "SELECT Sam_Status FROM Samples WHERE Sam_ID = 1"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
