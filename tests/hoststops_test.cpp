@@ -3,7 +3,8 @@
 // same analyser, LIS and data folder: killed, told to stop with SIGTERM, or stopped by another
 // program holding the main database's write lock. Every finished result reaches the LIS once and
 // every finished sample is printed once, across both runs. Likewise a short patient sample that
-// joined a page a stop cut before it was written, and an adjustment finished just before a kill.
+// joined a page a stop cut before it was written, and an adjustment finished just before a kill; and a
+// start on thousands of finished results never judged, stopped while it judges them.
 #include "tools/lissim/lissimulator.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QThread>
 #include <csignal>
 #include <functional>
@@ -171,6 +173,20 @@ class HostStopFixture : public ::testing::Test {
   }
   QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
 
+  // Reads the running host's output into `log` until `pattern` matches a line of it; the match, or an
+  // empty one when the host ended or the time was up first.
+  static QRegularExpressionMatch waitForLine(QProcess* process, QString& log, const QRegularExpression& pattern,
+                                             int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      log += QString::fromLocal8Bit(process->readAll());
+      if (const auto match = pattern.match(log); match.hasMatch()) return match;
+      if (process->state() == QProcess::NotRunning || clock.elapsed() > timeoutMs) return {};
+      process->waitForReadyRead(200);
+    }
+  }
+
   QTemporaryDir dir;
   std::unique_ptr<AnalyserSimulator> analyser;
   std::unique_ptr<lissim::LisSimulator> lis;
@@ -322,6 +338,99 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ShortPageStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::WriteLock), stopName);
+
+// A start on a folder whose record holds thousands of finished results never judged, with the LIS on
+// (as an outage or an upgrade leaves them): the analyser's first cycle does not wait for their judging,
+// SIGTERM in the middle of it ends the host as a stop during the run does and leaves the rest on the
+// record, and the next start judges the rest. Every result reaches the LIS exactly once.
+class HostBacklog : public HostStopFixture {
+ protected:
+  // Copies of the controls the demonstration sent, `copies` each, finished and never judged: the
+  // engine puts each on the record of results still to judge. Answers how many.
+  int addBacklog(int copies) {
+    const auto db = platform::db::Connection::open(mainDatabase());
+    const QString columns =
+        db->scalar(QStringLiteral("SELECT group_concat(name, ', ') FROM pragma_table_info('Results') WHERE name <> 'Res_ID'"))
+            .toString();
+    QString values = columns;
+    values.replace(QStringLiteral("Res_LISSendCount"), QStringLiteral("0")).replace(QStringLiteral("Res_LISSendTag"), QStringLiteral("0"));
+    db->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                               "INSERT INTO Results (%1) SELECT %2 FROM Results, n WHERE Res_Type = 2 AND "
+                               "Res_LISSendCount = 1 ORDER BY i, Res_ID")
+                    .arg(columns, values),
+                {copies});
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue"));
+  }
+  // Idle cycles for the analyser to send, one a cycle.
+  void queueIdleCycles(int count) {
+    for (int i = 0; i < count; ++i) analyser->queueStatus(DemoRun::idleCycle(i));
+  }
+  int toJudge() { return scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")); }
+};
+
+TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReachesTheLisOnce) {
+  constexpr int kCopies = 1500;
+  constexpr int kStopBoundMs = 10000;
+  const DemoRun run(1);
+  QProcess* demo = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
+  ASSERT_TRUE(demo->waitForFinished(240000));
+  ASSERT_EQ(demo->exitCode(), 0) << output(demo).toStdString();
+  ASSERT_TRUE(lisSettled());
+  const int deliveredBefore = static_cast<int>(lis->state().results.size());
+  const QString copies = QStringLiteral("Res_ID > %1 AND Res_Type = 2")
+                             .arg(scalar(QStringLiteral("SELECT MAX(Res_ID) FROM Results")));
+  const int backlog = addBacklog(kCopies);
+  ASSERT_GE(backlog, 2 * kCopies);
+  ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1").arg(copies)), backlog);
+
+  // (a) The first cycle comes while the backlog is still being judged.
+  QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("600")});
+  queueIdleCycles(100000);
+  QString log;
+  static const QRegularExpression cycleLine(QStringLiteral("(?m)^.*cycle \\d+: .*$"));
+  ASSERT_TRUE(waitForLine(second, log, cycleLine, 120000).hasMatch()) << log.toStdString();
+  const int leftAtFirstCycle = toJudge();
+  EXPECT_GT(leftAtFirstCycle, 0) << log.toStdString();
+
+  // (b) SIGTERM in the middle: the host ends as a stop during the run ends it, soon (the bound is generous
+  // for a loaded machine: the judging goes in slices of 50 ms and the LIS gets a second for what is on
+  // its way), and what it had not judged stays on the record.
+  ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
+  ASSERT_TRUE(second->waitForFinished(kStopBoundMs));
+  log += output(second);
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_TRUE(log.contains(QStringLiteral("stopped by SIGTERM: the message in hand was finished")));
+  EXPECT_TRUE(log.contains(QStringLiteral("run ended after")));
+  const int leftAtStop = toJudge();
+  EXPECT_GT(leftAtStop, 0);
+  EXPECT_LE(leftAtStop, leftAtFirstCycle);
+  // Nothing judged twice so far: a copy is on the record, or tagged, or booked once.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount > 1").arg(copies)), 0);
+
+  // Started again: the rest is judged and sent, and the record ends empty.
+  QProcess* third = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("600")});
+  QString thirdLog;
+  const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+  for (int i = 0; i < 3000 && (toJudge() > 0 || scalar(waiting) > 0); ++i) {
+    // Read as it goes: a host whose output is not read stops at its next line.
+    third->waitForReadyRead(200);
+    thirdLog += output(third);
+  }
+  ASSERT_TRUE(lisSettled());
+  ::kill(static_cast<pid_t>(third->processId()), SIGTERM);
+  ASSERT_TRUE(third->waitForFinished(60000));
+  thirdLog += output(third);
+  EXPECT_EQ(third->exitCode(), 0) << thirdLog.toStdString();
+  EXPECT_EQ(toJudge(), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount = 1 AND "
+                                  "Res_LISSendTag = 0")
+                       .arg(copies)),
+            backlog);
+  EXPECT_EQ(static_cast<int>(lis->state().results.size()) - deliveredBefore, backlog);
+}
 
 // Killed right after the message that finished an adjustment (its screen event still waiting in
 // memory): the next start prints its report, once, and the event log says it was printed late.
