@@ -369,7 +369,8 @@ class HostBacklog : public HostStopFixture {
 };
 
 TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReachesTheLisOnce) {
-  constexpr int kCopies = 1500;
+  // More than the start's first slice, the send queue's bound and the slices of the first cycles together.
+  constexpr int kCopies = 5000;
   constexpr int kStopBoundMs = 10000;
   const DemoRun run(1);
   QProcess* demo = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
