@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 
 namespace host {
 
@@ -130,12 +131,19 @@ int LisPanel::queued() const {
   return queue ? queue->Count() : 0;
 }
 
-int LisPanel::drain(int timeoutMs) {
+int LisPanel::drain(int timeoutMs, const std::function<bool()>& stopAsked, int afterStopMs) {
   if (!m_panel) return 0;
   QElapsedTimer clock;
   clock.start();
+  qint64 limit = timeoutMs;
+  bool stopSeen = false;
   const auto& queue = g_objResultQueueManager();
-  while (queue && (queue->Count() > 0 || queue->AwaitingAnswer()) && clock.elapsed() < timeoutMs) {
+  while (queue && (queue->Count() > 0 || queue->AwaitingAnswer())) {
+    if (!stopSeen && stopAsked && stopAsked()) {
+      stopSeen = true;
+      limit = std::min(limit, clock.elapsed() + afterStopMs);
+    }
+    if (clock.elapsed() >= limit) break;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(10);
   }

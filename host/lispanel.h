@@ -50,8 +50,9 @@ class LisPanel : public hostpanel::ILISScreenEvents {
   // Screen events 1 (order matching), 2 and 3 (automatic sending) of the home screen layer.
   void subscribe(platform::IEventChannel& screenChannel);
   // Handles events until the send queue is empty and no upload is awaited, or the time is up;
-  // answers how many results are still queued.
-  int drain(int timeoutMs);
+  // answers how many results are still queued. Once `stopAsked` answers true, the time left is at most
+  // `afterStopMs`.
+  int drain(int timeoutMs, const std::function<bool()>& stopAsked = {}, int afterStopMs = 0);
   int queued() const;
   // Unsubscribes and tears the layer down in the documented order.
   void stop();

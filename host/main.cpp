@@ -32,7 +32,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTextStream>
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -268,9 +267,10 @@ int main(int argc, char** argv) {
                                 .arg(g_stop == SIGINT ? QStringLiteral("Ctrl-C (SIGINT)") : QStringLiteral("SIGTERM"))));
   int lisQueued = 0;
   if (lisScreen.running()) {
-    // Asked to stop, the host gives the LIS a moment for what is on its way and no more: what it has not
-    // taken stays tagged and goes with the next start (an upload cut short is not booked).
-    lisQueued = lisScreen.drain(g_stop != 0 ? std::min(lisDrainSeconds * 1000, kStopDrainMs) : lisDrainSeconds * 1000);
+    // Asked to stop (before or while it waits), the host gives the LIS a moment for what is on its way and
+    // no more: what it has not taken stays tagged and goes with the next start (an upload cut short is
+    // not booked).
+    lisQueued = lisScreen.drain(lisDrainSeconds * 1000, stopAsked, kStopDrainMs);
     lisScreen.stop();
   }
   const bool lisRan = lis.running();
