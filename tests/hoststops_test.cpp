@@ -433,6 +433,32 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   EXPECT_EQ(static_cast<int>(lis->state().results.size()) - deliveredBefore, backlog);
 }
 
+// At the run's end the host waits for the LIS to take what is queued; an LIS line that is not there
+// keeps it waiting for as long as it was told. SIGTERM then ends the wait: the host ends soon and
+// cleanly, and the results the LIS did not take stay tagged for the next start.
+TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLisAtTheRunsEnd) {
+  const DemoRun run(1);
+  // The last --lis-device given is the one used.
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1"), QStringLiteral("--lis-drain-seconds"),
+                              QStringLiteral("600"), QStringLiteral("--lis-device"), dir.filePath(QStringLiteral("no-lis"))});
+  for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
+  QString log;
+  static const QRegularExpression released(QStringLiteral("Home screen layer released"));
+  ASSERT_TRUE(waitForLine(host, log, released, 240000).hasMatch()) << log.toStdString();
+  ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
+  // Generous for a loaded machine; without the signal the host would wait ten minutes.
+  ASSERT_TRUE(host->waitForFinished(10000)) << log.toStdString();
+  log += output(host);
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(host->exitCode(), 0);
+  EXPECT_TRUE(log.contains(QStringLiteral("run ended after")));
+  EXPECT_TRUE(lis->state().results.isEmpty());
+  const int tagged = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0"));
+  EXPECT_GT(tagged, 0);
+  EXPECT_TRUE(log.contains(QStringLiteral("%1 still queued for it").arg(tagged)));
+}
+
 // Killed right after the message that finished an adjustment (its screen event still waiting in
 // memory): the next start prints its report, once, and the event log says it was printed late.
 TEST_F(HostStopFixture, AnAdjustmentFinishedJustBeforeAKillIsPrintedOnceAtTheNextStart) {
