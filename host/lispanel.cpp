@@ -82,9 +82,8 @@ bool LisPanel::start(const std::shared_ptr<hostlink::ILISMgrCommand>& command, p
   // event would have sent them: a first slice before the analyser's first cycle, the rest between its
   // cycles (catchUp), so that a large backlog holds neither the analyser nor a stop.
   m_autosend->BeginCatchUp();
-  const auto first = m_autosend->CatchUpSlice(kCatchUpSliceResults, kCatchUpSliceMs);
-  m_caughtUpJudged = first.judged;
-  m_caughtUpTagged = first.tagged;
+  m_caughtUpJudged = m_caughtUpTagged = 0;
+  const auto first = nextSlice();
   const int waiting = queued();
   say(QStringLiteral("automatic sending started (LIS %1, retry every %2 ms)%3%4%5")
           .arg(m_panel->LISActive() ? QStringLiteral("active") : QStringLiteral("not active"))
@@ -102,20 +101,24 @@ bool LisPanel::start(const std::shared_ptr<hostlink::ILISMgrCommand>& command, p
 
 void LisPanel::catchUp() {
   if (!m_autosend || !m_autosend->CatchingUp()) return;
-  // The rest waits on the record, not in memory, while the LIS has plenty queued: the queue and each
-  // upload stay small, and what is queued is offered as soon as the LIS is free.
-  if (queued() >= kCatchUpQueueLimit) {
-    m_panel->RetrySend();
-    return;
-  }
-  const auto slice = m_autosend->CatchUpSlice(kCatchUpSliceResults, kCatchUpSliceMs);
-  m_caughtUpJudged += slice.judged;
-  m_caughtUpTagged += slice.tagged;
-  if (slice.done)
+  if (nextSlice().done)
     say(QStringLiteral("automatic sending caught up: %1 finished results that the last stop left unjudged were "
                        "judged since the start, %2 of them tagged for the LIS")
             .arg(m_caughtUpJudged)
             .arg(m_caughtUpTagged));
+}
+
+hostpanel::LISScreenAutoSend::CatchUpProgress LisPanel::nextSlice() {
+  hostpanel::LISScreenAutoSend::CatchUpProgress slice;
+  slice.done = !m_autosend->CatchingUp();
+  // The rest waits on the record, not in memory, while the LIS has plenty queued: the queue and each
+  // upload stay small. The LIS's acknowledgements empty the queue, and the results judged next offer it
+  // again (the panel's retry does, when they do not).
+  if (queued() >= kCatchUpQueueLimit) return slice;
+  slice = m_autosend->CatchUpSlice(kCatchUpSliceResults, kCatchUpSliceMs);
+  m_caughtUpJudged += slice.judged;
+  m_caughtUpTagged += slice.tagged;
+  return slice;
 }
 
 void LisPanel::subscribe(platform::IEventChannel& screenChannel) {

@@ -72,6 +72,8 @@ class LisPanel : public hostpanel::ILISScreenEvents {
   static constexpr int kCatchUpQueueLimit = 2000;
 
   void say(const QString& text);
+  // The next slice of the catch-up, unless the send queue is at its bound.
+  hostpanel::LISScreenAutoSend::CatchUpProgress nextSlice();
 
   EventLogBook m_logBook;
   std::function<void(const QString&)> m_print;
