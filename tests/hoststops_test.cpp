@@ -14,13 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <QThread>
 #include <csignal>
 #include <functional>
@@ -361,6 +361,15 @@ class HostBacklog : public HostStopFixture {
                 {copies});
     return scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue"));
   }
+  // A whole demonstration run: it makes the data folder, turns the LIS on and sends its results.
+  void runTheDemonstration() {
+    const DemoRun run(1);
+    QProcess* demo = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+    for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
+    ASSERT_TRUE(demo->waitForFinished(240000));
+    ASSERT_EQ(demo->exitCode(), 0) << output(demo).toStdString();
+    ASSERT_TRUE(lisSettled());
+  }
   // Idle cycles for the analyser to send, one a cycle.
   void queueIdleCycles(int count) {
     for (int i = 0; i < count; ++i) analyser->queueStatus(DemoRun::idleCycle(i));
@@ -372,12 +381,8 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   // More than the start's first slice, the send queue's bound and the slices of the first cycles together.
   constexpr int kCopies = 5000;
   constexpr int kStopBoundMs = 10000;
-  const DemoRun run(1);
-  QProcess* demo = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
-  for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
-  ASSERT_TRUE(demo->waitForFinished(240000));
-  ASSERT_EQ(demo->exitCode(), 0) << output(demo).toStdString();
-  ASSERT_TRUE(lisSettled());
+  runTheDemonstration();
+  ASSERT_FALSE(HasFatalFailure());
   const int deliveredBefore = static_cast<int>(lis->state().results.size());
   const QString copies = QStringLiteral("Res_ID > %1 AND Res_Type = 2")
                              .arg(scalar(QStringLiteral("SELECT MAX(Res_ID) FROM Results")));
@@ -408,13 +413,13 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   const int leftAtStop = toJudge();
   EXPECT_GT(leftAtStop, 0);
   EXPECT_LE(leftAtStop, leftAtFirstCycle);
+  const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
   // Nothing judged twice so far: a copy is on the record, or tagged, or booked once.
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount > 1").arg(copies)), 0);
 
   // Started again: the rest is judged and sent, and the record ends empty.
   QProcess* third = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("600")});
   QString thirdLog;
-  const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
   for (int i = 0; i < 3000 && (toJudge() > 0 || scalar(waiting) > 0); ++i) {
     // Read as it goes: a host whose output is not read stops at its next line.
     third->waitForReadyRead(200);
@@ -431,6 +436,51 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
                        .arg(copies)),
             backlog);
   EXPECT_EQ(static_cast<int>(lis->state().results.size()) - deliveredBefore, backlog);
+}
+
+// The LIS set not active takes nothing: what automatic sending tags waits in the send queue, in memory.
+// The catch-up then stops at a bounded few thousand queued, cycle after cycle, and the rest of the
+// backlog waits on the record.
+TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOnTheRecord) {
+  constexpr int kCopies = 5000;
+  constexpr int kMostQueued = 3000;  // the queue's bound and one slice
+  runTheDemonstration();
+  ASSERT_FALSE(HasFatalFailure());
+  const int backlog = addBacklog(kCopies);
+  platform::db::Connection::open(mainDatabase())->Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_LISActive = 0"));
+
+  QProcess* host = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("600")});
+  queueIdleCycles(100000);
+  const QString tagged = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+  QString log;
+  for (int i = 0; i < 3000 && scalar(tagged) < 2000 && host->state() != QProcess::NotRunning; ++i) {
+    host->waitForReadyRead(100);
+    log += output(host);
+  }
+  // Fifty cycles more, each with its chance to judge.
+  static const QRegularExpression cycle(QStringLiteral("cycle (\\d+): "));
+  const auto lastCycle = [&] {
+    int last = 0;
+    for (auto it = cycle.globalMatch(log); it.hasNext();) last = it.next().captured(1).toInt();
+    return last;
+  };
+  const int from = lastCycle();
+  for (int i = 0; i < 3000 && lastCycle() < from + 50 && host->state() != QProcess::NotRunning; ++i) {
+    host->waitForReadyRead(100);
+    log += output(host);
+  }
+  ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
+  ASSERT_TRUE(host->waitForFinished(60000));
+  log += output(host);
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_GE(lastCycle(), from + 50);
+  EXPECT_EQ(host->exitCode(), 0);
+  const int queued = scalar(tagged);
+  EXPECT_GE(queued, 2000);
+  EXPECT_LE(queued, kMostQueued);
+  // Each result of the backlog either tagged or still on the record, none sent.
+  EXPECT_EQ(queued + toJudge(), backlog);
+  EXPECT_TRUE(log.contains(QStringLiteral("LIS not active")));
 }
 
 // At the run's end the host waits for the LIS to take what is queued; an LIS line that is not there
