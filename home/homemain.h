@@ -134,8 +134,9 @@ class HomeMain : public reckoner::IMainEvents {
   // never written (the host stopped between its finishing and that), and a finished adjustment whose
   // print step never ran get it now; each report so printed is logged. Short patient samples so caught
   // up print on a page of their own at once. Needs EventChannel (the report manager). Answers how many
-  // reports were printed (a sample's or an adjustment's each).
-  int PrintMissedReports();
+  // reports were printed (a sample's or an adjustment's each). When `stopAsked` answers true, no further
+  // sample or adjustment is printed: those stay owed to the next start (a page already begun is written).
+  int PrintMissedReports(const std::function<bool()>& stopAsked = {});
   // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
   void DestroyHomeMain();
   // The teardown: flushes the short patient page, releases the records and ends the subscriptions.
@@ -199,8 +200,8 @@ class HomeMain : public reckoner::IMainEvents {
   // failure is published, and the samples stay owed (printed again at the next start, never lost).
   void noteSamplesPrinted(const std::vector<int32_t>& sampleIds);
   void adoptReportManager(std::shared_ptr<IHomeReportManager> report);
-  int printMissedSamples();
-  int printMissedAdjustments();
+  int printMissedSamples(const std::function<bool()>& stopAsked);
+  int printMissedAdjustments(const std::function<bool()>& stopAsked);
   void PrintDeferred();
 
   // Tube model.

@@ -256,16 +256,18 @@ void HomeMain::adoptReportManager(std::shared_ptr<IHomeReportManager> report) {
         [this](globals::enumReportName, const std::vector<int32_t>& sampleIds) { noteSamplesPrinted(sampleIds); });
 }
 
-int HomeMain::PrintMissedReports() {
+int HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked) {
   int printed = 0;
+  const auto stop = [&] { return stopAsked && stopAsked(); };
   guard("PrintMissedReports", [&] {
     if (!m_report) objectNotSet("g_objHCReport");
-    printed = printMissedSamples() + printMissedAdjustments();
+    printed = printMissedSamples(stop);
+    printed += printMissedAdjustments(stop);
   });
   return printed;
 }
 
-int HomeMain::printMissedSamples() {
+int HomeMain::printMissedSamples(const std::function<bool()>& stopAsked) {
   std::vector<globals::typeSampleInfo> missed;
   const auto db = m_objStrongbox->GetDBConnection();
   {
@@ -293,6 +295,7 @@ int HomeMain::printMissedSamples() {
   };
   std::vector<globals::typeSampleInfo> onPage;
   for (const globals::typeSampleInfo& sample : missed) {
+    if (stopAsked()) break;
     // One sample's failure (a printer error) is logged and leaves it for the next start; the rest go on.
     guard("PrintMissedReports", [&] {
       switch (printSample(sample)) {
@@ -315,7 +318,7 @@ int HomeMain::printMissedSamples() {
   return printed;
 }
 
-int HomeMain::printMissedAdjustments() {
+int HomeMain::printMissedAdjustments(const std::function<bool()>& stopAsked) {
   const auto db = m_objStrongbox->GetDBConnection();
   std::vector<std::pair<int32_t, bool>> missed;  // the adjustment, and whether it is still stored
   {
@@ -327,6 +330,7 @@ int HomeMain::printMissedAdjustments() {
   }
   int printed = 0;
   for (const auto& [adjustment, stored] : missed) {
+    if (stopAsked()) break;
     guard("PrintMissedReports", [&] {
       if (!stored) {
         // Deleted since: there is nothing left to print.

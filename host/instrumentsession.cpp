@@ -80,6 +80,7 @@ void InstrumentSession::say(const QString& text) {
 
 int InstrumentSession::run(const std::function<bool()>& stop) {
   using platform::serial::CommWrapper;
+  if (stop()) return kFinished;
   const auto wrapper = platform::serial::CommWrapperFactory().CreateCommWrapper(CommWrapper::kModeSerialPort);
   wrapper->setPortMode(1);
   wrapper->PortSettings().setDevicePath(m_options.devicePath);
@@ -115,6 +116,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   say(QStringLiteral("Link test passed"));
   m_command = factory.CreateCommand();
   for (const QString& file : m_options.programFiles) {
+    if (stop()) return kFinished;
     if (!m_command->DownloadFile(file)) {
       say(QStringLiteral("Download of %1 failed").arg(file));
       return kDownloadFailed;
@@ -122,6 +124,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     say(QStringLiteral("Downloaded %1").arg(file));
   }
 
+  if (stop()) return kFinished;
   frontdesk::HomeReportManagerMaker::Install([this] {
     return std::make_shared<AnnouncingReportManager>(frontdesk::HomeReportManagerMaker::CreateDefault(), *this);
   });
@@ -152,10 +155,14 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
   // A sample or adjustment that finished while a stopped host still held its screen event, or a sample
   // whose short patient page a stop cut, has never been printed.
-  if (const int late = m_home->PrintMissedReports(); late > 0)
+  if (const int late = m_home->PrintMissedReports(stop); late > 0)
     say(QStringLiteral("%1 automatic reports printed late: their samples or adjustments had finished before the last "
                        "stop (the event log names each)")
             .arg(late));
+  if (stop()) {
+    shutDown();
+    return kFinished;
+  }
 
   m_command->SetIPMode(instrument::RUN);
   say(QStringLiteral("Run mode"));
@@ -172,6 +179,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     if (done()) break;
     // Events queued to this thread (the LIS manager's) are handled between slices.
     QCoreApplication::processEvents();
+    if (m_options.betweenMessages && !done()) m_options.betweenMessages();
     const auto now = std::chrono::steady_clock::now();
     if (m_counts.statusMessages != lastMessages) {
       lastMessages = m_counts.statusMessages;

@@ -42,6 +42,8 @@ struct SessionOptions {
   // Called with the proxy's new-data channel once the home screen layer has subscribed to it, for the
   // diagnostics window to follow the analyser's records as well.
   std::function<void(platform::IEventChannel& newDataChannel)> newDataChannelReady;
+  // Called from the run's loop between the analyser's messages, for work done in short slices.
+  std::function<void()> betweenMessages;
 };
 
 // What the run did, counted from the events the host received.
@@ -70,7 +72,8 @@ class InstrumentSession : public platform::ISubscriber {
   InstrumentSession(SessionOptions options, std::function<void(const QString&)> print);
   ~InstrumentSession() override;
 
-  // Until the cycle count is reached, `stop` answers true, or the analyser falls silent.
+  // Until the cycle count is reached, `stop` answers true, or the analyser falls silent. Asked during
+  // the start, the stop comes before the next step (the late prints owed stop between two reports).
   int run(const std::function<bool()>& stop);
   const SessionCounts& counts() const { return m_counts; }
 

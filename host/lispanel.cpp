@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <algorithm>
 
 namespace host {
 
@@ -78,18 +79,46 @@ bool LisPanel::start(const std::shared_ptr<hostlink::ILISMgrCommand>& command, p
   for (int32_t id = hostlink::LIS_MGR_EVENT_ERROR; id <= hostlink::LIS_MGR_EVENT_SUCCESSFUL_SENDS; ++id)
     m_lisCookies << std::pair{id, lisChannel.Subscribe(m_astmEvents.get(), id)};
   // Finished results that a stopped host never handed to automatic sending go now, as their screen
-  // event would have sent them.
-  const int leftUnsent = m_autosend->QueueUnsentResults();
+  // event would have sent them: a first slice before the analyser's first cycle, the rest between its
+  // cycles (catchUp), so that a large backlog holds neither the analyser nor a stop.
+  m_autosend->BeginCatchUp();
+  m_caughtUpJudged = m_caughtUpTagged = 0;
+  const auto first = nextSlice();
   const int waiting = queued();
-  say(QStringLiteral("automatic sending started (LIS %1, retry every %2 ms)%3%4")
+  say(QStringLiteral("automatic sending started (LIS %1, retry every %2 ms)%3%4%5")
           .arg(m_panel->LISActive() ? QStringLiteral("active") : QStringLiteral("not active"))
           .arg(retryIntervalMs)
           .arg(waiting > 0 ? QStringLiteral(": %1 results from before wait to be sent").arg(waiting) : QString())
-          .arg(leftUnsent > 0 ? QStringLiteral(" (%1 of them finished but never handed to automatic sending before "
-                                               "the last stop)")
-                                    .arg(leftUnsent)
-                              : QString()));
+          .arg(first.tagged > 0 ? QStringLiteral(" (%1 of them finished but never handed to automatic sending before "
+                                                 "the last stop)")
+                                      .arg(first.tagged)
+                                : QString())
+          .arg(first.done ? QString()
+                          : QStringLiteral("; the other finished results the last stop left unjudged are judged "
+                                           "between the analyser's cycles, oldest first")));
   return true;
+}
+
+void LisPanel::catchUp() {
+  if (!m_autosend || !m_autosend->CatchingUp()) return;
+  if (nextSlice().done)
+    say(QStringLiteral("automatic sending caught up: %1 finished results that the last stop left unjudged were "
+                       "judged since the start, %2 of them tagged for the LIS")
+            .arg(m_caughtUpJudged)
+            .arg(m_caughtUpTagged));
+}
+
+hostpanel::LISScreenAutoSend::CatchUpProgress LisPanel::nextSlice() {
+  hostpanel::LISScreenAutoSend::CatchUpProgress slice;
+  slice.done = !m_autosend->CatchingUp();
+  // The rest waits on the record, not in memory, while the LIS has plenty queued: the queue and each
+  // upload stay small. The LIS's acknowledgements empty the queue, and the results judged next offer it
+  // again (the panel's retry does, when they do not).
+  if (queued() >= kCatchUpQueueLimit) return slice;
+  slice = m_autosend->CatchUpSlice(kCatchUpSliceResults, kCatchUpSliceMs);
+  m_caughtUpJudged += slice.judged;
+  m_caughtUpTagged += slice.tagged;
+  return slice;
 }
 
 void LisPanel::subscribe(platform::IEventChannel& screenChannel) {
@@ -105,12 +134,19 @@ int LisPanel::queued() const {
   return queue ? queue->Count() : 0;
 }
 
-int LisPanel::drain(int timeoutMs) {
+int LisPanel::drain(int timeoutMs, const std::function<bool()>& stopAsked, int afterStopMs) {
   if (!m_panel) return 0;
   QElapsedTimer clock;
   clock.start();
+  qint64 limit = timeoutMs;
+  bool stopSeen = false;
   const auto& queue = g_objResultQueueManager();
-  while (queue && (queue->Count() > 0 || queue->AwaitingAnswer()) && clock.elapsed() < timeoutMs) {
+  while (queue && (queue->Count() > 0 || queue->AwaitingAnswer())) {
+    if (!stopSeen && stopAsked && stopAsked()) {
+      stopSeen = true;
+      limit = std::min(limit, clock.elapsed() + afterStopMs);
+    }
+    if (clock.elapsed() >= limit) break;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(10);
   }
@@ -118,6 +154,10 @@ int LisPanel::drain(int timeoutMs) {
 }
 
 void LisPanel::stop() {
+  if (m_autosend && m_autosend->CatchingUp())
+    say(QStringLiteral("the host stopped before automatic sending had judged every finished result the last stop "
+                       "left (%1 judged since the start): the others stay for the next start")
+            .arg(m_caughtUpJudged));
   // The channels may be gone already (the screen channel ends with the instrument session).
   if (m_lisChannel)
     for (const auto& [id, cookie] : m_lisCookies) m_lisChannel->Unsubscribe(id, cookie);

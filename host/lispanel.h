@@ -40,14 +40,19 @@ class LisPanel : public hostpanel::ILISScreenEvents {
   LisPanel& operator=(const LisPanel&) = delete;
 
   // Sets the layer up on the LIS manager's command object and channel; false (said why) on failure.
-  // Results still tagged from an earlier run are queued again and go with the first retry.
+  // Results still tagged from an earlier run are queued again and go with the first retry; the first
+  // slice of the finished results an earlier run left unjudged is judged.
   bool start(const std::shared_ptr<hostlink::ILISMgrCommand>& command, platform::IEventChannel& lisChannel,
              int32_t retryIntervalMs);
+  // The next slice of what an earlier run left unjudged, between the analyser's messages; says when
+  // the catch-up is done.
+  void catchUp();
   // Screen events 1 (order matching), 2 and 3 (automatic sending) of the home screen layer.
   void subscribe(platform::IEventChannel& screenChannel);
   // Handles events until the send queue is empty and no upload is awaited, or the time is up;
-  // answers how many results are still queued.
-  int drain(int timeoutMs);
+  // answers how many results are still queued. Once `stopAsked` answers true, the time left is at most
+  // `afterStopMs`.
+  int drain(int timeoutMs, const std::function<bool()>& stopAsked = {}, int afterStopMs = 0);
   int queued() const;
   // Unsubscribes and tears the layer down in the documented order.
   void stop();
@@ -59,7 +64,16 @@ class LisPanel : public hostpanel::ILISScreenEvents {
   void ErrorEvent(int32_t lErrNo, const QString& sErrSrc, const QString& sAddlString) override;
 
  private:
+  // A slice of the start's catch-up: enough to keep the LIS busy, short enough that the analyser's
+  // next message and a stop wait no longer than this.
+  static constexpr int kCatchUpSliceResults = 1000;
+  static constexpr int kCatchUpSliceMs = 50;
+  // Queued results at which the catch-up waits for the LIS.
+  static constexpr int kCatchUpQueueLimit = 2000;
+
   void say(const QString& text);
+  // The next slice of the catch-up, unless the send queue is at its bound.
+  hostpanel::LISScreenAutoSend::CatchUpProgress nextSlice();
 
   EventLogBook m_logBook;
   std::function<void(const QString&)> m_print;
@@ -78,6 +92,9 @@ class LisPanel : public hostpanel::ILISScreenEvents {
   platform::IEventChannel* m_screenChannel = nullptr;
   QList<std::pair<int32_t, int32_t>> m_lisCookies;     // event id, cookie
   QList<std::pair<int32_t, int32_t>> m_screenCookies;
+  // What the start's catch-up judged and tagged so far.
+  int m_caughtUpJudged = 0;
+  int m_caughtUpTagged = 0;
 };
 
 }  // namespace host

@@ -41,6 +41,8 @@
 namespace {
 // Exit code when another host has the data folder (the session's own codes are 0 to 6).
 constexpr int kFolderInUse = 8;
+// How long a host asked to stop waits at most for the LIS to take what is queued.
+constexpr int kStopDrainMs = 1000;
 
 // The first signal that asked the host to stop (0: none): a Ctrl-C stays one when the script that
 // started the host passes it on as SIGTERM.
@@ -187,6 +189,12 @@ int main(int argc, char** argv) {
   options.mainDatabasePath = data.mainDatabasePath();
   options.languagesDatabasePath = data.languagesDatabasePath();
 
+  // From here a stop is noted and honoured between the start's steps, as during the run: the host
+  // ends with the same lines and exit code wherever it was asked.
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  const auto stopAsked = [] { return g_stop != 0; };
+
   if (parser.isSet(QStringLiteral("demo-run"))) {
     const analysersim::DemoRun run(demoRun);
     try {
@@ -226,16 +234,16 @@ int main(int argc, char** argv) {
     });
   }
 
-  std::signal(SIGINT, onSignal);
-  std::signal(SIGTERM, onSignal);
   host::LisLink lis(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),
                     print);
   host::LisPanel lisScreen(host::EventLogBook(options.errorsDatabasePath, options.languagesDatabasePath, options.userId),
                            print);
-  if (lis.start(lisDevice) && lis.channel()) {
+  if (!stopAsked() && lis.start(lisDevice) && lis.channel()) {
     lisScreen.explain(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE, lis.lineNote());
     if (lisScreen.start(lis.command(), *lis.channel(), lisRetryMs)) lis.setErrorsToldByScreen(true);
     options.screenChannelReady = [&lisScreen](platform::IEventChannel& screen) { lisScreen.subscribe(screen); };
+    // What an earlier run left unjudged goes on between the analyser's messages.
+    options.betweenMessages = [&lisScreen] { lisScreen.catchUp(); };
   }
   bool windowClosed = false;
 #ifdef VL_HOST_DIAGNOSTICS
@@ -251,7 +259,7 @@ int main(int argc, char** argv) {
 #ifdef VL_HOST_DIAGNOSTICS
     if (diagnostics && diagnostics->closed()) windowClosed = true;
 #endif
-    return g_stop != 0 || windowClosed;
+    return stopAsked() || windowClosed;
   });
   if (windowClosed) print(QStringLiteral("the diagnostics window was closed: the host stopped"));
   if (g_stop != 0)
@@ -259,7 +267,10 @@ int main(int argc, char** argv) {
                                 .arg(g_stop == SIGINT ? QStringLiteral("Ctrl-C (SIGINT)") : QStringLiteral("SIGTERM"))));
   int lisQueued = 0;
   if (lisScreen.running()) {
-    lisQueued = lisScreen.drain(lisDrainSeconds * 1000);
+    // Asked to stop (before or while it waits), the host gives the LIS a moment for what is on its way and
+    // no more: what it has not taken stays tagged and goes with the next start (an upload cut short is
+    // not booked).
+    lisQueued = lisScreen.drain(lisDrainSeconds * 1000, stopAsked, kStopDrainMs);
     lisScreen.stop();
   }
   const bool lisRan = lis.running();

@@ -3,7 +3,8 @@
 // same analyser, LIS and data folder: killed, told to stop with SIGTERM, or stopped by another
 // program holding the main database's write lock. Every finished result reaches the LIS once and
 // every finished sample is printed once, across both runs. Likewise a short patient sample that
-// joined a page a stop cut before it was written, and an adjustment finished just before a kill.
+// joined a page a stop cut before it was written, and an adjustment finished just before a kill; and a
+// start on thousands of finished results never judged, stopped while it judges them.
 #include "tools/lissim/lissimulator.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -171,6 +173,20 @@ class HostStopFixture : public ::testing::Test {
   }
   QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
 
+  // Reads the running host's output into `log` until `pattern` matches a line of it; the match, or an
+  // empty one when the host ended or the time was up first.
+  static QRegularExpressionMatch waitForLine(QProcess* process, QString& log, const QRegularExpression& pattern,
+                                             int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      log += QString::fromLocal8Bit(process->readAll());
+      if (const auto match = pattern.match(log); match.hasMatch()) return match;
+      if (process->state() == QProcess::NotRunning || clock.elapsed() > timeoutMs) return {};
+      process->waitForReadyRead(200);
+    }
+  }
+
   QTemporaryDir dir;
   std::unique_ptr<AnalyserSimulator> analyser;
   std::unique_ptr<lissim::LisSimulator> lis;
@@ -322,6 +338,176 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ShortPageStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::WriteLock), stopName);
+
+// A start on a folder whose record holds thousands of finished results never judged, with the LIS on
+// (as an outage or an upgrade leaves them): the analyser's first cycle does not wait for their judging,
+// SIGTERM in the middle of it ends the host as a stop during the run does and leaves the rest on the
+// record, and the next start judges the rest. Every result reaches the LIS exactly once.
+class HostBacklog : public HostStopFixture {
+ protected:
+  // Copies of the controls the demonstration sent, `copies` each, finished and never judged: the
+  // engine puts each on the record of results still to judge. Answers how many.
+  int addBacklog(int copies) {
+    const auto db = platform::db::Connection::open(mainDatabase());
+    const QString columns =
+        db->scalar(QStringLiteral("SELECT group_concat(name, ', ') FROM pragma_table_info('Results') WHERE name <> 'Res_ID'"))
+            .toString();
+    QString values = columns;
+    values.replace(QStringLiteral("Res_LISSendCount"), QStringLiteral("0")).replace(QStringLiteral("Res_LISSendTag"), QStringLiteral("0"));
+    db->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+                               "INSERT INTO Results (%1) SELECT %2 FROM Results, n WHERE Res_Type = 2 AND "
+                               "Res_LISSendCount = 1 ORDER BY i, Res_ID")
+                    .arg(columns, values),
+                {copies});
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue"));
+  }
+  // A whole demonstration run: it makes the data folder, turns the LIS on and sends its results.
+  void runTheDemonstration() {
+    const DemoRun run(1);
+    QProcess* demo = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+    for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
+    ASSERT_TRUE(demo->waitForFinished(240000));
+    ASSERT_EQ(demo->exitCode(), 0) << output(demo).toStdString();
+    ASSERT_TRUE(lisSettled());
+  }
+  // Idle cycles for the analyser to send, one a cycle.
+  void queueIdleCycles(int count) {
+    for (int i = 0; i < count; ++i) analyser->queueStatus(DemoRun::idleCycle(i));
+  }
+  int toJudge() { return scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")); }
+};
+
+TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReachesTheLisOnce) {
+  // More than the start's first slice, the send queue's bound and the slices of the first cycles together.
+  constexpr int kCopies = 5000;
+  constexpr int kStopBoundMs = 10000;
+  runTheDemonstration();
+  ASSERT_FALSE(HasFatalFailure());
+  const int deliveredBefore = static_cast<int>(lis->state().results.size());
+  const QString copies = QStringLiteral("Res_ID > %1 AND Res_Type = 2")
+                             .arg(scalar(QStringLiteral("SELECT MAX(Res_ID) FROM Results")));
+  const int backlog = addBacklog(kCopies);
+  ASSERT_GE(backlog, 2 * kCopies);
+  ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1").arg(copies)), backlog);
+
+  // (a) The first cycle comes while the backlog is still being judged.
+  QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("600")});
+  queueIdleCycles(100000);
+  QString log;
+  static const QRegularExpression cycleLine(QStringLiteral("(?m)^.*cycle \\d+: .*$"));
+  ASSERT_TRUE(waitForLine(second, log, cycleLine, 120000).hasMatch()) << log.toStdString();
+  const int leftAtFirstCycle = toJudge();
+  EXPECT_GT(leftAtFirstCycle, 0) << log.toStdString();
+
+  // (b) SIGTERM in the middle: the host ends as a stop during the run ends it, soon (the bound is generous
+  // for a loaded machine: the judging goes in slices of 50 ms and the LIS gets a second for what is on
+  // its way), and what it had not judged stays on the record.
+  ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
+  ASSERT_TRUE(second->waitForFinished(kStopBoundMs));
+  log += output(second);
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second->exitCode(), 0);
+  EXPECT_TRUE(log.contains(QStringLiteral("stopped by SIGTERM: the message in hand was finished")));
+  EXPECT_TRUE(log.contains(QStringLiteral("run ended after")));
+  const int leftAtStop = toJudge();
+  EXPECT_GT(leftAtStop, 0);
+  EXPECT_LE(leftAtStop, leftAtFirstCycle);
+  const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+  // Nothing judged twice so far: a copy is on the record, or tagged, or booked once.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount > 1").arg(copies)), 0);
+
+  // Started again: the rest is judged and sent, and the record ends empty.
+  QProcess* third = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("600")});
+  QString thirdLog;
+  for (int i = 0; i < 3000 && (toJudge() > 0 || scalar(waiting) > 0); ++i) {
+    // Read as it goes: a host whose output is not read stops at its next line.
+    third->waitForReadyRead(200);
+    thirdLog += output(third);
+  }
+  ASSERT_TRUE(lisSettled());
+  ::kill(static_cast<pid_t>(third->processId()), SIGTERM);
+  ASSERT_TRUE(third->waitForFinished(60000));
+  thirdLog += output(third);
+  EXPECT_EQ(third->exitCode(), 0) << thirdLog.toStdString();
+  EXPECT_EQ(toJudge(), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount = 1 AND "
+                                  "Res_LISSendTag = 0")
+                       .arg(copies)),
+            backlog);
+  EXPECT_EQ(static_cast<int>(lis->state().results.size()) - deliveredBefore, backlog);
+}
+
+// The LIS set not active takes nothing: what automatic sending tags waits in the send queue, in memory.
+// The catch-up then stops at a bounded few thousand queued, cycle after cycle, and the rest of the
+// backlog waits on the record.
+TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOnTheRecord) {
+  constexpr int kCopies = 5000;
+  constexpr int kMostQueued = 3000;  // the queue's bound and one slice
+  runTheDemonstration();
+  ASSERT_FALSE(HasFatalFailure());
+  const int backlog = addBacklog(kCopies);
+  platform::db::Connection::open(mainDatabase())->Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_LISActive = 0"));
+
+  QProcess* host = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("600")});
+  queueIdleCycles(100000);
+  const QString tagged = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+  QString log;
+  for (int i = 0; i < 3000 && scalar(tagged) < 2000 && host->state() != QProcess::NotRunning; ++i) {
+    host->waitForReadyRead(100);
+    log += output(host);
+  }
+  // Fifty cycles more, each with its chance to judge.
+  static const QRegularExpression cycle(QStringLiteral("cycle (\\d+): "));
+  const auto lastCycle = [&] {
+    int last = 0;
+    for (auto it = cycle.globalMatch(log); it.hasNext();) last = it.next().captured(1).toInt();
+    return last;
+  };
+  const int from = lastCycle();
+  for (int i = 0; i < 3000 && lastCycle() < from + 50 && host->state() != QProcess::NotRunning; ++i) {
+    host->waitForReadyRead(100);
+    log += output(host);
+  }
+  ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
+  ASSERT_TRUE(host->waitForFinished(60000));
+  log += output(host);
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_GE(lastCycle(), from + 50);
+  EXPECT_EQ(host->exitCode(), 0);
+  const int queued = scalar(tagged);
+  EXPECT_GE(queued, 2000);
+  EXPECT_LE(queued, kMostQueued);
+  // Each result of the backlog either tagged or still on the record, none sent.
+  EXPECT_EQ(queued + toJudge(), backlog);
+  EXPECT_TRUE(log.contains(QStringLiteral("LIS not active")));
+}
+
+// At the run's end the host waits for the LIS to take what is queued; an LIS line that is not there
+// keeps it waiting for as long as it was told. SIGTERM then ends the wait: the host ends soon and
+// cleanly, and the results the LIS did not take stay tagged for the next start.
+TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLisAtTheRunsEnd) {
+  const DemoRun run(1);
+  // The last --lis-device given is the one used.
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1"), QStringLiteral("--lis-drain-seconds"),
+                              QStringLiteral("600"), QStringLiteral("--lis-device"), dir.filePath(QStringLiteral("no-lis"))});
+  for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
+  QString log;
+  static const QRegularExpression released(QStringLiteral("Home screen layer released"));
+  ASSERT_TRUE(waitForLine(host, log, released, 240000).hasMatch()) << log.toStdString();
+  ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
+  // Generous for a loaded machine; without the signal the host would wait ten minutes.
+  ASSERT_TRUE(host->waitForFinished(10000)) << log.toStdString();
+  log += output(host);
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(host->exitCode(), 0);
+  EXPECT_TRUE(log.contains(QStringLiteral("run ended after")));
+  EXPECT_TRUE(lis->state().results.isEmpty());
+  const int tagged = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0"));
+  EXPECT_GT(tagged, 0);
+  EXPECT_TRUE(log.contains(QStringLiteral("%1 still queued for it").arg(tagged)));
+}
 
 // Killed right after the message that finished an adjustment (its screen event still waiting in
 // memory): the next start prints its report, once, and the event log says it was printed late.

@@ -453,6 +453,38 @@ TEST_F(ResultFlowTest, AnAdjustmentIsOwedItsPrintUntilItsPrintStepRanAndOneAStop
   }
 }
 
+// A stop asked while the start prints what it owes: no report after the one in hand, and the rest stays
+// owed to the next start, which prints each once.
+TEST_F(ResultFlowTest, AStopAskedDuringTheLatePrintsLeavesTheRestOwedToTheNextStart) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 1, "
+                         "IC_AutoPrintAdj = -1"));
+  for (const int stopAfter : {1, 3}) {
+    SCOPED_TRACE(stopAfter);
+    makeHome();
+    QStringList owed;
+    for (int i = 0; i < 2; ++i)
+      owed << QStringLiteral("print 4 %1").arg(db.addSample(globals::SAMPLE_PATIENT, 20, 10 + i, QStringLiteral("OWED")));
+    for (int i = 0; i < 2; ++i) {
+      execute(QStringLiteral("INSERT INTO AdjustmentHistories (AdjHist_KitsID, AdjHist_CalibrationStatus) VALUES (5, 10)"));
+      int32_t adjustment = scalar(QStringLiteral("SELECT MAX(AdjHist_ID) FROM AdjustmentHistories")).toInt();
+      engineEvents().AdjustmentComplete(adjustment);
+      owed << QStringLiteral("print 1 %1").arg(adjustment);
+    }
+    // Killed before any of it printed; the next start is asked to stop once `stopAfter` reports are out.
+    makeHome();
+    reports->calls.clear();
+    EXPECT_EQ(home->PrintMissedReports([&] { return reports->calls.size() >= stopAfter; }), stopAfter);
+    EXPECT_EQ(reports->calls, owed.mid(0, stopAfter));
+    makeHome();
+    reports->calls.clear();
+    EXPECT_EQ(home->PrintMissedReports(), owed.size() - stopAfter);
+    EXPECT_EQ(reports->calls, owed.mid(stopAfter));
+    makeHome();
+    reports->calls.clear();
+    EXPECT_EQ(home->PrintMissedReports(), 0);
+  }
+}
+
 TEST_F(ResultFlowTest, AnOwedAdjustmentDeletedSinceIsDroppedWithoutAPrint) {
   int32_t gone = 4711;
   engineEvents().AdjustmentComplete(gone);

@@ -15,6 +15,8 @@
 #include "lis/screen/resultqueuemanager.h"
 #include "platform/db/connection.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
 #include <limits>
 
 namespace hostpanel {
@@ -23,6 +25,8 @@ namespace {
 const QString kClass = QStringLiteral("LISScreenAutoSend");
 constexpr int32_t kResultComplete = 2;
 constexpr int32_t kSampleComplete = 3;
+// Entries read at a time when the catch-up runs whole.
+constexpr int kWholeCatchUpSlice = 1000;
 
 template <typename Record>
 Record recordIn(const QVariant& vData) {
@@ -126,74 +130,108 @@ void LISScreenAutoSend::judged(const QString& which, int32_t id) {
                                                           {id});
 }
 
-std::vector<LISScreenAutoSend::Due> LISScreenAutoSend::resultsToJudge() {
+std::vector<LISScreenAutoSend::Due> LISScreenAutoSend::resultsToJudge(int maxResults) {
   if (!m_objConfigData || !m_objDAWrapper) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
   const auto connection = m_objDAWrapper->Strongbox()->GetDBConnection();
-  // A type whose switch is off judges its results without a look at them, as event 2 does: they leave
-  // at once, in one statement (a lab that sends none of a type may hold years of them).
-  QStringList sent;
-  for (const int32_t type : {globals::SAMPLE_PATIENT, globals::SAMPLE_CONTROL, globals::SAMPLE_ADJUSTOR, globals::SAMPLE_VERIFIER})
-    if (autosendOn(type)) sent << QString::number(type);
-  connection->Execute(sent.isEmpty() ? QStringLiteral("DELETE FROM ResultAutoSendsDue")
-                                     : QStringLiteral("DELETE FROM ResultAutoSendsDue WHERE (SELECT r.Res_Type FROM Results "
-                                                      "AS r WHERE r.Res_ID = RASD_ResultsID) NOT IN (%1)")
-                                           .arg(sent.join(QStringLiteral(", "))));
-  // Through the record, in result order; the condition stays, so that only a finished result never
-  // sent, tagged or cleared is judged, whatever wrote the record.
+  // Through the record by its key, in the order the results entered it; the condition stays, so that
+  // only a finished result never sent, tagged or cleared is judged, whatever wrote the record.
   static_assert(globals::STATUS_FINISHED == 20, "the record of results still to judge starts at status 20");
   auto query = connection->prepareCached(QStringLiteral(
-      "SELECT r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
+      "SELECT d.RASD_ID, r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
       "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "
       "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
-      "WHERE r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
-      "ORDER BY d.RASD_ResultsID"));
-  query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
+      "WHERE d.RASD_ID > ?2 AND d.RASD_ID <= ?3 "
+      "AND r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
+      "ORDER BY d.RASD_ID LIMIT ?4"));
+  query->bindAll({static_cast<int>(globals::STATUS_FINISHED), static_cast<qlonglong>(m_catchUpAt),
+                  static_cast<qlonglong>(m_catchUpEnd), maxResults});
   std::vector<Due> due;
   while (query->step())
-    due.push_back({query->value(0).toInt(), query->value(1).toInt(), query->value(2).toInt(), query->value(3).toInt() != 0});
+    due.push_back({query->value(0).toLongLong(), query->value(1).toInt(), query->value(2).toInt(), query->value(3).toInt(),
+                   query->value(4).toInt() != 0});
   return due;
 }
 
-int LISScreenAutoSend::QueueUnsentResults() {
-  const auto each = [this](auto&& work) {
-    try {
-      withSpacedTrail(kClass, "QueueUnsentResults", work);
-    } catch (platform::Error& e) {
-      raiseError(e.number(), e.source());
-    }
-  };
+bool LISScreenAutoSend::catchUpStep(const std::function<void()>& work) {
+  try {
+    withSpacedTrail(kClass, "QueueUnsentResults", work);
+    return true;
+  } catch (platform::Error& e) {
+    raiseError(e.number(), e.source());
+    return false;
+  }
+}
+
+void LISScreenAutoSend::BeginCatchUp() {
+  m_catchingUp = false;
+  m_catchUpAt = 0;
+  m_catchUpSamples.clear();
+  // Entries are keyed in the order they are made and never reuse a key: everything up to the last one
+  // now was left by an earlier run, everything after it finishes in this one and has its own event.
+  m_catchingUp = catchUpStep([&] {
+    if (!m_objDAWrapper) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+    m_catchUpEnd = m_objDAWrapper->Strongbox()->GetDBConnection()->scalar(
+        QStringLiteral("SELECT COALESCE(MAX(RASD_ID), 0) FROM ResultAutoSendsDue")).toLongLong();
+  });
+}
+
+LISScreenAutoSend::CatchUpProgress LISScreenAutoSend::CatchUpSlice(int maxResults, int maxMs) {
+  CatchUpProgress progress;
+  if (!m_catchingUp) return progress;
+  QElapsedTimer clock;
+  clock.start();
   std::vector<Due> due;
-  each([&] { due = resultsToJudge(); });
-  int tagged = 0;
-  // Those judged not to send leave together at the end, in one transaction: after an upgrade the
-  // record starts with everything an earlier build left unsent. A stop before then only has them
-  // judged again.
+  // A record that cannot be read ends the catch-up: what it holds stays for the next start.
+  if (!catchUpStep([&] { due = resultsToJudge(std::max(1, maxResults)); })) {
+    m_catchingUp = false;
+    return progress;
+  }
+  // Those judged not to send leave together at the end of the slice, in one transaction. A stop before
+  // then only has them judged again.
   std::vector<int32_t> declined;
   // A patient result held for its series waits for its sample's event 3: the sample is finished, so
   // that event came (and took the result off the record) or was lost.
   QList<int32_t> samples;
-  for (const Due& result : due)
-    each([&] {
+  for (const Due& result : due) {
+    if (progress.judged > 0 && clock.elapsed() >= maxMs) break;
+    m_catchUpAt = result.entry;
+    ++progress.judged;
+    catchUpStep([&] {
       const Outcome outcome = resultComplete(result.resultId, result.sampleType);
-      if (outcome == Outcome::Tagged) ++tagged;
+      if (outcome == Outcome::Tagged) ++progress.tagged;
       if (judgedNotToSend(outcome, result.sampleType)) declined.push_back(result.resultId);
       if (outcome == Outcome::Held && result.sampleType == globals::SAMPLE_PATIENT && result.sampleFinished &&
-          !samples.contains(result.sampleId))
+          !samples.contains(result.sampleId) && !m_catchUpSamples.contains(result.sampleId))
         samples << result.sampleId;
     });
+  }
   if (!declined.empty())
-    each([&] {
+    catchUpStep([&] {
       m_objDAWrapper->Strongbox()->GetDBConnection()->runAtomically([&] {
         for (const int32_t id : declined) judged(QStringLiteral("RASD_ResultsID = ?1"), id);
       });
     });
   const auto& queue = g_objResultQueueManager();
-  for (const int32_t sampleId : samples)
-    each([&] {
+  for (const int32_t sampleId : samples) {
+    // Decided once in a catch-up, also when its held results come in different slices.
+    m_catchUpSamples.insert(sampleId);
+    catchUpStep([&] {
       const int before = queue ? queue->Count() : 0;
       sampleComplete(sampleId);
-      if (queue) tagged += queue->Count() - before;
+      if (queue) progress.tagged += queue->Count() - before;
     });
+  }
+  // Fewer entries than asked for, all judged: the record holds no more up to the mark.
+  if (static_cast<int>(due.size()) < std::max(1, maxResults) && progress.judged == static_cast<int>(due.size()))
+    m_catchingUp = false;
+  progress.done = !m_catchingUp;
+  return progress;
+}
+
+int LISScreenAutoSend::QueueUnsentResults() {
+  BeginCatchUp();
+  int tagged = 0;
+  while (m_catchingUp) tagged += CatchUpSlice(kWholeCatchUpSlice, std::numeric_limits<int>::max()).tagged;
   return tagged;
 }
 

@@ -12,7 +12,9 @@
 #include "lis/screen/ilisscreenevents.h"
 #include "platform/core/eventchannel.h"
 
+#include <QSet>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,14 +50,28 @@ class LISScreenAutoSend : public platform::ISubscriber {
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
   // At start, after Init: the finished results that automatic sending has not judged yet (a stop came
-  // between their finishing and their screen event 2) are judged now as that event would have judged
-  // them, and a finished patient sample with a result still held for its repeat series is decided as
-  // its event 3 would have. The engine notes each result that finishes never sent, tagged or cleared
+  // between their finishing and their screen event 2) are judged as that event would have judged them,
+  // and a finished patient sample with a result still held for its repeat series is decided as its
+  // event 3 would have. The engine notes each result that finishes never sent, tagged or cleared
   // (ResultAutoSendsDue); a result leaves that record once judged, tagged or not, so a start reads what
   // a stop left, never the results that the rules declined before. A later change of the switches does
-  // not send those: each result is judged once, with the rules of its event, as the events do. Answers
-  // how many results were tagged. Failures are reported like those of the events; a result or sample
-  // whose judgement failed stays for the next start, the others go on.
+  // not send those: each result is judged once, with the rules of its event, as the events do.
+  // Failures are reported like those of the events; a result or sample whose judgement failed stays for
+  // the next start, the others go on.
+  //
+  // A large backlog is judged in slices, oldest first, so that the analyser is served between them:
+  // BeginCatchUp marks the record's last entry, and the results that finish from then on are left to
+  // their own events; each CatchUpSlice judges the next entries up to that mark, at most `maxResults`
+  // and for about `maxMs` (at least one). What a stop leaves unjudged stays on the record.
+  struct CatchUpProgress {
+    int judged = 0;  // entries of the record read and judged in the slice
+    int tagged = 0;  // results tagged and queued
+    bool done = true;
+  };
+  void BeginCatchUp();
+  CatchUpProgress CatchUpSlice(int maxResults, int maxMs);
+  bool CatchingUp() const { return m_catchingUp; }
+  // The whole catch-up at once; answers how many results were tagged.
   int QueueUnsentResults();
 
   // The result of the series to send, 0 for none: flag 1 wins when it reaches the repeat count, else
@@ -81,15 +97,17 @@ class LISScreenAutoSend : public platform::ISubscriber {
   void sampleComplete(int32_t sampleId);
   // Takes the results that the condition names (?1: the id) off the record of results still to judge.
   void judged(const QString& which, int32_t id);
-  // The start's read of what a stop left, once the results of a type whose switch is off have left the
-  // record together.
+  // The next entries of the start's catch-up, in the record's order.
   struct Due {
+    int64_t entry;
     int32_t resultId;
     int32_t sampleType;
     int32_t sampleId;
     bool sampleFinished;
   };
-  std::vector<Due> resultsToJudge();
+  std::vector<Due> resultsToJudge(int maxResults);
+  // Runs one step of the catch-up; a failure is told with the catch-up's trail and answers false.
+  bool catchUpStep(const std::function<void()>& work);
   void ProcessRepetitiveTests(int32_t lSampleID);
   void readSeries(RepeatSeries& series, int16_t& repeatCount);
   void MarkOtherResultsAsSent(const RepeatSeries& series, int32_t chosen);
@@ -102,6 +120,12 @@ class LISScreenAutoSend : public platform::ISubscriber {
   std::unique_ptr<LISScreenSendTagOnly> m_objSendTagOnly;
   std::unique_ptr<LISScreenRepetitiveTests> m_objRepetitiveTests;
   ILISScreenEvents* m_listener = nullptr;
+  // The start's catch-up: the record's entries after m_catchUpAt up to m_catchUpEnd are still to judge;
+  // the samples whose repeat series it decided are not decided again.
+  bool m_catchingUp = false;
+  int64_t m_catchUpAt = 0;
+  int64_t m_catchUpEnd = 0;
+  QSet<int32_t> m_catchUpSamples;
 };
 
 }  // namespace hostpanel

@@ -312,6 +312,57 @@ TEST_F(AutoSend, AResultJudgedAtItsEventIsNeverJudgedAgainAndOneAStopLeftUnjudge
   EXPECT_TRUE(recorder.errors.isEmpty());
 }
 
+TEST_F(AutoSend, AtStartTheBacklogIsJudgedInSlicesOldestFirstEachOnceAndWhatFinishesLaterIsLeftToItsEvent) {
+  const QList<int32_t> backlog = {addResult(2, 20), addResult(1, 20), addResult(1, 20, 1), addResult(2, 20), addResult(2, 20)};
+  command->inSession = true;
+  start();
+  autosend->BeginCatchUp();
+  // Finished after the start's mark: its own screen event judges it, the catch-up must not.
+  const int32_t later = addResult(2, 20);
+  struct Slice {
+    int judged, tagged;
+    bool done;
+    QList<int32_t> queued;
+  };
+  const Slice slices[] = {{2, 2, false, {backlog[0], backlog[1]}},
+                          {2, 1, false, {backlog[0], backlog[1], backlog[3]}},
+                          {1, 1, true, {backlog[0], backlog[1], backlog[3], backlog[4]}}};
+  for (const Slice& expected : slices) {
+    SCOPED_TRACE(expected.judged);
+    ASSERT_TRUE(autosend->CatchingUp());
+    const auto slice = autosend->CatchUpSlice(2, 60000);
+    EXPECT_EQ(slice.judged, expected.judged);
+    EXPECT_EQ(slice.tagged, expected.tagged);
+    EXPECT_EQ(slice.done, expected.done);
+    EXPECT_EQ(queued(), expected.queued);
+  }
+  EXPECT_FALSE(autosend->CatchingUp());
+  EXPECT_EQ(autosend->CatchUpSlice(2, 60000).judged, 0);
+  EXPECT_EQ(sendTag(later), 0);
+  EXPECT_EQ(toJudge(), QList<int32_t>{later});
+  EXPECT_TRUE(resultComplete(later, 2));
+  EXPECT_EQ(sendTag(later), -1);
+  EXPECT_TRUE(toJudge().isEmpty());
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(AutoSend, ACatchUpLeftBetweenSlicesLeavesTheRestForTheNextStartWhichJudgesEachOnce) {
+  QList<int32_t> backlog;
+  for (int i = 0; i < 5; ++i) backlog << addResult(2, 20);
+  command->inSession = true;
+  start();
+  autosend->BeginCatchUp();
+  EXPECT_EQ(autosend->CatchUpSlice(3, 60000).tagged, 3);
+  // The host stops here; the next start queues the three tagged ones again and judges only the rest.
+  EXPECT_EQ(toJudge(), backlog.mid(3));
+  start();
+  EXPECT_EQ(queued(), backlog.mid(0, 3));
+  EXPECT_EQ(autosend->QueueUnsentResults(), 2);
+  EXPECT_EQ(queued(), backlog);
+  EXPECT_TRUE(toJudge().isEmpty());
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
 TEST_F(AutoSend, AtStartTheResultsOfATypeWhoseSwitchIsOffLeaveTheRecordTogether) {
   const int32_t patient = addResult(1, 20), control = addResult(2, 20), adjustor = addResult(3, 20), verifier = addResult(4, 20);
   const struct {
