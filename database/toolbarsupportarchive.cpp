@@ -83,8 +83,11 @@ void ToolbarSupportArchive::Delete(const enumRecords& enRecords) {
     try {
       StoredQuery::execute(*connection, query);
       if (enRecords == RESULTS_IN_PROGRESS) deleteRunningSamplesWithoutResults(connection);
-      if (enRecords != PENDING_LIS)
+      if (enRecords != PENDING_LIS) {
         for (const char* orphans : kOrphanQueries) StoredQuery::execute(*connection, QString::fromLatin1(orphans));
+        // The orphan queries looked at every key noted: none of them names a link row without its sample now.
+        connection->Execute(QStringLiteral("DELETE FROM SampleLinksToCheck"));
+      }
       connection->CommitTrans();
     } catch (...) {
       // Nothing of a failed clean-up may stay: the database is as it was before the call. Should the

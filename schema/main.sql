@@ -136,6 +136,69 @@ CREATE TABLE VerifierSamples (
 );
 CREATE INDEX VerifierSamples_Sample ON VerifierSamples (VS_SamplesID);
 
+-- The sample keys that link rows (the four tables above) may name without their sample, so that the
+-- toolbar's clean-up looks at those keys instead of every link row stored. The engine keeps it, whichever
+-- program writes: a key is added as a sample that link rows name goes (or takes another key) and as a
+-- link row is made or moved onto a key that names no sample; the clean-up empties it once it has
+-- deleted the link rows left without their sample.
+CREATE TABLE SampleLinksToCheck (
+  SLTC_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  SLTC_SamplesID INTEGER DEFAULT 0
+);
+CREATE TRIGGER SampleLinksToCheck_SampleGone AFTER DELETE ON Samples
+WHEN EXISTS (SELECT 1 FROM PatientSamples WHERE PS_SamplesID = OLD.Sam_ID)
+  OR EXISTS (SELECT 1 FROM VerifierSamples WHERE VS_SamplesID = OLD.Sam_ID)
+  OR EXISTS (SELECT 1 FROM ControlLevelSamples WHERE CLS_SamplesID = OLD.Sam_ID)
+  OR EXISTS (SELECT 1 FROM AdjustorSamples WHERE AS_SamplesID = OLD.Sam_ID)
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (OLD.Sam_ID);
+END;
+CREATE TRIGGER SampleLinksToCheck_SampleRekeyed AFTER UPDATE OF Sam_ID ON Samples
+WHEN OLD.Sam_ID IS NOT NEW.Sam_ID
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (OLD.Sam_ID);
+END;
+CREATE TRIGGER SampleLinksToCheck_PSAdded AFTER INSERT ON PatientSamples
+WHEN NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = NEW.PS_SamplesID)
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (NEW.PS_SamplesID);
+END;
+CREATE TRIGGER SampleLinksToCheck_PSMoved AFTER UPDATE OF PS_SamplesID ON PatientSamples
+WHEN NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = NEW.PS_SamplesID)
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (NEW.PS_SamplesID);
+END;
+CREATE TRIGGER SampleLinksToCheck_VSAdded AFTER INSERT ON VerifierSamples
+WHEN NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = NEW.VS_SamplesID)
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (NEW.VS_SamplesID);
+END;
+CREATE TRIGGER SampleLinksToCheck_VSMoved AFTER UPDATE OF VS_SamplesID ON VerifierSamples
+WHEN NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = NEW.VS_SamplesID)
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (NEW.VS_SamplesID);
+END;
+CREATE TRIGGER SampleLinksToCheck_CLSAdded AFTER INSERT ON ControlLevelSamples
+WHEN NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = NEW.CLS_SamplesID)
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (NEW.CLS_SamplesID);
+END;
+CREATE TRIGGER SampleLinksToCheck_CLSMoved AFTER UPDATE OF CLS_SamplesID ON ControlLevelSamples
+WHEN NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = NEW.CLS_SamplesID)
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (NEW.CLS_SamplesID);
+END;
+CREATE TRIGGER SampleLinksToCheck_ASAdded AFTER INSERT ON AdjustorSamples
+WHEN NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = NEW.AS_SamplesID)
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (NEW.AS_SamplesID);
+END;
+CREATE TRIGGER SampleLinksToCheck_ASMoved AFTER UPDATE OF AS_SamplesID ON AdjustorSamples
+WHEN NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = NEW.AS_SamplesID)
+BEGIN
+  INSERT INTO SampleLinksToCheck (SLTC_SamplesID) VALUES (NEW.AS_SamplesID);
+END;
+
 -- 22 columns: joined after Tests and Kits, Res_ID lands on 61 and the control-level row's CLR_LevelsID on 90.
 CREATE TABLE Results (
   Res_ID INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -659,21 +722,27 @@ DELETE FROM Results WHERE Res_Status < 20
 -- query: qryDeletePendingLIS
 DELETE FROM LISTests WHERE COALESCE(LISTst_ResultsID, 0) = 0
 
+-- The four orphan queries: the link rows whose sample is gone. Only the keys the engine noted in
+-- SampleLinksToCheck (and a missing key) can name no sample, so those are the rows looked at.
 -- query: qryDeleteOrphanRecsPS
 DELETE FROM PatientSamples
- WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = PatientSamples.PS_SamplesID)
+ WHERE (PatientSamples.PS_SamplesID IN (SELECT SLTC_SamplesID FROM SampleLinksToCheck) OR PatientSamples.PS_SamplesID IS NULL)
+   AND NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = PatientSamples.PS_SamplesID)
 
 -- query: qryDeleteOrphanRecsVS
 DELETE FROM VerifierSamples
- WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = VerifierSamples.VS_SamplesID)
+ WHERE (VerifierSamples.VS_SamplesID IN (SELECT SLTC_SamplesID FROM SampleLinksToCheck) OR VerifierSamples.VS_SamplesID IS NULL)
+   AND NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = VerifierSamples.VS_SamplesID)
 
 -- query: qryDeleteOrphanRecsCLS
 DELETE FROM ControlLevelSamples
- WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = ControlLevelSamples.CLS_SamplesID)
+ WHERE (ControlLevelSamples.CLS_SamplesID IN (SELECT SLTC_SamplesID FROM SampleLinksToCheck) OR ControlLevelSamples.CLS_SamplesID IS NULL)
+   AND NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = ControlLevelSamples.CLS_SamplesID)
 
 -- query: qryDeleteOrphanRecsAS
 DELETE FROM AdjustorSamples
- WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = AdjustorSamples.AS_SamplesID)
+ WHERE (AdjustorSamples.AS_SamplesID IN (SELECT SLTC_SamplesID FROM SampleLinksToCheck) OR AdjustorSamples.AS_SamplesID IS NULL)
+   AND NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = AdjustorSamples.AS_SamplesID)
 
 -- query: qryAdjRepRpt
 -- Adjustor report of one adjustment: one row per replicate result of its adjustor samples.

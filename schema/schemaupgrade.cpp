@@ -4,6 +4,8 @@
 #include "platform/db/connection.h"
 #include "platform/db/sqlquote.h"
 #include "platform/db/statement.h"
+#include "schema/embeddedsql.h"
+#include "schema/sqlscript.h"
 
 #include <QFileInfo>
 
@@ -274,6 +276,61 @@ QStringList addResultAutoSendsDue(Connection& database, Connection& reference) {
   return changed;
 }
 
+// Step 9: the toolbar's clean-up looks for link rows left without their sample among the keys the engine
+// notes, not through every link row stored. The note starts with the keys that such rows name now; the
+// orphan queries an earlier build stored are replaced by this build's (a text a lab wrote is left alone).
+QStringList addSampleLinksToCheck(Connection& database, Connection& reference) {
+  database.clearSchemaCache();
+  QStringList changed;
+  struct Link {
+    const char* table;
+    const char* key;
+    const char* query;
+  };
+  static const Link kLinks[] = {{"PatientSamples", "PS_SamplesID", "qryDeleteOrphanRecsPS"},
+                                {"VerifierSamples", "VS_SamplesID", "qryDeleteOrphanRecsVS"},
+                                {"ControlLevelSamples", "CLS_SamplesID", "qryDeleteOrphanRecsCLS"},
+                                {"AdjustorSamples", "AS_SamplesID", "qryDeleteOrphanRecsAS"}};
+  if (!database.tableInfo(QStringLiteral("Samples"))) return changed;
+  for (const Link& link : kLinks)
+    if (!database.tableInfo(QString::fromLatin1(link.table))) return changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("SampleLinksToCheck"))) {
+    changed << QStringLiteral("SampleLinksToCheck");
+    QStringList orphanKeys;
+    for (const Link& link : kLinks)
+      orphanKeys << QStringLiteral("SELECT %2 FROM %1 WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = %1.%2)")
+                        .arg(QLatin1String(link.table), QLatin1String(link.key));
+    database.executeScript(QStringLiteral("INSERT INTO SampleLinksToCheck (SLTC_SamplesID) %1")
+                               .arg(orphanKeys.join(QStringLiteral(" UNION "))));
+  }
+  QStringList triggers{QStringLiteral("SampleLinksToCheck_SampleGone"), QStringLiteral("SampleLinksToCheck_SampleRekeyed")};
+  for (const char* prefix : {"PS", "VS", "CLS", "AS"})
+    for (const char* event : {"Added", "Moved"})
+      triggers << QStringLiteral("SampleLinksToCheck_%1%2").arg(QLatin1String(prefix), QLatin1String(event));
+  for (const QString& trigger : triggers)
+    if (createMissing(database, reference, QStringLiteral("trigger"), trigger)) changed << trigger;
+
+  // The text every earlier build stored for the orphan queries: a link row whose key names no sample.
+  const SqlScript script(QString::fromUtf8(sql::kMain));
+  for (const Link& link : kLinks) {
+    const QString name = QString::fromLatin1(link.query);
+    const QString earlier = QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = %1.%2)")
+                                .arg(QLatin1String(link.table), QLatin1String(link.key));
+    const auto current = std::find_if(script.storedQueries().begin(), script.storedQueries().end(),
+                                      [&](const SqlScript::StoredQuery& query) { return query.name == name; });
+    if (current == script.storedQueries().end()) continue;
+    Statement stored(database.handle(), QStringLiteral("SELECT SqlText FROM StoredQueries WHERE Name = ?1"));
+    stored.bindAll({name});
+    if (!stored.step() || stored.value(0).toString().simplified() != earlier) continue;
+    Statement update(database.handle(), QStringLiteral("UPDATE StoredQueries SET SqlText = ?2 WHERE Name = ?1"));
+    update.bindAll({name, current->sql});
+    update.step();
+    changed << name;
+  }
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -292,6 +349,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 6, "what a start catches up on", &addStartCatchUp},
     {DatabaseKind::Main, 7, "the record of adjustment prints owed", &addAdjustmentAutoPrints},
     {DatabaseKind::Main, 8, "the results automatic sending has still to judge", &addResultAutoSendsDue},
+    {DatabaseKind::Main, 9, "the sample keys the clean-up looks at", &addSampleLinksToCheck},
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include "database/tests/strongboxtestdatabase.h"
 #include "platform/core/error.h"
 #include "platform/core/testing/errorcapture.h"
+#include "platform/db/storedquery.h"
+#include "schema/testing/queryplansteps.h"
+#include "schema/testing/samplelinktables.h"
 
 #include <gtest/gtest.h>
 
@@ -149,4 +152,100 @@ TEST_F(PendingWork, AMissingSettingFailsAtFirstUseNotAtCreation) {
   ToolbarSupportArchive toolbar;
   const platform::Error e = caughtError([&] { toolbar.Exists(PENDING_SAMPLES); });
   EXPECT_EQ(e.source(), "SQLite|ToolbarSupportArchive::Exists(ADOError)-" + e.description());
+}
+
+namespace {
+
+using schema::testing::kSampleLinkTables;
+
+// Link rows of every table around the samples of `Work`: kept ones (a finished sample, a key named
+// before its sample was made, a sample deleted and made again) and every way a row comes to name no
+// sample (its sample deleted by another program or given another key, a key never used, 0, NULL, a
+// text, a row moved onto a missing key), besides the pending and running samples the clean-up deletes.
+// Answers the key of the sample made again.
+int32_t addLinksOfEveryKind(testsupport::StrongboxTestDatabase& db, const Work& work) {
+  // Type 0: samples without a link row of their own.
+  const int32_t deletedElsewhere = db.addSample(0, 20, 9, "GONE");
+  const int32_t rekeyed = db.addSample(0, 20, 10, "REKEYED");
+  const int32_t madeAgain = db.addSample(0, 20, 11, "AGAIN");
+  for (const auto& [table, key, orphanQuery] : kSampleLinkTables) {
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(QLatin1String(table), QLatin1String(key));
+    for (const QVariant& sample : {QVariant(work.finished), QVariant(work.pending), QVariant(work.runningWithout),
+                                   QVariant(work.runningWithResult), QVariant(deletedElsewhere), QVariant(rekeyed),
+                                   QVariant(madeAgain), QVariant(999999), QVariant(0), QVariant(), QVariant("x"),
+                                   QVariant(777777), QVariant(work.finished)})
+      db.execute(insert, {sample});
+    db.execute(QStringLiteral("UPDATE %1 SET %2 = 888888 WHERE rowid = (SELECT MAX(rowid) FROM %1)")
+                   .arg(QLatin1String(table), QLatin1String(key)));
+  }
+  db.execute("DELETE FROM Samples WHERE Sam_ID IN (?, ?)", {deletedElsewhere, madeAgain});
+  db.execute("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (?, 1, 20), (777777, 1, 20)", {madeAgain});
+  db.execute("UPDATE Samples SET Sam_ID = 555555 WHERE Sam_ID = ?", {rekeyed});
+  return madeAgain;
+}
+
+// Every link row, table by table, in key order.
+QList<QVariantList> linkRows(testsupport::StrongboxTestDatabase& db) {
+  QList<QVariantList> rows;
+  for (const auto& [table, key, orphanQuery] : kSampleLinkTables) {
+    platform::db::Statement query(db.main().handle(), QStringLiteral("SELECT '%1', rowid, %2 FROM %1 ORDER BY rowid")
+                                                          .arg(QLatin1String(table), QLatin1String(key)));
+    while (query.step()) rows.append({query.value(0), query.value(1), query.value(2)});
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(PendingWorkCleanUp, DeletesTheSameLinkRowsAsAWalkOfEveryLinkRowAndSearchesOnlyTheKeysNoted) {
+  for (const enumRecords kind : {PENDING_SAMPLES, RESULTS_IN_PROGRESS}) {
+    SCOPED_TRACE(kind);
+    // What is left when the orphan queries walk every link row, as they did before.
+    QList<QVariantList> walked;
+    int linksBefore = 0;
+    {
+      testsupport::StrongboxTestDatabase db;
+      const Work work(db);
+      addLinksOfEveryKind(db, work);
+      linksBefore = linkRows(db).size();
+      for (const auto& [table, key, orphanQuery] : kSampleLinkTables)
+        ASSERT_EQ(db.execute(QStringLiteral("UPDATE StoredQueries SET SqlText = 'DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 "
+                                            "FROM Samples WHERE Samples.Sam_ID = %1.%2)' WHERE Name = ?")
+                                 .arg(QLatin1String(table), QLatin1String(key)),
+                             {QString::fromLatin1(orphanQuery)}),
+                  1);
+      ToolbarSupportArchive().Delete(kind);
+      walked = linkRows(db);
+    }
+    testsupport::StrongboxTestDatabase db;
+    const Work work(db);
+    const int32_t madeAgain = addLinksOfEveryKind(db, work);
+    ASSERT_GT(db.scalar("SELECT COUNT(*) FROM SampleLinksToCheck").toInt(), 0);
+    for (const auto& [table, key, orphanQuery] : kSampleLinkTables) {
+      const QString name = QString::fromLatin1(orphanQuery);
+      const QStringList steps = schema::testing::queryPlanSteps(db.main(), platform::db::StoredQuery::sqlText(db.main(), name));
+      // The record is read whole (it holds what is to be cleaned); the link table only searched by key.
+      EXPECT_EQ(schema::testing::fullScans(steps), QStringList{"SCAN SampleLinksToCheck"})
+          << name.toStdString() << ": " << steps.join("; ").toStdString();
+      EXPECT_TRUE(steps.contains(QStringLiteral("SEARCH %1 USING COVERING INDEX %1_Sample (%2=?)")
+                                     .arg(QLatin1String(table), QLatin1String(key))))
+          << name.toStdString() << ": " << steps.join("; ").toStdString();
+      EXPECT_FALSE(steps.join("; ").contains(QStringLiteral("SCAN %1").arg(QLatin1String(table))))
+          << name.toStdString() << ": " << steps.join("; ").toStdString();
+    }
+    ToolbarSupportArchive().Delete(kind);
+    EXPECT_EQ(linkRows(db), walked);
+    // Of each table's rows, at least the eight that came to name no sample went, and the rows of a key
+    // named before its sample was made and of a sample made again stayed.
+    EXPECT_LE(walked.size(), linksBefore - 8 * 4);
+    for (const auto& [table, key, orphanQuery] : kSampleLinkTables) {
+      SCOPED_TRACE(table);
+      EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Sam_ID = %2)")
+                              .arg(QLatin1String(table), QLatin1String(key))).toInt(), 0);
+      EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IN (777777, ?)").arg(QLatin1String(table), QLatin1String(key)),
+                          {madeAgain}).toInt(), 2);
+    }
+    // The keys noted were all looked at: the next clean-up starts from nothing.
+    EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM SampleLinksToCheck").toInt(), 0);
+  }
 }

@@ -29,7 +29,7 @@ TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
                             "LabelConfigurations", "Levels", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
                             "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results",
-                            "SampleAutoPrints", "SampleAutoPrintsDue", "Samples",
+                            "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples",
                             "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
                             "VerifierSamples"};
   QStringList found = SchemaTestDatabase::tableNames(db.main());

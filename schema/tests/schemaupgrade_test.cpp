@@ -10,6 +10,7 @@
 #include "platform/db/sqlquote.h"
 #include "platform/db/statement.h"
 #include "schema/testing/queryplansteps.h"
+#include "schema/testing/samplelinktables.h"
 #include "schema/tests/schematestdatabase.h"
 
 #include <QRegularExpression>
@@ -22,6 +23,7 @@ using platform::db::SqlQuote;
 using platform::testing::caughtError;
 using schema::DatabaseKind;
 using schema::SchemaUpgrade;
+using schema::testing::kSampleLinkTables;
 using schema::testing::SchemaTestDatabase;
 
 // The tables whose rows have no key of their own, with the key this build gives them.
@@ -70,9 +72,29 @@ const char* const kUnsentIndex =
     "CREATE INDEX Results_Unsent ON Results (Res_ID) "
     "WHERE Res_Status >= 20 AND Res_LISSendCount = 0 AND Res_LISSendTag = 0 AND Res_ClearedFromLIS = 0";
 
+// The text every earlier build stored for a link table's orphan query.
+QString walkOfEveryLinkRow(const schema::testing::SampleLinkTable& link) {
+  return QStringLiteral("DELETE FROM %1\n WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = %1.%2)")
+      .arg(QLatin1String(link.table), QLatin1String(link.key));
+}
+
+// Turns the file back into what the build before the record of sample keys to check made (schema
+// version 8): no record, no triggers, the orphan queries walking every link row.
+void asMadeBeforeSampleLinksToCheck(Connection& connection) {
+  for (const QVariantList& row : SchemaTestDatabase::rows(
+           connection, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'SampleLinksToCheck%'"))
+    connection.executeScript(QStringLiteral("DROP TRIGGER %1").arg(row.first().toString()));
+  connection.executeScript("DROP TABLE SampleLinksToCheck; PRAGMA user_version = 8");
+  for (const schema::testing::SampleLinkTable& link : kSampleLinkTables)
+    connection.Execute(QStringLiteral("UPDATE StoredQueries SET SqlText = ? WHERE Name = ?"),
+                       {walkOfEveryLinkRow(link), QString::fromLatin1(link.orphanQuery)});
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the record of results still to judge made (schema
 // version 7): the partial index in its place.
 void asMadeBeforeResultAutoSends(Connection& connection) {
+  asMadeBeforeSampleLinksToCheck(connection);
   connection.executeScript(QStringLiteral("DROP TRIGGER ResultAutoSendsDue_Added; DROP TRIGGER ResultAutoSendsDue_Finished; "
                                           "DROP TRIGGER ResultAutoSendsDue_Done; DROP TRIGGER ResultAutoSendsDue_Gone; "
                                           "DROP TABLE ResultAutoSendsDue; %1; PRAGMA user_version = 7")
@@ -247,21 +269,23 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
 TEST_F(SchemaUpgradeTest, AFileOfALaterSchemaOrOfAnUnknownLayoutIsRefusedByNameAndLeftAsItWas) {
   Connection& main = db.main();
   asMadeBefore(main);
+  const int later = SchemaUpgrade::currentVersion(DatabaseKind::Main) + 1;
   const struct {
-    const char* change;
+    QString change;
     int32_t number;
-    const char* said;
+    QString said;
   } cases[] = {
-      {"PRAGMA user_version = 9", SchemaUpgrade::SchemaTooNew, "has schema version 9, made by a later build"},
+      {QStringLiteral("PRAGMA user_version = %1").arg(later), SchemaUpgrade::SchemaTooNew,
+       QStringLiteral("has schema version %1, made by a later build").arg(later)},
       {"ALTER TABLE TestRanges ADD COLUMN TR_Lab TEXT", SchemaUpgrade::UnknownLayout,
-       "the table TestRanges of %1 has the columns"},
+       QStringLiteral("the table TestRanges of %1 has the columns").arg(db.path(DatabaseKind::Main))},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.change);
+    SCOPED_TRACE(c.change.toStdString());
     main.executeScript(c.change);
     const platform::Error error = caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); });
     EXPECT_EQ(error.number(), c.number);
-    EXPECT_TRUE(error.description().contains(QString::fromLatin1(c.said).arg(db.path(DatabaseKind::Main))))
+    EXPECT_TRUE(error.description().contains(c.said))
         << error.description().toStdString();
     EXPECT_TRUE(error.description().contains(db.path(DatabaseKind::Main))) << error.description().toStdString();
     // Nothing of the step stays: the table made before the failing one has no key either.
@@ -677,12 +701,13 @@ TEST_F(SchemaUpgradeTest, AVersionSevenFileGetsTheRecordOfResultsStillToJudgeInO
   main.clearSchemaCache();
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 8: the results automatic "
-                                             "sending has still to judge (ResultAutoSendsDue, ResultAutoSendsDue_Result, "
-                                             "ResultAutoSendsDue_Added, ResultAutoSendsDue_Finished, ResultAutoSendsDue_Done, "
-                                             "ResultAutoSendsDue_Gone, Results_Unsent dropped)")
-                                  .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 8);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 7);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 8: the results automatic "
+                                         "sending has still to judge (ResultAutoSendsDue, ResultAutoSendsDue_Result, "
+                                         "ResultAutoSendsDue_Added, ResultAutoSendsDue_Finished, ResultAutoSendsDue_Done, "
+                                         "ResultAutoSendsDue_Gone, Results_Unsent dropped)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   // The first start judges every result the earlier build would have judged again: the same rows in the
   // same order, read through the record and the results' key, without a sort.
@@ -724,5 +749,76 @@ TEST_F(SchemaUpgradeTest, AVersionSevenFileGetsTheRecordOfResultsStillToJudgeInO
     main.executeScript(step.change);
     EXPECT_EQ(record(), step.record);
   }
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, AVersionEightFileNotesTheKeysItsLinkRowsNameWithoutASampleAndItsCleanUpDeletesTheSameRows) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  QStringList thisBuilds;
+  for (const schema::testing::SampleLinkTable& link : kSampleLinkTables)
+    thisBuilds << SchemaTestDatabase::storedQuerySql(main, QString::fromLatin1(link.orphanQuery));
+  asMadeBeforeSampleLinksToCheck(main);
+  ASSERT_EQ(SchemaUpgrade::versionOf(main), 8);
+  // Made by the earlier build: link rows of a sample there (1), of a sample deleted (2), of keys that
+  // never named a sample (99, 0, NULL), in every link table; and a lab's own text for one orphan query.
+  main.executeScript("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (1, 1, 20), (2, 1, 20)");
+  for (const schema::testing::SampleLinkTable& link : kSampleLinkTables)
+    main.executeScript(QStringLiteral("INSERT INTO %1 (%2) VALUES (1), (2), (99), (0), (NULL), (1)")
+                           .arg(QLatin1String(link.table), QLatin1String(link.key)));
+  main.executeScript("DELETE FROM Samples WHERE Sam_ID = 2");
+  const QString labsOwn = QStringLiteral("DELETE FROM VerifierSamples WHERE VS_SamplesID = 99");
+  main.Execute(QStringLiteral("UPDATE StoredQueries SET SqlText = ? WHERE Name = 'qryDeleteOrphanRecsVS'"), {labsOwn});
+
+  // A step that fails at its end (the stored queries cannot be written) leaves the file at schema 8 with
+  // nothing of the step in it.
+  main.executeScript("CREATE TRIGGER NoQueryChanges BEFORE UPDATE ON StoredQueries BEGIN SELECT RAISE(ABORT, 'kept'); END");
+  main.clearSchemaCache();
+  EXPECT_NE(caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); }).number(), 0);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 8);
+  EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'SampleLinksToCheck'").isValid());
+  EXPECT_EQ(SchemaTestDatabase::storedQuerySql(main, "qryDeleteOrphanRecsPS"), walkOfEveryLinkRow(kSampleLinkTables[0]));
+  main.executeScript("DROP TRIGGER NoQueryChanges");
+  main.clearSchemaCache();
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 9: the sample keys the "
+                                             "clean-up looks at (SampleLinksToCheck, SampleLinksToCheck_SampleGone, "
+                                             "SampleLinksToCheck_SampleRekeyed, SampleLinksToCheck_PSAdded, "
+                                             "SampleLinksToCheck_PSMoved, SampleLinksToCheck_VSAdded, SampleLinksToCheck_VSMoved, "
+                                             "SampleLinksToCheck_CLSAdded, SampleLinksToCheck_CLSMoved, "
+                                             "SampleLinksToCheck_ASAdded, SampleLinksToCheck_ASMoved, qryDeleteOrphanRecsPS, "
+                                             "qryDeleteOrphanRecsCLS, qryDeleteOrphanRecsAS)")
+                                  .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 9);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  // The record starts with every key that a link row names without its sample; the lab's text stays.
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT COALESCE(SLTC_SamplesID, 'none') FROM SampleLinksToCheck ORDER BY 1"),
+            (QList<QVariantList>{{0}, {2}, {99}, {"none"}}));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(SchemaTestDatabase::storedQuerySql(main, QString::fromLatin1(kSampleLinkTables[i].orphanQuery)),
+              i == 1 ? labsOwn : thisBuilds.at(i));
+
+  // The orphan queries delete what the walk of every link row deleted, searching the noted keys only.
+  const auto linkRows = [&] {
+    QList<QVariantList> rows;
+    for (const schema::testing::SampleLinkTable& link : kSampleLinkTables)
+      rows << SchemaTestDatabase::rows(main, QStringLiteral("SELECT '%1', rowid, %2 FROM %1 ORDER BY rowid")
+                                                 .arg(QLatin1String(link.table), QLatin1String(link.key)));
+    return rows;
+  };
+  main.BeginTrans();
+  for (const schema::testing::SampleLinkTable& link : kSampleLinkTables)
+    main.Execute(link.table == QLatin1String("VerifierSamples") ? labsOwn : walkOfEveryLinkRow(link));
+  const QList<QVariantList> walked = linkRows();
+  main.RollbackTrans();
+  ASSERT_EQ(walked.size(), 4 * 6 - 3 * 4 - 1);
+  for (const schema::testing::SampleLinkTable& link : kSampleLinkTables) {
+    const QString sql = SchemaTestDatabase::storedQuerySql(main, QString::fromLatin1(link.orphanQuery));
+    const QStringList steps = schema::testing::queryPlanSteps(main, sql);
+    EXPECT_FALSE(steps.join("; ").contains(QStringLiteral("SCAN %1").arg(QLatin1String(link.table)))) << steps.join("; ").toStdString();
+    main.Execute(sql);
+  }
+  EXPECT_EQ(linkRows(), walked);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
