@@ -476,7 +476,8 @@ TEST(GraphDataFactory, ADatabaseOfAnEarlierBuildGetsTheCommentsWhenOpenedAndKeep
   EXPECT_DOUBLE_EQ(test.database().scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = ?", {point}).toDouble(), 0.53);
   EXPECT_TRUE(test.usedForQC(point));
   // A file of a later build is not used.
-  test.database().main().executeScript("PRAGMA user_version = 9");
+  test.database().main().executeScript(
+      QStringLiteral("PRAGMA user_version = %1").arg(schema::SchemaUpgrade::currentVersion(schema::DatabaseKind::Main) + 1));
   EXPECT_EQ(caughtError([] { GraphDataFactory later; }).number(), schema::SchemaUpgrade::SchemaTooNew);
 }
 
