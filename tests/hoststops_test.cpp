@@ -187,6 +187,18 @@ class HostStopFixture : public ::testing::Test {
     }
   }
 
+  // A demonstration run whose host waits ten minutes at the run's end for the LIS to take what is
+  // queued: the host once the run has ended, its log so far in `log` (null when it never got there).
+  QProcess* runTheDemonstrationToItsEnd(const QStringList& extra, QString& log) {
+    const DemoRun run(1);
+    QProcess* host = startHost(QStringList{QStringLiteral("--demo-run"), QStringLiteral("1"),
+                                           QStringLiteral("--lis-drain-seconds"), QStringLiteral("600")} +
+                               extra);
+    for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
+    static const QRegularExpression released(QStringLiteral("Home screen layer released"));
+    return waitForLine(host, log, released, 240000).hasMatch() ? host : nullptr;
+  }
+
   QTemporaryDir dir;
   std::unique_ptr<AnalyserSimulator> analyser;
   std::unique_ptr<lissim::LisSimulator> lis;
@@ -487,14 +499,10 @@ TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOn
 // keeps it waiting for as long as it was told. SIGTERM then ends the wait: the host ends soon and
 // cleanly, and the results the LIS did not take stay tagged for the next start.
 TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLisAtTheRunsEnd) {
-  const DemoRun run(1);
-  // The last --lis-device given is the one used.
-  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1"), QStringLiteral("--lis-drain-seconds"),
-                              QStringLiteral("600"), QStringLiteral("--lis-device"), dir.filePath(QStringLiteral("no-lis"))});
-  for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
   QString log;
-  static const QRegularExpression released(QStringLiteral("Home screen layer released"));
-  ASSERT_TRUE(waitForLine(host, log, released, 240000).hasMatch()) << log.toStdString();
+  // The last --lis-device given is the one used.
+  QProcess* host = runTheDemonstrationToItsEnd({QStringLiteral("--lis-device"), dir.filePath(QStringLiteral("no-lis"))}, log);
+  ASSERT_TRUE(host) << log.toStdString();
   ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
   // Generous for a loaded machine; without the signal the host would wait ten minutes.
   ASSERT_TRUE(host->waitForFinished(10000)) << log.toStdString();
@@ -507,6 +515,28 @@ TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLisAtTheRunsEnd) {
   const int tagged = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0"));
   EXPECT_GT(tagged, 0);
   EXPECT_TRUE(log.contains(QStringLiteral("%1 still queued for it").arg(tagged)));
+}
+
+// An LIS that refuses the line for ever (NAK to every ENQ) holds the LIS manager in its wait for the
+// line, the protocol's retries taking a minute a try. SIGTERM at the run's end does not wait for
+// them: the host ends soon and cleanly, and the results the LIS did not take stay tagged.
+TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLineOfABusyLis) {
+  lis->injectFault(lissim::Fault::Busy, 1000000);
+  QString log;
+  QProcess* host = runTheDemonstrationToItsEnd({}, log);
+  ASSERT_TRUE(host) << log.toStdString();
+  ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return s.enquiriesSeen > 0; }, 60000));
+  ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
+  // Generous for a loaded machine; without the cancel the host would wait for the protocol to give up.
+  ASSERT_TRUE(host->waitForFinished(10000)) << log.toStdString();
+  log += output(host);
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(host->exitCode(), 0);
+  EXPECT_TRUE(log.contains(QStringLiteral("LIS manager stopped")));
+  EXPECT_TRUE(lis->state().results.isEmpty());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0")), 0);
+  EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")), 0);
 }
 
 // Killed right after the message that finished an adjustment (its screen event still waiting in

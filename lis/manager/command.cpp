@@ -105,6 +105,7 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
   // A second start ends the first session cleanly instead of leaving it half released.
   if (m_manager) ShutdownLIS();
   member("ILISMgrCommand_StartLIS", false, [&] {
+    m_singletons.Session()->resumeCalls();
     m_manager = std::make_unique<Manager>(m_parts.orders ? m_parts.orders() : nullptr,
                                           m_parts.results ? m_parts.results() : nullptr);
     Singletons::setSessionStarted(true);
@@ -145,6 +146,8 @@ void Command::ShutdownLIS() {
     Singletons::setInSession(false);
   });
 }
+
+void Command::cancelLineCalls() { m_singletons.Session()->cancelCalls(); }
 
 void Command::SetLogMode() {
   member("ILISMgrCommand_SetLogMode", false, [&] {

@@ -42,6 +42,11 @@ class Command : public ILISMgrCommand {
   bool InSessionFlag() const override;
   void TESTReceiveLISData(const QString& sType, const platform::astm::RecordPtr& dctData) override;
 
+  // From any thread, before ShutdownLIS is carried to the manager's thread: the ASTM call that
+  // thread may be blocked in (a busy or silent LIS) ends at once as cancelled, so the shutdown is
+  // not held up; what the LIS did not acknowledge stays unbooked. The next StartLIS allows calls again.
+  void cancelLineCalls();
+
   bool sessionStarted() const { return m_manager != nullptr; }
   const std::shared_ptr<platform::serial::CommWrapper>& commWrapper() const { return m_wrapper; }
 

@@ -67,6 +67,7 @@ struct ManagerThread {
   }
 
   ~ManagerThread() {
+    if (command) command->cancelLineCalls();
     run([this] { command.reset(); }, true);
     QMetaObject::invokeMethod(home, [h = home] { delete h; }, Qt::BlockingQueuedConnection);
     thread.quit();
@@ -87,7 +88,11 @@ class CommandProxy : public ILISMgrCommand {
     const auto queued = channel ? std::make_shared<QueuedEventChannel>(channel) : nullptr;
     m_t.run([this, queued] { m_t.command->StartLIS(queued); }, true);
   }
-  void ShutdownLIS() override { m_t.run([this] { m_t.command->ShutdownLIS(); }, true); }
+  void ShutdownLIS() override {
+    // The manager's thread may be blocked on the line for as long as the protocol retries.
+    m_t.command->cancelLineCalls();
+    m_t.run([this] { m_t.command->ShutdownLIS(); }, true);
+  }
   void SetLogMode() override { m_t.run([this] { m_t.command->SetLogMode(); }, true); }
   bool InSessionFlag() const override { return Singletons::inSession(); }
   void TESTReceiveLISData(const QString& type, const platform::astm::RecordPtr& d) override {

@@ -67,4 +67,8 @@ void ASTMSession::AbortSession() {
   m_worker.abort();
 }
 
+void ASTMSession::cancelCalls() { m_worker.cancel(); }
+
+void ASTMSession::resumeCalls() { m_worker.resume(); }
+
 }  // namespace platform::astm

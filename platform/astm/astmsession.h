@@ -27,6 +27,11 @@ class ASTMSession {
   // run on this thread, or once the LIS failed to answer in time (reported by ErrorFromLIS).
   void EndQuerySession();
   void AbortSession();
+  // From any thread: the call another thread is blocked in (EstablishSession, a transmission,
+  // EndQuerySession) ends at once as failed, cancelled, and later ones fail at once until
+  // resumeCalls(). For a stop that must not wait until the protocol gives up on a silent LIS.
+  void cancelCalls();
+  void resumeCalls();
 
   // For the record manager.
   bool isEstablished() const;

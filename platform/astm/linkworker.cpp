@@ -68,10 +68,16 @@ void LinkWorker::run() {
       m_wake.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_stop || !m_tasks.empty(); });
     }
   }
-  // Nobody may be left waiting on a command.
-  if (m_establishing) m_establishing->set_value(false);
-  if (m_sending) m_sending->set_value({false, LinkFailure::Cancelled});
-  if (m_awaitingAnswer) m_sink.answerSettled(false);
+  failPending();
+}
+
+void LinkWorker::failPending() {
+  if (m_establishing) {
+    m_establishing->set_value(false);
+    m_establishing.reset();
+  }
+  finishSend(false, LinkFailure::Cancelled);
+  if (m_awaitingAnswer) settleAnswer(false);
 }
 
 void LinkWorker::pollLine() {
@@ -161,6 +167,11 @@ LinkTimers LinkWorker::timers() const {
 
 bool LinkWorker::establish() {
   return call<bool>([this](std::promise<bool>& result) {
+    if (cancelled()) {
+      m_log.event(QStringLiteral("no session: cancelled"));
+      result.set_value(false);
+      return;
+    }
     if (!m_transport || !m_transport->isOpen()) {
       m_log.event(QStringLiteral("no session: the line is not open"));
       result.set_value(false);
@@ -178,7 +189,7 @@ bool LinkWorker::establish() {
 
 SendOutcome LinkWorker::send(const QList<QByteArray>& records) {
   return call<SendOutcome>([this, records](std::promise<SendOutcome>& result) {
-    if (m_protocol.state() != LinkState::Established) {
+    if (cancelled() || m_protocol.state() != LinkState::Established) {
       result.set_value({false, LinkFailure::Cancelled});
       return;
     }
@@ -202,7 +213,7 @@ void LinkWorker::releaseAndAwaitAnswer() {
   post([this] {
     m_protocol.releaseLine(m_now);
     afterProtocol();
-    if (!m_transport || !m_transport->isOpen()) {
+    if (cancelled() || !m_transport || !m_transport->isOpen()) {
       m_sink.answerSettled(false);
       return;
     }
@@ -213,12 +224,41 @@ void LinkWorker::releaseAndAwaitAnswer() {
 
 void LinkWorker::abort() {
   call<bool>([this](std::promise<bool>& done) {
-    m_protocol.cancelAwaitPeer();
-    if (m_awaitingAnswer) settleAnswer(false);
-    m_protocol.releaseLine(m_now);
-    afterProtocol();
+    giveUpOurSide();
     done.set_value(true);
   });
+}
+
+void LinkWorker::giveUpOurSide() {
+  m_protocol.cancelAwaitPeer();
+  if (m_awaitingAnswer) settleAnswer(false);
+  // The line goes back (EOT) when the session or the enquiry is ours; a reception of the LIS's
+  // goes on to its end.
+  m_protocol.releaseLine(m_now);
+  afterProtocol();
+}
+
+void LinkWorker::cancel() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_cancelled = true;
+  }
+  // Queued behind the command it cancels, so that command has begun when this runs.
+  post([this] {
+    m_log.event(QStringLiteral("calls on the line cancelled"));
+    giveUpOurSide();
+    failPending();
+  });
+}
+
+void LinkWorker::resume() {
+  std::lock_guard lock(m_mutex);
+  m_cancelled = false;
+}
+
+bool LinkWorker::cancelled() const {
+  std::lock_guard lock(m_mutex);
+  return m_cancelled;
 }
 
 void LinkWorker::finishSend(bool complete, LinkFailure failure) {

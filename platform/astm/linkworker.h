@@ -65,6 +65,12 @@ class LinkWorker : private LinkProtocolListener {
   void releaseAndAwaitAnswer();
   // Gives up whatever is under way on our side.
   void abort();
+  // From any thread, without waiting for the link: the establish, send or wait for an answer that
+  // a caller is blocked in ends at once as cancelled (the line given back where the session is
+  // ours), and every later one fails at once until resume(). A process that stops calls it before
+  // it tells the caller's thread to stop, so that thread is not held until the protocol gives up.
+  void cancel();
+  void resume();
 
  private:
   void run();
@@ -77,6 +83,10 @@ class LinkWorker : private LinkProtocolListener {
   void lineDown(const QString& why);
   void finishSend(bool complete, LinkFailure failure);
   void settleAnswer(bool answered);
+  bool cancelled() const;
+  void giveUpOurSide();
+  // Nobody may be left waiting on a command: what is still pending ends as cancelled.
+  void failPending();
 
   // LinkProtocolListener, on the link's thread
   void writeToLine(const QByteArray& bytes) override;
@@ -99,6 +109,7 @@ class LinkWorker : private LinkProtocolListener {
   std::condition_variable m_wake;
   std::vector<std::function<void()>> m_tasks;
   bool m_stop = false;
+  bool m_cancelled = false;
   LinkTimers m_timersCopy;  // for readers on other threads
 
   // Link thread only
