@@ -199,6 +199,17 @@ class HostStopFixture : public ::testing::Test {
     return waitForLine(host, log, released, 240000).hasMatch() ? host : nullptr;
   }
 
+  // SIGTERM to a host held at the run's end: it must end soon (generous for a loaded machine; what it
+  // waited for would take minutes) and cleanly, without the LIS having taken anything. Its output joins `log`.
+  void expectACleanEndOnSigtermWithNothingSent(QProcess* host, QString& log) {
+    ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
+    ASSERT_TRUE(host->waitForFinished(10000)) << log.toStdString();
+    log += output(host);
+    EXPECT_EQ(host->exitStatus(), QProcess::NormalExit) << log.toStdString();
+    EXPECT_EQ(host->exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(lis->state().results.isEmpty());
+  }
+
   QTemporaryDir dir;
   std::unique_ptr<AnalyserSimulator> analyser;
   std::unique_ptr<lissim::LisSimulator> lis;
@@ -503,15 +514,10 @@ TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLisAtTheRunsEnd) {
   // The last --lis-device given is the one used.
   QProcess* host = runTheDemonstrationToItsEnd({QStringLiteral("--lis-device"), dir.filePath(QStringLiteral("no-lis"))}, log);
   ASSERT_TRUE(host) << log.toStdString();
-  ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
-  // Generous for a loaded machine; without the signal the host would wait ten minutes.
-  ASSERT_TRUE(host->waitForFinished(10000)) << log.toStdString();
-  log += output(host);
+  // Without the signal the host would wait ten minutes.
+  expectACleanEndOnSigtermWithNothingSent(host, log);
   SCOPED_TRACE(log.toStdString());
-  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(host->exitCode(), 0);
   EXPECT_TRUE(log.contains(QStringLiteral("run ended after")));
-  EXPECT_TRUE(lis->state().results.isEmpty());
   const int tagged = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0"));
   EXPECT_GT(tagged, 0);
   EXPECT_TRUE(log.contains(QStringLiteral("%1 still queued for it").arg(tagged)));
@@ -526,15 +532,10 @@ TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLineOfABusyLis) {
   QProcess* host = runTheDemonstrationToItsEnd({}, log);
   ASSERT_TRUE(host) << log.toStdString();
   ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return s.enquiriesSeen > 0; }, 60000));
-  ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
-  // Generous for a loaded machine; without the cancel the host would wait for the protocol to give up.
-  ASSERT_TRUE(host->waitForFinished(10000)) << log.toStdString();
-  log += output(host);
+  // Without the cancel the host would wait for the protocol to give up.
+  expectACleanEndOnSigtermWithNothingSent(host, log);
   SCOPED_TRACE(log.toStdString());
-  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(host->exitCode(), 0);
   EXPECT_TRUE(log.contains(QStringLiteral("LIS manager stopped")));
-  EXPECT_TRUE(lis->state().results.isEmpty());
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0")), 0);
   EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")), 0);
 }

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using platform::db::Connection;
@@ -77,6 +79,20 @@ QString walkOfEveryLinkRow(const schema::testing::SampleLinkTable& link) {
   return QStringLiteral("DELETE FROM %1\n WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = %1.%2)")
       .arg(QLatin1String(link.table), QLatin1String(link.key));
 }
+
+// A step that fails half-way: a view holds a name the step makes. The run fails and leaves the file at
+// `version`; `whileBlocked` checks what the file holds then; the view goes afterwards.
+void expectAStepBlockedByAView(Connection& main, const QString& name, int version,
+                               const std::function<void()>& whileBlocked) {
+  main.executeScript(QStringLiteral("CREATE VIEW %1 AS SELECT 1").arg(name));
+  main.clearSchemaCache();
+  EXPECT_NE(caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); }).number(), 0);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), version);
+  whileBlocked();
+  main.executeScript(QStringLiteral("DROP VIEW %1").arg(name));
+  main.clearSchemaCache();
+}
+
 
 // Turns the file back into what the build before the record of sample keys to check made (schema
 // version 8): no record, no triggers, the orphan queries walking every link row.
@@ -515,13 +531,10 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
 
   // A step that fails half-way: something of the index's name is in the way. The file stays at its
   // schema number, with nothing of the step in it.
-  main.executeScript("CREATE VIEW Samples_TimeCreated AS SELECT 1");
-  EXPECT_NE(caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); }).number(), 0);
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 3);
-  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT type FROM sqlite_schema WHERE name = 'Samples_TimeCreated'").toString(),
-            QStringLiteral("view"));
-  main.executeScript("DROP VIEW Samples_TimeCreated");
-  main.clearSchemaCache();
+  expectAStepBlockedByAView(main, QStringLiteral("Samples_TimeCreated"), 3, [&] {
+    EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT type FROM sqlite_schema WHERE name = 'Samples_TimeCreated'").toString(),
+              QStringLiteral("view"));
+  });
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
   ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 3);  // and the steps after it
@@ -645,12 +658,9 @@ TEST_F(SchemaUpgradeTest, AVersionSixFileGetsTheRecordOfAdjustmentPrintsOwedInAS
 
   // A step that fails half-way (something of its index's name is in the way) leaves the file at its
   // schema number with nothing of the step in it, the table made before the failure included.
-  main.executeScript("CREATE VIEW AdjustmentAutoPrintsDue_Adjustment AS SELECT 1");
-  EXPECT_NE(caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); }).number(), 0);
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 6);
-  EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'AdjustmentAutoPrintsDue'").isValid());
-  main.executeScript("DROP VIEW AdjustmentAutoPrintsDue_Adjustment");
-  main.clearSchemaCache();
+  expectAStepBlockedByAView(main, QStringLiteral("AdjustmentAutoPrintsDue_Adjustment"), 6, [&] {
+    EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'AdjustmentAutoPrintsDue'").isValid());
+  });
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
   ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 6);  // and the steps after it
@@ -691,14 +701,10 @@ TEST_F(SchemaUpgradeTest, AVersionSevenFileGetsTheRecordOfResultsStillToJudgeInO
 
   // A step that fails half-way (something of the record's index name is in the way) leaves the file at
   // schema 7 with its partial index and nothing of the step.
-  main.executeScript("CREATE VIEW ResultAutoSendsDue_Result AS SELECT 1");
-  main.clearSchemaCache();
-  EXPECT_NE(caughtError([&] { SchemaUpgrade::run(DatabaseKind::Main, main); }).number(), 0);
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 7);
-  EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'ResultAutoSendsDue'").isValid());
-  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT type FROM sqlite_schema WHERE name = 'Results_Unsent'").toString(), "index");
-  main.executeScript("DROP VIEW ResultAutoSendsDue_Result");
-  main.clearSchemaCache();
+  expectAStepBlockedByAView(main, QStringLiteral("ResultAutoSendsDue_Result"), 7, [&] {
+    EXPECT_FALSE(SchemaTestDatabase::scalar(main, "SELECT 1 FROM sqlite_schema WHERE name = 'ResultAutoSendsDue'").isValid());
+    EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT type FROM sqlite_schema WHERE name = 'Results_Unsent'").toString(), "index");
+  });
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
   ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 7);  // and the steps after it

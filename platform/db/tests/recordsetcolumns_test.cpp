@@ -514,14 +514,27 @@ TEST_F(RecordsetColumnsTest, ASchemaChangedByAnotherConnectionIsSeenOnceOpensRea
 namespace platform::db {
 namespace {
 
+// Three samples with a result each (statuses 2, 4, 6; answers 1.5, 3.0, 4.5), and the join the first-open
+// tests walk over them.
+const char* const kFirstOpenJoin =
+    "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID";
+
+void fillThreeSamplesWithAResultEach(Connection& main) {
+  for (int i = 1; i <= 3; ++i) {
+    main.Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
+                 {i, i * 2, QString("ACC%1").arg(i)});
+    main.Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status, Res_CalcAnswer) VALUES (?, ?, 5, ?)",
+                 {i * 10, i, i * 1.5});
+  }
+}
+
 // The first open of a text on a file that no walk taught anything reads the keys alone (a writable
 // one then reads the row it stands on whole, by key: its save checks what that row held); the columns
 // the walk reads on its first row are filled in for every row at its first move on, in one read of the
 // query, while nothing changed since the open. A change by another connection in between leaves each
 // row to be read by key, as always: the walk shows what the rows hold when it comes to them.
 TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowReadForEveryRow) {
-  const QString join =
-      "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID";
+  const QString join = kFirstOpenJoin;
   struct Case {
     const char* name;
     const char* change;  // run by another connection between the open and the walk; "" for none
@@ -540,12 +553,7 @@ TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowR
     SCOPED_TRACE(QString("%1, %2").arg(test.name, writable ? "writable" : "read-only").toStdString());
     TestDatabase fresh;  // a file no walk has taught anything
     const auto main = fresh.main();
-    for (int i = 1; i <= 3; ++i) {
-      main->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
-                    {i, i * 2, QString("ACC%1").arg(i)});
-      main->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status, Res_CalcAnswer) VALUES (?, ?, 5, ?)",
-                    {i * 10, i, i * 1.5});
-    }
+    fillThreeSamplesWithAResultEach(*main);
     Recordset rs(main);
     {
       const StatementCounter opening(*main);
@@ -585,20 +593,11 @@ namespace {
 // connection changes it: what each row shows is what it holds when the walk comes to it, and a row
 // stood on shows the same value until the recordset moves.
 TEST_F(RecordsetColumnsTest, AFirstReadOnlyOpenWalkedBackwardsOrSearchedShowsWhatTheRowsHold) {
-  const QString join =
-      "SELECT Samples.*, Results.* FROM Results, Samples WHERE Results.Res_SamplesID = Samples.Sam_ID";
-  const auto fill = [](const std::shared_ptr<Connection>& main) {
-    for (int i = 1; i <= 3; ++i) {
-      main->Execute("INSERT INTO Samples (Sam_ID, Sam_Status, Sam_AccessionNum) VALUES (?, ?, ?)",
-                    {i, i * 2, QString("ACC%1").arg(i)});
-      main->Execute("INSERT INTO Results (Res_ID, Res_SamplesID, Res_Status, Res_CalcAnswer) VALUES (?, ?, 5, ?)",
-                    {i * 10, i, i * 1.5});
-    }
-  };
+  const QString join = kFirstOpenJoin;
   {
     SCOPED_TRACE("backwards");
     TestDatabase fresh;
-    fill(fresh.main());
+    fillThreeSamplesWithAResultEach(*fresh.main());
     Recordset rs(fresh.main());
     rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
     EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
@@ -609,7 +608,7 @@ TEST_F(RecordsetColumnsTest, AFirstReadOnlyOpenWalkedBackwardsOrSearchedShowsWha
   {
     SCOPED_TRACE("searched");
     TestDatabase fresh;
-    fill(fresh.main());
+    fillThreeSamplesWithAResultEach(*fresh.main());
     Recordset rs(fresh.main());
     rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
     ASSERT_TRUE(rs.FindFirst("Sam_AccessionNum = 'ACC3'"));
@@ -619,7 +618,7 @@ TEST_F(RecordsetColumnsTest, AFirstReadOnlyOpenWalkedBackwardsOrSearchedShowsWha
   {
     SCOPED_TRACE("changed while stood on");
     TestDatabase fresh;
-    fill(fresh.main());
+    fillThreeSamplesWithAResultEach(*fresh.main());
     Recordset rs(fresh.main());
     rs.Open(join, CursorType::Keyset, LockType::ReadOnly);
     EXPECT_EQ(rs.value("Sam_Status").toInt(), 2);
