@@ -4,6 +4,8 @@
 
 #include "lis/screen/lisscreenenums.h"
 #include "platform/db/tests/fulldiskvfs.h"
+#include "platform/db/tests/statementcounter.h"
+#include "schema/testing/queryplansteps.h"
 
 namespace hostpanel::testsupport {
 namespace {
@@ -327,16 +329,26 @@ TEST_F(AutoSend, AtStartTheBacklogIsJudgedInSlicesOldestFirstEachOnceAndWhatFini
   const Slice slices[] = {{2, 2, false, {backlog[0], backlog[1]}},
                           {2, 1, false, {backlog[0], backlog[1], backlog[3]}},
                           {1, 1, true, {backlog[0], backlog[1], backlog[3], backlog[4]}}};
+  QString sliceRead;  // the statement that reads a slice of the record
   for (const Slice& expected : slices) {
     SCOPED_TRACE(expected.judged);
     ASSERT_TRUE(autosend->CatchingUp());
+    platform::db::testing::StatementCounter statements(*wrapper->Strongbox()->GetDBConnection());
     const auto slice = autosend->CatchUpSlice(2, 60000);
+    for (const QString& text : statements.texts)
+      if (text.contains(QStringLiteral("FROM ResultAutoSendsDue AS d"))) sliceRead = text;
     EXPECT_EQ(slice.judged, expected.judged);
     EXPECT_EQ(slice.tagged, expected.tagged);
     EXPECT_EQ(slice.done, expected.done);
     EXPECT_EQ(queued(), expected.queued);
   }
   EXPECT_FALSE(autosend->CatchingUp());
+  // Each slice reads its range of the record by its key, and each entry's result and sample by theirs:
+  // the cost follows the slice, not the record or the results stored.
+  ASSERT_FALSE(sliceRead.isEmpty());
+  EXPECT_EQ(schema::testing::queryPlanSteps(*wrapper->Strongbox()->GetDBConnection(), sliceRead).join("; ").toStdString(),
+            "SEARCH d USING INTEGER PRIMARY KEY (rowid>? AND rowid<?); SEARCH r USING INTEGER PRIMARY KEY (rowid=?); "
+            "SEARCH s USING INTEGER PRIMARY KEY (rowid=?) LEFT-JOIN");
   EXPECT_EQ(autosend->CatchUpSlice(2, 60000).judged, 0);
   EXPECT_EQ(sendTag(later), 0);
   EXPECT_EQ(toJudge(), QList<int32_t>{later});
