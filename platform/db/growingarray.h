@@ -50,6 +50,7 @@ class GrowingArray {
     m_data[m_size++] = value;
   }
   void append(const T* values, size_t count) {
+    if (count == 0) return;  // an empty array has no buffer to copy into
     std::memcpy(extend(count), values, count * sizeof(T));
   }
   // `count` more values at the end, left for the caller to write; the answer is where they start.
