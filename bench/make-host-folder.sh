@@ -8,10 +8,16 @@
 # without this its first start would hand every stored result to the LIS and print every sample's report.
 # HOST_FOLDER must not exist yet. Needs the sqlite3 shell (Debian package sqlite3).
 set -euo pipefail
+usage() { echo "usage: bench/make-host-folder.sh GROWN_FOLDER HOST_FOLDER" >&2; }
 if [ "$#" -ne 2 ]; then
-  echo "usage: bench/make-host-folder.sh GROWN_FOLDER HOST_FOLDER" >&2
+  usage
   exit 2
 fi
+for arg in "$@"; do
+  case "$arg" in
+    -*) echo "$0: unknown option '$arg' (it takes none)" >&2; usage; exit 2 ;;
+  esac
+done
 grown="$1"
 host="$2"
 for db in main.db errors.db languages.db; do
@@ -27,6 +33,10 @@ fi
 command -v sqlite3 >/dev/null || { echo "$0: the sqlite3 shell is needed (Debian package sqlite3)" >&2; exit 1; }
 stamp() { echo "$(date '+%Y-%m-%d %H:%M:%S') $*" >&2; }
 mkdir -p "$host"
+# A folder left half made (a full disk, an interrupted copy) would pass for a host folder: it goes.
+trap 'status=$?; if [ "$status" -ne 0 ]; then rm -rf "$host"; echo "$0: $host not made (see above); nothing of it is left" >&2; fi' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 stamp "copying $grown/main.db to $host/VARENLUX1000.db"
 cp "$grown/main.db" "$host/VARENLUX1000.db"
 cp "$grown/errors.db" "$host/VARENLUX1000Errors.db"
