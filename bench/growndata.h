@@ -52,8 +52,12 @@ class GrownData {
     }
     for (const QString& file : {mainPath(folder), errorsPath(folder), languagesPath(folder)}) QFile::remove(file);
     platform::Clock::setFixed(lastDay() + 1);
-    schema::DatabaseCreator(schema::DatabaseCreator::Catalogue::Demo)
-        .createMissing({mainPath(folder), errorsPath(folder), languagesPath(folder)});
+    // The catalogue is dated for the day after the window, as a demo folder made that day would be: its
+    // kits and controls are valid for the window and for a demonstration run on the folder before then,
+    // so that a run on a grown folder does the same work as one on an empty folder (no kit expired).
+    schema::DatabaseCreator creator(schema::DatabaseCreator::Catalogue::Demo);
+    creator.setDemoDay(platform::OleDate::toDate(lastDay() + 1));
+    creator.createMissing({mainPath(folder), errorsPath(folder), languagesPath(folder)});
     {
       auto main = platform::db::Connection::open(mainPath(folder));
       addHistory(*main, std::max<int64_t>(0, storedResults - kWindowResults));

@@ -2,10 +2,12 @@
 
 #include "platform/core/fileaccess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -28,22 +30,34 @@ WholeFile::WriteFault currentFault() {
   return fault();
 }
 
-// The file a link names, so that the link stays a link.
-QString resolved(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.isSymLink()) return path;
-  const QString target = info.symLinkTarget();
-  return target.isEmpty() ? path : target;
+// As many links as the system itself follows before it calls the chain a loop.
+constexpr int kMostLinks = 40;
+
+// The file the last link of a chain names, so that every link stays a link: a relative link is
+// taken from the folder the link stands in. Answers an empty text with `error` set to ELOOP when the
+// chain does not end.
+QString resolved(const QString& path, int& error) {
+  QString current = path;
+  for (int hops = 0; hops <= kMostLinks; ++hops) {
+    const QByteArray native = QFile::encodeName(current);
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(native.constData(), target.data(), static_cast<size_t>(target.size()));
+    if (n <= 0 || n >= target.size()) return current;  // unreadable: the rename will say why
+    target.truncate(static_cast<qsizetype>(n));
+    const QString named = QFile::decodeName(target);
+    // The link's folder as the system walks it (folders that are links themselves included).
+    const QFileInfo info(current);
+    const QString folder = QDir(info.absolutePath()).canonicalPath();
+    current = QDir::cleanPath(QDir(folder.isEmpty() ? info.absolutePath() : folder).absoluteFilePath(named));
+  }
+  error = ELOOP;
+  return {};
 }
 
 // Writes all of `content`; false with errno set at the first refusal.
-bool writeAll(int fd, const QString& path, const QByteArray& content) {
-  if (const WholeFile::WriteFault injected = currentFault()) {
-    if (const int code = injected(path, content.size())) {
-      errno = code;
-      return false;
-    }
-  }
+bool writeAll(int fd, const QByteArray& content) {
   const char* data = content.constData();
   qint64 left = content.size();
   while (left > 0) {
@@ -85,6 +99,7 @@ QString WholeFile::reason(int code) {
     case ENOENT: return QStringLiteral("its folder does not exist");
     case EISDIR: return QStringLiteral("it is a folder");
     case EIO: return QStringLiteral("the disk could not be written (input/output error)");
+    case ELOOP: return QStringLiteral("its links go round in a loop");
     default: return QString::fromLocal8Bit(std::strerror(code));
   }
 }
@@ -94,8 +109,21 @@ void WholeFile::setWriteFault(WriteFault injected) {
   fault() = std::move(injected);
 }
 
+const char* WholeFile::stepName(Step step) {
+  switch (step) {
+    case Step::Create: return "create";
+    case Step::Access: return "access";
+    case Step::Write: return "write";
+    case Step::Sync: return "sync";
+    case Step::Size: return "size";
+    case Step::Close: return "close";
+    case Step::Rename: return "rename";
+  }
+  return "?";
+}
+
 WholeFile::WholeFile(QString path, Options options)
-    : m_path(std::move(path)), m_target(resolved(m_path)), m_options(options) {}
+    : m_path(std::move(path)), m_target(resolved(m_path, m_resolveError)), m_options(options) {}
 
 WholeFile::~WholeFile() { discard(); }
 
@@ -110,6 +138,14 @@ std::optional<WholeFile::Failure> WholeFile::failed(int code, const QString& why
   return Failure{code, text, QStringLiteral("%1 cannot be written: %2").arg(m_path, text)};
 }
 
+std::optional<WholeFile::Failure> WholeFile::injected(Step step, qint64 size) const {
+  const WriteFault fault = currentFault();
+  if (!fault) return std::nullopt;
+  const int code = fault(step, m_path, size);
+  if (code == 0) return std::nullopt;
+  return failed(code);
+}
+
 std::optional<WholeFile::Failure> WholeFile::write(const QString& path, const QByteArray& content, const Options& options) {
   WholeFile file(path, options);
   if (auto failure = file.prepare(content)) return failure;
@@ -118,13 +154,19 @@ std::optional<WholeFile::Failure> WholeFile::write(const QString& path, const QB
 
 std::optional<WholeFile::Failure> WholeFile::prepare(const QByteArray& content) {
   discard();
+  if (m_resolveError != 0) return failed(m_resolveError);
   const QFileInfo info(m_target);
   const QByteArray native = QFile::encodeName(m_target);
   struct stat before {};
   const bool existed = ::stat(native.constData(), &before) == 0;
   if (existed && S_ISDIR(before.st_mode)) return failed(EISDIR);
-  if (existed && ::access(native.constData(), W_OK) != 0) return failed(EACCES, QStringLiteral("the file is read-only"));
+  if (existed && ::access(native.constData(), W_OK) != 0) {
+    if (errno == EROFS) return failed(EROFS);
+    return failed(EACCES, QStringLiteral("the file is read-only"));
+  }
 
+  const qint64 size = content.size();
+  if (auto failure = injected(Step::Create, size)) return failure;
   QByteArray side = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
   const int fd = ::mkostemp(side.data(), O_CLOEXEC);
   if (fd < 0) return failed(errno);
@@ -134,28 +176,41 @@ std::optional<WholeFile::Failure> WholeFile::prepare(const QByteArray& content) 
     discard();
     return failed(code);
   };
+  const auto refusedBy = [&](std::optional<Failure> failure) {
+    ::close(fd);
+    discard();
+    return failure;
+  };
   // The access is set before a byte is in the file: it may hold patient data.
+  if (auto failure = injected(Step::Access, size)) return refusedBy(std::move(failure));
   if (m_options.mode) {
     if (::fchmod(fd, *m_options.mode) != 0) return refused(errno);
   } else {
     if (existed) ::fchmod(fd, before.st_mode & 07777 & ~mode_t(S_ISUID | S_ISGID));
     FileAccess::narrow(fd, m_target, existed ? FileAccess::Found::ThereBefore : FileAccess::Found::JustMade);
   }
-  if (!writeAll(fd, m_path, content)) return refused(errno);
+  if (auto failure = injected(Step::Write, size)) return refusedBy(std::move(failure));
+  if (!writeAll(fd, content)) return refused(errno);
+  if (auto failure = injected(Step::Sync, size)) return refusedBy(std::move(failure));
   if (::fsync(fd) != 0) return refused(errno);
   struct stat written {};
   if (::fstat(fd, &written) != 0) return refused(errno);
-  if (written.st_size != content.size()) return refused(ENOSPC);
-  if (::close(fd) != 0) {
+  if (injected(Step::Size, size) || written.st_size != size) return refused(ENOSPC);
+  const std::optional<Failure> closing = injected(Step::Close, size);
+  if (::close(fd) != 0 || closing) {
     const int code = errno;
     discard();
-    return failed(code);
+    return closing ? closing : failed(code);
   }
   return std::nullopt;
 }
 
 std::optional<WholeFile::Failure> WholeFile::putInPlace() {
   if (m_side.isEmpty()) return failed(EINVAL, QStringLiteral("nothing was prepared"));
+  if (auto failure = injected(Step::Rename, 0)) {
+    discard();
+    return failure;
+  }
   if (::rename(m_side.constData(), QFile::encodeName(m_target).constData()) != 0) {
     const int code = errno;
     discard();

@@ -7,7 +7,8 @@
 // room, and the cut file then replaces the target.
 //
 // A read-only target is refused, as an editor would refuse it: a caller that may replace it makes
-// it writable first. A symbolic link is followed: the file it names is replaced.
+// it writable first. A symbolic link is followed to the end of its chain: the file the last link names
+// is replaced and every link stays a link; links that go round in a loop are refused.
 #include <QByteArray>
 #include <QString>
 
@@ -48,17 +49,25 @@ class WholeFile {
   // The reason in words for a system error number ("the disk is full").
   static QString reason(int code);
 
-  // For tests: a fault asked once per file, before its first write, with the target's path and the
-  // content's size; a non-zero answer is taken as the error of that write (ENOSPC for a full disk).
-  using WriteFault = std::function<int(const QString& path, qint64 offset)>;
+  // The steps of writing a file, in their order, for the fault seam.
+  enum class Step { Create, Access, Write, Sync, Size, Close, Rename };
+  static const char* stepName(Step step);
+
+  // For tests: a fault asked at each step of each file with the path the caller named and the
+  // content's size; a non-zero answer is taken as that step's error (ENOSPC for a full disk). At Size
+  // it stands for a side file found shorter than its content.
+  using WriteFault = std::function<int(Step step, const QString& path, qint64 size)>;
   static void setWriteFault(WriteFault fault);
 
  private:
   std::optional<Failure> failed(int code, const QString& why = {}) const;
   void discard();
 
-  QString m_path;    // as the caller named it
-  QString m_target;  // the file replaced (a link's file)
+  std::optional<Failure> injected(Step step, qint64 size) const;
+
+  QString m_path;           // as the caller named it
+  int m_resolveError = 0;   // why the links could not be followed (ELOOP); set with m_target
+  QString m_target;         // the file replaced (the last link's file)
   Options m_options;
   QByteArray m_side;  // the side file while it is there
 };

@@ -4,6 +4,7 @@
 #include "platform/db/columnaffinity.h"
 #include "platform/db/dberror.h"
 #include "platform/db/findcriterion.h"
+#include "platform/db/savedecision.h"
 #include "platform/db/sqlquote.h"
 
 #include <sqlite3.h>
@@ -1008,43 +1009,21 @@ void Recordset::updateExistingRow() {
   // column types tell what each value became, the row holds that; otherwise it is read again.
   std::vector<Statement::BoundValue>& kept = saveScratch.kept;
   kept.clear();
-  const int64_t changeCount = sqlite3_total_changes64(db) - changesBefore;
-  const bool onlyThisRow = changeCount == static_cast<int64_t>(statements);
-  // Rows the engine reported beyond this row's own (its triggers' writes) make their whole tables
-  // count as written: a REPLACE there may have pushed out a row it does not report. The row itself
-  // holds what was written only when no such write reached one of its tables.
-  std::vector<QString>& wholeTables = saveScratch.wholeTables;
-  wholeTables.clear();
-  const bool allReported = static_cast<int64_t>(changed.rows.size()) == changeCount;
-  bool rowUntouchedByOthers = onlyThisRow;
-  if (allReported && !onlyThisRow) {
-    rowUntouchedByOthers = true;
-    std::vector<bool> others(changed.tables.size(), false);
-    size_t ownReports = 0;
-    for (const auto& [table, rowid] : changed.rows) {
-      const bool own = std::any_of(written.begin(), written.end(), [&](const auto& entry) {
-        return entry.second == rowid &&
-               changed.tables[table].compare(entry.first->name.toUtf8(), Qt::CaseInsensitive) == 0;
-      });
-      if (own)
-        ++ownReports;
-      else
-        others[table] = true;
-    }
-    if (ownReports != statements) rowUntouchedByOthers = false;
-    for (size_t t = 0; t < changed.tables.size(); ++t) {
-      if (!others[t]) continue;
-      const QString name = QString::fromUtf8(changed.tables[t]);
-      wholeTables.push_back(name);
-      for (const TablePart& part : plan().tables)
-        if (part.info->name.compare(name, Qt::CaseInsensitive) == 0) rowUntouchedByOthers = false;
-    }
-  }
-  // A save whose changes the engine did not all report, or that met another connection's commit,
-  // goes unaccounted: every row read before it counts as stale.
-  if ((onlyThisRow || allReported) && after.otherConnections == before.otherConnections)
-    m_connection->noteOwnWrites(before, after, written, wholeTables);
-  bool known = wasCurrent && rowUntouchedByOthers && after.otherConnections == before.otherConnections;
+  SaveDecision::Report report;
+  report.changeCount = sqlite3_total_changes64(db) - changesBefore;
+  report.statements = statements;
+  report.reportedTables = &changed.tables;
+  report.reportedRows = &changed.rows;
+  report.written = &written;
+  report.isRowTable = [this](const QString& name) {
+    return std::any_of(plan().tables.begin(), plan().tables.end(),
+                       [&](const TablePart& part) { return part.info->name.compare(name, Qt::CaseInsensitive) == 0; });
+  };
+  report.wasCurrent = wasCurrent;
+  report.othersCommitted = after.otherConnections != before.otherConnections;
+  const SaveDecision decision(report, saveScratch.wholeTables);
+  if (decision.accountable()) m_connection->noteOwnWrites(before, after, written, saveScratch.wholeTables);
+  bool known = decision.rowKnown();
   for (size_t k = 0; k < columns.size() && known; ++k) {
     const Column& written = columnAt(columns[k]);
     const TableInfo& info = *plan().tables[static_cast<size_t>(written.table)].info;

@@ -59,7 +59,8 @@ class FullFolder {
     }
     auto left = std::make_shared<std::atomic<qint64>>(bytes);
     const QString folder = QDir(path()).absolutePath() + QLatin1Char('/');
-    WholeFile::setWriteFault([left, folder](const QString& file, qint64 size) {
+    WholeFile::setWriteFault([left, folder](WholeFile::Step step, const QString& file, qint64 size) {
+      if (step != WholeFile::Step::Write) return 0;
       if (!QFileInfo(file).absoluteFilePath().startsWith(folder)) return 0;
       if (left->load() < size) return ENOSPC;
       left->fetch_sub(size);

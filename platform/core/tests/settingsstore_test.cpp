@@ -4,6 +4,7 @@
 #include "platform/core/testing/fullfolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -96,4 +97,29 @@ TEST(SettingsStore, AChangeOnAFullDiskIsRefusedAndTheFileStaysAsItWas) {
   EXPECT_EQ(SettingsStore::value("PATHS", "PATH_TO_REPORTS"), QStringLiteral("/data/reports/"));
   EXPECT_EQ(full.entries(), QStringList{"settings.ini"});
   qunsetenv(SettingsStore::kLocationVariable);
+}
+
+// A lab that keeps its settings file elsewhere and names it through links (one in the data folder
+// naming one in a shared folder) has the change made in the file at the end; the links stay links.
+TEST(SettingsStore, AChangeThroughTwoLinksLandsInTheFileAtTheirEnd) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString real = dir.filePath("real.ini");
+  const QString middle = dir.filePath("l2.ini");
+  const QString named = dir.filePath("admin.ini");
+  {
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[PATHS]\nPATH_TO_MAINDB=/data/main.db\n");
+  }
+  ASSERT_TRUE(QFile::link("real.ini", middle));
+  ASSERT_TRUE(QFile::link(middle, named));
+  qputenv(SettingsStore::kLocationVariable, named.toUtf8());
+  SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", "/elsewhere/main.db");
+  qunsetenv(SettingsStore::kLocationVariable);
+  EXPECT_TRUE(QFileInfo(named).isSymLink());
+  EXPECT_TRUE(QFileInfo(middle).isSymLink());
+  QFile file(real);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("PATH_TO_MAINDB=/elsewhere/main.db"));
 }

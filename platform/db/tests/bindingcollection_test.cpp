@@ -186,6 +186,21 @@ TEST_F(BindingCollectionTest, ANewRowShowsItsKeyOnceAValueIsSetAndAfterTheSave) 
   EXPECT_EQ(c->scalar("SELECT Res_Status FROM Results WHERE Res_ID = ?", {key}).toInt(), 3);
 }
 
+// A new row is never held: handing its changes in saves it, as Update does, so nothing of it waits
+// unsaved behind a caller that takes it for stored.
+TEST_F(BindingCollectionTest, HandingInANewRowsChangesSavesTheRow) {
+  results->AddNew();
+  record.setResult_Status(4);
+  record.setDose(2.5);
+  const int32_t key = record.ResultID();
+  results->holdChanges();
+  EXPECT_EQ(results->editMode(), EditMode::None);
+  EXPECT_FALSE(results->hasHeldChanges());
+  EXPECT_EQ(c->scalar("SELECT Res_Status FROM Results WHERE Res_ID = ?", {key}).toInt(), 4);
+  EXPECT_EQ(c->scalar("SELECT Res_CalcAnswer FROM Results WHERE Res_ID = ?", {key}).toDouble(), 2.5);
+  EXPECT_EQ(record.ResultID(), key);  // the saved row stays current
+}
+
 TEST_F(BindingCollectionTest, CancelDropsMarksAndFetchRebindsToTheNewRecordset) {
   record.setDose(1.0);
   results->CancelUpdate();

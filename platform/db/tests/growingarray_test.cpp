@@ -61,5 +61,19 @@ TEST(GrowingArrayTest, MovesSwapsAndClearsWithoutLosingOrSharingValues) {
   EXPECT_EQ(bytes[0], 'z');
 }
 
+// A query with no rows appends nothing to arrays that never had a buffer; the sanitizer build checks
+// that nothing is copied from or into a null buffer meanwhile.
+TEST(GrowingArrayTest, AppendingNothingToAnEmptyArrayLeavesItEmptyAndUsable) {
+  GrowingArray<int64_t> keys;
+  keys.append(nullptr, 0);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_EQ(keys.data(), nullptr);
+  const int64_t one = 1;
+  keys.append(&one, 1);
+  keys.append(nullptr, 0);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], 1);
+}
+
 }  // namespace
 }  // namespace platform::db

@@ -394,6 +394,23 @@ TEST_F(TwoWritersTest, TheWriteLockAsksForTheDataVersionAgainOnlyWhenSomethingWa
   }
 }
 
+// The trust window set for a test, so that whether a kept data version is trusted follows from the
+// test's steps alone, however fast or slow the machine runs: wide, it is trusted for the whole test;
+// closed, it has always passed.
+class TrustWindow {
+ public:
+  explicit TrustWindow(int64_t microseconds) : m_before(VersionTrustWindow::microseconds()) {
+    VersionTrustWindow::setMicroseconds(microseconds);
+  }
+  ~TrustWindow() { VersionTrustWindow::setMicroseconds(m_before); }
+  TrustWindow(const TrustWindow&) = delete;
+  TrustWindow& operator=(const TrustWindow&) = delete;
+
+ private:
+  int64_t m_before;
+};
+constexpr int64_t kAnHour = 3'600'000'000LL;
+
 // Our own commit keeps the data version asked under its write lock: a move right after it asks
 // nothing new, yet what others commit after it is still seen: another connection of this process at
 // once, another program once the short trust window has passed, and both at our next write lock.
@@ -413,16 +430,12 @@ TEST_F(TwoWritersTest, AnAnswerAskedUnderOurLockOutlivesOurCommitButNotCommitsOf
     return rs.value("Sam_Status").toInt();
   };
 
-  commitOwnWrite(31);
-  const auto committedAt = std::chrono::steady_clock::now();
   {
+    const TrustWindow wide(kAnHour);
+    commitOwnWrite(31);
     const StatementCounter counter(*c);
     rs.MoveNext();
-    const auto elapsed = std::chrono::steady_clock::now() - committedAt;
-    // Only a move within the trust window may go without asking (a slow machine may take longer).
-    if (elapsed < std::chrono::microseconds(Connection::kVersionKeptUs)) {
-      EXPECT_FALSE(counter.texts.contains("PRAGMA data_version")) << counter.texts.join(" | ").toStdString();
-    }
+    EXPECT_FALSE(counter.texts.contains("PRAGMA data_version")) << counter.texts.join(" | ").toStdString();
   }
 
   commitOwnWrite(32);
@@ -432,8 +445,10 @@ TEST_F(TwoWritersTest, AnAnswerAskedUnderOurLockOutlivesOurCommitButNotCommitsOf
 
   commitOwnWrite(33);
   foreign.exec("UPDATE Samples SET Sam_Status = 43 WHERE Sam_ID = 2");
-  std::this_thread::sleep_for(std::chrono::microseconds(2 * Connection::kVersionKeptUs));
-  EXPECT_EQ(rowTwo(), 43);
+  {
+    const TrustWindow passed(0);
+    EXPECT_EQ(rowTwo(), 43);
+  }
 
   commitOwnWrite(34);
   foreign.exec("UPDATE Samples SET Sam_Status = 44 WHERE Sam_ID = 2");
@@ -443,24 +458,13 @@ TEST_F(TwoWritersTest, AnAnswerAskedUnderOurLockOutlivesOurCommitButNotCommitsOf
   EXPECT_EQ(c->scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = 1").toInt(), 34);
 }
 
-// The kept data version is trusted for the whole test, so that only the checks beside the trust
-// window decide whether a commit is seen, however fast or slow the machine runs.
-class WideTrustWindow {
- public:
-  WideTrustWindow() : m_before(VersionTrustWindow::microseconds()) { VersionTrustWindow::setMicroseconds(3'600'000'000LL); }
-  ~WideTrustWindow() { VersionTrustWindow::setMicroseconds(m_before); }
-
- private:
-  int64_t m_before;
-};
-
 // What the trust window alone would hide: a commit of another connection of this process (every one is
 // counted), another connection's commit after a commit of ours that wrote nothing (ours was not
 // counted, so the count alone would take theirs for ours), and another program's commit before our
 // schema-only commit (a data version asked outside our write lock is not kept past our commit; a
 // schema change moves no count of our own changes, so only the data version can tell).
 TEST_F(TwoWritersTest, ACommitMadeWhileTheVersionWasKeptIsSeenWithoutWaitingForTheWindow) {
-  const WideTrustWindow wide;
+  const TrustWindow wide(kAnHour);
   ForeignWriter foreign(db.path());
   struct Case {
     const char* name;
