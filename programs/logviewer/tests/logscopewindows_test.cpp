@@ -47,9 +47,11 @@ constexpr int32_t kBase = static_cast<int32_t>(0x80040200u);
 
 struct FakeVerifier : IPasswordVerifier {
   bool set = true;
+  bool trusted = true;
   QString why;
   bool isSet() const override { return set; }
   QString problem() const override { return why; }
+  bool isTrusted() const override { return trusted; }
   bool verify(const QString& entry) const override { return set && entry.toUpper() == QStringLiteral("OPEN-SESAME"); }
 };
 
@@ -389,21 +391,40 @@ TEST_F(ViewerWindows, CancelOrNoPasswordSetKeepsTheNormalLevel) {
   EXPECT_FALSE(window->detail());
   EXPECT_TRUE(messages.empty());
 
-  verifier->set = false;
-  verifier->why = QStringLiteral("/etc/vl/admin.ini belongs to account 2000: its password is not trusted");
-  QString prompt;
-  bool okEnabled = true;
-  auto locked = selection([&](frmPassword& password) {
-    prompt = password.findChild<QLabel*>(QStringLiteral("lblPrompt"))->text();
-    okEnabled = password.findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled();
-    password.cmdOK_Click();
-    password.cmdCancel_Click();
-  });
-  locked->lblDetailLevel_DblClick();
-  EXPECT_FALSE(locked->detail());
-  EXPECT_FALSE(okEnabled);
-  EXPECT_TRUE(prompt.contains(QStringLiteral("vl-logview --set-password")));
-  EXPECT_TRUE(prompt.contains(verifier->why)) << prompt.toStdString();  // why it is locked
+  // Locked for want of a password, or because the file that holds one is not trusted: the window says
+  // which, and why.
+  const struct {
+    bool trusted;
+    const char* why;
+    const char* says;
+    const char* never;
+  } cases[] = {
+      {true, "no password is set in /etc/vl/admin.ini", "no password is set", "not trusted"},
+      {false, "/etc/vl/admin.ini belongs to account 2000: its password is not trusted", "the password file is not trusted",
+       "no password is set"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    verifier->set = false;
+    verifier->trusted = c.trusted;
+    verifier->why = QString::fromLatin1(c.why);
+    QString prompt;
+    bool okEnabled = true;
+    auto locked = selection([&](frmPassword& password) {
+      prompt = password.findChild<QLabel*>(QStringLiteral("lblPrompt"))->text();
+      okEnabled = password.findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled();
+      password.cmdOK_Click();
+      password.cmdCancel_Click();
+    });
+    locked->lblDetailLevel_DblClick();
+    EXPECT_FALSE(locked->detail());
+    EXPECT_FALSE(okEnabled);
+    EXPECT_TRUE(prompt.contains(QStringLiteral("vl-logview --set-password")));
+    EXPECT_TRUE(prompt.contains(verifier->why)) << prompt.toStdString();  // why it is locked
+    const QString lead = prompt.split(QStringLiteral("\n\n")).first();
+    EXPECT_TRUE(lead.contains(QLatin1String(c.says))) << prompt.toStdString();
+    EXPECT_FALSE(lead.contains(QLatin1String(c.never))) << prompt.toStdString();
+  }
   EXPECT_EQ(wrongEntriesLogged(), 0);
 }
 
