@@ -1,9 +1,10 @@
 // What is asked of a month or a day costs the same whatever is stored: the same window (a day's export
 // of 10,002 results, the QC graph's 29 days with 993 points of the level, the batch print's selection of
 // the day's 3,334 patient samples, the export's test list) on data folders grown to 10,000, 1,000,000 and
-// 10,000,000 stored results (bench/growndata.h), the argument. And the event log viewer's first page of
-// a day of 10,000, 1,000,000 and 10,000,000 events (count and first 20 rows; the event log holds twice
-// that), with the peak resident memory of the process.
+// 10,000,000 stored results (bench/growndata.h), the argument. And the event log viewer on a day of
+// 10,000, 1,000,000 and 10,000,000 events (the event log holds twice that), in time order and by number:
+// View (the load of the day's keys and the first 20 rows) and the first and last page of the loaded
+// day, with the peak resident memory of the process.
 //
 // The folders are grown once: under VL_SCALE_DATA (a subfolder per size, kept for the next run; 10M needs
 // it and about 4 GB; the event logs are files events-N.db beside them, 10M events about 1.6 GB), else in a
@@ -181,32 +182,79 @@ void logEvents(const QString& errorsPath, int64_t events) {
                             .arg(day, 0, 'f', 1));
 }
 
-void BM_EventLogFirstPageOfADay(benchmark::State& state) {
+// The day's events, loaded as the list loads them at View, in time order or by number; empty (and
+// the benchmark skipped) when no event log of the size can be had.
+struct DayOfEvents {
+  bool ready = false;
+  chronicler::Events::Selection day;
+};
+DayOfEvents dayOfEvents(benchmark::State& state, bool byNumber) {
   const int64_t events = state.range(0);
   const QString folder = folderOf(10000);
   const QString errors = eventLogOf(events);
   if (folder.isEmpty() || errors.isEmpty()) {
     state.SkipWithError("no data folder or event log of this size (set VL_SCALE_DATA to make one)");
-    return;
+    return {};
   }
   use(folder, errors);
   // Twice the day's events: half of them the day before.
   logEvents(errors, 2 * events);
-  const double before = peakResidentMB();
-  chronicler::Events reader;
-  const chronicler::Events::Selection day{GrownData::lastDay(), GrownData::lastDay() + 86399.0 / 86400.0, 0, 0,
-                                          chronicler::ALL_EVENTS, false, false};
-  int64_t count = 0;
-  int rows = 0;
-  for (auto _ : state) {
-    count = reader.CountEvents(day);
-    rows = static_cast<int>(reader.GetPage(day, 0, 20).size());
-  }
-  state.counters["events_of_the_day"] = static_cast<double>(count);
-  state.counters["rows"] = rows;
+  return {true, {GrownData::lastDay(), GrownData::lastDay() + 86399.0 / 86400.0, 0, 0, chronicler::ALL_EVENTS, false, byNumber}};
+}
+
+void memoryCounters(benchmark::State& state, double before) {
   state.counters["peak_rss_mb"] = peakResidentMB();
   state.counters["peak_rss_before_mb"] = before;
 }
-BENCHMARK(BM_EventLogFirstPageOfADay)->Apply(sizes);
+
+// View: the load of the day's keys and the first page (range(1): 1 by number, 0 by time).
+void BM_EventLogFirstPageOfADay(benchmark::State& state) {
+  const DayOfEvents selection = dayOfEvents(state, state.range(1) != 0);
+  if (!selection.ready) return;
+  const double before = peakResidentMB();
+  chronicler::Events reader;
+  int64_t count = 0;
+  int rows = 0;
+  for (auto _ : state) {
+    const chronicler::EventCollection collection =
+        chronicler::Events::LoadCollection(chronicler::Events::errorsPath(), selection.day);
+    count = collection.size();
+    rows = static_cast<int>(reader.GetRows(collection, 0, 20).size());
+  }
+  state.counters["events_of_the_day"] = static_cast<double>(count);
+  state.counters["rows"] = rows;
+  memoryCounters(state, before);
+}
+
+// A page of the loaded day: range(1) 1 by number, 0 by time; range(2) 1 the last page, 0 the first.
+void BM_EventLogAnyPageOfADay(benchmark::State& state) {
+  const DayOfEvents selection = dayOfEvents(state, state.range(1) != 0);
+  if (!selection.ready) return;
+  const double before = peakResidentMB();
+  chronicler::Events reader;
+  const chronicler::EventCollection collection =
+      chronicler::Events::LoadCollection(chronicler::Events::errorsPath(), selection.day);
+  const int64_t first = state.range(2) != 0 ? (collection.size() - 1) / 20 * 20 : 0;
+  int rows = 0;
+  for (auto _ : state) rows = static_cast<int>(reader.GetRows(collection, first, 20).size());
+  if (rows == 0) state.SkipWithError("no rows on the page");
+  state.counters["events_of_the_day"] = static_cast<double>(collection.size());
+  state.counters["rows"] = rows;
+  memoryCounters(state, before);
+}
+
+void daysInBothOrders(benchmark::internal::Benchmark* b) {
+  for (const int64_t events : {10000, 1000000, 10000000})
+    for (const int64_t byNumber : {0, 1}) b->Args({events, byNumber});
+  b->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+void pagesInBothOrders(benchmark::internal::Benchmark* b) {
+  for (const int64_t events : {10000, 1000000, 10000000})
+    for (const int64_t byNumber : {0, 1})
+      for (const int64_t last : {0, 1}) b->Args({events, byNumber, last});
+  b->Unit(benchmark::kMillisecond)->MinTime(0.2);
+}
+BENCHMARK(BM_EventLogFirstPageOfADay)->Apply(daysInBothOrders);
+BENCHMARK(BM_EventLogAnyPageOfADay)->Apply(pagesInBothOrders);
 
 }  // namespace

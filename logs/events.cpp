@@ -103,11 +103,6 @@ QString Events::severityCondition(int32_t enSeverityLevel, bool bDetail) {
   }
 }
 
-namespace {
-// "Information"
-constexpr int32_t kNoticeText = 346;
-}  // namespace
-
 QString Events::FormatSeverityLevel(uint8_t level) const {
   return kTrail.plain("FormatSeverityLevel", [&] {
     switch (level) {
@@ -117,10 +112,7 @@ QString Events::FormatSeverityLevel(uint8_t level) const {
       case 12: return m_textServer->GetText(216);
       case 3:
       case 13: return m_textServer->GetText(1250);
-      // A notice (a cup loaded, a report printed) is logged without a severity; the list and the printed
-      // log still say what it is rather than leave the column blank.
-      case 0:
-      case 10: return m_textServer->GetText(kNoticeText);
+      // A notice (a cup loaded, a report printed, levels 0 and 4 to 10) has no severity to show.
       default: return QString();
     }
   });
@@ -162,70 +154,111 @@ QString Events::whereOf(const Selection& selection, QVariantList& values) {
   return where;
 }
 
-QString Events::pageQuery(const Selection& selection, int64_t offset, int64_t limit, QVariantList& values) {
-  const QString where = whereOf(selection, values);
-  // By number: the shown number's five-digit text, highest first, as the list's column sorts it.
-  const QString order = selection.bSortByEventNum
-                            ? QStringLiteral("printf('%05d', CASE WHEN Number < 0 THEN Number - ? ELSE Number END) DESC, "
-                                             "DateAndTime, rowid")
-                            : QStringLiteral("DateAndTime, rowid");
-  if (selection.bSortByEventNum) values << kEventNumberBase;
-  values << static_cast<qlonglong>(limit) << static_cast<qlonglong>(offset);
-  return QStringLiteral("SELECT Number, DateAndTime, SeverityLevel, AdditionalString FROM ZEPErrors "
-                        "WHERE %1 ORDER BY %2 LIMIT ? OFFSET ?")
-      .arg(where, order);
+QString Events::rowsQuery(const Selection& selection, QVariantList& values) {
+  return QStringLiteral("SELECT Number, DateAndTime, SeverityLevel, AdditionalString FROM ZEPErrors WHERE %1 "
+                        "ORDER BY DateAndTime, rowid")
+      .arg(whereOf(selection, values));
 }
 
-QVariantList Events::readRows(const Selection& selection, int64_t offset, int64_t limit) {
-  QVariantList values;
-  const QString sql = pageQuery(selection, offset, limit, values);
-  QVariantList collection;
-  auto connection = platform::db::Connection::open(path("PATHS", "PATH_TO_ERRORSDB"));
+QString Events::keysQuery(const Selection& selection, QVariantList& values) {
+  return QStringLiteral("SELECT rowid, DateAndTime, Number FROM ZEPErrors WHERE %1 ORDER BY DateAndTime, rowid")
+      .arg(whereOf(selection, values));
+}
+
+QString Events::errorsPath() { return path("PATHS", "PATH_TO_ERRORSDB"); }
+
+const std::shared_ptr<platform::TextServer>& Events::ensureTextServer() {
   if (!m_textServer) m_textServer = std::make_shared<platform::TextServer>(m_language);
-  platform::db::Statement rows(connection->handle(), sql);
-  rows.bindAll(values);
-  while (rows.step()) {
-    const int32_t logged = VariantConvert::toLong(rows.value(0));
-    const int32_t shown = shownNumber(logged);
-    docuforge::udtEventLog record;
-    record.lEventNumber = shown;
-    const QString message = logged < 0 ? MessageText(shown) : m_textServer->GetText(1254);
-    const QVariant when = rows.value(1);
-    record.sDate = platform::ValueFormatter::FormatDate(when, 1, m_dateFormat);
-    record.sTime = platform::ValueFormatter::FormatTime(when, m_timeFormat);
-    record.sSeverityLevel = FormatSeverityLevel(VariantConvert::toByte(rows.value(2)));
-    const QVariant text = rows.value(3);
-    const QString additional = VariantConvert::isNull(text) ? QString() : VariantConvert::toText(text);
-    record.sEventMessage = additional.isEmpty() ? message : message + QStringLiteral(": ") + additional;
-    collection.push_back(QVariant::fromValue(record));
-  }
-  return collection;
+  return m_textServer;
+}
+
+docuforge::udtEventLog Events::displayRow(const QVariant& number, const QVariant& when, const QVariant& level,
+                                          const QVariant& additional) const {
+  const int32_t logged = VariantConvert::toLong(number);
+  const int32_t shown = shownNumber(logged);
+  docuforge::udtEventLog record;
+  record.lEventNumber = shown;
+  const QString message = logged < 0 ? MessageText(shown) : m_textServer->GetText(1254);
+  record.sDate = platform::ValueFormatter::FormatDate(when, 1, m_dateFormat);
+  record.sTime = platform::ValueFormatter::FormatTime(when, m_timeFormat);
+  record.sSeverityLevel = FormatSeverityLevel(VariantConvert::toByte(level));
+  const QString text = VariantConvert::isNull(additional) ? QString() : VariantConvert::toText(additional);
+  record.sEventMessage = text.isEmpty() ? message : message + QStringLiteral(": ") + text;
+  return record;
 }
 
 QVariantList Events::GetData(double dtStartDate, double dtEndDate, int32_t lStartRange, int32_t lEndRange,
                              int32_t enSeverityLevel, bool bDetail) {
   return kTrail.plain("GetData", [&] {
-    return readRows({dtStartDate, dtEndDate, lStartRange, lEndRange, enSeverityLevel, bDetail, false}, 0, -1);
-  });
-}
-
-QString Events::countQuery(const Selection& selection, QVariantList& values) {
-  return QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE ") + whereOf(selection, values);
-}
-
-int64_t Events::CountEvents(const Selection& selection) {
-  return kTrail.plain("CountEvents", [&] {
     QVariantList values;
-    const QString sql = countQuery(selection, values);
-    auto connection = platform::db::Connection::open(path("PATHS", "PATH_TO_ERRORSDB"));
-    platform::db::Statement count(connection->handle(), sql);
-    count.bindAll(values);
-    return count.step() ? static_cast<int64_t>(count.value(0).toLongLong()) : int64_t{0};
+    const QString sql = rowsQuery({dtStartDate, dtEndDate, lStartRange, lEndRange, enSeverityLevel, bDetail, false}, values);
+    QVariantList collection;
+    auto connection = platform::db::Connection::open(errorsPath());
+    ensureTextServer();
+    platform::db::Statement rows(connection->handle(), sql);
+    rows.bindAll(values);
+    while (rows.step())
+      collection.push_back(QVariant::fromValue(displayRow(rows.value(0), rows.value(1), rows.value(2), rows.value(3))));
+    return collection;
   });
 }
 
-QVariantList Events::GetPage(const Selection& selection, int64_t firstRow, int32_t rows) {
-  return kTrail.plain("GetPage", [&] { return readRows(selection, std::max<int64_t>(firstRow, 0), std::max(rows, 0)); });
+EventCollection Events::LoadCollection(const QString& errorsPath, const Selection& selection) {
+  return kTrail.plain("LoadCollection", [&] {
+    QVariantList values;
+    const QString sql = keysQuery(selection, values);
+    auto connection = platform::db::Connection::open(errorsPath);
+    platform::db::Statement rows(connection->handle(), sql);
+    rows.bindAll(values);
+    std::vector<EventCollection::Key> keys;
+    std::vector<int32_t> shown;
+    bool null = false;
+    double rowid = 0;
+    double when = 0;
+    double number = 0;
+    while (rows.step()) {
+      // The selection compares both columns with numbers, so neither is Null or a text here.
+      rows.numberValue(0, null, rowid);
+      rows.numberValue(1, null, when);
+      keys.push_back({static_cast<int64_t>(rowid), when});
+      if (selection.bSortByEventNum) {
+        rows.numberValue(2, null, number);
+        shown.push_back(shownNumber(static_cast<int32_t>(number)));
+      }
+    }
+    return EventCollection(std::move(keys), shown);
+  });
+}
+
+QVariantList Events::readKeys(std::span<const EventCollection::Key> keys) {
+  QVariantList collection;
+  if (keys.empty()) return collection;
+  auto connection = platform::db::Connection::open(errorsPath());
+  ensureTextServer();
+  platform::db::Statement row(connection->handle(),
+                              QStringLiteral("SELECT Number, DateAndTime, SeverityLevel, AdditionalString FROM ZEPErrors "
+                                             "WHERE rowid = ?"));
+  collection.reserve(static_cast<qsizetype>(keys.size()));
+  for (const EventCollection::Key& key : keys) {
+    row.bind(1, QVariant::fromValue(static_cast<qlonglong>(key.rowid)));
+    if (row.step()) {
+      bool null = false;
+      double when = 0;
+      // The row number alone is not the row: a purge frees numbers that later rows take again.
+      if (row.numberValue(1, null, when) && !null && when == key.when)
+        collection.push_back(QVariant::fromValue(displayRow(row.value(0), row.value(1), row.value(2), row.value(3))));
+    }
+    row.reset();
+  }
+  return collection;
+}
+
+QVariantList Events::GetRows(const EventCollection& collection, int64_t firstRow, int32_t rows) {
+  return kTrail.plain("GetRows", [&] { return readKeys(collection.listed(firstRow, rows)); });
+}
+
+QVariantList Events::GetAll(const EventCollection& collection) {
+  return kTrail.plain("GetAll", [&] { return readKeys(collection.inTimeOrder()); });
 }
 
 }  // namespace chronicler

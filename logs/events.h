@@ -11,9 +11,10 @@
 // events that show a number in it (0 and 0: every event); the date range's end takes in its whole
 // last second.
 //
-// The viewer shows one page at a time: CountEvents and GetPage ask the engine for the number of rows and
-// for the rows of one page only (in the list's order), so a day of a million events costs one page.
+// The viewer captures the keys of its selection's rows once (LoadCollection, on any thread) and reads
+// each page and the print from them (GetRows, GetAll): rows logged after the load change neither.
 // Detail rows (levels 11 to 13) are selected only with bDetail, whichever severity is chosen.
+#include "logs/eventcollection.h"
 #include "reports/reportrecords.h"
 
 #include <QHash>
@@ -62,22 +63,27 @@ class Events {
     bool bDetail = false;
     bool bSortByEventNum = false;
   };
-  // How many events the selection holds.
-  int64_t CountEvents(const Selection& selection);
-  // The rows from `firstRow` (counted from 0) on, at most `rows` of them, in the list's order.
-  QVariantList GetPage(const Selection& selection, int64_t firstRow, int32_t rows);
+  // The keys of the selection's rows in the list's order, read from the errors database at `errorsPath`
+  // with a connection of its own: it touches nothing of an Events object and may run on any thread.
+  static EventCollection LoadCollection(const QString& errorsPath, const Selection& selection);
+  // The errors database's path as the settings name it now.
+  static QString errorsPath();
+  // The display rows of the list's rows from `firstRow` (counted from 0), at most `rows` of them, in the
+  // list's order; and every row of the collection in time order, as the print takes them. A row gone
+  // from the log since the load (a purge) is left out.
+  QVariantList GetRows(const EventCollection& collection, int64_t firstRow, int32_t rows);
+  QVariantList GetAll(const EventCollection& collection);
   void Init(std::shared_ptr<platform::TextServer> objString);
   const std::shared_ptr<platform::TextServer>& textServer() const { return m_textServer; }
 
   // The condition on SeverityLevel of a choice (other choices are taken as all events).
   static QString severityCondition(int32_t enSeverityLevel, bool bDetail);
-  // The query of `limit` rows of the selection from `offset` on (limit < 0: all) in the list's order,
-  // its values appended to `values`.
-  static QString pageQuery(const Selection& selection, int64_t offset, int64_t limit, QVariantList& values);
-  // The query of their number.
-  static QString countQuery(const Selection& selection, QVariantList& values);
-  // The text of a severity level (1/11 warning, 2/12 error, 3/13 severe, 0/10 a notice: "Information";
-  // any other level empty).
+  // The query of the selection's display columns in time order (GetData), and that of its keys (row
+  // number, time, number) in the same order (LoadCollection); the values are appended to `values`.
+  static QString rowsQuery(const Selection& selection, QVariantList& values);
+  static QString keysQuery(const Selection& selection, QVariantList& values);
+  // The text of a severity level (1/11 warning, 2/12 error, 3/13 severe; any other level, a notice,
+  // empty).
   QString FormatSeverityLevel(uint8_t level) const;
 
  private:
@@ -85,9 +91,12 @@ class Events {
   void GetSessionStart(const QString& path);
   void BuildErrorStringsRS(const QString& path);
   QString MessageText(int32_t eventNumber) const;
-  // The rows of the selection in the list's order, `limit` of them from `offset` (limit < 0: all),
-  // as display rows.
-  QVariantList readRows(const Selection& selection, int64_t offset, int64_t limit);
+  // The display row of one logged event (Number, DateAndTime, SeverityLevel, AdditionalString).
+  docuforge::udtEventLog displayRow(const QVariant& number, const QVariant& when, const QVariant& level,
+                                    const QVariant& additional) const;
+  // The display rows of the keys still in the log, in their order.
+  QVariantList readKeys(std::span<const EventCollection::Key> keys);
+  const std::shared_ptr<platform::TextServer>& ensureTextServer();
   // The selection's WHERE clause, its values appended to `values`.
   static QString whereOf(const Selection& selection, QVariantList& values);
 

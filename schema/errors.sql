@@ -41,25 +41,26 @@ SELECT * FROM ZEPErrors
    AND SeverityLevel < 10
  ORDER BY DateAndTime, rowid
 
+-- The queries of one severity are not the detailed view: they leave the detail rows out.
 -- query: qryWarningsOnly
 SELECT * FROM ZEPErrors
  WHERE Number BETWEEN :StartNumber AND :EndNumber
    AND DateAndTime BETWEEN :StartDate AND :EndDate
-   AND SeverityLevel IN (1, 11)
+   AND SeverityLevel = 1
  ORDER BY DateAndTime, rowid
 
 -- query: qryErrorsOnly
 SELECT * FROM ZEPErrors
  WHERE Number BETWEEN :StartNumber AND :EndNumber
    AND DateAndTime BETWEEN :StartDate AND :EndDate
-   AND SeverityLevel IN (2, 12)
+   AND SeverityLevel = 2
  ORDER BY DateAndTime, rowid
 
 -- query: qrySevereOnly
 SELECT * FROM ZEPErrors
  WHERE Number BETWEEN :StartNumber AND :EndNumber
    AND DateAndTime BETWEEN :StartDate AND :EndDate
-   AND SeverityLevel IN (3, 13)
+   AND SeverityLevel = 3
  ORDER BY DateAndTime, rowid
 
 -- query: qryMaxErrNum

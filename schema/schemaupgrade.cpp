@@ -276,6 +276,32 @@ QStringList addResultAutoSendsDue(Connection& database, Connection& reference) {
   return changed;
 }
 
+// A stored query as earlier builds stored it.
+struct EarlierQuery {
+  QString name;
+  QString sql;  // its text with its blanks simplified
+};
+
+// Gives each stored query that still holds an earlier build's text this build's text from the schema
+// script; a text a lab wrote itself is left alone. Answers the names of the queries replaced.
+QStringList replaceEarlierQueries(Connection& database, const char* scriptText, const QList<EarlierQuery>& earlier) {
+  QStringList replaced;
+  const SqlScript script(QString::fromUtf8(scriptText));
+  for (const EarlierQuery& query : earlier) {
+    const auto current = std::find_if(script.storedQueries().begin(), script.storedQueries().end(),
+                                      [&](const SqlScript::StoredQuery& stored) { return stored.name == query.name; });
+    if (current == script.storedQueries().end()) continue;
+    Statement stored(database.handle(), QStringLiteral("SELECT SqlText FROM StoredQueries WHERE Name = ?1"));
+    stored.bindAll({query.name});
+    if (!stored.step() || stored.value(0).toString().simplified() != query.sql) continue;
+    Statement update(database.handle(), QStringLiteral("UPDATE StoredQueries SET SqlText = ?2 WHERE Name = ?1"));
+    update.bindAll({query.name, current->sql});
+    update.step();
+    replaced << query.name;
+  }
+  return replaced;
+}
+
 // Step 9: the toolbar's clean-up looks for link rows left without their sample among the keys the engine
 // notes, not through every link row stored. The note starts with the keys that such rows name now; the
 // orphan queries an earlier build stored are replaced by this build's (a text a lab wrote is left alone).
@@ -311,24 +337,30 @@ QStringList addSampleLinksToCheck(Connection& database, Connection& reference) {
     if (createMissing(database, reference, QStringLiteral("trigger"), trigger)) changed << trigger;
 
   // The text every earlier build stored for the orphan queries: a link row whose key names no sample.
-  const SqlScript script(QString::fromUtf8(sql::kMain));
-  for (const Link& link : kLinks) {
-    const QString name = QString::fromLatin1(link.query);
-    const QString earlier = QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = %1.%2)")
-                                .arg(QLatin1String(link.table), QLatin1String(link.key));
-    const auto current = std::find_if(script.storedQueries().begin(), script.storedQueries().end(),
-                                      [&](const SqlScript::StoredQuery& query) { return query.name == name; });
-    if (current == script.storedQueries().end()) continue;
-    Statement stored(database.handle(), QStringLiteral("SELECT SqlText FROM StoredQueries WHERE Name = ?1"));
-    stored.bindAll({name});
-    if (!stored.step() || stored.value(0).toString().simplified() != earlier) continue;
-    Statement update(database.handle(), QStringLiteral("UPDATE StoredQueries SET SqlText = ?2 WHERE Name = ?1"));
-    update.bindAll({name, current->sql});
-    update.step();
-    changed << name;
-  }
+  QList<EarlierQuery> earlier;
+  for (const Link& link : kLinks)
+    earlier.append({QString::fromLatin1(link.query),
+                    QStringLiteral("DELETE FROM %1 WHERE NOT EXISTS (SELECT 1 FROM Samples WHERE Samples.Sam_ID = %1.%2)")
+                        .arg(QLatin1String(link.table), QLatin1String(link.key))});
+  changed << replaceEarlierQueries(database, sql::kMain, earlier);
   database.clearSchemaCache();
   return changed;
+}
+
+// Errors step 1: the stored queries of one severity follow the viewer's rule that detail rows (levels
+// 11 to 13) show only in the detailed view. These queries are read whatever the level chosen, and the
+// detailed view of all events has a query of its own, so they now leave the detail rows out, as the
+// normal view of all events does.
+QStringList detailRowsOnlyInTheDetailedView(Connection& database, Connection& /*reference*/) {
+  if (!database.tableInfo(QStringLiteral("StoredQueries"))) return {};
+  QList<EarlierQuery> earlier;
+  for (const auto& [name, levels] : {std::pair{"qryWarningsOnly", "1, 11"}, std::pair{"qryErrorsOnly", "2, 12"},
+                                     std::pair{"qrySevereOnly", "3, 13"}})
+    earlier.append({QString::fromLatin1(name),
+                    QStringLiteral("SELECT * FROM ZEPErrors WHERE Number BETWEEN :StartNumber AND :EndNumber AND DateAndTime "
+                                   "BETWEEN :StartDate AND :EndDate AND SeverityLevel IN (%1) ORDER BY DateAndTime, rowid")
+                        .arg(QLatin1String(levels))});
+  return replaceEarlierQueries(database, sql::kErrors, earlier);
 }
 
 struct UpgradeStep {
@@ -350,6 +382,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 7, "the record of adjustment prints owed", &addAdjustmentAutoPrints},
     {DatabaseKind::Main, 8, "the results automatic sending has still to judge", &addResultAutoSendsDue},
     {DatabaseKind::Main, 9, "the sample keys the clean-up looks at", &addSampleLinksToCheck},
+    {DatabaseKind::Errors, 1, "detail rows only in the detailed view", &detailRowsOnlyInTheDetailedView},
 };
 
 }  // namespace

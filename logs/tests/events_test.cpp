@@ -79,8 +79,10 @@ TEST_F(EventLog, EachChoiceListsItsLevelsAndDetailRowsOnlyInTheDetailedView) {
     SCOPED_TRACE(testing::Message() << c.severity << (c.detail ? " detailed" : " normal"));
     EXPECT_EQ(numbers(all(events, c.severity, c.detail)), c.levels);
     const Events::Selection selection{day, day + 1, 0, 0, c.severity, c.detail, false};
-    EXPECT_EQ(events.CountEvents(selection), static_cast<int64_t>(c.levels.size()));
-    EXPECT_EQ(numbers(events.GetPage(selection, 0, 20)), c.levels);
+    const chronicler::EventCollection collection = Events::LoadCollection(db.errorsPath(), selection);
+    EXPECT_EQ(collection.size(), static_cast<int64_t>(c.levels.size()));
+    EXPECT_EQ(numbers(events.GetRows(collection, 0, 20)), c.levels);
+    EXPECT_EQ(numbers(events.GetAll(collection)), c.levels);
   }
 }
 
@@ -107,10 +109,11 @@ TEST_F(EventLog, APageIsTheSliceOfTheWholeListInEitherOrder) {
                  QStringLiteral("%1").arg(b.lEventNumber, 5, 10, QLatin1Char('0'));
         });
       }
-      ASSERT_EQ(events.CountEvents(selection), static_cast<int64_t>(whole.size()));
+      const chronicler::EventCollection collection = Events::LoadCollection(db.errorsPath(), selection);
+      ASSERT_EQ(collection.size(), static_cast<int64_t>(whole.size()));
       ASSERT_GE(whole.size(), 5u);
       for (int64_t first = 0; first <= static_cast<int64_t>(whole.size()); first += 3) {
-        const std::vector<udtEventLog> page = records(events.GetPage(selection, first, 3));
+        const std::vector<udtEventLog> page = records(events.GetRows(collection, first, 3));
         const auto begin = whole.begin() + first;
         const std::vector<udtEventLog> expected(begin, begin + std::min<int64_t>(3, whole.end() - begin));
         ASSERT_EQ(page.size(), expected.size()) << first;
@@ -124,14 +127,16 @@ TEST_F(EventLog, APageIsTheSliceOfTheWholeListInEitherOrder) {
   }
 }
 
-TEST_F(EventLog, ADaysPageIsFoundThroughTheTimeIndex) {
-  // The page's query: the day's rows by the time index, in its order, so the first page stops early.
+TEST_F(EventLog, ADaysRowsAreFoundThroughTheTimeIndexInItsOrder) {
+  // The load's query and GetData's: the day's rows by the time index, in its order (no sort of the day),
+  // whichever order the list takes.
   log(kBase + 1, 1, day);
   for (int32_t severity : {chronicler::ALL_EVENTS, chronicler::WARNINGS_ONLY}) {
     for (const auto& [from, to] : {std::pair<int32_t, int32_t>{0, 0}, {5, 200}}) {
-      QVariantList values;
-      const Events::Selection selection{day, day + 1, from, to, severity, false, false};
-      for (const QString& query : {Events::pageQuery(selection, 0, 20, values), Events::countQuery(selection, values)})
+      QVariantList keyValues;
+      QVariantList rowValues;
+      const Events::Selection selection{day, day + 1, from, to, severity, false, true};
+      for (const QString& query : {Events::keysQuery(selection, keyValues), Events::rowsQuery(selection, rowValues)})
         EXPECT_EQ(schema::testing::queryPlanSteps(*errors, query),
                   QStringList{"SEARCH ZEPErrors USING INDEX ZEPErrors_DateAndTime (DateAndTime>? AND DateAndTime<?)"})
             << query.toStdString();
@@ -143,8 +148,8 @@ TEST_F(EventLog, ShowsSeverityTextsForBothFormsOfALevel) {
   Events events;
   events.Init(std::make_shared<platform::TextServer>(0));
   const std::pair<int, const char*> cases[] = {{1, "Warning"}, {11, "Warning"}, {2, "Error"},  {12, "Error"},
-                                               {3, "Severe"},  {13, "Severe"},  {0, "Information"}, {4, ""},
-                                               {10, "Information"}, {255, ""}};
+                                               {3, "Severe"},  {13, "Severe"},  {0, ""}, {4, ""},
+                                               {10, ""}, {255, ""}};
   for (const auto& [level, text] : cases) {
     SCOPED_TRACE(level);
     EXPECT_EQ(events.FormatSeverityLevel(static_cast<uint8_t>(level)), QString::fromLatin1(text));
@@ -206,6 +211,46 @@ TEST_F(EventLog, TheNumberRangeSelectsExactlyTheEventsShownUnderThoseNumbers) {
   EXPECT_EQ(numbers(events.GetData(day, day + 1, 5, 7, chronicler::ALL_EVENTS, true)), (std::vector<int32_t>{5, 6, 7, 6}));
   EXPECT_EQ(numbers(events.GetData(day, day + 1, 7, 0, chronicler::ALL_EVENTS, true)), (std::vector<int32_t>{7, 8, 99}));
   EXPECT_EQ(numbers(events.GetData(day, day + 1, 0, 0, chronicler::ALL_EVENTS, true)).size(), 8u);
+}
+
+// The collection is what the load saw: rows logged afterwards change neither its pages nor its print,
+// in either order; a row purged since is left out, also when a later row took its row number.
+TEST_F(EventLog, TheCollectionKeepsTheRowsItLoaded) {
+  for (int n = 1; n <= 6; ++n) log(kBase + 10 * n, 1, day + n * kSecond, QStringLiteral("e%1").arg(n));
+  Events events;
+  for (const bool byNumber : {false, true}) {
+    SCOPED_TRACE(byNumber);
+    const Events::Selection selection{day, day + 1, 0, 0, chronicler::ALL_EVENTS, false, byNumber};
+    const chronicler::EventCollection collection = Events::LoadCollection(db.errorsPath(), selection);
+    const std::vector<int32_t> firstPage = numbers(events.GetRows(collection, 0, 4));
+    const std::vector<int32_t> lastPage = numbers(events.GetRows(collection, 4, 4));
+    const std::vector<int32_t> printed = numbers(events.GetAll(collection));
+    EXPECT_EQ(printed, (std::vector<int32_t>{10, 20, 30, 40, 50, 60}));
+    EXPECT_EQ(firstPage, byNumber ? (std::vector<int32_t>{60, 50, 40, 30}) : (std::vector<int32_t>{10, 20, 30, 40}));
+    // Logged since: before, between and after the rows loaded, with numbers that sort first and last.
+    log(kBase + 99, 1, day + 0.5 * kSecond);
+    log(kBase + 1, 1, day + 3.5 * kSecond);
+    log(kBase + 98, 1, day + 9 * kSecond);
+    EXPECT_EQ(numbers(events.GetRows(collection, 0, 4)), firstPage);
+    EXPECT_EQ(numbers(events.GetRows(collection, 4, 4)), lastPage);
+    EXPECT_EQ(numbers(events.GetAll(collection)), printed);
+    errors->Execute(QStringLiteral("DELETE FROM ZEPErrors WHERE Number IN (?, ?, ?)"), {kBase + 99, kBase + 1, kBase + 98});
+  }
+  const Events::Selection selection{day, day + 1, 0, 0, chronicler::ALL_EVENTS, false, false};
+  const chronicler::EventCollection collection = Events::LoadCollection(db.errorsPath(), selection);
+  // The log purged and logged again: the new rows take the row numbers of those loaded.
+  errors->Execute(QStringLiteral("DELETE FROM ZEPErrors"));
+  for (int n = 1; n <= 6; ++n) log(kBase + 70, 1, day + (n + 0.5) * kSecond);
+  EXPECT_TRUE(events.GetRows(collection, 0, 4).isEmpty());
+  EXPECT_TRUE(events.GetAll(collection).isEmpty());
+}
+
+// The list's order by number: the five-digit text, highest first; rows of one number keep their order.
+TEST(EventCollectionOrder, SortsByTheNumbersTextHighestFirstKeepingTheOrderOfEqualNumbers) {
+  const std::vector<int32_t> shown = {7, 120, 33, 7, 99999, 5, 123456, 61, 7, -1};
+  // "99999" > "123456" > "00120" > "00061" > "00033" > "00007" (three times) > "00005" > "-0001"
+  EXPECT_EQ(chronicler::EventCollection::byNumberText(shown), (std::vector<uint32_t>{4, 6, 1, 7, 2, 0, 3, 8, 5, 9}));
+  EXPECT_TRUE(chronicler::EventCollection::byNumberText({}).empty());
 }
 
 TEST_F(EventLog, TheDateRangeTakesInTheWholeLastSecond) {

@@ -43,10 +43,12 @@ DetailPassword::DetailPassword(QString path) : m_path(std::move(path)) {
   const QString folder = QFileInfo(QFileInfo(m_path).canonicalFilePath()).absolutePath();
   if (::fstat(file.handle(), &info) != 0 || ::stat(QFile::encodeName(folder).constData(), &folderInfo) != 0) {
     m_problem = QStringLiteral("%1 or its folder cannot be looked at: its password is not trusted").arg(m_path);
+    m_trusted = false;
     return;
   }
   m_problem = trustProblem(m_path, info, folder, folderInfo, ::geteuid());
-  if (!m_problem.isEmpty()) return;
+  m_trusted = m_problem.isEmpty();
+  if (!m_trusted) return;
   bool inSection = false;
   for (const QByteArray& raw : file.readAll().split('\n')) {
     const QByteArray line = raw.trimmed();

@@ -22,6 +22,9 @@ class IPasswordVerifier {
   virtual bool verify(const QString& entry) const = 0;
   // Why no password counts as set, for the person at the window ("" when one does or none is known).
   virtual QString problem() const { return {}; }
+  // False when the password's file is there but not trusted (problem() says why): the view is locked
+  // for that reason, not for want of a password.
+  virtual bool isTrusted() const { return true; }
 };
 
 class DetailPassword : public IPasswordVerifier {
@@ -35,6 +38,7 @@ class DetailPassword : public IPasswordVerifier {
   bool verify(const QString& entry) const override;
   // Why no password counts as set ("" when one does).
   QString problem() const override { return m_problem; }
+  bool isTrusted() const override { return m_trusted; }
 
   // Why a password file with these properties is not trusted by the account `viewer` ("" when it is).
   static QString trustProblem(const QString& path, const struct stat& file, const QString& folder,
@@ -48,6 +52,7 @@ class DetailPassword : public IPasswordVerifier {
   QString m_path;
   QByteArray m_hash;
   QString m_problem;
+  bool m_trusted = true;
 };
 
 }  // namespace logscope

@@ -19,7 +19,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <limits>
@@ -29,6 +31,16 @@ namespace logscope {
 namespace {
 // The notice that the log was printed goes away by itself.
 constexpr int32_t kPrintedNoticeMs = 5000;
+// "Page %1 of %2", "Loading the events ...", "The event log (%1 %2) was printed to %3.", "event",
+// "events", "the printer".
+constexpr int32_t kPageOfPages = 2500;
+constexpr int32_t kLoading = 2501;
+constexpr int32_t kPrintedTo = 2502;
+constexpr int32_t kEvent = 2503;
+constexpr int32_t kEvents = 2504;
+constexpr int32_t kThePrinter = 2505;
+// One click on an arrow of the sideways scroll bar moves the list by about three characters.
+constexpr int kSidewaysStepCharacters = 3;
 
 QPushButton* button(const char* name, QWidget* parent) {
   auto* button = new QPushButton(QString::fromLatin1(name), parent);
@@ -50,6 +62,7 @@ frmEventLogExe::frmEventLogExe(chronicler::Events& events,
                                QWidget* parent)
     : QWidget(parent), m_events(events), m_makeReportManager(std::move(makeReportManager)) {
   if (!m_makeReportManager) m_makeReportManager = [] { return std::make_unique<docuforge::ReportManager>(); };
+  connect(&m_loadWatcher, &QFutureWatcherBase::finished, this, &frmEventLogExe::loadEnded);
   setObjectName(QStringLiteral("frmEventLogExe"));
   build();
   common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
@@ -88,6 +101,10 @@ void frmEventLogExe::build() {
   m_list->setUniformRowHeights(true);
   m_list->setSelectionMode(QAbstractItemView::SingleSelection);
   m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // By pixels, a few characters a click: the view's own step (a fifth of its width) jumps past the
+  // short columns at the first click and past the end of most messages at the second.
+  m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  m_list->horizontalScrollBar()->setSingleStep(kSidewaysStepCharacters * m_list->fontMetrics().averageCharWidth());
   m_list->header()->setStretchLastSection(false);
   // Column widths of the design (1500, 3000, 2200 and 25000 twips): long messages scroll sideways.
   const int columns[4] = {100, 200, 147, 1667};
@@ -105,8 +122,15 @@ void frmEventLogExe::build() {
   m_next = button("SScmdNext", this);
   m_last = button("SScmdLast", this);
   m_close = button("SScmdClose", this);
+  m_page = new QLabel(this);
+  m_page->setObjectName(QStringLiteral("lblPage"));
+  m_page->setAlignment(Qt::AlignCenter);
+  m_page->setMinimumWidth(160);
+  common::makeDarkBlue(*m_page);
   bottom->addStretch();
-  for (QPushButton* b : {m_first, m_previous, m_next, m_last}) bottom->addWidget(b);
+  for (QPushButton* b : {m_first, m_previous}) bottom->addWidget(b);
+  bottom->addWidget(m_page);
+  for (QPushButton* b : {m_next, m_last}) bottom->addWidget(b);
   bottom->addStretch();
   bottom->addWidget(m_close);
   layout->addLayout(bottom);
@@ -154,24 +178,56 @@ void frmEventLogExe::LoadData(double dtStartDate, double dtEndDate, int32_t lSta
                               int32_t enSeverityLevel, bool bDetail, bool bSortByEventNum) {
   guarded([&] {
     m_colEvents.clear();
+    m_collection = {};
+    m_rowCount = 0;
     m_list->clear();
     m_shownFirstRow = 0;
+    m_currentPage = 1;
+    m_pageCount = 1;
     LoadStrings();
     m_selection = {dtStartDate, dtEndDate, lStartRange, lEndRange, enSeverityLevel, bDetail, bSortByEventNum};
-    m_rowCount = m_events.CountEvents(m_selection);
+    enableMoves(false);
+    m_page->setText(text(kLoading));
+    showMaximized();
+    // The keys of a day of a million events take a while to read: the window stays live meanwhile.
+    const QString path = chronicler::Events::errorsPath();
+    const chronicler::Events::Selection selection = m_selection;
+    m_loading = true;
+    m_loadWatcher.setFuture(QtConcurrent::run([path, selection]() -> LoadOutcome {
+      try {
+        return {chronicler::Events::LoadCollection(path, selection), nullptr};
+      } catch (const platform::Error& error) {
+        return {{}, std::make_shared<platform::Error>(error)};
+      }
+    }));
+  });
+}
+
+void frmEventLogExe::loadEnded() {
+  m_loading = false;
+  guarded([&] {
+    LoadOutcome outcome = m_loadWatcher.result();
+    if (outcome.error) throw *outcome.error;
+    m_collection = std::move(outcome.collection);
+    m_rowCount = m_collection.size();
     m_currentPage = 1;
     // Whole pages of the row count, plus one: 19 rows are one page, 20 rows two.
     m_pageCount = static_cast<int32_t>(std::min<int64_t>(m_rowCount / kPageRows + 1, std::numeric_limits<int32_t>::max()));
     if (m_rowCount > 0) ShowEventItem(0, 0);
-    showMaximized();
+    showPageNumber();
+    enableMoves(true);
     if (m_rowCount == 0) emit messageRequested(text(358), common::OK_ONLY, common::EXCLAMATION, QString(), 0);
   });
+  emit loaded();
 }
 
-QVariantList frmEventLogExe::collection() {
-  return m_events.GetData(m_selection.dtStartDate, m_selection.dtEndDate, m_selection.lStartRange,
-                          m_selection.lEndRange, m_selection.enSeverityLevel, m_selection.bDetail);
+void frmEventLogExe::enableMoves(bool enabled) {
+  for (QPushButton* b : {m_print, m_first, m_previous, m_next, m_last}) b->setEnabled(enabled);
 }
+
+void frmEventLogExe::showPageNumber() { m_page->setText(text(kPageOfPages).arg(m_currentPage).arg(m_pageCount)); }
+
+QVariantList frmEventLogExe::collection() { return m_events.GetAll(m_collection); }
 
 void frmEventLogExe::FillEventList() {
   m_list->clear();
@@ -196,7 +252,7 @@ void frmEventLogExe::ShowEventItem(int row, int scrollTo) {
   const int64_t wanted = std::clamp<int64_t>(row, 1, m_rowCount);
   const int64_t first = (wanted - 1) / kPageRows * kPageRows + 1;
   if (first != m_shownFirstRow) {
-    m_colEvents = m_events.GetPage(m_selection, first - 1, kPageRows);
+    m_colEvents = m_events.GetRows(m_collection, first - 1, kPageRows);
     FillEventList();
     m_shownFirstRow = m_colEvents.isEmpty() ? 0 : first;
   }
@@ -210,6 +266,7 @@ void frmEventLogExe::ShowEventItem(int row, int scrollTo) {
     m_list->scrollToItem(item);
   }
   m_list->setFocus();
+  showPageNumber();
 }
 
 void frmEventLogExe::SScmdFirst_Click() {
@@ -248,19 +305,19 @@ void frmEventLogExe::SScmdPrevious_Click() {
 void frmEventLogExe::mlstEvents_ItemClick(int row) {
   if (m_rowCount == 0 || row < 1) return;
   m_currentPage = row / kPageRows + 1;
+  showPageNumber();
 }
 
 void frmEventLogExe::SScmdPrint_Click() {
+  if (loading()) return;
   guarded([&] {
     const std::unique_ptr<docuforge::IReportManager> manager = m_makeReportManager();
     QVariantList events = collection();
     manager->PrintReport(globals::EventLog, 0, &events, 0, 0);
     // Say that it printed and where: a queue's name or the folder the PDF went to.
     const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
-    const QString where = destination ? reporting::PrinterChoice::describe(*destination) : QStringLiteral("the printer");
-    emit messageRequested(QStringLiteral("The event log (%1 %2) was printed to %3.")
-                        .arg(events.size())
-                        .arg(events.size() == 1 ? QStringLiteral("event") : QStringLiteral("events"), where),
+    const QString where = destination ? reporting::PrinterChoice::describe(*destination) : text(kThePrinter);
+    emit messageRequested(text(kPrintedTo).arg(events.size()).arg(text(events.size() == 1 ? kEvent : kEvents), where),
                     common::OK_ONLY, common::INFORMATION, QString(), kPrintedNoticeMs);
   });
 }

@@ -1,20 +1,23 @@
 #pragma once
 // The event list window: the chosen events a row each (number, date and time, severity, message),
 // paged 20 rows at a time, printed as the event log report, and Close back to the selection window.
-// The list holds the page it shows: each page is asked of the event log reader as it is shown (in the
-// list's order, by time or by number), so a day of a million events costs one page. The print takes
-// every event of the selection in time order (the sort of the list does not change the print). Rows
-// are counted from 1 over the whole selection.
+// View loads the selection once, off the window's thread: the keys of its rows in the list's order (by
+// time or by number). Every page and the print are read from those keys, so events logged while the
+// list is open change neither what a page shows nor what is printed, and any page of a day of a million
+// events costs its own twenty rows. The print takes the events in time order (the sort of the list does
+// not change the print). Rows are counted from 1 over the whole selection.
 //
-// Controls: lblTitle, lblMessage0 to lblMessage3, mlstEvents, SScmdPrint, SScmdFirst, SScmdPrevious,
-// SScmdNext, SScmdLast, SScmdClose.
+// Controls: lblTitle, lblMessage0 to lblMessage3, mlstEvents, lblPage, SScmdPrint, SScmdFirst,
+// SScmdPrevious, SScmdNext, SScmdLast, SScmdClose.
 #include "logs/events.h"
 
+#include <QFutureWatcher>
 #include <QVariantList>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -22,6 +25,9 @@ class QTreeWidget;
 
 namespace docuforge {
 class IReportManager;
+}
+namespace platform {
+class Error;
 }
 
 namespace logscope {
@@ -38,6 +44,7 @@ class frmEventLogExe : public QWidget {
                           QWidget* parent = nullptr);
   ~frmEventLogExe() override;
 
+  // Shows the window and starts the load; loaded() tells when the first page shows (or the error).
   void LoadData(double dtStartDate, double dtEndDate, int32_t lStartRange, int32_t lEndRange, int32_t enSeverityLevel,
                 bool bDetail, bool bSortByEventNum);
 
@@ -54,7 +61,9 @@ class frmEventLogExe : public QWidget {
   // The selected row, counted from 1 over the selection (0: none).
   int selectedRow() const;
   QTreeWidget* list() const { return m_list; }
-  // The events a print takes: the selection's, in time order, read when asked.
+  // Whether the selection is still being loaded.
+  bool loading() const { return m_loading; }
+  // The events a print takes: those loaded, in time order.
   QVariantList collection();
 
  signals:
@@ -64,8 +73,17 @@ class frmEventLogExe : public QWidget {
   void messageRequested(const QString& sMessage, int32_t nButtons, int32_t nIcon, const QString& sTitle,
                         int32_t lTimerInterval);
   void fatalError(const QString& sMessage);
+  // The load has ended: the first page shows, or the error was reported.
+  void loaded();
 
  private:
+  struct LoadOutcome {
+    chronicler::EventCollection collection;
+    std::shared_ptr<platform::Error> error;
+  };
+  void loadEnded();
+  void showPageNumber();
+  void enableMoves(bool enabled);
   void build();
   void LoadStrings();
   void FillEventList();
@@ -78,6 +96,9 @@ class frmEventLogExe : public QWidget {
   chronicler::Events& m_events;
   std::function<std::unique_ptr<docuforge::IReportManager>()> m_makeReportManager;
   chronicler::Events::Selection m_selection;
+  chronicler::EventCollection m_collection;  // the rows loaded at View
+  QFutureWatcher<LoadOutcome> m_loadWatcher;
+  bool m_loading = false;  // from View until the load's end is handled here
   int64_t m_rowCount = 0;
   QVariantList m_colEvents;     // the rows of the page shown
   int64_t m_shownFirstRow = 0;  // its first row, counted from 1 (0: none shown)
@@ -86,6 +107,7 @@ class frmEventLogExe : public QWidget {
   QLabel* m_title = nullptr;
   std::array<QLabel*, 4> m_headings{};
   QTreeWidget* m_list = nullptr;
+  QLabel* m_page = nullptr;
   QPushButton* m_print = nullptr;
   QPushButton* m_first = nullptr;
   QPushButton* m_previous = nullptr;

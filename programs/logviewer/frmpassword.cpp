@@ -56,8 +56,10 @@ void frmPassword::Form_Load() {
     if (m_verifier.isSet()) {
       m_prompt->setText(text(1144));
     } else {
+      // Locked: for want of a password (1258), or because the file that holds one is not trusted (2506).
+      const QString locked = text(m_verifier.isTrusted() ? 1258 : 2506);
       const QString why = m_verifier.problem();
-      m_prompt->setText(why.isEmpty() ? text(1258) : text(1258) + QStringLiteral("\n\n") + why);
+      m_prompt->setText(why.isEmpty() ? locked : locked + QStringLiteral("\n\n") + why);
       m_entry->setEnabled(false);
       m_ok->setEnabled(false);
     }

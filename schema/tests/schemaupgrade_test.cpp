@@ -828,3 +828,48 @@ TEST_F(SchemaUpgradeTest, AVersionEightFileNotesTheKeysItsLinkRowsNameWithoutASa
   EXPECT_EQ(linkRows(), walked);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
+
+// An events database of the first build (schema 0): the queries of one severity returned the detail rows
+// too. The step gives them this build's text, so that they leave the detail rows out as the event list's
+// normal view does; a text a lab wrote itself stays.
+TEST_F(SchemaUpgradeTest, AnEarlierEventLogsSeverityQueriesLeaveTheDetailRowsOut) {
+  Connection& errors = db.open(DatabaseKind::Errors);
+  const struct {
+    const char* query;
+    const char* levels;
+    int level;
+  } queries[] = {{"qryWarningsOnly", "1, 11", 1}, {"qryErrorsOnly", "2, 12", 2}, {"qrySevereOnly", "3, 13", 3}};
+  QStringList thisBuilds;
+  for (const auto& q : queries) {
+    thisBuilds << SchemaTestDatabase::storedQuerySql(errors, QString::fromLatin1(q.query));
+    errors.Execute(QStringLiteral("UPDATE StoredQueries SET SqlText = ? WHERE Name = ?"),
+                   {QStringLiteral("SELECT * FROM ZEPErrors\n WHERE Number BETWEEN :StartNumber AND :EndNumber\n"
+                                   "   AND DateAndTime BETWEEN :StartDate AND :EndDate\n   AND SeverityLevel IN (%1)\n"
+                                   " ORDER BY DateAndTime, rowid")
+                        .arg(QLatin1String(q.levels)),
+                    QString::fromLatin1(q.query)});
+  }
+  const QString labsOwn = QStringLiteral("SELECT * FROM ZEPErrors WHERE SeverityLevel IN (3, 13)");
+  errors.Execute(QStringLiteral("UPDATE StoredQueries SET SqlText = ? WHERE Name = 'qrySevereOnly'"), {labsOwn});
+  errors.executeScript("PRAGMA user_version = 0");
+  for (const int level : {1, 11, 2, 12, 3, 13})
+    errors.Execute(QStringLiteral("INSERT INTO ZEPErrors (Number, SeverityLevel, DateAndTime) VALUES (?, ?, 45950.5)"),
+                   {-2147220992 + level, level});
+
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Errors, errors);
+  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the errors database %1 to schema version 1: detail rows only in the "
+                                             "detailed view (qryWarningsOnly, qryErrorsOnly)")
+                                  .arg(db.path(DatabaseKind::Errors))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(errors), 1);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(queries[i].query);
+    const QString sql = SchemaTestDatabase::storedQuerySql(errors, QString::fromLatin1(queries[i].query));
+    EXPECT_EQ(sql, thisBuilds.at(i));
+    EXPECT_EQ(SchemaTestDatabase::rows(errors, QStringLiteral("SELECT SeverityLevel FROM (%1)").arg(sql),
+                                       {-2147220992, -2147220892, 45000.0, 46000.0}),
+              (QList<QVariantList>{{queries[i].level}}))
+        << sql.toStdString();
+  }
+  EXPECT_EQ(SchemaTestDatabase::storedQuerySql(errors, "qrySevereOnly"), labsOwn);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Errors, errors).isEmpty());
+}

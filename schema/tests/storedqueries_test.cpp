@@ -413,8 +413,8 @@ TEST(StoredQueries, EventLogQueriesSelectBySeverityNumberAndDate) {
   } cases[] = {
       {"qryAllDetailed", everything, 6},
       {"qryAllNormal", everything, 4},  // detail rows (11 to 13) left out
-      {"qryWarningsOnly", everything, 2},
-      {"qryErrorsOnly", everything, 2},
+      {"qryWarningsOnly", everything, 1},  // and so for each severity
+      {"qryErrorsOnly", everything, 1},
       {"qrySevereOnly", everything, 1},
       {"qryAllDetailed", {base + 150, base + 450, 45000.0, 46000.0}, 3},
       {"qryAllDetailed", {base, 10, 45950.0, 45950.999988}, 4},  // one day

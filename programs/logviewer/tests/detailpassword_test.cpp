@@ -151,6 +151,41 @@ TEST(DetailPassword, AFileAnotherAccountCouldHavePutThereIsNotTrusted) {
   }
 }
 
+// A link to the password file is judged by the folder the file really lies in: a safe folder makes it
+// trusted though the link lies in a folder anyone may write, and a folder anyone may write makes it
+// untrusted though the link lies in a safe one. Owners stay as they are, so this holds for any account.
+TEST(DetailPassword, IsJudgedByTheFolderItReallyLiesInNotByThatOfALinkToIt) {
+  QTemporaryDir top;
+  const QString safe = top.filePath(QStringLiteral("safe"));
+  const QString open = top.filePath(QStringLiteral("open"));
+  for (const auto& [folder, mode] : {std::pair{safe, 0755}, std::pair{open, 0777}}) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), static_cast<mode_t>(mode)), 0);
+  }
+  const struct {
+    QString file;
+    QString link;
+    bool trusted;
+  } cases[] = {
+      {safe + QStringLiteral("/admin.ini"), open + QStringLiteral("/link.ini"), true},
+      {open + QStringLiteral("/admin.ini"), safe + QStringLiteral("/link.ini"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link.toStdString() + " -> " + c.file.toStdString());
+    DetailPassword::set(c.file, QStringLiteral("secret1"));
+    ASSERT_TRUE(QFile::link(c.file, c.link));
+    const DetailPassword password(c.link);
+    EXPECT_EQ(password.isSet(), c.trusted) << password.problem().toStdString();
+    EXPECT_EQ(password.isTrusted(), c.trusted);
+    EXPECT_EQ(password.verify(QStringLiteral("secret1")), c.trusted);
+    if (!c.trusted) {
+      EXPECT_TRUE(password.problem().contains(QStringLiteral("the folder %1 ").arg(open))) << password.problem().toStdString();
+    }
+    ASSERT_TRUE(QFile::remove(c.link));
+    ASSERT_TRUE(QFile::remove(c.file));
+  }
+}
+
 // On a full disk the command says the password was not set, ends non-zero, and the old password
 // stays. With a real tmpfs the program itself runs; with the injected failure (it cannot reach
 // another process) the routine the command calls does.

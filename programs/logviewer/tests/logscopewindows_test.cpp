@@ -1,7 +1,8 @@
 // The event log viewer's windows offscreen: the selection window's start, panels, range and number
 // checks; the password window (right, three wrong entries, cancelled, none set) through a verifier of
 // the test and through the real hash, with every wrong entry logged and the growing wait; the event
-// list's paging, sort and printed PDF. Screenshots go to /tmp.
+// list's load (off the window's thread, kept while the list is open), paging, sort, sideways step and
+// printed PDF. Screenshots go to /tmp.
 #include "programs/common/digitsonly.h"
 #include "programs/common/frmdaterange.h"
 #include "platform/core/testing/screenshotfolder.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QHeaderView>
@@ -47,9 +49,11 @@ constexpr int32_t kBase = static_cast<int32_t>(0x80040200u);
 
 struct FakeVerifier : IPasswordVerifier {
   bool set = true;
+  bool trusted = true;
   QString why;
   bool isSet() const override { return set; }
   QString problem() const override { return why; }
+  bool isTrusted() const override { return trusted; }
   bool verify(const QString& entry) const override { return set && entry.toUpper() == QStringLiteral("OPEN-SESAME"); }
 };
 
@@ -107,6 +111,18 @@ class ViewerWindows : public ::testing::Test {
     EXPECT_NE(found, nullptr) << name;
     return found;
   }
+  // The list once its load has ended (the load runs off the window's thread).
+  static frmEventLogExe* afterLoad(frmEventLogExe* list) {
+    EXPECT_NE(list, nullptr);
+    if (list) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !list->loading(); }, 60000));
+    }
+    return list;
+  }
+  static frmEventLogExe* viewed(frmLogscope& window) {
+    window.SScmdView_Click();
+    return afterLoad(window.eventList());
+  }
   int wrongEntriesLogged() {
     return errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {kWrongPassword}).toInt();
   }
@@ -153,6 +169,19 @@ TEST_F(ViewerWindows, AFailingLoadIsHeardAsTheFatalError) {
   lines[1].toInt(&number);
   EXPECT_TRUE(number) << lines[1].toStdString();
   EXPECT_TRUE(messages.empty());
+}
+
+// The list's load runs off the window's thread; its failure (here the event log gone since the start)
+// is heard all the same, as the fatal error with its description.
+TEST_F(ViewerWindows, AFailingLoadOfTheListIsHeardAsTheFatalError) {
+  auto window = selection();
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  setPath("PATH_TO_ERRORSDB", printFolder.path());  // a folder, not a database
+  frmEventLogExe* list = viewed(*window);
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(fatals.size(), 1);
+  EXPECT_FALSE(fatals[0].split(QStringLiteral("\r\n")).first().isEmpty()) << fatals[0].toStdString();
+  EXPECT_EQ(list->list()->topLevelItemCount(), 0);
 }
 
 TEST_F(ViewerWindows, AllDatesSelectTheWholeCalendarOfTheLog) {
@@ -210,8 +239,7 @@ TEST_F(ViewerWindows, ChecksTheNumberRangeBeforeListing) {
 TEST_F(ViewerWindows, ListsTheChosenNumbersPagesThemAndPrintsThem) {
   for (int n = 1; n <= 45; ++n) log(kBase + 50000 + n, 1 + n % 3, today + n / 86400.0, QStringLiteral("row %1").arg(n));
   auto window = selection();
-  window->SScmdView_Click();
-  frmEventLogExe* list = window->eventList();
+  frmEventLogExe* list = viewed(*window);
   ASSERT_NE(list, nullptr);
   EXPECT_FALSE(window->isVisible());
   // The list holds the page it shows.
@@ -265,41 +293,43 @@ TEST_F(ViewerWindows, EveryRowSaysItsSeverityUnderHeadingsThatStayOverTheirColum
   const struct {
     int severity;
     const char* text;
-  } levels[] = {{0, "Information"}, {1, "Warning"}, {2, "Error"}, {3, "Severe"}};
-  for (int n = 0; n < 4; ++n) log(kBase + 60000 + n, levels[n].severity, today + (n + 1) / 86400.0, QStringLiteral("row %1").arg(n));
+  } levels[] = {{0, ""}, {1, "Warning"}, {2, "Error"}, {3, "Severe"}, {4, ""}, {10, ""}, {11, "Warning"}};
+  const int count = static_cast<int>(std::size(levels));
+  for (int n = 0; n < count; ++n) log(kBase + 60000 + n, levels[n].severity, today + (n + 1) / 86400.0, QStringLiteral("row %1").arg(n));
   auto window = selection();
-  window->SScmdView_Click();
-  frmEventLogExe* list = window->eventList();
-  ASSERT_NE(list, nullptr);
-  QTreeWidget* rows = list->list();
-  ASSERT_EQ(rows->topLevelItemCount(), 4);
-  for (int row = 0; row < 4; ++row) EXPECT_EQ(rows->topLevelItem(row)->text(2), QString::fromLatin1(levels[row].text)) << row;
+  frmEventLogExe list(*window->events());
+  listen(list);
+  list.LoadData(today, today + 1, 0, 0, 0, true, false);
+  ASSERT_FALSE(afterLoad(&list)->loading());
+  QTreeWidget* rows = list.list();
+  ASSERT_EQ(rows->topLevelItemCount(), count);
+  // A notice (levels 0 and 4 to 10) has no severity to show.
+  for (int row = 0; row < count; ++row) EXPECT_EQ(rows->topLevelItem(row)->text(2), QString::fromLatin1(levels[row].text)) << row;
   for (const int width : {800, 1280, 1920}) {
     SCOPED_TRACE(width);
-    list->showNormal();
-    list->resize(width, 700);
+    list.showNormal();
+    list.resize(width, 700);
     QApplication::processEvents();
     QApplication::processEvents();
     for (int column = 0; column < 4; ++column) {
       SCOPED_TRACE(column);
-      const QLabel* heading = control<QLabel>(*list, QStringLiteral("lblMessage%1").arg(column).toLatin1().constData());
+      const QLabel* heading = control<QLabel>(list, QStringLiteral("lblMessage%1").arg(column).toLatin1().constData());
       ASSERT_NE(heading, nullptr);
-      const int columnLeft = rows->viewport()->mapTo(list, QPoint(rows->header()->sectionViewportPosition(column), 0)).x();
-      EXPECT_EQ(heading->mapTo(list, QPoint(0, 0)).x(), columnLeft);
+      const int columnLeft = rows->viewport()->mapTo(&list, QPoint(rows->header()->sectionViewportPosition(column), 0)).x();
+      EXPECT_EQ(heading->mapTo(&list, QPoint(0, 0)).x(), columnLeft);
       // The message column is far wider than the window; its heading ends where the list's view does.
-      const int shown = std::min(rows->columnWidth(column), rows->viewport()->width() - (columnLeft - rows->viewport()->mapTo(list, QPoint(0, 0)).x()));
+      const int shown = std::min(rows->columnWidth(column), rows->viewport()->width() - (columnLeft - rows->viewport()->mapTo(&list, QPoint(0, 0)).x()));
       EXPECT_EQ(heading->width(), shown);
     }
   }
-  list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-severity.png")));
+  list.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-severity.png")));
 }
 
 TEST_F(ViewerWindows, PagesTwentyRowsAsTwoPagesAndSortsByNumber) {
   for (int n = 1; n <= 20; ++n) log(kBase + 100 + n, 1, today + n / 86400.0);
   auto window = selection();
   window->SSpnlSortOption_Click(1);
-  window->SScmdView_Click();
-  frmEventLogExe* list = window->eventList();
+  frmEventLogExe* list = viewed(*window);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->pageCount(), 2);
   EXPECT_EQ(list->list()->topLevelItem(0)->text(0), QStringLiteral("00120"));
@@ -308,6 +338,71 @@ TEST_F(ViewerWindows, PagesTwentyRowsAsTwoPagesAndSortsByNumber) {
   EXPECT_EQ(list->list()->currentItem()->text(0), QStringLiteral("00101"));
   // The print takes the events as read, not as sorted.
   EXPECT_EQ(list->collection().first().value<docuforge::udtEventLog>().lEventNumber, 101);
+}
+
+// The list shows and prints what View loaded: events logged while it is open change neither its pages
+// nor its print, in either order. It says which page shows.
+TEST_F(ViewerWindows, EventsLoggedWhileTheListIsOpenChangeNeitherItsPagesNorItsPrint) {
+  for (int n = 1; n <= 45; ++n) log(kBase + 1000 + n, 1, today + n / 86400.0, QStringLiteral("row %1").arg(n));
+  const auto shown = [](frmEventLogExe& list) {
+    QStringList numbers;
+    for (int row = 0; row < list.list()->topLevelItemCount(); ++row) numbers << list.list()->topLevelItem(row)->text(0);
+    return numbers;
+  };
+  auto window = selection();
+  for (const bool byNumber : {false, true}) {
+    SCOPED_TRACE(byNumber ? "by number" : "by time");
+    frmEventLogExe list(*window->events());
+    listen(list);
+    list.LoadData(today, today + 1, 0, 0, 0, false, byNumber);
+    ASSERT_FALSE(afterLoad(&list)->loading());
+    ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+    const QStringList firstPage = shown(list);
+    auto* page = control<QLabel>(list, "lblPage");
+    EXPECT_EQ(page->text(), QStringLiteral("Page 1 of 3"));
+    // Logged meanwhile: before the first row, among the rows and after the last, numbers that sort
+    // first and last.
+    log(kBase + 9999, 1, today + 0.5 / 86400.0, QStringLiteral("later"));
+    log(kBase + 1, 1, today + 20.5 / 86400.0, QStringLiteral("later"));
+    log(kBase + 9998, 1, today + 50 / 86400.0, QStringLiteral("later"));
+    list.SScmdNext_Click();
+    EXPECT_EQ(page->text(), QStringLiteral("Page 2 of 3"));
+    const QStringList secondPage = shown(list);
+    list.SScmdLast_Click();
+    EXPECT_EQ(page->text(), QStringLiteral("Page 3 of 3"));
+    const QStringList lastPage = shown(list);
+    list.SScmdFirst_Click();
+    EXPECT_EQ(shown(list), firstPage);
+    EXPECT_EQ(page->text(), QStringLiteral("Page 1 of 3"));
+    QStringList expected;
+    for (int n = 1; n <= 45; ++n) expected << QStringLiteral("%1").arg(1000 + n, 5, 10, QLatin1Char('0'));
+    if (byNumber) std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(firstPage + secondPage + lastPage, expected);
+    const QVariantList printed = list.collection();
+    ASSERT_EQ(printed.size(), 45);
+    for (int n = 0; n < 45; ++n) EXPECT_EQ(printed[n].value<docuforge::udtEventLog>().lEventNumber, 1001 + n);
+    errors->Execute(QStringLiteral("DELETE FROM ZEPErrors WHERE AdditionalString = 'later'"));
+  }
+}
+
+// One click on an arrow of the sideways scroll bar moves the list a few characters: the number column
+// is still in view after two.
+TEST_F(ViewerWindows, AClickOnTheSidewaysArrowMovesTheListOneSmallStep) {
+  log(kBase + 7, 1, today + 1 / 86400.0, QString(300, QLatin1Char('x')));
+  auto window = selection();
+  frmEventLogExe* list = viewed(*window);
+  ASSERT_NE(list, nullptr);
+  list->showNormal();
+  list->resize(1100, 700);
+  QApplication::processEvents();
+  QScrollBar* bar = list->list()->horizontalScrollBar();
+  ASSERT_GT(bar->maximum(), 0);
+  const int character = list->list()->fontMetrics().averageCharWidth();
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_LE(bar->value(), 4 * character);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_LT(bar->value(), list->list()->columnWidth(0));
 }
 
 TEST_F(ViewerWindows, DetailRowsShowOnlyInTheDetailedViewWhateverTheSeverityChosen) {
@@ -325,6 +420,7 @@ TEST_F(ViewerWindows, DetailRowsShowOnlyInTheDetailedViewWhateverTheSeverityChos
     frmEventLogExe list(*window->events());
     listen(list);
     list.LoadData(today, today + 1, 0, 0, c.severity, c.detail, false);
+    afterLoad(&list);
     QStringList numbers;
     for (int row = 0; row < list.list()->topLevelItemCount(); ++row) numbers << list.list()->topLevelItem(row)->text(0);
     EXPECT_EQ(numbers, c.numbers);
@@ -333,7 +429,7 @@ TEST_F(ViewerWindows, DetailRowsShowOnlyInTheDetailedViewWhateverTheSeverityChos
 
 TEST_F(ViewerWindows, SaysSoWhenNoEventMatches) {
   auto window = selection();
-  window->SScmdView_Click();
+  viewed(*window);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].text, QStringLiteral("No events match the selection."));
   EXPECT_EQ(messages[0].icon, 2);
@@ -389,21 +485,40 @@ TEST_F(ViewerWindows, CancelOrNoPasswordSetKeepsTheNormalLevel) {
   EXPECT_FALSE(window->detail());
   EXPECT_TRUE(messages.empty());
 
-  verifier->set = false;
-  verifier->why = QStringLiteral("/etc/vl/admin.ini belongs to account 2000: its password is not trusted");
-  QString prompt;
-  bool okEnabled = true;
-  auto locked = selection([&](frmPassword& password) {
-    prompt = password.findChild<QLabel*>(QStringLiteral("lblPrompt"))->text();
-    okEnabled = password.findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled();
-    password.cmdOK_Click();
-    password.cmdCancel_Click();
-  });
-  locked->lblDetailLevel_DblClick();
-  EXPECT_FALSE(locked->detail());
-  EXPECT_FALSE(okEnabled);
-  EXPECT_TRUE(prompt.contains(QStringLiteral("vl-logview --set-password")));
-  EXPECT_TRUE(prompt.contains(verifier->why)) << prompt.toStdString();  // why it is locked
+  // Locked for want of a password, or because the file that holds one is not trusted: the window says
+  // which, and why.
+  const struct {
+    bool trusted;
+    const char* why;
+    const char* says;
+    const char* never;
+  } cases[] = {
+      {true, "no password is set in /etc/vl/admin.ini", "no password is set", "not trusted"},
+      {false, "/etc/vl/admin.ini belongs to account 2000: its password is not trusted", "the password file is not trusted",
+       "no password is set"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    verifier->set = false;
+    verifier->trusted = c.trusted;
+    verifier->why = QString::fromLatin1(c.why);
+    QString prompt;
+    bool okEnabled = true;
+    auto locked = selection([&](frmPassword& password) {
+      prompt = password.findChild<QLabel*>(QStringLiteral("lblPrompt"))->text();
+      okEnabled = password.findChild<QPushButton*>(QStringLiteral("cmdOK"))->isEnabled();
+      password.cmdOK_Click();
+      password.cmdCancel_Click();
+    });
+    locked->lblDetailLevel_DblClick();
+    EXPECT_FALSE(locked->detail());
+    EXPECT_FALSE(okEnabled);
+    EXPECT_TRUE(prompt.contains(QStringLiteral("vl-logview --set-password")));
+    EXPECT_TRUE(prompt.contains(verifier->why)) << prompt.toStdString();  // why it is locked
+    const QString lead = prompt.split(QStringLiteral("\n\n")).first();
+    EXPECT_TRUE(lead.contains(QLatin1String(c.says))) << prompt.toStdString();
+    EXPECT_FALSE(lead.contains(QLatin1String(c.never))) << prompt.toStdString();
+  }
   EXPECT_EQ(wrongEntriesLogged(), 0);
 }
 
