@@ -38,10 +38,13 @@ Connection connectScheduler() {
 
 QString schedulerName() { return QString::fromUtf8(cupsServer()); }
 
+// libcups keeps no reason of its own for a failed connection (errno is whatever the last address tried left).
+QString unreachable() { return QStringLiteral("the CUPS scheduler %1 cannot be reached (is cupsd running?)").arg(schedulerName()); }
+
 Connection connectOrFail(const QString& queue) {
   Connection http = connectScheduler();
   if (!http)
-    failed(QStringLiteral("printer queue %1: the CUPS scheduler %2 cannot be reached (%3)").arg(queue, schedulerName(), lastReason()));
+    failed(QStringLiteral("printer queue %1: %2").arg(queue, unreachable()));
   return http;
 }
 
@@ -72,7 +75,7 @@ void checkReady(http_t* http, const QString& queue) {
 
 PrintQueue::DefaultQueue PrintQueue::defaultQueue() {
   const Connection http = connectScheduler();
-  if (!http) return {std::nullopt, QStringLiteral("the CUPS scheduler %1 cannot be reached (%2)").arg(schedulerName(), lastReason())};
+  if (!http) return {std::nullopt, unreachable()};
   cups_dest_t* dest = cupsGetNamedDest(http.get(), nullptr, nullptr);
   if (!dest) {
     if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
