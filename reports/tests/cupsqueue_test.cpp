@@ -147,6 +147,8 @@ TEST(CupsQueueTest, AReportPrintsThroughTheDefaultQueueAndReadsBack) {
 // report prints, as a job named after the report and its sample.
 TEST(CupsQueueTest, ARefusingOrStoppedQueueIsAPrintingErrorAndTheReportPrintsOnceItIsBack) {
   if (qEnvironmentVariable("VL_CUPS_OUT").isEmpty()) GTEST_SKIP() << "no cupsd of the test script";
+  const QDir out(qEnvironmentVariable("VL_CUPS_OUT"));
+  const QStringList earlier = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
   testing::ReportFixture data;
   testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
   data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
@@ -186,6 +188,8 @@ TEST(CupsQueueTest, ARefusingOrStoppedQueueIsAPrintingErrorAndTheReportPrintsOnc
     // The next case's reason must not meet the end of this job, which clears the queue's message.
     ASSERT_TRUE(queueDone());
   }
+  for (const QString& name : out.entryList({QStringLiteral("*.pdf")}, QDir::Files))
+    if (!earlier.contains(name)) QFile::remove(out.filePath(name));
 }
 
 // With the scheduler gone a print is a failure that says so; the choice of printer then falls back to
