@@ -6,13 +6,13 @@
 #include "platform/core/fileaccess.h"
 #include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printqueue.h"
 #include "platform/reporting/reportoutput.h"
 
 #include <QDateTime>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 namespace rawprobe {
 
@@ -76,27 +76,25 @@ QString DiagnosticsPrinter::printListing(const reporting::PageModel& model) {
 QString DiagnosticsPrinter::printImage(const QImage& image, const QString& title) {
   const reporting::PrintDestination target = destination();
   const QPageLayout landscape(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10));
-  if (target.kind == reporting::PrintDestination::Kind::Queue) {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(target.name);
-    printer.setDocName(title);
-    printer.setPageLayout(landscape);
-    paintImage(printer, image);
-    return reporting::PrinterChoice::describe(target);
-  }
-  // Named as every printed file is (no spaces, never over an earlier one) and written whole or not at all.
-  QString path;
+  // Drawn into a PDF whole either way: a file named as every printed file is (no spaces, never over an
+  // earlier one) and written whole or not at all, or one job the queue must take.
+  const bool queue = target.kind == reporting::PrintDestination::Kind::Queue;
+  const QString job = reporting::ReportOutput::jobName(title);
   try {
-    path = reporting::ReportOutput::newPdfPath(target.name, title);
+    const QString path = queue ? reporting::PrintQueue::describeJob(target.name, job) : reporting::ReportOutput::newPdfPath(target.name, title);
     reporting::PdfFile file(path);
     file.writer().setTitle(title);
     file.writer().setPageLayout(landscape);
     paintImage(file.writer(), image);
-    file.save();
+    if (!queue) {
+      file.save();
+      return path;
+    }
+    reporting::PrintQueue::submit(target.name, job, file.finish());
   } catch (const platform::Error& error) {
     throw platform::Error(kDeviceUnavailable, QString(), error.description());
   }
-  return path;
+  return reporting::PrinterChoice::describe(target);
 }
 
 }  // namespace rawprobe

@@ -5,6 +5,7 @@
 #include "platform/core/fileaccess.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/reporting/printerchoice.h"
 #include "schema/databasecreator.h"
 #include "schema/schemaupgrade.h"
 
@@ -114,9 +115,13 @@ QStringList DataFolder::prepare() {
   // Printed reports as PDF files in the folder's reports folder, unless the lab has set its own.
   if (!SettingsStore::value("PATHS", "PRINT_TO_FOLDER"))
     SettingsStore::setValue("PATHS", "PRINT_TO_FOLDER", reportsPath());
-  platform::FileAccess::makeFolder(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
+  // Where they go as the printer choice sees it: that folder, else the default CUPS queue, else the
+  // folder "printouts" with the reason why no queue takes them.
+  const std::optional<reporting::PrintDestination> printer = reporting::PrinterChoice::current();
   done << QStringLiteral("printed reports go to %1")
-              .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
+              .arg(printer ? reporting::PrinterChoice::describe(*printer)
+                           : QStringLiteral("no printer: the folder %1 cannot be made or written")
+                                 .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(QString())));
   // The backup program's copies go beside the databases unless the lab has named a folder (another
   // drive, as it should): the backup program makes the folder on its first run.
   if (!SettingsStore::value("PATHS", "PATH_TO_BACKUPS"))

@@ -5,8 +5,9 @@ packages=(cmake ninja-build ccache g++ qt6-base-dev qt6-serialport-dev libsqlite
           libgtest-dev libgmock-dev libbenchmark-dev poppler-utils)
 # The diagnostics tests read the written configuration file back with srec_cat (and objcopy of binutils).
 packages+=(srecord binutils)
-# The report test that prints through a real queue starts its own cupsd with a cups-pdf printer.
-packages+=(cups cups-client printer-driver-cups-pdf)
+# Reports go to a CUPS queue through libcups, which says whether the queue took the job; the report
+# tests that print through a real queue start their own cupsd with a cups-pdf printer.
+packages+=(libcups2-dev cups cups-client printer-driver-cups-pdf)
 # The D-Bus served classes are tested on a private session bus (dbus-run-session); the removable-drive
 # client is tested against a mock UDisks2 service (python3-dbusmock).
 packages+=(dbus dbus-bin dbus-daemon python3-dbusmock)

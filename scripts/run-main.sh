@@ -152,7 +152,13 @@ say ""
 say "Data folder: $data"
 say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
 say "  stored results: $results ($finished finished) of $samples samples, over $run run(s)"
-say "  printed reports (PDF) in $data/reports: $reports"
+# Where the host said printed reports go: a CUPS queue, or the folder "printouts" when no queue takes them,
+# is named as such; else they are the folder's PDF files.
+where=$(sed -n 's/.*printed reports go to //p' "$log" 2>/dev/null | tail -n 1 || true)
+case "$where" in
+  "printer queue "* | *"(no printer queue: "* | "no printer"*) say "  printed reports go to $where" ;;
+  *) say "  printed reports (PDF) in $data/reports: $reports" ;;
+esac
 say "  report layouts: $data/layouts (the folder's own copies; the layout editor saves there)"
 say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $sent results sent over all runs, $waiting waiting"
 say "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: $data/LIS.log"

@@ -18,13 +18,19 @@ bool PdfFile::isComplete(const QByteArray& document) {
   return document.trimmed().endsWith("%%EOF");
 }
 
-void PdfFile::save() {
-  const auto failed = [&](const QString& why) {
-    throw platform::Error(KitError::OutputFailed, QStringLiteral("PdfFile"), why);
-  };
+namespace {
+[[noreturn]] void failed(const QString& why) { throw platform::Error(KitError::OutputFailed, QStringLiteral("PdfFile"), why); }
+}  // namespace
+
+QByteArray PdfFile::finish() {
   m_writer.reset();  // the writer's engine has said all it will
   if (!isComplete(m_buffer.data())) failed(QStringLiteral("%1 was not written: the document was not finished").arg(m_path));
-  if (const auto failure = platform::WholeFile::write(m_path, m_buffer.data())) failed(failure->description);
+  return m_buffer.data();
+}
+
+void PdfFile::save() {
+  const QByteArray document = finish();
+  if (const auto failure = platform::WholeFile::write(m_path, document)) failed(failure->description);
 }
 
 }  // namespace reporting

@@ -15,6 +15,7 @@ namespace reporting {
 
 class PdfFile {
  public:
+  // `path` is the file save() writes, and names the document in failures.
   explicit PdfFile(QString path);
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
@@ -26,6 +27,9 @@ class PdfFile {
   // Writes the finished document to the file; raises KitError::OutputFailed naming the file and the
   // reason when the document is not complete or the file cannot be written whole.
   void save();
+  // The finished document, for pages that go elsewhere than to the file (a printer queue); raises
+  // KitError::OutputFailed naming the path when it is not complete.
+  QByteArray finish();
 
   // Whether `document` ends as a complete PDF does.
   static bool isComplete(const QByteArray& document);

@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPrinterInfo>
 
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
+#include "platform/reporting/printqueue.h"
 
 namespace reporting {
 
@@ -15,7 +15,7 @@ std::optional<PrintDestination> folder(const QString& path) {
   if (!platform::FileAccess::makeFolder(path)) return std::nullopt;
   const QFileInfo info(path);
   if (!info.isDir() || !info.isWritable()) return std::nullopt;
-  return PrintDestination{PrintDestination::Kind::Folder, info.absoluteFilePath()};
+  return PrintDestination{PrintDestination::Kind::Folder, info.absoluteFilePath(), QString()};
 }
 
 }  // namespace
@@ -24,15 +24,18 @@ std::optional<PrintDestination> PrinterChoice::current() {
   const std::optional<QString> configured =
       platform::SettingsStore::value(QStringLiteral("Paths"), QString::fromLatin1(kFolderKey));
   if (configured && !configured->trimmed().isEmpty()) return folder(configured->trimmed());
-  const QPrinterInfo queue = QPrinterInfo::defaultPrinter();
-  if (!queue.isNull() && !queue.printerName().isEmpty())
-    return PrintDestination{PrintDestination::Kind::Queue, queue.printerName()};
-  return folder(QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts")));
+  const PrintQueue::DefaultQueue queue = PrintQueue::defaultQueue();
+  if (queue.name) return PrintDestination{PrintDestination::Kind::Queue, *queue.name, QString()};
+  std::optional<PrintDestination> fallback =
+      folder(QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts")));
+  if (fallback) fallback->why = queue.why;
+  return fallback;
 }
 
 QString PrinterChoice::describe(const PrintDestination& destination) {
-  return destination.kind == PrintDestination::Kind::Queue ? QStringLiteral("printer queue %1").arg(destination.name)
-                                                           : QStringLiteral("PDF files in %1").arg(destination.name);
+  if (destination.kind == PrintDestination::Kind::Queue) return QStringLiteral("printer queue %1").arg(destination.name);
+  const QString files = QStringLiteral("PDF files in %1").arg(destination.name);
+  return destination.why.isEmpty() ? files : QStringLiteral("%1 (no printer queue: %2)").arg(files, destination.why);
 }
 
 }  // namespace reporting

@@ -1,8 +1,9 @@
 #pragma once
 // Which printer a report goes to. The settings value PRINT_TO_FOLDER (section Paths) names a folder:
 // then every report becomes a PDF file there. Without it, reports go to the system's default CUPS
-// queue; with no default queue either, to PDF files in the folder "printouts" beside the settings
-// file, so that a workstation without a printer still keeps its printouts.
+// queue; with no default queue either (no CUPS scheduler running, or none chosen), to PDF files in the
+// folder "printouts" beside the settings file, so that a workstation without a printer still keeps its
+// printouts, and the choice says why.
 #include <QString>
 #include <optional>
 
@@ -11,15 +12,17 @@ namespace reporting {
 struct PrintDestination {
   enum class Kind { Queue, Folder } kind = Kind::Folder;
   QString name;  // queue name or folder path
+  QString why;   // for the fallback folder, why no queue takes the pages
 };
 
 class PrinterChoice {
  public:
   static constexpr const char* kFolderKey = "PRINT_TO_FOLDER";
   // The destination now; nothing when it cannot take pages (a named queue that is gone, a folder
-  // that cannot be made or written). Needs a QGuiApplication for the queues.
+  // that cannot be made or written).
   static std::optional<PrintDestination> current();
-  // What the choice says in words, for logs and messages.
+  // What the choice says in words, for logs and messages ("printer queue VLPDF", "PDF files in /x",
+  // "PDF files in /x/printouts (no printer queue: ...)").
   static QString describe(const PrintDestination& destination);
 };
 

@@ -6,13 +6,13 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 #include "platform/reporting/kiterrors.h"
 #include "platform/reporting/pagepainter.h"
 #include "platform/reporting/pdffile.h"
+#include "platform/reporting/printqueue.h"
 
 namespace reporting {
 
@@ -39,27 +39,36 @@ void paintPages(const PageModel& model, QPagedPaintDevice& device, const QString
   if (!painter.end()) failed(QStringLiteral("cannot finish %1").arg(what));
 }
 
-}  // namespace
-
-void ReportOutput::writePdf(const PageModel& model, const QString& path) {
-  PdfFile file(path);
+// The pages into an in-memory PDF of `file`, at the report's sheet size.
+void paintPdf(const PageModel& model, PdfFile& file) {
   QPdfWriter& writer = file.writer();
   writer.setResolution(1200);
   writer.setTitle(model.title);
   writer.setCreator(QStringLiteral("VARENLUX 1000"));
   writer.setPageLayout(sheetOf(model));
-  paintPages(model, writer, path);
+  paintPages(model, writer, file.path());
+}
+
+}  // namespace
+
+void ReportOutput::writePdf(const PageModel& model, const QString& path) {
+  PdfFile file(path);
+  paintPdf(model, file);
   file.save();
 }
 
-void ReportOutput::print(const PageModel& model, const QString& queue) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setPrinterName(queue);
-  if (!printer.isValid()) failed(QStringLiteral("printer %1 is not available").arg(queue));
-  printer.setDocName(model.title);
-  printer.setFullPage(true);
-  printer.setPageLayout(sheetOf(model));
-  paintPages(model, printer, QStringLiteral("the print job on %1").arg(queue));
+void ReportOutput::print(const PageModel& model, const QString& queue, const QString& subject) {
+  const QString job = jobName(model.title, subject);
+  PdfFile file(PrintQueue::describeJob(queue, job));
+  paintPdf(model, file);
+  PrintQueue::submit(queue, job, file.finish());
+}
+
+QString ReportOutput::jobName(const QString& name, const QString& subject) {
+  QString stem = fileNamePart(name);
+  if (stem.isEmpty()) stem = QStringLiteral("report");
+  if (const QString about = fileNamePart(subject); !about.isEmpty()) stem += QLatin1Char('-') + about;
+  return stem;
 }
 
 QString ReportOutput::fileNamePart(const QString& text) {
@@ -78,10 +87,7 @@ QString ReportOutput::fileNamePart(const QString& text) {
 
 QString ReportOutput::newPdfPath(const QString& folder, const QString& name, const QString& subject) {
   if (!platform::FileAccess::makeFolder(folder)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
-  QString stem = fileNamePart(name);
-  if (stem.isEmpty()) stem = QStringLiteral("report");
-  if (const QString about = fileNamePart(subject); !about.isEmpty()) stem += QLatin1Char('-') + about;
-  stem += QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+  const QString stem = jobName(name, subject) + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
   QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
   for (int n = 2; QFile::exists(path); ++n) path = QDir(folder).filePath(stem + QStringLiteral("-%1.pdf").arg(n));
   return path;
@@ -95,7 +101,7 @@ QString ReportOutput::printToFolder(const PageModel& model, const QString& folde
 
 QString ReportOutput::send(const PageModel& model, const PrintDestination& destination, const QString& subject) {
   if (destination.kind == PrintDestination::Kind::Queue) {
-    print(model, destination.name);
+    print(model, destination.name, subject);
     return destination.name;
   }
   return printToFolder(model, destination.name, subject);

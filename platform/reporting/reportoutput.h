@@ -14,7 +14,12 @@ class ReportOutput {
   // Each raises KitError::OutputFailed when the device cannot be opened or written. A PDF is written
   // whole or not at all (PdfFile): a failed one leaves the file as it was, or no file.
   static void writePdf(const PageModel& model, const QString& path);
-  static void print(const PageModel& model, const QString& queue);
+  // The pages drawn into a PDF whole, as for a file, and handed to the CUPS queue as one job named by
+  // jobName (PrintQueue): done only once the queue has taken the job.
+  static void print(const PageModel& model, const QString& queue, const QString& subject = {});
+  // The name of a print job: `name` ("report" when empty), a hyphen and `subject` when given, both
+  // passed through fileNamePart ("PatientLong-PAT-1-1").
+  static QString jobName(const QString& name, const QString& subject = {});
   // A new PDF file in `folder` named after the report, what it is about (a sample, when given) and the
   // time; answers its path.
   static QString printToFolder(const PageModel& model, const QString& folder, const QString& subject = {});

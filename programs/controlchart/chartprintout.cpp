@@ -5,13 +5,13 @@
 
 #include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printqueue.h"
 #include "platform/reporting/reportoutput.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <algorithm>
 
 namespace trendscope {
@@ -38,15 +38,20 @@ void paintPage(QPagedPaintDevice& device, const ChartModel& model, const QString
   if (!painter.end()) printFailed(QStringLiteral("cannot finish %1").arg(where));
 }
 
+// The page into the in-memory PDF of `file`.
+void paintPdf(reporting::PdfFile& file, const ChartModel& model, const QString& title) {
+  QPdfWriter& writer = file.writer();
+  writer.setResolution(300);
+  writer.setTitle(title);
+  writer.setCreator(QStringLiteral("VARENLUX 1000"));
+  writer.setPageLayout(kSheet);
+  paintPage(writer, model, file.path());
+}
+
 QString toFolder(const ChartModel& model, const QString& folder, const QString& title) {
   try {
     reporting::PdfFile file(reporting::ReportOutput::newPdfPath(folder, QStringLiteral("QCChart")));
-    QPdfWriter& writer = file.writer();
-    writer.setResolution(300);
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("VARENLUX 1000"));
-    writer.setPageLayout(kSheet);
-    paintPage(writer, model, file.path());
+    paintPdf(file, model, title);
     file.save();
     return file.path();
   } catch (const platform::Error& error) {
@@ -55,14 +60,18 @@ QString toFolder(const ChartModel& model, const QString& folder, const QString& 
   }
 }
 
+// Drawn into a PDF whole, as for a folder, and handed to the queue: done once the queue took the job.
 QString toQueue(const ChartModel& model, const QString& queue, const QString& title) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setPrinterName(queue);
-  if (!printer.isValid()) printFailed(QStringLiteral("printer %1 is not available").arg(queue));
-  printer.setDocName(title);
-  printer.setPageLayout(kSheet);
-  paintPage(printer, model, QStringLiteral("the print job on %1").arg(queue));
-  return queue;
+  try {
+    const QString job = reporting::ReportOutput::jobName(QStringLiteral("QCChart"));
+    reporting::PdfFile file(reporting::PrintQueue::describeJob(queue, job));
+    paintPdf(file, model, title);
+    reporting::PrintQueue::submit(queue, job, file.finish());
+    return queue;
+  } catch (const platform::Error& error) {
+    if (error.number() == TrendscopeError::PrintFailed) throw;
+    printFailed(error.description());
+  }
 }
 
 }  // namespace

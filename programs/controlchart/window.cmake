@@ -1,12 +1,12 @@
 # The QC graph program's windows: the Levey-Jennings chart (rules, painter, control), the points grid,
 # the graph window, the help picture, the print-outs, the error routines, and the program vl-qcgraph.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets PrintSupport Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
 
 vl_add_library(controlchart
   SOURCES chartrules.cpp chartcontent.cpp chartpainter.cpp chartfill.cpp ljchart.cpp pointsgrid.cpp
           trendscopefunctions.cpp frmmessage.cpp helppicture.cpp frmmoreinfo.cpp qcreport.cpp chartprintout.cpp
           frmljgraph.cpp parentwatch.cpp loadlanguage.cpp
-  LIBS controlchart_data controlchart_comments programcommonwindow reportingkit platformcore Qt6::Widgets Qt6::PrintSupport)
+  LIBS controlchart_data controlchart_comments programcommonwindow reportingkit platformcore Qt6::Widgets)
 set_target_properties(controlchart PROPERTIES AUTOMOC ON)
 
 add_executable(vl-qcgraph main.cpp)

@@ -11,7 +11,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cups/cups.h>
+
+#include "platform/core/testing/environmentvariable.h"
+#include "platform/core/testing/errorcapture.h"
+#include "platform/reporting/kiterrors.h"
 #include "platform/reporting/reportoutput.h"
+#include "reports/docuforgeerrors.h"
 
 #include "reports/reportmanager.h"
 #include "reports/tests/reportfixture.h"
@@ -26,6 +32,48 @@ QStringList jobs(const char* which) {
   lpstat.waitForFinished(60000);
   return QString::fromUtf8(lpstat.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
+
+// Whether the cupsd of the script (which holds no other jobs) counts every job done, that is until its
+// backend has written and closed the file; waits for that, up to two minutes.
+bool queueDone() {
+  QElapsedTimer waited;
+  waited.start();
+  while (!(jobs("not-completed").isEmpty() && !jobs("completed").isEmpty()) && waited.elapsed() < 120000)
+    QThread::msleep(100);
+  return jobs("not-completed").isEmpty();
+}
+
+// The titles of the queue's jobs, oldest first.
+QStringList jobTitles() {
+  cups_job_t* list = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, "VLPDF", 0, CUPS_WHICHJOBS_ALL);
+  QStringList titles;
+  for (int i = 0; i < count; ++i) titles << QString::fromUtf8(list[i].title);
+  cupsFreeJobs(count, list);
+  return titles;
+}
+
+// One of the CUPS administration commands on the queue of the script; true when it succeeded.
+bool administer(const QString& command, const QStringList& arguments = {}) {
+  QProcess process;
+  process.start(command, QStringList(arguments) << QStringLiteral("VLPDF"));
+  return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// A queue put out of service for a scope and back in service after it, whatever happens in between.
+class OutOfService {
+ public:
+  OutOfService(QString stop, QString start) : m_start(std::move(start)) {
+    took = administer(stop, {QStringLiteral("-r"), QStringLiteral("out of paper for the test")});
+  }
+  ~OutOfService() { administer(m_start); }
+  OutOfService(const OutOfService&) = delete;
+  OutOfService& operator=(const OutOfService&) = delete;
+  bool took = false;
+
+ private:
+  QString m_start;
+};
 
 // Run by cupsqueue_test.sh, which starts the cupsd, points CUPS_SERVER at it and names the folder
 // cups-pdf writes to.
@@ -42,13 +90,8 @@ TEST(CupsQueueTest, AReportPrintsThroughTheDefaultQueueAndReadsBack) {
   manager.PrintReport(globals::Control, data.control(), nullptr, 0, 0);
   EXPECT_EQ(manager.lastPrintout(), QStringLiteral("VLPDF"));
 
-  // The queue works on its own time: wait until the cupsd of the script (which holds no other job)
-  // counts the job done, that is until its backend has written and closed the file.
-  QElapsedTimer waited;
-  waited.start();
-  while (!(jobs("not-completed").isEmpty() && !jobs("completed").isEmpty()) && waited.elapsed() < 120000)
-    QThread::msleep(100);
-  ASSERT_TRUE(jobs("not-completed").isEmpty()) << "the job is still in the queue";
+  // The queue works on its own time.
+  ASSERT_TRUE(queueDone()) << "the job is still in the queue";
   QString printed;
   for (const QFileInfo& file : QDir(out).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
     if (before.value(file.absoluteFilePath()) != file.lastModified() && file.size() > 0) printed = file.absoluteFilePath();
@@ -97,6 +140,84 @@ TEST(CupsQueueTest, AReportPrintsThroughTheDefaultQueueAndReadsBack) {
   EXPECT_GE(agreeing(ownInk, queueInk), ownInk.size() * 95 / 100) << "of " << ownInk.size() << " inked cells of the report";
   EXPECT_GE(agreeing(queueInk, ownInk), queueInk.size() * 95 / 100) << "of " << queueInk.size() << " inked cells of the queue's page";
   QFile::remove(printed);
+}
+
+// A queue that refuses jobs, or is stopped, takes no job: the report is a printing error that names the
+// queue and its reason, its sample is not said printed, and once the queue is back in service the same
+// report prints, as a job named after the report and its sample.
+TEST(CupsQueueTest, ARefusingOrStoppedQueueIsAPrintingErrorAndTheReportPrintsOnceItIsBack) {
+  if (qEnvironmentVariable("VL_CUPS_OUT").isEmpty()) GTEST_SKIP() << "no cupsd of the test script";
+  const QDir out(qEnvironmentVariable("VL_CUPS_OUT"));
+  const QStringList earlier = out.entryList({QStringLiteral("*.pdf")}, QDir::Files);
+  testing::ReportFixture data;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
+  const struct {
+    const char* name;
+    const char* stop;
+    const char* start;
+    const char* says;
+  } cases[] = {
+      {"refusing", "cupsreject", "cupsaccept", "printer queue VLPDF does not accept jobs: out of paper for the test"},
+      {"stopped", "cupsdisable", "cupsenable", "printer queue VLPDF is stopped: out of paper for the test"},
+  };
+  int cup = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int sample = data.patient(QStringLiteral("Queue"), cup, {1});
+    const QString job = QStringLiteral("PatientLong-P-%1").arg(cup++);
+    ReportManager manager;
+    std::vector<int32_t> told;
+    manager.SetSamplesWritten([&](globals::enumReportName, const std::vector<int32_t>& ids) { told = ids; });
+    {
+      OutOfService out(QString::fromLatin1(c.stop), QString::fromLatin1(c.start));
+      ASSERT_TRUE(out.took);
+      const QStringList before = jobTitles();
+      const platform::Error error =
+          platform::testing::expectedError([&] { manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0); });
+      EXPECT_EQ(error.number(), kPrintingError);
+      EXPECT_TRUE(error.source().contains(QString::fromLatin1(c.says))) << error.source().toStdString();
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(jobTitles(), before);
+    }
+    manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
+    EXPECT_EQ(told, std::vector<int32_t>{sample});
+    EXPECT_EQ(manager.lastPrintout(), QStringLiteral("VLPDF"));
+    ASSERT_FALSE(jobTitles().isEmpty());
+    EXPECT_EQ(jobTitles().last(), job);
+    // The next case's reason must not meet the end of this job, which clears the queue's message.
+    ASSERT_TRUE(queueDone());
+  }
+  for (const QString& name : out.entryList({QStringLiteral("*.pdf")}, QDir::Files))
+    if (!earlier.contains(name)) QFile::remove(out.filePath(name));
+}
+
+// With the scheduler gone a print is a failure that says so; the choice of printer then falls back to
+// the folder "printouts" and says why.
+TEST(CupsQueueTest, WithTheSchedulerGoneAPrintFailsAndTheChoiceFallsBackToPrintouts) {
+  if (qEnvironmentVariable("VL_CUPS_OUT").isEmpty()) GTEST_SKIP() << "no cupsd of the test script";
+  testing::ReportFixture data;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+  ASSERT_EQ(reporting::PrinterChoice::current()->name, QStringLiteral("VLPDF"));
+  const QTemporaryDir gone;
+  const QString socket = gone.filePath(QStringLiteral("cups.sock"));
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", socket.toUtf8());
+  ReportManager manager;
+  manager.PrintReport(globals::Control, data.control(), nullptr, 0, 0);  // to the fallback folder
+  const platform::Error error =
+      platform::testing::expectedError([&] { reporting::ReportOutput::print(manager.lastPrintedPages(), QStringLiteral("VLPDF")); });
+  EXPECT_EQ(error.number(), reporting::KitError::OutputFailed);
+  EXPECT_TRUE(error.description().startsWith(QStringLiteral("printer queue VLPDF: the CUPS scheduler %1 cannot be reached").arg(socket)))
+      << error.description().toStdString();
+
+  const std::optional<reporting::PrintDestination> fallback = reporting::PrinterChoice::current();
+  ASSERT_TRUE(fallback.has_value());
+  EXPECT_EQ(fallback->kind, reporting::PrintDestination::Kind::Folder);
+  EXPECT_EQ(QFileInfo(fallback->name).fileName(), QStringLiteral("printouts"));
+  EXPECT_TRUE(reporting::PrinterChoice::describe(*fallback)
+                  .startsWith(QStringLiteral("PDF files in %1 (no printer queue: the CUPS scheduler %2 cannot be reached").arg(fallback->name, socket)))
+      << reporting::PrinterChoice::describe(*fallback).toStdString();
+  EXPECT_TRUE(manager.lastPrintout().startsWith(fallback->name + QLatin1Char('/'))) << manager.lastPrintout().toStdString();
 }
 
 }  // namespace

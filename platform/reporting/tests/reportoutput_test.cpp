@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
+#include <QPainter>
+#include <QPaintEngine>
+#include <QPdfWriter>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/testing/fileaccesstesting.h"
 #include "platform/core/testing/fullfolder.h"
@@ -108,8 +114,8 @@ TEST(ReportOutputTest, ARenderedPageIsInkedWhereItsItemsAre) {
 
 TEST(ReportOutputTest, AFolderSettingSendsPagesToPdfFiles) {
   QTemporaryDir dir;
-  const QByteArray previous = qgetenv(platform::SettingsStore::kLocationVariable);
-  qputenv(platform::SettingsStore::kLocationVariable, dir.filePath(QStringLiteral("settings.ini")).toUtf8());
+  const platform::testing::EnvironmentVariable settings(platform::SettingsStore::kLocationVariable,
+                                                        dir.filePath(QStringLiteral("settings.ini")).toUtf8());
   platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(PrinterChoice::kFolderKey), dir.filePath(QStringLiteral("pdf")));
   const std::optional<PrintDestination> chosen = PrinterChoice::current();
   ASSERT_TRUE(chosen.has_value());
@@ -119,7 +125,6 @@ TEST(ReportOutputTest, AFolderSettingSendsPagesToPdfFiles) {
   platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(PrinterChoice::kFolderKey),
                                     dir.filePath(QStringLiteral("settings.ini/sub")));
   EXPECT_FALSE(PrinterChoice::current().has_value());
-  qputenv(platform::SettingsStore::kLocationVariable, previous);
 }
 
 TEST(PdfFileTest, ADocumentIsCompleteOnlyWithItsHeadAndItsEnd) {
@@ -138,6 +143,42 @@ TEST(PdfFileTest, ADocumentIsCompleteOnlyWithItsHeadAndItsEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(PdfFile::isComplete(c.document), c.complete);
+  }
+}
+
+// Only a finished document is saved: one never painted, or whose painting never ended (the engine
+// began the document and was never told to end it), raises OutputFailed and leaves no file; a finished
+// one is saved whole.
+TEST(PdfFileTest, OnlyAFinishedDocumentIsSaved) {
+  const struct {
+    const char* name;
+    std::function<void(QPdfWriter&)> paint;
+    bool saved;
+  } cases[] = {
+      {"never painted", [](QPdfWriter&) {}, false},
+      {"painting never ended", [](QPdfWriter& writer) { ASSERT_TRUE(static_cast<QPaintDevice&>(writer).paintEngine()->begin(&writer)); }, false},
+      {"finished",
+       [](QPdfWriter& writer) {
+         QPainter painter(&writer);
+         painter.drawText(QPointF(100, 100), QStringLiteral("whole"));
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.pdf"));
+    PdfFile file(path);
+    c.paint(file.writer());
+    if (c.saved) {
+      file.save();
+      EXPECT_TRUE(pdfText(path).contains(QStringLiteral("whole")));
+      continue;
+    }
+    const platform::Error error = platform::testing::expectedError([&] { file.save(); });
+    EXPECT_EQ(error.number(), KitError::OutputFailed);
+    EXPECT_EQ(error.description(), path + QStringLiteral(" was not written: the document was not finished"));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
   }
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// The CUPS queues, reached through libcups on the scheduler that CUPS_SERVER (or the client
+// configuration) names, looked up afresh on every call. A job counts as printed only once the
+// scheduler has taken it: the queue must exist, be accepting jobs and not be stopped, and the job's
+// document must have gone in whole. Anything else raises KitError::OutputFailed with the queue and
+// the scheduler's reason, so that the report stays owed as after any other printing error.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace reporting {
+
+class PrintQueue {
+ public:
+  struct DefaultQueue {
+    std::optional<QString> name;  // nothing when there is no default queue
+    QString why;                  // when there is none, the reason in words
+  };
+  // The system's default queue (the client's own choice of default included).
+  static DefaultQueue defaultQueue();
+  // Hands `pdf`, a complete PDF document, to `queue` as one job called `jobName`; answers the job's
+  // number. Raises OutputFailed naming the queue and the reason when the scheduler cannot be reached
+  // or does not take the job.
+  static int submit(const QString& queue, const QString& jobName, const QByteArray& pdf);
+  // A job in words, for failures: "the print job QCChart on printer queue VLPDF".
+  static QString describeJob(const QString& queue, const QString& jobName);
+};
+
+}  // namespace reporting
