@@ -114,7 +114,12 @@ QStringList DataFolder::prepare() {
   // Printed reports as PDF files in the folder's reports folder, unless the lab has set its own.
   if (!SettingsStore::value("PATHS", "PRINT_TO_FOLDER"))
     SettingsStore::setValue("PATHS", "PRINT_TO_FOLDER", reportsPath());
-  platform::FileAccess::makeFolder(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
+  // A print folder the lab named keeps its access (one shared with others stays shared); the data
+  // folder's own reports folder is brought to the rule like the rest of the folder.
+  const QString printFolder = SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath());
+  const bool foldersOwnReports = QDir::cleanPath(QDir(printFolder).absolutePath()) == QDir::cleanPath(reportsPath());
+  platform::FileAccess::makeFolder(printFolder, foldersOwnReports ? platform::FileAccess::WhenThere::Narrow
+                                                                  : platform::FileAccess::WhenThere::Keep);
   done << QStringLiteral("printed reports go to %1")
               .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(reportsPath()));
   // The backup program's copies go beside the databases unless the lab has named a folder (another

@@ -77,7 +77,7 @@ QString ReportOutput::fileNamePart(const QString& text) {
 }
 
 QString ReportOutput::newPdfPath(const QString& folder, const QString& name, const QString& subject) {
-  if (!platform::FileAccess::makeFolder(folder)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
+  if (!platform::FileAccess::makeFolder(folder, platform::FileAccess::WhenThere::Keep)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
   QString stem = fileNamePart(name);
   if (stem.isEmpty()) stem = QStringLiteral("report");
   if (const QString about = fileNamePart(subject); !about.isEmpty()) stem += QLatin1Char('-') + about;
