@@ -51,6 +51,8 @@ inline constexpr int32_t SampleCupLoaded = objectError(0x80047C06u);
 inline constexpr int32_t SequenceCorrected = objectError(0x80047C07u);
 // A finished sample whose automatic report a stop of the host left unprinted, printed at the next start.
 inline constexpr int32_t ReportPrintedLate = objectError(0x80047C08u);
+// The same, when its automatic print during the run had failed (a full print folder, no printer).
+inline constexpr int32_t ReportPrintedLateAfterFailure = objectError(0x80047C09u);
 inline constexpr int32_t ReagentTooWarm = objectError(0x80047C12u);
 inline constexpr int32_t SystemTooWarm = objectError(0x80047C13u);
 inline constexpr int32_t ElectronicsTooWarm = objectError(0x80047C14u);

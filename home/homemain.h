@@ -196,6 +196,13 @@ class HomeMain : public reckoner::IMainEvents {
   // The print step of a finished adjustment: its report when its switch is on, then its durable record
   // of a print owed is dropped.
   void printAdjustment(int32_t adjustmentId);
+  // Runs one automatic print of a report of its own; when it fails, the record of prints owed keeps why
+  // (so that the print made later says it came late for that, not for a stop) before the failure goes on.
+  enum class OwedPrint { Sample, Adjustment };
+  void printOwed(OwedPrint owed, int32_t key, const std::function<void()>& print);
+  // The event of a report printed late: why it was late (an earlier print failed, or the host had
+  // stopped before printing it) and what it was.
+  void publishPrintedLate(const QString& what, const QVariant& earlierFailure);
   // Durable notes that these finished samples' print step ran (one transaction). Never raises: a
   // failure is published, and the samples stay owed (printed again at the next start, never lost).
   void noteSamplesPrinted(const std::vector<int32_t>& sampleIds);

@@ -5,9 +5,11 @@
 #include "home/frontdeskerror.h"
 
 #include "platform/core/clock.h"
+#include "reports/ireportmanager.h"
 #include "results/testresultsfields.h"
 
 #include <cmath>
+#include <map>
 
 namespace frontdesk {
 
@@ -204,8 +206,35 @@ void HomeMain::AutoPrint(int32_t nEvent, const QVariant& vData) {
   });
 }
 
+void HomeMain::printOwed(OwedPrint owed, int32_t key, const std::function<void()>& print) {
+  try {
+    print();
+  } catch (const platform::Error& error) {
+    const QString why = docuforge::IReportManager::describeFailure(error.description(), m_report->LastFailure());
+    // Kept apart: a failure to note it is published, and the print's own failure still goes on.
+    guard("AutoPrint", [&] {
+      m_objStrongbox->GetDBConnection()->Execute(
+          owed == OwedPrint::Sample
+              ? QStringLiteral("UPDATE SampleAutoPrintsDue SET SAPD_PrintFailure = ? WHERE SAPD_SamplesID = ?")
+              : QStringLiteral("UPDATE AdjustmentAutoPrintsDue SET AAPD_PrintFailure = ? WHERE AAPD_AdjustmentHistoriesID = ?"),
+          {why, key});
+    });
+    throw;
+  }
+}
+
+void HomeMain::publishPrintedLate(const QString& what, const QVariant& earlierFailure) {
+  const QString failure = earlierFailure.isNull() ? QString() : earlierFailure.toString();
+  if (failure.isEmpty())
+    ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"), what);
+  else
+    ErrorChannel(FrontdeskError::ReportPrintedLateAfterFailure, QStringLiteral("PrintMissedReports"),
+                 what + QStringLiteral("; ") + failure);
+}
+
 void HomeMain::printAdjustment(int32_t adjustmentId) {
-  if (m_config->AutoPrintAdjustors()) m_report->PrintReport(globals::AdjustorReport, adjustmentId, 0, 0);
+  if (m_config->AutoPrintAdjustors())
+    printOwed(OwedPrint::Adjustment, adjustmentId, [&] { m_report->PrintReport(globals::AdjustorReport, adjustmentId, 0, 0); });
   // Dropped after the print: a stop between the two prints the report again at the next start, where
   // the other order could lose it.
   m_objStrongbox->GetDBConnection()->Execute(
@@ -224,10 +253,14 @@ HomeMain::SamplePrint HomeMain::printSample(const globals::typeSampleInfo& sampl
   } else if (config.AutoPrintVerifiers() && sample.enSampleType == globals::SAMPLE_VERIFIER) {
     report = config.ZEPModeOn() ? globals::VerifierZEP : globals::Verifier;
   }
-  if (report) m_report->PrintReport(*report, sample.lSampleID, 0, 0);
   // A sample on the short patient page is noted when the report writer says its page was written
   // (noteSamplesPrinted); noting it as it joins would lose its report to a stop before the page.
-  if (report == globals::PatientShort || report == globals::PatientZEP) return SamplePrint::OnPage;
+  const bool onPage = report == globals::PatientShort || report == globals::PatientZEP;
+  if (onPage)
+    m_report->PrintReport(*report, sample.lSampleID, 0, 0);
+  else if (report)
+    printOwed(OwedPrint::Sample, sample.lSampleID, [&] { m_report->PrintReport(*report, sample.lSampleID, 0, 0); });
+  if (onPage) return SamplePrint::OnPage;
   // Noted after the print: a stop between the two prints the report again at the next start, where
   // the other order could lose it.
   const auto db = m_objStrongbox->GetDBConnection();
@@ -269,14 +302,15 @@ int HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked) {
 
 int HomeMain::printMissedSamples(const std::function<bool()>& stopAsked) {
   std::vector<globals::typeSampleInfo> missed;
+  std::map<int32_t, QVariant> earlierFailures;  // why a print during the run failed, by sample
   const auto db = m_objStrongbox->GetDBConnection();
   {
     // Read through the samples still owed their print step (the engine notes each as it finishes), so
     // that the cost follows what a stop left, not every sample stored; CROSS JOIN keeps that order.
     auto query = db->prepareCached(QStringLiteral(
-        "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
-        "WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) "
-        "ORDER BY Sam_ID"));
+        "SELECT Sam_ID, Sam_Type, Sam_AccessionNum, SAPD_PrintFailure FROM SampleAutoPrintsDue CROSS JOIN Samples ON "
+        "Sam_ID = SAPD_SamplesID WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE "
+        "SAP_SamplesID = Sam_ID) ORDER BY Sam_ID"));
     query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
     while (query->step()) {
       globals::typeSampleInfo sample;
@@ -285,13 +319,14 @@ int HomeMain::printMissedSamples(const std::function<bool()>& stopAsked) {
       sample.sAccessionNum = query->value(2).toString();
       sample.enStatus = globals::STATUS_FINISHED;
       missed.push_back(sample);
+      earlierFailures[sample.lSampleID] = query->value(3);
     }
   }
   int printed = 0;
   const auto late = [&](const globals::typeSampleInfo& sample) {
     ++printed;
-    ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"),
-                 QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum));
+    publishPrintedLate(QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum),
+                       earlierFailures[sample.lSampleID]);
   };
   std::vector<globals::typeSampleInfo> onPage;
   for (const globals::typeSampleInfo& sample : missed) {
@@ -320,16 +355,22 @@ int HomeMain::printMissedSamples(const std::function<bool()>& stopAsked) {
 
 int HomeMain::printMissedAdjustments(const std::function<bool()>& stopAsked) {
   const auto db = m_objStrongbox->GetDBConnection();
-  std::vector<std::pair<int32_t, bool>> missed;  // the adjustment, and whether it is still stored
+  struct Missed {
+    int32_t adjustment;
+    bool stored;              // still in AdjustmentHistories
+    QVariant earlierFailure;  // why a print during the run failed
+  };
+  std::vector<Missed> missed;
   {
-    // Only what a stop left: the record holds the adjustments whose print step has not run.
+    // Only what a stop or a failed print left: the record holds the adjustments whose print step has not run.
     auto query = db->prepareCached(QStringLiteral(
-        "SELECT DISTINCT AAPD_AdjustmentHistoriesID, EXISTS (SELECT 1 FROM AdjustmentHistories WHERE AdjHist_ID = "
-        "AAPD_AdjustmentHistoriesID) FROM AdjustmentAutoPrintsDue ORDER BY AAPD_AdjustmentHistoriesID"));
-    while (query->step()) missed.emplace_back(query->value(0).toInt(), query->value(1).toBool());
+        "SELECT AAPD_AdjustmentHistoriesID, EXISTS (SELECT 1 FROM AdjustmentHistories WHERE AdjHist_ID = "
+        "AAPD_AdjustmentHistoriesID), MAX(AAPD_PrintFailure) FROM AdjustmentAutoPrintsDue GROUP BY "
+        "AAPD_AdjustmentHistoriesID ORDER BY AAPD_AdjustmentHistoriesID"));
+    while (query->step()) missed.push_back({query->value(0).toInt(), query->value(1).toBool(), query->value(2)});
   }
   int printed = 0;
-  for (const auto& [adjustment, stored] : missed) {
+  for (const auto& [adjustment, stored, earlierFailure] : missed) {
     if (stopAsked()) break;
     guard("PrintMissedReports", [&] {
       if (!stored) {
@@ -340,8 +381,7 @@ int HomeMain::printMissedAdjustments(const std::function<bool()>& stopAsked) {
       printAdjustment(adjustment);
       if (!m_config->AutoPrintAdjustors()) return;
       ++printed;
-      ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"),
-                   QStringLiteral("adjustment %1").arg(adjustment));
+      publishPrintedLate(QStringLiteral("adjustment %1").arg(adjustment), earlierFailure);
     });
   }
   return printed;

@@ -5,6 +5,8 @@
 // from the maker when its new-data channel is set.
 #include "globals/varenluxglobals.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +26,9 @@ class IHomeReportManager {
   // page order); a page that failed is not told. HomeMain notes those samples as printed only then.
   using SamplesWritten = std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds)>;
   virtual void SetSamplesWritten(SamplesWritten listener) = 0;
+  // What the writer knows of the last print's failure beyond its description (the file and the reason);
+  // empty when nothing more is known.
+  virtual QString LastFailure() const { return {}; }
 };
 
 class HomeReportManagerMaker {

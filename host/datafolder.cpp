@@ -115,6 +115,15 @@ QStringList DataFolder::prepare() {
   // Printed reports as PDF files in the folder's reports folder, unless the lab has set its own.
   if (!SettingsStore::value("PATHS", "PRINT_TO_FOLDER"))
     SettingsStore::setValue("PATHS", "PRINT_TO_FOLDER", reportsPath());
+  // A print folder the lab named keeps its access (one shared with others stays shared); the data
+  // folder's own reports folder is brought to the rule like the rest of the folder. An empty setting
+  // names no folder: the reports go to the default queue.
+  const QString printFolder = SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(QString());
+  if (!printFolder.isEmpty()) {
+    const bool foldersOwnReports = QDir::cleanPath(QDir(printFolder).absolutePath()) == QDir::cleanPath(reportsPath());
+    platform::FileAccess::makeFolder(printFolder, foldersOwnReports ? platform::FileAccess::WhenThere::Narrow
+                                                                    : platform::FileAccess::WhenThere::Keep);
+  }
   // Where they go as the printer choice sees it: that folder, else the default CUPS queue, else the
   // folder "printouts" with the reason why no queue takes them.
   const std::optional<reporting::PrintDestination> printer = reporting::PrinterChoice::current();

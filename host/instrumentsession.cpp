@@ -153,11 +153,11 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   m_newDataChannel->Subscribe(this, instrument::ResultInfo);
   if (m_options.newDataChannelReady) m_options.newDataChannelReady(*m_newDataChannel);
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
-  // A sample or adjustment that finished while a stopped host still held its screen event, or a sample
-  // whose short patient page a stop cut, has never been printed.
+  // A sample or adjustment that finished while a stopped host still held its screen event, a sample
+  // whose short patient page a stop cut, or one whose print failed during the run, has never been printed.
   if (const int late = m_home->PrintMissedReports(stop); late > 0)
-    say(QStringLiteral("%1 automatic reports printed late: their samples or adjustments had finished before the last "
-                       "stop (the event log names each)")
+    say(QStringLiteral("%1 automatic reports printed late: a stop came before their print or their print had failed "
+                       "(the event log names each, and why)")
             .arg(late));
   if (stop()) {
     shutDown();

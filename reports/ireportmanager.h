@@ -3,6 +3,7 @@
 // dialog, and drive the short patient page buffer. Failures are raised (0x80047A45 "PRINTING ERROR",
 // 0x80047A51 for an error recorded while the report ran). Test doubles of callers that only print may
 // leave the buffer members as they are.
+#include <QString>
 #include <QVariantList>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,17 @@ class IReportManager {
   // is not told. The listener must not raise; an empty one tells nobody.
   using SamplesWritten = std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds)>;
   virtual void SetSamplesWritten(SamplesWritten listener) { (void)listener; }
+  // Why the last PrintReport failed, in words, where more is known than "PRINTING ERROR": the file
+  // that could not be written and why (a full disk), the layout that could not be read. Empty after a
+  // print that went through, or when nothing more is known.
+  virtual QString LastFailure() const { return {}; }
+
+  // The words of a failed print as a person should read them: the error's description followed by what
+  // the writer knows more (LastFailure), once.
+  static QString describeFailure(const QString& description, const QString& lastFailure) {
+    if (lastFailure.isEmpty() || description.contains(lastFailure)) return description;
+    return description + QStringLiteral(": ") + lastFailure;
+  }
 };
 
 }  // namespace docuforge

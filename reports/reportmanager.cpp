@@ -270,9 +270,13 @@ void ReportManager::NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinute
 
 void ReportManager::PrintReport(globals::enumReportName enReportName, int32_t lRecordID, const QVariantList* colReport,
                                 double dtStart, double dtend) {
+  m_lastFailure.clear();
   try {
     printReport(enReportName, lRecordID, colReport, dtStart, dtend);
   } catch (const platform::Error& error) {
+    // The description that reaches here unchanged is the one that says what failed (the output's or
+    // the layout's); a step's own "PRINTING ERROR" says nothing more.
+    if (error.description() != printingErrorText()) m_lastFailure = error.description();
     if (!m_sReportError.isEmpty()) {
       const QString text = m_sReportError;
       m_sReportError.clear();

@@ -78,6 +78,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   // Prints the waiting short patient page now.
   void FlushPatientBuffer() override;
   void SetSamplesWritten(SamplesWritten listener) override { m_samplesWritten = std::move(listener); }
+  QString LastFailure() const override { return m_lastFailure; }
   // The cycle limit from the instrument cycle (seconds) and the wait (minutes).
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
   // From BeginBatch to EndBatch the connection to the main database (and with it its prepared
@@ -171,6 +172,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::unique_ptr<reporting::LayoutCache> m_batchLayouts;  // set from BeginBatch to EndBatch
   reporting::PageModel m_lastPrinted;
   QString m_lastPrintout;
+  QString m_lastFailure;  // LastFailure
   QString m_subject;
 };
 

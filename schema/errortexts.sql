@@ -158,6 +158,7 @@ VALUES
   (31238, 0, 'Sample cup loaded', NULL),
   (31239, 1, 'Sample sequence number corrected', NULL),
   (31240, 1, 'Automatic report printed late: the host had stopped before printing it', NULL),
+  (31241, 1, 'Automatic report printed late: the earlier print had failed', NULL),
   (31250, 2, 'Reagent too warm', NULL),
   (31251, 2, 'System too warm', NULL),
   (31252, 2, 'Electronics too warm', NULL),

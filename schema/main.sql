@@ -65,9 +65,12 @@ CREATE INDEX SampleAutoPrints_Sample ON SampleAutoPrints (SAP_SamplesID);
 -- The finished samples whose automatic print step has not run yet, so that a start reads what a stop
 -- left unprinted instead of every sample stored. The engine keeps it, whichever program writes: a sample
 -- is added as it becomes finished (status 20) without a record above, and leaves as its record is made.
+-- SAPD_PrintFailure: why its automatic print failed during the run (NULL while none was tried or none
+-- failed), so that a later print says it came late for that and not for a stop.
 CREATE TABLE SampleAutoPrintsDue (
   SAPD_ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  SAPD_SamplesID INTEGER DEFAULT 0
+  SAPD_SamplesID INTEGER DEFAULT 0,
+  SAPD_PrintFailure TEXT COLLATE NOCASE
 );
 CREATE INDEX SampleAutoPrintsDue_Sample ON SampleAutoPrintsDue (SAPD_SamplesID);
 CREATE TRIGGER SampleAutoPrintsDue_Added AFTER INSERT ON Samples
@@ -389,10 +392,12 @@ CREATE INDEX AdjustmentHistories_Kit ON AdjustmentHistories (AdjHist_KitsID);
 -- The finished adjustments whose automatic print step has not run yet: the host adds one as result
 -- calculation announces it finished and removes it once its print step ran, so a stop in between
 -- leaves it here for the next start, which reads this and not every adjustment stored.
+-- AAPD_PrintFailure: why its automatic print failed during the run, as for the samples above.
 CREATE TABLE AdjustmentAutoPrintsDue (
   AAPD_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   AAPD_AdjustmentHistoriesID INTEGER DEFAULT 0,
-  AAPD_TimeFinished DATETIME REAL DEFAULT (vl_now())
+  AAPD_TimeFinished DATETIME REAL DEFAULT (vl_now()),
+  AAPD_PrintFailure TEXT COLLATE NOCASE
 );
 CREATE INDEX AdjustmentAutoPrintsDue_Adjustment ON AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID);
 

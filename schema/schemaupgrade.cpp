@@ -363,6 +363,25 @@ QStringList detailRowsOnlyInTheDetailedView(Connection& database, Connection& /*
   return replaceEarlierQueries(database, sql::kErrors, earlier);
 }
 
+// Step 10: the records of prints owed keep why a print during the run failed, so that the print made
+// later says it came late for that and not for a stop (a column appended to each, empty in every row
+// there was: an earlier build did not know).
+QStringList addPrintFailures(Connection& database, Connection& reference) {
+  database.clearSchemaCache();
+  QStringList changed;
+  for (const auto& [table, column] : {std::pair{QStringLiteral("SampleAutoPrintsDue"), QStringLiteral("SAPD_PrintFailure")},
+                                      std::pair{QStringLiteral("AdjustmentAutoPrintsDue"), QStringLiteral("AAPD_PrintFailure")}}) {
+    const auto present = database.tableInfo(table);
+    const auto wanted = reference.tableInfo(table);
+    if (!present || !wanted || !needsAppendedColumns(*present, *wanted, 1, database.path())) continue;
+    database.executeScript(
+        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT COLLATE NOCASE").arg(SqlQuote::name(table), SqlQuote::name(column)));
+    changed << table + QLatin1Char('.') + column;
+  }
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -383,6 +402,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 8, "the results automatic sending has still to judge", &addResultAutoSendsDue},
     {DatabaseKind::Main, 9, "the sample keys the clean-up looks at", &addSampleLinksToCheck},
     {DatabaseKind::Errors, 1, "detail rows only in the detailed view", &detailRowsOnlyInTheDetailedView},
+    {DatabaseKind::Main, 10, "why an automatic print owed had failed", &addPrintFailures},
 };
 
 }  // namespace

@@ -62,6 +62,9 @@ class RecordingReportManager : public IHomeReportManager {
   void TimerUpdate() override { calls << QStringLiteral("tick"); }
   void FlushPatientBuffer() override;
   void SetSamplesWritten(SamplesWritten listener) override { samplesWritten = std::move(listener); }
+  // What the writer knows of a refused print beyond its description.
+  QString lastFailure;
+  QString LastFailure() const override { return lastFailure; }
 
  private:
   static void failIfRefused(int& refused);

@@ -288,8 +288,11 @@ TEST_F(ResultFlowTest, AReportThatFailsToPrintIsNotNotedAsPrintedAndTheNextStart
   const auto noted = [&] {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample}).toInt();
   };
-  // The automatic print step of the run fails: logged, and the sample stays owed its print.
+  // The automatic print step of the run fails: logged, and the sample stays owed its print with why.
   reports->refusePrints = 1;
+  reports->lastFailure = QStringLiteral("/lab/prints/PatientLong-FULLDISK.pdf cannot be written: the disk is full");
+  const QString why =
+      QStringLiteral("PRINTING ERROR: no space left on device: /lab/prints/PatientLong-FULLDISK.pdf cannot be written: the disk is full");
   auto done = sampleInfo(sample, globals::SAMPLE_PATIENT);
   engineEvents().SampleComplete(done);
   advanceSeconds(30);
@@ -297,24 +300,31 @@ TEST_F(ResultFlowTest, AReportThatFailsToPrintIsNotNotedAsPrintedAndTheNextStart
   ASSERT_TRUE(reports->calls.contains(print));
   EXPECT_TRUE(errors.hasError(platform::objectError(0x80047A45u))) << errors.errorLines().join('\n').toStdString();
   EXPECT_EQ(noted(), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT SAPD_PrintFailure FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {sample}).toString(), why);
 
   // The next start's print fails as well: the same again.
   makeHome();
   reports->refusePrints = 1;
+  reports->lastFailure = QStringLiteral("/lab/prints/PatientLong-FULLDISK.pdf cannot be written: the disk is full");
   errors.clear();
   EXPECT_EQ(home->PrintMissedReports(), 0);
   EXPECT_TRUE(reports->calls.contains(print));
   EXPECT_TRUE(errors.hasError(platform::objectError(0x80047A45u)));
   EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
+  EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLateAfterFailure).empty());
   EXPECT_EQ(noted(), 0);
 
-  // The start after it prints it, once, and says so; the one after that owes nothing.
+  // The start after it prints it, once, and says it came late because the earlier print failed, and
+  // why; the one after that owes nothing.
   makeHome();
   reports->calls.clear();
   errors.clear();
   EXPECT_EQ(home->PrintMissedReports(), 1);
   EXPECT_EQ(reports->calls, QStringList{print});
-  EXPECT_EQ(errors.errors(FrontdeskError::ReportPrintedLate).size(), 1u);
+  EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
+  const auto late = errors.errors(FrontdeskError::ReportPrintedLateAfterFailure);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late.front().AdditionalString, QStringLiteral("sample %1, accession FULLDISK; %2").arg(sample).arg(why));
   EXPECT_EQ(noted(), 1);
   makeHome();
   reports->calls.clear();
@@ -439,10 +449,14 @@ TEST_F(ResultFlowTest, AnAdjustmentIsOwedItsPrintUntilItsPrintStepRanAndOneAStop
     errors.clear();
     EXPECT_EQ(home->PrintMissedReports(), c.printedLate ? 1 : 0);
     EXPECT_EQ(reports->calls, c.printedLate ? QStringList{print} : QStringList());
-    const auto late = errors.errors(FrontdeskError::ReportPrintedLate);
+    // Late for a stop, or late because the run's print failed (and why).
+    const bool failedBefore = c.refused > 0;
+    const auto late = errors.errors(failedBefore ? FrontdeskError::ReportPrintedLateAfterFailure : FrontdeskError::ReportPrintedLate);
+    EXPECT_TRUE(errors.errors(failedBefore ? FrontdeskError::ReportPrintedLate : FrontdeskError::ReportPrintedLateAfterFailure).empty());
     ASSERT_EQ(late.size(), c.printedLate ? 1u : 0u);
     if (c.printedLate) {
-      EXPECT_EQ(late.front().AdditionalString, QStringLiteral("adjustment %1").arg(adjustment));
+      EXPECT_EQ(late.front().AdditionalString, failedBefore ? QStringLiteral("adjustment %1; PRINTING ERROR: no space left on device").arg(adjustment)
+                                                            : QStringLiteral("adjustment %1").arg(adjustment));
     }
     EXPECT_EQ(owed(adjustment), 0);
     // And the start after it owes nothing.

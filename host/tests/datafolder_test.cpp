@@ -241,6 +241,21 @@ TEST_F(DataFolderTest, AFolderLeftOpenToAllIsClosedWithItsReportsFolderAndSaysSo
     EXPECT_EQ(platform::testing::accessOf(file).mode, 0600u) << file.toStdString();
 }
 
+// A print folder the lab named and shares (open to all, sticky, as /tmp is) keeps that access when the
+// folder is prepared; only the folder's own reports folder is made private.
+TEST_F(DataFolderTest, APrintFolderTheLabNamedKeepsItsAccess) {
+  platform::testing::AccessRuleScope scope;
+  const QString shared = dir.filePath("shared-prints");
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  data.prepare();
+  platform::SettingsStore::setValue("Paths", "PRINT_TO_FOLDER", shared);
+  data.prepare();
+  EXPECT_EQ(platform::testing::accessOf(shared).mode, 01777u);
+  EXPECT_TRUE(scope.notes.filter(shared).isEmpty()) << scope.notes.join('\n').toStdString();
+  EXPECT_EQ(platform::testing::accessOf(data.reportsPath()).mode, 0700u);
+}
+
 TEST_F(DemoCatalogueDatesTest, AFreshDemoInstallationHasValidKitsAndAdjustmentsAndKeepsTheSpans) {
   data.prepare();
   const auto main = platform::db::Connection::open(data.mainDatabasePath());

@@ -179,11 +179,11 @@ std::optional<unsigned> FileAccess::group() {
 unsigned FileAccess::fileMode() { return group() ? 0640 : 0600; }
 unsigned FileAccess::folderMode() { return group() ? 0750 : 0700; }
 
-bool FileAccess::makeFolder(const QString& path) {
+bool FileAccess::makeFolder(const QString& path, WhenThere there) {
   if (path.trimmed().isEmpty()) return false;
   const QString folder = QDir::cleanPath(QDir(path).absolutePath());
   if (QFileInfo(folder).isDir()) {
-    narrow(folder);  // one that cannot be changed is noted, and can still be written
+    if (there == WhenThere::Narrow) narrow(folder);  // one that cannot be changed is noted, and can still be written
     return true;
   }
   QStringList missing;

@@ -32,10 +32,14 @@ class FileAccess {
   static unsigned fileMode();    // 0600, or 0640 with a group
   static unsigned folderMode();  // 0700, or 0750 with a group
 
-  // Makes the folder with its missing parents, each new one by the rule; the folder itself is narrowed
-  // when it was there already (parents that were there are left alone). False when it is not there
-  // afterwards.
-  static bool makeFolder(const QString& path);
+  // What makeFolder does with a folder that was there already: bring it to the rule (a folder of the
+  // lab's data), or leave its access as it is (a folder the lab named for others to use as well, such
+  // as a shared print folder).
+  enum class WhenThere { Narrow, Keep };
+  // Makes the folder with its missing parents, each new one by the rule; the folder itself, when it was
+  // there already, is narrowed or kept as `there` says (parents that were there are left alone). False
+  // when it is not there afterwards.
+  static bool makeFolder(const QString& path, WhenThere there = WhenThere::Narrow);
   // Whether the file was there before this program opened it, or was just made by it (in a program
   // that never started the rule, under a wider umask): only the first is worth a note.
   enum class Found { ThereBefore, JustMade };

@@ -12,7 +12,9 @@ namespace reporting {
 namespace {
 
 std::optional<PrintDestination> folder(const QString& path) {
-  if (!platform::FileAccess::makeFolder(path)) return std::nullopt;
+  // A print folder that is there keeps the access the lab gave it (one shared with others stays
+  // shared); one made here is private. The files printed into it are private either way.
+  if (!platform::FileAccess::makeFolder(path, platform::FileAccess::WhenThere::Keep)) return std::nullopt;
   const QFileInfo info(path);
   if (!info.isDir() || !info.isWritable()) return std::nullopt;
   return PrintDestination{PrintDestination::Kind::Folder, info.absoluteFilePath(), QString()};

@@ -86,7 +86,7 @@ QString ReportOutput::fileNamePart(const QString& text) {
 }
 
 QString ReportOutput::newPdfPath(const QString& folder, const QString& name, const QString& subject) {
-  if (!platform::FileAccess::makeFolder(folder)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
+  if (!platform::FileAccess::makeFolder(folder, platform::FileAccess::WhenThere::Keep)) failed(QStringLiteral("cannot make the folder %1").arg(folder));
   const QString stem = jobName(name, subject) + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
   QString path = QDir(folder).filePath(stem + QStringLiteral(".pdf"));
   for (int n = 2; QFile::exists(path); ++n) path = QDir(folder).filePath(stem + QStringLiteral("-%1.pdf").arg(n));

@@ -23,7 +23,8 @@ class ReportOutput {
   // A new PDF file in `folder` named after the report, what it is about (a sample, when given) and the
   // time; answers its path.
   static QString printToFolder(const PageModel& model, const QString& folder, const QString& subject = {});
-  // The path for a new PDF file in `folder`, made by the access rule when missing: `name` ("report"
+  // The path for a new PDF file in `folder`, made by the access rule when missing (a folder that is
+  // there keeps its access): `name` ("report"
   // when empty), a hyphen and `subject` when given, a hyphen and the time, with "-2", "-3" ... when that
   // file is there already ("PatientLong-PAT-1-1-20261213-101500-123.pdf"). Both texts pass through
   // fileNamePart.

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,6 +48,10 @@ const platform::ErrorTrail kTrail{QString::fromLatin1(kWindow)};
 // Captions of the test list ("Test") and of the control list ("Controls").
 constexpr int32_t kTestsCaption = 1161;
 constexpr int32_t kControlsCaption = 1155;
+// What a print command says: the two print-outs printed (where) or not (why), and where they went.
+constexpr int32_t kTextPrintData = 422, kTextChartPrint = 1382;
+constexpr int32_t kTextDataPrinted = 2400, kTextChartPrinted = 2401, kTextDataNotPrinted = 2402,
+                  kTextChartNotPrinted = 2403, kTextToPdfFile = 2404, kTextToPrinter = 2405;
 
 std::optional<QDate> readDate(const QString& text) {
   if (text.trimmed().isEmpty()) return std::nullopt;
@@ -840,21 +845,42 @@ void frmLJGraph::LJChart_InternalCommand(int command) {
   // Errors keep their own number here: a print failure already carries the print-out's number.
   publishing(kWindow, "LJChart_InternalCommand", [&] {
     if (command != kChartPrintCommand) return;
-    if (m_printOption == 2) PrintData();
-    PrintChart();
+    printAndSay("LJChart_InternalCommand", m_printOption == 2, true, kTextChartPrint);
   });
 }
 
 void frmLJGraph::LJChart_UserCommand(int command) {
   publishing(kWindow, "LJChart_UserCommand", [&] {
     if (command == kPrintDataCommand) {
-      PrintData();
+      printAndSay("LJChart_UserCommand", true, false, kTextPrintData);
     } else if (command == kCopyCommand) {
       QClipboard* clipboard = QGuiApplication::clipboard();
       clipboard->clear();
       clipboard->setText(m_grid->GetGridData());
     }
   });
+}
+
+QString frmLJGraph::printedWhere(const QString& where) const {
+  // A PDF file's path is absolute; a queue's name never is.
+  return m_texts->GetText(QFileInfo(where).isAbsolute() ? kTextToPdfFile : kTextToPrinter).arg(where);
+}
+
+void frmLJGraph::printAndSay(const char* handler, bool data, bool chart, int32_t caption) {
+  QStringList said;
+  const auto attempt = [&](void (frmLJGraph::*print)(), int32_t printed, int32_t notPrinted) {
+    const qsizetype before = m_printouts.size();
+    try {
+      (this->*print)();
+      if (m_printouts.size() > before) said << m_texts->GetText(printed).arg(printedWhere(m_printouts.last()));
+    } catch (platform::Error& error) {
+      said << m_texts->GetText(notPrinted).arg(error.description());
+      publishCaught(error, kWindow, handler);
+    }
+  };
+  if (data) attempt(&frmLJGraph::PrintData, kTextDataPrinted, kTextDataNotPrinted);
+  if (chart) attempt(&frmLJGraph::PrintChart, kTextChartPrinted, kTextChartNotPrinted);
+  DisplayMessage(said.join(QLatin1Char('\n')), STYLE_OK, this, m_texts->GetText(caption));
 }
 
 void frmLJGraph::PrintData() {

@@ -157,6 +157,12 @@ class frmLJGraph : public QWidget {
   void SetUpChartToolbar();
   void PrintData();
   void PrintChart();
+  // Tries each print-out asked for on its own (the chart still prints when the data print-out failed),
+  // publishes each failure with the handler's trail and its description, and then says in one message
+  // under the caption's text what was printed where and what was not, and why.
+  void printAndSay(const char* handler, bool data, bool chart, int32_t caption);
+  // Where a print-out went, in words: the PDF file or the printer.
+  QString printedWhere(const QString& where) const;
   void hidePickList();
   void makeCommentEditor();
   void chooseFirst(QComboBox& list, const std::function<void()>& click);

@@ -23,9 +23,11 @@ MessageHook g_messageHook;
 constexpr int16_t kErrorSeverity = 2;
 
 void writeToEventLog(const platform::ErrorEventData& record) {
-  QTextStream(stderr) << common::timeStamp() << "  error " << record.Number << " (0x"
-                      << QString::number(static_cast<uint32_t>(record.Number), 16).toUpper() << "): " << record.Source
-                      << Qt::endl;
+  QTextStream err(stderr);
+  err << common::timeStamp() << "  error " << record.Number << " (0x"
+      << QString::number(static_cast<uint32_t>(record.Number), 16).toUpper() << "): " << record.Source;
+  if (!record.AdditionalString.isEmpty()) err << ": " << record.AdditionalString;
+  err << Qt::endl;
   common::LogEvent(record.Number, kErrorSeverity, record.Source, record.AdditionalString);
 }
 
@@ -65,6 +67,11 @@ void PublishError(int32_t number, const QString& source, const QString& addition
             .arg(number)
             .arg(source, failure.description(), failure.source() + platform::trailEntry(QString::fromLatin1(kFunctionsOwner), QStringLiteral("Error_Handler"))));
   }
+}
+
+void publishCaught(platform::Error& error, const char* window, const char* handler) {
+  error.addTrail(QString::fromLatin1(window), QString::fromLatin1(handler));
+  PublishError(error.number(), error.source(), error.description());
 }
 
 int32_t DisplayMessage(const QString& sMessage, int32_t enButtonStyle, QWidget* ThisForm, const QString& sCaption) {

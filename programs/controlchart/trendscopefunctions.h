@@ -47,14 +47,17 @@ void setErrorSink(ErrorSink sink);
 using MessageHook = std::function<int32_t(const QString& message, int32_t style, const QString& caption)>;
 void setMessageHook(MessageHook hook);
 
-// Catches what a window's event handler raised and publishes it with the trail "|window::handler".
+// Publishes an error that reached a window's event handler: the trail "|window::handler" added, its
+// description kept as the event's additional text, so that the event log row says what failed.
+void publishCaught(platform::Error& error, const char* window, const char* handler);
+
+// Catches what a window's event handler raised and publishes it (publishCaught).
 template <typename Body>
 void publishing(const char* window, const char* handler, Body&& body) {
   try {
     body();
   } catch (platform::Error& error) {
-    error.addTrail(QString::fromLatin1(window), QString::fromLatin1(handler));
-    PublishError(error.number(), error.source(), QString());
+    publishCaught(error, window, handler);
   }
 }
 

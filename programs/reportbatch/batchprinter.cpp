@@ -1,7 +1,10 @@
 #include "programs/reportbatch/batchprinter.h"
 
+#include "programs/reportbatch/batchprinttexts.h"
+
 #include "configuration/mainconfig.h"
 #include "platform/core/error.h"
+#include "platform/core/textserver.h"
 #include "reports/ireportmanager.h"
 
 namespace bulkpress {
@@ -37,21 +40,25 @@ size_t BatchPrinter::print(docuforge::IReportManager& manager, const Plan& plan,
       if (handedOverSoFar) handedOverSoFar(handedOver, ids.size());
     }
   } catch (platform::Error& error) {
-    QString outcome = QStringLiteral("%1 of %2 reports were printed").arg(handedOver).arg(ids.size());
+    // The writer's own words ("PRINTING ERROR") followed by what it knows of the failure: the file that
+    // could not be written and why. Read before the flush below prints again.
+    const QString failure = docuforge::IReportManager::describeFailure(error.description(), manager.LastFailure());
+    const platform::TextServer texts;
+    QString outcome = texts.GetText(BatchPrintText::PrintedOf).arg(handedOver).arg(ids.size());
     if (plan.flushAfter && handedOver > 0) {
       try {
         manager.FlushPatientBuffer();
-        outcome += QStringLiteral("; the page of short patient reports begun was printed");
+        outcome += QStringLiteral("; ") + texts.GetText(BatchPrintText::BegunPagePrinted);
       } catch (const platform::Error& flushError) {
-        outcome += QStringLiteral("; the page of short patient reports begun could not be printed: ") + flushError.description();
+        outcome += QStringLiteral("; ") + texts.GetText(BatchPrintText::BegunPageNotPrinted).arg(flushError.description());
       }
     }
     try {
-      if (logStopped) logStopped(outcome + QStringLiteral(": ") + error.description());
+      if (logStopped) logStopped(outcome + QStringLiteral(": ") + failure);
     } catch (const platform::Error& logError) {
-      outcome += QStringLiteral("; the event log could not be written: ") + logError.description();
+      outcome += QStringLiteral("; ") + texts.GetText(BatchPrintText::EventLogNotWritten).arg(logError.description());
     }
-    error = platform::Error(error.number(), error.source(), error.description() + QStringLiteral(" (") + outcome + QStringLiteral(")"));
+    error = platform::Error(error.number(), error.source(), failure + QStringLiteral(" (") + outcome + QStringLiteral(")"));
     throw error;
   }
   if (plan.flushAfter) manager.FlushPatientBuffer();

@@ -3,7 +3,8 @@
 // page buffer flushed before and after the ids, and each id handed to the report writer in turn.
 // A failure part-way stops the batch at that id and leaves a trace: the event log gets a row with
 // how many reports were handed over, a short patient page already begun is printed (flushed), and the
-// error is raised again with both facts added to its description.
+// error is raised again with both facts added to its description, after what the report writer knows
+// of the failure (the file that could not be written and why).
 #include "globals/varenluxglobals.h"
 
 #include <QString>

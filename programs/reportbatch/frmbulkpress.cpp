@@ -8,6 +8,7 @@
 #include "programs/common/windowstyle.h"
 #include "programs/reportbatch/batchprinter.h"
 #include "programs/reportbatch/batchprinterrors.h"
+#include "programs/reportbatch/batchprinttexts.h"
 
 #include "configuration/datawrapper.h"
 #include "configuration/mainconfig.h"
@@ -23,9 +24,11 @@
 #include "platform/core/textserver.h"
 #include "platform/core/valueformatter.h"
 #include "platform/core/variantconvert.h"
+#include "platform/reporting/printerchoice.h"
 #include "reports/reportmanager.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,7 +155,7 @@ void frmBulkpress::build() {
   connect(this, &frmBulkpress::reportsPrinted, this, [this](int done, int total) {
     m_printProgress->setMaximum(total);
     m_printProgress->setValue(done);
-    m_printStatus->setText(QStringLiteral("Printing: %1 of %2 reports handed to the printer").arg(done).arg(total));
+    m_printStatus->setText(text(BatchPrintText::HandedOver).arg(done).arg(total));
   });
   connect(&m_printWatcher, &QFutureWatcherBase::finished, this, &frmBulkpress::printingEnded);
 }
@@ -332,7 +335,9 @@ void frmBulkpress::PrintReports() {
     m_printProgress->setRange(0, static_cast<int>(m_batchSize));
     m_printProgress->setValue(0);
     m_printProgress->show();
-    m_printStatus->setText(QStringLiteral("Printing %1 reports").arg(m_batchSize));
+    m_printStatus->setText(text(BatchPrintText::Printing).arg(m_batchSize));
+    // Where the reports go, for what the window says at the end: the writer prints where this says.
+    m_destination = reporting::PrinterChoice::current();
     docuforge::IReportManager* manager = m_objReportManager.get();
     const std::vector<int32_t> ids = m_colIDs;
     m_printWatcher.setFuture(QtConcurrent::run([this, manager, plan, ids]() -> std::shared_ptr<platform::Error> {
@@ -367,10 +372,19 @@ void frmBulkpress::printingEnded() {
       throw error;
     });
   } else {
-    m_printStatus->setText(QStringLiteral("%1 %2 printed.").arg(m_batchSize).arg(m_batchSize == 1 ? QStringLiteral("report") : QStringLiteral("reports")));
+    m_printStatus->setText(printedText());
     EnableForms(true);
   }
   emit printFinished();
+}
+
+QString frmBulkpress::printedText() const {
+  using namespace BatchPrintText;
+  const bool one = m_batchSize == 1;
+  if (!m_destination) return text(one ? PrintedOne : Printed).arg(m_batchSize);
+  const bool queue = m_destination->kind == reporting::PrintDestination::Kind::Queue;
+  const int32_t number = queue ? (one ? PrintedOneToQueue : PrintedToQueue) : (one ? PrintedOneToFolder : PrintedToFolder);
+  return text(number).arg(m_batchSize).arg(QDir::toNativeSeparators(m_destination->name));
 }
 
 void frmBulkpress::SScmdClose_Click() { close(); }

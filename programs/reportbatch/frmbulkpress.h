@@ -17,7 +17,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "platform/reporting/printerchoice.h"
 
 class QGroupBox;
 class QLabel;
@@ -107,6 +110,8 @@ class frmBulkpress : public QWidget {
   bool isAllDates() const;
   void handler(const char* name, const std::function<void()>& body);
   QString text(int32_t number) const;
+  // What the window says after a whole batch: how many reports, and where they went.
+  QString printedText() const;
 
   Services m_services;
   int32_t m_enResultType = 1;
@@ -139,6 +144,7 @@ class frmBulkpress : public QWidget {
   QFutureWatcher<std::shared_ptr<platform::Error>> m_printWatcher;
   bool m_printing = false;
   size_t m_batchSize = 0;
+  std::optional<reporting::PrintDestination> m_destination;  // where the batch under way prints
 };
 
 }  // namespace bulkpress

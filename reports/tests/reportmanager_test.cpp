@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/testing/fullfolder.h"
 #include "reports/docuforgeerrors.h"
 #include "reports/reportmanager.h"
 #include "reports/tests/reportfixture.h"
@@ -264,6 +265,22 @@ TEST_F(ReportManagerTest, WithoutAPrinterNothingIsReadOrBuffered) {
   EXPECT_EQ(error.source(), QStringLiteral("|ReportManager::CheckPrinter|ReportManager::CheckPrinter(ADOError)-PRINTING ERROR"
                                            "|ReportManager::PrintReport"));
   EXPECT_EQ(manager.bufferedPatients(), 0);
+}
+
+// A print into a full folder raises "PRINTING ERROR"; what failed (the file and why) is kept for the
+// caller until the next print, which clears it when it goes through.
+TEST_F(ReportManagerTest, AFailedPrintKeepsTheFileAndTheReasonForItsCaller) {
+  platform::testing::FullFolder full;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), full.path());
+  ReportManager manager;
+  full.fill();
+  const platform::Error error = expectedError([&] { manager.PrintReport(globals::Control, data.control(), nullptr, 0, 0); });
+  EXPECT_EQ(error.description(), QStringLiteral("PRINTING ERROR"));
+  EXPECT_TRUE(manager.LastFailure().startsWith(full.path() + QLatin1Char('/'))) << manager.LastFailure().toStdString();
+  EXPECT_TRUE(manager.LastFailure().endsWith(QStringLiteral(".pdf cannot be written: the disk is full"))) << manager.LastFailure().toStdString();
+  full.free();
+  manager.PrintReport(globals::Control, data.control(), nullptr, 0, 0);
+  EXPECT_EQ(manager.LastFailure(), QString());
 }
 
 TEST_F(ReportManagerTest, ALayoutThatDoesNotLoadFailsThePrintWithItsFileAndLine) {

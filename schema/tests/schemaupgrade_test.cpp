@@ -94,9 +94,18 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 }
 
 
+// Turns the file back into what the build before the records of prints owed kept why a print failed
+// made (schema version 9).
+void asMadeBeforePrintFailures(Connection& connection) {
+  connection.executeScript("ALTER TABLE SampleAutoPrintsDue DROP COLUMN SAPD_PrintFailure; "
+                           "ALTER TABLE AdjustmentAutoPrintsDue DROP COLUMN AAPD_PrintFailure; PRAGMA user_version = 9");
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the record of sample keys to check made (schema
 // version 8): no record, no triggers, the orphan queries walking every link row.
 void asMadeBeforeSampleLinksToCheck(Connection& connection) {
+  asMadeBeforePrintFailures(connection);
   for (const QVariantList& row : SchemaTestDatabase::rows(
            connection, "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'SampleLinksToCheck%'"))
     connection.executeScript(QStringLiteral("DROP TRIGGER %1").arg(row.first().toString()));
@@ -581,9 +590,9 @@ const char* const kUnsentResultsBefore =
     "WHERE r.Res_Status >= ?1 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
     "ORDER BY r.Res_ID";
 const char* const kMissedPrints =
-    "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
-    "WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) "
-    "ORDER BY Sam_ID";
+    "SELECT Sam_ID, Sam_Type, Sam_AccessionNum, SAPD_PrintFailure FROM SampleAutoPrintsDue CROSS JOIN Samples ON "
+    "Sam_ID = SAPD_SamplesID WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE "
+    "SAP_SamplesID = Sam_ID) ORDER BY Sam_ID";
 const char* const kMissedPrintsBefore =
     "SELECT Sam_ID, Sam_Type, Sam_AccessionNum FROM Samples WHERE Sam_Status = ?1 AND NOT EXISTS "
     "(SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) ORDER BY Sam_ID";
@@ -670,13 +679,14 @@ TEST_F(SchemaUpgradeTest, AVersionSixFileGetsTheRecordOfAdjustmentPrintsOwedInAS
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "AdjustmentAutoPrintsDue"),
-            (QStringList{"AAPD_ID", "AAPD_AdjustmentHistoriesID", "AAPD_TimeFinished"}));
+            (QStringList{"AAPD_ID", "AAPD_AdjustmentHistoriesID", "AAPD_TimeFinished", "AAPD_PrintFailure"}));
   // It starts empty: what an earlier build finished it printed as well as it could.
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AdjustmentAutoPrintsDue").toInt(), 0);
   // The start's read walks the record of what a stop left, not every adjustment stored.
   const QStringList plan = schema::testing::queryPlanSteps(
-      main, "SELECT DISTINCT AAPD_AdjustmentHistoriesID, EXISTS (SELECT 1 FROM AdjustmentHistories WHERE AdjHist_ID = "
-            "AAPD_AdjustmentHistoriesID) FROM AdjustmentAutoPrintsDue ORDER BY AAPD_AdjustmentHistoriesID");
+      main, "SELECT AAPD_AdjustmentHistoriesID, EXISTS (SELECT 1 FROM AdjustmentHistories WHERE AdjHist_ID = "
+            "AAPD_AdjustmentHistoriesID), MAX(AAPD_PrintFailure) FROM AdjustmentAutoPrintsDue GROUP BY "
+            "AAPD_AdjustmentHistoriesID ORDER BY AAPD_AdjustmentHistoriesID");
   EXPECT_TRUE(plan.value(0).startsWith("SCAN AdjustmentAutoPrintsDue")) << plan.join("; ").toStdString();
   EXPECT_FALSE(plan.join("; ").contains("SCAN AdjustmentHistories")) << plan.join("; ").toStdString();
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -788,15 +798,16 @@ TEST_F(SchemaUpgradeTest, AVersionEightFileNotesTheKeysItsLinkRowsNameWithoutASa
   main.clearSchemaCache();
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 9: the sample keys the "
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 8);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 9: the sample keys the "
                                              "clean-up looks at (SampleLinksToCheck, SampleLinksToCheck_SampleGone, "
                                              "SampleLinksToCheck_SampleRekeyed, SampleLinksToCheck_PSAdded, "
                                              "SampleLinksToCheck_PSMoved, SampleLinksToCheck_VSAdded, SampleLinksToCheck_VSMoved, "
                                              "SampleLinksToCheck_CLSAdded, SampleLinksToCheck_CLSMoved, "
                                              "SampleLinksToCheck_ASAdded, SampleLinksToCheck_ASMoved, qryDeleteOrphanRecsPS, "
                                              "qryDeleteOrphanRecsCLS, qryDeleteOrphanRecsAS)")
-                                  .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 9);
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   // The record starts with every key that a link row names without its sample; the lab's text stays.
   EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT COALESCE(SLTC_SamplesID, 'none') FROM SampleLinksToCheck ORDER BY 1"),
@@ -872,4 +883,30 @@ TEST_F(SchemaUpgradeTest, AnEarlierEventLogsSeverityQueriesLeaveTheDetailRowsOut
   }
   EXPECT_EQ(SchemaTestDatabase::storedQuerySql(errors, "qrySevereOnly"), labsOwn);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Errors, errors).isEmpty());
+}
+
+// The records of prints owed get the reason of a failed print at their end; every row an earlier build
+// left stays, with no reason (it did not know one).
+TEST_F(SchemaUpgradeTest, AVersionNineFileKeepsItsPrintsOwedAndGetsTheirFailureReasons) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforePrintFailures(main);
+  ASSERT_EQ(SchemaUpgrade::versionOf(main), 9);
+  main.executeScript("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (4, 1, 20);"
+                     "INSERT INTO AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID) VALUES (12)");
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 10: why an automatic print "
+                                             "owed had failed (SampleAutoPrintsDue.SAPD_PrintFailure, "
+                                             "AdjustmentAutoPrintsDue.AAPD_PrintFailure)")
+                                  .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 10);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleAutoPrintsDue"),
+            (QStringList{"SAPD_ID", "SAPD_SamplesID", "SAPD_PrintFailure"}));
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SAPD_SamplesID, COALESCE(SAPD_PrintFailure, 'none') FROM SampleAutoPrintsDue"),
+            (QList<QVariantList>{{4, "none"}}));
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT AAPD_AdjustmentHistoriesID, COALESCE(AAPD_PrintFailure, 'none') FROM "
+                                           "AdjustmentAutoPrintsDue"),
+            (QList<QVariantList>{{12, "none"}}));
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }

@@ -94,6 +94,21 @@ TEST(ReportOutputTest, PrintedReportsAndTheirFolderAreClosedToOthersAndAWiderOld
   EXPECT_TRUE(pdfText(old).contains(QStringLiteral("SAMPLE REPORT")));
 }
 
+// A print folder that is there keeps the access the lab gave it (a shared 1777 folder stays shared);
+// the report printed into it is private all the same.
+TEST(ReportOutputTest, AFolderThatIsThereKeepsItsAccessAndTheReportIsPrivate) {
+  platform::testing::AccessRuleScope scope;
+  auto document = sampleReport(1);
+  QTemporaryDir dir;
+  const QString shared = dir.filePath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  const QString printed = ReportOutput::printToFolder(document->pages(), shared);
+  EXPECT_EQ(platform::testing::accessOf(shared).mode, 01777u);
+  EXPECT_EQ(platform::testing::accessOf(printed).mode, 0600u);
+  EXPECT_TRUE(scope.notes.filter(shared + QStringLiteral(" narrowed")).isEmpty()) << scope.notes.join(QLatin1Char('\n')).toStdString();
+}
+
 // A rendered page differs from a blank page exactly where the page model puts its items.
 TEST(ReportOutputTest, ARenderedPageIsInkedWhereItsItemsAre) {
   auto document = sampleReport(2);
@@ -113,6 +128,7 @@ TEST(ReportOutputTest, ARenderedPageIsInkedWhereItsItemsAre) {
 }
 
 TEST(ReportOutputTest, AFolderSettingSendsPagesToPdfFiles) {
+  platform::testing::AccessRuleScope scope;
   QTemporaryDir dir;
   const platform::testing::EnvironmentVariable settings(platform::SettingsStore::kLocationVariable,
                                                         dir.filePath(QStringLiteral("settings.ini")).toUtf8());
@@ -121,6 +137,14 @@ TEST(ReportOutputTest, AFolderSettingSendsPagesToPdfFiles) {
   ASSERT_TRUE(chosen.has_value());
   EXPECT_EQ(chosen->kind, PrintDestination::Kind::Folder);
   EXPECT_EQ(chosen->name, dir.filePath(QStringLiteral("pdf")));
+  // The folder it made is private; one that was there keeps the access the lab gave it.
+  EXPECT_EQ(platform::testing::accessOf(chosen->name).mode, 0700u);
+  const QString shared = dir.filePath(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(shared));
+  ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(PrinterChoice::kFolderKey), shared);
+  ASSERT_TRUE(PrinterChoice::current().has_value());
+  EXPECT_EQ(platform::testing::accessOf(shared).mode, 01777u);
   // A folder that cannot be made is no printer.
   platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(PrinterChoice::kFolderKey),
                                     dir.filePath(QStringLiteral("settings.ini/sub")));

@@ -16,6 +16,7 @@
 
 #include "programs/common/calendarpicker.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/fullfolder.h"
 #include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/windowshots.h"
 #include "platform/core/textserver.h"
@@ -430,7 +431,62 @@ TEST_F(GraphWindow, ThePrintOptionsDecideWhatPrintsAndInWhichOrder) {
     QFile::copy(window->printouts()[3], platform::testing::screenshotPath(QStringLiteral("qcchart-printout.pdf")));
   }
   EXPECT_TRUE(published.empty());
+  // Each command said what it printed and where, under its button's text.
+  const QString toFile = texts.GetText(2404);
+  const std::vector<QString> said = {
+      texts.GetText(2400).arg(toFile.arg(window->printouts()[0])),
+      texts.GetText(2401).arg(toFile.arg(window->printouts()[1])),
+      texts.GetText(2400).arg(toFile.arg(window->printouts()[2])) + QLatin1Char('\n') +
+          texts.GetText(2401).arg(toFile.arg(window->printouts()[3]))};
+  ASSERT_EQ(shown.size(), said.size());
+  for (size_t i = 0; i < said.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shown[i].message, said[i]);
+    EXPECT_EQ(shown[i].caption, texts.GetText(i == 0 ? 422 : 1382));
+  }
   shot(*window, "frmljgraph-printoption0.png");
+}
+
+// "Both" when the data print-out cannot be printed (its layout is missing, or the print folder is full):
+// the chart is still tried, the person is told which print-out failed with the file and the reason, and
+// each failure's event log row keeps that description.
+TEST_F(GraphWindow, WhenTheDataPrintOutFailsTheChartIsStillTriedAndThePersonIsTold) {
+  auto window = open();
+  choose(*window, "TSH");
+  window->optPrint_Click(2);
+  const QString missingLayouts = printFolder.path() + QStringLiteral("/none/");
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS"), missingLayouts);
+  window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(published[0].Number, static_cast<int32_t>(0x80040265u));
+  EXPECT_TRUE(published[0].AdditionalString.contains(missingLayouts + QStringLiteral("QCReport.rpx")))
+      << published[0].AdditionalString.toStdString();
+  ASSERT_EQ(window->printouts().size(), 1);
+  EXPECT_TRUE(window->printouts()[0].contains(QStringLiteral("QCChart-")));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(2402).arg(published[0].AdditionalString) + QLatin1Char('\n') +
+                                  texts.GetText(2401).arg(texts.GetText(2404).arg(window->printouts()[0])));
+}
+
+TEST_F(GraphWindow, OnAFullPrintFolderBothFailuresReachThePersonAndTheEventLog) {
+  platform::testing::FullFolder full;
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PRINT_TO_FOLDER"), full.path());
+  auto window = open();
+  choose(*window, "TSH");
+  window->optPrint_Click(2);
+  full.fill();
+  window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);
+  EXPECT_TRUE(window->printouts().isEmpty());
+  EXPECT_EQ(full.entries(), QStringList());
+  ASSERT_EQ(published.size(), 2u);
+  for (const platform::ErrorEventData& row : published) {
+    EXPECT_TRUE(row.AdditionalString.contains(full.path())) << row.AdditionalString.toStdString();
+    EXPECT_TRUE(row.AdditionalString.contains(QStringLiteral("the disk is full"))) << row.AdditionalString.toStdString();
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(2402).arg(published[0].AdditionalString) + QLatin1Char('\n') +
+                                  texts.GetText(2403).arg(published[1].AdditionalString));
+  EXPECT_EQ(shown[0].caption, texts.GetText(1382));
 }
 
 TEST_F(GraphWindow, APrintFailurePublishesThePrintOutsNumberAndTheWindowStays) {
@@ -498,7 +554,7 @@ TEST_F(GraphWindow, AFailingHandlerPublishesItsTrailAndLeavesTheRowAsItWas) {
   ASSERT_EQ(published.size(), 1u);
   EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::ToggleIncludePoint|frmLJGraph::grdPoints_Click")))
       << published[0].Source.toStdString();
-  EXPECT_TRUE(published[0].AdditionalString.isEmpty());
+  EXPECT_FALSE(published[0].AdditionalString.isEmpty());  // the event log row says what failed
   EXPECT_EQ(window->grid().cell(row, 0), QStringLiteral("+"));
 }
 
@@ -524,5 +580,7 @@ TEST_F(GraphWindow, AnErrorInsideThePrintKeepsItsOwnNumber) {
   EXPECT_NE(published[0].Number, 0);
   EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::PrintData|frmLJGraph::LJChart_InternalCommand")))
       << published[0].Source.toStdString();
-  EXPECT_TRUE(window->printouts().isEmpty());
+  // The chart does not need the data print-out's titles: it is printed all the same.
+  ASSERT_EQ(window->printouts().size(), 1);
+  EXPECT_TRUE(window->printouts()[0].contains(QStringLiteral("QCChart-")));
 }

@@ -25,7 +25,9 @@ struct RecordingManager : docuforge::IReportManager {
   }
   void BeginBatch() override { calls << QStringLiteral("begin"); }
   void EndBatch() override { calls << QStringLiteral("end"); }
+  QString LastFailure() const override { return lastFailure; }
   QStringList calls;
+  QString lastFailure;
   int flushes = 0;
   int failAt = 0;  // the n-th id fails
 };
@@ -92,6 +94,25 @@ TEST(BatchPrinter, AFailurePartWayLeavesItsTraceAndFlushesTheBegunPage) {
   EXPECT_EQ(longFormat.calls, (QStringList{"begin", "end"}));
   ASSERT_EQ(logged.size(), 1);
   EXPECT_TRUE(logged[0].startsWith(QStringLiteral("0 of 2 reports were printed: ")));
+}
+
+// What the writer knows of the failure (the file and why) follows its "PRINTING ERROR", in the error
+// the person sees and in the event log row.
+TEST(BatchPrinter, TheFileAndTheReasonOfTheFailureReachTheErrorAndTheLog) {
+  RecordingManager manager;
+  manager.failAt = 1;
+  manager.lastFailure = QStringLiteral("/lab/prints/Control-QC1.pdf cannot be written: the disk is full");
+  QStringList logged;
+  try {
+    BatchPrinter::print(manager, BatchPrinter::planFor(2, setupdesk::LONG_FORMAT, false), {7, 8, 9},
+                        [&](const QString& text) { logged << text; });
+    FAIL() << "no error";
+  } catch (const platform::Error& error) {
+    EXPECT_EQ(error.description(), QStringLiteral("PRINTING ERROR: /lab/prints/Control-QC1.pdf cannot be written: the disk is "
+                                                  "full (0 of 3 reports were printed)"));
+  }
+  EXPECT_EQ(logged, QStringList{QStringLiteral("0 of 3 reports were printed: PRINTING ERROR: /lab/prints/Control-QC1.pdf "
+                                               "cannot be written: the disk is full")});
 }
 
 }  // namespace

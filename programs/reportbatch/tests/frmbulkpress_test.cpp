@@ -25,9 +25,11 @@
 #include <QSignalSpy>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -86,6 +88,14 @@ class BatchWindow : public ::testing::Test {
     platform::SettingsStore::remove(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"));
     kitId = db.scalar(QStringLiteral("SELECT MIN(Kits_ID) FROM Kits")).toInt();
     db.execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
+    platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(reporting::PrinterChoice::kFolderKey), printFolder.path());
+  }
+  // What the window says after a whole batch into the print folder.
+  QString printedIntoTheFolder(int count) const {
+    return (count == 1 ? QStringLiteral("%1 report printed as a PDF file in the folder %2.")
+                       : QStringLiteral("%1 reports printed as PDF files in the folder %2."))
+        .arg(count)
+        .arg(QDir::toNativeSeparators(QFileInfo(printFolder.path()).absoluteFilePath()));
   }
   std::unique_ptr<frmBulkpress> window() {
     frmBulkpress::Services services;
@@ -146,6 +156,7 @@ class BatchWindow : public ::testing::Test {
   static QStringList pdfsIn(const QString& folder) { return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden); }
 
   StrongboxTestDatabase db;
+  QTemporaryDir printFolder;
   Printed printed;
   std::vector<Reported> reported;
   int kitId = 0;
@@ -200,8 +211,8 @@ TEST_F(BatchWindow, PrintsABatchOfTheLimitAfterConfirmation) {
   form->message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-batchprint-confirm.png")));
   confirm(*form);
   EXPECT_EQ(printedReports(), 4);
-  // The window says how many it printed.
-  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(), QStringLiteral("4 reports printed."));
+  // The window says how many it printed, and where.
+  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(), printedIntoTheFolder(4));
   EXPECT_EQ(printed.calls.first(), QStringLiteral("%1:%2").arg(globals::PatientLong).arg(form->ids().front()));
   EXPECT_TRUE(form->isEnabled());
   // A second Print reads the batch again from the start.
@@ -219,6 +230,7 @@ TEST_F(BatchWindow, ABatchPrintsOffTheWindowsThreadCountingTheReports) {
   QSignalSpy finished(form.get(), &frmBulkpress::printFinished);
   form->message()->SScmdAction_Click(0);
   ASSERT_TRUE(form->isPrinting());
+  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(), QStringLiteral("Printing 3 reports"));
   EXPECT_FALSE(form->isEnabled());  // every window off: no second batch meanwhile
   EXPECT_TRUE(form->findChild<QProgressBar*>(QStringLiteral("pbPrint"))->isVisible());
   QTimer::singleShot(0, [&] { loopTurned.set_value(); });
@@ -228,7 +240,7 @@ TEST_F(BatchWindow, ABatchPrintsOffTheWindowsThreadCountingTheReports) {
   ASSERT_EQ(counts.size(), 3);
   EXPECT_EQ(counts.last().at(0).toInt(), 3);
   EXPECT_EQ(counts.last().at(1).toInt(), 3);
-  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(), QStringLiteral("3 reports printed."));
+  EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(), printedIntoTheFolder(3));
   common::testsupport::shootAtScreenSizes(*form, QStringLiteral("vl-batchprint-window"));
   EXPECT_TRUE(form->isEnabled());
   EXPECT_TRUE(reported.empty());
@@ -308,9 +320,17 @@ TEST_F(BatchWindow, ABatchIntoAFolderWithTooLittleRoomCountsWhatWasPrinted) {
   full.leaveRoom(largest + largest / 3);
   printThreeAdjustments(full.path());
   ASSERT_EQ(reported.size(), 1u);
-  EXPECT_TRUE(reported[0].description.startsWith(QStringLiteral("PRINTING ERROR (1 of 3 reports were printed)")))
-      << reported[0].description.toStdString();
-  EXPECT_TRUE(reported[0].source.contains(QStringLiteral(".pdf cannot be written: the disk is full"))) << reported[0].source.toStdString();
+  // The box and the event log name the file that could not be written and why.
+  const QRegularExpression failed(QStringLiteral("^PRINTING ERROR: (%1/[^ ]+\\.pdf) cannot be written: the disk is full "
+                                                 "\\(1 of 3 reports were printed\\)$")
+                                      .arg(QRegularExpression::escape(full.path())));
+  const QRegularExpressionMatch match = failed.match(reported[0].description);
+  ASSERT_TRUE(match.hasMatch()) << reported[0].description.toStdString();
+  EXPECT_FALSE(QFile::exists(match.captured(1)));
+  auto errors = platform::db::Connection::open(db.errorsPath());
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT AdditionalString FROM ZEPErrors WHERE Number = ? ORDER BY rowid DESC LIMIT 1"),
+                           {kBatchPrintStopped}).toString(),
+            QStringLiteral("1 of 3 reports were printed: PRINTING ERROR: %1 cannot be written: the disk is full").arg(match.captured(1)));
   const QStringList left = full.entries();
   ASSERT_EQ(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
   QFile pdf(full.filePath(left.first()));
