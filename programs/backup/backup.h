@@ -24,6 +24,10 @@
 #include <functional>
 #include <memory>
 
+namespace platform {
+class Error;
+}
+
 namespace platform::db {
 class Connection;
 }
@@ -84,7 +88,14 @@ class Backup {
   };
 
   bool IsTestMode();
+  // Copies each file and then, the set being whole, lets the oldest copies of each go. A copy that fails
+  // removes the copies this run made before it and raises CopyFailed naming the file and the reason.
   void BackupFiles(const QList<Source>& files);
+  void copyFile(const Source& file, const QString& destination);
+  // Removes the copies; answers those that could not be removed.
+  QStringList removeCopies(const QStringList& copies);
+  platform::Error copyFailed(const QString& source, const QString& destination, const platform::Error& cause,
+                             const QStringList& notRemoved) const;
   void DeleteOldestFile(const QString& baseName);
   void DBCleanup();
   void OpenConnection();
