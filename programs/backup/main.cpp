@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   if (start.parser().isSet(runOption)) {
     QCoreApplication app(argc, argv);
     needs.face = common::ProgramStart::Face::Terminal;
+    needs.settings = safekeep::frmBackup::runSettings();
     // A run is one piece of work without an event loop: SIGTERM keeps its default end.
     needs.endOnSignal = false;
     if (const int code = start.start(app, needs)) return code;

@@ -88,3 +88,17 @@ TEST_F(CommandLine, TheProgramRunsABackupAndRefusesASecondCopyWhileOneRuns) {
   EXPECT_EQ(second.exitCode(), 3);
   EXPECT_TRUE(QString::fromUtf8(second.readAll()).contains(QStringLiteral("another copy")));
 }
+
+// A run without a backup folder setting does not start: it names the key and ends with exit code 4
+// (the window opens without it).
+TEST_F(CommandLine, TheProgramWithoutABackupFolderNamesTheKeyAndEndsWithFour) {
+  platform::SettingsStore::remove(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS"));
+  QProcess process;
+  prepare(process);
+  process.start();
+  ASSERT_TRUE(process.waitForFinished(120000)) << process.errorString().toStdString();
+  const QString output = QString::fromUtf8(process.readAll());
+  EXPECT_EQ(process.exitCode(), 4) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("PATH_TO_BACKUPS"))) << output.toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("Backup started."))) << output.toStdString();
+}
