@@ -12,6 +12,10 @@
 // setting can move a cut-off to today or beyond and purge everything, and no run deletes the copy
 // it has just made.
 //
+// A run copies every file before any old copy is deleted: a copy that fails (a full disk, no inodes
+// left) removes the copies the run made before it, so the folder never holds fewer whole sets than
+// before the run, and raises CopyFailed naming the file, the copy and the reason.
+//
 // Errors are raised with the number and description unchanged and "|Backup::<step>" appended to the
 // source; a failure stops the run at once and BackupCompleted is not raised.
 #include "programs/backup/ibackupevents.h"
