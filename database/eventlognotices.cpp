@@ -20,15 +20,19 @@ void EventLogNotices::install() {
 }
 
 bool EventLogNotices::write(const QString& text) {
+  return writeRow(kNumber, kSeverity, QString::fromLatin1(kSource), text);
+}
+
+bool EventLogNotices::writeRow(int32_t number, int16_t severity, const QString& source, const QString& text) {
   const QString path = platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_ERRORSDB"), QString());
   if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
   try {
     EMSupportArchive archive;
     archive.Setup(path, QString(), QStringLiteral("English"));
     typeErrorLogData row;
-    row.lNumber = kNumber;
-    row.nSeverity = kSeverity;
-    row.sSource = QString::fromLatin1(kSource);
+    row.lNumber = number;
+    row.nSeverity = severity;
+    row.sSource = source;
     row.sAdditionalString = text;
     const QString program = QCoreApplication::applicationName();
     row.sUserID = program.isEmpty() ? QStringLiteral("system") : program;

@@ -18,6 +18,9 @@ class EventLogNotices {
   static void install();
   // Writes one note; answers whether it reached the event log database.
   static bool write(const QString& text);
+  // Writes one row of any number into that event log, dated now and signed with the program's name;
+  // answers whether it got there.
+  static bool writeRow(int32_t number, int16_t severity, const QString& source, const QString& text);
 };
 
 }  // namespace strongbox

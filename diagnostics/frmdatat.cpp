@@ -5,11 +5,13 @@
 #include "diagnostics/testnames.h"
 #include "diagnostics/viewtexts.h"
 #include "diagnostics/vlxconfig.h"
+#include "database/eventlognotices.h"
 #include "platform/core/applicationeventlog.h"
 #include "platform/core/clock.h"
 #include "platform/core/colorscheme.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/oledate.h"
+#include "platform/core/textserver.h"
 #include "platform/core/variantconvert.h"
 #include "programs/common/windowstyle.h"
 
@@ -41,6 +43,12 @@ frmDataT* g_window = nullptr;
 const QString kClassName = QStringLiteral("frmDataT");
 const platform::ErrorTrail kTrail(kClassName);
 constexpr int32_t kInternalError = 51;
+constexpr int16_t kErrorSeverity = 2;  // an error row of the event log
+// Texts of a save or print-out that failed, and of where the failure was written.
+constexpr int32_t kSaveFailedText = 2650;
+constexpr int32_t kPrintFailedText = 2651;
+constexpr int32_t kLoggedText = 2652;
+constexpr int32_t kNotLoggedText = 2653;
 constexpr int kBarcodeLinesKept = 99;
 constexpr int kDataColumns = 22;
 constexpr int kRowsPerListingPage = 9;
@@ -187,11 +195,35 @@ void frmDataT::trapped(const char* procedure, Body&& body) {
   }
 }
 
+template <typename Body>
+void frmDataT::keptOpen(const char* procedure, int32_t failedText, Body&& body) {
+  try {
+    body();
+  } catch (platform::Error& error) {
+    error.addTrail(kClassName, QString::fromLatin1(procedure));
+    tellFailure(failedText, error);
+  }
+}
+
+void frmDataT::tellFailure(int32_t failedText, const platform::Error& error) {
+  // The description names the file and the reason; the event log row keeps it.
+  const bool logged = logEvent(error.number(), error.source(), error.description());
+  const platform::TextServer texts;
+  const QString text = texts.GetText(failedText).arg(error.description()) + QLatin1Char('\n') +
+                       texts.GetText(logged ? kLoggedText : kNotLoggedText);
+  if (prompts().tellError) prompts().tellError(QStringLiteral("Diagnostics"), text);
+}
+
+bool frmDataT::logEvent(int32_t lNumber, const QString& sSource, const QString& sText) {
+  platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Error,
+                                          QStringLiteral("%1 %2 %3").arg(lNumber).arg(sSource, sText));
+  return strongbox::EventLogNotices::writeRow(lNumber, kErrorSeverity, sSource, sText);
+}
+
 void frmDataT::ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAddition) {
   // A window that is closing has told its first error already.
   if (m_unloading) return;
-  platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Error,
-                                          QStringLiteral("%1 %2 %3").arg(lNumber).arg(sSource, sAddition));
+  logEvent(lNumber, sSource, sAddition);
   const QString text = QStringLiteral("Error number %1 occurred in %2 %3.").arg(lNumber).arg(sSource, sAddition);
   // Told once the caller has returned: an analyser event must not wait for the user.
   QTimer::singleShot(0, qApp, [text] {
@@ -741,7 +773,7 @@ void frmDataT::cmdSave_Click() {
   trapped("cmdSave_Click", [this] {
     const QString word = m_selection;
     if (word == QLatin1String("TABLE")) {
-      m_table.SaveConfig(ConfigTable::configFilePath());
+      keptOpen("cmdSave_Click", kSaveFailedText, [this] { m_table.SaveConfig(ConfigTable::configFilePath()); });
       return;
     }
     for (;;) {
@@ -755,7 +787,7 @@ void frmDataT::cmdSave_Click() {
         if (answer == QMessageBox::No) continue;
         if (answer != QMessageBox::Yes) return;
       }
-      saveFile(path);
+      keptOpen("cmdSave_Click", kSaveFailedText, [&] { saveFile(path); });
       return;
     }
   });
@@ -982,14 +1014,16 @@ void frmDataT::cmdPrint_Click() {
     static const QStringList imageViews = {QStringLiteral("RBCODE"), QStringLiteral("BCODE"), QStringLiteral("TEMPS"),
                                            QStringLiteral("WATERTST"), QStringLiteral("WATERTPM")};
     if (imageViews.contains(word)) {
-      prompts().printImage(grab().toImage(), QStringLiteral("Diagnostics"));
+      keptOpen("cmdPrint_Click", kPrintFailedText, [this] { prompts().printImage(grab().toImage(), QStringLiteral("Diagnostics")); });
       return;
     }
-    kTrail.plain("PrintData", [&] {
-      reporting::PageModel listing = word == QLatin1String("TABLE") ? tableListing() : dataListing();
-      DiagnosticsPrinter::addHeadings(listing, DiagnosticsPrinter::labName(), m_config ? m_config->SerialNum() : QString());
-      prompts().printListing(listing);
+    reporting::PageModel listing = kTrail.plain("PrintData", [&] {
+      reporting::PageModel pages = word == QLatin1String("TABLE") ? tableListing() : dataListing();
+      DiagnosticsPrinter::addHeadings(pages, DiagnosticsPrinter::labName(), m_config ? m_config->SerialNum() : QString());
+      return pages;
     });
+    keptOpen("cmdPrint_Click", kPrintFailedText,
+             [&] { kTrail.plain("PrintData", [&] { prompts().printListing(listing); }); });
   });
 }
 

@@ -6,7 +6,8 @@
 //
 // Errors end in ErrorChannel: the event log entry, the message and the closed window. The message is
 // shown once control is back in the event loop, never inside the routing of an analyser event: the
-// analyser line's handler must return to read the next message.
+// analyser line's handler must return to read the next message. A save or a print-out that fails is
+// the exception: the window tells why and stays open, as the person can free room and try again.
 #include "diagnostics/configtable.h"
 #include "diagnostics/dataresults.h"
 #include "diagnostics/viewtexts.h"
@@ -27,6 +28,10 @@ class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 
+namespace platform {
+class Error;
+}
+
 namespace rawprobe {
 
 class VLXConfig;
@@ -40,7 +45,8 @@ struct DiagnosticsPrompts {
       ask;
   // The file to save to (save true) or to read; the empty text when the user cancelled.
   std::function<QString(bool save, const QString& title, const QString& filter)> chooseFile;
-  // The message of an error that closed the window, shown without blocking.
+  // The message of an error (one that closed the window, or a failed save or print-out), shown
+  // without blocking.
   std::function<void(const QString& title, const QString& text)> tellError;
   // Print-outs; each answers where the pages went.
   std::function<QString(const reporting::PageModel&)> printListing;
@@ -142,6 +148,14 @@ class frmDataT : public QWidget {
   // Runs one procedure of the window; an error leaves through the error channel with its name.
   template <typename Body>
   void trapped(const char* procedure, Body&& body);
+  // Runs a save or a print-out: its failure (a full disk, a folder that cannot be written) is written
+  // to the event log and told with its file and reason, and the window stays open.
+  template <typename Body>
+  void keptOpen(const char* procedure, int32_t failedText, Body&& body);
+  void tellFailure(int32_t failedText, const platform::Error& error);
+  // Writes the entry to the application event log and a row to the event log database; answers
+  // whether the row got there.
+  static bool logEvent(int32_t lNumber, const QString& sSource, const QString& sText);
 
   QString m_selection;
   QString m_mode;

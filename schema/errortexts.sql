@@ -193,6 +193,7 @@ VALUES
   (31572, 3, 'Backup: the settings are missing', NULL),
   (31573, 2, 'Backup: the number of copies kept is out of range', NULL),
   (31574, 2, 'Backup: a retention setting is out of range', NULL),
+  (31575, 3, 'Backup: a file could not be copied into the backup folder', NULL),
   (31648, 1, 'Detailed event view: wrong password', NULL),
   (31700, 3, 'Batch print error', NULL),
   (31701, 2, 'Batch print stopped after an error', NULL),

@@ -37,7 +37,8 @@ const Program kPrograms[] = {
     {VL_BATCHPRINT_PROGRAM, {}, true, {"PATH_TO_MAINDB"}, "vl-batchprint"},
     {VL_LAYOUTEDITOR_PROGRAM, {}, true, {"PATH_TO_MAINDB", "PATH_TO_REPORTS"}, nullptr},
     {VL_LAYOUTEDITOR_PROGRAM, {"--server"}, false, {"PATH_TO_MAINDB", "PATH_TO_REPORTS"}, nullptr},
-    {VL_BACKUP_PROGRAM, {}, true, {"PATH_TO_MAINDB", "PATH_TO_BACKUPS"}, "vl-backup"},
+    // The window opens without a backup folder (and says so); it cannot without the main database.
+    {VL_BACKUP_PROGRAM, {}, true, {"PATH_TO_MAINDB"}, "vl-backup"},
     {VL_BACKUP_PROGRAM, {"--run"}, false, {"PATH_TO_MAINDB", "PATH_TO_BACKUPS"}, "vl-backup"},
 };
 

@@ -6,6 +6,9 @@
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "platform/core/testing/smalltmpfs.h"
+#include "platform/db/connection.h"
+#include "diagnostics/diagnosticsprinter.h"
 #include "programs/common/windowstyle.h"
 
 #include <QApplication>
@@ -295,6 +298,70 @@ TEST_F(Window, AnErrorClosesTheWindowAfterTheEventReturns) {
   // Later events are ignored until a new selection.
   EXPECT_TRUE(publish(instrument::ResultInfo, measurement(1, 1, 1)));
   EXPECT_EQ(window(), nullptr);
+}
+
+// Saves and print-outs onto a full disk, each action of the window in turn: the window says which file
+// could not be written and why, the event log gets a row with that description, and the window stays
+// open for another try.
+TEST_F(Window, ASaveOrPrintOutOnAFullDiskIsToldLoggedAndLeavesTheWindowOpen) {
+  platform::testing::SmallTmpfs disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_ERRORSDB"), db.errorsPath());
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("CONFIG_DIR"), disk.path() + QLatin1Char('/'));
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("CONFIG_FILE"), QStringLiteral("Table.hex"));
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PRINT_TO_FOLDER"), disk.path());
+  frmDataT::prompts().printListing = [](const reporting::PageModel& model) { return DiagnosticsPrinter::printListing(model); };
+  frmDataT::prompts().printImage = [](const QImage& image, const QString& title) {
+    return DiagnosticsPrinter::printImage(image, title);
+  };
+  ASSERT_GT(disk.fill(), 0);
+  const auto eventRows = [&] {
+    return platform::db::Connection::open(db.errorsPath())
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors"))
+        .toInt();
+  };
+  const struct {
+    const char* selection;
+    bool save;
+    const char* file;  // the file or folder the message names
+  } cases[] = {
+      {"TABLE-V", true, "Table.hex"},  {"PMTCOUNT-V", true, "counts.PCT"}, {"TABLE-V", false, ""},
+      {"PMTCOUNT-V", false, ""},       {"TEMPS-V", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.selection) + (c.save ? " save" : " print"));
+    collab.setSelection(QString::fromLatin1(c.selection));
+    ASSERT_NE(window(), nullptr);
+    toldErrors.clear();
+    eventLog.clear();
+    const int rowsBefore = eventRows();
+    files = {disk.filePath(QString::fromLatin1(c.file))};
+    if (c.save) {
+      window()->cmdSave_Click();
+    } else {
+      window()->cmdPrint_Click();
+    }
+    settle();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_TRUE(window()->isVisible());
+    ASSERT_EQ(toldErrors.size(), 1);
+    const QString told = toldErrors.first();
+    EXPECT_TRUE(told.startsWith(c.save ? QStringLiteral("The data could not be saved: ")
+                                       : QStringLiteral("The print-out could not be made: ")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(disk.filePath(QString::fromLatin1(c.file)))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("the disk is full"))) << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("The error is written to the event log; the window stays open.")))
+        << told.toStdString();
+    ASSERT_EQ(eventRows(), rowsBefore + 1);
+    const auto row = platform::db::Connection::open(db.errorsPath())
+                         ->scalar(QStringLiteral("SELECT Source || '#' || AdditionalString FROM ZEPErrors ORDER BY rowid DESC LIMIT 1"))
+                         .toString();
+    EXPECT_TRUE(row.contains(c.save ? QStringLiteral("frmDataT::cmdSave_Click#") : QStringLiteral("frmDataT::cmdPrint_Click#")))
+        << row.toStdString();
+    EXPECT_TRUE(told.contains(row.section(QLatin1Char('#'), 1))) << row.toStdString();
+    EXPECT_EQ(eventLog.size(), 1);
+  }
 }
 
 TEST_F(Window, ExitInModeRRestoresTheBackupOnYes) {

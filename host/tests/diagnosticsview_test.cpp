@@ -10,6 +10,8 @@
 #include "diagnostics/frmdatat.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/screenshotfolder.h"
+#include "platform/core/testing/smalltmpfs.h"
+#include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,17 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
+
+// A session over the simulated analyser with the data folder's databases.
+host::SessionOptions sessionOptions(const host::DataFolder& data, const analysersim::AnalyserSimulator& simulator) {
+  host::SessionOptions options;
+  options.devicePath = simulator.devicePath();
+  options.errorsDatabasePath = data.errorsDatabasePath();
+  options.languagesDatabasePath = data.languagesDatabasePath();
+  options.mainDatabasePath = data.mainDatabasePath();
+  options.silenceSeconds = 20;
+  return options;
+}
 
 TEST(DiagnosticsView, KnowsItsViewsByWord) {
   for (const char* word : {"PMTCOUNT", "TEMPS", "RBCODE", "TABLE", "WATERTPM"}) EXPECT_TRUE(host::DiagnosticsView::isView(word)) << word;
@@ -44,12 +57,7 @@ TEST(DiagnosticsView, OpensOverTheHostsLineShowsWhatTheAnalyserSendsAndItsClosin
   QString opened;
   {
     host::DiagnosticsView view(QStringLiteral("TEMPS"));
-    host::SessionOptions options;
-    options.devicePath = simulator.devicePath();
-    options.errorsDatabasePath = data.errorsDatabasePath();
-    options.languagesDatabasePath = data.languagesDatabasePath();
-    options.mainDatabasePath = data.mainDatabasePath();
-    options.silenceSeconds = 20;
+    host::SessionOptions options = sessionOptions(data, simulator);
     options.newDataChannelReady = [&](platform::IEventChannel& channel) { opened = view.open(channel); };
     host::InstrumentSession session(options, [&](const QString& line) { log << line; });
     constexpr int kClosedAfter = 6;
@@ -77,6 +85,79 @@ TEST(DiagnosticsView, OpensOverTheHostsLineShowsWhatTheAnalyserSendsAndItsClosin
                                    "closing it stops the host"));
   // The window goes with its view.
   EXPECT_EQ(rawprobe::frmDataT::loaded(), nullptr);
+  qunsetenv(platform::SettingsStore::kLocationVariable);
+}
+
+// A print-out (photomultiplier counts) and a save (the configuration table) onto a full disk, as the
+// service engineer starts them while the run goes on: each is told with its file and reason and has
+// its row in the event log, the window stays and the host goes on reading the analyser until the
+// window is closed.
+TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) {
+  platform::testing::SmallTmpfs disk(64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  qputenv(platform::SettingsStore::kLocationVariable, dir.filePath("settings.ini").toUtf8());
+  host::DataFolder data(dir.filePath("data"));
+  data.prepare();
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PRINT_TO_FOLDER"), disk.path());
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("CONFIG_DIR"), disk.path() + QLatin1Char('/'));
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("CONFIG_FILE"), QStringLiteral("Table.hex"));
+  ASSERT_GT(disk.fill(), 0);
+  QStringList told;
+  rawprobe::frmDataT::prompts().tellError = [&](const QString&, const QString& text) { told << text; };
+
+  const analysersim::DemoRun run(1);
+  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
+  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  QStringList log;
+  {
+    host::DiagnosticsView view(QStringLiteral("PMTCOUNT"));
+    host::SessionOptions options = sessionOptions(data, simulator);
+    options.newDataChannelReady = [&](platform::IEventChannel& channel) { view.open(channel); };
+    host::InstrumentSession session(options, [&](const QString& line) { log << line; });
+    // The status messages read when each action failed; the window is closed two messages after the last.
+    std::vector<int> failedAt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const int outcome = session.run([&] {
+      rawprobe::frmDataT* window = rawprobe::frmDataT::loaded();
+      const int read = session.counts().statusMessages;
+      if (window && window->isVisible() && read >= 2 + 2 * static_cast<int>(failedAt.size())) {
+        if (failedAt.empty()) {
+          window->cmdPrint_Click();
+          failedAt.push_back(read);
+        } else if (failedAt.size() == 1) {
+          window->setSelection(QStringLiteral("TABLE"));
+          window->ShowFrame();
+          window->cmdSave_Click();
+          failedAt.push_back(read);
+        } else {
+          window->close();
+        }
+      }
+      return view.closed() || std::chrono::steady_clock::now() > deadline;
+    });
+    SCOPED_TRACE(log.join('\n').toStdString());
+    EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
+    ASSERT_EQ(failedAt.size(), 2u);
+    // The host read on after both failures, until the window was closed.
+    EXPECT_GE(session.counts().statusMessages, failedAt.back() + 2);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("The print-out could not be made: ") + disk.path())) << told[0].toStdString();
+    EXPECT_TRUE(told[1].startsWith(QStringLiteral("The data could not be saved: ") + disk.filePath("Table.hex")))
+        << told[1].toStdString();
+    for (const QString& text : told) EXPECT_TRUE(text.contains(QStringLiteral("the disk is full"))) << text.toStdString();
+  }
+  const auto errors = platform::db::Connection::open(data.errorsDatabasePath());
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%frmDataT::cmdPrint_Click' "
+                                          "AND AdditionalString LIKE '%the disk is full%'"))
+                .toInt(),
+            1);
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%frmDataT::cmdSave_Click' "
+                                          "AND AdditionalString LIKE '%Table.hex: the disk is full%'"))
+                .toInt(),
+            1);
+  rawprobe::frmDataT::prompts() = rawprobe::DiagnosticsPrompts::dialogs();
   qunsetenv(platform::SettingsStore::kLocationVariable);
 }
 

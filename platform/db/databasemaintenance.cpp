@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -24,13 +25,20 @@ namespace {
 // is long enough that the engine's per-step work stays small beside the copying.
 constexpr int kPagesPerStep = 16384;
 
+// The file system's reason behind the engine's last failure (" (No space left on device)"), empty
+// when the failure was not the file system's.
+QString systemReason(sqlite3* db) {
+  const int systemError = sqlite3_system_errno(db);
+  return systemError != 0 ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(systemError))) : QString();
+}
+
 class Handle {
  public:
   Handle(const QString& path, int flags, int busyTimeoutMs, const char* vfs = nullptr) : m_path(path) {
     WalSideFiles::reserveIndexBlocks(path);
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, vfs);
     if (rc != SQLITE_OK) {
-      const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+      const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) + systemReason(m_db) : QStringLiteral("out of memory");
       throw DbError::fromEngineMessage(rc, message + QStringLiteral(": ") + path);
     }
     sqlite3_extended_result_codes(m_db, 1);
@@ -93,7 +101,8 @@ void copyPages(const Handle& to, const Handle& from, const DatabaseMaintenance::
   const int finished = sqlite3_backup_finish(backup);
   if (rc != SQLITE_DONE)
     throw DbError::fromEngineMessage(
-        rc, QStringLiteral("%1: copying %2 to %3").arg(QString::fromUtf8(sqlite3_errstr(rc)), from.path(), to.path()));
+        rc, QStringLiteral("%1%2: copying %3 to %4")
+                .arg(QString::fromUtf8(sqlite3_errstr(rc)), systemReason(to.get()), from.path(), to.path()));
   to.check(finished);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/db/statement.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStorageInfo>
@@ -188,12 +189,13 @@ int64_t Backup::totalSize(const QStringList& files) {
 
 void Backup::BackupFiles(const QList<Source>& files) {
   kTrail.plain("BackupFiles", [&] {
-    QStringList paths;
-    for (const Source& file : files) paths << file.path;
-    const int64_t total = totalSize(paths);
+    // Said first: whatever else is wrong, a run cannot go on without it.
     if (m_backupFolder.isEmpty())
       throw platform::Error(FileError::PathNotFound, QString(),
                             QStringLiteral("Path not found: no backup folder is set (PATHS/PATH_TO_BACKUPS)"));
+    QStringList paths;
+    for (const Source& file : files) paths << file.path;
+    const int64_t total = totalSize(paths);
     // Only the last level is made (a missing parent is a drive that is not there); one that is there is
     // brought to the access rule, as the copies hold the lab's data.
     if (!QFileInfo(QFileInfo(m_backupFolder).absolutePath()).isDir() || !platform::FileAccess::makeFolder(m_backupFolder))
@@ -205,28 +207,64 @@ void Backup::BackupFiles(const QList<Source>& files) {
     if (total >= available)
       throw platform::Error(BackupError::NotEnoughSpace, QString(), m_textServer->GetText(BackupText::NotEnoughSpace));
     const BackupCopies copies(m_backupFolder);
+    // The copies of this run under names the folder did not hold before: a run that stops part-way
+    // removes them again, so the folder keeps only whole sets (a copy that replaced one of the same
+    // second is itself whole, and stays).
+    QStringList madeNow;
     for (const Source& file : files) {
-      const QString baseName = BackupCopies::baseName(file.path);
-      const QString destination = copies.copyPath(baseName, platform::Clock::now());
-      const QString step = QStringLiteral("copying %1 to %2").arg(file.path, destination);
-      if (file.database) {
-        const int64_t bytes = QFileInfo(file.path).size();
-        const auto road = DatabaseMaintenance::copyDatabase(file.path, destination, [&](int64_t pagesDone, int64_t pageCount) {
-          progress(step, pageCount > 0 ? static_cast<int64_t>(double(bytes) * pagesDone / pageCount) : bytes, bytes);
-        });
-        progress(road == DatabaseMaintenance::CopyRoad::WholeFile
-                     ? QStringLiteral("copied %1 whole: the write-ahead log held nothing of the copied moment").arg(file.path)
-                     : QStringLiteral("copied %1 page by page: the write-ahead log held changes of the copied moment")
-                           .arg(file.path));
-      } else {
-        progress(step);
-        DatabaseMaintenance::copyFileDurably(file.path, destination);
+      const QString destination = copies.copyPath(BackupCopies::baseName(file.path), platform::Clock::now());
+      const bool newName = !QFileInfo::exists(destination);
+      try {
+        copyFile(file, destination);
+      } catch (const platform::Error& error) {
+        throw copyFailed(file.path, destination, error, removeCopies(madeNow));
       }
+      if (newName) madeNow << destination;
       if (m_listener) m_listener->FileCopied(file.path, destination);
-      DeleteOldestFile(baseName);
     }
+    // The set is whole: only now may the oldest copies of each file go.
+    for (const Source& file : files) DeleteOldestFile(BackupCopies::baseName(file.path));
     if (m_listener) m_listener->BackupFilesCompleted();
   });
+}
+
+void Backup::copyFile(const Source& file, const QString& destination) {
+  const QString step = QStringLiteral("copying %1 to %2").arg(file.path, destination);
+  if (!file.database) {
+    progress(step);
+    DatabaseMaintenance::copyFileDurably(file.path, destination);
+    return;
+  }
+  const int64_t bytes = QFileInfo(file.path).size();
+  const auto road = DatabaseMaintenance::copyDatabase(file.path, destination, [&](int64_t pagesDone, int64_t pageCount) {
+    progress(step, pageCount > 0 ? static_cast<int64_t>(double(bytes) * pagesDone / pageCount) : bytes, bytes);
+  });
+  progress(road == DatabaseMaintenance::CopyRoad::WholeFile
+               ? QStringLiteral("copied %1 whole: the write-ahead log held nothing of the copied moment").arg(file.path)
+               : QStringLiteral("copied %1 page by page: the write-ahead log held changes of the copied moment").arg(file.path));
+}
+
+QStringList Backup::removeCopies(const QStringList& copies) {
+  QStringList kept;
+  for (const QString& copy : copies) {
+    if (QFile::remove(copy)) {
+      progress(QStringLiteral("removed the copy %1: the run's set of copies is not whole").arg(copy));
+    } else {
+      kept << copy;
+    }
+  }
+  return kept;
+}
+
+platform::Error Backup::copyFailed(const QString& source, const QString& destination, const platform::Error& cause,
+                                   const QStringList& notRemoved) const {
+  // The person reads which file could not be copied where, and why; the engine's number and source
+  // would tell a file copy as a database statement.
+  QString description = m_textServer->GetText(BackupText::CopyFailed).arg(source, destination, cause.description());
+  description += QLatin1Char(' ') + (notRemoved.isEmpty() ? m_textServer->GetText(BackupText::RunCopiesRemoved)
+                                                          : m_textServer->GetText(BackupText::RunCopiesNotRemoved)
+                                                                .arg(notRemoved.join(QStringLiteral(", "))));
+  return platform::Error(BackupError::CopyFailed, QString(), description);
 }
 
 void Backup::DeleteOldestFile(const QString& baseName) {

@@ -12,6 +12,10 @@
 // setting can move a cut-off to today or beyond and purge everything, and no run deletes the copy
 // it has just made.
 //
+// A run copies every file before any old copy is deleted: a copy that fails (a full disk, no inodes
+// left) removes the copies the run made before it, so the folder never holds fewer whole sets than
+// before the run, and raises CopyFailed naming the file, the copy and the reason.
+//
 // Errors are raised with the number and description unchanged and "|Backup::<step>" appended to the
 // source; a failure stops the run at once and BackupCompleted is not raised.
 #include "programs/backup/ibackupevents.h"
@@ -23,6 +27,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+namespace platform {
+class Error;
+}
 
 namespace platform::db {
 class Connection;
@@ -84,7 +92,14 @@ class Backup {
   };
 
   bool IsTestMode();
+  // Copies each file and then, the set being whole, lets the oldest copies of each go. A copy that fails
+  // removes the copies this run made before it and raises CopyFailed naming the file and the reason.
   void BackupFiles(const QList<Source>& files);
+  void copyFile(const Source& file, const QString& destination);
+  // Removes the copies; answers those that could not be removed.
+  QStringList removeCopies(const QStringList& copies);
+  platform::Error copyFailed(const QString& source, const QString& destination, const platform::Error& cause,
+                             const QStringList& notRemoved) const;
   void DeleteOldestFile(const QString& baseName);
   void DBCleanup();
   void OpenConnection();

@@ -15,6 +15,8 @@ inline constexpr int32_t NoConfiguration = platform::objectError(0x80047D54u);
 inline constexpr int32_t BackupsOutOfRange = platform::objectError(0x80047D55u);
 // A day count of the retention settings outside 1 to 999 (text 1246).
 inline constexpr int32_t RetentionOutOfRange = platform::objectError(0x80047D56u);
+// A file could not be copied into the backup folder (text 2475 with the file, the copy and the reason).
+inline constexpr int32_t CopyFailed = platform::objectError(0x80047D57u);
 }  // namespace BackupError
 
 namespace BackupText {
@@ -23,6 +25,9 @@ inline constexpr int32_t NotEnoughSpace = 1225;
 inline constexpr int32_t NoConfiguration = 1226;
 inline constexpr int32_t RetentionOutOfRange = 1246;
 inline constexpr int32_t TooFewBackups = 1247;
+inline constexpr int32_t CopyFailed = 2475;
+inline constexpr int32_t RunCopiesRemoved = 2476;
+inline constexpr int32_t RunCopiesNotRemoved = 2477;
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

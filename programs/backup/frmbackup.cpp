@@ -33,7 +33,9 @@
 namespace safekeep {
 
 namespace {
-constexpr int32_t kFailedText = 2210;  // "Backup failed:"
+constexpr int32_t kFailedText = 2210;        // "Backup failed:"
+constexpr int32_t kBackupFolderText = 2478;  // "Backup folder:"
+constexpr int32_t kNotSetText = 2479;        // "not set"
 const platform::ErrorTrail kTrail(QStringLiteral("frmBackup"));
 
 // Boxes: 0 patient results, 1 other results, 2 raw data, 3 copies kept, 4 event log.
@@ -58,6 +60,10 @@ void frmBackup::Load() {
     LoadConfSettings();
     common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage(), common::CharsetSkips::Backup);
   });
+  // Without a backup folder the retention settings can still be edited; the person is told at once
+  // which key a run needs.
+  const QString advice = common::SettingsAdvice::forKeys(common::SettingsAdvice::missing(runSettings()));
+  if (!advice.isEmpty()) emit messageRequested(advice);
 }
 
 frmBackup::~frmBackup() {
@@ -222,8 +228,9 @@ void frmBackup::LoadConfSettings() {
     m_boxes[kRawBox]->setText(QString::number(m_objBackup->MaxRawData()));
     // Where the copies go is set in the settings file, not here: the tab names the file and the key.
     const QString folder = m_objBackup->BackupFolder();
-    m_backupFolder->setText(QStringLiteral("Backup folder: %1\n(PATHS/PATH_TO_BACKUPS in %2)")
-                                .arg(folder.isEmpty() ? QStringLiteral("not set") : folder, platform::SettingsStore::filePath()));
+    m_backupFolder->setText(QStringLiteral("%1 %2\n(PATHS/PATH_TO_BACKUPS in %3)")
+                                .arg(text(kBackupFolderText), folder.isEmpty() ? text(kNotSetText) : folder,
+                                     platform::SettingsStore::filePath()));
   });
 }
 
@@ -301,7 +308,6 @@ void frmBackup::runFinished() {
   const std::shared_ptr<platform::Error> failure = m_watcher.result();
   setRunning(false);
   if (failure) {
-    // The status line tells that the run failed, not the stage it had reached.
     showFailure(*failure);
     showError(*failure);
   }
@@ -327,9 +333,10 @@ void frmBackup::showStage(int32_t textNumber, int percent) {
 }
 
 void frmBackup::showFailure(const platform::Error& error) {
+  // The status line and the bar stay at the last stage the run reached; the list ends with the error.
   const QString failed = m_runTexts.value(kFailedText);
-  m_info->setText((failed.isEmpty() ? QStringLiteral("Backup failed:") : failed) + QLatin1Char(' ') + error.description());
-  m_progress->setValue(0);
+  m_done->addItem((failed.isEmpty() ? QStringLiteral("Backup failed:") : failed) + QLatin1Char(' ') + error.description());
+  m_done->scrollToBottom();
 }
 
 void frmBackup::BackupStarted() { onWindowThread([this] { showStage(1221, 0); }); }
@@ -370,8 +377,10 @@ QString frmBackup::messageText(const platform::Error& error) {
 
 void frmBackup::showError(const platform::Error& error) { emit messageRequested(messageText(error)); }
 
-QStringList frmBackup::neededSettings() { return {QStringLiteral("PATH_TO_MAINDB"), QStringLiteral("PATH_TO_BACKUPS")}; }
+QStringList frmBackup::neededSettings() { return {QStringLiteral("PATH_TO_MAINDB")}; }
 
-QString frmBackup::setupAdvice() { return common::SettingsAdvice::forKeys(common::SettingsAdvice::missing(neededSettings())); }
+QStringList frmBackup::runSettings() { return neededSettings() << QStringLiteral("PATH_TO_BACKUPS"); }
+
+QString frmBackup::setupAdvice() { return common::SettingsAdvice::forKeys(common::SettingsAdvice::missing(runSettings())); }
 
 }  // namespace safekeep

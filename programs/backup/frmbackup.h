@@ -44,7 +44,7 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   ~frmBackup() override;
 
   // Makes the window's Backup and puts the texts and settings in; a failure is shown and leaves the
-  // window with its placeholders.
+  // window with its placeholders. A missing backup folder setting is told (the key and the file).
   void Load();
 
   Backup* backup() const { return m_objBackup.get(); }
@@ -53,8 +53,10 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   // What a user has to set up before the first backup, naming the settings file, its section and keys;
   // empty when the settings name the main database and the backup folder.
   static QString setupAdvice();
-  // The keys of [PATHS] a backup cannot do without: the main database and the backup folder.
+  // The keys of [PATHS] the window cannot open without: the main database (its Backup opens it).
   static QStringList neededSettings();
+  // The keys of [PATHS] a backup run cannot do without: those and the backup folder.
+  static QStringList runSettings();
 
   // Starts a run on the worker thread; ignored while one runs.
   void cmdBackup_Click();

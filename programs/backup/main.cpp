@@ -1,5 +1,6 @@
-// The backup program. Started by a user it shows its window; `--run` makes one backup run on the
-// command line, with a line for each thing it does. One copy runs at a time: a second start says so
+// The backup program. Started by a user it shows its window (without a backup folder set it opens all
+// the same and says which key a run needs); `--run` makes one backup run on the command line, with a
+// line for each thing it does, and without the backup folder set ends with exit code 4. One copy runs at a time: a second start says so
 // (in a window for the window) and ends with exit code 3.
 #include "programs/backup/backupcommandline.h"
 #include "programs/backup/frmbackup.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   if (start.parser().isSet(runOption)) {
     QCoreApplication app(argc, argv);
     needs.face = common::ProgramStart::Face::Terminal;
+    needs.settings = safekeep::frmBackup::runSettings();
     // A run is one piece of work without an event loop: SIGTERM keeps its default end.
     needs.endOnSignal = false;
     if (const int code = start.start(app, needs)) return code;

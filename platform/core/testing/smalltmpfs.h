@@ -1,5 +1,6 @@
 #pragma once
-// A small file system of its own for tests of a full disk: a tmpfs of the given size mounted on a new
+// A small file system of its own for tests of a full disk: a tmpfs of the given size (and, when given,
+// of that many inodes: files and folders, its root included) mounted on a new
 // temporary folder, unmounted and removed again at the end. Mounting needs the right to mount (root
 // in most containers); without it `mounted()` is false and `reason()` says why.
 #include <QFile>
@@ -16,13 +17,14 @@ namespace platform::testing {
 
 class SmallTmpfs {
  public:
-  explicit SmallTmpfs(qint64 bytes) {
+  explicit SmallTmpfs(qint64 bytes, qint64 inodes = 0) {
     if (!m_dir.isValid()) {
       m_reason = QStringLiteral("no temporary folder: ") + m_dir.errorString();
       return;
     }
     // Closed to others, as a folder of the test's own would be (a tmpfs is open to all by default).
-    const QByteArray options = "mode=0700,size=" + QByteArray::number(bytes);
+    QByteArray options = "mode=0700,size=" + QByteArray::number(bytes);
+    if (inodes > 0) options += ",nr_inodes=" + QByteArray::number(inodes);
     if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                 options.constData()) != 0) {
       m_reason = QStringLiteral("mounting a tmpfs is not permitted here: ") + QString::fromLocal8Bit(std::strerror(errno));

@@ -10,6 +10,8 @@
 #include "platform/core/oledate.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/testing/fileaccesstesting.h"
+#include "platform/core/testing/smalltmpfs.h"
+#include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
 
@@ -221,6 +223,50 @@ TEST_F(BackupRuns, RotationKeepsTheNewestCopiesOfEachFileAndOnlyItsOwn) {
   backup.BackupAndArchive();
   EXPECT_EQ(copiesOf("main"), QStringList({"main20251020140519.bak"}));
   EXPECT_EQ(copiesOf("mainErrors"), QStringList({"mainErrors20251020140519.bak"}));
+}
+
+// The backup folder's file system runs out of files (inodes) part-way through a run, the first to the
+// last copy failing in turn: the run says which copy failed and why, removes what it made and keeps
+// the whole set of the run before, though only one copy of each file is to be kept.
+TEST_F(BackupRuns, ARunThatFailsPartWayKeepsTheWholeSetsAndRemovesItsOwnCopies) {
+  const QStringList sources = {mainPath(), errorsPath(), languagesPath(), lisLogPath()};
+  setSetting("MAX_BACKUPS", QStringLiteral("1"));
+  for (int failing = 0; failing < sources.size(); ++failing) {
+    SCOPED_TRACE(sources[failing].toStdString());
+    platform::testing::SmallTmpfs disk(int64_t(64) << 20, 64);
+    if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+    const QString folder = disk.filePath(QStringLiteral("backups"));
+    platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS"), folder);
+    platform::Clock::setFixed(kRunDay);
+    {
+      Backup before;
+      before.BackupAndArchive();
+    }
+    const QStringList wholeSet = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(wholeSet.size(), 4);
+    // Every inode taken, then as many given back as copies are to succeed.
+    ASSERT_TRUE(QDir().mkpath(disk.filePath(QStringLiteral("fill"))));
+    int fillers = 0;
+    while (QFile(disk.filePath(QStringLiteral("fill/%1").arg(fillers))).open(QIODevice::WriteOnly)) ++fillers;
+    for (int freed = 1; freed <= failing; ++freed)
+      ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("fill/%1").arg(fillers - freed))));
+
+    platform::Clock::setFixed(kRunDay + 1.0);
+    Backup backup;
+    RecordedEvents events;
+    backup.setEventListener(&events);
+    const platform::Error error = expectedError([&] { backup.BackupAndArchive(); });
+    EXPECT_EQ(error.number(), BackupError::CopyFailed);
+    const QString copy = QDir(folder).filePath(BackupCopies::copyName(BackupCopies::baseName(sources[failing]), kRunDay + 1.0));
+    EXPECT_TRUE(error.description().startsWith(
+        QStringLiteral("The backup copy of %1 to %2 could not be made: ").arg(sources[failing], copy)))
+        << error.description().toStdString();
+    EXPECT_TRUE(error.description().contains(QStringLiteral("No space left on device"))) << error.description().toStdString();
+    EXPECT_TRUE(error.description().endsWith(backup.TextServer().GetText(BackupText::RunCopiesRemoved)));
+    EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::BackupFiles|Backup::BackupAndArchive")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), wholeSet);
+    EXPECT_EQ(events.events, QStringList({"BackupStarted"}));
+  }
 }
 
 TEST_F(BackupRuns, TwoRunsInOneSecondLeaveOneCopyOfThatSecond) {

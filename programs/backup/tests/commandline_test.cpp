@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <unistd.h>
+#include <utility>
 
 using namespace safekeep;
 using safekeep::testing::BackupFixture;
@@ -34,6 +35,14 @@ class CommandLine : public ::testing::Test, public BackupFixture {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), folder.path());
     process.setProcessEnvironment(environment);
+  }
+  // Runs `vl-backup --run` to its end; answers its exit code (-1 when it did not end) and its output.
+  std::pair<int, QString> runProgram() const {
+    QProcess process;
+    prepare(process);
+    process.start();
+    if (!process.waitForFinished(120000)) return {-1, process.errorString()};
+    return {process.exitCode(), QString::fromUtf8(process.readAll())};
   }
   QString lockPath() const { return folder.filePath(QStringLiteral("vl-backup-%1.lock").arg(::getuid())); }
 };
@@ -69,12 +78,8 @@ TEST_F(CommandLine, AFailedRunPrintsTheErrorAndEndsWithOne) {
 }
 
 TEST_F(CommandLine, TheProgramRunsABackupAndRefusesASecondCopyWhileOneRuns) {
-  QProcess process;
-  prepare(process);
-  process.start();
-  ASSERT_TRUE(process.waitForFinished(120000)) << process.errorString().toStdString();
-  const QString output = QString::fromUtf8(process.readAll());
-  EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+  const auto [code, output] = runProgram();
+  EXPECT_EQ(code, 0) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("Backup complete."))) << output.toStdString();
   EXPECT_EQ(backupFiles().size(), 3);  // the three databases: this fixture has no LIS log
 
@@ -87,4 +92,14 @@ TEST_F(CommandLine, TheProgramRunsABackupAndRefusesASecondCopyWhileOneRuns) {
   ASSERT_TRUE(second.waitForFinished(120000));
   EXPECT_EQ(second.exitCode(), 3);
   EXPECT_TRUE(QString::fromUtf8(second.readAll()).contains(QStringLiteral("another copy")));
+}
+
+// A run without a backup folder setting does not start: it names the key and ends with exit code 4
+// (the window opens without it).
+TEST_F(CommandLine, TheProgramWithoutABackupFolderNamesTheKeyAndEndsWithFour) {
+  platform::SettingsStore::remove(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS"));
+  const auto [code, output] = runProgram();
+  EXPECT_EQ(code, 4) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("PATH_TO_BACKUPS"))) << output.toStdString();
+  EXPECT_FALSE(output.contains(QStringLiteral("Backup started."))) << output.toStdString();
 }

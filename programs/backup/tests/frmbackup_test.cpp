@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,20 +179,60 @@ TEST_F(BackupWindow, ARunGoesOnOffTheWindowsThreadAndTakesNoSecondStart) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(BackupWindow, AFailedRunShowsNumberDescriptionAndSourceAndSaysItFailed) {
-  db.execute(QStringLiteral("DELETE FROM VarenluxConfiguration"));
-  runBackup();
-  ASSERT_EQ(messages.size(), 1);
-  const QStringList parts = messages.first().split(QStringLiteral("\r\n"));
-  ASSERT_EQ(parts.size(), 3);
-  EXPECT_EQ(parts[0], QStringLiteral("-2147189420"));
-  EXPECT_EQ(parts[1], QStringLiteral("The configuration table has no row."));
-  EXPECT_TRUE(parts[2].endsWith(QStringLiteral("::BackupAndArchive"))) << parts[2].toStdString();
-  // The status line says the run failed and why; it does not read as a run under way.
-  EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("Backup failed: The configuration table has no row."));
-  EXPECT_EQ(control<QProgressBar>("pbProgress")->value(), 0);
-  EXPECT_TRUE(window->isVisible());
+// A run that fails shows the error (number, description, source) and keeps the status line and the
+// bar at the last stage it reached; the list of what was done ends with the failure.
+TEST_F(BackupWindow, AFailedRunShowsTheErrorAndKeepsTheLastStageReached) {
+  const struct {
+    const char* breaking;  // run on the main database before the run
+    const char* number;
+    const char* description;
+    const char* status;
+    int bar;
+  } cases[] = {
+      // The clean-up fails after the copies: the files stage stays on show.
+      {"DROP TABLE RawData", "-2147217900", "no such table: RawData", "Database files copied.", 20},
+      {"DELETE FROM VarenluxConfiguration", "-2147189420", "The configuration table has no row.", "Backup started.", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.breaking);
+    db.execute(QString::fromLatin1(c.breaking));
+    messages.clear();
+    runBackup();
+    ASSERT_EQ(messages.size(), 1);
+    const QStringList parts = messages.first().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0], QString::fromLatin1(c.number));
+    EXPECT_TRUE(parts[1].startsWith(QString::fromLatin1(c.description))) << parts[1].toStdString();
+    EXPECT_TRUE(parts[2].endsWith(QStringLiteral("::BackupAndArchive"))) << parts[2].toStdString();
+    EXPECT_EQ(control<QLabel>("lblInfo")->text(), QString::fromLatin1(c.status));
+    EXPECT_EQ(control<QProgressBar>("pbProgress")->value(), c.bar);
+    EXPECT_EQ(doneLines().last(), QStringLiteral("Backup failed: ") + parts[1]);
+    EXPECT_TRUE(window->isVisible());
+  }
   grab("vl-backup-window-failed-run");
+}
+
+// Without a backup folder the window opens and says which key to set where; the retention settings are
+// read and saved; a run names the missing key.
+TEST_F(BackupWindow, WithoutABackupFolderTheWindowOpensSaysSoAndKeepsItsSettingsUsable) {
+  platform::SettingsStore::remove(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS"));
+  messages.clear();
+  open();
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages.first().contains(QStringLiteral("PATH_TO_BACKUPS"))) << messages.first().toStdString();
+  EXPECT_TRUE(messages.first().contains(platform::SettingsStore::filePath())) << messages.first().toStdString();
+  EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("Press Backup to start."));
+  control<QTabWidget>("tbBackup")->setCurrentIndex(1);
+  EXPECT_EQ(box(3)->text(), QStringLiteral("5"));
+  box(3)->setText(QStringLiteral("7"));
+  QTest::mouseClick(control<QPushButton>("cmdSaveSettings"), Qt::LeftButton);
+  EXPECT_EQ(setting("MAX_BACKUPS"), QStringLiteral("7"));
+  control<QTabWidget>("tbBackup")->setCurrentIndex(0);
+  runBackup();
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_TRUE(messages.last().contains(QStringLiteral("no backup folder is set (PATHS/PATH_TO_BACKUPS)")))
+      << messages.last().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(backupFolder()));
 }
 
 // A first start without settings is told which file, section and keys to set up; set up, nothing is said.
