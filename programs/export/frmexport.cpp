@@ -1,6 +1,6 @@
 #include "programs/export/frmexport.h"
 
-#include "programs/common/availableareaguard.h"
+#include "programs/common/screenplacement.h"
 #include "programs/common/windowstyle.h"
 
 #include "platform/core/error.h"
@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +33,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace outfeed {
@@ -353,15 +351,7 @@ void frmExport::Form_Load() {
   m_selection.dtEndDate = platform::OleDate::fromParts(today.year(), today.month(), today.day(), 23, 59, 59);
   ShowRangeLabel();
   const ExportGlobals& g = Globals();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    const int strip = g.sizeAdjustmentPixels();
-    // The free area below the host's strip; the guard takes off the frame and title bar once the
-    // window manager has put them on.
-    resize(area.width(), area.height() - strip);
-    move(area.left(), area.top() + strip);
-  }
-  common::AvailableAreaGuard::keep(*this);
+  common::fillAvailableArea(*this, g.sizeAdjustmentPixels());
   // The programs' one look; a host's own colour, when it hands one, as the background.
   common::applyWindowStyle(*this, g.backColor());
   LoadTests();

@@ -7,6 +7,7 @@
 #include "programs/common/frmmessage.h"
 #include "programs/common/tests/screenfit.h"
 #include "programs/export/fakeremovabledrives.h"
+#include "programs/export/frmexportview.h"
 #include "programs/export/tests/exportfixture.h"
 
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace outfeed::testing {
@@ -66,6 +68,18 @@ TEST_F(FrmExportSmallScreenTest, TheWindowAndItsMessageStayOnTheScreenThroughEve
   form.SScmdOK_Click();
   EXPECT_FALSE(child<QGroupBox>(form, "SSpnlSaveToFile")->isVisible());
   EXPECT_TRUE(standsWithinFreeArea(form)) << "after OK";
+
+  // The screen export's paged view, a window of its own, too.
+  result(patient(QStringLiteral("Smith"), QStringLiteral("Ann"), 3, QStringLiteral("P-300"), at(14, 8)), 1, 1.5, 1000, at(14, 9, 5));
+  form.SSpnlExportMethodOption_Click(0);
+  QSignalSpy finished(&form, &frmExport::exportFinished);
+  form.SScmdExport_Click();
+  if (form.isExporting()) {
+    ASSERT_TRUE(finished.wait(60000));
+  }
+  ASSERT_NE(form.view(), nullptr);
+  ASSERT_TRUE(form.view()->isVisible());
+  EXPECT_TRUE(standsWithinFreeArea(*form.view())) << "the paged view";
 }
 
 TEST_F(FrmExportSmallScreenTest, TheSavePanelOpensOnTheFolderInForceOnItsDriveWithListsOfUsefulHeight) {
