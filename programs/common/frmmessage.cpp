@@ -237,10 +237,8 @@ int32_t frmMessage::Display(const QString& sMessage, int32_t nButtons, int32_t n
       return m_answer;
     }
     // Modeless for the caller, who hears the answer through ButtonPressed; a message of a window stays
-    // above that window and takes its input until answered. A window greys itself out while its
-    // message is open: the message, a window of its own, is answerable all the same.
+    // above that window and takes its input until answered.
     setWindowModality(parentWidget() ? Qt::WindowModal : Qt::NonModal);
-    if (parentWidget()) setEnabled(true);
     show();
     raise();
     activateWindow();
