@@ -1,8 +1,9 @@
 // The start-time measuring aid of the window programs: with VL_FIRST_WINDOW_PROBE set, vl-export,
 // vl-batchprint and vl-qcgraph each show their first window with the data it loads at start, say so in
-// the line bench/first-window.sh reads, and end by themselves with exit code 0. The probe's own rules
+// the line bench/first-window.sh reads, say what the window shows, and end by themselves with exit code 0. The probe's own rules
 // (which values ask for it, the line it says) are checked in the same program.
 #include "programs/common/firstwindowprobe.h"
+#include "platform/db/connection.h"
 #include "schema/databasecreator.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,15 @@ namespace {
 struct Program {
   const char* binary;
   const char* window;  // the object name of its first window
+  const char* data;    // what the window shows of the data folder (a pattern of its "shows" line)
 };
 
+// The export lists the tests with results (the one added below), the batch print its range from today
+// in the configured date format, the graph the tests of the catalogue.
 const Program kPrograms[] = {
-    {VL_EXPORT_PROGRAM, "frmExport"},
-    {VL_BATCHPRINT_PROGRAM, "frmBulkpress"},
-    {VL_QCGRAPH_PROGRAM, "frmLJGraph"},
+    {VL_EXPORT_PROGRAM, "frmExport", "mlstTests 2 rows: All Tests \\| TSH(;|\\n)"},
+    {VL_BATCHPRINT_PROGRAM, "frmBulkpress", "lblDateTimeRangeSelected \"(\\d{4}/\\d\\d/\\d\\d) 00:00:00 To \\1 23:59:59\""},
+    {VL_QCGRAPH_PROGRAM, "frmLJGraph", "cboTestNames 5 rows: CORT \\| FPSA \\| FT4 \\| TPSA \\| TSH;"},
 };
 
 TEST(FirstWindowProbe, EachWindowProgramSaysWhenItsFirstWindowStandsWithItsDataAndEnds) {
@@ -32,6 +36,15 @@ TEST(FirstWindowProbe, EachWindowProgramSaysWhenItsFirstWindowStandsWithItsDataA
   const schema::DatabasePaths paths{scratch.filePath(QStringLiteral("main.db")), scratch.filePath(QStringLiteral("errors.db")),
                                     scratch.filePath(QStringLiteral("languages.db"))};
   schema::DatabaseCreator(schema::DatabaseCreator::Catalogue::Demo).createMissing(paths);
+  {
+    // One finished patient result on the TSH kit: the export's test list takes its test.
+    const auto main = platform::db::Connection::open(paths.main);
+    main->Execute(QStringLiteral("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_CupNum, Sam_AccessionNum, Sam_TimeCreated) "
+                                 "VALUES (1, 20, 1, 'P-1', 46000.3)"));
+    main->Execute(QStringLiteral("INSERT INTO Results (Res_SamplesID, Res_Type, Res_KitsID, Res_Status, Res_CalcAnswer, "
+                                 "Res_CorrectedCPS, Res_TimeAnalyzed, Res_ReplicateNum, Res_TotalDilution) "
+                                 "VALUES (last_insert_rowid(), 1, 1, 20, 1.5, 1000, 46000.4, 1, 1)"));
+  }
   const QString settings = scratch.filePath(QStringLiteral("VARENLUX1000.ini"));
   {
     QFile file(settings);
@@ -60,6 +73,10 @@ TEST(FirstWindowProbe, EachWindowProgramSaysWhenItsFirstWindowStandsWithItsDataA
                                                  "process started, \\d+ ms CPU\\n")
                                       .arg(QString::fromLatin1(program.window)));
     EXPECT_TRUE(line.match(errors).hasMatch()) << errors.toStdString();
+    // The window stood with what it loaded from the data folder, not empty.
+    const QRegularExpression shows(QStringLiteral("first window %1 shows [^\\n]*%2")
+                                       .arg(QString::fromLatin1(program.window), QString::fromLatin1(program.data)));
+    EXPECT_TRUE(shows.match(errors).hasMatch()) << program.data << "\n" << errors.toStdString();
   }
 }
 

@@ -2,13 +2,20 @@
 
 #include "programs/common/programstart.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QFile>
+#include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <unistd.h>
 
 namespace common {
@@ -60,16 +67,47 @@ QString FirstWindowProbe::line(const QString& windowName, double epochSeconds, d
       .arg(cpuMs, 0, 'f', 0);
 }
 
+QString FirstWindowProbe::shownData(const QWidget& window) {
+  QStringList lists;
+  const auto describe = [](const QString& name, int rows, const std::function<QString(int)>& textOf) {
+    QStringList first;
+    for (int row = 0; row < std::min(rows, kShownRows); ++row) first << textOf(row);
+    return QStringLiteral("%1 %2 rows: %3").arg(name).arg(rows).arg(first.join(QStringLiteral(" | ")));
+  };
+  for (const QWidget* child : window.findChildren<QWidget*>()) {
+    if (child->objectName().isEmpty() || !child->isVisibleTo(&window)) continue;
+    if (const auto* label = qobject_cast<const QLabel*>(child); label && !label->text().isEmpty()) {
+      lists << QStringLiteral("%1 \"%2\"").arg(label->objectName(), label->text().simplified());
+    } else if (const auto* combo = qobject_cast<const QComboBox*>(child)) {
+      lists << describe(combo->objectName(), combo->count(), [combo](int row) { return combo->itemText(row); });
+    } else if (const auto* view = qobject_cast<const QAbstractItemView*>(child); view && view->model()) {
+      const QAbstractItemModel* model = view->model();
+      const QModelIndex root = view->rootIndex();
+      lists << describe(view->objectName(), model->rowCount(root), [&](int row) {
+        for (int column = 0; column < model->columnCount(root); ++column) {
+          const QString text = model->index(row, column, root).data().toString();
+          if (!text.isEmpty()) return text;
+        }
+        return QString();
+      });
+    }
+  }
+  lists.sort();
+  return QStringLiteral("first window %1 shows %2").arg(window.objectName(), lists.join(QStringLiteral("; ")));
+}
+
 bool FirstWindowProbe::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Paint && !m_reported) {
     m_reported = true;
     const QString name = watched->objectName();
+    const QPointer<QWidget> window = qobject_cast<QWidget*>(watched);
     // Once this paint is done: the window stands drawn with what it loaded.
-    QTimer::singleShot(0, this, [name] {
+    QTimer::singleShot(0, this, [name, window] {
       timespec real{};
       ::clock_gettime(CLOCK_REALTIME, &real);
       const double epoch = static_cast<double>(real.tv_sec) + static_cast<double>(real.tv_nsec) / 1e9;
       ProgramStart::say(line(name, epoch, msSinceProcessStart(), processCpuMs()));
+      if (window) ProgramStart::say(shownData(*window));
       QCoreApplication::exit(0);
     });
   }

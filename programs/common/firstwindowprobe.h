@@ -8,6 +8,9 @@
 // The line: "<stamp>  first window <object name> shown with its data at <epoch seconds, 6 decimals>,
 // <n> ms after the process started, <c> ms CPU" (the kernel's start time of the process, to 10 ms; the
 // CPU time of all the process's threads, which the machine's load moves far less than the wall time).
+// After it, what the window shows, so that a run that stood with an empty window is seen: "<stamp>  first
+// window <object name> shows <list> <n> rows: <first texts>; <label> "<text>"; ..." for each shown list,
+// table and drop-down, and each shown label with a text.
 #include <QObject>
 #include <QString>
 
@@ -31,6 +34,10 @@ class FirstWindowProbe : public QObject {
   // The line said when `windowName` has been shown, `sinceStartMs` after the start, at `epochSeconds`,
   // having used `cpuMs` of CPU time.
   static QString line(const QString& windowName, double epochSeconds, double sinceStartMs, double cpuMs);
+  // The line of what `window` shows, by object name: each shown list, table and drop-down with its
+  // number of rows and the first texts of its first rows, and each shown label with its text.
+  static QString shownData(const QWidget& window);
+  static constexpr int kShownRows = 5;
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -236,7 +236,9 @@ int32_t frmMessage::Display(const QString& sMessage, int32_t nButtons, int32_t n
       exec();
       return m_answer;
     }
-    setWindowModality(Qt::NonModal);
+    // Modeless for the caller, who hears the answer through ButtonPressed; a message of a window stays
+    // above that window and takes its input until answered.
+    setWindowModality(parentWidget() ? Qt::WindowModal : Qt::NonModal);
     show();
     raise();
     activateWindow();

@@ -1,7 +1,8 @@
 #pragma once
 // The system's own message box: an icon, a message and a row of one to three buttons, shown modally
 // (Display returns the answer) or modelessly (Display returns 0 and the answer comes through
-// ButtonPressed). With a time-out the window answers the default by itself. A window unloads (hides
+// ButtonPressed). A modeless message with a parent window stays above that window and blocks its input
+// (window modal) until it is answered. With a time-out the window answers the default by itself. A window unloads (hides
 // and resets) after every answer; callers make a new window object for each message.
 //
 // Controls: imgIcon, lblTitle, SScmdAction0 to SScmdAction2, tmrMessage (the timer).

@@ -1,6 +1,7 @@
 #include "programs/common/logevent.h"
 
 #include "database/emsupportarchive.h"
+#include "platform/core/accountname.h"
 #include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
 
@@ -15,7 +16,7 @@ void LogEvent(int32_t lNumber, int16_t nSeverity, const QString& sSource, const 
   row.nSeverity = nSeverity;
   row.sSource = sSource;
   row.sAdditionalString = sAdditionalString;
-  row.sUserID = qEnvironmentVariable("USER");
+  row.sUserID = platform::AccountName::current();
   row.dtDate = platform::Clock::now();
   log.LogError(row);
 }

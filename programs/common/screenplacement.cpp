@@ -1,5 +1,7 @@
 #include "programs/common/screenplacement.h"
 
+#include "programs/common/availableareaguard.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -21,6 +23,17 @@ QSize placeOnScreen(QWidget& window, const QSize& designSize) {
   const QPoint corner = area.center() - QPoint(size.width() / 2, size.height() / 2);
   window.move(std::max(area.left(), corner.x()), std::max(area.top(), corner.y()));
   return window.size();
+}
+
+void fillAvailableArea(QWidget& window, int topStrip) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    // The window's own size and place; the guard takes off the frame and title bar once the window
+    // manager has put them on.
+    window.resize(area.width(), area.height() - topStrip);
+    window.move(area.left(), area.top() + topStrip);
+  }
+  AvailableAreaGuard::keep(window);
 }
 
 }  // namespace common

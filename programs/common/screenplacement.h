@@ -11,4 +11,8 @@ namespace common {
 // and centres it there. Answers the size given.
 QSize placeOnScreen(QWidget& window, const QSize& designSize);
 
+// Gives the window the screen's free area below a strip of `topStrip` pixels (the host's), and keeps it,
+// frame and title bar included, within the free area from then on (AvailableAreaGuard).
+void fillAvailableArea(QWidget& window, int topStrip);
+
 }  // namespace common

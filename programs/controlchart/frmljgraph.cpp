@@ -1,5 +1,7 @@
 #include "programs/controlchart/frmljgraph.h"
 
+#include "programs/common/availableareaguard.h"
+
 #include "programs/common/calendarpicker.h"
 #include "programs/controlchart/chartfill.h"
 #include "programs/controlchart/chartprintout.h"
@@ -262,6 +264,8 @@ void frmLJGraph::placeOnScreen() {
   resize(size);
   const QPoint design(area.left() + area.width() * 9 / 1024, area.top() + area.height() * 110 / 768);
   move(std::min(design.x(), area.right() - size.width() + 1), std::min(design.y(), area.bottom() - size.height() + 1));
+  // The frame and title bar come on top of that size once shown: the guard keeps them on the area too.
+  common::AvailableAreaGuard::keep(*this);
 }
 
 // ---- start

@@ -1,6 +1,7 @@
 #include "programs/controlchart/graphdata.h"
 
 #include "database/emsupportarchive.h"
+#include "platform/core/accountname.h"
 #include "platform/core/clock.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/oledate.h"
@@ -72,7 +73,7 @@ struct GraphData::SnapshotKey {
 GraphData::GraphData(std::shared_ptr<platform::db::Connection> connection, std::shared_ptr<GraphSelection> selection)
     : m_connection(std::move(connection)),
       m_selection(std::move(selection)),
-      m_operatorID(qEnvironmentVariable("USER")) {}
+      m_operatorID(platform::AccountName::current()) {}
 
 GraphData::~GraphData() = default;
 

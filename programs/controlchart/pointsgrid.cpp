@@ -2,6 +2,7 @@
 
 #include "platform/core/textserver.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <algorithm>
@@ -20,6 +21,8 @@ constexpr ColumnSpec kSpecs[PointsGrid::kColumns] = {
     {0, 200},    {0, 1},     {1270, 1950}, {455, 950}, {628, 750}, {1182, 700}, {70, 800}, {159, 1950},
     {375, 1150}, {115, 2750}, {0, 1},      {0, 1},     {0, 1},     {0, 1},      {0, 1},    {0, 1}};
 constexpr int kTwipsPerPixel = 15;
+// Room beside a heading's text for the cell's own margins and its grid line.
+constexpr int kHeadingMargins = 12;
 constexpr int kCopied[] = {0, 2, 3, 4, 5, 6, 7, 8, 9};
 
 // The column whose text orders a shown column.
@@ -102,10 +105,14 @@ void PointsGrid::DisplayGridTitle(const platform::TextServer& texts) {
   for (int column = 0; column < kColumns; ++column) {
     const ColumnSpec& spec = kSpecs[column];
     setColumnHidden(column, spec.twips <= 1);
-    if (spec.twips > 1) setColumnWidth(column, spec.twips / kTwipsPerPixel);
     QTableWidgetItem* item = itemAt(0, column);
     item->setBackground(kHeading);
     item->setText(column >= 2 && column <= 9 ? texts.GetText(spec.heading) : QString());
+    // The design's width, or more where the heading needs it (another language, another font): a
+    // heading is never cut.
+    if (spec.twips > 1)
+      setColumnWidth(column, std::max(spec.twips / kTwipsPerPixel,
+                                      QFontMetrics(item->font()).horizontalAdvance(item->text()) + kHeadingMargins));
   }
 }
 

@@ -39,3 +39,10 @@ add_dependencies(vl-qcgraph qchelp_pictures)
 target_compile_definitions(controlchart_tests PRIVATE VL_REPORT_LAYOUTS="${PROJECT_SOURCE_DIR}/reports/layouts"
                                                      VL_QCHELP_PICTURES="${VL_QCHELP_FOLDER}")
 add_dependencies(controlchart_tests qchelp_pictures)
+
+# The graph window on a 1024 x 768 screen.
+vl_add_tests(controlchart_smallscreen_tests
+  SOURCES ../common/tests/smallscreenmain.cpp tests/frmljgraph_smallscreen_test.cpp
+  LIBS controlchart controlchart_testing Qt6::Test)
+target_compile_definitions(controlchart_smallscreen_tests PRIVATE
+  VL_SMALL_SCREEN_CONFIG="${PROJECT_SOURCE_DIR}/programs/common/tests/screen-1024x768.json")

@@ -1,5 +1,6 @@
 #include "programs/export/frmexport.h"
 
+#include "programs/common/screenplacement.h"
 #include "programs/common/windowstyle.h"
 
 #include "platform/core/error.h"
@@ -25,7 +26,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +33,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace outfeed {
@@ -43,6 +42,14 @@ namespace {
 const QColor kChosen(255, 255, 128);
 constexpr int32_t kTextReplace = 231;
 constexpr int32_t kDriveMessageMs = 5000;
+// The progress and outcome words of an export.
+constexpr int32_t kTextGathering = 2550;
+constexpr int32_t kTextRowsGathered = 2551;
+constexpr int32_t kTextWritingTo = 2552;
+constexpr int32_t kTextRows = 2553;
+constexpr int32_t kTextFolder = 2554;
+// The save panel's folder and file lists show at least this many rows.
+constexpr int kListRows = 10;
 
 QFont arial(int points, bool bold = true) {
   QFont font(QStringLiteral("Arial"), points);
@@ -238,24 +245,35 @@ void frmExport::build() {
   m_FilList = new QListWidget(m_SSpnlSaveToFile);
   m_FilList->setObjectName(QStringLiteral("FilList"));
   connect(m_FilList, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { FilList_Click(item->text()); });
+  for (QListWidget* list : {m_DirList, m_FilList})
+    list->setMinimumHeight(list->fontMetrics().height() * kListRows + 2 * list->frameWidth());
+  // The folder the lists show, in full: where the file will go.
+  m_lblCurrentFolder = new QLabel(m_SSpnlSaveToFile);
+  m_lblCurrentFolder->setObjectName(QStringLiteral("lblCurrentFolder"));
+  m_lblCurrentFolder->setWordWrap(true);
   m_txtSaveFileName = new QLineEdit(m_SSpnlSaveToFile);
   m_txtSaveFileName->setObjectName(QStringLiteral("txtSaveFileName"));
-  save->addWidget(caption("lblDriveList", 206), 0, 0);
-  save->addWidget(m_drvList, 1, 0);
-  save->addWidget(caption("lblDirectoryList", 189), 0, 1);
-  save->addWidget(m_DirList, 1, 1);
-  save->addWidget(caption("lblFileList", 1070), 0, 2);
-  save->addWidget(m_FilList, 1, 2);
-  save->addWidget(caption("lblSaveFileName", 233), 2, 0);
-  save->addWidget(m_txtSaveFileName, 2, 1, 1, 2);
+  save->addWidget(caption("lblFolder", kTextFolder), 0, 0);
+  save->addWidget(m_lblCurrentFolder, 0, 1, 1, 2);
+  save->addWidget(caption("lblDriveList", 206), 1, 0);
+  save->addWidget(m_drvList, 2, 0, Qt::AlignTop);
+  save->addWidget(caption("lblDirectoryList", 189), 1, 1);
+  save->addWidget(m_DirList, 2, 1);
+  save->addWidget(caption("lblFileList", 1070), 1, 2);
+  save->addWidget(m_FilList, 2, 2);
+  save->setRowStretch(2, 1);
+  save->addWidget(caption("lblSaveFileName", 233), 3, 0);
+  save->addWidget(m_txtSaveFileName, 3, 1, 1, 2);
   auto* okCancel = new QHBoxLayout;
   okCancel->addStretch();
   okCancel->addWidget(panel(m_SSpnlSaveToFile, QStringLiteral("SScmdOK"), 373, [this] { handler("SScmdOK_Click", [&] { SScmdOK_Click(); }); }));
   okCancel->addWidget(
       panel(m_SSpnlSaveToFile, QStringLiteral("SScmdCancel"), 102, [this] { handler("SScmdCancel_Click", [&] { SScmdCancel_Click(); }); }));
-  save->addLayout(okCancel, 3, 0, 1, 3);
+  save->addLayout(okCancel, 4, 0, 1, 3);
+  // The panel takes the place of the choices while it is open (they cannot be used meanwhile): the
+  // window never needs room for both, so it keeps its size on a small screen.
   m_SSpnlSaveToFile->hide();
-  layout->addWidget(m_SSpnlSaveToFile);
+  layout->addWidget(m_SSpnlSaveToFile, 1);
 
   m_lblExportProgress = new QLabel(this);
   m_lblExportProgress->setObjectName(QStringLiteral("lblExportProgress"));
@@ -333,11 +351,7 @@ void frmExport::Form_Load() {
   m_selection.dtEndDate = platform::OleDate::fromParts(today.year(), today.month(), today.day(), 23, 59, 59);
   ShowRangeLabel();
   const ExportGlobals& g = Globals();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->availableGeometry();
-    const int strip = g.sizeAdjustmentPixels();
-      setGeometry(area.left(), area.top() + strip, area.width(), area.height() - strip);
-  }
+  common::fillAvailableArea(*this, g.sizeAdjustmentPixels());
   // The programs' one look; a host's own colour, when it hands one, as the background.
   common::applyWindowStyle(*this, g.backColor());
   LoadTests();
@@ -476,7 +490,8 @@ void frmExport::Display_Message(const QString& sMessage, int32_t nButtons, int32
   platform::ErrorTrail(QStringLiteral("frmExport")).plain("Display_Message", [&] {
     EnableForm(false, true, true);
     if (m_frmMessage) m_frmMessage->deleteLater();
-    m_frmMessage = new common::frmMessage(nullptr);
+    // The window's own message: it stays above the window and takes the window's input while open.
+    m_frmMessage = new common::frmMessage(this);
     connect(m_frmMessage, &common::frmMessage::ButtonPressed, this, &frmExport::m_frmMessage_ButtonPressed);
     m_questionOpen = nButtons == common::YES_NO;
     m_frmMessage->Display(sMessage, nButtons, nIcon, QString(), false, lTimerInterval, nDefault_Response);
@@ -573,6 +588,20 @@ void frmExport::refreshDrives() {
 }
 
 void frmExport::refreshFolder() {
+  m_lblCurrentFolder->setText(QDir::toNativeSeparators(m_saveFolder));
+  m_lblCurrentFolder->setToolTip(m_lblCurrentFolder->text());
+  // The drive list names the drive (or home) that holds the folder: the longest root it lies under.
+  int holder = -1;
+  qsizetype longest = -1;
+  for (int i = 0; i < m_drvList->count(); ++i) {
+    const QString root = QDir::cleanPath(m_drvList->itemData(i).toString());
+    const bool under = m_saveFolder == root || m_saveFolder.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
+    if (under && root.size() > longest) {
+      holder = i;
+      longest = root.size();
+    }
+  }
+  if (holder >= 0) m_drvList->setCurrentIndex(holder);
   m_DirList->clear();
   const QDir folder(m_saveFolder);
   if (!folder.isRoot()) {
@@ -595,6 +624,7 @@ void frmExport::SScmdChangeFilename_Click() {
   m_saveFolder = current.dir().exists() ? current.dir().absolutePath() : QDir::homePath();
   refreshFolder();
   m_txtSaveFileName->setText(current.fileName());
+  m_fraExport->hide();
   m_SSpnlSaveToFile->show();
   m_txtSaveFileName->selectAll();
   m_txtSaveFileName->setFocus();
@@ -642,6 +672,7 @@ void frmExport::SScmdCancel_Click() { Close_Panel(); }
 
 void frmExport::Close_Panel() {
   m_SSpnlSaveToFile->hide();
+  m_fraExport->show();
   EnableForm(true, false, false);
   FocusTestList();
 }
@@ -678,11 +709,12 @@ void frmExport::SScmdExport_Click() {
   // The rows are gathered on a worker thread (a month of results takes a while): the screen stays
   // drawn, counts the rows as they come, and takes no second Export until this one is over.
   m_frmExportView->hide();
-  setBusy(true, QStringLiteral("Gathering rows..."));
+  setBusy(true, text(kTextGathering));
   ExportRowGatherer* gatherer = m_gatherer.get();
   gatherer->setRowsGathered([this](int rows) {
-    QMetaObject::invokeMethod(this, [this, rows] { m_lblExportProgress->setText(QStringLiteral("%1 rows gathered").arg(rows)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, rows] { m_lblExportProgress->setText(text(kTextRowsGathered) + QLatin1Char(' ') + QString::number(rows)); },
+        Qt::QueuedConnection);
   });
   const ExportSelection selection = m_selection;
   ExportList* rows = &list;
@@ -765,7 +797,8 @@ void frmExport::ExportToFile() {
   if (m_writeWatcher.isRunning()) return;
   // A month of rows to a slow stick takes a while: written on a worker thread while the window stays
   // drawn and takes no second Export; the outcome is told when the write has ended.
-  setBusy(true, QStringLiteral("Writing %1 rows to %2...").arg(m_colExport.size()).arg(QDir::toNativeSeparators(m_txtFileName->text())));
+  setBusy(true, text(kTextWritingTo) + QLatin1Char(' ') + QDir::toNativeSeparators(m_txtFileName->text()) + QStringLiteral(" (") +
+                    QString::number(m_colExport.size()) + QLatin1Char(' ') + text(kTextRows) + QLatin1Char(')'));
   const QString fileName = m_txtFileName->text();
   const QList<docuforge::udtExport> records = m_colExport;
   const QString delimiter = m_sDelimiter;
@@ -820,7 +853,7 @@ void frmExport::writingEnded() {
         m_bOverwriteConfirmed = false;
         // Which file, and how many rows: the person has to find the file and trust it is whole.
         const QString written = text(234) + QStringLiteral("\n") + QDir::toNativeSeparators(m_txtFileName->text()) +
-                                QStringLiteral("\n") + QStringLiteral("%1 rows").arg(m_colExport.size());
+                                QStringLiteral("\n") + QString::number(m_colExport.size()) + QLatin1Char(' ') + text(kTextRows);
         show(m_incompleteRows > 0 ? written + QStringLiteral("\n") + text(1491) + QLatin1Char(' ') + QString::number(m_incompleteRows)
                                   : written,
              m_incompleteRows > 0 ? common::EXCLAMATION : common::INFORMATION);

@@ -19,7 +19,7 @@
 // SSpnlDataTypeOption0..4, fraExportMethod, SSpnlExportMethodOption0..2, fraPatientSort, SSpnPatientSort0..1,
 // fraFileInfo, lblFileName, txtFileName, SScmdChangeFilename, lblFieldDelimiter, optDelimiter0..1,
 // lblTestList, mlstTests, SScmdUp, SScmdDown, SScmdExport, SScmdEjectUSB, SScmdClose, SSpnlSaveToFile,
-// lblSaveToFile, lblDriveList, drvList, lblDirectoryList, DirList, lblFileList, FilList, lblSaveFileName,
+// lblSaveToFile, lblFolder, lblCurrentFolder, lblDriveList, drvList, lblDirectoryList, DirList, lblFileList, FilList, lblSaveFileName,
 // txtSaveFileName, SScmdOK, SScmdCancel, mnuMainHelp, mnuHelp.
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
@@ -229,6 +229,7 @@ class frmExport : public QWidget {
   QComboBox* m_drvList = nullptr;
   QListWidget* m_DirList = nullptr;
   QListWidget* m_FilList = nullptr;
+  QLabel* m_lblCurrentFolder = nullptr;
   QLineEdit* m_txtSaveFileName = nullptr;
   QMenu* m_mnuMainHelp = nullptr;
   QAction* m_mnuHelp = nullptr;

@@ -5,15 +5,14 @@
 #include "platform/core/valueformatter.h"
 #include "programs/common/columnheadings.h"
 #include "programs/common/languagecharset.h"
+#include "programs/common/screenplacement.h"
 #include "programs/common/windowstyle.h"
 #include "programs/export/exportglobals.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -149,11 +148,7 @@ void frmExportView::Form_Load() {
     // the frame and the list.
     common::applyWindowStyle(*this, g.backColor());
     m_mlstExportData->setPalette(palette());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-      const QRect area = screen->availableGeometry();
-      const int strip = g.sizeAdjustmentPixels();
-      setGeometry(area.left(), area.top() + strip, area.width(), area.height() - strip);
-    }
+    common::fillAvailableArea(*this, g.sizeAdjustmentPixels());
     common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
   });
 }

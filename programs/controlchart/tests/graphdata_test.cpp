@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <cmath>
 
 namespace {
@@ -406,6 +408,32 @@ TEST_F(GraphDataTest, IncludeAndExcludeWriteTheQCFlagAndEveryChangeGoesToTheEven
   const QString second = QStringLiteral("QC point result %1 (level 1): excluded -> included").arg(id);
   EXPECT_EQ(log[0], (QVariantList{"supervisor", "GraphData::IncludePoint", first, 45950.25, 0}));
   EXPECT_EQ(log[1], (QVariantList{"supervisor", "GraphData::IncludePoint", second, 45950.25, 0}));
+}
+
+TEST_F(GraphDataTest, TheEventLogRowNamesTheAccountsLoginNameWhateverUserSays) {
+  QProcess id;
+  id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+  ASSERT_TRUE(id.waitForFinished(60000));
+  const QString login = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+  ASSERT_FALSE(login.isEmpty());
+  const QByteArray saved = qgetenv("USER");
+  const char* const users[] = {nullptr, "", "someone-else"};  // null: not set (a service, cron, a container)
+  choose();
+  const int32_t pointID = test.add({.value = 0.53, .analysed = 45963.5});
+  bool include = false;
+  for (const char* user : users) {
+    SCOPED_TRACE(user ? user : "(not set)");
+    if (user) qputenv("USER", user);
+    else qunsetenv("USER");
+    const std::shared_ptr<trendscope::GraphData> opened = factory.GraphData();
+    opened->IncludePoint(pointID, include);
+    include = !include;
+    const QList<QVariantList> log = test.inclusionLog();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_EQ(log.back().value(0).toString(), login);
+  }
+  if (saved.isNull()) qunsetenv("USER");
+  else qputenv("USER", saved);
 }
 
 TEST_F(GraphDataTest, QCEvaluationLeavesOutAPointExcludedHereAndTakesItAgainOnceIncluded) {

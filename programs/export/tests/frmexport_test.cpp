@@ -267,7 +267,9 @@ class SlowFormatter : public FakeResultFormatter {
   bool m_asked = false;
 };
 
+// The progress words come from the text catalogue in the text server's language: German here.
 TEST_F(FrmExportTest, RowsAreGatheredOffTheWindowsThreadAndASecondExportWaits) {
+  Globals().g_objStringRetriever = std::make_shared<platform::TextServer>(globals::GERMAN);
   std::promise<void> loopTurned;
   bool waitedForTheLoop = false;
   frmExport form(frmExport::StartedBy::User, &drives, std::make_unique<SlowFormatter>(loopTurned.get_future().share(), &waitedForTheLoop));
@@ -279,6 +281,7 @@ TEST_F(FrmExportTest, RowsAreGatheredOffTheWindowsThreadAndASecondExportWaits) {
   EXPECT_FALSE(form.isEnabled());
   auto* progress = child<QLabel>(form, "lblExportProgress");
   EXPECT_TRUE(progress->isVisible());
+  EXPECT_EQ(progress->text().toStdString(), "Zeilen werden gesammelt...");
   form.SScmdExport_Click();  // taken as nothing while the first runs
   QTimer::singleShot(0, [&] { loopTurned.set_value(); });
   ASSERT_TRUE(finished.wait(60000));
@@ -317,6 +320,7 @@ class SlowWriteExport : public frmExport {
 };
 
 TEST_F(FrmExportTest, TheFileIsWrittenOffTheWindowsThreadAndASecondExportWaits) {
+  Globals().g_objStringRetriever = std::make_shared<platform::TextServer>(globals::GERMAN);
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   std::promise<void> loopTurned;
@@ -329,11 +333,11 @@ TEST_F(FrmExportTest, TheFileIsWrittenOffTheWindowsThreadAndASecondExportWaits) 
   form.SScmdExport_Click();
   // Gathered first, then written: while the write waits the window is busy and shows what it writes.
   auto* progress = child<QLabel>(form, "lblExportProgress");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return progress->text().startsWith(QStringLiteral("Writing")); }, 60000));
+  const QString writing = QStringLiteral("Zeilen werden in die Datei geschrieben: ") + QDir::toNativeSeparators(file) + QStringLiteral(" (3 Zeilen)");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return progress->text() == writing; }, 60000)) << progress->text().toStdString();
   EXPECT_TRUE(form.isExporting());
   EXPECT_FALSE(form.isEnabled());
   EXPECT_TRUE(progress->isVisible());
-  EXPECT_TRUE(progress->text().contains(QDir::toNativeSeparators(file))) << progress->text().toStdString();
   EXPECT_TRUE(finished.isEmpty());
   form.SScmdExport_Click();  // taken as nothing while the first runs
   QTimer::singleShot(0, [&] { loopTurned.set_value(); });
@@ -344,7 +348,7 @@ TEST_F(FrmExportTest, TheFileIsWrittenOffTheWindowsThreadAndASecondExportWaits) 
   EXPECT_FALSE(form.isExporting());
   EXPECT_FALSE(progress->isVisible());
   // Told as before: the file written, named, with its rows; the window is free again after OK.
-  EXPECT_TRUE(form.lastMessage().startsWith(Globals().text(234) + QLatin1Char('\n') + QDir::toNativeSeparators(file)))
+  EXPECT_EQ(form.lastMessage(), Globals().text(234) + QLatin1Char('\n') + QDir::toNativeSeparators(file) + QStringLiteral("\n3 Zeilen"))
       << form.lastMessage().toStdString();
   form.answerMessage(common::OK);
   EXPECT_TRUE(form.isEnabled());
