@@ -48,10 +48,13 @@ Exec=$<TARGET_FILE:${ARG_EXECUTABLE}> ${arguments}
 endfunction()
 
 # vl_add_dbus_test(NAME <test> COMMAND <program and arguments>): a test run on a private session bus
-# of its own (dbus-run-session) that starts the programs of the service files on demand.
+# of its own (dbus-run-session) that starts the programs of the service files on demand, with a
+# temporary folder (TMPDIR) of its own, so that it can check it leaves that folder as it found it.
 function(vl_add_dbus_test)
   cmake_parse_arguments(ARG "" "NAME" "COMMAND" ${ARGN})
+  set(tmpdir ${CMAKE_BINARY_DIR}/testtmp/${ARG_NAME})
+  file(MAKE_DIRECTORY ${tmpdir})
   add_test(NAME ${ARG_NAME} COMMAND dbus-run-session --config-file=${VL_DBUS_SESSION_CONF} -- ${ARG_COMMAND})
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_SOURCE_DIR=${PROJECT_SOURCE_DIR};VL_DBUS_SESSION_CONF=${VL_DBUS_SESSION_CONF};TMPDIR=${tmpdir}")
 endfunction()

@@ -1,7 +1,9 @@
 // The real program in server mode: the bus starts vl-export --server from its service file when the
 // client first calls org.varenlux.Outfeed; StartApp, GetProcessID, EndApp and FatalError cross
-// processes; the program ends when its host leaves the bus.
+// processes; the program ends when its host leaves the bus, and when its bus ends.
 #include "exportresultsproxy.h"
+#include "platform/core/testing/tmpdirunchanged.h"
+#include "platform/dbusclass/testing/privatebus.h"
 #include "programs/export/tests/exportfixture.h"
 
 #include <QCoreApplication>
@@ -18,11 +20,9 @@
 namespace outfeed::testing {
 namespace {
 
-bool eventually(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(30000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return done();
-}
+using platform::dbusclass::testing::eventually;
+
+const auto* const tmpdirCheck = ::testing::AddGlobalTestEnvironment(new platform::testing::TmpdirUnchanged);
 
 class ExportProgramTest : public ExportFixture {};
 
@@ -73,6 +73,21 @@ TEST_F(ExportProgramTest, TheBusStartsTheProgramWhichServesTheHostAndEndsWhenThe
   EXPECT_TRUE(eventually([] {
     return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.varenlux.Outfeed")).value();
   }));
+}
+
+// Started by the bus for a lone GetProcessID, the program does not outlive its bus.
+TEST_F(ExportProgramTest, TheProgramEndsWithItsBus) {
+  platform::dbusclass::testing::PrivateBus bus;
+  ASSERT_TRUE(bus.isConnected());
+  ASSERT_TRUE(platform::dbusclass::testing::setActivationEnvironment(
+      bus.bus(), {{QStringLiteral("VARENLUX1000_SETTINGS"), qEnvironmentVariable("VARENLUX1000_SETTINGS")},
+                  {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}));
+  OrgVarenluxOutfeedExportResultsInterface client(QStringLiteral("org.varenlux.Outfeed"), QStringLiteral("/ExportResults"), bus.bus());
+  const QDBusReply<int> pid = client.GetProcessID();
+  ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+  EXPECT_TRUE(platform::dbusclass::testing::commandLineOf(static_cast<uint>(pid.value())).contains(QStringLiteral("vl-export")));
+  bus.end();
+  EXPECT_TRUE(eventually([&] { return platform::dbusclass::testing::processEnded(static_cast<uint>(pid.value())); }));
 }
 
 }  // namespace
