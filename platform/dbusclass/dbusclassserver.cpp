@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusServiceWatcher>
+#include <QDBusVirtualObject>
 
 namespace platform::dbusclass {
 
@@ -33,7 +34,9 @@ bool DBusClassServer::Register(QObject* object, QString* why) {
     if (why) *why = QStringLiteral("no D-Bus session bus: %1").arg(m_bus.lastError().message());
     return false;
   }
-  if (!m_bus.registerObject(m_path, object)) {
+  // A virtual object answers every message to its path itself (the backup's properties refuse values).
+  auto* const virtualObject = qobject_cast<QDBusVirtualObject*>(object);
+  if (!(virtualObject ? m_bus.registerVirtualObject(m_path, virtualObject) : m_bus.registerObject(m_path, object))) {
     if (why) *why = QStringLiteral("the object path %1 is taken").arg(m_path);
     return false;
   }
@@ -43,8 +46,6 @@ bool DBusClassServer::Register(QObject* object, QString* why) {
     return false;
   }
   m_registered = true;
-  m_watcher = new QDBusServiceWatcher(QString(), m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
-  connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &DBusClassServer::callerLeft);
   if (m_callers.isEmpty()) m_unclaimed.start(unclaimedMs());
   m_busCheck.start();
   return true;
@@ -64,11 +65,13 @@ void DBusClassServer::FollowCaller(const QString& uniqueName) {
   if (uniqueName.isEmpty() || m_callers.contains(uniqueName)) return;
   m_callers.insert(uniqueName);
   m_unclaimed.stop();
-  if (m_watcher) m_watcher->addWatchedService(uniqueName);
-  else {
-    m_watcher = new QDBusServiceWatcher(uniqueName, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
+  if (!m_watcher) {
+    m_watcher = new QDBusServiceWatcher(this);
+    m_watcher->setConnection(m_bus);
+    m_watcher->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &DBusClassServer::callerLeft);
   }
+  m_watcher->addWatchedService(uniqueName);
   // The caller may have left between its call and the watch.
   if (!m_bus.interface()->isServiceRegistered(uniqueName).value()) callerLeft(uniqueName);
 }
@@ -79,7 +82,7 @@ void DBusClassServer::callerLeft(const QString& uniqueName) {
   emit CallerGone(uniqueName);
   if (m_callers.isEmpty() && !m_ended) {
     m_ended = true;
-    emit Ended(QStringLiteral("the host left the bus"));
+    emit Ended(QStringLiteral("the last client left the bus"));
   }
 }
 

@@ -34,7 +34,7 @@ class DBusClassServer : public QObject {
   DBusClassServer(QDBusConnection bus, QString service, QString path, QObject* parent = nullptr);
   ~DBusClassServer() override;
 
-  // Registers the object with its adaptors and claims the service name. False, with the bus's reason
+  // Registers the object with its adaptors (or, a QDBusVirtualObject, as one) and claims the service name. False, with the bus's reason
   // in `why`, when either fails (the name is held by another process, no bus).
   bool Register(QObject* object, QString* why);
   void Unregister();

@@ -151,7 +151,7 @@ TEST_F(ExportResultsTest, TheServerFollowsEachCallerAndEndsWhenTheLastHasLeft) {
   QDBusConnection::disconnectFromBus(QStringLiteral("client"));
   ASSERT_TRUE(eventually([&] { return ended.count() == 1; }));
   EXPECT_EQ(gone.count(), 2);
-  EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("the host left the bus"));
+  EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("the last client left the bus"));
 }
 
 }  // namespace
