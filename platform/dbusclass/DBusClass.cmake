@@ -62,7 +62,11 @@ function(vl_add_dbus_test)
   cmake_parse_arguments(ARG "" "NAME" "COMMAND" ${ARGN})
   set(tmpdir ${CMAKE_BINARY_DIR}/testtmp/${ARG_NAME})
   file(MAKE_DIRECTORY ${tmpdir})
+  # Qt makes a runtime folder in TMPDIR when XDG_RUNTIME_DIR is unset: one of the tests' own, beside it.
+  set(runtime ${CMAKE_BINARY_DIR}/testtmp/runtime)
+  file(MAKE_DIRECTORY ${runtime})
+  file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   add_test(NAME ${ARG_NAME} COMMAND dbus-run-session --config-file=${VL_DBUS_SESSION_CONF} -- ${ARG_COMMAND})
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_SOURCE_DIR=${PROJECT_SOURCE_DIR};VL_DBUS_SESSION_CONF=${VL_DBUS_SESSION_CONF};TMPDIR=${tmpdir}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_SOURCE_DIR=${PROJECT_SOURCE_DIR};VL_DBUS_SESSION_CONF=${VL_DBUS_SESSION_CONF};TMPDIR=${tmpdir};XDG_RUNTIME_DIR=${runtime}")
 endfunction()
