@@ -12,6 +12,7 @@
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <functional>
@@ -88,6 +89,21 @@ TEST_F(ExportProgramTest, TheProgramEndsWithItsBus) {
   EXPECT_TRUE(platform::dbusclass::testing::commandLineOf(static_cast<uint>(pid.value())).contains(QStringLiteral("vl-export")));
   bus.end();
   EXPECT_TRUE(eventually([&] { return platform::dbusclass::testing::processEnded(static_cast<uint>(pid.value())); }));
+}
+
+// Started by the bus where no display is, the server says why and ends with exit code 5, not Qt's abort.
+TEST(ExportServerStart, WithoutADisplayItEndsWithItsReasonAndExitCode5) {
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  environment.remove(QStringLiteral("DISPLAY"));
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(VL_EXPORT_PROGRAM), {QStringLiteral("--server")});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 5);
+  const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_TRUE(said.contains(QStringLiteral("Result Export cannot show its windows: no display"))) << said.toStdString();
 }
 
 }  // namespace
