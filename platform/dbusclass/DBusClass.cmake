@@ -1,8 +1,9 @@
 # vl_add_dbus_class(TARGET <library> XML <interface.xml> BASENAME <name> PARENT_HEADER <header>
 #                   PARENT_CLASS <class> ADAPTOR_CLASS <class> SERVICE <bus name> EXECUTABLE <program target>
-#                   [ARGS <arguments>])
+#                   [ARGS <arguments>] [VIRTUAL])
 # The class's side of one out-of-process class: the adaptor generated from the interface XML (<name>adaptor.h)
-# joins the library that holds the class, a proxy library <library>_proxy (<name>proxy.h) is made from the same XML for clients
+# joins the library that holds the class (with VIRTUAL, for a class served as a QDBusVirtualObject that
+# answers its messages itself, the XML as the text constant k<ADAPTOR_CLASS>Xml in <name>interface.h instead), a proxy library <library>_proxy (<name>proxy.h) is made from the same XML for clients
 # and tests (so both sides agree by construction), and a D-Bus service file that starts the program is
 # written into ${VL_DBUS_SERVICE_DIR}, which the test bus configuration ${VL_DBUS_SESSION_CONF} names.
 find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
@@ -23,11 +24,18 @@ file(GENERATE OUTPUT ${VL_DBUS_SESSION_CONF} CONTENT "<!DOCTYPE busconfig PUBLIC
 ")
 
 function(vl_add_dbus_class)
-  cmake_parse_arguments(ARG "" "TARGET;XML;BASENAME;PARENT_HEADER;PARENT_CLASS;ADAPTOR_CLASS;SERVICE;EXECUTABLE" "ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "VIRTUAL" "TARGET;XML;BASENAME;PARENT_HEADER;PARENT_CLASS;ADAPTOR_CLASS;SERVICE;EXECUTABLE" "ARGS" ${ARGN})
   set(base ${ARG_BASENAME})
-  set(adaptor_sources)
-  qt_add_dbus_adaptor(adaptor_sources ${ARG_XML} ${ARG_PARENT_HEADER} ${ARG_PARENT_CLASS} ${base}adaptor ${ARG_ADAPTOR_CLASS})
-  target_sources(${ARG_TARGET} PRIVATE ${adaptor_sources})
+  if(ARG_VIRTUAL)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_XML})
+    file(READ ${ARG_XML} xml)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${base}interface.h @ONLY
+      CONTENT "#pragma once\n// Made by the build from ${ARG_XML}.\ninline constexpr char k${ARG_ADAPTOR_CLASS}Xml[] = R\"xml(${xml})xml\";\n")
+  else()
+    set(adaptor_sources)
+    qt_add_dbus_adaptor(adaptor_sources ${ARG_XML} ${ARG_PARENT_HEADER} ${ARG_PARENT_CLASS} ${base}adaptor ${ARG_ADAPTOR_CLASS})
+    target_sources(${ARG_TARGET} PRIVATE ${adaptor_sources})
+  endif()
   target_include_directories(${ARG_TARGET} PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${ARG_TARGET} PUBLIC Qt6::DBus dbusclass)
 
@@ -48,10 +56,17 @@ Exec=$<TARGET_FILE:${ARG_EXECUTABLE}> ${arguments}
 endfunction()
 
 # vl_add_dbus_test(NAME <test> COMMAND <program and arguments>): a test run on a private session bus
-# of its own (dbus-run-session) that starts the programs of the service files on demand.
+# of its own (dbus-run-session) that starts the programs of the service files on demand, with a
+# temporary folder (TMPDIR) of its own, so that it can check it leaves that folder as it found it.
 function(vl_add_dbus_test)
   cmake_parse_arguments(ARG "" "NAME" "COMMAND" ${ARGN})
+  set(tmpdir ${CMAKE_BINARY_DIR}/testtmp/${ARG_NAME})
+  file(MAKE_DIRECTORY ${tmpdir})
+  # Qt makes a runtime folder in TMPDIR when XDG_RUNTIME_DIR is unset: one of the tests' own, beside it.
+  set(runtime ${CMAKE_BINARY_DIR}/testtmp/runtime)
+  file(MAKE_DIRECTORY ${runtime})
+  file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   add_test(NAME ${ARG_NAME} COMMAND dbus-run-session --config-file=${VL_DBUS_SESSION_CONF} -- ${ARG_COMMAND})
   set_tests_properties(${ARG_NAME} PROPERTIES TIMEOUT 120
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VL_SOURCE_DIR=${PROJECT_SOURCE_DIR};VL_DBUS_SESSION_CONF=${VL_DBUS_SESSION_CONF};TMPDIR=${tmpdir};XDG_RUNTIME_DIR=${runtime}")
 endfunction()

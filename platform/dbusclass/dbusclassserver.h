@@ -5,11 +5,17 @@
 // the program from its service file when it is not running). The class's events are the adaptor's
 // D-Bus signals.
 //
-// The server also follows the client that started using it: when that client leaves the bus (it
-// ended or crashed), CallerGone is raised, so that the program does not outlive its host.
+// A served program never outlives what it serves. Ended is raised, with the reason in words, when
+//   - every client that took the object up (FollowCaller) has left the bus (it ended or crashed),
+//   - nobody took it up within kUnclaimedMs of the registration (the bus started the program for a
+//     lone introspection or a question that holds nothing), or
+//   - the bus connection itself went (the session ended).
+// The program quits on it, so an orphan never keeps a lock or a window after its session.
 #include <QDBusConnection>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 
 class QDBusServiceWatcher;
 
@@ -19,28 +25,43 @@ class DBusClassServer : public QObject {
   Q_OBJECT
 
  public:
+  // How long a registered object waits for its first caller; the environment variable
+  // VL_DBUS_UNCLAIMED_MS replaces it (tests).
+  static constexpr int kUnclaimedMs = 30000;
+  // How often the bus connection is looked at (Qt raises nothing when the bus goes).
+  static constexpr int kBusCheckMs = 500;
+
   DBusClassServer(QDBusConnection bus, QString service, QString path, QObject* parent = nullptr);
   ~DBusClassServer() override;
 
-  // Registers the object with its adaptors and claims the service name. False, with the bus's reason
+  // Registers the object with its adaptors (or, a QDBusVirtualObject, as one) and claims the service name. False, with the bus's reason
   // in `why`, when either fails (the name is held by another process, no bus).
   bool Register(QObject* object, QString* why);
   void Unregister();
-  // Follows a client by its unique bus name (QDBusContext::message().service()); a second client does
-  // not replace the first.
+  // Follows a client by its unique bus name (QDBusContext::message().service()); each client is
+  // followed once, and the object stays served until the last of them has left.
   void FollowCaller(const QString& uniqueName);
-  const QString& FollowedCaller() const { return m_caller; }
+  bool Follows(const QString& uniqueName) const { return m_callers.contains(uniqueName); }
 
  signals:
-  void CallerGone();
+  // A client that took the object up left the bus (the program releases what it held for it).
+  void CallerGone(const QString& uniqueName);
+  // Nothing is left to serve: `why` says what ended it.
+  void Ended(const QString& why);
 
  private:
+  void callerLeft(const QString& uniqueName);
+  void checkBus();
+
   QDBusConnection m_bus;
   QString m_service;
   QString m_path;
-  QString m_caller;
+  QSet<QString> m_callers;
   QDBusServiceWatcher* m_watcher = nullptr;
+  QTimer m_unclaimed;
+  QTimer m_busCheck;
   bool m_registered = false;
+  bool m_ended = false;
 };
 
 }  // namespace platform::dbusclass

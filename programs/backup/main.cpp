@@ -1,8 +1,12 @@
 // The backup program. Started by a user it shows its window (without a backup folder set it opens all
 // the same and says which key a run needs); `--run` makes one backup run on the command line, with a
-// line for each thing it does, and without the backup folder set ends with exit code 4. One copy runs at a time: a second start says so
-// (in a window for the window) and ends with exit code 3.
+// line for each thing it does, and without the backup folder set ends with exit code 4; `--server`
+// serves Backup to other programs on the D-Bus session bus (the bus starts it so from its service file)
+// and ends when its clients have left. One copy runs at a time: a second start says so (in a window for
+// the window) and ends with exit code 3.
+#include "platform/dbusclass/dbusclassserver.h"
 #include "programs/backup/backupcommandline.h"
+#include "programs/backup/backupserver.h"
 #include "programs/backup/frmbackup.h"
 #include "programs/common/programstart.h"
 
@@ -11,12 +15,43 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 
+namespace {
+
+int serve(common::ProgramStart& start) {
+  using common::ProgramStart;
+  using platform::dbusclass::DBusClassServer;
+  safekeep::BackupServer server;
+  DBusClassServer registration(QDBusConnection::sessionBus(), safekeep::BackupServer::kService, safekeep::BackupServer::kPath);
+  QString why;
+  if (!registration.Register(&server, &why)) {
+    ProgramStart::say(QStringLiteral("Backup cannot be served: ") + why);
+    return ProgramStart::kFailed;
+  }
+  QObject::connect(&server, &safekeep::BackupServer::CalledBy, &registration, &DBusClassServer::FollowCaller);
+  QObject::connect(&registration, &DBusClassServer::CallerGone, &server, &safekeep::BackupServer::Release);
+  QObject::connect(&registration, &DBusClassServer::Ended, &server, [](const QString& ended) {
+    ProgramStart::say(ended + QStringLiteral(": ending"));
+    QCoreApplication::quit();
+  });
+  ProgramStart::say(QStringLiteral("serving Backup as %1 %2").arg(safekeep::BackupServer::kService, safekeep::BackupServer::kPath));
+  const int code = start.exec();
+  ProgramStart::say(QStringLiteral("ended"));
+  return code;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   common::ProgramStart start({QStringLiteral("vl-backup"), QStringLiteral("Backup"),
                               QStringLiteral("The backup program: without arguments the backup window; --run makes one "
-                                             "backup run (copies, clean-up, compaction) with progress lines.")});
+                                             "backup run (copies, clean-up, compaction) with progress lines; --server "
+                                             "serves Backup on the D-Bus session bus (the bus starts it so from its "
+                                             "service file).")});
   const QCommandLineOption runOption(QStringLiteral("run"), QStringLiteral("One backup run on the command line."));
   start.parser().addOption(runOption);
+  const QCommandLineOption serverOption(QStringLiteral("server"),
+                                        QStringLiteral("Serve Backup on the D-Bus session bus for other programs."));
+  start.parser().addOption(serverOption);
   start.readCommandLine(argc, argv);
   common::ProgramStart::Needs needs;
   needs.settings = safekeep::frmBackup::neededSettings();
@@ -30,6 +65,12 @@ int main(int argc, char** argv) {
     if (const int code = start.start(app, needs)) return code;
     QTextStream out(stdout);
     return safekeep::BackupCommandLine(out).run();
+  }
+  if (start.parser().isSet(serverOption)) {
+    QCoreApplication app(argc, argv);
+    needs.face = common::ProgramStart::Face::Terminal;
+    if (const int code = start.start(app, needs)) return code;
+    return serve(start);
   }
   QApplication app(argc, argv);
   needs.readLanguage = true;

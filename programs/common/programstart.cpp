@@ -4,6 +4,7 @@
 #include "programs/common/quitonterminate.h"
 #include "programs/common/readlanguage.h"
 #include "programs/common/settingsadvice.h"
+#include "programs/common/windowplatform.h"
 
 #include "database/eventlognotices.h"
 #include "platform/core/error.h"
@@ -24,7 +25,7 @@ QString withSettingsNote(const QString& description) {
                            "\n\nEvery program reads the settings file named by the environment variable %1, else "
                            "~/.config/VARENLUX1000/VARENLUX1000.ini. Exit codes: 0 done, 1 failed, 2 a command line it "
                            "cannot use, 3 another copy is running, 4 the settings file cannot be read or lacks a "
-                           "setting the program needs.")
+                           "setting the program needs, 5 no display for the program's windows.")
                            .arg(QLatin1String(platform::SettingsStore::kLocationVariable));
 }
 }  // namespace
@@ -53,6 +54,13 @@ void ProgramStart::tell(const QString& text, Face face, int closeAfterMs) const 
 
 void ProgramStart::tellError(const QString& what, const platform::Error& error, Face face) const {
   tell(what + QStringLiteral(":\n") + ErrorText::forPerson(error), face);
+}
+
+int ProgramStart::needWindowPlatform() const {
+  const QString why = WindowPlatform::unavailable();
+  if (why.isEmpty()) return kDone;
+  say(QStringLiteral("%1 cannot show its windows: %2.").arg(m_program.title, why));
+  return kNoDisplay;
 }
 
 int ProgramStart::start(QCoreApplication& app, const Needs& needs) {

@@ -11,7 +11,8 @@
 // Whatever stops the start is said on standard error as a time-stamped line and, for a program with a
 // window, in a message box titled with the program's title; the program then ends with its exit code:
 //   1 the configuration (language) could not be read, 3 another copy is running (its notice closes
-//   itself after a few seconds), 4 the settings store cannot be read or lacks a setting the program needs.
+//   itself after a few seconds), 4 the settings store cannot be read or lacks a setting the program needs,
+//   5 the program needs a window system and none can be had (no display).
 #include "platform/core/commandline.h"
 #include "programs/common/singleinstance.h"
 
@@ -30,7 +31,7 @@ namespace common {
 
 class ProgramStart {
  public:
-  enum ExitCode : int { kDone = 0, kFailed = 1, kUsage = 2, kAnotherCopy = 3, kSettings = 4 };
+  enum ExitCode : int { kDone = 0, kFailed = 1, kUsage = 2, kAnotherCopy = 3, kSettings = 4, kNoDisplay = 5 };
   // How long a second copy's notice stands before it closes itself.
   static constexpr int kAnotherCopyNoticeMs = 5000;
 
@@ -59,6 +60,10 @@ class ProgramStart {
   const platform::CommandLine& commandLine() const { return m_commandLine; }
   // Step 1. Ends the process on --help and on wrong use.
   void readCommandLine(int& argc, char** argv);
+
+  // Before the application object of a program whose server mode has no face of its own yet needs
+  // windows: 0 when the window system can be had, else kNoDisplay (the reason said on standard error).
+  int needWindowPlatform() const;
 
   // Step 2. 0 to go on, else the exit code to end with (the reason already told).
   int start(QCoreApplication& app, const Needs& needs);

@@ -44,12 +44,16 @@ void ExportResults::StartApp(int lSizeAdjustment, uint lBackColor, bool bHideFor
 }
 
 void ExportResults::EndApp() {
+  if (calledFromDBus()) emit CalledBy(message().service());
   Globals().g_objStringRetriever.reset();
   if (m_frmExport) m_frmExport->Unload();
   m_frmExport.reset();
 }
 
-int ExportResults::GetProcessID() { return static_cast<int>(::getpid()); }
+int ExportResults::GetProcessID() {
+  if (calledFromDBus()) emit CalledBy(message().service());
+  return static_cast<int>(::getpid());
+}
 
 void ExportResults::m_frmExport_CloseForm() {
   if (m_frmExport) m_frmExport->Hide();

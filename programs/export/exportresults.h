@@ -36,7 +36,7 @@ class ExportResults : public QObject, protected QDBusContext {
   void ExportFormEnabled(bool bValue);
   void FatalError(int lNum, const QString& sSrc, const QString& sAdd);
   void DisplayHelpMenu(int HelpID);
-  // Not part of the interface: the bus name of a client that called StartApp, for the program to follow.
+  // Not part of the interface: the bus name of a client that called it, for the program to follow.
   void CalledBy(const QString& client);
 
  private:

@@ -1,7 +1,7 @@
 // The result export program. Started by a user it shows the export screen and ends when the screen
 // closes. With --server it serves ExportResults to the host on the D-Bus session bus (the bus starts it
 // so from its service file) and shows nothing until the host calls StartApp; it ends when the host
-// leaves the bus, or on SIGTERM.
+// leaves the bus, when nobody calls it soon after its start, when the bus goes, or on SIGTERM.
 #include "exportresultsadaptor.h"
 #include "platform/core/error.h"
 #include "platform/dbusclass/dbusclassserver.h"
@@ -37,8 +37,8 @@ int serve(QApplication& app, ProgramStart& start) {
   }
   QObject::connect(&server, &outfeed::ExportResults::CalledBy, &registration,
                    &platform::dbusclass::DBusClassServer::FollowCaller);
-  QObject::connect(&registration, &platform::dbusclass::DBusClassServer::CallerGone, &app, [&app] {
-    ProgramStart::say(QStringLiteral("the host left the bus: ending"));
+  QObject::connect(&registration, &platform::dbusclass::DBusClassServer::Ended, &app, [&app](const QString& why) {
+    ProgramStart::say(why + QStringLiteral(": ending"));
     app.quit();
   });
   app.setQuitOnLastWindowClosed(false);
@@ -77,8 +77,12 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Serve ExportResults on the D-Bus session bus for the host."));
   start.parser().addOption(serverOption);
   start.readCommandLine(argc, argv);
-  QApplication app(argc, argv);
   const bool server = start.parser().isSet(serverOption);
+  // The bus may start the server where no display is: it ends with its reason instead of Qt's abort.
+  if (server) {
+    if (const int code = start.needWindowPlatform()) return code;
+  }
+  QApplication app(argc, argv);
   ProgramStart::Needs needs;
   needs.face = server ? ProgramStart::Face::Terminal : ProgramStart::Face::Window;
   needs.settings = {QStringLiteral("PATH_TO_MAINDB")};

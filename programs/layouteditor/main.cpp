@@ -1,6 +1,7 @@
 // The report layout editor. With --server it serves EditReport to the host on the D-Bus session bus
 // (the bus starts it so from its service file): the editor window opens at once and the program ends
-// when the editing ends (FinishEditing), when the host leaves the bus, or on SIGTERM. Started by a user
+// when the editing ends (FinishEditing), when the host leaves the bus, when nobody calls it soon after
+// its start (the editor's lock is not kept for nobody), when the bus goes, or on SIGTERM. Started by a user
 // without arguments it opens the same editor and ends when it closes.
 //
 // One editor of the layout at a time, however it starts: the lock file beside the layout
@@ -62,8 +63,8 @@ int serve(QApplication& app, ProgramStart& start) {
   }
   QObject::connect(editor.get(), &layoutsmith::EditReport::CalledBy, &registration,
                    &platform::dbusclass::DBusClassServer::FollowCaller);
-  QObject::connect(&registration, &platform::dbusclass::DBusClassServer::CallerGone, &app, [] {
-    ProgramStart::say(QStringLiteral("the host left the bus: ending"));
+  QObject::connect(&registration, &platform::dbusclass::DBusClassServer::Ended, &app, [](const QString& why) {
+    ProgramStart::say(why + QStringLiteral(": ending"));
     QCoreApplication::quit();
   });
   QObject::connect(editor.get(), &layoutsmith::EditReport::FinishEditing, &app, [&app] {
@@ -104,8 +105,12 @@ int main(int argc, char** argv) {
   const QCommandLineOption serverOption(QStringLiteral("server"), QStringLiteral("Serve EditReport on the D-Bus session bus."));
   start.parser().addOption(serverOption);
   start.readCommandLine(argc, argv);
-  QApplication app(argc, argv);
   const bool server = start.parser().isSet(serverOption);
+  // The bus may start the server where no display is: it ends with its reason instead of Qt's abort.
+  if (server) {
+    if (const int code = start.needWindowPlatform()) return code;
+  }
+  QApplication app(argc, argv);
   ProgramStart::Needs needs;
   needs.face = server ? ProgramStart::Face::Terminal : ProgramStart::Face::Window;
   needs.settings = {QStringLiteral("PATH_TO_MAINDB"), QStringLiteral("PATH_TO_REPORTS")};

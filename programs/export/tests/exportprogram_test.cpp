@@ -1,7 +1,9 @@
 // The real program in server mode: the bus starts vl-export --server from its service file when the
 // client first calls org.varenlux.Outfeed; StartApp, GetProcessID, EndApp and FatalError cross
-// processes; the program ends when its host leaves the bus.
+// processes; the program ends when its host leaves the bus, and when its bus ends.
 #include "exportresultsproxy.h"
+#include "platform/core/testing/tmpdirunchanged.h"
+#include "platform/dbusclass/testing/privatebus.h"
 #include "programs/export/tests/exportfixture.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,7 @@
 #include <QDBusMetaType>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <functional>
@@ -18,11 +21,9 @@
 namespace outfeed::testing {
 namespace {
 
-bool eventually(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(30000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return done();
-}
+using platform::dbusclass::testing::eventually;
+
+const auto* const tmpdirCheck = ::testing::AddGlobalTestEnvironment(new platform::testing::TmpdirUnchanged);
 
 class ExportProgramTest : public ExportFixture {};
 
@@ -73,6 +74,36 @@ TEST_F(ExportProgramTest, TheBusStartsTheProgramWhichServesTheHostAndEndsWhenThe
   EXPECT_TRUE(eventually([] {
     return !QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.varenlux.Outfeed")).value();
   }));
+}
+
+// Started by the bus for a lone GetProcessID, the program does not outlive its bus.
+TEST_F(ExportProgramTest, TheProgramEndsWithItsBus) {
+  platform::dbusclass::testing::PrivateBus bus;
+  ASSERT_TRUE(bus.isConnected());
+  ASSERT_TRUE(platform::dbusclass::testing::setActivationEnvironment(
+      bus.bus(), {{QStringLiteral("VARENLUX1000_SETTINGS"), qEnvironmentVariable("VARENLUX1000_SETTINGS")},
+                  {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}));
+  OrgVarenluxOutfeedExportResultsInterface client(QStringLiteral("org.varenlux.Outfeed"), QStringLiteral("/ExportResults"), bus.bus());
+  const QDBusReply<int> pid = client.GetProcessID();
+  ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+  EXPECT_TRUE(platform::dbusclass::testing::commandLineOf(static_cast<uint>(pid.value())).contains(QStringLiteral("vl-export")));
+  bus.end();
+  EXPECT_TRUE(eventually([&] { return platform::dbusclass::testing::processEnded(static_cast<uint>(pid.value())); }));
+}
+
+// Started by the bus where no display is, the server says why and ends with exit code 5, not Qt's abort.
+TEST(ExportServerStart, WithoutADisplayItEndsWithItsReasonAndExitCode5) {
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  environment.remove(QStringLiteral("DISPLAY"));
+  program.setProcessEnvironment(environment);
+  program.start(QStringLiteral(VL_EXPORT_PROGRAM), {QStringLiteral("--server")});
+  ASSERT_TRUE(program.waitForFinished(60000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 5);
+  const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_TRUE(said.contains(QStringLiteral("Result Export cannot show its windows: no display"))) << said.toStdString();
 }
 
 }  // namespace

@@ -136,16 +136,22 @@ TEST_F(ExportResultsTest, AFailureInStartAppComesOnlyAsTheFatalErrorEvent) {
   EXPECT_FALSE(server.started());
 }
 
-TEST_F(ExportResultsTest, TheServerFollowsItsFirstCallerAndHearsWhenItLeaves) {
+TEST_F(ExportResultsTest, TheServerFollowsEachCallerAndEndsWhenTheLastHasLeft) {
   QSignalSpy gone(&registration, &platform::dbusclass::DBusClassServer::CallerGone);
+  QSignalSpy ended(&registration, &platform::dbusclass::DBusClassServer::Ended);
   registration.FollowCaller(clientBus.baseService());
-  registration.FollowCaller(QStringLiteral(":1.9999"));  // a second caller does not replace the first
-  EXPECT_EQ(registration.FollowedCaller(), clientBus.baseService());
+  registration.FollowCaller(QStringLiteral(":1.9999"));  // a caller already gone is let go at once
+  EXPECT_TRUE(registration.Follows(clientBus.baseService()));
+  EXPECT_FALSE(registration.Follows(QStringLiteral(":1.9999")));
+  ASSERT_EQ(gone.count(), 1);
+  EXPECT_EQ(ended.count(), 0);
   // The connection closes when its last user lets go of it.
   client.reset();
   clientBus = QDBusConnection(QString());
   QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-  EXPECT_TRUE(eventually([&] { return gone.count() == 1; }));
+  ASSERT_TRUE(eventually([&] { return ended.count() == 1; }));
+  EXPECT_EQ(gone.count(), 2);
+  EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("the last client left the bus"));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // EditReport on a private session bus (the test runs under dbus-run-session): first served from this
 // process and called through the generated proxy on a connection of the host's own; then the real
-// program, which the bus starts from its service file, ends when the editing ends or the host leaves.
+// program, which the bus starts from its service file, ends when the editing ends, the host leaves,
+// nobody calls it after its start or its bus ends, and leaves no lock behind.
 #include "programs/layouteditor/editreport.h"
 
 #include "editreportadaptor.h"
 #include "editreportproxy.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/tmpdirunchanged.h"
 #include "platform/dbusclass/dbusclassserver.h"
+#include "platform/dbusclass/testing/privatebus.h"
 #include "platform/reporting/preview/reportpreview.h"
 #include "programs/layouteditor/layoutdesigner.h"
 #include "programs/layouteditor/layoutsmitherrors.h"
@@ -30,12 +33,11 @@ const QString kService = QStringLiteral("org.varenlux.Layoutsmith");
 const QString kPath = QStringLiteral("/EditReport");
 using Proxy = OrgVarenluxLayoutsmithEditReportInterface;
 
-// The bus answers on this thread: the event loop runs until `done` (or a generous while passed).
-bool eventually(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(30000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return done();
-}
+using platform::dbusclass::testing::eventually;
+using platform::dbusclass::testing::commandLineOf;
+using platform::dbusclass::testing::processEnded;
+
+const auto* const tmpdirCheck = ::testing::AddGlobalTestEnvironment(new platform::testing::TmpdirUnchanged);
 
 template <typename Reply>
 Reply wait(Reply reply) {
@@ -44,6 +46,7 @@ Reply wait(Reply reply) {
 }
 
 bool served() { return QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value(); }
+uint servingPid() { return QDBusConnection::sessionBus().interface()->servicePid(kService).value(); }
 
 class EditReportBusTest : public testing::EditorTest {
  protected:
@@ -54,15 +57,27 @@ class EditReportBusTest : public testing::EditorTest {
     QDBusConnection::disconnectFromBus(QStringLiteral("host"));
   }
   // The program the bus starts takes this test's settings and the offscreen platform.
-  static void activationEnvironment() {
-    qDBusRegisterMetaType<QMap<QString, QString>>();
-    QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                                                         QStringLiteral("org.freedesktop.DBus"),
-                                                         QStringLiteral("UpdateActivationEnvironment"));
-    update << QVariant::fromValue(QMap<QString, QString>{
+  static void activationEnvironment(QDBusConnection bus = QDBusConnection::sessionBus(), const QMap<QString, QString>& more = {}) {
+    QMap<QString, QString> variables{
         {QString::fromLatin1(platform::SettingsStore::kLocationVariable), qEnvironmentVariable(platform::SettingsStore::kLocationVariable)},
-        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
-    ASSERT_EQ(QDBusConnection::sessionBus().call(update).type(), QDBusMessage::ReplyMessage);
+        {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+    variables.insert(more);
+    ASSERT_TRUE(platform::dbusclass::testing::setActivationEnvironment(bus, variables));
+  }
+  // A lone introspection starts the program on `bus`: its process.
+  static uint startedByIntrospection(QDBusConnection bus) {
+    const QDBusMessage introspect = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                                   QStringLiteral("Introspect"));
+    const QDBusMessage answer = bus.call(introspect);
+    EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    return bus.interface()->servicePid(kService).value();
+  }
+  // The program ended as it should: its lock beside the layout is gone (a killed program leaves it).
+  void expectEndedCleanly(uint pid) {
+    EXPECT_TRUE(eventually([pid] { return processEnded(pid); })) << "vl-layouteditor " << pid << " still runs";
+    EXPECT_FALSE(QFile::exists(layoutPath() + QStringLiteral(".lock")));
+    QLockFile lock(layoutPath() + QStringLiteral(".lock"));
+    EXPECT_TRUE(lock.tryLock(0));
   }
 };
 
@@ -118,11 +133,9 @@ TEST_F(EditReportBusTest, TheBusStartsTheProgramWhichEndsWhenTheEditingEnds) {
   QDBusPendingReply<> reply = wait(client.PreviewReportTab());
   ASSERT_FALSE(reply.isError()) << reply.error().message().toStdString();
   ASSERT_TRUE(served());
-  const uint pid = QDBusConnection::sessionBus().interface()->servicePid(kService).value();
+  const uint pid = servingPid();
   EXPECT_NE(pid, static_cast<uint>(QCoreApplication::applicationPid()));
-  QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-  ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(cmdline.readAll().contains("vl-layouteditor"));
+  EXPECT_TRUE(commandLineOf(pid).contains(QStringLiteral("vl-layouteditor")));
 
   reply = wait(client.DesignReportTab());
   ASSERT_FALSE(reply.isError()) << reply.error().message().toStdString();
@@ -130,6 +143,7 @@ TEST_F(EditReportBusTest, TheBusStartsTheProgramWhichEndsWhenTheEditingEnds) {
   ASSERT_FALSE(reply.isError()) << reply.error().message().toStdString();
   ASSERT_TRUE(eventually([&] { return finished.count() == 1; }));
   EXPECT_TRUE(eventually([] { return !served(); }));
+  expectEndedCleanly(pid);
 }
 
 TEST_F(EditReportBusTest, TheProgramEndsWhenTheHostLeavesTheBus) {
@@ -140,9 +154,37 @@ TEST_F(EditReportBusTest, TheProgramEndsWhenTheHostLeavesTheBus) {
     ASSERT_FALSE(reply.isError()) << reply.error().message().toStdString();
     ASSERT_TRUE(served());
   }
+  const uint pid = servingPid();
   host = QDBusConnection(QString());
   QDBusConnection::disconnectFromBus(QStringLiteral("host"));
   EXPECT_TRUE(eventually([] { return !served(); }));
+  expectEndedCleanly(pid);
+}
+
+// Started by the bus for a lone introspection, the program ends with its bus, and when nobody takes it up
+// soon after its start; either way the layout's lock is free again for the user's editor.
+TEST_F(EditReportBusTest, AProgramNobodyCallsEndsWithItsBusOrByItselfAndFreesTheLayout) {
+  {
+    SCOPED_TRACE("the bus ends");
+    platform::dbusclass::testing::PrivateBus bus;
+    ASSERT_TRUE(bus.isConnected());
+    activationEnvironment(bus.bus());
+    const uint pid = startedByIntrospection(bus.bus());
+    ASSERT_NE(pid, 0u);
+    EXPECT_TRUE(commandLineOf(pid).contains(QStringLiteral("vl-layouteditor")));
+    bus.end();
+    expectEndedCleanly(pid);
+  }
+  {
+    SCOPED_TRACE("nobody calls");
+    platform::dbusclass::testing::PrivateBus bus;
+    ASSERT_TRUE(bus.isConnected());
+    activationEnvironment(bus.bus(), {{QStringLiteral("VL_DBUS_UNCLAIMED_MS"), QStringLiteral("300")}});
+    const uint pid = startedByIntrospection(bus.bus());
+    ASSERT_NE(pid, 0u);
+    expectEndedCleanly(pid);
+    EXPECT_EQ(bus.ownerPid(kService), 0u);
+  }
 }
 
 // One editor of the layout at a time, whichever way it starts. A user's editor holds the layout's lock:
@@ -175,9 +217,39 @@ TEST_F(EditReportBusTest, TheHostsEditorAndAUsersEditorNeverEditTheLayoutTogethe
   EXPECT_EQ(user.exitCode(), 3);
   const QString said = QString::fromLocal8Bit(user.readAllStandardError());
   EXPECT_TRUE(said.contains(QStringLiteral("with the layout %1 open").arg(layoutPath()))) << said.toStdString();
+  const uint pid = servingPid();
   reply = wait(client.Quit());
   ASSERT_FALSE(reply.isError()) << reply.error().message().toStdString();
   EXPECT_TRUE(eventually([] { return !served(); }));
+  expectEndedCleanly(pid);
+}
+
+// Started where no window system can be had, the server says why and ends with exit code 5 instead of
+// Qt's abort.
+TEST(LayoutEditorProgram, AServerWithoutADisplayEndsWithItsReasonAndExitCode5) {
+  const struct {
+    const char* name;
+    QString display;
+    QString said;
+  } cases[] = {
+      {"no DISPLAY", QString(), QStringLiteral("DISPLAY is not set")},
+      {"a display nobody serves", QStringLiteral(":97"), QStringLiteral("the display :97 does not answer")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    if (!c.display.isEmpty()) environment.insert(QStringLiteral("DISPLAY"), c.display);
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VL_LAYOUTEDITOR), {QStringLiteral("--server")});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 5);
+    const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("cannot show its windows")) && said.contains(c.said)) << said.toStdString();
+  }
 }
 
 TEST(LayoutEditorProgram, AnUnknownOptionEndsWithTheUsageAndExitCode2) {
