@@ -146,12 +146,20 @@ void HomeMain::setCycleClock(std::function<double()> clock) { cycleClock() = std
 // Routing
 // ---------------------------------------------------------------------------------------------
 
-uint64_t HomeMain::databaseFailures() const {
-  return m_errors.databaseFailures() + (m_objReckoner ? m_objReckoner->databaseFailures() : 0);
+uint64_t HomeMain::handlingFailures() const {
+  return m_errors.handlingFailures() + (m_objReckoner ? m_objReckoner->handlingFailures() : 0);
 }
 
 bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged) {
-  const uint64_t failuresBefore = databaseFailures();
+  const bool statusRecord = lEventID == instrument::ReagentVolume || lEventID == instrument::ScreenInfo ||
+                            lEventID == instrument::TempInfo || lEventID == instrument::ResultInfo;
+  // A status message begins with its raw text and ends with its result record.
+  if (lEventID == instrument::RawMessage) m_bStatusMessageFailed = false;
+  if (statusRecord && m_bStatusMessageFailed) {
+    if (lEventID == instrument::ResultInfo) m_bStatusMessageFailed = false;
+    return false;
+  }
+  const uint64_t failuresBefore = handlingFailures();
   switch (lEventID) {
     case instrument::ReagentVolume:
       UpdateDelay();
@@ -182,7 +190,10 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
     default:
       break;
   }
-  return databaseFailures() == failuresBefore;
+  const bool kept = handlingFailures() == failuresBefore;
+  if (!kept && (statusRecord || lEventID == instrument::RawMessage)) m_bStatusMessageFailed = true;
+  if (lEventID == instrument::ResultInfo) m_bStatusMessageFailed = false;
+  return kept;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,6 +206,10 @@ void HomeMain::ErrorChannel(int32_t lNumber, const QString& sSource, const QStri
 
 void HomeMain::publishCaught(const char* procedure, const platform::Error& error, const QString& additional) {
   m_errors.publishCaught(QString::fromLatin1(procedure), error, additional);
+}
+
+void HomeMain::publishForeign(const char* procedure, const std::exception& exception) {
+  m_errors.publishForeign(QString::fromLatin1(procedure), exception);
 }
 
 bool HomeMain::findTest(int32_t lTestID) {

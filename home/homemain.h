@@ -153,21 +153,29 @@ class HomeMain : public reckoner::IMainEvents {
   friend class IHomeMain;
 
   // Routing of the new-data events (IHomeMain). False when the database failed to keep what the event
-  // carries (a full disk): the proxy then does not acknowledge the analyser's message.
+  // carries (a full disk) or a step failed otherwise: the proxy then does not acknowledge the
+  // analyser's message. The records of that status message after the failure are then answered False
+  // without being handled: the message is sent again whole, to a host started anew, and must not meet
+  // the later half of itself stored already.
   bool routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged);
-  // Failures of the database engine seen so far, here and in result calculation.
-  uint64_t databaseFailures() const;
+  // Failures that left a handling not whole, seen so far here and in result calculation.
+  uint64_t handlingFailures() const;
 
   // Error publication: "HomeMain|" + source; raises when it cannot publish.
   void ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAdditionalString);
   // A caught failure, published as procedure + "|" + its own source.
   void publishCaught(const char* procedure, const platform::Error& error, const QString& additional = QString());
+  // Any other exception (a step cut short by a subscript out of range), published in the same form
+  // with what it says, and counted as a failure: the message it came with is not acknowledged.
+  void publishForeign(const char* procedure, const std::exception& exception);
   template <typename Body>
   void guard(const char* procedure, Body&& body) {
     try {
       body();
     } catch (const platform::Error& e) {
       publishCaught(procedure, e);
+    } catch (const std::exception& e) {
+      publishForeign(procedure, e);
     }
   }
   QString RetrieveTestName(int16_t nTestID);
@@ -221,8 +229,26 @@ class HomeMain : public reckoner::IMainEvents {
   bool isNewTestTube(const DisplayTube& tube) const;
   void completeSampleOfLeavingTube(const DisplayTube& tube);
 
-  // Load-chain samples and adjustors.
+  // Load-chain samples and adjustors. A screen data report is handled as one unit: when any of its
+  // writes fails, none of them is kept and the tube model stands as before it, so that the analyser's
+  // message, sent again, meets neither a half-stored tube nor a model moved one step too far.
   bool RetrieveTubeData(QVariant& vData);
+  bool moveTubes(const instrument::typeScreenData& screen);
+  // What a screen data report changes in memory, to be put back when its unit is not kept.
+  struct TubeModelState {
+    struct Position {
+      std::shared_ptr<DisplayTube> tube;
+      DisplayTube held;
+    };
+    std::vector<Position> loadChain, incubator, luminometer;
+    size_t queuedEvents = 0;
+    globals::typeSampleInfo currentSample;
+    int16_t currentSampleCup = 0, lastSampleSeq = 0, lastSampleSeqHi = 0;
+    int32_t currentSampleId = 0, previousSampleId = 0;
+    bool adjustmentInProgress = false, loadChainEmpty = false;
+  };
+  TubeModelState tubeModelState() const;
+  void restoreTubeModel(const TubeModelState& state);
   void loadSampleCup(int16_t nAssayNumber, int16_t nAssayLot, int16_t nSampleSeqHi);
   void loadTubeInError(int16_t nTubeCode, int16_t nAssayNumber, int16_t nAssayLot);
   void AdjustorSetup(int32_t lSampleID, int32_t lKitID, const globals::typeResultID& udtResultID,
@@ -318,6 +344,8 @@ class HomeMain : public reckoner::IMainEvents {
   int16_t m_nReagentPosition = 0;
   // Carousel.
   bool m_bCarouselRead = false;
+  // A record of the status message being handled failed: its later records are not handled.
+  bool m_bStatusMessageFailed = false;
   instrument::typeReagentCarousel m_vReagentCarousel;
 };
 

@@ -51,40 +51,109 @@ int16_t checked16(int32_t value) {
 
 bool HomeMain::RetrieveTubeData(QVariant& vData) {
   if (!m_bCarouselRead) return false;
+  const TubeModelState before = tubeModelState();
+  const uint64_t failuresBefore = handlingFailures();
+  bool moved = false;
+  // Thrown out of the unit so that result calculation undoes it for a failure of this layer.
+  struct StepFailed {};
   try {
-    const instrument::typeScreenData* data = globals::recordIn<instrument::typeScreenData>(vData);
-    if (!data) throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, QStringLiteral("RetrieveTubeData"));
-    const instrument::typeScreenData screen = *data;
-    for (int i = 0; i < instrument::kLoadChainPositions && i < screen.udtLoadChain.size(); ++i) {
-      const instrument::typeLoadTube& entry = screen.udtLoadChain.at(i);
-      const int16_t code = entry.nTubeCode;
-      if (code == kEndOfList) {
-        m_bLoadChainEmpty = i == 0;
-        break;
+    m_objReckoner->runAsOneUnit(QStringLiteral("RetrieveTubeData"), [&] {
+      const uint64_t ownBefore = m_errors.handlingFailures();
+      try {
+        const instrument::typeScreenData* data = globals::recordIn<instrument::typeScreenData>(vData);
+        if (!data)
+          throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, QStringLiteral("RetrieveTubeData"));
+        moved = moveTubes(*data);
+      } catch (const platform::Error& e) {
+        publishCaught("RetrieveTubeData", e);
+      } catch (const std::exception& e) {
+        publishForeign("RetrieveTubeData", e);
       }
-      if (code >= 0 && code < kFirstNonTestCode) {
-        MoveLoadChain(TestTube, entry.nAssayNumber, entry.nAssayLot, globals::STATUS_IN_PROCESS);
-      } else if (code == kSampleCup) {
-        loadSampleCup(entry.nAssayNumber, entry.nAssayLot, screen.nSampleSeqHi);
-      } else if (code == kDilutionCup) {
-        m_udtCurrentSample.lDilution = entry.nAssayNumber;
-        MoveLoadChain(DilutionCupTube, 0, 0, globals::STATUS_IN_PROCESS);
-        ErrorChannel(FrontdeskError::DilutionCupLoaded, QStringLiteral("RetrieveTubeData"),
-                     QString::number(m_udtCurrentSample.lDilution));
-      } else if (code == kEmptyAfterDilution || code == kEmptyPosition) {
-        MoveLoadChain(EmptyPosition, 0, 0, globals::STATUS_PENDING);
-      } else {
-        loadTubeInError(code, entry.nAssayNumber, entry.nAssayLot);
-      }
-    }
-    CheckForWhiteError(static_cast<uint8_t>(screen.nControl_Byte), static_cast<uint8_t>(screen.nWhiteIndicator));
-    RotateIncubator();
-    MoveLuminometer(screen.nLum_Control);
-    return true;
-  } catch (const platform::Error& e) {
-    publishCaught("RetrieveTubeData", e);
-    return false;
+      if (m_errors.handlingFailures() != ownBefore) throw StepFailed{};
+    });
+  } catch (const StepFailed&) {
+  } catch (...) {
+    // A failure that could not be reported: the unit is undone, and so is the model.
+    restoreTubeModel(before);
+    throw;
   }
+  if (handlingFailures() == failuresBefore) return moved;
+  restoreTubeModel(before);
+  return false;
+}
+
+bool HomeMain::moveTubes(const instrument::typeScreenData& screen) {
+  for (int i = 0; i < instrument::kLoadChainPositions && i < screen.udtLoadChain.size(); ++i) {
+    const instrument::typeLoadTube& entry = screen.udtLoadChain.at(i);
+    const int16_t code = entry.nTubeCode;
+    if (code == kEndOfList) {
+      m_bLoadChainEmpty = i == 0;
+      break;
+    }
+    if (code >= 0 && code < kFirstNonTestCode) {
+      MoveLoadChain(TestTube, entry.nAssayNumber, entry.nAssayLot, globals::STATUS_IN_PROCESS);
+    } else if (code == kSampleCup) {
+      loadSampleCup(entry.nAssayNumber, entry.nAssayLot, screen.nSampleSeqHi);
+    } else if (code == kDilutionCup) {
+      m_udtCurrentSample.lDilution = entry.nAssayNumber;
+      MoveLoadChain(DilutionCupTube, 0, 0, globals::STATUS_IN_PROCESS);
+      ErrorChannel(FrontdeskError::DilutionCupLoaded, QStringLiteral("RetrieveTubeData"),
+                   QString::number(m_udtCurrentSample.lDilution));
+    } else if (code == kEmptyAfterDilution || code == kEmptyPosition) {
+      MoveLoadChain(EmptyPosition, 0, 0, globals::STATUS_PENDING);
+    } else {
+      loadTubeInError(code, entry.nAssayNumber, entry.nAssayLot);
+    }
+  }
+  CheckForWhiteError(static_cast<uint8_t>(screen.nControl_Byte), static_cast<uint8_t>(screen.nWhiteIndicator));
+  RotateIncubator();
+  MoveLuminometer(screen.nLum_Control);
+  return true;
+}
+
+HomeMain::TubeModelState HomeMain::tubeModelState() const {
+  TubeModelState state;
+  const auto hold = [](const TubeCollection& collection, std::vector<TubeModelState::Position>& held) {
+    for (const auto& tube : collection) held.push_back({tube, *tube});
+  };
+  hold(m_loadChain, state.loadChain);
+  hold(m_incubator, state.incubator);
+  hold(m_luminometer, state.luminometer);
+  state.queuedEvents = m_colResultEvents.size();
+  state.currentSample = m_udtCurrentSample;
+  state.currentSampleCup = m_nCurrentSampleCup;
+  state.lastSampleSeq = m_nLastSampleSeq;
+  state.lastSampleSeqHi = m_nLastSampleSeqHi;
+  state.currentSampleId = m_lCurrentSampleID;
+  state.previousSampleId = m_lPreviousSampleID;
+  state.adjustmentInProgress = m_bAdjustmentInProgress;
+  state.loadChainEmpty = m_bLoadChainEmpty;
+  return state;
+}
+
+void HomeMain::restoreTubeModel(const TubeModelState& state) {
+  // The same tube objects in their places, with what they held: the host may keep hold of a tube.
+  const auto put = [](TubeCollection& collection, const std::vector<TubeModelState::Position>& held) {
+    collection.clear();
+    for (const auto& position : held) {
+      *position.tube = position.held;
+      collection.push_back(position.tube);
+    }
+  };
+  put(m_loadChain, state.loadChain);
+  put(m_incubator, state.incubator);
+  put(m_luminometer, state.luminometer);
+  // Screen events of rows that the unit took back are never published.
+  while (m_colResultEvents.size() > state.queuedEvents) m_colResultEvents.pop_back();
+  m_udtCurrentSample = state.currentSample;
+  m_nCurrentSampleCup = state.currentSampleCup;
+  m_nLastSampleSeq = state.lastSampleSeq;
+  m_nLastSampleSeqHi = state.lastSampleSeqHi;
+  m_lCurrentSampleID = state.currentSampleId;
+  m_lPreviousSampleID = state.previousSampleId;
+  m_bAdjustmentInProgress = state.adjustmentInProgress;
+  m_bLoadChainEmpty = state.loadChainEmpty;
+  guard("RetrieveTubeData", [&] { m_objReckoner->CurrentSampleID(m_lCurrentSampleID); });
 }
 
 void HomeMain::loadTubeInError(int16_t nTubeCode, int16_t nAssayNumber, int16_t nAssayLot) {

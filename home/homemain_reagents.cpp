@@ -98,6 +98,8 @@ void HomeMain::RetrieveReagentVolume(QVariant& vData) {
     UpdateHomeScreen(ReagentVolumesUpdated, zeroData());
   } catch (const platform::Error& e) {
     publishCaught("RetrieveReagentVolume", e);
+  } catch (const std::exception& e) {
+    publishForeign("RetrieveReagentVolume", e);
   }
 }
 
@@ -153,15 +155,18 @@ void HomeMain::BuildSLotMessage(QVariant& vData) {
     commandSlot()->LotMessage(message);
     m_sLotMessage = message;
     m_bCarouselRead = true;
-  } catch (const platform::Error& e) {
+  } catch (const std::exception& e) {
     const QString fallback = kEmptyPair.repeated(2 * kPositions);
     try {
       if (commandSlot()) commandSlot()->LotMessage(fallback);
-    } catch (const platform::Error&) {
+    } catch (const std::exception&) {
       // The proxy sends its own fallback when none came.
     }
     m_sLotMessage = fallback;
-    publishCaught("BuildSLotMessage", e);
+    if (const auto* own = dynamic_cast<const platform::Error*>(&e))
+      publishCaught("BuildSLotMessage", *own);
+    else
+      publishForeign("BuildSLotMessage", e);
   }
 }
 
@@ -170,6 +175,9 @@ void HomeMain::BuildSLotMessage(QVariant& vData) {
 // ---------------------------------------------------------------------------------------------
 
 void HomeMain::RetrieveReagentCarousel() {
+  // Unread until every position is in place again: a read cut short leaves fewer positions than the
+  // carousel has, which no tube step may index.
+  m_bCarouselRead = false;
   guard("RetrieveReagentCarousel", [&] {
     m_reagents.clear();
     for (int i = 0; i < kPositions; ++i) {

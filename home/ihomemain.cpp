@@ -18,6 +18,10 @@ bool IHomeMain::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
                                 .arg(e.number())
                                 .arg(e.description(), e.source());
     return false;
+  } catch (const std::exception& e) {
+    // Only a failure while reporting one gets here; the event was not handled whole either way.
+    qWarning().noquote() << QStringLiteral("HomeMain: an unreported failure of event %1: %2").arg(lEventID).arg(QString::fromLocal8Bit(e.what()));
+    return false;
   }
 }
 

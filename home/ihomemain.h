@@ -13,9 +13,9 @@ class IHomeMain : public platform::ISubscriber {
   void DestroyMain() { m_home = nullptr; }
 
   // Routes the event and answers True, or False when the database could not keep what it carries. A
-  // failure that HomeMain could not publish (no error channel, or a channel that refused the report) is
-  // answered False too, instead of being raised: the proxy then goes on with the rest of the message
-  // and does not acknowledge it.
+  // failure that HomeMain could not publish (no error channel, or a channel that refused the report), of
+  // whatever kind, is answered False too, instead of being raised: the proxy then goes on with the rest
+  // of the message and does not acknowledge it.
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
  private:

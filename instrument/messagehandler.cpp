@@ -5,6 +5,7 @@
 #include "instrument/iperror.h"
 #include "instrument/recordbuilder.h"
 #include "instrument/singletons.h"
+#include "platform/core/foreignerror.h"
 #include "platform/core/variantconvert.h"
 
 #include <algorithm>
@@ -137,6 +138,9 @@ bool MessageHandler::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
   } catch (const platform::Error& e) {
     reportCaught(e, "DataReady");
     return false;
+  } catch (const std::exception& e) {
+    reportCaught(platform::foreignError(e), "DataReady");
+    return false;
   }
 }
 
@@ -206,6 +210,10 @@ void MessageHandler::ParseSMessage(const QString& text) {
       kept = applyStatus(body) && kept;
     } catch (const platform::Error& e) {
       reportCaught(e, "ParseSMessage");
+    } catch (const std::exception& e) {
+      // Not ours: whatever it cut short was not kept whole.
+      kept = false;
+      reportCaught(platform::foreignError(e), "ParseSMessage");
     }
     noteApplied(body, kept);
     // Acknowledged once handled, and only when its subscribers kept what it carries (a full disk

@@ -1,5 +1,6 @@
 #include "results/errorpublisher.h"
 
+#include "platform/core/foreignerror.h"
 #include "platform/db/dberror.h"
 #include "results/reckonererror.h"
 
@@ -15,12 +16,19 @@ void ErrorPublisher::publishCaught(const QString& procedure, const platform::Err
     // A row refused by the schema or gone meanwhile has its own answer in the road; these do not.
     case platform::db::DbError::Engine:
     case platform::db::DbError::TransactionAborted:
-      ++m_databaseFailures;
+      ++m_handlingFailures;
       break;
     default:
       break;
   }
   publishFull(error.number(), platform::classFirstSource(m_className, procedure, error.source()), additional);
+}
+
+void ErrorPublisher::publishForeign(const QString& procedure, const std::exception& exception) const {
+  const platform::Error error = platform::foreignError(exception);
+  ++m_handlingFailures;
+  // Its number alone does not say what happened: the description goes with it.
+  publishFull(error.number(), platform::classFirstSource(m_className, procedure, error.source()), error.description());
 }
 
 void ErrorPublisher::publishFull(int32_t number, const QString& fullSource, const QString& additional) const {

@@ -39,8 +39,12 @@ void Main::m_objErrorChannel(std::shared_ptr<platform::IEventChannel> channel) {
 void Main::CurrentSampleID(int32_t lSampleID) { m_context->currentSampleID = lSampleID; }
 
 int32_t Main::CorrectedCPS() const { return m_context->correctedCPS; }
-uint64_t Main::databaseFailures() const { return m_context->errors.databaseFailures(); }
+uint64_t Main::handlingFailures() const { return m_context->errors.handlingFailures(); }
 void Main::gatherResultSaves(bool gather) { m_context->gatherResultSaves(gather); }
+
+void Main::runAsOneUnit(const QString& procedure, const std::function<void()>& body) {
+  m_context->storeAsOneUnit(procedure, body);
+}
 
 int32_t Main::CurrentDecisionCount() {
   return m_context->errors.guard(QStringLiteral("CurrentDecisionCount"), int32_t{0}, [&]() -> int32_t {

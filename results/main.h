@@ -48,12 +48,17 @@ class Main {
   int32_t CurrentDecisionCount();
   void EventChannelForErrorMonitor(std::shared_ptr<platform::IEventChannel> channel);
   int32_t CurrentDarkCount();
-  // How many failures of the database engine itself (a full disk among them) its procedures have seen:
-  // a caller that sees the count move knows that something was not stored.
-  uint64_t databaseFailures() const;
+  // How many failures its procedures have seen that leave a unit of writes not whole (the database
+  // engine's own, a full disk among them, and exceptions that are not ours): a caller that sees the
+  // count move knows that something was not stored.
+  uint64_t handlingFailures() const;
   // Whether a result's row is written once, when the steps of its transaction are done (the default),
   // or at every step that changes it; what is stored is the same either way.
   void gatherResultSaves(bool gather);
+  // Runs `body`, calls of this object among them, as one unit of writes: kept whole or not at all (a
+  // failure that any of them met, or an exception out of `body`, undoes every write of it, and the
+  // exception goes on to the caller). Its events go out once the unit is kept.
+  void runAsOneUnit(const QString& procedure, const std::function<void()>& body);
 
   // Sample and result records.
   globals::typeSampleInfo RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, globals::enumStatus enStatus);

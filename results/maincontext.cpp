@@ -324,7 +324,7 @@ void MainContext::storeAsOneUnit(const QString& procedure, const std::function<v
     return;
   }
   m_inUnit = true;
-  const uint64_t failuresBefore = errors.databaseFailures();
+  const uint64_t failuresBefore = errors.handlingFailures();
   bool gatheredStored = true;
   try {
     body();
@@ -346,7 +346,7 @@ void MainContext::storeAsOneUnit(const QString& procedure, const std::function<v
   std::vector<std::function<void()>> events;
   events.swap(m_deferredEvents);
   const auto connection = m_data->GetDBConnection();
-  if (!gatheredStored || errors.databaseFailures() != failuresBefore || connection->transactionAborted()) {
+  if (!gatheredStored || errors.handlingFailures() != failuresBefore || connection->transactionAborted()) {
     undoUnit(level);
     return;
   }

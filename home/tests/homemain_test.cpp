@@ -6,6 +6,8 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/errorcapture.h"
 
+#include <stdexcept>
+
 namespace frontdesk::testing {
 namespace {
 
@@ -92,6 +94,49 @@ TEST_F(HomeMainTest, WithoutAnErrorChannelOrWithARefusingOneTheRestOfTheStatusMe
   EXPECT_FALSE(newDataChannel->Publish(instrument::ScreenInfo, data));
   temperatures(1200, 1200);
   EXPECT_GT(home->CurrentTempLum(), 36.0);
+}
+
+// A step cut short by an exception that is not ours (here a screen subscriber's, as a subscript out of
+// range would): published with its source and what it says, the report is not acknowledged, and
+// nothing of it is kept.
+TEST_F(HomeMainTest, AnExceptionThatIsNotOursInsideAStepIsPublishedAndItsMessageIsNotAcknowledgedNorKept) {
+  class Throwing : public platform::ISubscriber {
+   public:
+    bool OnPublisherEvent(int32_t, QVariant&) override { throw std::out_of_range("vector::_M_range_check"); }
+  } throwing;
+  makeHome();
+  startRun();
+  const int32_t cookie = screenChannel->Subscribe(&throwing, HomeMain::LoadChainMoved);
+  errors.clear();
+  instrument::typeScreenData s;
+  for (int i = 0; i < instrument::kLoadChainPositions; ++i) s.udtLoadChain[i] = {240, 0, 0};
+  s.udtLoadChain[0] = sampleCup(5);
+  bool kept = true;
+  EXPECT_NO_THROW(kept = publish(instrument::ScreenInfo, QVariant::fromValue(s)));
+  EXPECT_FALSE(kept);
+  const auto published = errors.errors(platform::RuntimeError::SubscriptOutOfRange);
+  ASSERT_EQ(published.size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_TRUE(published.front().Source.startsWith(QStringLiteral("HomeMain|UpdateHomeScreen")))
+      << published.front().Source.toStdString();
+  EXPECT_TRUE(published.front().AdditionalString.contains(QStringLiteral("vector::_M_range_check")));
+  // The cup's sample is not stored and the cup is not on the load chain.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")).toInt(), 0);
+  EXPECT_EQ(home->LoadChainCol().at(0)->Status, 0);
+  // The rest of that message is not handled either: it comes again whole.
+  const double before = home->CurrentTempLum();
+  instrument::typeTempData t;
+  t.nLumTemp = t.nIncTemp = 1200;
+  t.n35Temp = 1000;
+  t.n39Temp = 1400;
+  EXPECT_FALSE(publish(instrument::TempInfo, QVariant::fromValue(t)));
+  EXPECT_EQ(home->CurrentTempLum(), before);
+  // Sent again, it is handled whole.
+  screenChannel->Unsubscribe(HomeMain::LoadChainMoved, cookie);
+  rawMessage();
+  EXPECT_TRUE(publish(instrument::ScreenInfo, QVariant::fromValue(s)));
+  EXPECT_TRUE(publish(instrument::TempInfo, QVariant::fromValue(t)));
+  EXPECT_GT(home->CurrentTempLum(), 36.0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")).toInt(), 1);
 }
 
 TEST_F(HomeMainTest, ARefusedErrorEventIsRaisedFromErrorPublicationToTheSubscriberWhichAnswersFalse) {

@@ -125,6 +125,39 @@ TEST_F(ReagentsTest, APositionThatFailsToBuildKeepsItsPlaceSoLaterPositionsKeepT
   EXPECT_EQ(errors.errors(platform::RuntimeError::Overflow).size(), 1u);
 }
 
+// The kits cannot be read while the carousel is read again: the carousel stays unread (its positions
+// are not all there), the message is not acknowledged, and no tube step indexes the missing positions.
+TEST_F(ReagentsTest, ACarouselReadCutShortLeavesItUnreadSoNoTubeStepUsesItsMissingPositions) {
+  startRun();
+  carousel(demoCarousel());
+  execute(QStringLiteral("ALTER TABLE Kits RENAME TO KitsAway"));
+  errors.clear();
+  EXPECT_FALSE(publish(instrument::RawMessage, QVariant(QStringLiteral("status"))));
+  execute(QStringLiteral("ALTER TABLE KitsAway RENAME TO Kits"));
+  ASSERT_FALSE(errors.errors().empty());
+  EXPECT_TRUE(errors.errors().front().Source.startsWith(QStringLiteral("HomeMain|RetrieveReagentCarousel|")))
+      << errors.errorLines().join('\n').toStdString();
+
+  // A cup and a tube carried to the incubator: nothing moves and nothing escapes.
+  errors.clear();
+  const instrument::typeLoadTube empty{255, 0, 0};
+  EXPECT_NO_THROW({
+    cycle({sampleCup(7), testTube(kTSH, 11)});
+    for (int i = 0; i < 4; ++i) cycle({empty});
+    cycle({empty, empty});
+  });
+  EXPECT_EQ(home->LoadChainCol().at(0)->Status, 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 0);
+  EXPECT_TRUE(errors.errors().empty()) << errors.errorLines().join('\n').toStdString();
+
+  // Read again, it is whole and the next cup is loaded.
+  carousel(demoCarousel());
+  rawMessage();
+  EXPECT_EQ(home->ReagentInformation().size(), 12u);
+  cycle({sampleCup(8), testTube(kTSH, 11)});
+  EXPECT_EQ(home->LoadChainCol().at(0)->Status, globals::STATUS_IN_PROCESS);
+}
+
 TEST_F(ReagentsTest, ReagentLevelsBecomeTestsLeftAndSeverities) {
   struct Case {
     const char* name;

@@ -403,3 +403,27 @@ TEST_F(HeldRows, AKitLookedUpByKeyHoldsThatKitAloneWhenTheLotsFoundTwo) {
     EXPECT_EQ(context.kitInfo.TestID(), kFT4);
   });
 }
+
+// A result's steps hand their changes to its row, which is written before anything could read it
+// otherwise: a join over Results saved after them shows the result as the unit left it, not as it was
+// before the unit.
+TEST_F(KeyFetch, AJoinOverResultsSavedAfterTheResultRowWasChangedShowsTheChange) {
+  const int32_t resultId = order(900, kKitTSH);
+  execute("INSERT INTO ControlLevelResults (CLR_ResultsID) VALUES (?)", {resultId});
+  MainContext context;
+  context.errors.setChannel(channel);
+  inOneUnit(context, [&] {
+    auto& strongbox = dynamic_cast<strongbox::Strongbox&>(context.data());
+    strongbox.CreateDataMember(strongbox::CONTROL_RESULTS_FOR_TEST, QStringLiteral("Res_ID = %1").arg(resultId));
+    const auto joined = strongbox.Class_GetDataMember(QStringLiteral("ControlResultsForTest"));
+    ASSERT_TRUE(joined && !joined->IsEOF());
+    ASSERT_TRUE(context.fetchByKey(strongbox::Results, QStringLiteral("Res_ID = ?"), resultId));
+    context.results.setResult_Status(STATUS_FINISHED);
+    context.save(strongbox::Results);
+    joined->setValue(QStringLiteral("CLR_ZScore"), 1.5);
+    context.save(strongbox::CONTROL_RESULTS_FOR_TEST);
+    EXPECT_EQ(joined->value(QStringLiteral("Res_Status")).toInt(), STATUS_FINISHED);
+    EXPECT_EQ(joined->value(QStringLiteral("CLR_ZScore")).toDouble(), 1.5);
+  });
+  EXPECT_EQ(scalar("SELECT Res_Status FROM Results WHERE Res_ID = ?", {resultId}).toInt(), STATUS_FINISHED);
+}

@@ -10,6 +10,7 @@ namespace platform::db::testing {
 namespace {
 
 bool g_full = false;
+int g_writesLeft = -1;  // -1: no count
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
 
@@ -28,7 +29,9 @@ int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
   return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
 }
 int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+  if (g_writesLeft == 0) g_full = true;
   if (g_full) return SQLITE_FULL;
+  if (g_writesLeft > 0) --g_writesLeft;
   return realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset);
 }
 int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
@@ -102,6 +105,7 @@ FullDiskVfs::FullDiskVfs() {
   g_vfs.pNext = nullptr;
   g_vfs.xOpen = shimOpen;
   g_full = false;
+  g_writesLeft = -1;
   sqlite3_vfs_register(&g_vfs, 1);
 }
 
@@ -110,8 +114,19 @@ FullDiskVfs::~FullDiskVfs() {
   sqlite3_vfs_register(g_real, 1);
   g_real = nullptr;
   g_full = false;
+  g_writesLeft = -1;
 }
 
-void FullDiskVfs::setFull(bool full) { g_full = full; }
+void FullDiskVfs::setFull(bool full) {
+  g_full = full;
+  g_writesLeft = -1;
+}
+
+void FullDiskVfs::fillAfterWrites(int writes) {
+  g_full = false;
+  g_writesLeft = writes;
+}
+
+bool FullDiskVfs::isFull() const { return g_full; }
 
 }  // namespace platform::db::testing

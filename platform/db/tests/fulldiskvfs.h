@@ -11,7 +11,13 @@ class FullDiskVfs {
   FullDiskVfs(const FullDiskVfs&) = delete;
   FullDiskVfs& operator=(const FullDiskVfs&) = delete;
 
+  // Also drops a count set by fillAfterWrites.
   void setFull(bool full);
+  // The disk fills once this many more writes have gone through (0: the next write finds it full), so
+  // that a loop can fail each write of a piece of work in turn.
+  void fillAfterWrites(int writes);
+  // Whether the disk is full now (set, or filled by the count).
+  bool isFull() const;
 };
 
 }  // namespace platform::db::testing

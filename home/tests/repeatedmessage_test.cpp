@@ -1,0 +1,256 @@
+// A status message whose handling failed at one of its writes is not acknowledged; the host stops and
+// the analyser sends the message again to the host started anew. Each write of each message is failed
+// in turn (the disk fills there, through the data layer's fault seam): the message must leave no row and
+// no step of the tube model behind, and where a host started anew can take the message up (a cup's
+// load, a result's finish), the host is started again, the message sent again and the run played to
+// its end, and every table must hold exactly the rows of the run without a fault.
+#include "home/tests/homefixture.h"
+
+#include "platform/db/tests/fulldiskvfs.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <functional>
+#include <map>
+
+namespace frontdesk::testing {
+namespace {
+
+constexpr instrument::typeLoadTube kEmpty{255, 0, 0};
+
+// One status message as the proxy publishes it: raw text, reagent volume, screen data and, when the
+// analyser measured one, a result.
+struct Message {
+  QList<instrument::typeLoadTube> entries;
+  int16_t lumControl = 0;
+  int16_t location = 0;
+  bool measured = false;
+};
+
+struct Scenario {
+  const char* name;
+  // Worklist rows before the run.
+  std::function<void(strongbox::testsupport::StrongboxTestDatabase&)> worklist;
+  std::vector<Message> messages;
+  // The messages whose writes are failed in turn (indexes into `messages`).
+  std::vector<size_t> failed;
+  // Those of them that a host started anew takes up as the first would have: the cup's load (the
+  // tubes already on the load chain are unknown to it) and a result's finish (recovery mode).
+  std::vector<size_t> restartable;
+};
+
+// Every row of every table of the main database, as text, table by table. The raw message log is left
+// out (and its key's count): it keeps each message as it came, a message sent again included.
+using Tables = std::map<QString, QStringList>;
+
+// One run of a scenario on a database of its own.
+class ScenarioRun : public HomeFixture {
+ public:
+  void TestBody() override {}
+  using HomeFixture::sampleCup;
+  using HomeFixture::testTube;
+
+  // Plays the scenario. With `failAt`, the disk fills after that many writes of message `failed`;
+  // when it did fill there, nothing of the message may be kept, and when the message is one that a host
+  // started anew can take up (`restartable`), the host is started again (a new home screen layer, the
+  // carousel read again, as the analyser does for a host that joins it), the message sent again and
+  // the run played to its end; otherwise the run ends there. Answers whether the disk filled.
+  bool play(const Scenario& scenario, size_t failed, std::optional<int> failAt, bool restartable,
+            platform::db::testing::FullDiskVfs& disk) {
+    scenario.worklist(db);
+    makeHome();
+    startRun();
+    bool filledThere = false;
+    for (size_t i = 0; i < scenario.messages.size(); ++i) {
+      const Message& message = scenario.messages[i];
+      if (i != failed || !failAt) {
+        EXPECT_TRUE(send(message)) << "message " << i << "\n" << errors.errorLines().join('\n').toStdString();
+        continue;
+      }
+      const Tables before = tables();
+      const QStringList modelBefore = model();
+      disk.fillAfterWrites(*failAt);
+      const bool kept = send(message);
+      const bool filled = disk.isFull();
+      filledThere = filled;
+      disk.setFull(false);
+      // Not kept exactly when a write of it failed: a message kept whole is acknowledged, no other.
+      EXPECT_EQ(kept, !filled) << "message " << i << "\n" << errors.errorLines().join('\n').toStdString();
+      if (!filled) continue;
+      EXPECT_EQ(tables(), before) << "message " << i << " left rows behind";
+      // Nor does the tube model stand a step on, with tubes of rows that were taken back. (A measured
+      // result comes after the screen data that moved the tubes, kept by then.)
+      if (!message.measured) {
+        EXPECT_EQ(model(), modelBefore) << "message " << i;
+      }
+      if (!restartable) return true;
+      makeHome();
+      home->RecoveryModeON(true);
+      carousel(demoCarousel());
+      EXPECT_TRUE(send(message)) << "message " << i << " sent again\n" << errors.errorLines().join('\n').toStdString();
+    }
+    return filledThere;
+  }
+
+  // Every position of the tube model: what it shows and the result row it stands for.
+  QStringList model() const {
+    QStringList positions;
+    for (const TubeCollection* collection : {&home->LoadChainCol(), &home->IncubatorCol(), &home->LuminometerCol()})
+      for (const auto& tube : *collection)
+        positions << QStringLiteral("%1/%2/%3/%4/%5").arg(tube->SampleID).arg(tube->Status).arg(tube->ResultID)
+                         .arg(tube->CyclesToGo).arg(tube->TestColor);
+    return positions;
+  }
+
+  Tables tables() {
+    Tables all;
+    const auto names = schema::testing::TestDataFolder::rows(
+        db.main(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'RawData' ORDER BY name"));
+    for (const auto& name : names) {
+      const QString table = name.at(0).toString();
+      QStringList rows;
+      for (const auto& row : schema::testing::TestDataFolder::rows(db.main(), QStringLiteral("SELECT * FROM \"%1\"").arg(table))) {
+        QStringList fields;
+        for (const QVariant& field : row) fields << (field.isNull() ? QStringLiteral("NULL") : field.toString());
+        // The raw message log's number goes with it.
+        if (table == QLatin1String("sqlite_sequence") && fields.value(0) == QLatin1String("RawData")) continue;
+        rows << fields.join(QLatin1Char('|'));
+      }
+      rows.sort();
+      all[table] = rows;
+    }
+    return all;
+  }
+
+ private:
+  // Every part goes out, also after a refusal, as the proxy sends them; kept when all were taken.
+  bool send(const Message& message) {
+    bool kept = publish(instrument::RawMessage, QVariant(QStringLiteral("status")));
+    instrument::typeReagentVolume volume;
+    volume.nReagentLoc = message.location;
+    volume.nReagentLevel = 150;
+    kept = publish(instrument::ReagentVolume, QVariant::fromValue(volume)) && kept;
+    instrument::typeScreenData data;
+    for (int i = 0; i < instrument::kLoadChainPositions; ++i) data.udtLoadChain[i] = {240, 0, 0};
+    for (int i = 0; i < message.entries.size(); ++i) data.udtLoadChain[i] = message.entries[i];
+    data.nLum_Control = message.lumControl;
+    kept = publish(instrument::ScreenInfo, QVariant::fromValue(data)) && kept;
+    if (message.measured) {
+      instrument::typeTestResults r;
+      r.nSampleNumber = 7;
+      r.nSampleSequence = 4;
+      r.nAssayNumber = kTSH;
+      r.nAssayLot = 11;
+      r.nReagentLot = 21;
+      r.lDarkCount = 20;
+      r.lPreCount = 500;
+      for (int i = 0; i < instrument::kPMTCounts; ++i) r.lPMTCount[i] = 20000 + 20 + (i % 3) - 1;
+      kept = publish(instrument::ResultInfo, QVariant::fromValue(r)) && kept;
+    }
+    return kept;
+  }
+};
+
+// A sample cup and one tube of the test, the cup carried past the transfer point so that the tube is
+// loaded into the incubator in the last message.
+std::vector<Message> oneTube(int16_t cup, int16_t sequence, int16_t test, int16_t assayLot, int16_t location) {
+  std::vector<Message> messages{{{ScenarioRun::sampleCup(cup, sequence), ScenarioRun::testTube(test, assayLot)}, 0, location}};
+  for (int i = 0; i < 4; ++i) messages.push_back({{kEmpty}, 0, location});
+  messages.push_back({{kEmpty, kEmpty}, 0, location});
+  return messages;
+}
+
+std::vector<size_t> all(const std::vector<Message>& messages) {
+  std::vector<size_t> indexes;
+  for (size_t i = 0; i < messages.size(); ++i) indexes.push_back(i);
+  return indexes;
+}
+
+std::vector<Scenario> scenarios() {
+  std::vector<Scenario> list;
+  {
+    auto messages = oneTube(7, 4, 1, 11, 0);
+    list.push_back({"patient tube load", [](auto&) {}, messages, all(messages), {0}});
+  }
+  {
+    auto messages = oneTube(40, 9, 1, 11, 0);
+    list.push_back({"control tube load",
+                    [](strongbox::testsupport::StrongboxTestDatabase& db) {
+                      const int32_t id = db.addSample(globals::SAMPLE_CONTROL, 0, 40, QStringLiteral("CTL-1"));
+                      db.execute(QStringLiteral("UPDATE ControlLevelSamples SET CLS_ControlsID = 1, CLS_LevelNum = 1 "
+                                                "WHERE CLS_SamplesID = ?"),
+                                 {id});
+                    },
+                    messages, all(messages), {0}});
+  }
+  {
+    auto messages = oneTube(50, 5, 1, 11, 0);
+    list.push_back({"verifier tube load",
+                    [](strongbox::testsupport::StrongboxTestDatabase& db) {
+                      db.addSample(globals::SAMPLE_VERIFIER, 0, 50, QStringLiteral("VER-1"));
+                    },
+                    messages, all(messages), {0}});
+  }
+  {
+    // A single-level adjustor: its first replicate opens the adjustment, its second sets it measuring.
+    std::vector<Message> messages{{{ScenarioRun::sampleCup(30), ScenarioRun::testTube(5, 15)}, 0, 2},
+                                  {{ScenarioRun::testTube(5, 15)}, 0, 2}};
+    for (int i = 0; i < 3; ++i) messages.push_back({{kEmpty}, 0, 2});
+    messages.push_back({{kEmpty, kEmpty}, 0, 2});
+    messages.push_back({{kEmpty}, 0, 2});
+    list.push_back({"adjustor tube load",
+                    [](strongbox::testsupport::StrongboxTestDatabase& db) {
+                      const int32_t id = db.addSample(globals::SAMPLE_ADJUSTOR, 0, 30, QStringLiteral("ADJ-CORT"));
+                      db.execute(QStringLiteral("UPDATE AdjustorSamples SET AS_AdjustorsID = 9 WHERE AS_SamplesID = ?"), {id});
+                    },
+                    messages, all(messages), {0}});
+  }
+  {
+    // The tube carried on into the luminometer and measured; the message after it prints the sample.
+    auto messages = oneTube(7, 4, 1, 11, 0);
+    messages.push_back({QList<instrument::typeLoadTube>(7, kEmpty)});
+    for (int i = 3; i < 56; ++i) messages.push_back({});
+    messages.push_back({{}, 255});
+    messages.push_back({{}, 0, 0, true});
+    const size_t measured = messages.size() - 1;
+    messages.push_back({});
+    list.push_back({"result finish", [](auto&) {}, messages, {measured}, {measured}});
+  }
+  return list;
+}
+
+TEST(RepeatedStatusMessage, AFailedWriteLeavesNothingOfItsMessageAndAHostStartedAgainEndsWithTheRowsOfARunWithoutFault) {
+  platform::db::testing::FullDiskVfs disk;
+  for (const Scenario& scenario : scenarios()) {
+    SCOPED_TRACE(scenario.name);
+    Tables expected;
+    {
+      ScenarioRun run;
+      run.play(scenario, 0, std::nullopt, false, disk);
+      expected = run.tables();
+    }
+    ASSERT_FALSE(expected.at(QStringLiteral("Results")).isEmpty());
+    int failedWrites = 0;
+    for (const size_t failed : scenario.failed) {
+      const bool restartable =
+          std::find(scenario.restartable.begin(), scenario.restartable.end(), failed) != scenario.restartable.end();
+      // Each write of the message in turn, until the message is handled before the disk fills.
+      for (int failAt = 0; failAt < 200; ++failAt) {
+        SCOPED_TRACE(::testing::Message() << "message " << failed << ", disk full after " << failAt << " writes");
+        ScenarioRun run;
+        const bool filled = run.play(scenario, failed, failAt, restartable, disk);
+        if (filled) ++failedWrites;
+        if (!filled || restartable) {
+          const Tables got = run.tables();
+          for (const auto& [table, rows] : expected) EXPECT_EQ(got.at(table), rows) << table.toStdString();
+        }
+        if (!filled || ::testing::Test::HasFatalFailure()) break;
+      }
+    }
+    // The loop did fail writes: the messages do write.
+    EXPECT_GT(failedWrites, 0);
+  }
+}
+
+}  // namespace
+}  // namespace frontdesk::testing
