@@ -14,6 +14,7 @@
 #include "lis/screen/modglobals.h"
 #include "lis/screen/resultqueuemanager.h"
 #include "platform/db/connection.h"
+#include "schema/dueconditions.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -136,13 +137,14 @@ std::vector<LISScreenAutoSend::Due> LISScreenAutoSend::resultsToJudge(int maxRes
   // Through the record by its key, in the order the results entered it; the condition stays, so that
   // only a finished result never sent, tagged or cleared is judged, whatever wrote the record.
   static_assert(globals::STATUS_FINISHED == 20, "the record of results still to judge starts at status 20");
-  auto query = connection->prepareCached(QStringLiteral(
-      "SELECT d.RASD_ID, r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
-      "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "
-      "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
-      "WHERE d.RASD_ID > ?2 AND d.RASD_ID <= ?3 "
-      "AND r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
-      "ORDER BY d.RASD_ID LIMIT ?4"));
+  static const QString text = QStringLiteral(
+                                  "SELECT d.RASD_ID, r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
+                                  "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "
+                                  "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+                                  "WHERE d.RASD_ID > ?2 AND d.RASD_ID <= ?3 AND %1 "
+                                  "ORDER BY d.RASD_ID LIMIT ?4")
+                                  .arg(schema::DueConditions::resultToJudge(QStringLiteral("r")));
+  auto query = connection->prepareCached(text);
   query->bindAll({static_cast<int>(globals::STATUS_FINISHED), static_cast<qlonglong>(m_catchUpAt),
                   static_cast<qlonglong>(m_catchUpEnd), maxResults});
   std::vector<Due> due;
