@@ -41,7 +41,18 @@ Record recordIn(const QVariant& vData) {
 using hostlink::withSpacedTrail;
 
 LISScreenAutoSend::LISScreenAutoSend(std::shared_ptr<hostlink::ILISMgrCommand> command)
-    : m_objLISCommand(command ? std::move(command) : hostlink::Factory().Command()) {}
+    : m_objLISCommand(command ? std::move(command) : hostlink::Factory().Command()) {
+  setSliceClock({});
+}
+
+void LISScreenAutoSend::setSliceClock(std::function<int64_t()> milliseconds) {
+  if (!milliseconds) {
+    auto steady = std::make_shared<QElapsedTimer>();
+    steady->start();
+    milliseconds = [steady] { return static_cast<int64_t>(steady->elapsed()); };
+  }
+  m_sliceClock = std::move(milliseconds);
+}
 
 LISScreenAutoSend::~LISScreenAutoSend() {
   if (m_objRepetitiveTests) m_objRepetitiveTests->DestroyBindingCollection();
@@ -180,8 +191,7 @@ void LISScreenAutoSend::BeginCatchUp() {
 LISScreenAutoSend::CatchUpProgress LISScreenAutoSend::CatchUpSlice(int maxResults, int maxMs) {
   CatchUpProgress progress;
   if (!m_catchingUp) return progress;
-  QElapsedTimer clock;
-  clock.start();
+  const int64_t started = m_sliceClock();
   std::vector<Due> due;
   // A record that cannot be read ends the catch-up: what it holds stays for the next start.
   if (!catchUpStep([&] { due = resultsToJudge(std::max(1, maxResults)); })) {
@@ -195,7 +205,7 @@ LISScreenAutoSend::CatchUpProgress LISScreenAutoSend::CatchUpSlice(int maxResult
   // that event came (and took the result off the record) or was lost.
   QList<int32_t> samples;
   for (const Due& result : due) {
-    if (progress.judged > 0 && clock.elapsed() >= maxMs) break;
+    if (progress.judged > 0 && m_sliceClock() - started >= maxMs) break;
     m_catchUpAt = result.entry;
     ++progress.judged;
     catchUpStep([&] {
