@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "reports/ireportmanager.h"
 #include "results/testresultsfields.h"
+#include "schema/dueconditions.h"
 
 #include <cmath>
 #include <map>
@@ -307,11 +308,12 @@ int HomeMain::printMissedSamples(const std::function<bool()>& stopAsked) {
   {
     // Read through the samples still owed their print step (the engine notes each as it finishes), so
     // that the cost follows what a stop left, not every sample stored; CROSS JOIN keeps that order.
-    auto query = db->prepareCached(QStringLiteral(
-        "SELECT Sam_ID, Sam_Type, Sam_AccessionNum, SAPD_PrintFailure FROM SampleAutoPrintsDue CROSS JOIN Samples ON "
-        "Sam_ID = SAPD_SamplesID WHERE Sam_Status = ?1 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE "
-        "SAP_SamplesID = Sam_ID) ORDER BY Sam_ID"));
-    query->bindAll({static_cast<int>(globals::STATUS_FINISHED)});
+    static_assert(globals::STATUS_FINISHED == 20, "a sample is owed its print from status 20");
+    static const QString text =
+        QStringLiteral("SELECT Sam_ID, Sam_Type, Sam_AccessionNum, SAPD_PrintFailure FROM SampleAutoPrintsDue "
+                       "CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID WHERE %1 ORDER BY Sam_ID")
+            .arg(schema::DueConditions::sampleOwedPrint());
+    auto query = db->prepareCached(text);
     while (query->step()) {
       globals::typeSampleInfo sample;
       sample.lSampleID = query->value(0).toInt();

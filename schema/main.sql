@@ -7,6 +7,8 @@
 --     are AUTOINCREMENT too: a row entered there without a key never gets the number of a row deleted
 --     before, which a recordset still holding that number would take for the row it read (schema
 --     version 3 makes them so in a database made before).
+--   * A condition in double braces (the name and the row, as ResultToJudge NEW) is one of the conditions
+--     kept in one place (schema/dueconditions.h) over that row's columns, expanded as this text is read.
 --   * A table whose rows have no key of their own gets one as its last column (an AUTOINCREMENT *_ID):
 --     a recordset knows a row by it, and a row deleted elsewhere is never taken for a newcomer that the
 --     engine would otherwise have given the same row number. Appended last, it moves no bound column.
@@ -74,12 +76,12 @@ CREATE TABLE SampleAutoPrintsDue (
 );
 CREATE INDEX SampleAutoPrintsDue_Sample ON SampleAutoPrintsDue (SAPD_SamplesID);
 CREATE TRIGGER SampleAutoPrintsDue_Added AFTER INSERT ON Samples
-WHEN NEW.Sam_Status = 20 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = NEW.Sam_ID)
+WHEN {{SampleOwedPrint NEW}}
 BEGIN
   INSERT INTO SampleAutoPrintsDue (SAPD_SamplesID) VALUES (NEW.Sam_ID);
 END;
 CREATE TRIGGER SampleAutoPrintsDue_Finished AFTER UPDATE OF Sam_Status ON Samples
-WHEN NEW.Sam_Status = 20 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = NEW.Sam_ID)
+WHEN {{SampleOwedPrint NEW}}
   AND NOT EXISTS (SELECT 1 FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = NEW.Sam_ID)
 BEGIN
   INSERT INTO SampleAutoPrintsDue (SAPD_SamplesID) VALUES (NEW.Sam_ID);
@@ -248,19 +250,18 @@ CREATE TABLE ResultAutoSendsDue (
 );
 CREATE INDEX ResultAutoSendsDue_Result ON ResultAutoSendsDue (RASD_ResultsID);
 CREATE TRIGGER ResultAutoSendsDue_Added AFTER INSERT ON Results
-WHEN NEW.Res_Status >= 20 AND NEW.Res_LISSendCount = 0 AND NEW.Res_LISSendTag = 0 AND NEW.Res_ClearedFromLIS = 0
+WHEN {{ResultToJudge NEW}}
 BEGIN
   INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID);
 END;
 CREATE TRIGGER ResultAutoSendsDue_Finished AFTER UPDATE OF Res_Status ON Results
-WHEN OLD.Res_Status < 20 AND NEW.Res_Status >= 20 AND NEW.Res_LISSendCount = 0 AND NEW.Res_LISSendTag = 0
-  AND NEW.Res_ClearedFromLIS = 0 AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID)
+WHEN OLD.Res_Status < 20 AND {{ResultToJudge NEW}}
+  AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID)
 BEGIN
   INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID);
 END;
 CREATE TRIGGER ResultAutoSendsDue_Done AFTER UPDATE OF Res_Status, Res_LISSendCount, Res_LISSendTag, Res_ClearedFromLIS ON Results
-WHEN OLD.Res_Status >= 20 AND OLD.Res_LISSendCount = 0 AND OLD.Res_LISSendTag = 0 AND OLD.Res_ClearedFromLIS = 0
-  AND (NEW.Res_Status >= 20 AND NEW.Res_LISSendCount = 0 AND NEW.Res_LISSendTag = 0 AND NEW.Res_ClearedFromLIS = 0) IS NOT 1
+WHEN {{ResultToJudge OLD}} AND ({{ResultToJudge NEW}}) IS NOT 1
 BEGIN
   DELETE FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID;
 END;

@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/sqlquote.h"
 #include "platform/db/statement.h"
+#include "schema/dueconditions.h"
 #include "schema/embeddedsql.h"
 #include "schema/sqlscript.h"
 
@@ -87,7 +88,7 @@ void rebuildWithKey(Connection& database, const QString& table, const QString& d
 }
 
 // Step 1: every table whose rows had no key of their own gets this build's key, appended last.
-QStringList appendKeys(Connection& database, Connection& reference) {
+QStringList appendKeys(Connection& database, Connection& reference, int /*startingVersion*/) {
   QStringList tables;
   for (const SchemaObject& object : schemaObjects(reference, QStringLiteral("type = 'table' AND name NOT LIKE 'sqlite%'"))) {
     const auto wanted = reference.tableInfo(object.name);
@@ -134,7 +135,7 @@ bool createMissing(Connection& database, Connection& reference, const QString& t
 
 // Step 2: the QC graph's stock comments (a table of their own) and the comment of each control result
 // (a column appended to the control result rows, 0 for every row there was: no comment).
-QStringList addQCComments(Connection& database, Connection& reference) {
+QStringList addQCComments(Connection& database, Connection& reference, int /*startingVersion*/) {
   database.clearSchemaCache();
   QStringList changed;
   const QString results = QStringLiteral("ControlLevelResults");
@@ -155,7 +156,7 @@ QStringList addQCComments(Connection& database, Connection& reference) {
 // Step 3: the record of the finished samples whose automatic print step has run. The samples an earlier
 // build finished were printed by it as well as it could: they are noted as done, so that the first start
 // of this build prints only what it finishes itself or a stop of its own left unprinted.
-QStringList addSampleAutoPrints(Connection& database, Connection& reference) {
+QStringList addSampleAutoPrints(Connection& database, Connection& reference, int /*startingVersion*/) {
   database.clearSchemaCache();
   QStringList changed;
   if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("SampleAutoPrints"))) {
@@ -172,7 +173,7 @@ QStringList addSampleAutoPrints(Connection& database, Connection& reference) {
 }
 
 // Step 4: the indexes that bound a date range's reads by the range, not by everything stored.
-QStringList addRangeIndexes(Connection& database, Connection& reference) {
+QStringList addRangeIndexes(Connection& database, Connection& reference, int /*startingVersion*/) {
   QStringList made;
   for (const QString& index :
        {QStringLiteral("Samples_TimeCreated"), QStringLiteral("Samples_AccessionNum"), QStringLiteral("Results_LISSendTag")})
@@ -183,7 +184,7 @@ QStringList addRangeIndexes(Connection& database, Connection& reference) {
 // Catalogue tables (main database, step 5) and the error texts (languages database, step 1): their
 // INTEGER key becomes AUTOINCREMENT, so that the engine never gives a row entered without a key the
 // number of a row deleted before. Each table keeps its columns where they were and every row its key.
-QStringList keysNeverReused(Connection& database, Connection& reference) {
+QStringList keysNeverReused(Connection& database, Connection& reference, int /*startingVersion*/) {
   database.clearSchemaCache();
   QStringList tables;
   for (const SchemaObject& object : schemaObjects(reference, QStringLiteral("type = 'table' AND name NOT LIKE 'sqlite%'"))) {
@@ -208,16 +209,15 @@ QStringList keysNeverReused(Connection& database, Connection& reference) {
 // Step 6: what a start catches up on is read from what a stop left, not from everything stored: the
 // samples still owed their automatic print step (filled once here, then kept by the engine) and an index
 // of the finished results never sent (this build no longer defines it, so it is not made: step 7 replaces it).
-QStringList addStartCatchUp(Connection& database, Connection& reference) {
+QStringList addStartCatchUp(Connection& database, Connection& reference, int /*startingVersion*/) {
   database.clearSchemaCache();
   QStringList changed;
   const bool samples = database.tableInfo(QStringLiteral("Samples")) && database.tableInfo(QStringLiteral("SampleAutoPrints"));
   if (samples && createMissing(database, reference, QStringLiteral("table"), QStringLiteral("SampleAutoPrintsDue"))) {
     changed << QStringLiteral("SampleAutoPrintsDue");
-    // 20: a finished sample.
-    database.executeScript(QStringLiteral(
-        "INSERT INTO SampleAutoPrintsDue (SAPD_SamplesID) SELECT Sam_ID FROM Samples WHERE Sam_Status = 20 AND NOT EXISTS "
-        "(SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = Sam_ID) ORDER BY Sam_ID"));
+    database.executeScript(
+        QStringLiteral("INSERT INTO SampleAutoPrintsDue (SAPD_SamplesID) SELECT Sam_ID FROM Samples WHERE %1 ORDER BY Sam_ID")
+            .arg(DueConditions::sampleOwedPrint()));
   }
   if (samples) {
     for (const QString& index : {QStringLiteral("SampleAutoPrintsDue_Sample")})
@@ -235,7 +235,7 @@ QStringList addStartCatchUp(Connection& database, Connection& reference) {
 
 // Step 7: the record of the finished adjustments still owed their automatic print step. It starts
 // empty: the adjustments an earlier build finished were printed by it as well as it could.
-QStringList addAdjustmentAutoPrints(Connection& database, Connection& reference) {
+QStringList addAdjustmentAutoPrints(Connection& database, Connection& reference, int /*startingVersion*/) {
   database.clearSchemaCache();
   QStringList changed;
   if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("AdjustmentAutoPrintsDue")))
@@ -246,21 +246,27 @@ QStringList addAdjustmentAutoPrints(Connection& database, Connection& reference)
   return changed;
 }
 
+// The first schema number whose build judged at each start every finished result never sent (its files
+// are 3 on); the builds before judged a result once, as it finished, and never again.
+constexpr int kFirstVersionJudgingAtEachStart = 3;
+
 // Step 8: what automatic sending has not judged yet is read at start from a record the engine keeps, not
-// from every finished result never sent (those that the rules declined stayed there for ever). The
-// record starts with every such result: an earlier build judged them all again at each start, so the
+// from every finished result never sent (those that the rules declined stayed there for ever). A file of
+// a build that judged them all again at each start gets every such result on the record, so that the
 // first start of this build does so once, with the rules of that moment, and keeps only what a stop
-// leaves from then on. The partial index that start read goes.
-QStringList addResultAutoSendsDue(Connection& database, Connection& reference) {
+// leaves from then on. A file of a build before that starts with an empty record, as the adjustments'
+// does: that build judged each result once, as it finished, and what it declined stays declined. The
+// partial index the start read goes.
+QStringList addResultAutoSendsDue(Connection& database, Connection& reference, int startingVersion) {
   database.clearSchemaCache();
   QStringList changed;
   if (!database.tableInfo(QStringLiteral("Results"))) return changed;
   if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("ResultAutoSendsDue"))) {
     changed << QStringLiteral("ResultAutoSendsDue");
-    // 20: the first finished status; the condition is the one the triggers keep.
-    database.executeScript(QStringLiteral(
-        "INSERT INTO ResultAutoSendsDue (RASD_ResultsID) SELECT Res_ID FROM Results WHERE Res_Status >= 20 AND "
-        "Res_LISSendCount = 0 AND Res_LISSendTag = 0 AND Res_ClearedFromLIS = 0 ORDER BY Res_ID"));
+    if (startingVersion >= kFirstVersionJudgingAtEachStart)
+      database.executeScript(
+          QStringLiteral("INSERT INTO ResultAutoSendsDue (RASD_ResultsID) SELECT Res_ID FROM Results WHERE %1 ORDER BY Res_ID")
+              .arg(DueConditions::resultToJudge()));
   }
   if (createMissing(database, reference, QStringLiteral("index"), QStringLiteral("ResultAutoSendsDue_Result")))
     changed << QStringLiteral("ResultAutoSendsDue_Result");
@@ -305,7 +311,7 @@ QStringList replaceEarlierQueries(Connection& database, const char* scriptText, 
 // Step 9: the toolbar's clean-up looks for link rows left without their sample among the keys the engine
 // notes, not through every link row stored. The note starts with the keys that such rows name now; the
 // orphan queries an earlier build stored are replaced by this build's (a text a lab wrote is left alone).
-QStringList addSampleLinksToCheck(Connection& database, Connection& reference) {
+QStringList addSampleLinksToCheck(Connection& database, Connection& reference, int /*startingVersion*/) {
   database.clearSchemaCache();
   QStringList changed;
   struct Link {
@@ -351,7 +357,7 @@ QStringList addSampleLinksToCheck(Connection& database, Connection& reference) {
 // 11 to 13) show only in the detailed view. These queries are read whatever the level chosen, and the
 // detailed view of all events has a query of its own, so they now leave the detail rows out, as the
 // normal view of all events does.
-QStringList detailRowsOnlyInTheDetailedView(Connection& database, Connection& /*reference*/) {
+QStringList detailRowsOnlyInTheDetailedView(Connection& database, Connection& /*reference*/, int /*startingVersion*/) {
   if (!database.tableInfo(QStringLiteral("StoredQueries"))) return {};
   QList<EarlierQuery> earlier;
   for (const auto& [name, levels] : {std::pair{"qryWarningsOnly", "1, 11"}, std::pair{"qryErrorsOnly", "2, 12"},
@@ -366,7 +372,7 @@ QStringList detailRowsOnlyInTheDetailedView(Connection& database, Connection& /*
 // Step 10: the records of prints owed keep why a print during the run failed, so that the print made
 // later says it came late for that and not for a stop (a column appended to each, empty in every row
 // there was: an earlier build did not know).
-QStringList addPrintFailures(Connection& database, Connection& reference) {
+QStringList addPrintFailures(Connection& database, Connection& reference, int /*startingVersion*/) {
   database.clearSchemaCache();
   QStringList changed;
   for (const auto& [table, column] : {std::pair{QStringLiteral("SampleAutoPrintsDue"), QStringLiteral("SAPD_PrintFailure")},
@@ -386,7 +392,8 @@ struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
   const char* what;
-  QStringList (*apply)(Connection& database, Connection& reference);  // answers what it changed
+  // answers what it changed; startingVersion is the schema number the file had before this run
+  QStringList (*apply)(Connection& database, Connection& reference, int startingVersion);
 };
 
 // In the order they are made. A step is never changed once released: a new change is a new step.
@@ -437,7 +444,7 @@ QStringList SchemaUpgrade::run(DatabaseKind kind, Connection& database) {
       if (step.kind != kind || step.version <= found) continue;
       QStringList changed;
       database.runAtomically([&] {
-        changed = step.apply(database, *reference);
+        changed = step.apply(database, *reference, found);
         database.executeScript(QStringLiteral("PRAGMA user_version = %1").arg(step.version));
       });
       done << QStringLiteral("upgraded the %1 %2 to schema version %3: %4%5")

@@ -1,6 +1,7 @@
 #include "schema/sqlscript.h"
 
 #include "platform/core/error.h"
+#include "schema/dueconditions.h"
 
 #include <QStringList>
 
@@ -21,7 +22,7 @@ SqlScript::SqlScript(const QString& text) {
   QStringList blockLines;
   QString blockName;
   bool inBlock = false;
-  for (const QString& line : text.split(QLatin1Char('\n'))) {
+  for (const QString& line : DueConditions::expand(text).split(QLatin1Char('\n'))) {
     if (line.startsWith(kQueryMarker)) {
       if (inBlock) closeBlock(blockName, blockLines);
       blockName = line.mid(kQueryMarker.size()).trimmed();

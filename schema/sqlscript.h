@@ -1,7 +1,8 @@
 #pragma once
 // A database's SQL as the schema files keep it: the definitions (tables, indexes, views) first, then one
 // block per stored query, each opened by a line "-- query: <name>". Comment lines inside a block are
-// left out of the query's text, and a trailing semicolon is dropped, so the text is one statement.
+// left out of the query's text, and a trailing semicolon is dropped, so the text is one statement. The
+// placeholders of the conditions that DueConditions writes once are expanded first.
 #include <QList>
 #include <QString>
 

@@ -7,7 +7,9 @@
 # finished results go to the LIS and are booked when it acknowledges them. Results stay in the data
 # folder's databases and the printed reports in its reports folder; every run adds its own samples.
 # VL_CYCLE_MS sets the shortened cycle (default 200 ms); VL_BUILD_DIR names a build folder to run as it
-# is (nothing installed or built). Arguments go on to the host.
+# is (nothing installed or built; a relative path is taken from the current folder, and a folder without
+# the programs is refused before anything is made). The host options below go on to the host; --help
+# prints the usage, and anything else is refused with it (exit code 2), before anything is made.
 # Ctrl-C or SIGTERM stops the run as the host stops itself; the simulators are in process groups of
 # their own, so the terminal's signal never reaches them: they are ended after the host, and the run
 # ends with exit code 130 (SIGINT) or 143 (SIGTERM).
@@ -15,7 +17,54 @@
 # held from the start to the end, so the run number is taken under it and the host uses it too; a
 # second start on a busy folder says so and ends with exit code 8.
 set -euo pipefail
+usage() {
+  cat <<'USAGE'
+usage: scripts/run-main.sh [HOST OPTION]...
+Installs what is missing, builds, and runs one demonstration run of the analyser simulator against the host
+in the data folder, with the LIS simulator on the LIS line; a summary of the run follows.
+Host options passed on (see varenlux-host --help): --cycles N, --silence-seconds S, --lis-drain-seconds S,
+  --mode N, --user ID, --settings TEXT, --download FILE, --diagnostics VIEW
+  -h, --help  this text
+Environment: VL_DATA_DIR the data folder (default ./data of the checkout); VL_BUILD_DIR a build folder to
+  run as it is, nothing installed or built (a relative path is taken from the current folder);
+  VL_CYCLE_MS the shortened cycle (default 200).
+Exit codes: 0 done, 2 a command line or build folder it cannot use, 8 the data folder is in use by another
+  host, 130 or 143 stopped by SIGINT or SIGTERM; otherwise the host's.
+USAGE
+}
+# The command line is checked whole before anything is made.
+args=("$@")
+i=0
+while [ "$i" -lt "${#args[@]}" ]; do
+  case "${args[$i]}" in
+    -h | --help) usage; exit 0 ;;
+    --cycles=* | --silence-seconds=* | --lis-drain-seconds=* | --mode=* | --user=* | --settings=* | --download=* | \
+      --diagnostics=*) ;;
+    --cycles | --silence-seconds | --lis-drain-seconds | --mode | --user | --settings | --download | --diagnostics)
+      if [ $((i + 1)) -ge "${#args[@]}" ]; then
+        echo "$0: ${args[$i]} needs a value" >&2; usage >&2; exit 2
+      fi
+      i=$((i + 1)) ;;
+    *) echo "$0: unknown argument '${args[$i]}'" >&2; usage >&2; exit 2 ;;
+  esac
+  i=$((i + 1))
+done
 root="$(cd "$(dirname "$0")/.." && pwd)"
+dir=""
+if [ -n "${VL_BUILD_DIR:-}" ]; then
+  case "$VL_BUILD_DIR" in
+    /*) dir="$VL_BUILD_DIR" ;;
+    *) dir="$PWD/$VL_BUILD_DIR" ;;
+  esac
+  for program in host/varenlux-host tools/simulator/vl-analyser-sim tools/lissim/vl-lis-sim; do
+    if [ ! -x "$dir/$program" ]; then
+      echo "$0: VL_BUILD_DIR=$VL_BUILD_DIR ($dir) holds no $program: not a build folder of this checkout" \
+        "(scripts/build.sh makes one); nothing was done" >&2
+      exit 2
+    fi
+  done
+  dir="$(cd "$dir" && pwd)"
+fi
 data="${VL_DATA_DIR:-$root/data}"
 cycle_ms="${VL_CYCLE_MS:-200}"
 # What the runs write holds patient data: nothing for others; the group named by PATHS/DATA_GROUP in the
@@ -34,9 +83,7 @@ fi
 export VL_DATA_LOCK_FD=9
 
 # The build keeps the machine's usual access; only what the runs write is held close.
-if [ -n "${VL_BUILD_DIR:-}" ]; then
-  dir="$(cd "$VL_BUILD_DIR" && pwd)"
-else
+if [ -z "$dir" ]; then
   (umask 022 && "$root/scripts/install-deps.sh")
   # Only what the run and the windows its end message names need; the tests are built by run-tests.sh.
   dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-backup \
@@ -54,6 +101,14 @@ log="$data/runs/run-$run-host.log"
 : >"$log"
 
 work="$(mktemp -d)"
+# Where this run starts: its results are those made after the last one stored now (read through the key),
+# and its printed reports the files written from now on.
+: >"$work/started"
+first_result=0
+if [ -f "$data/VARENLUX1000.db" ]; then
+  first_result=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COALESCE(MAX(Res_ID), 0) FROM Results" 2>/dev/null || true)
+fi
+case "$first_result" in '' | *[!0-9]*) first_result=0 ;; esac
 mkfifo "$work/commands" "$work/lis-commands"
 # Held open for the simulators' standard input: they end when told "quit".
 exec 3<>"$work/commands"
@@ -142,8 +197,14 @@ fi
 results=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results")
 finished=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
 samples=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
-reports=$( (find "$data/reports" -maxdepth 1 -iname '*.pdf' 2>/dev/null || true) | wc -l)
-sent=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0")
+# The folder the reports were printed into (PATHS/PRINT_TO_FOLDER of the data folder's settings).
+print_folder="$(sed -n 's/^[[:space:]]*PRINT_TO_FOLDER[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1/Ip' \
+  "$data/VARENLUX1000.ini" 2>/dev/null | head -n 1 || true)"
+print_folder="${print_folder:-$data/reports}"
+reports=$( (find "$print_folder" -maxdepth 1 -iname '*.pdf' -newer "$work/started" 2>/dev/null || true) | wc -l)
+# This run's results sent: a range of the key, never every result stored.
+sent_query='SELECT COUNT(*) FROM Results WHERE Res_ID > :first AND Res_LISSendCount > 0'
+sent=$(sqlite3 -readonly -cmd ".parameter set :first $first_result" "$data/VARENLUX1000.db" "$sent_query")
 waiting=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")
 acknowledged=$(grep -o 'LIS: [0-9]* results acknowledged' "$log" | grep -o '[0-9]*' | tail -n 1 || true)
 settings="$data/VARENLUX1000.ini"
@@ -153,14 +214,14 @@ say "Data folder: $data"
 say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
 say "  stored results: $results ($finished finished) of $samples samples, over $run run(s)"
 # Where the host said printed reports go: a CUPS queue, or the folder "printouts" when no queue takes them,
-# is named as such; else they are the folder's PDF files.
+# is named as such; else they are PDF files in the print folder, counted for this run.
 where=$(sed -n 's/.*printed reports go to //p' "$log" 2>/dev/null | tail -n 1 || true)
 case "$where" in
   "printer queue "* | *"(no printer queue: "* | "no printer"*) say "  printed reports go to $where" ;;
-  *) say "  printed reports (PDF) in $data/reports: $reports" ;;
+  *) say "  reports this run printed (PDF) in $print_folder: $reports" ;;
 esac
 say "  report layouts: $data/layouts (the folder's own copies; the layout editor saves there)"
-say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $sent results sent over all runs, $waiting waiting"
+say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $sent of this run's results sent, $waiting waiting"
 say "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: $data/LIS.log"
 say "  this run's log: $log"
 say ""

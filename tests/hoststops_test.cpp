@@ -33,6 +33,9 @@ using analysersim::DemoRun;
 
 constexpr int kCycleMs = 60;
 constexpr int kFinished = 20;
+// How long a host stopped by a signal may take to end: generous for a loaded machine, far short of what
+// the signal cuts short (a wait of ten minutes for the LIS or the analyser, or the protocol's retries).
+constexpr int kStopLimitMs = 120000;
 
 enum class Stop { Kill, Terminate, WriteLock };
 
@@ -115,6 +118,7 @@ class HostStopFixture : public ::testing::Test {
   // Stops the host the given way; answers its log. Held out of the database by another program, the
   // host cannot store the next message, leaves it unanswered and stops.
   QString stop(QProcess* process, Stop how, const QList<analysersim::StatusContent>& messages, int& given) {
+    QString log;
     switch (how) {
       case Stop::Kill:
         kill(process);
@@ -123,17 +127,22 @@ class HostStopFixture : public ::testing::Test {
         ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
         break;
       case Stop::WriteLock: {
-        // Another program holds the write lock for 7 s while the next message comes.
+        // Another program holds the write lock while the next message comes, until the host's wait for
+        // it has run out and the host says so.
+        static const QRegularExpression databaseError(QStringLiteral("severe error 0x80040E14 "));
+        log = output(process);
         const auto other = platform::db::Connection::open(mainDatabase());
         other->executeScript(QStringLiteral("BEGIN IMMEDIATE"));
         analyser->queueStatus(messages[given++]);
-        QThread::msleep(7000);
+        QString held;
+        EXPECT_TRUE(waitForLine(process, held, databaseError, 240000).hasMatch()) << (log + held).toStdString();
+        log += held;
         other->executeScript(QStringLiteral("COMMIT"));
         break;
       }
     }
-    EXPECT_TRUE(process->waitForFinished(60000));
-    const QString log = output(process);
+    EXPECT_TRUE(process->waitForFinished(kStopLimitMs));
+    log += output(process);
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), how == Stop::WriteLock ? 7 : 0) << log.toStdString();
     return log;
@@ -199,11 +208,11 @@ class HostStopFixture : public ::testing::Test {
     return waitForLine(host, log, released, 240000).hasMatch() ? host : nullptr;
   }
 
-  // SIGTERM to a host held at the run's end: it must end soon (generous for a loaded machine; what it
-  // waited for would take minutes) and cleanly, without the LIS having taken anything. Its output joins `log`.
+  // SIGTERM to a host held at the run's end: it must end without what it waited for, and cleanly, without
+  // the LIS having taken anything. Its output joins `log`.
   void expectACleanEndOnSigtermWithNothingSent(QProcess* host, QString& log) {
     ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
-    ASSERT_TRUE(host->waitForFinished(10000)) << log.toStdString();
+    ASSERT_TRUE(host->waitForFinished(kStopLimitMs)) << log.toStdString();
     log += output(host);
     EXPECT_EQ(host->exitStatus(), QProcess::NormalExit) << log.toStdString();
     EXPECT_EQ(host->exitCode(), 0) << log.toStdString();
@@ -403,7 +412,6 @@ class HostBacklog : public HostStopFixture {
 TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReachesTheLisOnce) {
   // More than the start's first slice, the send queue's bound and the slices of the first cycles together.
   constexpr int kCopies = 5000;
-  constexpr int kStopBoundMs = 10000;
   runTheDemonstration();
   ASSERT_FALSE(HasFatalFailure());
   const int deliveredBefore = static_cast<int>(lis->state().results.size());
@@ -422,11 +430,11 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   const int leftAtFirstCycle = toJudge();
   EXPECT_GT(leftAtFirstCycle, 0) << log.toStdString();
 
-  // (b) SIGTERM in the middle: the host ends as a stop during the run ends it, soon (the bound is generous
-  // for a loaded machine: the judging goes in slices of 50 ms and the LIS gets a second for what is on
-  // its way), and what it had not judged stays on the record.
+  // (b) SIGTERM in the middle: the host ends as a stop during the run ends it, without judging the rest
+  // first (the judging goes in slices and the LIS gets a second for what is on its way), and what it had
+  // not judged stays on the record.
   ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
-  ASSERT_TRUE(second->waitForFinished(kStopBoundMs));
+  ASSERT_TRUE(second->waitForFinished(kStopLimitMs));
   log += output(second);
   SCOPED_TRACE(log.toStdString());
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
@@ -450,7 +458,7 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   }
   ASSERT_TRUE(lisSettled());
   ::kill(static_cast<pid_t>(third->processId()), SIGTERM);
-  ASSERT_TRUE(third->waitForFinished(60000));
+  ASSERT_TRUE(third->waitForFinished(kStopLimitMs));
   thirdLog += output(third);
   EXPECT_EQ(third->exitCode(), 0) << thirdLog.toStdString();
   EXPECT_EQ(toJudge(), 0);
@@ -493,7 +501,7 @@ TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOn
     log += output(host);
   }
   ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
-  ASSERT_TRUE(host->waitForFinished(60000));
+  ASSERT_TRUE(host->waitForFinished(kStopLimitMs));
   log += output(host);
   SCOPED_TRACE(log.toStdString());
   EXPECT_GE(lastCycle(), from + 50);

@@ -91,6 +91,8 @@ class ProgramWalk : public ::testing::Test {
     environment.insert(QStringLiteral("TMPDIR"), scratch.path());
     environment.insert(QStringLiteral("HOME"), scratch.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
+    // As su, ssh without a session, cron or a container start them: no runtime folder named.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
   }
   void useSettings(const QString& path) { environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), path); }
 
@@ -127,6 +129,8 @@ TEST_F(ProgramWalk, AFirstStartWithoutSettingsNamesTheFileTheMissingKeysAndTheWa
     EXPECT_TRUE(ended.errors.contains(QStringLiteral("VARENLUX1000_SETTINGS=")));
     EXPECT_FALSE(ended.errors.contains(QStringLiteral("-2147"))) << ended.errors.toStdString();
     EXPECT_FALSE(ended.errors.contains(QLatin1Char('|'))) << ended.errors.toStdString();
+    // The program took the runtime folder before Qt looked for one: Qt had nothing to warn about.
+    EXPECT_FALSE(ended.errors.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << ended.errors.toStdString();
     // Nothing was made where the settings were looked for.
     EXPECT_FALSE(QFile::exists(settings));
   }

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -168,6 +169,48 @@ TEST(RunMainScript, ASecondRunOnABusyFolderSaysSoTakesNoRunNumberAndEndsNonZero)
   EXPECT_TRUE(QDir(folder + QStringLiteral("/runs")).entryList(QDir::Files).isEmpty());
 }
 
+// Help, a wrong option and a build folder that is not one: the script says so and makes nothing, run
+// from outside the checkout (where a relative build folder is looked for).
+TEST(RunMainScript, HelpAWrongOptionOrAWrongBuildFolderMakeNothing) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const struct {
+    const char* name;
+    QStringList arguments;
+    const char* buildFolder;  // VL_BUILD_DIR, or null: unset
+    int exitCode;
+    bool onOutput;  // what it says goes to standard output (else standard error)
+    const char* said;
+  } cases[] = {
+      {"help", {"--help"}, nullptr, 0, true, "usage: scripts/run-main.sh"},
+      {"short help after a host option", {"--cycles", "3", "-h"}, nullptr, 0, true, "usage: scripts/run-main.sh"},
+      {"an unknown option", {"--no-such-option"}, nullptr, 2, false, "unknown argument '--no-such-option'"},
+      {"a host option without its value", {"--cycles"}, nullptr, 2, false, "--cycles needs a value"},
+      {"a build folder relative to where it is run", {}, "build", 2, false, "VL_BUILD_DIR=build"},
+      {"a build folder without the programs", {}, "/", 2, false, "holds no host/varenlux-host"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment environment = plainEnvironment();
+    environment.insert(QStringLiteral("VL_DATA_DIR"), folder);
+    if (c.buildFolder) environment.insert(QStringLiteral("VL_BUILD_DIR"), QString::fromLatin1(c.buildFolder));
+    QProcess job;
+    job.setWorkingDirectory(dir.path());
+    start(job, QStringLiteral("bash"), QStringList{QStringLiteral(VL_RUN_MAIN_SCRIPT)} + c.arguments, environment);
+    const Finished ended = finish(job);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
+    const QString said = c.onOutput ? ended.output : ended.errors;
+    EXPECT_TRUE(said.contains(QLatin1String(c.said))) << said.toStdString();
+    if (c.exitCode == 2 && !c.buildFolder) {
+      EXPECT_TRUE(ended.errors.contains(QStringLiteral("usage: scripts/run-main.sh"))) << ended.errors.toStdString();
+    }
+    if (c.onOutput) {
+      EXPECT_TRUE(ended.errors.isEmpty()) << ended.errors.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));
+  }
+}
+
 namespace {
 
 QString fileText(const QString& path) {
@@ -275,8 +318,41 @@ TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecov
                             .toInt();
   ASSERT_GT(inProcess, 0);
 
-  const Finished second = run(QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, mainJobEnvironment(folder));
+  // The next run prints into another folder, and is started from outside the checkout with its build
+  // folder given relative to where it is started.
+  const int lastBefore = platform::db::Connection::open(folder + "/VARENLUX1000.db")
+                             ->scalar(QStringLiteral("SELECT COALESCE(MAX(Res_ID), 0) FROM Results"))
+                             .toInt();
+  const QString printed = dir.filePath("printed");
+  ASSERT_TRUE(QDir().mkpath(printed));
+  const QString settingsPath = folder + "/VARENLUX1000.ini";
+  QString settings = fileText(settingsPath);
+  static const QRegularExpression printFolder(QStringLiteral("(?m)^PRINT_TO_FOLDER=.*$"));
+  ASSERT_TRUE(settings.contains(printFolder)) << settings.toStdString();
+  settings.replace(printFolder, QStringLiteral("PRINT_TO_FOLDER=") + printed);
+  {
+    QFile file(settingsPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(settings.toUtf8()), settings.toUtf8().size());
+  }
+  QProcessEnvironment environment = mainJobEnvironment(folder);
+  environment.insert(QStringLiteral("VL_BUILD_DIR"), QDir(dir.path()).relativeFilePath(QStringLiteral(VL_BUILD_FOLDER)));
+  QProcess secondJob;
+  secondJob.setWorkingDirectory(dir.path());
+  start(secondJob, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
+  const Finished second = finish(secondJob);
   EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
+  // The summary counts what this run printed, where it printed, and this run's results that were sent.
+  const int pdfs = QDir(printed).entryList({QStringLiteral("*.pdf")}, QDir::Files).size();
+  EXPECT_GT(pdfs, 0);
+  EXPECT_TRUE(second.output.contains(QStringLiteral("reports this run printed (PDF) in %1: %2").arg(printed).arg(pdfs)))
+      << second.output.toStdString();
+  const int sent = platform::db::Connection::open(folder + "/VARENLUX1000.db")
+                       ->scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_LISSendCount > 0"),
+                                {lastBefore})
+                       .toInt();
+  EXPECT_GT(sent, 0);
+  EXPECT_TRUE(second.output.contains(QStringLiteral("; %1 of this run's results sent").arg(sent))) << second.output.toStdString();
   EXPECT_TRUE(second.output.contains(QStringLiteral("earlier demonstration runs were stopped before their end and left %1 "
                                                     "samples in process")
                                          .arg(inProcess)))

@@ -6,6 +6,8 @@
 #include "platform/db/connection.h"
 #include "schema/testing/queryplansteps.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -115,3 +117,15 @@ TEST_F(RunStartTest, EveryReadSearchesByKeyOrIndex) {
 }
 
 }  // namespace
+
+// The main job's summary counts the results of its run that went to the LIS as the end message counts:
+// from where the run started, through the key, not through every result stored.
+TEST_F(RunStartTest, TheMainJobsCountOfThisRunsSentResultsSearchesTheKeyRange) {
+  QFile script(QStringLiteral(VL_RUN_MAIN_SCRIPT));
+  ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+  static const QRegularExpression assignment(QStringLiteral("(?m)^sent_query='([^']*)'$"));
+  const QRegularExpressionMatch query = assignment.match(QString::fromUtf8(script.readAll()));
+  ASSERT_TRUE(query.hasMatch());
+  EXPECT_EQ(schema::testing::queryPlanSteps(*db, query.captured(1)),
+            QStringList{QStringLiteral("SEARCH Results USING INTEGER PRIMARY KEY (rowid>?)")});
+}

@@ -14,6 +14,7 @@
 #include "lis/screen/modglobals.h"
 #include "lis/screen/resultqueuemanager.h"
 #include "platform/db/connection.h"
+#include "schema/dueconditions.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
@@ -40,7 +41,18 @@ Record recordIn(const QVariant& vData) {
 using hostlink::withSpacedTrail;
 
 LISScreenAutoSend::LISScreenAutoSend(std::shared_ptr<hostlink::ILISMgrCommand> command)
-    : m_objLISCommand(command ? std::move(command) : hostlink::Factory().Command()) {}
+    : m_objLISCommand(command ? std::move(command) : hostlink::Factory().Command()) {
+  setSliceClock({});
+}
+
+void LISScreenAutoSend::setSliceClock(std::function<int64_t()> milliseconds) {
+  if (!milliseconds) {
+    auto steady = std::make_shared<QElapsedTimer>();
+    steady->start();
+    milliseconds = [steady] { return static_cast<int64_t>(steady->elapsed()); };
+  }
+  m_sliceClock = std::move(milliseconds);
+}
 
 LISScreenAutoSend::~LISScreenAutoSend() {
   if (m_objRepetitiveTests) m_objRepetitiveTests->DestroyBindingCollection();
@@ -136,13 +148,14 @@ std::vector<LISScreenAutoSend::Due> LISScreenAutoSend::resultsToJudge(int maxRes
   // Through the record by its key, in the order the results entered it; the condition stays, so that
   // only a finished result never sent, tagged or cleared is judged, whatever wrote the record.
   static_assert(globals::STATUS_FINISHED == 20, "the record of results still to judge starts at status 20");
-  auto query = connection->prepareCached(QStringLiteral(
-      "SELECT d.RASD_ID, r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
-      "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "
-      "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
-      "WHERE d.RASD_ID > ?2 AND d.RASD_ID <= ?3 "
-      "AND r.Res_Status >= 20 AND r.Res_LISSendCount = 0 AND r.Res_LISSendTag = 0 AND r.Res_ClearedFromLIS = 0 "
-      "ORDER BY d.RASD_ID LIMIT ?4"));
+  static const QString text = QStringLiteral(
+                                  "SELECT d.RASD_ID, r.Res_ID, r.Res_Type, r.Res_SamplesID, s.Sam_Status = ?1 "
+                                  "FROM ResultAutoSendsDue AS d CROSS JOIN Results AS r ON r.Res_ID = d.RASD_ResultsID "
+                                  "LEFT JOIN Samples AS s ON s.Sam_ID = r.Res_SamplesID "
+                                  "WHERE d.RASD_ID > ?2 AND d.RASD_ID <= ?3 AND %1 "
+                                  "ORDER BY d.RASD_ID LIMIT ?4")
+                                  .arg(schema::DueConditions::resultToJudge(QStringLiteral("r")));
+  auto query = connection->prepareCached(text);
   query->bindAll({static_cast<int>(globals::STATUS_FINISHED), static_cast<qlonglong>(m_catchUpAt),
                   static_cast<qlonglong>(m_catchUpEnd), maxResults});
   std::vector<Due> due;
@@ -178,8 +191,7 @@ void LISScreenAutoSend::BeginCatchUp() {
 LISScreenAutoSend::CatchUpProgress LISScreenAutoSend::CatchUpSlice(int maxResults, int maxMs) {
   CatchUpProgress progress;
   if (!m_catchingUp) return progress;
-  QElapsedTimer clock;
-  clock.start();
+  const int64_t started = m_sliceClock();
   std::vector<Due> due;
   // A record that cannot be read ends the catch-up: what it holds stays for the next start.
   if (!catchUpStep([&] { due = resultsToJudge(std::max(1, maxResults)); })) {
@@ -193,7 +205,7 @@ LISScreenAutoSend::CatchUpProgress LISScreenAutoSend::CatchUpSlice(int maxResult
   // that event came (and took the result off the record) or was lost.
   QList<int32_t> samples;
   for (const Due& result : due) {
-    if (progress.judged > 0 && clock.elapsed() >= maxMs) break;
+    if (progress.judged > 0 && m_sliceClock() - started >= maxMs) break;
     m_catchUpAt = result.entry;
     ++progress.judged;
     catchUpStep([&] {

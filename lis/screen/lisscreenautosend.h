@@ -70,6 +70,8 @@ class LISScreenAutoSend : public platform::ISubscriber {
   };
   void BeginCatchUp();
   CatchUpProgress CatchUpSlice(int maxResults, int maxMs);
+  // The steady milliseconds a slice measures its time by (a monotonic clock unless a test sets one).
+  void setSliceClock(std::function<int64_t()> milliseconds);
   bool CatchingUp() const { return m_catchingUp; }
   // The whole catch-up at once; answers how many results were tagged.
   int QueueUnsentResults();
@@ -126,6 +128,7 @@ class LISScreenAutoSend : public platform::ISubscriber {
   int64_t m_catchUpAt = 0;
   int64_t m_catchUpEnd = 0;
   QSet<int32_t> m_catchUpSamples;
+  std::function<int64_t()> m_sliceClock;
 };
 
 }  // namespace hostpanel

@@ -9,6 +9,7 @@
 #include "database/eventlognotices.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/runtimefolder.h"
 #include "platform/core/settingsstore.h"
 
 #include <QApplication>
@@ -39,7 +40,12 @@ ProgramStart::ProgramStart(Program program, int minPositional, int maxPositional
 
 ProgramStart::~ProgramStart() = default;
 
-void ProgramStart::readCommandLine(int& argc, char** argv) { m_commandLine.processBeforeApplication(argc, argv); }
+void ProgramStart::readCommandLine(int& argc, char** argv) {
+  // Before the application object: Qt asks for the runtime folder while it is made, and warns when the
+  // session names none.
+  platform::RuntimeFolder::prepare();
+  m_commandLine.processBeforeApplication(argc, argv);
+}
 
 void ProgramStart::say(const QString& line) { QTextStream(stderr) << timeStamp() << "  " << line << Qt::endl; }
 

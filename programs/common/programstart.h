@@ -58,7 +58,8 @@ class ProgramStart {
   // The parser to add the program's options to before readCommandLine().
   QCommandLineParser& parser() { return m_parser; }
   const platform::CommandLine& commandLine() const { return m_commandLine; }
-  // Step 1. Ends the process on --help and on wrong use.
+  // Step 1, before the application object is made: names the runtime folder Qt asks for when the session
+  // names none (see platform::RuntimeFolder). Ends the process on --help and on wrong use.
   void readCommandLine(int& argc, char** argv);
 
   // Before the application object of a program whose server mode has no face of its own yet needs

@@ -910,3 +910,36 @@ TEST_F(SchemaUpgradeTest, AVersionNineFileKeepsItsPrintsOwedAndGetsTheirFailureR
             (QList<QVariantList>{{12, "none"}}));
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
+
+TEST_F(SchemaUpgradeTest, OnlyAFileOfABuildThatJudgedAtEachStartGetsItsUnsentResultsOnTheRecordOfResultsToJudge) {
+  // A build before schema 3 judged each result once, as it finished: what it declined (here the finished
+  // results never sent, a control and an adjustor among them) stays declined, and the start after the
+  // upgrade reads nothing of it. From schema 3 on a build judged them all again at each start: the first
+  // start of this build does so once.
+  const struct {
+    void (*asMade)(Connection&);
+    int version;
+    QList<QVariantList> toJudge;
+  } cases[] = {
+      {&asMadeBeforeAutoPrints, 2, {}},
+      {&asMadeBeforeRangeIndexes, 3, {{2, 2, 1}, {3, 3, 1}, {4, 1, 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    SchemaTestDatabase fresh;
+    Connection& main = fresh.main();
+    main.executeScript(
+        "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (1, 2, 20), (2, 1, 20);"
+        "INSERT INTO Results (Res_ID, Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_LISSendCount, Res_LISSendTag, "
+        "Res_ClearedFromLIS) VALUES (1, 1, 1, 2, 20, 1, 0, 0), (2, 1, 1, 2, 20, 0, 0, 0), (3, 1, 1, 3, 33, 0, 0, 0), "
+        "(4, 2, 1, 1, 20, 0, 0, 0), (5, 2, 1, 1, 1, 0, 0, 0)");
+    c.asMade(main);
+    ASSERT_EQ(SchemaUpgrade::versionOf(main), c.version);
+    SchemaUpgrade::run(DatabaseKind::Main, main);
+    ASSERT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+    EXPECT_EQ(bound(main, kUnsentResults), c.toJudge);
+    // The record is kept from then on: a result finishing after the upgrade is on it in either case.
+    main.executeScript("UPDATE Results SET Res_Status = 20 WHERE Res_ID = 5");
+    EXPECT_EQ(bound(main, kUnsentResults).value(c.toJudge.size()), (QVariantList{5, 1, 2}));
+  }
+}

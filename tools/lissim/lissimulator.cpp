@@ -332,6 +332,7 @@ void LisSimulator::frameComplete() {
       ++m_state.repeatsIgnored;
     }
     say(QStringLiteral("-> frame %1 again: ACK, already taken").arg(number));
+    takeMessages(false);
     put(QByteArray(1, ACK));
     return;
   }
@@ -374,10 +375,13 @@ void LisSimulator::frameComplete() {
       ++m_state.interruptsHonoured;
     }
     say(QStringLiteral("-> frame %1 taken: fault 'interrupt', EOT in place of ACK").arg(number));
+    takeMessages(false);
     put(QByteArray(1, EOT));
     return;
   }
   say(QStringLiteral("-> frame %1: ACK  %2").arg(number).arg(shown(f.mid(2, n - 7))));
+  // A message whose last frame this answers is the LIS's from now on, whatever becomes of the session.
+  takeMessages(false);
   put(QByteArray(1, ACK));
 }
 
@@ -386,10 +390,10 @@ void LisSimulator::sessionOver(bool byEot) {
   m_hungUp = false;
   m_deadline = Clock::time_point::max();
   if (!byEot) say(QStringLiteral("the workstation fell silent for 30 s: session over"));
-  takeMessages();
+  takeMessages(true);
 }
 
-void LisSimulator::takeMessages() {
+void LisSimulator::takeMessages(bool sessionEnd) {
   QList<QByteArray> message;
   bool open = false;
   auto fieldsOf = [](const QByteArray& record, char delimiter) { return QString::fromLatin1(record).split(QLatin1Char(delimiter)); };
@@ -448,12 +452,14 @@ void LisSimulator::takeMessages() {
     m_holdOffUntil = std::min(m_holdOffUntil, Clock::now());
     say(QStringLiteral("message taken: %1 records, %2 results").arg(message.size()).arg(results));
   }
-  if (open) {
+  m_sessionRecords.clear();
+  if (open && !sessionEnd) {
+    m_sessionRecords = message;  // the rest of it is still to come
+  } else if (open) {
     std::lock_guard lock(m_mutex);
     ++m_state.messagesDropped;
     say(QStringLiteral("message cut before its terminator: dropped (%1 records)").arg(message.size()));
   }
-  m_sessionRecords.clear();
 }
 
 // --- sending -----------------------------------------------------------------------------------

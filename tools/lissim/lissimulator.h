@@ -132,7 +132,10 @@ class LisSimulator {
   void onReceivedByte(char c);
   void frameComplete();
   void sessionOver(bool byEot);
-  void takeMessages();
+  // Takes each whole message (header to terminator) among the session's records, once its last frame was
+  // answered; at the session's end (`sessionEnd`) a message cut before its terminator is dropped, else it
+  // waits for the rest of its frames.
+  void takeMessages(bool sessionEnd);
   void startSending();
   void sendFrame();
   void timeUp();

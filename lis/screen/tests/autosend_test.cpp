@@ -375,6 +375,69 @@ TEST_F(AutoSend, ACatchUpLeftBetweenSlicesLeavesTheRestForTheNextStartWhichJudge
   EXPECT_TRUE(recorder.errors.isEmpty());
 }
 
+TEST_F(AutoSend, ASliceEndsWhenItsTimeIsUpHavingJudgedAtLeastOneResultAndLeavesTheRestForTheNext) {
+  // The slice's clock reads 0 as it starts and `later` from then on; its cap is 50 ms, its count 3.
+  const struct {
+    const char* name;
+    int64_t later;
+    int judged;
+  } cases[] = {
+      {"the time stands still: the count ends the slice", 0, 3},
+      {"just short of the cap", 49, 3},
+      {"the time is up at once: one result all the same", 50, 1},
+      {"long past the cap", 60000, 1},
+  };
+  command->inSession = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QList<int32_t> backlog;
+    for (int i = 0; i < 5; ++i) backlog << addResult(2, 20);
+    start();
+    int reads = 0;
+    autosend->setSliceClock([&reads, later = c.later]() -> int64_t { return reads++ == 0 ? 0 : later; });
+    autosend->BeginCatchUp();
+    const auto slice = autosend->CatchUpSlice(3, 50);
+    EXPECT_EQ(slice.judged, c.judged);
+    EXPECT_EQ(slice.tagged, c.judged);
+    EXPECT_FALSE(slice.done);
+    EXPECT_EQ(toJudge(), backlog.mid(c.judged));
+    // The next slices take the rest, each at least one result however the time goes.
+    while (autosend->CatchingUp()) {
+      reads = 0;
+      autosend->CatchUpSlice(3, 50);
+    }
+    EXPECT_TRUE(toJudge().isEmpty());
+    for (const int32_t id : backlog) EXPECT_EQ(sendTag(id), -1) << id;
+  }
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+TEST_F(AutoSend, ASampleWhoseHeldResultsFallIntoDifferentSlicesIsDecidedOnceInACatchUp) {
+  addRepeatSeriesTest();
+  // A follow-up sample whose first sample is gone: deciding its series fails each time it is tried.
+  const int32_t followUp = db.addSample(1, 20, 2, "S1");
+  db.execute("UPDATE Samples SET Sam_LinkToSampleID = 999 WHERE Sam_ID = ?", {followUp});
+  const QList<int32_t> held = {seriesResult(followUp, 1), seriesResult(followUp, 1)};
+  command->inSession = true;
+  start();
+  autosend->BeginCatchUp();
+  // One held result per slice: the first slice tries the sample, the second does not try it again.
+  for (const int32_t id : held) {
+    SCOPED_TRACE(id);
+    const auto slice = autosend->CatchUpSlice(1, 60000);
+    EXPECT_EQ(slice.judged, 1);
+    EXPECT_EQ(recorder.errors.size(), 1);
+  }
+  EXPECT_EQ(autosend->CatchUpSlice(1, 60000).judged, 0);
+  EXPECT_FALSE(autosend->CatchingUp());
+  // Undecided, both stay for the next start, which tries the sample once more.
+  EXPECT_EQ(toJudge(), held);
+  for (const int32_t id : held) EXPECT_EQ(sendTag(id), 0) << id;
+  start();
+  autosend->QueueUnsentResults();
+  EXPECT_EQ(recorder.errors.size(), 2);
+}
+
 TEST_F(AutoSend, AtStartTheResultsOfATypeWhoseSwitchIsOffLeaveTheRecordTogether) {
   const int32_t patient = addResult(1, 20), control = addResult(2, 20), adjustor = addResult(3, 20), verifier = addResult(4, 20);
   const struct {

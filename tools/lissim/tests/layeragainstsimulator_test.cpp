@@ -175,6 +175,25 @@ TEST_F(LayerAgainstSimulator, AnUploadArrivesWholeAndEveryResultIsReportedDelive
   EXPECT_EQ(s.lastHeaderFields.value(3), "secret");  // the peer must get it; only the log hides it
 }
 
+TEST_F(LayerAgainstSimulator, AMessageIsTakenAsItsLastFrameIsAcknowledgedNotWhenTheSessionEnds) {
+  // A workstation stopped right after the last frame's acknowledgement never ends its session: the LIS
+  // has the message all the same, counted and its results logged.
+  ASSERT_TRUE(session->EstablishSession());
+  auto header = RecordDictionary::create();
+  header->addField(HEADER_DELIMITERS, QStringLiteral("\\^&"));
+  records->SetHeaderRecord(header);
+  records->TransmitResults(uploadOf(1, 3));
+  // The session is still open (no EOT yet).
+  const lissim::SimulatorState held = sim.state();
+  EXPECT_EQ(held.messagesTaken, 1);
+  EXPECT_EQ(held.results.size(), 3);
+  session->EndSendSession();
+  ASSERT_TRUE(sim.waitFor([](const auto& s) { return s.idle; }, 5000));
+  // Ending the session takes nothing again.
+  EXPECT_EQ(sim.state().messagesTaken, 1);
+  expectEachResultOnceAtTheLis(1, 3);
+}
+
 TEST_F(LayerAgainstSimulator, UploadFaultsLoseNothingAndDuplicateNothing) {
   struct Case {
     const char* name;

@@ -1,0 +1,24 @@
+#pragma once
+// The conditions under which a stored row is still owed work that a stop may leave undone, each written
+// once: the engine's triggers (placeholders in the main schema text, expanded as the text is read), the
+// upgrade steps that fill the records and the start's reads take them from here.
+//
+// Each condition is a chain of ANDs over one row's columns; `row` qualifies them ("NEW", "OLD", an
+// alias; empty: unqualified).
+#include <QString>
+
+namespace schema {
+
+class DueConditions {
+ public:
+  // A finished result (status 20 on) never sent, tagged or cleared: automatic sending has still to
+  // judge it.
+  static QString resultToJudge(const QString& row = QString());
+  // A finished sample (status 20) whose automatic print step has not run: it is owed its print.
+  static QString sampleOwedPrint(const QString& row = QString());
+  // The text with each placeholder "{{ResultToJudge ROW}}" or "{{SampleOwedPrint ROW}}" (ROW optional)
+  // replaced by its condition; an unknown placeholder is refused (error 5).
+  static QString expand(const QString& sql);
+};
+
+}  // namespace schema
