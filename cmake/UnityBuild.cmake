@@ -31,7 +31,8 @@ set(VL_UNITY_SKIPPED_SOURCES
   programs/controlchart/chartprintout.cpp
   programs/controlchart/frmljgraph.cpp
   results/resultintake.cpp
-  # Helpers of the same name: raise(), withTrail().
+  # Helpers of the same name: raise(), withTrail(), failed().
+  platform/reporting/printqueue.cpp
   platform/core/valueformatter.cpp
   lis/manager/manager.cpp
   lis/manager/processhandshaking.cpp
