@@ -19,6 +19,7 @@
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/windowplatform.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,6 +42,10 @@
 namespace {
 // Exit code when another host has the data folder (the session's own codes are 0 to 6).
 constexpr int kFolderInUse = 8;
+#ifdef VL_HOST_DIAGNOSTICS
+// Exit code when the diagnostics window is asked for where no window system can be had.
+constexpr int kNoDisplay = 9;
+#endif
 // How long a host asked to stop waits at most for the LIS to take what is queued.
 constexpr int kStopDrainMs = 1000;
 
@@ -67,11 +72,11 @@ int main(int argc, char** argv) {
   }
   strongbox::EventLogNotices::install();
 #if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
-  // Headless unless asked for the diagnostics window: without a display the platform only serves fonts
-  // and painting for printed reports.
-  const bool display = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-                       !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-  if (!display) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Headless unless asked for the diagnostics window: where the window system cannot be had (no display,
+  // or one that does not answer, where Qt would abort) the platform only serves fonts and painting for
+  // printed reports, and the diagnostics window is refused with the reason.
+  const QString noWindows = platform::WindowPlatform::unavailable();
+  if (!noWindows.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
 #ifdef VL_HOST_DIAGNOSTICS
   QApplication app(argc, argv);
@@ -85,7 +90,7 @@ int main(int argc, char** argv) {
       "The VARENLUX 1000 workstation host, headless (the diagnostics window on request).\nExit codes: 0 done, 1 the data folder could not be prepared, "
       "2 a command line it cannot use or a serial port that would not open, 3 to 6 the analyser session failed "
       "(no link, a download, the home screen layer, the analyser silent), 7 a status message could not be stored, "
-      "8 the data folder is in use by another host."));
+      "8 the data folder is in use by another host, 9 the diagnostics window was asked for where no window system can be had."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
@@ -146,9 +151,11 @@ int main(int argc, char** argv) {
                                     .arg(host::DiagnosticsView::viewList(), parser.value(QStringLiteral("diagnostics"))));
     if (!parser.isSet(QStringLiteral("device")))
       commandLine.failWithUsage(QStringLiteral("--diagnostics opens its window over the analyser line: name it with --device"));
-    if (!display)
-      commandLine.failWithUsage(QStringLiteral("--diagnostics opens a window and needs a display (DISPLAY or WAYLAND_DISPLAY; "
-                                               "QT_QPA_PLATFORM=offscreen draws it nowhere)"));
+    if (!noWindows.isEmpty()) {
+      QTextStream(stderr) << host::stampedLine(QStringLiteral("the diagnostics window cannot be shown: %1.").arg(noWindows))
+                          << Qt::endl;
+      return kNoDisplay;
+    }
     diagnostics = std::make_unique<host::DiagnosticsView>(view);
   }
 #endif

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -170,6 +171,46 @@ TEST_F(ProgramWalk, ASecondCopySaysWhyAndEndsWithExitCodeThree) {
     EXPECT_EQ(ended.exitCode, 3) << ended.errors.toStdString();
     EXPECT_TRUE(ended.errors.contains(running.fileName())) << ended.errors.toStdString();
   }
+}
+
+// Started by a user without a display (no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM), every start
+// that makes windows ends with the reason and its exit code instead of Qt's abort, before it reads any
+// settings; the host refuses its diagnostics window so (exit code 9, its 5 being the home screen layer's).
+TEST_F(ProgramWalk, AWindowStartWithoutADisplaySaysWhyAndEndsWithItsExitCode) {
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  useSettings(scratch.filePath(QStringLiteral("nowhere/VARENLUX1000.ini")));
+  const QString data = scratch.filePath(QStringLiteral("data"));
+  const struct {
+    const char* binary;
+    QStringList arguments;
+    int exitCode;
+  } starts[] = {
+      {VL_EXPORT_PROGRAM, {}, 5},
+      {VL_EXPORT_PROGRAM, {"--server"}, 5},
+      {VL_QCGRAPH_PROGRAM, {}, 5},
+      {VL_LOGVIEW_PROGRAM, {}, 5},
+      {VL_BATCHPRINT_PROGRAM, {}, 5},
+      {VL_LAYOUTEDITOR_PROGRAM, {}, 5},
+      {VL_LAYOUTEDITOR_PROGRAM, {"--server"}, 5},
+      {VL_BACKUP_PROGRAM, {}, 5},
+      {VL_HOST_PROGRAM, {"--data", data, "--device", "/dev/null", "--diagnostics", "TEMPS"}, 9},
+  };
+  for (const auto& start : starts) {
+    const QString binary = QString::fromLatin1(start.binary);
+    SCOPED_TRACE((QDir(binary).dirName() + QLatin1Char(' ') + start.arguments.join(QLatin1Char(' '))).toStdString());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(binary, start.arguments);
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(process.exitCode(), start.exitCode) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("no display: DISPLAY is not set"))) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("lacks in section [PATHS]"))) << errors.toStdString();
+  }
+  EXPECT_FALSE(QFileInfo::exists(data));
 }
 
 // One editor of the layout at a time, whichever way it starts: the user's editor and the host's

@@ -26,30 +26,80 @@ struct HttpClose {
 struct IppDelete {
   void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
-using Connection = std::unique_ptr<http_t, HttpClose>;
 using Response = std::unique_ptr<ipp_t, IppDelete>;
+
+// How long one wait for the scheduler may last (connecting, or any wait for its answer) before the
+// print gives up: a scheduler that takes the connection and then never answers must not hold a print
+// for ever. VL_PRINT_SERVICE_WAIT (whole seconds, at least 1) replaces it, for tests that wait on a
+// scheduler that never answers.
+constexpr int kServiceWaitSeconds = 30;
+
+int serviceWaitSeconds() {
+  bool ok = false;
+  const int seconds = qEnvironmentVariableIntValue("VL_PRINT_SERVICE_WAIT", &ok);
+  return ok && seconds > 0 ? seconds : kServiceWaitSeconds;
+}
+
+// A connection with its wait limit and whether a wait ran out; libcups holds a pointer to it, so it
+// does not move.
+class Connection {
+ public:
+  Connection() : m_seconds(serviceWaitSeconds()) {}
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  void open(http_t* http) {
+    m_http.reset(http);
+    if (http) httpSetTimeout(http, m_seconds, &Connection::giveUp, this);
+  }
+  http_t* get() const { return m_http.get(); }
+  explicit operator bool() const { return m_http != nullptr; }
+  int seconds() const { return m_seconds; }
+  bool timedOut() const { return m_timedOut; }
+
+ private:
+  // libcups asks this when a wait ran out; 0 ends the wait with a failure.
+  static int giveUp(http_t*, void* self) {
+    static_cast<Connection*>(self)->m_timedOut = true;
+    return 0;
+  }
+  std::unique_ptr<http_t, HttpClose> m_http;
+  int m_seconds;
+  bool m_timedOut = false;
+};
 
 // A connection of its own to the scheduler named now: CUPS_SERVER or the client configuration, read
 // again each time (libcups keeps the first answer per thread otherwise).
-Connection connectScheduler() {
+void connectScheduler(Connection& connection) {
   cupsSetServer(nullptr);
-  return Connection(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
+  connection.open(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connection.seconds() * 1000, nullptr));
 }
 
-QString schedulerName() { return QString::fromUtf8(cupsServer()); }
+// The scheduler as CUPS_SERVER names it: a local socket's path, or the host with its port.
+QString schedulerName() {
+  const QString server = QString::fromUtf8(cupsServer());
+  return server.startsWith(QLatin1Char('/')) ? server : QStringLiteral("%1:%2").arg(server).arg(ippPort());
+}
+
+QString silent(const Connection& connection) {
+  return QStringLiteral("the printer service did not answer within %1 s").arg(connection.seconds());
+}
+
+// A failed request of `queue`: one whose wait ran out says so, whatever step it was.
+void failIfSilent(const Connection& connection, const QString& queue) {
+  if (connection.timedOut()) failed(QStringLiteral("printer queue %1: %2").arg(queue, silent(connection)));
+}
 
 // libcups keeps no reason of its own for a failed connection (errno is whatever the last address tried left).
 QString unreachable() { return QStringLiteral("the CUPS scheduler %1 cannot be reached (is cupsd running?)").arg(schedulerName()); }
 
-Connection connectOrFail(const QString& queue) {
-  Connection http = connectScheduler();
+void connectOrFail(Connection& http, const QString& queue) {
+  connectScheduler(http);
   if (!http)
     failed(QStringLiteral("printer queue %1: %2").arg(queue, unreachable()));
-  return http;
 }
 
 // Whether the queue can take a job now, and if not, why in words.
-void checkReady(http_t* http, const QString& queue) {
+void checkReady(const Connection& http, const QString& queue) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                    queue.toUtf8().constData());
@@ -57,8 +107,9 @@ void checkReady(http_t* http, const QString& queue) {
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   static const char* const wanted[] = {"printer-state", "printer-is-accepting-jobs", "printer-state-message"};
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
-  const Response response(cupsDoRequest(http, request, "/"));  // takes the request
+  const Response response(cupsDoRequest(http.get(), request, "/"));  // takes the request
   if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    failIfSilent(http, queue);
     if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) failed(QStringLiteral("printer queue %1 does not exist").arg(queue));
     failed(QStringLiteral("printer queue %1 cannot be asked for its state (%2)").arg(queue, lastReason()));
   }
@@ -74,10 +125,12 @@ void checkReady(http_t* http, const QString& queue) {
 }  // namespace
 
 PrintQueue::DefaultQueue PrintQueue::defaultQueue() {
-  const Connection http = connectScheduler();
+  Connection http;
+  connectScheduler(http);
   if (!http) return {std::nullopt, unreachable()};
   cups_dest_t* dest = cupsGetNamedDest(http.get(), nullptr, nullptr);
   if (!dest) {
+    if (http.timedOut()) return {std::nullopt, QStringLiteral("%1 (CUPS scheduler %2)").arg(silent(http), schedulerName())};
     if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
       return {std::nullopt, QStringLiteral("the CUPS scheduler %1 is not running").arg(schedulerName())};
     return {std::nullopt, QStringLiteral("the CUPS scheduler %1 has no default printer queue").arg(schedulerName())};
@@ -92,24 +145,32 @@ QString PrintQueue::describeJob(const QString& queue, const QString& jobName) {
 }
 
 int PrintQueue::submit(const QString& queue, const QString& jobName, const QByteArray& pdf) {
-  const Connection http = connectOrFail(queue);
-  checkReady(http.get(), queue);
+  Connection http;
+  connectOrFail(http, queue);
+  checkReady(http, queue);
   const QByteArray name = queue.toUtf8();
   const QByteArray title = jobName.toUtf8();
   const int job = cupsCreateJob(http.get(), name.constData(), title.constData(), 0, nullptr);
-  if (job <= 0) failed(QStringLiteral("%1 was refused: %2").arg(describeJob(queue, jobName), lastReason()));
+  if (job <= 0) {
+    failIfSilent(http, queue);
+    failed(QStringLiteral("%1 was refused: %2").arg(describeJob(queue, jobName), lastReason()));
+  }
   // From here a job exists: one whose document did not go in whole is cancelled, not left to print cut.
-  const auto abandon = [&](const QString& reason) {
+  // A scheduler that stopped answering is not asked again (that would wait once more); its job, if it
+  // ever wakes, holds no whole document and is not printed.
+  const auto abandon = [&]() {
+    failIfSilent(http, queue);
+    const QString reason = lastReason();
     cupsCancelJob2(http.get(), name.constData(), job, 1);
     failed(QStringLiteral("%1 was not taken whole and is cancelled: %2").arg(describeJob(queue, jobName), reason));
   };
   if (cupsStartDocument(http.get(), name.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
-    abandon(lastReason());
+    abandon();
   if (cupsWriteRequestData(http.get(), pdf.constData(), static_cast<size_t>(pdf.size())) != HTTP_STATUS_CONTINUE) {
-    cupsFinishDocument(http.get(), name.constData());
-    abandon(lastReason());
+    if (!http.timedOut()) cupsFinishDocument(http.get(), name.constData());
+    abandon();
   }
-  if (cupsFinishDocument(http.get(), name.constData()) > IPP_STATUS_OK_CONFLICTING) abandon(lastReason());
+  if (cupsFinishDocument(http.get(), name.constData()) > IPP_STATUS_OK_CONFLICTING) abandon();
   return job;
 }
 

@@ -3,7 +3,9 @@
 // configuration) names, looked up afresh on every call. A job counts as printed only once the
 // scheduler has taken it: the queue must exist, be accepting jobs and not be stopped, and the job's
 // document must have gone in whole. Anything else raises KitError::OutputFailed with the queue and
-// the scheduler's reason, so that the report stays owed as after any other printing error.
+// the scheduler's reason, so that the report stays owed as after any other printing error. Every wait
+// for the scheduler is bounded: one that takes the connection and never answers is a failure saying
+// "the printer service did not answer within N s", not a print that hangs.
 #include <QByteArray>
 #include <QString>
 #include <optional>

@@ -217,7 +217,7 @@ void Backup::BackupFiles(const QList<Source>& files) {
       try {
         copyFile(file, destination);
       } catch (const platform::Error& error) {
-        throw copyFailed(file.path, destination, error, removeCopies(madeNow));
+        throw copyFailed(file.path, destination, error, int(madeNow.size()), removeCopies(madeNow));
       }
       if (newName) madeNow << destination;
       if (m_listener) m_listener->FileCopied(file.path, destination);
@@ -257,13 +257,22 @@ QStringList Backup::removeCopies(const QStringList& copies) {
 }
 
 platform::Error Backup::copyFailed(const QString& source, const QString& destination, const platform::Error& cause,
-                                   const QStringList& notRemoved) const {
+                                   int madeNow, const QStringList& notRemoved) const {
   // The person reads which file could not be copied where, and why; the engine's number and source
   // would tell a file copy as a database statement.
   QString description = m_textServer->GetText(BackupText::CopyFailed).arg(source, destination, cause.description());
-  description += QLatin1Char(' ') + (notRemoved.isEmpty() ? m_textServer->GetText(BackupText::RunCopiesRemoved)
-                                                          : m_textServer->GetText(BackupText::RunCopiesNotRemoved)
-                                                                .arg(notRemoved.join(QStringLiteral(", "))));
+  // What became of this run's own copies, as it is: none made yet, one or all of them removed, or
+  // some left behind by name.
+  QString copies;
+  if (!notRemoved.isEmpty())
+    copies = m_textServer->GetText(BackupText::RunCopiesNotRemoved).arg(notRemoved.join(QStringLiteral(", ")));
+  else if (madeNow == 0)
+    copies = m_textServer->GetText(BackupText::NoRunCopyMade);
+  else if (madeNow == 1)
+    copies = m_textServer->GetText(BackupText::RunCopyRemoved);
+  else
+    copies = m_textServer->GetText(BackupText::RunCopiesRemoved).arg(madeNow);
+  description += QLatin1Char(' ') + copies;
   return platform::Error(BackupError::CopyFailed, QString(), description);
 }
 

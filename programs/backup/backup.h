@@ -98,7 +98,7 @@ class Backup {
   void copyFile(const Source& file, const QString& destination);
   // Removes the copies; answers those that could not be removed.
   QStringList removeCopies(const QStringList& copies);
-  platform::Error copyFailed(const QString& source, const QString& destination, const platform::Error& cause,
+  platform::Error copyFailed(const QString& source, const QString& destination, const platform::Error& cause, int madeNow,
                              const QStringList& notRemoved) const;
   void DeleteOldestFile(const QString& baseName);
   void DBCleanup();

@@ -26,8 +26,10 @@ inline constexpr int32_t NoConfiguration = 1226;
 inline constexpr int32_t RetentionOutOfRange = 1246;
 inline constexpr int32_t TooFewBackups = 1247;
 inline constexpr int32_t CopyFailed = 2475;
-inline constexpr int32_t RunCopiesRemoved = 2476;
 inline constexpr int32_t RunCopiesNotRemoved = 2477;
+inline constexpr int32_t NoRunCopyMade = 2850;
+inline constexpr int32_t RunCopyRemoved = 2851;
+inline constexpr int32_t RunCopiesRemoved = 2852;  // with the count
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     if (const int code = start.start(app, needs)) return code;
     return serve(start);
   }
+  if (const int code = start.needWindowPlatform()) return code;
   QApplication app(argc, argv);
   needs.readLanguage = true;
   if (const int code = start.start(app, needs)) return code;

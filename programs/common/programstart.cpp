@@ -4,13 +4,13 @@
 #include "programs/common/quitonterminate.h"
 #include "programs/common/readlanguage.h"
 #include "programs/common/settingsadvice.h"
-#include "programs/common/windowplatform.h"
 
 #include "database/eventlognotices.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 #include "platform/core/runtimefolder.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/windowplatform.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -63,7 +63,7 @@ void ProgramStart::tellError(const QString& what, const platform::Error& error, 
 }
 
 int ProgramStart::needWindowPlatform() const {
-  const QString why = WindowPlatform::unavailable();
+  const QString why = platform::WindowPlatform::unavailable();
   if (why.isEmpty()) return kDone;
   say(QStringLiteral("%1 cannot show its windows: %2.").arg(m_program.title, why));
   return kNoDisplay;

@@ -62,8 +62,9 @@ class ProgramStart {
   // names none (see platform::RuntimeFolder). Ends the process on --help and on wrong use.
   void readCommandLine(int& argc, char** argv);
 
-  // Before the application object of a program whose server mode has no face of its own yet needs
-  // windows: 0 when the window system can be had, else kNoDisplay (the reason said on standard error).
+  // Before the application object of every start that makes windows (a user's, or a server's that has
+  // no face of its own yet needs them): 0 when the window system can be had, else kNoDisplay (the
+  // reason said on standard error), where Qt would abort.
   int needWindowPlatform() const;
 
   // Step 2. 0 to go on, else the exit code to end with (the reason already told).

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   const QStringList positional = start.parser().positionalArguments();
   const bool showDone = positional.isEmpty() || positional.first().toUpper() != QStringLiteral("FALSE");
 
+  if (const int code = start.needWindowPlatform()) return code;
   QApplication app(argc, argv);
   common::ProgramStart::Needs needs;
   needs.settings = {QStringLiteral("PATH_TO_MAINDB")};

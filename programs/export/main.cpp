@@ -78,10 +78,9 @@ int main(int argc, char** argv) {
   start.parser().addOption(serverOption);
   start.readCommandLine(argc, argv);
   const bool server = start.parser().isSet(serverOption);
-  // The bus may start the server where no display is: it ends with its reason instead of Qt's abort.
-  if (server) {
-    if (const int code = start.needWindowPlatform()) return code;
-  }
+  // A user without a display, or the bus starting the server where none is: it ends with its reason
+  // instead of Qt's abort.
+  if (const int code = start.needWindowPlatform()) return code;
   QApplication app(argc, argv);
   ProgramStart::Needs needs;
   needs.face = server ? ProgramStart::Face::Terminal : ProgramStart::Face::Window;

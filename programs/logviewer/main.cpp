@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     return setPassword();
   }
+  if (const int code = start.needWindowPlatform()) return code;
   QApplication app(argc, argv);
   common::ProgramStart::Needs needs;
   needs.settings = {QStringLiteral("PATH_TO_MAINDB"), QStringLiteral("PATH_TO_ERRORSDB"), QStringLiteral("PATH_TO_LANGDB")};

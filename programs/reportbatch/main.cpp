@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   common::ProgramStart start({QStringLiteral("vl-batchprint"), QStringLiteral("Batch Print"),
                               QStringLiteral("The batch print window; it takes no options.")});
   start.readCommandLine(argc, argv);
+  if (const int code = start.needWindowPlatform()) return code;
   QApplication app(argc, argv);
   common::frmMessage::setProgramOffersLiteralOk(true);
   common::ProgramStart::Needs needs;

@@ -227,9 +227,16 @@ TEST_F(BackupRuns, RotationKeepsTheNewestCopiesOfEachFileAndOnlyItsOwn) {
 
 // The backup folder's file system runs out of files (inodes) part-way through a run, the first to the
 // last copy failing in turn: the run says which copy failed and why, removes what it made and keeps
-// the whole set of the run before, though only one copy of each file is to be kept.
+// the whole set of the run before, though only one copy of each file is to be kept. What it says of its
+// own copies is what happened: none made yet, or how many it removed.
 TEST_F(BackupRuns, ARunThatFailsPartWayKeepsTheWholeSetsAndRemovesItsOwnCopies) {
   const QStringList sources = {mainPath(), errorsPath(), languagesPath(), lisLogPath()};
+  const QStringList ownCopies = {
+      QStringLiteral("No copy had been made in this run yet: the earlier backup copies are all kept."),
+      QStringLiteral("The copy this run had made was removed: the earlier backup copies are all kept."),
+      QStringLiteral("The 2 copies this run had made were removed: the earlier backup copies are all kept."),
+      QStringLiteral("The 3 copies this run had made were removed: the earlier backup copies are all kept."),
+  };
   setSetting("MAX_BACKUPS", QStringLiteral("1"));
   for (int failing = 0; failing < sources.size(); ++failing) {
     SCOPED_TRACE(sources[failing].toStdString());
@@ -262,7 +269,7 @@ TEST_F(BackupRuns, ARunThatFailsPartWayKeepsTheWholeSetsAndRemovesItsOwnCopies) 
         QStringLiteral("The backup copy of %1 to %2 could not be made: ").arg(sources[failing], copy)))
         << error.description().toStdString();
     EXPECT_TRUE(error.description().contains(QStringLiteral("No space left on device"))) << error.description().toStdString();
-    EXPECT_TRUE(error.description().endsWith(backup.TextServer().GetText(BackupText::RunCopiesRemoved)));
+    EXPECT_TRUE(error.description().endsWith(QStringLiteral(". ") + ownCopies[failing])) << error.description().toStdString();
     EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::BackupFiles|Backup::BackupAndArchive")));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), wholeSet);
     EXPECT_EQ(events.events, QStringList({"BackupStarted"}));

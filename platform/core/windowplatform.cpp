@@ -1,4 +1,4 @@
-#include "programs/common/windowplatform.h"
+#include "platform/core/windowplatform.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -8,7 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace common {
+namespace platform {
 
 namespace {
 
@@ -67,4 +67,4 @@ QString WindowPlatform::unavailable() {
   return reasons.join(QStringLiteral("; "));
 }
 
-}  // namespace common
+}  // namespace platform

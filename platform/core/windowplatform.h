@@ -1,13 +1,14 @@
 #pragma once
 // Whether the window system Qt will use can be had, asked before any QApplication exists: Qt ends the
 // process with SIGABRT when its platform plugin cannot connect, which leaves no reason and no exit code
-// for whoever started the program (the bus starts the servers without a display). The platform is the
+// for whoever started the program (a user without a display, the bus starting a server, the host asked
+// for a window). The platform is the
 // one QT_QPA_PLATFORM names first, else xcb: xcb needs DISPLAY and, for a display on this machine, its
 // X server's socket answering; wayland needs its compositor's socket; the others (offscreen, minimal,
 // vnc, eglfs, linuxfb, ...) need nothing we can check beforehand.
 #include <QString>
 
-namespace common {
+namespace platform {
 
 class WindowPlatform {
  public:
@@ -15,4 +16,4 @@ class WindowPlatform {
   static QString unavailable();
 };
 
-}  // namespace common
+}  // namespace platform
