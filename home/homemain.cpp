@@ -154,13 +154,20 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
   const bool statusRecord = lEventID == instrument::ReagentVolume || lEventID == instrument::ScreenInfo ||
                             lEventID == instrument::TempInfo || lEventID == instrument::ResultInfo;
   // A status message begins with its raw text and ends with its result record.
-  if (lEventID == instrument::RawMessage) m_bStatusMessageFailed = false;
+  if (lEventID == instrument::RawMessage) {
+    m_bStatusMessageFailed = false;
+    m_sStatusMessage = vData.toString();
+  }
   if (statusRecord && m_bStatusMessageFailed) {
     if (lEventID == instrument::ResultInfo) m_bStatusMessageFailed = false;
+    if (lEventID == instrument::ScreenInfo) m_sStatusMessage.clear();
     return false;
   }
   const uint64_t failuresBefore = handlingFailures();
-  switch (lEventID) {
+  // A record that an earlier delivery of this message stored (the message came again because a later
+  // record of it failed) is not handled a second time; one whose record cannot be read is not handled.
+  const bool handle = !statusRecordStoredBefore(lEventID) && handlingFailures() == failuresBefore;
+  switch (handle ? lEventID : 0) {
     case instrument::ReagentVolume:
       UpdateDelay();
       RetrieveReagentVolume(vData);
@@ -193,7 +200,19 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
   const bool kept = handlingFailures() == failuresBefore;
   if (!kept && (statusRecord || lEventID == instrument::RawMessage)) m_bStatusMessageFailed = true;
   if (lEventID == instrument::ResultInfo) m_bStatusMessageFailed = false;
+  // The raw text names the tube load that follows it and no other: screen data without a raw text of
+  // its own (the analyser's diagnostic mode) belongs to no message that could come again.
+  if (lEventID == instrument::ScreenInfo) m_sStatusMessage.clear();
   return kept;
+}
+
+bool HomeMain::statusRecordStoredBefore(int32_t lEventID) {
+  if (lEventID != instrument::ScreenInfo || m_sStatusMessage.isEmpty() || !m_objReckoner) return false;
+  return m_objReckoner->statusRecordStored(m_sStatusMessage, lEventID);
+}
+
+void HomeMain::noteStatusRecordStored(int32_t lEventID) {
+  if (!m_sStatusMessage.isEmpty()) m_objReckoner->noteStatusRecordStored(m_sStatusMessage, lEventID);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -160,6 +160,12 @@ class HomeMain : public reckoner::IMainEvents {
   bool routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged);
   // Failures that left a handling not whole, seen so far here and in result calculation.
   uint64_t handlingFailures() const;
+  // The status message being handled, as its raw text came: its tube load, the record of it that
+  // stores rows of its own before the result, is noted stored in the same unit as its rows, so that
+  // the message sent again after a later record of it failed, to this host or to one started anew,
+  // does not store them a second time.
+  bool statusRecordStoredBefore(int32_t lEventID);
+  void noteStatusRecordStored(int32_t lEventID);
 
   // Error publication: "HomeMain|" + source; raises when it cannot publish.
   void ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAdditionalString);
@@ -346,6 +352,8 @@ class HomeMain : public reckoner::IMainEvents {
   bool m_bCarouselRead = false;
   // A record of the status message being handled failed: its later records are not handled.
   bool m_bStatusMessageFailed = false;
+  // The raw text of the status message being handled, until its tube load.
+  QString m_sStatusMessage;
   instrument::typeReagentCarousel m_vReagentCarousel;
 };
 

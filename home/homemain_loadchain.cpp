@@ -64,6 +64,7 @@ bool HomeMain::RetrieveTubeData(QVariant& vData) {
         if (!data)
           throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, QStringLiteral("RetrieveTubeData"));
         moved = moveTubes(*data);
+        noteStatusRecordStored(instrument::ScreenInfo);
       } catch (const platform::Error& e) {
         publishCaught("RetrieveTubeData", e);
       } catch (const std::exception& e) {

@@ -24,7 +24,8 @@ Main::Main()
       m_doses(*m_context, m_samples),
       m_kitAdjustment(*m_context, m_samples, m_adjustments, m_doses),
       m_intake(*m_context, m_samples, m_adjustments, m_doses, m_kitAdjustment),
-      m_ratioTests(*m_context) {}
+      m_ratioTests(*m_context),
+      m_statusRecords(*m_context) {}
 
 Main::~Main() = default;
 
@@ -44,6 +45,15 @@ void Main::gatherResultSaves(bool gather) { m_context->gatherResultSaves(gather)
 
 void Main::runAsOneUnit(const QString& procedure, const std::function<void()>& body) {
   m_context->storeAsOneUnit(procedure, body);
+}
+
+bool Main::statusRecordStored(const QString& message, int32_t record) {
+  return m_context->errors.guard(QStringLiteral("statusRecordStored"), false,
+                                 [&] { return m_statusRecords.isStored(message, record); });
+}
+
+void Main::noteStatusRecordStored(const QString& message, int32_t record) {
+  m_context->errors.guard(QStringLiteral("noteStatusRecordStored"), [&] { m_statusRecords.noteStored(message, record); });
 }
 
 int32_t Main::CurrentDecisionCount() {

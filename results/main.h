@@ -17,6 +17,7 @@
 #include "results/ratiotests.h"
 #include "results/resultintake.h"
 #include "results/samplerecords.h"
+#include "results/storedstatusrecords.h"
 
 #include "globals/varenluxglobals.h"
 #include "platform/core/eventchannel.h"
@@ -59,6 +60,11 @@ class Main {
   // failure that any of them met, or an exception out of `body`, undoes every write of it, and the
   // exception goes on to the caller). Its events go out once the unit is kept.
   void runAsOneUnit(const QString& procedure, const std::function<void()>& body);
+  // The records of a status message stored already (StoredStatusRecords): whether record `record` of
+  // `message` is, and noting it stored inside the unit of its writes. A failure to read or note is
+  // published and counted among the handling failures (a read failure answers False).
+  bool statusRecordStored(const QString& message, int32_t record);
+  void noteStatusRecordStored(const QString& message, int32_t record);
 
   // Sample and result records.
   globals::typeSampleInfo RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, globals::enumStatus enStatus);
@@ -104,6 +110,7 @@ class Main {
   KitAdjustment m_kitAdjustment;
   ResultIntake m_intake;
   RatioTests m_ratioTests;
+  StoredStatusRecords m_statusRecords;
 };
 
 }  // namespace reckoner

@@ -401,6 +401,15 @@ CREATE TABLE AdjustmentAutoPrintsDue (
   AAPD_PrintFailure TEXT COLLATE NOCASE
 );
 CREATE INDEX AdjustmentAutoPrintsDue_Adjustment ON AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID);
+-- The records of the latest status message from the analyser whose writes are stored, each noted in
+-- the same transaction as its writes. A message without its acknowledgement comes again whole (to the
+-- host, or to one started anew), and its records found here are not stored a second time.
+-- SSR_Message: the message as it came (its digits are upper-case); SSR_Record: the record's event number.
+CREATE TABLE StoredStatusRecords (
+  SSR_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  SSR_Message TEXT COLLATE NOCASE,
+  SSR_Record INTEGER DEFAULT 0
+);
 
 CREATE TABLE Controls (
   Ctl_ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -388,6 +388,18 @@ QStringList addPrintFailures(Connection& database, Connection& reference, int /*
   return changed;
 }
 
+// Step 11: the record of a status message's records already stored, so that the message sent again
+// does not store them twice. It starts empty: the message an earlier build left unacknowledged is
+// handled whole, as that build would have.
+QStringList addStoredStatusRecords(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("StoredStatusRecords")))
+    changed << QStringLiteral("StoredStatusRecords");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -410,6 +422,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 9, "the sample keys the clean-up looks at", &addSampleLinksToCheck},
     {DatabaseKind::Errors, 1, "detail rows only in the detailed view", &detailRowsOnlyInTheDetailedView},
     {DatabaseKind::Main, 10, "why an automatic print owed had failed", &addPrintFailures},
+    {DatabaseKind::Main, 11, "the record of a status message's records stored", &addStoredStatusRecords},
 };
 
 }  // namespace

@@ -110,7 +110,9 @@ void HomeFixture::carousel(const instrument::typeReagentCarousel& record) {
   publish(instrument::ReagentInfo, QVariant::fromValue(record));
 }
 
-void HomeFixture::rawMessage(const QString& text) { publish(instrument::RawMessage, QVariant(text)); }
+void HomeFixture::rawMessage(const QString& text) {
+  publish(instrument::RawMessage, QVariant(text.isEmpty() ? QStringLiteral("status %1").arg(++m_messagesSent) : text));
+}
 
 void HomeFixture::reagentVolume(int16_t location, int16_t level) {
   instrument::typeReagentVolume v;

@@ -101,7 +101,8 @@ class HomeFixture : public ::testing::Test {
   // The demo carousel: TSH (reagent lot 21) at position 0, FT4 (22) at 1, CORT (25) at 2, the rest empty.
   static instrument::typeReagentCarousel demoCarousel();
   void carousel(const instrument::typeReagentCarousel& record);
-  void rawMessage(const QString& text = QStringLiteral("status"));
+  // Without a text, a text of its own for each message (the analyser's sequence number makes each differ).
+  void rawMessage(const QString& text = QString());
   void reagentVolume(int16_t location, int16_t level);
   // Screen data with these load-chain entries (the end marker after them).
   void screen(const QList<instrument::typeLoadTube>& entries, int16_t lumControl = 0, int16_t whiteIndicator = 0,
@@ -136,6 +137,9 @@ class HomeFixture : public ::testing::Test {
   std::shared_ptr<RecordingReportManager> reports;
   std::unique_ptr<HomeMain> home;
   double now = kNow;
+
+ private:
+  int m_messagesSent = 0;
 };
 
 }  // namespace frontdesk::testing

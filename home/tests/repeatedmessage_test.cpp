@@ -1,9 +1,11 @@
 // A status message whose handling failed at one of its writes is not acknowledged; the host stops and
 // the analyser sends the message again to the host started anew. Each write of each message is failed
-// in turn (the disk fills there, through the data layer's fault seam): the message must leave no row and
-// no step of the tube model behind, and where a host started anew can take the message up (a cup's
-// load, a result's finish), the host is started again, the message sent again and the run played to
-// its end, and every table must hold exactly the rows of the run without a fault.
+// in turn (the disk fills there, through the data layer's fault seam): the record that failed must leave
+// no row and no step of the tube model behind (a message whose tube load is stored before its result
+// fails keeps the tube load), and where a host can take the message up (a cup's load, a result's
+// finish), the message is sent again, to the same host and to a host started anew, the run played to
+// its end, and every table must hold exactly the rows of the run without a fault: no second sample,
+// result or adjustment.
 #include "home/tests/homefixture.h"
 
 #include "platform/db/tests/fulldiskvfs.h"
@@ -37,10 +39,17 @@ struct Scenario {
   // Those of them that a host started anew takes up as the first would have: the cup's load (the
   // tubes already on the load chain are unknown to it) and a result's finish (recovery mode).
   std::vector<size_t> restartable;
+  // Whether a failure anywhere in a failed message leaves none of its rows; not so for a message whose
+  // tube load is stored before its result fails.
+  bool nothingKept = true;
 };
 
+// Where the message comes again after its failure.
+enum class Resend { Never, SameHost, HostStartedAnew };
+
 // Every row of every table of the main database, as text, table by table. The raw message log is left
-// out (and its key's count): it keeps each message as it came, a message sent again included.
+// out (and its key's count): it keeps each message as it came, a message sent again included; so is
+// the record of the records of the latest message stored, which each delivery notes.
 using Tables = std::map<QString, QStringList>;
 
 // One run of a scenario on a database of its own.
@@ -51,11 +60,11 @@ class ScenarioRun : public HomeFixture {
   using HomeFixture::testTube;
 
   // Plays the scenario. With `failAt`, the disk fills after that many writes of message `failed`;
-  // when it did fill there, nothing of the message may be kept, and when the message is one that a host
-  // started anew can take up (`restartable`), the host is started again (a new home screen layer, the
-  // carousel read again, as the analyser does for a host that joins it), the message sent again and
-  // the run played to its end; otherwise the run ends there. Answers whether the disk filled.
-  bool play(const Scenario& scenario, size_t failed, std::optional<int> failAt, bool restartable,
+  // when it did fill there, nothing of the record that failed may be kept, and with `resend`, the
+  // message is sent again (to a host started anew: a new home screen layer, the carousel read again, as
+  // the analyser does for a host that joins it) and the run played to its end; otherwise the run ends
+  // there. Answers whether the disk filled.
+  bool play(const Scenario& scenario, size_t failed, std::optional<int> failAt, Resend resend,
             platform::db::testing::FullDiskVfs& disk) {
     scenario.worklist(db);
     makeHome();
@@ -64,30 +73,34 @@ class ScenarioRun : public HomeFixture {
     for (size_t i = 0; i < scenario.messages.size(); ++i) {
       const Message& message = scenario.messages[i];
       if (i != failed || !failAt) {
-        EXPECT_TRUE(send(message)) << "message " << i << "\n" << errors.errorLines().join('\n').toStdString();
+        EXPECT_TRUE(send(message, i)) << "message " << i << "\n" << errors.errorLines().join('\n').toStdString();
         continue;
       }
       const Tables before = tables();
       const QStringList modelBefore = model();
       disk.fillAfterWrites(*failAt);
-      const bool kept = send(message);
+      const bool kept = send(message, i);
       const bool filled = disk.isFull();
       filledThere = filled;
       disk.setFull(false);
       // Not kept exactly when a write of it failed: a message kept whole is acknowledged, no other.
       EXPECT_EQ(kept, !filled) << "message " << i << "\n" << errors.errorLines().join('\n').toStdString();
       if (!filled) continue;
-      EXPECT_EQ(tables(), before) << "message " << i << " left rows behind";
+      if (scenario.nothingKept) {
+        EXPECT_EQ(tables(), before) << "message " << i << " left rows behind";
+      }
       // Nor does the tube model stand a step on, with tubes of rows that were taken back. (A measured
       // result comes after the screen data that moved the tubes, kept by then.)
       if (!message.measured) {
         EXPECT_EQ(model(), modelBefore) << "message " << i;
       }
-      if (!restartable) return true;
-      makeHome();
-      home->RecoveryModeON(true);
-      carousel(demoCarousel());
-      EXPECT_TRUE(send(message)) << "message " << i << " sent again\n" << errors.errorLines().join('\n').toStdString();
+      if (resend == Resend::Never) return true;
+      if (resend == Resend::HostStartedAnew) {
+        makeHome();
+        home->RecoveryModeON(true);
+        carousel(demoCarousel());
+      }
+      EXPECT_TRUE(send(message, i)) << "message " << i << " sent again\n" << errors.errorLines().join('\n').toStdString();
     }
     return filledThere;
   }
@@ -105,7 +118,8 @@ class ScenarioRun : public HomeFixture {
   Tables tables() {
     Tables all;
     const auto names = schema::testing::TestDataFolder::rows(
-        db.main(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'RawData' ORDER BY name"));
+        db.main(), QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT IN ('RawData', "
+                      "'StoredStatusRecords') ORDER BY name"));
     for (const auto& name : names) {
       const QString table = name.at(0).toString();
       QStringList rows;
@@ -113,7 +127,9 @@ class ScenarioRun : public HomeFixture {
         QStringList fields;
         for (const QVariant& field : row) fields << (field.isNull() ? QStringLiteral("NULL") : field.toString());
         // The raw message log's number goes with it.
-        if (table == QLatin1String("sqlite_sequence") && fields.value(0) == QLatin1String("RawData")) continue;
+        if (table == QLatin1String("sqlite_sequence") &&
+            (fields.value(0) == QLatin1String("RawData") || fields.value(0) == QLatin1String("StoredStatusRecords")))
+          continue;
         rows << fields.join(QLatin1Char('|'));
       }
       rows.sort();
@@ -123,9 +139,11 @@ class ScenarioRun : public HomeFixture {
   }
 
  private:
-  // Every part goes out, also after a refusal, as the proxy sends them; kept when all were taken.
-  bool send(const Message& message) {
-    bool kept = publish(instrument::RawMessage, QVariant(QStringLiteral("status")));
+  // Every part goes out, also after a refusal, as the proxy sends them; kept when all were taken. The
+  // raw text differs from message to message (the analyser numbers them), and is the same when the
+  // message comes again.
+  bool send(const Message& message, size_t index) {
+    bool kept = publish(instrument::RawMessage, QVariant(QStringLiteral("status %1").arg(index)));
     instrument::typeReagentVolume volume;
     volume.nReagentLoc = message.location;
     volume.nReagentLevel = 150;
@@ -215,18 +233,22 @@ std::vector<Scenario> scenarios() {
     const size_t measured = messages.size() - 1;
     messages.push_back({});
     list.push_back({"result finish", [](auto&) {}, messages, {measured}, {measured}});
+    // The message that brings the result also loads the next cup: its sample is stored before the
+    // result, and the message sent again must not make the sample a second time.
+    messages[measured].entries = {ScenarioRun::sampleCup(8, 5)};
+    list.push_back({"cup load and result finish", [](auto&) {}, messages, {measured}, {measured}, false});
   }
   return list;
 }
 
-TEST(RepeatedStatusMessage, AFailedWriteLeavesNothingOfItsMessageAndAHostStartedAgainEndsWithTheRowsOfARunWithoutFault) {
+TEST(RepeatedStatusMessage, AFailedWriteKeepsNothingOfItsRecordAndTheMessageSentAgainEndsWithTheRowsOfARunWithoutFault) {
   platform::db::testing::FullDiskVfs disk;
   for (const Scenario& scenario : scenarios()) {
     SCOPED_TRACE(scenario.name);
     Tables expected;
     {
       ScenarioRun run;
-      run.play(scenario, 0, std::nullopt, false, disk);
+      run.play(scenario, 0, std::nullopt, Resend::Never, disk);
       expected = run.tables();
     }
     ASSERT_FALSE(expected.at(QStringLiteral("Results")).isEmpty());
@@ -234,17 +256,24 @@ TEST(RepeatedStatusMessage, AFailedWriteLeavesNothingOfItsMessageAndAHostStarted
     for (const size_t failed : scenario.failed) {
       const bool restartable =
           std::find(scenario.restartable.begin(), scenario.restartable.end(), failed) != scenario.restartable.end();
-      // Each write of the message in turn, until the message is handled before the disk fills.
-      for (int failAt = 0; failAt < 200; ++failAt) {
-        SCOPED_TRACE(::testing::Message() << "message " << failed << ", disk full after " << failAt << " writes");
-        ScenarioRun run;
-        const bool filled = run.play(scenario, failed, failAt, restartable, disk);
-        if (filled) ++failedWrites;
-        if (!filled || restartable) {
-          const Tables got = run.tables();
-          for (const auto& [table, rows] : expected) EXPECT_EQ(got.at(table), rows) << table.toStdString();
+      const std::vector<Resend> resends =
+          restartable ? std::vector<Resend>{Resend::SameHost, Resend::HostStartedAnew} : std::vector<Resend>{Resend::Never};
+      for (const Resend resend : resends) {
+        // Each write of the message in turn, until the message is handled before the disk fills.
+        for (int failAt = 0; failAt < 200; ++failAt) {
+          SCOPED_TRACE(::testing::Message() << "message " << failed << ", disk full after " << failAt << " writes, "
+                                            << (resend == Resend::SameHost ? "sent again to the same host"
+                                                : resend == Resend::Never  ? "not sent again"
+                                                                           : "sent again to a host started anew"));
+          ScenarioRun run;
+          const bool filled = run.play(scenario, failed, failAt, resend, disk);
+          if (filled) ++failedWrites;
+          if (!filled || resend != Resend::Never) {
+            const Tables got = run.tables();
+            for (const auto& [table, rows] : expected) EXPECT_EQ(got.at(table), rows) << table.toStdString();
+          }
+          if (!filled || ::testing::Test::HasFatalFailure()) break;
         }
-        if (!filled || ::testing::Test::HasFatalFailure()) break;
       }
     }
     // The loop did fail writes: the messages do write.

@@ -30,7 +30,7 @@ TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
                             "LabelConfigurations", "Levels", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
                             "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results",
                             "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples",
-                            "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
+                            "StoredStatusRecords", "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
                             "VerifierSamples"};
   QStringList found = SchemaTestDatabase::tableNames(db.main());
   found.sort(Qt::CaseInsensitive);
@@ -48,7 +48,7 @@ TEST(SchemaLayout, EveryAutoNumberKeyIsNeverHandedOutAgain) {
   for (const char* table : {"Samples", "PatientSamples", "ControlLevelSamples", "AdjustorSamples", "VerifierSamples",
                             "Results", "ControlLevelResults", "Kits", "Adjustors", "AdjustmentHistories",
                             "QCRunHistory", "LISTests", "RatioResults", "QCComments", "SampleAutoPrints", "SampleAutoPrintsDue",
-                            "AdjustmentAutoPrintsDue", "ResultAutoSendsDue",
+                            "AdjustmentAutoPrintsDue", "ResultAutoSendsDue", "StoredStatusRecords",
                             // rows without a key of their own: theirs is appended last
                             "QCEvaluation", "VarenluxConfiguration", "TestRanges", "TestVolumes", "RawData"}) {
     SCOPED_TRACE(table);

@@ -94,9 +94,17 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 }
 
 
+// Turns the file back into what the build before the record of a status message's records stored
+// made (schema version 10).
+void asMadeBeforeStoredStatusRecords(Connection& connection) {
+  connection.executeScript("DROP TABLE StoredStatusRecords; PRAGMA user_version = 10");
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the records of prints owed kept why a print failed
 // made (schema version 9).
 void asMadeBeforePrintFailures(Connection& connection) {
+  asMadeBeforeStoredStatusRecords(connection);
   connection.executeScript("ALTER TABLE SampleAutoPrintsDue DROP COLUMN SAPD_PrintFailure; "
                            "ALTER TABLE AdjustmentAutoPrintsDue DROP COLUMN AAPD_PrintFailure; PRAGMA user_version = 9");
   connection.clearSchemaCache();
@@ -895,11 +903,12 @@ TEST_F(SchemaUpgradeTest, AVersionNineFileKeepsItsPrintsOwedAndGetsTheirFailureR
   main.executeScript("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (4, 1, 20);"
                      "INSERT INTO AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID) VALUES (12)");
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  EXPECT_EQ(done, QStringList{QStringLiteral("upgraded the main database %1 to schema version 10: why an automatic print "
-                                             "owed had failed (SampleAutoPrintsDue.SAPD_PrintFailure, "
-                                             "AdjustmentAutoPrintsDue.AAPD_PrintFailure)")
-                                  .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 10);
+  ASSERT_EQ(done.size(), 2);
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 10: why an automatic print "
+                                         "owed had failed (SampleAutoPrintsDue.SAPD_PrintFailure, "
+                                         "AdjustmentAutoPrintsDue.AAPD_PrintFailure)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleAutoPrintsDue"),
             (QStringList{"SAPD_ID", "SAPD_SamplesID", "SAPD_PrintFailure"}));
@@ -908,6 +917,24 @@ TEST_F(SchemaUpgradeTest, AVersionNineFileKeepsItsPrintsOwedAndGetsTheirFailureR
   EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT AAPD_AdjustmentHistoriesID, COALESCE(AAPD_PrintFailure, 'none') FROM "
                                            "AdjustmentAutoPrintsDue"),
             (QList<QVariantList>{{12, "none"}}));
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, AVersionTenFileGetsAnEmptyRecordOfAStatusMessagesRecordsStored) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeStoredStatusRecords(main);
+  ASSERT_EQ(SchemaUpgrade::versionOf(main), 10);
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{QStringLiteral("upgraded the main database %1 to schema version 11: the record of a status "
+                                       "message's records stored (StoredStatusRecords)")
+                            .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 11);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "StoredStatusRecords"),
+            (QStringList{"SSR_ID", "SSR_Message", "SSR_Record"}));
+  // It starts empty: a message an earlier build left unacknowledged is handled whole, as it would have.
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM StoredStatusRecords").toInt(), 0);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
 
