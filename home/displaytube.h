@@ -32,6 +32,8 @@ struct DisplayTube {
   int32_t Status = 0;                 // an enumStatus value: 0 empty, 1 in process, 40 and up in error
   uint8_t Cycles = 0;                 // passes through the incubator
   uint8_t CyclesToGo = 0;
+
+  bool operator==(const DisplayTube&) const = default;
 };
 
 // A transport of the model; position n is element n - 1.

@@ -53,6 +53,10 @@ inline constexpr int32_t SequenceCorrected = objectError(0x80047C07u);
 inline constexpr int32_t ReportPrintedLate = objectError(0x80047C08u);
 // The same, when its automatic print during the run had failed (a full print folder, no printer).
 inline constexpr int32_t ReportPrintedLateAfterFailure = objectError(0x80047C09u);
+// A host started anew took up the tube positions a stopped one stored (the tubes already loaded), or
+// did not, and why.
+inline constexpr int32_t TubeModelTakenUp = objectError(0x80047C0Au);
+inline constexpr int32_t TubeModelNotTakenUp = objectError(0x80047C0Bu);
 inline constexpr int32_t ReagentTooWarm = objectError(0x80047C12u);
 inline constexpr int32_t SystemTooWarm = objectError(0x80047C13u);
 inline constexpr int32_t ElectronicsTooWarm = objectError(0x80047C14u);

@@ -164,9 +164,15 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
     return false;
   }
   const uint64_t failuresBefore = handlingFailures();
+  // The first status message this host handles decides whether the tubes a stopped host left are
+  // taken up: at its first record, the reagent volume (the raw text comes also with a message that
+  // fails its checks, the records only with one accepted).
+  if ((lEventID == instrument::ReagentVolume || lEventID == instrument::ScreenInfo) && !m_bTubeModelJudged)
+    takeUpStoredTubeModel();
   // A record that an earlier delivery of this message stored (the message came again because a later
   // record of it failed) is not handled a second time; one whose record cannot be read is not handled.
-  const bool handle = !statusRecordStoredBefore(lEventID) && handlingFailures() == failuresBefore;
+  const bool handle = handlingFailures() == failuresBefore && !statusRecordStoredBefore(lEventID) &&
+                      handlingFailures() == failuresBefore;
   switch (handle ? lEventID : 0) {
     case instrument::ReagentVolume:
       UpdateDelay();

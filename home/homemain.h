@@ -23,6 +23,7 @@
 #include "home/retrievereavol.h"
 #include "home/retrievetestinfo.h"
 #include "home/temperature.h"
+#include "home/tubemodelstate.h"
 
 #include "database/istrongbox.h"
 #include "globals/varenluxglobals.h"
@@ -241,20 +242,23 @@ class HomeMain : public reckoner::IMainEvents {
   bool RetrieveTubeData(QVariant& vData);
   bool moveTubes(const instrument::typeScreenData& screen);
   // What a screen data report changes in memory, to be put back when its unit is not kept.
-  struct TubeModelState {
-    struct Position {
-      std::shared_ptr<DisplayTube> tube;
-      DisplayTube held;
-    };
-    std::vector<Position> loadChain, incubator, luminometer;
-    size_t queuedEvents = 0;
-    globals::typeSampleInfo currentSample;
-    int16_t currentSampleCup = 0, lastSampleSeq = 0, lastSampleSeqHi = 0;
-    int32_t currentSampleId = 0, previousSampleId = 0;
-    bool adjustmentInProgress = false, loadChainEmpty = false;
-  };
   TubeModelState tubeModelState() const;
   void restoreTubeModel(const TubeModelState& state);
+  // A host started anew takes up the tube model a stopped one stored (with the reagent carousel it
+  // knew, until the analyser reports its own), at the first status message it handles, when that
+  // message continues the stored one and a sample is still in process (recovery mode): the same message come again (its
+  // tube load stored, a later record of it not), or the message numbered next (the stopped host kept
+  // the whole of the one before). Any other message (a gap, a numbering that began again, the analyser
+  // in its diagnostic mode), positions of another mode or positions that cannot be read leave the
+  // model empty: tubes loaded before are then placed as recovery mode places them. Either way the
+  // event log says so. A read that fails leaves it to the message's next delivery.
+  void takeUpStoredTubeModel();
+  // Why the message being handled does not continue the one the stored positions follow; empty when it does.
+  QString discontinuity(const QString& storedMessage) const;
+  // Stores the model as it stands after the message being handled (inside that message's unit).
+  void storeTubeModel(const QString& message);
+  // The temperature marks of every position, in order.
+  std::vector<int32_t> temperatureMarks() const;
   void loadSampleCup(int16_t nAssayNumber, int16_t nAssayLot, int16_t nSampleSeqHi);
   void loadTubeInError(int16_t nTubeCode, int16_t nAssayNumber, int16_t nAssayLot);
   void AdjustorSetup(int32_t lSampleID, int32_t lKitID, const globals::typeResultID& udtResultID,
@@ -354,6 +358,12 @@ class HomeMain : public reckoner::IMainEvents {
   bool m_bStatusMessageFailed = false;
   // The raw text of the status message being handled, until its tube load.
   QString m_sStatusMessage;
+  // Whether this host has judged the stored tube model (taken it up or not) at its first status message.
+  bool m_bTubeModelJudged = false;
+  // The raw text of the message that the stored model follows, and whether the model as it stands is
+  // stored (a temperature mark whose write failed is written at the next chance).
+  QString m_sModelMessage;
+  bool m_bTubeModelStored = true;
   instrument::typeReagentCarousel m_vReagentCarousel;
 };
 

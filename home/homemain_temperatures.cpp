@@ -22,6 +22,7 @@ void HomeMain::InstrumentTempRetrieval(QVariant& vData) {
     const instrument::typeTempData* data = globals::recordIn<instrument::typeTempData>(vData);
     if (!data) throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, QStringLiteral("InstrumentTempRetrieval"));
     const instrument::typeTempData readings = *data;
+    const std::vector<int32_t> marksBefore = temperatureMarks();
     m_temperature->Delta(readings.n35Temp, readings.n39Temp);
     m_temperature->ReagentInfo(readings.nReagentTemp);
     m_temperature->InstrumentInfo(readings.nInstrumentTemp);
@@ -30,6 +31,14 @@ void HomeMain::InstrumentTempRetrieval(QVariant& vData) {
     m_temperature->LumTempInfo(readings.nLumTemp);
     UpdateHomeScreen(TemperaturesUpdated, QVariant::fromValue<int16_t>(0));
     CheckTemperatures();
+    // The marks are the tubes' temperature histories: stored with the positions, so that a host started
+    // anew judges these tubes' results as this one would. Not before this host took up (or not) what a
+    // stopped one stored: its empty model must not take the place of the stored one.
+    if (m_bTubeModelJudged && (!m_bTubeModelStored || temperatureMarks() != marksBefore)) {
+      const uint64_t failuresBefore = handlingFailures();
+      storeTubeModel(m_sModelMessage);
+      m_bTubeModelStored = handlingFailures() == failuresBefore;
+    }
   });
 }
 

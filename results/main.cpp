@@ -25,7 +25,8 @@ Main::Main()
       m_kitAdjustment(*m_context, m_samples, m_adjustments, m_doses),
       m_intake(*m_context, m_samples, m_adjustments, m_doses, m_kitAdjustment),
       m_ratioTests(*m_context),
-      m_statusRecords(*m_context) {}
+      m_statusRecords(*m_context),
+      m_tubeModel(*m_context) {}
 
 Main::~Main() = default;
 
@@ -54,6 +55,15 @@ bool Main::statusRecordStored(const QString& message, int32_t record) {
 
 void Main::noteStatusRecordStored(const QString& message, int32_t record) {
   m_context->errors.guard(QStringLiteral("noteStatusRecordStored"), [&] { m_statusRecords.noteStored(message, record); });
+}
+
+std::optional<StoredTubeModel::Row> Main::storedTubeModel() {
+  return m_context->errors.guard(QStringLiteral("storedTubeModel"), std::optional<StoredTubeModel::Row>{},
+                                 [&] { return m_tubeModel.read(); });
+}
+
+void Main::storeTubeModel(const QString& message, const QString& model) {
+  m_context->errors.guard(QStringLiteral("storeTubeModel"), [&] { m_tubeModel.write(message, model); });
 }
 
 int32_t Main::CurrentDecisionCount() {

@@ -18,6 +18,7 @@
 #include "results/resultintake.h"
 #include "results/samplerecords.h"
 #include "results/storedstatusrecords.h"
+#include "results/storedtubemodel.h"
 
 #include "globals/varenluxglobals.h"
 #include "platform/core/eventchannel.h"
@@ -65,6 +66,11 @@ class Main {
   // published and counted among the handling failures (a read failure answers False).
   bool statusRecordStored(const QString& message, int32_t record);
   void noteStatusRecordStored(const QString& message, int32_t record);
+  // Where the tubes stood after the latest status message whose tube load is stored (StoredTubeModel):
+  // read back by a host started anew, written inside the unit of the tube load's writes. A failure is
+  // published and counted among the handling failures (a read failure answers nothing).
+  std::optional<StoredTubeModel::Row> storedTubeModel();
+  void storeTubeModel(const QString& message, const QString& model);
 
   // Sample and result records.
   globals::typeSampleInfo RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, globals::enumStatus enStatus);
@@ -111,6 +117,7 @@ class Main {
   ResultIntake m_intake;
   RatioTests m_ratioTests;
   StoredStatusRecords m_statusRecords;
+  StoredTubeModel m_tubeModel;
 };
 
 }  // namespace reckoner

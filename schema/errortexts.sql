@@ -159,6 +159,8 @@ VALUES
   (31239, 1, 'Sample sequence number corrected', NULL),
   (31240, 1, 'Automatic report printed late: the host had stopped before printing it', NULL),
   (31241, 1, 'Automatic report printed late: the earlier print had failed', NULL),
+  (31242, 0, 'Tube positions of the stopped run taken up', NULL),
+  (31243, 1, 'Tube positions of the stopped run not taken up', NULL),
   (31250, 2, 'Reagent too warm', NULL),
   (31251, 2, 'System too warm', NULL),
   (31252, 2, 'Electronics too warm', NULL),

@@ -410,6 +410,18 @@ CREATE TABLE StoredStatusRecords (
   SSR_Message TEXT COLLATE NOCASE,
   SSR_Record INTEGER DEFAULT 0
 );
+-- Where the tubes stood when the latest status message's tube load was stored (load chain, incubator,
+-- luminometer, the sample being loaded), written in the same transaction as that load's rows and again
+-- when a temperature mark of a tube changes. A host started anew takes it up only when the analyser's
+-- first message continues it (the same message, or the next number): it then knows the tubes already
+-- loaded, and their results are made as in a run without a stop. One row at most.
+-- STM_Message: the message the positions follow, as it came (its digits are upper-case; NULL: none that
+-- could come again); STM_Model: the positions, as the host writes them (a JSON text with its own version).
+CREATE TABLE StoredTubeModel (
+  STM_ID INTEGER PRIMARY KEY CHECK (STM_ID = 1),
+  STM_Message TEXT COLLATE NOCASE,
+  STM_Model TEXT COLLATE NOCASE
+);
 
 CREATE TABLE Controls (
   Ctl_ID INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -400,6 +400,18 @@ QStringList addStoredStatusRecords(Connection& database, Connection& reference, 
   return changed;
 }
 
+// Step 12: where the tubes stood after the latest status message, so that a host started anew takes
+// up the tubes already loaded. It starts empty: an earlier build kept none, and its tubes are placed
+// as that build's next start would have (recovery mode).
+QStringList addStoredTubeModel(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("StoredTubeModel")))
+    changed << QStringLiteral("StoredTubeModel");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -423,6 +435,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Errors, 1, "detail rows only in the detailed view", &detailRowsOnlyInTheDetailedView},
     {DatabaseKind::Main, 10, "why an automatic print owed had failed", &addPrintFailures},
     {DatabaseKind::Main, 11, "the record of a status message's records stored", &addStoredStatusRecords},
+    {DatabaseKind::Main, 12, "where the tubes stood after the latest status message", &addStoredTubeModel},
 };
 
 }  // namespace

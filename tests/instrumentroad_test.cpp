@@ -263,10 +263,10 @@ class HostRestartTest : public InstrumentRoadTest {
   std::vector<std::unique_ptr<QProcess>> m_hosts;
 };
 
-TEST_F(HostRestartTest, AHostKilledMidRunAndStartedAgainStoresWhatItCanPlaceAndLogsTheRest) {
-  // Killed while tubes are loaded (those on the load chain cannot be placed any more), and while the
-  // results are read (every tube has its result row).
-  for (const int killAfter : {12, 66}) {
+TEST_F(HostRestartTest, AHostKilledMidRunAndStartedAgainTakesUpTheTubesAndStoresEveryResult) {
+  // Killed while tubes are loaded (tubes on the load chain without their result rows yet), while they
+  // go round the incubator, and while the results are read.
+  for (const int killAfter : {5, 12, 40, 66}) {
     SCOPED_TRACE(killAfter);
     QTemporaryDir folder;
     // The host makes the data folder itself, its demo catalogue dated for its own today.
@@ -296,17 +296,20 @@ TEST_F(HostRestartTest, AHostKilledMidRunAndStartedAgainStoresWhatItCanPlaceAndL
     // The analyser reads its carousel again for the host that joined it: tubes loaded from now on are placed.
     EXPECT_TRUE(secondLog.contains(QStringLiteral("the reagent carousel was read again")));
 
-    // Each tube once; each result either stored or in the event log with what the analyser measured.
+    // The host started anew took up where the stopped one had left the tubes: every tube once, every
+    // result stored and finished, none left in the event log with only what the analyser measured.
     const int stored = finishedResults();
     const auto errors = platform::db::Connection::open(data.errorsDatabasePath());
     const int logged =
         errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE AdditionalString LIKE '%| raw: %'")).toInt();
-    EXPECT_LE(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), run.testCount());
-    EXPECT_EQ(stored + logged, run.testCount()) << stored << " stored, " << logged << " logged";
-    EXPECT_GT(stored, 0);
-    if (killAfter > 60) {
-      EXPECT_EQ(stored, run.testCount());
-    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), run.testCount());
+    EXPECT_EQ(stored, run.testCount()) << stored << " stored, " << logged << " logged";
+    EXPECT_EQ(logged, 0);
+    // The event log says so once (the tubes taken up).
+    EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"),
+                             {platform::objectError(0x80047C0Au)})
+                  .toInt(),
+              1);
     // No number is asked for again and again.
     const QList<int> requests = simulator.state().retransmitRequests;
     for (const int number : QSet<int>(requests.begin(), requests.end())) EXPECT_LE(requests.count(number), 3) << number;

@@ -110,8 +110,13 @@ void HomeFixture::carousel(const instrument::typeReagentCarousel& record) {
   publish(instrument::ReagentInfo, QVariant::fromValue(record));
 }
 
+QString HomeFixture::statusBody(int number) {
+  // "CD", the number as two upper-case hex digits (0 to 255, then 0 again), and a text of its own.
+  return QStringLiteral("CD%1 status %2").arg(number % 256, 2, 16, QLatin1Char('0')).arg(number).toUpper();
+}
+
 void HomeFixture::rawMessage(const QString& text) {
-  publish(instrument::RawMessage, QVariant(text.isEmpty() ? QStringLiteral("status %1").arg(++m_messagesSent) : text));
+  publish(instrument::RawMessage, QVariant(text.isEmpty() ? statusBody(++m_messagesSent) : text));
 }
 
 void HomeFixture::reagentVolume(int16_t location, int16_t level) {

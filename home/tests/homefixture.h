@@ -101,8 +101,14 @@ class HomeFixture : public ::testing::Test {
   // The demo carousel: TSH (reagent lot 21) at position 0, FT4 (22) at 1, CORT (25) at 2, the rest empty.
   static instrument::typeReagentCarousel demoCarousel();
   void carousel(const instrument::typeReagentCarousel& record);
-  // Without a text, a text of its own for each message (the analyser's sequence number makes each differ).
+  // Without a text, a text of its own for each message, numbered on from the last (the analyser's
+  // sequence number makes each differ).
   void rawMessage(const QString& text = QString());
+  // The raw text of status message `number`: its sequence number (`number` modulo 256) where the
+  // analyser puts it.
+  static QString statusBody(int number);
+  // How many raw texts rawMessage numbered so far.
+  int messagesSent() const { return m_messagesSent; }
   void reagentVolume(int16_t location, int16_t level);
   // Screen data with these load-chain entries (the end marker after them).
   void screen(const QList<instrument::typeLoadTube>& entries, int16_t lumControl = 0, int16_t whiteIndicator = 0,

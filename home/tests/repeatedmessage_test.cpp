@@ -2,12 +2,13 @@
 // the analyser sends the message again to the host started anew. Each write of each message is failed
 // in turn (the disk fills there, through the data layer's fault seam): the record that failed must leave
 // no row and no step of the tube model behind (a message whose tube load is stored before its result
-// fails keeps the tube load), and where a host can take the message up (a cup's load, a result's
-// finish), the message is sent again, to the same host and to a host started anew, the run played to
-// its end, and every table must hold exactly the rows of the run without a fault: no second sample,
-// result or adjustment.
+// fails keeps the tube load), and the message is sent again, to the same host and to a host started
+// anew (which takes up where the tubes stood), the run played to its end, and every table must hold
+// exactly the rows of the run without a fault: no second sample, result or adjustment, every link made,
+// every tube's result made and finished.
 #include "home/tests/homefixture.h"
 
+#include "home/frontdeskerror.h"
 #include "platform/db/tests/fulldiskvfs.h"
 
 #include <QStringList>
@@ -36,16 +37,15 @@ struct Scenario {
   std::vector<Message> messages;
   // The messages whose writes are failed in turn (indexes into `messages`).
   std::vector<size_t> failed;
-  // Those of them that a host started anew takes up as the first would have: the cup's load (the
-  // tubes already on the load chain are unknown to it) and a result's finish (recovery mode).
-  std::vector<size_t> restartable;
   // Whether a failure anywhere in a failed message leaves none of its rows; not so for a message whose
   // tube load is stored before its result fails.
   bool nothingKept = true;
 };
 
 // Where the message comes again after its failure.
-enum class Resend { Never, SameHost, HostStartedAnew };
+// A host started anew has the analyser's carousel report before the message comes again, or after it
+// (the analyser sends the message it kept first, and reads its carousel for the host then).
+enum class Resend { Never, SameHost, HostStartedAnew, HostStartedAnewCarouselAfter };
 
 // Every row of every table of the main database, as text, table by table. The raw message log is left
 // out (and its key's count): it keeps each message as it came, a message sent again included; so is
@@ -57,6 +57,7 @@ class ScenarioRun : public HomeFixture {
  public:
   void TestBody() override {}
   using HomeFixture::sampleCup;
+  using HomeFixture::statusBody;
   using HomeFixture::testTube;
 
   // Plays the scenario. With `failAt`, the disk fills after that many writes of message `failed`;
@@ -69,6 +70,7 @@ class ScenarioRun : public HomeFixture {
     scenario.worklist(db);
     makeHome();
     startRun();
+    m_firstNumber = messagesSent() + 1;
     bool filledThere = false;
     for (size_t i = 0; i < scenario.messages.size(); ++i) {
       const Message& message = scenario.messages[i];
@@ -87,7 +89,12 @@ class ScenarioRun : public HomeFixture {
       EXPECT_EQ(kept, !filled) << "message " << i << "\n" << errors.errorLines().join('\n').toStdString();
       if (!filled) continue;
       if (scenario.nothingKept) {
-        EXPECT_EQ(tables(), before) << "message " << i << " left rows behind";
+        // A measured result comes after the tube load, which is kept by then, and with it where the tubes stood.
+        const auto compared = [&](Tables all) {
+          if (message.measured) all.erase(QStringLiteral("StoredTubeModel"));
+          return all;
+        };
+        EXPECT_EQ(compared(tables()), compared(before)) << "message " << i << " left rows behind";
       }
       // Nor does the tube model stand a step on, with tubes of rows that were taken back. (A measured
       // result comes after the screen data that moved the tubes, kept by then.)
@@ -95,12 +102,16 @@ class ScenarioRun : public HomeFixture {
         EXPECT_EQ(model(), modelBefore) << "message " << i;
       }
       if (resend == Resend::Never) return true;
-      if (resend == Resend::HostStartedAnew) {
+      if (resend != Resend::SameHost) {
         makeHome();
         home->RecoveryModeON(true);
-        carousel(demoCarousel());
+        if (resend == Resend::HostStartedAnew) carousel(demoCarousel());
       }
       EXPECT_TRUE(send(message, i)) << "message " << i << " sent again\n" << errors.errorLines().join('\n').toStdString();
+      if (resend == Resend::HostStartedAnewCarouselAfter) carousel(demoCarousel());
+      if (resend != Resend::SameHost) {
+        EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp)) << errors.errorLines().join('\n').toStdString();
+      }
     }
     return filledThere;
   }
@@ -139,11 +150,13 @@ class ScenarioRun : public HomeFixture {
   }
 
  private:
+  // The analyser's number of the scenario's first message: the one after the start's.
+  int m_firstNumber = 1;
   // Every part goes out, also after a refusal, as the proxy sends them; kept when all were taken. The
   // raw text differs from message to message (the analyser numbers them), and is the same when the
   // message comes again.
   bool send(const Message& message, size_t index) {
-    bool kept = publish(instrument::RawMessage, QVariant(QStringLiteral("status %1").arg(index)));
+    bool kept = publish(instrument::RawMessage, QVariant(statusBody(m_firstNumber + static_cast<int>(index))));
     instrument::typeReagentVolume volume;
     volume.nReagentLoc = message.location;
     volume.nReagentLevel = 150;
@@ -188,7 +201,7 @@ std::vector<Scenario> scenarios() {
   std::vector<Scenario> list;
   {
     auto messages = oneTube(7, 4, 1, 11, 0);
-    list.push_back({"patient tube load", [](auto&) {}, messages, all(messages), {0}});
+    list.push_back({"patient tube load", [](auto&) {}, messages, all(messages)});
   }
   {
     auto messages = oneTube(40, 9, 1, 11, 0);
@@ -199,7 +212,7 @@ std::vector<Scenario> scenarios() {
                                                 "WHERE CLS_SamplesID = ?"),
                                  {id});
                     },
-                    messages, all(messages), {0}});
+                    messages, all(messages)});
   }
   {
     auto messages = oneTube(50, 5, 1, 11, 0);
@@ -207,7 +220,7 @@ std::vector<Scenario> scenarios() {
                     [](strongbox::testsupport::StrongboxTestDatabase& db) {
                       db.addSample(globals::SAMPLE_VERIFIER, 0, 50, QStringLiteral("VER-1"));
                     },
-                    messages, all(messages), {0}});
+                    messages, all(messages)});
   }
   {
     // A single-level adjustor: its first replicate opens the adjustment, its second sets it measuring.
@@ -221,7 +234,7 @@ std::vector<Scenario> scenarios() {
                       const int32_t id = db.addSample(globals::SAMPLE_ADJUSTOR, 0, 30, QStringLiteral("ADJ-CORT"));
                       db.execute(QStringLiteral("UPDATE AdjustorSamples SET AS_AdjustorsID = 9 WHERE AS_SamplesID = ?"), {id});
                     },
-                    messages, all(messages), {0}});
+                    messages, all(messages)});
   }
   {
     // The tube carried on into the luminometer and measured; the message after it prints the sample.
@@ -232,18 +245,22 @@ std::vector<Scenario> scenarios() {
     messages.push_back({{}, 0, 0, true});
     const size_t measured = messages.size() - 1;
     messages.push_back({});
-    list.push_back({"result finish", [](auto&) {}, messages, {measured}, {measured}});
+    list.push_back({"result finish", [](auto&) {}, messages, {measured}});
     // The message that brings the result also loads the next cup: its sample is stored before the
     // result, and the message sent again must not make the sample a second time.
     messages[measured].entries = {ScenarioRun::sampleCup(8, 5)};
-    list.push_back({"cup load and result finish", [](auto&) {}, messages, {measured}, {measured}, false});
+    list.push_back({"cup load and result finish", [](auto&) {}, messages, {measured}, false});
   }
   return list;
 }
 
-TEST(RepeatedStatusMessage, AFailedWriteKeepsNothingOfItsRecordAndTheMessageSentAgainEndsWithTheRowsOfARunWithoutFault) {
+// One test of each scenario, so that they run side by side.
+class RepeatedStatusMessage : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(RepeatedStatusMessage, AFailedWriteKeepsNothingOfItsRecordAndTheMessageSentAgainEndsWithTheRowsOfARunWithoutFault) {
   platform::db::testing::FullDiskVfs disk;
-  for (const Scenario& scenario : scenarios()) {
+  {
+    const Scenario scenario = scenarios().at(GetParam());
     SCOPED_TRACE(scenario.name);
     Tables expected;
     {
@@ -254,24 +271,19 @@ TEST(RepeatedStatusMessage, AFailedWriteKeepsNothingOfItsRecordAndTheMessageSent
     ASSERT_FALSE(expected.at(QStringLiteral("Results")).isEmpty());
     int failedWrites = 0;
     for (const size_t failed : scenario.failed) {
-      const bool restartable =
-          std::find(scenario.restartable.begin(), scenario.restartable.end(), failed) != scenario.restartable.end();
-      const std::vector<Resend> resends =
-          restartable ? std::vector<Resend>{Resend::SameHost, Resend::HostStartedAnew} : std::vector<Resend>{Resend::Never};
-      for (const Resend resend : resends) {
+      for (const Resend resend : {Resend::SameHost, Resend::HostStartedAnew, Resend::HostStartedAnewCarouselAfter}) {
         // Each write of the message in turn, until the message is handled before the disk fills.
         for (int failAt = 0; failAt < 200; ++failAt) {
           SCOPED_TRACE(::testing::Message() << "message " << failed << ", disk full after " << failAt << " writes, "
-                                            << (resend == Resend::SameHost ? "sent again to the same host"
-                                                : resend == Resend::Never  ? "not sent again"
-                                                                           : "sent again to a host started anew"));
+                                            << (resend == Resend::SameHost          ? "sent again to the same host"
+                                                : resend == Resend::HostStartedAnew ? "sent again to a host started anew"
+                                                                                    : "sent again to a host started anew, "
+                                                                                      "its carousel read after"));
           ScenarioRun run;
           const bool filled = run.play(scenario, failed, failAt, resend, disk);
           if (filled) ++failedWrites;
-          if (!filled || resend != Resend::Never) {
-            const Tables got = run.tables();
-            for (const auto& [table, rows] : expected) EXPECT_EQ(got.at(table), rows) << table.toStdString();
-          }
+          const Tables got = run.tables();
+          for (const auto& [table, rows] : expected) EXPECT_EQ(got.at(table), rows) << table.toStdString();
           if (!filled || ::testing::Test::HasFatalFailure()) break;
         }
       }
@@ -280,6 +292,13 @@ TEST(RepeatedStatusMessage, AFailedWriteKeepsNothingOfItsRecordAndTheMessageSent
     EXPECT_GT(failedWrites, 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, RepeatedStatusMessage, ::testing::Range(size_t{0}, scenarios().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                           QString name = QString::fromLatin1(scenarios().at(info.param).name);
+                           name.replace(QLatin1Char(' '), QLatin1Char('_'));
+                           return name.toStdString();
+                         });
 
 }  // namespace
 }  // namespace frontdesk::testing

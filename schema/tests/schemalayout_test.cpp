@@ -30,7 +30,7 @@ TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
                             "LabelConfigurations", "Levels", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
                             "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results",
                             "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples",
-                            "StoredStatusRecords", "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
+                            "StoredStatusRecords", "StoredTubeModel", "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
                             "VerifierSamples"};
   QStringList found = SchemaTestDatabase::tableNames(db.main());
   found.sort(Qt::CaseInsensitive);

@@ -94,9 +94,16 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 }
 
 
+// Turns the file back into what the build before the stored tube positions made (schema version 11).
+void asMadeBeforeStoredTubeModel(Connection& connection) {
+  connection.executeScript("DROP TABLE StoredTubeModel; PRAGMA user_version = 11");
+  connection.clearSchemaCache();
+}
+
 // Turns the file back into what the build before the record of a status message's records stored
 // made (schema version 10).
 void asMadeBeforeStoredStatusRecords(Connection& connection) {
+  asMadeBeforeStoredTubeModel(connection);
   connection.executeScript("DROP TABLE StoredStatusRecords; PRAGMA user_version = 10");
   connection.clearSchemaCache();
 }
@@ -903,7 +910,7 @@ TEST_F(SchemaUpgradeTest, AVersionNineFileKeepsItsPrintsOwedAndGetsTheirFailureR
   main.executeScript("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (4, 1, 20);"
                      "INSERT INTO AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID) VALUES (12)");
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), 2);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 9);  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 10: why an automatic print "
                                          "owed had failed (SampleAutoPrintsDue.SAPD_PrintFailure, "
                                          "AdjustmentAutoPrintsDue.AAPD_PrintFailure)")
@@ -925,16 +932,37 @@ TEST_F(SchemaUpgradeTest, AVersionTenFileGetsAnEmptyRecordOfAStatusMessagesRecor
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeStoredStatusRecords(main);
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 10);
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{QStringLiteral("upgraded the main database %1 to schema version 11: the record of a status "
-                                       "message's records stored (StoredStatusRecords)")
-                            .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 11);
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 10);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 11: the record of a status "
+                                         "message's records stored (StoredStatusRecords)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "StoredStatusRecords"),
             (QStringList{"SSR_ID", "SSR_Message", "SSR_Record"}));
   // It starts empty: a message an earlier build left unacknowledged is handled whole, as it would have.
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM StoredStatusRecords").toInt(), 0);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, AVersionElevenFileGetsAnEmptyRecordOfWhereTheTubesStood) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeStoredTubeModel(main);
+  ASSERT_EQ(SchemaUpgrade::versionOf(main), 11);
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{QStringLiteral("upgraded the main database %1 to schema version 12: where the tubes stood after "
+                                       "the latest status message (StoredTubeModel)")
+                            .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 12);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "StoredTubeModel"), (QStringList{"STM_ID", "STM_Message", "STM_Model"}));
+  // It starts empty: an earlier build kept no tube positions, and a start after it places what it can.
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM StoredTubeModel").toInt(), 0);
+  // One row at most.
+  main.executeScript("INSERT INTO StoredTubeModel (STM_ID, STM_Model) VALUES (1, '{}')");
+  EXPECT_THROW(main.executeScript("INSERT INTO StoredTubeModel (STM_ID, STM_Model) VALUES (2, '{}')"), platform::Error);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// Where the tubes stood after the latest status message whose tube load is stored: the home screen
+// layer's serialised tube model and the raw text of the message it follows. Written through result
+// calculation's connection inside the unit that stores the tube load, so the positions are kept
+// exactly when the rows they stand for are; a host started anew reads them back to take up the tubes
+// already loaded. One row at most.
+#include "results/maincontext.h"
+
+#include <QString>
+#include <optional>
+
+namespace reckoner {
+
+class StoredTubeModel {
+ public:
+  struct Row {
+    QString message;  // empty: the positions follow no message that could come again
+    QString model;
+  };
+
+  explicit StoredTubeModel(MainContext& context) : m_context(context) {}
+
+  // The stored positions, when there are any. Raises the database's failure.
+  std::optional<Row> read();
+  // Replaces the stored positions in one statement. Raises the database's failure.
+  void write(const QString& message, const QString& model);
+
+ private:
+  MainContext& m_context;
+};
+
+}  // namespace reckoner
