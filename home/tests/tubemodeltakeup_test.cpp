@@ -1,0 +1,237 @@
+// A host started anew and where a stopped one left the tubes: the stored positions are taken up only
+// by the message that continues them, in recovery mode; anything else leaves them, says why, and their
+// tubes make no row. The stored form is read strictly.
+#include "home/tests/homefixture.h"
+
+#include "home/frontdeskerror.h"
+#include "home/tubemodelrecord.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace frontdesk::testing {
+namespace {
+
+constexpr instrument::typeLoadTube kEmpty{255, 0, 0};
+
+// The raw text of a status message numbered `number` (modulo 256), never one of the fixture's own.
+QString numbered(int number) {
+  return QStringLiteral("CD%1 BEFORE AND AFTER THE STOP %2").arg(number % 256, 2, 16, QLatin1Char('0')).arg(number).toUpper();
+}
+
+class TubeModelTakeUpTest : public HomeFixture {
+ protected:
+  int32_t results() { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(); }
+  // One status message with this raw text (none: the analyser's diagnostic mode, which sends no raw text).
+  void message(const std::optional<QString>& text, const QList<instrument::typeLoadTube>& entries) {
+    if (text) rawMessage(*text);
+    reagentVolume(0, 150);
+    screen(entries);
+  }
+  // The first host: a sample cup and a TSH tube on the load chain, its last message numbered `last`.
+  void stoppedHostLoadsATube(int last) {
+    makeHome();
+    startRun();
+    cycle({sampleCup(7), testTube(kTSH, 11)});
+    message(numbered(last), {kEmpty});
+  }
+  bool tubeOnTheLoadChain() const {
+    for (const auto& tube : home->LoadChainCol())
+      if (tube->TestName == QLatin1String("TSH") && tube->SampleID != 0) return true;
+    return false;
+  }
+  // Carries whatever stands on the load chain into the incubator.
+  void carryOn() {
+    for (int i = 0; i < 8; ++i) cycle({kEmpty});
+  }
+  std::vector<platform::ErrorEventData> notTakenUp() const { return errors.errors(FrontdeskError::TubeModelNotTakenUp); }
+};
+
+TEST_F(TubeModelTakeUpTest, OnlyTheMessageThatContinuesTheStoppedHostsTubesTakesThemUpAndALeftTubeMakesNoRow) {
+  const struct Case {
+    const char* name;
+    int last;  // the stopped host's last message number
+    std::function<std::optional<QString>(int last)> first;
+    bool recovery = true;
+    globals::enumInstrumentMode mode = globals::STANDARD_MODE;
+    const char* corruption = nullptr;  // SQL run on the stored positions before the start
+    bool takenUp = false;
+    const char* why = "";  // in the event of positions not taken up; nullptr: no event at all
+  } cases[] = {
+      {"the same message again", 40, [](int last) { return numbered(last); }, true, {}, nullptr, true},
+      {"the next number", 40, [](int last) { return numbered(last + 1); }, true, {}, nullptr, true},
+      {"0 after 255", 255, [](int) { return numbered(256); }, true, {}, nullptr, true},
+      {"a message missed", 40, [](int last) { return numbered(last + 2); }, true, {}, nullptr, false,
+       "the analyser's first message is number 42, the positions follow number 40"},
+      {"the numbering began again", 255, [](int) { return numbered(1); }, true, {}, nullptr, false,
+       "the analyser's first message is number 1, the positions follow number 255"},
+      {"the same number, another message", 40, [](int) { return QStringLiteral("CD28 another"); }, true, {}, nullptr,
+       false, "the analyser's first message is number 40, the positions follow number 40"},
+      {"a number that is no number", 40, [](int) { return QStringLiteral("CDx9 status"); }, true, {}, nullptr, false,
+       "a message's number cannot be read"},
+      {"diagnostic mode", 40, [](int) { return std::nullopt; }, true, {}, nullptr, false, "diagnostic mode"},
+      {"another mode", 40, [](int last) { return numbered(last + 1); }, true, globals::LONG_CYCLE_MODE, nullptr,
+       false, "the analyser ran in mode 0 then, the host runs in mode 2 now"},
+      {"no sample in process", 40, [](int last) { return numbered(last + 1); }, false, {}, nullptr, false, nullptr},
+      {"positions cut short", 40, [](int last) { return numbered(last + 1); }, true, {},
+       "UPDATE StoredTubeModel SET STM_Model = substr(STM_Model, 1, 300)", false, "its text is no JSON"},
+      {"positions of a later form", 40, [](int last) { return numbered(last + 1); }, true, {},
+       "UPDATE StoredTubeModel SET STM_Model = replace(STM_Model, '\"version\":1', '\"version\":2')", false,
+       "it was written in form 2, this host reads form 1"},
+      {"a position too few", 40, [](int last) { return numbered(last + 1); }, true, {},
+       "UPDATE StoredTubeModel SET STM_Model = replace(STM_Model, '\"loadChain\":[null,', '\"loadChain\":[')", false,
+       "loadChain has 18 positions, not 19"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.execute(QStringLiteral("DELETE FROM StoredTubeModel"));
+    db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+    stoppedHostLoadsATube(c.last);
+    const int resultsBefore = results();
+    if (c.corruption) {
+      ASSERT_EQ(db.execute(QString::fromLatin1(c.corruption)), 1);
+    }
+    errors.clear();
+
+    makeHome(c.mode);
+    home->RecoveryModeON(c.recovery);
+    carousel(demoCarousel());
+    message(c.first(c.last), {kEmpty});
+    EXPECT_EQ(tubeOnTheLoadChain(), c.takenUp);
+    EXPECT_EQ(errors.hasError(FrontdeskError::TubeModelTakenUp), c.takenUp) << errors.errorLines().join('\n').toStdString();
+    if (c.why) {
+      ASSERT_EQ(notTakenUp().size(), c.takenUp ? 0u : 1u) << errors.errorLines().join('\n').toStdString();
+      if (!c.takenUp) {
+        EXPECT_TRUE(notTakenUp().front().AdditionalString.contains(QLatin1String(c.why)))
+            << notTakenUp().front().AdditionalString.toStdString();
+      }
+    } else {
+      EXPECT_TRUE(notTakenUp().empty());
+    }
+    // Only a tube taken up makes its result row on entering the incubator; a left one makes none.
+    carryOn();
+    EXPECT_EQ(results(), resultsBefore + (c.takenUp ? 1 : 0));
+  }
+}
+
+TEST_F(TubeModelTakeUpTest, PositionsThatCannotBeReadLeaveTheMessageUnacknowledgedUntilTheyCanBe) {
+  stoppedHostLoadsATube(40);
+  makeHome();
+  home->RecoveryModeON(true);
+  carousel(demoCarousel());
+  db.execute(QStringLiteral("ALTER TABLE StoredTubeModel RENAME TO StoredTubeModelAway"));
+  rawMessage(numbered(41));
+  EXPECT_FALSE(publish(instrument::ReagentVolume, QVariant::fromValue(instrument::typeReagentVolume{})));
+  EXPECT_FALSE(publish(instrument::ScreenInfo, QVariant::fromValue(instrument::typeScreenData{})));
+  EXPECT_FALSE(tubeOnTheLoadChain());
+  EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelNotTakenUp));
+  // The analyser sends the message again; now they are read and taken up.
+  db.execute(QStringLiteral("ALTER TABLE StoredTubeModelAway RENAME TO StoredTubeModel"));
+  message(numbered(41), {kEmpty});
+  EXPECT_TRUE(tubeOnTheLoadChain());
+  EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp));
+}
+
+TEST_F(TubeModelTakeUpTest, ATemperatureMarkOfTheStoppedHostsLastMessageIsTakenUpWithItsTube) {
+  makeHome();
+  startRun();
+  cycle({sampleCup(7), testTube(kTSH, 11)});
+  for (int i = 0; i < 4; ++i) cycle({kEmpty});
+  cycle({kEmpty, kEmpty});
+  const int32_t resultId = home->IncubatorCol().at(1)->ResultID;
+  ASSERT_NE(resultId, 0);
+  // The incubator too cold in the last message before the stop: its tubes are marked.
+  temperatures(1200, 1090);
+  ASSERT_EQ(home->IncubatorCol().at(1)->TempStatus, 3);
+
+  makeHome();
+  home->RecoveryModeON(true);
+  carousel(demoCarousel());
+  cycle({});
+  const auto& incubator = home->IncubatorCol();
+  const auto tube = std::find_if(incubator.begin(), incubator.end(), [&](const auto& t) { return t->ResultID == resultId; });
+  ASSERT_NE(tube, incubator.end());
+  EXPECT_EQ((*tube)->TempStatus, 3);
+}
+
+TEST(TubeModelRecord, WritesEveryPositionAndReadsItBackAndNothingElse) {
+  TubeModelState state;
+  for (int i = 0; i < 19; ++i) state.loadChain.push_back({nullptr, DisplayTube{}});
+  for (int i = 0; i < 60; ++i) state.incubator.push_back({nullptr, DisplayTube{}});
+  for (int i = 0; i < 27; ++i) state.luminometer.push_back({nullptr, DisplayTube{}});
+  DisplayTube& tube = state.incubator[7].held;
+  tube = {false, 12, 103, 2, 40, 3, 522, QStringLiteral("TSH \"ü\""), 255, 11, 21, 2401, 2, QStringLiteral("ACC-1"),
+          QStringLiteral("Ann"), QStringLiteral("Lee"), QStringLiteral("Thyroid Control"), 1, 4, 2};
+  state.loadChain[3].held = {true, 0, 0, 0, 40, 0, 522, QString(), 14, 0, 0, 0, 2, QString(), QString(), QString(),
+                             QString(), 1, 0, 0};
+  state.currentSample = {40, globals::SAMPLE_CONTROL, QStringLiteral("ACC-1"), globals::STATUS_IN_PROCESS, 5};
+  state.currentSampleCup = 522;
+  state.lastSampleSeq = 130;
+  state.lastSampleSeqHi = 2;
+  state.currentSampleId = 40;
+  state.previousSampleId = 39;
+  state.adjustmentInProgress = true;
+  state.loadChainEmpty = true;
+  instrument::typeReagentCarousel carousel;
+  for (int i = 0; i < instrument::kCarouselPositions; ++i) {
+    carousel.nReagentControl[i] = static_cast<int16_t>(i);
+    carousel.nReagentNumber[i] = static_cast<int16_t>(255 - i);
+    carousel.nReagentLot[i] = static_cast<int16_t>(20 + i);
+  }
+  state.carousel = carousel;
+  state.reagentPosition = 3;
+
+  const QString text = TubeModelRecord::write(state, globals::LONG_CYCLE_MODE);
+  const TubeModelRecord::Read read = TubeModelRecord::read(text, globals::LONG_CYCLE_MODE, 19, 60, 27);
+  ASSERT_TRUE(read.state) << read.problem.toStdString();
+  EXPECT_EQ(read.state->incubator[7].held, tube);
+  EXPECT_EQ(*read.state->incubator[7].tube, tube);
+  EXPECT_EQ(read.state->loadChain[3].held, state.loadChain[3].held);
+  EXPECT_EQ(read.state->incubator[8].held, DisplayTube{});
+  EXPECT_EQ(read.state->carousel->nReagentNumber, carousel.nReagentNumber);
+  EXPECT_EQ(read.state->carousel->nReagentLot, carousel.nReagentLot);
+  EXPECT_EQ(read.state->reagentPosition, 3);
+  EXPECT_EQ(read.state->currentSample.sAccessionNum, QStringLiteral("ACC-1"));
+  EXPECT_EQ(read.state->currentSample.lDilution, 5);
+  // Everything it holds comes back as written.
+  EXPECT_EQ(TubeModelRecord::write(*read.state, globals::LONG_CYCLE_MODE), text);
+
+  // Each position a tube object of its own.
+  std::set<const DisplayTube*> objects;
+  for (const auto* positions : {&read.state->loadChain, &read.state->incubator, &read.state->luminometer})
+    for (const auto& position : *positions) objects.insert(position.tube.get());
+  EXPECT_EQ(objects.size(), 19u + 60u + 27u);
+
+  // Anything out of place gives no model, and says what.
+  const struct {
+    QString from, to;
+    const char* problem;
+  } damages[] = {
+      {QStringLiteral("\"ReplicateNum\":2"), QStringLiteral("\"ReplicateNum\":256"), "ReplicateNum"},
+      {QStringLiteral("\"SampleCup\":522"), QStringLiteral("\"SampleCup\":522.5"), "SampleCup"},
+      {QStringLiteral("\"TestName\":"), QStringLiteral("\"TestNameX\":"), "has no TestName"},
+      {QStringLiteral("\"Accession\":\"ACC-1\""), QStringLiteral("\"Accession\":7"), "Accession"},
+      {QStringLiteral("\"IsCup\":true"), QStringLiteral("\"IsCup\":1"), "IsCup"},
+      {QStringLiteral("\"nReagentLot\":[20,"), QStringLiteral("\"nReagentLot\":[300,"), "nReagentLot"},
+      {QStringLiteral("\"nReagentLot\":[20,"), QStringLiteral("\"nReagentLot\":["), "12 positions in nReagentLot"},
+      {QStringLiteral("\"luminometer\":[null,"), QStringLiteral("\"luminometer\":[7,"), "luminometer position 1"},
+      {QStringLiteral("\"mode\":2"), QStringLiteral("\"mode\":0"), "mode 0 then"},
+  };
+  for (const auto& damage : damages) {
+    SCOPED_TRACE(damage.problem);
+    QString damaged = text;
+    ASSERT_TRUE(damaged.contains(damage.from));
+    damaged.replace(damaged.indexOf(damage.from), damage.from.size(), damage.to);
+    const TubeModelRecord::Read refused = TubeModelRecord::read(damaged, globals::LONG_CYCLE_MODE, 19, 60, 27);
+    EXPECT_FALSE(refused.state);
+    EXPECT_TRUE(refused.problem.contains(QLatin1String(damage.problem))) << refused.problem.toStdString();
+  }
+  EXPECT_EQ(TubeModelRecord::read(QStringLiteral("[") + text + QStringLiteral("]"), globals::LONG_CYCLE_MODE, 19, 60, 27).problem,
+            QStringLiteral("its text holds no model"));
+  // Counts of positions other than the host's.
+  EXPECT_FALSE(TubeModelRecord::read(text, globals::LONG_CYCLE_MODE, 19, 61, 27).state);
+}
+
+}  // namespace
+}  // namespace frontdesk::testing
