@@ -13,8 +13,6 @@
 namespace frontdesk::testing {
 namespace {
 
-constexpr instrument::typeLoadTube kEmpty{255, 0, 0};
-
 // The raw text of a status message numbered `number` (modulo 256), never one of the fixture's own.
 QString numbered(int number) {
   return QStringLiteral("CD%1 BEFORE AND AFTER THE STOP %2").arg(number % 256, 2, 16, QLatin1Char('0')).arg(number).toUpper();
@@ -22,6 +20,7 @@ QString numbered(int number) {
 
 class TubeModelTakeUpTest : public HomeFixture {
  protected:
+  static constexpr instrument::typeLoadTube kEmpty{255, 0, 0};
   int32_t results() { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(); }
   // One status message with this raw text (none: the analyser's diagnostic mode, which sends no raw text).
   void message(const std::optional<QString>& text, const QList<instrument::typeLoadTube>& entries) {

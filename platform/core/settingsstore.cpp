@@ -75,6 +75,14 @@ QVariantMap contentOf(QSettings& store) {
   return content;
 }
 
+// How long a change waits for another writer of the store to finish: a minute, or what
+// VL_SETTINGS_LOCK_WAIT_MS says (milliseconds, for tests).
+int lockWaitMs() {
+  bool ok = false;
+  const int wait = qEnvironmentVariableIntValue("VL_SETTINGS_LOCK_WAIT_MS", &ok);
+  return ok && wait >= 0 ? wait : 60000;
+}
+
 // Makes a change to the store whole or not at all. QSettings writes through QSaveFile, whose commit()
 // can answer true after the disk filled and put an empty or cut file in place of every setting. So
 // the change is made on a copy beside the file (itself written whole), the copy is read back under a
@@ -87,8 +95,19 @@ void change(const std::function<void(QSettings&)>& edit) {
   if (!problem.isEmpty()) throw storeError(path, "read", problem);
   const QString folder = QFileInfo(path).absolutePath();
   if (!QDir().mkpath(folder)) throw storeError(path, "written", QStringLiteral("its folder %1 cannot be made").arg(folder));
-  QLockFile lock(path + QStringLiteral(".lock"));
-  if (!lock.lock()) throw storeError(path, "written", writeProblem(path));
+  // One lock for the file whatever name reaches it: two links to one file are one store.
+  int linkError = 0;
+  const QString lockPath = WholeFile::endOfLinks(path, linkError) + QStringLiteral(".lock");
+  if (linkError != 0) throw storeError(path, "written", WholeFile::reason(linkError));
+  QLockFile lock(lockPath);
+  const int waitMs = lockWaitMs();
+  if (!lock.tryLock(waitMs)) {
+    if (lock.error() != QLockFile::LockFailedError) throw storeError(path, "written", writeProblem(path));
+    throw storeError(path, "written",
+                     QStringLiteral("another program is changing it (its lock %1 was held for over %2 s)")
+                         .arg(lockPath)
+                         .arg(waitMs / 1000.0));
+  }
 
   QByteArray before;
   if (QFileInfo::exists(path)) {

@@ -122,6 +122,11 @@ const char* WholeFile::stepName(Step step) {
   return "?";
 }
 
+QString WholeFile::endOfLinks(const QString& path, int& error) {
+  error = 0;
+  return resolved(path, error);
+}
+
 WholeFile::WholeFile(QString path, Options options)
     : m_path(std::move(path)), m_target(resolved(m_path, m_resolveError)), m_options(options) {}
 

@@ -49,6 +49,10 @@ class WholeFile {
   // The reason in words for a system error number ("the disk is full").
   static QString reason(int code);
 
+  // The file the last link of a chain of symbolic links names (`path` itself when it is no link), as
+  // write() replaces it; an empty text with `error` set to ELOOP when the links go round in a loop.
+  static QString endOfLinks(const QString& path, int& error);
+
   // The steps of writing a file, in their order, for the fault seam.
   enum class Step { Create, Access, Write, Sync, Size, Close, Rename };
   static const char* stepName(Step step);

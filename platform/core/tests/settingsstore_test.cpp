@@ -1,10 +1,12 @@
 #include "platform/core/settingsstore.h"
 
+#include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/testing/fullfolder.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,41 @@ TEST(SettingsStore, AChangeOnAFullDiskIsRefusedAndTheFileStaysAsItWas) {
 
 // A lab that keeps its settings file elsewhere and names it through links (one in the data folder
 // naming one in a shared folder) has the change made in the file at the end; the links stay links.
+TEST(SettingsStore, TwoLinksToOneFileShareItsLock) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString real = dir.filePath("real.ini");
+  {
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[PATHS]\nPATH_TO_MAINDB=/data/main.db\n");
+  }
+  ASSERT_TRUE(QFile::link("real.ini", dir.filePath("l2.ini")));
+  ASSERT_TRUE(QFile::link(dir.filePath("l2.ini"), dir.filePath("admin.ini")));
+  // Another writer holds the file's lock, reaching it by its own name.
+  QLockFile held(real + ".lock");
+  ASSERT_TRUE(held.tryLock(0));
+  const platform::testing::EnvironmentVariable wait("VL_SETTINGS_LOCK_WAIT_MS", "50");
+  for (const char* name : {"admin.ini", "l2.ini", "real.ini"}) {
+    SCOPED_TRACE(name);
+    const platform::testing::EnvironmentVariable location(SettingsStore::kLocationVariable, dir.filePath(name).toUtf8());
+    try {
+      SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", "/elsewhere/main.db");
+      ADD_FAILURE() << "changed while another writer held the file's lock";
+    } catch (const Error& e) {
+      EXPECT_TRUE(e.description().contains("another program is changing it")) << e.description().toStdString();
+      EXPECT_TRUE(e.description().contains(real + ".lock")) << e.description().toStdString();
+    }
+  }
+  held.unlock();
+  QFile file(real);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().contains("PATH_TO_MAINDB=/data/main.db"));
+  const platform::testing::EnvironmentVariable location(SettingsStore::kLocationVariable, dir.filePath("admin.ini").toUtf8());
+  SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", "/elsewhere/main.db");
+  EXPECT_EQ(SettingsStore::value("PATHS", "PATH_TO_MAINDB").value_or(QString()), QStringLiteral("/elsewhere/main.db"));
+}
+
 TEST(SettingsStore, AChangeThroughTwoLinksLandsInTheFileAtTheirEnd) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
