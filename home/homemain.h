@@ -249,12 +249,16 @@ class HomeMain : public reckoner::IMainEvents {
   // message continues the stored one and a sample is still in process (recovery mode): the same message come again (its
   // tube load stored, a later record of it not), or the message numbered next (the stopped host kept
   // the whole of the one before). Any other message (a gap, a numbering that began again, the analyser
-  // in its diagnostic mode), positions of another mode or positions that cannot be read leave the
+  // in its diagnostic mode), positions of another mode, positions that cannot be read or whose tubes'
+  // rows are gone leave the
   // model empty: tubes loaded before are then placed as recovery mode places them. Either way the
   // event log says so. A read that fails leaves it to the message's next delivery.
   void takeUpStoredTubeModel();
   // Why the message being handled does not continue the one the stored positions follow; empty when it does.
   QString discontinuity(const QString& storedMessage) const;
+  // Why the positions cannot stand for what is stored: a tube whose sample or result row is gone (a
+  // clean-up since the stop, a database from another time); empty when every one is there.
+  QString unstoredTube(const TubeModelState& state);
   // Stores the model as it stands after the message being handled (inside that message's unit).
   void storeTubeModel(const QString& message);
   // The temperature marks of every position, in order.

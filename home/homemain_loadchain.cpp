@@ -203,6 +203,27 @@ QString HomeMain::discontinuity(const QString& storedMessage) const {
   return QString();
 }
 
+QString HomeMain::unstoredTube(const TubeModelState& state) {
+  const auto db = m_objStrongbox->GetDBConnection();
+  for (const auto* positions : {&state.loadChain, &state.incubator, &state.luminometer}) {
+    for (const auto& position : *positions) {
+      const DisplayTube& tube = position.held;
+      if (tube.ResultID != 0) {
+        const QVariant sample =
+            db->scalar(QStringLiteral("SELECT Res_SamplesID FROM Results WHERE Res_ID = ?"), {tube.ResultID});
+        if (sample.isNull() || sample.toInt() != tube.SampleID)
+          return QStringLiteral("result %1 of sample %2 that a tube stands for is no longer stored")
+              .arg(tube.ResultID)
+              .arg(tube.SampleID);
+      } else if (tube.SampleID != 0 &&
+                 db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?"), {tube.SampleID}).toInt() == 0) {
+        return QStringLiteral("sample %1 that a tube stands for is no longer stored").arg(tube.SampleID);
+      }
+    }
+  }
+  return QString();
+}
+
 void HomeMain::takeUpStoredTubeModel() {
   const uint64_t failuresBefore = handlingFailures();
   const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
@@ -219,7 +240,8 @@ void HomeMain::takeUpStoredTubeModel() {
       TubeModelRecord::Read read =
           TubeModelRecord::read(stored->model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);
       state = std::move(read.state);
-      problem = read.problem;
+      problem = state ? unstoredTube(*state) : read.problem;
+      if (!problem.isEmpty()) state.reset();
     }
     if (!state) {
       ErrorChannel(FrontdeskError::TubeModelNotTakenUp, QStringLiteral("TakeUpTubeModel"),

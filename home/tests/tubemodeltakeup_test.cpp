@@ -81,6 +81,8 @@ TEST_F(TubeModelTakeUpTest, OnlyTheMessageThatContinuesTheStoppedHostsTubesTakes
       {"a position too few", 40, [](int last) { return numbered(last + 1); }, true, {},
        "UPDATE StoredTubeModel SET STM_Model = replace(STM_Model, '\"loadChain\":[null,', '\"loadChain\":[')", false,
        "loadChain has 18 positions, not 19"},
+      {"its sample removed since", 40, [](int last) { return numbered(last + 1); }, true, {},
+       "DELETE FROM Samples WHERE Sam_ID = (SELECT MAX(Sam_ID) FROM Samples)", false, "that a tube stands for is no longer stored"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +154,30 @@ TEST_F(TubeModelTakeUpTest, ATemperatureMarkOfTheStoppedHostsLastMessageIsTakenU
   const auto tube = std::find_if(incubator.begin(), incubator.end(), [&](const auto& t) { return t->ResultID == resultId; });
   ASSERT_NE(tube, incubator.end());
   EXPECT_EQ((*tube)->TempStatus, 3);
+}
+
+TEST_F(TubeModelTakeUpTest, PositionsWhoseTubesResultACleanUpRemovedAreLeft) {
+  makeHome();
+  startRun();
+  cycle({sampleCup(7), testTube(kTSH, 11)});
+  for (int i = 0; i < 4; ++i) cycle({kEmpty});
+  cycle({kEmpty, kEmpty});
+  const int32_t resultId = home->IncubatorCol().at(1)->ResultID;
+  const int32_t sampleId = home->IncubatorCol().at(1)->SampleID;
+  ASSERT_NE(resultId, 0);
+  // The clean-up of results in progress removes a result never measured.
+  ASSERT_EQ(execute(QStringLiteral("DELETE FROM Results WHERE Res_ID = ?"), {resultId}), 1);
+
+  makeHome();
+  home->RecoveryModeON(true);
+  carousel(demoCarousel());
+  cycle({});
+  EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelTakenUp));
+  ASSERT_EQ(notTakenUp().size(), 1u);
+  EXPECT_TRUE(notTakenUp().front().AdditionalString.contains(
+      QStringLiteral("result %1 of sample %2 that a tube stands for is no longer stored").arg(resultId).arg(sampleId)))
+      << notTakenUp().front().AdditionalString.toStdString();
+  for (const auto& tube : home->IncubatorCol()) EXPECT_NE(tube->ResultID, resultId);
 }
 
 TEST(TubeModelRecord, WritesEveryPositionAndReadsItBackAndNothingElse) {
