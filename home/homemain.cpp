@@ -158,8 +158,14 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
     m_bStatusMessageFailed = false;
     m_sStatusMessage = vData.toString();
   }
+  // The reagent volume opens a status message's records: a result record names the raw text of the
+  // message whose screen data came before it in the same message, never an earlier one.
+  if (lEventID == instrument::ReagentVolume) m_sResultMessage.clear();
   if (statusRecord && m_bStatusMessageFailed) {
-    if (lEventID == instrument::ResultInfo) m_bStatusMessageFailed = false;
+    if (lEventID == instrument::ResultInfo) {
+      m_bStatusMessageFailed = false;
+      m_sResultMessage.clear();
+    }
     if (lEventID == instrument::ScreenInfo) m_sStatusMessage.clear();
     return false;
   }
@@ -173,7 +179,9 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
   // record of it failed) is not handled a second time; one whose record cannot be read is not handled.
   const bool handle = handlingFailures() == failuresBefore && !statusRecordStoredBefore(lEventID) &&
                       handlingFailures() == failuresBefore;
-  switch (handle ? lEventID : 0) {
+  // No record at all when not handled (0 is the reagent volume's number).
+  constexpr int32_t kNotHandled = -1;
+  switch (handle ? lEventID : kNotHandled) {
     case instrument::ReagentVolume:
       UpdateDelay();
       RetrieveReagentVolume(vData);
@@ -206,19 +214,33 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
   const bool kept = handlingFailures() == failuresBefore;
   if (!kept && (statusRecord || lEventID == instrument::RawMessage)) m_bStatusMessageFailed = true;
   if (lEventID == instrument::ResultInfo) m_bStatusMessageFailed = false;
-  // The raw text names the tube load that follows it and no other: screen data without a raw text of
-  // its own (the analyser's diagnostic mode) belongs to no message that could come again.
-  if (lEventID == instrument::ScreenInfo) m_sStatusMessage.clear();
+  // The raw text names the tube load that follows it and the result record of the same message, and
+  // no other: screen data or a result without a raw text of its own (the analyser's diagnostic mode)
+  // belongs to no message that could come again.
+  if (lEventID == instrument::ScreenInfo) {
+    m_sResultMessage = m_sStatusMessage;
+    m_sStatusMessage.clear();
+  }
+  if (lEventID == instrument::ResultInfo) m_sResultMessage.clear();
   return kept;
 }
 
+const QString& HomeMain::messageOfRecord(int32_t lEventID) const {
+  static const QString none;
+  if (lEventID == instrument::ScreenInfo) return m_sStatusMessage;
+  if (lEventID == instrument::ResultInfo) return m_sResultMessage;
+  return none;
+}
+
 bool HomeMain::statusRecordStoredBefore(int32_t lEventID) {
-  if (lEventID != instrument::ScreenInfo || m_sStatusMessage.isEmpty() || !m_objReckoner) return false;
-  return m_objReckoner->statusRecordStored(m_sStatusMessage, lEventID);
+  const QString& message = messageOfRecord(lEventID);
+  if (message.isEmpty() || !m_objReckoner) return false;
+  return m_objReckoner->statusRecordStored(message, lEventID);
 }
 
 void HomeMain::noteStatusRecordStored(int32_t lEventID) {
-  if (!m_sStatusMessage.isEmpty()) m_objReckoner->noteStatusRecordStored(m_sStatusMessage, lEventID);
+  const QString& message = messageOfRecord(lEventID);
+  if (!message.isEmpty()) m_objReckoner->noteStatusRecordStored(message, lEventID);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -161,12 +161,15 @@ class HomeMain : public reckoner::IMainEvents {
   bool routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged);
   // Failures that left a handling not whole, seen so far here and in result calculation.
   uint64_t handlingFailures() const;
-  // The status message being handled, as its raw text came: its tube load, the record of it that
-  // stores rows of its own before the result, is noted stored in the same unit as its rows, so that
-  // the message sent again after a later record of it failed, to this host or to one started anew,
-  // does not store them a second time.
+  // The status message being handled, as its raw text came: its tube load and its result, the records
+  // of it that store rows of their own, are each noted stored in the same unit as their rows, so that
+  // the message sent again after a later record of it failed, or after the host stopped before its
+  // acknowledgement went out, to this host or to one started anew, does not store them a second time
+  // (nor calls the result's sample lost, its result being finished already).
   bool statusRecordStoredBefore(int32_t lEventID);
   void noteStatusRecordStored(int32_t lEventID);
+  // The raw text a record belongs to (empty: none that could come again).
+  const QString& messageOfRecord(int32_t lEventID) const;
 
   // Error publication: "HomeMain|" + source; raises when it cannot publish.
   void ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAdditionalString);
@@ -360,8 +363,9 @@ class HomeMain : public reckoner::IMainEvents {
   bool m_bCarouselRead = false;
   // A record of the status message being handled failed: its later records are not handled.
   bool m_bStatusMessageFailed = false;
-  // The raw text of the status message being handled, until its tube load.
+  // The raw text of the status message being handled, until its tube load; from there to its result.
   QString m_sStatusMessage;
+  QString m_sResultMessage;
   // Whether this host has judged the stored tube model (taken it up or not) at its first status message.
   bool m_bTubeModelJudged = false;
   // The raw text of the message that the stored model follows, and whether the model as it stands is

@@ -5,11 +5,13 @@
 // fails keeps the tube load), and the message is sent again, to the same host and to a host started
 // anew (which takes up where the tubes stood), the run played to its end, and every table must hold
 // exactly the rows of the run without a fault: no second sample, result or adjustment, every link made,
-// every tube's result made and finished.
+// every tube's result made and finished. A message kept whole and sent again to a host started anew (the
+// host stopped before its acknowledgement went out) stores nothing again and calls nothing lost.
 #include "home/tests/homefixture.h"
 
 #include "home/frontdeskerror.h"
 #include "platform/db/tests/fulldiskvfs.h"
+#include "results/reckonererror.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -87,7 +89,19 @@ class ScenarioRun : public HomeFixture {
       disk.setFull(false);
       // Not kept exactly when a write of it failed: a message kept whole is acknowledged, no other.
       EXPECT_EQ(kept, !filled) << "message " << i << "\n" << errors.errorLines().join('\n').toStdString();
-      if (!filled) continue;
+      if (!filled) {
+        // Kept whole: a host killed before the acknowledgement went out leaves the message to a host
+        // started anew, which stores nothing of it a second time and calls no part of it lost.
+        if (resend != Resend::SameHost) {
+          errors.clear();
+          sendToAHostStartedAnew(message, i, resend);
+          for (const int32_t lost : {reckoner::ReckonerError::AssayOrSampleNotFound, reckoner::ReckonerError::KitOrResultNotMatched,
+                                     FrontdeskError::ResultWithoutTube, int32_t{platform::RuntimeError::TypeMismatch}})
+            EXPECT_FALSE(errors.hasError(lost)) << "message " << i << " sent again after it was kept\n"
+                                                << errors.errorLines().join('\n').toStdString();
+        }
+        continue;
+      }
       if (scenario.nothingKept) {
         // A measured result comes after the tube load, which is kept by then, and with it where the tubes stood.
         const auto compared = [&](Tables all) {
@@ -102,18 +116,28 @@ class ScenarioRun : public HomeFixture {
         EXPECT_EQ(model(), modelBefore) << "message " << i;
       }
       if (resend == Resend::Never) return true;
-      if (resend != Resend::SameHost) {
-        makeHome();
-        home->RecoveryModeON(true);
-        if (resend == Resend::HostStartedAnew) carousel(demoCarousel());
+      if (resend == Resend::SameHost) {
+        EXPECT_TRUE(send(message, i)) << "message " << i << " sent again\n" << errors.errorLines().join('\n').toStdString();
+      } else {
+        sendToAHostStartedAnew(message, i, resend);
       }
-      EXPECT_TRUE(send(message, i)) << "message " << i << " sent again\n" << errors.errorLines().join('\n').toStdString();
-      if (resend == Resend::HostStartedAnewCarouselAfter) carousel(demoCarousel());
-      if (resend != Resend::SameHost) {
-        EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp)) << errors.errorLines().join('\n').toStdString();
-      }
+      // A record not handled again goes to no handler at all (a screen record handed to the reagent
+      // volume's mistook one record for the other).
+      EXPECT_FALSE(errors.hasError(platform::RuntimeError::TypeMismatch)) << errors.errorLines().join('\n').toStdString();
     }
     return filledThere;
+  }
+
+  // The message sent again to a new home screen layer (in recovery mode, as the host starts it after a
+  // run that did not end), the analyser's carousel report before or after it; the new layer takes up
+  // where the tubes stood.
+  void sendToAHostStartedAnew(const Message& message, size_t index, Resend resend) {
+    makeHome();
+    home->RecoveryModeON(true);
+    if (resend == Resend::HostStartedAnew) carousel(demoCarousel());
+    EXPECT_TRUE(send(message, index)) << "message " << index << " sent again\n" << errors.errorLines().join('\n').toStdString();
+    if (resend == Resend::HostStartedAnewCarouselAfter) carousel(demoCarousel());
+    EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp)) << errors.errorLines().join('\n').toStdString();
   }
 
   // Every position of the tube model: what it shows and the result row it stands for.
