@@ -32,8 +32,8 @@ class IHomeReportManager {
       std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds, const QString& why)>;
   virtual void SetSamplesNotWritten(SamplesNotWritten listener) = 0;
   // What the writer knows of the last print's failure beyond its description (the file and the reason);
-  // empty when nothing more is known.
-  virtual QString LastFailure() const { return {}; }
+  // empty when nothing more is known. A manager that wraps another answers the other's.
+  virtual QString LastFailure() const = 0;
 };
 
 class HomeReportManagerMaker {

@@ -46,6 +46,7 @@ class AnnouncingReportManager : public frontdesk::IHomeReportManager {
     });
   }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { m_inner->SetSamplesNotWritten(std::move(listener)); }
+  QString LastFailure() const override { return m_inner->LastFailure(); }
 
  private:
   std::shared_ptr<frontdesk::IHomeReportManager> m_inner;
