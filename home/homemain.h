@@ -208,7 +208,8 @@ class HomeMain : public reckoner::IMainEvents {
   // Auto-print.
   void AutoPrint(int32_t nEvent, const QVariant& vData);
   // The print step of a finished sample: its report when its switch is on, then the durable note that
-  // the step ran; a sample that joins the short patient page is noted when its page is written.
+  // the step ran; a sample that joins the short patient page is noted when its page is written, and
+  // keeps why when the page could not be.
   enum class SamplePrint { NoneDue, Printed, OnPage };
   SamplePrint printSample(const globals::typeSampleInfo& sample);
   // The print step of a finished adjustment: its report when its switch is on, then its durable record
@@ -218,6 +219,10 @@ class HomeMain : public reckoner::IMainEvents {
   // (so that the print made later says it came late for that, not for a stop) before the failure goes on.
   enum class OwedPrint { Sample, Adjustment };
   void printOwed(OwedPrint owed, int32_t key, const std::function<void()>& print);
+  // The record of prints owed keeps why the prints of these samples or adjustments failed (one
+  // transaction); the short patient page's failures come from the report writer (SetSamplesNotWritten).
+  // Never raises: a failure to keep it is published.
+  void notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys, const QString& why);
   // The event of a report printed late: why it was late (an earlier print failed, or the host had
   // stopped before printing it) and what it was.
   void publishPrintedLate(const QString& what, const QVariant& earlierFailure);

@@ -215,17 +215,23 @@ void HomeMain::printOwed(OwedPrint owed, int32_t key, const std::function<void()
   try {
     print();
   } catch (const platform::Error& error) {
-    const QString why = docuforge::IReportManager::describeFailure(error.description(), m_report->LastFailure());
     // Kept apart: a failure to note it is published, and the print's own failure still goes on.
-    guard("AutoPrint", [&] {
-      m_objStrongbox->GetDBConnection()->Execute(
-          owed == OwedPrint::Sample
-              ? QStringLiteral("UPDATE SampleAutoPrintsDue SET SAPD_PrintFailure = ? WHERE SAPD_SamplesID = ?")
-              : QStringLiteral("UPDATE AdjustmentAutoPrintsDue SET AAPD_PrintFailure = ? WHERE AAPD_AdjustmentHistoriesID = ?"),
-          {why, key});
-    });
+    notePrintFailure(owed, {key}, docuforge::IReportManager::describeFailure(error.description(), m_report->LastFailure()));
     throw;
   }
+}
+
+void HomeMain::notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys, const QString& why) {
+  guard("AutoPrint", [&] {
+    const auto db = m_objStrongbox->GetDBConnection();
+    const QString update =
+        owed == OwedPrint::Sample
+            ? QStringLiteral("UPDATE SampleAutoPrintsDue SET SAPD_PrintFailure = ? WHERE SAPD_SamplesID = ?")
+            : QStringLiteral("UPDATE AdjustmentAutoPrintsDue SET AAPD_PrintFailure = ? WHERE AAPD_AdjustmentHistoriesID = ?");
+    db->runAtomically([&] {
+      for (const int32_t key : keys) db->Execute(update, {why, key});
+    });
+  });
 }
 
 void HomeMain::publishPrintedLate(const QString& what, const QVariant& earlierFailure) {
@@ -260,10 +266,9 @@ HomeMain::SamplePrint HomeMain::printSample(const globals::typeSampleInfo& sampl
   }
   // A sample on the short patient page is noted when the report writer says its page was written
   // (noteSamplesPrinted); noting it as it joins would lose its report to a stop before the page.
+  // One that cannot join it (no printer) keeps why, as a report of its own does.
   const bool onPage = report == globals::PatientShort || report == globals::PatientZEP;
-  if (onPage)
-    m_report->PrintReport(*report, sample.lSampleID, 0, 0);
-  else if (report)
+  if (report)
     printOwed(OwedPrint::Sample, sample.lSampleID, [&] { m_report->PrintReport(*report, sample.lSampleID, 0, 0); });
   if (onPage) return SamplePrint::OnPage;
   // Noted after the print: a stop between the two prints the report again at the next start, where
@@ -287,11 +292,18 @@ void HomeMain::noteSamplesPrinted(const std::vector<int32_t>& sampleIds) {
 }
 
 void HomeMain::adoptReportManager(std::shared_ptr<IHomeReportManager> report) {
-  if (m_report) m_report->SetSamplesWritten({});
+  if (m_report) {
+    m_report->SetSamplesWritten({});
+    m_report->SetSamplesNotWritten({});
+  }
   m_report = std::move(report);
-  if (m_report)
-    m_report->SetSamplesWritten(
-        [this](globals::enumReportName, const std::vector<int32_t>& sampleIds) { noteSamplesPrinted(sampleIds); });
+  if (!m_report) return;
+  m_report->SetSamplesWritten(
+      [this](globals::enumReportName, const std::vector<int32_t>& sampleIds) { noteSamplesPrinted(sampleIds); });
+  // Still owed, they keep why their page failed: the next start says so when it prints them.
+  m_report->SetSamplesNotWritten([this](globals::enumReportName, const std::vector<int32_t>& sampleIds, const QString& why) {
+    notePrintFailure(OwedPrint::Sample, sampleIds, why);
+  });
 }
 
 int HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked) {

@@ -23,6 +23,7 @@ class WriterReportManager : public IHomeReportManager {
   void TimerUpdate() override { m_manager->TimerUpdate(); }
   void FlushPatientBuffer() override { m_manager->FlushPatientBuffer(); }
   void SetSamplesWritten(SamplesWritten listener) override { m_manager->SetSamplesWritten(std::move(listener)); }
+  void SetSamplesNotWritten(SamplesNotWritten listener) override { m_manager->SetSamplesNotWritten(std::move(listener)); }
   QString LastFailure() const override { return m_manager->LastFailure(); }
 
  private:

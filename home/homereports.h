@@ -26,9 +26,14 @@ class IHomeReportManager {
   // page order); a page that failed is not told. HomeMain notes those samples as printed only then.
   using SamplesWritten = std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds)>;
   virtual void SetSamplesWritten(SamplesWritten listener) = 0;
+  // Told, when a short patient page could not be written, which samples it held and why in words (the
+  // file and the reason). HomeMain keeps the reason with each sample still owed its print.
+  using SamplesNotWritten =
+      std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds, const QString& why)>;
+  virtual void SetSamplesNotWritten(SamplesNotWritten listener) = 0;
   // What the writer knows of the last print's failure beyond its description (the file and the reason);
-  // empty when nothing more is known.
-  virtual QString LastFailure() const { return {}; }
+  // empty when nothing more is known. A manager that wraps another answers the other's.
+  virtual QString LastFailure() const = 0;
 };
 
 class HomeReportManagerMaker {

@@ -45,6 +45,8 @@ class AnnouncingReportManager : public frontdesk::IHomeReportManager {
       if (onShortPage(report)) m_session.pagePrinted(report, sampleIds);
     });
   }
+  void SetSamplesNotWritten(SamplesNotWritten listener) override { m_inner->SetSamplesNotWritten(std::move(listener)); }
+  QString LastFailure() const override { return m_inner->LastFailure(); }
 
  private:
   std::shared_ptr<frontdesk::IHomeReportManager> m_inner;

@@ -34,6 +34,13 @@ class IReportManager {
   // is not told. The listener must not raise; an empty one tells nobody.
   using SamplesWritten = std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds)>;
   virtual void SetSamplesWritten(SamplesWritten listener) { (void)listener; }
+  // Told, when a short patient page could not be written, which samples it held (in page order) and
+  // why, in words: describeFailure of the raised error's description and LastFailure. A page that
+  // failed before it was sent keeps its samples for the next try; a page sent whose run recorded an
+  // error has let them go. The listener must not raise; an empty one tells nobody.
+  using SamplesNotWritten =
+      std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds, const QString& why)>;
+  virtual void SetSamplesNotWritten(SamplesNotWritten listener) { (void)listener; }
   // Why the last PrintReport failed, in words, where more is known than "PRINTING ERROR": the file
   // that could not be written and why (a full disk), the layout that could not be read. Empty after a
   // print that went through, or when nothing more is known.

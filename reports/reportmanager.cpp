@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
@@ -271,21 +272,29 @@ void ReportManager::NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinute
 void ReportManager::PrintReport(globals::enumReportName enReportName, int32_t lRecordID, const QVariantList* colReport,
                                 double dtStart, double dtend) {
   m_lastFailure.clear();
+  m_pageSamples.clear();
   try {
     printReport(enReportName, lRecordID, colReport, dtStart, dtend);
   } catch (const platform::Error& error) {
     // The description that reaches here unchanged is the one that says what failed (the output's or
     // the layout's); a step's own "PRINTING ERROR" says nothing more.
     if (error.description() != printingErrorText()) m_lastFailure = error.description();
-    if (!m_sReportError.isEmpty()) {
-      const QString text = m_sReportError;
-      m_sReportError.clear();
-      throw platform::Error(kReportError, AddAdoErrorTag(error.source() + platform::trailEntry(kClass, QStringLiteral("Report")), error.description()),
-                  text);
-    }
-    throw platform::Error(kPrintingError,
-                AddAdoErrorTag(error.source() + platform::trailEntry(kClass, QStringLiteral("PrintReport")), error.description()),
-                printingErrorText());
+    const platform::Error raised = [&] {
+      if (m_sReportError.isEmpty())
+        return platform::Error(kPrintingError,
+                               AddAdoErrorTag(error.source() + platform::trailEntry(kClass, QStringLiteral("PrintReport")),
+                                              error.description()),
+                               printingErrorText());
+      const QString text = std::exchange(m_sReportError, QString());
+      return platform::Error(kReportError,
+                             AddAdoErrorTag(error.source() + platform::trailEntry(kClass, QStringLiteral("Report")), error.description()),
+                             text);
+    }();
+    // The samples of a page that failed are told why, so that their owner can keep it with them.
+    const std::vector<int32_t> unwritten = std::exchange(m_pageSamples, {});
+    if (!unwritten.empty() && m_samplesNotWritten)
+      m_samplesNotWritten(enReportName, unwritten, describeFailure(raised.description(), m_lastFailure));
+    throw raised;
   }
 }
 
@@ -316,6 +325,7 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
       releasePrint();
       return;
     }
+    m_pageSamples = m_patientBuffer.page();
     std::shared_ptr<reporting::DataTable> page = PatientRPT();
     if (page->hasCurrentRow()) page = CheckForRatioResults(page);
     bind(page);
@@ -343,6 +353,7 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
   releasePrint();
   if (!reportError.isEmpty()) throw platform::Error(kReportError, platform::trailEntry(kClass, QStringLiteral("Report")), reportError);
   // Only now is the report known to be whole: its owner may note its samples as printed.
+  m_pageSamples.clear();
   if (!carried.empty() && m_samplesWritten) m_samplesWritten(static_cast<globals::enumReportName>(reportName), carried);
 }
 

@@ -78,6 +78,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   // Prints the waiting short patient page now.
   void FlushPatientBuffer() override;
   void SetSamplesWritten(SamplesWritten listener) override { m_samplesWritten = std::move(listener); }
+  void SetSamplesNotWritten(SamplesNotWritten listener) override { m_samplesNotWritten = std::move(listener); }
   QString LastFailure() const override { return m_lastFailure; }
   // The cycle limit from the instrument cycle (seconds) and the wait (minutes).
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
@@ -165,7 +166,9 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::unique_ptr<QCMessageLists> m_qcMessages;  // the QC rules report under way
   PatientPageBuffer m_patientBuffer;
   bool m_pagePending = false;  // the print under way prints the buffer's page
+  std::vector<int32_t> m_pageSamples;  // the samples of the page the print under way writes
   SamplesWritten m_samplesWritten;
+  SamplesNotWritten m_samplesNotWritten;
   double m_dtStart = 0;
   double m_dtEnd = 0;
   std::shared_ptr<reporting::ReportDocument> m_objReport;

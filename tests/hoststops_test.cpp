@@ -3,12 +3,15 @@
 // same analyser, LIS and data folder: killed, told to stop with SIGTERM, or stopped by another
 // program holding the main database's write lock. Every finished result reaches the LIS once and
 // every finished sample is printed once, across both runs. Likewise a short patient sample that
-// joined a page a stop cut before it was written, and an adjustment finished just before a kill; and a
+// joined a page a stop cut before it was written, and an adjustment finished just before a kill; a page
+// a full print folder kept from being written, whose samples the next start prints saying why; and a
 // start on thousands of finished results never judged, stopped while it judges them.
 #include "tools/lissim/lissimulator.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
+#include "platform/core/settingsstore.h"
+#include "platform/core/testing/smalltmpfs.h"
 #include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +183,20 @@ class HostStopFixture : public ::testing::Test {
     }
     return printed;
   }
+  // A demonstration run in the short patient format given until its first patient sample finished and
+  // the next message published that: the sample has joined the page, which waits for more samples. The
+  // host, or null (the failure said) when the run did not get there.
+  QProcess* runUntilAPatientWaitsOnThePage(const QList<analysersim::StatusContent>& messages, int& given) {
+    QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+    const bool finished = host->waitForStarted(10000) &&
+                          giveUntil(messages, given, [&] { return finishedSamples() > 0; }) && finishedSamples() == 1;
+    EXPECT_TRUE(finished) << output(host).toStdString();
+    if (!finished) return nullptr;
+    analyser->queueStatus(messages[given++]);
+    const bool joined = answered(given) && given < messages.size();
+    EXPECT_TRUE(joined) << output(host).toStdString();
+    return joined ? host : nullptr;
+  }
   QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
 
   // Reads the running host's output into `log` until `pattern` matches a line of it; the match, or an
@@ -327,15 +344,9 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
   prepare(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 0, IC_ZEPModeOn = 0, IC_AutoPrintPat = -1"));
   const DemoRun run(1);
   const QList<analysersim::StatusContent> messages = run.statusMessages();
-  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
-  ASSERT_TRUE(first->waitForStarted(10000));
   int given = 0;
-  ASSERT_TRUE(giveUntil(messages, given, [&] { return finishedSamples() > 0; })) << output(first).toStdString();
-  ASSERT_EQ(finishedSamples(), 1);
-  // The next message publishes its completion: it joins the page, which waits for more samples.
-  analyser->queueStatus(messages[given++]);
-  ASSERT_TRUE(answered(given));
-  ASSERT_LT(given, messages.size());
+  QProcess* first = runUntilAPatientWaitsOnThePage(messages, given);
+  ASSERT_NE(first, nullptr);
   const QString patient = QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_Status = %1 AND Sam_Type = 1").arg(kFinished);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)), 0);
 
@@ -370,6 +381,68 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ShortPageStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::WriteLock), stopName);
+
+// The short patient format with the print folder on a full disk: the first patient sample joins the
+// page, and the host told to stop cannot write it. The sample stays owed with why; the next start, with
+// room again, prints it once and its event log row says that the earlier print had failed, and why, not
+// that the host had stopped before printing it.
+TEST_F(HostStopFixture, APageAFullPrintFolderKeptFromBeingWrittenIsPrintedAtTheNextStartWithWhy) {
+  platform::testing::SmallTmpfs disk(4 * 1024 * 1024);  // room for the next start's printouts once freed
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+  prepare(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 0, IC_ZEPModeOn = 0, IC_AutoPrintPat = -1"));
+  {
+    // The host's settings file, written the way the host reads it; this process's choice put back after.
+    const QByteArray before = qgetenv(platform::SettingsStore::kLocationVariable);
+    const bool had = qEnvironmentVariableIsSet(platform::SettingsStore::kLocationVariable);
+    qputenv(platform::SettingsStore::kLocationVariable, hostEnvironment().value(QString::fromLatin1(platform::SettingsStore::kLocationVariable)).toLocal8Bit());
+    platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PRINT_TO_FOLDER"), disk.path());
+    if (had)
+      qputenv(platform::SettingsStore::kLocationVariable, before);
+    else
+      qunsetenv(platform::SettingsStore::kLocationVariable);
+  }
+  ASSERT_GT(disk.fill(), 0);
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  int given = 0;
+  QProcess* first = runUntilAPatientWaitsOnThePage(messages, given);
+  ASSERT_NE(first, nullptr);
+  const QString firstLog = stop(first, Stop::Terminate, messages, given);
+  SCOPED_TRACE(firstLog.toStdString());
+
+  // The stop's page failed: the sample is owed its print, with the file and the reason; so is a control
+  // whose report of its own failed in the run.
+  const auto owed = [&](const QString& accession) {
+    return platform::db::Connection::open(mainDatabase())
+        ->scalar(QStringLiteral("SELECT SAPD_PrintFailure FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = "
+                                "SAPD_SamplesID WHERE Sam_AccessionNum = ?"),
+                 {accession})
+        .toString();
+  };
+  const QString why = owed(QStringLiteral("PAT-1-1"));
+  for (const QString& failure : {why, owed(QStringLiteral("QC-TSH-L1-1"))})
+    EXPECT_TRUE(failure.contains(disk.path() + QLatin1Char('/')) && failure.endsWith(QStringLiteral("cannot be written: the disk is full")))
+        << failure.toStdString();
+  EXPECT_FALSE(firstLog.contains(QStringLiteral("report printed: the short patient page")));
+
+  ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+  const QString secondLog = runTheRest(messages, given);
+  SCOPED_TRACE(secondLog.toStdString());
+  EXPECT_EQ(printedSamples(firstLog + secondLog).value(QStringLiteral("PAT-1-1")), 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
+  const auto events = platform::db::Connection::open(errorsDatabase());
+  const QString late = QStringLiteral(
+      "SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND Source LIKE '%PrintMissedReports%' AND AdditionalString = ?");
+  EXPECT_EQ(events->scalar(late, {static_cast<int32_t>(0x80047C09u), QStringLiteral("sample %1, accession PAT-1-1; %2")
+                                                                          .arg(scalar(QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_AccessionNum = 'PAT-1-1'")))
+                                                                          .arg(why)})
+                .toInt(),
+            1);
+  EXPECT_EQ(events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE '%accession PAT-1-1'"),
+                           {static_cast<int32_t>(0x80047C08u)})
+                .toInt(),
+            0);
+}
 
 // A start on a folder whose record holds thousands of finished results never judged, with the LIS on
 // (as an outage or an upgrade leaves them): the analyser's first cycle does not wait for their judging,

@@ -4,6 +4,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
+#include "reports/ireportmanager.h"
 
 namespace frontdesk::testing {
 
@@ -52,7 +53,14 @@ void RecordingReportManager::PrintReport(globals::enumReportName enReportName, i
 
 void RecordingReportManager::FlushPatientBuffer() {
   calls << QStringLiteral("flush");
-  failIfRefused(refuseFlushes);
+  try {
+    failIfRefused(refuseFlushes);
+  } catch (const platform::Error& error) {
+    // As the writer does: the page keeps its samples, and HomeMain is told why it was not written.
+    if (!page.empty() && samplesNotWritten)
+      samplesNotWritten(globals::PatientShort, page, docuforge::IReportManager::describeFailure(error.description(), lastFailure));
+    throw;
+  }
   const std::vector<int32_t> written = std::exchange(page, {});
   if (!written.empty() && samplesWritten) samplesWritten(globals::PatientShort, written);
 }

@@ -57,11 +57,13 @@ class RecordingReportManager : public IHomeReportManager {
   int refuseFlushes = 0;  // the same for the next flushes: the waiting page stays unwritten
   std::vector<int32_t> page;  // the short patient samples waiting
   SamplesWritten samplesWritten;  // what HomeMain is told of written pages
+  SamplesNotWritten samplesNotWritten;  // and of pages that could not be written
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
   void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double, double) override;
   void TimerUpdate() override { calls << QStringLiteral("tick"); }
   void FlushPatientBuffer() override;
   void SetSamplesWritten(SamplesWritten listener) override { samplesWritten = std::move(listener); }
+  void SetSamplesNotWritten(SamplesNotWritten listener) override { samplesNotWritten = std::move(listener); }
   // What the writer knows of a refused print beyond its description.
   QString lastFailure;
   QString LastFailure() const override { return lastFailure; }

@@ -363,8 +363,9 @@ TEST_F(ResultFlowTest, AShortPageSampleIsNotedOnlyOnceItsPageIsWrittenAndOneASto
   // A kill now: the page with the second goes with the process, unwritten.
   reports->page.clear();
   makeHome();
-  // The next start's page fails (a full disk): nothing is said printed and the sample stays owed.
+  // The next start's page fails (a full disk): nothing is said printed and the sample stays owed, with why.
   reports->refuseFlushes = 1;
+  reports->lastFailure = QStringLiteral("/lab/prints/PatientShort.pdf cannot be written: the disk is full");
   reports->calls.clear();
   errors.clear();
   EXPECT_EQ(home->PrintMissedReports(), 0);
@@ -373,22 +374,104 @@ TEST_F(ResultFlowTest, AShortPageSampleIsNotedOnlyOnceItsPageIsWrittenAndOneASto
   EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
   EXPECT_EQ(noted(second), 0);
 
-  // The start after it prints its page at once, says so and notes it; the one after that owes nothing.
+  // The start after it prints its page at once, says so (and why: the page failed, not a stop) and notes
+  // it; the one after that owes nothing.
   reports->page.clear();
   makeHome();
   reports->calls.clear();
   errors.clear();
   EXPECT_EQ(home->PrintMissedReports(), 1);
   EXPECT_EQ(reports->calls, (QStringList{QStringLiteral("print 3 %1").arg(second), QStringLiteral("flush")}));
-  const auto late = errors.errors(FrontdeskError::ReportPrintedLate);
+  EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
+  const auto late = errors.errors(FrontdeskError::ReportPrintedLateAfterFailure);
   ASSERT_EQ(late.size(), 1u) << errors.errorLines().join('\n').toStdString();
-  EXPECT_EQ(late.front().AdditionalString, QStringLiteral("sample %1, accession SECOND").arg(second));
+  EXPECT_EQ(late.front().AdditionalString,
+            QStringLiteral("sample %1, accession SECOND; PRINTING ERROR: no space left on device: "
+                           "/lab/prints/PatientShort.pdf cannot be written: the disk is full")
+                .arg(second));
   EXPECT_EQ(noted(first), 1);
   EXPECT_EQ(noted(second), 1);
   makeHome();
   reports->calls.clear();
   EXPECT_EQ(home->PrintMissedReports(), 0);
   EXPECT_EQ(reports->calls, QStringList());
+}
+
+// A short patient page that cannot be written (a full disk at the teardown's flush, or no printer as a
+// sample comes to join it) leaves each of its samples owed with why; the next start prints them and says
+// for each that an earlier print failed, and why. A page written later in the same run notes them.
+TEST_F(ResultFlowTest, AShortPageThatCannotBeWrittenLeavesItsSamplesOwedWithWhyAndTheNextStartSaysSo) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 0"));
+  const QString lastFailure = QStringLiteral("/lab/prints/PatientShort.pdf cannot be written: the disk is full");
+  const QString why = QStringLiteral("PRINTING ERROR: no space left on device: ") + lastFailure;
+  const auto failure = [&](int32_t id) {
+    return scalar(QStringLiteral("SELECT SAPD_PrintFailure FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {id});
+  };
+  const auto noted = [&](int32_t id) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt();
+  };
+  const struct {
+    const char* name;
+    int refusedPrints;   // the samples cannot join the page
+    int refusedFlushes;  // the page they joined cannot be written
+  } cases[] = {{"the page fails at the teardown", 0, 1}, {"no sample can join the page", 2, 0}};
+  int accession = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeHome();
+    std::vector<int32_t> samples;
+    for (int i = 0; i < 2; ++i) {
+      const QString name = QStringLiteral("PAGE%1").arg(++accession);
+      samples.push_back(db.addSample(globals::SAMPLE_PATIENT, 20, static_cast<int16_t>(accession), name));
+    }
+    reports->refusePrints = c.refusedPrints;
+    reports->refuseFlushes = c.refusedFlushes;
+    reports->lastFailure = lastFailure;
+    for (const int32_t id : samples) {
+      auto sample = sampleInfo(id, globals::SAMPLE_PATIENT);
+      engineEvents().SampleComplete(sample);
+    }
+    advanceSeconds(30);
+    reagentVolume(0, 150);
+    home->DestroyHomeMain();
+    home.reset();
+    ASSERT_EQ(reports->calls.back(), QStringLiteral("flush"));
+    for (const int32_t id : samples) {
+      EXPECT_EQ(noted(id), 0);
+      EXPECT_EQ(failure(id).toString(), why) << id;
+    }
+
+    // Started again: both printed, each said late because its print had failed, and why.
+    makeHome();
+    errors.clear();
+    EXPECT_EQ(home->PrintMissedReports(), 2);
+    EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty()) << errors.errorLines().join('\n').toStdString();
+    const auto late = errors.errors(FrontdeskError::ReportPrintedLateAfterFailure);
+    ASSERT_EQ(late.size(), samples.size()) << errors.errorLines().join('\n').toStdString();
+    for (size_t i = 0; i < samples.size(); ++i)
+      EXPECT_EQ(late[i].AdditionalString,
+                QStringLiteral("sample %1, accession PAGE%2; %3").arg(samples[i]).arg(accession - 1 + static_cast<int>(i)).arg(why));
+    for (const int32_t id : samples) EXPECT_EQ(noted(id), 1);
+  }
+
+  // A page that failed in the run and is written later in it: its samples are noted, owed nothing.
+  makeHome();
+  const int32_t later = db.addSample(globals::SAMPLE_PATIENT, 20, 9, QStringLiteral("LATER"));
+  auto sample = sampleInfo(later, globals::SAMPLE_PATIENT);
+  engineEvents().SampleComplete(sample);
+  advanceSeconds(30);
+  reagentVolume(0, 150);
+  reports->refuseFlushes = 1;
+  reports->lastFailure = lastFailure;
+  EXPECT_ANY_THROW(reports->FlushPatientBuffer());
+  EXPECT_EQ(failure(later).toString(), why);
+  reports->FlushPatientBuffer();
+  EXPECT_EQ(noted(later), 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {later}).toInt(), 0);
+  makeHome();
+  errors.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 0);
+  EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLateAfterFailure).empty());
 }
 
 TEST_F(ResultFlowTest, ACleanStopWritesTheWaitingShortPageAndNotesItsSamples) {

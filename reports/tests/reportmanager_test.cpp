@@ -191,19 +191,105 @@ TEST_F(ReportManagerTest, EachPatientReportWrittenWholeSaysWhichSamplesItCarried
   EXPECT_EQ(toldLong, (Told{{globals::PatientLong, {hazel}}}));
 }
 
-// A page whose run met an error is printed but not said whole: its samples stay owed their report.
-TEST_F(ReportManagerTest, APageWhoseRunMetAnErrorSaysNothing) {
+// What a writer tells of the pages it could not write: the report, the samples, and why.
+struct NotWritten {
+  globals::enumReportName report;
+  std::vector<int32_t> ids;
+  QString why;
+};
+
+// A writer and what it told of its patient reports: written whole, or not written and why.
+struct TellingManager {
+  ReportManager manager;
+  Told told;
+  std::vector<NotWritten> failed;
+  TellingManager() {
+    manager.SetSamplesWritten(
+        [this](globals::enumReportName report, const std::vector<int32_t>& ids) { told.emplace_back(report, ids); });
+    manager.SetSamplesNotWritten([this](globals::enumReportName report, const std::vector<int32_t>& ids, const QString& why) {
+      failed.push_back({report, ids, why});
+    });
+  }
+  TellingManager(const TellingManager&) = delete;
+  TellingManager& operator=(const TellingManager&) = delete;
+};
+
+// A page whose run met an error is printed but not said whole: its samples stay owed their report, and
+// are told as not written, with the error the run met.
+TEST_F(ReportManagerTest, APageWhoseRunMetAnErrorIsNotSaidWrittenButFailedWithTheError) {
   QTemporaryDir layouts;
   ASSERT_TRUE(useLayoutWithABadValue(layouts, QStringLiteral("PatientShort")));
   data.shortFormat();
-  ReportManager manager;
-  Told told;
-  manager.SetSamplesWritten(
-      [&](globals::enumReportName report, const std::vector<int32_t>& ids) { told.emplace_back(report, ids); });
-  manager.PrintReport(globals::PatientShort, data.patient(QStringLiteral("Ivy"), 1, {1}), nullptr, 0, 0);
+  TellingManager telling;
+  auto& [manager, told, failed] = telling;
+  const int ivy = data.patient(QStringLiteral("Ivy"), 1, {1});
+  manager.PrintReport(globals::PatientShort, ivy, nullptr, 0, 0);
   EXPECT_EQ(caughtErrorNumber([&] { manager.FlushPatientBuffer(); }), kPrintingError);
   EXPECT_EQ(data.printouts().size(), 1);
   EXPECT_TRUE(told.empty());
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed.front().report, globals::PatientShort);
+  EXPECT_EQ(failed.front().ids, std::vector<int32_t>{ivy});
+  EXPECT_FALSE(failed.front().why.isEmpty());
+  EXPECT_EQ(failed.front().why, manager.LastFailure());
+  // Sent, the page has let its sample go: the record of prints owed keeps it.
+  EXPECT_EQ(manager.bufferedPatients(), 0);
+}
+
+// A short patient page that cannot be written (a full disk), whichever call writes it, tells which
+// samples it held and why: the file and the reason, as a caller describes the failure it caught. The
+// samples stay on the page, and the page that is written later tells them written.
+TEST_F(ReportManagerTest, APageThatCannotBeWrittenTellsItsSamplesAndWhyAndKeepsThemForTheNextPage) {
+  data.shortFormat();
+  platform::testing::FullFolder full;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), full.path());
+  enum class Writer { FillingPrint, Tick, Flush };
+  const struct {
+    const char* name;
+    Writer writer;
+  } cases[] = {{"the print that fills the page", Writer::FillingPrint}, {"the tick", Writer::Tick}, {"the flush", Writer::Flush}};
+  int cup = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TellingManager telling;
+    auto& [manager, told, failed] = telling;
+    std::vector<int32_t> ids;
+    for (int i = 0; i < (c.writer == Writer::FillingPrint ? 4 : 2); ++i) {
+      ++cup;
+      ids.push_back(data.patient(QStringLiteral("Page%1").arg(cup), cup, {1}));
+    }
+    for (size_t i = 0; i + 1 < ids.size(); ++i) manager.PrintReport(globals::PatientShort, ids[i], nullptr, 0, 0);
+    full.fill();
+    const platform::Error error = expectedError([&] {
+      switch (c.writer) {
+        case Writer::FillingPrint: manager.PrintReport(globals::PatientShort, ids.back(), nullptr, 0, 0); break;
+        case Writer::Tick:
+          manager.PrintReport(globals::PatientShort, ids.back(), nullptr, 0, 0);
+          for (int tick = 0; tick <= manager.cycleLimit(); ++tick) manager.TimerUpdate();
+          break;
+        case Writer::Flush:
+          manager.PrintReport(globals::PatientShort, ids.back(), nullptr, 0, 0);
+          manager.FlushPatientBuffer();
+          break;
+      }
+    });
+    EXPECT_EQ(error.number(), kPrintingError);
+    EXPECT_TRUE(told.empty());
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.front().report, globals::PatientShort);
+    EXPECT_EQ(failed.front().ids, ids);
+    const QString& why = failed.front().why;
+    EXPECT_TRUE(why.startsWith(QStringLiteral("PRINTING ERROR: ") + full.path() + QLatin1Char('/'))) << why.toStdString();
+    EXPECT_TRUE(why.endsWith(QStringLiteral(".pdf cannot be written: the disk is full"))) << why.toStdString();
+    EXPECT_EQ(why, IReportManager::describeFailure(error.description(), manager.LastFailure()));
+    EXPECT_EQ(manager.bufferedPatients(), static_cast<int>(ids.size()));
+
+    full.free();
+    manager.FlushPatientBuffer();
+    EXPECT_EQ(told, (Told{{globals::PatientShort, ids}}));
+    EXPECT_EQ(failed.size(), 1u);
+    EXPECT_EQ(manager.bufferedPatients(), 0);
+  }
 }
 
 void renameQuery(platform::db::Connection& main, const QString& from, const QString& to) {
