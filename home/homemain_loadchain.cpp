@@ -186,7 +186,7 @@ std::vector<int32_t> HomeMain::temperatureMarks() const {
 
 QString HomeMain::discontinuity(const QString& storedMessage) const {
   if (m_sStatusMessage.isEmpty())
-    return QStringLiteral("the analyser's first screen data came without a message of its own (diagnostic mode)");
+    return QStringLiteral("the analyser's first message came without its raw text (diagnostic mode)");
   if (storedMessage.isEmpty()) return QStringLiteral("they follow no message of the analyser's (diagnostic mode)");
   if (m_sStatusMessage == storedMessage) return QString();
   // The analyser numbers its status messages from 0 to 255 and then from 0 again.
@@ -229,10 +229,12 @@ void HomeMain::takeUpStoredTubeModel() {
   const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
   // Not read: judged at the message's next delivery.
   if (handlingFailures() != failuresBefore) return;
-  m_bTubeModelJudged = true;
   // Outside recovery mode no sample is in process: the stopped run ended, and none of its tubes waits
   // for anything.
-  if (!stored || !m_bRecoveryModeON) return;
+  if (!stored || !m_bRecoveryModeON) {
+    m_bTubeModelJudged = true;
+    return;
+  }
   guard("TakeUpTubeModel", [&] {
     QString problem = discontinuity(stored->message);
     std::optional<TubeModelState> state;
@@ -269,6 +271,9 @@ void HomeMain::takeUpStoredTubeModel() {
                      .arg(tubes(m_incubator))
                      .arg(tubes(m_luminometer)));
   });
+  // A judgement that a failure cut short (a row of a tube that could not be read) is made again at the
+  // message's next delivery.
+  m_bTubeModelJudged = handlingFailures() == failuresBefore;
 }
 
 void HomeMain::loadTubeInError(int16_t nTubeCode, int16_t nAssayNumber, int16_t nAssayLot) {

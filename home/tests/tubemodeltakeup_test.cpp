@@ -117,21 +117,27 @@ TEST_F(TubeModelTakeUpTest, OnlyTheMessageThatContinuesTheStoppedHostsTubesTakes
 }
 
 TEST_F(TubeModelTakeUpTest, PositionsThatCannotBeReadLeaveTheMessageUnacknowledgedUntilTheyCanBe) {
-  stoppedHostLoadsATube(40);
-  makeHome();
-  home->RecoveryModeON(true);
-  carousel(demoCarousel());
-  db.execute(QStringLiteral("ALTER TABLE StoredTubeModel RENAME TO StoredTubeModelAway"));
-  rawMessage(numbered(41));
-  EXPECT_FALSE(publish(instrument::ReagentVolume, QVariant::fromValue(instrument::typeReagentVolume{})));
-  EXPECT_FALSE(publish(instrument::ScreenInfo, QVariant::fromValue(instrument::typeScreenData{})));
-  EXPECT_FALSE(tubeOnTheLoadChain());
-  EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelNotTakenUp));
-  // The analyser sends the message again; now they are read and taken up.
-  db.execute(QStringLiteral("ALTER TABLE StoredTubeModelAway RENAME TO StoredTubeModel"));
-  message(numbered(41), {kEmpty});
-  EXPECT_TRUE(tubeOnTheLoadChain());
-  EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp));
+  // The stored positions themselves, or the row of a tube they stand for, cannot be read.
+  for (const char* table : {"StoredTubeModel", "Samples"}) {
+    SCOPED_TRACE(table);
+    db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+    stoppedHostLoadsATube(40);
+    makeHome();
+    home->RecoveryModeON(true);
+    carousel(demoCarousel());
+    errors.clear();
+    db.execute(QStringLiteral("ALTER TABLE %1 RENAME TO Away").arg(QLatin1String(table)));
+    rawMessage(numbered(41));
+    EXPECT_FALSE(publish(instrument::ReagentVolume, QVariant::fromValue(instrument::typeReagentVolume{})));
+    EXPECT_FALSE(publish(instrument::ScreenInfo, QVariant::fromValue(instrument::typeScreenData{})));
+    EXPECT_FALSE(tubeOnTheLoadChain());
+    EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelNotTakenUp));
+    // The analyser sends the message again; now they are read and taken up.
+    db.execute(QStringLiteral("ALTER TABLE Away RENAME TO %1").arg(QLatin1String(table)));
+    message(numbered(41), {kEmpty});
+    EXPECT_TRUE(tubeOnTheLoadChain());
+    EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp)) << errors.errorLines().join('\n').toStdString();
+  }
 }
 
 TEST_F(TubeModelTakeUpTest, ATemperatureMarkOfTheStoppedHostsLastMessageIsTakenUpWithItsTube) {
