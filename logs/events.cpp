@@ -230,10 +230,10 @@ EventCollection Events::LoadCollection(const QString& errorsPath, const Selectio
   });
 }
 
-QVariantList Events::readKeys(std::span<const EventCollection::Key> keys) {
+QVariantList Events::readKeys(std::span<const EventCollection::Key> keys, const QString& errorsPath) {
   QVariantList collection;
   if (keys.empty()) return collection;
-  auto connection = platform::db::Connection::open(errorsPath());
+  auto connection = platform::db::Connection::open(errorsPath);
   ensureTextServer();
   platform::db::Statement row(connection->handle(),
                               QStringLiteral("SELECT Number, DateAndTime, SeverityLevel, AdditionalString FROM ZEPErrors "
@@ -254,11 +254,13 @@ QVariantList Events::readKeys(std::span<const EventCollection::Key> keys) {
 }
 
 QVariantList Events::GetRows(const EventCollection& collection, int64_t firstRow, int32_t rows) {
-  return kTrail.plain("GetRows", [&] { return readKeys(collection.listed(firstRow, rows)); });
+  return kTrail.plain("GetRows", [&] { return readKeys(collection.listed(firstRow, rows), errorsPath()); });
 }
 
-QVariantList Events::GetAll(const EventCollection& collection) {
-  return kTrail.plain("GetAll", [&] { return readKeys(collection.inTimeOrder()); });
+QVariantList Events::GetAll(const EventCollection& collection) { return GetAll(collection, errorsPath()); }
+
+QVariantList Events::GetAll(const EventCollection& collection, const QString& errorsPath) {
+  return kTrail.plain("GetAll", [&] { return readKeys(collection.inTimeOrder(), errorsPath); });
 }
 
 }  // namespace chronicler

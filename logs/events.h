@@ -73,6 +73,10 @@ class Events {
   // from the log since the load (a purge) is left out.
   QVariantList GetRows(const EventCollection& collection, int64_t firstRow, int32_t rows);
   QVariantList GetAll(const EventCollection& collection);
+  // GetAll from the errors database at `errorsPath`, with a connection of its own. It changes nothing of
+  // this object once a read has made the text server (or Init gave one), so from then on it may run on
+  // another thread as long as nothing calls Init meanwhile.
+  QVariantList GetAll(const EventCollection& collection, const QString& errorsPath);
   void Init(std::shared_ptr<platform::TextServer> objString);
   const std::shared_ptr<platform::TextServer>& textServer() const { return m_textServer; }
 
@@ -95,7 +99,7 @@ class Events {
   docuforge::udtEventLog displayRow(const QVariant& number, const QVariant& when, const QVariant& level,
                                     const QVariant& additional) const;
   // The display rows of the keys still in the log, in their order.
-  QVariantList readKeys(std::span<const EventCollection::Key> keys);
+  QVariantList readKeys(std::span<const EventCollection::Key> keys, const QString& errorsPath);
   const std::shared_ptr<platform::TextServer>& ensureTextServer();
   // The selection's WHERE clause, its values appended to `values`.
   static QString whereOf(const Selection& selection, QVariantList& values);

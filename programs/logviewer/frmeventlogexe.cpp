@@ -13,6 +13,7 @@
 #include "reports/reportrecords.h"
 #include "platform/reporting/printerchoice.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,13 +33,18 @@ namespace {
 // The notice that the log was printed goes away by itself.
 constexpr int32_t kPrintedNoticeMs = 5000;
 // "Page %1 of %2", "Loading the events ...", "The event log (%1 %2) was printed to %3.", "event",
-// "events", "the printer".
+// "events", "the printer", "Printing the event log (%1 %2) ...", "The event log is being printed: the
+// list can be closed once the print has ended.".
 constexpr int32_t kPageOfPages = 2500;
 constexpr int32_t kLoading = 2501;
 constexpr int32_t kPrintedTo = 2502;
 constexpr int32_t kEvent = 2503;
 constexpr int32_t kEvents = 2504;
 constexpr int32_t kThePrinter = 2505;
+constexpr int32_t kPrinting = 2700;
+constexpr int32_t kCloseAfterPrint = 2701;
+// The refusal of Close while it prints goes away by itself too.
+constexpr int32_t kCloseRefusedMs = 5000;
 // One click on an arrow of the sideways scroll bar moves the list by about three characters.
 constexpr int kSidewaysStepCharacters = 3;
 
@@ -63,12 +69,16 @@ frmEventLogExe::frmEventLogExe(chronicler::Events& events,
     : QWidget(parent), m_events(events), m_makeReportManager(std::move(makeReportManager)) {
   if (!m_makeReportManager) m_makeReportManager = [] { return std::make_unique<docuforge::ReportManager>(); };
   connect(&m_loadWatcher, &QFutureWatcherBase::finished, this, &frmEventLogExe::loadEnded);
+  connect(&m_printWatcher, &QFutureWatcherBase::finished, this, &frmEventLogExe::printingEnded);
   setObjectName(QStringLiteral("frmEventLogExe"));
   build();
   common::ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
 }
 
-frmEventLogExe::~frmEventLogExe() = default;
+frmEventLogExe::~frmEventLogExe() {
+  // A print under way uses the report writer and the events: it ends before they go.
+  m_printWatcher.waitForFinished();
+}
 
 QString frmEventLogExe::text(int32_t number) const { return platform::TextServer().GetText(number); }
 
@@ -309,22 +319,72 @@ void frmEventLogExe::mlstEvents_ItemClick(int row) {
 }
 
 void frmEventLogExe::SScmdPrint_Click() {
-  if (loading()) return;
+  if (loading() || printing()) return;
   guarded([&] {
-    const std::unique_ptr<docuforge::IReportManager> manager = m_makeReportManager();
-    QVariantList events = collection();
-    manager->PrintReport(globals::EventLog, 0, &events, 0, 0);
-    // Say that it printed and where: a queue's name or the folder the PDF went to.
-    const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
-    const QString where = destination ? reporting::PrinterChoice::describe(*destination) : text(kThePrinter);
-    emit messageRequested(text(kPrintedTo).arg(events.size()).arg(text(events.size() == 1 ? kEvent : kEvents), where),
-                    common::OK_ONLY, common::INFORMATION, QString(), kPrintedNoticeMs);
+    const QString path = chronicler::Events::errorsPath();
+    m_printer = m_makeReportManager();
+    // Where the report goes, for what the window says at the end: the writer prints where this says.
+    m_destination = reporting::PrinterChoice::current();
+    const int64_t count = m_collection.size();
+    m_printing = true;
+    enableMoves(false);
+    m_page->setText(text(kPrinting).arg(count).arg(text(count == 1 ? kEvent : kEvents)));
+    // The worker reads the events with a connection of its own and hands back what it printed or why it
+    // failed; the window's thread reads no events meanwhile (the moves are disabled), and the first
+    // page's read has made the reader's text server.
+    docuforge::IReportManager* printer = m_printer.get();
+    chronicler::Events* events = &m_events;
+    m_printWatcher.setFuture(QtConcurrent::run([printer, events, path, keys = m_collection]() -> PrintOutcome {
+      try {
+        QVariantList rows = events->GetAll(keys, path);
+        try {
+          printer->PrintReport(globals::EventLog, 0, &rows, 0, 0);
+        } catch (const platform::Error& error) {
+          // The writer's own words followed by what it knows more: the file it could not write and why.
+          throw platform::Error(error.number(), error.source(),
+                                docuforge::IReportManager::describeFailure(error.description(), printer->LastFailure()));
+        }
+        return {rows.size(), nullptr};
+      } catch (const platform::Error& error) {
+        return {0, std::make_shared<platform::Error>(error)};
+      }
+    }));
   });
 }
 
+void frmEventLogExe::printingEnded() {
+  m_printing = false;
+  const PrintOutcome outcome = m_printWatcher.result();
+  m_printer.reset();
+  showPageNumber();
+  enableMoves(true);
+  guarded([&] {
+    if (outcome.error) throw *outcome.error;
+    // Say that it printed and where: a queue's name or the folder the PDF went to.
+    const QString where = m_destination ? reporting::PrinterChoice::describe(*m_destination) : text(kThePrinter);
+    emit messageRequested(text(kPrintedTo).arg(outcome.printed).arg(text(outcome.printed == 1 ? kEvent : kEvents), where),
+                          common::OK_ONLY, common::INFORMATION, QString(), kPrintedNoticeMs);
+  });
+}
+
+bool frmEventLogExe::refuseCloseWhilePrinting() {
+  if (!printing()) return false;
+  emit messageRequested(text(kCloseAfterPrint), common::OK_ONLY, common::INFORMATION, QString(), kCloseRefusedMs);
+  return true;
+}
+
 void frmEventLogExe::SScmdClose_Click() {
+  if (refuseCloseWhilePrinting()) return;
   emit closed();
   close();
+}
+
+void frmEventLogExe::closeEvent(QCloseEvent* event) {
+  if (refuseCloseWhilePrinting()) {
+    event->ignore();
+    return;
+  }
+  QWidget::closeEvent(event);
 }
 
 }  // namespace logscope

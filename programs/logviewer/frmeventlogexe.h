@@ -7,9 +7,16 @@
 // events costs its own twenty rows. The print takes the events in time order (the sort of the list does
 // not change the print). Rows are counted from 1 over the whole selection.
 //
+// Print reads the events and writes the report off the window's thread too (a day of a million events
+// takes a while): meanwhile the window says that it prints, Print and the page moves are disabled, and
+// Close is refused with a message until the print has ended. At the end it says where the log went, or
+// reports the failure (with the file and the reason the report writer knows) as the fatal error.
+//
 // Controls: lblTitle, lblMessage0 to lblMessage3, mlstEvents, lblPage, SScmdPrint, SScmdFirst,
 // SScmdPrevious, SScmdNext, SScmdLast, SScmdClose.
 #include "logs/events.h"
+
+#include "platform/reporting/printerchoice.h"
 
 #include <QFutureWatcher>
 #include <QVariantList>
@@ -18,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -63,6 +71,8 @@ class frmEventLogExe : public QWidget {
   QTreeWidget* list() const { return m_list; }
   // Whether the selection is still being loaded.
   bool loading() const { return m_loading; }
+  // Whether a print is under way (from Print until its end is handled here).
+  bool printing() const { return m_printing; }
   // The events a print takes: those loaded, in time order.
   QVariantList collection();
 
@@ -76,12 +86,22 @@ class frmEventLogExe : public QWidget {
   // The load has ended: the first page shows, or the error was reported.
   void loaded();
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   struct LoadOutcome {
     chronicler::EventCollection collection;
     std::shared_ptr<platform::Error> error;
   };
+  struct PrintOutcome {
+    int64_t printed = 0;  // the events handed to the report
+    std::shared_ptr<platform::Error> error;
+  };
   void loadEnded();
+  void printingEnded();
+  // Says, while a print is under way, that Close waits for it (true: refused).
+  bool refuseCloseWhilePrinting();
   void showPageNumber();
   void enableMoves(bool enabled);
   void build();
@@ -99,6 +119,10 @@ class frmEventLogExe : public QWidget {
   chronicler::EventCollection m_collection;  // the rows loaded at View
   QFutureWatcher<LoadOutcome> m_loadWatcher;
   bool m_loading = false;  // from View until the load's end is handled here
+  QFutureWatcher<PrintOutcome> m_printWatcher;
+  std::unique_ptr<docuforge::IReportManager> m_printer;  // the writer of the print under way
+  std::optional<reporting::PrintDestination> m_destination;  // where it prints
+  bool m_printing = false;
   int64_t m_rowCount = 0;
   QVariantList m_colEvents;     // the rows of the page shown
   int64_t m_shownFirstRow = 0;  // its first row, counted from 1 (0: none shown)

@@ -2,7 +2,8 @@
 // checks; the password window (right, three wrong entries, cancelled, none set) through a verifier of
 // the test and through the real hash, with every wrong entry logged and the growing wait; the event
 // list's load (off the window's thread, kept while the list is open), paging, sort, sideways step and
-// printed PDF. Screenshots go to /tmp.
+// printed PDF; the print off the window's thread (the window live meanwhile, a second print and Close
+// refused, the notice or the failure's file and reason at the end). Screenshots go to /tmp.
 #include "programs/common/digitsonly.h"
 #include "programs/common/frmdaterange.h"
 #include "platform/core/testing/screenshotfolder.h"
@@ -18,7 +19,9 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "platform/core/error.h"
 #include "platform/reporting/printerchoice.h"
+#include "reports/ireportmanager.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,9 @@
 #include <QTest>
 #include <QHeaderView>
 #include <QTreeWidget>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace logscope;
 using strongbox::testsupport::StrongboxTestDatabase;
@@ -62,6 +68,50 @@ struct Message {
   int32_t buttons, icon;
   QString title;
   int32_t timeout;
+};
+
+// A report writer that records where and what it was asked to print and, off the window's thread,
+// holds the print until the test releases it. On the window's thread it does not wait (that thread is
+// the one that would release it), so a print made there is seen and the test does not hang.
+struct HeldPrint {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  int writers = 0;  // writers made
+  int calls = 0;    // prints asked for
+  QThread* thread = nullptr;
+  std::vector<int32_t> numbers;  // the events handed over, in their order
+  bool fail = false;
+  QString lastFailure;
+
+  bool started() {
+    const std::lock_guard lock(mutex);
+    return calls > 0;
+  }
+  void release() {
+    const std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  }
+};
+
+struct HeldWriter : docuforge::IReportManager {
+  explicit HeldWriter(std::shared_ptr<HeldPrint> held) : held(std::move(held)) {}
+  void PrintReport(globals::enumReportName, int32_t, const QVariantList* rows, double, double) override {
+    std::unique_lock lock(held->mutex);
+    ++held->calls;
+    held->thread = QThread::currentThread();
+    for (const QVariant& row : *rows) held->numbers.push_back(row.value<docuforge::udtEventLog>().lEventNumber);
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+      held->changed.wait(lock, [&] { return held->released; });
+    if (held->fail) {
+      failure = held->lastFailure;
+      throw platform::Error(platform::objectError(0x80047A45u), QStringLiteral("ReportManager"), QStringLiteral("PRINTING ERROR"));
+    }
+  }
+  QString LastFailure() const override { return failure; }
+  std::shared_ptr<HeldPrint> held;
+  QString failure;
 };
 
 class ViewerWindows : public ::testing::Test {
@@ -122,6 +172,20 @@ class ViewerWindows : public ::testing::Test {
   static frmEventLogExe* viewed(frmLogscope& window) {
     window.SScmdView_Click();
     return afterLoad(window.eventList());
+  }
+  // A list of the day's events whose prints go to a held writer.
+  std::unique_ptr<frmEventLogExe> heldList(frmLogscope& window, const std::shared_ptr<HeldPrint>& held) {
+    auto list = std::make_unique<frmEventLogExe>(*window.events(), [held] {
+      {
+        const std::lock_guard lock(held->mutex);
+        ++held->writers;
+      }
+      return std::make_unique<HeldWriter>(held);
+    });
+    listen(*list);
+    list->LoadData(today, today + 1, 0, 0, 0, false, false);
+    afterLoad(list.get());
+    return list;
   }
   int wrongEntriesLogged() {
     return errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {kWrongPassword}).toInt();
@@ -269,6 +333,7 @@ TEST_F(ViewerWindows, ListsTheChosenNumbersPagesThemAndPrintsThem) {
 
   const size_t messagesBefore = messages.size();
   list->SScmdPrint_Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->printing(); }, 60000));
   ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
   const QStringList printed = QDir(printFolder.path()).entryList({QStringLiteral("*.pdf")});
   ASSERT_EQ(printed.size(), 1);
@@ -383,6 +448,87 @@ TEST_F(ViewerWindows, EventsLoggedWhileTheListIsOpenChangeNeitherItsPagesNorItsP
     for (int n = 0; n < 45; ++n) EXPECT_EQ(printed[n].value<docuforge::udtEventLog>().lEventNumber, 1001 + n);
     errors->Execute(QStringLiteral("DELETE FROM ZEPErrors WHERE AdditionalString = 'later'"));
   }
+}
+
+// The print reads the events and writes the report off the window's thread, in time order whatever the
+// list's sort; meanwhile the window says so, turns its events (the test's waits run its loop), and
+// refuses a second print, the page moves and Close. At the end it says what went where.
+TEST_F(ViewerWindows, PrintsOffTheWindowsThreadWhileTheWindowStaysLive) {
+  for (int n = 1; n <= 45; ++n) log(kBase + 3000 + n, 1, today + n / 86400.0, QStringLiteral("row %1").arg(n));
+  auto window = selection();
+  auto held = std::make_shared<HeldPrint>();
+  std::unique_ptr<frmEventLogExe> list = heldList(*window, held);
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  int closedCount = 0;
+  QObject::connect(list.get(), &frmEventLogExe::closed, list.get(), [&] { ++closedCount; });
+  list->showNormal();
+  list->resize(1024, 768);
+  auto* page = control<QLabel>(*list, "lblPage");
+  const QString pageBefore = page->text();
+  const char* refused[] = {"SScmdPrint", "SScmdFirst", "SScmdPrevious", "SScmdNext", "SScmdLast"};
+  const size_t messagesBefore = messages.size();
+
+  list->SScmdPrint_Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return held->started(); }, 60000));
+  {
+    const std::lock_guard lock(held->mutex);
+    EXPECT_NE(held->thread, QCoreApplication::instance()->thread());
+  }
+  EXPECT_TRUE(list->printing());
+  EXPECT_EQ(page->text(), QStringLiteral("Printing the event log (45 events) ..."));
+  for (const char* name : refused) EXPECT_FALSE(control<QPushButton>(*list, name)->isEnabled()) << name;
+  QApplication::processEvents();
+  list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printing.png")));
+  // A second print and Close meanwhile: no second writer, and the list stays with a word why.
+  list->SScmdPrint_Click();
+  control<QPushButton>(*list, "SScmdClose")->click();
+  list->close();
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(closedCount, 0);
+  ASSERT_EQ(messages.size(), messagesBefore + 2);
+  for (size_t m = messagesBefore; m < messages.size(); ++m)
+    EXPECT_EQ(messages[m].text, QStringLiteral("The event log is being printed: the list can be closed once the print has ended."));
+
+  held->release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->printing(); }, 60000));
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  {
+    const std::lock_guard lock(held->mutex);
+    EXPECT_EQ(held->writers, 1);
+    EXPECT_EQ(held->calls, 1);
+    ASSERT_EQ(held->numbers.size(), 45u);
+    for (int n = 0; n < 45; ++n) EXPECT_EQ(held->numbers[n], 3001 + n);
+  }
+  for (const char* name : refused) EXPECT_TRUE(control<QPushButton>(*list, name)->isEnabled()) << name;
+  EXPECT_EQ(page->text(), pageBefore);
+  ASSERT_EQ(messages.size(), messagesBefore + 3);
+  EXPECT_EQ(messages.back().text, QStringLiteral("The event log (45 events) was printed to PDF files in %1.").arg(printFolder.path()));
+  QApplication::processEvents();
+  list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printed.png")));
+  list->SScmdClose_Click();
+  EXPECT_EQ(closedCount, 1);
+  EXPECT_FALSE(list->isVisible());
+}
+
+// A print that fails reaches the person as the fatal error, with the writer's words and what it knows
+// more: the file it could not write and why. The window is usable again afterwards.
+TEST_F(ViewerWindows, AFailedPrintSaysTheFileAndTheReason) {
+  log(kBase + 4001, 2, today + 1 / 86400.0);
+  auto window = selection();
+  auto held = std::make_shared<HeldPrint>();
+  held->fail = true;
+  held->lastFailure = printFolder.filePath(QStringLiteral("EventLog.pdf")) + QStringLiteral(" cannot be written: the disk is full");
+  std::unique_ptr<frmEventLogExe> list = heldList(*window, held);
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  const size_t messagesBefore = messages.size();
+  list->SScmdPrint_Click();
+  held->release();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->printing(); }, 60000));
+  ASSERT_EQ(fatals.size(), 1);
+  const QStringList lines = fatals[0].split(QStringLiteral("\r\n"));
+  EXPECT_EQ(lines.first(), QStringLiteral("PRINTING ERROR: ") + held->lastFailure) << fatals[0].toStdString();
+  EXPECT_EQ(messages.size(), messagesBefore);
+  EXPECT_TRUE(control<QPushButton>(*list, "SScmdPrint")->isEnabled());
 }
 
 // One click on an arrow of the sideways scroll bar moves the list a few characters: the number column
