@@ -67,6 +67,13 @@ void MessageHandler::reportCaught(const platform::Error& error, const char* catc
   Singletons::publishCaught(error, platform::trailEntry(kClass, QLatin1String(catcher)));
 }
 
+// Its number alone does not say what happened: what the exception says goes with it.
+void MessageHandler::reportForeign(const std::exception& exception, const char* catcher) {
+  const platform::Error error = platform::foreignError(exception);
+  Singletons::PublishError(error.number(), error.source() + platform::trailEntry(kClass, QLatin1String(catcher)),
+                           error.description());
+}
+
 void MessageHandler::SendAck() { send(QString(QChar(kTerminator))); }
 
 void MessageHandler::requestRetransmit(int sequence) {
@@ -139,7 +146,7 @@ bool MessageHandler::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
     reportCaught(e, "DataReady");
     return false;
   } catch (const std::exception& e) {
-    reportCaught(platform::foreignError(e), "DataReady");
+    reportForeign(e, "DataReady");
     return false;
   }
 }
@@ -213,7 +220,7 @@ void MessageHandler::ParseSMessage(const QString& text) {
     } catch (const std::exception& e) {
       // Not ours: whatever it cut short was not kept whole.
       kept = false;
-      reportCaught(platform::foreignError(e), "ParseSMessage");
+      reportForeign(e, "ParseSMessage");
     }
     noteApplied(body, kept);
     // Acknowledged once handled, and only when its subscribers kept what it carries (a full disk

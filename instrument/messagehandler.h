@@ -63,6 +63,8 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   static bool publish(enumNewDataEvent id, QVariant& data);
   static void report(int32_t number, const char* label, const QString& additional);
   static void reportCaught(const platform::Error& error, const char* catcher);
+  // An exception that is not ours, in the system's terms and with what it says.
+  static void reportForeign(const std::exception& exception, const char* catcher);
   void requestRetransmit(int sequence);
 
   int16_t m_nLastSequence = kNoSequence;

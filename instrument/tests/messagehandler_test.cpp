@@ -3,6 +3,8 @@
 
 #include "proxyfixture.h"
 
+#include <stdexcept>
+
 using namespace instrument;
 using namespace instrument::testing;
 
@@ -557,3 +559,81 @@ TEST_F(MessageHandlerTest, AMissingNumberIsAskedForAFewTimesThenTheHandlerGoesOn
   EXPECT_EQ(sent(), retransmit(93));
 }
 
+
+// A subscriber cut short by an exception that is not ours (a subscript out of range) may have kept only
+// part of what its record carries: the failure is reported with what the exception says, the message is
+// left unanswered and, sent again, is neither applied a second time nor answered.
+TEST_F(MessageHandlerTest, AnExceptionThatIsNotOursInARecordsSubscriberLeavesTheMessageUnansweredAndNotAppliedAgain) {
+  acceptFirst(110);
+  int sequence = 110;
+  const struct {
+    int32_t failing;
+    QStringList published;
+  } cases[] = {
+      {ReagentVolume, {"N6", "N0", "E9", "E8004776a"}},
+      {ScreenInfo, {"N6", "N0", "N1", "E9", "E8004776a"}},
+      {TempInfo, {"N6", "N0", "N1", "N2", "E9", "E8004776a"}},
+      {ResultInfo, {"N6", "N0", "N1", "N2", "N3", "E9", "E8004776a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    records().hook = [&](int32_t id, QVariant&) -> bool {
+      if (id == c.failing) throw std::out_of_range("vector::_M_range_check: __n (which is 8) >= this->size()");
+      return true;
+    };
+    const QByteArray message = status(++sequence).message();
+    feed(message);
+    EXPECT_EQ(sent(), QByteArray());
+    const auto entries = take();
+    ASSERT_EQ(names(entries), c.published);
+    const Published& failure = entries[entries.size() - 2];
+    EXPECT_EQ(failure.errorSource(), QStringLiteral("|MessageHandler::ParseSMessage"));
+    EXPECT_TRUE(failure.errorText().contains(QStringLiteral("vector::_M_range_check")))
+        << failure.errorText().toStdString();
+    EXPECT_EQ(entries.back().errorText(), QStringLiteral(" Seq # = %1").arg(sequence));
+    records().hook = nullptr;
+    feed(message);
+    EXPECT_EQ(sent(), QByteArray());
+    EXPECT_EQ(names(take()), (QStringList{"E8004776a"}));
+  }
+  feed(status(++sequence).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck)) << "the next message is taken";
+  EXPECT_EQ(names(take()).size(), 5);
+}
+
+// An exception that is not ours where no parser catches it (the raw message log of a status message, the
+// carousel's subscriber) ends that message's handling: it is reported with what it says, nothing is
+// answered, and the same message sent again is handled in full.
+TEST_F(MessageHandlerTest, AnExceptionThatIsNotOursOutsideTheRecordsIsReportedAndTheMessageHandledWhenSentAgain) {
+  acceptFirst(120);
+  const struct {
+    const char* name;
+    QByteArray message;
+    int32_t failing;
+    QStringList published;
+    QByteArray answerWhenSentAgain;
+    QStringList publishedWhenSentAgain;
+  } cases[] = {
+      {"status", status(121).message(), RawMessage, {"N6", "E5"}, QByteArray(1, kAck), {"N6", "N0", "N1", "N2", "N3"}},
+      {"carousel", carouselMessage(), ReagentInfo, {"E80047763", "N4", "E5"},
+       ("r" + MessageHandler::kFallbackLotMessage + "z").toLatin1(), {"E80047763", "N4", "E8004775d"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    records().hook = [&](int32_t id, QVariant&) -> bool {
+      if (id == c.failing) throw std::runtime_error("the subscriber's log is closed");
+      return true;
+    };
+    feed(c.message);
+    EXPECT_EQ(sent(), QByteArray());
+    const auto entries = take();
+    ASSERT_EQ(names(entries), c.published);
+    EXPECT_EQ(entries.back().errorSource(), QStringLiteral("|MessageHandler::DataReady"));
+    EXPECT_TRUE(entries.back().errorText().contains(QStringLiteral("the subscriber's log is closed")))
+        << entries.back().errorText().toStdString();
+    records().hook = nullptr;
+    feed(c.message);
+    EXPECT_EQ(sent(), c.answerWhenSentAgain);
+    EXPECT_EQ(names(take()), c.publishedWhenSentAgain);
+  }
+}

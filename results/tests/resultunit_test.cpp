@@ -1,12 +1,16 @@
-// One instrument result is one transaction: a disk that fills up in the middle of a result leaves
-// nothing of it behind and announces nothing, and the same record sent again is stored once; the
-// holder hears of a result only once other connections can read it.
+// One instrument result is one transaction: a disk that fills up in the middle of a result, or an
+// exception that is not ours after its rows were written, leaves nothing of it behind and announces
+// nothing, and the same record sent again is stored once; the holder hears of a result only once other
+// connections can read it.
 #include <sqlite3.h>
 
 #include "platform/db/connection.h"
 #include "platform/db/tests/fulldiskvfs.h"
 #include "results/reckonererror.h"
 #include "results/tests/replayfixture.h"
+
+#include <optional>
+#include <stdexcept>
 
 using namespace reckoner;
 using namespace reckoner::testing;
@@ -22,12 +26,17 @@ class WatchingHolder : public RecordingHomeMain {
                  platform::db::testing::FullDiskVfs& disk)
       : RecordingHomeMain(main), m_db(db), m_disk(disk) {}
 
-  bool fillDiskAtTemperatureCheck = false;
+  // How the holder cuts a result short at the temperature check: the disk fills before its call back to
+  // the road, or an exception that is not ours follows that call, once the result's rows were written.
+  enum class CutShort { No, DiskFullBefore, ExceptionAfter };
+  CutShort cutShort = CutShort::No;
+  static constexpr const char* kExceptionText = "map::at: no tube holds the result";
   std::vector<int> statusSeenAtResultComplete;
 
   void CheckTemperatureHistory(int32_t& lResultID, int32_t& lDiluentFactorID) override {
-    if (fillDiskAtTemperatureCheck) m_disk.setFull(true);
+    if (cutShort == CutShort::DiskFullBefore) m_disk.setFull(true);
     RecordingHomeMain::CheckTemperatureHistory(lResultID, lDiluentFactorID);
+    if (cutShort == CutShort::ExceptionAfter) throw std::out_of_range(kExceptionText);
   }
   void ResultComplete(globals::typeResultID& udtResultID, QString& sAccession, int16_t& nSampleCup,
                       globals::typeDoseResult& udtResult, int32_t& lTestID, globals::enumStatus& enStatus) override {
@@ -70,44 +79,69 @@ class OneResultOneTransaction : public ReplayFixture {
 
 }  // namespace
 
-TEST_F(OneResultOneTransaction, AFullDiskMidResultLeavesNothingAndTheRetryStoresItOnce) {
-  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 3, 7, "P-7");
-  const int32_t resultId = order(sampleId, kKitTSH);
-  const QVariantList pending = rowOf(resultId);
-  const int resultsBefore = scalar("SELECT COUNT(*) FROM Results").toInt();
-  const Measurement measured = tsh(3, 7, countForDose(kKitTSH, 1.04, 120, 2.5));
+TEST_F(OneResultOneTransaction, AResultCutShortMidwayLeavesNothingAndTheRetryStoresItOnce) {
+  const struct {
+    const char* name;
+    WatchingHolder::CutShort cutShort;
+    int16_t sequence, cup;
+    // The number an exception is reported as, with what it says; a full disk is reported by the engine.
+    std::optional<int32_t> number;
+  } cases[] = {
+      // The reagent lot and the temperature status are written before the disk fills, the count, dose,
+      // status and sample completion after it.
+      {"full disk", WatchingHolder::CutShort::DiskFullBefore, 3, 7, std::nullopt},
+      // Everything is written before the exception.
+      {"not ours", WatchingHolder::CutShort::ExceptionAfter, 5, 9, platform::RuntimeError::SubscriptOutOfRange},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, c.sequence, c.cup, QStringLiteral("P-%1").arg(c.cup));
+    const int32_t resultId = order(sampleId, kKitTSH);
+    const QVariantList pending = rowOf(resultId);
+    const int resultsBefore = scalar("SELECT COUNT(*) FROM Results").toInt();
+    const Measurement measured = tsh(c.sequence, c.cup, countForDose(kKitTSH, 1.04, 120, 2.5));
+    const uint64_t failuresBefore = main->handlingFailures();
+    monitor.seen.clear();
+    home->events.clear();
 
-  // The reagent lot and the temperature status are written before the disk fills, the count, dose,
-  // status and sample completion after it.
-  watcher->fillDiskAtTemperatureCheck = true;
-  replay({measured});
-  EXPECT_EQ(rowOf(resultId), pending);
-  EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), STATUS_IN_PROCESS);
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM Results").toInt(), resultsBefore);
-  EXPECT_EQ(home->briefs(), QStringList{QStringLiteral("T%1").arg(resultId)});  // nothing announced
-  ASSERT_FALSE(monitor.seen.empty());
-  EXPECT_TRUE(monitor.seen.back().Source.startsWith("Main|InstrumentDataRetrieval|"))
-      << monitor.lines().join("\n").toStdString();
+    watcher->cutShort = c.cutShort;
+    replay({measured});
+    EXPECT_EQ(rowOf(resultId), pending);
+    EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), STATUS_IN_PROCESS);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Results").toInt(), resultsBefore);
+    EXPECT_EQ(home->briefs(), QStringList{QStringLiteral("T%1").arg(resultId)});  // nothing announced
+    // The home screen layer does not acknowledge a message whose handling failed.
+    EXPECT_GT(main->handlingFailures(), failuresBefore);
+    ASSERT_FALSE(monitor.seen.empty());
+    EXPECT_TRUE(monitor.seen.back().Source.startsWith("Main|InstrumentDataRetrieval|"))
+        << monitor.lines().join("\n").toStdString();
+    if (c.number) {
+      ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
+      EXPECT_EQ(monitor.seen.back().Number, *c.number);
+      EXPECT_TRUE(monitor.seen.back().AdditionalString.contains(QString::fromLatin1(WatchingHolder::kExceptionText)))
+          << monitor.lines().join("\n").toStdString();
+    }
 
-  disk.setFull(false);
-  watcher->fillDiskAtTemperatureCheck = false;
-  home->events.clear();
-  replay({measured});
-  EXPECT_EQ(home->briefs(), (QStringList{QStringLiteral("T%1").arg(resultId), QStringLiteral("R%1/20").arg(resultId),
-                                         QStringLiteral("S%1/20").arg(sampleId)}));
-  EXPECT_EQ(result(resultId, "Res_Status").toInt(), STATUS_FINISHED);
-  EXPECT_EQ(result(resultId, "Res_CorrectedCPS").toInt(), measured.count);
-  EXPECT_NEAR(result(resultId, "Res_CalcAnswer").toDouble(), 2.5, 0.01);
-  EXPECT_EQ(result(resultId, "Res_ReagentLot").toInt(), 21);
-  EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), STATUS_FINISHED);
-  EXPECT_EQ(scalar("SELECT COUNT(*) FROM Results").toInt(), resultsBefore);
+    disk.setFull(false);
+    watcher->cutShort = WatchingHolder::CutShort::No;
+    home->events.clear();
+    replay({measured});
+    EXPECT_EQ(home->briefs(), (QStringList{QStringLiteral("T%1").arg(resultId), QStringLiteral("R%1/20").arg(resultId),
+                                           QStringLiteral("S%1/20").arg(sampleId)}));
+    EXPECT_EQ(result(resultId, "Res_Status").toInt(), STATUS_FINISHED);
+    EXPECT_EQ(result(resultId, "Res_CorrectedCPS").toInt(), measured.count);
+    EXPECT_NEAR(result(resultId, "Res_CalcAnswer").toDouble(), 2.5, 0.01);
+    EXPECT_EQ(result(resultId, "Res_ReagentLot").toInt(), 21);
+    EXPECT_EQ(sample(sampleId, "Sam_Status").toInt(), STATUS_FINISHED);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Results").toInt(), resultsBefore);
 
-  // Sent once more, the record finds its sample finished: nothing is stored twice.
-  const QVariantList stored = rowOf(resultId);
-  replay({measured});
-  EXPECT_EQ(rowOf(resultId), stored);
-  EXPECT_TRUE(monitor.has(ReckonerError::AssayOrSampleNotFound));
-  EXPECT_EQ(home->ofKind(RecordedEvent::ResultComplete).size(), 1u);
+    // Sent once more, the record finds its sample finished: nothing is stored twice.
+    const QVariantList stored = rowOf(resultId);
+    replay({measured});
+    EXPECT_EQ(rowOf(resultId), stored);
+    EXPECT_TRUE(monitor.has(ReckonerError::AssayOrSampleNotFound));
+    EXPECT_EQ(home->ofKind(RecordedEvent::ResultComplete).size(), 1u);
+  }
 }
 
 TEST_F(OneResultOneTransaction, TheHolderHearsOfAResultWhenOtherConnectionsCanReadIt) {
