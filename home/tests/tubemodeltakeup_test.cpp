@@ -35,6 +35,16 @@ class TubeModelTakeUpTest : public HomeFixture {
     cycle({sampleCup(7), testTube(kTSH, 11)});
     message(numbered(last), {kEmpty});
   }
+  // The first host: a sample cup and a TSH tube carried into the incubator (its result row made);
+  // answers the tube.
+  std::shared_ptr<DisplayTube> stoppedHostLoadsATubeIntoTheIncubator() {
+    makeHome();
+    startRun();
+    cycle({sampleCup(7), testTube(kTSH, 11)});
+    for (int i = 0; i < 4; ++i) cycle({kEmpty});
+    cycle({kEmpty, kEmpty});
+    return home->IncubatorCol().at(1);
+  }
   bool tubeOnTheLoadChain() const {
     for (const auto& tube : home->LoadChainCol())
       if (tube->TestName == QLatin1String("TSH") && tube->SampleID != 0) return true;
@@ -141,12 +151,7 @@ TEST_F(TubeModelTakeUpTest, PositionsThatCannotBeReadLeaveTheMessageUnacknowledg
 }
 
 TEST_F(TubeModelTakeUpTest, ATemperatureMarkOfTheStoppedHostsLastMessageIsTakenUpWithItsTube) {
-  makeHome();
-  startRun();
-  cycle({sampleCup(7), testTube(kTSH, 11)});
-  for (int i = 0; i < 4; ++i) cycle({kEmpty});
-  cycle({kEmpty, kEmpty});
-  const int32_t resultId = home->IncubatorCol().at(1)->ResultID;
+  const int32_t resultId = stoppedHostLoadsATubeIntoTheIncubator()->ResultID;
   ASSERT_NE(resultId, 0);
   // The incubator too cold in the last message before the stop: its tubes are marked.
   temperatures(1200, 1090);
@@ -163,13 +168,9 @@ TEST_F(TubeModelTakeUpTest, ATemperatureMarkOfTheStoppedHostsLastMessageIsTakenU
 }
 
 TEST_F(TubeModelTakeUpTest, PositionsWhoseTubesResultACleanUpRemovedAreLeft) {
-  makeHome();
-  startRun();
-  cycle({sampleCup(7), testTube(kTSH, 11)});
-  for (int i = 0; i < 4; ++i) cycle({kEmpty});
-  cycle({kEmpty, kEmpty});
-  const int32_t resultId = home->IncubatorCol().at(1)->ResultID;
-  const int32_t sampleId = home->IncubatorCol().at(1)->SampleID;
+  const auto loaded = stoppedHostLoadsATubeIntoTheIncubator();
+  const int32_t resultId = loaded->ResultID;
+  const int32_t sampleId = loaded->SampleID;
   ASSERT_NE(resultId, 0);
   // The clean-up of results in progress removes a result never measured.
   ASSERT_EQ(execute(QStringLiteral("DELETE FROM Results WHERE Res_ID = ?"), {resultId}), 1);
