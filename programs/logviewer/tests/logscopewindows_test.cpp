@@ -95,6 +95,20 @@ struct HeldPrint {
   }
 };
 
+// Releases a held print when the test's scope ends, however it ends: an assertion that fails returns
+// early, and the list's destructor would then wait for the print for ever. Made after the list, so that
+// it is released before the list goes.
+class ReleasedAtEnd {
+ public:
+  explicit ReleasedAtEnd(HeldPrint& held) : m_held(held) {}
+  ~ReleasedAtEnd() { m_held.release(); }
+  ReleasedAtEnd(const ReleasedAtEnd&) = delete;
+  ReleasedAtEnd& operator=(const ReleasedAtEnd&) = delete;
+
+ private:
+  HeldPrint& m_held;
+};
+
 struct HeldWriter : docuforge::IReportManager {
   explicit HeldWriter(std::shared_ptr<HeldPrint> held) : held(std::move(held)) {}
   void PrintReport(globals::enumReportName, int32_t, const QVariantList* rows, double, double) override {
@@ -458,6 +472,7 @@ TEST_F(ViewerWindows, PrintsOffTheWindowsThreadWhileTheWindowStaysLive) {
   auto window = selection();
   auto held = std::make_shared<HeldPrint>();
   std::unique_ptr<frmEventLogExe> list = heldList(*window, held);
+  const ReleasedAtEnd releasedAtEnd(*held);
   ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
   int closedCount = 0;
   QObject::connect(list.get(), &frmEventLogExe::closed, list.get(), [&] { ++closedCount; });
@@ -519,6 +534,7 @@ TEST_F(ViewerWindows, AFailedPrintSaysTheFileAndTheReason) {
   held->fail = true;
   held->lastFailure = printFolder.filePath(QStringLiteral("EventLog.pdf")) + QStringLiteral(" cannot be written: the disk is full");
   std::unique_ptr<frmEventLogExe> list = heldList(*window, held);
+  const ReleasedAtEnd releasedAtEnd(*held);
   ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
   const size_t messagesBefore = messages.size();
   list->SScmdPrint_Click();
