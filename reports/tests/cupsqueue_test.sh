@@ -74,16 +74,37 @@ export CUPS_SERVER="$socket"
 lpadmin -p VLPDF -E -v cups-pdf:/ -P "$ppd" || skip "lpadmin could not add the cups-pdf queue"
 lpadmin -d VLPDF || skip "lpadmin could not make the queue the default"
 
-# Where cups-pdf writes: its Out setting, ${HOME} standing for the job owner's home.
+# Where cups-pdf writes: its Out setting, ${HOME} standing for the home of the job's owner (this
+# account) as the password database gives it: the backend looks the owner up, and the HOME of this
+# process plays no part.
+owner=$(id -un)
+home=$(getent passwd "$owner" | cut -d: -f6)
+[ -n "$home" ] || skip "the account $owner has no home in the password database"
 out=$(sed -n 's/^Out[[:space:]]\+//p' /etc/cups/cups-pdf.conf 2>/dev/null | tail -n 1)
 out=${out:-'${HOME}/PDF'}
-out=${out//'${HOME}'/$HOME}
-mkdir -p "$out"
+out=${out//'${HOME}'/$home}
 echo "$(date +%T) cupsd $cupsd_pid on $socket, queue VLPDF writes to $out"
-# That folder is the job owner's, shared with any other run of this test at the same time (cups-pdf
-# names the file after the report): the runs take turns.
+# That folder is the job owner's, shared with any other run of this test on the machine at the same
+# time (cups-pdf names the file after the report, whatever HOME or TMPDIR a run has): the runs take
+# turns under one lock for the machine, in a folder only root writes (the test runs as root).
 command -v flock >/dev/null 2>&1 || skip "flock is not installed (Debian package util-linux)"
-VL_CUPS_OUT="$out" flock -w 240 "$out/.vl-cups-queue.lock" "$test_binary" --gtest_filter='CupsQueueTest.*'
+lock=/run/vl-cups-queue.lock
+[ -d /run ] && [ -w /run ] || lock=/tmp/vl-cups-queue.lock
+exec 9>>"$lock" || { echo "cannot open the lock file $lock"; exit 1; }
+flock -w 240 9 || { echo "another run of this test held $lock for 240 s"; exit 1; }
+# What the run makes there goes again, whatever the outcome: the PDFs that were not there before, and
+# the folders it had to make.
+made=()
+for level in "$(dirname "$out")" "$out"; do
+  [ -d "$level" ] || made=("$level" "${made[@]}")
+done
+mkdir -p "$out"
+earlier=$(find "$out" -maxdepth 1 -type f -name '*.pdf' -printf '%f\n' | sort)
+VL_CUPS_OUT="$out" "$test_binary" --gtest_filter='CupsQueueTest.*' 9>&-
 status=$?
+while IFS= read -r name; do
+  rm -f -- "$out/$name"
+done < <(find "$out" -maxdepth 1 -type f -name '*.pdf' -printf '%f\n' | sort | comm -13 <(printf '%s\n' "$earlier") -)
+for folder in "${made[@]}"; do rmdir -- "$folder" 2>/dev/null; done
 [ $status -eq 0 ] || { echo "--- cupsd error log"; cat "$work/log/error_log" 2>/dev/null; }
 exit $status
