@@ -49,6 +49,7 @@ void ConfigTable::fill(const instrument::typeConfigData& record) {
       m_steps[static_cast<size_t>(i)] = record.nSteps.value(i);
       m_extra[static_cast<size_t>(i)] = record.nExtra.value(i);
     }
+    m_filled = true;
   });
 }
 
@@ -74,6 +75,7 @@ ConfigTable::Edit ConfigTable::edit(int position, int column, const QString& sTe
       result.cellText = QString::number(m_extra.at(at));
     }
     result.accepted = true;
+    m_filled = true;
     return result;
   });
 }

@@ -37,6 +37,10 @@ class ConfigTable {
   // A text that is no number raises Type mismatch (13).
   Edit edit(int position, int column, const QString& sText);
 
+  // Whether the table holds what the analyser sent or what a person typed: a table that is neither
+  // (all zero) must never be written over the analyser's file.
+  bool filled() const { return m_filled; }
+
   int32_t step(int position) const { return m_steps.at(static_cast<size_t>(position)); }
   int16_t extra(int position) const { return m_extra.at(static_cast<size_t>(position)); }
 
@@ -63,6 +67,7 @@ class ConfigTable {
  private:
   std::array<int32_t, kPositions> m_steps{};
   std::array<int16_t, kPositions> m_extra{};
+  bool m_filled = false;
 };
 
 }  // namespace rawprobe

@@ -13,6 +13,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/textserver.h"
 #include "platform/core/variantconvert.h"
+#include "programs/common/screenplacement.h"
 #include "programs/common/windowstyle.h"
 
 #include <QApplication>
@@ -49,6 +50,8 @@ constexpr int32_t kSaveFailedText = 2650;
 constexpr int32_t kPrintFailedText = 2651;
 constexpr int32_t kLoggedText = 2652;
 constexpr int32_t kNotLoggedText = 2653;
+// Save of the table view before the analyser sent a table or a cell was edited.
+constexpr int32_t kNoTableText = 2660;
 constexpr int kBarcodeLinesKept = 99;
 constexpr int kDataColumns = 22;
 constexpr int kRowsPerListingPage = 9;
@@ -86,23 +89,38 @@ QString dialogFilter(const QString& filter) {
   const QString pattern = filter.section(QLatin1Char('|'), 1);
   return QStringLiteral("%1 (%2)").arg(pattern.mid(2), pattern);
 }
+
+// The window a box belongs to: the diagnostics window while it is shown. Its boxes stay above it and
+// take its input until answered (window modal), so one click on the window can neither hide a box nor
+// act on the grid behind it.
+QWidget* boxOwner() { return g_window && g_window->isVisible() ? g_window : nullptr; }
+
+void belongToOwner(QDialog& box) {
+  if (boxOwner()) box.setWindowModality(Qt::WindowModal);
+}
 }  // namespace
 
 DiagnosticsPrompts DiagnosticsPrompts::dialogs() {
   DiagnosticsPrompts p;
   p.ask = [](QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, title, text, buttons, g_window);
+    QMessageBox box(icon, title, text, buttons, boxOwner());
+    belongToOwner(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
   };
   p.chooseFile = [](bool save, const QString& title, const QString& filter) {
-    return save ? QFileDialog::getSaveFileName(g_window, title, QString(), dialogFilter(filter), nullptr,
-                                               QFileDialog::DontConfirmOverwrite)
-                : QFileDialog::getOpenFileName(g_window, title, QString(), dialogFilter(filter));
+    QFileDialog dialog(boxOwner(), title, QString(), dialogFilter(filter));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    belongToOwner(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
   };
   p.tellError = [](const QString& title, const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    // Told without waiting for the answer; a window that closed on the error leaves the box on its own.
+    auto* box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, boxOwner());
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
+    belongToOwner(*box);
     box->show();
   };
   p.printListing = [](const reporting::PageModel& model) { return DiagnosticsPrinter::printListing(model); };
@@ -163,10 +181,8 @@ void frmDataT::Form_Load() {
   m_hardwareFactor = m_config->HWF();
   m_pmtMultiplier = m_config->PMTMult();
   m_lblSerialNum->setText(m_config->SerialNum());
-  // The screen's size, though never smaller than what the layout needs; the content follows.
-  QSize size = minimumSizeHint();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) size = size.expandedTo(screen->availableSize());
-  resize(size);
+  // The screen's free area, frame and title bar included (the content follows the size).
+  common::fillAvailableArea(*this, 0);
   m_mode = QStringLiteral("V");
 }
 
@@ -573,6 +589,8 @@ void frmDataT::resetDataGrid() {
 
 void frmDataT::resetConfigGrid() {
   m_txtInput->hide();
+  // The blank grid shows no table: what Save would write is forgotten with it.
+  m_table = ConfigTable();
   const QSignalBlocker blocker(m_gridConfig);
   m_gridConfig->clear();
   m_gridConfig->setColumnCount(3);
@@ -773,12 +791,20 @@ void frmDataT::cmdSave_Click() {
   trapped("cmdSave_Click", [this] {
     const QString word = m_selection;
     if (word == QLatin1String("TABLE")) {
+      // Blank cells are no table: writing zeros over the analyser's file would lose its step table.
+      if (!m_table.filled()) {
+        prompts().ask(QMessageBox::Information, QStringLiteral("System Configurations"),
+                      platform::TextServer().GetText(kNoTableText), QMessageBox::Ok);
+        return;
+      }
       keptOpen("cmdSave_Click", kSaveFailedText, [this] { m_table.SaveConfig(ConfigTable::configFilePath()); });
       return;
     }
     for (;;) {
-      const QString path = prompts().chooseFile(true, QStringLiteral("Save %1 file.").arg(word), GetExtension(word));
+      QString path = prompts().chooseFile(true, QStringLiteral("Save %1 file.").arg(word), GetExtension(word));
       if (path.isEmpty()) return;
+      // A name typed without an extension gets the view's, so that Retrieve takes the file back.
+      if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + GetExtension(word).right(3);
       if (QFileInfo::exists(path)) {
         const QMessageBox::StandardButton answer =
             prompts().ask(QMessageBox::Warning, QStringLiteral("File Exists"),

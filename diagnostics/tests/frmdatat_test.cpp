@@ -12,7 +12,9 @@
 #include "programs/common/windowstyle.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -281,6 +283,104 @@ TEST_F(Window, ConfigurationTableIsEditedThroughItsCells) {
   EXPECT_TRUE(listings[0].pages[0].lines().contains(QStringLiteral("3 McPos 13 0")));
 }
 
+// Blank cells are no table: Save refuses, says why and leaves the configuration file as it was, until
+// the analyser has sent a table or a cell was edited. A view set up anew is blank again.
+TEST_F(Window, TheTableIsSavedOnlyOnceReceivedOrEdited) {
+  const QString path = useConfigFile(QStringLiteral("config"), QStringLiteral("Table.hex"));
+  const auto contents = [&] {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  QFile original(path);
+  ASSERT_TRUE(original.open(QIODevice::WriteOnly));
+  original.write("the analyser's own table");
+  original.close();
+  const QString refusal = QStringLiteral("Nothing was saved: no configuration table has been received from the analyser or "
+                                         "edited yet, and the configuration file is kept as it is.");
+  const struct {
+    const char* name;
+    std::function<void()> before;  // what happens on the freshly set up view before Save
+    const char* written;           // how the file begins after Save; nullptr: Save refused
+  } cases[] = {
+      {"blank", [] {}, nullptr},
+      {"a cell edited",
+       [this] {
+         window()->configGrid()->setCurrentCell(3, 1);
+         window()->configInput()->setText(QStringLiteral("12"));
+         window()->configGrid()->setCurrentCell(3, 2);
+       },
+       ":2081800000"},
+      {"a table received",
+       [this] {
+         instrument::typeConfigData record;
+         record.nSteps[0] = 300;
+         publish(instrument::CMESSAGE, record);
+       },
+       ":2081800001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    collab.setSelection(QStringLiteral("ADJUST-V"));
+    ASSERT_NE(window(), nullptr);
+    c.before();
+    const QByteArray before = contents();
+    asked.clear();
+    window()->cmdSave_Click();
+    if (c.written) {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_TRUE(contents().startsWith(c.written)) << contents().left(40).toStdString();
+      // Position 3 as edited: its low byte 12 (0C) in the record of the low bytes.
+      if (QByteArray(c.written).endsWith("00")) {
+        EXPECT_TRUE(contents().contains(":2081C0000000000C")) << contents().toStdString();
+      }
+    } else {
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_EQ(asked[0].text, refusal);
+      EXPECT_EQ(contents(), before);
+    }
+  }
+  // Set up anew (a new selection of the view), the blank view refuses again.
+  collab.setSelection(QStringLiteral("ADJUST-V"));
+  const QByteArray saved = contents();
+  asked.clear();
+  window()->cmdSave_Click();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, refusal);
+  EXPECT_EQ(contents(), saved);
+}
+
+// A name typed without an extension is saved with the view's, so that Retrieve takes it back; a name
+// with an extension keeps it.
+TEST_F(Window, SaveAddsTheViewsExtensionToANameWithoutOne) {
+  const struct {
+    const char* selection;
+    const char* typed;
+    const char* written;
+  } cases[] = {{"PMTCOUNT-V", "pmt1", "pmt1.PCT"}, {"WATERTST-V", "water", "water.TST"}, {"DARKCNT-V", "dark.DCT", "dark.DCT"},
+               {"PMTCOUNT-V", "run.7/pmt2", "run.7/pmt2.PCT"}};
+  ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("run.7")));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    collab.setSelection(QString::fromLatin1(c.selection));
+    ASSERT_NE(window(), nullptr);
+    if (window()->visibleFrame() == QLatin1String("fraDataT")) publish(instrument::ResultInfo, measurement(1, 1, 1000));
+    const QList<QStringList> rows = window()->dataRows();
+    files = {dir.filePath(QString::fromLatin1(c.typed))};
+    window()->cmdSave_Click();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.written))));
+    if (QString::fromLatin1(c.typed) != QString::fromLatin1(c.written)) {
+      EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.typed))));
+    }
+    if (window()->visibleFrame() != QLatin1String("fraDataT")) continue;
+    window()->ShowFrame();
+    files = {dir.filePath(QString::fromLatin1(c.written))};
+    asked.clear();
+    window()->cmdRetrieve_Click();
+    EXPECT_TRUE(asked.empty()) << asked.front().text.toStdString();
+    EXPECT_EQ(window()->dataRows(), rows);
+  }
+}
+
 TEST_F(Window, AnErrorClosesTheWindowAfterTheEventReturns) {
   setConfiguration(1000, 1.0);
   collab.setSelection(QStringLiteral("PMTCOUNT-V"));
@@ -336,6 +436,8 @@ TEST_F(Window, ASaveOrPrintOutOnAFullDiskIsToldLoggedAndLeavesTheWindowOpen) {
     eventLog.clear();
     const int rowsBefore = eventRows();
     files = {disk.filePath(QString::fromLatin1(c.file))};
+    // The table view saves a table the analyser has sent.
+    if (c.save && c.selection == std::string_view("TABLE-V")) publish(instrument::CMESSAGE, instrument::typeConfigData{});
     if (c.save) {
       window()->cmdSave_Click();
     } else {

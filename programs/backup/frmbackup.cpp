@@ -36,6 +36,9 @@ namespace {
 constexpr int32_t kFailedText = 2210;        // "Backup failed:"
 constexpr int32_t kBackupFolderText = 2478;  // "Backup folder:"
 constexpr int32_t kNotSetText = 2479;        // "not set"
+constexpr int32_t kFileCopiedText = 2760;    // "%1 file copied"
+constexpr int32_t kFilesCopiedText = 2761;   // "%1 files copied"
+constexpr int32_t kCopiedToText = 2762;      // "copied %1 to %2"
 const platform::ErrorTrail kTrail(QStringLiteral("frmBackup"));
 
 // Boxes: 0 patient results, 1 other results, 2 raw data, 3 copies kept, 4 event log.
@@ -272,7 +275,7 @@ void frmBackup::cmdBackup_Click() {
   guarded("cmdBackup_Click", [&] {
     if (!m_objBackup) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
     m_runTexts.clear();
-    for (int32_t number : {1221, 1218, 1219, 1220, 1210, kFailedText}) {
+    for (int32_t number : {1221, 1218, 1219, 1220, 1210, kFailedText, kFileCopiedText, kFilesCopiedText, kCopiedToText}) {
       // A text that cannot be read shows as nothing; the run goes on whatever the window can show.
       try {
         m_runTexts.insert(number, text(number));
@@ -356,8 +359,8 @@ void frmBackup::Progress(const QString& sStep, int64_t bytesDone, int64_t bytesT
 void frmBackup::FileCopied(const QString& sSource, const QString& sCopy) {
   onWindowThread([this, sSource, sCopy] {
     ++m_filesCopied;
-    m_counts->setText(QStringLiteral("%1 %2 copied").arg(m_filesCopied).arg(m_filesCopied == 1 ? QStringLiteral("file") : QStringLiteral("files")));
-    m_done->addItem(QStringLiteral("copied %1 to %2").arg(sSource, sCopy));
+    m_counts->setText(m_runTexts.value(m_filesCopied == 1 ? kFileCopiedText : kFilesCopiedText).arg(m_filesCopied));
+    m_done->addItem(m_runTexts.value(kCopiedToText).arg(sSource, sCopy));
     m_done->scrollToBottom();
   });
 }

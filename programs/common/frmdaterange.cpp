@@ -53,6 +53,9 @@ QPushButton* button(const char* name, QWidget* parent) {
 frmDateRange::frmDateRange(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frmDateRange"));
   build();
+  // The form of a window stays above that window and takes its input until it closes: one click on
+  // the greyed window cannot hide it.
+  if (parent) setWindowModality(Qt::WindowModal);
 }
 
 void frmDateRange::Load() { handler("Form_Load", [&] { Form_Load(); }); }
@@ -371,10 +374,12 @@ bool frmDateRange::ValidDataEntry() {
 
 void frmDateRange::ShowMessage(const QString& message) {
   if (m_frmMsg) m_frmMsg->deleteLater();
-  // Not a child: a child window would be disabled with the form.
-  m_frmMsg = new frmMessage();
-  connect(m_frmMsg, &frmMessage::ButtonPressed, this, &frmDateRange::m_frmMsg_ButtonPressed);
   setEnabled(false);
+  // The form's own message, above the form and taking its input until answered; it is made after the
+  // form is greyed and stays enabled itself.
+  m_frmMsg = new frmMessage(this);
+  connect(m_frmMsg, &frmMessage::ButtonPressed, this, &frmDateRange::m_frmMsg_ButtonPressed);
+  m_frmMsg->setEnabled(true);
   m_frmMsg->Display(message, OK_ONLY, INFORMATION, QString(), false, 0, OK);
 }
 

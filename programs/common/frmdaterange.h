@@ -35,7 +35,7 @@ class frmDateRange : public QDialog {
 
  public:
   // Built here; Load() puts the texts, formats and language in, once the owner listens (a failing load
-  // is its FormError).
+  // is its FormError). The form of a window (parent) is window modal: above it, taking its input.
   explicit frmDateRange(QWidget* parent = nullptr);
   ~frmDateRange() override;
 

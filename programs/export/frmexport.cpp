@@ -530,7 +530,9 @@ void frmExport::m_frmMessage_ButtonPressed(int32_t nButton) {
 void frmExport::SScmdDateTime_Click() {
   handler("SScmdDateTime_Click", [&] {
     EnableForm(false, true, true);
-    m_frmDateTime = new common::frmDateRange();
+    // The window's own form: above the greyed window and taking its input until it closes.
+    m_frmDateTime = new common::frmDateRange(this);
+    m_frmDateTime->setEnabled(true);
     m_frmDateTime->connectOwner(this);
     m_frmDateTime->Load();
     m_frmDateTime->setAttribute(Qt::WA_DeleteOnClose);

@@ -16,5 +16,9 @@ inline constexpr int32_t PrintedOf = 2418;             // "%1 of %2 reports were
 inline constexpr int32_t BegunPagePrinted = 2419;      // "the page of short patient reports begun was printed"
 inline constexpr int32_t BegunPageNotPrinted = 2420;   // "... could not be printed: %1"
 inline constexpr int32_t EventLogNotWritten = 2421;    // "the event log could not be written: %1"
+// What a Print that printed nothing did.
+inline constexpr int32_t NothingFound = 2436;          // "Nothing printed: no results found in the selected range."
+inline constexpr int32_t NothingOverLimit = 2437;      // "Nothing printed: the reports found exceed the limit of %1."
+inline constexpr int32_t NothingCancelled = 2438;      // "Nothing printed: the batch was cancelled."
 
 }  // namespace bulkpress::BatchPrintText

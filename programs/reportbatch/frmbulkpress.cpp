@@ -236,7 +236,8 @@ void frmBulkpress::SScmdDateTime_Click() {
   handler("SScmdDateTime_Click", [&] {
     EnableForms(false);
     if (m_frmDateRange) m_frmDateRange->deleteLater();
-    m_frmDateRange = new common::frmDateRange();
+    // The window's own form: above the window and taking its input while open.
+    m_frmDateRange = new common::frmDateRange(this);
     m_frmDateRange->connectOwner(this);
     m_frmDateRange->Load();
     m_frmDateRange->setDateFormat(m_enDateFormat);
@@ -284,7 +285,9 @@ void frmBulkpress::Display_Message(const QString& message, int32_t buttons, int3
   step("Display_Message", [&] {
     EnableForms(false);
     if (m_frmMessage) m_frmMessage->deleteLater();
-    m_frmMessage = new common::frmMessage();
+    // The window's own message: above the window and taking its input until answered, so one click on
+    // the window cannot hide a question that answers itself after a time-out.
+    m_frmMessage = new common::frmMessage(this);
     connect(m_frmMessage, &common::frmMessage::ButtonPressed, this, &frmBulkpress::m_frmMessage_ButtonPressed);
     m_frmMessage->setEnabled(true);
     m_frmMessage->Display(message, buttons, icon, QString(), modal, timeout, answer);
@@ -293,6 +296,8 @@ void frmBulkpress::Display_Message(const QString& message, int32_t buttons, int3
 
 void frmBulkpress::SScmdPrint_Click() {
   handler("SScmdPrint_Click", [&] {
+    // The line says what this Print does, never what an earlier one did.
+    m_printStatus->clear();
     m_colIDs.clear();
     const bool found = RetrieveResults();
     const int32_t kindWords[5] = {0, 1159, 124, 57, 1162};
@@ -321,6 +326,7 @@ void frmBulkpress::m_frmMessage_ButtonPressed(int32_t& nButton) {
       PrintReports();
       return;
     }
+    m_printStatus->setText(notPrintedText());
     EnableForms(true);
   });
 }
@@ -385,6 +391,13 @@ QString frmBulkpress::printedText() const {
   const bool queue = m_destination->kind == reporting::PrintDestination::Kind::Queue;
   const int32_t number = queue ? (one ? PrintedOneToQueue : PrintedToQueue) : (one ? PrintedOneToFolder : PrintedToFolder);
   return text(number).arg(m_batchSize).arg(QDir::toNativeSeparators(m_destination->name));
+}
+
+QString frmBulkpress::notPrintedText() const {
+  using namespace BatchPrintText;
+  if (m_nBatchState == 0) return text(NothingFound);
+  if (m_nBatchState == 2) return text(NothingOverLimit).arg(m_nMaxRecords);
+  return text(NothingCancelled);
 }
 
 void frmBulkpress::SScmdClose_Click() { close(); }

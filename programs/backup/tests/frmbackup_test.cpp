@@ -151,6 +151,47 @@ TEST_F(BackupWindow, ABackupRunIsFollowedToItsEnd) {
   grab("vl-backup-window-after-run");
 }
 
+// The texts the window makes of a run's copies come from the catalogue by number, in the configured
+// language, as every other text of the window.
+TEST_F(BackupWindow, TheCountAndTheCopyLinesSpeakTheConfiguredLanguage) {
+  const struct {
+    int32_t language;
+    const char* count;   // after three copies
+    const char* copied;  // a copy's line, %1 the database and %2 its copy
+  } cases[] = {{globals::ENGLISH, "3 files copied", "copied %1 to %2"},
+               {globals::GERMAN, "3 Dateien kopiert", "%1 nach %2 kopiert"},
+               {globals::FRENCH, "3 fichiers copiés", "%1 copié vers %2"}};
+  int minute = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    // Each run's copies get names of their own.
+    platform::Clock::setFixed(platform::OleDate::fromParts(2025, 10, 20, 14, ++minute, 9));
+    platform::TextServer::setProcessLanguage(c.language);
+    open();
+    const QStringList before = backupFiles();
+    runBackup();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(control<QLabel>("lblCounts")->text().toStdString(), c.count);
+    const QStringList done = doneLines();
+    // The copy's line: the text's words around the database (%1) and its copy (%2).
+    const QString text = QString::fromUtf8(c.copied);
+    const QString before1 = text.section(QStringLiteral("%1"), 0, 0);
+    const QString between = text.section(QStringLiteral("%1"), 1).section(QStringLiteral("%2"), 0, 0);
+    const QString after2 = text.section(QStringLiteral("%2"), 1);
+    int made = 0;
+    for (const QString& copy : backupFiles()) {
+      if (before.contains(copy)) continue;
+      ++made;
+      const QStringList lines = done.filter(copy);
+      ASSERT_EQ(lines.size(), 1) << copy.toStdString();
+      const QString& line = lines.first();
+      EXPECT_TRUE(line.startsWith(before1) && line.contains(between) && line.endsWith(copy + after2)) << line.toStdString();
+    }
+    EXPECT_EQ(made, 3);
+  }
+  common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-backup-window-french"));
+}
+
 TEST_F(BackupWindow, ARunGoesOnOffTheWindowsThreadAndTakesNoSecondStart) {
   // The free-space look-up is the run's slow step here: it waits until the window's event loop has
   // turned, which it cannot do while the run holds the window's thread.

@@ -4,12 +4,15 @@
 // lists a person can use.
 #include "programs/export/frmexport.h"
 
+#include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
+#include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/screenfit.h"
 #include "programs/export/fakeremovabledrives.h"
 #include "programs/export/frmexportview.h"
 #include "programs/export/tests/exportfixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -80,6 +83,38 @@ TEST_F(FrmExportSmallScreenTest, TheWindowAndItsMessageStayOnTheScreenThroughEve
   ASSERT_NE(form.view(), nullptr);
   ASSERT_TRUE(form.view()->isVisible());
   EXPECT_TRUE(standsWithinFreeArea(*form.view())) << "the paged view";
+}
+
+// The date and time form is the window's own, as its messages are: a child of the window, window modal
+// (one click on the greyed window cannot hide it), usable while the window is greyed, on the screen; the
+// form's own message belongs to the form in its turn.
+TEST_F(FrmExportSmallScreenTest, TheDateAndTimeFormAndItsMessageBelongToTheirWindow) {
+  frmExport form(frmExport::StartedBy::User, &drives);
+  form.show();
+  form.SScmdDateTime_Click();
+  common::frmDateRange* range = form.dateRange();
+  ASSERT_NE(range, nullptr);
+  const auto belongs = [](QWidget& box, QWidget& owner, const char* button) {
+    EXPECT_EQ(box.parentWidget(), &owner);
+    EXPECT_EQ(box.windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(box.isEnabled());
+    EXPECT_FALSE(owner.isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), &box);
+    EXPECT_TRUE(child<QWidget>(box, button)->isEnabled()) << button;
+    EXPECT_TRUE(standsWithinFreeArea(box));
+  };
+  belongs(*range, form, "SScmdOK");
+  range->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-daterange-1024x768.png")));
+  range->pnlDateRange_Click(0);
+  range->setLabels(QString(), QString(), QString(), QString());
+  range->SScmdOK_Click();  // an explicit range left empty: the form says so
+  ASSERT_NE(range->message(), nullptr);
+  belongs(*range->message(), *range, "SScmdAction0");
+  range->message()->SScmdAction_Click(0);
+  EXPECT_TRUE(range->isEnabled());
+  range->SScmdCancel_Click();
+  EXPECT_TRUE(form.isEnabled());
 }
 
 TEST_F(FrmExportSmallScreenTest, TheSavePanelOpensOnTheFolderInForceOnItsDriveWithListsOfUsefulHeight) {

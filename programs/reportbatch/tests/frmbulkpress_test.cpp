@@ -265,6 +265,105 @@ TEST_F(BatchWindow, RefusesABatchOverTheLimitAndAnUnansweredConfirmation) {
   EXPECT_TRUE(second->isEnabled());
 }
 
+// After a batch was printed, each later Print clears the line at once and, when it prints nothing,
+// says so: the line never shows what an earlier Print did.
+TEST_F(BatchWindow, EachPrintSaysWhatItDidNothingPrintedIncluded) {
+  patients(4);
+  auto form = window();
+  auto* status = form->findChild<QLabel*>(QStringLiteral("lblPrintStatus"));
+  const struct {
+    const char* name;
+    int kind;                                    // the result kind chosen before Print
+    std::function<void(frmBulkpress&)> answer;  // what becomes of the message
+    QString said;
+  } cases[] = {
+      {"confirmation cancelled", 1, [](frmBulkpress& f) { f.message()->SScmdAction_Click(1); },
+       QStringLiteral("Nothing printed: the batch was cancelled.")},
+      {"confirmation timed out", 1, [](frmBulkpress& f) { f.message()->tmrMessage_Timer(); },
+       QStringLiteral("Nothing printed: the batch was cancelled.")},
+      {"no results", 2, [](frmBulkpress& f) { f.message()->tmrMessage_Timer(); },
+       QStringLiteral("Nothing printed: no results found in the selected range.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form->SSpnlResultChoice_Click(1);
+    form->SScmdPrint_Click();
+    confirm(*form);
+    ASSERT_EQ(status->text().toStdString(), printedIntoTheFolder(4).toStdString());
+    form->SSpnlResultChoice_Click(c.kind);
+    form->SScmdPrint_Click();
+    ASSERT_NE(form->message(), nullptr);
+    EXPECT_EQ(status->text().toStdString(), "") << "while the message is open";
+    c.answer(*form);
+    EXPECT_EQ(status->text().toStdString(), c.said.toStdString());
+    EXPECT_TRUE(form->isEnabled());
+  }
+  EXPECT_EQ(printedReports(), 4 * 3);
+  common::testsupport::shootAtScreenSizes(*form, QStringLiteral("vl-batchprint-nothing-printed"));
+
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"), QStringLiteral("3"));
+  auto limited = window();
+  limited->SScmdPrint_Click();
+  limited->message()->SScmdAction_Click(0);
+  EXPECT_EQ(limited->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(),
+            QStringLiteral("Nothing printed: the reports found exceed the limit of 3."));
+  EXPECT_EQ(printedReports(), 4 * 3);
+}
+
+// Every box and form of the window is the window's own: a child of it, window modal (above it, taking
+// its input while open), itself enabled while the window is greyed, and the modal widget of the moment.
+TEST_F(BatchWindow, TheMessagesAndTheRangeFormBelongToTheWindow) {
+  patients(4);
+  auto form = window();
+  const auto belongs = [&](QWidget* box, QWidget* owner, const char* button) {
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), owner);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(owner->isEnabled());
+    EXPECT_EQ(QApplication::activeModalWidget(), box);
+    auto* answer = box->findChild<QPushButton*>(QString::fromLatin1(button));
+    ASSERT_NE(answer, nullptr) << button;
+    EXPECT_TRUE(answer->isEnabled()) << button;
+  };
+  const struct {
+    const char* name;
+    int kind;
+  } prints[] = {{"confirmation", 1}, {"no results", 2}};
+  for (const auto& p : prints) {
+    SCOPED_TRACE(p.name);
+    form->SSpnlResultChoice_Click(p.kind);
+    form->SScmdPrint_Click();
+    belongs(form->message(), form.get(), "SScmdAction0");
+    form->message()->tmrMessage_Timer();
+    EXPECT_TRUE(form->isEnabled());
+  }
+  {
+    SCOPED_TRACE("date and time range");
+    form->SScmdDateTime_Click();
+    common::frmDateRange* range = form->dateRange();
+    belongs(range, form.get(), "SScmdOK");
+    // The form's own message about a range left empty belongs to the form in its turn.
+    range->pnlDateRange_Click(0);
+    range->setLabels(QString(), QString(), QString(), QString());
+    range->SScmdOK_Click();
+    belongs(range->message(), range, "SScmdAction0");
+    range->message()->SScmdAction_Click(0);
+    EXPECT_TRUE(range->isEnabled());
+    range->SScmdCancel_Click();
+    EXPECT_TRUE(form->isEnabled());
+  }
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"), QStringLiteral("3"));
+  auto limited = window();
+  {
+    SCOPED_TRACE("over the limit");
+    limited->SScmdPrint_Click();
+    belongs(limited->message(), limited.get(), "SScmdAction0");
+    limited->message()->SScmdAction_Click(0);
+  }
+}
+
 TEST_F(BatchWindow, TheAllDatesRangeOpensTheFormEmpty) {
   auto form = window();
   form->SScmdDateTime_Click();
