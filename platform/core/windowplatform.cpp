@@ -69,11 +69,12 @@ void WindowPlatform::fallBackToOffscreen() {
 }
 
 QString WindowPlatform::fellBack(const QString& taken) {
+  // Another entry of a list taken ("wayland;xcb") is a window system all the same; offscreen is none.
   const QString asked = platformName(askedPlatforms().constFirst());
-  if (taken == asked) return QString();
+  if (taken != QLatin1String("offscreen") || asked == taken) return QString();
   if (asked == QLatin1String("xcb"))
     return QStringLiteral("the display %1 did not accept the connection").arg(qEnvironmentVariable("DISPLAY"));
-  return QStringLiteral("the window system %1 could not be used (%2 was taken instead)").arg(asked, taken);
+  return QStringLiteral("the window system %1 could not be used").arg(asked);
 }
 
 QString WindowPlatform::unavailable() {

@@ -21,7 +21,7 @@ class WindowPlatform {
   // the application object is made: Qt takes the next platform instead of aborting.
   static void fallBackToOffscreen();
   // After the application object is made, with the platform Qt took (QGuiApplication::platformName()):
-  // empty when it is the one asked for, else why not, in words.
+  // empty when it is a window system or offscreen was asked for first, else why no window can be shown.
   static QString fellBack(const QString& taken);
 };
 
