@@ -75,8 +75,10 @@ int main(int argc, char** argv) {
   // Headless unless asked for the diagnostics window: where the window system cannot be had (no display,
   // or one that does not answer, where Qt would abort) the platform only serves fonts and painting for
   // printed reports, and the diagnostics window is refused with the reason.
-  const QString noWindows = platform::WindowPlatform::unavailable();
+  QString noWindows = platform::WindowPlatform::unavailable();
   if (!noWindows.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A display that passed the check can still refuse Qt's own connection: headless then, never an abort.
+  else platform::WindowPlatform::fallBackToOffscreen();
 #endif
 #ifdef VL_HOST_DIAGNOSTICS
   QApplication app(argc, argv);
@@ -84,6 +86,9 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
 #else
   QCoreApplication app(argc, argv);
+#endif
+#if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
+  if (noWindows.isEmpty()) noWindows = platform::WindowPlatform::fellBack(QGuiApplication::platformName());
 #endif
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(

@@ -50,14 +50,37 @@ QString waylandUnavailable() {
   return QStringLiteral("the Wayland display %1 does not answer").arg(name);
 }
 
+// "name:options", possibly a list "wayland;xcb" of which Qt takes the first that loads; xcb when unset.
+QStringList askedPlatforms() {
+  const QStringList platforms = qEnvironmentVariable("QT_QPA_PLATFORM").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  return platforms.isEmpty() ? QStringList{QStringLiteral("xcb")} : platforms;
+}
+
+QString platformName(const QString& entry) { return entry.section(QLatin1Char(':'), 0, 0).trimmed(); }
+
 }  // namespace
 
+void WindowPlatform::fallBackToOffscreen() {
+  QStringList platforms = askedPlatforms();
+  for (const QString& entry : platforms)
+    if (platformName(entry) == QLatin1String("offscreen")) return;
+  platforms << QStringLiteral("offscreen");
+  qputenv("QT_QPA_PLATFORM", platforms.join(QLatin1Char(';')).toLocal8Bit());
+}
+
+QString WindowPlatform::fellBack(const QString& taken) {
+  // Another entry of a list taken ("wayland;xcb") is a window system all the same; offscreen is none.
+  const QString asked = platformName(askedPlatforms().constFirst());
+  if (taken != QLatin1String("offscreen") || asked == taken) return QString();
+  if (asked == QLatin1String("xcb"))
+    return QStringLiteral("the display %1 did not accept the connection").arg(qEnvironmentVariable("DISPLAY"));
+  return QStringLiteral("the window system %1 could not be used").arg(asked);
+}
+
 QString WindowPlatform::unavailable() {
-  // "name:options", possibly a list "wayland;xcb" of which Qt takes the first that loads.
-  const QStringList platforms = qEnvironmentVariable("QT_QPA_PLATFORM").split(QLatin1Char(';'), Qt::SkipEmptyParts);
   QStringList reasons;
-  for (const QString& entry : platforms.isEmpty() ? QStringList{QStringLiteral("xcb")} : platforms) {
-    const QString platform = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+  for (const QString& entry : askedPlatforms()) {
+    const QString platform = platformName(entry);
     QString why;
     if (platform == QLatin1String("xcb")) why = xcbUnavailable();
     else if (platform.startsWith(QLatin1String("wayland"))) why = waylandUnavailable();

@@ -14,6 +14,15 @@ class WindowPlatform {
  public:
   // Empty when the platform can be had, else why not, in words.
   static QString unavailable();
+
+  // The check above cannot see everything: a display whose socket accepts and then drops the
+  // connection (an X server going away, one refusing the client) passes it, and Qt then aborts. So a
+  // program that can go on without windows hands Qt its platform list with offscreen after it, before
+  // the application object is made: Qt takes the next platform instead of aborting.
+  static void fallBackToOffscreen();
+  // After the application object is made, with the platform Qt took (QGuiApplication::platformName()):
+  // empty when it is a window system or offscreen was asked for first, else why no window can be shown.
+  static QString fellBack(const QString& taken);
 };
 
 }  // namespace platform

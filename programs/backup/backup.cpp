@@ -33,25 +33,60 @@ const platform::ErrorTrail kTrail(QStringLiteral("Backup"));
 const QString kPaths = QStringLiteral("Paths");
 const QString kSafekeep = QStringLiteral("Safekeep");
 
-const char* const kPatientKey = "MAX_DAYS_PATIENT_RESULTS";
-const char* const kOtherKey = "MAX_DAYS_NOT_PATIENT_RESULTS";
-const char* const kRawDataKey = "MAX_DAYS_RAWDATA";
-const char* const kErrorsKey = "MAX_DAYS_ERRORS";
-const char* const kBackupsKey = "MAX_BACKUPS";
 const char* const kPauseKey = "LDB_EXISTS_PAUSE";
 
-QString pathSetting(const char* key) { return SettingsStore::value(kPaths, QString::fromLatin1(key), QString()); }
+// Each retention setting: its key, its default and the name of its property (its trail piece).
+struct RetentionKey {
+  const char* key;
+  const char* defaultValue;
+  const char* property;
+};
+constexpr RetentionKey kRetentionKeys[] = {
+    {"MAX_DAYS_PATIENT_RESULTS", "62", "MaxPatientResults"},
+    {"MAX_DAYS_NOT_PATIENT_RESULTS", "366", "MaxNotPatientResults"},
+    {"MAX_DAYS_RAWDATA", "7", "MaxRawData"},
+    {"MAX_DAYS_ERRORS", "90", "MaxErrors"},
+    {"MAX_BACKUPS", "5", "MaxBackups"},
+};
+const RetentionKey& keyOf(Backup::Retention setting) { return kRetentionKeys[static_cast<int>(setting)]; }
 
-int16_t storedNumber(const char* key, const char* defaultValue) {
-  return VariantConvert::toInteger(
-      QVariant(SettingsStore::value(kSafekeep, QString::fromLatin1(key), QString::fromLatin1(defaultValue))));
-}
+QString pathSetting(const char* key) { return SettingsStore::value(kPaths, QString::fromLatin1(key), QString()); }
 
 QString sizeText(int64_t bytes) {
   return bytes >= (int64_t(1) << 20) ? QStringLiteral("%1 MiB").arg(bytes / double(1 << 20), 0, 'f', 1)
                                      : QStringLiteral("%1 bytes").arg(bytes);
 }
+
+void checkDays(int16_t value, const char* key, const platform::TextServer& texts) {
+  if (value >= Backup::kMinDays && value <= Backup::kMaxDays) return;
+  throw platform::Error(BackupError::RetentionOutOfRange, QString(),
+                        QStringLiteral("%1 %2 = %3").arg(texts.GetText(BackupText::RetentionOutOfRange),
+                                                         QString::fromLatin1(key), QString::number(value)));
+}
+
+// An assignment's check: days from 1 to 999, copies from 1 to 10.
+void checkAssignment(Backup::Retention setting, int16_t value, const platform::TextServer& texts) {
+  if (setting != Backup::Retention::Backups) return checkDays(value, keyOf(setting).key, texts);
+  if (value > Backup::kMaxBackups)
+    throw platform::Error(BackupError::BackupsOutOfRange, QString(), texts.GetText(BackupText::TooManyBackups));
+  // Keeping no copy would delete the copy a run has just made.
+  if (value < Backup::kMinBackups)
+    throw platform::Error(BackupError::BackupsOutOfRange, QString(), texts.GetText(BackupText::TooFewBackups));
+}
 }  // namespace
+
+int16_t Backup::storedRetention(Retention setting) {
+  // No trail piece: the constructor, which reads them too, passes its errors on unchanged.
+  const RetentionKey& key = keyOf(setting);
+  return VariantConvert::toInteger(
+      QVariant(SettingsStore::value(kSafekeep, QString::fromLatin1(key.key), QString::fromLatin1(key.defaultValue))));
+}
+
+void Backup::storeRetention(Retention setting, int16_t value, const platform::TextServer& texts) {
+  const RetentionKey& key = keyOf(setting);
+  kTrail.plain(key.property, [&] { checkAssignment(setting, value, texts); });
+  SettingsStore::setValue(kSafekeep, QString::fromLatin1(key.key), QString::number(value));
+}
 
 Backup::Backup() : m_textServer(std::make_unique<platform::TextServer>()) {
   m_freeSpace = [](const QString& folder) -> int64_t {
@@ -65,77 +100,49 @@ Backup::Backup() : m_textServer(std::make_unique<platform::TextServer>()) {
   m_lisLog = pathSetting("PATH_TO_LISLOG");
   // Stored values are taken as they are (a run refuses those out of range, and the window shows them
   // for correcting), but each key is written back so that all five are in the store.
-  storeRetention(m_maxPatientResults, storedNumber(kPatientKey, "62"), kPatientKey);
-  storeRetention(m_maxNotPatientResults, storedNumber(kOtherKey, "366"), kOtherKey);
-  storeRetention(m_maxRawData, storedNumber(kRawDataKey, "7"), kRawDataKey);
-  storeRetention(m_maxErrors, storedNumber(kErrorsKey, "90"), kErrorsKey);
-  const int16_t backups = storedNumber(kBackupsKey, "5");
+  const auto writeBack = [](int16_t& field, Retention setting) {
+    field = storedRetention(setting);
+    SettingsStore::setValue(kSafekeep, QString::fromLatin1(keyOf(setting).key), QString::number(field));
+  };
+  writeBack(m_maxPatientResults, Retention::PatientResults);
+  writeBack(m_maxNotPatientResults, Retention::NotPatientResults);
+  writeBack(m_maxRawData, Retention::RawData);
+  writeBack(m_maxErrors, Retention::Errors);
+  const int16_t backups = storedRetention(Retention::Backups);
   kTrail.plain("MaxBackups", [&] {
     if (backups > kMaxBackups)
       throw platform::Error(BackupError::BackupsOutOfRange, QString(), m_textServer->GetText(BackupText::TooManyBackups));
   });
-  storeRetention(m_maxBackups, backups, kBackupsKey);
+  writeBack(m_maxBackups, Retention::Backups);
   OpenConnection();
 }
 
 Backup::~Backup() = default;
 
-void Backup::storeRetention(int16_t& field, int16_t value, const char* key) {
+void Backup::assign(int16_t& field, Retention setting, int16_t value) {
+  storeRetention(setting, value, *m_textServer);
   field = value;
-  SettingsStore::setValue(kSafekeep, QString::fromLatin1(key), QString::number(field));
 }
 
-namespace {
-void checkDays(int16_t value, const char* key, const platform::TextServer& texts) {
-  if (value >= Backup::kMinDays && value <= Backup::kMaxDays) return;
-  throw platform::Error(BackupError::RetentionOutOfRange, QString(),
-                        QStringLiteral("%1 %2 = %3").arg(texts.GetText(BackupText::RetentionOutOfRange),
-                                                         QString::fromLatin1(key), QString::number(value)));
-}
-}  // namespace
-
-void Backup::setMaxPatientResults(int16_t nNewValue) {
-  kTrail.plain("MaxPatientResults", [&] { checkDays(nNewValue, kPatientKey, *m_textServer); });
-  storeRetention(m_maxPatientResults, nNewValue, kPatientKey);
-}
-
+void Backup::setMaxPatientResults(int16_t nNewValue) { assign(m_maxPatientResults, Retention::PatientResults, nNewValue); }
 void Backup::setMaxNotPatientResults(int16_t nNewValue) {
-  kTrail.plain("MaxNotPatientResults", [&] { checkDays(nNewValue, kOtherKey, *m_textServer); });
-  storeRetention(m_maxNotPatientResults, nNewValue, kOtherKey);
+  assign(m_maxNotPatientResults, Retention::NotPatientResults, nNewValue);
 }
-
-void Backup::setMaxRawData(int16_t nNewValue) {
-  kTrail.plain("MaxRawData", [&] { checkDays(nNewValue, kRawDataKey, *m_textServer); });
-  storeRetention(m_maxRawData, nNewValue, kRawDataKey);
-}
-
-void Backup::setMaxErrors(int16_t nNewValue) {
-  kTrail.plain("MaxErrors", [&] { checkDays(nNewValue, kErrorsKey, *m_textServer); });
-  storeRetention(m_maxErrors, nNewValue, kErrorsKey);
-}
-
-void Backup::setMaxBackups(int16_t nNewValue) {
-  kTrail.plain("MaxBackups", [&] {
-    if (nNewValue > kMaxBackups)
-      throw platform::Error(BackupError::BackupsOutOfRange, QString(), m_textServer->GetText(BackupText::TooManyBackups));
-    // Keeping no copy would delete the copy a run has just made.
-    if (nNewValue < kMinBackups)
-      throw platform::Error(BackupError::BackupsOutOfRange, QString(), m_textServer->GetText(BackupText::TooFewBackups));
-  });
-  storeRetention(m_maxBackups, nNewValue, kBackupsKey);
-}
+void Backup::setMaxRawData(int16_t nNewValue) { assign(m_maxRawData, Retention::RawData, nNewValue); }
+void Backup::setMaxErrors(int16_t nNewValue) { assign(m_maxErrors, Retention::Errors, nNewValue); }
+void Backup::setMaxBackups(int16_t nNewValue) { assign(m_maxBackups, Retention::Backups, nNewValue); }
 
 void Backup::checkRetention() const {
-  checkDays(m_maxPatientResults, kPatientKey, *m_textServer);
-  checkDays(m_maxNotPatientResults, kOtherKey, *m_textServer);
-  checkDays(m_maxRawData, kRawDataKey, *m_textServer);
-  checkDays(m_maxErrors, kErrorsKey, *m_textServer);
+  checkDays(m_maxPatientResults, keyOf(Retention::PatientResults).key, *m_textServer);
+  checkDays(m_maxNotPatientResults, keyOf(Retention::NotPatientResults).key, *m_textServer);
+  checkDays(m_maxRawData, keyOf(Retention::RawData).key, *m_textServer);
+  checkDays(m_maxErrors, keyOf(Retention::Errors).key, *m_textServer);
   if (m_maxBackups < kMinBackups || m_maxBackups > kMaxBackups)
     throw platform::Error(BackupError::BackupsOutOfRange, QString(),
                           QStringLiteral("%1 %2 = %3")
                               .arg(m_textServer->GetText(m_maxBackups < kMinBackups ? BackupText::TooFewBackups
                                                                                      : BackupText::TooManyBackups),
-                                   QString::fromLatin1(kBackupsKey), QString::number(m_maxBackups)));
+                                   QString::fromLatin1(keyOf(Retention::Backups).key), QString::number(m_maxBackups)));
 }
 
 void Backup::progress(const QString& step, int64_t done, int64_t total) {
@@ -152,6 +159,7 @@ void Backup::BackupAndArchive() {
       for (const QString& database : databases) files.append({database, true});
       if (!m_lisLog.isEmpty() && QFileInfo::exists(m_lisLog)) files.append({m_lisLog, false});
       BackupFiles(files);
+      if (stopAsked()) throw runStopped(m_textServer->GetText(BackupText::RunCopiesKept));
       DBCleanup();
     } else {
       progress(QStringLiteral("test mode is on: no copies, no clean-up"));
@@ -211,7 +219,13 @@ void Backup::BackupFiles(const QList<Source>& files) {
     // removes them again, so the folder keeps only whole sets (a copy that replaced one of the same
     // second is itself whole, and stays).
     QStringList madeNow;
+    for (const Source& file : files) removeLeftovers(BackupCopies::baseName(file.path));
     for (const Source& file : files) {
+      // A run asked to stop does not begin another copy, and leaves no set that is not whole.
+      if (stopAsked()) {
+        const QStringList notRemoved = removeCopies(madeNow);
+        throw runStopped(runCopiesText(int(madeNow.size()), notRemoved));
+      }
       const QString destination = copies.copyPath(BackupCopies::baseName(file.path), platform::Clock::now());
       const bool newName = !QFileInfo::exists(destination);
       try {
@@ -256,24 +270,40 @@ QStringList Backup::removeCopies(const QStringList& copies) {
   return kept;
 }
 
+QString Backup::runCopiesText(int madeNow, const QStringList& notRemoved) const {
+  // What became of this run's own copies, as it is: none made yet, one or all of them removed, or
+  // some left behind by name.
+  if (!notRemoved.isEmpty())
+    return m_textServer->GetText(BackupText::RunCopiesNotRemoved).arg(notRemoved.join(QStringLiteral(", ")));
+  if (madeNow == 0) return m_textServer->GetText(BackupText::NoRunCopyMade);
+  if (madeNow == 1) return m_textServer->GetText(BackupText::RunCopyRemoved);
+  return m_textServer->GetText(BackupText::RunCopiesRemoved).arg(madeNow);
+}
+
 platform::Error Backup::copyFailed(const QString& source, const QString& destination, const platform::Error& cause,
                                    int madeNow, const QStringList& notRemoved) const {
   // The person reads which file could not be copied where, and why; the engine's number and source
   // would tell a file copy as a database statement.
-  QString description = m_textServer->GetText(BackupText::CopyFailed).arg(source, destination, cause.description());
-  // What became of this run's own copies, as it is: none made yet, one or all of them removed, or
-  // some left behind by name.
-  QString copies;
-  if (!notRemoved.isEmpty())
-    copies = m_textServer->GetText(BackupText::RunCopiesNotRemoved).arg(notRemoved.join(QStringLiteral(", ")));
-  else if (madeNow == 0)
-    copies = m_textServer->GetText(BackupText::NoRunCopyMade);
-  else if (madeNow == 1)
-    copies = m_textServer->GetText(BackupText::RunCopyRemoved);
-  else
-    copies = m_textServer->GetText(BackupText::RunCopiesRemoved).arg(madeNow);
-  description += QLatin1Char(' ') + copies;
-  return platform::Error(BackupError::CopyFailed, QString(), description);
+  const QString description = m_textServer->GetText(BackupText::CopyFailed).arg(source, destination, cause.description());
+  return platform::Error(BackupError::CopyFailed, QString(),
+                         description + QLatin1Char(' ') + runCopiesText(madeNow, notRemoved));
+}
+
+bool Backup::stopAsked() const { return m_stopAsked && m_stopAsked(); }
+
+platform::Error Backup::runStopped(const QString& copies) const {
+  return platform::Error(BackupError::RunStopped, QString(),
+                        m_textServer->GetText(BackupText::RunStopped) + QLatin1Char(' ') + copies);
+}
+
+void Backup::removeLeftovers(const QString& baseName) {
+  for (const QString& leftover : BackupCopies(m_backupFolder).partialCopiesOf(baseName)) {
+    const QString path = QDir(m_backupFolder).filePath(leftover);
+    if (!QFile::remove(path))
+      throw platform::Error(FileError::PathFileAccess, QString(),
+                            QStringLiteral("Path/File access error: cannot delete %1, left by a run that did not end").arg(path));
+    progress(QStringLiteral("removed %1, a partial copy left by a run that did not end").arg(path));
+  }
 }
 
 void Backup::DeleteOldestFile(const QString& baseName) {

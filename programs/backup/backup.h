@@ -12,9 +12,10 @@
 // setting can move a cut-off to today or beyond and purge everything, and no run deletes the copy
 // it has just made.
 //
-// A run copies every file before any old copy is deleted: a copy that fails (a full disk, no inodes
-// left) removes the copies the run made before it, so the folder never holds fewer whole sets than
-// before the run, and raises CopyFailed naming the file, the copy and the reason.
+// A run first removes the partial copies (".bak.part") that a run ended mid-copy left. It copies every
+// file before any old copy is deleted: a copy that fails (a full disk, no inodes left) removes the
+// copies the run made before it, so the folder never holds fewer whole sets than before the run, and
+// raises CopyFailed naming the file, the copy and the reason.
 //
 // Errors are raised with the number and description unchanged and "|Backup::<step>" appended to the
 // source; a failure stops the run at once and BackupCompleted is not raised.
@@ -53,6 +54,16 @@ class Backup {
   Backup(const Backup&) = delete;
   Backup& operator=(const Backup&) = delete;
 
+  // The five retention settings, for callers that keep no Backup between their calls (the bus server
+  // reads and writes the store on every call, so that each reads what is stored now).
+  enum class Retention { PatientResults, NotPatientResults, RawData, Errors, Backups };
+  // The value stored now (its default when the key is absent), as it stands: a value out of range is
+  // refused by a run, not here. A text that is no number or outside 16 bits raises.
+  static int16_t storedRetention(Retention setting);
+  // Checks a value as the property's assignment does and writes it; a refused value raises with the
+  // property's error and writes nothing.
+  static void storeRetention(Retention setting, int16_t value, const platform::TextServer& texts);
+
   int16_t MaxPatientResults() const { return m_maxPatientResults; }
   void setMaxPatientResults(int16_t nNewValue);
   int16_t MaxNotPatientResults() const { return m_maxNotPatientResults; }
@@ -75,6 +86,11 @@ class Backup {
   void CompactDB(QStringList& sPathToDB);
 
   void setEventListener(IBackupEvents* listener) { m_listener = listener; }
+  // Asked before each copy and before the clean-up, on the thread of the run: when it answers true the
+  // run stops there with RunStopped, removing the copies it made while its set is not whole, as a
+  // failed copy does (a whole set is kept).
+  using StopAsked = std::function<bool()>;
+  void setStopAsked(StopAsked asked) { m_stopAsked = std::move(asked); }
   // The texts of the program's windows, in the configured language.
   const platform::TextServer& TextServer() const { return *m_textServer; }
 
@@ -98,6 +114,8 @@ class Backup {
   void copyFile(const Source& file, const QString& destination);
   // Removes the copies; answers those that could not be removed.
   QStringList removeCopies(const QStringList& copies);
+  // What became of the copies a run made before it stopped (`notRemoved`: those it could not remove).
+  QString runCopiesText(int madeNow, const QStringList& notRemoved) const;
   platform::Error copyFailed(const QString& source, const QString& destination, const platform::Error& cause, int madeNow,
                              const QStringList& notRemoved) const;
   void DeleteOldestFile(const QString& baseName);
@@ -105,7 +123,12 @@ class Backup {
   void OpenConnection();
   // Refuses a run while a stored retention value is outside its range.
   void checkRetention() const;
-  void storeRetention(int16_t& field, int16_t value, const char* key);
+  void assign(int16_t& field, Retention setting, int16_t value);
+  bool stopAsked() const;
+  // The error of a run that stopped when asked; `copies` says what became of the run's copies.
+  platform::Error runStopped(const QString& copies) const;
+  // Removes the partial copies that an earlier run, ended mid-copy, left of the file.
+  void removeLeftovers(const QString& baseName);
   void progress(const QString& step, int64_t done = 0, int64_t total = 0);
 
   std::unique_ptr<platform::TextServer> m_textServer;
@@ -122,6 +145,7 @@ class Backup {
   int16_t m_maxBackups = 0;
   IBackupEvents* m_listener = nullptr;
   FreeSpaceProbe m_freeSpace;
+  StopAsked m_stopAsked;
 };
 
 }  // namespace safekeep

@@ -21,12 +21,23 @@ QString BackupCopies::copyPath(const QString& baseName, double when) const {
   return QDir(m_folder).filePath(copyName(baseName, when));
 }
 
+namespace {
+QStringList namesMatching(const QString& folder, const QString& baseName, const QString& ending) {
+  const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(baseName) + QStringLiteral("[0-9]{14}") +
+                               QRegularExpression::escape(ending) + QStringLiteral("$"));
+  QStringList names;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+    if (own.match(name).hasMatch()) names << name;
+  return names;
+}
+}  // namespace
+
+QStringList BackupCopies::partialCopiesOf(const QString& baseName) const {
+  return namesMatching(m_folder, baseName, QStringLiteral(".bak.part"));
+}
+
 QStringList BackupCopies::copiesOf(const QString& baseName) const {
-  const QRegularExpression own(QStringLiteral("^") + QRegularExpression::escape(baseName) +
-                               QStringLiteral("[0-9]{14}\\.bak$"));
-  QStringList copies;
-  for (const QString& name : QDir(m_folder).entryList(QDir::Files | QDir::Hidden))
-    if (own.match(name).hasMatch()) copies << name;
+  QStringList copies = namesMatching(m_folder, baseName, QStringLiteral(".bak"));
   // Same base, same length: the names sort as their moments do.
   copies.sort(Qt::CaseSensitive);
   return copies;

@@ -17,6 +17,10 @@ inline constexpr int32_t BackupsOutOfRange = platform::objectError(0x80047D55u);
 inline constexpr int32_t RetentionOutOfRange = platform::objectError(0x80047D56u);
 // A file could not be copied into the backup folder (text 2475 with the file, the copy and the reason).
 inline constexpr int32_t CopyFailed = platform::objectError(0x80047D57u);
+// A backup run was asked for while another was going on in the program (text 2890).
+inline constexpr int32_t RunInProgress = platform::objectError(0x80047D58u);
+// The run was asked to stop (the program was asked to end) and stopped before its next step (text 2891).
+inline constexpr int32_t RunStopped = platform::objectError(0x80047D59u);
 }  // namespace BackupError
 
 namespace BackupText {
@@ -30,6 +34,9 @@ inline constexpr int32_t RunCopiesNotRemoved = 2477;
 inline constexpr int32_t NoRunCopyMade = 2850;
 inline constexpr int32_t RunCopyRemoved = 2851;
 inline constexpr int32_t RunCopiesRemoved = 2852;  // with the count
+inline constexpr int32_t RunInProgress = 2890;
+inline constexpr int32_t RunStopped = 2891;
+inline constexpr int32_t RunCopiesKept = 2892;
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

@@ -1,22 +1,34 @@
 #pragma once
-// Backup served to other programs on the D-Bus session bus (the program's --server mode). Each client
-// has a Backup object of its own, made at its first call (reading the retention settings, opening the
-// main database) and released when the client leaves the bus; its stage events go as D-Bus signals to
-// that client alone. BackupAndArchive runs on the program's one thread and answers when the run has
-// ended, after its signals; its error answers the call as "number|source|description".
+// Backup served to other programs on the D-Bus session bus (the program's --server mode).
+//
+// The retention properties are read from and written to the settings store on every call, so every
+// client reads what is stored now, a value out of range is answered as stored (a run refuses it), and
+// nothing is written until a value is set. BackupAndArchive makes a Backup of the stored settings and
+// runs it on a thread of its own: the call is answered when the run has ended (a delayed reply, after
+// the stage signals, which go to the caller alone), and meanwhile the server answers every other call;
+// a second run asked for meanwhile is refused with RunInProgress. A server ended during a run (SIGTERM,
+// its clients gone) asks the run to stop at its next copy and waits for it, and the caller is answered
+// RunStopped. An error answers as "number|source|description", the source starting with the class
+// (kErrorSource) where the error itself named none.
 //
 // The object is served as a virtual object rather than through a generated adaptor, because the
-// retention properties must refuse a value with an error: Qt answers an adaptor property's assignment
-// itself and can neither refuse it nor tell which client assigned. The introspection and the clients'
-// proxy still come from the one description (org.varenlux.Safekeep.Backup.xml).
+// retention properties must refuse a value with an error and the run must answer late: Qt answers an
+// adaptor property's assignment itself and can neither refuse it nor tell which client assigned. The
+// introspection and the clients' proxy still come from the one description
+// (org.varenlux.Safekeep.Backup.xml).
 #include "programs/backup/backup.h"
 
+#include "platform/core/textserver.h"
+
 #include <QDBusVirtualObject>
+#include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
+
+class QThread;
 
 namespace safekeep {
 
@@ -28,36 +40,43 @@ class BackupServer : public QDBusVirtualObject {
   static const QString kPath;
   static const QString kInterface;
   static const QString kErrorName;
+  // The first part of an error's source when the error named none.
+  static const QString kErrorSource;
 
-  // Makes a client's Backup (a test sets its free-space probe); by default a plain Backup.
+  // Makes the Backup of a run (a test sets its free-space probe); by default a plain Backup.
   using BackupMaker = std::function<std::unique_ptr<Backup>()>;
   explicit BackupServer(BackupMaker makeBackup = {}, QObject* parent = nullptr);
+  // Asks a run that is going on to stop at its next copy and waits for it; its caller is answered.
   ~BackupServer() override;
 
   QString introspect(const QString& path) const override;
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
-  // Releases the Backup of a client that left the bus.
+  // Forgets a client that left the bus.
   void Release(const QString& client);
-  // How many clients have a Backup now.
-  int objectCount() const { return static_cast<int>(m_objects.size()); }
+  // How many clients have called and not left.
+  int clientCount() const { return static_cast<int>(m_clients.size()); }
+  bool running() const { return m_run != nullptr; }
 
  signals:
   // The bus name of a client that called, for the program to follow.
   void CalledBy(const QString& client);
+  // A run has ended and its caller has been answered.
+  void RunEnded();
 
  private:
   class ClientEvents;
-  struct Served {
-    std::unique_ptr<ClientEvents> events;
-    std::unique_ptr<Backup> backup;
-  };
 
-  Backup& backupOf(const QDBusMessage& message, const QDBusConnection& connection);
-  QDBusMessage answerProperty(const QDBusMessage& message, const QDBusConnection& connection);
+  void follow(const QString& client);
+  void startRun(const QDBusMessage& call, const QDBusConnection& connection);
+  void runFinished();
+  QDBusMessage answerProperty(const QDBusMessage& message);
 
   BackupMaker m_makeBackup;
-  std::map<QString, Served> m_objects;
+  platform::TextServer m_texts;
+  QSet<QString> m_clients;
+  QThread* m_run = nullptr;
+  std::atomic<bool> m_stop{false};
 };
 
 }  // namespace safekeep

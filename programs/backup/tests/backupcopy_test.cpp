@@ -34,6 +34,14 @@ namespace {
 const double kRunDay = platform::OleDate::fromParts(2025, 10, 20, 14, 5, 9);
 const double kOneSecond = 1.0 / 86400.0;
 
+// What a run that ends part-way says of its own copies, by the number it had made.
+const QStringList kOwnCopiesAfter = {
+    QStringLiteral("No copy had been made in this run yet: the earlier backup copies are all kept."),
+    QStringLiteral("The copy this run had made was removed: the earlier backup copies are all kept."),
+    QStringLiteral("The 2 copies this run had made were removed: the earlier backup copies are all kept."),
+    QStringLiteral("The 3 copies this run had made were removed: the earlier backup copies are all kept."),
+};
+
 class BackupRuns : public ::testing::Test, public BackupFixture {
  protected:
   void SetUp() override {
@@ -231,12 +239,6 @@ TEST_F(BackupRuns, RotationKeepsTheNewestCopiesOfEachFileAndOnlyItsOwn) {
 // own copies is what happened: none made yet, or how many it removed.
 TEST_F(BackupRuns, ARunThatFailsPartWayKeepsTheWholeSetsAndRemovesItsOwnCopies) {
   const QStringList sources = {mainPath(), errorsPath(), languagesPath(), lisLogPath()};
-  const QStringList ownCopies = {
-      QStringLiteral("No copy had been made in this run yet: the earlier backup copies are all kept."),
-      QStringLiteral("The copy this run had made was removed: the earlier backup copies are all kept."),
-      QStringLiteral("The 2 copies this run had made were removed: the earlier backup copies are all kept."),
-      QStringLiteral("The 3 copies this run had made were removed: the earlier backup copies are all kept."),
-  };
   setSetting("MAX_BACKUPS", QStringLiteral("1"));
   for (int failing = 0; failing < sources.size(); ++failing) {
     SCOPED_TRACE(sources[failing].toStdString());
@@ -269,11 +271,76 @@ TEST_F(BackupRuns, ARunThatFailsPartWayKeepsTheWholeSetsAndRemovesItsOwnCopies) 
         QStringLiteral("The backup copy of %1 to %2 could not be made: ").arg(sources[failing], copy)))
         << error.description().toStdString();
     EXPECT_TRUE(error.description().contains(QStringLiteral("No space left on device"))) << error.description().toStdString();
-    EXPECT_TRUE(error.description().endsWith(QStringLiteral(". ") + ownCopies[failing])) << error.description().toStdString();
+    EXPECT_TRUE(error.description().endsWith(QStringLiteral(". ") + kOwnCopiesAfter[failing])) << error.description().toStdString();
     EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::BackupFiles|Backup::BackupAndArchive")));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), wholeSet);
     EXPECT_EQ(events.events, QStringList({"BackupStarted"}));
   }
+}
+
+// A run asked to stop (its program asked to end) stops before its next copy and removes the copies it
+// made, as a failed copy does; asked once its set is whole, it keeps the set and stops before the clean-up.
+TEST_F(BackupRuns, ARunAskedToStopStopsAtItsNextCopyAndRemovesItsOwnCopies) {
+  class CountedCopies : public RecordedEvents {
+   public:
+    void FileCopied(const QString&, const QString&) override { ++copied; }
+    int copied = 0;
+  };
+  const QString stopped = QStringLiteral("The backup run was stopped: the backup program was asked to end. ");
+  const QStringList ownCopies = kOwnCopiesAfter + QStringList{QStringLiteral(
+      "The copies of this run are whole and were kept; the clean-up and the compaction were not made.")};
+  setSetting("MAX_BACKUPS", QStringLiteral("1"));
+  for (int copiesBeforeStop = 0; copiesBeforeStop < ownCopies.size(); ++copiesBeforeStop) {
+    SCOPED_TRACE(copiesBeforeStop);
+    QDir(backupFolder()).removeRecursively();
+    platform::Clock::setFixed(kRunDay);
+    { Backup().BackupAndArchive(); }
+    const QStringList wholeSet = backupFiles();
+    ASSERT_EQ(wholeSet.size(), 4);
+
+    platform::Clock::setFixed(kRunDay + 1.0);
+    Backup backup;
+    CountedCopies events;
+    backup.setEventListener(&events);
+    backup.setStopAsked([&] { return events.copied >= copiesBeforeStop; });
+    const platform::Error error = expectedError([&] { backup.BackupAndArchive(); });
+    EXPECT_EQ(error.number(), BackupError::RunStopped);
+    EXPECT_EQ(error.description(), stopped + ownCopies[copiesBeforeStop]);
+    EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::BackupAndArchive"))) << error.source().toStdString();
+    if (copiesBeforeStop < 4) {
+      EXPECT_EQ(backupFiles(), wholeSet);
+      EXPECT_EQ(events.events, QStringList({"BackupStarted"}));
+    } else {
+      EXPECT_EQ(backupFiles(), QStringList({"languages20251021140509.bak", "lis20251021140509.bak",
+                                            "main20251021140509.bak", "mainErrors20251021140509.bak"}));
+      EXPECT_EQ(events.events, QStringList({"BackupStarted", "BackupFilesCompleted"}));
+    }
+  }
+}
+
+// A run ended mid-copy (the program killed) leaves its partial copy: the next run removes it, and only
+// what a run of these files writes.
+TEST_F(BackupRuns, APartialCopyLeftByARunThatEndedMidCopyIsRemovedByTheNextRun) {
+  ASSERT_TRUE(QDir().mkpath(backupFolder()));
+  const QStringList leftovers = {"main20251019230000.bak.part", "mainErrors20251019230000.bak.part",
+                                 "lis20251019230000.bak.part"};
+  const QStringList strangers = {"main-notes.part", "main20251019230000.bak.partial", "notes20251019230000.bak.part"};
+  for (const QString& name : leftovers + strangers) {
+    QFile file(QDir(backupFolder()).filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half a copy");
+  }
+  Backup backup;
+  RecordedEvents events;
+  backup.setEventListener(&events);
+  backup.BackupAndArchive();
+  for (const QString& name : leftovers) {
+    EXPECT_FALSE(QFile::exists(QDir(backupFolder()).filePath(name))) << name.toStdString();
+    EXPECT_TRUE(events.steps.contains(QStringLiteral("removed %1, a partial copy left by a run that did not end")
+                                          .arg(QDir(backupFolder()).filePath(name))));
+  }
+  for (const QString& name : strangers) EXPECT_TRUE(QFile::exists(QDir(backupFolder()).filePath(name))) << name.toStdString();
+  EXPECT_EQ(copiesOf("main"), QStringList({"main20251020140509.bak"}));
 }
 
 TEST_F(BackupRuns, TwoRunsInOneSecondLeaveOneCopyOfThatSecond) {

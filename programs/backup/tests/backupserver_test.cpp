@@ -5,6 +5,7 @@
 
 #include "backupproxy.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textserver.h"
 #include "platform/core/testing/tmpdirunchanged.h"
 #include "platform/dbusclass/dbusclassserver.h"
 #include "platform/dbusclass/testing/privatebus.h"
@@ -17,7 +18,17 @@
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStorageInfo>
+
+#include <chrono>
+#include <csignal>
+#include <sqlite3.h>
+#include <condition_variable>
+#include <mutex>
 
 namespace safekeep {
 namespace {
@@ -78,6 +89,38 @@ QVariant getProperty(QDBusConnection bus, const QString& name) {
   return answer.arguments().isEmpty() ? QVariant() : qvariant_cast<QDBusVariant>(answer.arguments().at(0)).variant();
 }
 
+// Holds a run at its free-space question while it is closed: for at most kHoldLimit, so that a server
+// that runs the backup on its bus thread ends the hold itself instead of hanging the test.
+class RunGate {
+ public:
+  static constexpr std::chrono::seconds kHoldLimit{10};
+  void close() { set(true); }
+  void open() { set(false); }
+  bool reached() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_reached;
+  }
+  void pass() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_reached = true;
+    m_changed.wait_for(lock, kHoldLimit, [this] { return !m_closed; });
+  }
+
+ private:
+  void set(bool closed) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_closed = closed;
+      if (closed) m_reached = false;
+    }
+    m_changed.notify_all();
+  }
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_closed = false;
+  bool m_reached = false;
+};
+
 class BackupServerTest : public ::testing::Test, public testing::BackupFixture {
  protected:
   QDBusConnection host = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("host"));
@@ -88,10 +131,18 @@ class BackupServerTest : public ::testing::Test, public testing::BackupFixture {
   }
 };
 
-// Served from this process: each client's calls reach a Backup of its own.
+// Served from this process; each run passes the gate on its way to the copies.
 class ServedHere : public BackupServerTest {
  protected:
-  BackupServer server;
+  RunGate gate;
+  BackupServer server{[this] {
+    auto backup = std::make_unique<Backup>();
+    backup->setFreeSpaceProbe([this](const QString& folder) -> int64_t {
+      gate.pass();
+      return QStorageInfo(folder).bytesAvailable();
+    });
+    return backup;
+  }};
   platform::dbusclass::DBusClassServer registration{QDBusConnection::sessionBus(), BackupServer::kService, BackupServer::kPath};
 
   void SetUp() override {
@@ -118,7 +169,7 @@ TEST_F(ServedHere, AClientRunsABackupAndHearsEveryStageInOrderAndAnotherClientHe
     EXPECT_EQ(heard.stages, kEveryStage);
     EXPECT_TRUE(overheard.stages.isEmpty()) << overheard.stages.join(QLatin1Char(' ')).toStdString();
     EXPECT_FALSE(backupFiles().filter(QStringLiteral("main")).isEmpty()) << backupFiles().join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(server.objectCount(), 1);
+    EXPECT_EQ(server.clientCount(), 1);
   }
   other = QDBusConnection(QString());
   QDBusConnection::disconnectFromBus(QStringLiteral("other"));
@@ -187,18 +238,185 @@ TEST_F(ServedHere, AWrongValueGetsAnErrorAndChangesNothing) {
       << answer.errorMessage().toStdString();
 }
 
-TEST_F(ServedHere, EachClientHasABackupOfItsOwnReleasedWhenItLeaves) {
+TEST_F(ServedHere, EachClientIsFollowedUntilItLeaves) {
   EXPECT_EQ(getProperty(host, QStringLiteral("MaxErrors")).value<short>(), 90);
   QSignalSpy ended(&registration, &platform::dbusclass::DBusClassServer::Ended);
   {
     QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"));
     EXPECT_EQ(getProperty(second, QStringLiteral("MaxErrors")).value<short>(), 90);
-    EXPECT_EQ(server.objectCount(), 2);
+    EXPECT_EQ(server.clientCount(), 2);
     second = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(QStringLiteral("second"));
   }
-  EXPECT_TRUE(eventually([&] { return server.objectCount() == 1; }));
+  EXPECT_TRUE(eventually([&] { return server.clientCount() == 1; }));
   EXPECT_EQ(ended.count(), 0);
+}
+
+// A run takes minutes with a lab's databases: the server answers other calls meanwhile, refuses a
+// second run, and answers the run's caller when the run has ended.
+TEST_F(ServedHere, ARunIsAnsweredAtItsEndWhileTheServerAnswersOtherCallsAndRefusesASecondRun) {
+  Proxy client(BackupServer::kService, BackupServer::kPath, host);
+  client.setTimeout(120000);
+  HeardStages heard(client);
+  QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+  {
+    Proxy second(BackupServer::kService, BackupServer::kPath, other);
+    gate.close();
+    const QDBusPendingReply<> running = client.BackupAndArchive();
+    ASSERT_TRUE(eventually([&] { return gate.reached(); }));
+    EXPECT_EQ(getProperty(other, QStringLiteral("MaxBackups")).value<short>(), 5);
+    const QDBusPendingReply<> refused = wait(second.BackupAndArchive());
+    EXPECT_FALSE(running.isFinished()) << "the run was answered before it ended";
+    ASSERT_TRUE(refused.isError());
+    EXPECT_EQ(refused.error().name(), BackupServer::kErrorName);
+    EXPECT_TRUE(refused.error().message().startsWith(QString::number(BackupError::RunInProgress) + QLatin1Char('|')))
+        << refused.error().message().toStdString();
+    gate.open();
+    const QDBusPendingReply<> ended = wait(running);
+    ASSERT_FALSE(ended.isError()) << ended.error().message().toStdString();
+    ASSERT_TRUE(eventually([&] { return heard.stages.size() >= kEveryStage.size(); }));
+    EXPECT_EQ(heard.stages, kEveryStage);
+    // Once the run has ended, the next one is taken.
+    EXPECT_TRUE(eventually([&] { return !server.running(); }));
+    const QDBusPendingReply<> next = wait(second.BackupAndArchive());
+    EXPECT_FALSE(next.isError()) << next.error().message().toStdString();
+  }
+  other = QDBusConnection(QString());
+  QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+// What one client sets, another reads at once and its run keeps; a value changed in the store by hand too.
+TEST_F(ServedHere, EveryReadAndEveryRunTakeTheValuesStoredNow) {
+  QDBusConnection other = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("other"));
+  EXPECT_EQ(getProperty(other, QStringLiteral("MaxBackups")).value<short>(), 5);
+  ASSERT_EQ(setProperty(host, QStringLiteral("MaxBackups"), QVariant::fromValue<short>(3)).type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(getProperty(other, QStringLiteral("MaxBackups")).value<short>(), 3);
+  setSetting("MAX_DAYS_ERRORS", QStringLiteral("120"));
+  EXPECT_EQ(getProperty(other, QStringLiteral("MaxErrors")).value<short>(), 120);
+  // Five older copies of the main database: a run that keeps 3 leaves its own and the two newest.
+  ASSERT_TRUE(QDir().mkpath(backupFolder()));
+  for (int second = 1; second <= 5; ++second) {
+    QFile old(QDir(backupFolder()).filePath(QStringLiteral("main2020010100000%1.bak").arg(second)));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  }
+  {
+    Proxy client(BackupServer::kService, BackupServer::kPath, other);
+    client.setTimeout(120000);
+    const QDBusPendingReply<> reply = wait(client.BackupAndArchive());
+    ASSERT_FALSE(reply.isError()) << reply.error().message().toStdString();
+  }
+  const QStringList mainCopies = backupFiles().filter(QRegularExpression(QStringLiteral("^main[0-9]{14}\\.bak$")));
+  EXPECT_EQ(mainCopies.size(), 3) << mainCopies.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(mainCopies.contains(QStringLiteral("main20200101000003.bak")));
+  other = QDBusConnection(QString());
+  QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+// A value edited into the store out of range is read as it stands and can be corrected; only a run refuses it.
+TEST_F(ServedHere, AStoredValueOutOfRangeIsReadAndCorrectedAndOnlyARunRefusesIt) {
+  setSetting("MAX_BACKUPS", QStringLiteral("11"));
+  Proxy client(BackupServer::kService, BackupServer::kPath, host);
+  client.setTimeout(120000);
+  EXPECT_EQ(getProperty(host, QStringLiteral("MaxErrors")).value<short>(), 90);
+  EXPECT_EQ(getProperty(host, QStringLiteral("MaxBackups")).value<short>(), 11);
+  const QDBusMessage all = answerTo(host, propertiesCall("GetAll") << BackupServer::kInterface);
+  ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+  const QVariantMap values = qdbus_cast<QVariantMap>(all.arguments().at(0));
+  EXPECT_EQ(values.value(QStringLiteral("MaxBackups")).value<short>(), 11);
+  EXPECT_EQ(values.value(QStringLiteral("MaxPatientResults")).value<short>(), 62);
+
+  const QDBusPendingReply<> refused = wait(client.BackupAndArchive());
+  ASSERT_TRUE(refused.isError());
+  EXPECT_TRUE(refused.error().message().startsWith(QString::number(BackupError::BackupsOutOfRange) + QLatin1Char('|')))
+      << refused.error().message().toStdString();
+  EXPECT_TRUE(backupFiles().isEmpty());
+
+  const QDBusMessage corrected = setProperty(host, QStringLiteral("MaxBackups"), QVariant::fromValue<short>(5));
+  ASSERT_EQ(corrected.type(), QDBusMessage::ReplyMessage) << corrected.errorMessage().toStdString();
+  EXPECT_EQ(setting("MAX_BACKUPS"), QStringLiteral("5"));
+  const QDBusPendingReply<> run = wait(client.BackupAndArchive());
+  EXPECT_FALSE(run.isError()) << run.error().message().toStdString();
+}
+
+// Reading, introspecting and a refused value leave the settings file as it was, byte for byte.
+TEST_F(ServedHere, NothingIsWrittenToTheSettingsFileUntilAValueIsSet) {
+  const auto fileContent = [] {
+    QFile file(platform::SettingsStore::filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+  };
+  const QByteArray before = fileContent();
+  ASSERT_FALSE(before.contains("MAX_BACKUPS"));
+  const QDBusMessage introspection = answerTo(
+      host, QDBusMessage::createMethodCall(BackupServer::kService, BackupServer::kPath,
+                                           QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")));
+  EXPECT_TRUE(introspection.arguments().value(0).toString().contains(BackupServer::kInterface));
+  EXPECT_EQ(getProperty(host, QStringLiteral("MaxRawData")).value<short>(), 7);
+  EXPECT_EQ(answerTo(host, propertiesCall("GetAll") << BackupServer::kInterface).type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(setProperty(host, QStringLiteral("MaxBackups"), QVariant::fromValue<short>(0)).type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(setProperty(host, QStringLiteral("MaxRawData"), QVariant::fromValue<int>(3)).type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(fileContent(), before);
+  ASSERT_EQ(setProperty(host, QStringLiteral("MaxRawData"), QVariant::fromValue<short>(3)).type(), QDBusMessage::ReplyMessage);
+  EXPECT_EQ(setting("MAX_DAYS_RAWDATA"), QStringLiteral("3"));
+  EXPECT_EQ(setting("MAX_BACKUPS"), QStringLiteral("<absent>"));
+}
+
+// A call that does not fit the interface is answered for what it is wrong in, never "no such interface".
+TEST_F(ServedHere, WrongArgumentsAndUnknownMethodsAreAnsweredAsSuch) {
+  const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
+  const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+  const QString unknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
+  const struct {
+    const char* name;
+    QString interface;
+    const char* member;
+    QVariantList arguments;
+    QString error;
+  } cases[] = {
+      {"a run with an argument", BackupServer::kInterface, "BackupAndArchive", {QStringLiteral("now")}, invalidArgs},
+      {"a run with an argument, no interface named", QString(), "BackupAndArchive", {7}, invalidArgs},
+      {"a method the interface lacks", BackupServer::kInterface, "Restore", {}, unknownMethod},
+      {"a method nobody has, no interface named", QString(), "Restore", {}, unknownMethod},
+      {"Get with one argument", properties, "Get", {BackupServer::kInterface}, invalidArgs},
+      {"Set without its value", properties, "Set", {BackupServer::kInterface, QStringLiteral("MaxBackups")}, invalidArgs},
+      {"a property that is not there", properties, "Get", {BackupServer::kInterface, QStringLiteral("MaxCopies")}, invalidArgs},
+      {"a method of no properties interface", properties, "Clear", {}, unknownMethod},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDBusMessage call = QDBusMessage::createMethodCall(BackupServer::kService, BackupServer::kPath, c.interface,
+                                                       QString::fromLatin1(c.member));
+    call.setArguments(c.arguments);
+    const QDBusMessage answer = answerTo(host, call);
+    ASSERT_EQ(answer.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(answer.errorName(), c.error) << answer.errorMessage().toStdString();
+    EXPECT_FALSE(answer.errorMessage().isEmpty());
+  }
+  EXPECT_TRUE(backupFiles().isEmpty());
+}
+
+// The system's error text reads number, source and description in their places: the source is never empty.
+TEST_F(ServedHere, AnErrorTextNamesItsSourceBetweenTheNumberAndTheDescription) {
+  const QDBusMessage answer = setProperty(host, QStringLiteral("MaxBackups"), QVariant::fromValue<short>(0));
+  ASSERT_EQ(answer.type(), QDBusMessage::ErrorMessage);
+  const QStringList fields = answer.errorMessage().split(QLatin1Char('|'));
+  ASSERT_GE(fields.size(), 3) << answer.errorMessage().toStdString();
+  EXPECT_EQ(fields.first(), QString::number(BackupError::BackupsOutOfRange));
+  EXPECT_EQ(fields.at(1), BackupServer::kErrorSource);
+  EXPECT_EQ(fields.at(2), QStringLiteral("Backup::MaxBackups"));
+  EXPECT_EQ(fields.last(), platform::TextServer().GetText(BackupText::TooFewBackups));
+}
+
+// The databases are compacted by every run; the method itself is not served, and a call of it says so.
+TEST_F(ServedHere, CompactDBIsNotServedAndACallOfItSaysSo) {
+  for (const QString& interface : {BackupServer::kInterface, QString()}) {
+    SCOPED_TRACE(interface.toStdString());
+    QDBusMessage call = QDBusMessage::createMethodCall(BackupServer::kService, BackupServer::kPath, interface, QStringLiteral("CompactDB"));
+    call << QStringList{mainPath()};
+    const QDBusMessage answer = answerTo(host, call);
+    ASSERT_EQ(answer.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(answer.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")) << answer.errorMessage().toStdString();
+    EXPECT_TRUE(answer.errorMessage().contains(QStringLiteral("CompactDB is not served on the bus"))) << answer.errorMessage().toStdString();
+  }
 }
 
 // The real program: the bus starts vl-backup --server for the first call, and it ends when its client leaves.
@@ -223,6 +441,54 @@ TEST_F(BackupServerTest, TheBusStartsTheProgramWhichRunsABackupAndEndsWhenItsCli
   }
   host = QDBusConnection(QString());
   QDBusConnection::disconnectFromBus(QStringLiteral("host"));
+  EXPECT_TRUE(eventually([pid] { return platform::dbusclass::testing::processEnded(pid); }));
+}
+
+}  // namespace
+}  // namespace safekeep
+
+namespace safekeep {
+namespace {
+
+// The real program asked to end (SIGTERM) while its run copies: the copy under way ends, the run stops
+// before the next one and removes its copies, the caller hears why, and the program ends.
+TEST_F(BackupServerTest, TheProgramAskedToEndDuringARunStopsAfterTheCopyUnderWayAndRemovesItsCopies) {
+  ASSERT_TRUE(platform::dbusclass::testing::setActivationEnvironment(
+      QDBusConnection::sessionBus(),
+      {{QString::fromLatin1(platform::SettingsStore::kLocationVariable), qEnvironmentVariable(platform::SettingsStore::kLocationVariable)}}));
+  // The errors database held by a connection of its own: the run's copy of it, the second, waits for it.
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(errorsPath().toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const auto release = [&holder] {
+    if (holder) sqlite3_close_v2(holder);
+    holder = nullptr;
+  };
+  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(holder);
+  uint pid = 0;
+  {
+    Proxy client(BackupServer::kService, BackupServer::kPath, host);
+    client.setTimeout(120000);
+    const QDBusPendingReply<> running = client.BackupAndArchive();
+    const QRegularExpression mainCopy(QStringLiteral("^main[0-9]{14}\\.bak$"));
+    ASSERT_TRUE(eventually([&] { return !backupFiles().filter(mainCopy).isEmpty(); })) << backupFiles().join(' ').toStdString();
+    pid = QDBusConnection::sessionBus().interface()->servicePid(BackupServer::kService).value();
+    ASSERT_NE(pid, 0u);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    // Its event loop has ended once it gives its name up; then the errors database is let go.
+    EXPECT_TRUE(eventually([&] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(BackupServer::kService).value(); }));
+    release();
+    const QDBusPendingReply<> ended = wait(running);
+    ASSERT_TRUE(ended.isError()) << "the run went on to its end";
+    EXPECT_TRUE(ended.error().message().startsWith(QString::number(BackupError::RunStopped) + QLatin1Char('|')))
+        << ended.error().message().toStdString();
+    // The main database's copy, and the errors database's when its copy had begun, are removed.
+    EXPECT_TRUE(ended.error().message().contains(
+        QRegularExpression(QStringLiteral("(The copy this run had made was|The 2 copies this run had made were) removed"))))
+        << ended.error().message().toStdString();
+  }
+  release();
+  EXPECT_TRUE(backupFiles().isEmpty()) << backupFiles().join(' ').toStdString();
   EXPECT_TRUE(eventually([pid] { return platform::dbusclass::testing::processEnded(pid); }));
 }
 

@@ -1,0 +1,161 @@
+// The host under a display that cannot be had: one that names no X server, and one whose socket accepts
+// the connection and drops it at once (an X server going away), which passes the host's check of the
+// socket and then fails Qt's own connection. The host never aborts for a display: it runs headless, and
+// the diagnostics window, which needs one, is refused with the reason and its exit code.
+#include "tools/simulator/analysersimulator.h"
+#include "tools/simulator/demorun.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPatienceMs = 120000;
+constexpr int kNoDisplay = 9;
+
+// The socket of X display `number` in the abstract namespace, and its length.
+struct DisplaySocket {
+  sockaddr_un address{};
+  socklen_t length = 0;
+  explicit DisplaySocket(int number) {
+    const QByteArray name = QStringLiteral("/tmp/.X11-unix/X%1").arg(number).toLatin1();
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + static_cast<size_t>(name.size()));
+  }
+  const sockaddr* raw() const { return reinterpret_cast<const sockaddr*>(&address); }
+};
+
+// An X display on this machine whose socket (in the abstract namespace, where X clients look first)
+// accepts every connection and closes it straight away.
+class DroppingDisplay {
+ public:
+  DroppingDisplay() {
+    for (int number = 6000 + ::getpid() % 1000; number < 7100 && m_socket < 0; ++number) {
+      if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) continue;
+      const DisplaySocket socket(number);
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd >= 0 && ::bind(fd, socket.raw(), socket.length) == 0 && ::listen(fd, 16) == 0) {
+        m_socket = fd;
+        m_name = QStringLiteral(":%1").arg(number);
+      } else if (fd >= 0) {
+        ::close(fd);
+      }
+    }
+    if (m_socket >= 0) m_dropper = std::thread([this] { dropEveryConnection(); });
+  }
+  ~DroppingDisplay() {
+    m_stop = true;
+    if (m_dropper.joinable()) m_dropper.join();
+    if (m_socket >= 0) ::close(m_socket);
+  }
+  bool listening() const { return m_socket >= 0; }
+  const QString& name() const { return m_name; }
+
+ private:
+  void dropEveryConnection() {
+    while (!m_stop) {
+      pollfd waiting{m_socket, POLLIN, 0};
+      if (::poll(&waiting, 1, 100) <= 0) continue;
+      const int client = ::accept4(m_socket, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client >= 0) ::close(client);
+    }
+  }
+  int m_socket = -1;
+  QString m_name;
+  std::atomic<bool> m_stop{false};
+  std::thread m_dropper;
+};
+
+// A display number that nothing listens on, in either namespace.
+QString silentDisplay() {
+  for (int number = 7100 + ::getpid() % 1000; number < 8200; ++number) {
+    if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number))) continue;
+    const DisplaySocket socket(number);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool answered = ::connect(fd, socket.raw(), socket.length) == 0;
+    ::close(fd);
+    if (!answered) return QStringLiteral(":%1").arg(number);
+  }
+  return QString();
+}
+
+struct Ended {
+  bool normally = false;
+  int exitCode = -1;
+  QString output;
+  QString errors;
+};
+
+Ended runHost(const QString& display, const QStringList& arguments) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("VARENLUX1000_SETTINGS"));
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.insert(QStringLiteral("DISPLAY"), display);
+  QProcess host;
+  host.setProcessEnvironment(environment);
+  host.start(QStringLiteral(VL_HOST_PROGRAM), arguments);
+  Ended ended;
+  if (!host.waitForFinished(kPatienceMs)) {
+    host.kill();
+    host.waitForFinished();
+  }
+  ended.normally = host.exitStatus() == QProcess::NormalExit;
+  ended.exitCode = host.exitCode();
+  ended.output = QString::fromUtf8(host.readAllStandardOutput());
+  ended.errors = QString::fromUtf8(host.readAllStandardError());
+  return ended;
+}
+
+}  // namespace
+
+TEST(HostDisplay, ADisplayThatCannotBeHadLeavesTheHostHeadlessAndRefusesTheDiagnosticsWindowWithItsReason) {
+  DroppingDisplay dropping;
+  ASSERT_TRUE(dropping.listening());
+  const QString silent = silentDisplay();
+  ASSERT_FALSE(silent.isEmpty());
+  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
+  const struct {
+    const char* name;
+    QString display;
+    bool diagnostics;
+    int exitCode;
+    QString said;  // on standard error
+  } cases[] = {
+      {"a display that drops the connection", dropping.name(), false, 0, QString()},
+      {"a display that drops the connection, the diagnostics window asked for", dropping.name(), true, kNoDisplay,
+       QStringLiteral("the diagnostics window cannot be shown: the display %1 did not accept the connection.").arg(dropping.name())},
+      {"a display nobody answers", silent, false, 0, QString()},
+      {"a display nobody answers, the diagnostics window asked for", silent, true, kNoDisplay,
+       QStringLiteral("the diagnostics window cannot be shown: the display %1 does not answer").arg(silent)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    QStringList arguments{QStringLiteral("--data"), dir.filePath(QStringLiteral("data"))};
+    if (c.diagnostics)
+      arguments << QStringLiteral("--device") << simulator.devicePath() << QStringLiteral("--diagnostics") << QStringLiteral("temps");
+    const Ended host = runHost(c.display, arguments);
+    ASSERT_TRUE(host.normally) << "the host did not end by itself (signal or code " << host.exitCode << ")\n" << host.errors.toStdString();
+    EXPECT_EQ(host.exitCode, c.exitCode) << host.errors.toStdString();
+    if (!c.said.isEmpty()) {
+      EXPECT_TRUE(host.errors.contains(c.said)) << host.errors.toStdString();
+    }
+    // Headless, the host prepared its data folder as it does with a display.
+    if (!c.diagnostics) {
+      EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("data/VARENLUX1000.db"))));
+    }
+  }
+}
