@@ -155,6 +155,60 @@ TEST(HostProgram, OpensTheDiagnosticsWindowOverItsAnalyserLineWhenAsked) {
   EXPECT_TRUE(host.output.contains("run ended after 3 status messages")) << host.output.toStdString();
 }
 
+// Every option is read before anything is made: a value the host cannot use leaves no data folder,
+// with or without a line to use it on; checked alone, nothing is made either way.
+TEST(HostProgram, RefusesAnOptionItCannotUseBeforeMakingAnything) {
+  const struct {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"line settings with a device", {"--settings", "9600,X,8,1", "--device", "/dev/null"}, 2, "--settings takes"},
+      {"line settings without a device", {"--settings", "garbage"}, 2, "not 'garbage'"},
+      {"a mode out of range", {"--mode", "9"}, 2, "--mode"},
+      {"checked alone, refused", {"--check-only", "--cycles", "abc"}, 2, "--cycles"},
+      {"checked alone, good", {"--check-only", "--settings", "19200,E,7,2", "--mode", "1"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    const Finished host = run(QStringLiteral(VL_HOST_PROGRAM), QStringList{"--data", folder} + c.arguments);
+    EXPECT_EQ(host.exitCode, c.exitCode) << host.errors.toStdString();
+    EXPECT_TRUE(host.errors.contains(QLatin1String(c.said))) << host.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+  }
+}
+
+// The demonstration's numbers come from the main database; a run whose samples are stored already is
+// refused before the analyser's line is opened, and nothing is added.
+TEST(HostProgram, ADemonstrationRunStoredAlreadyIsRefusedBeforeTheAnalyserLineOpens) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const Finished first = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "next"});
+  EXPECT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  EXPECT_TRUE(first.output.contains("demo run 1 worklist: 6 samples added")) << first.output.toStdString();
+  // Run 1 was played: its samples are finished.
+  const auto main = platform::db::Connection::open(folder + "/VARENLUX1000.db");
+  main->Execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20"));
+  const Finished next = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "next"});
+  EXPECT_TRUE(next.output.contains("demo run 2 worklist: 6 samples added")) << next.output.toStdString();
+
+  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
+  const Finished again = run(QStringLiteral(VL_HOST_PROGRAM),
+                             {"--data", folder, "--device", simulator.devicePath(), "--demo-run", "1", "--silence-seconds", "2"});
+  EXPECT_EQ(again.exitCode, 10) << again.output.toStdString();
+  EXPECT_TRUE(again.errors.contains("demonstration run 1 is in the main database already (6 of its 6 samples, ADJ-CORT-1 "
+                                    "(status 20) among them): its worklist cannot be put in again; the next run its "
+                                    "data gives is 3"))
+      << again.errors.toStdString();
+  EXPECT_FALSE(again.output.contains("Opened")) << again.output.toStdString();
+  EXPECT_EQ(simulator.state().linkTestsSeen, 0);
+  EXPECT_EQ(main->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")).toInt(), 12);
+  EXPECT_EQ(main->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE COALESCE(Sam_AccessionNum, '') = ''")).toInt(), 0);
+}
+
 TEST(RunMainScript, ASecondRunOnABusyFolderSaysSoTakesNoRunNumberAndEndsNonZero) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("data");
