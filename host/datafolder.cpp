@@ -190,10 +190,9 @@ QStringList DataFolder::prepare() {
                           : QStringLiteral("no printer: the folder %1 cannot be made or written")
                                 .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(QString()));
   if (printer && printer->kind == reporting::PrintDestination::Kind::Queue) {
-    const QString state = reporting::PrintQueue::state(printer->name);
-    where += state == QLatin1String("accepts jobs")
-                 ? QStringLiteral(", which accepts jobs")
-                 : QStringLiteral(", which cannot take a report now (%1): every report stays owed until it can").arg(state);
+    const std::optional<QString> refusal = reporting::PrintQueue::refusal(printer->name);
+    where += refusal ? QStringLiteral(", which cannot take a report now (%1): every report stays owed until it can").arg(*refusal)
+                     : QStringLiteral(", which accepts jobs");
   } else if (printer && printer->why.isEmpty()) {
     where += QStringLiteral(" (PATHS/PRINT_TO_FOLDER; set it empty, the key kept, for the default printer queue)");
   }

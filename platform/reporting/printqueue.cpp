@@ -140,12 +140,12 @@ PrintQueue::DefaultQueue PrintQueue::defaultQueue() {
   return {name, QString()};
 }
 
-QString PrintQueue::state(const QString& queue) {
+std::optional<QString> PrintQueue::refusal(const QString& queue) {
   try {
     Connection http;
     connectOrFail(http, queue);
     checkReady(http, queue);
-    return QStringLiteral("accepts jobs");
+    return std::nullopt;
   } catch (const platform::Error& e) {
     return e.description();
   }

@@ -20,9 +20,9 @@ class PrintQueue {
   };
   // The system's default queue (the client's own choice of default included).
   static DefaultQueue defaultQueue();
-  // Whether the queue takes jobs now, in words for a start line: "accepts jobs", else why a job would be
-  // refused ("printer queue VLPDF does not accept jobs: out of paper").
-  static QString state(const QString& queue);
+  // Why the queue cannot take a job now, in words ("printer queue VLPDF does not accept jobs: out of
+  // paper"); nothing when it can.
+  static std::optional<QString> refusal(const QString& queue);
   // Hands `pdf`, a complete PDF document, to `queue` as one job called `jobName`; answers the job's
   // number. Raises OutputFailed naming the queue and the reason when the scheduler cannot be reached
   // or does not take the job.

@@ -174,7 +174,7 @@ TEST(CupsQueueTest, ARefusingOrStoppedQueueIsAPrintingErrorAndTheReportPrintsOnc
       OutOfService out(QString::fromLatin1(c.stop), QString::fromLatin1(c.start));
       ASSERT_TRUE(out.took);
       // What a start says of the queue.
-      EXPECT_EQ(reporting::PrintQueue::state(QStringLiteral("VLPDF")), QString::fromLatin1(c.says));
+      EXPECT_EQ(reporting::PrintQueue::refusal(QStringLiteral("VLPDF")).value_or(QString()), QString::fromLatin1(c.says));
       const QStringList before = jobTitles();
       const platform::Error error =
           platform::testing::expectedError([&] { manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0); });
@@ -183,7 +183,7 @@ TEST(CupsQueueTest, ARefusingOrStoppedQueueIsAPrintingErrorAndTheReportPrintsOnc
       EXPECT_TRUE(told.empty());
       EXPECT_EQ(jobTitles(), before);
     }
-    EXPECT_EQ(reporting::PrintQueue::state(QStringLiteral("VLPDF")), QStringLiteral("accepts jobs"));
+    EXPECT_EQ(reporting::PrintQueue::refusal(QStringLiteral("VLPDF")), std::nullopt);
     manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
     EXPECT_EQ(told, std::vector<int32_t>{sample});
     EXPECT_EQ(manager.lastPrintout(), QStringLiteral("VLPDF"));
