@@ -6,6 +6,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printqueue.h"
 #include "schema/databasecreator.h"
 #include "schema/schemaupgrade.h"
 
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -24,6 +27,17 @@ namespace {
 void pointAt(const char* section, const char* key, const QString& value) {
   if (SettingsStore::value(QString::fromLatin1(section), QString::fromLatin1(key)) != value)
     SettingsStore::setValue(QString::fromLatin1(section), QString::fromLatin1(key), value);
+}
+
+// The places a start sets inside the data folder, besides the databases.
+constexpr const char* kFolderPlaces[] = {"PATH_TO_REPORTS", "PRINT_TO_FOLDER", "PATH_TO_BACKUPS", "PATH_TO_LISLOG"};
+
+// `path` inside `folder` (both absolute and clean), as the part below it ("" for the folder itself);
+// nothing when it lies elsewhere.
+std::optional<QString> below(const QString& path, const QString& folder) {
+  if (path == folder) return QString();
+  if (folder == QLatin1String("/") || !path.startsWith(folder + QLatin1Char('/'))) return std::nullopt;
+  return path.mid(folder.size() + 1);
 }
 }  // namespace
 
@@ -75,6 +89,48 @@ QStringList DataFolder::prepareLayouts() {
   return done;
 }
 
+QStringList DataFolder::followMovedFolder() {
+  const QString named = SettingsStore::value("PATHS", "PATH_TO_MAINDB", QString()).trimmed();
+  if (named.isEmpty()) return {};
+  const QString earlier = QDir::cleanPath(QFileInfo(named).absolutePath());
+  const QString here = QDir::cleanPath(m_folder);
+  // The same folder reached by another name (a link) has not moved.
+  const QString earlierReal = QFileInfo(earlier).canonicalFilePath();
+  if (earlier == here || (!earlierReal.isEmpty() && earlierReal == QFileInfo(here).canonicalFilePath())) return {};
+  QStringList moved;
+  for (const char* key : kFolderPlaces) {
+    const QString value = SettingsStore::value("PATHS", key, QString()).trimmed();
+    if (value.isEmpty()) continue;
+    const std::optional<QString> part = below(QDir::cleanPath(QDir(value).absolutePath()), earlier);
+    if (!part) continue;
+    // A folder named with its closing slash (the layouts) keeps it.
+    QString now = part->isEmpty() ? here : QDir(here).filePath(*part);
+    if (value.endsWith(QLatin1Char('/'))) now += QLatin1Char('/');
+    SettingsStore::setValue("PATHS", key, now);
+    moved << QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(key), value, now);
+  }
+  return {QStringLiteral("the data folder was moved or copied: the store named the databases of %1; the places it named "
+                         "inside that folder now name the same places in %2%3")
+              .arg(earlier, here, moved.isEmpty() ? QStringLiteral(" (there were none besides the databases)")
+                                                  : QStringLiteral(": ") + moved.join(QStringLiteral(", ")))};
+}
+
+QStringList DataFolder::narrowSettings() {
+  const QString path = SettingsStore::filePath();
+  struct stat before {};
+  if (::stat(QFile::encodeName(path).constData(), &before) != 0 || (before.st_mode & 0022) == 0) return {};
+  platform::FileAccess::narrow(path);
+  struct stat after {};
+  const bool narrowed = ::stat(QFile::encodeName(path).constData(), &after) == 0 && (after.st_mode & 0022) == 0;
+  const QString from = platform::FileAccess::modeText(before.st_mode);
+  return {narrowed ? QStringLiteral("settings store %1: others could write it (%2); it names the databases, so it is "
+                                    "narrowed as they are (%3)")
+                         .arg(path, from, platform::FileAccess::modeText(after.st_mode))
+                   : QStringLiteral("settings store %1: others may write it (%2), and it names the databases: it could "
+                                    "not be narrowed; give it to this account alone (chmod go-w)")
+                         .arg(path, from)};
+}
+
 QStringList DataFolder::forgetTemporaryLisLine() {
   // A pseudo-terminal gets its number when it opens, and the number goes to the next terminal once it
   // closes: a line earlier demonstrations wrote here names whatever terminal holds that number now.
@@ -106,6 +162,8 @@ QStringList DataFolder::prepare() {
   // the same rule as everything else in the folder.
   platform::FileAccess::narrow(lockPath(), platform::FileAccess::Found::JustMade);
   done << QStringLiteral("settings store: %1").arg(SettingsStore::filePath());
+  done << narrowSettings();
+  done << followMovedFolder();
   pointAt("PATHS", "PATH_TO_MAINDB", mainDatabasePath());
   pointAt("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
   pointAt("PATHS", "PATH_TO_LANGDB", languagesDatabasePath());
@@ -127,10 +185,18 @@ QStringList DataFolder::prepare() {
   // Where they go as the printer choice sees it: that folder, else the default CUPS queue, else the
   // folder "printouts" with the reason why no queue takes them.
   const std::optional<reporting::PrintDestination> printer = reporting::PrinterChoice::current();
-  done << QStringLiteral("printed reports go to %1")
-              .arg(printer ? reporting::PrinterChoice::describe(*printer)
-                           : QStringLiteral("no printer: the folder %1 cannot be made or written")
-                                 .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(QString())));
+  // A queue is named with its state: one that refuses jobs now leaves every report owed.
+  QString where = printer ? reporting::PrinterChoice::describe(*printer)
+                          : QStringLiteral("no printer: the folder %1 cannot be made or written")
+                                .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(QString()));
+  if (printer && printer->kind == reporting::PrintDestination::Kind::Queue) {
+    const std::optional<QString> refusal = reporting::PrintQueue::refusal(printer->name);
+    where += refusal ? QStringLiteral(", which cannot take a report now (%1): every report stays owed until it can").arg(*refusal)
+                     : QStringLiteral(", which accepts jobs");
+  } else if (printer && printer->why.isEmpty()) {
+    where += QStringLiteral(" (PATHS/PRINT_TO_FOLDER; set it empty, the key kept, for the default printer queue)");
+  }
+  done << QStringLiteral("printed reports go to %1").arg(where);
   // The backup program's copies go beside the databases unless the lab has named a folder (another
   // drive, as it should): the backup program makes the folder on its first run.
   if (!SettingsStore::value("PATHS", "PATH_TO_BACKUPS"))

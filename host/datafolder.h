@@ -22,7 +22,8 @@ class DataFolder {
 
   // Claims the folder (raising FolderInUse, with the folder's name, when another host has it), creates
   // the folder, redirects the settings store into it (unless the environment already names a store;
-  // a store that cannot be read or written is refused), writes the PATHS entries (the PDF and backup
+  // a store that cannot be read or written is refused; one others may write is narrowed), follows the
+  // folder when it was moved or copied (followMovedFolder), writes the PATHS entries (the PDF and backup
   // folders only when not set yet; the folder's own copies of the report layouts; a pseudo-terminal
   // left as the LIS line removed) and creates, with the demo catalogue, each of the
   // three databases that is not there yet; a new main database has its demo catalogue dated for today. A
@@ -51,6 +52,12 @@ class DataFolder {
   // unless the lab named a folder of its own (a store that names the build's folder, as earlier builds
   // wrote it, is pointed at the copies).
   QStringList prepareLayouts();
+  // A folder moved or copied elsewhere finds its store naming the databases of its earlier place: every
+  // place the store names inside that earlier folder (the layouts, the print and backup folders, the LIS
+  // log) is pointed at the same place here; a place the lab named outside it is kept.
+  QStringList followMovedFolder();
+  // The store names the databases: one that others may write is narrowed as they are.
+  QStringList narrowSettings();
   // Removes a pseudo-terminal named as the LIS line (Paths/LIS_SERIAL_DEVICE): earlier demonstrations
   // wrote their temporary line there.
   QStringList forgetTemporaryLisLine();

@@ -1,22 +1,16 @@
 #include "host/demoleftovers.h"
 
+#include "host/demoworklist.h"
 #include "database/datamembers.h"
 #include "database/toolbarsupportarchive.h"
 #include "globals/varenluxglobals.h"
 #include "platform/db/connection.h"
 
-#include <QRegularExpression>
 #include <functional>
 
 namespace host {
 
 namespace {
-// The accession numbers of a demonstration run's adjustor, controls and patients (run n).
-const QRegularExpression& demoAccession() {
-  static const QRegularExpression pattern(QStringLiteral("^(ADJ-CORT-[0-9]+|QC-TSH-L[12]-[0-9]+|PAT-[0-9]+-[0-9]+)$"));
-  return pattern;
-}
-
 struct Unfinished {
   int samplesInProcess = 0;
   int samplesPending = 0;
@@ -45,7 +39,7 @@ Unfinished unfinishedWork(platform::db::Connection& db) {
 }
 }  // namespace
 
-bool DemoLeftovers::isDemoAccession(const QString& accession) { return demoAccession().match(accession).hasMatch(); }
+bool DemoLeftovers::isDemoAccession(const QString& accession) { return DemoWorklist::runOf(accession).has_value(); }
 
 QStringList DemoLeftovers::close(const QString& mainDatabasePath) {
   const auto db = platform::db::Connection::open(mainDatabasePath);

@@ -1,16 +1,36 @@
 #pragma once
 // The worklist of a demonstration run, as the laboratory would enter it before the run: the adjustor,
 // control and patient samples of the run with their cups and accession numbers, pending. Written in
-// one transaction into the main database; a run whose worklist is already there is not added twice.
+// one transaction into the main database, whole or not at all. The run numbers come from what the
+// main database holds (the accession numbers the runs gave their samples), never from files beside
+// it: a folder whose run logs were cleared, or one restored from its backup copies, goes on with the
+// run after the highest it holds.
 #include "tools/simulator/demorun.h"
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace host {
 
 class DemoWorklist {
  public:
-  // Answers how many samples were added (0 when the run's worklist was there already).
+  // The error raised when a run's worklist cannot be put in (its samples are stored already).
+  static constexpr int32_t RunStoredAlready = 58;  // the runtime's "File already exists"
+
+  // The run after the highest one whose samples the main database holds (1 when it holds none).
+  static int nextRun(const QString& mainDatabasePath);
+  // The demonstration run an accession number belongs to; nothing when it is not a demonstration's.
+  static std::optional<int> runOf(const QString& accession);
+  // Whether every sample of the run is on the worklist already, none of them loaded yet.
+  static bool waiting(const QString& mainDatabasePath, const analysersim::DemoRun& run);
+  // Raises RunStoredAlready when some of the run's samples are stored and the whole worklist is not
+  // waiting: what add() would refuse, asked before anything else is changed.
+  static void ensureAddable(const QString& mainDatabasePath, const analysersim::DemoRun& run);
+  // Puts the run's samples on the worklist; answers how many were added (0 when the whole worklist
+  // was waiting there already). Raises RunStoredAlready, adding nothing, when some of the run's samples
+  // are stored but not waiting (the run was played, or half of it is missing): played again, its
+  // tubes would be stored as samples of no accession number.
   static int add(const QString& mainDatabasePath, const analysersim::DemoRun& run);
 };
 

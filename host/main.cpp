@@ -20,6 +20,7 @@
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/windowplatform.h"
+#include "platform/serial/portsettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -38,10 +39,13 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 // Exit code when another host has the data folder (the session's own codes are 0 to 6).
 constexpr int kFolderInUse = 8;
+// Exit code when a demonstration's worklist could not be put in: the analyser line is never opened.
+constexpr int kWorklistRefused = 10;
 #ifdef VL_HOST_DIAGNOSTICS
 // Exit code when the diagnostics window is asked for where no window system can be had.
 constexpr int kNoDisplay = 9;
@@ -95,7 +99,8 @@ int main(int argc, char** argv) {
       "The VARENLUX 1000 workstation host, headless (the diagnostics window on request).\nExit codes: 0 done, 1 the data folder could not be prepared, "
       "2 a command line it cannot use or a serial port that would not open, 3 to 6 the analyser session failed "
       "(no link, a download, the home screen layer, the analyser silent), 7 a status message could not be stored, "
-      "8 the data folder is in use by another host, 9 the diagnostics window was asked for where no window system can be had."));
+      "8 the data folder is in use by another host, 9 the diagnostics window was asked for where no window system can be had, "
+      "10 the demonstration's worklist could not be put in."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
@@ -118,8 +123,13 @@ int main(int argc, char** argv) {
                                    "one counts as a whole cycle."),
                     QStringLiteral("ms")});
   parser.addOption({QStringLiteral("demo-run"),
-                    QStringLiteral("Put demonstration run N on the worklist and stop after its status messages."),
+                    QStringLiteral("Put demonstration run N on the worklist (\"next\": the run after the highest the main "
+                                   "database holds) and stop after its status messages; without --device the worklist "
+                                   "is only put in."),
                     QStringLiteral("n")});
+  parser.addOption({QStringLiteral("check-only"),
+                    QStringLiteral("Check the command line as a run would take it and end (exit code 0, or 2 with the "
+                                   "reason); nothing is made or opened.")});
   parser.addOption({QStringLiteral("lis-device"),
                     QStringLiteral("Serial device of the LIS (the LIS simulator's path); with --demo-run a "
                                    "configuration without an LIS gets the demonstration's."),
@@ -142,11 +152,22 @@ int main(int argc, char** argv) {
   const int mode = commandLine.integerOrExit(QStringLiteral("mode"), 0, 2);
   const int cycles = commandLine.integerOrExit(QStringLiteral("cycles"), 0, std::numeric_limits<int>::max());
   const int silenceSeconds = commandLine.integerOrExit(QStringLiteral("silence-seconds"), 1, 86400);
-  const int demoRun =
-      parser.isSet(QStringLiteral("demo-run")) ? commandLine.integerOrExit(QStringLiteral("demo-run"), 1, 100000) : 0;
+  const bool demoRunNext = parser.value(QStringLiteral("demo-run")).trimmed().compare(QLatin1String("next"), Qt::CaseInsensitive) == 0;
+  const int demoRun = parser.isSet(QStringLiteral("demo-run")) && !demoRunNext
+                          ? commandLine.integerOrExit(QStringLiteral("demo-run"), 1, 100000)
+                          : 0;
   const int lisDrainSeconds = commandLine.integerOrExit(QStringLiteral("lis-drain-seconds"), 0, 86400);
   const int cycleMsSetting =
       parser.isSet(QStringLiteral("cycle-ms")) ? commandLine.integerOrExit(QStringLiteral("cycle-ms"), 1, 3600000) : 0;
+  // The line settings too, with or without a line to use them on.
+  try {
+    platform::serial::PortSettings().setSettingsText(parser.value(QStringLiteral("settings")));
+  } catch (const platform::Error& e) {
+    commandLine.failWithUsage(QStringLiteral("--settings takes baud rate, parity, data bits and stop bits (such as "
+                                             "9600,N,8,1), not '%1': %2")
+                                  .arg(parser.value(QStringLiteral("settings")), e.description()));
+  }
+  const bool checkOnly = parser.isSet(QStringLiteral("check-only"));
 #ifdef VL_HOST_DIAGNOSTICS
   std::unique_ptr<host::DiagnosticsView> diagnostics;
   if (parser.isSet(QStringLiteral("diagnostics"))) {
@@ -154,14 +175,15 @@ int main(int argc, char** argv) {
     if (!host::DiagnosticsView::isView(view))
       commandLine.failWithUsage(QStringLiteral("--diagnostics takes one of the views %1, not '%2'")
                                     .arg(host::DiagnosticsView::viewList(), parser.value(QStringLiteral("diagnostics"))));
-    if (!parser.isSet(QStringLiteral("device")))
+    // Checked alone, the line is the caller's to give with the run.
+    if (!parser.isSet(QStringLiteral("device")) && !checkOnly)
       commandLine.failWithUsage(QStringLiteral("--diagnostics opens its window over the analyser line: name it with --device"));
     if (!noWindows.isEmpty()) {
       QTextStream(stderr) << host::stampedLine(QStringLiteral("the diagnostics window cannot be shown: %1.").arg(noWindows))
                           << Qt::endl;
       return kNoDisplay;
     }
-    diagnostics = std::make_unique<host::DiagnosticsView>(view);
+    if (!checkOnly) diagnostics = std::make_unique<host::DiagnosticsView>(view);
   }
 #endif
   // A program file that is not there is a mistyped argument too: said by name before anything is made.
@@ -172,6 +194,7 @@ int main(int argc, char** argv) {
     if (!program.isFile() || !program.isReadable())
       commandLine.failWithUsage(QStringLiteral("the program file %1 given with --download cannot be read").arg(file));
   }
+  if (checkOnly) return 0;
 
   const QString folder = parser.value(QStringLiteral("data"));
   // Held until the host ends: one host at a time prepares and uses a data folder.
@@ -186,6 +209,33 @@ int main(int argc, char** argv) {
   } catch (const platform::Error& e) {
     QTextStream(stderr) << "failed: " << e.description() << " (" << e.source() << ")" << Qt::endl;
     return 1;
+  }
+  // The demonstration's worklist goes in whole before the analyser's line is opened: a run whose samples
+  // are not all on it would store its tubes as samples of no accession number.
+  std::optional<analysersim::DemoRun> demo;
+  if (parser.isSet(QStringLiteral("demo-run"))) {
+    try {
+      demo.emplace(demoRunNext ? host::DemoWorklist::nextRun(data.mainDatabasePath()) : demoRun);
+      // A worklist put in by an earlier start (the main job puts it in before it starts the analyser) is
+      // this run's, not a leftover.
+      const bool waiting = host::DemoWorklist::waiting(data.mainDatabasePath(), *demo);
+      if (!waiting) {
+        // Refused before the leftovers of earlier runs are closed: they stay as they were.
+        host::DemoWorklist::ensureAddable(data.mainDatabasePath(), *demo);
+        for (const QString& line : host::DemoLeftovers::close(data.mainDatabasePath())) print(line);
+      }
+      const int added = host::DemoWorklist::add(data.mainDatabasePath(), *demo);
+      print((waiting ? QStringLiteral("demo run %1 worklist: its %2 samples (%3 tests) are on it already, put in before "
+                                      "this start")
+                     : QStringLiteral("demo run %1 worklist: %2 samples added (%3 tests)"))
+                .arg(demo->number())
+                .arg(waiting ? demo->samples().size() : added)
+                .arg(demo->testCount()));
+    } catch (const platform::Error& e) {
+      QTextStream(stderr) << "the demonstration's worklist could not be put in: " << e.description()
+                          << "; the analyser's line was not opened" << Qt::endl;
+      return kWorklistRefused;
+    }
   }
   if (!parser.isSet(QStringLiteral("device"))) return 0;
 
@@ -207,18 +257,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, onSignal);
   const auto stopAsked = [] { return g_stop != 0; };
 
-  if (parser.isSet(QStringLiteral("demo-run"))) {
-    const analysersim::DemoRun run(demoRun);
-    try {
-      for (const QString& line : host::DemoLeftovers::close(data.mainDatabasePath())) print(line);
-      const int added = host::DemoWorklist::add(data.mainDatabasePath(), run);
-      print(QStringLiteral("demo run worklist: %1 samples added (%2 tests)").arg(added).arg(run.testCount()));
-    } catch (const platform::Error& e) {
-      QTextStream(stderr) << "failed to add the demo worklist: " << e.description() << Qt::endl;
-      return 1;
-    }
-    if (options.cycles == 0) options.cycles = static_cast<int>(run.statusMessages().size());
-  }
+  if (demo && options.cycles == 0) options.cycles = static_cast<int>(demo->statusMessages().size());
   // The LIS line given for this run goes to the LIS manager alone: the settings keep the lab's line.
   const QString lisDevice = parser.value(QStringLiteral("lis-device"));
   if (!lisDevice.isEmpty()) {

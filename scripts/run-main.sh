@@ -8,28 +8,36 @@
 # folder's databases and the printed reports in its reports folder; every run adds its own samples.
 # VL_CYCLE_MS sets the shortened cycle (default 200 ms); VL_BUILD_DIR names a build folder to run as it
 # is (nothing installed or built; a relative path is taken from the current folder, and a folder without
-# the programs is refused before anything is made). The host options below go on to the host; --help
-# prints the usage, and anything else is refused with it (exit code 2), before anything is made.
+# the programs is refused before anything is made). The host options below go on to the host, which
+# checks them (varenlux-host --check-only) before anything is made in the data folder or started; --help
+# prints the usage, and anything else is refused with it (exit code 2).
 # Ctrl-C or SIGTERM stops the run as the host stops itself; the simulators are in process groups of
 # their own, so the terminal's signal never reaches them: they are ended after the host, and the run
 # ends with exit code 130 (SIGINT) or 143 (SIGTERM).
 # One run per data folder at a time: the folder's lock (VARENLUX1000.lock, the one the host takes) is
 # held from the start to the end, so the run number is taken under it and the host uses it too; a
 # second start on a busy folder says so and ends with exit code 8.
+# The run number comes from the data: the host puts the worklist of the run after the highest one the
+# main database holds, whole, before either simulator starts (the run logs in runs/ may be cleared, or
+# the folder restored from its backup copies); a worklist that cannot go in ends the job with the
+# host's reason and exit code 10, nothing started.
 set -euo pipefail
 usage() {
   cat <<'USAGE'
 usage: scripts/run-main.sh [HOST OPTION]...
 Installs what is missing, builds, and runs one demonstration run of the analyser simulator against the host
 in the data folder, with the LIS simulator on the LIS line; a summary of the run follows.
-Host options passed on (see varenlux-host --help): --cycles N, --silence-seconds S, --lis-drain-seconds S,
-  --mode N, --user ID, --settings TEXT, --download FILE, --diagnostics VIEW
+Host options passed on (see varenlux-host --help), checked before anything is made: --cycles N,
+  --silence-seconds S, --lis-drain-seconds S, --mode N (0 or 1: the simulator plays the 30 s cycle),
+  --user ID, --settings TEXT, --download FILE, --diagnostics VIEW
   -h, --help  this text
-Environment: VL_DATA_DIR the data folder (default ./data of the checkout); VL_BUILD_DIR a build folder to
-  run as it is, nothing installed or built (a relative path is taken from the current folder);
-  VL_CYCLE_MS the shortened cycle (default 200).
+Environment: VL_DATA_DIR the data folder (default ./data of the checkout; a relative path is taken from
+  the current folder); VL_BUILD_DIR a build folder to run as it is, nothing installed or built (a
+  relative path is taken from the current folder); VL_CYCLE_MS the shortened cycle (default 200).
 Exit codes: 0 done, 2 a command line or build folder it cannot use, 8 the data folder is in use by another
-  host, 130 or 143 stopped by SIGINT or SIGTERM; otherwise the host's.
+  host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
+  could be printed, 12 the run finished results and none of them was sent to the LIS, 130 or 143 stopped
+  by SIGINT or SIGTERM; otherwise the host's.
 USAGE
 }
 # The command line is checked whole before anything is made.
@@ -66,21 +74,38 @@ if [ -n "${VL_BUILD_DIR:-}" ]; then
   dir="$(cd "$dir" && pwd)"
 fi
 data="${VL_DATA_DIR:-$root/data}"
+# Absolute, so that every line of the summary works from wherever it is pasted.
+case "$data" in /*) ;; *) data="$PWD/$data" ;; esac
 cycle_ms="${VL_CYCLE_MS:-200}"
+# The settings store the host uses: the one the environment names, else the data folder's own.
+settings="${VARENLUX1000_SETTINGS:-$data/VARENLUX1000.ini}"
+case "$settings" in /*) ;; *) settings="$PWD/$settings" ;; esac
+# A value of the store (the first key of that name, in any section); a value QSettings wrote in quotes
+# is read without them.
+setting() {
+  local value
+  value="$(sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*\$/\1/Ip" "$settings" 2>/dev/null \
+    | head -n 1 || true)"
+  case "$value" in \"*\") value="${value#\"}"; value="${value%\"}" ;; esac
+  printf '%s' "$value"
+}
+# A word for the shell, whatever it holds (spaces, quotes): the summary's lines work when pasted.
+quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 # What the runs write holds patient data: nothing for others; the group named by PATHS/DATA_GROUP in the
 # data folder's settings may read, as the programs do it.
 umask 077
-runs_group="$(sed -n 's/^[[:space:]]*DATA_GROUP[[:space:]]*=[[:space:]]*\([^[:space:]]*\).*/\1/Ip' \
-  "$data/VARENLUX1000.ini" 2>/dev/null | head -n 1 || true)"
-mkdir -p "$data/runs"
 lock="$data/VARENLUX1000.lock"
-(umask 077 && : >>"$lock")
-exec 9>>"$lock"
-if ! flock -n 9; then
-  echo "$(date '+%F %T')  the data folder $data is in use by another host (lock file $lock); nothing was done" >&2
-  exit 8
-fi
-export VL_DATA_LOCK_FD=9
+take_lock() {
+  (umask 077 && : >>"$lock")
+  exec 9>>"$lock"
+  if ! flock -n 9; then
+    echo "$(date '+%F %T')  the data folder $data is in use by another host (lock file $lock); nothing was done" >&2
+    exit 8
+  fi
+  export VL_DATA_LOCK_FD=9
+}
+# A folder that is there is taken at once: a second start on a busy folder builds nothing.
+[ ! -d "$data" ] || take_lock
 
 # The build keeps the machine's usual access; only what the runs write is held close.
 if [ -z "$dir" ]; then
@@ -89,6 +114,34 @@ if [ -z "$dir" ]; then
   dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-backup \
            vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor)"
 fi
+# The host options as the host will take them, before anything is made or started.
+checked=0
+"$dir/host/varenlux-host" --check-only "$@" 9>&- || checked=$?
+if [ "$checked" -ne 0 ]; then
+  echo "$0: the host refused the options (exit code $checked); nothing was done" >&2
+  exit "$checked"
+fi
+# The analyser simulator plays the 30 s cycle: the host in mode 2 (the 45 s cycle) would find each of
+# its tubes where the long cycle does not put them.
+mode=0
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[$i]}" in
+    --mode=*) mode="${args[$i]#--mode=}" ;;
+    --mode) mode="${args[$((i + 1))]}" ;;
+  esac
+done
+mode="${mode//[[:space:]]/}"
+mode="${mode#[+-]}"
+if [ "$((10#$mode))" -eq 2 ]; then
+  echo "$0: --mode 2: the analyser simulator plays its demonstration in the 30 s cycle of modes 0 and 1 only," \
+    "so the host in the 45 s cycle would find every tube out of place; nothing was done" >&2
+  usage >&2
+  exit 2
+fi
+[ -d "$data" ] || { mkdir -p "$data" && take_lock; }
+runs_group="$(setting DATA_GROUP)"
+runs_group="${runs_group%%[[:space:]]*}"
+mkdir -p "$data/runs"
 if [ -n "$runs_group" ] && chgrp "$runs_group" "$data/runs"; then
   umask 027
   chmod 2750 "$data/runs" && chmod -R o-rwx "$data/runs"
@@ -96,11 +149,35 @@ else
   [ -z "$runs_group" ] || echo "warning: $data/runs stays the owner's alone (PATHS/DATA_GROUP $runs_group)" >&2
   chmod 0700 "$data/runs" && chmod g-s "$data/runs" && chmod -R go-rwx "$data/runs"
 fi
-run=$(( $(find "$data/runs" -maxdepth 1 -name 'run-*-host.log' | wc -l) + 1 ))
-log="$data/runs/run-$run-host.log"
-: >"$log"
-
 work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# The folder prepared and this run's worklist put in whole by the host; its number is the data's next.
+prepared=0
+"$dir/host/varenlux-host" --data "$data" --demo-run next >"$work/prepare" 2>"$work/prepare-errors" || prepared=$?
+run="$(sed -n 's/^demo run \([0-9][0-9]*\) worklist: .*/\1/p' "$work/prepare" | head -n 1)"
+if [ "$prepared" -ne 0 ] || [ -z "$run" ]; then
+  cat "$work/prepare" || true
+  cat "$work/prepare-errors" >&2 || true
+  echo "$(date '+%F %T')  the demonstration run was not started: the host ended with exit code $prepared" \
+    "before the worklist was in; neither simulator was started" >&2
+  [ "$prepared" -ne 0 ] || prepared=1
+  exit "$prepared"
+fi
+log="$data/runs/run-$run-host.log"
+# Logs of a run of this number that the data no longer holds (restored from older copies) are kept.
+if [ -e "$log" ]; then
+  earlier="earlier-$(date '+%Y%m%d-%H%M%S')"
+  for file in "$data/runs/run-$run-"*.log; do mv "$file" "${file%.log}-$earlier.log"; done
+  echo "the logs of an earlier run $run, which the data no longer holds, are kept as runs/run-$run-*-$earlier.log" \
+    >>"$work/prepare"
+fi
+cat "$work/prepare" >"$log"
+# From here a closed standard output (the reader of a pipe gone) must not end the script before its
+# summary: what it writes there may fail.
+trap '' PIPE
+cat "$work/prepare" 2>/dev/null || true
+cat "$work/prepare-errors" >&2 2>/dev/null || true
+
 # Where this run starts: its results are those made after the last one stored now (read through the key),
 # and its printed reports the files written from now on.
 : >"$work/started"
@@ -145,7 +222,7 @@ if [ -z "$device" ]; then echo "the analyser simulator did not start" >&2; exit 
 for _ in $(seq 50); do [ -s "$lislog" ] && break; sleep 0.1; done
 lisdevice="$(head -n 1 "$lislog")"
 if [ -z "$lisdevice" ]; then echo "the LIS simulator did not start" >&2; exit 1; fi
-echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice"
+echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice" 2>/dev/null || true
 
 # Ctrl-C or SIGTERM stops the host as it stops itself: it finishes the message in hand, says where it
 # stopped, and the summary below still follows. The log's copy ignores the signal so that it keeps
@@ -160,8 +237,6 @@ host=$!
 stopped=""
 trap 'stopped=INT; kill -TERM "$host" 2>/dev/null || true' INT
 trap 'stopped=TERM; kill -TERM "$host" 2>/dev/null || true' TERM
-# A closed standard output (the reader of a pipe gone) must not end the script before its summary.
-trap '' PIPE
 status=0
 while :; do
   wait "$host" && status=0 || status=$?
@@ -197,46 +272,72 @@ fi
 results=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results")
 finished=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
 samples=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
-# The folder the reports were printed into (PATHS/PRINT_TO_FOLDER of the data folder's settings).
-print_folder="$(sed -n 's/^[[:space:]]*PRINT_TO_FOLDER[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*$/\1/Ip' \
-  "$data/VARENLUX1000.ini" 2>/dev/null | head -n 1 || true)"
-print_folder="${print_folder:-$data/reports}"
+# The places the settings name now (the host points those of a moved or copied folder at it).
+print_folder="$(setting PRINT_TO_FOLDER)"
+layouts="$(setting PATH_TO_REPORTS)"
+backups="$(setting PATH_TO_BACKUPS)"
+lis_line_log="$(setting PATH_TO_LISLOG)"
 reports=$( (find "$print_folder" -maxdepth 1 -iname '*.pdf' -newer "$work/started" 2>/dev/null || true) | wc -l)
-# This run's results sent: a range of the key, never every result stored.
+# What the host's end line counts for this run.
+host_printed=$(sed -n 's/.* \([0-9][0-9]*\) reports printed; events logged.*/\1/p' "$log" 2>/dev/null | tail -n 1 || true)
+host_printed="${host_printed:-0}"
+reports_owed=$(sqlite3 -readonly "$data/VARENLUX1000.db" \
+  "SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)" 2>/dev/null || echo 0)
+# This run's results: a range of the key, never every result stored.
+finished_query='SELECT COUNT(*) FROM Results WHERE Res_ID > :first AND Res_Status >= 20'
+finished_now=$(sqlite3 -readonly -cmd ".parameter set :first $first_result" "$data/VARENLUX1000.db" "$finished_query")
 sent_query='SELECT COUNT(*) FROM Results WHERE Res_ID > :first AND Res_LISSendCount > 0'
 sent=$(sqlite3 -readonly -cmd ".parameter set :first $first_result" "$data/VARENLUX1000.db" "$sent_query")
 waiting=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")
 acknowledged=$(grep -o 'LIS: [0-9]* results acknowledged' "$log" | grep -o '[0-9]*' | tail -n 1 || true)
-settings="$data/VARENLUX1000.ini"
 programs="$dir/programs"
+# A run that printed nothing it owed, or whose finished results never reached the LIS that was waiting
+# for them, says so before anything else and ends non-zero (a stopped run was not given its time).
+failed=0
 say ""
+if [ -z "$stopped" ] && [ "$host_printed" -eq 0 ] && [ "$reports_owed" -gt 0 ]; then
+  say "FAILED: no report of this run was printed: $reports_owed automatic reports are owed (the log above and the" \
+    "event log say why); exit code 11"
+  failed=11
+fi
+if [ -z "$stopped" ] && [ -n "$acknowledged" ] && [ "$finished_now" -gt 0 ] && [ "$sent" -eq 0 ]; then
+  say "FAILED: none of the $finished_now results this run finished was sent to the LIS ($waiting waiting for it;" \
+    "the LIS configuration's automatic sending decides which go); exit code 12"
+  [ "$failed" -ne 0 ] || failed=12
+fi
 say "Data folder: $data"
 say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
+say "  settings: $settings"
 say "  stored results: $results ($finished finished) of $samples samples, over $run run(s)"
 # Where the host said printed reports go: a CUPS queue, or the folder "printouts" when no queue takes them,
-# is named as such; else they are PDF files in the print folder, counted for this run.
+# is named as such, with what this run printed there; else they are PDF files in the print folder,
+# counted for this run.
 where=$(sed -n 's/.*printed reports go to //p' "$log" 2>/dev/null | tail -n 1 || true)
 case "$where" in
-  "printer queue "* | *"(no printer queue: "* | "no printer"*) say "  printed reports go to $where" ;;
+  "printer queue "* | *"(no printer queue: "* | "no printer"*)
+    say "  printed reports go to $where"
+    say "  reports this run printed: $host_printed" ;;
   *) say "  reports this run printed (PDF) in $print_folder: $reports" ;;
 esac
-say "  report layouts: $data/layouts (the folder's own copies; the layout editor saves there)"
+say "  report layouts: $layouts"
+say "  backup copies: $backups"
 say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $sent of this run's results sent, $waiting waiting"
-say "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: $data/LIS.log"
+say "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: ${lis_line_log:-none (PATH_TO_LISLOG not set)}"
 say "  this run's log: $log"
 say ""
 say "Each window on this data (a display is needed; QT_QPA_PLATFORM=offscreen draws them nowhere):"
-say "  results export:      VARENLUX1000_SETTINGS=$settings $programs/export/vl-export"
-say "  QC graph:            VARENLUX1000_SETTINGS=$settings $programs/controlchart/vl-qcgraph"
-say "  event log:           VARENLUX1000_SETTINGS=$settings $programs/logviewer/vl-logview"
-say "  batch print:         VARENLUX1000_SETTINGS=$settings $programs/reportbatch/vl-batchprint"
-say "  report layout:       VARENLUX1000_SETTINGS=$settings $programs/layouteditor/vl-layouteditor"
-say "  backup window:       VARENLUX1000_SETTINGS=$settings $programs/backup/vl-backup"
-say "Backup copies of the databases (into PATHS/PATH_TO_BACKUPS of $settings, $data/backups unless the lab"
-say "named another folder), without a window:"
-say "  VARENLUX1000_SETTINGS=$settings $programs/backup/vl-backup --run"
+with_settings="VARENLUX1000_SETTINGS=$(quoted "$settings")"
+say "  results export:      $with_settings $(quoted "$programs/export/vl-export")"
+say "  QC graph:            $with_settings $(quoted "$programs/controlchart/vl-qcgraph")"
+say "  event log:           $with_settings $(quoted "$programs/logviewer/vl-logview")"
+say "  batch print:         $with_settings $(quoted "$programs/reportbatch/vl-batchprint")"
+say "  report layout:       $with_settings $(quoted "$programs/layouteditor/vl-layouteditor")"
+say "  backup window:       $with_settings $(quoted "$programs/backup/vl-backup")"
+say "Backup copies of the databases (into PATHS/PATH_TO_BACKUPS of $settings, now $backups), without a window:"
+say "  $with_settings $(quoted "$programs/backup/vl-backup") --run"
 case "$stopped" in
   INT) exit 130 ;;
   TERM) exit 143 ;;
 esac
+[ "$status" -ne 0 ] || status=$failed
 exit "$status"

@@ -113,6 +113,34 @@ TEST_F(DemoWorklistTest, AddsARunsSamplesOnceWithTheirLinkRows) {
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM PatientSamples").toInt(), 3);
 }
 
+// The run numbers come from the samples stored, whatever lies beside the databases; a run whose
+// samples are stored (not all of them waiting) is refused whole.
+TEST_F(DemoWorklistTest, NumbersItsRunsFromTheDataAndNeverPutsARunInTwice) {
+  data.prepare();
+  EXPECT_EQ(host::DemoWorklist::nextRun(data.mainDatabasePath()), 1);
+  host::DemoWorklist::add(data.mainDatabasePath(), analysersim::DemoRun(1));
+  host::DemoWorklist::add(data.mainDatabasePath(), analysersim::DemoRun(3));
+  const auto main = platform::db::Connection::open(data.mainDatabasePath());
+  // A lab's own sample named like a demonstration's, nearly, counts for nothing.
+  main->Execute("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_CupNum, Sam_AccessionNum) VALUES (1, 20, 3, 'PAT-77')");
+  EXPECT_EQ(host::DemoWorklist::nextRun(data.mainDatabasePath()), 4);
+  // Run 3 was played: only its adjustor is left (the rest removed), finished.
+  main->Execute("DELETE FROM Samples WHERE Sam_AccessionNum IN ('QC-TSH-L1-3', 'QC-TSH-L2-3', 'PAT-3-1', 'PAT-3-2', "
+                "'PAT-3-3')");
+  main->Execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_AccessionNum = 'ADJ-CORT-3'");
+  EXPECT_EQ(host::DemoWorklist::nextRun(data.mainDatabasePath()), 4);
+  const int before = main->scalar("SELECT COUNT(*) FROM Samples").toInt();
+  const platform::Error refused =
+      platform::testing::expectedError([&] { host::DemoWorklist::add(data.mainDatabasePath(), analysersim::DemoRun(3)); });
+  EXPECT_EQ(refused.number(), host::DemoWorklist::RunStoredAlready);
+  EXPECT_TRUE(refused.description().contains("demonstration run 3 is in the main database already (1 of its 6 samples, "
+                                             "ADJ-CORT-3 (status 20) among them)"))
+      << refused.description().toStdString();
+  EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM Samples").toInt(), before);
+  EXPECT_TRUE(host::DemoWorklist::waiting(data.mainDatabasePath(), analysersim::DemoRun(1)));
+  EXPECT_FALSE(host::DemoWorklist::waiting(data.mainDatabasePath(), analysersim::DemoRun(3)));
+}
+
 TEST_F(DemoWorklistTest, ClosesWhatStoppedDemonstrationRunsLeftButNeverALabsOwnWork) {
   data.prepare();
   // Run 1 was stopped part-way: PAT-1-1 has a finished and an unmeasured result, PAT-1-2 only an
@@ -239,6 +267,52 @@ TEST_F(DataFolderTest, AFolderLeftOpenToAllIsClosedWithItsReportsFolderAndSaysSo
   }
   for (const QString& file : {data.mainDatabasePath(), data.errorsDatabasePath(), data.settingsPath()})
     EXPECT_EQ(platform::testing::accessOf(file).mode, 0600u) << file.toStdString();
+}
+
+// A folder moved or copied elsewhere: every place the store named inside its earlier folder names the
+// same place in this one, the lab's own places elsewhere are kept, and the earlier folder is not made
+// again. The store names the databases: others may not write it.
+TEST_F(DataFolderTest, AMovedFolderTakesItsPlacesAlongAndKeepsTheLabsOwn) {
+  platform::testing::AccessRuleScope scope;
+  const QString earlier = dir.filePath("data");
+  const QString labs = dir.filePath("lab's backups");
+  {
+    host::DataFolder first(earlier);
+    first.prepare();
+    platform::SettingsStore::setValue("Paths", "PATH_TO_LISLOG", earlier + "/LIS.log");
+    platform::SettingsStore::setValue("PATHS", "PATH_TO_BACKUPS", labs);
+  }
+  qunsetenv(platform::SettingsStore::kLocationVariable);
+  const QString moved = dir.filePath("moved folder");
+  ASSERT_TRUE(QDir().rename(earlier, moved));
+  ASSERT_EQ(::chmod(QFile::encodeName(moved + "/VARENLUX1000.ini").constData(), 0666), 0);
+  host::DataFolder there(moved);
+  const QStringList said = there.prepare();
+  const QString joined = said.join('\n');
+  EXPECT_EQ(said.filter(QStringLiteral("the data folder was moved or copied: the store named the databases of %1; the "
+                                       "places it named inside that folder now name the same places in %2: ")
+                            .arg(earlier, moved))
+                .size(),
+            1)
+      << joined.toStdString();
+  const struct {
+    const char* key;
+    QString value;
+  } cases[] = {{"PATH_TO_MAINDB", moved + "/VARENLUX1000.db"},
+               {"PATH_TO_REPORTS", moved + "/layouts/"},
+               {"PRINT_TO_FOLDER", moved + "/reports"},
+               {"PATH_TO_LISLOG", moved + "/LIS.log"},
+               {"PATH_TO_BACKUPS", labs}};
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::SettingsStore::value("PATHS", c.key).value_or(""), c.value) << c.key;
+  EXPECT_TRUE(joined.contains(QStringLiteral("report layouts: %1/layouts (0 copied").arg(moved))) << joined.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(earlier));
+  // The store others could write is narrowed as the databases are, and the start says so.
+  EXPECT_EQ(platform::testing::accessOf(moved + "/VARENLUX1000.ini").mode, 0600u);
+  EXPECT_TRUE(joined.contains(QStringLiteral("settings store %1/VARENLUX1000.ini: others could write it (0666)").arg(moved)))
+      << joined.toStdString();
+  // Started again in its new place, it says nothing more.
+  EXPECT_TRUE(there.prepare().filter("moved or copied").isEmpty());
 }
 
 // A print folder the lab named and shares (open to all, sticky, as /tmp is) keeps that access when the

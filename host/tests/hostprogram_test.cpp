@@ -155,6 +155,60 @@ TEST(HostProgram, OpensTheDiagnosticsWindowOverItsAnalyserLineWhenAsked) {
   EXPECT_TRUE(host.output.contains("run ended after 3 status messages")) << host.output.toStdString();
 }
 
+// Every option is read before anything is made: a value the host cannot use leaves no data folder,
+// with or without a line to use it on; checked alone, nothing is made either way.
+TEST(HostProgram, RefusesAnOptionItCannotUseBeforeMakingAnything) {
+  const struct {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"line settings with a device", {"--settings", "9600,X,8,1", "--device", "/dev/null"}, 2, "--settings takes"},
+      {"line settings without a device", {"--settings", "garbage"}, 2, "not 'garbage'"},
+      {"a mode out of range", {"--mode", "9"}, 2, "--mode"},
+      {"checked alone, refused", {"--check-only", "--cycles", "abc"}, 2, "--cycles"},
+      {"checked alone, good", {"--check-only", "--settings", "19200,E,7,2", "--mode", "1"}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    const Finished host = run(QStringLiteral(VL_HOST_PROGRAM), QStringList{"--data", folder} + c.arguments);
+    EXPECT_EQ(host.exitCode, c.exitCode) << host.errors.toStdString();
+    EXPECT_TRUE(host.errors.contains(QLatin1String(c.said))) << host.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+  }
+}
+
+// The demonstration's numbers come from the main database; a run whose samples are stored already is
+// refused before the analyser's line is opened, and nothing is added.
+TEST(HostProgram, ADemonstrationRunStoredAlreadyIsRefusedBeforeTheAnalyserLineOpens) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const Finished first = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "next"});
+  EXPECT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  EXPECT_TRUE(first.output.contains("demo run 1 worklist: 6 samples added")) << first.output.toStdString();
+  // Run 1 was played: its samples are finished.
+  const auto main = platform::db::Connection::open(folder + "/VARENLUX1000.db");
+  main->Execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20"));
+  const Finished next = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "next"});
+  EXPECT_TRUE(next.output.contains("demo run 2 worklist: 6 samples added")) << next.output.toStdString();
+
+  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
+  const Finished again = run(QStringLiteral(VL_HOST_PROGRAM),
+                             {"--data", folder, "--device", simulator.devicePath(), "--demo-run", "1", "--silence-seconds", "2"});
+  EXPECT_EQ(again.exitCode, 10) << again.output.toStdString();
+  EXPECT_TRUE(again.errors.contains("demonstration run 1 is in the main database already (6 of its 6 samples, ADJ-CORT-1 "
+                                    "(status 20) among them): its worklist cannot be put in again; the next run its "
+                                    "data gives is 3"))
+      << again.errors.toStdString();
+  EXPECT_FALSE(again.output.contains("Opened")) << again.output.toStdString();
+  EXPECT_EQ(simulator.state().linkTestsSeen, 0);
+  EXPECT_EQ(main->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")).toInt(), 12);
+  EXPECT_EQ(main->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE COALESCE(Sam_AccessionNum, '') = ''")).toInt(), 0);
+}
+
 TEST(RunMainScript, ASecondRunOnABusyFolderSaysSoTakesNoRunNumberAndEndsNonZero) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("data");
@@ -216,6 +270,19 @@ namespace {
 QString fileText(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Points the data folder's settings at another print folder, as a lab edits the file; false when the
+// file names none or cannot be written.
+bool setPrintFolder(const QString& folder, const QString& printTo) {
+  const QString path = folder + QStringLiteral("/VARENLUX1000.ini");
+  QString settings = fileText(path);
+  static const QRegularExpression printFolder(QStringLiteral("(?m)^PRINT_TO_FOLDER=.*$"));
+  if (!settings.contains(printFolder)) return false;
+  settings.replace(printFolder, QStringLiteral("PRINT_TO_FOLDER=") + printTo);
+  QFile file(path);
+  const QByteArray bytes = settings.toUtf8();
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
 
 // The main job on a data folder of its own, with this build and a short cycle.
@@ -286,7 +353,7 @@ TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSumma
     const QString log = fileText(folder + "/runs/run-1-host.log");
     for (const QString& line : {QStringLiteral("stopped by"), QStringLiteral("run ended after"), QString::fromLatin1(c.stopLine),
                                 QStringLiteral("Data folder: %1").arg(folder),
-                                QStringLiteral("VARENLUX1000_SETTINGS=%1/VARENLUX1000.ini").arg(folder)})
+                                QStringLiteral("VARENLUX1000_SETTINGS='%1/VARENLUX1000.ini'").arg(folder)})
       EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
     // The analyser stayed until the host had let go of its line: nothing was logged as an error.
     for (const char* kind : {"severe error 0x", "error 0x", "hung up"})
@@ -325,16 +392,7 @@ TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecov
                              .toInt();
   const QString printed = dir.filePath("printed");
   ASSERT_TRUE(QDir().mkpath(printed));
-  const QString settingsPath = folder + "/VARENLUX1000.ini";
-  QString settings = fileText(settingsPath);
-  static const QRegularExpression printFolder(QStringLiteral("(?m)^PRINT_TO_FOLDER=.*$"));
-  ASSERT_TRUE(settings.contains(printFolder)) << settings.toStdString();
-  settings.replace(printFolder, QStringLiteral("PRINT_TO_FOLDER=") + printed);
-  {
-    QFile file(settingsPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(settings.toUtf8()), settings.toUtf8().size());
-  }
+  ASSERT_TRUE(setPrintFolder(folder, printed)) << fileText(folder + "/VARENLUX1000.ini").toStdString();
   QProcessEnvironment environment = mainJobEnvironment(folder);
   environment.insert(QStringLiteral("VL_BUILD_DIR"), QDir(dir.path()).relativeFilePath(QStringLiteral(VL_BUILD_FOLDER)));
   QProcess secondJob;
@@ -363,4 +421,172 @@ TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecov
                 ->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20"))
                 .toInt(),
             0);
+}
+
+namespace {
+
+// The main job run to its end on `folder` (VL_DATA_DIR as given, relative to `from` when it is one).
+Finished runMainJob(const QString& folder, const QStringList& arguments = {}, const QString& from = QString()) {
+  QProcess job;
+  if (!from.isEmpty()) job.setWorkingDirectory(from);
+  start(job, QStringLiteral("bash"), QStringList{QStringLiteral(VL_RUN_MAIN_SCRIPT)} + arguments, mainJobEnvironment(folder));
+  return finish(job);
+}
+
+int scalarOf(const QString& database, const QString& sql) {
+  return platform::db::Connection::open(database)->scalar(sql).toInt();
+}
+
+int pdfsIn(const QString& folder) { return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(); }
+
+// The summary at the end of the job's output.
+QString summaryOf(const QString& output) { return output.mid(output.lastIndexOf(QStringLiteral("\nData folder: "))); }
+
+// The line the summary gives to open a window or make backup copies, as it reads.
+QString summaryLine(const QString& output, const QString& containing) {
+  for (const QString& line : output.split(QLatin1Char('\n')))
+    if (line.contains(containing)) return line.trimmed();
+  return {};
+}
+
+}  // namespace
+
+// The options a run cannot use are refused before anything is made or started: no data folder, so no
+// worklist and no LIS switched on.
+TEST(RunMainScript, ARefusedOptionMakesNothingAndStartsNothing) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const struct {
+    const char* name;
+    QStringList arguments;
+    const char* said;
+  } cases[] = {
+      {"line settings", {"--settings", "9600,X,8,1"}, "--settings takes"},
+      {"cycles", {"--cycles", "abc"}, "--cycles"},
+      {"mode out of range", {"--mode=9"}, "--mode"},
+      {"a program file that is not there", {"--download", "/no/such/program.txt"}, "does not exist"},
+      {"the long cycle the simulator does not play", {"--mode", " 2"}, "--mode 2: the analyser simulator plays"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Finished ended = runMainJob(folder, c.arguments);
+    EXPECT_EQ(ended.exitCode, 2) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(QLatin1String(c.said))) << ended.errors.toStdString();
+    EXPECT_FALSE(ended.output.contains("demo run")) << ended.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+  }
+}
+
+// The run number is the data's: clearing the run logs, or a folder named relative to where the job is
+// started, changes nothing of it; every line of the summary is absolute.
+TEST(RunMainScript, ARunAfterItsLogsWereClearedGoesOnWithTheNextRunItsDataGives) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const Finished first = runMainJob(folder);
+  ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  ASSERT_TRUE(QDir(folder + "/runs").removeRecursively());
+
+  const Finished second = runMainJob(QStringLiteral("data"), {}, dir.path());
+  EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
+  EXPECT_TRUE(second.output.contains("demo run 2 worklist: 6 samples added")) << second.output.toStdString();
+  EXPECT_TRUE(second.output.contains("demo run 2: analyser simulator on")) << second.output.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(folder + "/runs/run-2-host.log"));
+  const QString main = folder + "/VARENLUX1000.db";
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples WHERE COALESCE(Sam_AccessionNum, '') = ''"), 0);
+  // Run 2's own samples, each finished under its accession number.
+  const analysersim::DemoRun secondRun(2);
+  for (const auto& sample : secondRun.samples())
+    EXPECT_EQ(platform::db::Connection::open(main)
+                  ->scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_AccessionNum = ?"), {sample.accession})
+                  .toInt(),
+              20)
+        << sample.accession.toStdString();
+  EXPECT_TRUE(second.output.contains(QStringLiteral("Data folder: %1\n").arg(folder))) << second.output.toStdString();
+  EXPECT_TRUE(second.output.contains(QStringLiteral("VARENLUX1000_SETTINGS='%1/VARENLUX1000.ini' '").arg(folder)))
+      << second.output.toStdString();
+}
+
+// A folder moved, then copied: each run writes in its own folder only (reports, LIS log, backups), its
+// summary names those places, and its lines work when pasted although the path holds a space.
+TEST(RunMainScript, AMovedOrCopiedFolderWritesInItselfOnly) {
+  QTemporaryDir dir;
+  const QString first = dir.filePath("data");
+  ASSERT_EQ(runMainJob(first).exitCode, 0);
+  const QString moved = dir.filePath("moved data");
+  ASSERT_TRUE(QDir().rename(first, moved));
+  const Finished there = runMainJob(moved);
+  EXPECT_EQ(there.exitCode, 0) << there.output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(first));
+  EXPECT_TRUE(there.output.contains(QStringLiteral("the data folder was moved or copied: the store named the databases of %1")
+                                        .arg(first)))
+      << there.output.toStdString();
+  for (const QString& place : {QStringLiteral("report layouts: %1/layouts/"), QStringLiteral("backup copies: %1/backups"),
+                               QStringLiteral("reports this run printed (PDF) in %1/reports: "),
+                               QStringLiteral("the workstation's LIS line log: %1/LIS.log")})
+    EXPECT_TRUE(there.output.contains(place.arg(moved))) << place.toStdString() << "\n" << there.output.toStdString();
+  EXPECT_FALSE(summaryOf(there.output).contains(first + "/")) << there.output.toStdString();
+  // The summary's backup line, pasted into a shell as it stands.
+  const QString backup = summaryLine(there.output, QStringLiteral("vl-backup' --run"));
+  ASSERT_FALSE(backup.isEmpty()) << there.output.toStdString();
+  const Finished pasted = run(QStringLiteral("bash"), {"-c", backup});
+  EXPECT_EQ(pasted.exitCode, 0) << backup.toStdString() << "\n" << pasted.errors.toStdString();
+  EXPECT_FALSE(QDir(moved + "/backups").isEmpty()) << pasted.output.toStdString();
+
+  const QString copy = dir.filePath("copy");
+  ASSERT_EQ(run(QStringLiteral("cp"), {"-a", moved, copy}).exitCode, 0);
+  const int movedReports = pdfsIn(moved + "/reports");
+  const QString movedLisLog = fileText(moved + "/LIS.log");
+  const Finished copied = runMainJob(copy);
+  EXPECT_EQ(copied.exitCode, 0) << copied.output.toStdString();
+  EXPECT_EQ(pdfsIn(moved + "/reports"), movedReports);
+  EXPECT_EQ(fileText(moved + "/LIS.log"), movedLisLog);
+  EXPECT_GT(pdfsIn(copy + "/reports"), movedReports);
+  EXPECT_GT(fileText(copy + "/LIS.log").size(), movedLisLog.size());
+  EXPECT_FALSE(summaryOf(copied.output).contains(moved + "/")) << copied.output.toStdString();
+  EXPECT_TRUE(copied.output.contains("demo run 3 worklist: 6 samples added")) << copied.output.toStdString();
+}
+
+// A run whose every report failed (its print folder cannot be made), or that sent none of the results it
+// finished (the lab's LIS configuration sends nothing by itself): the summary says so first and the job
+// ends with the exit code the usage lists.
+TEST(RunMainScript, ARunThatPrintedOrSentNothingItFinishedSaysSoFirstAndEndsNonZero) {
+  const struct {
+    const char* name;
+    bool blockPrinting;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"every report failed", true, 11, "\nFAILED: no report of this run was printed: "},
+      {"nothing sent to the LIS", false, 12, "\nFAILED: none of the 13 results this run finished was sent to the LIS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    ASSERT_EQ(run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder}).exitCode, 0);
+    if (c.blockPrinting) {
+      const QString blocked = dir.filePath("not a folder");
+      QFile file(blocked);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      ASSERT_TRUE(setPrintFolder(folder, blocked + QStringLiteral("/reports")));
+    } else {
+      platform::db::Connection::open(folder + "/VARENLUX1000.db")
+          ->Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_LISMode = 1, IC_LISActive = -1, IC_LISConnStr = "
+                                   "'N81', IC_LISBaudRate = 9600, IC_LISAutoSendPat = 0, IC_LISAutoSendCtl = 0, "
+                                   "IC_LISAutoSendAdj = 0, IC_LISAutoSendVer = 0"));
+    }
+    const Finished ended = runMainJob(folder);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.output.toStdString();
+    const qsizetype summary = ended.output.indexOf(QStringLiteral("\nData folder: "));
+    ASSERT_GT(summary, 0) << ended.output.toStdString();
+    const qsizetype failed = ended.output.lastIndexOf(QLatin1String(c.said), summary);
+    EXPECT_GT(failed, 0) << ended.output.toStdString();
+    // It opens the summary: no blank line between it and the rest.
+    EXPECT_FALSE(ended.output.mid(failed + 1, summary - failed - 1).contains(QStringLiteral("\n\n")));
+    if (c.blockPrinting) {
+      EXPECT_TRUE(summaryOf(ended.output).contains(QStringLiteral("\n  reports this run printed: 0\n")))
+          << ended.output.toStdString();
+    }
+  }
 }

@@ -140,6 +140,17 @@ PrintQueue::DefaultQueue PrintQueue::defaultQueue() {
   return {name, QString()};
 }
 
+std::optional<QString> PrintQueue::refusal(const QString& queue) {
+  try {
+    Connection http;
+    connectOrFail(http, queue);
+    checkReady(http, queue);
+    return std::nullopt;
+  } catch (const platform::Error& e) {
+    return e.description();
+  }
+}
+
 QString PrintQueue::describeJob(const QString& queue, const QString& jobName) {
   return QStringLiteral("the print job %1 on printer queue %2").arg(jobName, queue);
 }

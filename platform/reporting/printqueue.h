@@ -20,6 +20,9 @@ class PrintQueue {
   };
   // The system's default queue (the client's own choice of default included).
   static DefaultQueue defaultQueue();
+  // Why the queue cannot take a job now, in words ("printer queue VLPDF does not accept jobs: out of
+  // paper"); nothing when it can.
+  static std::optional<QString> refusal(const QString& queue);
   // Hands `pdf`, a complete PDF document, to `queue` as one job called `jobName`; answers the job's
   // number. Raises OutputFailed naming the queue and the reason when the scheduler cannot be reached
   // or does not take the job.

@@ -16,6 +16,7 @@
 #include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/reporting/kiterrors.h"
+#include "platform/reporting/printqueue.h"
 #include "platform/reporting/reportoutput.h"
 #include "reports/docuforgeerrors.h"
 
@@ -172,6 +173,8 @@ TEST(CupsQueueTest, ARefusingOrStoppedQueueIsAPrintingErrorAndTheReportPrintsOnc
     {
       OutOfService out(QString::fromLatin1(c.stop), QString::fromLatin1(c.start));
       ASSERT_TRUE(out.took);
+      // What a start says of the queue.
+      EXPECT_EQ(reporting::PrintQueue::refusal(QStringLiteral("VLPDF")).value_or(QString()), QString::fromLatin1(c.says));
       const QStringList before = jobTitles();
       const platform::Error error =
           platform::testing::expectedError([&] { manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0); });
@@ -180,6 +183,7 @@ TEST(CupsQueueTest, ARefusingOrStoppedQueueIsAPrintingErrorAndTheReportPrintsOnc
       EXPECT_TRUE(told.empty());
       EXPECT_EQ(jobTitles(), before);
     }
+    EXPECT_EQ(reporting::PrintQueue::refusal(QStringLiteral("VLPDF")), std::nullopt);
     manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
     EXPECT_EQ(told, std::vector<int32_t>{sample});
     EXPECT_EQ(manager.lastPrintout(), QStringLiteral("VLPDF"));

@@ -38,6 +38,8 @@ class DemoRun {
 
   explicit DemoRun(int runNumber);
 
+  int number() const { return m_run; }
+
   const QList<Sample>& samples() const { return m_samples; }
   static CarouselContent carousel();
   // Options of a simulator that plays the run quickly: its carousel, this cycle, a resend after 300 ms.
