@@ -263,4 +263,11 @@ QVariantList Events::GetAll(const EventCollection& collection, const QString& er
   return kTrail.plain("GetAll", [&] { return readKeys(collection.inTimeOrder(), errorsPath); });
 }
 
+QVariantList Events::GetPart(const EventCollection& collection, const QString& errorsPath, int64_t first, int64_t count) {
+  const std::span<const EventCollection::Key> keys = collection.inTimeOrder();
+  const auto from = static_cast<size_t>(std::clamp<int64_t>(first, 0, static_cast<int64_t>(keys.size())));
+  const auto size = static_cast<size_t>(std::clamp<int64_t>(count, 0, static_cast<int64_t>(keys.size() - from)));
+  return kTrail.plain("GetPart", [&] { return readKeys(keys.subspan(from, size), errorsPath); });
+}
+
 }  // namespace chronicler

@@ -77,6 +77,9 @@ class Events {
   // this object once a read has made the text server (or Init gave one), so from then on it may run on
   // another thread as long as nothing calls Init meanwhile.
   QVariantList GetAll(const EventCollection& collection, const QString& errorsPath);
+  // A part of GetAll: the rows of at most `count` keys in time order from `first` (counted from 0), so
+  // that a print of a long day takes its rows a part at a time. The same thread rule as GetAll.
+  QVariantList GetPart(const EventCollection& collection, const QString& errorsPath, int64_t first, int64_t count);
   void Init(std::shared_ptr<platform::TextServer> objString);
   const std::shared_ptr<platform::TextServer>& textServer() const { return m_textServer; }
 

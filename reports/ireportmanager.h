@@ -20,6 +20,15 @@ class IReportManager {
   // report reads its rows itself. Dates are day counts; 0 where the report takes none.
   virtual void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, const QVariantList* colReport,
                            double dtStart, double dtEnd) = 0;
+  // A list report whose rows come a part at a time, so that a long list (a day of events) is never held
+  // whole: `nextPart` answers the next rows in print order, an empty list after the last, and may raise.
+  // The default gathers every part and prints them through PrintReport.
+  using RowParts = std::function<QVariantList()>;
+  virtual void PrintList(globals::enumReportName enReportName, const RowParts& nextPart) {
+    QVariantList rows;
+    for (QVariantList part = nextPart(); !part.isEmpty(); part = nextPart()) rows += part;
+    PrintReport(enReportName, 0, &rows, 0, 0);
+  }
   // The short patient page wait, its tick after each auto-print step, and the page printed at once.
   virtual void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) { (void)nInstrumentCycle, (void)nWaitMinutes; }
   virtual void TimerUpdate() {}

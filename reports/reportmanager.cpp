@@ -1,12 +1,14 @@
 #include "reports/reportmanager.h"
 
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/core/memoryrelease.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
@@ -269,6 +271,13 @@ void ReportManager::NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinute
 
 // ---- printing
 
+void ReportManager::PrintList(globals::enumReportName enReportName, const RowParts& nextPart) {
+  const QVariantList none;
+  m_rowParts = &nextPart;
+  const auto done = qScopeGuard([this] { m_rowParts = nullptr; });
+  PrintReport(enReportName, 0, &none, 0, 0);
+}
+
 void ReportManager::PrintReport(globals::enumReportName enReportName, int32_t lRecordID, const QVariantList* colReport,
                                 double dtStart, double dtend) {
   m_lastFailure.clear();
@@ -346,7 +355,10 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
   m_objReport->setUserValue(QVariant::fromValue<int16_t>(m_nDecimalFormat));
   m_dtStart = start;
   m_dtEnd = end;
+  m_partFailure.reset();
   m_objReport->Run();
+  // Rows that could not be read make no printout of the rest.
+  if (m_partFailure) throw *std::exchange(m_partFailure, std::nullopt);
   const std::vector<int32_t> carried = printCurrent(reportName, recordID);
 
   const QString reportError = m_sReportError;
@@ -360,9 +372,10 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
 std::vector<int32_t> ReportManager::printCurrent(int32_t reportName, int32_t recordID) {
   const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
   if (!destination) fail("CheckPrinter");
-  const reporting::PageModel& pages = m_objReport->pages();
-  m_lastPrintout = reporting::ReportOutput::send(pages, *destination, m_subject);
-  m_lastPrinted = pages;
+  std::unique_ptr<reporting::PageSpool> pages = m_objReport->takeSpool();
+  m_lastPrintout = reporting::ReportOutput::send(*pages, *destination, m_subject);
+  m_lastPrinted = std::move(pages);
+  m_lastPrintedModel.reset();
   std::vector<int32_t> carried;
   // The buffered samples leave the buffer once their page is out, not before.
   if (m_pagePending) {
@@ -393,11 +406,20 @@ QString ReportManager::subjectOf(int32_t reportName, int32_t recordID) {
   }
 }
 
+const reporting::PageModel& ReportManager::lastPrintedPages() const {
+  if (!m_lastPrintedModel) m_lastPrintedModel = m_lastPrinted ? m_lastPrinted->toModel() : reporting::PageModel();
+  return *m_lastPrintedModel;
+}
+
 void ReportManager::releasePrint() {
   m_rsReport = std::make_shared<reporting::DataTable>();
   // A batch keeps the connection, and with it the prepared statements, for its next print.
   if (!inBatch()) CloseConnection();
   m_objReport.reset();
+  m_colReport.clear();
+  // The print's rows and pages were taken from the heap of the thread that ran it; the allocator keeps
+  // what they freed for that thread unless it is told to give it back.
+  platform::MemoryRelease::giveBack();
 }
 
 std::shared_ptr<reporting::ReportFunctions> ReportManager::codeFunctions() {
@@ -499,6 +521,10 @@ void ReportManager::DataInitialize() {
 void ReportManager::FetchData(bool& eof) {
   try {
     if (ListReportRows::serves(m_sReportName)) {
+      if (m_rowParts && m_nRowIndex > m_colReport.size() && !nextRowPart()) {
+        eof = true;
+        return;
+      }
       m_listRows.fetch(*m_objReport, m_sReportName, m_hasRows ? &m_colReport : nullptr, m_nRowIndex, eof);
     } else if (m_sReportName == u"PatientLong") {
       PatientLongRows::Settings settings;
@@ -511,6 +537,19 @@ void ReportManager::FetchData(bool& eof) {
     }
   } catch (const platform::Error& error) {
     SetReportError(error.number(), error.description());
+  }
+}
+
+bool ReportManager::nextRowPart() {
+  m_colReport.clear();
+  m_nRowIndex = 1;
+  try {
+    m_colReport = (*m_rowParts)();
+    return true;
+  } catch (const platform::Error& error) {
+    m_partFailure = error;
+    m_objReport->Cancel();
+    return false;
   }
 }
 

@@ -19,8 +19,10 @@
 #include <QVariantList>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "globals/varenluxglobals.h"
+#include "platform/core/error.h"
 #include "platform/core/textserver.h"
 #include "platform/core/valueformatter.h"
 #include "platform/db/connection.h"
@@ -58,6 +60,9 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   // The layouts' formatter ("vbResultFormatter"), never given a text server.
   std::shared_ptr<typesetter::ResultFormatWrapper> m_objReportResultFormatter;
 
+  // The rows are taken a part at a time while the report runs; a part that cannot be read fails the
+  // print before anything is written, as PrintReport fails.
+  void PrintList(globals::enumReportName enReportName, const RowParts& nextPart) override;
   void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, const QVariantList* colReport, double dtStart,
                    double dtend) override;
   // True when a printer takes pages now; raises 0x80047A45 when none does.
@@ -105,8 +110,9 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   void Class_Initialize();
   void Class_Terminate();
 
-  // The pages of the last report that printed (empty before the first).
-  const reporting::PageModel& lastPrintedPages() const { return m_lastPrinted; }
+  // The pages of the last report that printed (empty before the first), made whole when asked for: the
+  // report keeps them packed (see reporting::PageSpool).
+  const reporting::PageModel& lastPrintedPages() const;
   // Where the last report went: a queue name or the PDF file.
   const QString& lastPrintout() const { return m_lastPrintout; }
   int16_t cycleLimit() const { return m_nCycleLimit; }
@@ -124,6 +130,8 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   void ReportStart() override;
   void DataInitialize() override;
   void FetchData(bool& eof) override;
+  // PrintList: the next part of the rows in place of the one printed; false when it could not be read.
+  bool nextRowPart();
   void ReportEnd() override;
   void Error(int32_t number, const QString& description, int32_t scode, const QString& source, const QString& helpFile,
              int32_t helpContext, bool& cancelDisplay) override;
@@ -154,7 +162,9 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::shared_ptr<platform::db::Connection> m_cnMainDB;
   std::shared_ptr<reporting::DataTable> m_rsReport;
   std::shared_ptr<reporting::DataTable> m_rsStatus;
-  QVariantList m_colReport;
+  QVariantList m_colReport;  // the caller's rows, or the part of them being printed
+  const RowParts* m_rowParts = nullptr;  // PrintList: where the next part comes from
+  std::optional<platform::Error> m_partFailure;  // why a part could not be read
   bool m_hasRows = false;  // the caller passed a collection
   int16_t m_nCycleCount = 0;
   int16_t m_nCycleLimit = 0;
@@ -173,7 +183,8 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   double m_dtEnd = 0;
   std::shared_ptr<reporting::ReportDocument> m_objReport;
   std::unique_ptr<reporting::LayoutCache> m_batchLayouts;  // set from BeginBatch to EndBatch
-  reporting::PageModel m_lastPrinted;
+  std::unique_ptr<reporting::PageSpool> m_lastPrinted;
+  mutable std::optional<reporting::PageModel> m_lastPrintedModel;  // made from m_lastPrinted when asked for
   QString m_lastPrintout;
   QString m_lastFailure;  // LastFailure
   QString m_subject;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 
 #include <cerrno>
 #include <climits>
@@ -158,6 +159,26 @@ std::optional<WholeFile::Failure> WholeFile::write(const QString& path, const QB
 }
 
 std::optional<WholeFile::Failure> WholeFile::prepare(const QByteArray& content) {
+  return prepareWith(content.size(), [&](int fd) { return writeAll(fd, content); });
+}
+
+std::optional<WholeFile::Failure> WholeFile::prepare(QIODevice& source) {
+  if (!source.isReadable() || !source.seek(0)) return failed(EIO, QStringLiteral("its content cannot be read"));
+  return prepareWith(source.size(), [&](int fd) {
+    constexpr qint64 kPart = 1 << 20;
+    while (!source.atEnd()) {
+      const QByteArray part = source.read(kPart);
+      if (part.isEmpty()) {
+        errno = EIO;
+        return false;
+      }
+      if (!writeAll(fd, part)) return false;
+    }
+    return true;
+  });
+}
+
+std::optional<WholeFile::Failure> WholeFile::prepareWith(qint64 size, const std::function<bool(int fd)>& writeContent) {
   discard();
   if (m_resolveError != 0) return failed(m_resolveError);
   const QFileInfo info(m_target);
@@ -170,7 +191,6 @@ std::optional<WholeFile::Failure> WholeFile::prepare(const QByteArray& content) 
     return failed(EACCES, QStringLiteral("the file is read-only"));
   }
 
-  const qint64 size = content.size();
   if (auto failure = injected(Step::Create, size)) return failure;
   QByteArray side = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
   const int fd = ::mkostemp(side.data(), O_CLOEXEC);
@@ -195,7 +215,7 @@ std::optional<WholeFile::Failure> WholeFile::prepare(const QByteArray& content) 
     FileAccess::narrow(fd, m_target, existed ? FileAccess::Found::ThereBefore : FileAccess::Found::JustMade);
   }
   if (auto failure = injected(Step::Write, size)) return refusedBy(std::move(failure));
-  if (!writeAll(fd, content)) return refused(errno);
+  if (!writeContent(fd)) return refused(errno);
   if (auto failure = injected(Step::Sync, size)) return refusedBy(std::move(failure));
   if (::fsync(fd) != 0) return refused(errno);
   struct stat written {};

@@ -15,6 +15,8 @@
 #include <functional>
 #include <optional>
 
+class QIODevice;
+
 namespace platform {
 
 class WholeFile {
@@ -44,6 +46,10 @@ class WholeFile {
   WholeFile(const WholeFile&) = delete;
   WholeFile& operator=(const WholeFile&) = delete;
   [[nodiscard]] std::optional<Failure> prepare(const QByteArray& content);
+  // The same with the content read from `source` (from its start to its end) a part at a time, for
+  // content too large to hold in memory (a long printout). A source that cannot be read is a failure
+  // (EIO) as a write that fails is.
+  [[nodiscard]] std::optional<Failure> prepare(QIODevice& source);
   [[nodiscard]] std::optional<Failure> putInPlace();
 
   // The reason in words for a system error number ("the disk is full").
@@ -65,6 +71,9 @@ class WholeFile {
 
  private:
   std::optional<Failure> failed(int code, const QString& why = {}) const;
+  // Writes the side file: `writeContent` puts the `size` bytes of the content into the open file and
+  // answers false with errno set when it cannot.
+  std::optional<Failure> prepareWith(qint64 size, const std::function<bool(int fd)>& writeContent);
   void discard();
 
   std::optional<Failure> injected(Step step, qint64 size) const;

@@ -1,9 +1,28 @@
 #include "platform/reporting/pagemodel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace reporting {
+
+namespace {
+std::atomic<int> livePages{0};
+std::atomic<int> peakPages{0};
+}  // namespace
+
+void PageTally::enter() {
+  const int now = ++livePages;
+  int peak = peakPages.load();
+  while (now > peak && !peakPages.compare_exchange_weak(peak, now)) {
+  }
+}
+
+PageTally::~PageTally() { --livePages; }
+
+int PageTally::peak() { return peakPages.load(); }
+
+void PageTally::resetPeak() { peakPages = livePages.load(); }
 
 QStringList Page::lines() const {
   std::vector<const PageItem*> texts;

@@ -24,8 +24,24 @@ struct PageItem {
   double pen = 0.2;     // mm
 };
 
+// Counts the pages alive in the process, for tests that pin how many a print holds at once.
+class PageTally {
+ public:
+  PageTally() { enter(); }
+  PageTally(const PageTally&) { enter(); }
+  PageTally& operator=(const PageTally&) = default;
+  ~PageTally();
+  // The most pages alive at once since the last reset (the pages alive then count from the start).
+  static int peak();
+  static void resetPeak();
+
+ private:
+  static void enter();
+};
+
 struct Page {
   std::vector<PageItem> items;
+  PageTally tally;
   // The texts of the page in reading order (top to bottom, then left to right), one line per row of
   // items that share a top edge, joined by single blanks.
   QStringList lines() const;

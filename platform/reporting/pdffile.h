@@ -1,21 +1,25 @@
 #pragma once
 // A PDF written whole or not at all. QPainter::end() on a QPdfWriter answers true even when the disk
-// filled on the way, and leaves a cut file. So the pages are painted into memory; once the painter
-// has ended, the document must end as a PDF ends ("%%EOF", trailing white space allowed), and it is
-// then put in place through WholeFile (side name, every write and the sync checked, renamed over the
-// target). On a failure no file, not even a partial one, is left under the name.
-#include <QBuffer>
+// filled on the way, and leaves a cut file. So the pages are painted into an unnamed temporary file
+// (a long printout does not fit in memory); once the painter has ended, every write to it must have
+// gone through and the document must end as a PDF ends ("%%EOF", trailing white space allowed), and
+// it is then put in place through WholeFile (side name, every write and the sync checked, renamed over
+// the target). On a failure no file, not even a partial one, is left under the name.
 #include <QByteArray>
 #include <QPdfWriter>
 #include <QString>
 
 #include <memory>
 
+class QIODevice;
+class QTemporaryFile;
+
 namespace reporting {
 
 class PdfFile {
  public:
-  // `path` is the file save() writes, and names the document in failures.
+  // `path` is the file save() writes, and names the document in failures. Raises KitError::OutputFailed
+  // when the temporary folder cannot take a file.
   explicit PdfFile(QString path);
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
@@ -27,16 +31,24 @@ class PdfFile {
   // Writes the finished document to the file; raises KitError::OutputFailed naming the file and the
   // reason when the document is not complete or the file cannot be written whole.
   void save();
-  // The finished document, for pages that go elsewhere than to the file (a printer queue); raises
-  // KitError::OutputFailed naming the path when it is not complete.
-  QByteArray finish();
+  // The finished document, read from its start, for pages that go elsewhere than to the file (a
+  // printer queue); raises KitError::OutputFailed naming the path when it is not complete.
+  QIODevice& finish();
+
+  // Raises KitError::OutputFailed naming the temporary folder and the reason when a write of the
+  // document into it failed (a painter that could not go on says no more than that).
+  void checkWritten();
 
   // Whether `document` ends as a complete PDF does.
   static bool isComplete(const QByteArray& document);
+  // The same for a document in a file or buffer: its head and its tail are read.
+  static bool isComplete(QIODevice& document);
 
  private:
+  [[noreturn]] void tempFolderFailed() const;
+
   QString m_path;
-  QBuffer m_buffer;
+  std::unique_ptr<QTemporaryFile> m_file;
   std::unique_ptr<QPdfWriter> m_writer;
 };
 

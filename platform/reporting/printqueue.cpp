@@ -2,6 +2,8 @@
 
 #include <cups/cups.h>
 
+#include <QBuffer>
+#include <QIODevice>
 #include <memory>
 
 #include "platform/core/error.h"
@@ -156,6 +158,13 @@ QString PrintQueue::describeJob(const QString& queue, const QString& jobName) {
 }
 
 int PrintQueue::submit(const QString& queue, const QString& jobName, const QByteArray& pdf) {
+  QByteArray document = pdf;
+  QBuffer buffer(&document);
+  buffer.open(QIODevice::ReadOnly);
+  return submit(queue, jobName, buffer);
+}
+
+int PrintQueue::submit(const QString& queue, const QString& jobName, QIODevice& pdf) {
   Connection http;
   connectOrFail(http, queue);
   checkReady(http, queue);
@@ -177,9 +186,19 @@ int PrintQueue::submit(const QString& queue, const QString& jobName, const QByte
   };
   if (cupsStartDocument(http.get(), name.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) != HTTP_STATUS_CONTINUE)
     abandon();
-  if (cupsWriteRequestData(http.get(), pdf.constData(), static_cast<size_t>(pdf.size())) != HTTP_STATUS_CONTINUE) {
-    if (!http.timedOut()) cupsFinishDocument(http.get(), name.constData());
-    abandon();
+  // The document goes in a part at a time: a long printout is never held whole.
+  constexpr qint64 kPart = 1 << 20;
+  while (!pdf.atEnd()) {
+    const QByteArray part = pdf.read(kPart);
+    if (part.isEmpty()) {
+      cupsCancelJob2(http.get(), name.constData(), job, 1);
+      failed(QStringLiteral("%1 was not taken whole and is cancelled: its document could not be read: %2")
+                 .arg(describeJob(queue, jobName), pdf.errorString()));
+    }
+    if (cupsWriteRequestData(http.get(), part.constData(), static_cast<size_t>(part.size())) != HTTP_STATUS_CONTINUE) {
+      if (!http.timedOut()) cupsFinishDocument(http.get(), name.constData());
+      abandon();
+    }
   }
   if (cupsFinishDocument(http.get(), name.constData()) > IPP_STATUS_OK_CONFLICTING) abandon();
   return job;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <optional>
 
+class QIODevice;
+
 namespace reporting {
 
 class PrintQueue {
@@ -27,6 +29,8 @@ class PrintQueue {
   // number. Raises OutputFailed naming the queue and the reason when the scheduler cannot be reached
   // or does not take the job.
   static int submit(const QString& queue, const QString& jobName, const QByteArray& pdf);
+  // The same with the document read from `pdf` (from where it stands to its end) a part at a time.
+  static int submit(const QString& queue, const QString& jobName, QIODevice& pdf);
   // A job in words, for failures: "the print job QCChart on printer queue VLPDF".
   static QString describeJob(const QString& queue, const QString& jobName);
 };

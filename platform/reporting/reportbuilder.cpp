@@ -143,21 +143,21 @@ const LayoutSection* ReportBuilder::footerOf(const LayoutSection& header) const 
 
 SectionBlock ReportBuilder::render(const LayoutSection* section, const Row& row) {
   if (!section) return {};
-  const Context context(m_document, row, std::max(1, m_model.pageCount()));
+  const Context context(m_document, row, std::max(1, m_pageNumber));
   return SectionRenderer(m_document, context, m_depth).render(*section);
 }
 
 // ---- pages
 
 void ReportBuilder::beginPage(const Row& row) {
-  m_model.pages.emplace_back();
+  m_page.items.clear();
+  ++m_pageNumber;
   m_pageRow = row;
-  const PageSetup& page = m_model.setup;
+  const PageSetup& page = m_spool->setup();
   const SectionBlock header = render(m_document.layout().section(QStringLiteral("PageHeader")), row);
-  Page& current = m_model.pages.back();
   SectionBlock placed;
   placed.append(header, page.left, page.top);
-  current.items.insert(current.items.end(), placed.items.begin(), placed.items.end());
+  m_page.items.insert(m_page.items.end(), placed.items.begin(), placed.items.end());
   const double contentTop = page.top + header.height;
   if (!m_flow) {
     m_flow = std::make_unique<PageFlow>(contentTop, page.height - page.bottom - m_footerHeight);
@@ -170,31 +170,30 @@ void ReportBuilder::beginPage(const Row& row) {
     const SectionBlock repeated = render(header, row);
     SectionBlock placedHeader;
     placedHeader.append(repeated, page.left, m_flow->y());
-    Page& top = m_model.pages.back();
-    top.items.insert(top.items.end(), placedHeader.items.begin(), placedHeader.items.end());
+    m_page.items.insert(m_page.items.end(), placedHeader.items.begin(), placedHeader.items.end());
     m_flow->advance(repeated.height);
   }
 }
 
 void ReportBuilder::finishPage(const Row& row) {
-  const PageSetup& page = m_model.setup;
+  const PageSetup& page = m_spool->setup();
   const SectionBlock footer = render(m_document.layout().section(QStringLiteral("PageFooter")), row);
   SectionBlock placed;
   placed.append(footer, page.left, page.height - page.bottom - m_footerHeight);
-  Page& current = m_model.pages.back();
-  current.items.insert(current.items.end(), placed.items.begin(), placed.items.end());
+  m_page.items.insert(m_page.items.end(), placed.items.begin(), placed.items.end());
+  m_spool->append(m_page);
+  m_page.items.clear();
 }
 
 void ReportBuilder::place(const SectionBlock& block) {
-  const PageSetup& page = m_model.setup;
+  const PageSetup& page = m_spool->setup();
   SectionBlock rest = block;
   for (;;) {
     switch (m_flow->decide(rest.height)) {
       case PageFlow::Decision::Here: {
         SectionBlock placed;
         placed.append(rest, page.left, m_flow->y());
-        Page& current = m_model.pages.back();
-        current.items.insert(current.items.end(), placed.items.begin(), placed.items.end());
+        m_page.items.insert(m_page.items.end(), placed.items.begin(), placed.items.end());
         m_flow->advance(rest.height);
         return;
       }
@@ -222,8 +221,7 @@ void ReportBuilder::place(const SectionBlock& block) {
         if (cut > 0) {
           SectionBlock placed;
           placed.append(top, page.left, m_flow->y());
-          Page& current = m_model.pages.back();
-          current.items.insert(current.items.end(), placed.items.begin(), placed.items.end());
+          m_page.items.insert(m_page.items.end(), placed.items.begin(), placed.items.end());
         }
         finishPage(m_current);
         beginPage(m_current);
@@ -297,10 +295,10 @@ void ReportBuilder::walk(const Sink& print) {
   print(m_document.layout().section(QStringLiteral("ReportFooter")), m_current);
 }
 
-PageModel ReportBuilder::build() {
-  m_model = PageModel();
-  m_model.title = m_document.layout().name;
-  m_model.setup = m_document.layout().page;
+void ReportBuilder::build(PageSpool& spool) {
+  m_spool = &spool;
+  m_page.items.clear();
+  m_pageNumber = 0;
   const LayoutSection* footer = m_document.layout().section(QStringLiteral("PageFooter"));
   m_footerHeight = footer && footer->visible ? footer->height : 0;
   m_flow.reset();
@@ -314,11 +312,7 @@ PageModel ReportBuilder::build() {
   if (m_pendingHeaders.height > 0 || !m_pendingHeaders.items.empty()) place(std::exchange(m_pendingHeaders, SectionBlock()));
   finishPage(m_current);
   endRun();
-
-  const QString count = QString::number(m_model.pageCount());
-  for (Page& page : m_model.pages)
-    for (PageItem& item : page.items) item.text.replace(pageCountMark(), count);
-  return std::move(m_model);
+  m_spool = nullptr;
 }
 
 SectionBlock ReportBuilder::buildInline() {

@@ -12,6 +12,7 @@
 
 #include "platform/reporting/pageflow.h"
 #include "platform/reporting/pagemodel.h"
+#include "platform/reporting/pagespool.h"
 #include "platform/reporting/sectionrenderer.h"
 
 namespace reporting {
@@ -24,8 +25,9 @@ class ReportBuilder {
   explicit ReportBuilder(ReportDocument& document, int depth = 0);
   ~ReportBuilder();
 
-  // The whole report on pages.
-  PageModel build();
+  // The whole report on pages: each page goes to `spool` as soon as it is full, so that only the page
+  // being laid out is held.
+  void build(PageSpool& spool);
   // A subreport: its sections one below the other, without page header and footer.
   SectionBlock buildInline();
 
@@ -66,7 +68,9 @@ class ReportBuilder {
   int m_rowsRead = 0;
   Row m_current;
   Row m_previous;
-  PageModel m_model;
+  PageSpool* m_spool = nullptr;
+  Page m_page;          // the page being laid out
+  int m_pageNumber = 0;  // its number (0 before the first)
   std::unique_ptr<PageFlow> m_flow;
   Row m_pageRow;  // the row the page header was printed with
   double m_footerHeight = 0;

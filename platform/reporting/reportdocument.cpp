@@ -197,7 +197,25 @@ void ReportDocument::Run() {
     throw platform::Error(KitError::NoPainter, kSource + QStringLiteral("::Run"),
                           QStringLiteral("Reports are laid out and printed in a program that runs a QGuiApplication"));
   m_cancelled = false;
-  m_pages = ReportBuilder(*this).build();
+  m_pages.reset();
+  m_spool = std::make_unique<PageSpool>(m_layout.name, m_layout.page);
+  ReportBuilder(*this).build(*m_spool);
+}
+
+const PageSpool& ReportDocument::spool() const {
+  if (!m_spool) m_spool = std::make_unique<PageSpool>(m_layout.name, m_layout.page);
+  return *m_spool;
+}
+
+std::unique_ptr<PageSpool> ReportDocument::takeSpool() {
+  spool();
+  m_pages.reset();
+  return std::move(m_spool);
+}
+
+const PageModel& ReportDocument::pages() const {
+  if (!m_pages) m_pages = m_spool ? m_spool->toModel() : PageModel();
+  return *m_pages;
 }
 
 }  // namespace reporting

@@ -2,7 +2,9 @@
 // The report object: one layout, its data and its events. The owner loads a layout, reaches sections
 // and controls by name to set captions, texts, subreports and recordsets, declares and fills fields,
 // adds named objects of functions and a user value, then runs it; Run raises the events (see
-// reportevents.h) and lays the pages out once. Print, PDF and preview all paint the same pages.
+// reportevents.h) and lays the pages out once. Print, PDF and preview all paint the same pages. The
+// laid-out pages are kept packed (PageSpool): a print paints them one at a time, and the whole page
+// model is only made where it is asked for (a preview, a test).
 //
 // Property changes made while the report runs (a caption set on every row) show in the sections laid
 // out after the change.
@@ -12,11 +14,13 @@
 #include <QVariant>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "platform/reporting/datatable.h"
 #include "platform/reporting/layout.h"
 #include "platform/reporting/layoutcache.h"
 #include "platform/reporting/pagemodel.h"
+#include "platform/reporting/pagespool.h"
 #include "platform/reporting/reportevents.h"
 #include "platform/reporting/reportfunctions.h"
 
@@ -131,7 +135,12 @@ class ReportDocument {
   // Stops a run at the next row; the pages laid out so far stay.
   void Cancel() { m_cancelled = true; }
   bool cancelled() const { return m_cancelled; }
-  const PageModel& pages() const { return m_pages; }
+  // The pages of the last run as they are kept, for painting one at a time (an empty spool before).
+  const PageSpool& spool() const;
+  // Every page of the last run at once, made on the first call after the run.
+  const PageModel& pages() const;
+  // Hands the pages of the last run over (the document then holds none).
+  std::unique_ptr<PageSpool> takeSpool();
 
   // Used while the report runs.
   QVariant callFunction(const QString& object, const QString& function, const QVariantList& arguments) const;
@@ -154,7 +163,8 @@ class ReportDocument {
   bool m_askUser = true;
   IReportEvents* m_events = nullptr;
   bool m_cancelled = false;
-  PageModel m_pages;
+  mutable std::unique_ptr<PageSpool> m_spool;  // the pages of the last run
+  mutable std::optional<PageModel> m_pages;  // made from m_spool when asked for
 };
 
 }  // namespace reporting

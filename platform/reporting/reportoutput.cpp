@@ -6,6 +6,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <functional>
 
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
@@ -22,46 +23,96 @@ namespace {
   throw platform::Error(KitError::OutputFailed, QStringLiteral("ReportOutput"), what);
 }
 
-QPageLayout sheetOf(const PageModel& model) {
-  const QPageSize size(QSizeF(model.setup.width, model.setup.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+// The pages of a model or of a spool as one walk: the title, the sheet, the count and each page in order.
+struct PageWalk {
+  QString title;
+  PageSetup setup;
+  int count = 0;
+  std::function<void(const std::function<void(const Page&)>&)> each;
+};
+
+PageWalk walkOf(const PageModel& model) {
+  return {model.title, model.setup, model.pageCount(), [&model](const std::function<void(const Page&)>& take) {
+            for (const Page& page : model.pages) take(page);
+          }};
+}
+
+PageWalk walkOf(const PageSpool& spool) {
+  spool.check();
+  return {spool.title(), spool.setup(), spool.pageCount(),
+          [&spool](const std::function<void(const Page&)>& take) { spool.forEach(take); }};
+}
+
+QPageLayout sheetOf(const PageSetup& setup) {
+  const QPageSize size(QSizeF(setup.width, setup.height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
   return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 // The one loop of every paged output.
-void paintPages(const PageModel& model, QPagedPaintDevice& device, const QString& what) {
+void paintPages(const PageWalk& pages, QPagedPaintDevice& device, const QString& what) {
   QPainter painter;
   if (!painter.begin(&device)) failed(QStringLiteral("cannot start %1").arg(what));
-  for (int i = 0; i < model.pageCount(); ++i) {
-    if (i > 0 && !device.newPage()) failed(QStringLiteral("cannot start page %1 of %2").arg(i + 1).arg(what));
+  int number = 0;
+  pages.each([&](const Page& page) {
+    if (++number > 1 && !device.newPage()) failed(QStringLiteral("cannot start page %1 of %2").arg(number).arg(what));
     const QRectF sheet(0, 0, device.width(), device.height());
-    PagePainter::paint(model.pages[static_cast<size_t>(i)], model.setup, painter, sheet);
-  }
+    PagePainter::paint(page, pages.setup, painter, sheet);
+  });
   if (!painter.end()) failed(QStringLiteral("cannot finish %1").arg(what));
 }
 
-// The pages into an in-memory PDF of `file`, at the report's sheet size.
-void paintPdf(const PageModel& model, PdfFile& file) {
+// The pages into the PDF of `file`, at the report's sheet size.
+void paintPdf(const PageWalk& pages, PdfFile& file) {
   QPdfWriter& writer = file.writer();
   writer.setResolution(1200);
-  writer.setTitle(model.title);
+  writer.setTitle(pages.title);
   writer.setCreator(QStringLiteral("VARENLUX 1000"));
-  writer.setPageLayout(sheetOf(model));
-  paintPages(model, writer, file.path());
+  writer.setPageLayout(sheetOf(pages.setup));
+  try {
+    paintPages(pages, writer, file.path());
+  } catch (const platform::Error&) {
+    file.checkWritten();  // the temporary folder's reason, where it is the cause
+    throw;
+  }
+}
+
+void writePdfOf(const PageWalk& pages, const QString& path) {
+  PdfFile file(path);
+  paintPdf(pages, file);
+  file.save();
+}
+
+void printOf(const PageWalk& pages, const QString& queue, const QString& subject) {
+  const QString job = ReportOutput::jobName(pages.title, subject);
+  PdfFile file(PrintQueue::describeJob(queue, job));
+  paintPdf(pages, file);
+  PrintQueue::submit(queue, job, file.finish());
+}
+
+QString printToFolderOf(const PageWalk& pages, const QString& folder, const QString& subject) {
+  const QString path = ReportOutput::newPdfPath(folder, pages.title, subject);
+  writePdfOf(pages, path);
+  return path;
+}
+
+QString sendOf(const PageWalk& pages, const PrintDestination& destination, const QString& subject) {
+  if (destination.kind == PrintDestination::Kind::Queue) {
+    printOf(pages, destination.name, subject);
+    return destination.name;
+  }
+  return printToFolderOf(pages, destination.name, subject);
 }
 
 }  // namespace
 
-void ReportOutput::writePdf(const PageModel& model, const QString& path) {
-  PdfFile file(path);
-  paintPdf(model, file);
-  file.save();
-}
+void ReportOutput::writePdf(const PageModel& model, const QString& path) { writePdfOf(walkOf(model), path); }
+void ReportOutput::writePdf(const PageSpool& spool, const QString& path) { writePdfOf(walkOf(spool), path); }
 
 void ReportOutput::print(const PageModel& model, const QString& queue, const QString& subject) {
-  const QString job = jobName(model.title, subject);
-  PdfFile file(PrintQueue::describeJob(queue, job));
-  paintPdf(model, file);
-  PrintQueue::submit(queue, job, file.finish());
+  printOf(walkOf(model), queue, subject);
+}
+void ReportOutput::print(const PageSpool& spool, const QString& queue, const QString& subject) {
+  printOf(walkOf(spool), queue, subject);
 }
 
 QString ReportOutput::jobName(const QString& name, const QString& subject) {
@@ -94,17 +145,17 @@ QString ReportOutput::newPdfPath(const QString& folder, const QString& name, con
 }
 
 QString ReportOutput::printToFolder(const PageModel& model, const QString& folder, const QString& subject) {
-  const QString path = newPdfPath(folder, model.title, subject);
-  writePdf(model, path);
-  return path;
+  return printToFolderOf(walkOf(model), folder, subject);
+}
+QString ReportOutput::printToFolder(const PageSpool& spool, const QString& folder, const QString& subject) {
+  return printToFolderOf(walkOf(spool), folder, subject);
 }
 
 QString ReportOutput::send(const PageModel& model, const PrintDestination& destination, const QString& subject) {
-  if (destination.kind == PrintDestination::Kind::Queue) {
-    print(model, destination.name, subject);
-    return destination.name;
-  }
-  return printToFolder(model, destination.name, subject);
+  return sendOf(walkOf(model), destination, subject);
+}
+QString ReportOutput::send(const PageSpool& spool, const PrintDestination& destination, const QString& subject) {
+  return sendOf(walkOf(spool), destination, subject);
 }
 
 QImage ReportOutput::renderPage(const PageModel& model, int page, double dotsPerInch) {

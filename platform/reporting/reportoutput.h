@@ -1,10 +1,13 @@
 #pragma once
 // Where laid-out pages go: a PDF file, a printer queue (CUPS, no dialog) or an image of one page.
-// Every output walks the pages through PagePainter; only the paint device differs.
+// Every output walks the pages through PagePainter; only the paint device differs. Each takes the
+// pages as a whole model (small listings, previews) or as a run's spool, which is painted a page at a
+// time and so prints a document of any length in bounded memory.
 #include <QImage>
 #include <QString>
 
 #include "platform/reporting/pagemodel.h"
+#include "platform/reporting/pagespool.h"
 #include "platform/reporting/printerchoice.h"
 
 namespace reporting {
@@ -14,15 +17,18 @@ class ReportOutput {
   // Each raises KitError::OutputFailed when the device cannot be opened or written. A PDF is written
   // whole or not at all (PdfFile): a failed one leaves the file as it was, or no file.
   static void writePdf(const PageModel& model, const QString& path);
+  static void writePdf(const PageSpool& spool, const QString& path);
   // The pages drawn into a PDF whole, as for a file, and handed to the CUPS queue as one job named by
   // jobName (PrintQueue): done only once the queue has taken the job.
   static void print(const PageModel& model, const QString& queue, const QString& subject = {});
+  static void print(const PageSpool& spool, const QString& queue, const QString& subject = {});
   // The name of a print job: `name` ("report" when empty), a hyphen and `subject` when given, both
   // passed through fileNamePart ("PatientLong-PAT-1-1").
   static QString jobName(const QString& name, const QString& subject = {});
   // A new PDF file in `folder` named after the report, what it is about (a sample, when given) and the
   // time; answers its path.
   static QString printToFolder(const PageModel& model, const QString& folder, const QString& subject = {});
+  static QString printToFolder(const PageSpool& spool, const QString& folder, const QString& subject = {});
   // The path for a new PDF file in `folder`, made by the access rule when missing (a folder that is
   // there keeps its access): `name` ("report"
   // when empty), a hyphen and `subject` when given, a hyphen and the time, with "-2", "-3" ... when that
@@ -36,6 +42,7 @@ class ReportOutput {
   // Prints without a dialog where `destination` says: the queue, or a new PDF file in the folder (named
   // with `subject` as printToFolder does). Answers the queue's name or the file's path.
   static QString send(const PageModel& model, const PrintDestination& destination, const QString& subject = {});
+  static QString send(const PageSpool& spool, const PrintDestination& destination, const QString& subject = {});
 };
 
 }  // namespace reporting

@@ -8,6 +8,7 @@
 
 #include "logs/events.h"
 #include "platform/core/error.h"
+#include "platform/core/memoryrelease.h"
 #include "platform/core/textserver.h"
 #include "reports/reportmanager.h"
 #include "reports/reportrecords.h"
@@ -188,7 +189,7 @@ void frmEventLogExe::LoadData(double dtStartDate, double dtEndDate, int32_t lSta
                               int32_t enSeverityLevel, bool bDetail, bool bSortByEventNum) {
   guarded([&] {
     m_colEvents.clear();
-    m_collection = {};
+    m_collection = std::make_shared<const chronicler::EventCollection>();
     m_rowCount = 0;
     m_list->clear();
     m_shownFirstRow = 0;
@@ -216,10 +217,11 @@ void frmEventLogExe::LoadData(double dtStartDate, double dtEndDate, int32_t lSta
 void frmEventLogExe::loadEnded() {
   m_loading = false;
   guarded([&] {
-    LoadOutcome outcome = m_loadWatcher.result();
+    // Taken out of the future, not copied: a day's keys are held once.
+    LoadOutcome outcome = m_loadWatcher.future().takeResult();
     if (outcome.error) throw *outcome.error;
-    m_collection = std::move(outcome.collection);
-    m_rowCount = m_collection.size();
+    m_collection = std::make_shared<const chronicler::EventCollection>(std::move(outcome.collection));
+    m_rowCount = m_collection->size();
     m_currentPage = 1;
     // Whole pages of the row count, plus one: 19 rows are one page, 20 rows two.
     m_pageCount = static_cast<int32_t>(std::min<int64_t>(m_rowCount / kPageRows + 1, std::numeric_limits<int32_t>::max()));
@@ -237,7 +239,7 @@ void frmEventLogExe::enableMoves(bool enabled) {
 
 void frmEventLogExe::showPageNumber() { m_page->setText(text(kPageOfPages).arg(m_currentPage).arg(m_pageCount)); }
 
-QVariantList frmEventLogExe::collection() { return m_events.GetAll(m_collection); }
+QVariantList frmEventLogExe::collection() { return m_events.GetAll(*m_collection); }
 
 void frmEventLogExe::FillEventList() {
   m_list->clear();
@@ -262,7 +264,7 @@ void frmEventLogExe::ShowEventItem(int row, int scrollTo) {
   const int64_t wanted = std::clamp<int64_t>(row, 1, m_rowCount);
   const int64_t first = (wanted - 1) / kPageRows * kPageRows + 1;
   if (first != m_shownFirstRow) {
-    m_colEvents = m_events.GetRows(m_collection, first - 1, kPageRows);
+    m_colEvents = m_events.GetRows(*m_collection, first - 1, kPageRows);
     FillEventList();
     m_shownFirstRow = m_colEvents.isEmpty() ? 0 : first;
   }
@@ -325,7 +327,7 @@ void frmEventLogExe::SScmdPrint_Click() {
     m_printer = m_makeReportManager();
     // Where the report goes, for what the window says at the end: the writer prints where this says.
     m_destination = reporting::PrinterChoice::current();
-    const int64_t count = m_collection.size();
+    const int64_t count = m_collection->size();
     m_printing = true;
     enableMoves(false);
     m_page->setText(text(kPrinting).arg(count).arg(text(count == 1 ? kEvent : kEvents)));
@@ -336,15 +338,26 @@ void frmEventLogExe::SScmdPrint_Click() {
     chronicler::Events* events = &m_events;
     m_printWatcher.setFuture(QtConcurrent::run([printer, events, path, keys = m_collection]() -> PrintOutcome {
       try {
-        QVariantList rows = events->GetAll(keys, path);
+        int64_t next = 0;
+        int64_t handed = 0;
+        // The next events that are still in the log; a part whose rows were all purged is passed over.
+        const auto nextPart = [&]() -> QVariantList {
+          QVariantList part;
+          while (part.isEmpty() && next < keys->size()) {
+            part = events->GetPart(*keys, path, next, kPrintPartRows);
+            next += kPrintPartRows;
+          }
+          handed += part.size();
+          return part;
+        };
         try {
-          printer->PrintReport(globals::EventLog, 0, &rows, 0, 0);
+          printer->PrintList(globals::EventLog, nextPart);
         } catch (const platform::Error& error) {
           // The writer's own words followed by what it knows more: the file it could not write and why.
           throw platform::Error(error.number(), error.source(),
                                 docuforge::IReportManager::describeFailure(error.description(), printer->LastFailure()));
         }
-        return {rows.size(), nullptr};
+        return {handed, nullptr};
       } catch (const platform::Error& error) {
         return {0, std::make_shared<platform::Error>(error)};
       }
@@ -356,6 +369,8 @@ void frmEventLogExe::printingEnded() {
   m_printing = false;
   const PrintOutcome outcome = m_printWatcher.result();
   m_printer.reset();
+  // What the print's thread and its writer freed goes back to the system, not kept for the next print.
+  platform::MemoryRelease::giveBack();
   showPageNumber();
   enableMoves(true);
   guarded([&] {

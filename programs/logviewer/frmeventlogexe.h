@@ -10,7 +10,9 @@
 // Print reads the events and writes the report off the window's thread too (a day of a million events
 // takes a while): meanwhile the window says that it prints, Print and the page moves are disabled, and
 // Close is refused with a message until the print has ended. At the end it says where the log went, or
-// reports the failure (with the file and the reason the report writer knows) as the fatal error.
+// reports the failure (with the file and the reason the report writer knows) as the fatal error. The
+// print takes the events a part at a time (kPrintPartRows), so that a day of millions is never held
+// whole, and the keys are held once, by the window, whatever runs.
 //
 // Controls: lblTitle, lblMessage0 to lblMessage3, mlstEvents, lblPage, SScmdPrint, SScmdFirst,
 // SScmdPrevious, SScmdNext, SScmdLast, SScmdClose.
@@ -45,6 +47,8 @@ class frmEventLogExe : public QWidget {
 
  public:
   static constexpr int kPageRows = 20;
+  // The events a print reads at a time.
+  static constexpr int64_t kPrintPartRows = 2000;
 
   // `makeReportManager` makes the report writer of a print (the report manager when not given).
   explicit frmEventLogExe(chronicler::Events& events,
@@ -75,6 +79,9 @@ class frmEventLogExe : public QWidget {
   bool printing() const { return m_printing; }
   // The events a print takes: those loaded, in time order.
   QVariantList collection();
+  // Whether the ended load still keeps its own copy of the keys beside the window's (it must not: a
+  // day's keys are held once).
+  bool loaderKeepsKeys() const { return m_loadWatcher.future().resultCount() > 0; }
 
  signals:
   // Close was pressed: the selection window shows again.
@@ -116,7 +123,8 @@ class frmEventLogExe : public QWidget {
   chronicler::Events& m_events;
   std::function<std::unique_ptr<docuforge::IReportManager>()> m_makeReportManager;
   chronicler::Events::Selection m_selection;
-  chronicler::EventCollection m_collection;  // the rows loaded at View
+  // The keys loaded at View, held once: a print under way reads them too.
+  std::shared_ptr<const chronicler::EventCollection> m_collection = std::make_shared<const chronicler::EventCollection>();
   QFutureWatcher<LoadOutcome> m_loadWatcher;
   bool m_loading = false;  // from View until the load's end is handled here
   QFutureWatcher<PrintOutcome> m_printWatcher;

@@ -119,6 +119,54 @@ TEST_F(ReportContentsTest, RowsOfTheWrongKindOrNoRowsAtAllFailAfterThePrint) {
   EXPECT_EQ(lineStarting(modelLines(manager), QStringLiteral("P-")), QString());
 }
 
+// A list whose rows come a part at a time prints every row of every part in order, on pages numbered
+// over the whole list; a part that cannot be read fails the print with its reason and writes no file.
+TEST_F(ReportContentsTest, AListPrintedAPartAtATimeHoldsEveryPartOrFailsWhole) {
+  constexpr int kParts = 3, kPartRows = 70;
+  const struct {
+    const char* name;
+    int failingPart;  // 0: none
+  } cases[] = {{"every part read", 0}, {"the second part unreadable", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = static_cast<int>(data.printouts().size());
+    int part = 0;
+    const IReportManager::RowParts nextPart = [&]() -> QVariantList {
+      if (++part > kParts) return {};
+      if (part == c.failingPart)
+        throw platform::Error(platform::objectError(0x80040E14u), QStringLiteral("Events"), QStringLiteral("the event log is locked"));
+      QVariantList rows;
+      for (int i = 1; i <= kPartRows; ++i) {
+        const int number = (part - 1) * kPartRows + i;
+        rows << QVariant::fromValue(udtEventLog{number, "2026-03-14", "09:00", "Notice", QStringLiteral("event %1").arg(number)});
+      }
+      return rows;
+    };
+    ReportManager manager;
+    if (c.failingPart != 0) {
+      const platform::Error error = expectedError([&] { manager.PrintList(globals::EventLog, nextPart); });
+      EXPECT_EQ(error.number(), kPrintingError);
+      EXPECT_EQ(IReportManager::describeFailure(error.description(), manager.LastFailure()),
+                QStringLiteral("PRINTING ERROR: the event log is locked"));
+      EXPECT_EQ(data.printouts().size(), before);
+      continue;
+    }
+    manager.PrintList(globals::EventLog, nextPart);
+    ASSERT_EQ(data.printouts().size(), before + 1);
+    const QStringList lines = modelLines(manager);
+    int printed = 0;
+    for (const QString& line : lines) {
+      if (line.contains(QStringLiteral(" event "))) {
+        EXPECT_TRUE(line.endsWith(QStringLiteral(" event %1").arg(++printed))) << line.toStdString();
+      }
+    }
+    EXPECT_EQ(printed, kParts * kPartRows);
+    const int pages = manager.lastPrintedPages().pageCount();
+    EXPECT_GE(pages, 4);
+    EXPECT_TRUE(lastPdfText().contains(QStringLiteral("Page %1 of %1").arg(pages)));
+  }
+}
+
 // The row index is 32-bit: a list longer than 32,767 rows is read to its end, and then starts over.
 TEST(ListReportRowsTest, AListLongerThanASixteenBitIndexIsReadWhole) {
   reporting::ReportDocument report;

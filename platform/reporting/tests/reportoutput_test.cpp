@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include "platform/core/settingsstore.h"
@@ -50,6 +51,69 @@ TEST(ReportOutputTest, APdfHoldsEveryPageWithItsTexts) {
   EXPECT_TRUE(text.contains(QStringLiteral("= 29.5")));
   EXPECT_TRUE(text.contains(QStringLiteral("Page 2 of 2")));
   EXPECT_EQ(text.count(QLatin1Char('\f')), 2);  // pdftotext ends each page with a form feed
+}
+
+// A print streams: its pages are laid out, kept packed and painted one at a time, so that however many
+// rows it has, no more than the page being laid out and the page being painted are alive at once. The
+// cases keep their packed pages in memory, and spill them into a temporary file; both print every page
+// with the page count that is known only at the end, and every row once.
+TEST(ReportOutputTest, APrintHoldsOnePageAtATimeWhateverItsLength) {
+  const struct {
+    const char* name;
+    int rows;
+    int leastPages;
+    qint64 memoryLimit;
+  } cases[] = {{"a few pages", 100, 3, PageSpool::kMemoryBytes}, {"pages spilled into a temporary file", 3000, 90, 16 * 1024}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageSpool::setMemoryLimit(c.memoryLimit);
+    const auto restore = qScopeGuard([] { PageSpool::setMemoryLimit(PageSpool::kMemoryBytes); });
+    PageTally::resetPeak();
+    auto document = sampleReport(c.rows);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.pdf"));
+    const int pages = document->spool().pageCount();
+    ASSERT_GE(pages, c.leastPages);
+    ReportOutput::writePdf(document->spool(), path);
+    EXPECT_LE(PageTally::peak(), 2);
+    const QString text = pdfText(path);
+    EXPECT_EQ(text.count(QLatin1Char('\f')), pages);
+    EXPECT_TRUE(text.contains(QStringLiteral("Page 1 of %1").arg(pages)));
+    EXPECT_TRUE(text.contains(QStringLiteral("Page %1 of %1").arg(pages)));
+    EXPECT_EQ(text.count(QStringLiteral("Patient ")), c.rows);
+    EXPECT_TRUE(text.contains(QStringLiteral("Patient %1 ").arg(c.rows - 1)));
+  }
+}
+
+// A print whose temporary folder is full (the pages spilled there, or the PDF drawn there) is refused
+// naming the file, the folder and the reason, and leaves nothing where the PDF was to go.
+TEST(ReportOutputTest, APrintWhoseTemporaryFolderIsFullIsRefusedAndWritesNothing) {
+  const struct {
+    const char* name;
+    qint64 memoryLimit;
+    const char* says;
+  } cases[] = {{"the PDF drawn there", PageSpool::kMemoryBytes, "long.pdf was not written: the temporary folder "},
+               {"the pages spilled there", 16 * 1024, "the pages of Sample could not be kept in the temporary folder "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::FullFolder temporary;
+    if (!temporary.realTmpfs()) GTEST_SKIP() << "needs a real small tmpfs";
+    PageSpool::setMemoryLimit(c.memoryLimit);
+    const auto restore = qScopeGuard([] { PageSpool::setMemoryLimit(PageSpool::kMemoryBytes); });
+    QTemporaryDir target;
+    const QString path = target.filePath(QStringLiteral("long.pdf"));
+    const platform::Error error = platform::testing::expectedError([&] {
+      const platform::testing::EnvironmentVariable tmpdir("TMPDIR", QFile::encodeName(temporary.path()));
+      temporary.fill();
+      auto document = sampleReport(600);
+      ReportOutput::writePdf(document->spool(), path);
+    });
+    EXPECT_EQ(error.number(), KitError::OutputFailed);
+    const QString said = error.description();
+    EXPECT_TRUE(said.contains(QString::fromLatin1(c.says) + temporary.path())) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral(": No space left on device"))) << said.toStdString();
+    EXPECT_TRUE(QDir(target.path()).isEmpty());
+  }
 }
 
 TEST(ReportOutputTest, AnUnwritablePdfPathFails) {

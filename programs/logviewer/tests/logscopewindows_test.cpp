@@ -525,6 +525,40 @@ TEST_F(ViewerWindows, PrintsOffTheWindowsThreadWhileTheWindowStaysLive) {
   EXPECT_FALSE(list->isVisible());
 }
 
+// A day's keys are held once, by the list; a print takes the events a part at a time in time order,
+// every event once, and never the whole day at once.
+TEST_F(ViewerWindows, APrintTakesTheEventsAPartAtATimeAndTheKeysAreHeldOnce) {
+  constexpr int64_t kEvents = 2 * frmEventLogExe::kPrintPartRows + 5;
+  errors->BeginTrans();
+  for (int n = 1; n <= kEvents; ++n) log(kBase + 5000 + n, 1, today + n / 86400.0);
+  errors->CommitTrans();
+  struct PartsWriter : docuforge::IReportManager {
+    void PrintReport(globals::enumReportName, int32_t, const QVariantList*, double, double) override { ADD_FAILURE() << "whole"; }
+    void PrintList(globals::enumReportName, const RowParts& nextPart) override {
+      for (QVariantList part = nextPart(); !part.isEmpty(); part = nextPart()) {
+        parts->push_back(part.size());
+        for (const QVariant& row : part) numbers->push_back(row.value<docuforge::udtEventLog>().lEventNumber);
+      }
+    }
+    std::shared_ptr<std::vector<qsizetype>> parts = std::make_shared<std::vector<qsizetype>>();
+    std::shared_ptr<std::vector<int32_t>> numbers = std::make_shared<std::vector<int32_t>>();
+  };
+  PartsWriter writer;
+  auto window = selection();
+  frmEventLogExe list(*window->events(), [&] { return std::make_unique<PartsWriter>(writer); });
+  listen(list);
+  list.LoadData(today, today + 1, 0, 0, 0, false, false);
+  afterLoad(&list);
+  EXPECT_FALSE(list.loaderKeepsKeys());
+  list.SScmdPrint_Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list.printing(); }, 60000));
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  EXPECT_EQ(*writer.parts, (std::vector<qsizetype>{frmEventLogExe::kPrintPartRows, frmEventLogExe::kPrintPartRows, 5}));
+  ASSERT_EQ(writer.numbers->size(), static_cast<size_t>(kEvents));
+  for (int n = 0; n < kEvents; ++n) ASSERT_EQ((*writer.numbers)[static_cast<size_t>(n)], 5001 + n);
+  EXPECT_EQ(messages.back().text, QStringLiteral("The event log (%1 events) was printed to PDF files in %2.").arg(kEvents).arg(printFolder.path()));
+}
+
 // A print that fails reaches the person as the fatal error, with the writer's words and what it knows
 // more: the file it could not write and why. The window is usable again afterwards.
 TEST_F(ViewerWindows, AFailedPrintSaysTheFileAndTheReason) {
