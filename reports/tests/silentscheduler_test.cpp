@@ -3,20 +3,12 @@
 // and the report stays owed.
 #include <gtest/gtest.h>
 
-#include <QHostAddress>
-#include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
-
-#include <algorithm>
-#include <atomic>
-#include <memory>
-#include <vector>
+#include <QFileInfo>
 
 #include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/testing/silentcupsscheduler.h"
 #include "reports/docuforgeerrors.h"
 #include "reports/reportmanager.h"
 #include "reports/tests/reportfixture.h"
@@ -24,119 +16,15 @@
 namespace docuforge {
 namespace {
 
-constexpr const char* kQueue = "VLSILENT";
-
-QByteArray ippString(char tag, const QByteArray& name, const QByteArray& value) {
-  QByteArray attribute(1, tag);
-  attribute += char(name.size() >> 8) + QByteArray(1, char(name.size() & 0xff)) + name;
-  attribute += char(value.size() >> 8) + QByteArray(1, char(value.size() & 0xff)) + value;
-  return attribute;
-}
-
-// The answer of a scheduler that knows one idle queue, kQueue, accepting jobs: enough for the question
-// of the default queue, whichever way libcups asks it.
-QByteArray oneQueueAnswer(const QByteArray& requestId) {
-  QByteArray body = QByteArray::fromHex("02000000") + requestId;
-  body += char(0x01);  // operation attributes
-  body += ippString(0x47, "attributes-charset", "utf-8");
-  body += ippString(0x48, "attributes-natural-language", "en");
-  body += char(0x04);  // printer attributes
-  body += ippString(0x42, "printer-name", kQueue);
-  body += ippString(0x45, "printer-uri-supported", QByteArray("ipp://localhost/printers/") + kQueue);
-  body += ippString(0x23, "printer-state", QByteArray::fromHex("00000003"));  // idle
-  body += ippString(0x22, "printer-is-accepting-jobs", QByteArray::fromHex("01"));
-  body += char(0x03);  // end of attributes
-  return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
-// A scheduler on 127.0.0.1, one request a connection: when `answering`, it answers the questions for the
-// default queue and a queue's state with oneQueueAnswer(); any other request (the new job), and every
-// request when not `answering`, it takes without ever answering. It runs on a thread of its own, as the
-// print under test blocks the test's thread.
-class SilentScheduler {
- public:
-  explicit SilentScheduler(bool answering) : m_answering(answering) {
-    m_thread.reset(QThread::create([this] { serve(); }));
-    m_thread->start();
-    while (m_port.load() == 0) QThread::yieldCurrentThread();
-  }
-  ~SilentScheduler() {
-    m_stop = true;
-    m_thread->wait();
-  }
-  SilentScheduler(const SilentScheduler&) = delete;
-  SilentScheduler& operator=(const SilentScheduler&) = delete;
-
-  // 0 when the listener could not be opened.
-  int port() const { return std::max(m_port.load(), 0); }
-  // The requests taken and never answered.
-  int unanswered() const { return m_unanswered.load(); }
-
- private:
-  void serve() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
-      m_port = -1;
-      return;
-    }
-    m_port = server.serverPort();
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    while (!m_stop) {
-      if (!server.waitForNewConnection(100)) continue;
-      std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-      const QByteArray body = readRequest(*socket);
-      const QByteArray operation = body.mid(2, 2).toHex();
-      if (m_answering && (operation == "4001" || operation == "000b")) {  // CUPS-Get-Default, Get-Printer-Attributes
-        socket->write(oneQueueAnswer(body.mid(4, 4)));
-        socket->waitForBytesWritten(10000);
-        socket->disconnectFromHost();
-      } else {
-        ++m_unanswered;
-      }
-      held.push_back(std::move(socket));  // a silent one stays open until the end
-    }
-  }
-
-  // The IPP body of the connection's request.
-  QByteArray readRequest(QTcpSocket& socket) {
-    QByteArray request;
-    qsizetype headerEnd = -1;
-    while (headerEnd < 0 && !m_stop && socket.state() == QAbstractSocket::ConnectedState) {
-      socket.waitForReadyRead(100);
-      request += socket.readAll();
-      headerEnd = request.indexOf("\r\n\r\n");
-    }
-    if (headerEnd < 0) return {};
-    const QByteArray header = request.left(headerEnd).toLower();
-    if (header.contains("expect: 100-continue")) {
-      socket.write("HTTP/1.1 100 Continue\r\n\r\n");
-      socket.waitForBytesWritten(10000);
-    }
-    const qsizetype lengthAt = header.indexOf("content-length:");
-    const qsizetype lengthEnd = header.indexOf('\r', lengthAt);
-    const int length = lengthAt < 0 ? 8 : header.mid(lengthAt + 15, lengthEnd < 0 ? -1 : lengthEnd - lengthAt - 15).trimmed().toInt();
-    QByteArray body = request.mid(headerEnd + 4);
-    while (body.size() < length && !m_stop && socket.state() == QAbstractSocket::ConnectedState) {
-      socket.waitForReadyRead(100);
-      body += socket.readAll();
-    }
-    return body;
-  }
-
-  const bool m_answering;
-  std::unique_ptr<QThread> m_thread;
-  std::atomic<int> m_port{0};
-  std::atomic<int> m_unanswered{0};
-  std::atomic<bool> m_stop{false};
-};
+using reporting::testing::SilentCupsScheduler;
+constexpr const char* kQueue = SilentCupsScheduler::kQueue;
 
 TEST(SilentCupsScheduler, APrintGivesUpWithAPrintingErrorAndTheReportStaysOwed) {
   testing::ReportFixture data;
   testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
   data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
   const int sample = data.patient(QStringLiteral("Silent"), 1, {1});
-  SilentScheduler scheduler(true);
+  SilentCupsScheduler scheduler(true);
   ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
   const platform::testing::EnvironmentVariable server("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(scheduler.port()));
   // Nothing of the machine's own choice of queue in the way.
@@ -165,7 +53,7 @@ TEST(SilentCupsScheduler, APrintGivesUpWithAPrintingErrorAndTheReportStaysOwed) 
 TEST(SilentCupsScheduler, TheChoiceOfPrinterGivesUpAndFallsBackToPrintouts) {
   testing::ReportFixture data;
   testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
-  SilentScheduler scheduler(false);
+  SilentCupsScheduler scheduler(false);
   ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
   const QByteArray address = "127.0.0.1:" + QByteArray::number(scheduler.port());
   const platform::testing::EnvironmentVariable server("CUPS_SERVER", address);
