@@ -339,6 +339,8 @@ class HomeMain : public reckoner::IMainEvents {
   std::shared_ptr<IHomeReportManager> m_report;
   // Where automatic prints run: inline unless PrintOffThread.
   std::unique_ptr<AutoPrintWorker> m_printWorker = std::make_unique<AutoPrintWorker>();
+  // Where the last automatic print that went through went, in words, for the late-print events.
+  QString m_lastPrintedTo;
   std::unique_ptr<reckoner::Main> m_objReckoner;
   std::unique_ptr<IHomeMain> m_subscriber;
   std::shared_ptr<platform::IEventChannel> m_objNewDataChannel;

@@ -249,7 +249,9 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
       printFailure = failureOf([&] { manager->PrintReport(report->report, report->key, 0, 0); }, *manager, printFailed);
     // The tick may print the short patient page: not after a failed print, as a failed step ends there.
     if (tick && !printFailed) tickFailure = failureOf([&] { manager->TimerUpdate(); }, *manager, tickFailed);
-    worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure] {
+    const std::optional<reporting::PrintDestination> where = manager->LastDestination();
+    worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure, where] {
+      if (where) m_lastPrintedTo = reporting::PrinterChoice::describe(*where);
       const auto publish = [&](const PrintFailure& failure) {
         if (failure.error)
           publishCaught(procedure, *failure.error);
@@ -274,7 +276,11 @@ void HomeMain::handOverReportCall(const char* procedure, std::function<void(IHom
   worker->post([this, worker, manager, procedure, call = std::move(call)] {
     bool failed = false;
     const PrintFailure failure = failureOf([&] { call(*manager); }, *manager, failed);
-    if (!failed) return;
+    if (!failed) {
+      if (const std::optional<reporting::PrintDestination> where = manager->LastDestination())
+        worker->toOwner([this, where = reporting::PrinterChoice::describe(*where)] { m_lastPrintedTo = where; });
+      return;
+    }
     worker->toOwner([this, procedure, failure] {
       if (failure.error)
         publishCaught(procedure, *failure.error);
@@ -304,11 +310,13 @@ void HomeMain::notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys
 
 void HomeMain::publishPrintedLate(const QString& what, const QVariant& earlierFailure) {
   const QString failure = earlierFailure.isNull() ? QString() : earlierFailure.toString();
+  // Where it went now, and why when that is the fallback folder.
+  const QString where = m_lastPrintedTo.isEmpty() ? QString() : QStringLiteral("; printed to ") + m_lastPrintedTo;
   if (failure.isEmpty())
-    ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"), what);
+    ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"), what + where);
   else
     ErrorChannel(FrontdeskError::ReportPrintedLateAfterFailure, QStringLiteral("PrintMissedReports"),
-                 what + QStringLiteral("; ") + failure);
+                 what + QStringLiteral("; ") + failure + where);
 }
 
 void HomeMain::printAdjustment(int32_t adjustmentId, const char* procedure, bool tick, std::function<void()> then) {

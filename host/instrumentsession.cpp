@@ -50,6 +50,7 @@ class AnnouncingReportManager : public frontdesk::IHomeReportManager {
   }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { m_inner->SetSamplesNotWritten(std::move(listener)); }
   QString LastFailure() const override { return m_inner->LastFailure(); }
+  std::optional<reporting::PrintDestination> LastDestination() const override { return m_inner->LastDestination(); }
 
  private:
   std::shared_ptr<frontdesk::IHomeReportManager> m_inner;

@@ -8,6 +8,7 @@
 #include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printqueue.h"
 #include "platform/reporting/testing/silentcupsscheduler.h"
 #include "reports/docuforgeerrors.h"
 #include "reports/reportmanager.h"
@@ -67,6 +68,41 @@ TEST(SilentCupsScheduler, TheChoiceOfPrinterGivesUpAndFallsBackToPrintouts) {
       QStringLiteral("(no printer queue: the printer service did not answer within 1 s (CUPS scheduler %1))").arg(QString::fromLatin1(address))))
       << reporting::PrinterChoice::describe(*chosen).toStdString();
   EXPECT_EQ(scheduler.unanswered(), 1);
+}
+
+// A batch asks the print service which printer once, not once or twice a report: each question may
+// take the service's whole wait. Each job still has its queue's state asked before it goes.
+TEST(SilentCupsScheduler, ABatchAsksForThePrinterOnceAndEachReportIsOneJobNamedAfterItsSample) {
+  testing::ReportFixture data;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
+  std::vector<int> samples;
+  for (int i = 1; i <= 3; ++i) samples.push_back(data.patient(QStringLiteral("Batch%1").arg(i), i, {1}));
+  SilentCupsScheduler scheduler(true);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  scheduler.takeJobs(true);
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable lpdest("LPDEST", kQueue);
+  // What one choice of printer, and one job, ask of the service.
+  ASSERT_TRUE(reporting::PrinterChoice::current().has_value());
+  const int choice = scheduler.questions();
+  reporting::PrintQueue::submit(QString::fromLatin1(kQueue), QStringLiteral("probe"), QByteArray("%PDF-1.4\n%%EOF\n"));
+  const int job = scheduler.questions() - choice;
+  ASSERT_GT(choice, 0);
+
+  ReportManager manager;
+  manager.BeginBatch();
+  for (const int sample : samples) manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
+  manager.EndBatch();
+  EXPECT_EQ(scheduler.printedJobs(), (QStringList{QStringLiteral("probe"), QStringLiteral("PatientLong-P-1"),
+                                                  QStringLiteral("PatientLong-P-2"), QStringLiteral("PatientLong-P-3")}));
+  EXPECT_EQ(scheduler.questions(), 2 * choice + 4 * job);
+  ASSERT_TRUE(manager.LastDestination().has_value());
+  EXPECT_EQ(reporting::PrinterChoice::describe(*manager.LastDestination()), QStringLiteral("printer queue VLSILENT"));
+
+  // Outside a batch, one print asks once as well.
+  manager.PrintReport(globals::PatientLong, samples.front(), nullptr, 0, 0);
+  EXPECT_EQ(scheduler.questions(), 3 * choice + 5 * job);
 }
 
 }  // namespace

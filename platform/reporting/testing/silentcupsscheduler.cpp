@@ -110,6 +110,7 @@ void SilentCupsScheduler::serve() {
     QByteArray answer;
     if (m_answering && (operation == "4001" || operation == "000b")) {  // CUPS-Get-Default, Get-Printer-Attributes
       answer = oneQueueAnswer(requestId);
+      ++m_questions;
     } else if (m_answering && m_takeJobs && operation == "0005") {  // Create-Job
       const int job = m_nextJob++;
       m_jobNames[job] = QString::fromUtf8(textValue(body, "job-name"));

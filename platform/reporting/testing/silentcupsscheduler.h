@@ -31,6 +31,8 @@ class SilentCupsScheduler {
   int port() const;
   // "127.0.0.1:<port>", for CUPS_SERVER.
   QByteArray address() const;
+  // The questions answered: which queue is the default, and a queue's state.
+  int questions() const { return m_questions.load(); }
   // The requests taken and never answered.
   int unanswered() const { return m_unanswered.load(); }
   // From now on new jobs are taken and printed (or, with false, taken and never answered).
@@ -46,6 +48,7 @@ class SilentCupsScheduler {
   std::unique_ptr<QThread> m_thread;
   std::atomic<int> m_port{0};
   std::atomic<int> m_unanswered{0};
+  std::atomic<int> m_questions{0};
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_takeJobs{false};
   mutable std::mutex m_mutex;
