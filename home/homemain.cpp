@@ -118,7 +118,11 @@ void HomeMain::EventChannel(std::shared_ptr<platform::IEventChannel> channel) {
     adoptReportManager(HomeReportManagerMaker::Create());
     // A wait the report manager refuses leaves it with its own limit; the formatter below is made all
     // the same, or every later finished result would fail its result text.
-    guard("EventChannel", [&] { m_report->NumberOfCycles(CycleFrequency(), m_config->AutoprintWaitTimer()); });
+    guard("EventChannel", [&] {
+      handOverReportCall("EventChannel", [cycle = CycleFrequency(), wait = m_config->AutoprintWaitTimer()](IHomeReportManager& report) {
+        report.NumberOfCycles(cycle, wait);
+      });
+    });
     m_objResultFormatter = HomeResultFormatterMaker::Create();
     m_objResultFormatter->Init(platform::TextServer());
   });
@@ -287,8 +291,18 @@ void HomeMain::Class_Terminate() {
   m_bTerminated = true;
   ignoringFailures([&] { PrintDeferred(); });
   ignoringFailures([&] {
-    if (m_report) m_report->FlushPatientBuffer();
+    if (m_report) handOverReportCall("Class_Terminate", [](IHomeReportManager& report) { report.FlushPatientBuffer(); });
   });
+  // Every print handed over runs and its outcome is noted before the layer goes; a step whose failure
+  // cannot be published does not keep the others from their notes.
+  for (bool delivered = false; !delivered;) {
+    delivered = true;
+    try {
+      m_printWorker->finish();
+    } catch (...) {
+      delivered = false;
+    }
+  }
   ignoringFailures([&] {
     if (m_objReckoner) m_objReckoner->setEventListener(nullptr);
     m_objReckoner.reset();

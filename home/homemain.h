@@ -10,6 +10,7 @@
 // value. Only a report that cannot be published (no channel, a refused event) reaches the caller.
 // Screen events 1 to 4 are queued and published at the next reagent-volume event; events 5 and up go
 // out at once with the 16-bit integer 0 as data, and the host then reads the getters.
+#include "home/autoprintworker.h"
 #include "home/configparameters.h"
 #include "home/displayreagent.h"
 #include "home/displaytube.h"
@@ -43,6 +44,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace frontdesk {
 
@@ -138,6 +140,11 @@ class HomeMain : public reckoner::IMainEvents {
   // reports were printed (a sample's or an adjustment's each). When `stopAsked` answers true, no further
   // sample or adjustment is printed: those stay owed to the next start (a page already begun is written).
   int PrintMissedReports(const std::function<bool()>& stopAsked = {});
+  // From now on automatic prints are handed to a worker thread of their own, and the analyser's
+  // messages are answered while a print waits on the printer service; their outcomes (a report noted
+  // printed, or kept owed with why it failed) are taken up at the next cycle. Call it before
+  // EventChannel. The prints owed at start and those at teardown are still waited for.
+  void PrintOffThread();
   // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
   void DestroyHomeMain();
   // The teardown: flushes the short patient page, releases the records and ends the subscriptions.
@@ -207,21 +214,33 @@ class HomeMain : public reckoner::IMainEvents {
   void SaveSMessage(const QVariant& vData);
   // Auto-print.
   void AutoPrint(int32_t nEvent, const QVariant& vData);
+  // What a print step hands over: the report of one sample or adjustment still owed its print.
+  enum class OwedPrint { Sample, Adjustment };
+  struct OwedReport {
+    OwedPrint owed;
+    int32_t key;
+    globals::enumReportName report;
+  };
   // The print step of a finished sample: its report when its switch is on, then the durable note that
   // the step ran; a sample that joins the short patient page is noted when its page is written, and
-  // keeps why when the page could not be.
+  // keeps why when the page could not be. `then` hears, on this thread, how the step ended once the
+  // report went through (not when it failed: the sample stays owed). With `tick`, the short patient
+  // page's cycle tick follows a print that went through.
   enum class SamplePrint { NoneDue, Printed, OnPage };
-  SamplePrint printSample(const globals::typeSampleInfo& sample);
+  void printSample(const globals::typeSampleInfo& sample, const char* procedure, bool tick,
+                   std::function<void(SamplePrint)> then = {});
   // The print step of a finished adjustment: its report when its switch is on, then its durable record
-  // of a print owed is dropped.
-  void printAdjustment(int32_t adjustmentId);
-  // Runs one automatic print of a report of its own; when it fails, the record of prints owed keeps why
-  // (so that the print made later says it came late for that, not for a stop) before the failure goes on.
-  enum class OwedPrint { Sample, Adjustment };
-  void printOwed(OwedPrint owed, int32_t key, const std::function<void()>& print);
+  // of a print owed is dropped; `then` hears that the step ran.
+  void printAdjustment(int32_t adjustmentId, const char* procedure, bool tick, std::function<void()> then = {});
+  // Hands one automatic print (none: only the tick) to where prints run (m_printWorker) and goes on.
+  // When the report fails, the record of prints owed keeps why (so that the print made later says it
+  // came late for that, not for a stop) and the failure is published as `procedure`'s; when it went
+  // through, `printed` runs on this thread.
+  void handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick, std::function<void()> printed);
+  // Another call of the report manager (the page flush, the page wait) where prints run; a failure is
+  // published as `procedure`'s.
+  void handOverReportCall(const char* procedure, std::function<void(IHomeReportManager&)> call);
   // The record of prints owed keeps why the prints of these samples or adjustments failed (one
-  // transaction); the short patient page's failures come from the report writer (SetSamplesNotWritten).
-  // Never raises: a failure to keep it is published.
   void notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys, const QString& why);
   // The event of a report printed late: why it was late (an earlier print failed, or the host had
   // stopped before printing it) and what it was.
@@ -318,6 +337,10 @@ class HomeMain : public reckoner::IMainEvents {
   std::shared_ptr<ConfigParameters> m_config;
   reckoner::ErrorPublisher m_errors{QStringLiteral("HomeMain")};
   std::shared_ptr<IHomeReportManager> m_report;
+  // Where automatic prints run: inline unless PrintOffThread.
+  std::unique_ptr<AutoPrintWorker> m_printWorker = std::make_unique<AutoPrintWorker>();
+  // Where the last automatic print that went through went, in words, for the late-print events.
+  QString m_lastPrintedTo;
   std::unique_ptr<reckoner::Main> m_objReckoner;
   std::unique_ptr<IHomeMain> m_subscriber;
   std::shared_ptr<platform::IEventChannel> m_objNewDataChannel;

@@ -133,6 +133,8 @@ void HomeMain::UpdateHomeScreen(int32_t nEvent, const QVariant& vData) {
 }
 
 void HomeMain::UpdateDelay() {
+  // The outcomes of the prints handed over since the last cycle.
+  m_printWorker->deliver();
   guard("UpdateDelay", [&] {
     const double now = cycleClock() ? cycleClock()() : platform::Clock::now();
     // Whole seconds, from milliseconds so that a day count's rounding does not lose the last second.
@@ -203,22 +205,94 @@ void HomeMain::AutoPrint(int32_t nEvent, const QVariant& vData) {
   guard("AutoPrint", [&] {
     if (!m_report) return;
     if (nEvent == SampleCompleted) {
-      printSample(vData.value<globals::typeSampleInfo>());
+      printSample(vData.value<globals::typeSampleInfo>(), "AutoPrint", true);
     } else if (nEvent == AdjustmentCompleted) {
-      printAdjustment(vData.value<int32_t>());
+      printAdjustment(vData.value<int32_t>(), "AutoPrint", true);
+    } else {
+      handOverPrint("AutoPrint", std::nullopt, true, {});
     }
-    m_report->TimerUpdate();
   });
 }
 
-void HomeMain::printOwed(OwedPrint owed, int32_t key, const std::function<void()>& print) {
+namespace {
+// A failure of a print that ran where prints run, with the words the report writer adds to it.
+struct PrintFailure {
+  std::optional<platform::Error> error;
+  std::string foreign;  // another exception's words
+  QString why;
+};
+
+PrintFailure failureOf(const std::function<void()>& step, IHomeReportManager& report, bool& failed) {
+  PrintFailure failure;
+  failed = true;
   try {
-    print();
+    step();
+    failed = false;
   } catch (const platform::Error& error) {
-    // Kept apart: a failure to note it is published, and the print's own failure still goes on.
-    notePrintFailure(owed, {key}, docuforge::IReportManager::describeFailure(error.description(), m_report->LastFailure()));
-    throw;
+    failure.why = docuforge::IReportManager::describeFailure(error.description(), report.LastFailure());
+    failure.error = error;
+  } catch (const std::exception& exception) {
+    failure.foreign = exception.what();
+    failure.why = QString::fromStdString(failure.foreign);
   }
+  return failure;
+}
+}  // namespace
+
+void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick, std::function<void()> printed) {
+  const std::shared_ptr<IHomeReportManager> manager = m_report;
+  AutoPrintWorker* worker = m_printWorker.get();
+  worker->post([this, worker, manager, procedure, report, tick, printed = std::move(printed)] {
+    bool printFailed = false, tickFailed = false;
+    PrintFailure printFailure, tickFailure;
+    if (report)
+      printFailure = failureOf([&] { manager->PrintReport(report->report, report->key, 0, 0); }, *manager, printFailed);
+    // The tick may print the short patient page: not after a failed print, as a failed step ends there.
+    if (tick && !printFailed) tickFailure = failureOf([&] { manager->TimerUpdate(); }, *manager, tickFailed);
+    const std::optional<reporting::PrintDestination> where = manager->LastDestination();
+    worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure, where] {
+      if (where) m_lastPrintedTo = reporting::PrinterChoice::describe(*where);
+      const auto publish = [&](const PrintFailure& failure) {
+        if (failure.error)
+          publishCaught(procedure, *failure.error);
+        else
+          publishForeign(procedure, std::runtime_error(failure.foreign));
+      };
+      if (printFailed) {
+        // Kept apart: a failure to note it is published, and the print's own failure still goes out.
+        notePrintFailure(report->owed, {report->key}, printFailure.why);
+        publish(printFailure);
+        return;
+      }
+      if (printed) guard(procedure, [&] { printed(); });
+      if (tickFailed) publish(tickFailure);
+    });
+  });
+}
+
+void HomeMain::handOverReportCall(const char* procedure, std::function<void(IHomeReportManager&)> call) {
+  const std::shared_ptr<IHomeReportManager> manager = m_report;
+  AutoPrintWorker* worker = m_printWorker.get();
+  worker->post([this, worker, manager, procedure, call = std::move(call)] {
+    bool failed = false;
+    const PrintFailure failure = failureOf([&] { call(*manager); }, *manager, failed);
+    if (!failed) {
+      if (const std::optional<reporting::PrintDestination> where = manager->LastDestination())
+        worker->toOwner([this, where = reporting::PrinterChoice::describe(*where)] { m_lastPrintedTo = where; });
+      return;
+    }
+    worker->toOwner([this, procedure, failure] {
+      if (failure.error)
+        publishCaught(procedure, *failure.error);
+      else
+        publishForeign(procedure, std::runtime_error(failure.foreign));
+    });
+  });
+}
+
+void HomeMain::PrintOffThread() {
+  m_printWorker->finish();
+  m_printWorker = std::make_unique<AutoPrintWorker>(AutoPrintWorker::Mode::OwnThread);
 }
 
 void HomeMain::notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys, const QString& why) {
@@ -236,23 +310,31 @@ void HomeMain::notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys
 
 void HomeMain::publishPrintedLate(const QString& what, const QVariant& earlierFailure) {
   const QString failure = earlierFailure.isNull() ? QString() : earlierFailure.toString();
+  // Where it went now, and why when that is the fallback folder.
+  const QString where = m_lastPrintedTo.isEmpty() ? QString() : QStringLiteral("; printed to ") + m_lastPrintedTo;
   if (failure.isEmpty())
-    ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"), what);
+    ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"), what + where);
   else
     ErrorChannel(FrontdeskError::ReportPrintedLateAfterFailure, QStringLiteral("PrintMissedReports"),
-                 what + QStringLiteral("; ") + failure);
+                 what + QStringLiteral("; ") + failure + where);
 }
 
-void HomeMain::printAdjustment(int32_t adjustmentId) {
-  if (m_config->AutoPrintAdjustors())
-    printOwed(OwedPrint::Adjustment, adjustmentId, [&] { m_report->PrintReport(globals::AdjustorReport, adjustmentId, 0, 0); });
+void HomeMain::printAdjustment(int32_t adjustmentId, const char* procedure, bool tick, std::function<void()> then) {
   // Dropped after the print: a stop between the two prints the report again at the next start, where
   // the other order could lose it.
-  m_objStrongbox->GetDBConnection()->Execute(
-      QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustmentId});
+  auto dropOwed = [this, adjustmentId, then = std::move(then)] {
+    m_objStrongbox->GetDBConnection()->Execute(
+        QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustmentId});
+    if (then) then();
+  };
+  std::optional<OwedReport> report;
+  if (m_config->AutoPrintAdjustors()) report = OwedReport{OwedPrint::Adjustment, adjustmentId, globals::AdjustorReport};
+  if (!report && !tick) return dropOwed();
+  handOverPrint(procedure, report, tick, std::move(dropOwed));
 }
 
-HomeMain::SamplePrint HomeMain::printSample(const globals::typeSampleInfo& sample) {
+void HomeMain::printSample(const globals::typeSampleInfo& sample, const char* procedure, bool tick,
+                           std::function<void(SamplePrint)> then) {
   const ConfigParameters& config = *m_config;
   std::optional<globals::enumReportName> report;
   if (config.AutoPrintPatients() && sample.enSampleType == globals::SAMPLE_PATIENT) {
@@ -268,16 +350,21 @@ HomeMain::SamplePrint HomeMain::printSample(const globals::typeSampleInfo& sampl
   // (noteSamplesPrinted); noting it as it joins would lose its report to a stop before the page.
   // One that cannot join it (no printer) keeps why, as a report of its own does.
   const bool onPage = report == globals::PatientShort || report == globals::PatientZEP;
-  if (report)
-    printOwed(OwedPrint::Sample, sample.lSampleID, [&] { m_report->PrintReport(*report, sample.lSampleID, 0, 0); });
-  if (onPage) return SamplePrint::OnPage;
-  // Noted after the print: a stop between the two prints the report again at the next start, where
-  // the other order could lose it.
-  const auto db = m_objStrongbox->GetDBConnection();
-  if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample.lSampleID})
-          .toInt() == 0)
-    db->Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {sample.lSampleID});
-  return report ? SamplePrint::Printed : SamplePrint::NoneDue;
+  const int32_t id = sample.lSampleID;
+  const SamplePrint outcome = onPage ? SamplePrint::OnPage : report ? SamplePrint::Printed : SamplePrint::NoneDue;
+  auto noted = [this, id, outcome, then = std::move(then)] {
+    if (outcome != SamplePrint::OnPage) {
+      // Noted after the print: a stop between the two prints the report again at the next start, where
+      // the other order could lose it.
+      const auto db = m_objStrongbox->GetDBConnection();
+      if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt() == 0)
+        db->Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {id});
+    }
+    if (then) then(outcome);
+  };
+  if (!report && !tick) return noted();
+  handOverPrint(procedure, report ? std::optional<OwedReport>(OwedReport{OwedPrint::Sample, id, *report}) : std::nullopt, tick,
+                std::move(noted));
 }
 
 void HomeMain::noteSamplesPrinted(const std::vector<int32_t>& sampleIds) {
@@ -292,17 +379,22 @@ void HomeMain::noteSamplesPrinted(const std::vector<int32_t>& sampleIds) {
 }
 
 void HomeMain::adoptReportManager(std::shared_ptr<IHomeReportManager> report) {
+  // The prints handed to the manager in use end with it.
+  m_printWorker->finish();
   if (m_report) {
     m_report->SetSamplesWritten({});
     m_report->SetSamplesNotWritten({});
   }
   m_report = std::move(report);
   if (!m_report) return;
-  m_report->SetSamplesWritten(
-      [this](globals::enumReportName, const std::vector<int32_t>& sampleIds) { noteSamplesPrinted(sampleIds); });
+  // Told where prints run: the notes are made on this thread.
+  AutoPrintWorker* worker = m_printWorker.get();
+  m_report->SetSamplesWritten([this, worker](globals::enumReportName, const std::vector<int32_t>& sampleIds) {
+    worker->toOwner([this, sampleIds] { noteSamplesPrinted(sampleIds); });
+  });
   // Still owed, they keep why their page failed: the next start says so when it prints them.
-  m_report->SetSamplesNotWritten([this](globals::enumReportName, const std::vector<int32_t>& sampleIds, const QString& why) {
-    notePrintFailure(OwedPrint::Sample, sampleIds, why);
+  m_report->SetSamplesNotWritten([this, worker](globals::enumReportName, const std::vector<int32_t>& sampleIds, const QString& why) {
+    worker->toOwner([this, sampleIds, why] { notePrintFailure(OwedPrint::Sample, sampleIds, why); });
   });
 }
 
@@ -350,17 +442,22 @@ int HomeMain::printMissedSamples(const std::function<bool()>& stopAsked) {
   for (const globals::typeSampleInfo& sample : missed) {
     if (stopAsked()) break;
     // One sample's failure (a printer error) is logged and leaves it for the next start; the rest go on.
+    // Each is waited for, so that a stop asked meanwhile leaves the rest owed.
     guard("PrintMissedReports", [&] {
-      switch (printSample(sample)) {
-        case SamplePrint::Printed: late(sample); break;
-        case SamplePrint::OnPage: onPage.push_back(sample); break;
-        case SamplePrint::NoneDue: break;
-      }
+      printSample(sample, "PrintMissedReports", false, [&, sample](SamplePrint outcome) {
+        switch (outcome) {
+          case SamplePrint::Printed: late(sample); break;
+          case SamplePrint::OnPage: onPage.push_back(sample); break;
+          case SamplePrint::NoneDue: break;
+        }
+      });
     });
+    m_printWorker->finish();
   }
   if (onPage.empty()) return printed;
   // They have waited for their page already: it prints now, not when the run fills it.
-  guard("PrintMissedReports", [&] { m_report->FlushPatientBuffer(); });
+  handOverReportCall("PrintMissedReports", [](IHomeReportManager& report) { report.FlushPatientBuffer(); });
+  m_printWorker->finish();
   for (const globals::typeSampleInfo& sample : onPage) {
     guard("PrintMissedReports", [&] {
       if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample.lSampleID})
@@ -396,11 +493,14 @@ int HomeMain::printMissedAdjustments(const std::function<bool()>& stopAsked) {
         db->Execute(QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustment});
         return;
       }
-      printAdjustment(adjustment);
-      if (!m_config->AutoPrintAdjustors()) return;
-      ++printed;
-      publishPrintedLate(QStringLiteral("adjustment %1").arg(adjustment), earlierFailure);
+      const bool reported = m_config->AutoPrintAdjustors();
+      printAdjustment(adjustment, "PrintMissedReports", false, [&, reported, adjustment, earlierFailure] {
+        if (!reported) return;
+        ++printed;
+        publishPrintedLate(QStringLiteral("adjustment %1").arg(adjustment), earlierFailure);
+      });
     });
+    m_printWorker->finish();
   }
   return printed;
 }

@@ -25,6 +25,7 @@ class WriterReportManager : public IHomeReportManager {
   void SetSamplesWritten(SamplesWritten listener) override { m_manager->SetSamplesWritten(std::move(listener)); }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { m_manager->SetSamplesNotWritten(std::move(listener)); }
   QString LastFailure() const override { return m_manager->LastFailure(); }
+  std::optional<reporting::PrintDestination> LastDestination() const override { return m_manager->LastDestination(); }
 
  private:
   std::shared_ptr<docuforge::IReportManager> m_manager;

@@ -4,12 +4,14 @@
 // each written patient report carried. The report writer supplies the manager; HomeMain gets a new one
 // from the maker when its new-data channel is set.
 #include "globals/varenluxglobals.h"
+#include "platform/reporting/printerchoice.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace frontdesk {
@@ -34,6 +36,9 @@ class IHomeReportManager {
   // What the writer knows of the last print's failure beyond its description (the file and the reason);
   // empty when nothing more is known. A manager that wraps another answers the other's.
   virtual QString LastFailure() const = 0;
+  // Where the last print that went through went; nothing when not known. A manager that wraps another
+  // answers the other's.
+  virtual std::optional<reporting::PrintDestination> LastDestination() const { return std::nullopt; }
 };
 
 class HomeReportManagerMaker {

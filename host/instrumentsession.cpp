@@ -29,9 +29,11 @@ class AnnouncingReportManager : public frontdesk::IHomeReportManager {
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override {
     m_inner->NumberOfCycles(nInstrumentCycle, nWaitMinutes);
   }
+  // Called where HomeMain's prints run (a worker thread): what is announced is said on the session's.
   void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double dtStart, double dtEnd) override {
     m_inner->PrintReport(enReportName, lRecordID, dtStart, dtEnd);
-    if (!onShortPage(enReportName)) m_session.reportPrinted(enReportName, lRecordID);
+    if (!onShortPage(enReportName))
+      m_session.onSessionThread([session = &m_session, enReportName, lRecordID] { session->reportPrinted(enReportName, lRecordID); });
   }
   void TimerUpdate() override { m_inner->TimerUpdate(); }
   void FlushPatientBuffer() override { m_inner->FlushPatientBuffer(); }
@@ -42,11 +44,13 @@ class AnnouncingReportManager : public frontdesk::IHomeReportManager {
     }
     m_inner->SetSamplesWritten([this, listener](globals::enumReportName report, const std::vector<int32_t>& sampleIds) {
       listener(report, sampleIds);
-      if (onShortPage(report)) m_session.pagePrinted(report, sampleIds);
+      if (onShortPage(report))
+        m_session.onSessionThread([session = &m_session, report, sampleIds] { session->pagePrinted(report, sampleIds); });
     });
   }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { m_inner->SetSamplesNotWritten(std::move(listener)); }
   QString LastFailure() const override { return m_inner->LastFailure(); }
+  std::optional<reporting::PrintDestination> LastDestination() const override { return m_inner->LastDestination(); }
 
  private:
   std::shared_ptr<frontdesk::IHomeReportManager> m_inner;
@@ -137,6 +141,8 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
             .arg(EventLogBook::hexNumber(e.number()), e.description(), e.source()));
     return kHomeFailed;
   }
+  // The analyser's messages are answered while a print waits on the printer service.
+  m_home->PrintOffThread();
   m_home->Mode(m_options.mode);
   m_home->UserID(m_options.userId);
   if (const int interrupted = samplesInProcess(); interrupted > 0) {
@@ -157,7 +163,9 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
   // A sample or adjustment that finished while a stopped host still held its screen event, a sample
   // whose short patient page a stop cut, or one whose print failed during the run, has never been printed.
-  if (const int late = m_home->PrintMissedReports(stop); late > 0)
+  const int late = m_home->PrintMissedReports(stop);
+  sayWhatWasPrinted();
+  if (late > 0)
     say(QStringLiteral("%1 automatic reports printed late: a stop came before their print or their print had failed "
                        "(the event log names each, and why)")
             .arg(late));
@@ -181,6 +189,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     if (done()) break;
     // Events queued to this thread (the LIS manager's) are handled between slices.
     QCoreApplication::processEvents();
+    sayWhatWasPrinted();
     if (m_options.betweenMessages && !done()) m_options.betweenMessages();
     const auto now = std::chrono::steady_clock::now();
     if (m_counts.statusMessages != lastMessages) {
@@ -227,6 +236,7 @@ void InstrumentSession::shutDown() {
       m_home->HandOverQueuedEvents();
     m_home->DestroyHomeMain();
     m_home.reset();
+    sayWhatWasPrinted();
     frontdesk::HomeReportManagerMaker::Install({});
     say(QStringLiteral("Home screen layer released"));
   }
@@ -238,6 +248,20 @@ void InstrumentSession::shutDown() {
     m_manager.reset();
     m_command.reset();
   }
+}
+
+void InstrumentSession::onSessionThread(std::function<void()> step) {
+  const std::lock_guard lock(m_printedMutex);
+  m_printedSteps.push_back(std::move(step));
+}
+
+void InstrumentSession::sayWhatWasPrinted() {
+  std::vector<std::function<void()>> steps;
+  {
+    const std::lock_guard lock(m_printedMutex);
+    steps.swap(m_printedSteps);
+  }
+  for (const auto& step : steps) step();
 }
 
 bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant&) {

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace host {
@@ -79,7 +80,10 @@ class InstrumentSession : public platform::ISubscriber {
 
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
-  // Called by the report manager wrapper for every report HomeMain prints.
+  // From any thread (HomeMain prints on a worker): `step` runs on the session's thread between the
+  // analyser's messages.
+  void onSessionThread(std::function<void()> step);
+  // Called by the report manager wrapper for every report HomeMain prints, on the session's thread.
   void reportPrinted(globals::enumReportName report, int32_t recordId);
   // A short patient page written, with the samples it carried.
   void pagePrinted(globals::enumReportName report, const std::vector<int32_t>& sampleIds);
@@ -95,6 +99,8 @@ class InstrumentSession : public platform::ISubscriber {
   // The report's name in words ("long patient").
   static QString reportName(globals::enumReportName report);
   void shutDown();
+  // Runs the steps handed over by onSessionThread.
+  void sayWhatWasPrinted();
   // Samples a run that did not end left in process (0 when the main database cannot be read).
   int samplesInProcess();
 
@@ -110,6 +116,8 @@ class InstrumentSession : public platform::ISubscriber {
   std::unique_ptr<frontdesk::HomeMain> m_home;
   std::unique_ptr<ScreenListener> m_screenListener;
   std::shared_ptr<platform::IEventChannel> m_newDataChannel;
+  std::mutex m_printedMutex;
+  std::vector<std::function<void()>> m_printedSteps;
 };
 
 }  // namespace host

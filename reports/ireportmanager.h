@@ -7,9 +7,11 @@
 #include <QVariantList>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "globals/varenluxglobals.h"
+#include "platform/reporting/printerchoice.h"
 
 namespace docuforge {
 
@@ -54,6 +56,9 @@ class IReportManager {
   // that could not be written and why (a full disk), the layout that could not be read. Empty after a
   // print that went through, or when nothing more is known.
   virtual QString LastFailure() const { return {}; }
+  // Where the last print that went through went (a queue, or the folder and why no queue took it);
+  // nothing before the first, or when the writer does not know.
+  virtual std::optional<reporting::PrintDestination> LastDestination() const { return std::nullopt; }
 
   // The words of a failed print as a person should read them: the error's description followed by what
   // the writer knows more (LastFailure), once.

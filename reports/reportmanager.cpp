@@ -120,8 +120,16 @@ QString ReportManager::GetPath(const QString& sRegistryKey) {
 bool ReportManager::CheckPrinter() {
   return procedure("CheckPrinter", Raise::PrintingError, [&] {
     // Printer queues and fonts are reached through the GUI application of the process.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || !reporting::PrinterChoice::current())
-      fail("CheckPrinter");
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) fail("CheckPrinter");
+    // Asked once a print, and once a batch: the print service may take its whole wait to answer.
+    if (!inBatch() || !m_destination) {
+      QString whyNone;
+      m_destination = reporting::PrinterChoice::current(whyNone);
+      if (!m_destination) {
+        m_lastFailure = whyNone;
+        fail("CheckPrinter");
+      }
+    }
     return true;
   });
 }
@@ -254,6 +262,7 @@ void ReportManager::BeginBatch() {
 
 void ReportManager::EndBatch() {
   m_batchLayouts.reset();
+  m_destination.reset();
   m_cnMainDB.reset();
 }
 
@@ -370,10 +379,11 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
 }
 
 std::vector<int32_t> ReportManager::printCurrent(int32_t reportName, int32_t recordID) {
-  const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
-  if (!destination) fail("CheckPrinter");
+  // Where CheckPrinter found, at the start of this print (or of the batch).
+  if (!m_destination) fail("CheckPrinter");
   std::unique_ptr<reporting::PageSpool> pages = m_objReport->takeSpool();
-  m_lastPrintout = reporting::ReportOutput::send(*pages, *destination, m_subject);
+  m_lastPrintout = reporting::ReportOutput::send(*pages, *m_destination, m_subject);
+  m_lastDestination = m_destination;
   m_lastPrinted = std::move(pages);
   m_lastPrintedModel.reset();
   std::vector<int32_t> carried;

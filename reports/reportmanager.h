@@ -29,6 +29,7 @@
 #include "platform/reporting/datatable.h"
 #include "platform/reporting/layoutcache.h"
 #include "platform/reporting/pagemodel.h"
+#include "platform/reporting/printerchoice.h"
 #include "platform/reporting/reportdocument.h"
 #include "platform/reporting/reportevents.h"
 #include "reports/ireportmanager.h"
@@ -65,7 +66,8 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   void PrintList(globals::enumReportName enReportName, const RowParts& nextPart) override;
   void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, const QVariantList* colReport, double dtStart,
                    double dtend) override;
-  // True when a printer takes pages now; raises 0x80047A45 when none does.
+  // True when a printer takes pages now, which it keeps for the print (in a batch, for the batch);
+  // raises 0x80047A45 when none does, and LastFailure says why.
   bool CheckPrinter();
   // The settings value of `sRegistryKey` in section Paths; raises 0x80047A45 when it is empty.
   QString GetPath(const QString& sRegistryKey);
@@ -85,6 +87,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   void SetSamplesWritten(SamplesWritten listener) override { m_samplesWritten = std::move(listener); }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { m_samplesNotWritten = std::move(listener); }
   QString LastFailure() const override { return m_lastFailure; }
+  std::optional<reporting::PrintDestination> LastDestination() const override { return m_lastDestination; }
   // The cycle limit from the instrument cycle (seconds) and the wait (minutes).
   void NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) override;
   // From BeginBatch to EndBatch the connection to the main database (and with it its prepared
@@ -186,6 +189,8 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::unique_ptr<reporting::PageSpool> m_lastPrinted;
   mutable std::optional<reporting::PageModel> m_lastPrintedModel;  // made from m_lastPrinted when asked for
   QString m_lastPrintout;
+  std::optional<reporting::PrintDestination> m_destination;  // the print's (or the batch's) printer
+  std::optional<reporting::PrintDestination> m_lastDestination;
   QString m_lastFailure;  // LastFailure
   QString m_subject;
 };

@@ -67,6 +67,9 @@ class RecordingReportManager : public IHomeReportManager {
   // What the writer knows of a refused print beyond its description.
   QString lastFailure;
   QString LastFailure() const override { return lastFailure; }
+  // Where the writer says its prints went.
+  std::optional<reporting::PrintDestination> destination;
+  std::optional<reporting::PrintDestination> LastDestination() const override { return destination; }
 
  private:
   static void failIfRefused(int& refused);

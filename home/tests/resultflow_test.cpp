@@ -314,17 +314,23 @@ TEST_F(ResultFlowTest, AReportThatFailsToPrintIsNotNotedAsPrintedAndTheNextStart
   EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLateAfterFailure).empty());
   EXPECT_EQ(noted(), 0);
 
-  // The start after it prints it, once, and says it came late because the earlier print failed, and
-  // why; the one after that owes nothing.
+  // The start after it prints it, once, into the fallback folder, and says it came late because the
+  // earlier print failed, and why, and where it went and why there; the one after that owes nothing.
   makeHome();
   reports->calls.clear();
+  reports->destination = reporting::PrintDestination{reporting::PrintDestination::Kind::Folder, QStringLiteral("/lab/printouts"),
+                                                     QStringLiteral("the CUPS scheduler /run/cups/cups.sock is not running")};
   errors.clear();
   EXPECT_EQ(home->PrintMissedReports(), 1);
   EXPECT_EQ(reports->calls, QStringList{print});
   EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
   const auto late = errors.errors(FrontdeskError::ReportPrintedLateAfterFailure);
   ASSERT_EQ(late.size(), 1u);
-  EXPECT_EQ(late.front().AdditionalString, QStringLiteral("sample %1, accession FULLDISK; %2").arg(sample).arg(why));
+  EXPECT_EQ(late.front().AdditionalString,
+            QStringLiteral("sample %1, accession FULLDISK; %2; printed to PDF files in /lab/printouts (no printer queue: the CUPS "
+                           "scheduler /run/cups/cups.sock is not running)")
+                .arg(sample)
+                .arg(why));
   EXPECT_EQ(noted(), 1);
   makeHome();
   reports->calls.clear();

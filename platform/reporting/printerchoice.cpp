@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
 #include "platform/reporting/printqueue.h"
@@ -11,33 +13,55 @@ namespace reporting {
 
 namespace {
 
-std::optional<PrintDestination> folder(const QString& path) {
+std::optional<PrintDestination> folder(const QString& path, QString& whyNone) {
   // A print folder that is there keeps the access the lab gave it (one shared with others stays
   // shared); one made here is private. The files printed into it are private either way.
-  if (!platform::FileAccess::makeFolder(path, platform::FileAccess::WhenThere::Keep)) return std::nullopt;
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  errno = 0;
+  if (!platform::FileAccess::makeFolder(path, platform::FileAccess::WhenThere::Keep)) {
+    const int error = errno;
+    whyNone = QStringLiteral("the print folder %1 cannot be made: %2")
+                  .arg(absolute, error != 0 ? qt_error_string(error) : QStringLiteral("a file of that name is in the way"));
+    return std::nullopt;
+  }
   const QFileInfo info(path);
-  if (!info.isDir() || !info.isWritable()) return std::nullopt;
+  if (!info.isDir() || !info.isWritable()) {
+    whyNone = QStringLiteral("the print folder %1 cannot be written: %2").arg(absolute, qt_error_string(EACCES));
+    return std::nullopt;
+  }
   return PrintDestination{PrintDestination::Kind::Folder, info.absoluteFilePath(), QString()};
 }
 
 }  // namespace
 
 std::optional<PrintDestination> PrinterChoice::current() {
+  QString whyNone;
+  return current(whyNone);
+}
+
+std::optional<PrintDestination> PrinterChoice::current(QString& whyNone) {
   const std::optional<QString> configured =
       platform::SettingsStore::value(QStringLiteral("Paths"), QString::fromLatin1(kFolderKey));
-  if (configured && !configured->trimmed().isEmpty()) return folder(configured->trimmed());
+  if (configured && !configured->trimmed().isEmpty()) return folder(configured->trimmed(), whyNone);
   const PrintQueue::DefaultQueue queue = PrintQueue::defaultQueue();
   if (queue.name) return PrintDestination{PrintDestination::Kind::Queue, *queue.name, QString()};
   std::optional<PrintDestination> fallback =
-      folder(QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts")));
-  if (fallback) fallback->why = queue.why;
+      folder(QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts")), whyNone);
+  if (fallback)
+    fallback->why = queue.why;
+  else
+    whyNone = QStringLiteral("%1, and %2").arg(queue.why, whyNone);
   return fallback;
 }
 
 QString PrinterChoice::describe(const PrintDestination& destination) {
   if (destination.kind == PrintDestination::Kind::Queue) return QStringLiteral("printer queue %1").arg(destination.name);
-  const QString files = QStringLiteral("PDF files in %1").arg(destination.name);
-  return destination.why.isEmpty() ? files : QStringLiteral("%1 (no printer queue: %2)").arg(files, destination.why);
+  return QStringLiteral("PDF files in %1").arg(destination.name) + reason(destination);
+}
+
+QString PrinterChoice::reason(const PrintDestination& destination) {
+  if (destination.kind == PrintDestination::Kind::Queue || destination.why.isEmpty()) return {};
+  return QStringLiteral(" (no printer queue: %1)").arg(destination.why);
 }
 
 }  // namespace reporting

@@ -21,9 +21,13 @@ class PrinterChoice {
   // The destination now; nothing when it cannot take pages (a named queue that is gone, a folder
   // that cannot be made or written).
   static std::optional<PrintDestination> current();
+  // The same; when there is none, `whyNone` says why in words (the folder and the reason).
+  static std::optional<PrintDestination> current(QString& whyNone);
   // What the choice says in words, for logs and messages ("printer queue VLPDF", "PDF files in /x",
   // "PDF files in /x/printouts (no printer queue: ...)").
   static QString describe(const PrintDestination& destination);
+  // Why the fallback folder was used, in words (" (no printer queue: ...)"); empty for any other choice.
+  static QString reason(const PrintDestination& destination);
 };
 
 }  // namespace reporting

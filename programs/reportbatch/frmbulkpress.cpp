@@ -342,11 +342,19 @@ void frmBulkpress::PrintReports() {
     m_printProgress->setValue(0);
     m_printProgress->show();
     m_printStatus->setText(text(BatchPrintText::Printing).arg(m_batchSize));
-    // Where the reports go, for what the window says at the end: the writer prints where this says.
-    m_destination = reporting::PrinterChoice::current();
+    m_destination.reset();
     docuforge::IReportManager* manager = m_objReportManager.get();
     const std::vector<int32_t> ids = m_colIDs;
+    // The writer asks for the printer once for the batch, on the worker: the print service may take its
+    // whole wait to answer, and the window stays live meanwhile.
     m_printWatcher.setFuture(QtConcurrent::run([this, manager, plan, ids]() -> std::shared_ptr<platform::Error> {
+      // Where the reports went, for what the window says at the end (read once the worker is done).
+      struct Where {
+        Where(frmBulkpress& form, docuforge::IReportManager& manager) : form(form), manager(manager) {}
+        ~Where() { form.m_destination = manager.LastDestination(); }
+        frmBulkpress& form;
+        docuforge::IReportManager& manager;
+      } where(*this, *manager);
       try {
         BatchPrinter::print(
             *manager, plan, ids,
@@ -390,7 +398,13 @@ QString frmBulkpress::printedText() const {
   if (!m_destination) return text(one ? PrintedOne : Printed).arg(m_batchSize);
   const bool queue = m_destination->kind == reporting::PrintDestination::Kind::Queue;
   const int32_t number = queue ? (one ? PrintedOneToQueue : PrintedToQueue) : (one ? PrintedOneToFolder : PrintedToFolder);
-  return text(number).arg(m_batchSize).arg(QDir::toNativeSeparators(m_destination->name));
+  QString said = text(number).arg(m_batchSize).arg(QDir::toNativeSeparators(m_destination->name));
+  // Why the fallback folder, when it was: the print service did not answer, or is not running.
+  const QString why = reporting::PrinterChoice::reason(*m_destination);
+  if (why.isEmpty()) return said;
+  const bool stop = said.endsWith(QLatin1Char('.'));
+  if (stop) said.chop(1);
+  return said + why + (stop ? QStringLiteral(".") : QString());
 }
 
 QString frmBulkpress::notPrintedText() const {

@@ -3,20 +3,13 @@
 // and the report stays owed.
 #include <gtest/gtest.h>
 
-#include <QHostAddress>
-#include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
-
-#include <algorithm>
-#include <atomic>
-#include <memory>
-#include <vector>
+#include <QFileInfo>
 
 #include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printqueue.h"
+#include "platform/reporting/testing/silentcupsscheduler.h"
 #include "reports/docuforgeerrors.h"
 #include "reports/reportmanager.h"
 #include "reports/tests/reportfixture.h"
@@ -24,119 +17,15 @@
 namespace docuforge {
 namespace {
 
-constexpr const char* kQueue = "VLSILENT";
-
-QByteArray ippString(char tag, const QByteArray& name, const QByteArray& value) {
-  QByteArray attribute(1, tag);
-  attribute += char(name.size() >> 8) + QByteArray(1, char(name.size() & 0xff)) + name;
-  attribute += char(value.size() >> 8) + QByteArray(1, char(value.size() & 0xff)) + value;
-  return attribute;
-}
-
-// The answer of a scheduler that knows one idle queue, kQueue, accepting jobs: enough for the question
-// of the default queue, whichever way libcups asks it.
-QByteArray oneQueueAnswer(const QByteArray& requestId) {
-  QByteArray body = QByteArray::fromHex("02000000") + requestId;
-  body += char(0x01);  // operation attributes
-  body += ippString(0x47, "attributes-charset", "utf-8");
-  body += ippString(0x48, "attributes-natural-language", "en");
-  body += char(0x04);  // printer attributes
-  body += ippString(0x42, "printer-name", kQueue);
-  body += ippString(0x45, "printer-uri-supported", QByteArray("ipp://localhost/printers/") + kQueue);
-  body += ippString(0x23, "printer-state", QByteArray::fromHex("00000003"));  // idle
-  body += ippString(0x22, "printer-is-accepting-jobs", QByteArray::fromHex("01"));
-  body += char(0x03);  // end of attributes
-  return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(body.size()) +
-         "\r\nConnection: close\r\n\r\n" + body;
-}
-
-// A scheduler on 127.0.0.1, one request a connection: when `answering`, it answers the questions for the
-// default queue and a queue's state with oneQueueAnswer(); any other request (the new job), and every
-// request when not `answering`, it takes without ever answering. It runs on a thread of its own, as the
-// print under test blocks the test's thread.
-class SilentScheduler {
- public:
-  explicit SilentScheduler(bool answering) : m_answering(answering) {
-    m_thread.reset(QThread::create([this] { serve(); }));
-    m_thread->start();
-    while (m_port.load() == 0) QThread::yieldCurrentThread();
-  }
-  ~SilentScheduler() {
-    m_stop = true;
-    m_thread->wait();
-  }
-  SilentScheduler(const SilentScheduler&) = delete;
-  SilentScheduler& operator=(const SilentScheduler&) = delete;
-
-  // 0 when the listener could not be opened.
-  int port() const { return std::max(m_port.load(), 0); }
-  // The requests taken and never answered.
-  int unanswered() const { return m_unanswered.load(); }
-
- private:
-  void serve() {
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
-      m_port = -1;
-      return;
-    }
-    m_port = server.serverPort();
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    while (!m_stop) {
-      if (!server.waitForNewConnection(100)) continue;
-      std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-      const QByteArray body = readRequest(*socket);
-      const QByteArray operation = body.mid(2, 2).toHex();
-      if (m_answering && (operation == "4001" || operation == "000b")) {  // CUPS-Get-Default, Get-Printer-Attributes
-        socket->write(oneQueueAnswer(body.mid(4, 4)));
-        socket->waitForBytesWritten(10000);
-        socket->disconnectFromHost();
-      } else {
-        ++m_unanswered;
-      }
-      held.push_back(std::move(socket));  // a silent one stays open until the end
-    }
-  }
-
-  // The IPP body of the connection's request.
-  QByteArray readRequest(QTcpSocket& socket) {
-    QByteArray request;
-    qsizetype headerEnd = -1;
-    while (headerEnd < 0 && !m_stop && socket.state() == QAbstractSocket::ConnectedState) {
-      socket.waitForReadyRead(100);
-      request += socket.readAll();
-      headerEnd = request.indexOf("\r\n\r\n");
-    }
-    if (headerEnd < 0) return {};
-    const QByteArray header = request.left(headerEnd).toLower();
-    if (header.contains("expect: 100-continue")) {
-      socket.write("HTTP/1.1 100 Continue\r\n\r\n");
-      socket.waitForBytesWritten(10000);
-    }
-    const qsizetype lengthAt = header.indexOf("content-length:");
-    const qsizetype lengthEnd = header.indexOf('\r', lengthAt);
-    const int length = lengthAt < 0 ? 8 : header.mid(lengthAt + 15, lengthEnd < 0 ? -1 : lengthEnd - lengthAt - 15).trimmed().toInt();
-    QByteArray body = request.mid(headerEnd + 4);
-    while (body.size() < length && !m_stop && socket.state() == QAbstractSocket::ConnectedState) {
-      socket.waitForReadyRead(100);
-      body += socket.readAll();
-    }
-    return body;
-  }
-
-  const bool m_answering;
-  std::unique_ptr<QThread> m_thread;
-  std::atomic<int> m_port{0};
-  std::atomic<int> m_unanswered{0};
-  std::atomic<bool> m_stop{false};
-};
+using reporting::testing::SilentCupsScheduler;
+constexpr const char* kQueue = SilentCupsScheduler::kQueue;
 
 TEST(SilentCupsScheduler, APrintGivesUpWithAPrintingErrorAndTheReportStaysOwed) {
   testing::ReportFixture data;
   testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
   data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
   const int sample = data.patient(QStringLiteral("Silent"), 1, {1});
-  SilentScheduler scheduler(true);
+  SilentCupsScheduler scheduler(true);
   ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
   const platform::testing::EnvironmentVariable server("CUPS_SERVER", "127.0.0.1:" + QByteArray::number(scheduler.port()));
   // Nothing of the machine's own choice of queue in the way.
@@ -165,7 +54,7 @@ TEST(SilentCupsScheduler, APrintGivesUpWithAPrintingErrorAndTheReportStaysOwed) 
 TEST(SilentCupsScheduler, TheChoiceOfPrinterGivesUpAndFallsBackToPrintouts) {
   testing::ReportFixture data;
   testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
-  SilentScheduler scheduler(false);
+  SilentCupsScheduler scheduler(false);
   ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
   const QByteArray address = "127.0.0.1:" + QByteArray::number(scheduler.port());
   const platform::testing::EnvironmentVariable server("CUPS_SERVER", address);
@@ -179,6 +68,41 @@ TEST(SilentCupsScheduler, TheChoiceOfPrinterGivesUpAndFallsBackToPrintouts) {
       QStringLiteral("(no printer queue: the printer service did not answer within 1 s (CUPS scheduler %1))").arg(QString::fromLatin1(address))))
       << reporting::PrinterChoice::describe(*chosen).toStdString();
   EXPECT_EQ(scheduler.unanswered(), 1);
+}
+
+// A batch asks the print service which printer once, not once or twice a report: each question may
+// take the service's whole wait. Each job still has its queue's state asked before it goes.
+TEST(SilentCupsScheduler, ABatchAsksForThePrinterOnceAndEachReportIsOneJobNamedAfterItsSample) {
+  testing::ReportFixture data;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
+  std::vector<int> samples;
+  for (int i = 1; i <= 3; ++i) samples.push_back(data.patient(QStringLiteral("Batch%1").arg(i), i, {1}));
+  SilentCupsScheduler scheduler(true);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  scheduler.takeJobs(true);
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable lpdest("LPDEST", kQueue);
+  // What one choice of printer, and one job, ask of the service.
+  ASSERT_TRUE(reporting::PrinterChoice::current().has_value());
+  const int choice = scheduler.questions();
+  reporting::PrintQueue::submit(QString::fromLatin1(kQueue), QStringLiteral("probe"), QByteArray("%PDF-1.4\n%%EOF\n"));
+  const int job = scheduler.questions() - choice;
+  ASSERT_GT(choice, 0);
+
+  ReportManager manager;
+  manager.BeginBatch();
+  for (const int sample : samples) manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0);
+  manager.EndBatch();
+  EXPECT_EQ(scheduler.printedJobs(), (QStringList{QStringLiteral("probe"), QStringLiteral("PatientLong-P-1"),
+                                                  QStringLiteral("PatientLong-P-2"), QStringLiteral("PatientLong-P-3")}));
+  EXPECT_EQ(scheduler.questions(), 2 * choice + 4 * job);
+  ASSERT_TRUE(manager.LastDestination().has_value());
+  EXPECT_EQ(reporting::PrinterChoice::describe(*manager.LastDestination()), QStringLiteral("printer queue VLSILENT"));
+
+  // Outside a batch, one print asks once as well.
+  manager.PrintReport(globals::PatientLong, samples.front(), nullptr, 0, 0);
+  EXPECT_EQ(scheduler.questions(), 3 * choice + 5 * job);
 }
 
 }  // namespace

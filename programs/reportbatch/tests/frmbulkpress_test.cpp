@@ -17,6 +17,8 @@
 #include "platform/core/testing/fullfolder.h"
 #include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/testing/silentcupsscheduler.h"
+#include "platform/core/testing/environmentvariable.h"
 #include "reports/ireportmanager.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +72,8 @@ struct RecordingManager : docuforge::IReportManager {
     printed.calls << QStringLiteral("%1:%2").arg(report).arg(id);
   }
   void FlushPatientBuffer() override { printed.calls << QStringLiteral("flush"); }
+  // Where the writer would have printed.
+  std::optional<reporting::PrintDestination> LastDestination() const override { return reporting::PrinterChoice::current(); }
   Printed& printed;
 };
 
@@ -136,12 +140,17 @@ class BatchWindow : public ::testing::Test {
 
   // Three accepted adjustments printed through the real report writer into the folder.
   void printThreeAdjustments(const QString& folder) {
+    frmBulkpress form;
+    askToPrintThreeAdjustments(form, folder);
+    confirm(form);
+  }
+  // The same up to the confirmation; an empty folder prints where the printer choice says.
+  void askToPrintThreeAdjustments(frmBulkpress& form, const QString& folder) {
     platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS"), QStringLiteral(VL_REPORT_LAYOUTS "/"));
     platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(reporting::PrinterChoice::kFolderKey), folder);
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustorSamples")).toInt() == 0)
       for (int history : {8, 9, 10})
         db.execute(QStringLiteral("INSERT INTO AdjustorSamples (AS_SamplesID, AS_AdjustmentHistoriesID) VALUES (0, ?)"), {history});
-    frmBulkpress form;
     listen(form);
     form.Load();
     form.SSpnlResultChoice_Click(3);
@@ -150,7 +159,6 @@ class BatchWindow : public ::testing::Test {
     form.SelectionCompleted(start, end, all);
     form.SScmdPrint_Click();
     EXPECT_EQ(form.ids(), (std::vector<int32_t>{8, 9, 10}));
-    confirm(form);
   }
 
   static QStringList pdfsIn(const QString& folder) { return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files | QDir::Hidden); }
@@ -395,6 +403,35 @@ TEST_F(BatchWindow, ABatchFailingPartWayIsLoggedAndEndsTheProgram) {
   auto errors = platform::db::Connection::open(db.errorsPath());
   EXPECT_EQ(errors->scalar(QStringLiteral("SELECT AdditionalString FROM ZEPErrors WHERE Number = ?"), {kBatchPrintStopped}).toString(),
             QStringLiteral("1 of 3 reports were printed: PRINTING ERROR"));
+}
+
+// A print service that takes the question of the default queue and never answers: the batch asks it
+// once, on the worker, so the window answers at once after OK; the reports go to the folder
+// "printouts" and the window says why.
+TEST_F(BatchWindow, APrintServiceThatDoesNotAnswerIsAskedOnceOffTheWindowsThreadAndTheWindowSaysWhyTheFolder) {
+  reporting::testing::SilentCupsScheduler scheduler(false);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "2");
+  const QString printouts = QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts"));
+  QDir(printouts).removeRecursively();
+  frmBulkpress form;
+  askToPrintThreeAdjustments(form, QString());
+  QSignalSpy finished(&form, &frmBulkpress::printFinished);
+  const auto clicked = std::chrono::steady_clock::now();
+  form.message()->SScmdAction_Click(0);
+  // The window's thread did not wait on the silent service.
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
+  EXPECT_TRUE(form.isPrinting());
+  ASSERT_TRUE(finished.wait(120000));
+  ASSERT_TRUE(reported.empty()) << reported[0].description.toStdString();
+  EXPECT_EQ(scheduler.unanswered(), 1);
+  EXPECT_EQ(pdfsIn(printouts).size(), 3);
+  EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text().toStdString(),
+            QStringLiteral("3 reports printed as PDF files in the folder %1 (no printer queue: the printer service did not answer "
+                           "within 2 s (CUPS scheduler %2)).")
+                .arg(QDir::toNativeSeparators(QFileInfo(printouts).absoluteFilePath()), QString::fromLatin1(scheduler.address()))
+                .toStdString());
 }
 
 TEST_F(BatchWindow, PrintsOnePdfPerAdjustmentThroughTheReportWriter) {

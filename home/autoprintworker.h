@@ -1,0 +1,48 @@
+#pragma once
+// Where HomeMain's automatic prints run. Inline (the default) a print runs at once on the caller's
+// thread. On a thread of its own, a print is handed to the worker and the caller goes on, so that the
+// analyser's messages are answered while a printer service that does not answer holds the worker (for
+// up to its wait limit per print). What a print's outcome asks of the caller's thread (noting a report
+// printed, or why it is still owed) is handed back and runs there, in order, at deliver() or finish().
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace frontdesk {
+
+class AutoPrintWorker {
+ public:
+  enum class Mode { Inline, OwnThread };
+  explicit AutoPrintWorker(Mode mode = Mode::Inline);
+  // Runs what is still handed over, then ends the worker thread.
+  ~AutoPrintWorker();
+  AutoPrintWorker(const AutoPrintWorker&) = delete;
+  AutoPrintWorker& operator=(const AutoPrintWorker&) = delete;
+
+  Mode mode() const { return m_mode; }
+  // Runs `task` after the tasks handed over before it (inline: now). A task must not raise.
+  void post(std::function<void()> task);
+  // From a task: `step` runs on the caller's thread (inline: now), after the steps handed back before it.
+  void toOwner(std::function<void()> step);
+  // On the caller's thread: runs the steps handed back so far.
+  void deliver();
+  // On the caller's thread: waits until every task handed over has run, and runs their steps.
+  void finish();
+
+ private:
+  void work();
+
+  const Mode m_mode;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;  // a task handed over, or the end
+  std::condition_variable m_idle;  // the worker ran out of tasks
+  std::deque<std::function<void()>> m_tasks;
+  std::deque<std::function<void()>> m_steps;
+  bool m_busy = false;
+  bool m_ending = false;
+  std::thread m_thread;
+};
+
+}  // namespace frontdesk

@@ -1,0 +1,164 @@
+// The analyser's line while the printer service hangs: the host runs the demonstration on the simulated
+// analyser with a CUPS scheduler on 127.0.0.1 that answers which queue is the default and then never
+// answers a new job. Printing must not hold the thread that answers the analyser; the reports stay owed
+// with the printing error, and are printed once, late, when the queue answers again.
+#include "host/datafolder.h"
+#include "host/demoworklist.h"
+#include "host/instrumentsession.h"
+#include "tools/simulator/analysersimulator.h"
+#include "tools/simulator/demorun.h"
+
+#include "instrument/datatype.h"
+#include "platform/core/clock.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/testing/environmentvariable.h"
+#include "platform/db/connection.h"
+#include "platform/reporting/printerchoice.h"
+#include "platform/reporting/testing/silentcupsscheduler.h"
+#include "schema/dueconditions.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <chrono>
+
+namespace {
+
+using analysersim::AnalyserSimulator;
+using analysersim::DemoRun;
+using reporting::testing::SilentCupsScheduler;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kToday = 45950.25;  // a day on which every demo kit is valid
+// How long the print waits for the silent scheduler, in seconds: the longest a print could hold the
+// line if it ran on the line's thread.
+constexpr int kServiceWait = 3;
+
+// When the host handled each of the analyser's status messages.
+class HandledMessages : public platform::ISubscriber {
+ public:
+  bool OnPublisherEvent(int32_t, QVariant&) override {
+    times.push_back(Clock::now());
+    return true;
+  }
+  Clock::duration longestGap() const {
+    Clock::duration longest{};
+    for (size_t i = 1; i < times.size(); ++i) longest = std::max(longest, times[i] - times[i - 1]);
+    return longest;
+  }
+  std::vector<Clock::time_point> times;
+};
+
+class SilentPrinterRoadTest : public ::testing::Test {
+ protected:
+  SilentPrinterRoadTest() {
+    qputenv(platform::SettingsStore::kLocationVariable, m_dir.filePath(QStringLiteral("settings.ini")).toUtf8());
+    platform::Clock::setFixed(kToday);
+    data.prepare();
+    // To the system's printer, not into a folder.
+    platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+    frontdesk::HomeMain::setCycleClock([this] { return m_cycleClock += 30.0 / 86400.0; });
+  }
+  ~SilentPrinterRoadTest() override {
+    frontdesk::HomeMain::setCycleClock({});
+    platform::Clock::reset();
+    qunsetenv(platform::SettingsStore::kLocationVariable);
+  }
+
+  // One host on a simulator that plays `run` (none: the host starts, prints what is owed and stops at
+  // run mode); answers the host's outcome.
+  int host(const DemoRun* run, QStringList& log, HandledMessages* handled = nullptr) {
+    analysersim::SimulatorOptions options;
+    options.cycleMs = 40;
+    options.ackTimeoutMs = 300;
+    options.carousel = DemoRun::carousel();
+    AnalyserSimulator simulator(options);
+    if (run) {
+      for (const auto& content : run->statusMessages()) simulator.queueStatus(content);
+      host::DemoWorklist::add(data.mainDatabasePath(), *run);
+    }
+    host::SessionOptions session;
+    session.devicePath = simulator.devicePath();
+    session.errorsDatabasePath = data.errorsDatabasePath();
+    session.languagesDatabasePath = data.languagesDatabasePath();
+    session.mainDatabasePath = data.mainDatabasePath();
+    session.userId = QStringLiteral("e2e");
+    session.silenceSeconds = 20;
+    if (handled)
+      session.newDataChannelReady = [handled](platform::IEventChannel& channel) { channel.Subscribe(handled, instrument::RawMessage); };
+    host::InstrumentSession host(session, [&](const QString& line) { log << line; });
+    const auto deadline = Clock::now() + std::chrono::minutes(4);
+    return host.run([&] {
+      if (Clock::now() > deadline) return true;
+      if (!run) return !log.filter(QStringLiteral("Run mode")).isEmpty();
+      const analysersim::SimulatorState state = simulator.state();
+      const QSet<int> answered(state.statusAcknowledged.begin(), state.statusAcknowledged.end());
+      return answered.size() >= run->statusMessages().size();
+    });
+  }
+
+  QVariant scalar(const QString& sql) { return platform::db::Connection::open(data.mainDatabasePath())->scalar(sql); }
+  // The samples and adjustments still owed their automatic print, and of those the ones that keep `why`.
+  int owed() {
+    return scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
+                                 "WHERE %1) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)")
+                      .arg(schema::DueConditions::sampleOwedPrint()))
+        .toInt();
+  }
+  int owedFor(const QString& why) {
+    return scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
+                                 "WHERE %1 AND SAPD_PrintFailure LIKE '%%2%') + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue "
+                                 "WHERE AAPD_PrintFailure LIKE '%%2%')")
+                      .arg(schema::DueConditions::sampleOwedPrint(), why))
+        .toInt();
+  }
+
+  QTemporaryDir m_dir;
+  host::DataFolder data{m_dir.filePath(QStringLiteral("data"))};
+  double m_cycleClock = kToday;
+};
+
+TEST_F(SilentPrinterRoadTest, TheLineIsAnsweredWhileAPrintWaitsAndTheOwedReportsPrintOnceWhenTheQueueAnswers) {
+  SilentCupsScheduler scheduler(true);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  // Nothing of the machine's own choice of queue in the way.
+  const platform::testing::EnvironmentVariable lpdest("LPDEST", SilentCupsScheduler::kQueue);
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", QByteArray::number(kServiceWait));
+  const QString silence = QStringLiteral("the printer service did not answer within %1 s").arg(kServiceWait);
+
+  const DemoRun run(1);
+  QStringList log;
+  HandledMessages handled;
+  EXPECT_EQ(host(&run, log, &handled), host::InstrumentSession::kFinished);
+  SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  ASSERT_GE(handled.times.size(), run.statusMessages().size());
+  // The prints waited on the scheduler, each for the whole wait, but never on the line's thread.
+  EXPECT_GT(scheduler.unanswered(), 0);
+  EXPECT_LT(handled.longestGap(), std::chrono::seconds(kServiceWait))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(handled.longestGap()).count() << " ms without a status message handled";
+  // Nothing counted as printed: every report owed, with why.
+  const int owedAfterRun = owed();
+  EXPECT_GT(owedAfterRun, 0);
+  EXPECT_EQ(owedFor(silence), owedAfterRun);
+  EXPECT_TRUE(log.filter(QStringLiteral("report printed:")).isEmpty());
+  EXPECT_TRUE(scheduler.printedJobs().isEmpty());
+
+  // The queue answers again: the next start prints each owed report once, saying why it is late.
+  scheduler.takeJobs(true);
+  QStringList again;
+  EXPECT_EQ(host(nullptr, again), host::InstrumentSession::kFinished);
+  SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
+  EXPECT_EQ(owed(), 0);
+  const QStringList printed = scheduler.printedJobs();
+  EXPECT_FALSE(printed.isEmpty());
+  EXPECT_EQ(QSet<QString>(printed.begin(), printed.end()).size(), printed.size()) << printed.join(QLatin1Char(' ')).toStdString();
+  EXPECT_FALSE(again.filter(QStringLiteral("printed late")).filter(silence).isEmpty());
+
+  QStringList third;
+  EXPECT_EQ(host(nullptr, third), host::InstrumentSession::kFinished);
+  EXPECT_EQ(scheduler.printedJobs(), printed);
+}
+
+}  // namespace
