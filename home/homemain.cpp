@@ -10,6 +10,8 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/variantconvert.h"
 
+#include <algorithm>
+
 namespace frontdesk {
 
 using namespace strongbox;
@@ -45,6 +47,11 @@ HomeMain::HomeMain() {
 
   m_objReckoner = std::make_unique<reckoner::Main>();
   m_objReckoner->setEventListener(this);
+  // Of samples of two runs that one measurement matches, the measured one has its tube in the luminometer.
+  m_objReckoner->setTubeFollower([this](int32_t sampleId) {
+    return std::any_of(m_luminometer.cbegin(), m_luminometer.cend(),
+                       [sampleId](const auto& tube) { return tube->SampleID == sampleId; });
+  });
 
   m_config = std::make_shared<ConfigParameters>();
   m_config->Init(m_objStrongbox);

@@ -261,6 +261,8 @@ class HomeMain : public reckoner::IMainEvents {
   // One step of the wheel: position 60 goes to position 1.
   void turnIncubator();
   bool isNewTestTube(const DisplayTube& tube) const;
+  // The carousel view holds this position (1-based): a read cut short leaves the later ones out.
+  bool reagentPlaced(int16_t position) const;
   void completeSampleOfLeavingTube(const DisplayTube& tube);
 
   // Load-chain samples and adjustors. A screen data report is handled as one unit: when any of its

@@ -175,9 +175,9 @@ void HomeMain::BuildSLotMessage(QVariant& vData) {
 // ---------------------------------------------------------------------------------------------
 
 void HomeMain::RetrieveReagentCarousel() {
-  // Unread until every position is in place again: a read cut short leaves fewer positions than the
-  // carousel has, which no tube step may index.
-  m_bCarouselRead = false;
+  // A read cut short keeps the positions placed so far and the carousel read as it was: a tube step
+  // that needs a position the read could not place fails alone (RotateIncubator), every other tube
+  // moves on.
   guard("RetrieveReagentCarousel", [&] {
     m_reagents.clear();
     for (int i = 0; i < kPositions; ++i) {

@@ -88,6 +88,10 @@ void HomeMain::turnIncubator() {
   m_incubator.insert(m_incubator.begin(), std::move(moving));
 }
 
+bool HomeMain::reagentPlaced(int16_t position) const {
+  return position >= 1 && static_cast<size_t>(position) <= m_reagents.size();
+}
+
 bool HomeMain::isNewTestTube(const DisplayTube& tube) const {
   // A tube that already has its result row is never new again: a one-pass tube coming round would
   // otherwise get a second row.
@@ -119,6 +123,13 @@ void HomeMain::RotateIncubator() {
     if (m_nReagentPosition < 1) {
       N.Status = globals::STATUS_NO_USABLE_ADJUSTMENT;
       N.TestColor = kErrorColor;
+    } else if (!reagentPlaced(m_nReagentPosition)) {
+      // A carousel read cut short did not place the position that served this tube: its reagent and kit
+      // are not known, so this tube alone ends in error.
+      N.Status = globals::STATUS_NO_REAGENT;
+      N.TestColor = kErrorColor;
+      ErrorChannel(FrontdeskError::NoReagent, QStringLiteral("RotateIncubator"),
+                   QStringLiteral("cup %1: carousel position %2 was not read").arg(N.SampleCup).arg(m_nReagentPosition));
     } else {
       reagent = m_reagents.at(static_cast<size_t>(m_nReagentPosition - 1));
       if (reagent->TestID == 0) {
@@ -242,7 +253,7 @@ void HomeMain::CheckForWhiteError(uint8_t nControlByte, uint8_t nWhiteIndicator)
     } else if (reportCase == globals::STATUS_MECHANICAL_ERROR) {
       ErrorChannel(FrontdeskError::TubeMechanicalError, source, cup);
     } else if (reportCase == globals::STATUS_REAGENT_FAULT) {
-      if (m_nReagentPosition == 0 ||
+      if (!reagentPlaced(m_nReagentPosition) ||
           m_reagents.at(static_cast<size_t>(m_nReagentPosition - 1))->ReagentSeverity != globals::REAGENT_LEVEL_HIGH)
         ErrorChannel(FrontdeskError::ReagentFault, source, cup);
     }

@@ -32,6 +32,10 @@ Main::~Main() = default;
 
 void Main::setEventListener(IMainEvents* listener) { m_context->setListener(listener); }
 
+void Main::setTubeFollower(std::function<bool(int32_t lSampleID)> followsTubeOf) {
+  m_context->followsTubeOf = std::move(followsTubeOf);
+}
+
 std::shared_ptr<platform::IEventChannel> Main::m_objErrorChannel() const { return m_context->errors.channel(); }
 
 void Main::m_objErrorChannel(std::shared_ptr<platform::IEventChannel> channel) {

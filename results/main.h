@@ -40,6 +40,11 @@ class Main {
 
   // The holder of the events (the home screen layer); nullptr drops them.
   void setEventListener(IMainEvents* listener);
+  // Whether the holder follows a tube of a sample in the luminometer (its tube model). A measurement
+  // that matches more than one sample in process is stored on the one sample whose tube is followed;
+  // otherwise (no follower set, none or several followed) it is refused and published with its raw
+  // counts, and nothing is stored.
+  void setTubeFollower(std::function<bool(int32_t lSampleID)> followsTubeOf);
 
   // Properties.
   std::shared_ptr<platform::IEventChannel> m_objErrorChannel() const;

@@ -135,6 +135,10 @@ class MainContext {
 
   QCEvaluationLink qcEvaluation;
 
+  // Set by the creator, which follows the analyser's tubes: whether a tube of the sample stands where
+  // the analyser measures. Asked only when one measurement matches more than one sample in process.
+  std::function<bool(int32_t sampleId)> followsTubeOf;
+
   // Kept from one instrument result to the next, and set by the creator.
   int32_t currentSampleID = 0;
   int32_t preCount = 0;

@@ -34,6 +34,9 @@ inline constexpr int32_t AdjustmentRunTimeFailure = objectError(0x800477BFu);
 inline constexpr int32_t SequenceNumberAlreadySet = objectError(0x800477C0u);
 inline constexpr int32_t OnLineDilutionNotAllowed = objectError(0x800477C6u);
 inline constexpr int32_t DilutionMissing = objectError(0x800477C7u);
+// A measurement that matches more than one sample in process, none of them (or more than one) with a
+// tube the host follows: refused, never booked on a guess.
+inline constexpr int32_t MeasurementOfSeveralSamples = objectError(0x800477C8u);
 inline constexpr int32_t NoRatioDefinitions = objectError(0x80047F32u);
 inline constexpr int32_t RatioSampleWithoutResults = objectError(0x80047F33u);
 inline constexpr int32_t RatioKitOrTestMissing = objectError(0x80047F34u);

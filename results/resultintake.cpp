@@ -6,6 +6,8 @@
 #include "platform/core/clock.h"
 #include "platform/core/variantconvert.h"
 
+#include <QStringList>
+
 namespace reckoner {
 
 using namespace strongbox;
@@ -51,11 +53,25 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
                              QStringLiteral("InstrumentDataRetrieval-Assay not found"), withRaw(assay));
     return;
   }
-  const globals::typeSampleInfo sample =
-      m_samples.RetrieveSample(record.readInteger("nSampleSequence"), cup, globals::STATUS_IN_PROCESS);
-  if (sample.lSampleID == 0) {
+  const int16_t sequence = record.readInteger("nSampleSequence");
+  const std::vector<int32_t> candidates = m_samples.RetrieveSampleIDs(sequence, cup, globals::STATUS_IN_PROCESS);
+  if (candidates.empty()) {
     m_context.errors.publish(ReckonerError::AssayOrSampleNotFound,
                              QStringLiteral("InstrumentDataRetrieval-Sample not found"), withRaw(cup));
+    return;
+  }
+  const int32_t sampleId = measuredSample(candidates);
+  if (sampleId == 0) {
+    // Two runs' samples (a stopped run's left in process and a new run's numbered alike) must never
+    // share a measurement: without the tube to tell them apart it goes on no row.
+    QStringList ids;
+    for (const int32_t id : candidates) ids << QString::number(id);
+    m_context.errors.publish(
+        ReckonerError::MeasurementOfSeveralSamples, QStringLiteral("InstrumentDataRetrieval-Several samples"),
+        QStringLiteral("cup %1, sequence %2: samples %3 in process | %4")
+            .arg(cup)
+            .arg(sequence)
+            .arg(ids.join(QStringLiteral(", ")), record.rawText()));
     return;
   }
   const int16_t assayLot = record.readInteger("nAssayLot");
@@ -66,7 +82,7 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
                              QStringLiteral("InstrumentDataRetrieval-Kit not found"), withRaw(reagentLot));
     return;
   }
-  const int32_t resultId = MatchResults(sample.lSampleID, kitId, assayLot, reagentLot, assay);
+  const int32_t resultId = MatchResults(sampleId, kitId, assayLot, reagentLot, assay);
   if (resultId == 0) {
     m_context.errors.publish(ReckonerError::KitOrResultNotMatched, QStringLiteral("InstrumentDataRetrieval"),
                              withRaw(0));
@@ -77,7 +93,7 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
     // An adjustor replicate without a count still goes to the kit adjustment, which fails on it: an
     // adjustment waiting for this replicate would otherwise never end and hold its kit's results.
     if (finishWithoutDose(resultId, control.ErrorStatus) && adjustor)
-      m_kitAdjustment.CalculateMeanAndCV(sample.lSampleID, kitId);
+      m_kitAdjustment.CalculateMeanAndCV(sampleId, kitId);
     return;
   }
 
@@ -88,6 +104,17 @@ void ResultIntake::retrieve(QVariant& vTestResults) {
   m_context.correctedCPS = platform::VariantConvert::roundToLong(corrected);
   // The rest of the road runs inside the holder's call back to UpdateCorrectedCPSResult.
   m_context.raiseCheckTemperatureHistory(resultId, control.DiluentFactorID);
+}
+
+int32_t ResultIntake::measuredSample(const std::vector<int32_t>& candidates) const {
+  if (candidates.size() == 1) return candidates.front();
+  int32_t followed = 0;
+  for (const int32_t id : candidates) {
+    if (!m_context.followsTubeOf || !m_context.followsTubeOf(id)) continue;
+    if (followed != 0) return 0;
+    followed = id;
+  }
+  return followed;
 }
 
 int32_t ResultIntake::MatchResults(int32_t lSampleID, int32_t lKitID, int16_t nAssayLot, int16_t nReagentLot,

@@ -15,6 +15,7 @@
 
 #include <QVariant>
 #include <cstdint>
+#include <vector>
 
 namespace reckoner {
 
@@ -37,6 +38,9 @@ class ResultIntake {
  private:
   void retrieve(QVariant& vTestResults);
   void storeCorrectedCount(int32_t lResultID, int32_t lDiluentFactorID, int32_t enTempStatus);
+  // The sample a measurement belongs to among those in process with its sequence number and cup: the
+  // only one, or of several the one whose tube the holder follows; 0 when that does not decide.
+  int32_t measuredSample(const std::vector<int32_t>& candidates) const;
   int32_t MatchResults(int32_t lSampleID, int32_t lKitID, int16_t nAssayLot, int16_t nReagentLot, int16_t nAssayNumber);
   typeTotalDilution GetTotalDilution(int32_t lDiluentFactorID, int32_t lSampleID);
   // A result that ends here with an error status: the status, then its event once the status is stored.

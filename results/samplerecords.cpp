@@ -30,6 +30,22 @@ typeSampleInfo SampleRecords::RetrieveSample(int16_t nSequenceNumber, int16_t nS
   });
 }
 
+std::vector<int32_t> SampleRecords::RetrieveSampleIDs(int16_t nSequenceNumber, int16_t nSampleCupNumber,
+                                                     int32_t enStatus) {
+  return m_context.errors.guard(QStringLiteral("RetrieveSample"), std::vector<int32_t>{}, [&] {
+    const QString listed =
+        m_context.data()
+            .GetDBConnection()
+            ->scalar(QStringLiteral("SELECT group_concat(Sam_ID) FROM (SELECT Sam_ID FROM Samples WHERE Sam_SeqNum = ? "
+                                    "AND Sam_CupNum = ? AND Sam_Status = ? ORDER BY Sam_ID)"),
+                     {nSequenceNumber, nSampleCupNumber, enStatus})
+            .toString();
+    std::vector<int32_t> ids;
+    for (const QString& id : listed.split(QLatin1Char(','), Qt::SkipEmptyParts)) ids.push_back(id.toInt());
+    return ids;
+  });
+}
+
 int16_t SampleRecords::RetrieveSampleCup(int32_t lSampleID) {
   return m_context.errors.guard(QStringLiteral("RetrieveSampleCup"), int16_t{0}, [&]() -> int16_t {
     if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID})) return 0;

@@ -7,6 +7,7 @@
 #include "globals/varenluxglobals.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace reckoner {
 
@@ -15,6 +16,8 @@ class SampleRecords {
   explicit SampleRecords(MainContext& context) : m_context(context) {}
 
   globals::typeSampleInfo RetrieveSample(int16_t nSequenceNumber, int16_t nSampleCupNumber, int32_t enStatus);
+  // The ids of every sample RetrieveSample could answer, oldest first; the members' rows stay as they are.
+  std::vector<int32_t> RetrieveSampleIDs(int16_t nSequenceNumber, int16_t nSampleCupNumber, int32_t enStatus);
   int16_t RetrieveSampleCup(int32_t lSampleID);
   globals::typeControlInfo RetrieveControlNameAndID(int32_t lSampleID);
   int32_t RetrieveKit(int32_t lTestID, int16_t nTestUnitLot, int16_t nReagentLot);

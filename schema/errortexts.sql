@@ -116,6 +116,7 @@ VALUES
   (30144, 1, 'The sample''s sequence number is already set', NULL),
   (30150, 2, 'On-line dilution is not allowed for this test', NULL),
   (30151, 2, 'The dilution of the sample is missing', NULL),
+  (30152, 2, 'Measurement refused: it matches several samples in process and the host follows the tube of none of them', NULL),
   (30789, 3, 'PRINTING ERROR', 'DRUCKFEHLER'),
   (30800, 2, 'EDIT REPORT ERROR', NULL),
   (30801, 2, 'The report was printed with errors', 'Der Bericht wurde mit Fehlern gedruckt'),

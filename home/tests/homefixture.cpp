@@ -134,7 +134,7 @@ void HomeFixture::reagentVolume(int16_t location, int16_t level) {
   publish(instrument::ReagentVolume, QVariant::fromValue(v));
 }
 
-void HomeFixture::screen(const QList<instrument::typeLoadTube>& entries, int16_t lumControl, int16_t whiteIndicator,
+bool HomeFixture::screen(const QList<instrument::typeLoadTube>& entries, int16_t lumControl, int16_t whiteIndicator,
                          int16_t controlByte, int16_t seqHi) {
   instrument::typeScreenData s;
   for (int i = 0; i < instrument::kLoadChainPositions; ++i) s.udtLoadChain[i] = {240, 0, 0};
@@ -143,7 +143,7 @@ void HomeFixture::screen(const QList<instrument::typeLoadTube>& entries, int16_t
   s.nWhiteIndicator = whiteIndicator;
   s.nControl_Byte = controlByte;
   s.nSampleSeqHi = seqHi;
-  publish(instrument::ScreenInfo, QVariant::fromValue(s));
+  return publish(instrument::ScreenInfo, QVariant::fromValue(s));
 }
 
 void HomeFixture::temperatures(int16_t lum, int16_t inc, int16_t ref35, int16_t ref39, int16_t reagent, int16_t system,
@@ -175,7 +175,7 @@ instrument::typeLoadTube HomeFixture::testTube(int16_t test, int16_t assayLot) {
   return {static_cast<int16_t>(test % 127), test, assayLot};
 }
 
-void HomeFixture::result(int16_t cup, int16_t sequence, int16_t test, int16_t assayLot, int16_t reagentLot,
+bool HomeFixture::result(int16_t cup, int16_t sequence, int16_t test, int16_t assayLot, int16_t reagentLot,
                          int32_t count) {
   instrument::typeTestResults r;
   r.nSampleNumber = cup;
@@ -186,7 +186,7 @@ void HomeFixture::result(int16_t cup, int16_t sequence, int16_t test, int16_t as
   r.lDarkCount = 20;
   r.lPreCount = 500;
   for (int i = 0; i < instrument::kPMTCounts; ++i) r.lPMTCount[i] = count + 20 + (i % 3) - 1;
-  publish(instrument::ResultInfo, QVariant::fromValue(r));
+  return publish(instrument::ResultInfo, QVariant::fromValue(r));
 }
 
 std::shared_ptr<DisplayTube> HomeFixture::tubeInLuminometer(int16_t cup, int16_t sequence, int16_t test,

@@ -115,8 +115,8 @@ class HomeFixture : public ::testing::Test {
   // How many raw texts rawMessage numbered so far.
   int messagesSent() const { return m_messagesSent; }
   void reagentVolume(int16_t location, int16_t level);
-  // Screen data with these load-chain entries (the end marker after them).
-  void screen(const QList<instrument::typeLoadTube>& entries, int16_t lumControl = 0, int16_t whiteIndicator = 0,
+  // Screen data with these load-chain entries (the end marker after them); answers whether it was kept.
+  bool screen(const QList<instrument::typeLoadTube>& entries, int16_t lumControl = 0, int16_t whiteIndicator = 0,
               int16_t controlByte = 0, int16_t seqHi = 0);
   void temperatures(int16_t lum, int16_t inc, int16_t ref35 = 1000, int16_t ref39 = 1400, int16_t reagent = 4315,
                     int16_t system = 4315, int16_t electronics = 4315);
@@ -125,8 +125,9 @@ class HomeFixture : public ::testing::Test {
              int16_t level = 150);
   static instrument::typeLoadTube sampleCup(int16_t cup, int16_t sequence = 4);
   static instrument::typeLoadTube testTube(int16_t test, int16_t assayLot);
-  // The measured result of a tube as the proxy publishes it (counts near `count`).
-  void result(int16_t cup, int16_t sequence, int16_t test, int16_t assayLot, int16_t reagentLot, int32_t count);
+  // The measured result of a tube as the proxy publishes it (counts near `count`); answers whether it was
+  // kept (the analyser's message then answered).
+  bool result(int16_t cup, int16_t sequence, int16_t test, int16_t assayLot, int16_t reagentLot, int32_t count);
   // A sample cup and a test tube loaded into the incubator (position 2), the cup out of the window of
   // the sample being loaded and the tube moved on into the luminometer.
   std::shared_ptr<DisplayTube> tubeInLuminometer(int16_t cup, int16_t sequence, int16_t test, int16_t assayLot,

@@ -125,10 +125,20 @@ TEST_F(ReagentsTest, APositionThatFailsToBuildKeepsItsPlaceSoLaterPositionsKeepT
   EXPECT_EQ(errors.errors(platform::RuntimeError::Overflow).size(), 1u);
 }
 
-// The kits cannot be read while the carousel is read again: the carousel stays unread (its positions
-// are not all there), the message is not acknowledged, and no tube step indexes the missing positions.
-TEST_F(ReagentsTest, ACarouselReadCutShortLeavesItUnreadSoNoTubeStepUsesItsMissingPositions) {
+// The kits cannot be read while the carousel is read again, so no position is placed. The carousel
+// stays read: the tube in process before it goes on to its result, a cup moves on, and the one tube
+// step that needs a position the read could not place (the tube served at position 1) fails alone and
+// is published with its cup.
+TEST_F(ReagentsTest, ACarouselReadCutShortStopsOnlyTheTubeStepThatNeedsAMissingPosition) {
   startRun();
+  const instrument::typeLoadTube empty{255, 0, 0};
+  // A TSH tube for cup 7 into the incubator, its result row made, before the read.
+  cycle({sampleCup(7), testTube(kTSH, 11)});
+  for (int i = 0; i < 4; ++i) cycle({empty});
+  cycle({empty, empty});
+  const std::shared_ptr<DisplayTube> inProcess = home->IncubatorCol().at(1);
+  ASSERT_NE(inProcess->ResultID, 0);
+
   carousel(demoCarousel());
   execute(QStringLiteral("ALTER TABLE Kits RENAME TO KitsAway"));
   errors.clear();
@@ -137,24 +147,49 @@ TEST_F(ReagentsTest, ACarouselReadCutShortLeavesItUnreadSoNoTubeStepUsesItsMissi
   ASSERT_FALSE(errors.errors().empty());
   EXPECT_TRUE(errors.errors().front().Source.startsWith(QStringLiteral("HomeMain|RetrieveReagentCarousel|")))
       << errors.errorLines().join('\n').toStdString();
+  ASSERT_TRUE(home->ReagentInformation().empty());
 
-  // A cup and a tube carried to the incubator: nothing moves and nothing escapes.
+  // The tube in process goes on into the luminometer and its measurement finishes its result.
   errors.clear();
-  const instrument::typeLoadTube empty{255, 0, 0};
   EXPECT_NO_THROW({
-    cycle({sampleCup(7), testTube(kTSH, 11)});
-    for (int i = 0; i < 4; ++i) cycle({empty});
-    cycle({empty, empty});
+    cycle(QList<instrument::typeLoadTube>(7, empty));
+    moveIntoLuminometer(3);
   });
-  EXPECT_EQ(home->LoadChainCol().at(0)->Status, 0);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 0);
-  EXPECT_TRUE(errors.errors().empty()) << errors.errorLines().join('\n').toStdString();
+  ASSERT_EQ(home->LuminometerCol().at(0)->ResultID, inProcess->ResultID) << errors.errorLines().join('\n').toStdString();
+  result(7, 4, kTSH, 11, 21, 20000);
+  EXPECT_GE(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {inProcess->ResultID}).toInt(),
+            globals::STATUS_FINISHED)
+      << errors.errorLines().join('\n').toStdString();
+  EXPECT_FALSE(errors.hasError(FrontdeskError::ResultWithoutTube));
+
+  // A cup and its TSH tube served at position 1, which the read did not place: the cup moves on, the
+  // tube alone ends in error and is published with its cup; every message is answered.
+  errors.clear();
+  const int resultsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
+  rawMessage();
+  reagentVolume(0, 150);
+  EXPECT_TRUE(screen({sampleCup(8), testTube(kTSH, 11)}));
+  EXPECT_EQ(home->LoadChainCol().at(0)->Status, globals::STATUS_IN_PROCESS);
+  for (int i = 0; i < 4; ++i) cycle({empty});
+  rawMessage();
+  reagentVolume(0, 150);
+  EXPECT_TRUE(screen({empty, empty}));
+  const std::shared_ptr<DisplayTube> unplaced = home->IncubatorCol().at(1);
+  EXPECT_EQ(unplaced->SampleCup, 8);
+  EXPECT_EQ(unplaced->Status, globals::STATUS_NO_REAGENT);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), resultsBefore + 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {unplaced->ResultID}).toInt(),
+            globals::STATUS_NO_REAGENT);
+  const auto told = errors.errors(FrontdeskError::NoReagent);
+  ASSERT_EQ(told.size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(told.front().Source, QStringLiteral("HomeMain|RotateIncubator"));
+  EXPECT_EQ(told.front().AdditionalString, QStringLiteral("cup 8: carousel position 1 was not read"));
 
   // Read again, it is whole and the next cup is loaded.
   carousel(demoCarousel());
   rawMessage();
   EXPECT_EQ(home->ReagentInformation().size(), 12u);
-  cycle({sampleCup(8), testTube(kTSH, 11)});
+  cycle({sampleCup(9), testTube(kTSH, 11)});
   EXPECT_EQ(home->LoadChainCol().at(0)->Status, globals::STATUS_IN_PROCESS);
 }
 

@@ -3,6 +3,7 @@
 #include "home/tests/homefixture.h"
 
 #include "home/frontdeskerror.h"
+#include "results/reckonererror.h"
 #include "platform/core/settingsstore.h"
 
 namespace frontdesk::testing {
@@ -97,6 +98,45 @@ TEST_F(ResultFlowTest, AResultWithoutItsTubeIsReportedAndLeftForTheOperatorUnles
       EXPECT_TRUE(logged.contains(QStringLiteral("counts 20019 20020 20021 20019"))) << logged.toStdString();
     }
   }
+}
+
+// A host started anew after the analyser began a new run: the stopped run's samples in process carry
+// the same sequence and cup numbers as the new run's. A measurement goes to the sample whose tube
+// stands in the luminometer; with no such tube it is refused and published, and no row takes it.
+TEST_F(ResultFlowTest, AMeasurementMatchingTwoRunsSamplesGoesToTheTubeInTheLuminometerOrIsRefused) {
+  home->RecoveryModeON(true);
+  const auto stoppedRunSample = [&](int16_t cup, int16_t sequence) {
+    const int32_t sampleId = db.addSample(globals::SAMPLE_PATIENT, globals::STATUS_IN_PROCESS, cup,
+                                          QStringLiteral("OLD-%1").arg(cup));
+    execute(QStringLiteral("UPDATE Samples SET Sam_SeqNum = ? WHERE Sam_ID = ?"), {sequence, sampleId});
+    const int32_t resultId = db.addResult(sampleId, 1, globals::STATUS_IN_PROCESS);
+    execute(QStringLiteral("UPDATE Results SET Res_TestUnitLot = 11 WHERE Res_ID = ?"), {resultId});
+    return resultId;
+  };
+  const int32_t olderOfCup7 = stoppedRunSample(7, 4);
+  startRun();
+  const auto tube = tubeInLuminometer(7, 4, kTSH, 11, 0);
+  errors.clear();
+  result(7, 4, kTSH, 11, 21, 20000);
+  EXPECT_GE(resultColumn(tube->ResultID, "Res_Status").toInt(), 20) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(resultColumn(olderOfCup7, "Res_Status").toInt(), globals::STATUS_IN_PROCESS);
+  EXPECT_EQ(resultColumn(olderOfCup7, "Res_CorrectedCPS").toInt(), 0);
+
+  // Two samples of cup 8 in process, neither with a tube in the luminometer.
+  const int32_t first = stoppedRunSample(8, 5), second = stoppedRunSample(8, 5);
+  errors.clear();
+  rawMessage();
+  EXPECT_TRUE(result(8, 5, kTSH, 11, 21, 30000));
+  for (const int32_t id : {first, second}) {
+    EXPECT_EQ(resultColumn(id, "Res_Status").toInt(), globals::STATUS_IN_PROCESS);
+    EXPECT_EQ(resultColumn(id, "Res_CorrectedCPS").toInt(), 0);
+  }
+  const auto refused = errors.errors(reckoner::ReckonerError::MeasurementOfSeveralSamples);
+  ASSERT_EQ(refused.size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_TRUE(refused.front().AdditionalString.contains(QStringLiteral("cup 8, sequence 5: samples ")))
+      << refused.front().AdditionalString.toStdString();
+  EXPECT_TRUE(refused.front().AdditionalString.contains(QStringLiteral("counts 30019 30020 30021")))
+      << refused.front().AdditionalString.toStdString();
 }
 
 TEST_F(ResultFlowTest, InRecoveryModeATubeThatWasFollowedKeepsItsTemperatureMark) {

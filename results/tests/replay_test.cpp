@@ -538,3 +538,64 @@ TEST_F(ResultReplay, ADefinitionChangedByAnotherProgramDecidesTheNextCallsPairs)
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 1);
   EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
 }
+
+// A stopped run's sample left in process and a new run's sample numbered alike (sequence and cup): the
+// measurement goes to the one whose tube the holder follows, and is refused on neither row otherwise.
+TEST_F(ResultReplay, AMeasurementOfTwoSamplesInProcessGoesToTheFollowedTubeOrIsRefusedAndPublished) {
+  enum Follow { Older, Newer, Neither, Both, NoFollower };
+  const struct {
+    const char* name;
+    Follow follow;
+  } cases[] = {{"the newer sample's tube is followed", Newer},
+               {"the older sample's tube is followed", Older},
+               {"no tube followed", Neither},
+               {"both followed", Both},
+               {"no follower set", NoFollower}};
+  int16_t cup = 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++cup;
+    const int32_t older = registerSample(SAMPLE_PATIENT, 1, cup, QStringLiteral("OLD-%1").arg(cup));
+    const int32_t olderResult = order(older, kKitTSH);
+    const int32_t newer = registerSample(SAMPLE_PATIENT, 1, cup, QStringLiteral("NEW-%1").arg(cup));
+    const int32_t newerResult = order(newer, kKitTSH);
+    if (c.follow == NoFollower)
+      main->setTubeFollower({});
+    else
+      main->setTubeFollower([&](int32_t sampleId) {
+        return c.follow == Both || (c.follow == Older && sampleId == older) || (c.follow == Newer && sampleId == newer);
+      });
+    monitor.seen.clear();
+    home->events.clear();
+
+    replay({tsh(1, cup, countForDose(kKitTSH, kSlope, kIntercept, 2.0))});
+    const bool decided = c.follow == Older || c.follow == Newer;
+    const int32_t stored = c.follow == Older ? olderResult : newerResult;
+    const int32_t other = c.follow == Older ? newerResult : olderResult;
+    if (decided) {
+      EXPECT_EQ(result(stored, "Res_Status").toInt(), STATUS_FINISHED);
+      EXPECT_GT(result(stored, "Res_CorrectedCPS").toInt(), 0);
+      EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+    } else {
+      // Nothing on either row, nothing announced, and the log keeps the raw counts with both samples.
+      EXPECT_EQ(result(stored, "Res_Status").toInt(), STATUS_IN_PROCESS);
+      EXPECT_EQ(result(stored, "Res_CorrectedCPS").toInt(), 0);
+      EXPECT_TRUE(home->events.empty());
+      ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
+      EXPECT_EQ(monitor.seen[0].Number, ReckonerError::MeasurementOfSeveralSamples);
+      EXPECT_EQ(monitor.seen[0].Source, "Main|InstrumentDataRetrieval-Several samples");
+      const QString text = monitor.seen[0].AdditionalString;
+      EXPECT_TRUE(text.startsWith(QStringLiteral("cup %1, sequence 1: samples %2, %3 in process | raw: cup %1, ")
+                                      .arg(cup)
+                                      .arg(older)
+                                      .arg(newer)))
+          << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral(", counts "))) << text.toStdString();
+    }
+    EXPECT_EQ(result(other, "Res_Status").toInt(), STATUS_IN_PROCESS);
+    EXPECT_EQ(result(other, "Res_CorrectedCPS").toInt(), 0);
+    EXPECT_EQ(result(other, "Res_ReagentLot").toInt(), 0);
+    // A measurement refused is not a failure of the road: the analyser's message is answered.
+    EXPECT_EQ(main->handlingFailures(), 0u);
+  }
+}
