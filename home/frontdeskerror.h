@@ -57,6 +57,8 @@ inline constexpr int32_t ReportPrintedLateAfterFailure = objectError(0x80047C09u
 // did not, and why.
 inline constexpr int32_t TubeModelTakenUp = objectError(0x80047C0Au);
 inline constexpr int32_t TubeModelNotTakenUp = objectError(0x80047C0Bu);
+// A sample of a stopped run that the analyser's new run can never measure, closed.
+inline constexpr int32_t SampleOfStoppedRunClosed = objectError(0x80047C0Cu);
 inline constexpr int32_t ReagentTooWarm = objectError(0x80047C12u);
 inline constexpr int32_t SystemTooWarm = objectError(0x80047C13u);
 inline constexpr int32_t ElectronicsTooWarm = objectError(0x80047C14u);

@@ -162,34 +162,24 @@ uint64_t HomeMain::handlingFailures() const {
 }
 
 bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged) {
-  const bool statusRecord = lEventID == instrument::ReagentVolume || lEventID == instrument::ScreenInfo ||
-                            lEventID == instrument::TempInfo || lEventID == instrument::ResultInfo;
-  // A status message begins with its raw text and ends with its result record.
-  if (lEventID == instrument::RawMessage) {
-    m_bStatusMessageFailed = false;
-    m_sStatusMessage = vData.toString();
-  }
-  // The reagent volume opens a status message's records: a result record names the raw text of the
-  // message whose screen data came before it in the same message, never an earlier one.
-  if (lEventID == instrument::ReagentVolume) m_sResultMessage.clear();
-  if (statusRecord && m_bStatusMessageFailed) {
-    if (lEventID == instrument::ResultInfo) {
-      m_bStatusMessageFailed = false;
-      m_sResultMessage.clear();
-    }
-    if (lEventID == instrument::ScreenInfo) m_sStatusMessage.clear();
-    return false;
-  }
+  if (!m_statusRecords.begin(lEventID, vData)) return false;
   const uint64_t failuresBefore = handlingFailures();
   // The first status message this host handles decides whether the tubes a stopped host left are
   // taken up: at its first record, the reagent volume (the raw text comes also with a message that
   // fails its checks, the records only with one accepted).
-  if ((lEventID == instrument::ReagentVolume || lEventID == instrument::ScreenInfo) && !m_bTubeModelJudged)
+  if ((lEventID == instrument::ReagentVolume || lEventID == instrument::ScreenInfo) &&
+      m_stoppedRun.stage() == StoppedRun::Stage::Unjudged)
     takeUpStoredTubeModel();
   // A record that an earlier delivery of this message stored (the message came again because a later
   // record of it failed) is not handled a second time; one whose record cannot be read is not handled.
-  const bool handle = handlingFailures() == failuresBefore && !statusRecordStoredBefore(lEventID) &&
-                      handlingFailures() == failuresBefore;
+  bool handle = handlingFailures() == failuresBefore && !m_statusRecords.storedBefore(lEventID) &&
+                handlingFailures() == failuresBefore;
+  // Positions taken up by a message's number alone meet what the message reports before it moves them.
+  if (handle && m_stoppedRun.stage() == StoppedRun::Stage::OnTrial &&
+      (lEventID == instrument::ScreenInfo || lEventID == instrument::ResultInfo)) {
+    judgePositionsOnTrial(lEventID, vData);
+    handle = handlingFailures() == failuresBefore;
+  }
   // No record at all when not handled (0 is the reagent volume's number).
   constexpr int32_t kNotHandled = -1;
   switch (handle ? lEventID : kNotHandled) {
@@ -223,35 +213,8 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
       break;
   }
   const bool kept = handlingFailures() == failuresBefore;
-  if (!kept && (statusRecord || lEventID == instrument::RawMessage)) m_bStatusMessageFailed = true;
-  if (lEventID == instrument::ResultInfo) m_bStatusMessageFailed = false;
-  // The raw text names the tube load that follows it and the result record of the same message, and
-  // no other: screen data or a result without a raw text of its own (the analyser's diagnostic mode)
-  // belongs to no message that could come again.
-  if (lEventID == instrument::ScreenInfo) {
-    m_sResultMessage = m_sStatusMessage;
-    m_sStatusMessage.clear();
-  }
-  if (lEventID == instrument::ResultInfo) m_sResultMessage.clear();
+  m_statusRecords.end(lEventID, kept);
   return kept;
-}
-
-const QString& HomeMain::messageOfRecord(int32_t lEventID) const {
-  static const QString none;
-  if (lEventID == instrument::ScreenInfo) return m_sStatusMessage;
-  if (lEventID == instrument::ResultInfo) return m_sResultMessage;
-  return none;
-}
-
-bool HomeMain::statusRecordStoredBefore(int32_t lEventID) {
-  const QString& message = messageOfRecord(lEventID);
-  if (message.isEmpty() || !m_objReckoner) return false;
-  return m_objReckoner->statusRecordStored(message, lEventID);
-}
-
-void HomeMain::noteStatusRecordStored(int32_t lEventID) {
-  const QString& message = messageOfRecord(lEventID);
-  if (!message.isEmpty()) m_objReckoner->noteStatusRecordStored(message, lEventID);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 #include "home/retrievelotinfo.h"
 #include "home/retrievereavol.h"
 #include "home/retrievetestinfo.h"
+#include "home/statusmessagerecords.h"
+#include "home/stoppedrun.h"
 #include "home/temperature.h"
 #include "home/tubemodelstate.h"
 
@@ -88,6 +90,10 @@ class HomeMain : public reckoner::IMainEvents {
   // Seconds of one instrument cycle: 45 in mode 2, else 30.
   int16_t CycleFrequency() const;
   void RecoveryModeON(bool on) { m_bRecoveryModeON = on; }
+  // In recovery mode, the number of the status message that the positions a stopped host stored
+  // follow (the proxy asks for the messages after it that the analyser sent while no host answered);
+  // none outside recovery mode, without stored positions or when their message holds no number.
+  std::optional<int> StoppedRunMessageNumber();
   globals::enumInstrumentMode Mode() const { return m_enMode; }
   void Mode(globals::enumInstrumentMode mode) { m_enMode = mode; }
   const QString& UserID() const { return m_sUserID; }
@@ -168,15 +174,8 @@ class HomeMain : public reckoner::IMainEvents {
   bool routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carouselChanged);
   // Failures that left a handling not whole, seen so far here and in result calculation.
   uint64_t handlingFailures() const;
-  // The status message being handled, as its raw text came: its tube load and its result, the records
-  // of it that store rows of their own, are each noted stored in the same unit as their rows, so that
-  // the message sent again after a later record of it failed, or after the host stopped before its
-  // acknowledgement went out, to this host or to one started anew, does not store them a second time
-  // (nor calls the result's sample lost, its result being finished already).
-  bool statusRecordStoredBefore(int32_t lEventID);
-  void noteStatusRecordStored(int32_t lEventID);
-  // The raw text a record belongs to (empty: none that could come again).
-  const QString& messageOfRecord(int32_t lEventID) const;
+  // Noted stored in the same unit as the record's rows (see StatusMessageRecords).
+  void noteStatusRecordStored(int32_t lEventID) { m_statusRecords.noteStored(lEventID); }
 
   // Error publication: "HomeMain|" + source; raises when it cannot publish.
   void ErrorChannel(int32_t lNumber, const QString& sSource, const QString& sAdditionalString);
@@ -273,21 +272,20 @@ class HomeMain : public reckoner::IMainEvents {
   // What a screen data report changes in memory, to be put back when its unit is not kept.
   TubeModelState tubeModelState() const;
   void restoreTubeModel(const TubeModelState& state);
-  // A host started anew takes up the tube model a stopped one stored (with the reagent carousel it
-  // knew, until the analyser reports its own), at the first status message it handles, when that
-  // message continues the stored one and a sample is still in process (recovery mode): the same message come again (its
-  // tube load stored, a later record of it not), or the message numbered next (the stopped host kept
-  // the whole of the one before). Any other message (a gap, a numbering that began again, the analyser
-  // in its diagnostic mode), positions of another mode, positions that cannot be read or whose tubes'
-  // rows are gone leave the
-  // model empty: tubes loaded before are then placed as recovery mode places them. Either way the
-  // event log says so. A read that fails leaves it to the message's next delivery.
+  // A host started anew and the positions a stopped one stored: the rule is StoppedRun's; these apply
+  // what it decides to the model. Judged at the first status message's first record (the reagent
+  // volume, or the screen data when it came alone); a read that fails leaves it to the message's next
+  // delivery.
   void takeUpStoredTubeModel();
-  // Why the message being handled does not continue the one the stored positions follow; empty when it does.
-  QString discontinuity(const QString& storedMessage) const;
-  // Why the positions cannot stand for what is stored: a tube whose sample or result row is gone (a
-  // clean-up since the stop, a database from another time); empty when every one is there.
-  QString unstoredTube(const TubeModelState& state);
+  // Positions on trial: the screen data or the measurement of each message before it is handled
+  // settles them (it fits and reports something they must explain) or drops them (it does not fit).
+  void judgePositionsOnTrial(int32_t lEventID, QVariant& vData);
+  void settleTakeUp();
+  void dropTakenUpPositions(const QString& why);
+  // The analyser began a new run: the stopped run's samples still in process are closed, each with its
+  // warning.
+  void closeStoppedRun();
+  void publishNotTakenUp(const QString& why);
   // Stores the model as it stands after the message being handled (inside that message's unit).
   void storeTubeModel(const QString& message);
   // The temperature marks of every position, in order.
@@ -391,17 +389,14 @@ class HomeMain : public reckoner::IMainEvents {
   int16_t m_nReagentPosition = 0;
   // Carousel.
   bool m_bCarouselRead = false;
-  // A record of the status message being handled failed: its later records are not handled.
-  bool m_bStatusMessageFailed = false;
-  // The raw text of the status message being handled, until its tube load; from there to its result.
-  QString m_sStatusMessage;
-  QString m_sResultMessage;
-  // Whether this host has judged the stored tube model (taken it up or not) at its first status message.
-  bool m_bTubeModelJudged = false;
-  // The raw text of the message that the stored model follows, and whether the model as it stands is
-  // stored (a temperature mark whose write failed is written at the next chance).
-  QString m_sModelMessage;
-  bool m_bTubeModelStored = true;
+  // The records of the status message being handled, and which of them are stored.
+  StatusMessageRecords m_statusRecords{StatusMessageRecords::Store{
+      [this](const QString& message, int32_t record) {
+        return m_objReckoner && m_objReckoner->statusRecordStored(message, record);
+      },
+      [this](const QString& message, int32_t record) { m_objReckoner->noteStatusRecordStored(message, record); }}};
+  // What a stopped host left, and where this host stands in taking it up.
+  StoppedRun m_stoppedRun;
   instrument::typeReagentCarousel m_vReagentCarousel;
 };
 

@@ -3,10 +3,6 @@
 #include "home/homemain.h"
 
 #include "home/frontdeskerror.h"
-#include "home/tubemodelrecord.h"
-
-#include "instrument/hextext.h"
-#include "instrument/recordbuilder.h"
 
 #include <algorithm>
 #include <array>
@@ -70,7 +66,7 @@ bool HomeMain::RetrieveTubeData(QVariant& vData) {
           throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, QStringLiteral("RetrieveTubeData"));
         moved = moveTubes(*data);
         noteStatusRecordStored(instrument::ScreenInfo);
-        storeTubeModel(m_sStatusMessage);
+        storeTubeModel(m_statusRecords.statusMessage());
       } catch (const platform::Error& e) {
         publishCaught("RetrieveTubeData", e);
       } catch (const std::exception& e) {
@@ -85,8 +81,8 @@ bool HomeMain::RetrieveTubeData(QVariant& vData) {
     throw;
   }
   if (handlingFailures() == failuresBefore) {
-    m_sModelMessage = m_sStatusMessage;
-    m_bTubeModelStored = true;
+    m_stoppedRun.modelMessage(m_statusRecords.statusMessage());
+    m_stoppedRun.modelStored(true);
     return moved;
   }
   restoreTubeModel(before);
@@ -167,113 +163,6 @@ void HomeMain::restoreTubeModel(const TubeModelState& state) {
   m_bAdjustmentInProgress = state.adjustmentInProgress;
   m_bLoadChainEmpty = state.loadChainEmpty;
   guard("RetrieveTubeData", [&] { m_objReckoner->CurrentSampleID(m_lCurrentSampleID); });
-}
-
-// ---------------------------------------------------------------------------------------------
-// The stored tube model
-// ---------------------------------------------------------------------------------------------
-
-void HomeMain::storeTubeModel(const QString& message) {
-  m_objReckoner->storeTubeModel(message, TubeModelRecord::write(tubeModelState(), m_enMode));
-}
-
-std::vector<int32_t> HomeMain::temperatureMarks() const {
-  std::vector<int32_t> marks;
-  for (const TubeCollection* collection : {&m_loadChain, &m_incubator, &m_luminometer})
-    for (const auto& tube : *collection) marks.push_back(tube->TempStatus);
-  return marks;
-}
-
-QString HomeMain::discontinuity(const QString& storedMessage) const {
-  if (m_sStatusMessage.isEmpty())
-    return QStringLiteral("the analyser's first message came without its raw text (diagnostic mode)");
-  if (storedMessage.isEmpty()) return QStringLiteral("they follow no message of the analyser's (diagnostic mode)");
-  if (m_sStatusMessage == storedMessage) return QString();
-  // The analyser numbers its status messages from 0 to 255 and then from 0 again.
-  const auto number = [](const QString& body) -> std::optional<int> {
-    const QStringView digits = QStringView(body).mid(instrument::RecordBuilder::kSequencePosition - 1, 2);
-    if (digits.size() != 2 || !instrument::HexText::isUpperHex(digits)) return std::nullopt;
-    return instrument::HexText::HexToDec(digits);
-  };
-  const std::optional<int> now = number(m_sStatusMessage);
-  const std::optional<int> stored = number(storedMessage);
-  if (!now || !stored) return QStringLiteral("a message's number cannot be read");
-  if (*now != (*stored + 1) % 256)
-    return QStringLiteral("the analyser's first message is number %1, the positions follow number %2").arg(*now).arg(*stored);
-  return QString();
-}
-
-QString HomeMain::unstoredTube(const TubeModelState& state) {
-  const auto db = m_objStrongbox->GetDBConnection();
-  for (const auto* positions : {&state.loadChain, &state.incubator, &state.luminometer}) {
-    for (const auto& position : *positions) {
-      const DisplayTube& tube = position.held;
-      if (tube.ResultID != 0) {
-        const QVariant sample =
-            db->scalar(QStringLiteral("SELECT Res_SamplesID FROM Results WHERE Res_ID = ?"), {tube.ResultID});
-        if (sample.isNull() || sample.toInt() != tube.SampleID)
-          return QStringLiteral("result %1 of sample %2 that a tube stands for is no longer stored")
-              .arg(tube.ResultID)
-              .arg(tube.SampleID);
-      } else if (tube.SampleID != 0 &&
-                 db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?"), {tube.SampleID}).toInt() == 0) {
-        return QStringLiteral("sample %1 that a tube stands for is no longer stored").arg(tube.SampleID);
-      }
-    }
-  }
-  return QString();
-}
-
-void HomeMain::takeUpStoredTubeModel() {
-  const uint64_t failuresBefore = handlingFailures();
-  const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
-  // Not read: judged at the message's next delivery.
-  if (handlingFailures() != failuresBefore) return;
-  // Outside recovery mode no sample is in process: the stopped run ended, and none of its tubes waits
-  // for anything.
-  if (!stored || !m_bRecoveryModeON) {
-    m_bTubeModelJudged = true;
-    return;
-  }
-  guard("TakeUpTubeModel", [&] {
-    QString problem = discontinuity(stored->message);
-    std::optional<TubeModelState> state;
-    if (problem.isEmpty()) {
-      TubeModelRecord::Read read =
-          TubeModelRecord::read(stored->model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);
-      state = std::move(read.state);
-      problem = state ? unstoredTube(*state) : read.problem;
-      if (!problem.isEmpty()) state.reset();
-    }
-    if (!state) {
-      ErrorChannel(FrontdeskError::TubeModelNotTakenUp, QStringLiteral("TakeUpTubeModel"),
-                   QStringLiteral("the tube positions a stopped host stored are not taken up: %1; tubes loaded before "
-                                  "this start are placed as recovery mode places them")
-                       .arg(problem));
-      return;
-    }
-    state->queuedEvents = m_colResultEvents.size();
-    restoreTubeModel(*state);
-    m_sModelMessage = stored->message;
-    m_nReagentPosition = state->reagentPosition;
-    // The analyser reports its carousel to a host that joins it, but may first send the message it
-    // kept: until the report comes, the carousel is the one the stopped host knew when it stored.
-    if (!m_bCarouselRead && state->carousel) {
-      m_vReagentCarousel = *state->carousel;
-      RetrieveReagentCarousel();
-    }
-    const auto tubes = [](const TubeCollection& collection) {
-      return std::count_if(collection.begin(), collection.end(), [](const auto& tube) { return tube->Status != 0; });
-    };
-    ErrorChannel(FrontdeskError::TubeModelTakenUp, QStringLiteral("TakeUpTubeModel"),
-                 QStringLiteral("%1 on the load chain, %2 in the incubator, %3 in the luminometer")
-                     .arg(tubes(m_loadChain))
-                     .arg(tubes(m_incubator))
-                     .arg(tubes(m_luminometer)));
-  });
-  // A judgement that a failure cut short (a row of a tube that could not be read) is made again at the
-  // message's next delivery.
-  m_bTubeModelJudged = handlingFailures() == failuresBefore;
 }
 
 void HomeMain::loadTubeInError(int16_t nTubeCode, int16_t nAssayNumber, int16_t nAssayLot) {

@@ -34,10 +34,11 @@ void HomeMain::InstrumentTempRetrieval(QVariant& vData) {
     // The marks are the tubes' temperature histories: stored with the positions, so that a host started
     // anew judges these tubes' results as this one would. Not before this host took up (or not) what a
     // stopped one stored: its empty model must not take the place of the stored one.
-    if (m_bTubeModelJudged && (!m_bTubeModelStored || temperatureMarks() != marksBefore)) {
+    if (m_stoppedRun.stage() != StoppedRun::Stage::Unjudged &&
+        (!m_stoppedRun.modelStored() || temperatureMarks() != marksBefore)) {
       const uint64_t failuresBefore = handlingFailures();
-      storeTubeModel(m_sModelMessage);
-      m_bTubeModelStored = handlingFailures() == failuresBefore;
+      storeTubeModel(m_stoppedRun.modelMessage());
+      m_stoppedRun.modelStored(handlingFailures() == failuresBefore);
     }
   });
 }

@@ -151,6 +151,13 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
                        "tube was loaded before this start is stored without that tube's temperature history, and the "
                        "event log says so)")
             .arg(interrupted));
+    // The analyser answers a request for a message it gave up while no host answered.
+    if (const std::optional<int> last = m_home->StoppedRunMessageNumber()) {
+      m_command->ResumeStatusNumbering(*last);
+      say(QStringLiteral("The stopped host's tube positions follow status message %1: the messages after it are asked "
+                         "for")
+              .arg(*last));
+    }
   }
   m_home->EventChannelForErrorMonitor(errorChannel);
   m_home->EventChannelForScreen(screenChannel);

@@ -18,6 +18,11 @@ class IIPCommand {
   // The 48-character lot message, handed in while the reagent carousel is being published.
   // Raises its failures with the source "IPC, IIPCommand: LotMessage".
   virtual void LotMessage(const QString& sLotMessage) = 0;
+  // A host started anew in recovery mode: status message `number` is the last one a stopped host kept.
+  // The message handler made at the next switch to RUN takes it as its last accepted number, so that
+  // the messages the analyser sent while no host answered are asked for, as a gap within a run is. A
+  // proxy that keeps no numbering ignores it.
+  virtual void ResumeStatusNumbering(int number) { static_cast<void>(number); }
 };
 
 }  // namespace instrument

@@ -26,7 +26,11 @@ bool IPCommand::SetIPMode(enumIPMode lMode) {
       unsubscribeHandler();
       m_handler.reset();
     } else if (lMode == RUN) {
-      if (!m_handler) m_handler = std::make_shared<MessageHandler>();
+      if (!m_handler) {
+        m_handler = std::make_shared<MessageHandler>();
+        if (m_resumeAfter) m_handler->ResumeAfter(*m_resumeAfter);
+        m_resumeAfter.reset();
+      }
       // Subscribed whenever it is not yet: a handler left unsubscribed by a failed switch would
       // leave the analyser unanswered.
       if (!m_wrapperChannel) subscribeHandler();

@@ -3,6 +3,7 @@
 #include "platform/core/eventchannel.h"
 
 #include <memory>
+#include <optional>
 
 namespace instrument {
 
@@ -15,12 +16,15 @@ class IPCommand : public IIPCommand {
   enumIPMode IPMode() const override { return m_mode; }
   bool SetIPMode(enumIPMode lMode) override;
   void LotMessage(const QString& sLotMessage) override;
+  void ResumeStatusNumbering(int number) override { m_resumeAfter = number; }
 
  private:
   void subscribeHandler();
   void unsubscribeHandler();
 
   enumIPMode m_mode = Init;
+  // The number a new handler starts from (none: the first message it accepts).
+  std::optional<int> m_resumeAfter;
   std::shared_ptr<MessageHandler> m_handler;
   // The wrapper's channel, held exactly while the handler is subscribed to it.
   std::shared_ptr<platform::IEventChannel> m_wrapperChannel;

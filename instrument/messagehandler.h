@@ -24,6 +24,9 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   static const QString kFallbackLotMessage;
 
   void LotMessage(const QString& sLotMessage) { m_sLotMessage = sLotMessage; }
+  // Takes status message `number` (0 to 255) as the last one accepted, as if this handler had accepted
+  // it: a later number is checked for a gap or a jump from there.
+  void ResumeAfter(int number) { m_nLastSequence = static_cast<int16_t>(number & 0xFF); }
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
   // What the analyser's messages begin with; none of them occurs inside a body of hex digits.

@@ -258,6 +258,27 @@ class HostRestartTest : public InstrumentRoadTest {
       process->waitForFinished(10000);
     }
   }
+  // A data folder in `folder`, the analyser playing `run` (demonstration run 1) and a host with run 1's
+  // worklist, killed (SIGKILL) once `answered` messages were answered; answers the analyser (none when
+  // the host never got there), and the host's log in `log`.
+  std::unique_ptr<AnalyserSimulator> killedHost(const QTemporaryDir& folder, const DemoRun& run, int answered,
+                                                QString& log) {
+    data = host::DataFolder(folder.filePath(QStringLiteral("data")));
+    m_db.reset();
+    auto options = simulatorOptions();
+    options.cycleMs = kCycleMs;
+    auto simulator = std::make_unique<AnalyserSimulator>(options);
+    for (const auto& content : run.statusMessages()) simulator->queueStatus(content);
+    m_device = simulator->devicePath();
+    QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+    const bool reached = simulator->waitFor(
+        [&](const analysersim::SimulatorState& s) { return s.statusAcknowledged.size() >= answered; }, 120000);
+    host->kill();
+    host->waitForFinished(10000);
+    log = QString::fromLocal8Bit(host->readAll());
+    if (!reached) return nullptr;
+    return simulator;
+  }
   static constexpr int kCycleMs = 60;
   QString m_device;
   std::vector<std::unique_ptr<QProcess>> m_hosts;
@@ -316,5 +337,99 @@ TEST_F(HostRestartTest, AHostKilledMidRunAndStartedAgainTakesUpTheTubesAndStores
   }
 }
 
-}  // namespace
 
+
+// The analyser switched off and on while the host was away: it numbers its messages from 1 again and
+// plays a new run, with the sample numbers and cups of the stopped one (run 1 again) or with others.
+// The host started anew leaves the stopped run's positions, closes its samples still in process, and
+// books every result of the new run on the new run's own rows.
+TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
+  for (const int newRun : {1, 2}) {
+    SCOPED_TRACE(newRun);
+    QTemporaryDir folder;
+    const DemoRun stopped(1), next(newRun);
+    // Killed while the stopped run's tubes go round the incubator (their result rows made, none measured).
+    QString firstLog;
+    const std::unique_ptr<AnalyserSimulator> analyser = killedHost(folder, stopped, 36, firstLog);
+    ASSERT_TRUE(analyser);
+    AnalyserSimulator& simulator = *analyser;
+    const int inProcess = scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")).toInt();
+    const int finishedBefore = finishedResults();
+    ASSERT_GT(inProcess, 0);
+
+    simulator.powerCycle();
+    if (newRun != 1) host::DemoWorklist::add(data.mainDatabasePath(), next);
+    for (const auto& content : next.statusMessages()) simulator.queueStatus(content);
+    const qsizetype answeredBefore = simulator.state().statusAcknowledged.size();
+    const auto newRunAnswered = [&](const analysersim::SimulatorState& s) {
+      const QList<int> answered = s.statusAcknowledged.mid(answeredBefore);
+      return QSet<int>(answered.begin(), answered.end()).size() >= next.statusMessages().size();
+    };
+    QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("3")});
+    EXPECT_TRUE(simulator.waitFor(newRunAnswered, 120000));
+    EXPECT_TRUE(second->waitForFinished(60000));
+    const QString secondLog = QString::fromLocal8Bit(second->readAll());
+    SCOPED_TRACE((firstLog + QStringLiteral("\n--- analyser switched off and on, host started again ---\n") + secondLog)
+                     .toStdString());
+
+    const auto errors = platform::db::Connection::open(data.errorsDatabasePath());
+    const auto events = [&](uint32_t number) {
+      return errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {platform::objectError(number)})
+          .toInt();
+    };
+    // The positions are left for the numbering begun again, and the stopped run's samples closed, each said.
+    EXPECT_EQ(events(0x80047C0Au), 0);
+    EXPECT_EQ(events(0x80047C0Bu), 1);
+    EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE "
+                                            "'%first message is number 1,%'"),
+                             {platform::objectError(0x80047C0Bu)})
+                  .toInt(),
+              1);
+    EXPECT_EQ(events(0x80047C0Cu), inProcess);
+    // Every result of the new run finished on a row of its own; none of the stopped run's was finished
+    // by it, and none waits for ever.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20")).toInt(), 0);
+    EXPECT_EQ(finishedResults(), finishedBefore + next.testCount());
+    EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE AdditionalString LIKE '%| raw: %'")).toInt(),
+              0);
+    // No new sample's number was corrected onto the stopped run's.
+    EXPECT_EQ(events(0x80047C07u), 0);
+  }
+}
+
+// A host away longer than the analyser keeps an unanswered message: the analyser gave messages up, but
+// still answers a request for them. The host started anew asks for those after the stored number and
+// then takes the positions up: no result is lost.
+TEST_F(HostRestartTest, AHostAwayLongerThanTheAnalysersPatienceAsksForWhatItGaveUpAndLosesNoResult) {
+  QTemporaryDir folder;
+  const DemoRun run(1);
+  // Killed while the results are read; the analyser sends an unanswered message five times, 300 ms
+  // apart, then gives it up.
+  QString firstLog;
+  const std::unique_ptr<AnalyserSimulator> analyser = killedHost(folder, run, 64, firstLog);
+  ASSERT_TRUE(analyser);
+  AnalyserSimulator& simulator = *analyser;
+  ASSERT_TRUE(simulator.waitFor([](const analysersim::SimulatorState& s) { return s.messagesGivenUp >= 3; }, 60000));
+  const int givenUp = simulator.state().messagesGivenUp;
+
+  QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("3")});
+  EXPECT_TRUE(simulator.waitFor([&](const analysersim::SimulatorState& s) { return allAnswered(s, run); }, 120000));
+  EXPECT_TRUE(second->waitForFinished(60000));
+  const QString secondLog = QString::fromLocal8Bit(second->readAll());
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again after %1 messages were given up ---\n").arg(givenUp) +
+                secondLog)
+                   .toStdString());
+  EXPECT_TRUE(secondLog.contains(QStringLiteral("the messages after it are asked for")));
+  // What was given up was asked for and sent again.
+  EXPECT_GE(simulator.state().retransmitRequests.size(), givenUp);
+
+  const auto errors = platform::db::Connection::open(data.errorsDatabasePath());
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {platform::objectError(0x80047C0Au)})
+                .toInt(),
+            1);
+  EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE AdditionalString LIKE '%| raw: %'")).toInt(), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), run.testCount());
+  EXPECT_EQ(finishedResults(), run.testCount());
+}
+
+}  // namespace

@@ -137,7 +137,13 @@ class ScenarioRun : public HomeFixture {
     if (resend == Resend::HostStartedAnew) carousel(demoCarousel());
     EXPECT_TRUE(send(message, index)) << "message " << index << " sent again\n" << errors.errorLines().join('\n').toStdString();
     if (resend == Resend::HostStartedAnewCarouselAfter) carousel(demoCarousel());
-    EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp)) << errors.errorLines().join('\n').toStdString();
+    // Taken up: settled by the message when it reports a tube, else on trial until one does (the rows
+    // of the run compared at its end show every tube followed); never left.
+    EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelNotTakenUp)) << errors.errorLines().join('\n').toStdString();
+    const bool reportsATube = std::any_of(message.entries.begin(), message.entries.end(),
+                                          [](const instrument::typeLoadTube& e) { return e.nTubeCode != kEmpty.nTubeCode; });
+    if (reportsATube || message.lumControl == 255 || message.measured)
+      EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp)) << errors.errorLines().join('\n').toStdString();
   }
 
   // Every position of the tube model: what it shows and the result row it stands for.

@@ -34,6 +34,8 @@ class TubeModelTakeUpTest : public HomeFixture {
     startRun();
     cycle({sampleCup(7), testTube(kTSH, 11)});
     message(numbered(last), {kEmpty});
+    for (const auto& tube : home->LoadChainCol())
+      if (tube->TestName == QLatin1String("TSH")) m_stoppedSample = tube->SampleID;
   }
   // The first host: a sample cup and a TSH tube carried into the incubator (its result row made);
   // answers the tube.
@@ -45,11 +47,13 @@ class TubeModelTakeUpTest : public HomeFixture {
     cycle({kEmpty, kEmpty});
     return home->IncubatorCol().at(1);
   }
+  // The stopped host's tube.
   bool tubeOnTheLoadChain() const {
     for (const auto& tube : home->LoadChainCol())
-      if (tube->TestName == QLatin1String("TSH") && tube->SampleID != 0) return true;
+      if (tube->TestName == QLatin1String("TSH") && tube->SampleID != 0 && tube->SampleID == m_stoppedSample) return true;
     return false;
   }
+  int32_t m_stoppedSample = 0;
   // Carries whatever stands on the load chain into the incubator.
   void carryOn() {
     for (int i = 0; i < 8; ++i) cycle({kEmpty});
@@ -58,6 +62,9 @@ class TubeModelTakeUpTest : public HomeFixture {
 };
 
 TEST_F(TubeModelTakeUpTest, OnlyTheMessageThatContinuesTheStoppedHostsTubesTakesThemUpAndALeftTubeMakesNoRow) {
+  // The first message loads the cup of the sample after the stopped host's last one (number 4), which
+  // the positions explain: it settles them.
+  const QList<instrument::typeLoadTube> nextCup{sampleCup(8, 5)};
   const struct Case {
     const char* name;
     int last;  // the stopped host's last message number
@@ -108,7 +115,7 @@ TEST_F(TubeModelTakeUpTest, OnlyTheMessageThatContinuesTheStoppedHostsTubesTakes
     makeHome(c.mode);
     home->RecoveryModeON(c.recovery);
     carousel(demoCarousel());
-    message(c.first(c.last), {kEmpty});
+    message(c.first(c.last), nextCup);
     EXPECT_EQ(tubeOnTheLoadChain(), c.takenUp);
     EXPECT_EQ(errors.hasError(FrontdeskError::TubeModelTakenUp), c.takenUp) << errors.errorLines().join('\n').toStdString();
     if (c.why) {
@@ -123,6 +130,131 @@ TEST_F(TubeModelTakeUpTest, OnlyTheMessageThatContinuesTheStoppedHostsTubesTakes
     // Only a tube taken up makes its result row on entering the incubator; a left one makes none.
     carryOn();
     EXPECT_EQ(results(), resultsBefore + (c.takenUp ? 1 : 0));
+  }
+}
+
+TEST_F(TubeModelTakeUpTest, TheNextNumberTakesThePositionsUpOnlyWhenWhatItReportsFitsThem) {
+  // The stopped host: sample 4 in cup 7 with a TSH tube on the load chain; its last message numbered
+  // `last`. What the new host's messages report, and whether the positions end up taken.
+  const struct Case {
+    const char* name;
+    int last;
+    int first;  // the new host's first message number
+    std::function<void()> before;                       // run on the stopped host's data before the start
+    QList<QList<instrument::typeLoadTube>> messages;   // the new host's messages' load-chain entries
+    int16_t lumControl = 0;                            // of its first message
+    bool takenUp = false;
+    const char* why = nullptr;  // in the event of positions not taken up
+  } cases[] = {
+      {"stored 0, then a new run at 1", 256, 1, {}, {{sampleCup(7, 1), testTube(kTSH, 11)}}, 0, false,
+       "it loads sample number 1, the positions' last sample is number 4"},
+      {"a restored database whose number matches", 40, 41,
+       [this] {
+         // The positions as they were; the run went on 17 messages (the tube into the incubator); then
+         // the database was copied back from before.
+         const QVariant model = scalar(QStringLiteral("SELECT STM_Model FROM StoredTubeModel"));
+         for (int i = 0; i < 17; ++i) cycle({kEmpty});
+         execute(QStringLiteral("UPDATE StoredTubeModel SET STM_Model = ?, STM_Message = ?"), {model, numbered(40)});
+       },
+       {{}}, 255, false, "it carries a tube into the luminometer where the positions hold none"},
+      {"the next number whose load chain does not continue", 40, 41, {}, {{sampleCup(9, 9)}}, 0, false,
+       "it loads sample number 9, the positions' last sample is number 4"},
+      {"the same text", 40, 40, {}, {{kEmpty}}, 0, true},
+      {"a true continuation", 40, 41, {}, {{sampleCup(8, 5), testTube(kTSH, 11)}}, 0, true},
+      {"a true continuation, first reporting nothing", 40, 41, {}, {{}, {}, {sampleCup(8, 5)}}, 0, true},
+      {"a new run whose first message reports nothing", 40, 41, {}, {{}, {sampleCup(7, 1)}}, 0, false,
+       "it loads sample number 1, the positions' last sample is number 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.execute(QStringLiteral("DELETE FROM StoredTubeModel"));
+    db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+    stoppedHostLoadsATube(c.last);
+    if (c.before) c.before();
+    const int resultsBefore = results();
+    errors.clear();
+
+    makeHome();
+    home->RecoveryModeON(true);
+    carousel(demoCarousel());
+    for (int i = 0; i < c.messages.size(); ++i) {
+      rawMessage(numbered(c.first + i));
+      reagentVolume(0, 150);
+      screen(c.messages[i], i == 0 ? c.lumControl : int16_t{0});
+      // Until a message reports something the positions must explain, nothing is said.
+      if (i + 1 < c.messages.size()) {
+        EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelTakenUp));
+        EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelNotTakenUp));
+      }
+    }
+    EXPECT_EQ(tubeOnTheLoadChain(), c.takenUp);
+    EXPECT_EQ(errors.errors(FrontdeskError::TubeModelTakenUp).size(), c.takenUp ? 1u : 0u)
+        << errors.errorLines().join('\n').toStdString();
+    ASSERT_EQ(notTakenUp().size(), c.takenUp ? 0u : 1u) << errors.errorLines().join('\n').toStdString();
+    if (!c.takenUp) {
+      EXPECT_TRUE(notTakenUp().front().AdditionalString.contains(QLatin1String(c.why)))
+          << notTakenUp().front().AdditionalString.toStdString();
+    }
+    // A new run's sample number is taken as it comes, never corrected onto the stopped run's.
+    EXPECT_FALSE(errors.hasError(FrontdeskError::SequenceCorrected));
+    // None of the stopped run's samples was closed: nothing proved that the analyser began a new run.
+    EXPECT_FALSE(errors.hasError(FrontdeskError::SampleOfStoppedRunClosed));
+    // Only a tube taken up makes its result row on entering the incubator; a left one makes none.
+    carryOn();
+    EXPECT_EQ(results(), resultsBefore + (c.takenUp ? 1 : 0) + (c.messages.back().size() > 1 ? 1 : 0));
+  }
+}
+
+TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInProcessAsInterrupted) {
+  // The stopped run: sample 4 in cup 7 with a TSH tube in the incubator (its result row made, never
+  // measured) and a second sample loaded (cup 8, no tube yet); a result measured and held for its
+  // adjustment stays.
+  const auto tube = stoppedHostLoadsATubeIntoTheIncubator();
+  const int32_t stoppedSample = tube->SampleID;
+  cycle({sampleCup(8, 5)});
+  const int32_t loadedOnly = scalar(QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_CupNum = 8")).toInt();
+  ASSERT_NE(loadedOnly, 0);
+  ASSERT_EQ(execute(QStringLiteral("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Status) VALUES (?, 1, ?)"),
+                    {loadedOnly, static_cast<int>(globals::STATUS_HELD)}),
+            1);
+  const int finishedBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")).toInt();
+  ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID = ? AND Res_Status < 20"), {tube->ResultID})
+                .toInt(),
+            1);
+  message(numbered(40), {kEmpty});
+  errors.clear();
+
+  for (const bool newRun : {false, true}) {
+    SCOPED_TRACE(newRun ? "numbered from 1 again" : "a number after the stored one");
+    makeHome();
+    home->RecoveryModeON(true);
+    carousel(demoCarousel());
+    message(numbered(newRun ? 1 : 45), {kEmpty});
+    ASSERT_EQ(notTakenUp().size(), 1u);
+    const auto closed = errors.errors(FrontdeskError::SampleOfStoppedRunClosed);
+    if (!newRun) {
+      // Not proved a new run (a host away while messages went unanswered): left and said, nothing closed.
+      EXPECT_TRUE(closed.empty());
+      EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 1")).toInt(), 2);
+      errors.clear();
+      continue;
+    }
+    // Each sample in process closed, with its warning; its result never measured removed, the held one kept.
+    ASSERT_EQ(closed.size(), 2u) << errors.errorLines().join('\n').toStdString();
+    EXPECT_TRUE(closed[0].AdditionalString.startsWith(QStringLiteral("cup 7, sample %1").arg(stoppedSample)))
+        << closed[0].AdditionalString.toStdString();
+    EXPECT_TRUE(closed[0].AdditionalString.contains(QLatin1String("1 results never measured removed")));
+    EXPECT_TRUE(closed[1].AdditionalString.contains(QLatin1String("0 results never measured removed")));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 3")).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")).toInt(), finishedBefore);
+    // The new run's sample of the same cup and number is the only one its measurement can meet.
+    cycle({sampleCup(7, 4), testTube(kTSH, 11)});
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_CupNum = 7 AND Sam_SeqNum = 4 AND "
+                                    "Sam_Status = 1"))
+                  .toInt(),
+              1);
   }
 }
 
@@ -144,7 +276,7 @@ TEST_F(TubeModelTakeUpTest, PositionsThatCannotBeReadLeaveTheMessageUnacknowledg
     EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelNotTakenUp));
     // The analyser sends the message again; now they are read and taken up.
     db.execute(QStringLiteral("ALTER TABLE Away RENAME TO %1").arg(QLatin1String(table)));
-    message(numbered(41), {kEmpty});
+    message(numbered(41), {sampleCup(8, 5)});
     EXPECT_TRUE(tubeOnTheLoadChain());
     EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp)) << errors.errorLines().join('\n').toStdString();
   }

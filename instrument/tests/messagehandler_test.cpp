@@ -637,3 +637,48 @@ TEST_F(MessageHandlerTest, AnExceptionThatIsNotOursOutsideTheRecordsIsReportedAn
     EXPECT_EQ(names(take()), c.publishedWhenSentAgain);
   }
 }
+
+// A host started anew in recovery mode: its handler starts from the number of the last message a
+// stopped host kept, so the messages the analyser sent while no host answered are asked for.
+class ResumedHandlerTest : public ProxyFixture {
+ protected:
+  void resumeAfter(int number) {
+    ASSERT_TRUE(command->SetIPMode(Init));
+    command->ResumeStatusNumbering(number);
+    enterRun();
+  }
+};
+
+TEST_F(ResumedHandlerTest, TheMessageAfterTheStoredNumberIsAskedForAndAnAnalyserThatNoLongerHasItIsNotAskedWithoutEnd) {
+  resumeAfter(40);
+  // The analyser gave message 41 up while no host answered and now sends 42.
+  const QByteArray later = StatusBody(42).temperatures(1001).message();
+  feed(later);
+  EXPECT_EQ(sent(), retransmit(41));
+  EXPECT_EQ(names(take()), (QStringList{"N6", "E80047768"}));
+  // It still has 41: both are taken, in order.
+  feed(StatusBody(41).temperatures(1002).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  EXPECT_EQ(names(take()).size(), 5);
+  feed(later);
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+
+  // Another start: the analyser no longer has 91. Asked for three times, then the handler goes on.
+  resumeAfter(90);
+  const QByteArray message = StatusBody(92).temperatures(1003).message();
+  for (int request = 1; request <= 3; ++request) {
+    feed(message);
+    EXPECT_EQ(sent(), retransmit(91)) << request;
+  }
+  feed(message);
+  EXPECT_EQ(sent(), QByteArray());
+  feed(message);
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  take();
+
+  // The number is used once: a handler made afterwards starts from the first message it accepts.
+  ASSERT_TRUE(command->SetIPMode(Init));
+  enterRun();
+  feed(StatusBody(120).temperatures(1004).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+}

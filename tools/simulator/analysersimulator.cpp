@@ -87,6 +87,29 @@ void AnalyserSimulator::injectFault(Fault fault) {
   wake();
 }
 
+void AnalyserSimulator::powerCycle() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stage = Stage::Monitor;
+    m_state.running = false;
+    ++m_state.powerCycles;
+    m_input.clear();
+    m_queue.clear();
+    m_state.queuedStatus = 0;
+    m_faults.clear();
+    m_pendingCarousel.reset();
+    m_pendingConfig.reset();
+    m_lastSequence = (m_options.firstSequence + 255) % 256;
+    m_history.clear();
+    m_unacked.clear();
+    m_resendQueue.clear();
+    m_sendAttempts = 0;
+    m_lotActive = false;
+    m_awaitingLotAnswer = false;
+  }
+  wake();
+}
+
 void AnalyserSimulator::sendRaw(const QByteArray& bytes) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);

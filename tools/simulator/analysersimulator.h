@@ -39,6 +39,7 @@ struct SimulatorState {
   QList<int> retransmitRequests;
   int resendsAfterTimeout = 0;
   int messagesGivenUp = 0;
+  int powerCycles = 0;
   int strayAcknowledgements = 0;
   int queuedStatus = 0;               // queued contents not yet sent
 };
@@ -59,6 +60,10 @@ class AnalyserSimulator {
   void sendReagentCarousel(const CarouselContent& content);
   void sendConfiguration(const ConfigContent& content);
   void injectFault(Fault fault);
+  // The analyser switched off and on: it forgets every message it sent (none is sent again or can be
+  // asked for), drops what was queued, numbers its status messages from the first number again and
+  // waits in its start-up monitor for a workstation's "G". Contents queued afterwards are the new run's.
+  void powerCycle();
   // Bytes put on the line as they are, next to the analyser's own.
   void sendRaw(const QByteArray& bytes);
 

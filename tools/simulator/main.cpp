@@ -1,7 +1,8 @@
 // vl-analyser-sim: an analyser on a pseudo-terminal: a demonstration run, else the idle cycles of a
 // healthy analyser. Prints the device path to open, then takes
 // commands on standard input, one a line: a fault name (checksum, split, joined, lose, gap, repeat,
-// noise, jump, short, fragment, goback) for the next status message, "carousel" to read the carousel again, "state" to print
+// noise, jump, short, fragment, goback) for the next status message, "carousel" to read the carousel again, "power" to
+// switch it off and on (a new run numbered from the start, the demonstration run played again), "state" to print
 // what it has seen, "quit" to end.
 #include "tools/commandinput/commandinput.h"
 #include "tools/simulator/analysersimulator.h"
@@ -80,6 +81,11 @@ int main(int argc, char* argv[]) {
       printState(simulator.state());
     } else if (command == "carousel") {
       simulator.sendReagentCarousel(options.carousel);
+    } else if (command == "power") {
+      // Switched off and on: a new run, numbered from the start, plays the demonstration run again.
+      simulator.powerCycle();
+      if (demo)
+        for (const StatusContent& content : demo->statusMessages()) simulator.queueStatus(content);
     } else if (const auto it = faults.find(command); it != faults.end()) {
       simulator.injectFault(it->second);
     } else if (!command.empty()) {

@@ -1,0 +1,148 @@
+#include "home/stoppedrun.h"
+
+#include "instrument/hextext.h"
+#include "instrument/recordbuilder.h"
+#include "platform/db/connection.h"
+#include "results/controlbytedecoder.h"
+
+namespace frontdesk {
+
+namespace {
+bool standsForATest(const DisplayTube& tube) { return tube.SampleID != 0 && !tube.IsCup; }
+}  // namespace
+
+std::optional<int> StoppedRun::messageNumber(const QString& body) {
+  const QStringView digits = QStringView(body).mid(instrument::RecordBuilder::kSequencePosition - 1, 2);
+  if (digits.size() != 2 || !instrument::HexText::isUpperHex(digits)) return std::nullopt;
+  return instrument::HexText::HexToDec(digits);
+}
+
+QString StoppedRun::numberGap(const QString& storedMessage, const QString& firstMessage) {
+  if (firstMessage.isEmpty())
+    return QStringLiteral("the analyser's first message came without its raw text (diagnostic mode)");
+  if (storedMessage.isEmpty()) return QStringLiteral("they follow no message of the analyser's (diagnostic mode)");
+  if (firstMessage == storedMessage) return QString();
+  const std::optional<int> now = messageNumber(firstMessage);
+  const std::optional<int> stored = messageNumber(storedMessage);
+  if (!now || !stored) return QStringLiteral("a message's number cannot be read");
+  if (*now != (*stored + 1) % kMessageNumbers)
+    return QStringLiteral("the analyser's first message is number %1, the positions follow number %2").arg(*now).arg(*stored);
+  return QString();
+}
+
+bool StoppedRun::numberingBeganAgain(const QString& storedMessage, const QString& firstMessage) {
+  const std::optional<int> now = messageNumber(firstMessage);
+  const std::optional<int> stored = messageNumber(storedMessage);
+  if (!now || !stored || *now >= *stored) return false;
+  // Numbers that came round past 255 within the reach of a gap asked for are messages missed.
+  return (*now - *stored + kMessageNumbers) % kMessageNumbers > kMissedMessagesAtMost;
+}
+
+StoppedRun::Fit StoppedRun::screenFit(const TubeModelState& positions, const instrument::typeScreenData& screen) {
+  Fit fit;
+  // The sample being loaded and the last sample number, as the load chain's handling carries them on.
+  bool sampleBeingLoaded = positions.currentSample.lSampleID != 0;
+  int lastSequence = positions.lastSampleSeq;
+  int lastHigh = positions.lastSampleSeqHi;
+  for (int i = 0; i < instrument::kLoadChainPositions && i < screen.udtLoadChain.size(); ++i) {
+    const instrument::typeLoadTube& entry = screen.udtLoadChain.at(i);
+    if (entry.nTubeCode == kEndOfList) break;
+    if (entry.nTubeCode == kSampleCup) {
+      fit.decisive = true;
+      const int reported = 64 * screen.nSampleSeqHi + entry.nAssayNumber / 4;
+      // The low part may wrap before the analyser raises the high part.
+      const int sequence =
+          lastSequence != 0 && screen.nSampleSeqHi == lastHigh && lastSequence > reported ? reported + 64 : reported;
+      if (lastSequence != 0 && sequence != lastSequence + 1) {
+        fit.misfit = QStringLiteral("it loads sample number %1, the positions' last sample is number %2")
+                         .arg(reported)
+                         .arg(lastSequence);
+        return fit;
+      }
+      lastSequence = sequence;
+      lastHigh = screen.nSampleSeqHi;
+      sampleBeingLoaded = true;
+    } else if ((entry.nTubeCode >= 0 && entry.nTubeCode < kFirstNonTestCode) || entry.nTubeCode == kDilutionCup) {
+      fit.decisive = true;
+      if (!sampleBeingLoaded) {
+        fit.misfit = QStringLiteral("it loads a tube of a sample whose cup the positions do not hold");
+        return fit;
+      }
+    }
+  }
+  if (screen.nLum_Control == kTransferToLuminometer) {
+    fit.decisive = true;
+    if (positions.incubator.size() < static_cast<size_t>(kBeforeLuminometerEntry) ||
+        !standsForATest(positions.incubator[kBeforeLuminometerEntry - 1].held)) {
+      fit.misfit = QStringLiteral("it carries a tube into the luminometer where the positions hold none");
+      return fit;
+    }
+  }
+  return fit;
+}
+
+StoppedRun::Fit StoppedRun::measurementFit(const TubeModelState& positions, const instrument::typeTestResults& measured,
+                                           const SequenceOfSample& sequenceOf) {
+  Fit fit;
+  const reckoner::typeControlByteInfo control = reckoner::ControlByteDecoder::CheckControlByte(measured.nControl);
+  // A control byte without meaning names no tube.
+  if (!control.Measured && control.ErrorStatus < globals::kFirstStatusWithoutDose) return fit;
+  fit.decisive = true;
+  for (const auto& position : positions.luminometer) {
+    const DisplayTube& tube = position.held;
+    if (standsForATest(tube) && tube.SampleCup == measured.nSampleNumber &&
+        sequenceOf(tube.SampleID) == std::optional<int>(measured.nSampleSequence))
+      return fit;
+  }
+  fit.misfit = QStringLiteral("it measures a test of sample number %1 in cup %2, for which no tube of the positions "
+                              "stands in the luminometer")
+                   .arg(measured.nSampleSequence)
+                   .arg(measured.nSampleNumber);
+  return fit;
+}
+
+QString StoppedRun::unstoredTube(const TubeModelState& positions, platform::db::Connection& db) {
+  for (const auto* collection : {&positions.loadChain, &positions.incubator, &positions.luminometer}) {
+    for (const auto& position : *collection) {
+      const DisplayTube& tube = position.held;
+      if (tube.ResultID != 0) {
+        const QVariant sample =
+            db.scalar(QStringLiteral("SELECT Res_SamplesID FROM Results WHERE Res_ID = ?"), {tube.ResultID});
+        if (sample.isNull() || sample.toInt() != tube.SampleID)
+          return QStringLiteral("result %1 of sample %2 that a tube stands for is no longer stored")
+              .arg(tube.ResultID)
+              .arg(tube.SampleID);
+      } else if (tube.SampleID != 0 &&
+                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?"), {tube.SampleID}).toInt() == 0) {
+        return QStringLiteral("sample %1 that a tube stands for is no longer stored").arg(tube.SampleID);
+      }
+    }
+  }
+  return QString();
+}
+
+std::vector<StoppedRun::Closed> StoppedRun::closeInterrupted(platform::db::Connection& db) {
+  std::vector<Closed> closed;
+  db.runAtomically([&] {
+    closed.clear();
+    std::vector<int32_t> ids;
+    {
+      auto statement = db.prepareCached(QStringLiteral("SELECT Sam_ID, Sam_CupNum, Sam_AccessionNum FROM Samples WHERE "
+                                                       "Sam_Status BETWEEN %1 AND %2 ORDER BY Sam_ID")
+                                            .arg(globals::STATUS_IN_PROCESS)
+                                            .arg(globals::kFirstFinishedStatus - 1));
+      while (statement->step())
+        closed.push_back({statement->value(0).toInt(), statement->value(1).toInt(), statement->value(2).toString(), 0});
+    }
+    for (Closed& sample : closed) {
+      sample.resultsRemoved =
+          db.Execute(QStringLiteral("DELETE FROM Results WHERE Res_SamplesID = ? AND Res_Status < ? AND Res_Status <> ?"),
+                     {sample.sampleId, static_cast<int>(globals::kFirstFinishedStatus), static_cast<int>(globals::STATUS_HELD)});
+      db.Execute(QStringLiteral("UPDATE Samples SET Sam_Status = ? WHERE Sam_ID = ?"),
+                 {static_cast<int>(globals::STATUS_FINISHED), sample.sampleId});
+    }
+  });
+  return closed;
+}
+
+}  // namespace frontdesk
