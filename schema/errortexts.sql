@@ -198,6 +198,8 @@ VALUES
   (31573, 2, 'Backup: the number of copies kept is out of range', NULL),
   (31574, 2, 'Backup: a retention setting is out of range', NULL),
   (31575, 3, 'Backup: a file could not be copied into the backup folder', NULL),
+  (31576, 1, 'Backup: a run was asked for while another was going on', NULL),
+  (31577, 2, 'Backup: the run was stopped because the program was asked to end', NULL),
   (31648, 1, 'Detailed event view: wrong password', NULL),
   (31700, 3, 'Batch print error', NULL),
   (31701, 2, 'Batch print stopped after an error', NULL),

@@ -195,7 +195,6 @@ void BackupServer::runFinished() {
   m_run->wait();
   delete m_run;
   m_run = nullptr;
-  emit RunEnded();
 }
 
 QDBusMessage BackupServer::answerProperty(const QDBusMessage& message) {

@@ -61,8 +61,6 @@ class BackupServer : public QDBusVirtualObject {
  signals:
   // The bus name of a client that called, for the program to follow.
   void CalledBy(const QString& client);
-  // A run has ended and its caller has been answered.
-  void RunEnded();
 
  private:
   class ClientEvents;
