@@ -318,10 +318,12 @@ int main(int argc, char** argv) {
                                 .arg(g_stop == SIGINT ? QStringLiteral("Ctrl-C (SIGINT)") : QStringLiteral("SIGTERM"))));
   int lisQueued = 0;
   if (lisScreen.running()) {
-    // Asked to stop (before or while it waits), the host gives the LIS a moment for what is on its way and
-    // no more: what it has not taken stays tagged and goes with the next start (an upload cut short is
-    // not booked).
-    lisQueued = lisScreen.drain(lisDrainSeconds * 1000, stopAsked, kStopDrainMs);
+    // Asked to stop (before or while it waits), or stopping because what the analyser sent could not be
+    // stored, the host gives the LIS a moment for what is on its way and no more, so that the analyser's
+    // next host can start: what the LIS has not taken stays tagged and goes with the next start (an
+    // upload cut short is not booked).
+    const auto stopDecided = [&] { return stopAsked() || outcome == host::InstrumentSession::kNotStored; };
+    lisQueued = lisScreen.drain(lisDrainSeconds * 1000, stopDecided, kStopDrainMs);
     lisScreen.stop();
   }
   const bool lisRan = lis.running();

@@ -604,6 +604,27 @@ TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLisAtTheRunsEnd) {
   EXPECT_TRUE(log.contains(QStringLiteral("%1 still queued for it").arg(tagged)));
 }
 
+// A host that stops because it could not store what the analyser sent (another program holds the main
+// database) does not wait for an LIS that takes nothing: the analyser's next host may start at once.
+// The results the LIS did not take stay tagged for it.
+TEST_F(HostStopFixture, AHostThatCannotStoreStopsWithoutWaitingForTheLis) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  // Ten minutes for the LIS at the end, and an LIS line that is not there.
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1"), QStringLiteral("--lis-drain-seconds"),
+                              QStringLiteral("600"), QStringLiteral("--lis-device"), dir.filePath(QStringLiteral("no-lis"))});
+  ASSERT_TRUE(host->waitForStarted(10000));
+  const QString tagged = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+  int given = 0;
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return scalar(tagged) > 0; })) << output(host).toStdString();
+  ASSERT_LT(given, messages.size());
+  // Without the bound the host would wait the ten minutes before it lets the analyser go.
+  const QString log = stop(host, Stop::WriteLock, messages, given);
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_TRUE(log.contains(QStringLiteral("%1 still queued for it").arg(scalar(tagged))));
+  EXPECT_GT(scalar(tagged), 0);
+}
+
 // An LIS that refuses the line for ever (NAK to every ENQ) holds the LIS manager in its wait for the
 // line, the protocol's retries taking a minute a try. SIGTERM at the run's end does not wait for
 // them: the host ends soon and cleanly, and the results the LIS did not take stay tagged.

@@ -139,6 +139,8 @@ int16_t LISScreenControlPanel::ClearSelectedRecords(const QVariantList& colRecor
 
 bool LISScreenControlPanel::RetrySend() {
   try {
+    // Bookings of acknowledged results that could not be written go first: they need no LIS.
+    if (m_queue) m_queue->RetryBookings();
     if (!m_queue || m_queue->Count() == 0 || !LISActive()) return false;
     if (LISInSessionFlag()) {
       m_queue->NoteManagerBusy();

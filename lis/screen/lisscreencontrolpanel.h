@@ -49,8 +49,9 @@ class LISScreenControlPanel : private platform::IUtilityTimerEvents {
             const std::shared_ptr<LISScreenConfigData>& objConfigData);
   bool LISInSessionFlag() const;
 
-  // Offers the queue again when it holds ids, the LIS is active and no session runs; answers whether
-  // it was handed to the manager. Never raises.
+  // Writes the bookings of acknowledged results that failed before, then offers the queue again when
+  // it holds ids, the LIS is active and no session runs; answers whether it was handed to the manager.
+  // Never raises.
   bool RetrySend();
   void setRetryInterval(int32_t lMilliseconds);
   int32_t RetryInterval() const { return m_retryTimer.Interval(); }

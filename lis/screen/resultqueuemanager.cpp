@@ -42,7 +42,8 @@ platform::astm::RecordPtr ResultQueueManager::Queue() const {
 }
 
 void ResultQueueManager::AddToQueue(int32_t lResultID) {
-  if (m_queued.contains(lResultID)) return;
+  // Acknowledged by the LIS, its booking still to be written: it is not sent again.
+  if (m_queued.contains(lResultID) || m_awaitingBooking.contains(lResultID)) return;
   m_queued.insert(lResultID);
   m_order.append(lResultID);
 }
@@ -102,48 +103,89 @@ void ResultQueueManager::UpdateResultsSent(const platform::astm::RecordPtr& dctS
     m_failureReported = false;
     forget(bookedByManager);
     if (offered.isEmpty()) return;
-    const auto strongbox = m_objDAWrapper->Strongbox();
-    QList<int32_t> booked;
-    strongbox->BeginTrans();
+    // Acknowledged: never offered again, also while the booking waits to be written (a full disk). An
+    // id awaiting its booking is never queued, so it cannot be offered and come here a second time.
+    for (const QVariant& id : offered) {
+      const int32_t acknowledged = id.toInt();
+      RemoveFromQueue(acknowledged);
+      m_offered.remove(acknowledged);
+      m_awaitingBooking << acknowledged;
+    }
     try {
-      // The ids go in as bound values, a chunk at a time: the filter's text (and its prepared
-      // statement) is the same for every full chunk.
-      for (qsizetype from = 0; from < offered.size(); from += kBookingChunk) {
-        const QVariantList chunk = offered.mid(from, kBookingChunk);
-        QString marks = QStringLiteral("?");
-        marks.append(QStringLiteral(", ?").repeated(chunk.size() - 1));
-        if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID in (%1)").arg(marks), chunk, RESULTS_ONLY)) continue;
-        m_objDAWrapper->MoveLast(RESULTS_ONLY);
-        m_objDAWrapper->MoveFirst(RESULTS_ONLY);
-        while (!m_objDAWrapper->IsEOF(RESULTS_ONLY)) {
-          const int16_t count = m_objResultsOnlyData->SendCount();
-          if (count == std::numeric_limits<int16_t>::max())
-            throw platform::Error::runtime(platform::RuntimeError::Overflow);
-          const int32_t id = m_objResultsOnlyData->PrimaryKey();
-          m_objResultsOnlyData->setSendTag(false);
-          m_objResultsOnlyData->setSendCount(static_cast<int16_t>(count + 1));
-          m_objDAWrapper->MoveNext(RESULTS_ONLY);  // leaving the row writes it
-          booked << id;
-        }
-      }
-      strongbox->CommitTrans();
-    } catch (platform::Error&) {
-      // The rows booked before the failure stay booked; the failing one and those after stay queued.
-      try {
-        strongbox->CancelUpdate(strongbox::Results);
-        strongbox->CommitTrans();
-      } catch (const platform::Error&) {
-        try {
-          strongbox->RollbackTrans();
-        } catch (const platform::Error&) {
-        }
-        booked.clear();
-      }
-      forget(booked);
+      writeBookings();
+    } catch (const platform::Error&) {
+      m_bookingFailureTold = true;
       throw;
     }
-    forget(booked);
   });
+}
+
+bool ResultQueueManager::RetryBookings() {
+  if (m_awaitingBooking.isEmpty()) return true;
+  try {
+    withSpacedTrail(kClass, "RetryBookings", [&] { writeBookings(); });
+    return true;
+  } catch (const platform::Error& e) {
+    // Told once until a booking is written again; the ids wait on, unsent.
+    if (!m_bookingFailureTold)
+      if (LISScreenASTMEvents* reporter = g_objLISErrorReporter())
+        reporter->ReportSendFailure(e.number(), e.source(), e.description());
+    m_bookingFailureTold = true;
+    return false;
+  }
+}
+
+void ResultQueueManager::writeBookings() {
+  if (m_awaitingBooking.isEmpty()) return;
+  if (!m_objDAWrapper) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+  QVariantList waiting;
+  for (const int32_t id : std::as_const(m_awaitingBooking)) waiting << id;
+  const auto strongbox = m_objDAWrapper->Strongbox();
+  QList<int32_t> booked;
+  const auto written = [&] {
+    for (const int32_t id : std::as_const(booked)) m_awaitingBooking.removeOne(id);
+  };
+  strongbox->BeginTrans();
+  try {
+    // The ids go in as bound values, a chunk at a time: the filter's text (and its prepared
+    // statement) is the same for every full chunk.
+    for (qsizetype from = 0; from < waiting.size(); from += kBookingChunk) {
+      const QVariantList chunk = waiting.mid(from, kBookingChunk);
+      QString marks = QStringLiteral("?");
+      marks.append(QStringLiteral(", ?").repeated(chunk.size() - 1));
+      if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID in (%1)").arg(marks), chunk, RESULTS_ONLY)) continue;
+      m_objDAWrapper->MoveLast(RESULTS_ONLY);
+      m_objDAWrapper->MoveFirst(RESULTS_ONLY);
+      while (!m_objDAWrapper->IsEOF(RESULTS_ONLY)) {
+        const int16_t count = m_objResultsOnlyData->SendCount();
+        if (count == std::numeric_limits<int16_t>::max())
+          throw platform::Error::runtime(platform::RuntimeError::Overflow);
+        const int32_t id = m_objResultsOnlyData->PrimaryKey();
+        m_objResultsOnlyData->setSendTag(false);
+        m_objResultsOnlyData->setSendCount(static_cast<int16_t>(count + 1));
+        m_objDAWrapper->MoveNext(RESULTS_ONLY);  // leaving the row writes it
+        booked << id;
+      }
+    }
+    strongbox->CommitTrans();
+  } catch (platform::Error&) {
+    // The rows booked before the failure stay booked; the failing one and those after wait.
+    try {
+      strongbox->CancelUpdate(strongbox::Results);
+      strongbox->CommitTrans();
+    } catch (const platform::Error&) {
+      try {
+        strongbox->RollbackTrans();
+      } catch (const platform::Error&) {
+      }
+      booked.clear();
+    }
+    written();
+    throw;
+  }
+  // Ids without a row (deleted meanwhile) have nothing to book.
+  m_awaitingBooking.clear();
+  m_bookingFailureTold = false;
 }
 
 ResultQueueManager::SendOutcome ResultQueueManager::SendQueue(hostlink::ILISMgrCommand& command) {

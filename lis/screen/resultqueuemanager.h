@@ -12,7 +12,8 @@
 // whose acknowledgement is still on its way. An answer that never comes (the manager seen idle at
 // two looks) counts as lost. An acknowledgement books only ids that were offered and not yet
 // booked. A send that fails is reported once per outage: the first failure since the LIS last
-// acknowledged a result.
+// acknowledged a result. An acknowledged id whose booking cannot be written (a full disk) is not
+// offered again: the booking is retried with every retry of the panel.
 #include "lis/manager/ilismgrcommand.h"
 #include "platform/astm/recorddictionary.h"
 
@@ -37,8 +38,14 @@ class ResultQueueManager {
 
   // A new dictionary of the queued ids (key the id, item its decimal text); never null.
   platform::astm::RecordPtr Queue() const;
-  // Books the acknowledged ids of an upload (LIS event 8) in one transaction.
+  // Books the acknowledged ids of an upload (LIS event 8) in one transaction. They leave the queue
+  // whether or not the booking is written: one that failed (a full disk) raises, and its ids wait
+  // unsent for RetryBookings (after a stop, their tags still set, the next start sends them once more).
   void UpdateResultsSent(const platform::astm::RecordPtr& dctSentResults);
+  // Writes the bookings that failed before; true when none waits any more. A failure is told once
+  // (the first, raised by UpdateResultsSent, counts) until a booking is written again.
+  bool RetryBookings();
+  int AwaitingBooking() const { return static_cast<int>(m_awaitingBooking.size()); }
   void AddToQueue(int32_t lResultID);
   // Opens member 55 without a row, binds the booking row and queues the results still tagged.
   void Init(const std::shared_ptr<LISScreenDAWrapper>& objDAWrapper);
@@ -62,6 +69,8 @@ class ResultQueueManager {
  private:
   void forget(const QList<int32_t>& ids);
   void requeueTagged();
+  // Books every id awaiting its booking; those written leave the list, also when a later one fails.
+  void writeBookings();
 
   QList<int32_t> m_order;
   QSet<int32_t> m_queued;
@@ -69,6 +78,8 @@ class ResultQueueManager {
   bool m_awaitingAnswer = false;
   int m_idleLooks = 0;
   bool m_failureReported = false;
+  QList<int32_t> m_awaitingBooking;  // acknowledged by the LIS, the booking not yet written
+  bool m_bookingFailureTold = false;
   std::shared_ptr<LISScreenDAWrapper> m_objDAWrapper;
   std::unique_ptr<LISScreenResultsOnlyData> m_objResultsOnlyData;
 };

@@ -529,11 +529,6 @@ TEST_F(AutoSend, AtStartAResultWhoseJudgementFailsIsToldAndStaysToJudgeWhileTheO
   EXPECT_EQ(recorder.errors.size(), 1);
 }
 
-// Every database file of the test opens through a disk that fills up on cue (an injected write failure:
-// the engine's writes answer SQLITE_FULL), installed before the fixture opens anything.
-struct FillableDisk {
-  platform::db::testing::FullDiskVfs disk;
-};
 class AutoSendOnAFullDisk : public FillableDisk, public AutoSend {};
 
 TEST_F(AutoSendOnAFullDisk, AJudgementThatCannotBeWrittenIsToldAndMadeAgainAtTheNextStart) {

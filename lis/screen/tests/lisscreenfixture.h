@@ -19,6 +19,7 @@
 #include "lis/screen/resultqueuemanager.h"
 #include "platform/astm/recorddictionary.h"
 #include "platform/core/textserver.h"
+#include "platform/db/tests/fulldiskvfs.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,13 @@ class Recorder : public ILISScreenEvents {
   QList<int32_t> receptions;
   void ErrorEvent(int32_t n, const QString& s, const QString& a) override { errors << RecordedError{n, s, a}; }
   void DataReceive(int32_t id) override { receptions << id; }
+};
+
+// Every database file of the test opens through a disk that fills up on cue (an injected write failure:
+// the engine's writes answer SQLITE_FULL); a base listed before the fixture installs it before the
+// fixture opens anything.
+struct FillableDisk {
+  platform::db::testing::FullDiskVfs disk;
 };
 
 class LisScreenFixture : public ::testing::Test {

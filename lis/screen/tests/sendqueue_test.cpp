@@ -145,6 +145,48 @@ TEST_F(SendQueue, TheRetryWaitsForAnActiveLisAndAnIdleManagerAndARestartQueuesTa
   EXPECT_EQ(panel->RetryInterval(), LISScreenControlPanel::kRetryIntervalMs);
 }
 
+class SendQueueOnAFullDisk : public FillableDisk, public SendQueue {};
+
+// The LIS acknowledged a result and the disk is full: its booking cannot be written. It is not sent
+// again at the retries that follow (once a cycle), the failure is told once, and the booking is written
+// at the first retry after there is room; a host started anew before that sends it once more (its tag
+// is still set), and no more.
+TEST_F(SendQueueOnAFullDisk, AnAcknowledgedResultIsNotSentAgainWhileItsBookingWaitsToBeWritten) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "started anew on the full disk" : "room again");
+    command->sends.clear();
+    recorder.errors.clear();
+    const int32_t a = taggedControl();
+    ASSERT_EQ(command->sends, QList<QList<int32_t>>{{a}});
+    disk.setFull(true);
+    EXPECT_FALSE(acknowledge({a}));
+    ASSERT_EQ(recorder.errors.size(), 1);
+    EXPECT_TRUE(recorder.errors[0].source.contains(QStringLiteral("ResultQueueManager::UpdateResultsSent")))
+        << recorder.errors[0].source.toStdString();
+    EXPECT_TRUE(queued().isEmpty());
+    for (int retry = 0; retry < 5; ++retry) EXPECT_FALSE(panel->RetrySend());
+    // Asked to send it by hand while it waits, the panel does not either.
+    panel->SendTaggedRecords({a});
+    EXPECT_EQ(command->sends.size(), 1);
+    EXPECT_EQ(recorder.errors.size(), 1);
+    EXPECT_EQ((QList<int>{sendTag(a), sendCount(a)}), (QList<int>{-1, 0}));
+    if (restart) {
+      start();
+      EXPECT_EQ(queued(), QList<int32_t>{a});
+      EXPECT_TRUE(panel->RetrySend());
+      EXPECT_FALSE(acknowledge({a}));
+      for (int retry = 0; retry < 5; ++retry) EXPECT_FALSE(panel->RetrySend());
+      EXPECT_EQ(command->sends.size(), 2);
+    }
+    disk.setFull(false);
+    EXPECT_FALSE(panel->RetrySend());
+    EXPECT_EQ((QList<int>{sendTag(a), sendCount(a)}), (QList<int>{0, 1}));
+    EXPECT_EQ(queue().AwaitingBooking(), 0);
+    EXPECT_EQ(command->sends.size(), restart ? 2 : 1);
+    EXPECT_TRUE(queued().isEmpty());
+  }
+}
+
 TEST_F(SendQueue, LisEventsAreAnsweredAndPassedOnAsTheHostExpects) {
   for (int32_t id : {4, 5, 6, 7, 0, 99}) {
     QVariant v(1);
