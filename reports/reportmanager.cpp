@@ -264,6 +264,7 @@ void ReportManager::EndBatch() {
   m_batchLayouts.reset();
   m_destination.reset();
   m_cnMainDB.reset();
+  platform::MemoryRelease::giveBack();
 }
 
 void ReportManager::NumberOfCycles(int16_t nInstrumentCycle, int16_t nWaitMinutes) {
@@ -428,8 +429,10 @@ void ReportManager::releasePrint() {
   m_objReport.reset();
   m_colReport.clear();
   // The print's rows and pages were taken from the heap of the thread that ran it; the allocator keeps
-  // what they freed for that thread unless it is told to give it back.
-  platform::MemoryRelease::giveBack();
+  // what they freed for that thread unless it is told to give it back. A batch gives it back once, at
+  // its end: handing the heap back after each of its short prints only makes the next one take it
+  // again (it halved the batch's speed).
+  if (!inBatch()) platform::MemoryRelease::giveBack();
 }
 
 std::shared_ptr<reporting::ReportFunctions> ReportManager::codeFunctions() {
