@@ -50,7 +50,7 @@ void paintPdf(reporting::PdfFile& file, const ChartModel& model, const QString& 
 
 QString toFolder(const ChartModel& model, const QString& folder, const QString& title) {
   try {
-    reporting::PdfFile file(reporting::ReportOutput::newPdfPath(folder, QStringLiteral("QCChart")));
+    reporting::PdfFile file(reporting::ReportOutput::newPdfPath(folder, QStringLiteral("QCChart"), title));
     paintPdf(file, model, title);
     file.save();
     return file.path();
@@ -63,7 +63,7 @@ QString toFolder(const ChartModel& model, const QString& folder, const QString& 
 // Drawn into a PDF whole, as for a folder, and handed to the queue: done once the queue took the job.
 QString toQueue(const ChartModel& model, const QString& queue, const QString& title) {
   try {
-    const QString job = reporting::ReportOutput::jobName(QStringLiteral("QCChart"));
+    const QString job = reporting::ReportOutput::jobName(QStringLiteral("QCChart"), title);
     reporting::PdfFile file(reporting::PrintQueue::describeJob(queue, job));
     paintPdf(file, model, title);
     reporting::PrintQueue::submit(queue, job, file.finish());
@@ -77,11 +77,16 @@ QString toQueue(const ChartModel& model, const QString& queue, const QString& ti
 }  // namespace
 
 QString ChartPrintout::Print(const ChartModel& model, const QString& title) {
+  QString whyNone;
+  const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current(whyNone);
+  if (!destination) printFailed(QStringLiteral("no printer: %1").arg(whyNone));
+  return Print(model, title, *destination);
+}
+
+QString ChartPrintout::Print(const ChartModel& model, const QString& title, const reporting::PrintDestination& destination) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) printFailed(QStringLiteral("printing needs the program's window system"));
-  const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
-  if (!destination) printFailed(QStringLiteral("no printer: neither a folder nor a queue can take the page"));
-  return destination->kind == reporting::PrintDestination::Kind::Queue ? toQueue(model, destination->name, title)
-                                                                       : toFolder(model, destination->name, title);
+  return destination.kind == reporting::PrintDestination::Kind::Queue ? toQueue(model, destination.name, title)
+                                                                      : toFolder(model, destination.name, title);
 }
 
 }  // namespace trendscope

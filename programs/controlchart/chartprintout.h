@@ -6,12 +6,18 @@
 
 #include <QString>
 
+namespace reporting {
+struct PrintDestination;
+}
+
 namespace trendscope {
 
 class ChartPrintout {
  public:
   // Answers where the page went: the queue's name or the PDF file's path.
   static QString Print(const ChartModel& model, const QString& title);
+  // The same where `destination` says; the job or file is named after the title (what the chart is of).
+  static QString Print(const ChartModel& model, const QString& title, const reporting::PrintDestination& destination);
 };
 
 }  // namespace trendscope

@@ -15,6 +15,7 @@
 #include "programs/controlchart/pointsgrid.h"
 #include "programs/controlchart/qcreport.h"
 #include "programs/controlchart/trendscopefunctions.h"
+#include "programs/controlchart/trendscopeerrors.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/errortrail.h"
@@ -24,6 +25,7 @@
 #include "platform/reporting/datatable.h"
 
 #include <QAction>
+#include <QtConcurrent/QtConcurrent>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -76,10 +78,11 @@ void ClickLabel::mousePressEvent(QMouseEvent* event) {
 frmLJGraph::frmLJGraph(Options options)
     : QWidget(nullptr), m_options(std::move(options)), m_texts(std::make_unique<platform::TextServer>()) {
   build();
+  connect(&m_printWatcher, &QFutureWatcherBase::finished, this, &frmLJGraph::printEnded);
   Form_Load();
 }
 
-frmLJGraph::~frmLJGraph() = default;
+frmLJGraph::~frmLJGraph() { m_printWatcher.waitForFinished(); }
 
 void frmLJGraph::makeCommentEditor() {
   CommentEditorServices services;
@@ -870,25 +873,79 @@ QString frmLJGraph::printedWhere(const QString& where) const {
   return m_texts->GetText(QFileInfo(where).isAbsolute() ? kTextToPdfFile : kTextToPrinter).arg(where);
 }
 
+// One print command: each print-out asked for, and where the pages went or why they did not.
+struct frmLJGraph::PrintRun {
+  struct Asked {
+    bool asked = false;
+    Printout print;
+    QString where;
+    std::optional<platform::Error> error;
+  };
+  Asked data, chart;
+  std::optional<reporting::PrintDestination> destination;
+};
+
 void frmLJGraph::printAndSay(const char* handler, bool data, bool chart, int32_t caption) {
-  QStringList said;
-  const auto attempt = [&](void (frmLJGraph::*print)(), int32_t printed, int32_t notPrinted) {
-    const qsizetype before = m_printouts.size();
+  if (isPrinting()) return;
+  auto run = std::make_shared<PrintRun>();
+  const auto prepare = [](PrintRun::Asked& asked, Printout (frmLJGraph::*printout)(), frmLJGraph& window) {
+    asked.asked = true;
     try {
-      (this->*print)();
-      if (m_printouts.size() > before) said << m_texts->GetText(printed).arg(printedWhere(m_printouts.last()));
-    } catch (platform::Error& error) {
-      said << m_texts->GetText(notPrinted).arg(error.description());
-      publishCaught(error, kWindow, handler);
+      asked.print = (window.*printout)();
+    } catch (const platform::Error& error) {
+      asked.error = error;
     }
   };
-  if (data) attempt(&frmLJGraph::PrintData, kTextDataPrinted, kTextDataNotPrinted);
-  if (chart) attempt(&frmLJGraph::PrintChart, kTextChartPrinted, kTextChartNotPrinted);
-  DisplayMessage(said.join(QLatin1Char('\n')), STYLE_OK, this, m_texts->GetText(caption));
+  if (data) prepare(run->data, &frmLJGraph::PrintData, *this);
+  if (chart) prepare(run->chart, &frmLJGraph::PrintChart, *this);
+  m_printHandler = handler;
+  m_printCaption = caption;
+  m_cmdPrintChart->setEnabled(false);
+  m_cmdPrintData->setEnabled(false);
+  // The printer is asked once for both print-outs, on a worker: the print service may take its whole
+  // wait to answer, and the window stays live meanwhile.
+  m_printWatcher.setFuture(QtConcurrent::run([run] {
+    QString whyNone;
+    run->destination = reporting::PrinterChoice::current(whyNone);
+    for (PrintRun::Asked* asked : {&run->data, &run->chart}) {
+      if (!asked->asked || asked->error) continue;
+      try {
+        if (!run->destination)
+          throw platform::Error(TrendscopeError::PrintFailed, QStringLiteral("ChartPrintout"), QStringLiteral("no printer: %1").arg(whyNone));
+        asked->where = asked->print(*run->destination);
+      } catch (const platform::Error& error) {
+        asked->error = error;
+      }
+    }
+    return run;
+  }));
 }
 
-void frmLJGraph::PrintData() {
-  kTrail.plain("PrintData", [&] {
+void frmLJGraph::printEnded() {
+  const std::shared_ptr<PrintRun> run = m_printWatcher.result();
+  m_cmdPrintChart->setEnabled(true);
+  m_cmdPrintData->setEnabled(true);
+  // Why the fallback folder, when it was: the print service did not answer, or is not running.
+  const QString why = run->destination ? reporting::PrinterChoice::reason(*run->destination) : QString();
+  QStringList said;
+  const auto tell = [&](PrintRun::Asked& asked, int32_t printed, int32_t notPrinted) {
+    if (!asked.asked) return;
+    if (asked.error) {
+      said << m_texts->GetText(notPrinted).arg(asked.error->description());
+      publishCaught(*asked.error, kWindow, m_printHandler);
+      return;
+    }
+    m_printouts << asked.where;
+    said << m_texts->GetText(printed).arg(printedWhere(asked.where) + why);
+  };
+  tell(run->data, kTextDataPrinted, kTextDataNotPrinted);
+  tell(run->chart, kTextChartPrinted, kTextChartNotPrinted);
+  DisplayMessage(said.join(QLatin1Char('\n')), STYLE_OK, this, m_texts->GetText(m_printCaption));
+  emit printFinished();
+}
+
+frmLJGraph::Printout frmLJGraph::PrintData() {
+  return kTrail.plain("PrintData", [&]() -> Printout {
     hidePickList();
     const std::shared_ptr<reporting::DataTable> rows = m_graphData->ReportRecordset(m_grid->reportRows());
     const platform::TextServer& t = *m_texts;
@@ -907,12 +964,17 @@ void frmLJGraph::PrintData() {
         {QStringLiteral("OperatorID"), t.GetText(375)},
         {QStringLiteral("Comment"), t.GetText(115)},
         {QStringLiteral("QCReport"), t.GetText(1376)}};
-    m_printouts << QCReport::Print(*rows, parameters);
+    // Named after what the chart is of, as the reports are after their sample.
+    return [rows, parameters, title = m_graphData->TopTitle()](const reporting::PrintDestination& destination) {
+      return kTrail.plain("PrintData", [&] { return QCReport::Print(*rows, parameters, destination, title); });
+    };
   });
 }
 
-void frmLJGraph::PrintChart() {
-  kTrail.plain("PrintChart", [&] { m_printouts << ChartPrintout::Print(m_chart->model(), m_graphData->TopTitle()); });
+frmLJGraph::Printout frmLJGraph::PrintChart() {
+  return [model = m_chart->model(), title = m_graphData->TopTitle()](const reporting::PrintDestination& destination) {
+    return kTrail.plain("PrintChart", [&] { return ChartPrintout::Print(model, title, destination); });
+  };
 }
 
 }  // namespace trendscope

@@ -12,7 +12,9 @@
 // lblCaption0 to lblCaption4, lblStatistic0 to lblStatistic7, lblTargetMean, lblTargetSD,
 // lblActualMean, lblActualSD, lblActualCV, lblNumOfPoints.
 #include "programs/controlchart/graphtypes.h"
+#include "platform/reporting/printerchoice.h"
 
+#include <QFutureWatcher>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -124,6 +126,14 @@ class frmLJGraph : public QWidget {
   int printOption() const { return m_printOption; }
   // Where the last print-outs went (a queue or PDF files), in print order.
   const QStringList& printouts() const { return m_printouts; }
+  // Whether a print command is under way: its print-outs are made off the window's thread.
+  bool isPrinting() const { return m_printWatcher.isRunning(); }
+
+ signals:
+  // A print command ended, and what it printed where (or why not) is shown.
+  void printFinished();
+
+ public:
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -155,8 +165,12 @@ class frmLJGraph : public QWidget {
   void ToggleCommentList(int row);
   void UpdateCommentID(int row, int32_t commentId);
   void SetUpChartToolbar();
-  void PrintData();
-  void PrintChart();
+  // What each print-out shows, read now on the window's thread; printed where it is then told.
+  using Printout = std::function<QString(const reporting::PrintDestination&)>;
+  Printout PrintData();
+  Printout PrintChart();
+  struct PrintRun;
+  void printEnded();
   // Tries each print-out asked for on its own (the chart still prints when the data print-out failed),
   // publishes each failure with the handler's trail and its description, and then says in one message
   // under the caption's text what was printed where and what was not, and why.
@@ -183,6 +197,9 @@ class frmLJGraph : public QWidget {
   int m_printOption = 2;
   std::vector<typeGraphSeries> m_series;
   QStringList m_printouts;
+  QFutureWatcher<std::shared_ptr<PrintRun>> m_printWatcher;
+  const char* m_printHandler = "";
+  int32_t m_printCaption = 0;
 
   QComboBox* m_cboTestNames = nullptr;
   QComboBox* m_cboControlNames = nullptr;

@@ -52,9 +52,15 @@ void QCReport::LoadParameters(reporting::ReportDocument& report, const Parameter
 }
 
 QString QCReport::Print(const reporting::DataTable& rows, const Parameters& values) {
+  QString whyNone;
+  const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current(whyNone);
+  if (!destination) printFailed(QStringLiteral("Print"), QStringLiteral("no printer: %1").arg(whyNone));
+  return Print(rows, values, *destination, {});
+}
+
+QString QCReport::Print(const reporting::DataTable& rows, const Parameters& values, const reporting::PrintDestination& destination,
+                        const QString& subject) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) printFailed(QStringLiteral("Print"), QStringLiteral("printing needs the program's window system"));
-  const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
-  if (!destination) printFailed(QStringLiteral("Print"), QStringLiteral("no printer: neither a folder nor a queue can take the pages"));
   const QString folder = platform::SettingsStore::value(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS")).value_or(QString());
   if (folder.isEmpty()) printFailed(QStringLiteral("Print"), QStringLiteral("the setting Paths/PATH_TO_REPORTS names no reports folder"));
   try {
@@ -64,7 +70,7 @@ QString QCReport::Print(const reporting::DataTable& rows, const Parameters& valu
     report.Sections(QStringLiteral("Detail")).Controls(QStringLiteral("datReport")).setRecordset(prefixed(rows));
     LoadParameters(report, values);
     report.Run();
-    return reporting::ReportOutput::send(report.pages(), *destination);
+    return reporting::ReportOutput::send(report.pages(), destination, subject);
   } catch (const platform::Error& error) {
     printFailed(QStringLiteral("Print"), error.description());
   }

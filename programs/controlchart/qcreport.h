@@ -8,6 +8,7 @@
 #include <memory>
 
 namespace reporting {
+struct PrintDestination;
 class DataTable;
 class ReportDocument;
 }  // namespace reporting
@@ -31,6 +32,9 @@ class QCReport {
   // (a queue or a PDF file). No printer, a layout that cannot be loaded or pages that cannot be written
   // raise 0x80040265 with what failed.
   static QString Print(const reporting::DataTable& rows, const Parameters& values);
+  // The same where `destination` says, the job or file named after `subject` (what the chart is of).
+  static QString Print(const reporting::DataTable& rows, const Parameters& values, const reporting::PrintDestination& destination,
+                       const QString& subject);
 };
 
 }  // namespace trendscope

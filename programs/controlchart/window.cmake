@@ -1,12 +1,12 @@
 # The QC graph program's windows: the Levey-Jennings chart (rules, painter, control), the points grid,
 # the graph window, the help picture, the print-outs, the error routines, and the program vl-qcgraph.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test Concurrent)
 
 vl_add_library(controlchart
   SOURCES chartrules.cpp chartcontent.cpp chartpainter.cpp chartfill.cpp ljchart.cpp pointsgrid.cpp
           trendscopefunctions.cpp frmmessage.cpp helppicture.cpp frmmoreinfo.cpp qcreport.cpp chartprintout.cpp
           frmljgraph.cpp parentwatch.cpp loadlanguage.cpp
-  LIBS controlchart_data controlchart_comments programcommonwindow reportingkit platformcore Qt6::Widgets)
+  LIBS controlchart_data controlchart_comments programcommonwindow reportingkit platformcore Qt6::Widgets Qt6::Concurrent)
 set_target_properties(controlchart PROPERTIES AUTOMOC ON)
 
 add_executable(vl-qcgraph main.cpp)
@@ -16,7 +16,7 @@ vl_add_tests(controlchart_tests
   SOURCES tests/chartrules_test.cpp tests/chartpainter_test.cpp tests/chartfill_test.cpp tests/pointsgrid_test.cpp
           tests/frmmoreinfo_test.cpp tests/trendscopefunctions_test.cpp tests/printouts_test.cpp
           tests/frmljgraph_test.cpp
-  LIBS controlchart controlchart_testing Qt6::Test)
+  LIBS controlchart controlchart_testing reportingtesting Qt6::Test)
 
 vl_add_tests(qcgraphprogram_tests
   SOURCES tests/qcgraphprogram_test.cpp
@@ -43,6 +43,6 @@ add_dependencies(controlchart_tests qchelp_pictures)
 # The graph window on a 1024 x 768 screen.
 vl_add_tests(controlchart_smallscreen_tests
   SOURCES ../common/tests/smallscreenmain.cpp tests/frmljgraph_smallscreen_test.cpp
-  LIBS controlchart controlchart_testing Qt6::Test)
+  LIBS controlchart controlchart_testing reportingtesting Qt6::Test)
 target_compile_definitions(controlchart_smallscreen_tests PRIVATE
   VL_SMALL_SCREEN_CONFIG="${PROJECT_SOURCE_DIR}/programs/common/tests/screen-1024x768.json")

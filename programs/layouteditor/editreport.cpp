@@ -1,6 +1,7 @@
 #include "programs/layouteditor/editreport.h"
 
 #include <QDBusMessage>
+#include <QtConcurrent/QtConcurrent>
 
 #include "platform/core/error.h"
 #include "platform/reporting/datatable.h"
@@ -34,6 +35,7 @@ platform::Error raised(const platform::Error& inner, const QString& part) {
 }  // namespace
 
 EditReport::EditReport(QObject* parent) : QObject(parent) {
+  connect(&m_printWatcher, &QFutureWatcherBase::finished, this, &EditReport::printEnded);
   try {
     m_form = new frmChartableReport;
     m_form->ReferenceClass(this);
@@ -54,6 +56,7 @@ EditReport::EditReport(QObject* parent) : QObject(parent) {
 }
 
 EditReport::~EditReport() {
+  m_printWatcher.waitForFinished();
   // Not inside one of the window's handlers here: the window can go at once.
   delete m_form.data();
   teardown();
@@ -152,19 +155,40 @@ bool EditReport::SaveLayout() {
 }
 
 void EditReport::PrintReportObject() {
+  if (isPrinting()) return;
   try {
     reporting::ReportDocument& document = report();
     document.Fields().clear();
     document.Run();
-    const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current();
-    if (!destination)
-      throw platform::Error(kEditReportError, QStringLiteral("PrinterChoice"), QStringLiteral("no printer takes pages now"));
-    const QString where = reporting::ReportOutput::send(document.pages(), *destination);
-    showRunErrors(QStringLiteral("Print"));
-    if (m_preview->errors().empty()) m_form->showMessage(QStringLiteral("Printed to %1").arg(where), false);
+    if (m_form) m_form->showMessage(QStringLiteral("Printing..."), false);
+    // The printer is asked, and the pages sent, on a worker: the print service may take its whole wait
+    // to answer, and the window stays live meanwhile. Named after the layout it prints.
+    m_printWatcher.setFuture(QtConcurrent::run([pages = document.pages()]() -> std::shared_ptr<PrintOutcome> {
+      auto outcome = std::make_shared<PrintOutcome>();
+      try {
+        QString whyNone;
+        const std::optional<reporting::PrintDestination> destination = reporting::PrinterChoice::current(whyNone);
+        if (!destination) throw platform::Error(kEditReportError, QStringLiteral("PrinterChoice"), QStringLiteral("no printer: %1").arg(whyNone));
+        outcome->where = reporting::ReportOutput::send(pages, *destination, QStringLiteral("layout")) + reporting::PrinterChoice::reason(*destination);
+      } catch (const platform::Error& error) {
+        outcome->error = error;
+      }
+      return outcome;
+    }));
   } catch (const platform::Error& error) {
     showFailure(error, QStringLiteral("Not printed"));
   }
+}
+
+void EditReport::printEnded() {
+  const std::shared_ptr<PrintOutcome> outcome = m_printWatcher.result();
+  if (outcome->error) {
+    showFailure(*outcome->error, QStringLiteral("Not printed"));
+  } else {
+    showRunErrors(QStringLiteral("Print"));
+    if (m_form && m_preview->errors().empty()) m_form->showMessage(QStringLiteral("Printed to %1").arg(outcome->where), false);
+  }
+  emit printFinished();
 }
 
 void EditReport::showFailure(const platform::Error& error, const QString& what) {

@@ -15,9 +15,11 @@
 // window and written to the event log (a preview never swallows one). SAVE writes through LayoutFile
 // (atomic, backup copy, read back first) and shows the outcome.
 #include <QDBusContext>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "platform/core/error.h"
 #include "platform/reporting/reportdocument.h"
@@ -50,8 +52,10 @@ class EditReport : public QObject, protected QDBusContext {
   // since this editor loaded it (by another program or person) is not overwritten: the save is refused
   // with the reason, and the other change stays.
   bool SaveLayout();
-  // The window's F3: the report object as it stands, run and printed without a dialog.
+  // The window's F3: the report object as it stands, run and printed without a dialog, off the
+  // window's thread; the window says where the pages went (and why the fallback folder) or why not.
   void PrintReportObject();
+  bool isPrinting() const { return m_printWatcher.isRunning(); }
 
  public slots:
   void DesignReportTab();
@@ -61,6 +65,8 @@ class EditReport : public QObject, protected QDBusContext {
 
  signals:
   void FinishEditing();
+  // Not part of the interface: a print ended, and what it did is shown.
+  void printFinished();
   // Not part of the interface: the bus name of a client that called, for the program to follow.
   void CalledBy(const QString& client);
 
@@ -76,6 +82,12 @@ class EditReport : public QObject, protected QDBusContext {
   // The layout file as this editor loaded or last saved it: a file changed since is not overwritten.
   QByteArray m_fileFingerprint;
   std::unique_ptr<PreviewReport> m_preview;
+  struct PrintOutcome {
+    QString where;
+    std::optional<platform::Error> error;
+  };
+  void printEnded();
+  QFutureWatcher<std::shared_ptr<PrintOutcome>> m_printWatcher;
 };
 
 }  // namespace layoutsmith

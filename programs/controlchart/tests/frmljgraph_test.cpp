@@ -20,6 +20,9 @@
 #include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/windowshots.h"
 #include "platform/core/textserver.h"
+#include "platform/core/testing/environmentvariable.h"
+#include "platform/reporting/reportoutput.h"
+#include "platform/reporting/testing/silentcupsscheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
+#include <chrono>
 #include <deque>
 
 using namespace trendscope;
@@ -115,6 +119,12 @@ class GraphWindow : public ::testing::Test {
     return found;
   }
   static QString text(QWidget& window, const char* label) { return child<QLabel>(window, label)->text(); }
+  // Waits while a print command's print-outs are made off the window's thread.
+  static void printed(frmLJGraph& window) {
+    if (!window.isPrinting()) return;
+    QSignalSpy finished(&window, &frmLJGraph::printFinished);
+    ASSERT_TRUE(finished.wait(120000));
+  }
 
   QCGraphTestData test;
   QTemporaryDir printFolder;
@@ -405,6 +415,7 @@ TEST_F(GraphWindow, ThePrintOptionsDecideWhatPrintsAndInWhichOrder) {
   EXPECT_FALSE(printChart->isVisible());
   EXPECT_TRUE(printData->isVisible());
   printData->trigger();
+  printed(*window);
   ASSERT_EQ(window->printouts().size(), 1);
   const QString data = pdfText(window->printouts()[0]);
   EXPECT_TRUE(data.contains(texts.GetText(1376))) << data.toStdString();
@@ -416,11 +427,13 @@ TEST_F(GraphWindow, ThePrintOptionsDecideWhatPrintsAndInWhichOrder) {
   EXPECT_TRUE(printChart->isVisible());
   EXPECT_FALSE(printData->isVisible());
   printChart->trigger();
+  printed(*window);
   ASSERT_EQ(window->printouts().size(), 2);
   EXPECT_TRUE(window->printouts()[1].contains(QStringLiteral("QCChart-")));
 
   window->optPrint_Click(2);
   printChart->trigger();
+  printed(*window);
   ASSERT_EQ(window->printouts().size(), 4);
   EXPECT_TRUE(pdfText(window->printouts()[2]).contains(texts.GetText(1376)));
   EXPECT_TRUE(window->printouts()[3].contains(QStringLiteral("QCChart-")));
@@ -457,6 +470,7 @@ TEST_F(GraphWindow, WhenTheDataPrintOutFailsTheChartIsStillTriedAndThePersonIsTo
   const QString missingLayouts = printFolder.path() + QStringLiteral("/none/");
   platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS"), missingLayouts);
   window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);
+  printed(*window);
   ASSERT_EQ(published.size(), 1u);
   EXPECT_EQ(published[0].Number, static_cast<int32_t>(0x80040265u));
   EXPECT_TRUE(published[0].AdditionalString.contains(missingLayouts + QStringLiteral("QCReport.rpx")))
@@ -476,6 +490,7 @@ TEST_F(GraphWindow, OnAFullPrintFolderBothFailuresReachThePersonAndTheEventLog) 
   window->optPrint_Click(2);
   full.fill();
   window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);
+  printed(*window);
   EXPECT_TRUE(window->printouts().isEmpty());
   EXPECT_EQ(full.entries(), QStringList());
   ASSERT_EQ(published.size(), 2u);
@@ -489,11 +504,51 @@ TEST_F(GraphWindow, OnAFullPrintFolderBothFailuresReachThePersonAndTheEventLog) 
   EXPECT_EQ(shown[0].caption, texts.GetText(1382));
 }
 
+// "Both" with a print service that takes the question of the default queue and never answers: the
+// service is asked once for both print-outs, off the window's thread, so the command returns at once
+// and the window stays live; both go to the folder "printouts", named after what the chart is of, and
+// the window says why the folder.
+TEST_F(GraphWindow, BothPrintOutsAskASilentPrintServiceOnceOffTheWindowsThreadAndSayWhyTheFolder) {
+  reporting::testing::SilentCupsScheduler scheduler(false);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "2");
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PRINT_TO_FOLDER"), QString());
+  const QString printouts = QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts"));
+  auto window = open();
+  choose(*window, "TSH");
+  window->optPrint_Click(2);
+  const auto clicked = std::chrono::steady_clock::now();
+  window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);
+  // The window's thread did not wait on the silent service.
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
+  EXPECT_TRUE(window->isPrinting());
+  EXPECT_FALSE(child<QAction>(*window, "cmdPrintChart")->isEnabled());
+  printed(*window);
+  EXPECT_TRUE(published.empty());
+  EXPECT_EQ(scheduler.unanswered(), 1);
+  ASSERT_EQ(window->printouts().size(), 2);
+  const QString subject = reporting::ReportOutput::fileNamePart(window->graphData().TopTitle());
+  EXPECT_TRUE(QFileInfo(window->printouts()[0]).fileName().startsWith(QStringLiteral("QCReport-") + subject + QLatin1Char('-')))
+      << window->printouts()[0].toStdString();
+  EXPECT_TRUE(QFileInfo(window->printouts()[1]).fileName().startsWith(QStringLiteral("QCChart-") + subject + QLatin1Char('-')))
+      << window->printouts()[1].toStdString();
+  for (const QString& file : window->printouts()) EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(printouts).absoluteFilePath());
+  const QString why = QStringLiteral(" (no printer queue: the printer service did not answer within 2 s (CUPS scheduler %1))")
+                          .arg(QString::fromLatin1(scheduler.address()));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message.toStdString(), (texts.GetText(2400).arg(texts.GetText(2404).arg(window->printouts()[0]) + why) +
+                                             QLatin1Char('\n') + texts.GetText(2401).arg(texts.GetText(2404).arg(window->printouts()[1]) + why))
+                                                .toStdString());
+  EXPECT_TRUE(child<QAction>(*window, "cmdPrintChart")->isEnabled());
+}
+
 TEST_F(GraphWindow, APrintFailurePublishesThePrintOutsNumberAndTheWindowStays) {
   auto window = open();
   choose(*window, "TSH");
   platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PATH_TO_REPORTS"), printFolder.path() + QStringLiteral("/none/"));
   window->LJChart_UserCommand(frmLJGraph::kPrintDataCommand);
+  printed(*window);
   ASSERT_EQ(published.size(), 1u);
   EXPECT_EQ(published[0].Number, static_cast<int32_t>(0x80040265u));
   EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::PrintData|frmLJGraph::LJChart_UserCommand")))
@@ -575,6 +630,7 @@ TEST_F(GraphWindow, AnErrorInsideThePrintKeepsItsOwnNumber) {
   // The print-out's titles can no longer be read: a database error, not a printer's.
   test.database().execute("DROP TABLE VarenluxConfiguration");
   window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);  // option 2: the data print-out first
+  printed(*window);
   ASSERT_EQ(published.size(), 1u);
   EXPECT_NE(published[0].Number, static_cast<int32_t>(0x80040265u));
   EXPECT_NE(published[0].Number, 0);

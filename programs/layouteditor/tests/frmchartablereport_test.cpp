@@ -5,6 +5,8 @@
 // logged; CLOSE ends the editing once. Screenshots of both modes are saved.
 #include "programs/layouteditor/frmchartablereport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,8 +14,13 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <chrono>
 
+#include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/settingsstore.h"
+#include "platform/reporting/printerchoice.h"
+#include "platform/reporting/testing/silentcupsscheduler.h"
 #include "platform/reporting/kiterrors.h"
 #include "platform/reporting/layoutloader.h"
 #include "platform/reporting/preview/reportpreview.h"
@@ -52,6 +59,12 @@ class EditorWindowTest : public testing::EditorTest {
     return found;
   }
   void click(const char* button) { QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton); }
+  // Waits while a print is made off the window's thread.
+  void printed() {
+    if (!editor->isPrinting()) return;
+    QSignalSpy finished(editor.get(), &EditReport::printFinished);
+    ASSERT_TRUE(finished.wait(120000));
+  }
   LayoutDesigner& designer() const { return *window()->designer(); }
   QStringList previewLines() const {
     QStringList lines;
@@ -264,9 +277,37 @@ TEST_F(EditorWindowTest, F3PrintsTheReportObjectWithoutADialog) {
   patientWithPair();
   const int before = static_cast<int>(data.printouts().size());
   QTest::keyClick(window(), Qt::Key_F3);
+  printed();
   ASSERT_EQ(static_cast<int>(data.printouts().size()), before + 1) << window()->message().toStdString();
   EXPECT_TRUE(window()->message().startsWith(QStringLiteral("Printed to "))) << window()->message().toStdString();
   EXPECT_TRUE(lastPdfText().contains(QStringLiteral("Ash, Pat")));
+}
+
+// A print service that takes the question of the default queue and never answers: F3 returns at once
+// and the window stays live; the pages go to the folder "printouts" in a file named after the layout,
+// and the window says why the folder.
+TEST_F(EditorWindowTest, F3WithASilentPrintServiceLeavesTheWindowLiveAndSaysWhyTheFolder) {
+  patientWithPair();
+  reporting::testing::SilentCupsScheduler scheduler(false);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "2");
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+  const QString printouts = QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts"));
+  const auto pressed = std::chrono::steady_clock::now();
+  QTest::keyClick(window(), Qt::Key_F3);
+  // The window's thread did not wait on the silent service.
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+  EXPECT_TRUE(editor->isPrinting());
+  printed();
+  EXPECT_EQ(scheduler.unanswered(), 1);
+  const QStringList files = QDir(printouts).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(files[0].contains(QStringLiteral("-layout-"))) << files[0].toStdString();
+  EXPECT_EQ(window()->message().toStdString(),
+            QStringLiteral("Printed to %1 (no printer queue: the printer service did not answer within 2 s (CUPS scheduler %2))")
+                .arg(QDir(printouts).filePath(files[0]), QString::fromLatin1(scheduler.address()))
+                .toStdString());
 }
 
 TEST_F(EditorWindowTest, CloseEndsTheEditingOnceAndLeavesTheFileAsItWas) {
