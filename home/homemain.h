@@ -285,6 +285,9 @@ class HomeMain : public reckoner::IMainEvents {
   // The analyser began a new run: the stopped run's samples still in process are closed, each with its
   // warning.
   void closeStoppedRun();
+  // Seconds since the status message with this raw text came (the raw log's latest delivery of it);
+  // none when the log does not hold it.
+  std::optional<double> secondsSince(const QString& message);
   void publishNotTakenUp(const QString& why);
   // Stores the model as it stands after the message being handled (inside that message's unit).
   void storeTubeModel(const QString& message);

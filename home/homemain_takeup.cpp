@@ -5,6 +5,7 @@
 #include "home/frontdeskerror.h"
 #include "home/tubemodelrecord.h"
 
+#include "platform/core/clock.h"
 #include "platform/db/connection.h"
 
 #include <algorithm>
@@ -26,6 +27,14 @@ std::optional<int> HomeMain::StoppedRunMessageNumber() {
   if (!m_bRecoveryModeON || !m_objReckoner) return std::nullopt;
   const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
   return stored ? StoppedRun::messageNumber(stored->message) : std::nullopt;
+}
+
+std::optional<double> HomeMain::secondsSince(const QString& message) {
+  // The latest delivery of that text; the raw log is read from its end.
+  const QVariant stored = m_objStrongbox->GetDBConnection()->scalar(
+      QStringLiteral("SELECT TimeCreated FROM RawData WHERE Data = ? ORDER BY RawData_ID DESC LIMIT 1"), {message});
+  if (stored.isNull()) return std::nullopt;
+  return (platform::Clock::now() - stored.toDouble()) * 86400.0;
 }
 
 void HomeMain::publishNotTakenUp(const QString& why) {
@@ -58,7 +67,9 @@ void HomeMain::takeUpStoredTubeModel() {
     }
     if (!state) {
       // Closed first: should that fail, the message goes unanswered and is judged again when it comes back.
-      if (StoppedRun::numberingBeganAgain(stored->message, m_statusRecords.statusMessage())) closeStoppedRun();
+      if (StoppedRun::numberingBeganAgain(stored->message, m_statusRecords.statusMessage(),
+                                          secondsSince(stored->message), CycleFrequency()))
+        closeStoppedRun();
       publishNotTakenUp(problem);
       return;
     }

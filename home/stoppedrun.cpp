@@ -30,12 +30,15 @@ QString StoppedRun::numberGap(const QString& storedMessage, const QString& first
   return QString();
 }
 
-bool StoppedRun::numberingBeganAgain(const QString& storedMessage, const QString& firstMessage) {
+bool StoppedRun::numberingBeganAgain(const QString& storedMessage, const QString& firstMessage,
+                                     std::optional<double> secondsSinceStored, int cycleSeconds) {
   const std::optional<int> now = messageNumber(firstMessage);
   const std::optional<int> stored = messageNumber(storedMessage);
-  if (!now || !stored || *now >= *stored) return false;
-  // Numbers that came round past 255 within the reach of a gap asked for are messages missed.
-  return (*now - *stored + kMessageNumbers) % kMessageNumbers > kMissedMessagesAtMost;
+  if (!now || !stored || *now >= *stored || !secondsSinceStored || *secondsSinceStored < 0) return false;
+  // The analyser gives a new number once a cycle at most: to come round past 255 to this number it
+  // needed this many cycles since the stored message.
+  const int numbersOnward = (*now - *stored + kMessageNumbers) % kMessageNumbers;
+  return *secondsSinceStored < static_cast<double>(numbersOnward) * cycleSeconds;
 }
 
 StoppedRun::Fit StoppedRun::screenFit(const TubeModelState& positions, const instrument::typeScreenData& screen) {

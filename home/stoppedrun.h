@@ -11,10 +11,11 @@
 //   luminometer, a measured test); that message either settles them or, when it does not fit them,
 //   they are dropped. Any other first message, positions that cannot be read or whose tubes' rows are
 //   gone leave them. Each outcome is said once.
-// - Only a first message whose number lies below the stored one proves that the analyser began a new
-//   run (it numbers its messages upward from 1 after it is switched on), unless the numbers came round
-//   past 255 within the few messages a host may have missed: then the stopped run's samples still in
-//   process can never be measured and are closed as interrupted. Nothing else is taken for it.
+// - Only a first message whose number lies below the stored one, come too soon after it for the
+//   numbers to have come round past 255 (the analyser gives a new number once a cycle at most), proves
+//   that the analyser began a new run (it numbers its messages upward from 1 after it is switched on):
+//   then the stopped run's samples still in process can never be measured and are closed as
+//   interrupted. Nothing else is taken for it.
 #include "home/tubemodelstate.h"
 
 #include "instrument/datatype.h"
@@ -44,8 +45,10 @@ class StoppedRun {
   // when it is the same text or the next number (255 is followed by 0).
   static QString numberGap(const QString& storedMessage, const QString& firstMessage);
   // Whether the first message proves that the analyser began a new run: its number lies below the
-  // stored one, further back than messages missed across 255 could explain.
-  static bool numberingBeganAgain(const QString& storedMessage, const QString& firstMessage);
+  // stored one, and too few cycles of `cycleSeconds` passed since the stored message came
+  // (`secondsSinceStored`; none when unknown) for the numbers to have come round past 255.
+  static bool numberingBeganAgain(const QString& storedMessage, const QString& firstMessage,
+                                  std::optional<double> secondsSinceStored, int cycleSeconds);
 
   // What a message reports, judged against the positions as they stand before it.
   struct Fit {
@@ -90,8 +93,6 @@ class StoppedRun {
 
  private:
   static constexpr int kMessageNumbers = 256;
-  // The most messages in a row that the proxy takes for missed (and asks for); more is a jump.
-  static constexpr int kMissedMessagesAtMost = 31;
   // Load-chain tube codes and the luminometer's transfer mark, as the analyser reports them.
   static constexpr int16_t kEndOfList = 240;
   static constexpr int16_t kFirstNonTestCode = 127;

@@ -142,8 +142,9 @@ class ScenarioRun : public HomeFixture {
     EXPECT_FALSE(errors.hasError(FrontdeskError::TubeModelNotTakenUp)) << errors.errorLines().join('\n').toStdString();
     const bool reportsATube = std::any_of(message.entries.begin(), message.entries.end(),
                                           [](const instrument::typeLoadTube& e) { return e.nTubeCode != kEmpty.nTubeCode; });
-    if (reportsATube || message.lumControl == 255 || message.measured)
+    if (reportsATube || message.lumControl == 255 || message.measured) {
       EXPECT_TRUE(errors.hasError(FrontdeskError::TubeModelTakenUp)) << errors.errorLines().join('\n').toStdString();
+    }
   }
 
   // Every position of the tube model: what it shows and the result row it stands for.

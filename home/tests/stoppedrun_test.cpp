@@ -11,10 +11,12 @@ namespace {
 QString body(int number) { return QStringLiteral("CD%1 status").arg(number, 2, 16, QLatin1Char('0')).toUpper(); }
 
 TEST(StoppedRun, AFirstMessageFollowsTheStoredOneByItsTextOrTheNextNumberAndOnlyALowerNumberProvesANewRun) {
+  // A minute after the stored message, at 30 s a cycle: two numbers on at most.
   const struct {
     QString stored, first;
     const char* gap;  // empty: it follows
     bool newRun;
+    std::optional<double> seconds = 60;
   } cases[] = {
       {body(40), body(40), "", false},
       {body(40), body(41), "", false},
@@ -23,8 +25,14 @@ TEST(StoppedRun, AFirstMessageFollowsTheStoredOneByItsTextOrTheNextNumberAndOnly
       {body(40), body(42), "the analyser's first message is number 42, the positions follow number 40", false},
       {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", true},
       {body(40), body(39), "the analyser's first message is number 39, the positions follow number 40", true},
-      {body(250), body(2), "the analyser's first message is number 2, the positions follow number 250", false},
-      {body(250), body(40), "the analyser's first message is number 40, the positions follow number 250", true},
+      {body(250), body(2), "the analyser's first message is number 2, the positions follow number 250", true},
+      // Long enough for the numbers to have come round: a host away, not proved a new run.
+      {body(250), body(2), "the analyser's first message is number 2, the positions follow number 250", false, 240},
+      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", false, 217 * 30},
+      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", true, 217 * 30 - 1},
+      // Without the stored message's time, or with a clock set back, nothing is proved.
+      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", false, std::nullopt},
+      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", false, -5},
       {body(40), QStringLiteral("CD28 other"), "the analyser's first message is number 40, the positions follow number 40",
        false},
       {body(40), QStringLiteral("CDx9"), "a message's number cannot be read", false},
@@ -34,11 +42,12 @@ TEST(StoppedRun, AFirstMessageFollowsTheStoredOneByItsTextOrTheNextNumberAndOnly
   for (const auto& c : cases) {
     SCOPED_TRACE((c.stored + QStringLiteral(" -> ") + c.first).toStdString());
     const QString gap = StoppedRun::numberGap(c.stored, c.first);
-    if (*c.gap == '\0')
+    if (*c.gap == '\0') {
       EXPECT_TRUE(gap.isEmpty()) << gap.toStdString();
-    else
+    } else {
       EXPECT_TRUE(gap.contains(QLatin1String(c.gap))) << gap.toStdString();
-    EXPECT_EQ(StoppedRun::numberingBeganAgain(c.stored, c.first), c.newRun);
+    }
+    EXPECT_EQ(StoppedRun::numberingBeganAgain(c.stored, c.first, c.seconds, 30), c.newRun);
   }
 }
 

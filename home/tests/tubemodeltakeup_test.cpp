@@ -106,7 +106,6 @@ TEST_F(TubeModelTakeUpTest, OnlyTheMessageThatContinuesTheStoppedHostsTubesTakes
     db.execute(QStringLiteral("DELETE FROM StoredTubeModel"));
     db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
     stoppedHostLoadsATube(c.last);
-    const int resultsBefore = results();
     if (c.corruption) {
       ASSERT_EQ(db.execute(QString::fromLatin1(c.corruption)), 1);
     }
@@ -116,6 +115,8 @@ TEST_F(TubeModelTakeUpTest, OnlyTheMessageThatContinuesTheStoppedHostsTubesTakes
     home->RecoveryModeON(c.recovery);
     carousel(demoCarousel());
     message(c.first(c.last), nextCup);
+    // Counted after the first message: a numbering begun again closes the stopped run's rows never measured.
+    const int resultsBefore = results();
     EXPECT_EQ(tubeOnTheLoadChain(), c.takenUp);
     EXPECT_EQ(errors.hasError(FrontdeskError::TubeModelTakenUp), c.takenUp) << errors.errorLines().join('\n').toStdString();
     if (c.why) {
@@ -224,12 +225,25 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
   message(numbered(40), {kEmpty});
   errors.clear();
 
-  for (const bool newRun : {false, true}) {
-    SCOPED_TRACE(newRun ? "numbered from 1 again" : "a number after the stored one");
+  // Each start stores the positions it follows from its first message on.
+  const struct {
+    const char* name;
+    int first;       // its number
+    double seconds;  // since the stopped host's last message
+    bool newRun;
+  } starts[] = {
+      {"a number after the stored one (40)", 45, 0, false},
+      {"a lower number (1 after 45) a day later: the numbers may have come round", 1, 86400, false},
+      {"a lower number (0 after 1) come at once", 256, 0, true},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    const bool newRun = start.newRun;
+    advanceSeconds(start.seconds);
     makeHome();
     home->RecoveryModeON(true);
     carousel(demoCarousel());
-    message(numbered(newRun ? 1 : 45), {kEmpty});
+    message(numbered(start.first), {kEmpty});
     ASSERT_EQ(notTakenUp().size(), 1u);
     const auto closed = errors.errors(FrontdeskError::SampleOfStoppedRunClosed);
     if (!newRun) {
