@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <chrono>
 
@@ -106,6 +108,12 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
   ASSERT_GT(disk.fill(), 0);
   QStringList told;
   rawprobe::frmDataT::prompts().tellError = [&](const QString&, const QString& text) { told << text; };
+  // No question is expected: one would be answered Cancel and counted rather than wait for a person.
+  QStringList asked;
+  rawprobe::frmDataT::prompts().ask = [&](QMessageBox::Icon, const QString&, const QString& text, QMessageBox::StandardButtons) {
+    asked << text;
+    return QMessageBox::Cancel;
+  };
 
   const analysersim::DemoRun run(1);
   analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
@@ -129,6 +137,10 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
         } else if (failedAt.size() == 1) {
           window->setSelection(QStringLiteral("TABLE"));
           window->ShowFrame();
+          // The engineer types a step count: the table view saves only a table received or edited.
+          window->configGrid()->setCurrentCell(3, 1);
+          window->configInput()->setText(QStringLiteral("12"));
+          window->configGrid()->setCurrentCell(3, 2);
           window->cmdSave_Click();
           failedAt.push_back(read);
         } else {
@@ -140,6 +152,7 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
     SCOPED_TRACE(log.join('\n').toStdString());
     EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
     ASSERT_EQ(failedAt.size(), 2u);
+    EXPECT_TRUE(asked.isEmpty()) << asked.join('\n').toStdString();
     // The host read on after both failures, until the window was closed.
     EXPECT_GE(session.counts().statusMessages, failedAt.back() + 2);
     ASSERT_EQ(told.size(), 2);
