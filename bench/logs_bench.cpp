@@ -5,7 +5,8 @@
 //   C API with the same conversions; counter `reader_over_plain` (CPU time ratio, goal <= 2).
 // - 300 short patient reports printed to PDF through the batch printer and the report writer against
 //   QPdfWriter drawing the same texts, lines and boxes at the same places (the kit's own pages, taken
-//   once beforehand; four patients a page, a file a page); counter
+//   once beforehand; four patients a page, a file a page, each file written whole on both sides: side
+//   file, sync, rename); counter
 //   `kit_share_of_direct` (reports per second of the kit as a share of the direct drawing, by wall time;
 //   goal >= 0.5) and `kit_share_of_direct_cpu` (the same by CPU time).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "logs/events.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/wholefile.h"
 #include "platform/core/textserver.h"
 #include "platform/core/valueformatter.h"
 #include "platform/db/connection.h"
@@ -32,12 +34,15 @@
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QBuffer>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -215,39 +220,51 @@ struct CollectingManager : docuforge::IReportManager {
   std::vector<reporting::PageModel> pages;
 };
 
+// The pages of one print drawn onto `writer`; the painter has ended when it returns.
+void drawPages(QPdfWriter& writer, const reporting::PageModel& model, double dots) {
+  writer.setResolution(1200);
+  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+  QPainter painter(&writer);
+  bool first = true;
+  for (const reporting::Page& page : model.pages) {
+    if (!first) writer.newPage();
+    first = false;
+    for (const reporting::PageItem& item : page.items) {
+      const QRectF rect(item.rect.x() * dots, item.rect.y() * dots, item.rect.width() * dots, item.rect.height() * dots);
+      switch (item.kind) {
+        case reporting::PageItem::Kind::Text: {
+          painter.setFont(reporting::TextMeasure::font(item.font));
+          const Qt::Alignment align = item.align == reporting::TextAlign::Right    ? Qt::AlignRight
+                                      : item.align == reporting::TextAlign::Center ? Qt::AlignHCenter
+                                                                                    : Qt::AlignLeft;
+          painter.drawText(rect, align | Qt::AlignVCenter, item.text);
+          if (item.border) painter.drawRect(rect);
+          break;
+        }
+        case reporting::PageItem::Kind::Line:
+          painter.drawLine(QLineF(item.line.p1() * dots, item.line.p2() * dots));
+          break;
+        case reporting::PageItem::Kind::Box: painter.drawRect(rect); break;
+      }
+    }
+  }
+}
+
 // The kit's pages drawn straight onto QPdfWriter, a file a print as the kit writes them: no layout,
-// no queries, no formatting, no page model.
+// no queries, no formatting, no page model. Each file is written whole as the kit writes its files
+// (side file, every write and the sync checked, renamed into place), so that both sides do the same
+// work on the disk.
 void directPages(const QString& folder, const std::vector<reporting::PageModel>& models) {
   const double dots = 1200 / 25.4;
   int file = 0;
   for (const reporting::PageModel& model : models) {
-    QPdfWriter writer(QDir(folder).filePath(QStringLiteral("direct-%1.pdf").arg(file++)));
-    writer.setResolution(1200);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    QPainter painter(&writer);
-    bool first = true;
-    for (const reporting::Page& page : model.pages) {
-      if (!first) writer.newPage();
-      first = false;
-      for (const reporting::PageItem& item : page.items) {
-        const QRectF rect(item.rect.x() * dots, item.rect.y() * dots, item.rect.width() * dots, item.rect.height() * dots);
-        switch (item.kind) {
-          case reporting::PageItem::Kind::Text: {
-            painter.setFont(reporting::TextMeasure::font(item.font));
-            const Qt::Alignment align = item.align == reporting::TextAlign::Right    ? Qt::AlignRight
-                                        : item.align == reporting::TextAlign::Center ? Qt::AlignHCenter
-                                                                                      : Qt::AlignLeft;
-            painter.drawText(rect, align | Qt::AlignVCenter, item.text);
-            if (item.border) painter.drawRect(rect);
-            break;
-          }
-          case reporting::PageItem::Kind::Line:
-            painter.drawLine(QLineF(item.line.p1() * dots, item.line.p2() * dots));
-            break;
-          case reporting::PageItem::Kind::Box: painter.drawRect(rect); break;
-        }
-      }
-    }
+    QBuffer document;
+    document.open(QIODevice::WriteOnly);
+    auto writer = std::make_unique<QPdfWriter>(&document);
+    drawPages(*writer, model, dots);
+    writer.reset();
+    if (platform::WholeFile::write(QDir(folder).filePath(QStringLiteral("direct-%1.pdf").arg(file++)), document.data()))
+      throw std::runtime_error("a direct PDF could not be written");
   }
 }
 

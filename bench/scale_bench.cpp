@@ -4,7 +4,9 @@
 // 10,000,000 stored results (bench/growndata.h), the argument. And the event log viewer on a day of
 // 10,000, 1,000,000 and 10,000,000 events (the event log holds twice that), in time order and by number:
 // View (the load of the day's keys and the first 20 rows) and the first and last page of the loaded
-// day, with the peak resident memory of the process.
+// day, with the peak resident memory of the process. And the event list window on such a day: its
+// View (the keys it holds once loaded) and its Print of the whole day to a PDF file, each with the
+// peak resident memory while it ran (the peak is reset before it) and what stays resident after it.
 //
 // The folders are grown once: under VL_SCALE_DATA (a subfolder per size, kept for the next run; 10M needs
 // it and about 4 GB; the event logs are files events-N.db beside them, 10M events about 1.6 GB), else in a
@@ -22,13 +24,18 @@
 #include "logs/events.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/reporting/printerchoice.h"
 #include "programs/controlchart/graphdata.h"
 #include "programs/controlchart/graphdatafactory.h"
 #include "programs/controlchart/graphselection.h"
 #include "programs/export/exportrowgatherer.h"
+#include "programs/logviewer/frmeventlogexe.h"
 #include "schema/databasecreator.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <map>
 #include <memory>
@@ -256,5 +263,119 @@ void pagesInBothOrders(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_EventLogFirstPageOfADay)->Apply(daysInBothOrders);
 BENCHMARK(BM_EventLogAnyPageOfADay)->Apply(pagesInBothOrders);
+
+// Resident memory now and at its peak (MB), from the process's status.
+double statusMB(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(field)) return line.mid(static_cast<qsizetype>(qstrlen(field))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return -1;
+}
+double residentMB() { return statusMB("VmRSS:"); }
+double peakSinceResetMB() { return statusMB("VmHWM:"); }
+// Starts the peak anew at what is resident now.
+void resetPeak() {
+  QFile clear(QStringLiteral("/proc/self/clear_refs"));
+  if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// The event list window needs a widget application; benchmarks that made a plain GUI application
+// before leave it none.
+bool widgetApplication(benchmark::State& state) {
+  if (!QCoreApplication::instance()) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "vl_bench";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+  state.SkipWithError("run the event list window's benchmarks on their own (--benchmark_filter=EventList)");
+  return false;
+}
+
+template <typename Done>
+void waitUntil(Done done) {
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+}
+
+// The window's View of a day: range(1) 1 by number, 0 by time.
+void BM_EventListViewOfADay(benchmark::State& state) {
+  const DayOfEvents selection = dayOfEvents(state, state.range(1) != 0);
+  if (!selection.ready || !widgetApplication(state)) return;
+  chronicler::Events reader;
+  double viewPeak = 0, heldAfter = 0, before = 0, peak = 0;
+  int64_t pages = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    before = residentMB();
+    resetPeak();
+    state.ResumeTiming();
+    logscope::frmEventLogExe list(reader);
+    const chronicler::Events::Selection& day = selection.day;
+    list.LoadData(day.dtStartDate, day.dtEndDate, 0, 0, day.enSeverityLevel, day.bDetail, day.bSortByEventNum);
+    waitUntil([&] { return !list.loading(); });
+    state.PauseTiming();
+    peak = std::max(peak, peakSinceResetMB());
+    viewPeak = std::max(viewPeak, peakSinceResetMB() - before);
+    heldAfter = std::max(heldAfter, residentMB() - before);
+    pages = list.pageCount();
+    state.ResumeTiming();
+  }
+  state.counters["pages"] = static_cast<double>(pages);
+  state.counters["view_peak_mb"] = peak;
+  state.counters["view_peak_over_before_mb"] = viewPeak;
+  state.counters["held_after_view_mb"] = heldAfter;
+  state.counters["resident_before_mb"] = before;
+}
+
+// The window's Print of the whole loaded day to a PDF file (the list loaded beforehand, outside the
+// timing and the peak).
+void BM_EventListPrintOfADay(benchmark::State& state) {
+  const DayOfEvents selection = dayOfEvents(state, false);
+  if (!selection.ready || !widgetApplication(state)) return;
+  QTemporaryDir printouts;
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_REPORTS"), QStringLiteral(VL_REPORT_LAYOUTS "/"));
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QString::fromLatin1(reporting::PrinterChoice::kFolderKey), printouts.path());
+  chronicler::Events reader;
+  logscope::frmEventLogExe list(reader);
+  const chronicler::Events::Selection& day = selection.day;
+  QStringList failures;
+  QObject::connect(&list, &logscope::frmEventLogExe::fatalError, &list, [&](const QString& text) { failures << text; });
+  list.LoadData(day.dtStartDate, day.dtEndDate, 0, 0, day.enSeverityLevel, day.bDetail, day.bSortByEventNum);
+  waitUntil([&] { return !list.loading(); });
+  double printPeak = 0, before = 0, after = 0, pdfMB = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const QString& file : QDir(printouts.path()).entryList({QStringLiteral("*.pdf")})) QFile::remove(printouts.filePath(file));
+    before = residentMB();
+    resetPeak();
+    state.ResumeTiming();
+    list.SScmdPrint_Click();
+    waitUntil([&] { return !list.printing(); });
+    state.PauseTiming();
+    printPeak = std::max(printPeak, peakSinceResetMB());
+    after = residentMB();
+    const QStringList files = QDir(printouts.path()).entryList({QStringLiteral("*.pdf")});
+    pdfMB = files.isEmpty() ? 0 : static_cast<double>(QFileInfo(printouts.filePath(files[0])).size()) / (1 << 20);
+    state.ResumeTiming();
+  }
+  if (!failures.isEmpty()) state.SkipWithError(failures.join(QLatin1Char(' ')).toStdString().c_str());
+  state.counters["list_pages"] = list.pageCount();
+  state.counters["print_peak_mb"] = printPeak;
+  state.counters["print_peak_over_before_mb"] = printPeak - before;
+  state.counters["resident_before_mb"] = before;
+  state.counters["resident_after_mb"] = after;
+  state.counters["pdf_mb"] = pdfMB;
+}
+
+void daysOnce(benchmark::internal::Benchmark* b) {
+  for (const int64_t events : {10000, 1000000, 10000000}) b->Args({events, 0});
+  b->Args({1000000, 1})->Args({10000000, 1});
+  b->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+BENCHMARK(BM_EventListViewOfADay)->Apply(daysOnce);
+BENCHMARK(BM_EventListPrintOfADay)->Arg(10000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
