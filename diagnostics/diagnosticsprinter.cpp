@@ -20,8 +20,9 @@ namespace {
 constexpr int32_t kDeviceUnavailable = 482;  // printer error of the runtime
 
 reporting::PrintDestination destination() {
-  const std::optional<reporting::PrintDestination> chosen = reporting::PrinterChoice::current();
-  if (!chosen) throw platform::Error(kDeviceUnavailable, QString(), QStringLiteral("no printer can take the pages"));
+  QString whyNone;
+  const std::optional<reporting::PrintDestination> chosen = reporting::PrinterChoice::current(whyNone);
+  if (!chosen) throw platform::Error(kDeviceUnavailable, QString(), QStringLiteral("no printer can take the pages: %1").arg(whyNone));
   return *chosen;
 }
 
@@ -70,7 +71,7 @@ QString DiagnosticsPrinter::printListing(const reporting::PageModel& model) {
     reporting::ReportOutput::print(model, target.name);
     return reporting::PrinterChoice::describe(target);
   }
-  return reporting::ReportOutput::printToFolder(model, target.name);
+  return reporting::ReportOutput::printToFolder(model, target.name) + reporting::PrinterChoice::reason(target);
 }
 
 QString DiagnosticsPrinter::printImage(const QImage& image, const QString& title) {
@@ -88,7 +89,7 @@ QString DiagnosticsPrinter::printImage(const QImage& image, const QString& title
     paintImage(file.writer(), image);
     if (!queue) {
       file.save();
-      return path;
+      return path + reporting::PrinterChoice::reason(target);
     }
     reporting::PrintQueue::submit(target.name, job, file.finish());
   } catch (const platform::Error& error) {

@@ -1,6 +1,8 @@
 #include "diagnostics/frmdatat.h"
 
 #include "diagnostics/diagnosticsprinter.h"
+
+#include <QtConcurrent/QtConcurrent>
 #include "diagnostics/rawcountfile.h"
 #include "diagnostics/testnames.h"
 #include "diagnostics/viewtexts.h"
@@ -123,6 +125,12 @@ DiagnosticsPrompts DiagnosticsPrompts::dialogs() {
     belongToOwner(*box);
     box->show();
   };
+  p.tellDone = [](const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+  };
   p.printListing = [](const reporting::PageModel& model) { return DiagnosticsPrinter::printListing(model); };
   p.printImage = [](const QImage& image, const QString& title) { return DiagnosticsPrinter::printImage(image, title); };
   return p;
@@ -162,9 +170,11 @@ void frmDataT::unload() {
 frmDataT::frmDataT() : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(kClassName);
   buildWindow();
+  connect(&m_printWatcher, &QFutureWatcherBase::finished, this, [this] { printEnded(); });
 }
 
 frmDataT::~frmDataT() {
+  m_printWatcher.waitForFinished();
   if (g_window == this) g_window = nullptr;
 }
 
@@ -1039,18 +1049,53 @@ void frmDataT::cmdPrint_Click() {
     const QString word = m_selection;
     static const QStringList imageViews = {QStringLiteral("RBCODE"), QStringLiteral("BCODE"), QStringLiteral("TEMPS"),
                                            QStringLiteral("WATERTST"), QStringLiteral("WATERTPM")};
+    if (isPrinting()) return;
+    // What is printed is read here; the printer is asked, and the pages made, on a worker (the print
+    // service may take its whole wait to answer). Named after the view it shows.
     if (imageViews.contains(word)) {
-      keptOpen("cmdPrint_Click", kPrintFailedText, [this] { prompts().printImage(grab().toImage(), QStringLiteral("Diagnostics")); });
+      printOffThread([print = prompts().printImage, image = grab().toImage(), title = viewTitle(word)] { return print(image, title); });
       return;
     }
-    reporting::PageModel listing = kTrail.plain("PrintData", [&] {
-      reporting::PageModel pages = word == QLatin1String("TABLE") ? tableListing() : dataListing();
-      DiagnosticsPrinter::addHeadings(pages, DiagnosticsPrinter::labName(), m_config ? m_config->SerialNum() : QString());
-      return pages;
+    reporting::PageModel listing;
+    keptOpen("cmdPrint_Click", kPrintFailedText, [&] {
+      listing = kTrail.plain("PrintData", [&] {
+        reporting::PageModel pages = word == QLatin1String("TABLE") ? tableListing() : dataListing();
+        DiagnosticsPrinter::addHeadings(pages, DiagnosticsPrinter::labName(), m_config ? m_config->SerialNum() : QString());
+        return pages;
+      });
+      printOffThread([print = prompts().printListing, listing] { return kTrail.plain("PrintData", [&] { return print(listing); }); });
     });
-    keptOpen("cmdPrint_Click", kPrintFailedText,
-             [&] { kTrail.plain("PrintData", [&] { prompts().printListing(listing); }); });
   });
+}
+
+void frmDataT::printOffThread(std::function<QString()> print) {
+  if (m_cmdPrint) m_cmdPrint->setEnabled(false);
+  m_printing = true;
+  m_printWatcher.setFuture(QtConcurrent::run([print = std::move(print)] {
+    auto outcome = std::make_shared<PrintOutcome>();
+    try {
+      outcome->where = print();
+    } catch (const platform::Error& error) {
+      outcome->error = error;
+    }
+    return outcome;
+  }));
+}
+
+void frmDataT::printEnded() {
+  m_printing = false;
+  if (m_cmdPrint) m_cmdPrint->setEnabled(true);
+  const std::shared_ptr<PrintOutcome> outcome = m_printWatcher.result();
+  keptOpen("cmdPrint_Click", kPrintFailedText, [&] {
+    if (outcome->error) throw *outcome->error;
+    if (prompts().tellDone) prompts().tellDone(QStringLiteral("Diagnostics"), QStringLiteral("Printed to %1").arg(outcome->where));
+  });
+}
+
+void frmDataT::waitForPrint() {
+  if (!isPrinting()) return;
+  m_printWatcher.waitForFinished();
+  QCoreApplication::sendPostedEvents(&m_printWatcher);
 }
 
 void frmDataT::cmdExit_Click() {

@@ -12,14 +12,17 @@
 #include "diagnostics/dataresults.h"
 #include "diagnostics/viewtexts.h"
 #include "instrument/datatype.h"
+#include "platform/core/error.h"
 #include "platform/reporting/pagemodel.h"
 
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -48,6 +51,8 @@ struct DiagnosticsPrompts {
   // The message of an error (one that closed the window, or a failed save or print-out), shown
   // without blocking.
   std::function<void(const QString& title, const QString& text)> tellError;
+  // A non-modal word that an action is done (where a print-out went).
+  std::function<void(const QString& title, const QString& text)> tellDone;
   // Print-outs; each answers where the pages went.
   std::function<QString(const reporting::PageModel&)> printListing;
   std::function<QString(const QImage&, const QString& title)> printImage;
@@ -67,6 +72,10 @@ class frmDataT : public QWidget {
   static DiagnosticsPrompts& prompts();
 
   ~frmDataT() override;
+  // Whether a print-out is being made: off the window's thread, which stays live meanwhile.
+  bool isPrinting() const { return m_printing; }
+  // Waits until the print-out under way is made, then says where it went or why not.
+  void waitForPrint();
 
   QString Selection() const { return m_selection; }
   void setSelection(const QString& word) { m_selection = word; }
@@ -114,6 +123,16 @@ class frmDataT : public QWidget {
   reporting::PageModel tableListing() const;
 
  private:
+  // Runs `print` (a print-out's pages to the printer, answering where they went) on a worker; the
+  // window says where they went, or why not, when it is done.
+  void printOffThread(std::function<QString()> print);
+  void printEnded();
+  struct PrintOutcome {
+    QString where;
+    std::optional<platform::Error> error;
+  };
+  QFutureWatcher<std::shared_ptr<PrintOutcome>> m_printWatcher;
+  bool m_printing = false;  // from the command until what it did is told
   frmDataT();
   void Form_Load();
   void ReleaseDataForm();

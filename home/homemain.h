@@ -342,7 +342,8 @@ class HomeMain : public reckoner::IMainEvents {
   std::shared_ptr<IHomeReportManager> m_report;
   // Where automatic prints run: inline unless PrintOffThread.
   std::unique_ptr<AutoPrintWorker> m_printWorker = std::make_unique<AutoPrintWorker>();
-  // Where the last automatic print that went through went, in words, for the late-print events.
+  // Where the last automatic print that went through went when that was the fallback folder, in words
+  // with why, for the late-print events; empty otherwise.
   QString m_lastPrintedTo;
   std::unique_ptr<reckoner::Main> m_objReckoner;
   std::unique_ptr<IHomeMain> m_subscriber;

@@ -222,6 +222,14 @@ struct PrintFailure {
   QString why;
 };
 
+// Where the manager's last print went, in words, when that was the fallback folder (with why); empty
+// for a queue or a folder the lab chose.
+QString fallbackOf(const IHomeReportManager& report) {
+  const std::optional<reporting::PrintDestination> where = report.LastDestination();
+  if (!where || reporting::PrinterChoice::reason(*where).isEmpty()) return {};
+  return reporting::PrinterChoice::describe(*where);
+}
+
 PrintFailure failureOf(const std::function<void()>& step, IHomeReportManager& report, bool& failed) {
   PrintFailure failure;
   failed = true;
@@ -249,9 +257,9 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
       printFailure = failureOf([&] { manager->PrintReport(report->report, report->key, 0, 0); }, *manager, printFailed);
     // The tick may print the short patient page: not after a failed print, as a failed step ends there.
     if (tick && !printFailed) tickFailure = failureOf([&] { manager->TimerUpdate(); }, *manager, tickFailed);
-    const std::optional<reporting::PrintDestination> where = manager->LastDestination();
+    const QString where = fallbackOf(*manager);
     worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure, where] {
-      if (where) m_lastPrintedTo = reporting::PrinterChoice::describe(*where);
+      m_lastPrintedTo = where;
       const auto publish = [&](const PrintFailure& failure) {
         if (failure.error)
           publishCaught(procedure, *failure.error);
@@ -277,8 +285,7 @@ void HomeMain::handOverReportCall(const char* procedure, std::function<void(IHom
     bool failed = false;
     const PrintFailure failure = failureOf([&] { call(*manager); }, *manager, failed);
     if (!failed) {
-      if (const std::optional<reporting::PrintDestination> where = manager->LastDestination())
-        worker->toOwner([this, where = reporting::PrinterChoice::describe(*where)] { m_lastPrintedTo = where; });
+      worker->toOwner([this, where = fallbackOf(*manager)] { m_lastPrintedTo = where; });
       return;
     }
     worker->toOwner([this, procedure, failure] {
@@ -310,7 +317,7 @@ void HomeMain::notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys
 
 void HomeMain::publishPrintedLate(const QString& what, const QVariant& earlierFailure) {
   const QString failure = earlierFailure.isNull() ? QString() : earlierFailure.toString();
-  // Where it went now, and why when that is the fallback folder.
+  // Where it went now when that is the fallback folder, and why.
   const QString where = m_lastPrintedTo.isEmpty() ? QString() : QStringLiteral("; printed to ") + m_lastPrintedTo;
   if (failure.isEmpty())
     ErrorChannel(FrontdeskError::ReportPrintedLate, QStringLiteral("PrintMissedReports"), what + where);

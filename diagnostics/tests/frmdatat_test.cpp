@@ -9,10 +9,13 @@
 #include "platform/core/testing/smalltmpfs.h"
 #include "platform/db/connection.h"
 #include "diagnostics/diagnosticsprinter.h"
+#include "platform/reporting/reportoutput.h"
+#include "platform/reporting/testing/silentprintservice.h"
 #include "programs/common/windowstyle.h"
 
 #include <QApplication>
 #include <QDir>
+#include <chrono>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -173,6 +176,7 @@ TEST_F(Window, RawCountsFillSaveAndReadBack) {
 
   // The listing: eight lines a row, nine rows a page.
   window()->cmdPrint_Click();
+  window()->waitForPrint();
   ASSERT_EQ(listings.size(), 1u);
   ASSERT_EQ(listings[0].pageCount(), 1);
   const QStringList lines = listings[0].pages[0].lines();
@@ -235,6 +239,7 @@ TEST_F(Window, BarcodeListKeepsTheNewest99) {
   EXPECT_EQ(window()->barcodeLines().first(), QStringLiteral("Sample Cup Number\t13"));
   screenshot(QStringLiteral("barcodes"));
   window()->cmdPrint_Click();  // the picture of the window, not a listing
+  window()->waitForPrint();
   EXPECT_EQ(printedImages, 1);
   EXPECT_TRUE(listings.empty());
 }
@@ -279,6 +284,7 @@ TEST_F(Window, ConfigurationTableIsEditedThroughItsCells) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(file.readAll().startsWith(":2081800001"));
   window()->cmdPrint_Click();
+  window()->waitForPrint();
   ASSERT_EQ(listings.size(), 1u);
   EXPECT_TRUE(listings[0].pages[0].lines().contains(QStringLiteral("3 McPos 13 0")));
 }
@@ -442,6 +448,7 @@ TEST_F(Window, ASaveOrPrintOutOnAFullDiskIsToldLoggedAndLeavesTheWindowOpen) {
       window()->cmdSave_Click();
     } else {
       window()->cmdPrint_Click();
+      window()->waitForPrint();
     }
     settle();
     ASSERT_NE(window(), nullptr);
@@ -464,6 +471,48 @@ TEST_F(Window, ASaveOrPrintOutOnAFullDiskIsToldLoggedAndLeavesTheWindowOpen) {
     EXPECT_TRUE(told.contains(row.section(QLatin1Char('#'), 1))) << row.toStdString();
     EXPECT_EQ(eventLog.size(), 1);
   }
+}
+
+// Print-outs where the printer choice cannot take pages, or asks a print service that never answers:
+// a print folder that cannot be made is named with the reason; a silent service is asked off the
+// window's thread, which stays live, and the window says where the pages went and why there.
+TEST_F(Window, APrintOutSaysWhyNoPrinterOrWhyTheFolderAndNeverWaitsOnTheWindowsThread) {
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_ERRORSDB"), db.errorsPath());
+  frmDataT::prompts().printListing = [](const reporting::PageModel& model) { return DiagnosticsPrinter::printListing(model); };
+  frmDataT::prompts().printImage = [](const QImage& image, const QString& title) { return DiagnosticsPrinter::printImage(image, title); };
+  QFile blocker(dir.filePath(QStringLiteral("a-file")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QString unmakeable = blocker.fileName() + QStringLiteral("/prints");
+  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PRINT_TO_FOLDER"), unmakeable);
+  collab.setSelection(QStringLiteral("TABLE-V"));
+  ASSERT_NE(window(), nullptr);
+  window()->cmdPrint_Click();
+  settle();
+  ASSERT_EQ(toldErrors.size(), 1);
+  EXPECT_TRUE(toldErrors[0].contains(QStringLiteral("no printer can take the pages: the print folder %1 cannot be made: Not a directory")
+                                         .arg(unmakeable)))
+      << toldErrors[0].toStdString();
+
+  const reporting::testing::SilentPrintService service;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  const QString printouts = service.printouts();
+  collab.setSelection(QStringLiteral("TEMPS-V"));
+  ASSERT_NE(window(), nullptr);
+  const auto clicked = std::chrono::steady_clock::now();
+  window()->cmdPrint_Click();
+  // The window's thread did not wait on the silent service.
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
+  EXPECT_TRUE(window()->isPrinting());
+  settle();
+  EXPECT_EQ(service.scheduler().unanswered(), 1);
+  const QStringList files = QDir(printouts).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+  ASSERT_FALSE(files.isEmpty());
+  ASSERT_EQ(toldDone.size(), 1) << toldErrors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(toldDone[0].toStdString(), (QStringLiteral("Printed to ") + QDir(printouts).filePath(files[0]) + service.why()).toStdString());
+  // Named after the view it shows.
+  EXPECT_TRUE(files[0].startsWith(reporting::ReportOutput::fileNamePart(frmDataT::viewTitle(QStringLiteral("TEMPS")))))
+      << files[0].toStdString();
 }
 
 TEST_F(Window, ExitInModeRRestoresTheBackupOnYes) {

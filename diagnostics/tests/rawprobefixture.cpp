@@ -27,6 +27,7 @@ void RawprobeFixture::SetUp() {
     return file;
   };
   prompts.tellError = [this](const QString&, const QString& text) { toldErrors << text; };
+  prompts.tellDone = [this](const QString&, const QString& text) { toldDone << text; };
   prompts.printListing = [this](const reporting::PageModel& model) {
     listings.push_back(model);
     return QStringLiteral("test");
@@ -61,6 +62,7 @@ QString RawprobeFixture::useConfigFile(const QString& folderName, const QString&
 }
 
 void RawprobeFixture::settle() {
+  if (frmDataT* window = frmDataT::loaded()) window->waitForPrint();
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();

@@ -46,6 +46,7 @@ class RawprobeFixture : public ::testing::Test {
   // Files the next file dialogs choose, in order; none left means Cancel.
   std::deque<QString> files;
   QStringList toldErrors;
+  QStringList toldDone;
   QStringList eventLog;
   std::vector<reporting::PageModel> listings;
   int printedImages = 0;

@@ -130,7 +130,8 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
     const int outcome = session.run([&] {
       rawprobe::frmDataT* window = rawprobe::frmDataT::loaded();
       const int read = session.counts().statusMessages;
-      if (window && window->isVisible() && read >= 2 + 2 * static_cast<int>(failedAt.size())) {
+      // The next action once the print-out, made off the window's thread, has been told.
+      if (window && window->isVisible() && !window->isPrinting() && read >= (failedAt.empty() ? 2 : failedAt.back() + 2)) {
         if (failedAt.empty()) {
           window->cmdPrint_Click();
           failedAt.push_back(read);

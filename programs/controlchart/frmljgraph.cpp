@@ -902,6 +902,7 @@ void frmLJGraph::printAndSay(const char* handler, bool data, bool chart, int32_t
   m_printCaption = caption;
   m_cmdPrintChart->setEnabled(false);
   m_cmdPrintData->setEnabled(false);
+  m_printing = true;
   // The printer is asked once for both print-outs, on a worker: the print service may take its whole
   // wait to answer, and the window stays live meanwhile.
   m_printWatcher.setFuture(QtConcurrent::run([run] {
@@ -923,6 +924,7 @@ void frmLJGraph::printAndSay(const char* handler, bool data, bool chart, int32_t
 
 void frmLJGraph::printEnded() {
   const std::shared_ptr<PrintRun> run = m_printWatcher.result();
+  m_printing = false;
   m_cmdPrintChart->setEnabled(true);
   m_cmdPrintData->setEnabled(true);
   // Why the fallback folder, when it was: the print service did not answer, or is not running.

@@ -127,7 +127,7 @@ class frmLJGraph : public QWidget {
   // Where the last print-outs went (a queue or PDF files), in print order.
   const QStringList& printouts() const { return m_printouts; }
   // Whether a print command is under way: its print-outs are made off the window's thread.
-  bool isPrinting() const { return m_printWatcher.isRunning(); }
+  bool isPrinting() const { return m_printing; }
 
  signals:
   // A print command ended, and what it printed where (or why not) is shown.
@@ -198,6 +198,7 @@ class frmLJGraph : public QWidget {
   std::vector<typeGraphSeries> m_series;
   QStringList m_printouts;
   QFutureWatcher<std::shared_ptr<PrintRun>> m_printWatcher;
+  bool m_printing = false;  // from the command until what it did is told
   const char* m_printHandler = "";
   int32_t m_printCaption = 0;
 

@@ -161,6 +161,7 @@ void EditReport::PrintReportObject() {
     document.Fields().clear();
     document.Run();
     if (m_form) m_form->showMessage(QStringLiteral("Printing..."), false);
+    m_printing = true;
     // The printer is asked, and the pages sent, on a worker: the print service may take its whole wait
     // to answer, and the window stays live meanwhile. Named after the layout it prints.
     m_printWatcher.setFuture(QtConcurrent::run([pages = document.pages()]() -> std::shared_ptr<PrintOutcome> {
@@ -182,6 +183,7 @@ void EditReport::PrintReportObject() {
 
 void EditReport::printEnded() {
   const std::shared_ptr<PrintOutcome> outcome = m_printWatcher.result();
+  m_printing = false;
   if (outcome->error) {
     showFailure(*outcome->error, QStringLiteral("Not printed"));
   } else {

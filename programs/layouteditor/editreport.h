@@ -55,7 +55,7 @@ class EditReport : public QObject, protected QDBusContext {
   // The window's F3: the report object as it stands, run and printed without a dialog, off the
   // window's thread; the window says where the pages went (and why the fallback folder) or why not.
   void PrintReportObject();
-  bool isPrinting() const { return m_printWatcher.isRunning(); }
+  bool isPrinting() const { return m_printing; }
 
  public slots:
   void DesignReportTab();
@@ -88,6 +88,7 @@ class EditReport : public QObject, protected QDBusContext {
   };
   void printEnded();
   QFutureWatcher<std::shared_ptr<PrintOutcome>> m_printWatcher;
+  bool m_printing = false;  // from the command until what it did is shown
 };
 
 }  // namespace layoutsmith

@@ -20,9 +20,8 @@
 #include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/windowshots.h"
 #include "platform/core/textserver.h"
-#include "platform/core/testing/environmentvariable.h"
 #include "platform/reporting/reportoutput.h"
-#include "platform/reporting/testing/silentcupsscheduler.h"
+#include "platform/reporting/testing/silentprintservice.h"
 
 #include <gtest/gtest.h>
 
@@ -509,12 +508,9 @@ TEST_F(GraphWindow, OnAFullPrintFolderBothFailuresReachThePersonAndTheEventLog) 
 // and the window stays live; both go to the folder "printouts", named after what the chart is of, and
 // the window says why the folder.
 TEST_F(GraphWindow, BothPrintOutsAskASilentPrintServiceOnceOffTheWindowsThreadAndSayWhyTheFolder) {
-  reporting::testing::SilentCupsScheduler scheduler(false);
-  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
-  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
-  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "2");
-  platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("PRINT_TO_FOLDER"), QString());
-  const QString printouts = QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts"));
+  const reporting::testing::SilentPrintService service;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  const QString printouts = service.printouts();
   auto window = open();
   choose(*window, "TSH");
   window->optPrint_Click(2);
@@ -526,7 +522,7 @@ TEST_F(GraphWindow, BothPrintOutsAskASilentPrintServiceOnceOffTheWindowsThreadAn
   EXPECT_FALSE(child<QAction>(*window, "cmdPrintChart")->isEnabled());
   printed(*window);
   EXPECT_TRUE(published.empty());
-  EXPECT_EQ(scheduler.unanswered(), 1);
+  EXPECT_EQ(service.scheduler().unanswered(), 1);
   ASSERT_EQ(window->printouts().size(), 2);
   const QString subject = reporting::ReportOutput::fileNamePart(window->graphData().TopTitle());
   EXPECT_TRUE(QFileInfo(window->printouts()[0]).fileName().startsWith(QStringLiteral("QCReport-") + subject + QLatin1Char('-')))
@@ -534,8 +530,7 @@ TEST_F(GraphWindow, BothPrintOutsAskASilentPrintServiceOnceOffTheWindowsThreadAn
   EXPECT_TRUE(QFileInfo(window->printouts()[1]).fileName().startsWith(QStringLiteral("QCChart-") + subject + QLatin1Char('-')))
       << window->printouts()[1].toStdString();
   for (const QString& file : window->printouts()) EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(printouts).absoluteFilePath());
-  const QString why = QStringLiteral(" (no printer queue: the printer service did not answer within 2 s (CUPS scheduler %1))")
-                          .arg(QString::fromLatin1(scheduler.address()));
+  const QString why = service.why();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].message.toStdString(), (texts.GetText(2400).arg(texts.GetText(2404).arg(window->printouts()[0]) + why) +
                                              QLatin1Char('\n') + texts.GetText(2401).arg(texts.GetText(2404).arg(window->printouts()[1]) + why))

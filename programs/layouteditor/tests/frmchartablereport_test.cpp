@@ -16,11 +16,8 @@
 #include <QTest>
 #include <chrono>
 
-#include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
-#include "platform/core/settingsstore.h"
-#include "platform/reporting/printerchoice.h"
-#include "platform/reporting/testing/silentcupsscheduler.h"
+#include "platform/reporting/testing/silentprintservice.h"
 #include "platform/reporting/kiterrors.h"
 #include "platform/reporting/layoutloader.h"
 #include "platform/reporting/preview/reportpreview.h"
@@ -288,26 +285,20 @@ TEST_F(EditorWindowTest, F3PrintsTheReportObjectWithoutADialog) {
 // and the window says why the folder.
 TEST_F(EditorWindowTest, F3WithASilentPrintServiceLeavesTheWindowLiveAndSaysWhyTheFolder) {
   patientWithPair();
-  reporting::testing::SilentCupsScheduler scheduler(false);
-  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
-  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
-  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "2");
-  platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
-  const QString printouts = QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts"));
+  const reporting::testing::SilentPrintService service;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  const QString printouts = service.printouts();
   const auto pressed = std::chrono::steady_clock::now();
   QTest::keyClick(window(), Qt::Key_F3);
   // The window's thread did not wait on the silent service.
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
   EXPECT_TRUE(editor->isPrinting());
   printed();
-  EXPECT_EQ(scheduler.unanswered(), 1);
+  EXPECT_EQ(service.scheduler().unanswered(), 1);
   const QStringList files = QDir(printouts).entryList({QStringLiteral("*.pdf")}, QDir::Files);
   ASSERT_EQ(files.size(), 1);
   EXPECT_TRUE(files[0].contains(QStringLiteral("-layout-"))) << files[0].toStdString();
-  EXPECT_EQ(window()->message().toStdString(),
-            QStringLiteral("Printed to %1 (no printer queue: the printer service did not answer within 2 s (CUPS scheduler %2))")
-                .arg(QDir(printouts).filePath(files[0]), QString::fromLatin1(scheduler.address()))
-                .toStdString());
+  EXPECT_EQ(window()->message().toStdString(), (QStringLiteral("Printed to ") + QDir(printouts).filePath(files[0]) + service.why()).toStdString());
 }
 
 TEST_F(EditorWindowTest, CloseEndsTheEditingOnceAndLeavesTheFileAsItWas) {

@@ -17,8 +17,7 @@
 #include "platform/core/testing/fullfolder.h"
 #include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
-#include "platform/reporting/testing/silentcupsscheduler.h"
-#include "platform/core/testing/environmentvariable.h"
+#include "platform/reporting/testing/silentprintservice.h"
 #include "reports/ireportmanager.h"
 
 #include <gtest/gtest.h>
@@ -409,12 +408,9 @@ TEST_F(BatchWindow, ABatchFailingPartWayIsLoggedAndEndsTheProgram) {
 // once, on the worker, so the window answers at once after OK; the reports go to the folder
 // "printouts" and the window says why.
 TEST_F(BatchWindow, APrintServiceThatDoesNotAnswerIsAskedOnceOffTheWindowsThreadAndTheWindowSaysWhyTheFolder) {
-  reporting::testing::SilentCupsScheduler scheduler(false);
-  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
-  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
-  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "2");
-  const QString printouts = QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts"));
-  QDir(printouts).removeRecursively();
+  const reporting::testing::SilentPrintService service;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  const QString printouts = service.printouts();
   frmBulkpress form;
   askToPrintThreeAdjustments(form, QString());
   QSignalSpy finished(&form, &frmBulkpress::printFinished);
@@ -425,12 +421,11 @@ TEST_F(BatchWindow, APrintServiceThatDoesNotAnswerIsAskedOnceOffTheWindowsThread
   EXPECT_TRUE(form.isPrinting());
   ASSERT_TRUE(finished.wait(120000));
   ASSERT_TRUE(reported.empty()) << reported[0].description.toStdString();
-  EXPECT_EQ(scheduler.unanswered(), 1);
+  EXPECT_EQ(service.scheduler().unanswered(), 1);
   EXPECT_EQ(pdfsIn(printouts).size(), 3);
   EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text().toStdString(),
-            QStringLiteral("3 reports printed as PDF files in the folder %1 (no printer queue: the printer service did not answer "
-                           "within 2 s (CUPS scheduler %2)).")
-                .arg(QDir::toNativeSeparators(QFileInfo(printouts).absoluteFilePath()), QString::fromLatin1(scheduler.address()))
+            (QStringLiteral("3 reports printed as PDF files in the folder ") + QDir::toNativeSeparators(printouts) + service.why() +
+             QLatin1Char('.'))
                 .toStdString());
 }
 
