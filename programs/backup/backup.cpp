@@ -162,7 +162,7 @@ void Backup::BackupAndArchive() {
       if (stopAsked()) throw runStopped(m_textServer->GetText(BackupText::RunCopiesKept));
       DBCleanup();
     } else {
-      progress(QStringLiteral("test mode is on: no copies, no clean-up"));
+      progress(m_textServer->GetText(BackupText::ProgressTestMode));
     }
     CompactDB(databases);
     if (m_listener) m_listener->BackupCompleted();
@@ -211,7 +211,7 @@ void Backup::BackupFiles(const QList<Source>& files) {
                             QStringLiteral("Path not found: cannot create the backup folder %1").arg(m_backupFolder));
     // The copies land in the backup folder: its file system is the one that must hold them.
     const int64_t available = m_freeSpace(m_backupFolder);
-    progress(QStringLiteral("%1 to copy, %2 free in %3").arg(sizeText(total), sizeText(available), m_backupFolder));
+    progress(m_textServer->GetText(BackupText::ProgressSpace).arg(sizeText(total), sizeText(available), m_backupFolder));
     if (total >= available)
       throw platform::Error(BackupError::NotEnoughSpace, QString(), m_textServer->GetText(BackupText::NotEnoughSpace));
     const BackupCopies copies(m_backupFolder);
@@ -243,7 +243,7 @@ void Backup::BackupFiles(const QList<Source>& files) {
 }
 
 void Backup::copyFile(const Source& file, const QString& destination) {
-  const QString step = QStringLiteral("copying %1 to %2").arg(file.path, destination);
+  const QString step = m_textServer->GetText(BackupText::ProgressCopying).arg(file.path, destination);
   if (!file.database) {
     progress(step);
     DatabaseMaintenance::copyFileDurably(file.path, destination);
@@ -254,15 +254,15 @@ void Backup::copyFile(const Source& file, const QString& destination) {
     progress(step, pageCount > 0 ? static_cast<int64_t>(double(bytes) * pagesDone / pageCount) : bytes, bytes);
   });
   progress(road == DatabaseMaintenance::CopyRoad::WholeFile
-               ? QStringLiteral("copied %1 whole: the write-ahead log held nothing of the copied moment").arg(file.path)
-               : QStringLiteral("copied %1 page by page: the write-ahead log held changes of the copied moment").arg(file.path));
+               ? m_textServer->GetText(BackupText::ProgressCopiedWhole).arg(file.path)
+               : m_textServer->GetText(BackupText::ProgressCopiedPages).arg(file.path));
 }
 
 QStringList Backup::removeCopies(const QStringList& copies) {
   QStringList kept;
   for (const QString& copy : copies) {
     if (QFile::remove(copy)) {
-      progress(QStringLiteral("removed the copy %1: the run's set of copies is not whole").arg(copy));
+      progress(m_textServer->GetText(BackupText::ProgressCopyRemoved).arg(copy));
     } else {
       kept << copy;
     }
@@ -302,14 +302,14 @@ void Backup::removeLeftovers(const QString& baseName) {
     if (!QFile::remove(path))
       throw platform::Error(FileError::PathFileAccess, QString(),
                             QStringLiteral("Path/File access error: cannot delete %1, left by a run that did not end").arg(path));
-    progress(QStringLiteral("removed %1, a partial copy left by a run that did not end").arg(path));
+    progress(m_textServer->GetText(BackupText::ProgressLeftoverRemoved).arg(path));
   }
 }
 
 void Backup::DeleteOldestFile(const QString& baseName) {
   kTrail.plain("DeleteOldestFile", [&] {
     for (const QString& deleted : BackupCopies(m_backupFolder).keepNewest(baseName, m_maxBackups))
-      progress(QStringLiteral("deleted the old copy %1").arg(deleted));
+      progress(m_textServer->GetText(BackupText::ProgressOldCopyDeleted).arg(deleted));
   });
 }
 
@@ -317,20 +317,20 @@ void Backup::DBCleanup() {
   kTrail.plain("DBCleanup", [&] {
     DatabaseCleanup cleanup(*m_connection, m_errorsDatabase,
                             {m_maxPatientResults, m_maxNotPatientResults, m_maxRawData, m_maxErrors});
-    progress(QStringLiteral("purging rows older than the retention settings"));
+    progress(m_textServer->GetText(BackupText::ProgressPurging));
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
     const PurgedRows& purged = cleanup.purged();
     const auto day = [](int16_t days) { return platform::OleDate::toDate(DatabaseCleanup::cutOff(days)).toString(Qt::ISODate); };
-    progress(QStringLiteral("purged %1 patient results older than %2 days (created up to %3 00:00)")
+    progress(m_textServer->GetText(BackupText::ProgressPurgedPatientResults)
                  .arg(purged.patientResults).arg(m_maxPatientResults).arg(day(m_maxPatientResults)));
-    progress(QStringLiteral("purged %1 other results older than %2 days (created up to %3 00:00)")
+    progress(m_textServer->GetText(BackupText::ProgressPurgedOtherResults)
                  .arg(purged.otherResults).arg(m_maxNotPatientResults).arg(day(m_maxNotPatientResults)));
-    progress(QStringLiteral("purged %1 raw data rows older than %2 days (created up to %3 00:00)")
+    progress(m_textServer->GetText(BackupText::ProgressPurgedRawData)
                  .arg(purged.rawData).arg(m_maxRawData).arg(day(m_maxRawData)));
-    progress(QStringLiteral("purged %1 unfinished adjustments and %2 rows left without their parent")
+    progress(m_textServer->GetText(BackupText::ProgressPurgedAdjustments)
                  .arg(purged.staleAdjustments).arg(purged.orphanRows));
-    progress(QStringLiteral("purged %1 events of the event log older than %2 days (before %3)")
+    progress(m_textServer->GetText(BackupText::ProgressPurgedEvents)
                  .arg(purged.events).arg(m_maxErrors).arg(day(m_maxErrors)));
     if (m_listener) m_listener->DatabaseCleanupCompleted();
   });
@@ -348,7 +348,7 @@ void Backup::CompactDB(QStringList& sPathToDB) {
       const int16_t pause =
           VariantConvert::roundToInteger(leading.hasMatch() ? leading.captured(0).trimmed().toDouble() : 0.0);
       for (const QString& path : sPathToDB) {
-        progress(QStringLiteral("compacting %1").arg(path));
+        progress(m_textServer->GetText(BackupText::ProgressCompacting).arg(path));
         DatabaseMaintenance::PageUse pages;
         const auto outcome = DatabaseMaintenance::compactDatabase(path, std::max<int16_t>(pause, 0) * 1000, &pages);
         if (outcome == DatabaseMaintenance::CompactOutcome::InUse) {

@@ -37,6 +37,22 @@ inline constexpr int32_t RunCopiesRemoved = 2852;  // with the count
 inline constexpr int32_t RunInProgress = 2890;
 inline constexpr int32_t RunStopped = 2891;
 inline constexpr int32_t RunCopiesKept = 2892;
+// The run's progress lines.
+inline constexpr int32_t ProgressTestMode = 2893;
+inline constexpr int32_t ProgressSpace = 2894;
+inline constexpr int32_t ProgressCopying = 2895;
+inline constexpr int32_t ProgressCopiedWhole = 2896;
+inline constexpr int32_t ProgressCopiedPages = 2897;
+inline constexpr int32_t ProgressCopyRemoved = 2898;
+inline constexpr int32_t ProgressLeftoverRemoved = 2899;
+inline constexpr int32_t ProgressOldCopyDeleted = 2900;
+inline constexpr int32_t ProgressPurging = 2901;
+inline constexpr int32_t ProgressPurgedPatientResults = 2902;
+inline constexpr int32_t ProgressPurgedOtherResults = 2903;
+inline constexpr int32_t ProgressPurgedRawData = 2904;
+inline constexpr int32_t ProgressPurgedAdjustments = 2905;
+inline constexpr int32_t ProgressPurgedEvents = 2906;
+inline constexpr int32_t ProgressCompacting = 2907;
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

@@ -158,9 +158,12 @@ TEST_F(BackupWindow, TheCountAndTheCopyLinesSpeakTheConfiguredLanguage) {
     int32_t language;
     const char* count;   // after three copies
     const char* copied;  // a copy's line, %1 the database and %2 its copy
-  } cases[] = {{globals::ENGLISH, "3 files copied", "copied %1 to %2"},
-               {globals::GERMAN, "3 Dateien kopiert", "%1 nach %2 kopiert"},
-               {globals::FRENCH, "3 fichiers copiés", "%1 copié vers %2"}};
+    const char* purging;  // the clean-up's first progress line
+  } cases[] = {{globals::ENGLISH, "3 files copied", "copied %1 to %2", "purging rows older than the retention settings"},
+               {globals::GERMAN, "3 Dateien kopiert", "%1 nach %2 kopiert",
+                "entferne Zeilen, die älter als die Aufbewahrungseinstellungen sind"},
+               {globals::FRENCH, "3 fichiers copiés", "%1 copié vers %2",
+                "suppression des lignes plus anciennes que les durées de conservation"}};
   int minute = 10;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
@@ -188,6 +191,8 @@ TEST_F(BackupWindow, TheCountAndTheCopyLinesSpeakTheConfiguredLanguage) {
       EXPECT_TRUE(line.startsWith(before1) && line.contains(between) && line.endsWith(copy + after2)) << line.toStdString();
     }
     EXPECT_EQ(made, 3);
+    // The run's own progress lines speak the language too.
+    EXPECT_TRUE(done.contains(QString::fromUtf8(c.purging))) << done.join('\n').toStdString();
   }
   common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-backup-window-french"));
 }
