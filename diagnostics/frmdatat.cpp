@@ -126,9 +126,9 @@ DiagnosticsPrompts DiagnosticsPrompts::dialogs() {
     box->show();
   };
   p.tellDone = [](const QString& title, const QString& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok);
+    auto* box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, boxOwner());
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setModal(false);
+    belongToOwner(*box);
     box->show();
   };
   p.printListing = [](const reporting::PageModel& model) { return DiagnosticsPrinter::printListing(model); };

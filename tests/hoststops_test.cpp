@@ -372,7 +372,9 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
   if (GetParam() == Stop::WriteLock) return;
   const bool late = GetParam() == Stop::Kill;
   EXPECT_EQ(firstLog.contains(QStringLiteral("report printed: the short patient page")), !late);
-  EXPECT_EQ(secondLog.contains(QStringLiteral("1 automatic reports printed late")), late);
+  // Prints run beside the analyser's line: a kill may also find a control's report still owed, so the
+  // count of late reports is at least the cut page's.
+  EXPECT_EQ(secondLog.contains(QRegularExpression(QStringLiteral("\\b[1-9][0-9]* automatic reports printed late"))), late);
   const auto events = platform::db::Connection::open(errorsDatabase());
   EXPECT_EQ(events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%' AND "
                                           "AdditionalString LIKE '%accession PAT-1-1'"))

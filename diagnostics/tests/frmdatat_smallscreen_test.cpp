@@ -56,6 +56,7 @@ class DialogWalk : public QObject {
     m_timer.start();
   }
   std::vector<Opened> seen;
+  void stop() { m_timer.stop(); }
 
  private:
   QTimer m_timer;
@@ -115,7 +116,10 @@ TEST_F(SmallScreen, EveryBoxAndFileDialogBelongsToTheWindow) {
 
   // A failed print-out is told without waiting for the answer, in a box of the window that takes the
   // window's input until it is closed.
+  walk.stop();  // the box told below is looked at, not cancelled
   window()->cmdPrint_Click();
+  window()->waitForPrint();  // the print-out is made off the window's thread; its outcome comes back queued
+  QCoreApplication::processEvents();
   const QList<QMessageBox*> told = window()->findChildren<QMessageBox*>();
   ASSERT_EQ(told.size(), 1);
   const Opened box = describe(*told.first());
