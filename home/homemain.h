@@ -33,6 +33,7 @@
 #include "instrument/datatype.h"
 #include "instrument/iipcommand.h"
 #include "platform/core/eventchannel.h"
+#include "platform/db/connection.h"
 #include "platform/core/textserver.h"
 #include "results/errorpublisher.h"
 #include "results/main.h"
@@ -340,6 +341,12 @@ class HomeMain : public reckoner::IMainEvents {
   std::shared_ptr<ConfigParameters> m_config;
   reckoner::ErrorPublisher m_errors{QStringLiteral("HomeMain")};
   std::shared_ptr<IHomeReportManager> m_report;
+  // The print thread's own connection to the main database (PrintOffThread): a report written is noted
+  // there the moment it is written, so that a kill before this thread's next cycle cannot print it a
+  // second time at the next start. Declared before the worker, so that it outlives the worker's thread.
+  QString m_printNotesPath;
+  std::shared_ptr<platform::db::Connection> m_printNotes;  // used on the print thread only
+  void noteOnPrintThread(const std::function<void(platform::db::Connection&)>& write);
   // Where automatic prints run: inline unless PrintOffThread.
   std::unique_ptr<AutoPrintWorker> m_printWorker = std::make_unique<AutoPrintWorker>();
   // Where the last automatic print that went through went when that was the fallback folder, in words

@@ -247,6 +247,19 @@ PrintFailure failureOf(const std::function<void()>& step, IHomeReportManager& re
 }
 }  // namespace
 
+namespace {
+// Once a sample: the note is made on the print thread and again, with its failure published, here.
+void writeSamplesPrinted(platform::db::Connection& db, const std::vector<int32_t>& sampleIds) {
+  for (const int32_t id : sampleIds)
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt() == 0)
+      db.Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {id});
+}
+
+void dropAdjustmentOwed(platform::db::Connection& db, int32_t adjustmentId) {
+  db.Execute(QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustmentId});
+}
+}  // namespace
+
 void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick, std::function<void()> printed) {
   const std::shared_ptr<IHomeReportManager> manager = m_report;
   AutoPrintWorker* worker = m_printWorker.get();
@@ -256,6 +269,13 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
     if (report)
       printFailure = failureOf([&] { manager->PrintReport(report->report, report->key, 0, 0); }, *manager, printFailed);
     // The tick may print the short patient page: not after a failed print, as a failed step ends there.
+    // Noted where it was printed, at once (a sample joining the short page is noted when its page is).
+    if (report && !printFailed) {
+      if (report->owed == OwedPrint::Adjustment)
+        noteOnPrintThread([&](platform::db::Connection& db) { dropAdjustmentOwed(db, report->key); });
+      else if (report->report != globals::PatientShort && report->report != globals::PatientZEP)
+        noteOnPrintThread([&](platform::db::Connection& db) { writeSamplesPrinted(db, {report->key}); });
+    }
     if (tick && !printFailed) tickFailure = failureOf([&] { manager->TimerUpdate(); }, *manager, tickFailed);
     const QString where = fallbackOf(*manager);
     worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure, where] {
@@ -299,7 +319,19 @@ void HomeMain::handOverReportCall(const char* procedure, std::function<void(IHom
 
 void HomeMain::PrintOffThread() {
   m_printWorker->finish();
+  if (m_objStrongbox) m_printNotesPath = m_objStrongbox->GetDBConnection()->path();
   m_printWorker = std::make_unique<AutoPrintWorker>(AutoPrintWorker::Mode::OwnThread);
+}
+
+void HomeMain::noteOnPrintThread(const std::function<void(platform::db::Connection&)>& write) {
+  if (m_printWorker->mode() != AutoPrintWorker::Mode::OwnThread || m_printNotesPath.isEmpty()) return;
+  try {
+    if (!m_printNotes) m_printNotes = platform::db::Connection::open(m_printNotesPath);
+    m_printNotes->runAtomically([&] { write(*m_printNotes); });
+  } catch (...) {
+    // The same note follows on the host's thread, which publishes a failure to make it; this early
+    // copy only narrows the moment in which a kill would leave a written report owed.
+  }
 }
 
 void HomeMain::notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys, const QString& why) {
@@ -330,8 +362,7 @@ void HomeMain::printAdjustment(int32_t adjustmentId, const char* procedure, bool
   // Dropped after the print: a stop between the two prints the report again at the next start, where
   // the other order could lose it.
   auto dropOwed = [this, adjustmentId, then = std::move(then)] {
-    m_objStrongbox->GetDBConnection()->Execute(
-        QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustmentId});
+    dropAdjustmentOwed(*m_objStrongbox->GetDBConnection(), adjustmentId);
     if (then) then();
   };
   std::optional<OwedReport> report;
@@ -363,9 +394,7 @@ void HomeMain::printSample(const globals::typeSampleInfo& sample, const char* pr
     if (outcome != SamplePrint::OnPage) {
       // Noted after the print: a stop between the two prints the report again at the next start, where
       // the other order could lose it.
-      const auto db = m_objStrongbox->GetDBConnection();
-      if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt() == 0)
-        db->Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {id});
+      writeSamplesPrinted(*m_objStrongbox->GetDBConnection(), {id});
     }
     if (then) then(outcome);
   };
@@ -377,11 +406,7 @@ void HomeMain::printSample(const globals::typeSampleInfo& sample, const char* pr
 void HomeMain::noteSamplesPrinted(const std::vector<int32_t>& sampleIds) {
   guard("noteSamplesPrinted", [&] {
     const auto db = m_objStrongbox->GetDBConnection();
-    db->runAtomically([&] {
-      for (const int32_t id : sampleIds)
-        if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt() == 0)
-          db->Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {id});
-    });
+    db->runAtomically([&] { writeSamplesPrinted(*db, sampleIds); });
   });
 }
 
@@ -397,6 +422,7 @@ void HomeMain::adoptReportManager(std::shared_ptr<IHomeReportManager> report) {
   // Told where prints run: the notes are made on this thread.
   AutoPrintWorker* worker = m_printWorker.get();
   m_report->SetSamplesWritten([this, worker](globals::enumReportName, const std::vector<int32_t>& sampleIds) {
+    noteOnPrintThread([&](platform::db::Connection& db) { writeSamplesPrinted(db, sampleIds); });
     worker->toOwner([this, sampleIds] { noteSamplesPrinted(sampleIds); });
   });
   // Still owed, they keep why their page failed: the next start says so when it prints them.

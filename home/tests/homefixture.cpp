@@ -82,7 +82,7 @@ HomeFixture::~HomeFixture() {
   HomeResultFormatterMaker::Install({});
 }
 
-void HomeFixture::makeHome(globals::enumInstrumentMode mode) {
+void HomeFixture::makeHome(globals::enumInstrumentMode mode, bool printOffThread) {
   if (home) home->DestroyHomeMain();
   home.reset();
   errorChannel = platform::EventChannelFactory::CreateEventChannel();
@@ -91,6 +91,7 @@ void HomeFixture::makeHome(globals::enumInstrumentMode mode) {
   errorChannel->Subscribe(&errors, platform::kErrorEventId);
   for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14}) screenChannel->Subscribe(&screens, id);
   home = std::make_unique<HomeMain>();
+  if (printOffThread) home->PrintOffThread();
   home->Mode(mode);
   home->UserID(QStringLiteral("lab"));
   home->EventChannelForErrorMonitor(errorChannel);

@@ -99,7 +99,8 @@ class HomeFixture : public ::testing::Test {
   ~HomeFixture() override;
 
   // A HomeMain made and wired now (after the test changed the catalogue or the settings).
-  void makeHome(globals::enumInstrumentMode mode = globals::STANDARD_MODE);
+  // With printOffThread, its prints run on a thread of their own, as the host has them.
+  void makeHome(globals::enumInstrumentMode mode = globals::STANDARD_MODE, bool printOffThread = false);
 
   // New-data events as the proxy publishes them.
   bool publish(instrument::enumNewDataEvent id, QVariant data);

@@ -6,6 +6,9 @@
 #include "results/reckonererror.h"
 #include "platform/core/settingsstore.h"
 
+#include <chrono>
+#include <thread>
+
 namespace frontdesk::testing {
 namespace {
 
@@ -314,6 +317,35 @@ TEST_F(ResultFlowTest, AtStartAFinishedSampleWhoseAutomaticPrintNeverRanIsPrinte
 
   // The next start finds nothing owed.
   reports->calls.clear();
+  makeHome();
+  reports->calls.clear();
+  EXPECT_EQ(home->PrintMissedReports(), 0);
+  EXPECT_EQ(reports->calls, QStringList());
+}
+
+// Prints run beside the analyser's line: a report written is noted at once, where it was printed, so
+// that a kill before the next cycle takes the print's outcome does not leave it owed (the next start
+// would print it a second time). The cycle's own note then finds it made.
+TEST_F(ResultFlowTest, AReportPrintedOffTheLinesThreadIsNotedTheMomentItIsWritten) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_AutoPrintCtl = -1, "
+                         "IC_ReportFormat = 1"));
+  makeHome(globals::STANDARD_MODE, true);
+  const int32_t patient = db.addSample(globals::SAMPLE_PATIENT, 20, 1, QStringLiteral("KILLED-1"));
+  const int32_t control = db.addSample(globals::SAMPLE_CONTROL, 20, 2, QStringLiteral("KILLED-2"));
+  for (const auto& [id, type] : {std::pair{patient, globals::SAMPLE_PATIENT}, std::pair{control, globals::SAMPLE_CONTROL}}) {
+    auto done = sampleInfo(id, type);
+    engineEvents().SampleComplete(done);
+  }
+  advanceSeconds(30);
+  reagentVolume(0, 150);  // the cycle hands both prints over and goes on
+  const auto noted = [&] {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (?, ?)"), {patient, control})
+        .toInt();
+  };
+  // No further cycle: only the print thread can have noted them.
+  for (int i = 0; i < 500 && noted() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(noted(), 2);
+  // The next start owes nothing.
   makeHome();
   reports->calls.clear();
   EXPECT_EQ(home->PrintMissedReports(), 0);
