@@ -1,8 +1,11 @@
 #include "home/autoprintworker.h"
 
+#include "platform/core/invariant.h"
+
 namespace frontdesk {
 
-AutoPrintWorker::AutoPrintWorker(Mode mode) : m_mode(mode) {
+AutoPrintWorker::AutoPrintWorker(Mode mode, std::function<void(std::exception_ptr)> escaped)
+    : m_mode(mode), m_escaped(std::move(escaped)) {
   if (m_mode == Mode::OwnThread) m_thread = std::thread([this] { work(); });
 }
 
@@ -38,6 +41,7 @@ void AutoPrintWorker::toOwner(std::function<void()> step) {
 }
 
 void AutoPrintWorker::deliver() {
+  VL_INVARIANT(onOwnersThread());
   for (;;) {
     std::function<void()> step;
     {
@@ -50,17 +54,28 @@ void AutoPrintWorker::deliver() {
   }
 }
 
-void AutoPrintWorker::finish() {
-  if (m_mode == Mode::Inline) return;
+void AutoPrintWorker::finish() { finishBy(std::nullopt); }
+
+bool AutoPrintWorker::finish(std::chrono::milliseconds within) { return finishBy(std::chrono::steady_clock::now() + within); }
+
+bool AutoPrintWorker::finishBy(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  VL_INVARIANT(onOwnersThread());
+  if (m_mode == Mode::Inline) return true;
   for (;;) {
+    bool idle = true;
     {
       std::unique_lock lock(m_mutex);
-      m_idle.wait(lock, [this] { return m_tasks.empty() && !m_busy; });
+      const auto nothingInHand = [this] { return m_tasks.empty() && !m_busy; };
+      if (deadline)
+        idle = m_idle.wait_until(lock, *deadline, nothingInHand);
+      else
+        m_idle.wait(lock, nothingInHand);
     }
     deliver();
+    if (!idle) return false;
     // A step may have handed over another task.
     const std::lock_guard lock(m_mutex);
-    if (m_tasks.empty() && m_steps.empty()) return;
+    if (m_tasks.empty() && m_steps.empty()) return true;
   }
 }
 
@@ -73,12 +88,16 @@ void AutoPrintWorker::work() {
     m_tasks.pop_front();
     m_busy = true;
     lock.unlock();
+    std::exception_ptr escaped;
     try {
       task();
     } catch (...) {
-      // Tasks catch their own failures; nothing else may end the worker with the prints behind it.
+      // Tasks catch their own failures; one that escapes all the same is told on the caller's thread,
+      // and the worker goes on with the prints behind it.
+      escaped = std::current_exception();
     }
     lock.lock();
+    if (escaped && m_escaped) m_steps.push_back([tell = m_escaped, escaped] { tell(escaped); });
     m_busy = false;
     if (m_tasks.empty()) m_idle.notify_all();
   }
