@@ -8,6 +8,7 @@
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
 #include "platform/reporting/printqueue.h"
+#include "platform/reporting/printservicecut.h"
 
 namespace reporting {
 
@@ -43,6 +44,13 @@ std::optional<PrintDestination> PrinterChoice::current(QString& whyNone) {
   const std::optional<QString> configured =
       platform::SettingsStore::value(QStringLiteral("Paths"), QString::fromLatin1(kFolderKey));
   if (configured && !configured->trimmed().isEmpty()) return folder(configured->trimmed(), whyNone);
+  // Waits on the printer service cut short: the report stays owed, not put into the fallback folder.
+  if (PrintServiceCut* cut = PrintServiceCut::ofThisThread()) {
+    if (const std::optional<QString> why = cut->heed()) {
+      whyNone = *why;
+      return std::nullopt;
+    }
+  }
   const PrintQueue::DefaultQueue queue = PrintQueue::defaultQueue();
   if (queue.name) return PrintDestination{PrintDestination::Kind::Queue, *queue.name, QString()};
   std::optional<PrintDestination> fallback =

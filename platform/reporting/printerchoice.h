@@ -3,7 +3,8 @@
 // then every report becomes a PDF file there. Without it, reports go to the system's default CUPS
 // queue; with no default queue either (no CUPS scheduler running, or none chosen), to PDF files in the
 // folder "printouts" beside the settings file, so that a workstation without a printer still keeps its
-// printouts, and the choice says why.
+// printouts, and the choice says why. Where the calling thread's waits on the printer service are cut
+// short (PrintServiceCut), there is no default queue to ask and no fallback: none, with the cut's reason.
 #include <QString>
 #include <optional>
 

@@ -4,10 +4,13 @@
 
 #include <QBuffer>
 #include <QIODevice>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 #include "platform/core/error.h"
 #include "platform/reporting/kiterrors.h"
+#include "platform/reporting/printservicecut.h"
 
 namespace reporting {
 
@@ -42,36 +45,60 @@ int serviceWaitSeconds() {
   return ok && seconds > 0 ? seconds : kServiceWaitSeconds;
 }
 
-// A connection with its wait limit and whether a wait ran out; libcups holds a pointer to it, so it
-// does not move.
+// A connection with its wait limit and whether a wait ran out or was cut short (PrintServiceCut);
+// libcups holds a pointer to it, so it does not move. libcups waits a slice at a time and asks
+// giveUp() after each slice in which the scheduler said nothing, so that a cut is heeded at once.
 class Connection {
  public:
-  Connection() : m_seconds(serviceWaitSeconds()) {}
+  using Clock = std::chrono::steady_clock;
+  static constexpr double kSliceSeconds = 0.25;
+
+  Connection() : m_seconds(serviceWaitSeconds()), m_cut(PrintServiceCut::ofThisThread()) {}
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   void open(http_t* http) {
     m_http.reset(http);
-    if (http) httpSetTimeout(http, m_seconds, &Connection::giveUp, this);
+    if (http) httpSetTimeout(http, kSliceSeconds, &Connection::giveUp, this);
   }
   http_t* get() const { return m_http.get(); }
   explicit operator bool() const { return m_http != nullptr; }
   int seconds() const { return m_seconds; }
   bool timedOut() const { return m_timedOut; }
+  // Why this thread's waits are cut short; nothing while they are not.
+  std::optional<QString> cutShort() const { return m_cut ? m_cut->heed() : std::nullopt; }
+  bool wasCut() const { return m_wasCut; }
 
  private:
-  // libcups asks this when a wait ran out; 0 ends the wait with a failure.
-  static int giveUp(http_t*, void* self) {
-    static_cast<Connection*>(self)->m_timedOut = true;
-    return 0;
+  // libcups asks this when a slice passed without an answer; 0 ends the wait with a failure.
+  static int giveUp(http_t*, void* self) { return static_cast<Connection*>(self)->waitOn() ? 1 : 0; }
+  bool waitOn() {
+    if (cutShort()) {
+      m_wasCut = true;
+      return false;
+    }
+    // Slices in a row are one silence; a longer gap since the last one means the scheduler said
+    // something in between (a wait is never cut shorter than the limit, at most a little longer).
+    const Clock::time_point now = Clock::now();
+    const auto slice = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSliceSeconds));
+    if (!m_lastSlice || now - *m_lastSlice > slice + slice / 2) m_silentSince = now - slice;
+    m_lastSlice = now;
+    if (now - m_silentSince < std::chrono::seconds(m_seconds)) return true;
+    m_timedOut = true;
+    return false;
   }
   std::unique_ptr<http_t, HttpClose> m_http;
   int m_seconds;
+  PrintServiceCut* m_cut;  // the calling thread's, which outlives the connection
   bool m_timedOut = false;
+  bool m_wasCut = false;
+  std::optional<Clock::time_point> m_lastSlice;
+  Clock::time_point m_silentSince;
 };
 
 // A connection of its own to the scheduler named now: CUPS_SERVER or the client configuration, read
 // again each time (libcups keeps the first answer per thread otherwise).
 void connectScheduler(Connection& connection) {
+  if (connection.cutShort()) return;
   cupsSetServer(nullptr);
   connection.open(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, connection.seconds() * 1000, nullptr));
 }
@@ -86,8 +113,9 @@ QString silent(const Connection& connection) {
   return QStringLiteral("the printer service did not answer within %1 s").arg(connection.seconds());
 }
 
-// A failed request of `queue`: one whose wait ran out says so, whatever step it was.
+// A failed request of `queue`: one whose wait ran out or was cut short says so, whatever step it was.
 void failIfSilent(const Connection& connection, const QString& queue) {
+  if (connection.wasCut()) failed(QStringLiteral("printer queue %1: %2").arg(queue, connection.cutShort().value_or(QString())));
   if (connection.timedOut()) failed(QStringLiteral("printer queue %1: %2").arg(queue, silent(connection)));
 }
 
@@ -95,6 +123,7 @@ void failIfSilent(const Connection& connection, const QString& queue) {
 QString unreachable() { return QStringLiteral("the CUPS scheduler %1 cannot be reached (is cupsd running?)").arg(schedulerName()); }
 
 void connectOrFail(Connection& http, const QString& queue) {
+  if (const std::optional<QString> why = http.cutShort()) failed(QStringLiteral("printer queue %1: %2").arg(queue, *why));
   connectScheduler(http);
   if (!http)
     failed(QStringLiteral("printer queue %1: %2").arg(queue, unreachable()));
@@ -128,10 +157,12 @@ void checkReady(const Connection& http, const QString& queue) {
 
 PrintQueue::DefaultQueue PrintQueue::defaultQueue() {
   Connection http;
+  if (const std::optional<QString> why = http.cutShort()) return {std::nullopt, *why};
   connectScheduler(http);
   if (!http) return {std::nullopt, unreachable()};
   cups_dest_t* dest = cupsGetNamedDest(http.get(), nullptr, nullptr);
   if (!dest) {
+    if (http.wasCut()) return {std::nullopt, http.cutShort().value_or(QString())};
     if (http.timedOut()) return {std::nullopt, QStringLiteral("%1 (CUPS scheduler %2)").arg(silent(http), schedulerName())};
     if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
       return {std::nullopt, QStringLiteral("the CUPS scheduler %1 is not running").arg(schedulerName())};

@@ -1,0 +1,53 @@
+#pragma once
+// Waits on the printer service that another thread may cut short. A program that stops gives its
+// print thread a bounded time and then cuts that thread's waits: the one in progress ends within a
+// fraction of a second, and every later one fails at once, each as a printing error with the reason
+// given, so that the report stays owed as after any other failed print.
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace reporting {
+
+class PrintServiceCut {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // The cut that the calling thread's waits on the printer service heed from now on (none: nullptr);
+  // answers the one heeded before.
+  static std::shared_ptr<PrintServiceCut> heedOnThisThread(std::shared_ptr<PrintServiceCut> cut);
+  // Heeded by the calling thread while it lives; the one before after it.
+  class Heeded {
+   public:
+    explicit Heeded(std::shared_ptr<PrintServiceCut> cut) : m_before(heedOnThisThread(std::move(cut))) {}
+    ~Heeded() { heedOnThisThread(std::move(m_before)); }
+    Heeded(const Heeded&) = delete;
+    Heeded& operator=(const Heeded&) = delete;
+
+   private:
+    std::shared_ptr<PrintServiceCut> m_before;
+  };
+  // The one the calling thread heeds, if any.
+  static PrintServiceCut* ofThisThread();
+
+  // From any thread: the waits are cut short from now on, failing with `why`.
+  void cut(const QString& why);
+  // The same from `when` on: one bounded wait for everything the thread asks until then.
+  void cutAt(Clock::time_point when, const QString& why);
+  // Why the waits are cut short; nothing while they are not.
+  std::optional<QString> why() const;
+  // The same, for a wait that gives up (or is not begun) because of it: heeded() says so afterwards.
+  std::optional<QString> heed();
+  // Whether a wait was cut short or not begun for it.
+  bool heeded() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::optional<QString> m_why;
+  std::optional<Clock::time_point> m_when;  // with m_why: from when it holds
+  bool m_heeded = false;
+};
+
+}  // namespace reporting
