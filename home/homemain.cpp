@@ -263,12 +263,20 @@ void HomeMain::Class_Terminate() {
   ignoringFailures([&] {
     if (m_report) handOverReportCall("Class_Terminate", [](IHomeReportManager& report) { report.FlushPatientBuffer(); });
   });
-  // Every print handed over runs and its outcome is noted before the layer goes; a step whose failure
-  // cannot be published does not keep the others from their notes.
+  // The prints handed over get one bounded wait in all; then the print thread's waits on the printer
+  // service are cut short, so that what it has not printed fails at once and stays owed with why. Every
+  // outcome is noted before the layer goes; a step whose failure cannot be published does not keep the
+  // others from their notes.
+  const auto deadline = std::chrono::steady_clock::now() + kStopPrintWait;
   for (bool delivered = false; !delivered;) {
     delivered = true;
     try {
-      m_printWorker->finish();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (!m_printWorker->finish(std::max(left, std::chrono::milliseconds(0)))) {
+        m_printCut->cut(QStringLiteral("not printed: the host stopped while the printer service had not answered for %1 s")
+                            .arg(kStopPrintWait.count() / 1000));
+        m_printWorker->finish();
+      }
     } catch (...) {
       delivered = false;
     }

@@ -35,6 +35,7 @@
 #include "platform/core/eventchannel.h"
 #include "platform/db/connection.h"
 #include "platform/core/textserver.h"
+#include "platform/reporting/printservicecut.h"
 #include "results/errorpublisher.h"
 #include "results/main.h"
 #include "results/mainevents.h"
@@ -42,6 +43,7 @@
 #include <QString>
 #include <QVariant>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -150,8 +152,11 @@ class HomeMain : public reckoner::IMainEvents {
   // From now on automatic prints are handed to a worker thread of their own, and the analyser's
   // messages are answered while a print waits on the printer service; their outcomes (a report noted
   // printed, or kept owed with why it failed) are taken up at the next cycle. Call it before
-  // EventChannel. The prints owed at start and those at teardown are still waited for.
+  // EventChannel. The prints owed at start are still waited for; the teardown gives the prints handed
+  // over kStopPrintWait in all, then cuts the print thread's waits on the printer service short: what
+  // it has not printed by then stays owed to the next start, with why.
   void PrintOffThread();
+  static constexpr std::chrono::milliseconds kStopPrintWait{5000};
   // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
   void DestroyHomeMain();
   // The teardown: flushes the short patient page, releases the records and ends the subscriptions.
@@ -349,6 +354,8 @@ class HomeMain : public reckoner::IMainEvents {
   void noteOnPrintThread(const std::function<void(platform::db::Connection&)>& write);
   // Where automatic prints run: inline unless PrintOffThread.
   std::unique_ptr<AutoPrintWorker> m_printWorker = std::make_unique<AutoPrintWorker>();
+  // Heeded by the print thread's waits on the printer service: cut at the teardown's bound.
+  std::shared_ptr<reporting::PrintServiceCut> m_printCut = std::make_shared<reporting::PrintServiceCut>();
   // Where the last automatic print that went through went when that was the fallback folder, in words
   // with why, for the late-print events; empty otherwise.
   QString m_lastPrintedTo;

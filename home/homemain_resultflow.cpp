@@ -5,6 +5,7 @@
 #include "home/frontdeskerror.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/invariant.h"
 #include "reports/ireportmanager.h"
 #include "results/testresultsfields.h"
 #include "schema/dueconditions.h"
@@ -215,6 +216,9 @@ void HomeMain::AutoPrint(int32_t nEvent, const QVariant& vData) {
 }
 
 namespace {
+// What a print that raised something other than an exception says of its failure.
+constexpr const char* kUnknownFailure = "the print failed with an exception of an unknown kind";
+
 // A failure of a print that ran where prints run, with the words the report writer adds to it.
 struct PrintFailure {
   std::optional<platform::Error> error;
@@ -242,6 +246,9 @@ PrintFailure failureOf(const std::function<void()>& step, IHomeReportManager& re
   } catch (const std::exception& exception) {
     failure.foreign = exception.what();
     failure.why = QString::fromStdString(failure.foreign);
+  } catch (...) {
+    failure.foreign = kUnknownFailure;
+    failure.why = QString::fromLatin1(kUnknownFailure);
   }
   return failure;
 }
@@ -318,9 +325,21 @@ void HomeMain::handOverReportCall(const char* procedure, std::function<void(IHom
 }
 
 void HomeMain::PrintOffThread() {
+  // A report manager adopted before would hand its notes to the worker that goes now.
+  VL_INVARIANT(!m_report);
   m_printWorker->finish();
   if (m_objStrongbox) m_printNotesPath = m_objStrongbox->GetDBConnection()->path();
-  m_printWorker = std::make_unique<AutoPrintWorker>(AutoPrintWorker::Mode::OwnThread);
+  m_printWorker = std::make_unique<AutoPrintWorker>(AutoPrintWorker::Mode::OwnThread, [this](std::exception_ptr escaped) {
+    try {
+      std::rethrow_exception(escaped);
+    } catch (const std::exception& e) {
+      publishForeign("AutoPrint", e);
+    } catch (...) {
+      publishForeign("AutoPrint", std::runtime_error(kUnknownFailure));
+    }
+  });
+  // The print thread's waits on the printer service heed the teardown's cut.
+  m_printWorker->post([cut = m_printCut] { reporting::PrintServiceCut::heedOnThisThread(cut); });
 }
 
 void HomeMain::noteOnPrintThread(const std::function<void(platform::db::Connection&)>& write) {

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
@@ -34,6 +35,8 @@ constexpr double kToday = 45950.25;  // a day on which every demo kit is valid
 // How long the print waits for the silent scheduler, in seconds: the longest a print could hold the
 // line if it ran on the line's thread.
 constexpr int kServiceWait = 3;
+// Why a print that a stop cut short stays owed.
+const QString kStopCut = QStringLiteral("not printed: the host stopped while the printer service had not answered for");
 
 // When the host handled each of the analyser's status messages.
 class HandledMessages : public platform::ISubscriber {
@@ -98,6 +101,21 @@ class SilentPrinterRoadTest : public ::testing::Test {
     });
   }
 
+  // The queue answers again: the next start prints each owed report once, saying why it is late
+  // (matching `why`); answers the jobs printed.
+  QStringList printedOnceAtTheNextStart(SilentCupsScheduler& scheduler, const QString& why) {
+    scheduler.takeJobs(true);
+    QStringList again;
+    EXPECT_EQ(host(nullptr, again), host::InstrumentSession::kFinished);
+    SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
+    EXPECT_EQ(owed(), 0);
+    const QStringList printed = scheduler.printedJobs();
+    EXPECT_FALSE(printed.isEmpty());
+    EXPECT_EQ(QSet<QString>(printed.begin(), printed.end()).size(), printed.size()) << printed.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(again.filter(QStringLiteral("printed late")).filter(QRegularExpression(why)).isEmpty());
+    return printed;
+  }
+
   QVariant scalar(const QString& sql) { return platform::db::Connection::open(data.mainDatabasePath())->scalar(sql); }
   // The samples and adjustments still owed their automatic print, and of those the ones that keep `why`.
   int owed() {
@@ -138,27 +156,55 @@ TEST_F(SilentPrinterRoadTest, TheLineIsAnsweredWhileAPrintWaitsAndTheOwedReports
   EXPECT_GT(scheduler.unanswered(), 0);
   EXPECT_LT(handled.longestGap(), std::chrono::seconds(kServiceWait))
       << std::chrono::duration_cast<std::chrono::milliseconds>(handled.longestGap()).count() << " ms without a status message handled";
-  // Nothing counted as printed: every report owed, with why.
+  // Nothing counted as printed: every report owed, with why (the stop cut the last ones short).
   const int owedAfterRun = owed();
   EXPECT_GT(owedAfterRun, 0);
-  EXPECT_EQ(owedFor(silence), owedAfterRun);
+  EXPECT_EQ(owedFor(silence) + owedFor(kStopCut), owedAfterRun);
   EXPECT_TRUE(log.filter(QStringLiteral("report printed:")).isEmpty());
   EXPECT_TRUE(scheduler.printedJobs().isEmpty());
 
-  // The queue answers again: the next start prints each owed report once, saying why it is late.
-  scheduler.takeJobs(true);
-  QStringList again;
-  EXPECT_EQ(host(nullptr, again), host::InstrumentSession::kFinished);
-  SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
-  EXPECT_EQ(owed(), 0);
-  const QStringList printed = scheduler.printedJobs();
-  EXPECT_FALSE(printed.isEmpty());
-  EXPECT_EQ(QSet<QString>(printed.begin(), printed.end()).size(), printed.size()) << printed.join(QLatin1Char(' ')).toStdString();
-  EXPECT_FALSE(again.filter(QStringLiteral("printed late")).filter(silence).isEmpty());
+  const QStringList printed = printedOnceAtTheNextStart(scheduler, QStringLiteral("%1|%2").arg(silence, kStopCut));
 
   QStringList third;
   EXPECT_EQ(host(nullptr, third), host::InstrumentSession::kFinished);
   EXPECT_EQ(scheduler.printedJobs(), printed);
+}
+
+// A print service that holds every job for a minute: the stop gives the prints one bounded wait in
+// all, then what is not printed stays owed, with why, and the next start prints it once.
+TEST_F(SilentPrinterRoadTest, AStopWaitsOnceForThePrintsAndLeavesWhatIsNotPrintedOwedWithWhy) {
+  SilentCupsScheduler scheduler(true);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable lpdest("LPDEST", SilentCupsScheduler::kQueue);
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "60");
+  const QString silence = QStringLiteral("the printer service did not answer within 60 s");
+
+  const DemoRun run(1);
+  QStringList log;
+  EXPECT_EQ(host(&run, log), host::InstrumentSession::kFinished);
+  SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  const int owedAfterRun = owed();
+  EXPECT_GT(owedAfterRun, 0);
+  // The print the stop found waiting, and those behind it, were cut short: none waited its minute.
+  EXPECT_GT(owedFor(kStopCut), 0);
+  EXPECT_EQ(owedFor(kStopCut) + owedFor(silence), owedAfterRun);
+  EXPECT_TRUE(scheduler.printedJobs().isEmpty());
+
+  printedOnceAtTheNextStart(scheduler, kStopCut);
+}
+
+// A start asks the printer service where reports go and what state its queue is in, and waits for
+// that a moment in all: a service that does not answer is said, and each print asks it again.
+TEST_F(SilentPrinterRoadTest, AStartDoesNotWaitOnAPrinterServiceThatDoesNotAnswer) {
+  SilentCupsScheduler scheduler(false);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "60");
+  const QStringList said = data.prepare();
+  EXPECT_TRUE(said.contains(QStringLiteral("printed reports go to the default printer queue as each print finds it (at "
+                                           "start the printer service did not answer within 1000 ms)")))
+      << said.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ class RecordingReportManager : public IHomeReportManager {
   QStringList calls;  // "cycles 30 10", "print 3 17", "tick", "flush"
   bool refuseCycles = false;
   int refusePrints = 0;  // the next prints fail as the report writer's do (a full disk): it raises
+  bool raiseForeign = false;  // the next print raises something that is no exception (an int)
   int refuseFlushes = 0;  // the same for the next flushes: the waiting page stays unwritten
   std::vector<int32_t> page;  // the short patient samples waiting
   SamplesWritten samplesWritten;  // what HomeMain is told of written pages

@@ -604,10 +604,15 @@ TEST_F(ResultFlowTest, AnAdjustmentIsOwedItsPrintUntilItsPrintStepRanAndOneAStop
       EXPECT_EQ(reports->calls.contains(print), c.switchOn);
       EXPECT_EQ(owed(adjustment), c.refused > 0 ? 1 : 0);
     }
-    // The next start.
+    // The next start, printing to a queue or to a folder the lab chose: the late-print event names
+    // neither (only the fallback folder is named, with why).
     makeHome();
     reports->calls.clear();
     errors.clear();
+    reports->destination = c.refused > 0 ? reporting::PrintDestination{reporting::PrintDestination::Kind::Folder,
+                                                                      QStringLiteral("/lab/prints"), QString()}
+                                         : reporting::PrintDestination{reporting::PrintDestination::Kind::Queue,
+                                                                      QStringLiteral("VLPDF"), QString()};
     EXPECT_EQ(home->PrintMissedReports(), c.printedLate ? 1 : 0);
     EXPECT_EQ(reports->calls, c.printedLate ? QStringList{print} : QStringList());
     // Late for a stop, or late because the run's print failed (and why).
@@ -630,6 +635,38 @@ TEST_F(ResultFlowTest, AnAdjustmentIsOwedItsPrintUntilItsPrintStepRanAndOneAStop
 
 // A stop asked while the start prints what it owes: no report after the one in hand, and the rest stays
 // owed to the next start, which prints each once.
+TEST_F(ResultFlowTest, APrintThatRaisesSomethingOtherThanAnExceptionIsPublishedAndLeavesTheReportOwedWithWhy) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 1"));
+  const QString why = QStringLiteral("the print failed with an exception of an unknown kind");
+  for (const bool offThread : {true, false}) {
+    SCOPED_TRACE(offThread ? "on the print thread" : "inline");
+    makeHome(globals::STANDARD_MODE, offThread);
+    errors.clear();
+    const int32_t sample = db.addSample(globals::SAMPLE_PATIENT, 20, 1, QStringLiteral("FOREIGN"));
+    reports->raiseForeign = true;
+    auto done = sampleInfo(sample, globals::SAMPLE_PATIENT);
+    engineEvents().SampleComplete(done);
+    advanceSeconds(30);
+    reagentVolume(0, 150);
+    // Its outcome is taken up at the teardown at the latest.
+    const auto printer = reports;
+    makeHome();
+    EXPECT_TRUE(printer->calls.contains(QStringLiteral("print 4 %1").arg(sample)));
+    EXPECT_TRUE(errors.errorLines().join('\n').contains(why)) << errors.errorLines().join('\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT SAPD_PrintFailure FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {sample}).toString(), why);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample}).toInt(), 0);
+  }
+}
+
+#ifdef VL_CHECK_INVARIANTS
+using ResultFlowDeathTest = ResultFlowTest;
+TEST_F(ResultFlowDeathTest, PrintsPutOffTheThreadAfterAReportManagerWasAdoptedAreAFaultOfTheCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  makeHome();
+  EXPECT_DEATH(home->PrintOffThread(), "invariant broken: !m_report");
+}
+#endif
+
 TEST_F(ResultFlowTest, AStopAskedDuringTheLatePrintsLeavesTheRestOwedToTheNextStart) {
   execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 1, "
                          "IC_AutoPrintAdj = -1"));
