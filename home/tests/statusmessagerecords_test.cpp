@@ -73,5 +73,30 @@ TEST_F(StatusMessageRecordsTest, EachRecordNamesItsOwnMessageAndAMessageSentAgai
   EXPECT_TRUE(records.statusMessage().isEmpty());
 }
 
+// A message whose tube load came without a result record, then one with a result record and no tube
+// load: that result belongs to no message that could come again, never to the earlier one.
+TEST_F(StatusMessageRecordsTest, AResultRecordNeverNamesAnEarlierMessagesTubeLoad) {
+  const QString a = QStringLiteral("CD01 a"), b = QStringLiteral("CD02 b");
+  const struct {
+    QString raw;
+    std::vector<int32_t> records;
+  } messages[] = {{a, {ReagentVolume, ScreenInfo, TempInfo}}, {b, {ReagentVolume, TempInfo, ResultInfo}}};
+  QStringList named;
+  for (const auto& message : messages) {
+    ASSERT_TRUE(records.begin(RawMessage, message.raw));
+    records.end(RawMessage, true);
+    for (const int32_t record : message.records) {
+      ASSERT_TRUE(records.begin(record, message.raw));
+      if (record == ScreenInfo || record == ResultInfo) {
+        named << QStringLiteral("%1 %2").arg(record).arg(records.messageOf(record));
+        if (!records.storedBefore(record)) records.noteStored(record);
+      }
+      records.end(record, true);
+    }
+  }
+  EXPECT_EQ(named, (QStringList{QStringLiteral("1 CD01 a"), QStringLiteral("3 ")}));
+  EXPECT_EQ(stored, (std::set<std::pair<QString, int32_t>>{{a, ScreenInfo}}));
+}
+
 }  // namespace
 }  // namespace frontdesk::testing
