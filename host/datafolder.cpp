@@ -7,6 +7,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/printqueue.h"
+#include "platform/reporting/printservicecut.h"
 #include "schema/databasecreator.h"
 #include "schema/schemaupgrade.h"
 
@@ -14,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 
@@ -30,6 +33,9 @@ void pointAt(const char* section, const char* key, const QString& value) {
 }
 
 // The places a start sets inside the data folder, besides the databases.
+// How long a start waits in all for the printer service to name its default queue and say its state.
+constexpr std::chrono::milliseconds kPrinterQuestion{1000};
+
 constexpr const char* kFolderPlaces[] = {"PATH_TO_REPORTS", "PRINT_TO_FOLDER", "PATH_TO_BACKUPS", "PATH_TO_LISLOG"};
 
 // `path` inside `folder` (both absolute and clean), as the part below it ("" for the folder itself);
@@ -183,7 +189,12 @@ QStringList DataFolder::prepare() {
                                                                     : platform::FileAccess::WhenThere::Keep);
   }
   // Where they go as the printer choice sees it: that folder, else the default CUPS queue, else the
-  // folder "printouts" with the reason why no queue takes them.
+  // folder "printouts" with the reason why no queue takes them. The printer service gets one short
+  // wait in all for it: a start does not wait on a service that does not answer (each print asks again).
+  const auto question = std::make_shared<reporting::PrintServiceCut>();
+  question->cutAt(std::chrono::steady_clock::now() + kPrinterQuestion,
+                  QStringLiteral("the printer service did not answer within %1 ms").arg(kPrinterQuestion.count()));
+  const reporting::PrintServiceCut::Heeded heeded(question);
   const std::optional<reporting::PrintDestination> printer = reporting::PrinterChoice::current();
   // A queue is named with its state: one that refuses jobs now leaves every report owed.
   QString where = printer ? reporting::PrinterChoice::describe(*printer)
@@ -196,6 +207,9 @@ QStringList DataFolder::prepare() {
   } else if (printer && printer->why.isEmpty()) {
     where += QStringLiteral(" (PATHS/PRINT_TO_FOLDER; set it empty, the key kept, for the default printer queue)");
   }
+  const bool folderChosen = printer && printer->kind == reporting::PrintDestination::Kind::Folder && printer->why.isEmpty();
+  if (const std::optional<QString> silent = question->why(); silent && question->heeded() && !folderChosen)
+    where = QStringLiteral("the default printer queue as each print finds it (at start %1)").arg(*silent);
   done << QStringLiteral("printed reports go to %1").arg(where);
   // The backup program's copies go beside the databases unless the lab has named a folder (another
   // drive, as it should): the backup program makes the folder on its first run.
