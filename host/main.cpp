@@ -7,6 +7,7 @@
 #include "host/demoleftovers.h"
 #include "host/demolis.h"
 #include "host/demoworklist.h"
+#include "host/displayloss.h"
 #include "host/instrumentsession.h"
 #include "host/linestamp.h"
 #include "host/lislink.h"
@@ -50,6 +51,26 @@ constexpr int kWorklistRefused = 10;
 // Exit code when the diagnostics window is asked for where no window system can be had.
 constexpr int kNoDisplay = 9;
 #endif
+#if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
+// Exit code when the diagnostics window's display went away while the host ran.
+constexpr int kDisplayLost = 11;
+
+// Whether the command line asks for the diagnostics window, read before the application object is
+// made (which connects to the window system): "--diagnostics view" or "--diagnostics=view".
+bool diagnosticsAsked(int argc, char** argv) {
+#ifdef VL_HOST_DIAGNOSTICS
+  for (int i = 1; i < argc; ++i) {
+    const QByteArray argument(argv[i]);
+    if (argument == "--") return false;
+    if (argument == "--diagnostics" || argument.startsWith("--diagnostics=")) return true;
+  }
+#else
+  Q_UNUSED(argc);
+  Q_UNUSED(argv);
+#endif
+  return false;
+}
+#endif
 // How long a host asked to stop waits at most for the LIS to take what is queued.
 constexpr int kStopDrainMs = 1000;
 
@@ -76,11 +97,14 @@ int main(int argc, char** argv) {
   }
   strongbox::EventLogNotices::install();
 #if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
-  // Headless unless asked for the diagnostics window: where the window system cannot be had (no display,
-  // or one that does not answer, where Qt would abort) the platform only serves fonts and painting for
-  // printed reports, and the diagnostics window is refused with the reason.
-  QString noWindows = platform::WindowPlatform::unavailable();
-  if (!noWindows.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Headless unless asked for the diagnostics window: the host then never connects to a display (the
+  // offscreen platform serves fonts and painting for printed reports), so that no display it has no
+  // use for can end it. Asked for the window where the window system cannot be had (no display, or
+  // one that does not answer, where Qt would abort), the window is refused with the reason.
+  const bool windowAsked = diagnosticsAsked(argc, argv);
+  QString noWindows;
+  if (!windowAsked) qputenv("QT_QPA_PLATFORM", "offscreen");
+  else if (noWindows = platform::WindowPlatform::unavailable(); !noWindows.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   // A display that passed the check can still refuse Qt's own connection: headless then, never an abort.
   else platform::WindowPlatform::fallBackToOffscreen();
 #endif
@@ -92,7 +116,9 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
 #endif
 #if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
-  if (noWindows.isEmpty()) noWindows = platform::WindowPlatform::fellBack(QGuiApplication::platformName());
+  if (windowAsked && noWindows.isEmpty()) noWindows = platform::WindowPlatform::fellBack(QGuiApplication::platformName());
+  // The window's display lost mid-run ends the host at once with its own exit code, never with an abort.
+  if (windowAsked) host::DisplayLoss::endWith(kDisplayLost);
 #endif
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
@@ -100,7 +126,7 @@ int main(int argc, char** argv) {
       "2 a command line it cannot use or a serial port that would not open, 3 to 6 the analyser session failed "
       "(no link, a download, the home screen layer, the analyser silent), 7 a status message could not be stored, "
       "8 the data folder is in use by another host, 9 the diagnostics window was asked for where no window system can be had, "
-      "10 the demonstration's worklist could not be put in."));
+      "10 the demonstration's worklist could not be put in, 11 the diagnostics window's display went away while the host ran."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});

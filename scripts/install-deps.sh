@@ -13,6 +13,8 @@ packages+=(libcups2-dev cups cups-client printer-driver-cups-pdf)
 packages+=(dbus dbus-bin dbus-daemon python3-dbusmock)
 # The event log viewer keeps the detailed view's password as a salted Argon2id hash.
 packages+=(libsodium-dev)
+# The host's display tests run the diagnostics window on an X server that they kill mid-run.
+packages+=(xvfb)
 # The tests switch the C library to these locales (a day-first date order, a decimal comma).
 packages+=(locales)
 test_locales=(de_DE.UTF-8 fr_FR.UTF-8 en_US.UTF-8)

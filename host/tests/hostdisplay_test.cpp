@@ -1,10 +1,15 @@
 // The host under a display that cannot be had: one that names no X server, and one whose socket accepts
 // the connection and drops it at once (an X server going away), which passes the host's check of the
 // socket and then fails Qt's own connection. The host never aborts for a display: it runs headless, and
-// the diagnostics window, which needs one, is refused with the reason and its exit code.
+// the diagnostics window, which needs one, is refused with the reason and its exit code. And under an X
+// server killed mid-run: without the window the host never used it and runs on; with the window it
+// ends at once with its own exit code and the reason, and the next start goes on.
+#include "platform/db/connection.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -23,6 +28,7 @@ namespace {
 
 constexpr int kPatienceMs = 120000;
 constexpr int kNoDisplay = 9;
+constexpr int kDisplayLost = 11;
 
 // The socket of X display `number` in the abstract namespace, and its length.
 struct DisplaySocket {
@@ -98,6 +104,103 @@ struct Ended {
   QString errors;
 };
 
+// A real X server (Xvfb) on a display number of its own, until it is killed.
+class XServer {
+ public:
+  XServer() {
+    for (int number = 8300 + ::getpid() % 1000; number < 9400 && m_name.isEmpty(); ++number) {
+      if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) ||
+          QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+        continue;
+      m_server.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(number), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24")});
+      if (!m_server.waitForStarted(kPatienceMs)) {
+        m_why = QStringLiteral("Xvfb cannot be started: %1").arg(m_server.errorString());
+        return;
+      }
+      // Up once its socket answers; a number taken meanwhile ends it, and the next is tried.
+      const DisplaySocket socket(number);
+      for (QDeadlineTimer ceiling(kPatienceMs); !ceiling.hasExpired() && m_server.state() == QProcess::Running;) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool answered = ::connect(fd, socket.raw(), socket.length) == 0;
+        ::close(fd);
+        if (answered) {
+          m_name = QStringLiteral(":%1").arg(number);
+          m_number = number;
+          break;
+        }
+        m_server.waitForFinished(50);
+      }
+      if (m_name.isEmpty()) {
+        m_why = QStringLiteral("Xvfb :%1 did not come up: %2").arg(number).arg(QString::fromUtf8(m_server.readAllStandardError()));
+        kill();
+      }
+    }
+  }
+  ~XServer() { kill(); }
+  const QString& name() const { return m_name; }
+  const QString& why() const { return m_why; }
+  // As a crash would: no goodbye to its clients.
+  void kill() {
+    if (m_server.state() == QProcess::NotRunning) return;
+    m_server.kill();
+    m_server.waitForFinished(kPatienceMs);
+    if (m_number >= 0) {
+      QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(m_number));
+      QFile::remove(QStringLiteral("/tmp/.X%1-lock").arg(m_number));
+    }
+  }
+
+ private:
+  QProcess m_server;
+  QString m_name;
+  QString m_why;
+  int m_number = -1;
+};
+
+// The host as it runs: its output read as it comes.
+class RunningHost {
+ public:
+  RunningHost(const QProcessEnvironment& environment, const QStringList& arguments) {
+    m_host.setProcessEnvironment(environment);
+    m_host.start(QStringLiteral(VL_HOST_PROGRAM), arguments);
+  }
+  ~RunningHost() {
+    if (m_host.state() != QProcess::NotRunning) {
+      m_host.kill();
+      m_host.waitForFinished(kPatienceMs);
+    }
+  }
+  // Waits until the host has written `count` lines holding `text` (false: it ended or the ceiling passed first).
+  bool waitForLines(const QString& text, int count) {
+    for (QDeadlineTimer ceiling(kPatienceMs); !ceiling.hasExpired();) {
+      m_output += QString::fromUtf8(m_host.readAllStandardOutput());
+      if (m_output.count(text) >= count) return true;
+      if (m_host.state() == QProcess::NotRunning) return false;
+      m_host.waitForReadyRead(1000);
+    }
+    return false;
+  }
+  int linesWith(const QString& text) {
+    m_output += QString::fromUtf8(m_host.readAllStandardOutput());
+    return static_cast<int>(m_output.count(text));
+  }
+  void terminate() { m_host.terminate(); }
+  Ended end() {
+    Ended ended;
+    if (m_host.state() != QProcess::NotRunning && !m_host.waitForFinished(kPatienceMs)) return ended;
+    ended.normally = m_host.exitStatus() == QProcess::NormalExit;
+    ended.exitCode = m_host.exitCode();
+    ended.output = m_output + QString::fromUtf8(m_host.readAllStandardOutput());
+    ended.errors = QString::fromUtf8(m_host.readAllStandardError());
+    return ended;
+  }
+
+ private:
+  QProcess m_host;
+  QString m_output;
+};
+
 Ended runHost(const QString& display, const QStringList& arguments) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove(QStringLiteral("VARENLUX1000_SETTINGS"));
@@ -157,5 +260,63 @@ TEST(HostDisplay, ADisplayThatCannotBeHadLeavesTheHostHeadlessAndRefusesTheDiagn
     if (!c.diagnostics) {
       EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("data/VARENLUX1000.db"))));
     }
+  }
+}
+
+TEST(HostDisplay, AnXServerKilledMidRunNeverEndsAHeadlessHostAndEndsTheDiagnosticsWindowsHostCleanly) {
+  const QString lines = QStringLiteral("nothing finished");  // an idle cycle's line
+  const struct {
+    const char* name;
+    bool diagnostics;
+  } cases[] = {{"headless", false}, {"the diagnostics window open", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    XServer display;
+    if (display.name().isEmpty()) GTEST_SKIP() << display.why().toStdString();
+    analysersim::SimulatorOptions options = analysersim::DemoRun::quickOptions(100);
+    options.idleCycles = true;
+    analysersim::AnalyserSimulator simulator(options);
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VARENLUX1000_SETTINGS"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    QStringList arguments{QStringLiteral("--data"), data, QStringLiteral("--device"), simulator.devicePath(),
+                          QStringLiteral("--cycle-ms"), QStringLiteral("100")};
+    if (c.diagnostics) arguments << QStringLiteral("--diagnostics") << QStringLiteral("temps");
+    RunningHost host(environment, arguments);
+    ASSERT_TRUE(host.waitForLines(lines, 5)) << host.end().errors.toStdString();
+    display.kill();
+    if (!c.diagnostics) {
+      // It goes on answering the analyser, and stops when asked.
+      const int before = host.linesWith(lines);
+      EXPECT_TRUE(host.waitForLines(lines, before + 5));
+      host.terminate();
+    }
+    const Ended ended = host.end();
+    SCOPED_TRACE(ended.errors.toStdString());
+    if (!ended.normally) {
+      ADD_FAILURE() << "the host did not end by itself (signal or code " << ended.exitCode << ")";
+      continue;
+    }
+    EXPECT_FALSE(ended.errors.contains(QStringLiteral("corrupted")));
+    if (c.diagnostics) {
+      EXPECT_EQ(ended.exitCode, kDisplayLost);
+      EXPECT_TRUE(ended.errors.contains(QStringLiteral("the display %1 went away (The X11 connection broke").arg(display.name())));
+    } else {
+      EXPECT_EQ(ended.exitCode, 0);
+      EXPECT_TRUE(ended.output.contains(QStringLiteral("stopped by SIGTERM")));
+    }
+    // What was stored is whole, and the next start goes on.
+    EXPECT_EQ(platform::db::Connection::open(data + QStringLiteral("/VARENLUX1000.db"))->scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    RunningHost next(environment, {QStringLiteral("--data"), data, QStringLiteral("--device"), simulator.devicePath(),
+                                   QStringLiteral("--cycle-ms"), QStringLiteral("100"), QStringLiteral("--cycles"), QStringLiteral("3")});
+    const Ended again = next.end();
+    EXPECT_TRUE(again.normally);
+    EXPECT_EQ(again.exitCode, 0) << again.errors.toStdString();
   }
 }
