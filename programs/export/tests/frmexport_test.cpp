@@ -13,6 +13,7 @@
 #include "programs/export/frmexportview.h"
 #include "programs/export/tests/exportfixture.h"
 #include "programs/export/tests/fakeresultformatter.h"
+#include "platform/reporting/testing/silentprintservice.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -406,6 +407,53 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {
   EXPECT_LT(brown, smith);
   EXPECT_LT(smith, control);
   EXPECT_EQ(form.view(), nullptr);
+  // The window says how many rows went where.
+  EXPECT_EQ(form.lastMessage(), QStringLiteral("3 rows printed to PDF files in %1.").arg(QFileInfo(printouts().last()).absolutePath()));
+}
+
+// The printed export under a print service that answers nothing: the rows are printed off the window's
+// thread, which turns its events and says what it prints while the service holds the question; the
+// service is asked once, and at the end the window says how many rows went where (the folder
+// "printouts" and why no queue took them), where the PDF is.
+TEST_F(FrmExportTest, ThePrinterExportPrintsOffTheWindowsThreadAndSaysWhereThePagesWent) {
+  const reporting::testing::SilentPrintService service;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  frmExport form(frmExport::StartedBy::User, &drives);
+  form.show();
+  form.SSpnlExportMethodOption_Click(2);
+  QSignalSpy finished(&form, &frmExport::exportFinished);
+  form.SScmdExport_Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 60000));
+  // An event posted while the service holds the question is handled before the print's end, which is
+  // posted only once the question's wait is over.
+  auto* progress = child<QLabel>(form, "lblExportProgress");
+  bool turned = false;
+  bool printingWhenTurned = false;
+  QString progressWhenTurned;
+  QTimer::singleShot(0, &form, [&] {
+    turned = true;
+    printingWhenTurned = form.isExporting() && !form.isEnabled() && progress->isVisible();
+    progressWhenTurned = progress->text();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 60000));
+  EXPECT_TRUE(printingWhenTurned);
+  EXPECT_EQ(progressWhenTurned, QStringLiteral("Printing 3 rows ..."));
+  form.resize(1024, 768);
+  EXPECT_TRUE(form.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-printing.png"))));
+
+  ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_FALSE(form.isExporting());
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_EQ(service.scheduler().unanswered(), 1);
+  const QStringList printed = QDir(service.printouts()).entryList({QStringLiteral("*.pdf")});
+  ASSERT_EQ(printed.size(), 1);
+  EXPECT_TRUE(pdfText(QDir(service.printouts()).filePath(printed[0])).contains(QStringLiteral("Smith, Ann")));
+  EXPECT_EQ(form.lastMessage(), QStringLiteral("3 rows printed to PDF files in %1%2.").arg(service.printouts(), service.why()));
+  EXPECT_EQ(messageText(form), form.lastMessage());
+  EXPECT_TRUE(form.message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-printed-message.png"))));
+  form.answerMessage(common::OK);
+  EXPECT_TRUE(form.isEnabled());
 }
 
 TEST_F(FrmExportTest, ARemovedDriveSetsTheFileBackAndEjectGoesThroughTheDrives) {
