@@ -408,7 +408,8 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {
   EXPECT_LT(smith, control);
   EXPECT_EQ(form.view(), nullptr);
   // The window says how many rows went where.
-  EXPECT_EQ(form.lastMessage(), QStringLiteral("3 rows printed to PDF files in %1.").arg(QFileInfo(printouts().last()).absolutePath()));
+  EXPECT_EQ(form.lastMessage().toStdString(),
+            QStringLiteral("3 rows printed to PDF files in %1.").arg(QFileInfo(printouts().last()).absolutePath()).toStdString());
 }
 
 // The printed export under a print service that answers nothing: the rows are printed off the window's
@@ -437,7 +438,7 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsOffTheWindowsThreadAndSaysWhereThePa
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 60000));
   EXPECT_TRUE(printingWhenTurned);
-  EXPECT_EQ(progressWhenTurned, QStringLiteral("Printing 3 rows ..."));
+  EXPECT_EQ(progressWhenTurned.toStdString(), "Printing 3 rows ...");
   form.resize(1024, 768);
   EXPECT_TRUE(form.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-printing.png"))));
 
@@ -449,8 +450,9 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsOffTheWindowsThreadAndSaysWhereThePa
   const QStringList printed = QDir(service.printouts()).entryList({QStringLiteral("*.pdf")});
   ASSERT_EQ(printed.size(), 1);
   EXPECT_TRUE(pdfText(QDir(service.printouts()).filePath(printed[0])).contains(QStringLiteral("Smith, Ann")));
-  EXPECT_EQ(form.lastMessage(), QStringLiteral("3 rows printed to PDF files in %1%2.").arg(service.printouts(), service.why()));
-  EXPECT_EQ(messageText(form), form.lastMessage());
+  EXPECT_EQ(form.lastMessage().toStdString(),
+            QStringLiteral("3 rows printed to PDF files in %1%2.").arg(service.printouts(), service.why()).toStdString());
+  EXPECT_EQ(messageText(form).toStdString(), form.lastMessage().toStdString());
   EXPECT_TRUE(form.message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-printed-message.png"))));
   form.answerMessage(common::OK);
   EXPECT_TRUE(form.isEnabled());

@@ -567,7 +567,7 @@ TEST_F(ViewerWindows, APrintAsksASilentPrintServiceOnceOffTheWindowsThreadAndSay
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 60000));
   EXPECT_TRUE(printingWhenTurned);
-  EXPECT_EQ(control<QLabel>(*list, "lblPage")->text(), QStringLiteral("Printing the event log (45 events) ..."));
+  EXPECT_EQ(control<QLabel>(*list, "lblPage")->text().toStdString(), "Printing the event log (45 events) ...");
   list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printing-silent-service.png")));
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return !list->printing(); }, 60000));
@@ -576,8 +576,8 @@ TEST_F(ViewerWindows, APrintAsksASilentPrintServiceOnceOffTheWindowsThreadAndSay
   EXPECT_EQ(service.scheduler().unanswered(), 1);
   EXPECT_EQ(QDir(service.printouts()).entryList({QStringLiteral("*.pdf")}).size(), 1);
   ASSERT_EQ(messages.size(), messagesBefore + 1);
-  EXPECT_EQ(messages.back().text,
-            QStringLiteral("The event log (45 events) was printed to PDF files in %1%2.").arg(service.printouts(), service.why()));
+  EXPECT_EQ(messages.back().text.toStdString(),
+            QStringLiteral("The event log (45 events) was printed to PDF files in %1%2.").arg(service.printouts(), service.why()).toStdString());
   list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printed-silent-service.png")));
 }
 
