@@ -43,12 +43,14 @@ namespace {
 class RecordingOwner : public QObject {
  public:
   QStringList events;
+  QStringList fatalDescriptions;
   template <typename Screen>
   void listenTo(Screen* screen) {
     connect(screen, &Screen::CloseForm, this, [this] { events << QStringLiteral("CloseForm"); });
     connect(screen, &Screen::FormEnabled, this, [this](bool bValue) { events << QStringLiteral("FormEnabled %1").arg(bValue); });
-    connect(screen, &Screen::FatalError, this, [this](int32_t lNumber, const QString& sSource, const QString&) {
+    connect(screen, &Screen::FatalError, this, [this](int32_t lNumber, const QString& sSource, const QString& sAddition) {
       events << QStringLiteral("FatalError %1 %2").arg(lNumber).arg(sSource);
+      fatalDescriptions << sAddition;
     });
     connect(screen, &Screen::DisplayHelpMenu, this, [this](int32_t HelpID) { events << QStringLiteral("DisplayHelpMenu %1").arg(HelpID); });
   }
@@ -514,6 +516,30 @@ TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnl
   screen.Show();  // a new screen
   ASSERT_NE(screen.form(), nullptr);
   EXPECT_TRUE(screen.form()->isVisible());
+}
+
+// A print that fails off the window's thread reaches the person as the fatal error, with what the
+// report writer knows more: the layout file it could not read.
+TEST_F(FrmExportTest, ForTheHostAFailedPrintIsTheFatalErrorWithTheFileAndTheReason) {
+  Globals().g_bStandalone = false;
+  RecordingOwner owner;
+  ExportScreen screen(&drives);
+  owner.listenTo(&screen);
+  screen.Show();
+  ASSERT_NE(screen.form(), nullptr);
+  const QString layouts = folderPath(QStringLiteral("no-layouts/"));
+  setPath(QStringLiteral("PATH_TO_REPORTS"), layouts);
+  screen.form()->SSpnlExportMethodOption_Click(2);
+  {
+    QSignalSpy finished(screen.form(), &frmExport::exportFinished);
+    child<QPushButton>(*screen.form(), "SScmdExport")->click();
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+  }
+  ASSERT_FALSE(owner.events.isEmpty());
+  EXPECT_TRUE(owner.events.last().endsWith(QStringLiteral("|frmExport::ExportToPrinter|frmExport::SScmdExport_Click")))
+      << owner.events.last().toStdString();
+  ASSERT_EQ(owner.fatalDescriptions.size(), 1);
+  EXPECT_TRUE(owner.fatalDescriptions[0].contains(layouts)) << owner.fatalDescriptions[0].toStdString();
 }
 
 }  // namespace
