@@ -90,6 +90,11 @@ class FrmExportTest : public ExportFixture {
       ASSERT_TRUE(finished.wait(60000));
     }
   }
+  // Shows a screen started for the host, its signals heard by `owner`.
+  static void showForHost(ExportScreen& screen, RecordingOwner& owner) {
+    owner.listenTo(&screen);
+    screen.Show();
+  }
   static QString messageText(const frmExport& form) {
     return form.message() ? form.message()->findChild<QLabel*>(QStringLiteral("lblTitle"))->text() : QString();
   }
@@ -495,8 +500,7 @@ TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnl
   Globals().g_bStandalone = false;
   RecordingOwner owner;
   ExportScreen screen(&drives);
-  owner.listenTo(&screen);
-  screen.Show();
+  showForHost(screen, owner);
   ASSERT_NE(screen.form(), nullptr);
   const QString database = platform::SettingsStore::value(QStringLiteral("Paths"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString());
   setPath(QStringLiteral("PATH_TO_MAINDB"), folderPath(QStringLiteral("missing/main.db")));
@@ -524,17 +528,12 @@ TEST_F(FrmExportTest, ForTheHostAFailedPrintIsTheFatalErrorWithTheFileAndTheReas
   Globals().g_bStandalone = false;
   RecordingOwner owner;
   ExportScreen screen(&drives);
-  owner.listenTo(&screen);
-  screen.Show();
+  showForHost(screen, owner);
   ASSERT_NE(screen.form(), nullptr);
   const QString layouts = folderPath(QStringLiteral("no-layouts/"));
   setPath(QStringLiteral("PATH_TO_REPORTS"), layouts);
   screen.form()->SSpnlExportMethodOption_Click(2);
-  {
-    QSignalSpy finished(screen.form(), &frmExport::exportFinished);
-    child<QPushButton>(*screen.form(), "SScmdExport")->click();
-    ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
-  }
+  exportNow(*screen.form());
   ASSERT_FALSE(owner.events.isEmpty());
   EXPECT_TRUE(owner.events.last().endsWith(QStringLiteral("|frmExport::ExportToPrinter|frmExport::SScmdExport_Click")))
       << owner.events.last().toStdString();
