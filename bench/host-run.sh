@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # bench/host-run.sh DATA_DIR: one demonstration run of the main job (scripts/run-main.sh) on DATA_DIR with
-# the build folder as it is (VL_BUILD_DIR, default build/), sampling the host's resident memory every
-# 0.2 s from /proc. Prints one line: the host's peak resident memory (VmHWM), the time from the host's
-# start (its process start time, to the clock tick) to its first cycle line, and the load average.
-# The run's own output goes to DATA_DIR.run.log, the samples to DATA_DIR.measure.
+# the build folder as it is (VL_BUILD_DIR, default build/), sampling the resident memory of the run's host
+# (the main job's child on the analyser's line) every 0.2 s from /proc. Prints one line: the host's peak
+# resident memory (VmHWM), the time from the host's start (its process start time, to the clock tick) to
+# its first cycle line, and the load average. The run's own output goes to DATA_DIR.run.log, the samples
+# (with the host's process id) to DATA_DIR.measure.
 set -euo pipefail
 if [ "$#" -ne 1 ] || [ ! -d "$1" ]; then
   echo "usage: bench/host-run.sh DATA_DIR (an existing data folder)" >&2
@@ -22,7 +23,9 @@ host=""
 peak=0
 started=""
 while kill -0 "$job" 2>/dev/null; do
-  if [ -z "$host" ]; then host="$(pgrep -f -n "varenlux-host --data $data( |$)" || true)"; fi
+  # The run's own host: the main job's child on the analyser's line. Its other hosts of the same folder
+  # (the options' check, the worklist's preparation) come and go before it and are never sampled.
+  if [ -z "$host" ]; then host="$(pgrep -P "$job" -f -- "/varenlux-host --data .* --device " | head -n 1 || true)"; fi
   if [ -n "$host" ] && [ -r "/proc/$host/status" ]; then
     if [ -z "$started" ]; then
       # Field 22 of /proc/PID/stat: the start in clock ticks after boot (the name, field 2, has no space here).
@@ -33,7 +36,7 @@ while kill -0 "$job" 2>/dev/null; do
     hwm="$(awk '/VmHWM/ {print $2}' "/proc/$host/status" 2>/dev/null || true)"
     rss="$(awk '/VmRSS/ {print $2}' "/proc/$host/status" 2>/dev/null || true)"
     [ -n "$hwm" ] && [ "$hwm" -gt "$peak" ] && peak="$hwm"
-    echo "$(date +%T.%N | cut -c1-12) rss_kb=$rss hwm_kb=$hwm" >>"$out"
+    echo "$(date +%T.%N | cut -c1-12) pid=$host rss_kb=$rss hwm_kb=$hwm" >>"$out"
   fi
   sleep 0.2
 done

@@ -7,12 +7,15 @@
 // day, with the peak resident memory of the process. And the event list window on such a day: its
 // View (the keys it holds once loaded) and its Print of the whole day to a PDF file, each with the
 // peak resident memory while it ran (the peak is reset before it) and what stays resident after it.
+// Their load and print run on workers while the window's thread sleeps until they end (vlbench::waitUntil):
+// their CPU is the whole process's, every thread of it.
 //
 // The folders are grown once: under VL_SCALE_DATA (a subfolder per size, kept for the next run; 10M needs
 // it and about 4 GB; the event logs are files events-N.db beside them, 10M events about 1.6 GB), else in a
 // temporary folder for 10k and 1M (10M is skipped).
 #include <benchmark/benchmark.h>
 
+#include "bench/eventwait.h"
 #include "bench/growndata.h"
 #include "database/factory.h"
 #include "database/iwlsupportarchive.h"
@@ -295,11 +298,6 @@ bool widgetApplication(benchmark::State& state) {
   return false;
 }
 
-template <typename Done>
-void waitUntil(Done done) {
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
-}
-
 // The window's View of a day: range(1) 1 by number, 0 by time.
 void BM_EventListViewOfADay(benchmark::State& state) {
   const DayOfEvents selection = dayOfEvents(state, state.range(1) != 0);
@@ -315,7 +313,7 @@ void BM_EventListViewOfADay(benchmark::State& state) {
     logscope::frmEventLogExe list(reader);
     const chronicler::Events::Selection& day = selection.day;
     list.LoadData(day.dtStartDate, day.dtEndDate, 0, 0, day.enSeverityLevel, day.bDetail, day.bSortByEventNum);
-    waitUntil([&] { return !list.loading(); });
+    vlbench::waitUntil([&] { return !list.loading(); });
     state.PauseTiming();
     peak = std::max(peak, peakSinceResetMB());
     viewPeak = std::max(viewPeak, peakSinceResetMB() - before);
@@ -344,7 +342,7 @@ void BM_EventListPrintOfADay(benchmark::State& state) {
   QStringList failures;
   QObject::connect(&list, &logscope::frmEventLogExe::fatalError, &list, [&](const QString& text) { failures << text; });
   list.LoadData(day.dtStartDate, day.dtEndDate, 0, 0, day.enSeverityLevel, day.bDetail, day.bSortByEventNum);
-  waitUntil([&] { return !list.loading(); });
+  vlbench::waitUntil([&] { return !list.loading(); });
   double printPeak = 0, before = 0, after = 0, pdfMB = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -353,7 +351,7 @@ void BM_EventListPrintOfADay(benchmark::State& state) {
     resetPeak();
     state.ResumeTiming();
     list.SScmdPrint_Click();
-    waitUntil([&] { return !list.printing(); });
+    vlbench::waitUntil([&] { return !list.printing(); });
     state.PauseTiming();
     printPeak = std::max(printPeak, peakSinceResetMB());
     after = residentMB();
@@ -373,9 +371,15 @@ void BM_EventListPrintOfADay(benchmark::State& state) {
 void daysOnce(benchmark::internal::Benchmark* b) {
   for (const int64_t events : {10000, 1000000, 10000000}) b->Args({events, 0});
   b->Args({1000000, 1})->Args({10000000, 1});
-  b->Unit(benchmark::kMillisecond)->Iterations(1);
+  b->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 }
 BENCHMARK(BM_EventListViewOfADay)->Apply(daysOnce);
-BENCHMARK(BM_EventListPrintOfADay)->Arg(10000)->Arg(1000000)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EventListPrintOfADay)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Arg(10000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->MeasureProcessCPUTime();
 
 }  // namespace

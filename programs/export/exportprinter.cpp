@@ -6,11 +6,18 @@
 
 namespace outfeed {
 
-void ExportToPrinter(const QList<docuforge::udtExport>& records, double dtStartDate, double dtEndDate) {
-  platform::ErrorTrail(QStringLiteral("frmExport")).plain("ExportToPrinter", [&] {
+std::optional<reporting::PrintDestination> ExportToPrinter(const QList<docuforge::udtExport>& records, double dtStartDate,
+                                                           double dtEndDate) {
+  return platform::ErrorTrail(QStringLiteral("frmExport")).plain("ExportToPrinter", [&] {
     const QVariantList rows = AsReportRows(records);
-    docuforge::ReportManagerFactory::CreateReportManager()->PrintReport(globals::ExportReport, 0, &rows, dtStartDate,
-                                                                        dtEndDate);
+    const std::shared_ptr<docuforge::IReportManager> writer = docuforge::ReportManagerFactory::CreateReportManager();
+    try {
+      writer->PrintReport(globals::ExportReport, 0, &rows, dtStartDate, dtEndDate);
+    } catch (const platform::Error& error) {
+      throw platform::Error(error.number(), error.source(),
+                            docuforge::IReportManager::describeFailure(error.description(), writer->LastFailure()));
+    }
+    return writer->LastDestination();
   });
 }
 

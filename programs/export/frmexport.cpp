@@ -48,6 +48,9 @@ constexpr int32_t kTextRowsGathered = 2551;
 constexpr int32_t kTextWritingTo = 2552;
 constexpr int32_t kTextRows = 2553;
 constexpr int32_t kTextFolder = 2554;
+constexpr int32_t kTextPrinting = 2555;
+constexpr int32_t kTextPrintedTo = 2556;
+constexpr int32_t kTextThePrinter = 2505;
 // The save panel's folder and file lists show at least this many rows.
 constexpr int kListRows = 10;
 
@@ -66,6 +69,7 @@ frmExport::frmExport(StartedBy startedBy, IRemovableDrives* drives, std::unique_
   build();
   connect(&m_gatherWatcher, &QFutureWatcherBase::finished, this, &frmExport::gatheringEnded);
   connect(&m_writeWatcher, &QFutureWatcherBase::finished, this, &frmExport::writingEnded);
+  connect(&m_printWatcher, &QFutureWatcherBase::finished, this, &frmExport::printingEnded);
   if (m_drives) {
     connect(m_drives, &IRemovableDrives::DriveArrived, this, [this](const RemovableDrive& d) { DeviceArrival(d); });
     connect(m_drives, &IRemovableDrives::DriveRemoved, this, [this] { DeviceRemoveComplete(); });
@@ -86,6 +90,8 @@ frmExport::~frmExport() {
   m_gatherWatcher.waitForFinished();
   // A file being written is finished (or refused) whole, never cut off by the window's end.
   m_writeWatcher.waitForFinished();
+  // A print under way holds nothing of the window: it goes on to its end (the pages asked for are
+  // printed) without holding the window's end on the print service.
   closeView();
   if (m_frmDateTime) delete m_frmDateTime.data();
   if (m_frmMessage) m_frmMessage->deleteLater();
@@ -781,13 +787,41 @@ void frmExport::exportGathered(bool found) {
     default:
       m_colExport = PopulateCollection(list, true, g.g_enNumberFormat);
       closeView();
-      ExportToPrinter(m_colExport, m_selection.dtStartDate, m_selection.dtEndDate);
-      if (m_incompleteRows > 0) {
-        m_sMessage = incomplete;
-        Display_Message(m_sMessage, common::OK_ONLY, common::EXCLAMATION, 0, common::OK);
-      }
+      PrintRows();
       return;
   }
+}
+
+void frmExport::PrintRows() {
+  // The printer is asked, and the pages made, on a worker: the print service may take its whole wait to
+  // answer, and a month of rows makes hundreds of pages. The window stays drawn meanwhile, says what it
+  // prints, and takes no second Export; printingEnded says where the pages went.
+  setBusy(true, text(kTextPrinting).arg(m_colExport.size()));
+  m_printWatcher.setFuture(QtConcurrent::run(
+      [records = m_colExport, start = m_selection.dtStartDate, end = m_selection.dtEndDate]() -> PrintOutcome {
+        PrintOutcome outcome;
+        try {
+          outcome.destination = ExportToPrinter(records, start, end);
+        } catch (const platform::Error& error) {
+          outcome.failure = std::make_shared<platform::Error>(error);
+        }
+        return outcome;
+      }));
+}
+
+void frmExport::printingEnded() {
+  setBusy(false, QString());
+  const PrintOutcome ended = m_printWatcher.result();
+  handler("SScmdExport_Click", [&] {
+    if (ended.failure) throw platform::Error(*ended.failure);
+    // How many rows, and where: a queue's name, or the folder of the PDF and why no queue took it.
+    const QString where =
+        ended.destination ? reporting::PrinterChoice::describe(*ended.destination) : text(kTextThePrinter);
+    m_sMessage = text(kTextPrintedTo).arg(m_colExport.size()).arg(where);
+    if (m_incompleteRows > 0) m_sMessage += QLatin1Char('\n') + text(1491) + QLatin1Char(' ') + QString::number(m_incompleteRows);
+    Display_Message(m_sMessage, common::OK_ONLY, m_incompleteRows > 0 ? common::EXCLAMATION : common::INFORMATION, 0, common::OK);
+  });
+  emit exportFinished();
 }
 
 ExportFileOutcome frmExport::writeFile(const QString& sFileName, const QList<docuforge::udtExport>& records,

@@ -2,7 +2,8 @@
 // The export screen: the user chooses the date and time range, the data type (all, patients, adjustors,
 // controls, verifiers), one test or all, the sort order of patient rows and the export method (screen,
 // text file, printer) with the file name and the field delimiter; Export gathers the rows and shows them
-// in the paged view, writes the file or prints them. The screen follows removable drives (Eject,
+// in the paged view, writes the file or prints them (the file's write and the print off the window's
+// thread, the window saying what it does meanwhile). The screen follows removable drives (Eject,
 // arrival and removal). Started for the host, it reports closing, enabling, help requests and fatal
 // errors through its signals (CloseForm, FormEnabled, DisplayHelpMenu, FatalError) instead of ending
 // the program.
@@ -25,6 +26,7 @@
 #include "programs/common/frmmessage.h"
 #include "programs/export/exportfile.h"
 #include "programs/export/exportrowgatherer.h"
+#include "platform/reporting/printerchoice.h"
 #include "reports/reportrecords.h"
 
 #include <QFutureWatcher>
@@ -34,6 +36,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QButtonGroup;
 class QComboBox;
@@ -112,12 +115,13 @@ class frmExport : public QWidget {
   int queuedMessages() const { return static_cast<int>(m_queued.size()); }
   // Answers the message on show as its button would.
   void answerMessage(int32_t nButton);
-  // Whether an Export is gathering its rows or writing its file (on a worker thread).
+  // Whether an Export is gathering its rows, writing its file or printing them (on a worker thread).
   bool isExporting() const { return m_exporting; }
 
  signals:
   // An Export's rows were gathered and handed on (shown, written or printed), or it failed; for a
-  // file, once the write has ended (again after a Yes to the replace).
+  // file, once the write has ended (again after a Yes to the replace); for the printer, once the print
+  // has ended.
   void exportFinished();
   // For the host only: Close was pressed; the screen enabled (True) or disabled (False) itself because a
   // message or the date-range form opened over it or closed; the help entry of the pop-up menu was
@@ -143,6 +147,10 @@ class frmExport : public QWidget {
     ExportFileOutcome file;
     std::shared_ptr<platform::Error> failure;
   };
+  struct PrintOutcome {
+    std::optional<reporting::PrintDestination> destination;  // where the pages went
+    std::shared_ptr<platform::Error> failure;
+  };
   struct QueuedMessage {
     QString text;
     int32_t nButtons;
@@ -163,6 +171,9 @@ class frmExport : public QWidget {
   // Starts the file's write on a worker thread; writingEnded tells its outcome.
   void ExportToFile();
   void writingEnded();
+  // Starts the print of the rows on a worker thread; printingEnded tells where they went, or the failure.
+  void PrintRows();
+  void printingEnded();
   // Marks the window busy with long work (no second start) or free again.
   void setBusy(bool busy, const QString& progress);
   void ShowRangeLabel();
@@ -200,6 +211,7 @@ class frmExport : public QWidget {
   bool m_exporting = false;
   QFutureWatcher<GatherOutcome> m_gatherWatcher;
   QFutureWatcher<WriteOutcome> m_writeWatcher;
+  QFutureWatcher<PrintOutcome> m_printWatcher;
   const char* m_writeStartedBy = "SScmdExport_Click";  // the step a failed write is told under
   QLabel* m_lblExportProgress = nullptr;
   QList<QueuedMessage> m_queued;

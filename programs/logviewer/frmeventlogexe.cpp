@@ -325,15 +325,14 @@ void frmEventLogExe::SScmdPrint_Click() {
   guarded([&] {
     const QString path = chronicler::Events::errorsPath();
     m_printer = m_makeReportManager();
-    // Where the report goes, for what the window says at the end: the writer prints where this says.
-    m_destination = reporting::PrinterChoice::current();
     const int64_t count = m_collection->size();
     m_printing = true;
     enableMoves(false);
     m_page->setText(text(kPrinting).arg(count).arg(text(count == 1 ? kEvent : kEvents)));
-    // The worker reads the events with a connection of its own and hands back what it printed or why it
-    // failed; the window's thread reads no events meanwhile (the moves are disabled), and the first
-    // page's read has made the reader's text server.
+    // The worker reads the events with a connection of its own and hands back what it printed and where,
+    // or why it failed; the window's thread reads no events meanwhile (the moves are disabled), and the
+    // first page's read has made the reader's text server. The writer asks which printer on the worker,
+    // once: the print service may take its whole wait to answer, and the window stays live meanwhile.
     docuforge::IReportManager* printer = m_printer.get();
     chronicler::Events* events = &m_events;
     m_printWatcher.setFuture(QtConcurrent::run([printer, events, path, keys = m_collection]() -> PrintOutcome {
@@ -357,9 +356,9 @@ void frmEventLogExe::SScmdPrint_Click() {
           throw platform::Error(error.number(), error.source(),
                                 docuforge::IReportManager::describeFailure(error.description(), printer->LastFailure()));
         }
-        return {handed, nullptr};
+        return {handed, printer->LastDestination(), nullptr};
       } catch (const platform::Error& error) {
-        return {0, std::make_shared<platform::Error>(error)};
+        return {0, std::nullopt, std::make_shared<platform::Error>(error)};
       }
     }));
   });
@@ -376,7 +375,7 @@ void frmEventLogExe::printingEnded() {
   guarded([&] {
     if (outcome.error) throw *outcome.error;
     // Say that it printed and where: a queue's name or the folder the PDF went to.
-    const QString where = m_destination ? reporting::PrinterChoice::describe(*m_destination) : text(kThePrinter);
+    const QString where = outcome.destination ? reporting::PrinterChoice::describe(*outcome.destination) : text(kThePrinter);
     emit messageRequested(text(kPrintedTo).arg(outcome.printed).arg(text(outcome.printed == 1 ? kEvent : kEvents), where),
                           common::OK_ONLY, common::INFORMATION, QString(), kPrintedNoticeMs);
   });

@@ -103,6 +103,7 @@ class frmEventLogExe : public QWidget {
   };
   struct PrintOutcome {
     int64_t printed = 0;  // the events handed to the report
+    std::optional<reporting::PrintDestination> destination;  // where the writer printed them
     std::shared_ptr<platform::Error> error;
   };
   void loadEnded();
@@ -129,7 +130,6 @@ class frmEventLogExe : public QWidget {
   bool m_loading = false;  // from View until the load's end is handled here
   QFutureWatcher<PrintOutcome> m_printWatcher;
   std::unique_ptr<docuforge::IReportManager> m_printer;  // the writer of the print under way
-  std::optional<reporting::PrintDestination> m_destination;  // where it prints
   bool m_printing = false;
   int64_t m_rowCount = 0;
   QVariantList m_colEvents;     // the rows of the page shown

@@ -50,6 +50,8 @@ TEST_F(ExportPrinterTest, AFailureOfTheReportWriterComesBackWithTheExportStep) {
     FAIL() << "no error";
   } catch (const platform::Error& error) {
     EXPECT_TRUE(error.source().endsWith(QStringLiteral("|frmExport::ExportToPrinter"))) << error.source().toStdString();
+    // What the writer knows more comes with it: the layout file it could not read.
+    EXPECT_TRUE(error.description().contains(folderPath(QStringLiteral("no-layouts/")))) << error.description().toStdString();
   }
 }
 

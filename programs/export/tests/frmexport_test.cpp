@@ -13,6 +13,7 @@
 #include "programs/export/frmexportview.h"
 #include "programs/export/tests/exportfixture.h"
 #include "programs/export/tests/fakeresultformatter.h"
+#include "platform/reporting/testing/silentprintservice.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -42,12 +43,14 @@ namespace {
 class RecordingOwner : public QObject {
  public:
   QStringList events;
+  QStringList fatalDescriptions;
   template <typename Screen>
   void listenTo(Screen* screen) {
     connect(screen, &Screen::CloseForm, this, [this] { events << QStringLiteral("CloseForm"); });
     connect(screen, &Screen::FormEnabled, this, [this](bool bValue) { events << QStringLiteral("FormEnabled %1").arg(bValue); });
-    connect(screen, &Screen::FatalError, this, [this](int32_t lNumber, const QString& sSource, const QString&) {
+    connect(screen, &Screen::FatalError, this, [this](int32_t lNumber, const QString& sSource, const QString& sAddition) {
       events << QStringLiteral("FatalError %1 %2").arg(lNumber).arg(sSource);
+      fatalDescriptions << sAddition;
     });
     connect(screen, &Screen::DisplayHelpMenu, this, [this](int32_t HelpID) { events << QStringLiteral("DisplayHelpMenu %1").arg(HelpID); });
   }
@@ -86,6 +89,11 @@ class FrmExportTest : public ExportFixture {
     if (form.isExporting()) {
       ASSERT_TRUE(finished.wait(60000));
     }
+  }
+  // Shows a screen started for the host, its signals heard by `owner`.
+  static void showForHost(ExportScreen& screen, RecordingOwner& owner) {
+    owner.listenTo(&screen);
+    screen.Show();
   }
   static QString messageText(const frmExport& form) {
     return form.message() ? form.message()->findChild<QLabel*>(QStringLiteral("lblTitle"))->text() : QString();
@@ -406,6 +414,55 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {
   EXPECT_LT(brown, smith);
   EXPECT_LT(smith, control);
   EXPECT_EQ(form.view(), nullptr);
+  // The window says how many rows went where.
+  EXPECT_EQ(form.lastMessage().toStdString(),
+            QStringLiteral("3 rows printed to PDF files in %1.").arg(QFileInfo(printouts().last()).absolutePath()).toStdString());
+}
+
+// The printed export under a print service that answers nothing: the rows are printed off the window's
+// thread, which turns its events and says what it prints while the service holds the question; the
+// service is asked once, and at the end the window says how many rows went where (the folder
+// "printouts" and why no queue took them), where the PDF is.
+TEST_F(FrmExportTest, ThePrinterExportPrintsOffTheWindowsThreadAndSaysWhereThePagesWent) {
+  const reporting::testing::SilentPrintService service;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  frmExport form(frmExport::StartedBy::User, &drives);
+  form.show();
+  form.SSpnlExportMethodOption_Click(2);
+  QSignalSpy finished(&form, &frmExport::exportFinished);
+  form.SScmdExport_Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 60000));
+  // An event posted while the service holds the question is handled before the print's end, which is
+  // posted only once the question's wait is over.
+  auto* progress = child<QLabel>(form, "lblExportProgress");
+  bool turned = false;
+  bool printingWhenTurned = false;
+  QString progressWhenTurned;
+  QTimer::singleShot(0, &form, [&] {
+    turned = true;
+    printingWhenTurned = form.isExporting() && !form.isEnabled() && progress->isVisible();
+    progressWhenTurned = progress->text();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 60000));
+  EXPECT_TRUE(printingWhenTurned);
+  EXPECT_EQ(progressWhenTurned.toStdString(), "Printing 3 rows ...");
+  form.resize(1024, 768);
+  EXPECT_TRUE(form.grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-printing.png"))));
+
+  ASSERT_TRUE(!finished.isEmpty() || finished.wait(60000));
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_FALSE(form.isExporting());
+  EXPECT_FALSE(progress->isVisible());
+  EXPECT_EQ(service.scheduler().unanswered(), 1);
+  const QStringList printed = QDir(service.printouts()).entryList({QStringLiteral("*.pdf")});
+  ASSERT_EQ(printed.size(), 1);
+  EXPECT_TRUE(pdfText(QDir(service.printouts()).filePath(printed[0])).contains(QStringLiteral("Smith, Ann")));
+  EXPECT_EQ(form.lastMessage().toStdString(),
+            QStringLiteral("3 rows printed to PDF files in %1%2.").arg(service.printouts(), service.why()).toStdString());
+  EXPECT_EQ(messageText(form).toStdString(), form.lastMessage().toStdString());
+  EXPECT_TRUE(form.message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-printed-message.png"))));
+  form.answerMessage(common::OK);
+  EXPECT_TRUE(form.isEnabled());
 }
 
 TEST_F(FrmExportTest, ARemovedDriveSetsTheFileBackAndEjectGoesThroughTheDrives) {
@@ -443,8 +500,7 @@ TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnl
   Globals().g_bStandalone = false;
   RecordingOwner owner;
   ExportScreen screen(&drives);
-  owner.listenTo(&screen);
-  screen.Show();
+  showForHost(screen, owner);
   ASSERT_NE(screen.form(), nullptr);
   const QString database = platform::SettingsStore::value(QStringLiteral("Paths"), QStringLiteral("PATH_TO_MAINDB")).value_or(QString());
   setPath(QStringLiteral("PATH_TO_MAINDB"), folderPath(QStringLiteral("missing/main.db")));
@@ -464,6 +520,25 @@ TEST_F(FrmExportTest, ForTheHostAnUnansweredErrorEndsInFatalErrorAndTheScreenUnl
   screen.Show();  // a new screen
   ASSERT_NE(screen.form(), nullptr);
   EXPECT_TRUE(screen.form()->isVisible());
+}
+
+// A print that fails off the window's thread reaches the person as the fatal error, with what the
+// report writer knows more: the layout file it could not read.
+TEST_F(FrmExportTest, ForTheHostAFailedPrintIsTheFatalErrorWithTheFileAndTheReason) {
+  Globals().g_bStandalone = false;
+  RecordingOwner owner;
+  ExportScreen screen(&drives);
+  showForHost(screen, owner);
+  ASSERT_NE(screen.form(), nullptr);
+  const QString layouts = folderPath(QStringLiteral("no-layouts/"));
+  setPath(QStringLiteral("PATH_TO_REPORTS"), layouts);
+  screen.form()->SSpnlExportMethodOption_Click(2);
+  exportNow(*screen.form());
+  ASSERT_FALSE(owner.events.isEmpty());
+  EXPECT_TRUE(owner.events.last().endsWith(QStringLiteral("|frmExport::ExportToPrinter|frmExport::SScmdExport_Click")))
+      << owner.events.last().toStdString();
+  ASSERT_EQ(owner.fatalDescriptions.size(), 1);
+  EXPECT_TRUE(owner.fatalDescriptions[0].contains(layouts)) << owner.fatalDescriptions[0].toStdString();
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // the test and through the real hash, with every wrong entry logged and the growing wait; the event
 // list's load (off the window's thread, kept while the list is open), paging, sort, sideways step and
 // printed PDF; the print off the window's thread (the window live meanwhile, a second print and Close
-// refused, the notice or the failure's file and reason at the end). Screenshots go to /tmp.
+// refused, the notice or the failure's file and reason at the end), and its one question of a silent
+// print service asked off the window's thread. Screenshots go to /tmp.
 #include "programs/common/digitsonly.h"
 #include "programs/common/frmdaterange.h"
 #include "platform/core/testing/screenshotfolder.h"
@@ -21,6 +22,7 @@
 #include "platform/db/connection.h"
 #include "platform/core/error.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/testing/silentprintservice.h"
 #include "reports/ireportmanager.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +36,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QHeaderView>
 #include <QTreeWidget>
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 using namespace logscope;
 using strongbox::testsupport::StrongboxTestDatabase;
@@ -83,6 +87,7 @@ struct HeldPrint {
   std::vector<int32_t> numbers;  // the events handed over, in their order
   bool fail = false;
   QString lastFailure;
+  std::optional<reporting::PrintDestination> destination;  // where the writer says it printed
 
   bool started() {
     const std::lock_guard lock(mutex);
@@ -124,6 +129,10 @@ struct HeldWriter : docuforge::IReportManager {
     }
   }
   QString LastFailure() const override { return failure; }
+  std::optional<reporting::PrintDestination> LastDestination() const override {
+    const std::lock_guard lock(held->mutex);
+    return held->destination;
+  }
   std::shared_ptr<HeldPrint> held;
   QString failure;
 };
@@ -189,6 +198,7 @@ class ViewerWindows : public ::testing::Test {
   }
   // A list of the day's events whose prints go to a held writer.
   std::unique_ptr<frmEventLogExe> heldList(frmLogscope& window, const std::shared_ptr<HeldPrint>& held) {
+    held->destination = printFolderDestination();
     auto list = std::make_unique<frmEventLogExe>(*window.events(), [held] {
       {
         const std::lock_guard lock(held->mutex);
@@ -200,6 +210,10 @@ class ViewerWindows : public ::testing::Test {
     list->LoadData(today, today + 1, 0, 0, 0, false, false);
     afterLoad(list.get());
     return list;
+  }
+  // The print folder as the report writer names it once it printed there.
+  reporting::PrintDestination printFolderDestination() const {
+    return {reporting::PrintDestination::Kind::Folder, printFolder.path(), QString()};
   }
   int wrongEntriesLogged() {
     return errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {kWrongPassword}).toInt();
@@ -525,6 +539,48 @@ TEST_F(ViewerWindows, PrintsOffTheWindowsThreadWhileTheWindowStaysLive) {
   EXPECT_FALSE(list->isVisible());
 }
 
+// With a print service that answers nothing, Print asks it which printer once, on the print's thread:
+// the window's events turn while the service holds the question, and at the end the list says where the
+// log went (the folder "printouts" and why no queue took it), where the PDF is.
+TEST_F(ViewerWindows, APrintAsksASilentPrintServiceOnceOffTheWindowsThreadAndSaysWhere) {
+  const reporting::testing::SilentPrintService service;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  for (int n = 1; n <= 45; ++n) log(kBase + 3000 + n, 1, today + n / 86400.0, QStringLiteral("row %1").arg(n));
+  auto window = selection();
+  frmEventLogExe* list = viewed(*window);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  list->showNormal();
+  list->resize(1024, 768);
+  const size_t messagesBefore = messages.size();
+
+  list->SScmdPrint_Click();
+  EXPECT_TRUE(list->printing());
+  // While the service holds the question the window's events turn: an event posted now is handled
+  // before the print's end, which is posted only once the question's wait is over.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 60000));
+  bool turned = false;
+  bool printingWhenTurned = false;
+  QTimer::singleShot(0, list, [&] {
+    turned = true;
+    printingWhenTurned = list->printing();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 60000));
+  EXPECT_TRUE(printingWhenTurned);
+  EXPECT_EQ(control<QLabel>(*list, "lblPage")->text().toStdString(), "Printing the event log (45 events) ...");
+  list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printing-silent-service.png")));
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !list->printing(); }, 60000));
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  // Asked once in all: the window's thread did not ask before the print's thread asked again.
+  EXPECT_EQ(service.scheduler().unanswered(), 1);
+  EXPECT_EQ(QDir(service.printouts()).entryList({QStringLiteral("*.pdf")}).size(), 1);
+  ASSERT_EQ(messages.size(), messagesBefore + 1);
+  EXPECT_EQ(messages.back().text.toStdString(),
+            QStringLiteral("The event log (45 events) was printed to PDF files in %1%2.").arg(service.printouts(), service.why()).toStdString());
+  list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printed-silent-service.png")));
+}
+
 // A day's keys are held once, by the list; a print takes the events a part at a time in time order,
 // every event once, and never the whole day at once.
 TEST_F(ViewerWindows, APrintTakesTheEventsAPartAtATimeAndTheKeysAreHeldOnce) {
@@ -541,9 +597,12 @@ TEST_F(ViewerWindows, APrintTakesTheEventsAPartAtATimeAndTheKeysAreHeldOnce) {
       }
     }
     std::shared_ptr<std::vector<qsizetype>> parts = std::make_shared<std::vector<qsizetype>>();
+    std::optional<reporting::PrintDestination> LastDestination() const override { return destination; }
     std::shared_ptr<std::vector<int32_t>> numbers = std::make_shared<std::vector<int32_t>>();
+    std::optional<reporting::PrintDestination> destination;
   };
   PartsWriter writer;
+  writer.destination = printFolderDestination();
   auto window = selection();
   frmEventLogExe list(*window->events(), [&] { return std::make_unique<PartsWriter>(writer); });
   listen(list);
