@@ -34,6 +34,7 @@
 namespace safekeep {
 namespace {
 
+using platform::dbusclass::testing::answerTo;
 using platform::dbusclass::testing::eventually;
 using Proxy = OrgVarenluxSafekeepBackupInterface;
 
@@ -62,12 +63,6 @@ Reply wait(Reply reply) {
   return reply;
 }
 
-// A call answered by this process's own server: its event loop runs while the answer is awaited.
-QDBusMessage answerTo(QDBusConnection bus, const QDBusMessage& call) {
-  QDBusPendingCall pending = bus.asyncCall(call);
-  eventually([&] { return pending.isFinished(); });
-  return pending.reply();
-}
 
 QDBusMessage propertiesCall(const char* member) {
   return QDBusMessage::createMethodCall(BackupServer::kService, BackupServer::kPath,
