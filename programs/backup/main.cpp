@@ -36,7 +36,7 @@ int serve(common::ProgramStart& start) {
   ProgramStart::say(QStringLiteral("serving Backup as %1 %2").arg(safekeep::BackupServer::kService, safekeep::BackupServer::kPath));
   const int code = start.exec();
   // The server's end stops the run and waits for it; its caller is answered that it stopped.
-  if (server.running()) ProgramStart::say(QStringLiteral("asked to end during a backup run: it stops after the copy under way"));
+  if (server.running()) ProgramStart::say(QStringLiteral("asked to end during a backup run: it stops at its next step (a copy, a deletion, a database to compact)"));
   ProgramStart::say(QStringLiteral("ended"));
   return code;
 }
