@@ -35,6 +35,16 @@ function(vl_add_dbus_class)
     set(adaptor_sources)
     qt_add_dbus_adaptor(adaptor_sources ${ARG_XML} ${ARG_PARENT_HEADER} ${ARG_PARENT_CLASS} ${base}adaptor ${ARG_ADAPTOR_CLASS})
     target_sources(${ARG_TARGET} PRIVATE ${adaptor_sources})
+    # The interface element as a string literal, <ADAPTOR_CLASS>_INTROSPECTION in <name>introspection.h: Qt
+    # reads an adaptor's introspection from its own class only, so a subclass of the adaptor names it again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_XML})
+    file(READ ${ARG_XML} xml)
+    string(REGEX MATCH "<interface.*</interface>" interface_xml "${xml}")
+    string(REPLACE "\\" "\\\\" interface_xml "${interface_xml}")
+    string(REPLACE "\"" "\\\"" interface_xml "${interface_xml}")
+    string(REPLACE "\n" "\\n" interface_xml "${interface_xml}")
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${base}introspection.h @ONLY
+      CONTENT "#pragma once\n// Made by the build from ${ARG_XML}.\n#define ${ARG_ADAPTOR_CLASS}_INTROSPECTION \"  @interface_xml@\\n\"\n")
   endif()
   target_include_directories(${ARG_TARGET} PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(${ARG_TARGET} PUBLIC Qt6::DBus dbusclass)

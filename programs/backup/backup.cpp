@@ -2,6 +2,7 @@
 
 #include "programs/backup/backupcopies.h"
 #include "programs/backup/backuperrors.h"
+#include "programs/backup/backupfolderlock.h"
 #include "programs/backup/databasecleanup.h"
 
 #include "platform/core/applicationeventlog.h"
@@ -209,6 +210,12 @@ void Backup::BackupFiles(const QList<Source>& files) {
     if (!QFileInfo(QFileInfo(m_backupFolder).absolutePath()).isDir() || !platform::FileAccess::makeFolder(m_backupFolder))
       throw platform::Error(FileError::PathNotFound, QString(),
                             QStringLiteral("Path not found: cannot create the backup folder %1").arg(m_backupFolder));
+    // Another run in this folder (another account's, or one with another temporary folder) would take
+    // this run's partial copies for leftovers, and this run its: one run at a time works here.
+    BackupFolderLock folderLock(m_backupFolder);
+    if (!folderLock.tryLock())
+      throw platform::Error(BackupError::FolderInUse, QString(),
+                            m_textServer->GetText(BackupText::FolderInUse).arg(m_backupFolder));
     // The copies land in the backup folder: its file system is the one that must hold them.
     const int64_t available = m_freeSpace(m_backupFolder);
     progress(m_textServer->GetText(BackupText::ProgressSpace).arg(sizeText(total), sizeText(available), m_backupFolder));
@@ -316,7 +323,9 @@ void Backup::DeleteOldestFile(const QString& baseName) {
 void Backup::DBCleanup() {
   kTrail.plain("DBCleanup", [&] {
     DatabaseCleanup cleanup(*m_connection, m_errorsDatabase,
-                            {m_maxPatientResults, m_maxNotPatientResults, m_maxRawData, m_maxErrors});
+                            {m_maxPatientResults, m_maxNotPatientResults, m_maxRawData, m_maxErrors}, [this] {
+                              if (stopAsked()) throw runStopped(m_textServer->GetText(BackupText::RunStoppedInCleanup));
+                            });
     progress(m_textServer->GetText(BackupText::ProgressPurging));
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
@@ -347,16 +356,19 @@ void Backup::CompactDB(QStringList& sPathToDB) {
           QRegularExpression(QStringLiteral("^\\s*[-+]?[0-9]+(\\.[0-9]*)?")).match(pauseText);
       const int16_t pause =
           VariantConvert::roundToInteger(leading.hasMatch() ? leading.captured(0).trimmed().toDouble() : 0.0);
-      for (const QString& path : sPathToDB) {
+      for (qsizetype done = 0; done < sPathToDB.size(); ++done) {
+        if (stopAsked())
+          throw runStopped(m_textServer->GetText(BackupText::RunStoppedInCompaction).arg(done).arg(sPathToDB.size()));
+        const QString& path = sPathToDB.at(done);
         progress(m_textServer->GetText(BackupText::ProgressCompacting).arg(path));
         DatabaseMaintenance::PageUse pages;
         const auto outcome = DatabaseMaintenance::compactDatabase(path, std::max<int16_t>(pause, 0) * 1000, &pages);
         if (outcome == DatabaseMaintenance::CompactOutcome::InUse) {
-          const QString warning = QStringLiteral("%1 prevented compacting database: it is open in another connection").arg(path);
+          const QString warning = m_textServer->GetText(BackupText::ProgressCompactingPrevented).arg(path);
           platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, warning);
           progress(warning);
         } else if (outcome == DatabaseMaintenance::CompactOutcome::LittleToReclaim) {
-          progress(QStringLiteral("%1 not compacted: %2 of its %3 pages are free, fewer than 1 in %4")
+          progress(m_textServer->GetText(BackupText::ProgressNotCompacted)
                        .arg(path)
                        .arg(pages.freePages)
                        .arg(pages.pageCount)

@@ -12,7 +12,9 @@
 // setting can move a cut-off to today or beyond and purge everything, and no run deletes the copy
 // it has just made.
 //
-// A run first removes the partial copies (".bak.part") that a run ended mid-copy left. It copies every
+// A run holds the backup folder's lock while it works there (a second run on the folder, whoever starts
+// it, is refused with FolderInUse), and first removes the partial copies (".bak.part") that a run ended
+// mid-copy left: with the lock held, no other run can be writing them. It copies every
 // file before any old copy is deleted: a copy that fails (a full disk, no inodes left) removes the
 // copies the run made before it, so the folder never holds fewer whole sets than before the run, and
 // raises CopyFailed naming the file, the copy and the reason.
@@ -86,9 +88,10 @@ class Backup {
   void CompactDB(QStringList& sPathToDB);
 
   void setEventListener(IBackupEvents* listener) { m_listener = listener; }
-  // Asked before each copy and before the clean-up, on the thread of the run: when it answers true the
-  // run stops there with RunStopped, removing the copies it made while its set is not whole, as a
-  // failed copy does (a whole set is kept).
+  // Asked before each copy, before each deletion of the clean-up and before each database's compaction,
+  // on the thread of the run: when it answers true the run stops there with RunStopped, removing the
+  // copies it made while its set is not whole, as a failed copy does (a whole set is kept); a clean-up
+  // stopped part-way rolls the main database's deletions back.
   using StopAsked = std::function<bool()>;
   void setStopAsked(StopAsked asked) { m_stopAsked = std::move(asked); }
   // The texts of the program's windows, in the configured language.

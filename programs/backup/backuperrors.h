@@ -21,6 +21,8 @@ inline constexpr int32_t CopyFailed = platform::objectError(0x80047D57u);
 inline constexpr int32_t RunInProgress = platform::objectError(0x80047D58u);
 // The run was asked to stop (the program was asked to end) and stopped before its next step (text 2891).
 inline constexpr int32_t RunStopped = platform::objectError(0x80047D59u);
+// Another run (of another account, or with another temporary folder) holds the backup folder (text 2912).
+inline constexpr int32_t FolderInUse = platform::objectError(0x80047D5Au);
 }  // namespace BackupError
 
 namespace BackupText {
@@ -53,6 +55,12 @@ inline constexpr int32_t ProgressPurgedRawData = 2904;
 inline constexpr int32_t ProgressPurgedAdjustments = 2905;
 inline constexpr int32_t ProgressPurgedEvents = 2906;
 inline constexpr int32_t ProgressCompacting = 2907;
+inline constexpr int32_t ProgressNotCompacted = 2908;  // the database, its free pages, its pages, the ratio
+inline constexpr int32_t ProgressCompactingPrevented = 2909;
+// What a run stopped in its clean-up or its compaction made.
+inline constexpr int32_t RunStoppedInCleanup = 2910;
+inline constexpr int32_t RunStoppedInCompaction = 2911;  // databases compacted, databases
+inline constexpr int32_t FolderInUse = 2912;              // the folder
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

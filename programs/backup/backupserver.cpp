@@ -100,10 +100,11 @@ BackupServer::BackupServer(BackupMaker makeBackup, QObject* parent)
 }
 
 BackupServer::~BackupServer() {
-  if (!m_run) return;
   m_stop = true;
-  m_run->wait();
-  delete m_run;
+  for (QThread* run : std::as_const(m_runThreads)) {
+    run->wait();
+    delete run;
+  }
 }
 
 QString BackupServer::introspect(const QString& path) const {
@@ -135,7 +136,7 @@ bool BackupServer::handleMessage(const QDBusMessage& message, const QDBusConnect
     if (member == QLatin1String("BackupAndArchive")) {
       if (!message.signature().isEmpty()) {
         reply = invalidArguments(message, QStringLiteral("BackupAndArchive takes no arguments, not %1").arg(signatureText(message)));
-      } else if (m_run) {
+      } else if (m_running) {
         follow(message.service());
         reply = errorReply(message, platform::Error(BackupError::RunInProgress, QString(), m_texts.GetText(BackupText::RunInProgress))
                                         .addTrail(QStringLiteral("Backup"), member));
@@ -168,7 +169,8 @@ void BackupServer::startRun(const QDBusMessage& call, const QDBusConnection& con
   }
   call.setDelayedReply(true);
   m_stop = false;
-  m_run = QThread::create([this, backup, call, connection]() mutable {
+  m_running = true;
+  QThread* const run = QThread::create([this, backup, call, connection]() mutable {
     ClientEvents events(connection, call.service());
     backup->setEventListener(&events);
     backup->setStopAsked([this] { return m_stop.load(); });
@@ -181,20 +183,22 @@ void BackupServer::startRun(const QDBusMessage& call, const QDBusConnection& con
     } catch (const std::exception& failure) {
       reply = call.createErrorReply(QDBusError::Failed, QString::fromLocal8Bit(failure.what()));
     }
-    // Its databases are closed before the caller hears that the run has ended; the answer follows the
-    // run's signals on the same connection.
+    // Its databases are closed, and the run counts as over, before the caller hears that it has ended: a
+    // caller that asks again the moment it is answered is taken. The answer follows the run's signals on
+    // the same connection.
     backup.reset();
+    m_running = false;
     if (call.isReplyRequired()) connection.send(reply);
+    if (m_afterAnswer) m_afterAnswer();
   });
-  connect(m_run, &QThread::finished, this, &BackupServer::runFinished);
-  m_run->start();
-}
-
-void BackupServer::runFinished() {
-  if (!m_run) return;
-  m_run->wait();
-  delete m_run;
-  m_run = nullptr;
+  m_runThreads.append(run);
+  // The thread object goes once its thread has ended; the next run does not wait for it.
+  connect(run, &QThread::finished, this, [this, run] {
+    if (!m_runThreads.removeOne(run)) return;
+    run->wait();
+    delete run;
+  });
+  run->start();
 }
 
 QDBusMessage BackupServer::answerProperty(const QDBusMessage& message) {

@@ -2,14 +2,17 @@
 // Backup served to other programs on the D-Bus session bus (the program's --server mode).
 //
 // The retention properties are read from and written to the settings store on every call, so every
-// client reads what is stored now, a value out of range is answered as stored (a run refuses it), and
-// nothing is written until a value is set. BackupAndArchive makes a Backup of the stored settings and
-// runs it on a thread of its own: the call is answered when the run has ended (a delayed reply, after
-// the stage signals, which go to the caller alone), and meanwhile the server answers every other call;
-// a second run asked for meanwhile is refused with RunInProgress. A server ended during a run (SIGTERM,
-// its clients gone) asks the run to stop at its next copy and waits for it, and the caller is answered
-// RunStopped. An error answers as "number|source|description", the source starting with the class
-// (kErrorSource) where the error itself named none.
+// client reads what is stored now, and a value out of range is answered as stored (a run refuses it);
+// reading writes nothing. A run, like every Backup made, writes the five retention keys back as it reads
+// them. BackupAndArchive makes a Backup of the stored settings and runs it on a thread of its own: the
+// call is answered when the run has ended (a delayed reply, after the stage signals, which go to the
+// caller alone), and meanwhile the server answers every other call; a second run asked for meanwhile is
+// refused with RunInProgress. The run counts as over before its answer leaves, so a caller may ask for
+// the next one the moment it is answered. A server ended during a run (SIGTERM, its clients gone) asks
+// the run to stop at its next step (a copy, a deletion of the clean-up, a database of the compaction)
+// and waits for it, and the caller is answered RunStopped. An error answers as
+// "number|source|description", the source starting with the class (kErrorSource) where the error
+// itself named none.
 //
 // The object is served as a virtual object rather than through a generated adaptor, because the
 // retention properties must refuse a value with an error and the run must answer late: Qt answers an
@@ -21,6 +24,7 @@
 #include "platform/core/textserver.h"
 
 #include <QDBusVirtualObject>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -56,7 +60,10 @@ class BackupServer : public QDBusVirtualObject {
   void Release(const QString& client);
   // How many clients have called and not left.
   int clientCount() const { return static_cast<int>(m_clients.size()); }
-  bool running() const { return m_run != nullptr; }
+  // Whether a run is going on: from the call that starts it until just before its answer leaves.
+  bool running() const { return m_running; }
+  // Called on the run's thread once its answer has left (a test holds the thread there).
+  void setAfterAnswer(std::function<void()> afterAnswer) { m_afterAnswer = std::move(afterAnswer); }
 
  signals:
   // The bus name of a client that called, for the program to follow.
@@ -67,14 +74,16 @@ class BackupServer : public QDBusVirtualObject {
 
   void follow(const QString& client);
   void startRun(const QDBusMessage& call, const QDBusConnection& connection);
-  void runFinished();
   QDBusMessage answerProperty(const QDBusMessage& message);
 
   BackupMaker m_makeBackup;
   platform::TextServer m_texts;
   QSet<QString> m_clients;
-  QThread* m_run = nullptr;
+  // The threads of the runs not yet ended (the last one's, and briefly the one before while it ends).
+  QList<QThread*> m_runThreads;
+  std::atomic<bool> m_running{false};
   std::atomic<bool> m_stop{false};
+  std::function<void()> m_afterAnswer;
 };
 
 }  // namespace safekeep

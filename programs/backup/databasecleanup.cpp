@@ -49,8 +49,14 @@ const Orphans kOrphans[] = {
 };
 }  // namespace
 
-DatabaseCleanup::DatabaseCleanup(platform::db::Connection& mainDatabase, QString errorsDatabasePath, RetentionDays days)
-    : m_main(mainDatabase), m_errorsPath(std::move(errorsDatabasePath)), m_days(days) {}
+DatabaseCleanup::DatabaseCleanup(platform::db::Connection& mainDatabase, QString errorsDatabasePath, RetentionDays days,
+                                 StepCheck beforeStep)
+    : m_main(mainDatabase), m_errorsPath(std::move(errorsDatabasePath)), m_days(days), m_beforeStep(std::move(beforeStep)) {}
+
+int DatabaseCleanup::deleteRows(const QString& statement, const QVariantList& values) {
+  if (m_beforeStep) m_beforeStep();
+  return m_main.Execute(statement, values);
+}
 
 double DatabaseCleanup::cutOff(int16_t days) { return platform::OleDate::datePart(platform::Clock::now()) - days; }
 
@@ -59,13 +65,13 @@ void DatabaseCleanup::CleanUpVarenluxDB() {
     const double runningAdjustmentsFrom = platform::Clock::now() - kRunningAdjustmentHours / 24.0;
     PurgedRows counted = m_purged;
     m_main.runAtomically([&] {
-      counted.patientResults += m_main.Execute(QStringLiteral("DELETE FROM Results WHERE Res_Type = 1 AND Res_TimeCreated <= ?"),
-                                               {cutOff(m_days.patientResults)});
-      counted.otherResults += m_main.Execute(QStringLiteral("DELETE FROM Results WHERE Res_Type > 1 AND Res_TimeCreated <= ?"),
-                                             {cutOff(m_days.otherResults)});
-      counted.rawData += m_main.Execute(QStringLiteral("DELETE FROM RawData WHERE TimeCreated <= ?"), {cutOff(m_days.rawData)});
+      counted.patientResults += deleteRows(QStringLiteral("DELETE FROM Results WHERE Res_Type = 1 AND Res_TimeCreated <= ?"),
+                                           {cutOff(m_days.patientResults)});
+      counted.otherResults += deleteRows(QStringLiteral("DELETE FROM Results WHERE Res_Type > 1 AND Res_TimeCreated <= ?"),
+                                         {cutOff(m_days.otherResults)});
+      counted.rawData += deleteRows(QStringLiteral("DELETE FROM RawData WHERE TimeCreated <= ?"), {cutOff(m_days.rawData)});
       counted.staleAdjustments +=
-          m_main.Execute(QStringLiteral("DELETE FROM AdjustmentHistories WHERE AdjHist_CalibrationStatus > 0 AND "
+          deleteRows(QStringLiteral("DELETE FROM AdjustmentHistories WHERE AdjHist_CalibrationStatus > 0 AND "
                                         "AdjHist_CalibrationStatus < 10 AND AdjHist_TimeCreated <= ?"),
                          {runningAdjustmentsFrom});
       for (const Orphans& orphans : kOrphans)
@@ -78,12 +84,13 @@ void DatabaseCleanup::CleanUpVarenluxDB() {
 
 int DatabaseCleanup::DeleteRecords(const QString& table, const QString& key, const QString& orphanQuery) {
   return kTrail.plain("DeleteRecords", [&] {
-    return m_main.Execute(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, key, orphanQuery));
+    return deleteRows(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(table, key, orphanQuery));
   });
 }
 
 void DatabaseCleanup::CleanUpErrorLogDB() {
   kTrail.plain("CleanUpErrorLogDB", [&] {
+    if (m_beforeStep) m_beforeStep();
     const auto errors = platform::db::Connection::open(m_errorsPath);
     int events = 0;
     errors->runAtomically([&] {

@@ -7,7 +7,9 @@
 // An unfinished adjustment (calibration status 1 to 9) is purged only when it was created more than
 // kRunningAdjustmentHours ago: one that is still being measured while the backup runs stays.
 #include <QString>
+#include <QVariantList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace platform::db {
@@ -37,7 +39,11 @@ class DatabaseCleanup {
  public:
   static constexpr int kRunningAdjustmentHours = 24;
 
-  DatabaseCleanup(platform::db::Connection& mainDatabase, QString errorsDatabasePath, RetentionDays days);
+  // Called before each deletion, and before the event log's purge: it raises to stop the purge there (the
+  // main database's deletions made so far are rolled back, so its rows go all or none).
+  using StepCheck = std::function<void()>;
+  DatabaseCleanup(platform::db::Connection& mainDatabase, QString errorsDatabasePath, RetentionDays days,
+                  StepCheck beforeStep = {});
 
   // Midnight at the start of today less `days` days.
   static double cutOff(int16_t days);
@@ -50,10 +56,13 @@ class DatabaseCleanup {
 
  private:
   int DeleteRecords(const QString& table, const QString& key, const QString& orphanQuery);
+  // A deletion of the main database, after the step check.
+  int deleteRows(const QString& statement, const QVariantList& values = {});
 
   platform::db::Connection& m_main;
   QString m_errorsPath;
   RetentionDays m_days;
+  StepCheck m_beforeStep;
   PurgedRows m_purged;
 };
 

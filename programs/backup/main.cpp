@@ -2,8 +2,8 @@
 // the same and says which key a run needs); `--run` makes one backup run on the command line, with a
 // line for each thing it does, and without the backup folder set ends with exit code 4; `--server`
 // serves Backup to other programs on the D-Bus session bus (the bus starts it so from its service file)
-// and ends when its clients have left. One copy runs at a time: a second start says so (in a window for
-// the window) and ends with exit code 3.
+// and ends when its clients have left; the two together are wrong use (usage, exit code 2). One copy
+// runs at a time: a second start says so (in a window for the window) and ends with exit code 3.
 #include "platform/dbusclass/dbusclassserver.h"
 #include "programs/backup/backupcommandline.h"
 #include "programs/backup/backupserver.h"
@@ -36,7 +36,7 @@ int serve(common::ProgramStart& start) {
   ProgramStart::say(QStringLiteral("serving Backup as %1 %2").arg(safekeep::BackupServer::kService, safekeep::BackupServer::kPath));
   const int code = start.exec();
   // The server's end stops the run and waits for it; its caller is answered that it stopped.
-  if (server.running()) ProgramStart::say(QStringLiteral("asked to end during a backup run: it stops after the copy under way"));
+  if (server.running()) ProgramStart::say(QStringLiteral("asked to end during a backup run: it stops at its next step (a copy, a deletion, a database to compact)"));
   ProgramStart::say(QStringLiteral("ended"));
   return code;
 }
@@ -55,6 +55,9 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Serve Backup on the D-Bus session bus for other programs."));
   start.parser().addOption(serverOption);
   start.readCommandLine(argc, argv);
+  if (start.parser().isSet(runOption) && start.parser().isSet(serverOption))
+    start.commandLine().failWithUsage(
+        QStringLiteral("--run makes one backup run here and --server serves Backup to other programs: give one of them"));
   common::ProgramStart::Needs needs;
   needs.settings = safekeep::frmBackup::neededSettings();
   needs.readLanguage = false;

@@ -2,7 +2,7 @@
 // closes. With --server it serves ExportResults to the host on the D-Bus session bus (the bus starts it
 // so from its service file) and shows nothing until the host calls StartApp; it ends when the host
 // leaves the bus, when nobody calls it soon after its start, when the bus goes, or on SIGTERM.
-#include "exportresultsadaptor.h"
+#include "programs/export/exportresultsbusadaptor.h"
 #include "platform/core/error.h"
 #include "platform/dbusclass/dbusclassserver.h"
 #include "programs/common/errortext.h"
@@ -27,7 +27,7 @@ int serve(QApplication& app, ProgramStart& start) {
   outfeed::Globals().g_bStandalone = false;
   outfeed::UDisks2Drives drives;
   outfeed::ExportResults server([&drives] { return std::make_unique<outfeed::ExportScreen>(&drives); });
-  new ExportResultsAdaptor(&server);
+  new ExportResultsBusAdaptor(&server, QDBusConnection::sessionBus());
   platform::dbusclass::DBusClassServer registration(QDBusConnection::sessionBus(), QStringLiteral("org.varenlux.Outfeed"),
                                                     QStringLiteral("/ExportResults"));
   QString why;

@@ -8,7 +8,7 @@
 // ("PatientLong.rpx.lock") is held while an editor runs, so a user's editor and the host's EditReport
 // never edit the same file together. The second start ends with exit code 3; started by the bus for a
 // call, its end answers that call with an error.
-#include "editreportadaptor.h"
+#include "programs/layouteditor/editreportbusadaptor.h"
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
 #include "platform/dbusclass/dbusclassserver.h"
@@ -54,7 +54,7 @@ int serve(QApplication& app, ProgramStart& start) {
     }
     return ProgramStart::kFailed;
   }
-  new EditReportAdaptor(editor.get());
+  new EditReportBusAdaptor(editor.get(), QDBusConnection::sessionBus());
   platform::dbusclass::DBusClassServer registration(QDBusConnection::sessionBus(), kService, kPath);
   QString why;
   if (!registration.Register(editor.get(), &why)) {

@@ -8,13 +8,17 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
 
 #include <functional>
+#include <vector>
 
 namespace platform::dbusclass::testing {
 
@@ -23,6 +27,43 @@ inline bool eventually(const std::function<bool()>& done, int ms = 30000) {
   QDeadlineTimer deadline(ms);
   while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   return done();
+}
+
+// The answer to a call made on `bus`, with the event loop running (the server may be in this process).
+inline QDBusMessage answerTo(QDBusConnection bus, const QDBusMessage& call) {
+  QDBusPendingCall pending = bus.asyncCall(call);
+  eventually([&] { return pending.isFinished(); });
+  return pending.reply();
+}
+
+// A call of `member` on an object with `arguments`, addressed to `interface` (empty: to no interface).
+struct WrongCall {
+  const char* member;
+  QVariantList arguments;
+  QString error;  // the error name it is answered with
+};
+// The error name each call is answered with, or what else came, in the order of `calls`: each made
+// naming the interface, then naming none.
+inline QStringList answersTo(QDBusConnection bus, const QString& service, const QString& path, const QString& interface,
+                             const std::vector<WrongCall>& calls) {
+  QStringList answers;
+  for (const QString& named : {interface, QString()}) {
+    for (const WrongCall& wrong : calls) {
+      QDBusMessage call = QDBusMessage::createMethodCall(service, path, named, QString::fromLatin1(wrong.member));
+      call.setArguments(wrong.arguments);
+      const QDBusMessage answer = answerTo(bus, call);
+      answers << (answer.type() == QDBusMessage::ErrorMessage && !answer.errorMessage().isEmpty()
+                      ? answer.errorName()
+                      : QStringLiteral("not an error with a message: type %1").arg(answer.type()));
+    }
+  }
+  return answers;
+}
+// The error names answersTo() expects of `calls`.
+inline QStringList errorsOf(const std::vector<WrongCall>& calls) {
+  QStringList errors;
+  for (const WrongCall& wrong : calls) errors << wrong.error;
+  return errors + errors;
 }
 
 // Whether a process has ended (gone, or a zombie nobody reaped yet).

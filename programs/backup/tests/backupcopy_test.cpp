@@ -318,6 +318,49 @@ TEST_F(BackupRuns, ARunAskedToStopStopsAtItsNextCopyAndRemovesItsOwnCopies) {
   }
 }
 
+// Asked to stop in its clean-up or its compaction, a run stops at the next deletion or the next
+// database and says what it made: a clean-up stopped part-way leaves the main database's rows as they
+// were, and no compaction is begun after the question.
+TEST_F(BackupRuns, ARunAskedToStopInItsCleanUpOrCompactionStopsAtTheNextStep) {
+  const QString stopped = QStringLiteral("The backup run was stopped: the backup program was asked to end. ");
+  const QString cleanUpStopped = QStringLiteral(
+      "The copies of this run are whole and were kept; the clean-up stopped before its end (the rows of each database "
+      "are purged all or none) and the compaction was not made.");
+  const QStringList copied{"BackupStarted", "BackupFilesCompleted"};
+  const struct {
+    const char* name;
+    QString after;    // the progress line after which the run is asked to stop
+    int question;     // which question after that line first answers yes
+    QString says;     // what the run says of its work after "stopped"
+    QStringList events;
+    int compacting;   // the "compacting" lines
+  } cases[] = {
+      {"before the first deletion", QStringLiteral("purging rows older than the retention settings"), 1, cleanUpStopped,
+       copied, 0},
+      {"after three deletions", QStringLiteral("purging rows older than the retention settings"), 4, cleanUpStopped,
+       copied, 0},
+      {"after the first database's compaction", QStringLiteral("compacting %1").arg(mainPath()), 1,
+       QStringLiteral("The compaction of this run stopped after 1 of the 3 databases; the steps before it were made."),
+       copied + QStringList{"DatabaseCleanupCompleted"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.execute(QStringLiteral("DELETE FROM RawData"));
+    db.execute(QStringLiteral("INSERT INTO RawData (Data, TimeCreated) VALUES ('a month old', ?)"), {kRunDay - 30});
+    Backup backup;
+    RecordedEvents events;
+    backup.setEventListener(&events);
+    int questions = 0;
+    backup.setStopAsked([&] { return events.steps.contains(c.after) && ++questions >= c.question; });
+    const platform::Error error = expectedError([&] { backup.BackupAndArchive(); });
+    EXPECT_EQ(error.number(), BackupError::RunStopped);
+    EXPECT_EQ(error.description(), stopped + c.says);
+    EXPECT_EQ(events.events, c.events);
+    EXPECT_EQ(events.steps.filter(QStringLiteral("compacting ")).size(), c.compacting) << events.steps.join('\n').toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM RawData")).toInt(), c.compacting == 0 ? 1 : 0);
+  }
+}
+
 // A run ended mid-copy (the program killed) leaves its partial copy: the next run removes it, and only
 // what a run of these files writes.
 TEST_F(BackupRuns, APartialCopyLeftByARunThatEndedMidCopyIsRemovedByTheNextRun) {

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStorageInfo>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <sqlite3.h>
@@ -33,6 +34,7 @@
 namespace safekeep {
 namespace {
 
+using platform::dbusclass::testing::answerTo;
 using platform::dbusclass::testing::eventually;
 using Proxy = OrgVarenluxSafekeepBackupInterface;
 
@@ -61,12 +63,6 @@ Reply wait(Reply reply) {
   return reply;
 }
 
-// A call answered by this process's own server: its event loop runs while the answer is awaited.
-QDBusMessage answerTo(QDBusConnection bus, const QDBusMessage& call) {
-  QDBusPendingCall pending = bus.asyncCall(call);
-  eventually([&] { return pending.isFinished(); });
-  return pending.reply();
-}
 
 QDBusMessage propertiesCall(const char* member) {
   return QDBusMessage::createMethodCall(BackupServer::kService, BackupServer::kPath,
@@ -276,13 +272,34 @@ TEST_F(ServedHere, ARunIsAnsweredAtItsEndWhileTheServerAnswersOtherCallsAndRefus
     ASSERT_FALSE(ended.isError()) << ended.error().message().toStdString();
     ASSERT_TRUE(eventually([&] { return heard.stages.size() >= kEveryStage.size(); }));
     EXPECT_EQ(heard.stages, kEveryStage);
-    // Once the run has ended, the next one is taken.
-    EXPECT_TRUE(eventually([&] { return !server.running(); }));
+    // Once the run has been answered, the next one is taken.
     const QDBusPendingReply<> next = wait(second.BackupAndArchive());
     EXPECT_FALSE(next.isError()) << next.error().message().toStdString();
   }
   other = QDBusConnection(QString());
   QDBusConnection::disconnectFromBus(QStringLiteral("other"));
+}
+
+// A caller asks for the next run the moment the last one is answered, however late the run's thread
+// ends after its answer: the run counted as over before the answer left.
+TEST_F(ServedHere, TheNextRunIsTakenTheMomentTheLastIsAnswered) {
+  RunGate afterAnswer;
+  std::atomic<int> answered{0};
+  afterAnswer.close();
+  // The first run's thread is held after its answer until the next run has been answered.
+  server.setAfterAnswer([&] {
+    if (answered.fetch_add(1) == 0) afterAnswer.pass();
+  });
+  Proxy client(BackupServer::kService, BackupServer::kPath, host);
+  client.setTimeout(120000);
+  const QDBusPendingReply<> first = wait(client.BackupAndArchive());
+  ASSERT_FALSE(first.isError()) << first.error().message().toStdString();
+  const QDBusPendingReply<> next = wait(client.BackupAndArchive());
+  const bool held = afterAnswer.reached();
+  afterAnswer.open();
+  EXPECT_TRUE(held) << "the first run's thread was not held after its answer";
+  EXPECT_FALSE(next.isError()) << next.error().message().toStdString();
+  EXPECT_TRUE(eventually([&] { return answered.load() == 2; }));
 }
 
 // What one client sets, another reads at once and its run keeps; a value changed in the store by hand too.
@@ -318,6 +335,7 @@ TEST_F(ServedHere, AStoredValueOutOfRangeIsReadAndCorrectedAndOnlyARunRefusesIt)
   Proxy client(BackupServer::kService, BackupServer::kPath, host);
   client.setTimeout(120000);
   EXPECT_EQ(getProperty(host, QStringLiteral("MaxErrors")).value<short>(), 90);
+  ASSERT_EQ(setting("MAX_DAYS_ERRORS"), QStringLiteral("<absent>"));
   EXPECT_EQ(getProperty(host, QStringLiteral("MaxBackups")).value<short>(), 11);
   const QDBusMessage all = answerTo(host, propertiesCall("GetAll") << BackupServer::kInterface);
   ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
@@ -330,6 +348,10 @@ TEST_F(ServedHere, AStoredValueOutOfRangeIsReadAndCorrectedAndOnlyARunRefusesIt)
   EXPECT_TRUE(refused.error().message().startsWith(QString::number(BackupError::BackupsOutOfRange) + QLatin1Char('|')))
       << refused.error().message().toStdString();
   EXPECT_TRUE(backupFiles().isEmpty());
+  // A run writes the retention keys it has read back, the refused one too: the settings file holds them now.
+  EXPECT_EQ(setting("MAX_DAYS_ERRORS"), QStringLiteral("90"));
+  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("62"));
+  EXPECT_EQ(setting("MAX_BACKUPS"), QStringLiteral("11"));
 
   const QDBusMessage corrected = setProperty(host, QStringLiteral("MaxBackups"), QVariant::fromValue<short>(5));
   ASSERT_EQ(corrected.type(), QDBusMessage::ReplyMessage) << corrected.errorMessage().toStdString();

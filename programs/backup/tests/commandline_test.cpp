@@ -9,11 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
+#include <csignal>
 #include <unistd.h>
 #include <utility>
 
@@ -102,4 +108,71 @@ TEST_F(CommandLine, TheProgramWithoutABackupFolderNamesTheKeyAndEndsWithFour) {
   EXPECT_EQ(code, 4) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("PATH_TO_BACKUPS"))) << output.toStdString();
   EXPECT_FALSE(output.contains(QStringLiteral("Backup started."))) << output.toStdString();
+}
+
+// Two runs on one settings file, each with a temporary folder of its own (two accounts, or a timed
+// job): the one-copy lock does not meet, but the backup folder lets one run work in it at a time, so
+// the second never takes the first's partial copy for a leftover.
+TEST_F(CommandLine, ASecondRunWithAnotherTemporaryFolderLeavesTheFolderOfARunningOneAlone) {
+  QProcess first;
+  prepare(first);
+  first.start();
+  ASSERT_TRUE(first.waitForStarted(120000)) << first.errorString().toStdString();
+  // Held once it has said how much it copies: from before that line on, it works in the backup folder.
+  QString said;
+  QElapsedTimer waited;
+  waited.start();
+  while (!said.contains(QStringLiteral(" free in ")) && first.state() == QProcess::Running && waited.elapsed() < 120000)
+    if (first.waitForReadyRead(1000)) said += QString::fromUtf8(first.readAll());
+  ASSERT_TRUE(said.contains(QStringLiteral(" free in "))) << said.toStdString();
+  ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGSTOP), 0);
+  // A partial copy as a run writes it while it holds the folder.
+  const QString part = QDir(backupFolder()).filePath(QStringLiteral("main20000101000000.bak.part"));
+  {
+    QFile partial(part);
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    ASSERT_EQ(partial.write("half a copy"), 11);
+  }
+  QTemporaryDir otherTemporary;
+  QProcess second;
+  prepare(second);
+  QProcessEnvironment environment = second.processEnvironment();
+  environment.insert(QStringLiteral("TMPDIR"), otherTemporary.path());
+  second.setProcessEnvironment(environment);
+  second.start();
+  const bool secondEnded = second.waitForFinished(120000);
+  const QString secondSaid = QString::fromUtf8(second.readAll());
+  ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
+  ASSERT_TRUE(secondEnded) << secondSaid.toStdString();
+  EXPECT_EQ(second.exitCode(), 1) << secondSaid.toStdString();
+  EXPECT_TRUE(secondSaid.contains(QStringLiteral("The backup folder %1 is in use by another backup run").arg(backupFolder())))
+      << secondSaid.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(part)) << "the second run removed a partial copy of the first";
+
+  ASSERT_TRUE(first.waitForFinished(120000));
+  said += QString::fromUtf8(first.readAll());
+  EXPECT_EQ(first.exitCode(), 0) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("Backup complete."))) << said.toStdString();
+  // The first run has let the folder go: the next run takes it, and the partial copy left there is
+  // now a leftover, which it removes.
+  second.start();
+  ASSERT_TRUE(second.waitForFinished(120000));
+  EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(part));
+}
+
+// --run and --server are two ways of running the program: given together they are wrong use, and
+// nothing is run or served.
+TEST_F(CommandLine, RunAndServerTogetherAreRefusedWithTheUsage) {
+  QProcess process;
+  prepare(process);
+  process.setArguments({QStringLiteral("--run"), QStringLiteral("--server")});
+  process.start();
+  ASSERT_TRUE(process.waitForFinished(120000));
+  const QString said = QString::fromUtf8(process.readAll());
+  EXPECT_EQ(process.exitCode(), 2) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("give one of them"))) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("--server"))) << said.toStdString();
+  EXPECT_FALSE(said.contains(QStringLiteral("Backup started."))) << said.toStdString();
+  EXPECT_TRUE(backupFiles().isEmpty()) << backupFiles().join(' ').toStdString();
 }

@@ -5,7 +5,9 @@
 #include "programs/backup/backup.h"
 #include "programs/backup/tests/backupfixture.h"
 
+#include "globals/varenluxglobals.h"
 #include "platform/core/testing/errorcapture.h"
+#include "platform/core/textserver.h"
 #include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
 
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <memory>
 #include <latch>
 #include <thread>
 
@@ -153,6 +156,45 @@ TEST_F(Compaction, TheRunSaysWhichDatabaseItLeftForHavingAlmostNothingToReclaim)
       << events.steps.join(QLatin1Char('\n')).toStdString();
   EXPECT_TRUE(eventLog.empty());
   EXPECT_EQ(events.events, QStringList({"DatabaseCompactingCompleted"}));
+}
+
+// The lines of a database left as it is speak the configured language, in the run's list and in the
+// event log alike.
+TEST_F(Compaction, TheLinesOfADatabaseLeftAsItIsSpeakTheConfiguredLanguage) {
+  const struct {
+    int32_t language;
+    const char* notCompacted;  // the database, its free pages, its pages, the ratio
+    const char* inUse;         // the database
+  } cases[] = {
+      {globals::ENGLISH, "%1 not compacted: %2 of its %3 pages are free, fewer than 1 in %4",
+       "%1 prevented compacting database: it is open in another connection"},
+      {globals::GERMAN, "%1 nicht komprimiert: %2 seiner %3 Seiten sind frei, weniger als 1 von %4",
+       "%1 verhinderte das Komprimieren der Datenbank: sie ist in einer anderen Verbindung geöffnet"},
+      {globals::FRENCH, "%1 non compacté : %2 de ses %3 pages sont libres, moins de 1 sur %4",
+       "%1 a empêché le compactage de la base de données : elle est ouverte dans une autre connexion"},
+  };
+  const std::unique_ptr<void, void (*)(void*)> backToEnglish(
+      this, [](void*) { platform::TextServer::setProcessLanguage(globals::ENGLISH); });
+  leaveFreedPages(mainPath());
+  // The test's own connection holds the main database open: it is not compacted.
+  ASSERT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VarenluxConfiguration")).toInt(), 1);
+  const auto pageCount = platform::db::Connection::open(languagesPath())->scalar(QStringLiteral("PRAGMA page_count")).toInt();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    platform::TextServer::setProcessLanguage(c.language);
+    eventLog.clear();
+    Backup backup;
+    RecordedEvents events;
+    backup.setEventListener(&events);
+    QStringList databases{mainPath(), languagesPath()};
+    backup.CompactDB(databases);
+    const QString inUse = QString::fromUtf8(c.inUse).arg(mainPath());
+    const QString notCompacted = QString::fromUtf8(c.notCompacted).arg(languagesPath()).arg(0).arg(pageCount).arg(20);
+    EXPECT_TRUE(events.steps.contains(inUse)) << events.steps.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(events.steps.contains(notCompacted)) << events.steps.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(eventLog.size(), 1u);
+    EXPECT_EQ(eventLog.front().second, inUse);
+  }
 }
 
 TEST_F(Compaction, ADatabaseHeldOpenElsewhereIsSkippedWithAWarningAndTheNextIsCompacted) {

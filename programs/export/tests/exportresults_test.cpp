@@ -3,12 +3,14 @@
 // screen's events as D-Bus signals.
 #include "programs/export/exportresults.h"
 
-#include "exportresultsadaptor.h"
 #include "exportresultsproxy.h"
 #include "platform/dbusclass/dbusclassserver.h"
+#include "platform/dbusclass/testing/privatebus.h"
+#include "programs/export/exportresultsbusadaptor.h"
 #include "programs/export/tests/exportfixture.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -54,7 +56,7 @@ class ExportResultsTest : public ExportFixture {
     Globals().g_bStandalone = false;
     QString why;
     ASSERT_TRUE(registration.Register(&server, &why)) << why.toStdString();
-    new ExportResultsAdaptor(&server);  // owned by the server object
+    new ExportResultsBusAdaptor(&server, QDBusConnection::sessionBus());  // owned by the server object
     client = std::make_unique<OrgVarenluxOutfeedExportResultsInterface>(kService, kPath, clientBus);
   }
   void TearDown() override { QDBusConnection::disconnectFromBus(QStringLiteral("client")); }
@@ -152,6 +154,48 @@ TEST_F(ExportResultsTest, TheServerFollowsEachCallerAndEndsWhenTheLastHasLeft) {
   ASSERT_TRUE(eventually([&] { return ended.count() == 1; }));
   EXPECT_EQ(gone.count(), 2);
   EXPECT_EQ(ended.at(0).at(0).toString(), QStringLiteral("the last client left the bus"));
+}
+
+}  // namespace
+}  // namespace outfeed::testing
+
+namespace outfeed::testing {
+namespace {
+
+// A call with arguments the method does not take is answered InvalidArgs, and does nothing; a method
+// the interface lacks UnknownMethod; the description lists each method once, as the interface has it.
+TEST_F(ExportResultsTest, WrongArgumentsAreAnsweredAsSuchAndChangeNothing) {
+  using platform::dbusclass::testing::WrongCall;
+  const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+  const std::vector<WrongCall> calls{
+      {"StartApp", {QStringLiteral("40"), QStringLiteral("0"), QStringLiteral("true")}, invalidArgs},
+      {"StartApp", {40, 0u}, invalidArgs},
+      {"StartApp", {40, 0, true}, invalidArgs},  // the colour as a signed number
+      {"EndApp", {1}, invalidArgs},
+      {"GetProcessID", {QStringLiteral("mine")}, invalidArgs},
+      {"Restart", {}, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")},
+  };
+  EXPECT_EQ(platform::dbusclass::testing::answersTo(clientBus, kService, kPath, QStringLiteral("org.varenlux.Outfeed.ExportResults"),
+                                                    calls)
+                .join('\n')
+                .toStdString(),
+            platform::dbusclass::testing::errorsOf(calls).join('\n').toStdString());
+  EXPECT_TRUE(log.isEmpty()) << log.join(' ').toStdString();
+  EXPECT_EQ(server.screen(), nullptr);
+  // The right calls still go through.
+  EXPECT_EQ(wait(client->GetProcessID()).value(), static_cast<int>(::getpid()));
+  wait(client->StartApp(0, 0, true));
+  wait(client->EndApp());
+  EXPECT_EQ(log, (QStringList{"Load", "Unload"}));
+  const QString xml = platform::dbusclass::testing::answerTo(
+                          clientBus, QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                                    QStringLiteral("Introspect")))
+                          .arguments()
+                          .value(0)
+                          .toString();
+  for (const char* method : {"StartApp", "EndApp", "GetProcessID"})
+    EXPECT_EQ(xml.count(QStringLiteral("<method name=\"%1\"").arg(QLatin1String(method))), 1) << method << xml.toStdString();
+  EXPECT_TRUE(xml.contains(QStringLiteral("<arg name=\"lBackColor\" type=\"u\" direction=\"in\"/>"))) << xml.toStdString();
 }
 
 }  // namespace

@@ -4,13 +4,13 @@
 // nobody calls it after its start or its bus ends, and leaves no lock behind.
 #include "programs/layouteditor/editreport.h"
 
-#include "editreportadaptor.h"
 #include "editreportproxy.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/tmpdirunchanged.h"
 #include "platform/dbusclass/dbusclassserver.h"
 #include "platform/dbusclass/testing/privatebus.h"
 #include "platform/reporting/preview/reportpreview.h"
+#include "programs/layouteditor/editreportbusadaptor.h"
 #include "programs/layouteditor/layoutdesigner.h"
 #include "programs/layouteditor/layoutsmitherrors.h"
 #include "programs/layouteditor/tests/editorfixture.h"
@@ -64,6 +64,12 @@ class EditReportBusTest : public testing::EditorTest {
     variables.insert(more);
     ASSERT_TRUE(platform::dbusclass::testing::setActivationEnvironment(bus, variables));
   }
+  // The editor served from this process, on its bus adaptor.
+  static void serve(EditReport& editor, platform::dbusclass::DBusClassServer& registration) {
+    new EditReportBusAdaptor(&editor, QDBusConnection::sessionBus());  // owned by the editor
+    QString why;
+    ASSERT_TRUE(registration.Register(&editor, &why)) << why.toStdString();
+  }
   // A lone introspection starts the program on `bus`: its process.
   static uint startedByIntrospection(QDBusConnection bus) {
     const QDBusMessage introspect = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
@@ -84,10 +90,8 @@ class EditReportBusTest : public testing::EditorTest {
 TEST_F(EditReportBusTest, TheHostSwitchesModesAndQuitsAndHearsFinishEditing) {
   patientWithPair();
   EditReport editor;
-  new EditReportAdaptor(&editor);  // owned by the editor
   platform::dbusclass::DBusClassServer registration(QDBusConnection::sessionBus(), kService, kPath);
-  QString why;
-  ASSERT_TRUE(registration.Register(&editor, &why)) << why.toStdString();
+  ASSERT_NO_FATAL_FAILURE(serve(editor, registration));
   QSignalSpy calledBy(&editor, &EditReport::CalledBy);
   Proxy client(kService, kPath, host);
   QSignalSpy finished(&client, &Proxy::FinishEditing);
@@ -123,6 +127,45 @@ TEST_F(EditReportBusTest, TheHostSwitchesModesAndQuitsAndHearsFinishEditing) {
       << reply.error().message().toStdString();
   QCoreApplication::processEvents();
   EXPECT_EQ(finished.count(), 1);
+}
+
+// A call with arguments (every method takes none) is answered InvalidArgs and does nothing; a method the
+// interface lacks UnknownMethod; the description lists each method once, as the interface has it.
+TEST_F(EditReportBusTest, WrongArgumentsAreAnsweredAsSuchAndChangeNothing) {
+  patientWithPair();
+  EditReport editor;
+  platform::dbusclass::DBusClassServer registration(QDBusConnection::sessionBus(), kService, kPath);
+  ASSERT_NO_FATAL_FAILURE(serve(editor, registration));
+  Proxy client(kService, kPath, host);
+  QSignalSpy finished(&client, &Proxy::FinishEditing);
+  using platform::dbusclass::testing::WrongCall;
+  const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+  const std::vector<WrongCall> calls{
+      {"PreviewReportTab", {1}, invalidArgs},
+      {"DesignReportTab", {QStringLiteral("now")}, invalidArgs},
+      {"SetDesignerToolbars", {0xFC, 0}, invalidArgs},
+      {"Quit", {true}, invalidArgs},
+      {"Close", {}, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")},
+  };
+  EXPECT_EQ(platform::dbusclass::testing::answersTo(host, kService, kPath, QStringLiteral("org.varenlux.Layoutsmith.EditReport"), calls)
+                .join('\n')
+                .toStdString(),
+            platform::dbusclass::testing::errorsOf(calls).join('\n').toStdString());
+  ASSERT_NE(editor.window(), nullptr);
+  EXPECT_FALSE(editor.window()->viewer()->isVisible());
+  const QString xml = platform::dbusclass::testing::answerTo(
+                          host, QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                               QStringLiteral("Introspect")))
+                          .arguments()
+                          .value(0)
+                          .toString();
+  for (const char* method : {"DesignReportTab", "PreviewReportTab", "SetDesignerToolbars", "Quit"})
+    EXPECT_EQ(xml.count(QStringLiteral("<method name=\"%1\"").arg(QLatin1String(method))), 1) << method << xml.toStdString();
+  // The right call still goes through.
+  const QDBusPendingReply<> quit = wait(client.Quit());
+  ASSERT_FALSE(quit.isError()) << quit.error().message().toStdString();
+  EXPECT_TRUE(eventually([&] { return finished.count() == 1; }));
+  EXPECT_EQ(editor.window(), nullptr);
 }
 
 TEST_F(EditReportBusTest, TheBusStartsTheProgramWhichEndsWhenTheEditingEnds) {
