@@ -37,7 +37,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTemporaryDir>
-#include <chrono>
+#include <QTimer>
 #include <deque>
 
 using namespace trendscope;
@@ -514,11 +514,19 @@ TEST_F(GraphWindow, BothPrintOutsAskASilentPrintServiceOnceOffTheWindowsThreadAn
   auto window = open();
   choose(*window, "TSH");
   window->optPrint_Click(2);
-  const auto clicked = std::chrono::steady_clock::now();
   window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);
-  // The window's thread did not wait on the silent service.
-  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
   EXPECT_TRUE(window->isPrinting());
+  // The window's thread did not wait on the silent service: while the service holds the question, an
+  // event posted to the window is handled before the print's end.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 60000));
+  bool turned = false;
+  bool printingWhenTurned = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    turned = true;
+    printingWhenTurned = window->isPrinting();
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 60000));
+  EXPECT_TRUE(printingWhenTurned);
   EXPECT_FALSE(child<QAction>(*window, "cmdPrintChart")->isEnabled());
   printed(*window);
   EXPECT_TRUE(published.empty());
