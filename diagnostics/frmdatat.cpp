@@ -54,6 +54,11 @@ constexpr int32_t kLoggedText = 2652;
 constexpr int32_t kNotLoggedText = 2653;
 // Save of the table view before the analyser sent a table or a cell was edited.
 constexpr int32_t kNoTableText = 2660;
+// The window's words (2661 to 2699 and 2710 to 2745); the ones used in more than one place by name.
+constexpr int32_t kDiagnosticsText = 2661, kSaveDataText = 2663, kRetrieveDataText = 2664, kPrintScreenText = 2665,
+                  kExitText = 2666, kNotAvailableText = 2669, kEmptyText = 2693, kSystemConfigurationsText = 2734;
+
+QString text(int32_t number) { return platform::TextServer().GetText(number); }
 constexpr int kBarcodeLinesKept = 99;
 constexpr int kDataColumns = 22;
 constexpr int kRowsPerListingPage = 9;
@@ -234,10 +239,8 @@ void frmDataT::keptOpen(const char* procedure, int32_t failedText, Body&& body) 
 void frmDataT::tellFailure(int32_t failedText, const platform::Error& error) {
   // The description names the file and the reason; the event log row keeps it.
   const bool logged = logEvent(error.number(), error.source(), error.description());
-  const platform::TextServer texts;
-  const QString text = texts.GetText(failedText).arg(error.description()) + QLatin1Char('\n') +
-                       texts.GetText(logged ? kLoggedText : kNotLoggedText);
-  if (prompts().tellError) prompts().tellError(QStringLiteral("Diagnostics"), text);
+  const QString said = text(failedText).arg(error.description()) + QLatin1Char('\n') + text(logged ? kLoggedText : kNotLoggedText);
+  if (prompts().tellError) prompts().tellError(text(kDiagnosticsText), said);
 }
 
 bool frmDataT::logEvent(int32_t lNumber, const QString& sSource, const QString& sText) {
@@ -250,10 +253,10 @@ void frmDataT::ErrorChannel(int32_t lNumber, const QString& sSource, const QStri
   // A window that is closing has told its first error already.
   if (m_unloading) return;
   logEvent(lNumber, sSource, sAddition);
-  const QString text = QStringLiteral("Error number %1 occurred in %2 %3.").arg(lNumber).arg(sSource, sAddition);
+  const QString said = text(2741).arg(lNumber).arg(sSource, sAddition);
   // Told once the caller has returned: an analyser event must not wait for the user.
-  QTimer::singleShot(0, qApp, [text] {
-    if (prompts().tellError) prompts().tellError(QStringLiteral("Diagnostics"), text);
+  QTimer::singleShot(0, qApp, [said] {
+    if (prompts().tellError) prompts().tellError(text(kDiagnosticsText), said);
   });
   if (g_window == this) unload();
 }
@@ -261,7 +264,7 @@ void frmDataT::ErrorChannel(int32_t lNumber, const QString& sSource, const QStri
 // ----- the window's controls -----
 
 void frmDataT::buildWindow() {
-  setWindowTitle(QStringLiteral("Diagnostics"));
+  setWindowTitle(text(kDiagnosticsText));
   // The programs' one look; the colour scheme may change the background when the window loads.
   common::applyWindowStyle(*this);
   auto* outer = new QVBoxLayout(this);
@@ -271,11 +274,11 @@ void frmDataT::buildWindow() {
   outer->setSpacing(px(150));
 
   auto* heading = new QHBoxLayout;
-  QLabel* title = label(this, QStringLiteral("Diagnostics"), QStringLiteral("lblTitle"));
+  QLabel* title = label(this, text(kDiagnosticsText), QStringLiteral("lblTitle"));
   title->setFont(arial(15.75));
   heading->addWidget(title);
   heading->addStretch();
-  QLabel* serialCaption = label(this, QStringLiteral("Serial Number: "), QStringLiteral("lblSerialCaption"));
+  QLabel* serialCaption = label(this, text(2662) + QLatin1Char(' '), QStringLiteral("lblSerialCaption"));
   serialCaption->setFont(arial(15.75));
   heading->addWidget(serialCaption);
   m_lblSerialNum = label(this, QStringLiteral("1234567890123"), QStringLiteral("lblSerialNum"));
@@ -297,17 +300,15 @@ void frmDataT::buildWindow() {
   buildBarcodeFrame();
   buildReagentFrame();
 
-  const std::array<std::pair<const char*, const char*>, 4> buttons = {{{"cmdSave", "Save Data"},
-                                                                      {"cmdRetrieve", "Retrieve Data"},
-                                                                      {"cmdPrint", "Print Screen"},
-                                                                      {"cmdExit", "EXIT"}}};
+  const std::array<std::pair<const char*, int32_t>, 4> buttons = {
+      {{"cmdSave", kSaveDataText}, {"cmdRetrieve", kRetrieveDataText}, {"cmdPrint", kPrintScreenText}, {"cmdExit", kExitText}}};
   const std::array<QStyle::StandardPixmap, 4> pictures = {QStyle::SP_DialogSaveButton, QStyle::SP_DialogOpenButton,
                                                           QStyle::SP_FileDialogDetailedView, QStyle::SP_DialogCloseButton};
   auto* buttonRow = new QHBoxLayout;
   buttonRow->setSpacing(px(300));
   std::array<QPushButton*, 4> made{};
   for (size_t i = 0; i < buttons.size(); ++i) {
-    made[i] = new QPushButton(style()->standardIcon(pictures[i]), QString::fromLatin1(buttons[i].second), this);
+    made[i] = new QPushButton(style()->standardIcon(pictures[i]), text(buttons[i].second), this);
     made[i]->setObjectName(QString::fromLatin1(buttons[i].first));
     // Never narrower than its text and picture, never taller than one row: the buttons keep their own
     // strip under the views.
@@ -349,7 +350,7 @@ QVBoxLayout* columnOf(QWidget* frame) { return static_cast<QVBoxLayout*>(frame->
 
 void frmDataT::buildDataFrame() {
   QWidget* frame = addFrame(QStringLiteral("fraDataT"), QString());
-  m_lblGetData = label(frame, QStringLiteral("Rawprobe"), QStringLiteral("lblGetData"));
+  m_lblGetData = label(frame, QString(), QStringLiteral("lblGetData"));
   m_lblGetData->setFont(arial(14.25));
   m_lblGetData->setAlignment(Qt::AlignCenter);
   m_gridData = new QTableWidget(frame);
@@ -364,7 +365,7 @@ void frmDataT::buildDataFrame() {
 
 void frmDataT::buildWaterFrames() {
   struct Row {
-    const char* caption;
+    int32_t caption;
     const char* name;
   };
   auto build = [this](const QString& frameName, const QString& title, const QString& dateName,
@@ -372,15 +373,15 @@ void frmDataT::buildWaterFrames() {
     QWidget* frame = addFrame(frameName, title);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(px(300));
-    grid->addWidget(label(frame, QStringLiteral("Date and Time of Test: ")), 0, 0);
-    grid->addWidget(valueLabel(frame, dateName, QStringLiteral("N/A")), 0, 1, 1, 2);
-    QLabel* cps = label(frame, QStringLiteral("CPS"));
+    grid->addWidget(label(frame, text(2668) + QLatin1Char(' ')), 0, 0);
+    grid->addWidget(valueLabel(frame, dateName, text(kNotAvailableText)), 0, 1, 1, 2);
+    QLabel* cps = label(frame, text(2670));
     cps->setAlignment(Qt::AlignCenter);
     grid->addWidget(cps, 1, 2);
     int line = 2;
     for (const Row& row : rows) {
-      grid->addWidget(label(frame, QString::fromLatin1(row.caption)), line, 0, 1, 2);
-      grid->addWidget(valueLabel(frame, QString::fromLatin1(row.name), QStringLiteral("N/A")), line, 2);
+      grid->addWidget(label(frame, text(row.caption)), line, 0, 1, 2);
+      grid->addWidget(valueLabel(frame, QString::fromLatin1(row.name), text(kNotAvailableText)), line, 2);
       ++line;
     }
     auto* inner = new QFrame(frame);
@@ -389,14 +390,14 @@ void frmDataT::buildWaterFrames() {
     auto* innerGrid = new QGridLayout(inner);
     int innerLine = 0;
     for (const Row& row : differences) {
-      innerGrid->addWidget(label(inner, QString::fromLatin1(row.caption)), innerLine, 0);
-      innerGrid->addWidget(valueLabel(inner, QString::fromLatin1(row.name), QStringLiteral("N/A")), innerLine, 1);
+      innerGrid->addWidget(label(inner, text(row.caption)), innerLine, 0);
+      innerGrid->addWidget(valueLabel(inner, QString::fromLatin1(row.name), text(kNotAvailableText)), innerLine, 1);
       ++innerLine;
     }
     innerGrid->setColumnStretch(0, 3);
     innerGrid->setColumnStretch(1, 1);
     grid->addWidget(inner, line, 0, 1, 3);
-    auto* water = new QPushButton(QStringLiteral("Rawprobe"), frame);
+    auto* water = new QPushButton(text(2678), frame);
     water->setObjectName(QStringLiteral("cmdWater(%1)").arg(index));
     water->setMinimumSize(px(2200), px(900));
     connect(water, &QPushButton::clicked, this, [this] { cmdWater_Click(); });
@@ -408,38 +409,37 @@ void frmDataT::buildWaterFrames() {
     columnOf(frame)->addLayout(grid);
     columnOf(frame)->addStretch();
   };
-  build(QStringLiteral("fraWaterTST"), QStringLiteral("WATER TST"), QStringLiteral("lblDateTST"),
-        {{"External Water Source", "lblExtWater"}, {"Substrate Only", "lblSubstrateTST"}},
-        {{"External Water Source - Substrate Only   =", "lblExtSub"}}, 0);
-  build(QStringLiteral("fraWaterTPM"), QStringLiteral("WATER TPM"), QStringLiteral("lblDateTPM"),
-        {{"Probe Water", "lblProbeWater"}, {"Water dispensed from the pump", "lblPumpWater"}, {"Substrate Only", "lblSubstrateTPM"}},
-        {{"Probe Water - Substrate Only     =", "lblProbeSub"}, {"Pump Water - Substrate Only     =", "lblPumpSub"}}, 1);
+  build(QStringLiteral("fraWaterTST"), viewTitle(QStringLiteral("WATERTST")), QStringLiteral("lblDateTST"),
+        {{2671, "lblExtWater"}, {2672, "lblSubstrateTST"}}, {{2673, "lblExtSub"}}, 0);
+  build(QStringLiteral("fraWaterTPM"), viewTitle(QStringLiteral("WATERTPM")), QStringLiteral("lblDateTPM"),
+        {{2674, "lblProbeWater"}, {2675, "lblPumpWater"}, {2672, "lblSubstrateTPM"}}, {{2676, "lblProbeSub"}, {2677, "lblPumpSub"}},
+        1);
 }
 
 void frmDataT::buildTempFrame() {
-  QWidget* frame = addFrame(QStringLiteral("fraTemp"), QStringLiteral("TEMPERATURE"));
+  QWidget* frame = addFrame(QStringLiteral("fraTemp"), viewTitle(QStringLiteral("TEMPS")));
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(px(300));
-  grid->addWidget(label(frame, QStringLiteral("Date and Time of Read: ")), 0, 0);
-  grid->addWidget(valueLabel(frame, QStringLiteral("lblDateTimeTemp"), QStringLiteral("N/A")), 0, 1, 1, 3);
-  grid->addWidget(label(frame, QStringLiteral("TEMPERATURE  \u00b0C"), QStringLiteral("lblCentigrade(0)")), 1, 2);
-  grid->addWidget(label(frame, QStringLiteral("NORMAL RANGE"), QStringLiteral("lblNormalRange")), 1, 3);
+  grid->addWidget(label(frame, text(2679) + QLatin1Char(' ')), 0, 0);
+  grid->addWidget(valueLabel(frame, QStringLiteral("lblDateTimeTemp"), text(kNotAvailableText)), 0, 1, 1, 3);
+  grid->addWidget(label(frame, text(2680), QStringLiteral("lblCentigrade(0)")), 1, 2);
+  grid->addWidget(label(frame, text(2681), QStringLiteral("lblNormalRange")), 1, 3);
   struct Row {
-    const char* name;
+    int32_t name;
     const char* value;
     const TemperatureRange& range;
   };
-  const std::array<Row, 5> rows = {{{"Reagent Carousel", "lblReagTemp", ViewTexts::kReagentRange},
-                                    {"Luminometer ", "lblLumTemp", ViewTexts::kLuminometerRange},
-                                    {"Main Carousel", "lblMainTemp", ViewTexts::kMainCarouselRange},
-                                    {"Ambient System", "lblAmbientTemp", ViewTexts::kAmbientSystemRange},
-                                    {"Ambient Electrical", "lblAmbElecTemp", ViewTexts::kAmbientElectricalRange}}};
+  const std::array<Row, 5> rows = {{{2682, "lblReagTemp", ViewTexts::kReagentRange},
+                                    {2683, "lblLumTemp", ViewTexts::kLuminometerRange},
+                                    {2684, "lblMainTemp", ViewTexts::kMainCarouselRange},
+                                    {2685, "lblAmbientTemp", ViewTexts::kAmbientSystemRange},
+                                    {2686, "lblAmbElecTemp", ViewTexts::kAmbientElectricalRange}}};
   int index = 0;
   for (const Row& row : rows) {
     const int line = index + 2;
-    grid->addWidget(label(frame, QString::fromLatin1(row.name)), line, 0);
+    grid->addWidget(label(frame, text(row.name)), line, 0);
     grid->addWidget(label(frame, QStringLiteral("="), QStringLiteral("lblEqualSign(%1)").arg(index)), line, 1);
-    grid->addWidget(valueLabel(frame, QString::fromLatin1(row.value), QStringLiteral("N/A")), line, 2);
+    grid->addWidget(valueLabel(frame, QString::fromLatin1(row.value), text(kNotAvailableText)), line, 2);
     grid->addWidget(label(frame, row.range.text()), line, 3);
     ++index;
   }
@@ -451,39 +451,39 @@ void frmDataT::buildTempFrame() {
 }
 
 void frmDataT::buildBarcodeFrame() {
-  QWidget* frame = addFrame(QStringLiteral("fraBarcode"), QStringLiteral("BARCODE READER"));
+  QWidget* frame = addFrame(QStringLiteral("fraBarcode"), viewTitle(QStringLiteral("BCODE")));
   m_lstBarcode = new QListWidget(frame);
   m_lstBarcode->setObjectName(QStringLiteral("lstBarcode"));
   m_lstBarcode->setFont(arial(10, false));
   auto* row = new QHBoxLayout;
   row->addWidget(m_lstBarcode, 1);
   auto* side = new QVBoxLayout;
-  side->addWidget(label(frame, QStringLiteral("Current Read"), QStringLiteral("lblCurrentRead")));
+  side->addWidget(label(frame, text(2687), QStringLiteral("lblCurrentRead")));
   side->addStretch();
-  side->addWidget(label(frame, QStringLiteral("Past Reads"), QStringLiteral("lblPastReads")));
+  side->addWidget(label(frame, text(2688), QStringLiteral("lblPastReads")));
   row->addLayout(side);
   columnOf(frame)->addLayout(row, 1);
 }
 
 void frmDataT::buildReagentFrame() {
-  QWidget* frame = addFrame(QStringLiteral("fraReagent"), QStringLiteral("REAGENT CAROUSEL"));
+  QWidget* frame = addFrame(QStringLiteral("fraReagent"), viewTitle(QStringLiteral("RBCODE")));
   auto* inner = new QFrame(frame);
   inner->setObjectName(QStringLiteral("fraReagentPositions"));
   inner->setFrameShape(QFrame::Box);
   auto* grid = new QGridLayout(inner);
   grid->setVerticalSpacing(0);
-  const std::array<const char*, 4> headings = {"Position", "Reagent Name", "Lot Number", "Part"};
+  const std::array<int32_t, 4> headings = {2689, 2690, 2691, 2692};
   auto* headingRow = new QGridLayout;
   for (int column = 0; column < 4; ++column) {
-    headingRow->addWidget(label(frame, QString::fromLatin1(headings[static_cast<size_t>(column)])), 0, column);
+    headingRow->addWidget(label(frame, text(headings[static_cast<size_t>(column)])), 0, column);
     grid->setColumnStretch(column, column == 1 ? 3 : 2);
     headingRow->setColumnStretch(column, column == 1 ? 3 : 2);
   }
   for (int i = 0; i < instrument::kCarouselPositions; ++i) {
     grid->addWidget(label(inner, QString::number(i + 1), QStringLiteral("lblPos%1").arg(i + 1)), i, 0);
-    grid->addWidget(label(inner, QStringLiteral("Empty"), QStringLiteral("lblName(%1)").arg(i)), i, 1);
-    grid->addWidget(label(inner, QStringLiteral("Empty"), QStringLiteral("lblLot(%1)").arg(i)), i, 2);
-    grid->addWidget(label(inner, QStringLiteral("Empty"), QStringLiteral("lblPart(%1)").arg(i)), i, 3);
+    grid->addWidget(label(inner, text(kEmptyText), QStringLiteral("lblName(%1)").arg(i)), i, 1);
+    grid->addWidget(label(inner, text(kEmptyText), QStringLiteral("lblLot(%1)").arg(i)), i, 2);
+    grid->addWidget(label(inner, text(kEmptyText), QStringLiteral("lblPart(%1)").arg(i)), i, 3);
   }
   columnOf(frame)->addLayout(headingRow);
   columnOf(frame)->addWidget(inner, 1);
@@ -491,7 +491,7 @@ void frmDataT::buildReagentFrame() {
 
 void frmDataT::buildConfigFrame() {
   QWidget* frame = addFrame(QStringLiteral("fraConfig"), QString());
-  QLabel* title = label(frame, QStringLiteral("CONFIGURATION TABLE"), QStringLiteral("lblConfigTitle"));
+  QLabel* title = label(frame, viewTitle(QStringLiteral("TABLE")), QStringLiteral("lblConfigTitle"));
   title->setFont(arial(14.25));
   title->setAlignment(Qt::AlignCenter);
   m_gridConfig = new QTableWidget(frame);
@@ -564,15 +564,15 @@ void frmDataT::ShowFrame() {
     } else if (word == QLatin1String("TABLE")) {
       frame = QStringLiteral("fraConfig");
       resetConfigGrid();
-      m_cmdPrint->setText(QStringLiteral("Print"));
+      m_cmdPrint->setText(text(2667));
     } else {
       frame = QStringLiteral("fraDataT");
       resetDataGrid();
       m_lblGetData->setText(viewTitle(m_selection));
-      m_cmdPrint->setText(QStringLiteral("Print"));
+      m_cmdPrint->setText(text(2667));
     }
     // The five views whose print-out is the picture of the window.
-    if (frame != QLatin1String("fraConfig") && frame != QLatin1String("fraDataT")) m_cmdPrint->setText(QStringLiteral("Print Screen"));
+    if (frame != QLatin1String("fraConfig") && frame != QLatin1String("fraDataT")) m_cmdPrint->setText(text(kPrintScreenText));
     m_cmdSave->setVisible(files);
     m_cmdRetrieve->setVisible(files && frame != QLatin1String("fraConfig"));
     m_frames->setCurrentWidget(m_frames->findChild<QWidget*>(frame));
@@ -585,10 +585,8 @@ void frmDataT::resetDataGrid() {
   m_gridData->clear();
   m_gridData->setColumnCount(kDataColumns);
   QStringList headers{QString()};
-  headers << QStringLiteral("Sample Number") << QStringLiteral("Test Type") << QStringLiteral("Date and Time")
-          << QStringLiteral("Average CPS") << QStringLiteral("CV") << QStringLiteral("Cleaned CPS")
-          << QStringLiteral("Cleaned CV") << QStringLiteral("Dark Counts") << QStringLiteral("Atten. Dec Counts");
-  for (int i = 1; i <= instrument::kPMTCounts; ++i) headers << QStringLiteral("Raw CPS %1").arg(i);
+  for (const int32_t heading : {2694, 2695, 2696, 2697, 2698, 2699, 2710, 2711, 2712}) headers << text(heading);
+  for (int i = 1; i <= instrument::kPMTCounts; ++i) headers << text(2713).arg(i);
   m_gridData->setHorizontalHeaderLabels(headers);
   m_gridData->setRowCount(1);
   m_gridData->setItem(0, 0, new QTableWidgetItem(QStringLiteral(" 1")));
@@ -604,7 +602,7 @@ void frmDataT::resetConfigGrid() {
   const QSignalBlocker blocker(m_gridConfig);
   m_gridConfig->clear();
   m_gridConfig->setColumnCount(3);
-  m_gridConfig->setHorizontalHeaderLabels({QStringLiteral("Sensor Position"), QStringLiteral("Error Steps"), QStringLiteral("Extra Steps")});
+  m_gridConfig->setHorizontalHeaderLabels({text(2714), text(2715), text(2716)});
   m_gridConfig->setRowCount(ConfigTable::kShownPositions);
   for (int r = 0; r < ConfigTable::kShownPositions; ++r) {
     m_gridConfig->setItem(r, 0, new QTableWidgetItem(QString::fromLatin1(ConfigTable::sensorNames()[static_cast<size_t>(r)])));
@@ -650,7 +648,7 @@ void frmDataT::setReading(const QString& objectName, const QString& text, bool o
   // A reading outside its normal range stands out in red and says why when pointed at.
   l->setProperty("outsideRange", outside);
   l->setStyleSheet(outside ? QStringLiteral("color: #c00000; font-weight: bold;") : QString());
-  l->setToolTip(outside ? QStringLiteral("outside its normal range %1").arg(range.text()) : QString());
+  l->setToolTip(outside ? rawprobe::text(2742).arg(range.text()) : QString());
 }
 
 QString frmDataT::generalDate(double dayCount) const {
@@ -667,7 +665,7 @@ std::optional<QString> frmDataT::testName(int32_t id) { return m_testNames->name
 
 void frmDataT::FillDataObject(const instrument::typeTestResults& record) {
   trapped("FillDataObject", [&] {
-    const QString name = testName(record.nAssayNumber).value_or(QStringLiteral("None"));
+    const QString name = testName(record.nAssayNumber).value_or(text(2745));
     const DataResults results = DataResults::fromRecord(record, name, platform::Clock::now());
     const QString word = m_selection;
     if (word == QLatin1String("WATERTST") || word == QLatin1String("WATERTPM")) {
@@ -749,16 +747,18 @@ void frmDataT::cmdWater_Click() {
 }
 
 QString frmDataT::viewTitle(const QString& word) {
-  // The analyser's words for its count runs, as a person reads them.
-  static const std::map<QString, QString> titles = {
-      {QStringLiteral("BKCNDCNT"), QStringLiteral("Background counts")}, {QStringLiteral("DARKCNT"), QStringLiteral("Dark counts")},
-      {QStringLiteral("LUMTEST4"), QStringLiteral("Luminometer test 4")}, {QStringLiteral("LUMTEST5"), QStringLiteral("Luminometer test 5")},
-      {QStringLiteral("PMTCOUNT"), QStringLiteral("Photomultiplier counts")}, {QStringLiteral("V1TEST"), QStringLiteral("V1 test")},
-      {QStringLiteral("V2TEST"), QStringLiteral("V2 test")},               {QStringLiteral("V4TEST"), QStringLiteral("V4 test")},
-      {QStringLiteral("WATER"), QStringLiteral("Water test")}};
+  // Every view by the heading the window shows over it: the analyser's words for its count runs as a
+  // person reads them, and the headings of the other views.
+  static const std::map<QString, int32_t> titles = {
+      {QStringLiteral("TEMPS"), 2717},    {QStringLiteral("BCODE"), 2718},    {QStringLiteral("BCODETST"), 2718},
+      {QStringLiteral("RBCODE"), 2719},   {QStringLiteral("WATERTST"), 2720}, {QStringLiteral("WATERTPM"), 2721},
+      {QStringLiteral("TABLE"), 2722},    {QStringLiteral("BKCNDCNT"), 2723}, {QStringLiteral("DARKCNT"), 2724},
+      {QStringLiteral("LUMTEST4"), 2725}, {QStringLiteral("LUMTEST5"), 2726}, {QStringLiteral("PMTCOUNT"), 2727},
+      {QStringLiteral("V1TEST"), 2728},   {QStringLiteral("V2TEST"), 2729},   {QStringLiteral("V4TEST"), 2730},
+      {QStringLiteral("WATER"), 2731}};
   const auto found = titles.find(word.toUpper());
-  if (found != titles.end()) return found->second;
-  return word.isEmpty() ? QStringLiteral("Raw counts") : QStringLiteral("Raw counts: %1").arg(word);
+  if (found != titles.end()) return text(found->second);
+  return word.isEmpty() ? text(2732) : text(2733).arg(word);
 }
 
 QString frmDataT::GetExtension(const QString& word) {
@@ -772,6 +772,10 @@ QString frmDataT::GetExtension(const QString& word) {
   const auto found = extensions.find(word);
   const QString extension = found == extensions.end() ? QStringLiteral("GDT") : found->second;
   return QStringLiteral("(*.%1)|*.%1").arg(extension);
+}
+
+bool frmDataT::hasViewExtension(const QString& path, const QString& word) {
+  return path.endsWith(GetExtension(word).right(3), Qt::CaseInsensitive);
 }
 
 namespace {
@@ -803,22 +807,22 @@ void frmDataT::cmdSave_Click() {
     if (word == QLatin1String("TABLE")) {
       // Blank cells are no table: writing zeros over the analyser's file would lose its step table.
       if (!m_table.filled()) {
-        prompts().ask(QMessageBox::Information, QStringLiteral("System Configurations"),
-                      platform::TextServer().GetText(kNoTableText), QMessageBox::Ok);
+        prompts().ask(QMessageBox::Information, text(kSystemConfigurationsText),
+                      text(kNoTableText), QMessageBox::Ok);
         return;
       }
       keptOpen("cmdSave_Click", kSaveFailedText, [this] { m_table.SaveConfig(ConfigTable::configFilePath()); });
       return;
     }
     for (;;) {
-      QString path = prompts().chooseFile(true, QStringLiteral("Save %1 file.").arg(word), GetExtension(word));
+      QString path = prompts().chooseFile(true, text(2735).arg(word), GetExtension(word));
       if (path.isEmpty()) return;
-      // A name typed without an extension gets the view's, so that Retrieve takes the file back.
-      if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + GetExtension(word).right(3);
+      // A name that does not end with the view's extension gets it, so that Retrieve takes the file back.
+      if (!hasViewExtension(path, word)) path += QLatin1Char('.') + GetExtension(word).right(3);
       if (QFileInfo::exists(path)) {
         const QMessageBox::StandardButton answer =
-            prompts().ask(QMessageBox::Warning, QStringLiteral("File Exists"),
-                          QStringLiteral("The file %1 already exists, do you want to replace it?").arg(QFileInfo(path).fileName()),
+            prompts().ask(QMessageBox::Warning, text(2736),
+                          text(2737).arg(QFileInfo(path).fileName()),
                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::No) continue;
         if (answer != QMessageBox::Yes) return;
@@ -848,16 +852,16 @@ void frmDataT::cmdRetrieve_Click() {
   trapped("cmdRetrieve_Click", [this] {
     const QString word = m_selection;
     const QString filter = GetExtension(word);
-    const QString path = prompts().chooseFile(false, QStringLiteral("Select a %1 file to view.").arg(word), filter);
+    const QString path = prompts().chooseFile(false, text(2738).arg(word), filter);
     if (path.isEmpty()) return;
     const QString extension = filter.right(3);
-    if (path.right(3).compare(extension, Qt::CaseInsensitive) != 0) {
-      prompts().ask(QMessageBox::Information, QStringLiteral("Retrieve Data"),
-                    QStringLiteral("Improper file format. Use %1 extension.").arg(extension), QMessageBox::Ok);
+    if (!hasViewExtension(path, word)) {
+      prompts().ask(QMessageBox::Information, text(kRetrieveDataText),
+                    text(2739).arg(extension), QMessageBox::Ok);
       return;
     }
     if (!QFileInfo::exists(path)) {
-      prompts().ask(QMessageBox::Information, QStringLiteral("Retrieve Data"), QStringLiteral("The File Does Not Exist."),
+      prompts().ask(QMessageBox::Information, text(kRetrieveDataText), text(2740),
                     QMessageBox::Ok);
       return;
     }
@@ -951,7 +955,7 @@ void frmDataT::gridConfig_LeaveCell(int row, int column) {
   trapped("gridConfig_leaveCell", [&] {
     const ConfigTable::Edit edit = m_table.edit(row, column, m_txtInput->text().trimmed());
     if (!edit.accepted) {
-      prompts().ask(QMessageBox::Information, QStringLiteral("System Configurations"), edit.refusal, QMessageBox::Ok);
+      prompts().ask(QMessageBox::Information, text(kSystemConfigurationsText), edit.refusal, QMessageBox::Ok);
       return;
     }
     m_gridConfig->item(row, column)->setText(edit.cellText);
@@ -1088,7 +1092,7 @@ void frmDataT::printEnded() {
   const std::shared_ptr<PrintOutcome> outcome = m_printWatcher.result();
   keptOpen("cmdPrint_Click", kPrintFailedText, [&] {
     if (outcome->error) throw *outcome->error;
-    if (prompts().tellDone) prompts().tellDone(QStringLiteral("Diagnostics"), QStringLiteral("Printed to %1").arg(outcome->where));
+    if (prompts().tellDone) prompts().tellDone(text(kDiagnosticsText), text(2743).arg(outcome->where));
   });
 }
 
@@ -1102,8 +1106,8 @@ void frmDataT::cmdExit_Click() {
   trapped("cmdExit_Click", [this] {
     if (m_mode == QLatin1String("R") && m_selection == QLatin1String("TABLE")) {
       const QMessageBox::StandardButton answer =
-          prompts().ask(QMessageBox::NoIcon, QStringLiteral("System Configurations"),
-                        QStringLiteral("Would you like to restore the original configurations?"),
+          prompts().ask(QMessageBox::NoIcon, text(kSystemConfigurationsText),
+                        text(2744),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
       if (answer != QMessageBox::Yes && answer != QMessageBox::No) return;
       if (answer == QMessageBox::Yes) ConfigTable::RestoreConfig(ConfigTable::configFilePath());

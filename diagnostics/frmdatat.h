@@ -105,7 +105,11 @@ class frmDataT : public QWidget {
   void cmdWater_Click();
 
   static QString GetExtension(const QString& word);
-  // The title of the data view of a selection word ("PMTCOUNT": "Photomultiplier counts").
+  // Whether a file name ends with the view's extension (letter case aside): Retrieve takes only such a
+  // file, and Save adds the extension to any other name.
+  static bool hasViewExtension(const QString& path, const QString& word);
+  // The heading the window shows over the view of a selection word ("PMTCOUNT": "Photomultiplier counts",
+  // "TEMPS": "TEMPERATURE"); print-outs are named after it.
   static QString viewTitle(const QString& word);
 
   // What the views hold, for the listings and for tests.

@@ -1,5 +1,6 @@
 #include "diagnostics/viewtexts.h"
 
+#include "platform/core/textserver.h"
 #include "results/controlbytedecoder.h"
 
 #include <cmath>
@@ -103,12 +104,14 @@ std::optional<QString> ViewTexts::barcodeLine(const instrument::typeLoadTube& tu
 ReagentPositionTexts ViewTexts::reagentPosition(const instrument::typeReagentCarousel& record, int index,
                                                 const TestNameLookup& testName) {
   const int control = record.nReagentControl.value(index);
-  if (control > kLastShownControl) return {QStringLiteral("Empty"), QStringLiteral("Empty"), QStringLiteral("Empty")};
+  // "Empty", and "Test- %1 not found" for a reagent whose test is not known.
+  const platform::TextServer server;
+  if (control > kLastShownControl) return {server.GetText(2693), server.GetText(2693), server.GetText(2693)};
   ReagentPositionTexts texts;
   texts.part = QString(QChar(u'A' + (control & 3)));
   texts.lot = QString::number(record.nReagentLot.value(index));
   const int number = record.nReagentNumber.value(index);
-  texts.name = testName(number).value_or(QStringLiteral("Test- %1 not found").arg(number));
+  texts.name = testName(number).value_or(server.GetText(2746).arg(number));
   return texts;
 }
 

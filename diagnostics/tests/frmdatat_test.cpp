@@ -1,6 +1,7 @@
 // The diagnostics window offscreen: selection and routing, the views, files, printing, the table's
 // editing and exit, and errors that close the window without holding up the analyser's line.
 #include "diagnostics/tests/rawprobefixture.h"
+#include "programs/common/tests/cataloguewalk.h"
 
 #include "platform/core/colorscheme.h"
 #include "platform/core/error.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -357,13 +359,14 @@ TEST_F(Window, TheTableIsSavedOnlyOnceReceivedOrEdited) {
 
 // A name typed without an extension is saved with the view's, so that Retrieve takes it back; a name
 // with an extension keeps it.
-TEST_F(Window, SaveAddsTheViewsExtensionToANameWithoutOne) {
+TEST_F(Window, SaveAddsTheViewsExtensionToANameThatDoesNotEndWithIt) {
   const struct {
     const char* selection;
     const char* typed;
     const char* written;
   } cases[] = {{"PMTCOUNT-V", "pmt1", "pmt1.PCT"}, {"WATERTST-V", "water", "water.TST"}, {"DARKCNT-V", "dark.DCT", "dark.DCT"},
-               {"PMTCOUNT-V", "run.7/pmt2", "run.7/pmt2.PCT"}};
+               {"PMTCOUNT-V", "run.7/pmt2", "run.7/pmt2.PCT"}, {"PMTCOUNT-V", "run.14dec", "run.14dec.PCT"},
+               {"V1TEST-V", "first.txt", "first.txt.V1T"}, {"PMTCOUNT-V", "kept.pct", "kept.pct"}};
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("run.7")));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -385,6 +388,45 @@ TEST_F(Window, SaveAddsTheViewsExtensionToANameWithoutOne) {
     EXPECT_TRUE(asked.empty()) << asked.front().text.toStdString();
     EXPECT_EQ(window()->dataRows(), rows);
   }
+}
+
+TEST_F(Window, EveryViewIsTitledAsTheWindowHeadsIt) {
+  // Print-outs are named after viewTitle: it must be the heading a person sees over the view.
+  for (const char* word : {"BKCNDCNT", "DARKCNT", "LUMTEST4", "LUMTEST5", "PMTCOUNT", "V1TEST", "V2TEST", "V4TEST", "TEMPS",
+                           "BCODE", "BCODETST", "RBCODE", "WATERTST", "WATERTPM", "ADJUST"}) {
+    SCOPED_TRACE(word);
+    collab.setSelection(QString::fromLatin1(word) + QStringLiteral("-V"));
+    ASSERT_NE(window(), nullptr);
+    const QString title = frmDataT::viewTitle(window()->Selection());
+    EXPECT_FALSE(title.startsWith(QStringLiteral("Raw counts"))) << title.toStdString();
+    QStringList headings;
+    const QWidget* frame = window()->findChild<QWidget*>(window()->visibleFrame());
+    ASSERT_NE(frame, nullptr);
+    for (const QLabel* label : frame->findChildren<QLabel*>()) {
+      if (label->isVisible() && label->font().pointSizeF() > 14) headings << label->text();
+    }
+    EXPECT_EQ(headings, QStringList{title});
+  }
+}
+
+// Read in German and in French, every text each view shows (its heading, captions, column headings and
+// buttons) is a text of the catalogue, or data (the serial number, counts, dates and temperatures).
+TEST_F(Window, EveryViewsTextsAreCatalogueTextsInGermanAndInFrench) {
+  for (const int32_t language : common::testsupport::kWalkedLanguages) {
+    SCOPED_TRACE(language);
+    const common::testsupport::SpokenLanguage spoken(language);
+    const common::testsupport::CatalogueWalk walk(language, {QString::fromLatin1(kSerial)});
+    for (const char* word : {"PMTCOUNT", "TEMPS", "BCODE", "RBCODE", "WATERTST", "WATERTPM", "ADJUST"}) {
+      SCOPED_TRACE(word);
+      frmDataT::unload();
+      settle();
+      collab.setSelection(QString::fromLatin1(word) + QStringLiteral("-V"));
+      ASSERT_NE(window(), nullptr);
+      EXPECT_EQ(walk.said(*window()), "");
+    }
+  }
+  frmDataT::unload();
+  settle();
 }
 
 TEST_F(Window, AnErrorClosesTheWindowAfterTheEventReturns) {

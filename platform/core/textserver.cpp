@@ -3,6 +3,7 @@
 #include "globals/varenluxglobals.h"
 #include "platform/core/textcatalogue.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace platform {
@@ -20,6 +21,16 @@ QString TextServer::GetText(int32_t lTextNumber) const {
   if (auto text = catalogue.text(lTextNumber, m_language)) return *text;
   if (auto english = catalogue.text(lTextNumber, globals::ENGLISH)) return *english;
   return QString();
+}
+
+QStringList TextServer::GetTextsOfOneLanguage(const QList<int32_t>& numbers) const {
+  const TextCatalogue& catalogue = TextCatalogue::builtIn();
+  const bool whole = std::all_of(numbers.begin(), numbers.end(),
+                                 [&](int32_t number) { return catalogue.text(number, m_language).has_value(); });
+  const TextServer speaker(whole ? m_language : int32_t{globals::ENGLISH});
+  QStringList texts;
+  for (const int32_t number : numbers) texts << speaker.GetText(number);
+  return texts;
 }
 
 void TextServer::setProcessLanguage(int32_t language) { g_processLanguage.store(language); }

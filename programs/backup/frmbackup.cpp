@@ -35,6 +35,7 @@ namespace safekeep {
 namespace {
 constexpr int32_t kFailedText = 2210;        // "Backup failed:"
 constexpr int32_t kBackupFolderText = 2478;  // "Backup folder:"
+constexpr int32_t kSettingInFileText = 2489;  // "(%1 in %2)": the setting's section and key, the settings file
 constexpr int32_t kNotSetText = 2479;        // "not set"
 constexpr int32_t kFileCopiedText = 2760;    // "%1 file copied"
 constexpr int32_t kFilesCopiedText = 2761;   // "%1 files copied"
@@ -231,9 +232,9 @@ void frmBackup::LoadConfSettings() {
     m_boxes[kRawBox]->setText(QString::number(m_objBackup->MaxRawData()));
     // Where the copies go is set in the settings file, not here: the tab names the file and the key.
     const QString folder = m_objBackup->BackupFolder();
-    m_backupFolder->setText(QStringLiteral("%1 %2\n(PATHS/PATH_TO_BACKUPS in %3)")
-                                .arg(text(kBackupFolderText), folder.isEmpty() ? text(kNotSetText) : folder,
-                                     platform::SettingsStore::filePath()));
+    m_backupFolder->setText(text(kBackupFolderText) + QLatin1Char(' ') + (folder.isEmpty() ? text(kNotSetText) : folder) +
+                            QLatin1Char('\n') +
+                            text(kSettingInFileText).arg(QStringLiteral("PATHS/PATH_TO_BACKUPS"), platform::SettingsStore::filePath()));
   });
 }
 

@@ -44,6 +44,8 @@ constexpr int kIconTwips = 960;
 constexpr int kButtonWidthTwips = 1935;
 constexpr int kButtonHeightTwips = 975;
 constexpr int kButtonGapTwips = 100;
+// "%1 in %2 s": the default answer's caption and the whole seconds until the time-out gives it.
+constexpr int32_t kTextTimeLeft = 2495;
 
 int px(int twips) { return twips / frmMessage::kTwipsPerPixel; }
 
@@ -259,7 +261,7 @@ int frmMessage::secondsLeft() const {
 
 void frmMessage::showTimeLeft() {
   if (!m_tmrMessage.isActive()) return;
-  m_lblTimeLeft->setText(QStringLiteral("%1 in %2 s").arg(m_defaultCaption).arg(secondsLeft()));
+  m_lblTimeLeft->setText(platform::TextServer().GetText(kTextTimeLeft).arg(m_defaultCaption).arg(secondsLeft()));
 }
 
 void frmMessage::SScmdAction_Click(int index) {
@@ -279,7 +281,9 @@ void frmMessage::SScmdAction_Click(int index) {
 void frmMessage::tmrMessage_Timer() {
   if (!m_loaded) return;
   m_tmrMessage.stop();
+  m_timedOut = true;
   emit ButtonPressed(m_answer);
+  m_timedOut = false;
   Unload();
 }
 

@@ -70,6 +70,8 @@ class frmMessage : public QDialog {
   int secondsLeft() const;
   QLabel* timeLeftLabel() const { return m_lblTimeLeft; }
   bool loaded() const { return m_loaded; }
+  // Whether the answer being given (during ButtonPressed) came from the time-out, not from a click.
+  bool timedOut() const { return m_timedOut; }
 
  signals:
   // Raised with the answer of a modeless click, or with the stored answer on the time-out; a receiver
@@ -96,6 +98,7 @@ class frmMessage : public QDialog {
   QString m_defaultCaption;
   bool m_modal = false;
   bool m_loaded = false;
+  bool m_timedOut = false;
   int32_t m_answer = 0;
   int m_escapeButton = -1;
 };

@@ -1,5 +1,7 @@
 #include "programs/common/pickerframe.h"
 
+#include "platform/core/textserver.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,9 +16,11 @@ PickerFrame::PickerFrame(const char* name, const char* acceptName, const char* d
   setProperty("keepCharset", true);
   m_layout = new QVBoxLayout(this);
   auto* buttons = new QHBoxLayout;
-  m_acceptButton = new QPushButton(QStringLiteral("OK"), this);
+  // "OK" and "Cancel" in the configured language.
+  const platform::TextServer texts;
+  m_acceptButton = new QPushButton(texts.GetText(373), this);
   m_acceptButton->setObjectName(QString::fromLatin1(acceptName));
-  m_dismissButton = new QPushButton(QStringLiteral("Cancel"), this);
+  m_dismissButton = new QPushButton(texts.GetText(102), this);
   m_dismissButton->setObjectName(QString::fromLatin1(dismissName));
   buttons->addStretch();
   buttons->addWidget(m_acceptButton);

@@ -6,6 +6,7 @@
 #include "programs/controlchart/helppicture.h"
 
 #include "platform/core/commandline.h"
+#include "platform/core/runtimefolder.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     commandLine.processOrExit(arguments);
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The build runs this where no session names a runtime folder: the program takes its own, as every
+  // program does, so that Qt does not warn while the application object is made.
+  platform::RuntimeFolder::prepare();
   QApplication app(argc, argv);
   const QString folder = parser.positionalArguments().first();
   QTextStream err(stderr);

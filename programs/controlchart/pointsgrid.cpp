@@ -86,7 +86,13 @@ QString PointsGrid::cell(int row, int column) const {
   return item ? item->text() : QString();
 }
 
-void PointsGrid::setCell(int row, int column, const QString& text) { itemAt(row, column)->setText(text); }
+void PointsGrid::setCell(int row, int column, const QString& text) {
+  QTableWidgetItem* item = itemAt(row, column);
+  item->setText(text);
+  // A comment is often longer than its column (the window's edge cuts it): the whole of it is the
+  // cell's tooltip.
+  if (column == kComment) item->setToolTip(text);
+}
 
 QColor PointsGrid::background(int row, int column) const {
   const QTableWidgetItem* item = this->item(row, column);

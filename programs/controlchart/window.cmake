@@ -21,8 +21,8 @@ vl_add_tests(controlchart_tests
 vl_add_tests(qcgraphprogram_tests
   SOURCES tests/qcgraphprogram_test.cpp
   LIBS controlchart_testing)
-target_compile_definitions(qcgraphprogram_tests PRIVATE VL_QCGRAPH_PROGRAM="$<TARGET_FILE:vl-qcgraph>")
-add_dependencies(qcgraphprogram_tests vl-qcgraph)
+target_compile_definitions(qcgraphprogram_tests PRIVATE VL_QCGRAPH_PROGRAM="$<TARGET_FILE:vl-qcgraph>"
+                                                      VL_QCHELP_PROGRAM="$<TARGET_FILE:vl-qchelp-pictures>")
 
 # The help pictures beside the program (folder "multimedia"), painted by the chart's painter.
 add_executable(vl-qchelp-pictures helppictures.cpp)
@@ -36,6 +36,7 @@ add_custom_command(
   COMMENT "Painting the QC graph's help pictures")
 add_custom_target(qchelp_pictures ALL DEPENDS ${VL_QCHELP_FOLDER}/TrendscopeHelpFile_English.bmp)
 add_dependencies(vl-qcgraph qchelp_pictures)
+add_dependencies(qcgraphprogram_tests vl-qcgraph vl-qchelp-pictures)
 target_compile_definitions(controlchart_tests PRIVATE VL_REPORT_LAYOUTS="${PROJECT_SOURCE_DIR}/reports/layouts"
                                                      VL_QCHELP_PICTURES="${VL_QCHELP_FOLDER}")
 add_dependencies(controlchart_tests qchelp_pictures)

@@ -15,6 +15,11 @@ QString ExportGlobals::text(int32_t number) const {
   return platform::TextServer().GetText(number);
 }
 
+QStringList ExportGlobals::texts(const QList<int32_t>& numbers) const {
+  if (g_objStringRetriever) return g_objStringRetriever->GetTextsOfOneLanguage(numbers);
+  return platform::TextServer().GetTextsOfOneLanguage(numbers);
+}
+
 ExportGlobals& Globals() {
   static ExportGlobals globals;
   return globals;

@@ -26,6 +26,8 @@ struct ExportGlobals {
 
   // The text of a number from the process's text server (one of the process language when none).
   QString text(int32_t number) const;
+  // The texts of one message, all in one language (see TextServer::GetTextsOfOneLanguage).
+  QStringList texts(const QList<int32_t>& numbers) const;
   // The host's strip in pixels of the screen (1440 twips an inch at the screen's logical resolution).
   int sizeAdjustmentPixels() const;
   // The host's back colour; an invalid colour when the host handed none (0).

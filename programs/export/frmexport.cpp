@@ -47,6 +47,7 @@ constexpr int32_t kTextGathering = 2550;
 constexpr int32_t kTextRowsGathered = 2551;
 constexpr int32_t kTextWritingTo = 2552;
 constexpr int32_t kTextRows = 2553;
+constexpr int32_t kTextIncompleteRows = 1491;
 constexpr int32_t kTextFolder = 2554;
 constexpr int32_t kTextPrinting = 2555;
 constexpr int32_t kTextPrintedTo = 2556;
@@ -139,7 +140,8 @@ void frmExport::build() {
   m_SScmdDateTime = panel(range, QStringLiteral("SScmdDateTime"), 162, [this] { SScmdDateTime_Click(); });
   m_lblDateTime = new QLabel(range);
   m_lblDateTime->setObjectName(QStringLiteral("lblDateTime"));
-  m_lblDateTime->setWordWrap(true);
+  // One line, "start  to  end": the range is read at a glance (wrapped it broke inside the dates).
+  m_lblDateTime->setWordWrap(false);
   rangeLayout->addWidget(m_SScmdDateTime);
   rangeLayout->addWidget(m_lblDateTime);
   grid->addWidget(range, 0, 0);
@@ -767,7 +769,7 @@ void frmExport::exportGathered(bool found) {
     return;
   }
   m_incompleteRows = list.IncompleteCount();
-  const QString incomplete = text(1491) + QLatin1Char(' ') + QString::number(m_incompleteRows);
+  const QString incomplete = text(kTextIncompleteRows) + QLatin1Char(' ') + QString::number(m_incompleteRows);
   const ExportGlobals& g = Globals();
   switch (m_nExportMethod) {
     case 0:
@@ -887,10 +889,12 @@ void frmExport::writingEnded() {
         return;
       case ExportFileOutcome::Written: {
         m_bOverwriteConfirmed = false;
-        // Which file, and how many rows: the person has to find the file and trust it is whole.
-        const QString written = text(234) + QStringLiteral("\n") + QDir::toNativeSeparators(m_txtFileName->text()) +
-                                QStringLiteral("\n") + QString::number(m_colExport.size()) + QLatin1Char(' ') + text(kTextRows);
-        show(m_incompleteRows > 0 ? written + QStringLiteral("\n") + text(1491) + QLatin1Char(' ') + QString::number(m_incompleteRows)
+        // Which file, and how many rows: the person has to find the file and trust it is whole. The
+        // box's words are of one language.
+        const QStringList words = Globals().texts({234, kTextRows, kTextIncompleteRows});
+        const QString written = words[0] + QStringLiteral("\n") + QDir::toNativeSeparators(m_txtFileName->text()) +
+                                QStringLiteral("\n") + QString::number(m_colExport.size()) + QLatin1Char(' ') + words[1];
+        show(m_incompleteRows > 0 ? written + QStringLiteral("\n") + words[2] + QLatin1Char(' ') + QString::number(m_incompleteRows)
                                   : written,
              m_incompleteRows > 0 ? common::EXCLAMATION : common::INFORMATION);
         return;

@@ -1,5 +1,7 @@
 #include "programs/layouteditor/layoutdesigner.h"
 
+#include "platform/core/textserver.h"
+
 #include <QComboBox>
 #include <QGraphicsView>
 #include <QHBoxLayout>
@@ -17,13 +19,15 @@ QString mm(double value) { return QString::number(value, 'g', 6); }
 LayoutDesigner::LayoutDesigner(QWidget* parent) : QWidget(parent) {
   m_scene = new DesignerScene(this);
   auto* tools = new QHBoxLayout;
-  auto* captionLabel = new QLabel(QStringLiteral("Caption"), this);
+  // "Caption" and "Delete" in the configured language.
+  const platform::TextServer texts;
+  auto* captionLabel = new QLabel(texts.GetText(1311), this);
   captionLabel->setObjectName(QStringLiteral("lblCaption"));
   m_caption = new QLineEdit(this);
   m_caption->setObjectName(QStringLiteral("txtCaption"));
   m_caption->setEnabled(false);
   captionLabel->setBuddy(m_caption);
-  m_delete = new QPushButton(QStringLiteral("Delete"), this);
+  m_delete = new QPushButton(texts.GetText(444), this);
   m_delete->setObjectName(QStringLiteral("cmdDelete"));
   m_delete->setEnabled(false);
   m_place = new QLabel(this);

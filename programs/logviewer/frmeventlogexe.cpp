@@ -4,6 +4,7 @@
 #include "programs/common/fatalmessage.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/languagecharset.h"
+#include "programs/common/middleelidedlabel.h"
 #include "programs/common/windowstyle.h"
 
 #include "logs/events.h"
@@ -133,7 +134,9 @@ void frmEventLogExe::build() {
   m_next = button("SScmdNext", this);
   m_last = button("SScmdLast", this);
   m_close = button("SScmdClose", this);
-  m_page = new QLabel(this);
+  // The status line keeps both ends of a long text ("Printing the event log (150526 events) ...") in a
+  // narrow window, and the whole of it as its tooltip.
+  m_page = new common::MiddleElidedLabel(this);
   m_page->setObjectName(QStringLiteral("lblPage"));
   m_page->setAlignment(Qt::AlignCenter);
   m_page->setMinimumWidth(160);

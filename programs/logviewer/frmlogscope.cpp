@@ -58,11 +58,24 @@ void frmLogscope::Load() { guarded([&] { Form_Load(); }); }
 // The windows this one opens speak through it.
 template <typename Window>
 void frmLogscope::relayMessages(Window& window) {
-  connect(&window, &Window::messageRequested, this, &frmLogscope::messageRequested);
+  // While a message is passed on, the window that asked is its owner (the box stands above it).
+  connect(&window, &Window::messageRequested, this,
+          [this, asking = QPointer<QWidget>(&window)](const QString& sMessage, int32_t nButtons, int32_t nIcon,
+                                                      const QString& sTitle, int32_t lTimerInterval) {
+            const QPointer<QWidget> before = m_messageOwner;
+            m_messageOwner = asking;
+            emit messageRequested(sMessage, nButtons, nIcon, sTitle, lTimerInterval);
+            m_messageOwner = before;
+          });
   connect(&window, &Window::fatalError, this, &frmLogscope::fatalError);
 }
 
 common::frmDateRange* frmLogscope::dateRange() const { return m_frmDateRange.data(); }
+
+QWidget* frmLogscope::messageOwner() {
+  if (m_messageOwner && m_messageOwner->isVisible()) return m_messageOwner->window();
+  return isVisible() ? this : nullptr;
+}
 
 frmLogscope::~frmLogscope() {
   if (m_frmDateRange) delete m_frmDateRange.data();

@@ -78,6 +78,9 @@ class frmLogscope : public QWidget {
   chronicler::Events* events() const { return m_events.get(); }
   frmEventLogExe* eventList() const { return m_list.get(); }
   common::frmDateRange* dateRange() const;
+  // The window a message being signalled belongs to: the shown window that asked for it, else this one
+  // while shown, else none.
+  QWidget* messageOwner();
 
  signals:
   // A message of this window or of the windows it opens (text, button set, icon, title, time-out in
@@ -106,6 +109,7 @@ class frmLogscope : public QWidget {
   std::unique_ptr<chronicler::Events> m_events;
   std::unique_ptr<frmEventLogExe> m_list;
   QPointer<common::frmDateRange> m_frmDateRange;
+  QPointer<QWidget> m_messageOwner;
   double m_dtStart = 0;
   double m_dtEnd = 0;
   int32_t m_enSeverity = 0;

@@ -20,5 +20,6 @@ inline constexpr int32_t EventLogNotWritten = 2421;    // "the event log could n
 inline constexpr int32_t NothingFound = 2436;          // "Nothing printed: no results found in the selected range."
 inline constexpr int32_t NothingOverLimit = 2437;      // "Nothing printed: the reports found exceed the limit of %1."
 inline constexpr int32_t NothingCancelled = 2438;      // "Nothing printed: the batch was cancelled."
+inline constexpr int32_t NothingTimedOut = 2439;       // "Nothing printed: the question timed out ..."
 
 }  // namespace bulkpress::BatchPrintText

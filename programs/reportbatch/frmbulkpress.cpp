@@ -326,7 +326,7 @@ void frmBulkpress::m_frmMessage_ButtonPressed(int32_t& nButton) {
       PrintReports();
       return;
     }
-    m_printStatus->setText(notPrintedText());
+    m_printStatus->setText(notPrintedText(m_frmMessage && m_frmMessage->timedOut()));
     EnableForms(true);
   });
 }
@@ -407,11 +407,11 @@ QString frmBulkpress::printedText() const {
   return said + why + (stop ? QStringLiteral(".") : QString());
 }
 
-QString frmBulkpress::notPrintedText() const {
+QString frmBulkpress::notPrintedText(bool timedOut) const {
   using namespace BatchPrintText;
   if (m_nBatchState == 0) return text(NothingFound);
   if (m_nBatchState == 2) return text(NothingOverLimit).arg(m_nMaxRecords);
-  return text(NothingCancelled);
+  return text(timedOut ? NothingTimedOut : NothingCancelled);
 }
 
 void frmBulkpress::SScmdClose_Click() { close(); }

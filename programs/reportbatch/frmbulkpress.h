@@ -112,8 +112,9 @@ class frmBulkpress : public QWidget {
   QString text(int32_t number) const;
   // What the window says after a whole batch: how many reports, and where they went.
   QString printedText() const;
-  // What the window says after a Print that printed nothing (none found, over the limit, cancelled).
-  QString notPrintedText() const;
+  // What the window says after a Print that printed nothing (none found, over the limit, cancelled, or its
+  // question left unanswered until it timed out).
+  QString notPrintedText(bool timedOut) const;
 
   Services m_services;
   int32_t m_enResultType = 1;

@@ -85,6 +85,24 @@ TEST(TextServer, FallsBackToEnglishAndAnswersEmptyForUnknownNumbers) {
     EXPECT_EQ(TextServer(c.language).GetText(c.number), QString::fromUtf8(c.text)) << c.language << "/" << c.number;
 }
 
+TEST(TextServer, TheTextsOfOneMessageAreOfOneLanguage) {
+  struct Case {
+    int32_t language;
+    QList<int32_t> numbers;
+    QStringList texts;
+  };
+  const Case cases[] = {
+      {globals::GERMAN, {102, 343}, {QStringLiteral("Abbrechen"), QStringLiteral("Nein")}},
+      // 216 ("Error") has no German text: the whole message is English.
+      {globals::GERMAN, {102, 216}, {QStringLiteral("Cancel"), QStringLiteral("Error")}},
+      {globals::ENGLISH, {102, 999999}, {QStringLiteral("Cancel"), QString()}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    EXPECT_EQ(TextServer(c.language).GetTextsOfOneLanguage(c.numbers), c.texts);
+  }
+}
+
 TEST(TextServer, NewServersSpeakTheProcessLanguage) {
   EXPECT_EQ(TextServer::processLanguage(), globals::ENGLISH);
   EXPECT_EQ(TextServer().GetText(102), "Cancel");

@@ -2,6 +2,7 @@
 // settings tab (edit, save, refusals shown in the message, cancel and tab switch), the key filter,
 // and the character sets of language 8. Screenshots go to the screenshot folder for a person to look at.
 #include "programs/backup/backup.h"
+#include "programs/common/tests/cataloguewalk.h"
 #include "programs/backup/frmbackup.h"
 #include "programs/backup/tests/backupfixture.h"
 #include "programs/common/digitsonly.h"
@@ -117,6 +118,28 @@ TEST_F(BackupWindow, ShowsTheTextsOfTheTextServer) {
   grab("vl-backup-window-backup-tab");
   tabs->setCurrentIndex(1);
   grab("vl-backup-window-settings-tab");
+}
+
+// Read in German and in French, every text the window shows on both tabs, before and after a run, is
+// a text of the catalogue, or data (the backup folder, the settings file, counts and times).
+TEST_F(BackupWindow, EveryTextItShowsIsACatalogueTextInGermanAndInFrench) {
+  int minute = 30;
+  for (const int32_t language : common::testsupport::kWalkedLanguages) {
+    SCOPED_TRACE(language);
+    platform::Clock::setFixed(platform::OleDate::fromParts(2025, 10, 20, 14, ++minute, 9));
+    const common::testsupport::SpokenLanguage spoken(language);
+    const common::testsupport::CatalogueWalk walk(
+        language, {backupFolder(), platform::SettingsStore::filePath(), QStringLiteral("PATHS/PATH_TO_BACKUPS")});
+    open();
+    auto* tabs = control<QTabWidget>("tbBackup");
+    for (int tab = 0; tab < 2; ++tab) {
+      tabs->setCurrentIndex(tab);
+      EXPECT_EQ(walk.said(*window), "") << tab;
+    }
+    tabs->setCurrentIndex(0);
+    runBackup();
+    EXPECT_EQ(walk.said(*window), "") << "after a run";
+  }
 }
 
 TEST_F(BackupWindow, TheSettingsTabShowsWhereTheCopiesGoAndWhichFileSaysSo) {

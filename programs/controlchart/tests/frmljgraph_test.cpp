@@ -5,6 +5,7 @@
 // print-outs read back, the date check, the help dialog, and an error published with its trail.
 // Screenshots of each state.
 #include "programs/controlchart/frmcomments.h"
+#include "programs/common/tests/cataloguewalk.h"
 #include "programs/controlchart/frmljgraph.h"
 #include "programs/controlchart/frmmoreinfo.h"
 #include "programs/controlchart/graphdata.h"
@@ -587,6 +588,32 @@ TEST_F(GraphWindow, AnEndDateBeforeTheStartClearsTheScreenAndSameDayPasses) {
   EXPECT_EQ(window->startDateText(), QStringLiteral("09/01/2025"));
   EXPECT_EQ(window->chart().model().xMaximum, 1);  // a range within one day
   EXPECT_EQ(window->chart().model().xStep, 0);
+}
+
+// Read in German and in French (the configured language), every text the graph window, its comment
+// editor and its help dialog show is a text of the catalogue, or data (the control's names, dates,
+// values).
+TEST_F(GraphWindow, EveryTextItShowsIsACatalogueTextInGermanAndInFrench) {
+  for (const int32_t language : common::testsupport::kWalkedLanguages) {
+    SCOPED_TRACE(language);
+    // The window takes the configured language; the guard sets English again for the next test.
+    const common::testsupport::SpokenLanguage spoken(language);
+    test.database().execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = %1").arg(language));
+    const common::testsupport::CatalogueWalk walk(
+        language, {QStringLiteral("TSH"), QStringLiteral("Thyroid Control"), QStringLiteral("TC2411"), QStringLiteral("anna")});
+    const auto strangers = [&](QWidget& shown) { return walk.said(shown); };
+    auto window = open();
+    choose(*window, "TSH");
+    EXPECT_EQ(strangers(*window), "");
+    window->cmdComments_Click();
+    ASSERT_NE(window->commentEditor(), nullptr);
+    EXPECT_EQ(strangers(*window->commentEditor()), "");
+    window->commentEditor()->cmdClose_Click();
+    window->cmdReadGraph_Click();
+    ASSERT_NE(window->helpDialog(), nullptr);
+    EXPECT_EQ(strangers(*window->helpDialog()), "");
+    window->helpDialog()->cmdClose_Click();
+  }
 }
 
 TEST_F(GraphWindow, TheHelpButtonOpensTheDialogWithTheWindowDisabledUntilOk) {

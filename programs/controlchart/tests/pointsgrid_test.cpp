@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -162,6 +163,27 @@ TEST_F(Grid, ShowsACommentsNewTextInEveryRowThatCarriesIt) {
   grid.UpdateCommentInGrid(5, QStringLiteral("Pipette checked"));
   EXPECT_EQ(column(9), QStringList({"", "Pipette checked", "Pipette checked", "Reagent"}));
   EXPECT_EQ(column(14), QStringList({"0", "5", "5", "7"}));
+}
+
+TEST_F(Grid, ALongCommentIsWholeInItsCellsTooltip) {
+  const QString comment = QStringLiteral("Recalibrated after maintenance of the wash station, see the service log of 12/02. ").repeated(3);
+  std::vector<typeGraphPoint> points = samplePoints();
+  points[1].sComment = comment;
+  grid.DisplayGrid(points);
+  QTableWidgetItem* cell = grid.item(2, PointsGrid::kComment);
+  ASSERT_NE(cell, nullptr);
+  // Wider than a 1024-pixel screen: the window cannot show it in the cell.
+  EXPECT_GT(QFontMetrics(cell->font()).horizontalAdvance(comment), 1024);
+  EXPECT_EQ(cell->data(Qt::ToolTipRole).toString(), comment);
+  // Sorted and after the comment's new text, the tooltip follows the cell's text.
+  grid.SortPoints(3);
+  for (int row = 1; row <= grid.dataRows(); ++row) {
+    EXPECT_EQ(grid.item(row, PointsGrid::kComment)->data(Qt::ToolTipRole).toString(), grid.cell(row, PointsGrid::kComment)) << row;
+  }
+  grid.UpdateCommentInGrid(5, comment + QStringLiteral("Checked again."));
+  for (int row = 1; row <= grid.dataRows(); ++row) {
+    EXPECT_EQ(grid.item(row, PointsGrid::kComment)->data(Qt::ToolTipRole).toString(), grid.cell(row, PointsGrid::kComment)) << row;
+  }
 }
 
 TEST_F(Grid, CopiesTheHeadingAndEveryShownRowByteForByte) {

@@ -1,10 +1,15 @@
 // The program vl-qcgraph itself: its command line (usage and exit code 2 for what it does not take),
-// a clean end on SIGTERM, and its end when the host that started it ends.
+// a clean end on SIGTERM, and its end when the host that started it ends; the build's painter of its
+// help pictures, quiet where no session names a runtime folder.
 #include "programs/controlchart/tests/qcgraphtestdata.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QStringList>
 
@@ -128,4 +133,28 @@ TEST(QCGraphProgram, EndsWhenTheHostThatStartedItEnds) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(seen.contains("QC graph ended")) << seen.toStdString();
+}
+
+// The build paints the help pictures as whatever account builds, often one without a session (su, ssh,
+// a container): no XDG_RUNTIME_DIR, a TMPDIR of its own. The painter takes its runtime folder there
+// itself, and Qt has nothing to warn about.
+TEST(HelpPictures, ArePaintedWithoutAWarningWhereNoSessionNamesARuntimeFolder) {
+  QTemporaryDir temp;
+  ASSERT_TRUE(temp.isValid());
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  environment.insert(QStringLiteral("TMPDIR"), temp.path());
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  QProcess painter;
+  painter.setProcessEnvironment(environment);
+  const QString folder = QDir(temp.path()).filePath(QStringLiteral("multimedia"));
+  painter.start(QStringLiteral(VL_QCHELP_PROGRAM), {folder});
+  ASSERT_TRUE(painter.waitForFinished(120000));
+  const QString errors = QString::fromUtf8(painter.readAllStandardError());
+  EXPECT_EQ(painter.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(painter.exitCode(), 0) << errors.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("TrendscopeHelpFile_English.bmp"))));
+  EXPECT_FALSE(errors.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << errors.toStdString();
+  // The folder it took is under that TMPDIR.
+  EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("runtime-*")}, QDir::Dirs).size(), 1);
 }

@@ -1,7 +1,7 @@
 // The program's error and message routines: each published error reaches the program's own sink once
 // through a new channel, by default as a row of the event log; a sink that fails is not raised into the
-// window (the system log gets it); the message box answers 0 for OK and Yes, 1 for No, and keeps the
-// calling window disabled while it is shown; the character-set step by language.
+// window (the system log gets it); the message box answers 0 for OK and Yes, 1 for No, stands above the
+// calling window and keeps it disabled while it is shown; the character-set step by language.
 #include "programs/controlchart/trendscopefunctions.h"
 
 #include "database/tests/strongboxtestdatabase.h"
@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 using namespace trendscope;
 using strongbox::testsupport::StrongboxTestDatabase;
@@ -38,12 +39,16 @@ class Functions : public ::testing::Test {
   }
 };
 
-// Clicks the button of the modal message box once it shows, noting whether its caller was disabled.
-void clickWhenShown(const QString& buttonName, QWidget* caller, bool* callerDisabled) {
+// Clicks the button of the modal message box once it shows, noting whether its caller was disabled and
+// whether the box stood above its caller's window (transient for it).
+void clickWhenShown(const QString& buttonName, QWidget* caller, bool* callerDisabled, bool* aboveCaller = nullptr) {
   QTimer::singleShot(0, [=] {
     QWidget* box = QApplication::activeModalWidget();
     ASSERT_NE(box, nullptr);
     *callerDisabled = !caller->isEnabled();
+    if (aboveCaller) {
+      *aboveCaller = box->windowHandle() && box->windowHandle()->transientParent() == caller->window()->windowHandle();
+    }
     auto* button = box->findChild<QPushButton*>(buttonName);
     ASSERT_NE(button, nullptr);
     button->click();
@@ -88,7 +93,7 @@ TEST_F(Functions, ASinkThatFailsGoesToTheSystemLogInsteadOfTheWindow) {
   EXPECT_TRUE(systemLog[0].contains(QStringLiteral("not a valid path")));
 }
 
-TEST_F(Functions, TheMessageBoxAnswersByTheButtonAndDisablesItsCaller) {
+TEST_F(Functions, TheMessageBoxAnswersByTheButtonStandsAboveItsCallerAndDisablesIt) {
   QWidget caller;
   caller.show();
   struct Case {
@@ -100,9 +105,11 @@ TEST_F(Functions, TheMessageBoxAnswersByTheButtonAndDisablesItsCaller) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.button);
     bool disabled = false;
-    clickWhenShown(QString::fromLatin1(c.button), &caller, &disabled);
+    bool above = false;
+    clickWhenShown(QString::fromLatin1(c.button), &caller, &disabled, &above);
     EXPECT_EQ(DisplayMessage(QStringLiteral("Exclude this point?"), c.style, &caller, QStringLiteral("Point Information")), c.answer);
     EXPECT_TRUE(disabled);
+    EXPECT_TRUE(above);
     EXPECT_TRUE(caller.isEnabled());
   }
 }

@@ -12,6 +12,7 @@
 #include "programs/export/fakeremovabledrives.h"
 #include "programs/export/frmexportview.h"
 #include "programs/export/tests/exportfixture.h"
+#include "programs/common/tests/cataloguewalk.h"
 #include "programs/export/tests/fakeresultformatter.h"
 #include "platform/reporting/testing/silentprintservice.h"
 
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -132,6 +134,62 @@ TEST_F(FrmExportTest, AtStartTodayAllDataTheScreenTabAndAllTestsAreChosen) {
   drives.Arrive({QStringLiteral("stick"), stick.path(), QStringLiteral("STICK")});
   frmExport withStick(frmExport::StartedBy::User, &drives);
   EXPECT_TRUE(child<QPushButton>(withStick, "SScmdEjectUSB")->isEnabled());
+}
+
+TEST_F(FrmExportTest, TheDateRangeStandsOnOneLineAtScreenSizes) {
+  frmExport form(frmExport::StartedBy::User, &drives);
+  form.show();
+  auto* range = child<QLabel>(form, "lblDateTime");
+  ASSERT_FALSE(range->text().isEmpty());
+  for (const QSize size : {QSize(1024, 768), QSize(1920, 1080)}) {
+    SCOPED_TRACE(size.width());
+    form.resize(size);
+    QApplication::processEvents();
+    const QFontMetrics metrics(range->font());
+    const QRect needed = metrics.boundingRect(range->contentsRect(), Qt::TextWordWrap, range->text());
+    EXPECT_LE(metrics.horizontalAdvance(range->text()), range->contentsRect().width()) << range->text().toStdString();
+    EXPECT_LT(needed.height(), 2 * metrics.lineSpacing()) << range->text().toStdString();
+    EXPECT_TRUE(form.grab().save(platform::testing::screenshotPath(
+        QStringLiteral("vl-export-range-%1x%2.png").arg(form.width()).arg(form.height()))));
+  }
+}
+
+// Read in German and in French, every text the window (each data type, the save panel), the paged view
+// and the box of a file export show is a text of the catalogue, or data.
+TEST_F(FrmExportTest, EveryTextItShowsIsACatalogueTextInGermanAndInFrench) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  for (const int32_t language : common::testsupport::kWalkedLanguages) {
+    SCOPED_TRACE(language);
+    const common::testsupport::SpokenLanguage spoken(language);
+    Globals().g_objStringRetriever = std::make_shared<platform::TextServer>(language);
+    frmExport form(frmExport::StartedBy::User, &drives);
+    form.show();
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("ResultData%1.txt").arg(language));
+    const common::testsupport::CatalogueWalk walk(
+        language, {QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder.path()), Globals().g_sInstrumentID});
+    const auto strangers = [&](QWidget& shown) { return walk.said(shown); };
+    for (int type = 0; type < 5; ++type) {
+      form.SSpnlDataTypeOption_Click(type);
+      EXPECT_EQ(strangers(form), "") << type;
+    }
+    form.SSpnlDataTypeOption_Click(1);
+    form.SSpnPatientSort_Click(0);
+    form.SScmdChangeFilename_Click();
+    form.DirList_Click(folder.path());
+    EXPECT_EQ(strangers(form), "") << "save panel";
+    form.SScmdCancel_Click();
+    exportNow(form);
+    ASSERT_NE(form.view(), nullptr);
+    EXPECT_EQ(strangers(*form.view()), "");
+    form.view()->close();
+    form.SSpnlExportMethodOption_Click(1);
+    chooseFile(form, folder.path(), QStringLiteral("ResultData%1").arg(language));
+    exportNow(form);
+    ASSERT_NE(form.message(), nullptr);
+    EXPECT_EQ(strangers(*form.message()), "");
+    form.answerMessage(common::OK);
+  }
 }
 
 TEST_F(FrmExportTest, EveryDataTypeClearsTheSortAndOnlyPatientsEnableIt) {
@@ -355,8 +413,10 @@ TEST_F(FrmExportTest, TheFileIsWrittenOffTheWindowsThreadAndASecondExportWaits) 
   EXPECT_EQ(finished.size(), 1);
   EXPECT_FALSE(form.isExporting());
   EXPECT_FALSE(progress->isVisible());
-  // Told as before: the file written, named, with its rows; the window is free again after OK.
-  EXPECT_EQ(form.lastMessage(), Globals().text(234) + QLatin1Char('\n') + QDir::toNativeSeparators(file) + QStringLiteral("\n3 Zeilen"))
+  // Told as before: the file written, named, with its rows; the window is free again after OK. The box
+  // is of one language (here German, the text server's).
+  EXPECT_EQ(form.lastMessage(), QStringLiteral("Die Ergebnisse wurden exportiert.\n") + QDir::toNativeSeparators(file) +
+                                    QStringLiteral("\n3 Zeilen"))
       << form.lastMessage().toStdString();
   form.answerMessage(common::OK);
   EXPECT_TRUE(form.isEnabled());

@@ -4,6 +4,7 @@
 // report; the controls bound to the report's fields cannot be deleted; preview errors are shown and
 // logged; CLOSE ends the editing once. Screenshots of both modes are saved.
 #include "programs/layouteditor/frmchartablereport.h"
+#include "programs/common/tests/cataloguewalk.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -335,6 +336,25 @@ TEST_F(EditorStartTest, TheConfiguredLanguagesScriptReachesTheBannerNotTheDesign
       EXPECT_EQ(window->findChild<QWidget*>(QLatin1String(name))->property("charSet"), c.charSet) << name;
     for (const char* name : {"ardChartable", "arvChartable", "txtCaption", "pageLabel"})
       EXPECT_FALSE(window->findChild<QWidget*>(QLatin1String(name))->property("charSet").isValid()) << name;
+  }
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = 0"));
+}
+
+// Read in German and in French (the configured language), every text the editor's window shows, in
+// design and in preview, is a text of the catalogue, or data (the layout's own captions are the report's).
+TEST_F(EditorStartTest, EveryTextTheWindowShowsIsACatalogueTextInGermanAndInFrench) {
+  patientWithPair();
+  for (const int32_t language : common::testsupport::kWalkedLanguages) {
+    SCOPED_TRACE(language);
+    const common::testsupport::SpokenLanguage spoken(language);
+    data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = ?"), {language});
+    const common::testsupport::CatalogueWalk walk(language);
+    EditReport editor;
+    frmChartableReport* window = editor.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(walk.said(*window), "") << "design";
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("SSComReport1")), Qt::LeftButton);
+    EXPECT_EQ(walk.said(*window), "") << "preview";
   }
   data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = 0"));
 }

@@ -7,6 +7,7 @@
 // print service asked off the window's thread. Screenshots go to /tmp.
 #include "programs/common/digitsonly.h"
 #include "programs/common/frmdaterange.h"
+#include "programs/common/middleelidedlabel.h"
 #include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/windowshots.h"
 #include "programs/logviewer/detailpassword.h"
@@ -14,6 +15,9 @@
 #include "programs/logviewer/frmlogscope.h"
 #include "programs/logviewer/frmpassword.h"
 #include "programs/logviewer/logviewererrors.h"
+#include "programs/logviewer/viewermessages.h"
+#include "programs/common/tests/widgettestapp.h"
+#include "programs/common/tests/cataloguewalk.h"
 
 #include "database/tests/strongboxtestdatabase.h"
 #include "logs/events.h"
@@ -39,6 +43,7 @@
 #include <QTimer>
 #include <QHeaderView>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <condition_variable>
 #include <mutex>
@@ -506,6 +511,25 @@ TEST_F(ViewerWindows, PrintsOffTheWindowsThreadWhileTheWindowStaysLive) {
   EXPECT_TRUE(list->printing());
   EXPECT_EQ(page->text(), QStringLiteral("Printing the event log (45 events) ..."));
   for (const char* name : refused) EXPECT_FALSE(control<QPushButton>(*list, name)->isEnabled()) << name;
+  // Not maximised, down to its narrowest, the status line shows both ends of its text in its width, the
+  // whole text as its tooltip.
+  for (const int width : {812, list->minimumSizeHint().width()}) {
+    SCOPED_TRACE(width);
+    list->resize(width, 600);
+    QApplication::processEvents();
+    const auto* elided = qobject_cast<const common::MiddleElidedLabel*>(page);
+    const QString shown = elided ? elided->shownText() : page->text();
+    EXPECT_EQ(list->width(), width);
+    EXPECT_LE(page->fontMetrics().horizontalAdvance(shown), page->contentsRect().width()) << shown.toStdString();
+    if (shown != page->text()) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return page->toolTip() == page->text(); }, 60000)) << page->toolTip().toStdString();
+    }
+    // Both ends kept: the start of the sentence and its end.
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Print"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(") ..."))) << shown.toStdString();
+  }
+  list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printing-812.png")));
+  list->resize(1024, 768);
   QApplication::processEvents();
   list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printing.png")));
   // A second print and Close meanwhile: no second writer, and the list stays with a word why.
@@ -579,6 +603,35 @@ TEST_F(ViewerWindows, APrintAsksASilentPrintServiceOnceOffTheWindowsThreadAndSay
   EXPECT_EQ(messages.back().text.toStdString(),
             QStringLiteral("The event log (45 events) was printed to PDF files in %1%2.").arg(service.printouts(), service.why()).toStdString());
   list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printed-silent-service.png")));
+}
+
+// The program's boxes are shown by the message form: the notice that the list printed stands above the
+// list (a box of its own, transient for it), not above the application's hidden group leader.
+TEST_F(ViewerWindows, ThePrintedNoticeStandsAboveTheList) {
+  for (int n = 1; n <= 3; ++n) log(kBase + 7000 + n, 1, today + n / 86400.0, QStringLiteral("row %1").arg(n));
+  auto window = selection();
+  ConnectMessages(*window);
+  frmEventLogExe* list = viewed(*window);
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->isVisible());
+  bool seen = false;
+  QWidget* boxParent = nullptr;
+  QWindow* transientFor = nullptr;
+  QString said;
+  common::testsupport::whenModal([&](QWidget& box) {
+    seen = true;
+    boxParent = box.parentWidget();
+    transientFor = box.windowHandle() ? box.windowHandle()->transientParent() : nullptr;
+    if (auto* text = box.findChild<QLabel*>(QStringLiteral("lblTitle"))) said = text->text();
+    if (auto* ok = box.findChild<QPushButton*>(QStringLiteral("SScmdAction0"))) ok->click();
+  });
+  list->SScmdPrint_Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen && !list->printing(); }, 60000));
+  ASSERT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
+  EXPECT_TRUE(said.startsWith(QStringLiteral("The event log (3 events) was printed"))) << said.toStdString();
+  EXPECT_EQ(boxParent, list);
+  EXPECT_NE(transientFor, nullptr);
+  EXPECT_EQ(transientFor, list->windowHandle());
 }
 
 // A day's keys are held once, by the list; a print takes the events a part at a time in time order,
@@ -690,6 +743,38 @@ TEST_F(ViewerWindows, SaysSoWhenNoEventMatches) {
   EXPECT_EQ(messages[0].icon, 2);
   window->eventList()->SScmdNext_Click();
   EXPECT_EQ(window->eventList()->selectedRow(), 0);
+}
+
+// Read in German and in French, every text the selection window (each choice), the password window and
+// the event list show is a text of the catalogue, or data (numbers, dates, the events' own texts).
+TEST_F(ViewerWindows, EveryTextTheWindowsShowIsACatalogueTextInGermanAndInFrench) {
+  for (int n = 1; n <= 3; ++n) log(kBase + 8000 + n, 1 + n % 3, today + n / 86400.0, QStringLiteral("row %1").arg(n));
+  for (const int32_t language : common::testsupport::kWalkedLanguages) {
+    SCOPED_TRACE(language);
+    const common::testsupport::SpokenLanguage spoken(language);
+    const common::testsupport::CatalogueWalk walk(language);
+    const auto strangers = [&](QWidget& shown) { return walk.said(shown); };
+    std::string passwordStrangers = "not shown";
+    auto window = selection([&](frmPassword& password) {
+      passwordStrangers = strangers(password);
+      password.cmdCancel_Click();
+    });
+    EXPECT_EQ(strangers(*window), "");
+    for (int index = 0; index < 4; ++index) {
+      window->SSpnlSeverityOption_Click(index);
+      window->SSpnlEventRangeOption_Click(index % 2);
+      window->SSpnlSortOption_Click(index % 2);
+      EXPECT_EQ(strangers(*window), "") << index;
+    }
+    window->lblDetailLevel_DblClick();
+    EXPECT_EQ(passwordStrangers, "");
+    window->SSpnlSeverityOption_Click(0);
+    window->SSpnlEventRangeOption_Click(0);
+    frmEventLogExe* list = viewed(*window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(strangers(*list), "");
+    list->close();
+  }
 }
 
 TEST_F(ViewerWindows, TheRightPasswordOpensTheDetailedLevel) {

@@ -6,6 +6,7 @@
 #include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/windowshots.h"
 #include "programs/common/frmmessage.h"
+#include "programs/common/tests/cataloguewalk.h"
 #include "programs/reportbatch/batchprinterrors.h"
 #include "programs/reportbatch/frmbulkpress.h"
 
@@ -287,7 +288,7 @@ TEST_F(BatchWindow, EachPrintSaysWhatItDidNothingPrintedIncluded) {
       {"confirmation cancelled", 1, [](frmBulkpress& f) { f.message()->SScmdAction_Click(1); },
        QStringLiteral("Nothing printed: the batch was cancelled.")},
       {"confirmation timed out", 1, [](frmBulkpress& f) { f.message()->tmrMessage_Timer(); },
-       QStringLiteral("Nothing printed: the batch was cancelled.")},
+       QStringLiteral("Nothing printed: the question timed out without an answer.")},
       {"no results", 2, [](frmBulkpress& f) { f.message()->tmrMessage_Timer(); },
        QStringLiteral("Nothing printed: no results found in the selected range.")},
   };
@@ -315,6 +316,35 @@ TEST_F(BatchWindow, EachPrintSaysWhatItDidNothingPrintedIncluded) {
   EXPECT_EQ(limited->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(),
             QStringLiteral("Nothing printed: the reports found exceed the limit of 3."));
   EXPECT_EQ(printedReports(), 4 * 3);
+}
+
+// Read in German and in French, every text the window, its messages and its status line show is a text
+// of the catalogue (or data: numbers, the print folder).
+TEST_F(BatchWindow, EveryTextItShowsIsACatalogueTextInGermanAndInFrench) {
+  patients(2);
+  for (const int32_t language : common::testsupport::kWalkedLanguages) {
+    SCOPED_TRACE(language);
+    const common::testsupport::SpokenLanguage spoken(language);
+    const common::testsupport::CatalogueWalk walk(language, {QDir::toNativeSeparators(QFileInfo(printFolder.path()).absoluteFilePath())});
+    const auto strangers = [&](QWidget& shown) { return walk.said(shown); };
+    auto form = window();
+    EXPECT_EQ(strangers(*form), "");
+    const struct {
+      int kind;
+      std::function<void(frmBulkpress&)> answer;
+    } prints[] = {{1, [](frmBulkpress& f) { f.message()->tmrMessage_Timer(); }},
+                  {1, [](frmBulkpress& f) { f.message()->SScmdAction_Click(1); }},
+                  {2, [](frmBulkpress& f) { f.message()->SScmdAction_Click(0); }},
+                  {1, [](frmBulkpress& f) { confirm(f); }}};
+    for (const auto& p : prints) {
+      form->SSpnlResultChoice_Click(p.kind);
+      form->SScmdPrint_Click();
+      ASSERT_NE(form->message(), nullptr);
+      EXPECT_EQ(strangers(*form->message()), "");
+      p.answer(*form);
+      EXPECT_EQ(strangers(*form), "");
+    }
+  }
 }
 
 // Every box and form of the window is the window's own: a child of it, window modal (above it, taking
