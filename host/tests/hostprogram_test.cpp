@@ -664,24 +664,75 @@ TEST(RunMainScript, AStoreOfAnotherFolderIsRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(fileText(store), before);
 }
 
-// SIGTERM while the job prepares the folder: it says so, ends with 143, starts no simulator and takes
-// away the runs folder it made for the run.
-TEST(RunMainScript, ASigtermBeforeTheRunBeganIsSaidAndLeavesNoRunsFolder) {
-  QTemporaryDir dir;
-  const QString folder = dir.filePath("data");
-  QProcess job;
-  start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, mainJobEnvironment(folder));
-  ASSERT_TRUE(job.waitForStarted(kPatienceMs));
-  for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !QFileInfo::exists(folder); waited += 20)
-    job.waitForFinished(20);
-  ASSERT_EQ(job.state(), QProcess::Running);
-  ASSERT_EQ(::kill(static_cast<pid_t>(job.processId()), SIGTERM), 0);
-  const Finished stopped = finish(job);
-  EXPECT_EQ(stopped.exitCode, 143) << stopped.errors.toStdString();
-  EXPECT_TRUE(stopped.errors.contains("the run was stopped by SIGTERM before the analyser simulator started; nothing was run"))
-      << stopped.errors.toStdString();
-  EXPECT_FALSE(stopped.output.contains("analyser simulator on")) << stopped.output.toStdString();
-  EXPECT_FALSE(QFileInfo::exists(folder + "/runs"));
+namespace {
+
+// A build folder whose host stops at the step that prepares the data folder: it says it got there
+// (`<host>.reached`), waits for `<host>.go` and is refused there (exit code 1), having made nothing.
+// Every other start of the host, and the simulators, are this build's.
+QString buildWithAHostRefusedAtPreparing(const QString& folder) {
+  for (const char* program : {"tools/simulator/vl-analyser-sim", "tools/lissim/vl-lis-sim"}) {
+    const QString target = QDir(folder).filePath(QLatin1String(program));
+    if (!QDir().mkpath(QFileInfo(target).path()) ||
+        !QFile::link(QDir(QStringLiteral(VL_BUILD_FOLDER)).filePath(QLatin1String(program)), target))
+      return {};
+  }
+  const QString host = QDir(folder).filePath(QStringLiteral("host/varenlux-host"));
+  QFile file(host);
+  if (!QDir().mkpath(QFileInfo(host).path()) || !file.open(QIODevice::WriteOnly)) return {};
+  const QByteArray text = QStringLiteral("#!/usr/bin/env bash\n"
+                                         "case \" $* \" in *\" --demo-run \"*)\n"
+                                         "  : >\"$0.reached\"; until [ -e \"$0.go\" ]; do sleep 0.05; done\n"
+                                         "  echo 'the data folder could not be prepared (refused here)' >&2; exit 1 ;;\n"
+                                         "esac\n"
+                                         "exec '%1' \"$@\"\n")
+                              .arg(QStringLiteral(VL_HOST_PROGRAM))
+                              .toUtf8();
+  if (file.write(text) != text.size() || !file.flush()) return {};
+  file.close();
+  return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ? host : QString();
+}
+
+}  // namespace
+
+// A start refused while it prepares a new data folder, or stopped by SIGTERM there: it says so, ends
+// with the host's exit code or 143, starts no simulator and takes away what it made (runs/, the lock
+// file and the folder itself).
+TEST(RunMainScript, AStartRefusedOrStoppedBeforeTheRunBeganLeavesNothingBehind) {
+  const struct {
+    const char* name;
+    bool stop;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"refused", false, 1, "the demonstration run was not started: the host ended with exit code 1 before the worklist was in"},
+      {"SIGTERM", true, 143, "the run was stopped by SIGTERM before the analyser simulator started; nothing was run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    const QString host = buildWithAHostRefusedAtPreparing(dir.filePath("build"));
+    ASSERT_FALSE(host.isEmpty());
+    QProcessEnvironment environment = mainJobEnvironment(folder);
+    environment.insert(QStringLiteral("VL_BUILD_DIR"), dir.filePath("build"));
+    QProcess job;
+    start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
+    ASSERT_TRUE(job.waitForStarted(kPatienceMs));
+    for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !QFileInfo::exists(host + ".reached");
+         waited += 50)
+      job.waitForFinished(50);
+    ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder + "/runs"));
+    if (c.stop) {
+      ASSERT_EQ(::kill(static_cast<pid_t>(job.processId()), SIGTERM), 0);
+    }
+    ASSERT_TRUE(QFile(host + ".go").open(QIODevice::WriteOnly));
+    const Finished ended = finish(job);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(QLatin1String(c.said))) << ended.errors.toStdString();
+    EXPECT_FALSE(ended.output.contains("analyser simulator on")) << ended.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+  }
 }
 
 // A folder moved, then copied: each run writes in its own folder only (reports, LIS log, backups), its
