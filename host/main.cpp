@@ -143,8 +143,8 @@ int main(int argc, char** argv) {
                                    "its status messages; without --device the worklist is only put in."),
                     QStringLiteral("n")});
   parser.addOption({QStringLiteral("check-only"),
-                    QStringLiteral("Check the command line as a run would take it and end (exit code 0, or 2 with the "
-                                   "reason); nothing is made or opened.")});
+                    QStringLiteral("Check the command line as a run would take it, and the settings store it would use, "
+                                   "and end (exit code 0, or 2 with the reason); nothing is made or opened.")});
   parser.addOption({QStringLiteral("lis-device"),
                     QStringLiteral("Serial device of the LIS (the LIS simulator's path); with --demo-run a "
                                    "configuration without an LIS gets the demonstration's."),
