@@ -45,11 +45,46 @@ std::optional<QString> below(const QString& path, const QString& folder) {
   if (folder == QLatin1String("/") || !path.startsWith(folder + QLatin1Char('/'))) return std::nullopt;
   return path.mid(folder.size() + 1);
 }
+
+// The same folder, by its name or, where both are there, through links.
+bool sameFolder(const QString& a, const QString& b) {
+  if (QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath())) return true;
+  const QString realA = QFileInfo(a).canonicalFilePath();
+  return !realA.isEmpty() && realA == QFileInfo(b).canonicalFilePath();
+}
+
+// Whether the file `path` lies in `folder` or in a folder below it.
+bool liesIn(const QString& path, const QString& folder) {
+  for (QString parent = QDir::cleanPath(QFileInfo(path).absolutePath());; parent = QFileInfo(parent).path()) {
+    if (sameFolder(parent, folder)) return true;
+    if (QFileInfo(parent).isRoot()) return false;
+  }
+}
 }  // namespace
 
 DataFolder::DataFolder(QString folder) : m_folder(QDir(folder).absolutePath()), m_lock(m_folder) {}
 
 bool DataFolder::claim() { return m_lock.tryLock(); }
+
+void DataFolder::takeStore() {
+  if (qEnvironmentVariableIsEmpty(SettingsStore::kLocationVariable))
+    qputenv(SettingsStore::kLocationVariable, settingsPath().toUtf8());
+  const QString store = SettingsStore::filePath();
+  // Read here, so that a store that cannot be read is said with its name before anything is made.
+  const QString named = SettingsStore::value("PATHS", "PATH_TO_MAINDB", QString()).trimmed();
+  // The store may name the group that reads the lab's data: what is made from here (the folder, its lock
+  // file) follows that rule, and a folder that was there is brought to it.
+  platform::FileAccess::useSettings();
+  if (named.isEmpty() || liesIn(store, m_folder)) return;
+  const QString theirs = QDir::cleanPath(QFileInfo(named).absolutePath());
+  if (sameFolder(theirs, m_folder)) return;
+  throw platform::Error(
+      SettingsStore::FileAccessError, QStringLiteral("DataFolder::takeStore"),
+      QStringLiteral("the settings store %1, named by %2, is the store of the data folder %3 (its PATHS/PATH_TO_MAINDB "
+                     "names %4): it is not pointed at the data folder %5, and nothing was made. Unset %2 to use the "
+                     "folder's own store (%6), or set %2 to that store")
+          .arg(store, QString::fromLatin1(SettingsStore::kLocationVariable), theirs, named, m_folder, settingsPath()));
+}
 
 QString DataFolder::mainDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000.db"); }
 QString DataFolder::errorsDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000Errors.db"); }
@@ -58,6 +93,7 @@ QString DataFolder::settingsPath() const { return QDir(m_folder).filePath("VAREN
 QString DataFolder::reportsPath() const { return QDir(m_folder).filePath("reports"); }
 QString DataFolder::backupsPath() const { return QDir(m_folder).filePath("backups"); }
 QString DataFolder::layoutsPath() const { return QDir(m_folder).filePath("layouts"); }
+QString DataFolder::runsPath() const { return QDir(m_folder).filePath("runs"); }
 
 QString DataFolder::buildLayoutsPath() { return QStringLiteral(VL_REPORT_LAYOUTS_DIR); }
 
@@ -97,12 +133,12 @@ QStringList DataFolder::prepareLayouts() {
 
 QStringList DataFolder::followMovedFolder() {
   const QString named = SettingsStore::value("PATHS", "PATH_TO_MAINDB", QString()).trimmed();
-  if (named.isEmpty()) return {};
+  // Only the folder's own store moved with it.
+  if (named.isEmpty() || !liesIn(SettingsStore::filePath(), m_folder)) return {};
   const QString earlier = QDir::cleanPath(QFileInfo(named).absolutePath());
   const QString here = QDir::cleanPath(m_folder);
   // The same folder reached by another name (a link) has not moved.
-  const QString earlierReal = QFileInfo(earlier).canonicalFilePath();
-  if (earlier == here || (!earlierReal.isEmpty() && earlierReal == QFileInfo(here).canonicalFilePath())) return {};
+  if (sameFolder(earlier, here)) return {};
   QStringList moved;
   for (const char* key : kFolderPlaces) {
     const QString value = SettingsStore::value("PATHS", key, QString()).trimmed();
@@ -151,11 +187,7 @@ QStringList DataFolder::forgetTemporaryLisLine() {
 
 QStringList DataFolder::prepare() {
   QStringList done;
-  if (qEnvironmentVariableIsEmpty(SettingsStore::kLocationVariable))
-    qputenv(SettingsStore::kLocationVariable, settingsPath().toUtf8());
-  // The folder's own store may name the group that reads the lab's data; a folder that was there is
-  // brought to that rule.
-  platform::FileAccess::useSettings();
+  takeStore();
   if (!platform::FileAccess::makeFolder(m_folder))
     throw platform::Error(platform::RuntimeError::InvalidProcedureCall, "DataFolder::prepare",
                           QStringLiteral("cannot create the data folder %1").arg(m_folder));

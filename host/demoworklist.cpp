@@ -14,10 +14,27 @@ using analysersim::DemoRun;
 namespace {
 // The accession numbers of a run's adjustor, controls and patients (run n): ADJ-CORT-n, QC-TSH-L1-n,
 // PAT-n-1.
+constexpr QLatin1String kAccessionForms("(?:ADJ-CORT-([0-9]+)|QC-TSH-L[12]-([0-9]+)|PAT-([0-9]+)-[0-9]+)");
 const QRegularExpression& demoAccession() {
-  static const QRegularExpression pattern(
-      QStringLiteral("^(?:ADJ-CORT-([0-9]+)|QC-TSH-L[12]-([0-9]+)|PAT-([0-9]+)-[0-9]+)$"));
+  static const QRegularExpression pattern(QStringLiteral("^%1$").arg(kAccessionForms));
   return pattern;
+}
+
+// The same forms inside a text: neither a letter, a digit nor a dash on either side.
+const QRegularExpression& demoAccessionInText() {
+  static const QRegularExpression pattern(QStringLiteral("(?<![A-Za-z0-9-])%1(?![A-Za-z0-9-])").arg(kAccessionForms));
+  return pattern;
+}
+
+// The run of a match of either pattern.
+std::optional<int> runOfMatch(const QRegularExpressionMatch& match) {
+  if (!match.hasMatch()) return std::nullopt;
+  for (int group = 1; group <= 3; ++group) {
+    bool ok = false;
+    const int run = match.captured(group).toInt(&ok);
+    if (ok) return run;
+  }
+  return std::nullopt;
 }
 
 struct Stored {
@@ -82,15 +99,13 @@ bool wholeOrNone(platform::db::Connection& db, const DemoRun& run) {
 }
 }  // namespace
 
-std::optional<int> DemoWorklist::runOf(const QString& accession) {
-  const QRegularExpressionMatch match = demoAccession().match(accession);
-  if (!match.hasMatch()) return std::nullopt;
-  for (int group = 1; group <= 3; ++group) {
-    bool ok = false;
-    const int run = match.captured(group).toInt(&ok);
-    if (ok) return run;
-  }
-  return std::nullopt;
+std::optional<int> DemoWorklist::runOf(const QString& accession) { return runOfMatch(demoAccession().match(accession)); }
+
+int DemoWorklist::highestRunIn(const QString& text) {
+  int highest = 0;
+  for (QRegularExpressionMatchIterator it = demoAccessionInText().globalMatch(text); it.hasNext();)
+    if (const std::optional<int> run = runOfMatch(it.next())) highest = std::max(highest, *run);
+  return highest;
 }
 
 int DemoWorklist::nextRun(const QString& mainDatabasePath) {

@@ -1,10 +1,8 @@
 #pragma once
 // The worklist of a demonstration run, as the laboratory would enter it before the run: the adjustor,
 // control and patient samples of the run with their cups and accession numbers, pending. Written in
-// one transaction into the main database, whole or not at all. The run numbers come from what the
-// main database holds (the accession numbers the runs gave their samples), never from files beside
-// it: a folder whose run logs were cleared, or one restored from its backup copies, goes on with the
-// run after the highest it holds.
+// one transaction into the main database, whole or not at all. The number of the next run is the data
+// folder's to give (RunNumbers): the main database's, its run logs' and its LIS log's together.
 #include "tools/simulator/demorun.h"
 
 #include <QString>
@@ -22,6 +20,8 @@ class DemoWorklist {
   static int nextRun(const QString& mainDatabasePath);
   // The demonstration run an accession number belongs to; nothing when it is not a demonstration's.
   static std::optional<int> runOf(const QString& accession);
+  // The highest demonstration run whose accession numbers the text names (a line of a log), 0 when none.
+  static int highestRunIn(const QString& text);
   // Whether every sample of the run is on the worklist already, none of them loaded yet.
   static bool waiting(const QString& mainDatabasePath, const analysersim::DemoRun& run);
   // Raises RunStoredAlready when some of the run's samples are stored and the whole worklist is not

@@ -13,12 +13,13 @@
 #include "host/lislink.h"
 #include "database/eventlognotices.h"
 #include "host/lispanel.h"
+#include "host/runnumbers.h"
 #include "host/runstart.h"
 #include "lis/manager/lismgrtypes.h"
 #include "lis/screen/lisscreencontrolpanel.h"
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
-#include "platform/core/fileaccess.h"
+#include "platform/core/runtimefolder.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/windowplatform.h"
 #include "platform/serial/portsettings.h"
@@ -33,14 +34,19 @@
 #include <QGuiApplication>
 #endif
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // Exit code when another host has the data folder (the session's own codes are 0 to 6).
@@ -81,6 +87,19 @@ void onSignal(int signal) {
   if (g_stop == 0) g_stop = signal;
 }
 
+// Why the analyser's line cannot be opened as given, or nothing: asked before anything is made, without
+// opening it (a serial line opened toggles its control lines).
+std::optional<QString> unusableLine(const QString& path) {
+  struct stat found {};
+  if (::stat(QFile::encodeName(path).constData(), &found) != 0)
+    return QStringLiteral("%1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+  if (!S_ISCHR(found.st_mode)) return QStringLiteral("%1 is not a serial device (a character device)").arg(path);
+  if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+    return QStringLiteral("%1 cannot be read and written by this account (%2)")
+        .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+  return std::nullopt;
+}
+
 void print(const QString& line) {
   std::printf("%s\n", line.toLocal8Bit().constData());
   std::fflush(stdout);
@@ -88,13 +107,9 @@ void print(const QString& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    platform::FileAccess::startProgram();
-  } catch (const platform::Error& e) {
-    // A settings store that cannot be read (a folder, say): said with the file, exit code 1.
-    QTextStream(stderr) << "failed: " << e.description() << Qt::endl;
-    return 1;
-  }
+  // The settings store is the data folder's unless the environment names one: it is read once the
+  // command line has named the folder (DataFolder::takeStore), never the personal store first.
+  platform::RuntimeFolder::prepare();
   strongbox::EventLogNotices::install();
 #if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
   // Headless unless asked for the diagnostics window: the host then never connects to a display (the
@@ -149,13 +164,13 @@ int main(int argc, char** argv) {
                                    "one counts as a whole cycle."),
                     QStringLiteral("ms")});
   parser.addOption({QStringLiteral("demo-run"),
-                    QStringLiteral("Put demonstration run N on the worklist (\"next\": the run after the highest the main "
-                                   "database holds) and stop after its status messages; without --device the worklist "
-                                   "is only put in."),
+                    QStringLiteral("Put demonstration run N on the worklist (\"next\": the run after the highest the data "
+                                   "folder has seen, in its main database, its run logs and its LIS log) and stop after "
+                                   "its status messages; without --device the worklist is only put in."),
                     QStringLiteral("n")});
   parser.addOption({QStringLiteral("check-only"),
-                    QStringLiteral("Check the command line as a run would take it and end (exit code 0, or 2 with the "
-                                   "reason); nothing is made or opened.")});
+                    QStringLiteral("Check the command line as a run would take it, and the settings store it would use, "
+                                   "and end (exit code 0, or 2 with the reason); nothing is made or opened.")});
   parser.addOption({QStringLiteral("lis-device"),
                     QStringLiteral("Serial device of the LIS (the LIS simulator's path); with --demo-run a "
                                    "configuration without an LIS gets the demonstration's."),
@@ -207,7 +222,8 @@ int main(int argc, char** argv) {
     if (!noWindows.isEmpty()) {
       QTextStream(stderr) << host::stampedLine(QStringLiteral("the diagnostics window cannot be shown: %1.").arg(noWindows))
                           << Qt::endl;
-      return kNoDisplay;
+      // Checked alone, a start the run would refuse is a command line it cannot use here.
+      return checkOnly ? platform::CommandLine::kUsageExitCode : kNoDisplay;
     }
     if (!checkOnly) diagnostics = std::make_unique<host::DiagnosticsView>(view);
   }
@@ -220,11 +236,21 @@ int main(int argc, char** argv) {
     if (!program.isFile() || !program.isReadable())
       commandLine.failWithUsage(QStringLiteral("the program file %1 given with --download cannot be read").arg(file));
   }
-  if (checkOnly) return 0;
+  if (parser.isSet(QStringLiteral("device")))
+    if (const std::optional<QString> why = unusableLine(parser.value(QStringLiteral("device"))))
+      commandLine.failWithUsage(QStringLiteral("the analyser's line given with --device cannot be used: %1").arg(*why));
 
   const QString folder = parser.value(QStringLiteral("data"));
   // Held until the host ends: one host at a time prepares and uses a data folder.
   host::DataFolder data(folder);
+  // The settings store this start uses, read before anything is made; checked alone as well.
+  try {
+    data.takeStore();
+  } catch (const platform::Error& e) {
+    QTextStream(stderr) << "failed: " << e.description() << Qt::endl;
+    return checkOnly ? platform::CommandLine::kUsageExitCode : 1;
+  }
+  if (checkOnly) return 0;
   try {
     if (!data.claim()) {
       QTextStream(stderr) << "the data folder " << data.path() << " is in use by another host (lock file "
@@ -241,7 +267,13 @@ int main(int argc, char** argv) {
   std::optional<analysersim::DemoRun> demo;
   if (parser.isSet(QStringLiteral("demo-run"))) {
     try {
-      demo.emplace(demoRunNext ? host::DemoWorklist::nextRun(data.mainDatabasePath()) : demoRun);
+      if (demoRunNext) {
+        const host::RunNumbers::Seen seen = host::RunNumbers::seen(data);
+        print(QStringLiteral("demo run number %1: %2").arg(seen.highest() + 1).arg(seen.text()));
+        demo.emplace(seen.highest() + 1);
+      } else {
+        demo.emplace(demoRun);
+      }
       // A worklist put in by an earlier start (the main job puts it in before it starts the analyser) is
       // this run's, not a leftover.
       const bool waiting = host::DemoWorklist::waiting(data.mainDatabasePath(), *demo);

@@ -18,9 +18,12 @@
 # held from the start to the end, so the run number is taken under it and the host uses it too; a
 # second start on a busy folder says so and ends with exit code 8.
 # The run number comes from the data: the host puts the worklist of the run after the highest one the
-# main database holds, whole, before either simulator starts (the run logs in runs/ may be cleared, or
-# the folder restored from its backup copies); a worklist that cannot go in ends the job with the
+# folder has seen (its main database, its run logs, its LIS log), whole, before either simulator starts
+# (the run logs in runs/ may be cleared, or the databases restored from their backup copies: a number
+# the LIS has received is never played again); a worklist that cannot go in ends the job with the
 # host's reason and exit code 10, nothing started.
+# The settings store is the data folder's own unless VARENLUX1000_SETTINGS names one; a store outside
+# the folder that names another folder's databases is refused before anything is made (exit code 2).
 set -euo pipefail
 usage() {
   cat <<'USAGE'
@@ -33,8 +36,10 @@ Host options passed on (see varenlux-host --help), checked before anything is ma
   -h, --help  this text
 Environment: VL_DATA_DIR the data folder (default ./data of the checkout; a relative path is taken from
   the current folder); VL_BUILD_DIR a build folder to run as it is, nothing installed or built (a
-  relative path is taken from the current folder); VL_CYCLE_MS the shortened cycle (default 200).
-Exit codes: 0 done, 2 a command line or build folder it cannot use, 8 the data folder is in use by another
+  relative path is taken from the current folder); VL_CYCLE_MS the shortened cycle (default 200);
+  VARENLUX1000_SETTINGS the settings store (default the data folder's own; a store elsewhere that names
+  another data folder's databases is refused, never re-pointed).
+Exit codes: 0 done, 2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
   host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
   could be printed, 12 the run finished results and none of them was sent to the LIS, 130 or 143 stopped
   by SIGINT or SIGTERM; otherwise the host's.
@@ -95,13 +100,40 @@ quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 # data folder's settings may read, as the programs do it.
 umask 077
 lock="$data/VARENLUX1000.lock"
+# What this start made before its run began (the folder, its lock file, runs/) is taken away again
+# when it ends there: refused or stopped, it leaves the place as it found it.
+made_folder=0
+made_lock=0
+made_runs=0
+began=0
+held=0
+undo_start() {
+  # Only under the lock: a folder another start holds is that start's.
+  [ "$began" = 0 ] && [ "$held" = 1 ] || return 0
+  [ "$made_runs" = 0 ] || rmdir "$data/runs" 2>/dev/null || true
+  # The lock file goes with the folder only: one that stays may be another start's to take next.
+  if [ "$made_folder" = 1 ] && [ -z "$(ls -A "$data" 2>/dev/null | grep -vx VARENLUX1000.lock || true)" ]; then
+    [ "$made_lock" = 0 ] || rm -f "$lock"
+    rmdir "$data" 2>/dev/null || true
+  fi
+}
+trap undo_start EXIT
+# A signal before the run began: said, and what was made taken away (a step under way ends first).
+stopped_early() {
+  echo "$(date '+%F %T')  the run was stopped by $1 before the analyser simulator started; nothing was run" >&2
+  exit "$2"
+}
+trap 'stopped_early "Ctrl-C (SIGINT)" 130' INT
+trap 'stopped_early SIGTERM 143' TERM
 take_lock() {
+  [ -e "$lock" ] || made_lock=1
   (umask 077 && : >>"$lock")
   exec 9>>"$lock"
   if ! flock -n 9; then
     echo "$(date '+%F %T')  the data folder $data is in use by another host (lock file $lock); nothing was done" >&2
     exit 8
   fi
+  held=1
   export VL_DATA_LOCK_FD=9
 }
 # A folder that is there is taken at once: a second start on a busy folder builds nothing.
@@ -114,11 +146,13 @@ if [ -z "$dir" ]; then
   dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-backup \
            vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor)"
 fi
-# The host options as the host will take them, before anything is made or started.
+# The host options as the host will take them, and the settings store the run will use, before
+# anything is made or started.
 checked=0
-"$dir/host/varenlux-host" --check-only "$@" 9>&- || checked=$?
+"$dir/host/varenlux-host" --check-only --data "$data" "$@" 9>&- || checked=$?
 if [ "$checked" -ne 0 ]; then
-  echo "$0: the host refused the options (exit code $checked); nothing was done" >&2
+  echo "$0: the host refused to start with these options and settings store (exit code $checked; its reason is" \
+    "above); nothing was done" >&2
   exit "$checked"
 fi
 # The analyser simulator plays the 30 s cycle: the host in mode 2 (the 45 s cycle) would find each of
@@ -138,9 +172,14 @@ if [ "$((10#$mode))" -eq 2 ]; then
   usage >&2
   exit 2
 fi
-[ -d "$data" ] || { mkdir -p "$data" && take_lock; }
+if [ ! -d "$data" ]; then
+  mkdir -p "$data"
+  made_folder=1
+  take_lock
+fi
 runs_group="$(setting DATA_GROUP)"
 runs_group="${runs_group%%[[:space:]]*}"
+[ -d "$data/runs" ] || made_runs=1
 mkdir -p "$data/runs"
 if [ -n "$runs_group" ] && chgrp "$runs_group" "$data/runs"; then
   umask 027
@@ -150,7 +189,7 @@ else
   chmod 0700 "$data/runs" && chmod g-s "$data/runs" && chmod -R go-rwx "$data/runs"
 fi
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; undo_start' EXIT
 # The folder prepared and this run's worklist put in whole by the host; its number is the data's next.
 prepared=0
 "$dir/host/varenlux-host" --data "$data" --demo-run next >"$work/prepare" 2>"$work/prepare-errors" || prepared=$?
@@ -172,6 +211,7 @@ if [ -e "$log" ]; then
     >>"$work/prepare"
 fi
 cat "$work/prepare" >"$log"
+began=1
 # From here a closed standard output (the reader of a pipe gone) must not end the script before its
 # summary: what it writes there may fail.
 trap '' PIPE

@@ -175,7 +175,8 @@ TEST_F(ProgramWalk, ASecondCopySaysWhyAndEndsWithExitCodeThree) {
 
 // Started by a user without a display (no DISPLAY, no WAYLAND_DISPLAY, no QT_QPA_PLATFORM), every start
 // that makes windows ends with the reason and its exit code instead of Qt's abort, before it reads any
-// settings; the host refuses its diagnostics window so (exit code 9, its 5 being the home screen layer's).
+// settings; the host refuses its diagnostics window so (exit code 9, its 5 being the home screen layer's;
+// checked alone, 2).
 TEST_F(ProgramWalk, AWindowStartWithoutADisplaySaysWhyAndEndsWithItsExitCode) {
   environment.remove(QStringLiteral("DISPLAY"));
   environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -196,6 +197,8 @@ TEST_F(ProgramWalk, AWindowStartWithoutADisplaySaysWhyAndEndsWithItsExitCode) {
       {VL_LAYOUTEDITOR_PROGRAM, {"--server"}, 5},
       {VL_BACKUP_PROGRAM, {}, 5},
       {VL_HOST_PROGRAM, {"--data", data, "--device", "/dev/null", "--diagnostics", "TEMPS"}, 9},
+      // Checked alone: a command line this start cannot use, as --check-only ends for every refusal.
+      {VL_HOST_PROGRAM, {"--data", data, "--check-only", "--diagnostics", "TEMPS"}, 2},
   };
   for (const auto& start : starts) {
     const QString binary = QString::fromLatin1(start.binary);

@@ -1,6 +1,7 @@
 #include "host/datafolder.h"
 #include "host/demoleftovers.h"
 #include "host/demoworklist.h"
+#include "host/runnumbers.h"
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
@@ -13,7 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
@@ -139,6 +142,92 @@ TEST_F(DemoWorklistTest, NumbersItsRunsFromTheDataAndNeverPutsARunInTwice) {
   EXPECT_EQ(main->scalar("SELECT COUNT(*) FROM Samples").toInt(), before);
   EXPECT_TRUE(host::DemoWorklist::waiting(data.mainDatabasePath(), analysersim::DemoRun(1)));
   EXPECT_FALSE(host::DemoWorklist::waiting(data.mainDatabasePath(), analysersim::DemoRun(3)));
+}
+
+namespace {
+bool writeFile(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(text) == text.size() && file.flush();
+}
+}  // namespace
+
+// The next run is after the highest any place of the folder has seen: the databases put back from
+// older copies or the run logs cleared, the others still tell. A log that cannot be read gives no number.
+TEST_F(DemoWorklistTest, TheNextRunIsAfterTheHighestTheDatabaseTheRunLogsOrTheLisLogHasSeen) {
+  data.prepare();
+  host::DemoWorklist::add(data.mainDatabasePath(), analysersim::DemoRun(2));
+  ASSERT_TRUE(QDir().mkpath(data.runsPath()));
+  const QString elsewhere = dir.filePath("lis elsewhere.log");
+  const struct {
+    const char* name;
+    QString file;
+    QByteArray text;
+    int runLogs, lisLog;
+  } steps[] = {
+      {"the database alone", {}, {}, 0, 0},
+      {"a run log", data.runsPath() + "/run-4-host.log", "demo run 4\n", 4, 0},
+      {"a run log kept as an earlier one", data.runsPath() + "/run-6-lis-earlier-20261201-101010.log", "", 6, 0},
+      {"a file of another name", data.runsPath() + "/run-notes-9.log", "", 6, 0},
+      {"the folder's LIS log", data.path() + "/LIS.log",
+       "10:00:01 -> <STX>2O|1|PAT-7-1||^^^TSH|R<CR><ETX>\n10:00:02 -> <STX>3O|2|QC-TSH-L2-8^x|<CR>\n", 6, 8},
+      {"a lab's samples named nearly alike", data.path() + "/LIS.log", "O|1|PAT-77|\nO|2|XPAT-99-1|\nO|3|ADJ-CORT-12a|\n", 6, 8},
+      {"the LIS log the settings name", elsewhere, "O|1|ADJ-CORT-11|\n", 6, 11},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (!step.file.isEmpty()) {
+      ASSERT_TRUE(writeFile(step.file, step.text));
+    }
+    if (step.file == elsewhere) platform::SettingsStore::setValue("PATHS", "PATH_TO_LISLOG", elsewhere);
+    const host::RunNumbers::Seen seen = host::RunNumbers::seen(data);
+    EXPECT_EQ(seen.database, 2);
+    EXPECT_EQ(seen.runLogs, step.runLogs);
+    EXPECT_EQ(seen.lisLog, step.lisLog);
+    EXPECT_EQ(host::RunNumbers::next(data), std::max({2, step.runLogs, step.lisLog}) + 1);
+  }
+  ASSERT_TRUE(QFile::remove(elsewhere));
+  ASSERT_TRUE(QDir().mkpath(elsewhere));
+  const platform::Error refused = platform::testing::caughtError([&] { host::RunNumbers::seen(data); });
+  EXPECT_EQ(refused.number(), host::RunNumbers::LogUnreadable);
+  EXPECT_TRUE(refused.description().startsWith(QStringLiteral("the log %1 cannot be read").arg(elsewhere)))
+      << refused.description().toStdString();
+}
+
+// A store outside the folder, named by the environment, is never pointed at another folder: one that
+// names the databases of another folder is refused before anything is made and left as it was; one
+// that names none yet, or this folder's, serves this folder.
+TEST_F(DataFolderTest, AStoreOutsideTheFolderThatNamesAnotherFoldersDatabasesIsRefusedAndLeftAsItWas) {
+  const QString first = dir.filePath("A");
+  host::DataFolder(first).prepare();
+  const QString store = first + "/VARENLUX1000.ini";
+  ASSERT_EQ(platform::SettingsStore::filePath(), store);
+  QFile stored(store);
+  ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+  const QByteArray before = stored.readAll();
+  stored.close();
+  const QString second = dir.filePath("B");
+  host::DataFolder other(second);
+  for (const auto& step : {std::function<void()>([&] { other.takeStore(); }), std::function<void()>([&] { other.prepare(); })}) {
+    const platform::Error refused = platform::testing::caughtError(step);
+    EXPECT_EQ(refused.number(), platform::SettingsStore::FileAccessError);
+    EXPECT_EQ(refused.description(),
+              QStringLiteral("the settings store %1, named by VARENLUX1000_SETTINGS, is the store of the data folder %2 "
+                             "(its PATHS/PATH_TO_MAINDB names %2/VARENLUX1000.db): it is not pointed at the data folder %3, "
+                             "and nothing was made. Unset VARENLUX1000_SETTINGS to use the folder's own store "
+                             "(%3/VARENLUX1000.ini), or set VARENLUX1000_SETTINGS to that store")
+                  .arg(store, first, second));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), before);
+    stored.close();
+  }
+  // A store of its own elsewhere, new, then naming this folder.
+  qputenv(platform::SettingsStore::kLocationVariable, dir.filePath("lab.ini").toUtf8());
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    EXPECT_TRUE(other.prepare().filter("moved or copied").isEmpty());
+    EXPECT_EQ(platform::SettingsStore::value("PATHS", "PATH_TO_MAINDB").value_or(""), other.mainDatabasePath());
+  }
 }
 
 TEST_F(DemoWorklistTest, ClosesWhatStoppedDemonstrationRunsLeftButNeverALabsOwnWork) {

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <utility>
 #include <sys/types.h>
 
 namespace {
@@ -61,6 +62,18 @@ Finished run(const QString& program, const QStringList& arguments, const QProces
   QProcess process;
   start(process, program, arguments, environment);
   return finish(process);
+}
+
+QString fileText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The store of `folder` as the host prepared it there, and its text (empty when the host failed).
+std::pair<QString, QString> preparedStore(const QString& folder) {
+  const QString store = folder + QStringLiteral("/VARENLUX1000.ini");
+  if (run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder}).exitCode != 0) return {store, QString()};
+  return {store, fileText(store)};
 }
 
 QString busyMessage(const QString& folder) {
@@ -169,6 +182,11 @@ TEST(HostProgram, RefusesAnOptionItCannotUseBeforeMakingAnything) {
       {"a mode out of range", {"--mode", "9"}, 2, "--mode"},
       {"checked alone, refused", {"--check-only", "--cycles", "abc"}, 2, "--cycles"},
       {"checked alone, good", {"--check-only", "--settings", "19200,E,7,2", "--mode", "1"}, 0, ""},
+      {"a device that is not there", {"--device", "/dev/nonexistent-tty"}, 2,
+       "the analyser's line given with --device cannot be used: /dev/nonexistent-tty (No such file or directory)"},
+      {"a device that is a file", {"--device", "/etc/passwd"}, 2, "/etc/passwd is not a serial device"},
+      {"checked alone, a device that is not there", {"--check-only", "--device", "/dev/nonexistent-tty"}, 2,
+       "--device cannot be used: /dev/nonexistent-tty"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -177,8 +195,60 @@ TEST(HostProgram, RefusesAnOptionItCannotUseBeforeMakingAnything) {
     const Finished host = run(QStringLiteral(VL_HOST_PROGRAM), QStringList{"--data", folder} + c.arguments);
     EXPECT_EQ(host.exitCode, c.exitCode) << host.errors.toStdString();
     EXPECT_TRUE(host.errors.contains(QLatin1String(c.said))) << host.errors.toStdString();
+    // Every refusal goes to standard error, its reason first and once.
+    EXPECT_TRUE(host.output.isEmpty()) << host.output.toStdString();
+    if (c.exitCode != 0) {
+      const QString reason = host.errors.section(QLatin1Char('\n'), 0, 0);
+      EXPECT_TRUE(reason.contains(QLatin1String(c.said))) << host.errors.toStdString();
+      EXPECT_EQ(host.errors.count(reason), 1) << host.errors.toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(folder));
   }
+}
+
+// The settings store a start uses is the data folder's own unless the environment names one: a store
+// elsewhere that names another folder's databases is refused, checked alone too, before anything is
+// made, and left as it was; the personal store is never read by the host, so one that cannot be read
+// stops nothing.
+TEST(HostProgram, AStoreOfAnotherFolderIsRefusedBeforeAnythingIsMadeAndThePersonalStoreIsNotRead) {
+  QTemporaryDir dir;
+  const QString first = dir.filePath("A");
+  const auto [store, before] = preparedStore(first);
+  ASSERT_TRUE(before.contains(first + "/VARENLUX1000.db")) << before.toStdString();
+  QProcessEnvironment environment = plainEnvironment();
+  environment.insert(QString::fromLatin1(platform::SettingsStore::kLocationVariable), store);
+  const QString second = dir.filePath("B");
+  const struct {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+  } starts[] = {{"checked alone", {"--check-only"}, 2}, {"a start", {}, 1}, {"a demonstration run", {"--demo-run", "next"}, 1}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    const Finished refused = run(QStringLiteral(VL_HOST_PROGRAM), QStringList{"--data", second} + start.arguments, environment);
+    EXPECT_EQ(refused.exitCode, start.exitCode) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("the settings store %1, named by VARENLUX1000_SETTINGS, is the store of "
+                                                       "the data folder %2 (its PATHS/PATH_TO_MAINDB names %2/VARENLUX1000.db): "
+                                                       "it is not pointed at the data folder %3, and nothing was made. Unset "
+                                                       "VARENLUX1000_SETTINGS to use the folder's own store (%3/VARENLUX1000.ini)")
+                                            .arg(store, first, second)))
+        << refused.errors.toStdString();
+    EXPECT_TRUE(refused.output.isEmpty()) << refused.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(fileText(store), before);
+  }
+
+  // A personal store that is a folder: the host uses the data folder's own.
+  QProcessEnvironment personal = plainEnvironment();
+  personal.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("config/VARENLUX1000/VARENLUX1000.ini")));
+  const QString third = dir.filePath("C");
+  for (const QStringList& arguments : {QStringList{"--check-only"}, QStringList{}}) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Finished started = run(QStringLiteral(VL_HOST_PROGRAM), QStringList{"--data", third} + arguments, personal);
+    EXPECT_EQ(started.exitCode, 0) << started.errors.toStdString();
+  }
+  EXPECT_TRUE(fileText(third + "/VARENLUX1000.ini").contains(third + "/VARENLUX1000.db"));
 }
 
 // The demonstration's numbers come from the main database; a run whose samples are stored already is
@@ -266,11 +336,6 @@ TEST(RunMainScript, HelpAWrongOptionOrAWrongBuildFolderMakeNothing) {
 }
 
 namespace {
-
-QString fileText(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
 
 // Points the data folder's settings at another print folder, as a lab edits the file; false when the
 // file names none or cannot be written.
@@ -505,6 +570,169 @@ TEST(RunMainScript, ARunAfterItsLogsWereClearedGoesOnWithTheNextRunItsDataGives)
   EXPECT_TRUE(second.output.contains(QStringLiteral("Data folder: %1\n").arg(folder))) << second.output.toStdString();
   EXPECT_TRUE(second.output.contains(QStringLiteral("VARENLUX1000_SETTINGS='%1/VARENLUX1000.ini' '").arg(folder)))
       << second.output.toStdString();
+}
+
+namespace {
+
+// Puts the three databases of `folder` back from the copies in `copies` (their side files gone), as
+// a restore from the backup copies does.
+bool putBack(const QString& copies, const QString& folder) {
+  for (const char* name : {"VARENLUX1000.db", "VARENLUX1000Errors.db", "VARENLUX1000Languages.db"}) {
+    const QString target = QDir(folder).filePath(QLatin1String(name));
+    for (const char* side : {"", "-wal", "-shm", "-journal"}) QFile::remove(target + QLatin1String(side));
+    if (!QFile::copy(QDir(copies).filePath(QLatin1String(name)), target)) return false;
+  }
+  return true;
+}
+
+bool copyDatabases(const QString& folder, const QString& copies) {
+  if (!QDir().mkpath(copies)) return false;
+  for (const char* name : {"VARENLUX1000.db", "VARENLUX1000Errors.db", "VARENLUX1000Languages.db"})
+    if (!QFile::copy(QDir(folder).filePath(QLatin1String(name)), QDir(copies).filePath(QLatin1String(name)))) return false;
+  return true;
+}
+
+}  // namespace
+
+// The databases put back from copies made after run 1, once run 2 had gone to the LIS, and the run
+// logs cleared: the LIS log still holds run 2's accession numbers, so the next run is 3, and no
+// accession number reaches the LIS twice. The person's own settings store cannot be read, which the
+// main job never looks at.
+TEST(RunMainScript, ARestoredFolderNeverPlaysARunNumberTheLisHasSeen) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  QProcessEnvironment environment = mainJobEnvironment(folder);
+  environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("config/VARENLUX1000/VARENLUX1000.ini")));
+  const auto runJob = [&] {
+    QProcess job;
+    start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
+    return finish(job);
+  };
+  const Finished first = runJob();
+  ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  const QString copies = dir.filePath("copies");
+  ASSERT_TRUE(copyDatabases(folder, copies));
+  const Finished second = runJob();
+  ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
+  ASSERT_TRUE(fileText(folder + "/LIS.log").contains("PAT-2-1")) << fileText(folder + "/LIS.log").toStdString();
+
+  ASSERT_TRUE(putBack(copies, folder));
+  ASSERT_TRUE(QDir(folder + "/runs").removeRecursively());
+  const Finished third = runJob();
+  EXPECT_EQ(third.exitCode, 0) << third.errors.toStdString();
+  EXPECT_TRUE(third.output.contains("demo run number 3: the main database holds runs up to 1, the run logs none, the LIS "
+                                    "log up to 2"))
+      << third.output.toStdString();
+  EXPECT_TRUE(third.output.contains("demo run 3 worklist: 6 samples added")) << third.output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(folder + "/runs/run-2-host.log"));
+  // Every accession number the LIS log holds was sent in one run only.
+  const QString lisLog = fileText(folder + "/LIS.log");
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_TRUE(lisLog.contains(QStringLiteral("PAT-%1-1").arg(run)));
+  }
+  // Run 2's samples are not played a second time.
+  EXPECT_EQ(scalarOf(folder + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum IN ('ADJ-CORT-2', "
+                                                  "'QC-TSH-L1-2', 'QC-TSH-L2-2', 'PAT-2-1', 'PAT-2-2', 'PAT-2-3')"),
+            0);
+}
+
+// A settings store named by the environment for another folder: the main job on a new folder is
+// refused before anything is made, naming both and the way out, and that store stays as it was.
+TEST(RunMainScript, AStoreOfAnotherFolderIsRefusedBeforeAnythingIsMade) {
+  QTemporaryDir dir;
+  const QString first = dir.filePath("A");
+  const auto [store, before] = preparedStore(first);
+  ASSERT_TRUE(before.contains(first + "/VARENLUX1000.db")) << before.toStdString();
+  const QString second = dir.filePath("B");
+  QProcessEnvironment environment = mainJobEnvironment(second);
+  environment.insert(QString::fromLatin1(platform::SettingsStore::kLocationVariable), store);
+  QProcess job;
+  start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
+  const Finished refused = finish(job);
+  EXPECT_EQ(refused.exitCode, 2) << refused.output.toStdString();
+  EXPECT_TRUE(refused.errors.contains(QStringLiteral("the settings store %1, named by VARENLUX1000_SETTINGS, is the store of the "
+                                                     "data folder %2")
+                                          .arg(store, first)))
+      << refused.errors.toStdString();
+  EXPECT_TRUE(refused.errors.contains(QStringLiteral("Unset VARENLUX1000_SETTINGS to use the folder's own store (%1/VARENLUX1000.ini)")
+                                          .arg(second)))
+      << refused.errors.toStdString();
+  EXPECT_FALSE(refused.output.contains("demo run")) << refused.output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(second));
+  EXPECT_EQ(fileText(store), before);
+}
+
+namespace {
+
+// A build folder whose host stops at the step that prepares the data folder: it says it got there
+// (`<host>.reached`), waits for `<host>.go` and is refused there (exit code 1), having made nothing.
+// Every other start of the host, and the simulators, are this build's.
+QString buildWithAHostRefusedAtPreparing(const QString& folder) {
+  for (const char* program : {"tools/simulator/vl-analyser-sim", "tools/lissim/vl-lis-sim"}) {
+    const QString target = QDir(folder).filePath(QLatin1String(program));
+    if (!QDir().mkpath(QFileInfo(target).path()) ||
+        !QFile::link(QDir(QStringLiteral(VL_BUILD_FOLDER)).filePath(QLatin1String(program)), target))
+      return {};
+  }
+  const QString host = QDir(folder).filePath(QStringLiteral("host/varenlux-host"));
+  QFile file(host);
+  if (!QDir().mkpath(QFileInfo(host).path()) || !file.open(QIODevice::WriteOnly)) return {};
+  const QByteArray text = QStringLiteral("#!/usr/bin/env bash\n"
+                                         "case \" $* \" in *\" --demo-run \"*)\n"
+                                         "  : >\"$0.reached\"; until [ -e \"$0.go\" ]; do sleep 0.05; done\n"
+                                         "  echo 'the data folder could not be prepared (refused here)' >&2; exit 1 ;;\n"
+                                         "esac\n"
+                                         "exec '%1' \"$@\"\n")
+                              .arg(QStringLiteral(VL_HOST_PROGRAM))
+                              .toUtf8();
+  if (file.write(text) != text.size() || !file.flush()) return {};
+  file.close();
+  return file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner) ? host : QString();
+}
+
+}  // namespace
+
+// A start refused while it prepares a new data folder, or stopped by SIGTERM there: it says so, ends
+// with the host's exit code or 143, starts no simulator and takes away what it made (runs/, the lock
+// file and the folder itself).
+TEST(RunMainScript, AStartRefusedOrStoppedBeforeTheRunBeganLeavesNothingBehind) {
+  const struct {
+    const char* name;
+    bool stop;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"refused", false, 1, "the demonstration run was not started: the host ended with exit code 1 before the worklist was in"},
+      {"SIGTERM", true, 143, "the run was stopped by SIGTERM before the analyser simulator started; nothing was run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    const QString host = buildWithAHostRefusedAtPreparing(dir.filePath("build"));
+    ASSERT_FALSE(host.isEmpty());
+    QProcessEnvironment environment = mainJobEnvironment(folder);
+    environment.insert(QStringLiteral("VL_BUILD_DIR"), dir.filePath("build"));
+    QProcess job;
+    start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
+    ASSERT_TRUE(job.waitForStarted(kPatienceMs));
+    for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !QFileInfo::exists(host + ".reached");
+         waited += 50)
+      job.waitForFinished(50);
+    ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(folder + "/runs"));
+    if (c.stop) {
+      ASSERT_EQ(::kill(static_cast<pid_t>(job.processId()), SIGTERM), 0);
+    }
+    ASSERT_TRUE(QFile(host + ".go").open(QIODevice::WriteOnly));
+    const Finished ended = finish(job);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(QLatin1String(c.said))) << ended.errors.toStdString();
+    EXPECT_FALSE(ended.output.contains("analyser simulator on")) << ended.output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+  }
 }
 
 // A folder moved, then copied: each run writes in its own folder only (reports, LIS log, backups), its
