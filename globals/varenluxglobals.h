@@ -58,6 +58,7 @@ enum enumStatus : int32_t {
   STATUS_LOT_MISMATCH = 51,              // neither lot of the serving position carries the tube's assay lot
   STATUS_NO_REAGENT = 55,                // tube code 247; no test on the serving position
   STATUS_NO_SAMPLE = 56,                 // tube code 250
+  STATUS_INTERRUPTED = 57,               // never measured: its run stopped and the analyser began a new one
   STATUS_DILUTION_NOT_ALLOWED = 60,      // control byte and tube code 245; wrong total dilution for the formula
   STATUS_DILUTION_MISSING = 61,          // on-line dilution required but missing
   STATUS_NO_DILUTION_FOUND = 62,         // control byte and tube code 252

@@ -153,6 +153,13 @@ std::function<double()>& HomeMain::cycleClock() {
 
 void HomeMain::setCycleClock(std::function<double()> clock) { cycleClock() = std::move(clock); }
 
+std::optional<std::chrono::milliseconds>& HomeMain::cycleLength() {
+  static std::optional<std::chrono::milliseconds> length;
+  return length;
+}
+
+void HomeMain::setCycleLength(std::optional<std::chrono::milliseconds> length) { cycleLength() = length; }
+
 // ---------------------------------------------------------------------------------------------
 // Routing
 // ---------------------------------------------------------------------------------------------
@@ -167,15 +174,14 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
   // The first status message this host handles decides whether the tubes a stopped host left are
   // taken up: at its first record, the reagent volume (the raw text comes also with a message that
   // fails its checks, the records only with one accepted).
-  if ((lEventID == instrument::ReagentVolume || lEventID == instrument::ScreenInfo) &&
-      m_stoppedRun.stage() == StoppedRun::Stage::Unjudged)
+  if ((lEventID == instrument::ReagentVolume || lEventID == instrument::ScreenInfo) && m_stoppedRun.unjudged())
     takeUpStoredTubeModel();
   // A record that an earlier delivery of this message stored (the message came again because a later
   // record of it failed) is not handled a second time; one whose record cannot be read is not handled.
   bool handle = handlingFailures() == failuresBefore && !m_statusRecords.storedBefore(lEventID) &&
                 handlingFailures() == failuresBefore;
   // Positions taken up by a message's number alone meet what the message reports before it moves them.
-  if (handle && m_stoppedRun.stage() == StoppedRun::Stage::OnTrial &&
+  if (handle && m_stoppedRun.onTrial() &&
       (lEventID == instrument::ScreenInfo || lEventID == instrument::ResultInfo)) {
     judgePositionsOnTrial(lEventID, vData);
     handle = handlingFailures() == failuresBefore;

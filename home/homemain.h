@@ -168,6 +168,8 @@ class HomeMain : public reckoner::IMainEvents {
   // Where the fast-cycle rule reads the time (day counts); the system clock unless set. A host that runs
   // the analyser with shortened cycles scales its time here, so that its cycles count as whole ones.
   static void setCycleClock(std::function<double()> clock);
+  // The analyser's shortened cycle, when it runs one: how many cycles a time away stands for.
+  static void setCycleLength(std::optional<std::chrono::milliseconds> length);
 
  private:
   friend class IHomeMain;
@@ -278,22 +280,26 @@ class HomeMain : public reckoner::IMainEvents {
   // What a screen data report changes in memory, to be put back when its unit is not kept.
   TubeModelState tubeModelState() const;
   void restoreTubeModel(const TubeModelState& state);
-  // A host started anew and the positions a stopped one stored: the rule is StoppedRun's; these apply
-  // what it decides to the model. Judged at the first status message's first record (the reagent
-  // volume, or the screen data when it came alone); a read that fails leaves it to the message's next
-  // delivery.
+  // A host started anew and the positions a stopped one stored: the rule is StoppedRun's, told each
+  // status message; these apply what it answers. Judged at the first status message's first record
+  // (the reagent volume, or the screen data when it came alone); a read that fails leaves it to the
+  // message's next delivery.
   void takeUpStoredTubeModel();
   // Positions on trial: the screen data or the measurement of each message before it is handled
   // settles them (it fits and reports something they must explain) or drops them (it does not fit).
   void judgePositionsOnTrial(int32_t lEventID, QVariant& vData);
-  void settleTakeUp();
+  // `storedMessage`: the message the positions taken up follow.
+  void applyStoppedRunAnswer(StoppedRun::Answer answer, const QString& storedMessage);
+  void takeUpPositions(TubeModelState state, const QString& storedMessage);
+  void sayTakenUp();
   void dropTakenUpPositions(const QString& why);
   // The analyser began a new run: the stopped run's samples still in process are closed, each with its
   // warning.
   void closeStoppedRun();
-  // Seconds since the status message with this raw text came (the raw log's latest delivery of it);
-  // none when the log does not hold it.
-  std::optional<double> secondsSince(const QString& message);
+  // Seconds since the message the stored positions follow came (UTC); none when not known.
+  static std::optional<double> secondsSince(const reckoner::StoredTubeModel::Row& stored);
+  // The analyser's cycle as it runs: the shortened one when set, else the mode's.
+  double analyserCycleSeconds() const;
   void publishNotTakenUp(const QString& why);
   // Stores the model as it stands after the message being handled (inside that message's unit).
   void storeTubeModel(const QString& message);
@@ -340,6 +346,7 @@ class HomeMain : public reckoner::IMainEvents {
 
   static std::shared_ptr<instrument::IIPCommand>& commandSlot();
   static std::function<double()>& cycleClock();
+  static std::optional<std::chrono::milliseconds>& cycleLength();
 
   bool m_bTerminated = false;
   std::shared_ptr<strongbox::IStrongbox> m_objStrongbox;

@@ -81,8 +81,7 @@ bool HomeMain::RetrieveTubeData(QVariant& vData) {
     throw;
   }
   if (handlingFailures() == failuresBefore) {
-    m_stoppedRun.modelMessage(m_statusRecords.statusMessage());
-    m_stoppedRun.modelStored(true);
+    m_stoppedRun.positionsStored(m_statusRecords.statusMessage());
     return moved;
   }
   restoreTubeModel(before);

@@ -29,12 +29,13 @@ std::optional<int> HomeMain::StoppedRunMessageNumber() {
   return stored ? StoppedRun::messageNumber(stored->message) : std::nullopt;
 }
 
-std::optional<double> HomeMain::secondsSince(const QString& message) {
-  // The latest delivery of that text; the raw log is read from its end.
-  const QVariant stored = m_objStrongbox->GetDBConnection()->scalar(
-      QStringLiteral("SELECT TimeCreated FROM RawData WHERE Data = ? ORDER BY RawData_ID DESC LIMIT 1"), {message});
-  if (stored.isNull()) return std::nullopt;
-  return (platform::Clock::now() - stored.toDouble()) * 86400.0;
+std::optional<double> HomeMain::secondsSince(const reckoner::StoredTubeModel::Row& stored) {
+  if (!stored.messageTime) return std::nullopt;
+  return static_cast<double>(platform::Clock::utcSeconds() - *stored.messageTime);
+}
+
+double HomeMain::analyserCycleSeconds() const {
+  return cycleLength() ? cycleLength()->count() / 1000.0 : static_cast<double>(CycleFrequency());
 }
 
 void HomeMain::publishNotTakenUp(const QString& why) {
@@ -49,56 +50,28 @@ void HomeMain::takeUpStoredTubeModel() {
   const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
   // Not read: judged at the message's next delivery.
   if (handlingFailures() != failuresBefore) return;
-  // Outside recovery mode no sample is in process: the stopped run ended, and none of its tubes waits
-  // for anything.
   if (!stored || !m_bRecoveryModeON) {
-    m_stoppedRun.stage(StoppedRun::Stage::Settled);
+    m_stoppedRun.nothingToTakeUp();
     return;
   }
   guard("TakeUpTubeModel", [&] {
-    QString problem = StoppedRun::numberGap(stored->message, m_statusRecords.statusMessage());
-    std::optional<TubeModelState> state;
-    if (problem.isEmpty()) {
+    const StoppedRun::Start start{stored->message, m_statusRecords.statusMessage(), secondsSince(*stored),
+                                  analyserCycleSeconds()};
+    applyStoppedRunAnswer(m_stoppedRun.firstMessage(start, [&] {
       TubeModelRecord::Read read =
           TubeModelRecord::read(stored->model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);
-      state = std::move(read.state);
-      problem = state ? StoppedRun::unstoredTube(*state, *m_objStrongbox->GetDBConnection()) : read.problem;
-      if (!problem.isEmpty()) state.reset();
-    }
-    if (!state) {
-      // Closed first: should that fail, the message goes unanswered and is judged again when it comes back.
-      if (StoppedRun::numberingBeganAgain(stored->message, m_statusRecords.statusMessage(),
-                                          secondsSince(stored->message), CycleFrequency()))
-        closeStoppedRun();
-      publishNotTakenUp(problem);
-      return;
-    }
-    state->queuedEvents = m_colResultEvents.size();
-    restoreTubeModel(*state);
-    m_stoppedRun.modelMessage(stored->message);
-    m_nReagentPosition = state->reagentPosition;
-    // The analyser reports its carousel to a host that joins it, but may first send the message it
-    // kept: until the report comes, the carousel is the one the stopped host knew when it stored.
-    if (!m_bCarouselRead && state->carousel) {
-      m_vReagentCarousel = *state->carousel;
-      RetrieveReagentCarousel();
-    }
-    // The same message come again is the stopped host's own; the next number proves nothing alone.
-    if (m_statusRecords.statusMessage() == stored->message)
-      settleTakeUp();
-    else
-      m_stoppedRun.stage(StoppedRun::Stage::OnTrial);
+      QString problem = read.state ? StoppedRun::unstoredTube(*read.state, *m_objStrongbox->GetDBConnection()) : read.problem;
+      if (!problem.isEmpty()) read.state.reset();
+      return StoppedRun::Read{std::move(read.state), problem};
+    }), stored->message);
   });
-  // A judgement that a failure cut short (a row of a tube that could not be read) is made again at the
-  // message's next delivery.
-  if (handlingFailures() != failuresBefore) {
-    m_stoppedRun.stage(StoppedRun::Stage::Unjudged);
-  } else if (m_stoppedRun.stage() == StoppedRun::Stage::Unjudged) {
-    m_stoppedRun.stage(StoppedRun::Stage::Settled);
-  }
+  // A judgement that a failure cut short (a row of a tube that could not be read, the stopped run not
+  // closed) is made again at the message's next delivery.
+  if (handlingFailures() != failuresBefore && !m_stoppedRun.unjudged()) m_stoppedRun.answerNotApplied();
 }
 
 void HomeMain::judgePositionsOnTrial(int32_t lEventID, QVariant& vData) {
+  const uint64_t failuresBefore = handlingFailures();
   guard("TakeUpTubeModel", [&] {
     StoppedRun::Fit fit;
     if (lEventID == instrument::ScreenInfo) {
@@ -114,15 +87,49 @@ void HomeMain::judgePositionsOnTrial(int32_t lEventID, QVariant& vData) {
         return sequence.isNull() ? std::nullopt : std::optional<int>(sequence.toInt());
       });
     }
-    if (!fit.misfit.isEmpty())
-      dropTakenUpPositions(fit.misfit);
-    else if (fit.decisive)
-      settleTakeUp();
+    applyStoppedRunAnswer(m_stoppedRun.report(fit), QString());
   });
+  // An answer a failure cut short (the stopped run not closed) is given again at the message's next delivery.
+  if (handlingFailures() != failuresBefore && !m_stoppedRun.onTrial()) m_stoppedRun.answerNotApplied();
 }
 
-void HomeMain::settleTakeUp() {
-  m_stoppedRun.stage(StoppedRun::Stage::Settled);
+void HomeMain::applyStoppedRunAnswer(StoppedRun::Answer answer, const QString& storedMessage) {
+  // Closed first: should that fail, the message goes unanswered and is judged again when it comes back.
+  if (answer.closeStoppedRun) closeStoppedRun();
+  switch (answer.step) {
+    case StoppedRun::Answer::Step::None:
+      break;
+    case StoppedRun::Answer::Step::TakeUp:
+    case StoppedRun::Answer::Step::TakeUpOnTrial:
+      takeUpPositions(*answer.positions, storedMessage);
+      if (answer.step == StoppedRun::Answer::Step::TakeUp) sayTakenUp();
+      break;
+    case StoppedRun::Answer::Step::Settle:
+      sayTakenUp();
+      break;
+    case StoppedRun::Answer::Step::Leave:
+      publishNotTakenUp(answer.why);
+      break;
+    case StoppedRun::Answer::Step::Drop:
+      dropTakenUpPositions(answer.why);
+      break;
+  }
+}
+
+void HomeMain::takeUpPositions(TubeModelState state, const QString& storedMessage) {
+  state.queuedEvents = m_colResultEvents.size();
+  restoreTubeModel(state);
+  m_stoppedRun.positionsStored(storedMessage);
+  m_nReagentPosition = state.reagentPosition;
+  // The analyser reports its carousel to a host that joins it, but may first send the message it
+  // kept: until the report comes, the carousel is the one the stopped host knew when it stored.
+  if (!m_bCarouselRead && state.carousel) {
+    m_vReagentCarousel = *state.carousel;
+    RetrieveReagentCarousel();
+  }
+}
+
+void HomeMain::sayTakenUp() {
   const auto tubes = [](const TubeCollection& collection) {
     return std::count_if(collection.begin(), collection.end(), [](const auto& tube) { return tube->Status != 0; });
   };
@@ -134,7 +141,6 @@ void HomeMain::settleTakeUp() {
 }
 
 void HomeMain::dropTakenUpPositions(const QString& why) {
-  m_stoppedRun.stage(StoppedRun::Stage::Settled);
   // Empty positions, as a host that took nothing up has them; the carousel stays until the analyser
   // reports its own.
   TubeModelState empty;
@@ -154,11 +160,13 @@ void HomeMain::closeStoppedRun() {
   for (const StoppedRun::Closed& sample : closed)
     ErrorChannel(FrontdeskError::SampleOfStoppedRunClosed, QStringLiteral("TakeUpTubeModel"),
                  QStringLiteral("cup %1, sample %2 (%3): the analyser began a new run; %4 results never measured "
-                                "removed, run the sample again")
+                                "closed as interrupted, run the sample again%5")
                      .arg(sample.cup)
                      .arg(sample.sampleId)
                      .arg(sample.accession.isEmpty() ? QStringLiteral("no accession number") : sample.accession)
-                     .arg(sample.resultsRemoved));
+                     .arg(sample.resultsInterrupted)
+                     .arg(sample.reportDropped ? QStringLiteral("; it holds no result, so no automatic report is printed")
+                                               : QString()));
 }
 
 }  // namespace frontdesk

@@ -32,13 +32,11 @@ void HomeMain::InstrumentTempRetrieval(QVariant& vData) {
     UpdateHomeScreen(TemperaturesUpdated, QVariant::fromValue<int16_t>(0));
     CheckTemperatures();
     // The marks are the tubes' temperature histories: stored with the positions, so that a host started
-    // anew judges these tubes' results as this one would. Not before this host took up (or not) what a
-    // stopped one stored: its empty model must not take the place of the stored one.
-    if (m_stoppedRun.stage() != StoppedRun::Stage::Unjudged &&
-        (!m_stoppedRun.modelStored() || temperatureMarks() != marksBefore)) {
+    // anew judges these tubes' results as this one would.
+    if (m_stoppedRun.positionsToWrite(temperatureMarks() != marksBefore)) {
       const uint64_t failuresBefore = handlingFailures();
-      storeTubeModel(m_stoppedRun.modelMessage());
-      m_stoppedRun.modelStored(handlingFailures() == failuresBefore);
+      storeTubeModel(m_stoppedRun.positionsMessage());
+      m_stoppedRun.positionsWritten(handlingFailures() == failuresBefore);
     }
   });
 }

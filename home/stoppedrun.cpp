@@ -2,6 +2,7 @@
 
 #include "instrument/hextext.h"
 #include "instrument/recordbuilder.h"
+#include "platform/core/invariant.h"
 #include "platform/db/connection.h"
 #include "results/controlbytedecoder.h"
 
@@ -10,6 +11,68 @@ namespace frontdesk {
 namespace {
 bool standsForATest(const DisplayTube& tube) { return tube.SampleID != 0 && !tube.IsCup; }
 }  // namespace
+
+StoppedRun::Answer StoppedRun::firstMessage(const Start& start, const std::function<Read()>& readPositions) {
+  moveTo(Stage::Unjudged, Stage::Settled);
+  Answer answer;
+  QString problem = numberGap(start.storedMessage, start.firstMessage);
+  if (problem.isEmpty()) {
+    Read read = readPositions();
+    answer.positions = std::move(read.positions);
+    problem = answer.positions ? QString() : read.problem;
+  }
+  if (!answer.positions) {
+    answer.step = Answer::Step::Leave;
+    answer.why = problem;
+    answer.closeStoppedRun = numberingBeganAgain(start.storedMessage, start.firstMessage, start.secondsSinceStored,
+                                                 start.cycleSeconds);
+    return answer;
+  }
+  // The same message come again is the stopped host's own; the next number proves nothing alone.
+  if (start.firstMessage == start.storedMessage) {
+    answer.step = Answer::Step::TakeUp;
+  } else {
+    answer.step = Answer::Step::TakeUpOnTrial;
+    m_stage = Stage::OnTrial;
+  }
+  return answer;
+}
+
+void StoppedRun::nothingToTakeUp() { moveTo(Stage::Unjudged, Stage::Settled); }
+
+StoppedRun::Answer StoppedRun::report(const Fit& fit) {
+  Answer answer;
+  if (!fit.misfit.isEmpty()) {
+    moveTo(Stage::OnTrial, Stage::Settled);
+    answer.step = Answer::Step::Drop;
+    answer.why = fit.misfit;
+    answer.closeStoppedRun = fit.newRun;
+  } else if (fit.decisive) {
+    moveTo(Stage::OnTrial, Stage::Settled);
+    answer.step = Answer::Step::Settle;
+  }
+  return answer;
+}
+
+void StoppedRun::answerNotApplied() {
+  // Only an answer given can be taken back, and only once.
+  VL_INVARIANT(m_beforeAnswer.has_value());
+  m_stage = *m_beforeAnswer;
+  m_beforeAnswer.reset();
+}
+
+void StoppedRun::moveTo(Stage from, Stage to) {
+  // A message judged twice, or a report judged with no positions on trial, would decide silently
+  // against what the host already did.
+  VL_INVARIANT(m_stage == from);
+  m_beforeAnswer = from;
+  m_stage = to;
+}
+
+void StoppedRun::positionsStored(const QString& message) {
+  m_positionsMessage = message;
+  m_positionsWritten = true;
+}
 
 std::optional<int> StoppedRun::messageNumber(const QString& body) {
   const QStringView digits = QStringView(body).mid(instrument::RecordBuilder::kSequencePosition - 1, 2);
@@ -31,14 +94,15 @@ QString StoppedRun::numberGap(const QString& storedMessage, const QString& first
 }
 
 bool StoppedRun::numberingBeganAgain(const QString& storedMessage, const QString& firstMessage,
-                                     std::optional<double> secondsSinceStored, int cycleSeconds) {
+                                     std::optional<double> secondsSinceStored, double cycleSeconds) {
   const std::optional<int> now = messageNumber(firstMessage);
   const std::optional<int> stored = messageNumber(storedMessage);
-  if (!now || !stored || *now >= *stored || !secondsSinceStored || *secondsSinceStored < 0) return false;
+  if (!now || !stored || *now >= *stored || !secondsSinceStored || *secondsSinceStored < 0 || cycleSeconds <= 0)
+    return false;
   // The analyser gives a new number once a cycle at most: to come round past 255 to this number it
   // needed this many cycles since the stored message.
   const int numbersOnward = (*now - *stored + kMessageNumbers) % kMessageNumbers;
-  return *secondsSinceStored < static_cast<double>(numbersOnward) * cycleSeconds;
+  return *secondsSinceStored < kNewRunShare * numbersOnward * cycleSeconds;
 }
 
 StoppedRun::Fit StoppedRun::screenFit(const TubeModelState& positions, const instrument::typeScreenData& screen) {
@@ -60,6 +124,8 @@ StoppedRun::Fit StoppedRun::screenFit(const TubeModelState& positions, const ins
         fit.misfit = QStringLiteral("it loads sample number %1, the positions' last sample is number %2")
                          .arg(reported)
                          .arg(lastSequence);
+        // A run's samples are numbered upward from 1: the first of a run that began after the stop.
+        fit.newRun = reported == 1 && lastSequence > 1;
         return fit;
       }
       lastSequence = sequence;
@@ -128,7 +194,6 @@ std::vector<StoppedRun::Closed> StoppedRun::closeInterrupted(platform::db::Conne
   std::vector<Closed> closed;
   db.runAtomically([&] {
     closed.clear();
-    std::vector<int32_t> ids;
     {
       auto statement = db.prepareCached(QStringLiteral("SELECT Sam_ID, Sam_CupNum, Sam_AccessionNum FROM Samples WHERE "
                                                        "Sam_Status BETWEEN %1 AND %2 ORDER BY Sam_ID")
@@ -138,11 +203,17 @@ std::vector<StoppedRun::Closed> StoppedRun::closeInterrupted(platform::db::Conne
         closed.push_back({statement->value(0).toInt(), statement->value(1).toInt(), statement->value(2).toString(), 0});
     }
     for (Closed& sample : closed) {
-      sample.resultsRemoved =
-          db.Execute(QStringLiteral("DELETE FROM Results WHERE Res_SamplesID = ? AND Res_Status < ? AND Res_Status <> ?"),
-                     {sample.sampleId, static_cast<int>(globals::kFirstFinishedStatus), static_cast<int>(globals::STATUS_HELD)});
+      sample.resultsInterrupted =
+          db.Execute(QStringLiteral("UPDATE Results SET Res_Status = ? WHERE Res_SamplesID = ? AND Res_Status < ? AND "
+                                    "Res_Status <> ?"),
+                     {static_cast<int>(globals::STATUS_INTERRUPTED), sample.sampleId,
+                      static_cast<int>(globals::kFirstFinishedStatus), static_cast<int>(globals::STATUS_HELD)});
       db.Execute(QStringLiteral("UPDATE Samples SET Sam_Status = ? WHERE Sam_ID = ?"),
                  {static_cast<int>(globals::STATUS_FINISHED), sample.sampleId});
+      // Its automatic report prints what it holds; one that holds no result at all has nothing to print.
+      if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_SamplesID = ?"), {sample.sampleId}).toInt() == 0)
+        sample.reportDropped =
+            db.Execute(QStringLiteral("DELETE FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {sample.sampleId}) > 0;
     }
   });
   return closed;

@@ -1,7 +1,8 @@
 #pragma once
 // What a stopped host left of the analyser's run, and the rule by which a host started anew takes it
 // up: where the tubes stood after the last status message whose tube load was stored, and that
-// message's raw text.
+// message's raw text. The rule owns its state: it is told each message, answers what the host must do
+// (take the positions up, leave or drop them with why, close the stopped run) and the host applies it.
 //
 // The rule, in one place:
 // - The positions are judged at the first status message the new host handles, only in recovery mode
@@ -11,11 +12,13 @@
 //   luminometer, a measured test); that message either settles them or, when it does not fit them,
 //   they are dropped. Any other first message, positions that cannot be read or whose tubes' rows are
 //   gone leave them. Each outcome is said once.
-// - Only a first message whose number lies below the stored one, come too soon after it for the
-//   numbers to have come round past 255 (the analyser gives a new number once a cycle at most), proves
-//   that the analyser began a new run (it numbers its messages upward from 1 after it is switched on):
-//   then the stopped run's samples still in process can never be measured and are closed as
-//   interrupted. Nothing else is taken for it.
+// - The analyser numbers its messages upward from 1 after it is switched on, and gives a new number once
+//   a cycle at most. A first message whose number lies below the stored one proves a new run only when
+//   it came well short of the time the numbers need to come round past 255 to it (half of it, which no
+//   late stamp or slightly short cycle reaches); in between nothing is proved, and the positions are
+//   only left. A first sample cup numbered 1 where the stopped run had loaded later samples proves a new
+//   run too. A new run's proof closes the stopped run's samples still in process: they can never be
+//   measured. Nothing else is taken for it.
 #include "home/tubemodelstate.h"
 
 #include "instrument/datatype.h"
@@ -39,22 +42,84 @@ class StoppedRun {
     Settled,   // taken up for good, or left
   };
 
+  // What a message reports, judged against the positions as they stand before it.
+  struct Fit {
+    bool decisive = false;  // it reported something the positions must explain
+    QString misfit;         // what of it they do not explain; empty when they do
+    bool newRun = false;    // it loads the cup of sample 1 where the positions had loaded later samples
+  };
+
+  // What the host must do at a message.
+  struct Answer {
+    enum class Step {
+      None,           // nothing
+      TakeUp,         // take `positions` up for good and say so
+      TakeUpOnTrial,  // take `positions` up; nothing is said until a message reports something
+      Settle,         // the positions on trial fit the message: say they are taken up
+      Leave,          // the stored positions are not taken up: say `why`
+      Drop,           // the positions on trial do not fit the message: empty them and say `why`
+    };
+    Step step = Step::None;
+    std::optional<TubeModelState> positions;  // TakeUp and TakeUpOnTrial
+    QString why;                              // Leave and Drop
+    // A new run is proved: the stopped run's samples still in process are closed (closeInterrupted),
+    // before anything else is done.
+    bool closeStoppedRun = false;
+  };
+
+  // What a host started anew knows at its first status message.
+  struct Start {
+    QString storedMessage;  // the raw text the stored positions follow (empty: none)
+    QString firstMessage;   // the raw text of the first message (empty: none, the analyser's diagnostic mode)
+    std::optional<double> secondsSinceStored;  // since the stored message came (none: not known)
+    double cycleSeconds = 30;                  // the analyser's cycle as it runs
+  };
+  // The stored positions read back: none, with the problem, when they cannot stand for what is stored.
+  struct Read {
+    std::optional<TubeModelState> positions;
+    QString problem;
+  };
+
+  // The first status message, with positions stored and samples in process; `readPositions` is asked
+  // only when the message follows them by its text or number.
+  Answer firstMessage(const Start& start, const std::function<Read()>& readPositions);
+  // The first status message where there is nothing to take up (no positions stored, or no sample in
+  // process: the stopped run ended and none of its tubes waits for anything).
+  void nothingToTakeUp();
+  // Whether the next status message is the first one to judge, and whether what a message reports goes
+  // to report() before the host handles it.
+  bool unjudged() const { return m_stage == Stage::Unjudged; }
+  bool onTrial() const { return m_stage == Stage::OnTrial; }
+  // What a message reports while the positions are on trial.
+  Answer report(const Fit& fit);
+  // The host could not apply the last answer (a failure it reported): the message comes again and is
+  // judged again as it was.
+  void answerNotApplied();
+  Stage stage() const { return m_stage; }
+
+  // The positions in memory: stored with the tube load of this message.
+  void positionsStored(const QString& message);
+  // Whether the positions must be written again (a temperature mark changed, or the last write
+  // failed); never before the first message is judged: the empty positions of this start must not
+  // take the place of the stored ones.
+  bool positionsToWrite(bool marksChanged) const {
+    return m_stage != Stage::Unjudged && (!m_positionsWritten || marksChanged);
+  }
+  void positionsWritten(bool written) { m_positionsWritten = written; }
+  // The raw text of the message the positions in memory follow.
+  const QString& positionsMessage() const { return m_positionsMessage; }
+
   // The number of a status message (body positions 3 and 4, 0 to 255); none when they hold no number.
   static std::optional<int> messageNumber(const QString& body);
   // Why the first message does not follow the one the positions follow by its text and number; empty
   // when it is the same text or the next number (255 is followed by 0).
   static QString numberGap(const QString& storedMessage, const QString& firstMessage);
   // Whether the first message proves that the analyser began a new run: its number lies below the
-  // stored one, and too few cycles of `cycleSeconds` passed since the stored message came
-  // (`secondsSinceStored`; none when unknown) for the numbers to have come round past 255.
+  // stored one, and it came well short of the cycles of `cycleSeconds` the numbers need to come round
+  // past 255 to it since the stored message (`secondsSinceStored`; none when unknown).
   static bool numberingBeganAgain(const QString& storedMessage, const QString& firstMessage,
-                                  std::optional<double> secondsSinceStored, int cycleSeconds);
+                                  std::optional<double> secondsSinceStored, double cycleSeconds);
 
-  // What a message reports, judged against the positions as they stand before it.
-  struct Fit {
-    bool decisive = false;  // it reported something the positions must explain
-    QString misfit;         // what of it they do not explain; empty when they do
-  };
   // The sample sequence number of a sample row (none when the row is gone).
   using SequenceOfSample = std::function<std::optional<int>(int32_t sampleId)>;
   // The load-chain entries (a sample cup follows the positions' last sample number, a tube follows a
@@ -73,26 +138,24 @@ class StoppedRun {
     int32_t sampleId = 0;
     int cup = 0;
     QString accession;
-    int resultsRemoved = 0;  // never measured, so never to be
+    int resultsInterrupted = 0;  // never measured, so never to be
+    bool reportDropped = false;  // it holds no result: its automatic report is not owed
   };
-  // Closes every sample still in process (one transaction): its results never measured are removed,
-  // those measured kept (a result held for its adjustment is finished when the adjustment ends), and
-  // the sample is closed (status 20) so that no measurement of a later run is ever booked on it.
-  // Raises the database's failure, with nothing changed.
+  // Closes every sample still in process (one transaction): its results never measured are kept as
+  // the lab ordered them, finished as interrupted (an error status of their own, never a value); those
+  // measured are kept as they are (a result held for its adjustment is finished when the adjustment
+  // ends), and the sample is closed (status 20) so that no measurement of a later run is ever booked on
+  // it. Its automatic report is owed as any finished sample's, printed with what it holds; a sample that
+  // holds no result at all owes none. Raises the database's failure, with nothing changed.
   static std::vector<Closed> closeInterrupted(platform::db::Connection& db);
 
-  Stage stage() const { return m_stage; }
-  void stage(Stage stage) { m_stage = stage; }
-  // The raw text of the message the positions in memory follow.
-  const QString& modelMessage() const { return m_modelMessage; }
-  void modelMessage(const QString& message) { m_modelMessage = message; }
-  // Whether the positions as they stand are stored (a temperature mark whose write failed is written
-  // at the next chance).
-  bool modelStored() const { return m_modelStored; }
-  void modelStored(bool stored) { m_modelStored = stored; }
-
  private:
+  // Stage moves, each from the stage it must come from.
+  void moveTo(Stage from, Stage to);
+
   static constexpr int kMessageNumbers = 256;
+  // A lower number proves a new run only when less than this share of the time its numbers need passed.
+  static constexpr double kNewRunShare = 0.5;
   // Load-chain tube codes and the luminometer's transfer mark, as the analyser reports them.
   static constexpr int16_t kEndOfList = 240;
   static constexpr int16_t kFirstNonTestCode = 127;
@@ -103,8 +166,10 @@ class StoppedRun {
   static constexpr int kBeforeLuminometerEntry = 56;
 
   Stage m_stage = Stage::Unjudged;
-  QString m_modelMessage;
-  bool m_modelStored = true;
+  // The stage before the last answer, while the host applies it.
+  std::optional<Stage> m_beforeAnswer;
+  QString m_positionsMessage;
+  bool m_positionsWritten = true;
 };
 
 }  // namespace frontdesk

@@ -336,6 +336,7 @@ int main(int argc, char** argv) {
     const double scale = 30000.0 / cycleMs;
     const auto start = std::chrono::steady_clock::now();
     const double startDay = QDateTime::currentDateTime().toMSecsSinceEpoch() / 86400000.0;
+    frontdesk::HomeMain::setCycleLength(std::chrono::milliseconds(cycleMsSetting));
     frontdesk::HomeMain::setCycleClock([=] {
       const double elapsedMs =
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

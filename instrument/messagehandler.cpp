@@ -184,7 +184,7 @@ void MessageHandler::ParseSMessage(const QString& text) {
       report(IPError::MessageCheckFailed, kParseS, QStringLiteral(" Seq # = %1").arg(seq));
       return;
     }
-    if (m_nLastSequence != kNoSequence && seq != 0) {
+    if (m_nLastSequence != kNoSequence && (seq != 0 || m_bResumed)) {
       int diff = seq - m_nLastSequence;
       if (diff < 0) diff += 256;
       if (currentMode() != DIAG && diff >= 2 && diff <= kGapLimit) {
@@ -208,11 +208,13 @@ void MessageHandler::ParseSMessage(const QString& text) {
         report(IPError::SequenceJump, kParseS,
                QStringLiteral(" Old Seq # = %1 Current Seq = %2").arg(m_nLastSequence).arg(seq));
         m_nLastSequence = static_cast<int16_t>(seq);
+        m_bResumed = false;
         return;
       }
     }
     m_nLastSequence = static_cast<int16_t>(seq);
     m_nAskedSequence = kNoSequence;
+    m_bResumed = false;
     try {
       kept = applyStatus(body) && kept;
     } catch (const platform::Error& e) {

@@ -25,8 +25,12 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
 
   void LotMessage(const QString& sLotMessage) { m_sLotMessage = sLotMessage; }
   // Takes status message `number` (0 to 255) as the last one accepted, as if this handler had accepted
-  // it: a later number is checked for a gap or a jump from there.
-  void ResumeAfter(int number) { m_nLastSequence = static_cast<int16_t>(number & 0xFF); }
+  // it: a later number is checked for a gap or a jump from there, the first one heard even when it is 0
+  // (the numbers came round past 255 while no host answered).
+  void ResumeAfter(int number) {
+    m_nLastSequence = static_cast<int16_t>(number & 0xFF);
+    m_bResumed = true;
+  }
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
   // What the analyser's messages begin with; none of them occurs inside a body of hex digits.
@@ -71,6 +75,9 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   void requestRetransmit(int sequence);
 
   int16_t m_nLastSequence = kNoSequence;
+  // The last number is a stopped host's, not one this handler accepted: until the first message is
+  // accepted, a 0 is checked too.
+  bool m_bResumed = false;
   // The missing number asked for last and how often in a row.
   int16_t m_nAskedSequence = kNoSequence;
   int m_nAskedTimes = 0;

@@ -1,5 +1,6 @@
 #include "results/main.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/variantconvert.h"
 
@@ -67,7 +68,7 @@ std::optional<StoredTubeModel::Row> Main::storedTubeModel() {
 }
 
 void Main::storeTubeModel(const QString& message, const QString& model) {
-  m_context->errors.guard(QStringLiteral("storeTubeModel"), [&] { m_tubeModel.write(message, model); });
+  m_context->errors.guard(QStringLiteral("storeTubeModel"), [&] { m_tubeModel.write(message, model, platform::Clock::utcSeconds()); });
 }
 
 int32_t Main::CurrentDecisionCount() {

@@ -7,6 +7,7 @@
 #include "results/maincontext.h"
 
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace reckoner {
@@ -16,14 +17,17 @@ class StoredTubeModel {
   struct Row {
     QString message;  // empty: the positions follow no message that could come again
     QString model;
+    std::optional<int64_t> messageTime;  // when the message first came, seconds since the epoch (UTC)
   };
 
   explicit StoredTubeModel(MainContext& context) : m_context(context) {}
 
   // The stored positions, when there are any. Raises the database's failure.
   std::optional<Row> read();
-  // Replaces the stored positions in one statement. Raises the database's failure.
-  void write(const QString& message, const QString& model);
+  // Replaces the stored positions in one statement. The message's time is `now` (UTC seconds) when it
+  // is another message than the stored one, and stays when it is the same (positions written again).
+  // Raises the database's failure.
+  void write(const QString& message, const QString& model, int64_t now);
 
  private:
   MainContext& m_context;

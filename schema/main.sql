@@ -416,11 +416,14 @@ CREATE TABLE StoredStatusRecords (
 -- first message continues it (the same message, or the next number): it then knows the tubes already
 -- loaded, and their results are made as in a run without a stop. One row at most.
 -- STM_Message: the message the positions follow, as it came (its digits are upper-case; NULL: none that
--- could come again); STM_Model: the positions, as the host writes them (a JSON text with its own version).
+-- could come again); STM_Model: the positions, as the host writes them (a JSON text with its own version);
+-- STM_MessageTime: when that message first came, in seconds since the epoch (UTC, unmoved by a change
+-- of the local clock; NULL: not known), so that a host started anew knows how many cycles passed since.
 CREATE TABLE StoredTubeModel (
   STM_ID INTEGER PRIMARY KEY CHECK (STM_ID = 1),
   STM_Message TEXT COLLATE NOCASE,
-  STM_Model TEXT COLLATE NOCASE
+  STM_Model TEXT COLLATE NOCASE,
+  STM_MessageTime INTEGER
 );
 
 CREATE TABLE Controls (

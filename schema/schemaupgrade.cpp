@@ -121,6 +121,18 @@ bool needsAppendedColumns(const platform::db::TableInfo& present, const platform
                             .arg(present.name, path, present.columns.join(QStringLiteral(", "))));
 }
 
+// Appends to an earlier build's table the one column this build's has after it (`type` as ALTER TABLE
+// takes it); answers whether it did (not when the table is not there or has the column already).
+bool appendColumn(Connection& database, Connection& reference, const QString& table, const QString& column,
+                  const QString& type) {
+  const auto present = database.tableInfo(table);
+  const auto wanted = reference.tableInfo(table);
+  if (!present || !wanted || !needsAppendedColumns(*present, *wanted, 1, database.path())) return false;
+  database.executeScript(
+      QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(SqlQuote::name(table), SqlQuote::name(column), type));
+  return true;
+}
+
 // Makes a table or index that this build has and the file lacks, as this build defines it.
 bool createMissing(Connection& database, Connection& reference, const QString& type, const QString& name) {
   const QList<SchemaObject> present =
@@ -139,12 +151,9 @@ QStringList addQCComments(Connection& database, Connection& reference, int /*sta
   database.clearSchemaCache();
   QStringList changed;
   const QString results = QStringLiteral("ControlLevelResults");
-  const auto present = database.tableInfo(results);
-  const auto wanted = reference.tableInfo(results);
-  if (present && wanted && needsAppendedColumns(*present, *wanted, 1, database.path())) {
-    database.executeScript(QStringLiteral("ALTER TABLE ControlLevelResults ADD COLUMN CLR_CommentID INTEGER DEFAULT 0"));
+  const bool present = database.tableInfo(results) != nullptr;
+  if (appendColumn(database, reference, results, QStringLiteral("CLR_CommentID"), QStringLiteral("INTEGER DEFAULT 0")))
     changed << QStringLiteral("ControlLevelResults.CLR_CommentID");
-  }
   if (present && createMissing(database, reference, QStringLiteral("index"), QStringLiteral("ControlLevelResults_Comment")))
     changed << QStringLiteral("ControlLevelResults_Comment");
   if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("QCComments")))
@@ -377,12 +386,8 @@ QStringList addPrintFailures(Connection& database, Connection& reference, int /*
   QStringList changed;
   for (const auto& [table, column] : {std::pair{QStringLiteral("SampleAutoPrintsDue"), QStringLiteral("SAPD_PrintFailure")},
                                       std::pair{QStringLiteral("AdjustmentAutoPrintsDue"), QStringLiteral("AAPD_PrintFailure")}}) {
-    const auto present = database.tableInfo(table);
-    const auto wanted = reference.tableInfo(table);
-    if (!present || !wanted || !needsAppendedColumns(*present, *wanted, 1, database.path())) continue;
-    database.executeScript(
-        QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT COLLATE NOCASE").arg(SqlQuote::name(table), SqlQuote::name(column)));
-    changed << table + QLatin1Char('.') + column;
+    if (appendColumn(database, reference, table, column, QStringLiteral("TEXT COLLATE NOCASE")))
+      changed << table + QLatin1Char('.') + column;
   }
   database.clearSchemaCache();
   return changed;
@@ -412,6 +417,19 @@ QStringList addStoredTubeModel(Connection& database, Connection& reference, int 
   return changed;
 }
 
+// Step 13: when the message the stored positions follow came, in UTC, so that a host started anew
+// judges the time since it across a change of the local clock (a column appended, empty in the row
+// there was: an earlier build did not know, and nothing is judged from it).
+QStringList addStoredTubeModelTime(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (appendColumn(database, reference, QStringLiteral("StoredTubeModel"), QStringLiteral("STM_MessageTime"),
+                   QStringLiteral("INTEGER")))
+    changed << QStringLiteral("StoredTubeModel.STM_MessageTime");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -436,6 +454,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 10, "why an automatic print owed had failed", &addPrintFailures},
     {DatabaseKind::Main, 11, "the record of a status message's records stored", &addStoredStatusRecords},
     {DatabaseKind::Main, 12, "where the tubes stood after the latest status message", &addStoredTubeModel},
+    {DatabaseKind::Main, 13, "when the message the stored tube positions follow came", &addStoredTubeModelTime},
 };
 
 }  // namespace

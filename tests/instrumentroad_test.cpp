@@ -387,9 +387,10 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
               1);
     EXPECT_EQ(events(0x80047C0Cu), inProcess);
     // Every result of the new run finished on a row of its own; none of the stopped run's was finished
-    // by it, and none waits for ever.
+    // by it (those never measured are kept, closed as interrupted), and none waits for ever.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20")).toInt(), 0);
-    EXPECT_EQ(finishedResults(), finishedBefore + next.testCount());
+    EXPECT_EQ(finishedResults() - scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")).toInt(),
+              finishedBefore + next.testCount());
     EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE AdditionalString LIKE '%| raw: %'")).toInt(),
               0);
     // No new sample's number was corrected onto the stopped run's.

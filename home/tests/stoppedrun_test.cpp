@@ -12,27 +12,43 @@ QString body(int number) { return QStringLiteral("CD%1 status").arg(number, 2, 1
 
 TEST(StoppedRun, AFirstMessageFollowsTheStoredOneByItsTextOrTheNextNumberAndOnlyALowerNumberProvesANewRun) {
   // A minute after the stored message, at 30 s a cycle: two numbers on at most.
+  const QString lower40 = QStringLiteral("the analyser's first message is number 1, the positions follow number 40");
+  const QString lower254 = QStringLiteral("the analyser's first message is number 0, the positions follow number 254");
   const struct {
     QString stored, first;
-    const char* gap;  // empty: it follows
+    QString gap;  // empty: it follows
     bool newRun;
     std::optional<double> seconds = 60;
+    double cycle = 30;
   } cases[] = {
       {body(40), body(40), "", false},
       {body(40), body(41), "", false},
       {body(255), body(0), "", false},
       {body(0), body(1), "", false},
       {body(40), body(42), "the analyser's first message is number 42, the positions follow number 40", false},
-      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", true},
+      {body(40), body(1), lower40, true},
       {body(40), body(39), "the analyser's first message is number 39, the positions follow number 40", true},
       {body(250), body(2), "the analyser's first message is number 2, the positions follow number 250", true},
+      // A power cycle: the numbers begin again at 1, seconds after the stored one.
+      {body(3), body(1), "the analyser's first message is number 1, the positions follow number 3", true, 20},
+      {body(40), body(1), lower40, true, 10},
       // Long enough for the numbers to have come round: a host away, not proved a new run.
       {body(250), body(2), "the analyser's first message is number 2, the positions follow number 250", false, 240},
-      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", false, 217 * 30},
-      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", true, 217 * 30 - 1},
+      {body(40), body(1), lower40, false, 217 * 30},
+      // Short of the time the numbers need, but not well short: a late stamp or a short cycle could
+      // make it a host away; nothing is proved.
+      {body(40), body(1), lower40, false, 217 * 30 - 1},
+      {body(40), body(1), lower40, false, 217 * 15},
+      {body(40), body(1), lower40, true, 217 * 15 - 1},
+      // 0 after 254 at the real cycle, a little before and after the two cycles it needs: the same run.
+      {body(254), body(0), lower254, false, 58},
+      {body(254), body(0), lower254, false, 62},
+      // ... and at a shortened cycle of 0.2 s, 12 s after: 60 cycles, the same run.
+      {body(254), body(0), lower254, false, 12, 0.2},
+      {body(40), body(1), lower40, true, 20, 0.2},
       // Without the stored message's time, or with a clock set back, nothing is proved.
-      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", false, std::nullopt},
-      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40", false, -5},
+      {body(40), body(1), lower40, false, std::nullopt},
+      {body(40), body(1), lower40, false, -5},
       {body(40), QStringLiteral("CD28 other"), "the analyser's first message is number 40, the positions follow number 40",
        false},
       {body(40), QStringLiteral("CDx9"), "a message's number cannot be read", false},
@@ -40,16 +56,128 @@ TEST(StoppedRun, AFirstMessageFollowsTheStoredOneByItsTextOrTheNextNumberAndOnly
       {QString(), body(1), "diagnostic mode", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE((c.stored + QStringLiteral(" -> ") + c.first).toStdString());
+    SCOPED_TRACE((c.stored + QStringLiteral(" -> ") + c.first + QStringLiteral(" after %1 s at %2 s a cycle")
+                                                                     .arg(c.seconds ? *c.seconds : -1)
+                                                                     .arg(c.cycle))
+                     .toStdString());
     const QString gap = StoppedRun::numberGap(c.stored, c.first);
-    if (*c.gap == '\0') {
+    if (c.gap.isEmpty()) {
       EXPECT_TRUE(gap.isEmpty()) << gap.toStdString();
     } else {
-      EXPECT_TRUE(gap.contains(QLatin1String(c.gap))) << gap.toStdString();
+      EXPECT_TRUE(gap.contains(c.gap)) << gap.toStdString();
     }
-    EXPECT_EQ(StoppedRun::numberingBeganAgain(c.stored, c.first, c.seconds, 30), c.newRun);
+    EXPECT_EQ(StoppedRun::numberingBeganAgain(c.stored, c.first, c.seconds, c.cycle), c.newRun);
   }
 }
+
+// The rule's state: told each message, it answers what the host must do, and an answer the host could
+// not apply is given again.
+TEST(StoppedRun, EachMessageIsAnsweredFromTheStageTheRuleIsIn) {
+  const auto readable = [] { return StoppedRun::Read{TubeModelState{}, QString()}; };
+  const auto unreadable = [] { return StoppedRun::Read{std::nullopt, QStringLiteral("sample 9 is no longer stored")}; };
+  using Step = StoppedRun::Answer::Step;
+  const struct {
+    const char* name;
+    StoppedRun::Start start;
+    std::function<StoppedRun::Read()> read;
+    Step step;
+    const char* why;
+    bool close;
+    StoppedRun::Stage stage;
+  } firsts[] = {
+      {"the same message", {body(40), body(40), 5}, readable, Step::TakeUp, "", false, StoppedRun::Stage::Settled},
+      {"the next number", {body(40), body(41), 5}, readable, Step::TakeUpOnTrial, "", false, StoppedRun::Stage::OnTrial},
+      {"the next number, a tube's row gone", {body(40), body(41), 5}, unreadable, Step::Leave, "sample 9", false,
+       StoppedRun::Stage::Settled},
+      {"a gap", {body(40), body(44), 5}, readable, Step::Leave, "number 44", false, StoppedRun::Stage::Settled},
+      {"a power cycle", {body(40), body(1), 5}, readable, Step::Leave, "number 1", true, StoppedRun::Stage::Settled},
+  };
+  for (const auto& c : firsts) {
+    SCOPED_TRACE(c.name);
+    StoppedRun rule;
+    EXPECT_TRUE(rule.unjudged());
+    EXPECT_FALSE(rule.positionsToWrite(true));
+    const StoppedRun::Answer answer = rule.firstMessage(c.start, c.read);
+    EXPECT_EQ(answer.step, c.step);
+    EXPECT_TRUE(answer.why.contains(QLatin1String(c.why))) << answer.why.toStdString();
+    EXPECT_EQ(answer.closeStoppedRun, c.close);
+    EXPECT_EQ(answer.positions.has_value(), c.step == Step::TakeUp || c.step == Step::TakeUpOnTrial);
+    EXPECT_EQ(rule.stage(), c.stage);
+    EXPECT_TRUE(rule.positionsToWrite(true));
+    // Not applied (the stopped run could not be closed): the message is judged again.
+    rule.answerNotApplied();
+    EXPECT_TRUE(rule.unjudged());
+    EXPECT_EQ(rule.firstMessage(c.start, c.read).step, c.step);
+  }
+
+  // Positions on trial meet what each message reports.
+  const struct {
+    const char* name;
+    StoppedRun::Fit fit;
+    Step step;
+    bool close;
+    StoppedRun::Stage stage;
+  } reports[] = {
+      {"nothing they must explain", {false, QString(), false}, Step::None, false, StoppedRun::Stage::OnTrial},
+      {"a tube they explain", {true, QString(), false}, Step::Settle, false, StoppedRun::Stage::Settled},
+      {"a tube they do not explain", {true, QStringLiteral("no tube there"), false}, Step::Drop, false,
+       StoppedRun::Stage::Settled},
+      {"the cup of sample 1 after later samples", {true, QStringLiteral("sample number 1"), true}, Step::Drop, true,
+       StoppedRun::Stage::Settled},
+  };
+  for (const auto& c : reports) {
+    SCOPED_TRACE(c.name);
+    StoppedRun rule;
+    ASSERT_EQ(rule.firstMessage({body(40), body(41), 5}, readable).step, Step::TakeUpOnTrial);
+    const StoppedRun::Answer answer = rule.report(c.fit);
+    EXPECT_EQ(answer.step, c.step);
+    EXPECT_EQ(answer.why, c.fit.misfit);
+    EXPECT_EQ(answer.closeStoppedRun, c.close);
+    EXPECT_EQ(rule.stage(), c.stage);
+    if (c.step != Step::None) {
+      rule.answerNotApplied();
+      EXPECT_TRUE(rule.onTrial());
+    }
+  }
+
+  // Nothing to take up: settled at once, and the positions of this start are written from then on.
+  StoppedRun rule;
+  rule.nothingToTakeUp();
+  EXPECT_EQ(rule.stage(), StoppedRun::Stage::Settled);
+  EXPECT_FALSE(rule.positionsToWrite(false));
+  rule.positionsWritten(false);
+  EXPECT_TRUE(rule.positionsToWrite(false));
+  rule.positionsStored(body(42));
+  EXPECT_FALSE(rule.positionsToWrite(false));
+  EXPECT_EQ(rule.positionsMessage(), body(42));
+}
+
+#ifdef VL_CHECK_INVARIANTS
+// A message judged twice, or a report with no positions on trial, would be decided silently against
+// what the host did already.
+TEST(StoppedRunDeathTest, AMessageOutOfItsOrderEndsTheProcess) {
+  const auto readable = [] { return StoppedRun::Read{TubeModelState{}, QString()}; };
+  EXPECT_DEATH(
+      {
+        StoppedRun rule;
+        rule.firstMessage({body(40), body(40), 5}, readable);
+        rule.firstMessage({body(40), body(40), 5}, readable);
+      },
+      "invariant broken");
+  EXPECT_DEATH(
+      {
+        StoppedRun rule;
+        rule.report({true, QString(), false});
+      },
+      "invariant broken");
+  EXPECT_DEATH(
+      {
+        StoppedRun rule;
+        rule.answerNotApplied();
+      },
+      "invariant broken");
+}
+#endif
 
 class StoppedRunFit : public ::testing::Test {
  protected:
@@ -93,13 +221,17 @@ TEST_F(StoppedRunFit, TheLoadChainAndATubeEnteringTheLuminometerMustContinueTheP
     bool decisive;
     const char* misfit;  // empty: it fits
     int16_t last = 6;    // the positions' last sample number
+    bool newRun = false;  // the first sample of a run begun after the stop
   } cases[] = {
       {"nothing loaded, nothing carried", screen({}), false, ""},
       {"empty positions only", screen({{255, 0, 0}, {127, 0, 0}}), false, ""},
       {"the next sample's cup", screen({cup(7, 20), {1, 1, 11}}), true, ""},
       {"a tube of the sample being loaded", screen({{1, 1, 11}}), true, ""},
       {"the next sample after the low part wrapped", screen({cup(0, 20)}), true, "", 63},
-      {"a sample numbered from 1 again", screen({cup(1, 20)}), true, "it loads sample number 1, the positions' last sample is number 6"},
+      {"a sample numbered from 1 again", screen({cup(1, 20)}), true,
+       "it loads sample number 1, the positions' last sample is number 6", 6, true},
+      {"sample 1 again where only sample 1 was loaded", screen({cup(1, 20)}), true,
+       "it loads sample number 1, the positions' last sample is number 1", 1, false},
       {"a sample further on", screen({cup(9, 20)}), true, "it loads sample number 9, the positions' last sample is number 6"},
       {"a tube carried into the luminometer", screen({}, 255), true, ""},
   };
@@ -109,6 +241,7 @@ TEST_F(StoppedRunFit, TheLoadChainAndATubeEnteringTheLuminometerMustContinueTheP
     const StoppedRun::Fit fit = StoppedRun::screenFit(positions, c.screen);
     EXPECT_EQ(fit.decisive, c.decisive);
     EXPECT_EQ(fit.misfit, QLatin1String(c.misfit));
+    EXPECT_EQ(fit.newRun, c.newRun);
   }
   positions.lastSampleSeq = 6;
   // Without a sample being loaded a tube follows nothing; without a tube before the luminometer's

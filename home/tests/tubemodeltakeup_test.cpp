@@ -146,9 +146,10 @@ TEST_F(TubeModelTakeUpTest, TheNextNumberTakesThePositionsUpOnlyWhenWhatItReport
     int16_t lumControl = 0;                            // of its first message
     bool takenUp = false;
     const char* why = nullptr;  // in the event of positions not taken up
+    bool newRun = false;        // the stopped run's samples in process are closed
   } cases[] = {
       {"stored 0, then a new run at 1", 256, 1, {}, {{sampleCup(7, 1), testTube(kTSH, 11)}}, 0, false,
-       "it loads sample number 1, the positions' last sample is number 4"},
+       "it loads sample number 1, the positions' last sample is number 4", true},
       {"a restored database whose number matches", 40, 41,
        [this] {
          // The positions as they were; the run went on 17 messages (the tube into the incubator); then
@@ -164,7 +165,7 @@ TEST_F(TubeModelTakeUpTest, TheNextNumberTakesThePositionsUpOnlyWhenWhatItReport
       {"a true continuation", 40, 41, {}, {{sampleCup(8, 5), testTube(kTSH, 11)}}, 0, true},
       {"a true continuation, first reporting nothing", 40, 41, {}, {{}, {}, {sampleCup(8, 5)}}, 0, true},
       {"a new run whose first message reports nothing", 40, 41, {}, {{}, {sampleCup(7, 1)}}, 0, false,
-       "it loads sample number 1, the positions' last sample is number 4"},
+       "it loads sample number 1, the positions' last sample is number 4", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,8 +199,12 @@ TEST_F(TubeModelTakeUpTest, TheNextNumberTakesThePositionsUpOnlyWhenWhatItReport
     }
     // A new run's sample number is taken as it comes, never corrected onto the stopped run's.
     EXPECT_FALSE(errors.hasError(FrontdeskError::SequenceCorrected));
-    // None of the stopped run's samples was closed: nothing proved that the analyser began a new run.
-    EXPECT_FALSE(errors.hasError(FrontdeskError::SampleOfStoppedRunClosed));
+    // The stopped run's samples are closed only where the first sample of a run was loaded after its
+    // later ones: nothing else proves that the analyser began a new run.
+    EXPECT_EQ(errors.hasError(FrontdeskError::SampleOfStoppedRunClosed), c.newRun)
+        << errors.errorLines().join('\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {m_stoppedSample}).toInt(),
+              c.newRun ? globals::STATUS_FINISHED : globals::STATUS_IN_PROCESS);
     // Only a tube taken up makes its result row on entering the incubator; a left one makes none.
     carryOn();
     EXPECT_EQ(results(), resultsBefore + (c.takenUp ? 1 : 0) + (c.messages.back().size() > 1 ? 1 : 0));
@@ -253,22 +258,74 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
       errors.clear();
       continue;
     }
-    // Each sample in process closed, with its warning; its result never measured removed, the held one kept.
+    // Each sample in process closed, with its warning; its result never measured kept as ordered and
+    // finished as interrupted, the held one kept as it was.
     ASSERT_EQ(closed.size(), 2u) << errors.errorLines().join('\n').toStdString();
     EXPECT_TRUE(closed[0].AdditionalString.startsWith(QStringLiteral("cup 7, sample %1").arg(stoppedSample)))
         << closed[0].AdditionalString.toStdString();
-    EXPECT_TRUE(closed[0].AdditionalString.contains(QLatin1String("1 results never measured removed")));
-    EXPECT_TRUE(closed[1].AdditionalString.contains(QLatin1String("0 results never measured removed")));
+    EXPECT_TRUE(closed[0].AdditionalString.contains(QLatin1String("1 results never measured closed as interrupted")))
+        << closed[0].AdditionalString.toStdString();
+    EXPECT_TRUE(closed[1].AdditionalString.contains(QLatin1String("0 results never measured closed as interrupted")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(),
+              globals::STATUS_INTERRUPTED);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 3")).toInt(), 1);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")).toInt(), finishedBefore);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")).toInt(), finishedBefore + 1);
     // The new run's sample of the same cup and number is the only one its measurement can meet.
     cycle({sampleCup(7, 4), testTube(kTSH, 11)});
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_CupNum = 7 AND Sam_SeqNum = 4 AND "
                                     "Sam_Status = 1"))
                   .toInt(),
               1);
+  }
+}
+
+// The time since the stopped host's last message is counted in the cycles the analyser runs, and in
+// UTC: a change of the local clock (summer time) neither hides nor makes up an hour.
+TEST_F(TubeModelTakeUpTest, TheTimeAwayCountsTheAnalysersOwnCyclesInUtc) {
+  int64_t utc = 1'800'000'000;
+  platform::Clock::setUtcSource([&utc] { return utc; });
+  struct Restore {
+    ~Restore() {
+      HomeMain::setCycleLength(std::nullopt);
+      platform::Clock::setUtcSource({});
+    }
+  } restore;
+  const struct Case {
+    const char* name;
+    int last, first;                 // message numbers (modulo 256)
+    double localSeconds, seconds;   // between the stop's last message and the start: as the local clock reads, in UTC
+    std::optional<int> cycleMs;     // the analyser's shortened cycle
+    bool newRun;
+  } cases[] = {
+      {"0 after 254, 58 s at 30 s a cycle", 254, 256, 58, 58, {}, false},
+      {"0 after 254, 62 s at 30 s a cycle", 254, 256, 62, 62, {}, false},
+      {"0 after 254, 12 s at 0.2 s a cycle", 254, 256, 12, 12, 200, false},
+      {"1 after 40, 10 s", 40, 257, 10, 10, {}, true},
+      {"1 after 3, a power cycle of 20 s", 3, 257, 20, 20, {}, true},
+      {"autumn: the clock set back an hour while away 110 minutes", 100, 306, 110 * 60 - 3600, 110 * 60, {}, false},
+      {"spring: the clock put forward an hour while away 30 minutes", 100, 306, 1800 + 3600, 1800, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HomeMain::setCycleLength(c.cycleMs ? std::optional(std::chrono::milliseconds(*c.cycleMs)) : std::nullopt);
+    db.execute(QStringLiteral("DELETE FROM StoredTubeModel"));
+    db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+    stoppedHostLoadsATube(c.last);
+    errors.clear();
+    advanceSeconds(c.localSeconds);
+    utc += static_cast<int64_t>(c.seconds);
+
+    makeHome();
+    home->RecoveryModeON(true);
+    carousel(demoCarousel());
+    message(numbered(c.first), {kEmpty});
+    EXPECT_FALSE(tubeOnTheLoadChain());
+    ASSERT_EQ(notTakenUp().size(), 1u) << errors.errorLines().join('\n').toStdString();
+    EXPECT_EQ(errors.hasError(FrontdeskError::SampleOfStoppedRunClosed), c.newRun)
+        << errors.errorLines().join('\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {m_stoppedSample}).toInt(),
+              c.newRun ? globals::STATUS_FINISHED : globals::STATUS_IN_PROCESS);
   }
 }
 

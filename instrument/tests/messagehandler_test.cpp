@@ -676,6 +676,19 @@ TEST_F(ResumedHandlerTest, TheMessageAfterTheStoredNumberIsAskedForAndAnAnalyser
   EXPECT_EQ(sent(), QByteArray(1, kAck));
   take();
 
+  // Another start across the wrap: the stopped host kept 254, the analyser gave 255 up and sends 0.
+  resumeAfter(254);
+  const QByteArray afterTheWrap = StatusBody(0).temperatures(1005).message();
+  feed(afterTheWrap);
+  EXPECT_EQ(sent(), retransmit(255));
+  EXPECT_EQ(names(take()), (QStringList{"N6", "E80047768"}));
+  feed(StatusBody(255).temperatures(1006).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  take();
+  feed(afterTheWrap);
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  take();
+
   // The number is used once: a handler made afterwards starts from the first message it accepts.
   ASSERT_TRUE(command->SetIPMode(Init));
   enterRun();

@@ -17,6 +17,10 @@ std::function<double()>& clockSource() {
   static std::function<double()> source;
   return source;
 }
+std::function<int64_t()>& utcSource() {
+  static std::function<int64_t()> source;
+  return source;
+}
 }  // namespace
 
 double Clock::now() {
@@ -41,6 +45,27 @@ void Clock::setSource(std::function<double()> source) {
   clockSource() = std::move(source);
 }
 
-void Clock::reset() { setSource({}); }
+int64_t Clock::utcSeconds() {
+  std::function<int64_t()> utc;
+  std::function<double()> local;
+  {
+    std::lock_guard lock(clockMutex());
+    utc = utcSource();
+    local = clockSource();
+  }
+  if (utc) return utc();
+  if (local) return OleDate::toDateTime(local()).toSecsSinceEpoch();
+  return QDateTime::currentSecsSinceEpoch();
+}
+
+void Clock::setUtcSource(std::function<int64_t()> source) {
+  std::lock_guard lock(clockMutex());
+  utcSource() = std::move(source);
+}
+
+void Clock::reset() {
+  setSource({});
+  setUtcSource({});
+}
 
 }  // namespace platform

@@ -95,7 +95,8 @@ void forEachColumn(Connection& connection, Visit visit) {
 
 TEST(SchemaDefaults, NumbersDefaultToZeroAndYesNoToFalseUnlessNamedOtherwise) {
   SchemaTestDatabase db;
-  const QStringList ownDefaults = {"Sam_ManualDilution", "Res_CalcAnswer", "Res_RatioFlag", "CLR_ZScore"};
+  // STM_MessageTime: NULL, not known (0 would be a time, 1970).
+  const QStringList ownDefaults = {"Sam_ManualDilution", "Res_CalcAnswer", "Res_RatioFlag", "CLR_ZScore", "STM_MessageTime"};
   int checked = 0;
   forEachColumn(db.main(), [&](const QString& table, const QString& column, const QString& type) {
     const bool number = type == QLatin1String("INTEGER") || type == QLatin1String("SMALLINT") ||

@@ -95,7 +95,15 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 
 
 // Turns the file back into what the build before the stored tube positions made (schema version 11).
+// Turns the file back into what the build before the stored positions' message time made (schema
+// version 12).
+void asMadeBeforeStoredTubeModelTime(Connection& connection) {
+  connection.executeScript("ALTER TABLE StoredTubeModel DROP COLUMN STM_MessageTime; PRAGMA user_version = 12");
+  connection.clearSchemaCache();
+}
+
 void asMadeBeforeStoredTubeModel(Connection& connection) {
+  asMadeBeforeStoredTubeModelTime(connection);
   connection.executeScript("DROP TABLE StoredTubeModel; PRAGMA user_version = 11");
   connection.clearSchemaCache();
 }
@@ -951,18 +959,39 @@ TEST_F(SchemaUpgradeTest, AVersionElevenFileGetsAnEmptyRecordOfWhereTheTubesStoo
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeStoredTubeModel(main);
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 11);
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{QStringLiteral("upgraded the main database %1 to schema version 12: where the tubes stood after "
-                                       "the latest status message (StoredTubeModel)")
-                            .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 12);
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 11);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 12: where the tubes stood after "
+                                         "the latest status message (StoredTubeModel)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
-  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "StoredTubeModel"), (QStringList{"STM_ID", "STM_Message", "STM_Model"}));
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "StoredTubeModel"),
+            (QStringList{"STM_ID", "STM_Message", "STM_Model", "STM_MessageTime"}));
   // It starts empty: an earlier build kept no tube positions, and a start after it places what it can.
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM StoredTubeModel").toInt(), 0);
   // One row at most.
   main.executeScript("INSERT INTO StoredTubeModel (STM_ID, STM_Model) VALUES (1, '{}')");
   EXPECT_THROW(main.executeScript("INSERT INTO StoredTubeModel (STM_ID, STM_Model) VALUES (2, '{}')"), platform::Error);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, AVersionTwelveFileKeepsItsStoredPositionsWithoutTheirMessagesTime) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeStoredTubeModelTime(main);
+  main.executeScript("INSERT INTO StoredTubeModel (STM_ID, STM_Message, STM_Model) VALUES (1, 'CD28', '{}')");
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{QStringLiteral("upgraded the main database %1 to schema version 13: when the message the stored "
+                                       "tube positions follow came (StoredTubeModel.STM_MessageTime)")
+                            .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 13);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "StoredTubeModel"),
+            (QStringList{"STM_ID", "STM_Message", "STM_Model", "STM_MessageTime"}));
+  // The positions stay; their message's time is not known, so nothing is judged from it.
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT STM_Message FROM StoredTubeModel").toString(), QStringLiteral("CD28"));
+  EXPECT_TRUE(SchemaTestDatabase::scalar(main, "SELECT STM_MessageTime FROM StoredTubeModel").isNull());
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
 

@@ -28,6 +28,7 @@ QByteArray spoiled(const QByteArray& lot) {
 AnalyserSimulator::AnalyserSimulator(SimulatorOptions options) : m_options(std::move(options)) {
   if (::pipe2(m_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) m_wakePipe[0] = m_wakePipe[1] = -1;
   m_lastSequence = (m_options.firstSequence + 255) % 256;
+  m_maxSendAttempts = m_options.maxSendAttempts;
   m_wrongEchoesLeft = m_options.wrongLotEchoes;
   m_thread = std::thread([this] { run(); });
 }
@@ -87,7 +88,7 @@ void AnalyserSimulator::injectFault(Fault fault) {
   wake();
 }
 
-void AnalyserSimulator::powerCycle() {
+void AnalyserSimulator::powerCycle(std::optional<int> firstNumber) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_stage = Stage::Monitor;
@@ -99,13 +100,26 @@ void AnalyserSimulator::powerCycle() {
     m_faults.clear();
     m_pendingCarousel.reset();
     m_pendingConfig.reset();
-    m_lastSequence = (m_options.firstSequence + 255) % 256;
+    m_lastSequence = (firstNumber.value_or(m_options.firstSequence) + 255) % 256;
     m_history.clear();
     m_unacked.clear();
     m_resendQueue.clear();
     m_sendAttempts = 0;
     m_lotActive = false;
     m_awaitingLotAnswer = false;
+  }
+  wake();
+}
+
+void AnalyserSimulator::setPatience(int maxSendAttempts, int fromNumber) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_laterPatience = std::pair{fromNumber, maxSendAttempts};
+}
+
+void AnalyserSimulator::holdAfter(std::optional<int> number) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_holdAfter = number;
   }
   wake();
 }
@@ -182,7 +196,7 @@ void AnalyserSimulator::step(Clock::time_point now) {
   }
   if (!m_unacked.empty()) {
     if (now < m_ackDeadline) return;
-    if (m_sendAttempts >= m_options.maxSendAttempts) {
+    if (m_sendAttempts >= m_maxSendAttempts) {
       m_unacked.pop_front();
       ++m_state.messagesGivenUp;
       m_sendAttempts = 1;
@@ -246,6 +260,10 @@ void AnalyserSimulator::transmit(int sequence, const QByteArray& onLine, Clock::
 }
 
 void AnalyserSimulator::sendNewStatus(Clock::time_point now) {
+  if (m_holdAfter && m_state.newestSequence == *m_holdAfter) {
+    m_nextCycle = now + std::chrono::milliseconds(m_options.cycleMs);
+    return;
+  }
   auto takeContent = [&]() -> std::optional<StatusContent> {
     if (!m_queue.empty()) {
       StatusContent content = m_queue.front();
@@ -268,6 +286,11 @@ void AnalyserSimulator::sendNewStatus(Clock::time_point now) {
   if (fault == Fault::SequenceJump) {
     sequence = (sequence + kJump) % 256;
     m_lastSequence = sequence;
+  }
+  m_state.newestSequence = sequence;
+  if (m_laterPatience && m_laterPatience->first == sequence) {
+    m_maxSendAttempts = m_laterPatience->second;
+    m_laterPatience.reset();
   }
   const QByteArray message = buildStatus(sequence, *content);
   if (!fault) {

@@ -19,7 +19,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace analysersim {
 
@@ -39,6 +41,7 @@ struct SimulatorState {
   QList<int> retransmitRequests;
   int resendsAfterTimeout = 0;
   int messagesGivenUp = 0;
+  int newestSequence = -1;            // the number of the latest new status message (none yet: -1)
   int powerCycles = 0;
   int strayAcknowledgements = 0;
   int queuedStatus = 0;               // queued contents not yet sent
@@ -63,7 +66,13 @@ class AnalyserSimulator {
   // The analyser switched off and on: it forgets every message it sent (none is sent again or can be
   // asked for), drops what was queued, numbers its status messages from the first number again and
   // waits in its start-up monitor for a workstation's "G". Contents queued afterwards are the new run's.
-  void powerCycle();
+  // `firstNumber`: the number its first message gets this time (the options' first number when none).
+  void powerCycle(std::optional<int> firstNumber = std::nullopt);
+  // How many times an unanswered message is sent before it is given up, from the next new message
+  // numbered `fromNumber` on.
+  void setPatience(int maxSendAttempts, int fromNumber);
+  // A pause: no new status message after the one numbered `number` until called with none.
+  void holdAfter(std::optional<int> number);
   // Bytes put on the line as they are, next to the analyser's own.
   void sendRaw(const QByteArray& bytes);
 
@@ -119,6 +128,9 @@ class AnalyserSimulator {
   int m_cycle = 0;
   Clock::time_point m_nextCycle;
   std::map<int, QByteArray> m_history;     // sequence number -> message
+  std::optional<int> m_holdAfter;
+  int m_maxSendAttempts = 0;                           // the options' until setPatience changes it
+  std::optional<std::pair<int, int>> m_laterPatience;  // from this number on, this many attempts
   std::deque<int> m_unacked;               // sent and awaiting acknowledgement, oldest first
   std::deque<int> m_resendQueue;           // to send again after a retransmit request
   Clock::time_point m_ackDeadline;
