@@ -80,15 +80,8 @@ cycle_ms="${VL_CYCLE_MS:-200}"
 # The settings store the host uses: the one the environment names, else the data folder's own.
 settings="${VARENLUX1000_SETTINGS:-$data/VARENLUX1000.ini}"
 case "$settings" in /*) ;; *) settings="$PWD/$settings" ;; esac
-# A value of the store (the first key of that name, in any section); a value QSettings wrote in quotes
-# is read without them.
-setting() {
-  local value
-  value="$(sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*\$/\1/Ip" "$settings" 2>/dev/null \
-    | head -n 1 || true)"
-  case "$value" in \"*\") value="${value#\"}"; value="${value%\"}" ;; esac
-  printf '%s' "$value"
-}
+# Its values, as the programs read them (`setting KEY`).
+. "$root/scripts/settingsfile.sh"
 # A word for the shell, whatever it holds (spaces, quotes): the summary's lines work when pasted.
 quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 # What the runs write holds patient data: nothing for others; the group named by PATHS/DATA_GROUP in the
@@ -110,9 +103,10 @@ take_lock() {
 # The build keeps the machine's usual access; only what the runs write is held close.
 if [ -z "$dir" ]; then
   (umask 022 && "$root/scripts/install-deps.sh")
-  # Only what the run and the windows its end message names need; the tests are built by run-tests.sh.
+  # The run, the windows its end message names and every other program the README names under build/
+  # (database creation, the line watcher, the benchmarks); the tests are built by run-tests.sh.
   dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-backup \
-           vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor)"
+           vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor vl-createdb vl-ipwatch vl_bench)"
 fi
 # The host options as the host will take them, before anything is made or started.
 checked=0
