@@ -94,27 +94,38 @@ fi
 # database would be read into it as if it were its own.
 aside="$folder/before-restore-$(date '+%Y%m%d-%H%M%S')"
 mkdir "$aside" || fail "the folder $aside cannot be made"
+# All or none: on a failure or a stop, each database moved aside goes back to its place, and what was
+# copied in its stead is removed.
+put_back() {
+  trap '' INT TERM
+  local target file
+  for target in "${targets[@]}"; do
+    [ -d "$target.restoring" ] || rm -f "$target.restoring" || true
+    [ -e "$aside/$(basename "$target")" ] || continue
+    rm -f "$target" || true
+    for file in "$aside/$(basename "$target")"*; do
+      mv "$file" "$(dirname "$target")/" || echo "$0: $file could not be put back; move it into $(dirname "$target") by hand" >&2
+    done
+  done
+  rmdir "$aside" 2>/dev/null || true
+  echo "$0: $1; the databases are as they were, nothing was restored" >&2
+  exit "$2"
+}
+trap 'put_back "stopped by Ctrl-C (SIGINT)" 130' INT
+trap 'put_back "stopped by SIGTERM" 143' TERM
 for i in "${!targets[@]}"; do
   for file in "${targets[$i]}" "${targets[$i]}-wal" "${targets[$i]}-shm" "${targets[$i]}-journal"; do
-    [ ! -e "$file" ] || mv "$file" "$aside/" || fail "$file cannot be moved into $aside"
+    [ ! -e "$file" ] || mv "$file" "$aside/" || put_back "$file could not be moved into $aside" 1
   done
 done
 for i in "${!targets[@]}"; do
   # Copied beside its place first and renamed into it: a copy cut short (a full disk) is never taken
   # for the database.
   part="${targets[$i]}.restoring"
-  if ! cp "$backups/${chosen[$i]}" "$part" || ! sync "$part" || ! mv "$part" "${targets[$i]}"; then
-    # All or none: the databases that were there go back to their places.
-    rm -f "$part"
-    for target in "${targets[@]}"; do
-      rm -f "$target"
-      for file in "$aside/$(basename "$target")"*; do [ ! -e "$file" ] || mv "$file" "$(dirname "$target")/"; done
-    done
-    rmdir "$aside" 2>/dev/null || true
-    echo "$0: ${targets[$i]} could not be restored from $backups/${chosen[$i]}; the databases are as they were," \
-      "nothing was restored" >&2
-    exit 1
+  if ! cp -T "$backups/${chosen[$i]}" "$part" || ! sync "$part" || ! mv -T "$part" "${targets[$i]}"; then
+    put_back "${targets[$i]} could not be restored from $backups/${chosen[$i]}" 1
   fi
-  echo "${targets[$i]} restored from $backups/${chosen[$i]}"
 done
+trap - INT TERM
+for i in "${!targets[@]}"; do echo "${targets[$i]} restored from $backups/${chosen[$i]}"; done
 echo "the databases replaced (with their -wal and -shm files) are in $aside; the settings file $settings is as it was"

@@ -635,6 +635,19 @@ TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesO
     EXPECT_TRUE(refused.errors.contains(busyMessage(folder))) << refused.errors.toStdString();
     EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
   }
+  // A copy that cannot be made (here its place is taken by a folder) puts back what was there: all or none.
+  const QString inTheWay = folder + "/VARENLUX1000Errors.db.restoring";
+  ASSERT_TRUE(QDir().mkpath(inTheWay));
+  const Finished cut = restoreBackup(folder);
+  EXPECT_EQ(cut.exitCode, 1) << cut.errors.toStdString();
+  EXPECT_TRUE(cut.errors.contains(QStringLiteral("%1/VARENLUX1000Errors.db could not be restored").arg(folder)))
+      << cut.errors.toStdString();
+  EXPECT_TRUE(cut.errors.contains(QStringLiteral("the databases are as they were, nothing was restored"))) << cut.errors.toStdString();
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+  EXPECT_TRUE(QFileInfo::exists(folder + "/VARENLUX1000Errors.db"));
+  EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs).isEmpty());
+  ASSERT_TRUE(QDir().rmdir(inTheWay));
+
   const QString settingsBefore = fileText(folder + "/VARENLUX1000.ini");
   const Finished restored = restoreBackup(folder);
   ASSERT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
