@@ -4,6 +4,7 @@
 # replaces, with their -wal and -shm files, are kept in a folder beside them. The data folder's lock is
 # held throughout, so that no host runs on a database while it is replaced.
 set -euo pipefail
+. "$(dirname "$0")/settingsfile.sh"
 usage() {
   cat <<'USAGE'
 usage: scripts/restore-backup.sh [--list] [--from STAMP]
@@ -22,6 +23,7 @@ settings file itself is in no backup: it stays as it is.
 Exit codes: 0 done, 1 nothing restored (no copies, a file that cannot be read or written), 2 a command
 line it cannot use, 8 the data folder is in use by a host.
 USAGE
+  echo "The settings store now: $(programs_settings)"
 }
 refuse() { echo "$0: $1" >&2; usage >&2; exit 2; }
 fail() { echo "$0: $1; nothing was restored" >&2; exit 1; }
@@ -40,7 +42,6 @@ while [ "$#" -gt 0 ]; do
   esac
 done
 
-. "$(dirname "$0")/settingsfile.sh"
 use_programs_settings
 backups="$(setting PATH_TO_BACKUPS)"
 [ -n "$backups" ] || fail "the settings file $settings names no backup folder (PATHS/PATH_TO_BACKUPS)"

@@ -13,8 +13,9 @@ setting() {
 # Sets `settings` to the store the programs read (VARENLUX1000_SETTINGS, else
 # $XDG_CONFIG_HOME/VARENLUX1000/VARENLUX1000.ini, ~/.config without XDG_CONFIG_HOME); a store that cannot be
 # read ends the script with exit code 1, named.
+programs_settings() { printf '%s' "${VARENLUX1000_SETTINGS:-${XDG_CONFIG_HOME:-$HOME/.config}/VARENLUX1000/VARENLUX1000.ini}"; }
 use_programs_settings() {
-  settings="${VARENLUX1000_SETTINGS:-${XDG_CONFIG_HOME:-$HOME/.config}/VARENLUX1000/VARENLUX1000.ini}"
+  settings="$(programs_settings)"
   if [ ! -r "$settings" ]; then
     echo "$0: the settings file $settings cannot be read (VARENLUX1000_SETTINGS names the store; after" \
       "scripts/run-main.sh it is data/VARENLUX1000.ini); nothing was done" >&2

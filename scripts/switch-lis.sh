@@ -3,6 +3,7 @@
 # settings store names (PATHS/PATH_TO_MAINDB), so that nobody has to write SQL for it. The host reads it at
 # its next start. Every value is checked before anything is written, and the change is one transaction.
 set -euo pipefail
+. "$(dirname "$0")/settingsfile.sh"
 usage() {
   cat <<'USAGE'
 usage: scripts/switch-lis.sh on --port N [--baud RATE] [--line PDS] [--send KINDS]
@@ -23,6 +24,7 @@ without XDG_CONFIG_HOME); after scripts/run-main.sh, VARENLUX1000_SETTINGS=data/
 Exit codes: 0 done, 1 the settings or the main database cannot be read or written, 2 a command line it
 cannot use.
 USAGE
+  echo "The settings store now: $(programs_settings)"
 }
 refuse() { echo "$0: $1" >&2; usage >&2; exit 2; }
 fail() { echo "$0: $1" >&2; exit 1; }
@@ -73,7 +75,6 @@ if [ "$switch" = on ]; then
   fi
 fi
 
-. "$(dirname "$0")/settingsfile.sh"
 use_programs_settings
 database="$(setting PATH_TO_MAINDB)"
 [ -n "$database" ] || fail "the settings file $settings names no main database (PATHS/PATH_TO_MAINDB); the host sets it when it prepares a data folder"
