@@ -224,6 +224,7 @@ struct PrintFailure {
   std::optional<platform::Error> error;
   std::string foreign;  // another exception's words
   QString why;
+  QString reason;  // what the report writer knows beyond the error's own words (the file or folder and why)
 };
 
 // Where the manager's last print went, in words, when that was the fallback folder (with why); empty
@@ -242,6 +243,7 @@ PrintFailure failureOf(const std::function<void()>& step, IHomeReportManager& re
     failed = false;
   } catch (const platform::Error& error) {
     failure.why = docuforge::IReportManager::describeFailure(error.description(), report.LastFailure());
+    if (failure.why != error.description()) failure.reason = report.LastFailure();
     failure.error = error;
   } catch (const std::exception& exception) {
     failure.foreign = exception.what();
@@ -289,7 +291,7 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
       m_lastPrintedTo = where;
       const auto publish = [&](const PrintFailure& failure) {
         if (failure.error)
-          publishCaught(procedure, *failure.error);
+          publishCaught(procedure, *failure.error, failure.reason);
         else
           publishForeign(procedure, std::runtime_error(failure.foreign));
       };
@@ -317,7 +319,7 @@ void HomeMain::handOverReportCall(const char* procedure, std::function<void(IHom
     }
     worker->toOwner([this, procedure, failure] {
       if (failure.error)
-        publishCaught(procedure, *failure.error);
+        publishCaught(procedure, *failure.error, failure.reason);
       else
         publishForeign(procedure, std::runtime_error(failure.foreign));
     });

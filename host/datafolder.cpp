@@ -227,11 +227,11 @@ QStringList DataFolder::prepare() {
   question->cutAt(std::chrono::steady_clock::now() + kPrinterQuestion,
                   QStringLiteral("the printer service did not answer within %1 ms").arg(kPrinterQuestion.count()));
   const reporting::PrintServiceCut::Heeded heeded(question);
-  const std::optional<reporting::PrintDestination> printer = reporting::PrinterChoice::current();
-  // A queue is named with its state: one that refuses jobs now leaves every report owed.
-  QString where = printer ? reporting::PrinterChoice::describe(*printer)
-                          : QStringLiteral("no printer: the folder %1 cannot be made or written")
-                                .arg(SettingsStore::value("PATHS", "PRINT_TO_FOLDER").value_or(QString()));
+  QString whyNoPrinter;
+  const std::optional<reporting::PrintDestination> printer = reporting::PrinterChoice::current(whyNoPrinter);
+  // A queue is named with its state: one that refuses jobs now leaves every report owed; no printer at
+  // all is said with the folder and the reason.
+  QString where = printer ? reporting::PrinterChoice::describe(*printer) : QStringLiteral("no printer: %1").arg(whyNoPrinter);
   if (printer && printer->kind == reporting::PrintDestination::Kind::Queue) {
     const std::optional<QString> refusal = reporting::PrintQueue::refusal(printer->name);
     where += refusal ? QStringLiteral(", which cannot take a report now (%1): every report stays owed until it can").arg(*refusal)

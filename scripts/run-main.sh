@@ -85,15 +85,8 @@ cycle_ms="${VL_CYCLE_MS:-200}"
 # The settings store the host uses: the one the environment names, else the data folder's own.
 settings="${VARENLUX1000_SETTINGS:-$data/VARENLUX1000.ini}"
 case "$settings" in /*) ;; *) settings="$PWD/$settings" ;; esac
-# A value of the store (the first key of that name, in any section); a value QSettings wrote in quotes
-# is read without them.
-setting() {
-  local value
-  value="$(sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*\(.*[^[:space:]]\)[[:space:]]*\$/\1/Ip" "$settings" 2>/dev/null \
-    | head -n 1 || true)"
-  case "$value" in \"*\") value="${value#\"}"; value="${value%\"}" ;; esac
-  printf '%s' "$value"
-}
+# Its values, as the programs read them (`setting KEY`).
+. "$root/scripts/settingsfile.sh"
 # A word for the shell, whatever it holds (spaces, quotes): the summary's lines work when pasted.
 quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 # What the runs write holds patient data: nothing for others; the group named by PATHS/DATA_GROUP in the
@@ -142,9 +135,10 @@ take_lock() {
 # The build keeps the machine's usual access; only what the runs write is held close.
 if [ -z "$dir" ]; then
   (umask 022 && "$root/scripts/install-deps.sh")
-  # Only what the run and the windows its end message names need; the tests are built by run-tests.sh.
+  # The run, the windows its end message names and every other program the README names under build/
+  # (database creation, the line watcher, the benchmarks); the tests are built by run-tests.sh.
   dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-backup \
-           vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor)"
+           vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor vl-createdb vl-ipwatch vl_bench)"
 fi
 # The host options as the host will take them, and the settings store the run will use, before
 # anything is made or started.
@@ -312,15 +306,28 @@ fi
 results=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results")
 finished=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
 samples=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
+# The demonstration runs whose samples the data holds (ADJ-CORT-n, QC-TSH-L1-n, QC-TSH-L2-n, PAT-n-k): a
+# restored or cleaned-up folder holds fewer than its highest run number.
+runs_held=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(DISTINCT run) FROM (
+  SELECT CAST(substr(Sam_AccessionNum, 10) AS INTEGER) AS run FROM Samples WHERE Sam_AccessionNum GLOB 'ADJ-CORT-[0-9]*'
+  UNION ALL SELECT CAST(substr(Sam_AccessionNum, 11) AS INTEGER) FROM Samples WHERE Sam_AccessionNum GLOB 'QC-TSH-L[12]-[0-9]*'
+  UNION ALL SELECT CAST(substr(Sam_AccessionNum, 5) AS INTEGER) FROM Samples WHERE Sam_AccessionNum GLOB 'PAT-[0-9]*-[0-9]*')")
 # The places the settings name now (the host points those of a moved or copied folder at it).
 print_folder="$(setting PRINT_TO_FOLDER)"
 layouts="$(setting PATH_TO_REPORTS)"
 backups="$(setting PATH_TO_BACKUPS)"
 lis_line_log="$(setting PATH_TO_LISLOG)"
-reports=$( (find "$print_folder" -maxdepth 1 -iname '*.pdf' -newer "$work/started" 2>/dev/null || true) | wc -l)
-# What the host's end line counts for this run.
+# What the host's end line counts for this run, with the reports of earlier runs it printed late at its
+# start (a stop came before their print, or their print had failed): those are not this run's.
 host_printed=$(sed -n 's/.* \([0-9][0-9]*\) reports printed; events logged.*/\1/p' "$log" 2>/dev/null | tail -n 1 || true)
 host_printed="${host_printed:-0}"
+late=$(sed -n 's/.* \([0-9][0-9]*\) automatic reports printed late: .*/\1/p' "$log" 2>/dev/null | tail -n 1 || true)
+late="${late:-0}"
+this_run_printed=$((host_printed > late ? host_printed - late : 0))
+files=$( (find "$print_folder" -maxdepth 1 -iname '*.pdf' -newer "$work/started" 2>/dev/null || true) | wc -l)
+reports=$((files > late ? files - late : 0))
+late_said=""
+[ "$late" -eq 0 ] || late_said=" (and $late late reports of earlier runs)"
 reports_owed=$(sqlite3 -readonly "$data/VARENLUX1000.db" \
   "SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)" 2>/dev/null || echo 0)
 # This run's results: a range of the key, never every result stored.
@@ -335,7 +342,7 @@ programs="$dir/programs"
 # for them, says so before anything else and ends non-zero (a stopped run was not given its time).
 failed=0
 say ""
-if [ -z "$stopped" ] && [ "$host_printed" -eq 0 ] && [ "$reports_owed" -gt 0 ]; then
+if [ -z "$stopped" ] && [ "$this_run_printed" -eq 0 ] && [ "$reports_owed" -gt 0 ]; then
   say "FAILED: no report of this run was printed: $reports_owed automatic reports are owed (the log above and the" \
     "event log say why); exit code 11"
   failed=11
@@ -348,7 +355,7 @@ fi
 say "Data folder: $data"
 say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
 say "  settings: $settings"
-say "  stored results: $results ($finished finished) of $samples samples, over $run run(s)"
+say "  stored results: $results ($finished finished) of $samples samples, over $runs_held demonstration run(s)"
 # Where the host said printed reports go: a CUPS queue, or the folder "printouts" when no queue takes them,
 # is named as such, with what this run printed there; else they are PDF files in the print folder,
 # counted for this run.
@@ -356,8 +363,8 @@ where=$(sed -n 's/.*printed reports go to //p' "$log" 2>/dev/null | tail -n 1 ||
 case "$where" in
   "printer queue "* | *"(no printer queue: "* | "no printer"*)
     say "  printed reports go to $where"
-    say "  reports this run printed: $host_printed" ;;
-  *) say "  reports this run printed (PDF) in $print_folder: $reports" ;;
+    say "  reports this run printed: $this_run_printed$late_said" ;;
+  *) say "  reports this run printed (PDF) in $print_folder: $reports$late_said" ;;
 esac
 say "  report layouts: $layouts"
 say "  backup copies: $backups"

@@ -1,13 +1,19 @@
 // The tools a person runs after the main job, started the way the README says: the host prepares the
 // data folder as the main job has it do, and the backup program, told where the folder's settings are,
-// makes its copies in the folder's backup folder without anything set by hand.
+// makes its copies in the folder's backup folder without anything set by hand; the main job builds every
+// program the README names under build/; a real LIS is switched on and off by one command.
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <ostream>
 
 namespace {
 
@@ -32,14 +38,20 @@ Ran runProgram(const char* program, const QStringList& arguments, const QProcess
   return ran;
 }
 
-TEST(AfterTheMainJob, TheBackupProgramFindsTheDataFoldersSettingsAndCopiesIntoItsBackupFolder) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const QString data = dir.filePath(QStringLiteral("data"));
+// The environment of a program started by hand: no settings file named, no lock handed down, no display.
+QProcessEnvironment handEnvironment() {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.remove(QStringLiteral("VARENLUX1000_SETTINGS"));
   environment.remove(QStringLiteral("VL_DATA_LOCK_FD"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  return environment;
+}
+
+TEST(AfterTheMainJob, TheBackupProgramFindsTheDataFoldersSettingsAndCopiesIntoItsBackupFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.filePath(QStringLiteral("data"));
+  QProcessEnvironment environment = handEnvironment();
   // The backup program's one-copy lock lives in the temporary folder: this test's own.
   environment.insert(QStringLiteral("TMPDIR"), dir.path());
   const Ran host = runProgram(VL_HOST_PROGRAM, {QStringLiteral("--data"), data}, environment);
@@ -60,3 +72,142 @@ TEST(AfterTheMainJob, TheBackupProgramFindsTheDataFoldersSettingsAndCopiesIntoIt
 }
 
 }  // namespace
+
+namespace {
+
+QString textOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool writeText(const QString& path, const QString& text) {
+  QFile file(path);
+  const QByteArray bytes = text.toUtf8();
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+// The programs the README names by their path under build/ (build/tools/ipwatch/vl-ipwatch: vl-ipwatch).
+QSet<QString> programsTheReadmeNames() {
+  static const QRegularExpression path(QStringLiteral("build/(?:[a-z]+/)+([a-z][a-z0-9_-]*)(?=[\\s`])"));
+  QSet<QString> names;
+  for (const QRegularExpressionMatch& found : path.globalMatch(textOf(QStringLiteral(VL_README)))) names << found.captured(1);
+  return names;
+}
+
+}  // namespace
+
+// The main job's build: run from a checkout whose build script only notes what it was asked to build
+// and fails, every program the README names under build/ is among its targets (and the failed build ends
+// the job with its exit code, nothing else made).
+TEST(AfterTheMainJob, TheMainJobBuildsEveryProgramTheReadmeNamesUnderBuild) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString scripts = dir.filePath(QStringLiteral("checkout/scripts"));
+  ASSERT_TRUE(QDir().mkpath(scripts));
+  for (const QString& script : QDir(QStringLiteral(VL_SCRIPTS_FOLDER)).entryList({QStringLiteral("*.sh")}, QDir::Files))
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VL_SCRIPTS_FOLDER "/") + script, scripts + QLatin1Char('/') + script));
+  const QString asked = dir.filePath(QStringLiteral("targets"));
+  ASSERT_TRUE(QFile::remove(scripts + QStringLiteral("/install-deps.sh")) && QFile::remove(scripts + QStringLiteral("/build.sh")));
+  ASSERT_TRUE(writeText(scripts + QStringLiteral("/install-deps.sh"), QStringLiteral("exit 0\n")));
+  ASSERT_TRUE(writeText(scripts + QStringLiteral("/build.sh"),
+                        QStringLiteral("printf '%s\\n' \"$@\" >'%1'\nexit 3\n").arg(asked)));
+  for (const char* script : {"/run-main.sh", "/install-deps.sh", "/build.sh"})
+    ASSERT_TRUE(QFile::setPermissions(scripts + QLatin1String(script), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  QProcessEnvironment environment = handEnvironment();
+  environment.remove(QStringLiteral("VL_BUILD_DIR"));
+  environment.insert(QStringLiteral("VL_DATA_DIR"), dir.filePath(QStringLiteral("data")));
+  const Ran job = runProgram("bash", {scripts + QStringLiteral("/run-main.sh")}, environment);
+  EXPECT_EQ(job.exitCode, 3) << job.output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("data"))));
+  const QStringList targetList = textOf(asked).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  const QSet<QString> targets(targetList.begin(), targetList.end());
+  const QSet<QString> named = programsTheReadmeNames();
+  ASSERT_TRUE(named.contains(QStringLiteral("varenlux-host"))) << "the README's programs were not found";
+  for (const QString& program : named) EXPECT_TRUE(targets.contains(program)) << program.toStdString() << " is not built";
+}
+
+namespace {
+
+struct LisConfiguration {
+  int mode, active, port, baud;
+  QString line;
+  int patients, controls, adjustments, verifiers;
+  bool operator==(const LisConfiguration&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const LisConfiguration& c) {
+  return out << "mode " << c.mode << " active " << c.active << " port " << c.port << " baud " << c.baud << " line "
+             << c.line.toStdString() << " send " << c.patients << c.controls << c.adjustments << c.verifiers;
+}
+
+LisConfiguration lisConfiguration(const QString& database) {
+  QProcess sqlite;
+  sqlite.start(QStringLiteral("sqlite3"),
+               {QStringLiteral("-readonly"), database,
+                QStringLiteral("SELECT IC_LISMode, IC_LISActive, IC_LISComPort, IC_LISBaudRate, IC_LISConnStr, IC_LISAutoSendPat, "
+                               "IC_LISAutoSendCtl, IC_LISAutoSendAdj, IC_LISAutoSendVer FROM VarenluxConfiguration")});
+  sqlite.waitForFinished(60000);
+  const QStringList v = QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed().split(QLatin1Char('|'));
+  if (v.size() != 9) return {-9, -9, -9, -9, QStringLiteral("(unread)"), -9, -9, -9, -9};
+  return {v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4], v[5].toInt(), v[6].toInt(), v[7].toInt(), v[8].toInt()};
+}
+
+}  // namespace
+
+// A lab switches its LIS on and off with one command on the data folder's settings; a value it cannot use
+// is refused with the usage before anything is written.
+TEST(AfterTheMainJob, TheLisIsSwitchedOnAndOffByOneCommandAndAWrongValueChangesNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.filePath(QStringLiteral("data"));
+  QProcessEnvironment environment = handEnvironment();
+  ASSERT_EQ(runProgram(VL_HOST_PROGRAM, {QStringLiteral("--data"), data}, environment).exitCode, 0);
+  const QString database = data + QStringLiteral("/VARENLUX1000.db");
+  const LisConfiguration catalogue = lisConfiguration(database);
+  ASSERT_EQ(catalogue.mode, 0) << catalogue;
+  environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), data + QStringLiteral("/VARENLUX1000.ini"));
+  const auto switchLis = [&](const QStringList& arguments) {
+    return runProgram("bash", QStringList{QStringLiteral(VL_SCRIPTS_FOLDER "/switch-lis.sh")} + arguments, environment);
+  };
+
+  const struct {
+    const char* name;
+    QStringList arguments;
+    const char* said;
+  } refused[] = {
+      {"nothing", {}, "on or off is missing"},
+      {"no port", {"on"}, "on needs --port N"},
+      {"a port that is not one", {"on", "--port", "1; DROP TABLE Samples"}, "--port takes a port number"},
+      {"a baud rate", {"on", "--port", "1", "--baud", "9601"}, "--baud takes"},
+      {"a line", {"on", "--port", "1", "--line", "N91"}, "--line takes"},
+      {"a kind", {"on", "--port", "1", "--send", "patients,everything"}, "not 'everything'"},
+      {"an option of on with off", {"off", "--port", "1"}, "--port belongs to 'on'"},
+      {"an unknown word", {"onn"}, "unknown argument 'onn'"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    const Ran refusal = switchLis(c.arguments);
+    EXPECT_EQ(refusal.exitCode, 2) << refusal.output.toStdString();
+    EXPECT_TRUE(refusal.output.contains(QLatin1String(c.said))) << refusal.output.toStdString();
+    EXPECT_TRUE(refusal.output.contains(QStringLiteral("usage: scripts/switch-lis.sh"))) << refusal.output.toStdString();
+    EXPECT_EQ(lisConfiguration(database), catalogue);
+  }
+
+  const Ran on = switchLis({"on", "--port", "3", "--baud", "19200", "--line", "e71", "--send", "patients,controls"});
+  EXPECT_EQ(on.exitCode, 0) << on.output.toStdString();
+  EXPECT_TRUE(on.output.contains(QStringLiteral("the LIS is on: port 3 (/dev/ttyS2"))) << on.output.toStdString();
+  EXPECT_TRUE(on.output.contains(database)) << on.output.toStdString();
+  EXPECT_EQ(lisConfiguration(database), (LisConfiguration{1, -1, 3, 19200, QStringLiteral("E71"), -1, -1, 0, 0}));
+  const Ran byDefault = switchLis({"on", "--port", "1"});
+  EXPECT_EQ(byDefault.exitCode, 0) << byDefault.output.toStdString();
+  EXPECT_EQ(lisConfiguration(database), (LisConfiguration{1, -1, 1, 9600, QStringLiteral("N81"), -1, -1, -1, -1}));
+  const Ran off = switchLis({"off"});
+  EXPECT_EQ(off.exitCode, 0) << off.output.toStdString();
+  EXPECT_EQ(lisConfiguration(database).mode, 0);
+
+  // Settings that name no main database: said with the file, nothing done.
+  environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), dir.filePath(QStringLiteral("none.ini")));
+  const Ran unread = switchLis({"off"});
+  EXPECT_EQ(unread.exitCode, 1) << unread.output.toStdString();
+  EXPECT_TRUE(unread.output.contains(dir.filePath(QStringLiteral("none.ini")))) << unread.output.toStdString();
+}

@@ -66,3 +66,42 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each program's usage names the settings file it reads: the default under XDG_CONFIG_HOME when that is
+// set, and the file VARENLUX1000_SETTINGS names when that is.
+TEST(ProgramUsage, TheUsageNamesTheSettingsFileTheProgramReallyReads) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString configHome = scratch.filePath(QStringLiteral("config"));
+  const QString defaultFile = configHome + QStringLiteral("/VARENLUX1000/VARENLUX1000.ini");
+  const QString named = scratch.filePath(QStringLiteral("data/VARENLUX1000.ini"));
+  const struct {
+    const char* name;
+    QString settingsVariable;  // empty: not set
+    QString inUse;
+  } cases[] = {{"the default under XDG_CONFIG_HOME", QString(), defaultFile}, {"a file named", named, named}};
+  for (const char* program : {VL_BACKUP_PROGRAM, VL_EXPORT_PROGRAM, VL_LOGVIEW_PROGRAM, VL_BATCHPRINT_PROGRAM,
+                              VL_LAYOUTEDITOR_PROGRAM, VL_QCGRAPH_PROGRAM}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1, %2").arg(QDir(program).dirName(), QLatin1String(c.name)).toStdString());
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+      environment.remove(QStringLiteral("VARENLUX1000_SETTINGS"));
+      if (!c.settingsVariable.isEmpty()) environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), c.settingsVariable);
+      QProcess process;
+      process.setProcessEnvironment(environment);
+      process.setWorkingDirectory(scratch.path());
+      process.start(QString::fromLatin1(program), {QStringLiteral("--help")});
+      ASSERT_TRUE(process.waitForFinished(30000));
+      EXPECT_EQ(process.exitCode(), 0);
+      const QString usage = QString::fromLocal8Bit(process.readAllStandardOutput());
+      EXPECT_TRUE(usage.contains(QStringLiteral("else %1 ").arg(defaultFile))) << usage.toStdString();
+      EXPECT_TRUE(usage.contains(QStringLiteral("now %1.").arg(c.inUse))) << usage.toStdString();
+      EXPECT_FALSE(usage.contains(QStringLiteral("~/.config/VARENLUX1000"))) << usage.toStdString();
+    }
+  }
+}
+
+}  // namespace

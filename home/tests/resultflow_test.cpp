@@ -370,7 +370,10 @@ TEST_F(ResultFlowTest, AReportThatFailsToPrintIsNotNotedAsPrintedAndTheNextStart
   advanceSeconds(30);
   reagentVolume(0, 150);
   ASSERT_TRUE(reports->calls.contains(print));
-  EXPECT_TRUE(errors.hasError(platform::objectError(0x80047A45u))) << errors.errorLines().join('\n').toStdString();
+  // The event names the file and the reason, not the writer's bare "PRINTING ERROR".
+  const auto printingErrors = errors.errors(platform::objectError(0x80047A45u));
+  ASSERT_EQ(printingErrors.size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(printingErrors.front().AdditionalString.toStdString(), reports->lastFailure.toStdString());
   EXPECT_EQ(noted(), 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT SAPD_PrintFailure FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {sample}).toString(), why);
 
@@ -381,7 +384,8 @@ TEST_F(ResultFlowTest, AReportThatFailsToPrintIsNotNotedAsPrintedAndTheNextStart
   errors.clear();
   EXPECT_EQ(home->PrintMissedReports(), 0);
   EXPECT_TRUE(reports->calls.contains(print));
-  EXPECT_TRUE(errors.hasError(platform::objectError(0x80047A45u)));
+  ASSERT_TRUE(errors.hasError(platform::objectError(0x80047A45u)));
+  EXPECT_EQ(errors.errors(platform::objectError(0x80047A45u)).front().AdditionalString.toStdString(), reports->lastFailure.toStdString());
   EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
   EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLateAfterFailure).empty());
   EXPECT_EQ(noted(), 0);

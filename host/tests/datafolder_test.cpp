@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <fcntl.h>
@@ -417,6 +418,22 @@ TEST_F(DataFolderTest, APrintFolderTheLabNamedKeepsItsAccess) {
   EXPECT_EQ(platform::testing::accessOf(shared).mode, 01777u);
   EXPECT_TRUE(scope.notes.filter(shared).isEmpty()) << scope.notes.join('\n').toStdString();
   EXPECT_EQ(platform::testing::accessOf(data.reportsPath()).mode, 0700u);
+}
+
+// A print folder that cannot be made is named at the start with the reason, not only as "no printer".
+TEST_F(DataFolderTest, APrintFolderThatCannotBeMadeIsNamedWithTheReason) {
+  data.prepare();
+  const QString inTheWay = dir.filePath("a file");
+  QFile file(inTheWay);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString printFolder = inTheWay + QStringLiteral("/reports");
+  platform::SettingsStore::setValue("Paths", "PRINT_TO_FOLDER", printFolder);
+  const QStringList said = data.prepare();
+  const QStringList where = said.filter(QStringLiteral("printed reports go to"));
+  ASSERT_EQ(where.size(), 1) << said.join('\n').toStdString();
+  EXPECT_EQ(where.front(), QStringLiteral("printed reports go to no printer: the print folder %1 cannot be made: %2")
+                               .arg(printFolder, qt_error_string(ENOTDIR)));
 }
 
 TEST_F(DemoCatalogueDatesTest, AFreshDemoInstallationHasValidKitsAndAdjustmentsAndKeepsTheSpans) {

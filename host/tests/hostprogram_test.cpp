@@ -465,10 +465,17 @@ TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecov
   start(secondJob, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
   const Finished second = finish(secondJob);
   EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
-  // The summary counts what this run printed, where it printed, and this run's results that were sent.
+  // The summary counts what this run printed, where it printed (the stopped run's reports printed late
+  // at the start said apart), and this run's results that were sent.
   const int pdfs = QDir(printed).entryList({QStringLiteral("*.pdf")}, QDir::Files).size();
-  EXPECT_GT(pdfs, 0);
-  EXPECT_TRUE(second.output.contains(QStringLiteral("reports this run printed (PDF) in %1: %2").arg(printed).arg(pdfs)))
+  static const QRegularExpression lateLine(QStringLiteral("(\\d+) automatic reports printed late"));
+  const int late = lateLine.match(second.output).captured(1).toInt();
+  EXPECT_GT(pdfs, late);
+  EXPECT_TRUE(second.output.contains(QStringLiteral("reports this run printed (PDF) in %1: %2%3")
+                                         .arg(printed)
+                                         .arg(pdfs - late)
+                                         .arg(late == 0 ? QStringLiteral("\n")
+                                                        : QStringLiteral(" (and %1 late reports of earlier runs)\n").arg(late))))
       << second.output.toStdString();
   const int sent = platform::db::Connection::open(folder + "/VARENLUX1000.db")
                        ->scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_LISSendCount > 0"),
@@ -817,4 +824,123 @@ TEST(RunMainScript, ARunThatPrintedOrSentNothingItFinishedSaysSoFirstAndEndsNonZ
           << ended.output.toStdString();
     }
   }
+}
+
+namespace {
+
+// The data folder's own settings, as the README has a person name them for the programs and scripts.
+QProcessEnvironment withSettingsOf(const QString& folder) {
+  QProcessEnvironment environment = plainEnvironment();
+  environment.insert(QString::fromLatin1(platform::SettingsStore::kLocationVariable), folder + QStringLiteral("/VARENLUX1000.ini"));
+  return environment;
+}
+
+Finished restoreBackup(const QString& folder) {
+  return run(QStringLiteral("bash"), {QStringLiteral(VL_SCRIPTS_FOLDER "/restore-backup.sh")}, withSettingsOf(folder));
+}
+
+}  // namespace
+
+// The README's restore on a folder the main job made: backed up after run 1, run 2 played, the backup
+// restored while a host holds the folder (refused, nothing changed) and then with the folder free; the
+// next run goes on from the restored data (run 2 again, the earlier run 2's logs kept apart).
+TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesOn) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const QString main = folder + "/VARENLUX1000.db";
+  ASSERT_EQ(runMainJob(folder).exitCode, 0);
+  const Finished backup = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(folder));
+  ASSERT_EQ(backup.exitCode, 0) << backup.errors.toStdString();
+  const Finished second = runMainJob(folder);
+  ASSERT_EQ(second.exitCode, 0) << second.output.toStdString();
+  ASSERT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+
+  {
+    host::DataFolder running(folder);
+    ASSERT_TRUE(running.claim());
+    const Finished refused = restoreBackup(folder);
+    EXPECT_EQ(refused.exitCode, 8) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(busyMessage(folder))) << refused.errors.toStdString();
+    EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+  }
+  // A copy that cannot be made (here its place is taken by a folder) puts back what was there: all or none.
+  const QString inTheWay = folder + "/VARENLUX1000Errors.db.restoring";
+  ASSERT_TRUE(QDir().mkpath(inTheWay));
+  const Finished cut = restoreBackup(folder);
+  EXPECT_EQ(cut.exitCode, 1) << cut.errors.toStdString();
+  EXPECT_TRUE(cut.errors.contains(QStringLiteral("%1/VARENLUX1000Errors.db could not be restored").arg(folder)))
+      << cut.errors.toStdString();
+  EXPECT_TRUE(cut.errors.contains(QStringLiteral("the databases are as they were, nothing was restored"))) << cut.errors.toStdString();
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+  EXPECT_TRUE(QFileInfo::exists(folder + "/VARENLUX1000Errors.db"));
+  EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs).isEmpty());
+  ASSERT_TRUE(QDir().rmdir(inTheWay));
+
+  const QString settingsBefore = fileText(folder + "/VARENLUX1000.ini");
+  const Finished restored = restoreBackup(folder);
+  ASSERT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+  for (const char* database : {"VARENLUX1000.db", "VARENLUX1000Errors.db", "VARENLUX1000Languages.db"})
+    EXPECT_TRUE(restored.output.contains(QStringLiteral("%1/%2 restored from %1/backups/").arg(folder, QLatin1String(database))))
+        << restored.output.toStdString();
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 6);
+  EXPECT_EQ(platform::db::Connection::open(main)->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+  EXPECT_EQ(fileText(folder + "/VARENLUX1000.ini"), settingsBefore);
+  const QStringList aside = QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs);
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(folder + "/" + aside.front() + "/VARENLUX1000.db"));
+
+  const Finished third = runMainJob(folder);
+  EXPECT_EQ(third.exitCode, 0) << third.output.toStdString();
+  EXPECT_TRUE(third.output.contains("demo run 2 worklist: 6 samples added")) << third.output.toStdString();
+  EXPECT_TRUE(third.output.contains("the logs of an earlier run 2, which the data no longer holds, are kept"))
+      << third.output.toStdString();
+  EXPECT_FALSE(QDir(folder + "/runs").entryList({QStringLiteral("run-2-host-earlier-*.log")}, QDir::Files).isEmpty());
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20"), 0);
+  EXPECT_TRUE(summaryOf(third.output).contains(" samples, over 2 demonstration run(s)\n")) << third.output.toStdString();
+}
+
+// The summary counts what it says: the reports of this run apart from the late reports of an earlier run
+// the host printed at its start, and the demonstration runs the data holds (not the run's number).
+TEST(RunMainScript, TheSummaryCountsThisRunsReportsApartFromLateOnesAndTheRunsTheDataHolds) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const QString main = folder + "/VARENLUX1000.db";
+  // Run 5 is in the data, played and printed: the main job's runs are 6 and 7.
+  ASSERT_EQ(run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "5"}).exitCode, 0);
+  {
+    const auto db = platform::db::Connection::open(main);
+    db->Execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20"));
+    db->Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) SELECT Sam_ID FROM Samples"));
+    db->Execute(QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue"));
+    ASSERT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")).toInt(), 0);
+  }
+  // Run 6 cannot print (its print folder cannot be made): its reports stay owed.
+  const QString blocked = dir.filePath("not a folder");
+  QFile file(blocked);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  ASSERT_TRUE(setPrintFolder(folder, blocked + "/reports"));
+  const Finished unprinted = runMainJob(folder);
+  ASSERT_EQ(unprinted.exitCode, 11) << unprinted.output.toStdString();
+  const int owed = scalarOf(main, "SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)");
+  ASSERT_GT(owed, 0);
+
+  // Run 7 prints run 6's reports late at its start, then its own.
+  const QString printed = dir.filePath("printed");
+  ASSERT_TRUE(QDir().mkpath(printed));
+  ASSERT_TRUE(setPrintFolder(folder, printed));
+  const Finished seventh = runMainJob(folder);
+  EXPECT_EQ(seventh.exitCode, 0) << seventh.output.toStdString();
+  EXPECT_TRUE(seventh.output.contains("demo run 7 worklist")) << seventh.output.toStdString();
+  EXPECT_TRUE(seventh.output.contains(QStringLiteral("%1 automatic reports printed late").arg(owed))) << seventh.output.toStdString();
+  const int pdfs = pdfsIn(printed);
+  ASSERT_GT(pdfs, owed);
+  const QString summary = summaryOf(seventh.output);
+  EXPECT_TRUE(summary.contains(QStringLiteral("reports this run printed (PDF) in %1: %2 (and %3 late reports of earlier runs)\n")
+                                   .arg(printed)
+                                   .arg(pdfs - owed)
+                                   .arg(owed)))
+      << summary.toStdString();
+  EXPECT_TRUE(summary.contains(" samples, over 3 demonstration run(s)\n")) << summary.toStdString();
 }

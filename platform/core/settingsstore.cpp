@@ -167,6 +167,10 @@ QString storedKeyPath(QSettings& store, const QString& section, const QString& k
 QString SettingsStore::filePath() {
   const QString redirected = qEnvironmentVariable(kLocationVariable);
   if (!redirected.isEmpty()) return redirected;
+  return defaultFilePath();
+}
+
+QString SettingsStore::defaultFilePath() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   return QDir(folder).filePath(QStringLiteral("VARENLUX1000/VARENLUX1000.ini"));
 }

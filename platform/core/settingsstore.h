@@ -21,6 +21,8 @@ class SettingsStore {
 
   // The file in use now (environment variable first, else the user-scope default).
   static QString filePath();
+  // The user-scope default: VARENLUX1000/VARENLUX1000.ini in $XDG_CONFIG_HOME, else in ~/.config.
+  static QString defaultFilePath();
 
   static std::optional<QString> value(const QString& section, const QString& key);
   static QString value(const QString& section, const QString& key, const QString& defaultValue);

@@ -22,12 +22,15 @@ namespace common {
 
 namespace {
 QString withSettingsNote(const QString& description) {
+  // The default as this account's environment gives it ($XDG_CONFIG_HOME, else ~/.config), and the file
+  // in use now, so that the text names the file the program really reads.
   return description + QStringLiteral(
                            "\n\nEvery program reads the settings file named by the environment variable %1, else "
-                           "~/.config/VARENLUX1000/VARENLUX1000.ini. Exit codes: 0 done, 1 failed, 2 a command line it "
-                           "cannot use, 3 another copy is running, 4 the settings file cannot be read or lacks a "
-                           "setting the program needs, 5 no display for the program's windows.")
-                           .arg(QLatin1String(platform::SettingsStore::kLocationVariable));
+                           "%2 (in $XDG_CONFIG_HOME, else in ~/.config); now %3. Exit codes: 0 done, 1 failed, 2 a "
+                           "command line it cannot use, 3 another copy is running, 4 the settings file cannot be read "
+                           "or lacks a setting the program needs, 5 no display for the program's windows.")
+                           .arg(QLatin1String(platform::SettingsStore::kLocationVariable),
+                                platform::SettingsStore::defaultFilePath(), platform::SettingsStore::filePath());
 }
 }  // namespace
 
