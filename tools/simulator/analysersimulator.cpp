@@ -29,6 +29,7 @@ AnalyserSimulator::AnalyserSimulator(SimulatorOptions options) : m_options(std::
   if (::pipe2(m_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) m_wakePipe[0] = m_wakePipe[1] = -1;
   m_lastSequence = (m_options.firstSequence + 255) % 256;
   m_wrongEchoesLeft = m_options.wrongLotEchoes;
+  m_maxSendAttempts = m_options.maxSendAttempts;
   m_thread = std::thread([this] { run(); });
 }
 
@@ -83,6 +84,14 @@ void AnalyserSimulator::injectFault(Fault fault) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_faults.push_back(fault);
+  }
+  wake();
+}
+
+void AnalyserSimulator::setMaxSendAttempts(int attempts) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxSendAttempts = attempts;
   }
   wake();
 }
@@ -182,7 +191,7 @@ void AnalyserSimulator::step(Clock::time_point now) {
   }
   if (!m_unacked.empty()) {
     if (now < m_ackDeadline) return;
-    if (m_sendAttempts >= m_options.maxSendAttempts) {
+    if (m_sendAttempts >= m_maxSendAttempts) {
       m_unacked.pop_front();
       ++m_state.messagesGivenUp;
       m_sendAttempts = 1;

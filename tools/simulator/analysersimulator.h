@@ -60,6 +60,9 @@ class AnalyserSimulator {
   void sendReagentCarousel(const CarouselContent& content);
   void sendConfiguration(const ConfigContent& content);
   void injectFault(Fault fault);
+  // How many times the analyser sends an unanswered message before it gives it up, from now on (the
+  // message in hand included): a short patience while no workstation answers, a long one once one does.
+  void setMaxSendAttempts(int attempts);
   // The analyser switched off and on: it forgets every message it sent (none is sent again or can be
   // asked for), drops what was queued, numbers its status messages from the first number again and
   // waits in its start-up monitor for a workstation's "G". Contents queued afterwards are the new run's.
@@ -123,6 +126,7 @@ class AnalyserSimulator {
   std::deque<int> m_resendQueue;           // to send again after a retransmit request
   Clock::time_point m_ackDeadline;
   int m_sendAttempts = 0;
+  int m_maxSendAttempts = 0;
   // Lot exchange.
   bool m_lotActive = false;
   bool m_awaitingLotAnswer = false;
