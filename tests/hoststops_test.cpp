@@ -145,8 +145,7 @@ class HostStopFixture : public ::testing::Test {
         break;
       }
     }
-    EXPECT_TRUE(process->waitForFinished(kStopLimitMs));
-    log += output(process);
+    EXPECT_TRUE(roadtest::waitForEnd(process, log, kStopLimitMs));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), how == Stop::WriteLock ? 7 : 0) << log.toStdString();
     return log;
@@ -234,8 +233,7 @@ class HostStopFixture : public ::testing::Test {
   // the LIS having taken anything. Its output joins `log`.
   void expectACleanEndOnSigtermWithNothingSent(QProcess* host, QString& log) {
     roadtest::signalHost(host, SIGTERM);
-    ASSERT_TRUE(host->waitForFinished(kStopLimitMs)) << log.toStdString();
-    log += output(host);
+    ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs)) << log.toStdString();
     EXPECT_EQ(host->exitStatus(), QProcess::NormalExit) << log.toStdString();
     EXPECT_EQ(host->exitCode(), 0) << log.toStdString();
     EXPECT_TRUE(lis->state().results.isEmpty());
@@ -478,8 +476,9 @@ class HostBacklog : public HostStopFixture {
     const DemoRun run(1);
     QProcess* demo = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
     for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
-    ASSERT_TRUE(demo->waitForFinished(roadtest::kCeilingMs));
-    ASSERT_EQ(demo->exitCode(), 0) << output(demo).toStdString();
+    QString log;
+    ASSERT_TRUE(roadtest::waitForEnd(demo, log));
+    ASSERT_EQ(demo->exitCode(), 0) << log.toStdString();
     ASSERT_TRUE(lisSettled());
   }
   // Idle cycles for the analyser to send, one a cycle.
@@ -514,8 +513,7 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   // first (the judging goes in slices and the LIS gets a second for what is on its way), and what it had
   // not judged stays on the record.
   roadtest::signalHost(second, SIGTERM);
-  ASSERT_TRUE(second->waitForFinished(kStopLimitMs));
-  log += output(second);
+  ASSERT_TRUE(roadtest::waitForEnd(second, log, kStopLimitMs));
   SCOPED_TRACE(log.toStdString());
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0);
@@ -535,8 +533,7 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
       << toJudge() << " to judge, " << scalar(waiting) << " waiting for the LIS";
   ASSERT_TRUE(lisSettled());
   roadtest::signalHost(third, SIGTERM);
-  ASSERT_TRUE(third->waitForFinished(kStopLimitMs));
-  thirdLog += output(third);
+  ASSERT_TRUE(roadtest::waitForEnd(third, thirdLog, kStopLimitMs));
   EXPECT_EQ(third->exitCode(), 0) << thirdLog.toStdString();
   EXPECT_EQ(toJudge(), 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount = 1 AND "
@@ -572,8 +569,7 @@ TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOn
   const int from = lastCycle();
   EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return lastCycle() >= from + 50 || host->state() == QProcess::NotRunning; }));
   roadtest::signalHost(host, SIGTERM);
-  ASSERT_TRUE(host->waitForFinished(kStopLimitMs));
-  log += output(host);
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs));
   SCOPED_TRACE(log.toStdString());
   EXPECT_GE(lastCycle(), from + 50);
   EXPECT_EQ(host->exitCode(), 0);

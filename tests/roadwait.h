@@ -46,9 +46,10 @@ inline bool signalHost(QProcess* host, int signal) {
   return host->state() != QProcess::NotRunning && pid > 0 && ::kill(static_cast<pid_t>(pid), signal) == 0;
 }
 
-// Until the host has ended (true) or `ceilingMs` passed (false), its output read into `log`.
+// Until the host has ended (true) or `ceilingMs` passed (false), its output read into `log`. A host
+// that ended while its output was read has ended too (QProcess::waitForFinished answers false then).
 inline bool waitForEnd(QProcess* host, QString& log, int ceilingMs = kCeilingMs) {
-  const bool ended = host->waitForFinished(ceilingMs);
+  const bool ended = host->state() == QProcess::NotRunning || host->waitForFinished(ceilingMs);
   log += QString::fromLocal8Bit(host->readAll());
   return ended;
 }
