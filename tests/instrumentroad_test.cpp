@@ -20,6 +20,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
@@ -232,10 +233,21 @@ TEST_F(InstrumentRoadTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRu
   ASSERT_GT(answeredWhenFull, 0);
   EXPECT_EQ(outcome, host::InstrumentSession::kNotStored);
   EXPECT_FALSE(log.filter(QStringLiteral("could not be stored")).isEmpty());
+  // Nothing that could not be stored was answered: once every answer the host gave has reached the
+  // analyser, it still holds the message the host refused. (The host may have taken in the next message
+  // before the disk filled: the analyser's count of answers runs behind the host.)
+  static const QRegularExpression refusedLine(QStringLiteral("0x8004776A [^\\n]*Seq # = (\\d+)\\]"));
+  const QRegularExpressionMatch refused = refusedLine.match(log.join(QLatin1Char('\n')));
+  ASSERT_TRUE(refused.hasMatch());
+  const int refusedNumber = refused.captured(1).toInt();
+  EXPECT_TRUE(simulator.waitFor(
+      [&](const analysersim::SimulatorState& s) { return s.statusAcknowledged.contains((refusedNumber + 255) % 256); },
+      roadtest::kCeilingMs));
   const analysersim::SimulatorState stopped = simulator.state();
   EXPECT_FALSE(allAnswered(stopped, run));
-  // Nothing that could not be stored was answered: the analyser still holds the message.
-  EXPECT_EQ(stopped.statusAcknowledged.size(), answeredWhenFull);
+  EXPECT_FALSE(stopped.statusAcknowledged.contains(refusedNumber)) << roadtest::described(stopped).toStdString();
+  EXPECT_GE(stopped.statusAcknowledged.size(), answeredWhenFull);
+  EXPECT_EQ(stopped.unanswered, 1);
 
   disk.setFull(false);
   QStringList again;
@@ -306,7 +318,7 @@ class HostRestartTest : public InstrumentRoadTest {
                        const std::function<bool(const analysersim::SimulatorState&)>& done, int finished) {
     QString log;
     EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return done(simulator.state()); }))
-        << roadtest::described(simulator.state()).toStdString();
+        << roadtest::described(simulator.state()).toStdString() << "\n" << log.toStdString();
     // What the analyser counts as answered may run one message ahead of the host: an answer to a copy
     // sent again while the host was held up is taken for the next message's.
     EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return finishedResults() >= finished; }))
@@ -465,9 +477,10 @@ TEST_F(HostRestartTest, AHostAwayLongerThanTheAnalysersPatienceAsksForWhatItGave
   simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
   const int givenUp = simulator.state().messagesGivenUp;
 
+  // The messages given up count as answered only when the host asked for them before it read a copy
+  // the analyser had sent while no host was there: the run is over when the analyser has nothing left.
   QProcess* second = startHost({});
-  const QString secondLog = stopOnceDone(
-      second, simulator, [&](const analysersim::SimulatorState& s) { return allAnswered(s, run); }, run.testCount());
+  const QString secondLog = stopOnceDone(second, simulator, roadtest::runPlayed, run.testCount());
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again after %1 messages were given up ---\n").arg(givenUp) +
                 secondLog)
                    .toStdString());

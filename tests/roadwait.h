@@ -54,6 +54,13 @@ inline bool waitForEnd(QProcess* host, QString& log, int ceilingMs = kCeilingMs)
   return ended;
 }
 
+// Whether the analyser has played all it was given: every content sent, and every message answered (or
+// given up while no host was there). What it counts as answered says less once it gave messages up: an
+// answer that comes after the analyser gave its message up is taken for the next message's.
+inline bool runPlayed(const analysersim::SimulatorState& state) {
+  return state.running && state.queuedStatus == 0 && state.unanswered == 0;
+}
+
 // How many different status messages the analyser has had answered.
 inline int answeredCount(const analysersim::SimulatorState& state) {
   return static_cast<int>(QSet<int>(state.statusAcknowledged.begin(), state.statusAcknowledged.end()).size());
@@ -69,7 +76,8 @@ inline QString described(const analysersim::SimulatorState& state) {
       .arg(state.messagesGivenUp)
       .arg(state.strayAcknowledgements)
       .arg(state.retransmitRequests.size())
-      .arg(state.queuedStatus);
+      .arg(state.queuedStatus)
+      + QStringLiteral(", %1 unanswered").arg(state.unanswered);
 }
 
 }  // namespace roadtest

@@ -42,6 +42,7 @@ struct SimulatorState {
   int powerCycles = 0;
   int strayAcknowledgements = 0;
   int queuedStatus = 0;               // queued contents not yet sent
+  int unanswered = 0;                 // sent and neither answered nor given up yet, or to be sent again
 };
 
 class AnalyserSimulator {
@@ -100,6 +101,8 @@ class AnalyserSimulator {
   void write(const QByteArray& bytes);
   std::array<int, 8> driftingTemperatures();
   Clock::time_point nextWake(Clock::time_point now) const;
+  // The state with what is still unanswered; under m_mutex.
+  SimulatorState snapshot() const;
 
   const SimulatorOptions m_options;
   platform::serial::PseudoTerminal m_pty;
