@@ -13,11 +13,12 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/smalltmpfs.h"
 #include "platform/db/connection.h"
+#include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -48,7 +49,7 @@ class HostStopFixture : public ::testing::Test {
     analysersim::SimulatorOptions options;
     options.cycleMs = kCycleMs;
     options.ackTimeoutMs = 300;
-    options.maxSendAttempts = 1000;  // an unanswered message is kept until a host answers it
+    options.maxSendAttempts = roadtest::kPatientAnalyser;  // an unanswered message is kept until a host answers it
     options.carousel = DemoRun::carousel();
     analyser = std::make_unique<AnalyserSimulator>(options);
     lissim::SimulatorOptions lisOptions;
@@ -77,7 +78,7 @@ class HostStopFixture : public ::testing::Test {
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), folder(), QStringLiteral("--device"), analyser->devicePath(),
                                QStringLiteral("--cycle-ms"), QString::number(kCycleMs), QStringLiteral("--lis-device"),
-                               lis->devicePath(), QStringLiteral("--lis-drain-seconds"), QStringLiteral("20")} +
+                               lis->devicePath(), QStringLiteral("--lis-drain-seconds"), QString::number(roadtest::kCeilingMs / 1000)} +
                        extra);
     hosts.push_back(std::move(process));
     return hosts.back().get();
@@ -91,21 +92,21 @@ class HostStopFixture : public ::testing::Test {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_Type = 1").arg(kFinished));
   }
   bool answered(int messages) {
-    return analyser->waitFor(
-        [&](const analysersim::SimulatorState& s) {
-          return QSet<int>(s.statusAcknowledged.begin(), s.statusAcknowledged.end()).size() >= messages;
-        },
-        60000);
+    const bool reached = analyser->waitFor([&](const analysersim::SimulatorState& s) { return roadtest::answeredCount(s) >= messages; },
+                                           roadtest::kCeilingMs);
+    EXPECT_TRUE(reached) << roadtest::described(analyser->state()).toStdString();
+    return reached;
   }
   // The LIS holds what it was sent and the host has booked it: nothing the stop could cut.
   bool lisSettled() {
-    for (int i = 0; i < 400; ++i) {
+    const QDeadlineTimer deadline(roadtest::kCeilingMs);
+    for (;;) {
       if (lis->state().lineQuiet &&
           scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")) == 0)
         return true;
+      if (deadline.hasExpired()) return false;
       QThread::msleep(50);
     }
-    return false;
   }
   QString output(QProcess* process) { return QString::fromLocal8Bit(process->readAll()); }
   // Gives the run's status messages one at a time from `given` on, each answered before the next,
@@ -127,7 +128,7 @@ class HostStopFixture : public ::testing::Test {
         kill(process);
         return output(process);
       case Stop::Terminate:
-        ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+        roadtest::signalHost(process, SIGTERM);
         break;
       case Stop::WriteLock: {
         // Another program holds the write lock while the next message comes, until the host's wait for
@@ -138,24 +139,30 @@ class HostStopFixture : public ::testing::Test {
         other->executeScript(QStringLiteral("BEGIN IMMEDIATE"));
         analyser->queueStatus(messages[given++]);
         QString held;
-        EXPECT_TRUE(waitForLine(process, held, databaseError, 240000).hasMatch()) << (log + held).toStdString();
+        EXPECT_TRUE(waitForLine(process, held, databaseError).hasMatch()) << (log + held).toStdString();
         log += held;
         other->executeScript(QStringLiteral("COMMIT"));
         break;
       }
     }
-    EXPECT_TRUE(process->waitForFinished(kStopLimitMs));
-    log += output(process);
+    EXPECT_TRUE(roadtest::waitForEnd(process, log, kStopLimitMs));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), how == Stop::WriteLock ? 7 : 0) << log.toStdString();
     return log;
   }
-  // Started again without the worklist, the rest of the run given: its log once it ended.
+  // Started again without the worklist, the rest of the run given: its log once it ended. The host
+  // ends as a run does, once it has handled every message the analyser has still to have answered (the
+  // one a stop left unanswered, and the rest), never on a pause of the analyser's.
   QString runTheRest(const QList<analysersim::StatusContent>& messages, int given) {
-    QProcess* again = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("5")});
+    const int unanswered = static_cast<int>(messages.size()) - roadtest::answeredCount(analyser->state());
+    QProcess* again = startHost({QStringLiteral("--cycles"), QString::number(unanswered), QStringLiteral("--silence-seconds"),
+                                 roadtest::kNeverSilentSeconds});
     for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
-    EXPECT_TRUE(again->waitForFinished(240000));
-    return output(again);
+    QString log;
+    EXPECT_TRUE(roadtest::waitForEnd(again, log)) << roadtest::described(analyser->state()).toStdString() << "\n"
+                                                  << log.toStdString();
+    answered(static_cast<int>(messages.size()));
+    return log;
   }
   void kill(QProcess* process) {
     process->kill();
@@ -167,7 +174,7 @@ class HostStopFixture : public ::testing::Test {
     prepare.setProcessChannelMode(QProcess::MergedChannels);
     prepare.setProcessEnvironment(hostEnvironment());
     prepare.start(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), folder()});
-    ASSERT_TRUE(prepare.waitForFinished(60000));
+    ASSERT_TRUE(prepare.waitForFinished(roadtest::kCeilingMs));
     ASSERT_EQ(prepare.exitCode(), 0) << output(&prepare).toStdString();
     platform::db::Connection::open(mainDatabase())->Execute(configuration);
   }
@@ -201,16 +208,13 @@ class HostStopFixture : public ::testing::Test {
 
   // Reads the running host's output into `log` until `pattern` matches a line of it; the match, or an
   // empty one when the host ended or the time was up first.
-  static QRegularExpressionMatch waitForLine(QProcess* process, QString& log, const QRegularExpression& pattern,
-                                             int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-      log += QString::fromLocal8Bit(process->readAll());
-      if (const auto match = pattern.match(log); match.hasMatch()) return match;
-      if (process->state() == QProcess::NotRunning || clock.elapsed() > timeoutMs) return {};
-      process->waitForReadyRead(200);
-    }
+  static QRegularExpressionMatch waitForLine(QProcess* process, QString& log, const QRegularExpression& pattern) {
+    QRegularExpressionMatch match;
+    roadtest::waitReading(process, log, [&] {
+      match = pattern.match(log);
+      return match.hasMatch() || process->state() == QProcess::NotRunning;
+    });
+    return match;
   }
 
   // A demonstration run whose host waits ten minutes at the run's end for the LIS to take what is
@@ -222,15 +226,14 @@ class HostStopFixture : public ::testing::Test {
                                extra);
     for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
     static const QRegularExpression released(QStringLiteral("Home screen layer released"));
-    return waitForLine(host, log, released, 240000).hasMatch() ? host : nullptr;
+    return waitForLine(host, log, released).hasMatch() ? host : nullptr;
   }
 
   // SIGTERM to a host held at the run's end: it must end without what it waited for, and cleanly, without
   // the LIS having taken anything. Its output joins `log`.
   void expectACleanEndOnSigtermWithNothingSent(QProcess* host, QString& log) {
-    ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
-    ASSERT_TRUE(host->waitForFinished(kStopLimitMs)) << log.toStdString();
-    log += output(host);
+    roadtest::signalHost(host, SIGTERM);
+    ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs)) << log.toStdString();
     EXPECT_EQ(host->exitStatus(), QProcess::NormalExit) << log.toStdString();
     EXPECT_EQ(host->exitCode(), 0) << log.toStdString();
     EXPECT_TRUE(lis->state().results.isEmpty());
@@ -473,8 +476,9 @@ class HostBacklog : public HostStopFixture {
     const DemoRun run(1);
     QProcess* demo = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
     for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
-    ASSERT_TRUE(demo->waitForFinished(240000));
-    ASSERT_EQ(demo->exitCode(), 0) << output(demo).toStdString();
+    QString log;
+    ASSERT_TRUE(roadtest::waitForEnd(demo, log));
+    ASSERT_EQ(demo->exitCode(), 0) << log.toStdString();
     ASSERT_TRUE(lisSettled());
   }
   // Idle cycles for the analyser to send, one a cycle.
@@ -501,16 +505,15 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   queueIdleCycles(100000);
   QString log;
   static const QRegularExpression cycleLine(QStringLiteral("(?m)^.*cycle \\d+: .*$"));
-  ASSERT_TRUE(waitForLine(second, log, cycleLine, 120000).hasMatch()) << log.toStdString();
+  ASSERT_TRUE(waitForLine(second, log, cycleLine).hasMatch()) << log.toStdString();
   const int leftAtFirstCycle = toJudge();
   EXPECT_GT(leftAtFirstCycle, 0) << log.toStdString();
 
   // (b) SIGTERM in the middle: the host ends as a stop during the run ends it, without judging the rest
   // first (the judging goes in slices and the LIS gets a second for what is on its way), and what it had
   // not judged stays on the record.
-  ::kill(static_cast<pid_t>(second->processId()), SIGTERM);
-  ASSERT_TRUE(second->waitForFinished(kStopLimitMs));
-  log += output(second);
+  roadtest::signalHost(second, SIGTERM);
+  ASSERT_TRUE(roadtest::waitForEnd(second, log, kStopLimitMs));
   SCOPED_TRACE(log.toStdString());
   EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(second->exitCode(), 0);
@@ -526,15 +529,11 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   // Started again: the rest is judged and sent, and the record ends empty.
   QProcess* third = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("600")});
   QString thirdLog;
-  for (int i = 0; i < 3000 && (toJudge() > 0 || scalar(waiting) > 0); ++i) {
-    // Read as it goes: a host whose output is not read stops at its next line.
-    third->waitForReadyRead(200);
-    thirdLog += output(third);
-  }
+  EXPECT_TRUE(roadtest::waitReading(third, thirdLog, [&] { return toJudge() == 0 && scalar(waiting) == 0; }))
+      << toJudge() << " to judge, " << scalar(waiting) << " waiting for the LIS";
   ASSERT_TRUE(lisSettled());
-  ::kill(static_cast<pid_t>(third->processId()), SIGTERM);
-  ASSERT_TRUE(third->waitForFinished(kStopLimitMs));
-  thirdLog += output(third);
+  roadtest::signalHost(third, SIGTERM);
+  ASSERT_TRUE(roadtest::waitForEnd(third, thirdLog, kStopLimitMs));
   EXPECT_EQ(third->exitCode(), 0) << thirdLog.toStdString();
   EXPECT_EQ(toJudge(), 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount = 1 AND "
@@ -559,10 +558,7 @@ TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOn
   queueIdleCycles(100000);
   const QString tagged = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
   QString log;
-  for (int i = 0; i < 3000 && scalar(tagged) < 2000 && host->state() != QProcess::NotRunning; ++i) {
-    host->waitForReadyRead(100);
-    log += output(host);
-  }
+  EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return scalar(tagged) >= 2000 || host->state() == QProcess::NotRunning; }));
   // Fifty cycles more, each with its chance to judge.
   static const QRegularExpression cycle(QStringLiteral("cycle (\\d+): "));
   const auto lastCycle = [&] {
@@ -571,13 +567,9 @@ TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOn
     return last;
   };
   const int from = lastCycle();
-  for (int i = 0; i < 3000 && lastCycle() < from + 50 && host->state() != QProcess::NotRunning; ++i) {
-    host->waitForReadyRead(100);
-    log += output(host);
-  }
-  ::kill(static_cast<pid_t>(host->processId()), SIGTERM);
-  ASSERT_TRUE(host->waitForFinished(kStopLimitMs));
-  log += output(host);
+  EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return lastCycle() >= from + 50 || host->state() == QProcess::NotRunning; }));
+  roadtest::signalHost(host, SIGTERM);
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs));
   SCOPED_TRACE(log.toStdString());
   EXPECT_GE(lastCycle(), from + 50);
   EXPECT_EQ(host->exitCode(), 0);
@@ -635,7 +627,7 @@ TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLineOfABusyLis) {
   QString log;
   QProcess* host = runTheDemonstrationToItsEnd({}, log);
   ASSERT_TRUE(host) << log.toStdString();
-  ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return s.enquiriesSeen > 0; }, 60000));
+  ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return s.enquiriesSeen > 0; }, roadtest::kCeilingMs));
   // Without the cancel the host would wait for the protocol to give up.
   expectACleanEndOnSigtermWithNothingSent(host, log);
   SCOPED_TRACE(log.toStdString());

@@ -14,11 +14,13 @@
 #include "platform/db/connection.h"
 #include "platform/db/tests/fulldiskvfs.h"
 #include "reports/reportmanagerfactory.h"
+#include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
@@ -56,10 +58,12 @@ class InstrumentRoadTest : public ::testing::Test {
     qunsetenv(platform::SettingsStore::kLocationVariable);
   }
 
+  // The analyser sends an unanswered message again every 300 ms, and keeps it until a host answers it.
   static analysersim::SimulatorOptions simulatorOptions(int cycleMs = 40) {
     analysersim::SimulatorOptions options;
     options.cycleMs = cycleMs;
     options.ackTimeoutMs = 300;
+    options.maxSendAttempts = roadtest::kPatientAnalyser;
     options.carousel = DemoRun::carousel();
     return options;
   }
@@ -78,6 +82,7 @@ class InstrumentRoadTest : public ::testing::Test {
       }
     });
     EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
+    EXPECT_TRUE(allAnswered(simulator.state(), run)) << roadtest::described(simulator.state()).toStdString();
     return m_counts;
   }
 
@@ -91,21 +96,26 @@ class InstrumentRoadTest : public ::testing::Test {
     session.languagesDatabasePath = data.languagesDatabasePath();
     session.mainDatabasePath = data.mainDatabasePath();
     session.userId = QStringLiteral("e2e");
-    session.silenceSeconds = 20;
+    // The run ends once the host has handled every message still to be answered and the analyser has
+    // every one answered, never on a pause of the analyser's. (The analyser may count a message as
+    // answered before the host has read it: an answer to a copy sent again while the host was held up
+    // is taken for the next message's.)
+    session.silenceSeconds = roadtest::kNeverSilentSeconds.toInt();
+    const int toHandle = run.statusMessages().size() - roadtest::answeredCount(simulator.state());
     host::InstrumentSession host(session, [&](const QString& line) { log << line; });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(roadtest::kCeilingMs);
     const int outcome = host.run([&] {
       const analysersim::SimulatorState state = simulator.state();
       if (watch) watch(state);
-      return allAnswered(state, run) || std::chrono::steady_clock::now() > deadline;
+      return (allAnswered(state, run) && host.counts().statusMessages >= toHandle) ||
+             std::chrono::steady_clock::now() > deadline;
     });
     m_counts = host.counts();
     return outcome;
   }
 
   static bool allAnswered(const analysersim::SimulatorState& state, const DemoRun& run) {
-    const QSet<int> answered(state.statusAcknowledged.begin(), state.statusAcknowledged.end());
-    return answered.size() >= run.statusMessages().size();
+    return roadtest::answeredCount(state) >= run.statusMessages().size();
   }
 
   // Result rows of the run: how many, how many finished, and whether any tube has two.
@@ -204,9 +214,7 @@ TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
 TEST_F(InstrumentRoadTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRunGoesOnOnceThereIsRoom) {
   const DemoRun run(1);
   platform::db::testing::FullDiskVfs disk;
-  auto options = simulatorOptions();
-  options.maxSendAttempts = 1000;  // the analyser keeps an unanswered message until it is answered
-  AnalyserSimulator simulator(options);
+  AnalyserSimulator simulator(simulatorOptions());
   for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
   host::DemoWorklist::add(data.mainDatabasePath(), run);
   m_db.reset();
@@ -225,10 +233,21 @@ TEST_F(InstrumentRoadTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRu
   ASSERT_GT(answeredWhenFull, 0);
   EXPECT_EQ(outcome, host::InstrumentSession::kNotStored);
   EXPECT_FALSE(log.filter(QStringLiteral("could not be stored")).isEmpty());
+  // Nothing that could not be stored was answered: once every answer the host gave has reached the
+  // analyser, it still holds the message the host refused. (The host may have taken in the next message
+  // before the disk filled: the analyser's count of answers runs behind the host.)
+  static const QRegularExpression refusedLine(QStringLiteral("0x8004776A [^\\n]*Seq # = (\\d+)\\]"));
+  const QRegularExpressionMatch refused = refusedLine.match(log.join(QLatin1Char('\n')));
+  ASSERT_TRUE(refused.hasMatch());
+  const int refusedNumber = refused.captured(1).toInt();
+  EXPECT_TRUE(simulator.waitFor(
+      [&](const analysersim::SimulatorState& s) { return s.statusAcknowledged.contains((refusedNumber + 255) % 256); },
+      roadtest::kCeilingMs));
   const analysersim::SimulatorState stopped = simulator.state();
   EXPECT_FALSE(allAnswered(stopped, run));
-  // Nothing that could not be stored was answered: the analyser still holds the message.
-  EXPECT_EQ(stopped.statusAcknowledged.size(), answeredWhenFull);
+  EXPECT_FALSE(stopped.statusAcknowledged.contains(refusedNumber)) << roadtest::described(stopped).toStdString();
+  EXPECT_GE(stopped.statusAcknowledged.size(), answeredWhenFull);
+  EXPECT_EQ(stopped.unanswered, 1);
 
   disk.setFull(false);
   QStringList again;
@@ -242,12 +261,14 @@ TEST_F(InstrumentRoadTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRu
 // The host as a program, killed and started again on the same line while the analyser goes on.
 class HostRestartTest : public InstrumentRoadTest {
  protected:
+  // A host that does not end on the analyser's silence: the test ends it once it has what it needs.
   QProcess* startHost(QStringList extra) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), QFileInfo(data.mainDatabasePath()).absolutePath(), QStringLiteral("--device"), m_device,
-                               QStringLiteral("--cycle-ms"), QString::number(kCycleMs)} +
+                               QStringLiteral("--cycle-ms"), QString::number(kCycleMs), QStringLiteral("--silence-seconds"),
+                               roadtest::kNeverSilentSeconds} +
                        extra);
     m_hosts.push_back(std::move(process));
     return m_hosts.back().get();
@@ -258,11 +279,9 @@ class HostRestartTest : public InstrumentRoadTest {
       process->waitForFinished(10000);
     }
   }
-  // A data folder in `folder`, the analyser playing `run` (demonstration run 1) and a host with run 1's
-  // worklist, killed (SIGKILL) once `answered` messages were answered; answers the analyser (none when
-  // the host never got there), and the host's log in `log`.
-  std::unique_ptr<AnalyserSimulator> killedHost(const QTemporaryDir& folder, const DemoRun& run, int answered,
-                                                QString& log) {
+  // A data folder in `folder`, an analyser for `run` and a host with run 1's worklist on it.
+  std::unique_ptr<AnalyserSimulator> analyserAndHost(const QTemporaryDir& folder, const DemoRun& run, QProcess*& host) {
+    // The host makes the data folder itself, its demo catalogue dated for its own today.
     data = host::DataFolder(folder.filePath(QStringLiteral("data")));
     m_db.reset();
     auto options = simulatorOptions();
@@ -270,14 +289,46 @@ class HostRestartTest : public InstrumentRoadTest {
     auto simulator = std::make_unique<AnalyserSimulator>(options);
     for (const auto& content : run.statusMessages()) simulator->queueStatus(content);
     m_device = simulator->devicePath();
-    QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
-    const bool reached = simulator->waitFor(
-        [&](const analysersim::SimulatorState& s) { return s.statusAcknowledged.size() >= answered; }, 120000);
+    host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+    return simulator;
+  }
+  // Until the analyser had `answered` messages answered by `host`, whose output joins `log`.
+  static bool waitAnswered(AnalyserSimulator& simulator, QProcess* host, QString& log, int answered) {
+    const bool reached = roadtest::waitReading(host, log, [&] { return simulator.state().statusAcknowledged.size() >= answered; });
+    EXPECT_TRUE(reached) << roadtest::described(simulator.state()).toStdString() << "\n" << log.toStdString();
+    return reached;
+  }
+  // A data folder in `folder`, the analyser playing `run` (demonstration run 1) and a host with run 1's
+  // worklist, killed (SIGKILL) once `answered` messages were answered; answers the analyser (none when
+  // the host never got there), and the host's log in `log`.
+  std::unique_ptr<AnalyserSimulator> killedHost(const QTemporaryDir& folder, const DemoRun& run, int answered,
+                                                QString& log) {
+    QProcess* host = nullptr;
+    auto simulator = analyserAndHost(folder, run, host);
+    const bool reached = waitAnswered(*simulator, host, log, answered);
     host->kill();
-    host->waitForFinished(10000);
-    log = QString::fromLocal8Bit(host->readAll());
+    roadtest::waitForEnd(host, log);
     if (!reached) return nullptr;
     return simulator;
+  }
+  // Waits until the analyser has what `done` asks answered by the host started again and the main
+  // database holds `finished` finished results, then stops the host (SIGTERM): the host never ends on a
+  // pause of the analyser's, however long a busy machine holds either up. Answers the host's log.
+  QString stopOnceDone(QProcess* host, const AnalyserSimulator& simulator,
+                       const std::function<bool(const analysersim::SimulatorState&)>& done, int finished) {
+    QString log;
+    EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return done(simulator.state()); }))
+        << roadtest::described(simulator.state()).toStdString() << "\n" << log.toStdString();
+    // What the analyser counts as answered may run one message ahead of the host: an answer to a copy
+    // sent again while the host was held up is taken for the next message's.
+    EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return finishedResults() >= finished; }))
+        << finishedResults() << " of " << finished << " results finished";
+    // A demonstration run's host may have ended with the run's last message.
+    roadtest::signalHost(host, SIGTERM);
+    EXPECT_TRUE(roadtest::waitForEnd(host, log));
+    EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host->exitCode(), 0) << log.toStdString();
+    return log;
   }
   static constexpr int kCycleMs = 60;
   QString m_device;
@@ -290,28 +341,15 @@ TEST_F(HostRestartTest, AHostKilledMidRunAndStartedAgainTakesUpTheTubesAndStores
   for (const int killAfter : {5, 12, 40, 66}) {
     SCOPED_TRACE(killAfter);
     QTemporaryDir folder;
-    // The host makes the data folder itself, its demo catalogue dated for its own today.
-    data = host::DataFolder(folder.filePath(QStringLiteral("data")));
-    m_db.reset();
     const DemoRun run(1);
-    auto options = simulatorOptions();
-    options.cycleMs = kCycleMs;
-    options.maxSendAttempts = 1000;
-    AnalyserSimulator simulator(options);
-    for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
-    m_device = simulator.devicePath();
+    QString firstLog;
+    const std::unique_ptr<AnalyserSimulator> analyser = killedHost(folder, run, killAfter, firstLog);
+    ASSERT_TRUE(analyser);
+    AnalyserSimulator& simulator = *analyser;
 
-    QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
-    ASSERT_TRUE(simulator.waitFor([&](const analysersim::SimulatorState& s) { return s.statusAcknowledged.size() >= killAfter; },
-                                  120000));
-    first->kill();  // SIGKILL
-    ASSERT_TRUE(first->waitForFinished(10000));
-    const QString firstLog = QString::fromLocal8Bit(first->readAll());
-
-    QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("3")});
-    EXPECT_TRUE(simulator.waitFor([&](const analysersim::SimulatorState& s) { return allAnswered(s, run); }, 120000));
-    EXPECT_TRUE(second->waitForFinished(60000));
-    const QString secondLog = QString::fromLocal8Bit(second->readAll());
+    QProcess* second = startHost({});
+    const QString secondLog = stopOnceDone(
+        second, simulator, [&](const analysersim::SimulatorState& s) { return allAnswered(s, run); }, run.testCount());
     SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
     EXPECT_TRUE(secondLog.contains(QStringLiteral("recovery mode")));
     // The analyser reads its carousel again for the host that joined it: tubes loaded from now on are placed.
@@ -337,7 +375,33 @@ TEST_F(HostRestartTest, AHostKilledMidRunAndStartedAgainTakesUpTheTubesAndStores
   }
 }
 
+// A host held up in the middle of the run (stopped, as a disk that stalls for seconds on a busy machine
+// holds it) while the analyser sends its unanswered message again and again, longer than the analyser
+// waits between two sends many times over: once it runs again it answers the message and the copies,
+// takes the rest of the run, and stores every result once.
+TEST_F(HostRestartTest, AHostHeldUpMidRunAnswersWhatTheAnalyserKeptSendingAndStoresEveryResult) {
+  QTemporaryDir folder;
+  const DemoRun run(1);
+  QProcess* host = nullptr;
+  const std::unique_ptr<AnalyserSimulator> analyser = analyserAndHost(folder, run, host);
+  AnalyserSimulator& simulator = *analyser;
+  QString log;
+  // Held up while the results are read.
+  ASSERT_TRUE(waitAnswered(simulator, host, log, 62));
+  ASSERT_TRUE(roadtest::signalHost(host, SIGSTOP));
+  const int resentBefore = simulator.state().resendsAfterTimeout;
+  // Twenty sends of the message in hand: six seconds of the analyser's pace.
+  const bool resent = simulator.waitFor(
+      [&](const analysersim::SimulatorState& s) { return s.resendsAfterTimeout >= resentBefore + 20; }, roadtest::kCeilingMs);
+  ASSERT_TRUE(roadtest::signalHost(host, SIGCONT));
+  ASSERT_TRUE(resent);
 
+  log += stopOnceDone(host, simulator, [&](const analysersim::SimulatorState& s) { return allAnswered(s, run); }, run.testCount());
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(simulator.state().messagesGivenUp, 0);
+  expectEachResultOnce(run);
+  EXPECT_EQ(finishedResults(), run.testCount());
+}
 
 // The analyser switched off and on while the host was away: it numbers its messages from 1 again and
 // plays a new run, with the sample numbers and cups of the stopped one (run 1 again) or with others.
@@ -365,10 +429,8 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
       const QList<int> answered = s.statusAcknowledged.mid(answeredBefore);
       return QSet<int>(answered.begin(), answered.end()).size() >= next.statusMessages().size();
     };
-    QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("3")});
-    EXPECT_TRUE(simulator.waitFor(newRunAnswered, 120000));
-    EXPECT_TRUE(second->waitForFinished(60000));
-    const QString secondLog = QString::fromLocal8Bit(second->readAll());
+    QProcess* second = startHost({});
+    const QString secondLog = stopOnceDone(second, simulator, newRunAnswered, finishedBefore + next.testCount());
     SCOPED_TRACE((firstLog + QStringLiteral("\n--- analyser switched off and on, host started again ---\n") + secondLog)
                      .toStdString());
 
@@ -404,19 +466,22 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
 TEST_F(HostRestartTest, AHostAwayLongerThanTheAnalysersPatienceAsksForWhatItGaveUpAndLosesNoResult) {
   QTemporaryDir folder;
   const DemoRun run(1);
-  // Killed while the results are read; the analyser sends an unanswered message five times, 300 ms
-  // apart, then gives it up.
+  // Killed while the results are read; with no host there the analyser sends an unanswered message
+  // five times, 300 ms apart, then gives it up. It keeps the next host's messages again until answered.
   QString firstLog;
   const std::unique_ptr<AnalyserSimulator> analyser = killedHost(folder, run, 64, firstLog);
   ASSERT_TRUE(analyser);
   AnalyserSimulator& simulator = *analyser;
-  ASSERT_TRUE(simulator.waitFor([](const analysersim::SimulatorState& s) { return s.messagesGivenUp >= 3; }, 60000));
+  simulator.setMaxSendAttempts(5);
+  ASSERT_TRUE(simulator.waitFor([](const analysersim::SimulatorState& s) { return s.messagesGivenUp >= 3; },
+                                roadtest::kCeilingMs));
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
   const int givenUp = simulator.state().messagesGivenUp;
 
-  QProcess* second = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("3")});
-  EXPECT_TRUE(simulator.waitFor([&](const analysersim::SimulatorState& s) { return allAnswered(s, run); }, 120000));
-  EXPECT_TRUE(second->waitForFinished(60000));
-  const QString secondLog = QString::fromLocal8Bit(second->readAll());
+  // The messages given up count as answered only when the host asked for them before it read a copy
+  // the analyser had sent while no host was there: the run is over when the analyser has nothing left.
+  QProcess* second = startHost({});
+  const QString secondLog = stopOnceDone(second, simulator, roadtest::runPlayed, run.testCount());
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again after %1 messages were given up ---\n").arg(givenUp) +
                 secondLog)
                    .toStdString());

@@ -8,6 +8,7 @@
 #include "host/lispanel.h"
 #include "lis/manager/tests/lislinefixture.h"
 #include "platform/astm/astmlink.h"
+#include "tests/roadwait.h"
 
 #include <QMap>
 
@@ -73,7 +74,7 @@ class LisRoad : public ::testing::Test {
   // line's last bytes: it reads them at the line's speed, so the end of a session can still be on its way.
   bool settled() {
     return pumpEventsUntil(
-        [&] { return panel.queued() == 0 && !link.command()->InSessionFlag() && sim.state().idle; }, 30000);
+        [&] { return panel.queued() == 0 && !link.command()->InSessionFlag() && sim.state().idle; }, roadtest::kCeilingMs);
   }
   QList<int> bookings(int32_t id) {
     return {db.scalar("SELECT Res_LISSendTag FROM Results WHERE Res_ID = ?", {id}).toInt(),
@@ -130,7 +131,7 @@ TEST_F(LisRoad, UnderLineFaultsResultsStayQueuedAndArriveExactlyOnceAfterTheRetr
     const int32_t id = finished(2, 20, specimen);
     announce(2, id, 2);
     ASSERT_TRUE(settled()) << said().toStdString();
-    ASSERT_TRUE(pumpEventsUntil([&] { return sim.state().idle; }, 10000));
+    ASSERT_TRUE(pumpEventsUntil([&] { return sim.state().idle; }, roadtest::kCeilingMs));
     EXPECT_EQ(deliveries().value(specimen), 1) << said().toStdString();
     EXPECT_EQ(bookings(id), (QList<int>{0, 1}));
     // The fault did strike: a reply was lost, frames were refused, or an upload failed and was retried.
@@ -165,7 +166,8 @@ TEST_F(LisRoad, ADownloadedOrderIsLinkedWhenItsTubeEntersAlsoForAnAccessionWithA
   startHost();
   sim.queueDownload(QStringLiteral("O'NEIL-1"), {"TSH"});
   ASSERT_TRUE(pumpEventsUntil(
-      [&] { return db.scalar("SELECT COUNT(*) FROM LISTests WHERE LISTst_AccessionNum = ?", {"O'NEIL-1"}).toInt() == 1; }))
+      [&] { return db.scalar("SELECT COUNT(*) FROM LISTests WHERE LISTst_AccessionNum = ?", {"O'NEIL-1"}).toInt() == 1; },
+      roadtest::kCeilingMs))
       << said().toStdString();
   // The tube of that accession is loaded and enters the incubator.
   const int32_t result = db.addResult(db.addSample(1, 0, 4, "O'NEIL-1"), 1, 5);

@@ -16,6 +16,7 @@
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/testing/silentcupsscheduler.h"
 #include "schema/dueconditions.h"
+#include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,7 @@ class SilentPrinterRoadTest : public ::testing::Test {
     analysersim::SimulatorOptions options;
     options.cycleMs = 40;
     options.ackTimeoutMs = 300;
+    options.maxSendAttempts = roadtest::kPatientAnalyser;
     options.carousel = DemoRun::carousel();
     AnalyserSimulator simulator(options);
     if (run) {
@@ -87,17 +89,18 @@ class SilentPrinterRoadTest : public ::testing::Test {
     session.languagesDatabasePath = data.languagesDatabasePath();
     session.mainDatabasePath = data.mainDatabasePath();
     session.userId = QStringLiteral("e2e");
-    session.silenceSeconds = 20;
+    session.silenceSeconds = roadtest::kNeverSilentSeconds.toInt();
     if (handled)
       session.newDataChannelReady = [handled](platform::IEventChannel& channel) { channel.Subscribe(handled, instrument::RawMessage); };
     host::InstrumentSession host(session, [&](const QString& line) { log << line; });
-    const auto deadline = Clock::now() + std::chrono::minutes(4);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(roadtest::kCeilingMs);
+    // Every message of the run handled by the host and answered (as the analyser counts answers, which
+    // may run one message ahead of the host).
     return host.run([&] {
       if (Clock::now() > deadline) return true;
       if (!run) return !log.filter(QStringLiteral("Run mode")).isEmpty();
-      const analysersim::SimulatorState state = simulator.state();
-      const QSet<int> answered(state.statusAcknowledged.begin(), state.statusAcknowledged.end());
-      return answered.size() >= run->statusMessages().size();
+      return roadtest::answeredCount(simulator.state()) >= run->statusMessages().size() &&
+             host.counts().statusMessages >= run->statusMessages().size();
     });
   }
 

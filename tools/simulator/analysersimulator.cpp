@@ -88,6 +88,14 @@ void AnalyserSimulator::injectFault(Fault fault) {
   wake();
 }
 
+void AnalyserSimulator::setMaxSendAttempts(int attempts) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_maxSendAttempts = attempts;
+  }
+  wake();
+}
+
 void AnalyserSimulator::powerCycle(std::optional<int> firstNumber) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -132,14 +140,20 @@ void AnalyserSimulator::sendRaw(const QByteArray& bytes) {
   wake();
 }
 
+SimulatorState AnalyserSimulator::snapshot() const {
+  SimulatorState state = m_state;
+  state.unanswered = static_cast<int>(m_unacked.size() + m_resendQueue.size());
+  return state;
+}
+
 SimulatorState AnalyserSimulator::state() const {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_state;
+  return snapshot();
 }
 
 bool AnalyserSimulator::waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(m_mutex);
-  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return condition(m_state); });
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return condition(snapshot()); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,6 +45,7 @@ struct SimulatorState {
   int powerCycles = 0;
   int strayAcknowledgements = 0;
   int queuedStatus = 0;               // queued contents not yet sent
+  int unanswered = 0;                 // sent and neither answered nor given up yet, or to be sent again
 };
 
 class AnalyserSimulator {
@@ -63,6 +64,9 @@ class AnalyserSimulator {
   void sendReagentCarousel(const CarouselContent& content);
   void sendConfiguration(const ConfigContent& content);
   void injectFault(Fault fault);
+  // How many times the analyser sends an unanswered message before it gives it up, from now on (the
+  // message in hand included): a short patience while no workstation answers, a long one once one does.
+  void setMaxSendAttempts(int attempts);
   // The analyser switched off and on: it forgets every message it sent (none is sent again or can be
   // asked for), drops what was queued, numbers its status messages from the first number again and
   // waits in its start-up monitor for a workstation's "G". Contents queued afterwards are the new run's.
@@ -106,6 +110,8 @@ class AnalyserSimulator {
   void write(const QByteArray& bytes);
   std::array<int, 8> driftingTemperatures();
   Clock::time_point nextWake(Clock::time_point now) const;
+  // The state with what is still unanswered; under m_mutex.
+  SimulatorState snapshot() const;
 
   const SimulatorOptions m_options;
   platform::serial::PseudoTerminal m_pty;
