@@ -200,6 +200,7 @@ VALUES
   (31575, 3, 'Backup: a file could not be copied into the backup folder', NULL),
   (31576, 1, 'Backup: a run was asked for while another was going on', NULL),
   (31577, 2, 'Backup: the run was stopped because the program was asked to end', NULL),
+  (31578, 1, 'Backup: another run holds the backup folder', NULL),
   (31648, 1, 'Detailed event view: wrong password', NULL),
   (31700, 3, 'Batch print error', NULL),
   (31701, 2, 'Batch print stopped after an error', NULL),
