@@ -265,6 +265,11 @@ class HostRestartTest : public InstrumentRoadTest {
   QProcess* startHost(QStringList extra) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
+    // Each case's data folder keeps its own settings store: the fixture's names the fixture's folder,
+    // and a host refuses a store that names another folder's databases.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(platform::SettingsStore::kLocationVariable), data.settingsPath());
+    process->setProcessEnvironment(environment);
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), QFileInfo(data.mainDatabasePath()).absolutePath(), QStringLiteral("--device"), m_device,
                                QStringLiteral("--cycle-ms"), QString::number(kCycleMs), QStringLiteral("--silence-seconds"),

@@ -891,10 +891,9 @@ TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesO
 
   const Finished third = runMainJob(folder);
   EXPECT_EQ(third.exitCode, 0) << third.output.toStdString();
-  EXPECT_TRUE(third.output.contains("demo run 2 worklist: 6 samples added")) << third.output.toStdString();
-  EXPECT_TRUE(third.output.contains("the logs of an earlier run 2, which the data no longer holds, are kept"))
-      << third.output.toStdString();
-  EXPECT_FALSE(QDir(folder + "/runs").entryList({QStringLiteral("run-2-host-earlier-*.log")}, QDir::Files).isEmpty());
+  // Run 2 is gone from the restored data, but its logs and the LIS log have seen it: it is never played again.
+  EXPECT_TRUE(third.output.contains("demo run 3 worklist: 6 samples added")) << third.output.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(folder + "/runs/run-2-host.log"));
   EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
   EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20"), 0);
   EXPECT_TRUE(summaryOf(third.output).contains(" samples, over 2 demonstration run(s)\n")) << third.output.toStdString();
