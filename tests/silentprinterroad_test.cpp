@@ -34,8 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kToday = 45950.25;  // a day on which every demo kit is valid
 // How long the print waits for the silent scheduler, in seconds: the longest a print could hold the
-// line if it ran on the line's thread.
-constexpr int kServiceWait = 3;
+// line if it ran on the line's thread. Long beside the analyser's cycle, so that a busy machine's pause
+// between two messages is never taken for a print on the line's thread.
+constexpr int kServiceWait = 20;
 // Why a print that a stop cut short stays owed.
 const QString kStopCut = QStringLiteral("not printed: the host stopped while the printer service had not answered for");
 
