@@ -80,6 +80,27 @@ void MessageHandler::requestRetransmit(int sequence) {
   send(QStringLiteral("R") + QChar(static_cast<char16_t>(sequence & 0xFF)));
 }
 
+// An analyser that does not send the number asked for (it no longer has it) is not asked without end:
+// after a few requests the handler goes on, as after a jump. A request counts once the analyser had
+// time to answer the one before, or when another message shows the gap: copies of one message read
+// meanwhile (a host starting up reads at once what the analyser sent again while none answered) were
+// sent before the request arrived, and are one sighting of the gap.
+bool MessageHandler::mayAskFor(int missing, const QString& body) {
+  const auto now = std::chrono::steady_clock::now();
+  if (missing != m_nAskedSequence) {
+    m_nAskedSequence = static_cast<int16_t>(missing);
+    m_nAskedTimes = 0;
+  }
+  const bool sameSighting = m_nAskedTimes > 0 && body == m_sAskedFrom &&
+                            now - m_askedAt < Singletons::timings().retransmitAnswerWait;
+  if (!sameSighting) {
+    ++m_nAskedTimes;
+    m_sAskedFrom = body;
+    m_askedAt = now;
+  }
+  return m_nAskedTimes <= kRetransmitRequests;
+}
+
 QString MessageHandler::extractBody(const QString& text, const QString& startText) {
   const qsizetype start = text.indexOf(startText);
   const qsizetype end = text.indexOf(QChar(kTerminator));
@@ -189,14 +210,7 @@ void MessageHandler::ParseSMessage(const QString& text) {
       if (diff < 0) diff += 256;
       if (currentMode() != DIAG && diff >= 2 && diff <= kGapLimit) {
         const int missing = m_nLastSequence == 255 ? 0 : m_nLastSequence + 1;
-        if (missing != m_nAskedSequence) {
-          m_nAskedSequence = static_cast<int16_t>(missing);
-          m_nAskedTimes = 0;
-        }
-        // An analyser that does not send the number asked for (it no longer has it) is not asked
-        // without end: after a few requests the handler goes on from here, as after a jump.
-        if (m_nAskedTimes < kRetransmitRequests) {
-          ++m_nAskedTimes;
+        if (mayAskFor(missing, body)) {
           requestRetransmit(missing);
           report(IPError::SequenceGap, kParseS, QStringLiteral(" Seq# = %1").arg(missing));
           return;

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -73,14 +74,20 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // An exception that is not ours, in the system's terms and with what it says.
   static void reportForeign(const std::exception& exception, const char* catcher);
   void requestRetransmit(int sequence);
+  // Whether the gap that `body` shows may still be asked for: false once the analyser left the
+  // missing number unanswered for a few requests.
+  bool mayAskFor(int missing, const QString& body);
 
   int16_t m_nLastSequence = kNoSequence;
   // The last number is a stopped host's, not one this handler accepted: until the first message is
   // accepted, a 0 is checked too.
   bool m_bResumed = false;
-  // The missing number asked for last and how often in a row.
+  // The missing number asked for last, how often in a row, and the message and time of the request
+  // counted last.
   int16_t m_nAskedSequence = kNoSequence;
   int m_nAskedTimes = 0;
+  QString m_sAskedFrom;
+  std::chrono::steady_clock::time_point m_askedAt;
   int16_t m_nLotRetries = 0;
   bool m_bStatusLatch = false;
   QString m_sLotMessage;

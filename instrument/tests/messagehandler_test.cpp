@@ -3,6 +3,7 @@
 
 #include "proxyfixture.h"
 
+#include <chrono>
 #include <stdexcept>
 
 using namespace instrument;
@@ -13,6 +14,14 @@ constexpr char kAck = 26;
 const QString kLot = QStringLiteral("0AA40BA2").repeated(6);
 
 QByteArray retransmit(int sequence) { return QByteArray("R") + char(sequence); }
+
+// How long the analyser is given to answer a retransmit request before a copy of the message that drew
+// it counts as a further request (the wiring puts the default back).
+void setRetransmitAnswerWait(std::chrono::milliseconds wait) {
+  IPTimings timings = IPFactory::timings();
+  timings.retransmitAnswerWait = wait;
+  IPFactory::setTimings(timings);
+}
 
 QByteArray carouselMessage(int lengthOfBody = 72) {
   QByteArray body;
@@ -537,6 +546,8 @@ TEST_F(MessageHandlerTest, AStrayRequestLetterBetweenTwoMessagesDrawsNoAnswerOfI
 }
 
 TEST_F(MessageHandlerTest, AMissingNumberIsAskedForAFewTimesThenTheHandlerGoesOn) {
+  // Each copy comes after the analyser had time to answer the request before it.
+  setRetransmitAnswerWait(std::chrono::milliseconds(0));
   acceptFirst(90);
   // The analyser no longer has 91 and goes on sending 92.
   const QByteArray message = status(92).message();
@@ -664,6 +675,7 @@ TEST_F(ResumedHandlerTest, TheMessageAfterTheStoredNumberIsAskedForAndAnAnalyser
   EXPECT_EQ(sent(), QByteArray(1, kAck));
 
   // Another start: the analyser no longer has 91. Asked for three times, then the handler goes on.
+  setRetransmitAnswerWait(std::chrono::milliseconds(0));
   resumeAfter(90);
   const QByteArray message = StatusBody(92).temperatures(1003).message();
   for (int request = 1; request <= 3; ++request) {
@@ -694,4 +706,46 @@ TEST_F(ResumedHandlerTest, TheMessageAfterTheStoredNumberIsAskedForAndAnAnalyser
   enterRun();
   feed(StatusBody(120).temperatures(1004).message());
   EXPECT_EQ(sent(), QByteArray(1, kAck));
+}
+
+// A host started after the analyser sent its message again and again reads the copies at once, before
+// the analyser could answer the request the first one drew: they are one sighting of the gap, however
+// many. An analyser that went on to later messages without sending the missing one is still left after
+// three requests.
+TEST_F(ResumedHandlerTest, CopiesReadBeforeTheAnalyserCouldAnswerDoNotUseUpTheRequestsForTheMissingNumber) {
+  const QStringList taken = {"N6", "N0", "N1", "N2", "N3"};
+  setRetransmitAnswerWait(std::chrono::minutes(10));
+  resumeAfter(64);
+  const QByteArray later = StatusBody(67).temperatures(1001).message();
+  for (int copy = 1; copy <= 5; ++copy) {
+    SCOPED_TRACE(copy);
+    feed(later);
+    EXPECT_EQ(sent(), retransmit(65));
+    EXPECT_EQ(names(take()), (QStringList{"N6", "E80047768"}));
+  }
+  // The analyser's answer: the missing messages, then the later one again. Each is taken, in order.
+  for (const QByteArray& message :
+       {StatusBody(65).temperatures(1002).message(), StatusBody(66).temperatures(1003).message(), later}) {
+    feed(message);
+    EXPECT_EQ(sent(), QByteArray(1, kAck));
+    EXPECT_EQ(names(take()), taken);
+  }
+
+  // Another start: the analyser no longer has 91 and went on past 92, each message given up in turn.
+  resumeAfter(90);
+  for (int sequence = 92; sequence <= 94; ++sequence) {
+    SCOPED_TRACE(sequence);
+    feed(StatusBody(sequence).temperatures(1000 + sequence).message());
+    EXPECT_EQ(sent(), retransmit(91));
+    EXPECT_EQ(names(take()), (QStringList{"N6", "E80047768"}));
+  }
+  const QByteArray last = StatusBody(95).temperatures(1095).message();
+  feed(last);
+  EXPECT_EQ(sent(), QByteArray()) << "not asked for a fourth time";
+  const auto entries = take();
+  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047769"}));
+  EXPECT_EQ(entries.back().errorText(), QStringLiteral(" Old Seq # = 90 Current Seq = 95"));
+  feed(last);
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  EXPECT_EQ(names(take()), taken);
 }
