@@ -482,6 +482,9 @@ TEST_F(HostRestartTest, AHostAwayLongerThanTheAnalysersPatienceAsksForWhatItGave
                                 roadtest::kCeilingMs));
   simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
   const int givenUp = simulator.state().messagesGivenUp;
+  // The last message whose answer reached the analyser before the kill: the killed host may have stored
+  // later ones whose answers it never sent, which the analyser gave up too.
+  const int lastAnswered = simulator.state().statusAcknowledged.last();
 
   // The messages given up count as answered only when the host asked for them before it read a copy
   // the analyser had sent while no host was there: the run is over when the analyser has nothing left.
@@ -491,8 +494,14 @@ TEST_F(HostRestartTest, AHostAwayLongerThanTheAnalysersPatienceAsksForWhatItGave
                 secondLog)
                    .toStdString());
   EXPECT_TRUE(secondLog.contains(QStringLiteral("the messages after it are asked for")));
-  // What was given up was asked for and sent again.
-  EXPECT_GE(simulator.state().retransmitRequests.size(), givenUp);
+  // What was given up was asked for and sent again, but for what the killed host had stored already.
+  const QRegularExpressionMatch stored =
+      QRegularExpression(QStringLiteral("tube positions follow status message (\\d+)")).match(secondLog);
+  ASSERT_TRUE(stored.hasMatch());
+  const int storedUnanswered = (stored.captured(1).toInt() - lastAnswered + 256) % 256;
+  const QList<int> asked = simulator.state().retransmitRequests;
+  EXPECT_GE(QSet<int>(asked.begin(), asked.end()).size() + storedUnanswered, givenUp)
+      << "given up " << givenUp << ", stored unanswered " << storedUnanswered;
 
   const auto errors = platform::db::Connection::open(data.errorsDatabasePath());
   EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ?"), {platform::objectError(0x80047C0Au)})
