@@ -222,7 +222,9 @@ TEST_F(EditReportBusTest, AProgramNobodyCallsEndsWithItsBusOrByItselfAndFreesThe
     SCOPED_TRACE("nobody calls");
     platform::dbusclass::testing::PrivateBus bus;
     ASSERT_TRUE(bus.isConnected());
-    activationEnvironment(bus.bus(), {{QStringLiteral("VL_DBUS_UNCLAIMED_MS"), QStringLiteral("300")}});
+    // Long enough that a busy machine still finds the program between its answer and the question of
+    // its process; short beside the ceiling of the wait for its end.
+    activationEnvironment(bus.bus(), {{QStringLiteral("VL_DBUS_UNCLAIMED_MS"), QStringLiteral("5000")}});
     const uint pid = startedByIntrospection(bus.bus());
     ASSERT_NE(pid, 0u);
     expectEndedCleanly(pid);
