@@ -213,13 +213,16 @@ TEST_F(TubeModelTakeUpTest, TheNextNumberTakesThePositionsUpOnlyWhenWhatItReport
 
 TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInProcessAsInterrupted) {
   // The stopped run: sample 4 in cup 7 with a TSH tube in the incubator (its result row made, never
-  // measured) and a second sample loaded (cup 8, no tube yet); a result measured and held for its
-  // adjustment stays.
+  // measured), a second sample loaded (cup 8, no tube yet) whose result measured and held for its
+  // adjustment stays, and a third loaded with no result row at all (cup 9).
   const auto tube = stoppedHostLoadsATubeIntoTheIncubator();
   const int32_t stoppedSample = tube->SampleID;
   cycle({sampleCup(8, 5)});
   const int32_t loadedOnly = scalar(QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_CupNum = 8")).toInt();
   ASSERT_NE(loadedOnly, 0);
+  cycle({sampleCup(9, 6)});
+  const int32_t noResult = scalar(QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_CupNum = 9")).toInt();
+  ASSERT_NE(noResult, 0);
   ASSERT_EQ(execute(QStringLiteral("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Status) VALUES (?, 1, ?)"),
                     {loadedOnly, static_cast<int>(globals::STATUS_HELD)}),
             1);
@@ -254,18 +257,24 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
     if (!newRun) {
       // Not proved a new run (a host away while messages went unanswered): left and said, nothing closed.
       EXPECT_TRUE(closed.empty());
-      EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 1")).toInt(), 2);
+      EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = 1")).toInt(), 3);
       errors.clear();
       continue;
     }
     // Each sample in process closed, with its warning; its result never measured kept as ordered and
     // finished as interrupted, the held one kept as it was.
-    ASSERT_EQ(closed.size(), 2u) << errors.errorLines().join('\n').toStdString();
+    ASSERT_EQ(closed.size(), 3u) << errors.errorLines().join('\n').toStdString();
     EXPECT_TRUE(closed[0].AdditionalString.startsWith(QStringLiteral("cup 7, sample %1").arg(stoppedSample)))
         << closed[0].AdditionalString.toStdString();
     EXPECT_TRUE(closed[0].AdditionalString.contains(QLatin1String("1 results never measured closed as interrupted")))
         << closed[0].AdditionalString.toStdString();
     EXPECT_TRUE(closed[1].AdditionalString.contains(QLatin1String("0 results never measured closed as interrupted")));
+    // A closed sample holding no result has nothing to print: its owed report is dropped and said.
+    EXPECT_FALSE(closed[1].AdditionalString.contains(QLatin1String("no automatic report")));
+    EXPECT_TRUE(closed[2].AdditionalString.contains(QLatin1String("it holds no result, so no automatic report is printed")))
+        << closed[2].AdditionalString.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {noResult}).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {loadedOnly}).toInt(), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(),
               globals::STATUS_INTERRUPTED);

@@ -2,6 +2,7 @@
 #include "results/reckonererror.h"
 #include "results/tests/reckonerfixture.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/testing/errorcapture.h"
 
 using namespace reckoner;
@@ -75,4 +76,31 @@ TEST_F(MainTest, RefusedOrImpossibleReportsReachTheCaller) {
   main->m_objErrorChannel(nullptr);
   EXPECT_EQ(platform::testing::caughtErrorNumber([&] { main->UpdateResultStatus(999999, STATUS_FINISHED, 0); }),
             platform::RuntimeError::ObjectVariableNotSet);
+}
+
+// The time the stored positions' message first came tells a restarted host how long it was away: a
+// copy of that message handled again (positions written again) must not make the stop look recent,
+// or a wrap of the numbers would pass for a new run and close a running one.
+TEST_F(MainTest, StoredPositionsKeepTheTimeTheirMessageFirstCame) {
+  int64_t utc = 1'800'000'000;
+  platform::Clock::setUtcSource([&utc] { return utc; });
+  struct Restore {
+    ~Restore() { platform::Clock::setUtcSource({}); }
+  } restore;
+  const auto storedTime = [&] {
+    const std::optional<StoredTubeModel::Row> row = main->storedTubeModel();
+    return row ? row->messageTime : std::optional<int64_t>(-1);
+  };
+  main->storeTubeModel(QStringLiteral("message 254"), QStringLiteral("model a"));
+  EXPECT_EQ(storedTime(), 1'800'000'000);
+  utc += 100;
+  main->storeTubeModel(QStringLiteral("message 254"), QStringLiteral("model b"));
+  EXPECT_EQ(storedTime(), 1'800'000'000);
+  EXPECT_EQ(main->storedTubeModel()->model, QStringLiteral("model b"));
+  utc += 100;
+  main->storeTubeModel(QStringLiteral("message 255"), QStringLiteral("model c"));
+  EXPECT_EQ(storedTime(), 1'800'000'200);
+  // Positions that follow no message have no time.
+  main->storeTubeModel(QString(), QStringLiteral("model d"));
+  EXPECT_EQ(storedTime(), std::nullopt);
 }
