@@ -146,14 +146,17 @@ class HomeMain : public reckoner::IMainEvents {
   // never written (the host stopped between its finishing and that), and a finished adjustment whose
   // print step never ran get it now; each report so printed is logged. Short patient samples so caught
   // up print on a page of their own at once. Needs EventChannel (the report manager). Answers how many
-  // reports were printed (a sample's or an adjustment's each). When `stopAsked` answers true, no further
-  // sample or adjustment is printed: those stay owed to the next start (a page already begun is written).
+  // reports were printed (a sample's or an adjustment's each), once they ran. When `stopAsked` answers
+  // true, no further sample or adjustment is handed over: those stay owed to the next start.
   int PrintMissedReports(const std::function<bool()>& stopAsked = {});
+  // The same without waiting: the prints go where prints run and `printed` hears how many reports were
+  // printed once the last of them ran (inline at once; on the print thread at the next cycle's outcomes,
+  // or at the stop, which cuts what the printer service holds and leaves it owed with why).
+  void PrintMissedReports(const std::function<bool()>& stopAsked, std::function<void(int)> printed);
   // From now on automatic prints are handed to a worker thread of their own, and the analyser's
   // messages are answered while a print waits on the printer service; their outcomes (a report noted
   // printed, or kept owed with why it failed) are taken up at the next cycle. Call it before
-  // EventChannel. The prints owed at start are still waited for; the teardown gives the prints handed
-  // over kStopPrintWait in all, then cuts the print thread's waits on the printer service short: what
+  // EventChannel. The teardown gives the prints handed over kStopPrintWait in all, then cuts the print thread's waits on the printer service short: what
   // it has not printed by then stays owed to the next start, with why.
   void PrintOffThread();
   static constexpr std::chrono::milliseconds kStopPrintWait{5000};
@@ -256,8 +259,17 @@ class HomeMain : public reckoner::IMainEvents {
   // failure is published, and the samples stay owed (printed again at the next start, never lost).
   void noteSamplesPrinted(const std::vector<int32_t>& sampleIds);
   void adoptReportManager(std::shared_ptr<IHomeReportManager> report);
-  int printMissedSamples(const std::function<bool()>& stopAsked);
-  int printMissedAdjustments(const std::function<bool()>& stopAsked);
+  // The reports owed at start printed so far, as their outcomes come back.
+  struct LatePrints {
+    int printed = 0;
+    // Joined the short patient page, with why a print during the run failed.
+    std::vector<std::pair<globals::typeSampleInfo, QVariant>> onPage;
+  };
+  void printedLate(LatePrints& late, const globals::typeSampleInfo& sample, const QVariant& earlierFailure);
+  void handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late);
+  void handOverMissedAdjustments(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late);
+  // After the owed prints' outcomes: the page of the short patient samples among them, then `printed`.
+  void endMissedReports(const std::shared_ptr<LatePrints>& late, std::function<void(int)> printed);
   void PrintDeferred();
 
   // Tube model.

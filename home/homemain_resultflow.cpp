@@ -454,19 +454,26 @@ void HomeMain::adoptReportManager(std::shared_ptr<IHomeReportManager> report) {
 
 int HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked) {
   int printed = 0;
-  const auto stop = [&] { return stopAsked && stopAsked(); };
-  guard("PrintMissedReports", [&] {
-    if (!m_report) objectNotSet("g_objHCReport");
-    printed = printMissedSamples(stop);
-    printed += printMissedAdjustments(stop);
-  });
+  PrintMissedReports(stopAsked, [&printed](int count) { printed = count; });
+  // Their outcomes, and the count with them, come back once they ran (inline: already).
+  m_printWorker->finish();
   return printed;
 }
 
-int HomeMain::printMissedSamples(const std::function<bool()>& stopAsked) {
-  std::vector<globals::typeSampleInfo> missed;
-  std::map<int32_t, QVariant> earlierFailures;  // why a print during the run failed, by sample
-  const auto db = m_objStrongbox->GetDBConnection();
+void HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked, std::function<void(int)> printed) {
+  const auto stop = [&] { return stopAsked && stopAsked(); };
+  const auto late = std::make_shared<LatePrints>();
+  // Handed over, never waited for here: the thread that calls this answers the analyser.
+  guard("PrintMissedReports", [&] {
+    if (!m_report) objectNotSet("g_objHCReport");
+    handOverMissedSamples(stop, late);
+    handOverMissedAdjustments(stop, late);
+  });
+  endMissedReports(late, std::move(printed));
+}
+
+void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late) {
+  std::vector<std::pair<globals::typeSampleInfo, QVariant>> missed;  // with why a print during the run failed
   {
     // Read through the samples still owed their print step (the engine notes each as it finishes), so
     // that the cost follows what a stop left, not every sample stored; CROSS JOIN keeps that order.
@@ -475,54 +482,33 @@ int HomeMain::printMissedSamples(const std::function<bool()>& stopAsked) {
         QStringLiteral("SELECT Sam_ID, Sam_Type, Sam_AccessionNum, SAPD_PrintFailure FROM SampleAutoPrintsDue "
                        "CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID WHERE %1 ORDER BY Sam_ID")
             .arg(schema::DueConditions::sampleOwedPrint());
-    auto query = db->prepareCached(text);
+    auto query = m_objStrongbox->GetDBConnection()->prepareCached(text);
     while (query->step()) {
       globals::typeSampleInfo sample;
       sample.lSampleID = query->value(0).toInt();
       sample.enSampleType = static_cast<globals::enumSampleType>(query->value(1).toInt());
       sample.sAccessionNum = query->value(2).toString();
       sample.enStatus = globals::STATUS_FINISHED;
-      missed.push_back(sample);
-      earlierFailures[sample.lSampleID] = query->value(3);
+      missed.emplace_back(sample, query->value(3));
     }
   }
-  int printed = 0;
-  const auto late = [&](const globals::typeSampleInfo& sample) {
-    ++printed;
-    publishPrintedLate(QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum),
-                       earlierFailures[sample.lSampleID]);
-  };
-  std::vector<globals::typeSampleInfo> onPage;
-  for (const globals::typeSampleInfo& sample : missed) {
+  for (const auto& owed : missed) {
     if (stopAsked()) break;
     // One sample's failure (a printer error) is logged and leaves it for the next start; the rest go on.
-    // Each is waited for, so that a stop asked meanwhile leaves the rest owed.
     guard("PrintMissedReports", [&] {
-      printSample(sample, "PrintMissedReports", false, [&, sample](SamplePrint outcome) {
+      const globals::typeSampleInfo& sample = owed.first;
+      printSample(sample, "PrintMissedReports", false, [this, late, sample, earlierFailure = owed.second](SamplePrint outcome) {
         switch (outcome) {
-          case SamplePrint::Printed: late(sample); break;
-          case SamplePrint::OnPage: onPage.push_back(sample); break;
+          case SamplePrint::Printed: printedLate(*late, sample, earlierFailure); break;
+          case SamplePrint::OnPage: late->onPage.emplace_back(sample, earlierFailure); break;
           case SamplePrint::NoneDue: break;
         }
       });
     });
-    m_printWorker->finish();
   }
-  if (onPage.empty()) return printed;
-  // They have waited for their page already: it prints now, not when the run fills it.
-  handOverReportCall("PrintMissedReports", [](IHomeReportManager& report) { report.FlushPatientBuffer(); });
-  m_printWorker->finish();
-  for (const globals::typeSampleInfo& sample : onPage) {
-    guard("PrintMissedReports", [&] {
-      if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {sample.lSampleID})
-              .toInt() > 0)
-        late(sample);
-    });
-  }
-  return printed;
 }
 
-int HomeMain::printMissedAdjustments(const std::function<bool()>& stopAsked) {
+void HomeMain::handOverMissedAdjustments(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late) {
   const auto db = m_objStrongbox->GetDBConnection();
   struct Missed {
     int32_t adjustment;
@@ -538,25 +524,57 @@ int HomeMain::printMissedAdjustments(const std::function<bool()>& stopAsked) {
         "AAPD_AdjustmentHistoriesID ORDER BY AAPD_AdjustmentHistoriesID"));
     while (query->step()) missed.push_back({query->value(0).toInt(), query->value(1).toBool(), query->value(2)});
   }
-  int printed = 0;
-  for (const auto& [adjustment, stored, earlierFailure] : missed) {
+  for (const Missed& owed : missed) {
     if (stopAsked()) break;
     guard("PrintMissedReports", [&] {
+      const int32_t adjustment = owed.adjustment;
+      const bool stored = owed.stored;
+      const QVariant& earlierFailure = owed.earlierFailure;
       if (!stored) {
         // Deleted since: there is nothing left to print.
         db->Execute(QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustment});
         return;
       }
       const bool reported = m_config->AutoPrintAdjustors();
-      printAdjustment(adjustment, "PrintMissedReports", false, [&, reported, adjustment, earlierFailure] {
+      printAdjustment(adjustment, "PrintMissedReports", false, [this, late, reported, adjustment, earlierFailure] {
         if (!reported) return;
-        ++printed;
+        ++late->printed;
         publishPrintedLate(QStringLiteral("adjustment %1").arg(adjustment), earlierFailure);
       });
     });
-    m_printWorker->finish();
   }
-  return printed;
+}
+
+void HomeMain::printedLate(LatePrints& late, const globals::typeSampleInfo& sample, const QVariant& earlierFailure) {
+  ++late.printed;
+  publishPrintedLate(QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum), earlierFailure);
+}
+
+void HomeMain::endMissedReports(const std::shared_ptr<LatePrints>& late, std::function<void(int)> printed) {
+  // Each step below runs after the outcomes of everything handed over before it, in order.
+  AutoPrintWorker* worker = m_printWorker.get();
+  const auto afterWhatIsHandedOver = [worker](std::function<void()> step) {
+    worker->post([worker, step = std::move(step)] { worker->toOwner(step); });
+  };
+  afterWhatIsHandedOver([this, late, printed = std::move(printed), afterWhatIsHandedOver] {
+    if (late->onPage.empty()) {
+      if (printed) printed(late->printed);
+      return;
+    }
+    // They have waited for their page already: it prints now, not when the run fills it.
+    handOverReportCall("PrintMissedReports", [](IHomeReportManager& report) { report.FlushPatientBuffer(); });
+    afterWhatIsHandedOver([this, late, printed] {
+      for (const auto& joined : late->onPage) {
+        guard("PrintMissedReports", [&] {
+          if (m_objStrongbox->GetDBConnection()
+                  ->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {joined.first.lSampleID})
+                  .toInt() > 0)
+            printedLate(*late, joined.first, joined.second);
+        });
+      }
+      if (printed) printed(late->printed);
+    });
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -170,12 +170,15 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
   // A sample or adjustment that finished while a stopped host still held its screen event, a sample
   // whose short patient page a stop cut, or one whose print failed during the run, has never been printed.
-  const int late = m_home->PrintMissedReports(stop);
+  // Their prints go where the run's go, so the analyser is answered while the printer service holds them;
+  // the count is said once the last of them ran.
+  m_home->PrintMissedReports(stop, [this](int late) {
+    if (late > 0)
+      say(QStringLiteral("%1 automatic reports printed late: a stop came before their print or their print had failed "
+                         "(the event log names each, and why)")
+              .arg(late));
+  });
   sayWhatWasPrinted();
-  if (late > 0)
-    say(QStringLiteral("%1 automatic reports printed late: a stop came before their print or their print had failed "
-                       "(the event log names each, and why)")
-            .arg(late));
   if (stop()) {
     shutDown();
     return kFinished;

@@ -167,6 +167,28 @@ TEST_F(SilentPrinterRoadTest, TheLineIsAnsweredWhileAPrintWaitsAndTheOwedReports
   EXPECT_TRUE(log.filter(QStringLiteral("report printed:")).isEmpty());
   EXPECT_TRUE(scheduler.printedJobs().isEmpty());
 
+  // Started again owing them while the queue is still silent: the owed prints wait where the run's
+  // wait, and the analyser is answered from its first message on (a start that printed them first
+  // would wait the whole wait for each before answering).
+  {
+    const DemoRun next(2);
+    QStringList second;
+    HandledMessages handledNext;
+    const auto started = Clock::now();
+    EXPECT_EQ(host(&next, second, &handledNext), host::InstrumentSession::kFinished);
+    SCOPED_TRACE(second.join(QLatin1Char('\n')).toStdString());
+    ASSERT_GE(handledNext.times.size(), next.statusMessages().size());
+    EXPECT_LT(handledNext.times.front() - started, std::chrono::seconds(kServiceWait))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(handledNext.times.front() - started).count()
+        << " ms before the first status message was handled";
+    EXPECT_LT(handledNext.longestGap(), std::chrono::seconds(kServiceWait));
+    // Nothing printed: what was owed still is, with why, and this run's reports with it.
+    EXPECT_GT(owed(), owedAfterRun);
+    EXPECT_EQ(owedFor(silence) + owedFor(kStopCut), owed());
+    EXPECT_TRUE(second.filter(QStringLiteral("printed late")).isEmpty());
+    EXPECT_TRUE(scheduler.printedJobs().isEmpty());
+  }
+
   const QStringList printed = printedOnceAtTheNextStart(scheduler, QStringLiteral("%1|%2").arg(silence, kStopCut));
 
   QStringList third;
