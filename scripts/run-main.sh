@@ -307,11 +307,15 @@ results=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Result
 finished=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
 samples=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
 # The demonstration runs whose samples the data holds (ADJ-CORT-n, QC-TSH-L1-n, QC-TSH-L2-n, PAT-n-k): a
-# restored or cleaned-up folder holds fewer than its highest run number.
+# restored or cleaned-up folder holds fewer than its highest run number. The column compares without case,
+# so the LIKE of each prefix reads just that range of its index; GLOB then keeps the exact form.
 runs_held=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(DISTINCT run) FROM (
-  SELECT CAST(substr(Sam_AccessionNum, 10) AS INTEGER) AS run FROM Samples WHERE Sam_AccessionNum GLOB 'ADJ-CORT-[0-9]*'
-  UNION ALL SELECT CAST(substr(Sam_AccessionNum, 11) AS INTEGER) FROM Samples WHERE Sam_AccessionNum GLOB 'QC-TSH-L[12]-[0-9]*'
-  UNION ALL SELECT CAST(substr(Sam_AccessionNum, 5) AS INTEGER) FROM Samples WHERE Sam_AccessionNum GLOB 'PAT-[0-9]*-[0-9]*')")
+  SELECT CAST(substr(Sam_AccessionNum, 10) AS INTEGER) AS run FROM Samples
+   WHERE Sam_AccessionNum LIKE 'ADJ-CORT-%' AND Sam_AccessionNum GLOB 'ADJ-CORT-[0-9]*'
+  UNION ALL SELECT CAST(substr(Sam_AccessionNum, 11) AS INTEGER) FROM Samples
+   WHERE Sam_AccessionNum LIKE 'QC-TSH-L%' AND Sam_AccessionNum GLOB 'QC-TSH-L[12]-[0-9]*'
+  UNION ALL SELECT CAST(substr(Sam_AccessionNum, 5) AS INTEGER) FROM Samples
+   WHERE Sam_AccessionNum LIKE 'PAT-%' AND Sam_AccessionNum GLOB 'PAT-[0-9]*-[0-9]*')")
 # The places the settings name now (the host points those of a moved or copied folder at it).
 print_folder="$(setting PRINT_TO_FOLDER)"
 layouts="$(setting PATH_TO_REPORTS)"

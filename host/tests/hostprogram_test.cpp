@@ -7,6 +7,8 @@
 #include "host/datafolder.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "schema/testing/queryplansteps.h"
+#include "schema/testing/testdatafolder.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
@@ -942,4 +944,34 @@ TEST(RunMainScript, TheSummaryCountsThisRunsReportsApartFromLateOnesAndTheRunsTh
                                    .arg(owed)))
       << summary.toStdString();
   EXPECT_TRUE(summary.contains(" samples, over 3 demonstration run(s)\n")) << summary.toStdString();
+}
+
+// The summary's reads of the run's own rows go through a range of an index, never every sample or
+// result a lab's folder holds: the demonstration runs the data holds (by accession number) and this
+// run's results (by key).
+TEST(RunMainScript, TheSummaryReadsARangeOfAnIndexNotEveryRow) {
+  QFile script(QStringLiteral(VL_RUN_MAIN_SCRIPT));
+  ASSERT_TRUE(script.open(QIODevice::ReadOnly | QIODevice::Text));
+  const QString text = QString::fromUtf8(script.readAll());
+  const struct {
+    const char* name;
+    const char* pattern;  // the query is its first group
+  } queries[] = {
+      {"runs_held", R"re(runs_held=\$\(sqlite3 -readonly "\$data/VARENLUX1000\.db" "(.*?)"\))re"},
+      {"finished_query", R"re(finished_query='(.*?)')re"},
+      {"sent_query", R"re(sent_query='(.*?)')re"},
+  };
+  schema::testing::TestDataFolder data(schema::DatabaseCreator::Catalogue::Empty, 45950.25);
+  platform::db::Connection& main = data.open(schema::DatabaseKind::Main);
+  for (const auto& query : queries) {
+    SCOPED_TRACE(query.name);
+    const QRegularExpressionMatch found =
+        QRegularExpression(QString::fromLatin1(query.pattern), QRegularExpression::DotMatchesEverythingOption).match(text);
+    ASSERT_TRUE(found.hasMatch());
+    const QStringList steps = schema::testing::queryPlanSteps(main, found.captured(1));
+    ASSERT_FALSE(steps.isEmpty());
+    for (const QString& step : steps)
+      EXPECT_FALSE(step.startsWith(QLatin1String("SCAN Samples")) || step.startsWith(QLatin1String("SCAN Results")))
+          << steps.join("; ").toStdString();
+  }
 }
