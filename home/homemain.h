@@ -156,8 +156,9 @@ class HomeMain : public reckoner::IMainEvents {
   // From now on automatic prints are handed to a worker thread of their own, and the analyser's
   // messages are answered while a print waits on the printer service; their outcomes (a report noted
   // printed, or kept owed with why it failed) are taken up at the next cycle. Call it before
-  // EventChannel. The teardown gives the prints handed over kStopPrintWait in all, then cuts the print thread's waits on the printer service short: what
-  // it has not printed by then stays owed to the next start, with why.
+  // EventChannel. The teardown gives the prints handed over kStopPrintWait in all, then cuts the print
+  // thread's waits on the printer service short: what it has not printed by then stays owed to the next
+  // start, with why.
   void PrintOffThread();
   static constexpr std::chrono::milliseconds kStopPrintWait{5000};
   // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
