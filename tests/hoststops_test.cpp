@@ -190,6 +190,19 @@ class HostStopFixture : public ::testing::Test {
     }
     return printed;
   }
+  // How often each sample's report was written to the print folder: a report of one sample is a PDF
+  // named after the report and the sample (adjustments' reports aside). The line that says a report
+  // printed comes at the next cycle, so a kill may cut the line of a report already written and noted.
+  QMap<QString, int> printedFiles() const {
+    QMap<QString, int> printed;
+    static const QRegularExpression name(QStringLiteral("^(?!Adjustor-)[A-Za-z]+-(.+)-\\d{8}-\\d{6}-\\d{3}\\.pdf$"));
+    const QDir reports(QDir(folder()).filePath(QStringLiteral("reports")));
+    for (const QString& file : reports.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+      const QRegularExpressionMatch found = name.match(file);
+      if (found.hasMatch()) ++printed[found.captured(1)];
+    }
+    return printed;
+  }
   // A demonstration run in the short patient format given until its first patient sample finished and
   // the next message published that: the sample has joined the page, which waits for more samples. The
   // host, or null (the failure said) when the run did not get there.
@@ -294,7 +307,7 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
   // Every finished result was judged, sent or not: the next start has nothing to read.
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
   // Every finished patient and control sample printed exactly once, across both runs.
-  const QMap<QString, int> printed = printedSamples(logs);  // adjustments aside
+  const QMap<QString, int> printed = printedFiles();
   const auto db = platform::db::Connection::open(mainDatabase());
   const int reportable =
       db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_Type IN (1, 2)").arg(kFinished))
