@@ -84,7 +84,7 @@ class FullDiskRoad : public ::testing::Test {
   LoopFileSystem m_fs{24 * 1024 * 1024};
 };
 
-TEST_F(FullDiskRoad, EveryProgramThatOpensTheDatabasesEndsByItselfAndTellsAFullDisk) {
+TEST_F(FullDiskRoad, EachProgramStartedOnTheNearlyFullDiskEndsByItselfAndTellsAFullDisk) {
   const QString fresh = m_fs.filePath(QStringLiteral("fresh"));
   struct Program {
     const char* name;
