@@ -65,9 +65,11 @@ void narrowDatabaseFiles(const QString& path, std::initializer_list<const char*>
 // The engine's process-wide settings, made once before its first use: no count of the memory it holds
 // (nothing here asks for it, and keeping it takes a global lock on every allocation of every connection).
 // Where something else has started the engine already, the call is refused and the defaults stay.
+// Then the log's index is given its blocks as it is mapped (see WalSideFiles).
 void configureEngineOnce() {
   static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
   (void)configured;
+  WalSideFiles::allocateIndexBeforeMapping();
 }
 
 }  // namespace
@@ -80,7 +82,6 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
     throw DbError::fromEngineMessage(SQLITE_CANTOPEN, QStringLiteral("the database path holds a NUL character"));
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
   if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
-  WalSideFiles::reserveIndexBlocks(path);
   sqlite3* db = nullptr;
   const bool existed = QFileInfo::exists(path);
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);

@@ -35,7 +35,7 @@ QString systemReason(sqlite3* db) {
 class Handle {
  public:
   Handle(const QString& path, int flags, int busyTimeoutMs, const char* vfs = nullptr) : m_path(path) {
-    WalSideFiles::reserveIndexBlocks(path);
+    WalSideFiles::allocateIndexBeforeMapping();
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, vfs);
     if (rc != SQLITE_OK) {
       const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) + systemReason(m_db) : QStringLiteral("out of memory");
@@ -63,8 +63,7 @@ class Handle {
   void exec(const char* sql) const { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
   int tryExec(const char* sql) const { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
   void check(int rc) const {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-      throw DbError::fromEngineMessage(rc, QString::fromUtf8(sqlite3_errmsg(m_db)), m_path);
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw DbError::fromEngine(m_db, rc, m_path);
   }
   // The first column of the first row of a statement with one text parameter (empty: none).
   QString text(const char* sql, const QString& parameter = {}) const {

@@ -1,5 +1,8 @@
 #include "platform/db/dberror.h"
 
+#include "platform/db/walsidefiles.h"
+
+#include <cerrno>
 #include <sqlite3.h>
 
 namespace platform::db {
@@ -23,12 +26,26 @@ bool aboutTheFile(int primaryCode) {
   }
 }
 
+// The file an error names: the one given, or the engine's name for the connection's database.
+QString databaseFile(sqlite3* db, const QString& given) {
+  if (!given.isEmpty() || !db) return given;
+  const char* file = sqlite3_db_filename(db, "main");
+  return file ? QString::fromUtf8(file) : QString();
+}
+
 }  // namespace
 
-platform::Error DbError::fromEngine(sqlite3* db, int resultCode) {
+platform::Error DbError::fromEngine(sqlite3* db, int resultCode, const QString& file) {
+  // The engine could not give the log's index its room (a part mapped or made): its own message says
+  // only "disk I/O error", the system's error says the disk is full.
+  if (db && (sqlite3_extended_errcode(db) == SQLITE_IOERR_SHMMAP || sqlite3_extended_errcode(db) == SQLITE_IOERR_SHMSIZE) &&
+      (sqlite3_system_errno(db) == ENOSPC || sqlite3_system_errno(db) == EDQUOT)) {
+    return fromEngineMessage(SQLITE_FULL,
+                             QStringLiteral("the disk is full: no room on the file system for the write-ahead log index %1")
+                                 .arg(WalSideFiles::indexPath(databaseFile(db, file))));
+  }
   const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
-  const char* file = db ? sqlite3_db_filename(db, "main") : nullptr;
-  return fromEngineMessage(resultCode, message, file ? QString::fromUtf8(file) : QString());
+  return fromEngineMessage(resultCode, message, databaseFile(db, file));
 }
 
 platform::Error DbError::fromEngineMessage(int resultCode, const QString& message, const QString& file) {

@@ -42,8 +42,10 @@ class DbError {
   // An error of the engine with its current message (sqlite3_errmsg), numbered by its result code.
   // A failure of the file itself (cannot open, not a database, damaged, I/O, full, read-only, locked)
   // names the file after the message ("file is not a database: /data/main.db"): the database's own
-  // file, or `file` where the engine has none yet (an open that failed).
-  static platform::Error fromEngine(sqlite3* db, int resultCode);
+  // file, or `file` where the engine has none yet (an open that failed). fromEngine names `file` when
+  // given, else the engine's name for the database. A log index the full disk left without room is
+  // told as the full disk, naming the index file.
+  static platform::Error fromEngine(sqlite3* db, int resultCode, const QString& file = {});
   static platform::Error fromEngineMessage(int resultCode, const QString& message, const QString& file = {});
   // One of the recordset refusals above with its usual text; `detail` is added after it when given.
   static platform::Error refusal(int32_t number, const QString& detail = {});

@@ -1,67 +1,50 @@
 #include "platform/db/walsidefiles.h"
 
-#include "platform/db/dberror.h"
-#include "platform/db/processdescriptors.h"
-
-#include <QFile>
-
+#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
 namespace platform::db {
 
 namespace {
 
-platform::Error indexError(int resultCode, const QString& what, const QString& path, int error) {
-  return DbError::fromEngineMessage(resultCode,
-                                    QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(error))));
+using MapCall = void* (*)(void*, size_t, int, int, int, off_t);
+
+// The engine's own mmap, which the installed one calls once the blocks are there.
+std::atomic<MapCall> engineMap{nullptr};
+
+// The engine maps the index shared and writable; it maps nothing else so (a database file, when it is
+// mapped at all, is mapped for reading). Holes of the range get blocks, bytes already there stay as
+// they are (another process may be using them), and the file keeps its size. A file system that
+// cannot allocate ahead (EOPNOTSUPP) allocates as pages are written, as before.
+void* mapWithBlocks(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  if ((protection & PROT_WRITE) && (flags & MAP_SHARED) && fd >= 0) {
+    int rc;
+    do {
+      rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, offset, off_t(length));
+    } while (rc != 0 && errno == EINTR);
+    // errno stays ENOSPC or EDQUOT: the engine reports it as the connection's system error.
+    if (rc != 0 && (errno == ENOSPC || errno == EDQUOT)) return MAP_FAILED;
+  }
+  return engineMap.load()(address, length, protection, flags, fd, offset);
 }
 
 }  // namespace
 
-void WalSideFiles::reserveIndexBlocks(const QString& databasePath) {
-  const QString index = indexPath(databasePath);
-  // The usual case, and the cheap one: no index yet, or every block of it is there.
-  struct stat found {};
-  if (::stat(QFile::encodeName(index).constData(), &found) == 0 && S_ISREG(found.st_mode) &&
-      int64_t(found.st_blocks) * 512 >= int64_t(found.st_size))
-    return;
-  // While a connection of this process has the index open, the engine holds its locks there through
-  // its own descriptor, and closing any other descriptor of the file would drop them all (another
-  // program could then checkpoint past a snapshot still being read). So its descriptor is used, and
-  // left open; a descriptor of our own is opened only when the process holds none.
-  const int held = ProcessDescriptors::writableOn(index);
-  // Held for reading only: the file is in use as it is, and is left so.
-  if (held < 0 && ProcessDescriptors::readableOn(index) >= 0) return;
-  const int fd = held >= 0 ? held : ::open(QFile::encodeName(index).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    if (errno == ENOENT) return;  // the engine creates it and writes each page it adds
-    // Left to the engine, which opens it read-only or reports the failure itself.
-    if (errno == EACCES || errno == EROFS || errno == EPERM) return;
-    throw indexError(SQLITE_CANTOPEN, QStringLiteral("cannot open the write-ahead log index"), index, errno);
-  }
-  struct stat status {};
-  int error = ::fstat(fd, &status) == 0 ? 0 : errno;
-  if (error == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-    // Mode 0 within the file's size only allocates blocks that are missing and changes no byte, so
-    // another process may use the file meanwhile. No emulation by writing (posix_fallocate may write
-    // zeros over bytes that another process has just set).
-    int rc;
-    do {
-      rc = ::fallocate(fd, 0, 0, status.st_size);
-    } while (rc != 0 && errno == EINTR);
-    error = rc == 0 ? 0 : errno;
-    if (error == EOPNOTSUPP) error = 0;  // such a file system allocates when a page is written
-  }
-  if (fd != held) ::close(fd);
-  if (error == ENOSPC || error == EDQUOT)
-    throw DbError::fromEngineMessage(
-        SQLITE_FULL, QStringLiteral("no room on the file system for the write-ahead log index %1").arg(index));
-  if (error != 0) throw indexError(SQLITE_IOERR, QStringLiteral("cannot allocate the write-ahead log index"), index, error);
+bool WalSideFiles::allocateIndexBeforeMapping() {
+  static const bool installed = [] {
+    // Every file system of the engine's unix layer (the default and the ones named after it) shares
+    // one table of system calls, so setting it on the default covers them all.
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs || vfs->iVersion < 3 || !vfs->xGetSystemCall || !vfs->xSetSystemCall) return false;
+    const auto current = reinterpret_cast<MapCall>(vfs->xGetSystemCall(vfs, "mmap"));
+    if (!current) return false;
+    engineMap.store(current);
+    return vfs->xSetSystemCall(vfs, "mmap", reinterpret_cast<sqlite3_syscall_ptr>(&mapWithBlocks)) == SQLITE_OK;
+  }();
+  return installed;
 }
 
 }  // namespace platform::db

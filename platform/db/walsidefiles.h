@@ -1,24 +1,27 @@
 #pragma once
 // The side files of a database in write-ahead-log mode (`<file>-wal`, `<file>-shm`) as the file
-// system holds them. The engine maps the log's index (-shm) into memory and reads and writes it
-// there; a page of that mapping for which the file system holds no block (a sparse file left by an
-// earlier process, or one extended by truncation) needs a free block the moment it is touched, and
-// on a full file system the kernel answers with SIGBUS instead of an error code. So before a
-// database is opened, the blocks of an existing index file are allocated for real: a full file
-// system then shows as an error naming the file, and once there is room the files are used as
-// they are.
+// system holds them. The engine maps the log's index (-shm) into memory, a part of 32 KiB at a time,
+// and reads and writes it there. A page of that mapping for which the file system holds no block
+// needs a free block the moment it is written, and on a full file system the kernel answers with
+// SIGBUS instead of an error code. Such pages are common: the engine makes a part by writing one
+// byte at the end of each 4 KiB page, so on a file system with smaller blocks the rest of each page
+// stays a hole; an index left sparse by another program is another way.
+//
+// So every part of the index gets all its blocks allocated just before the engine maps it, in every
+// process of this system and for every part (the first at the open, and those the log grows into
+// later). Without room the engine's map fails instead: the statement fails with the engine's I/O
+// error for the index, and the file system's reason (ENOSPC) is the connection's system error, which
+// DbError turns into a full disk naming the index file.
 #include <QString>
 
 namespace platform::db {
 
 class WalSideFiles {
  public:
-  // Allocates every block of the database's existing -shm file (nothing happens when there is none,
-  // when all its blocks are there, or when the file system cannot allocate ahead and allocates as it
-  // is written). When this process already has the file open, the engine's own descriptor is used
-  // and no descriptor is closed: that would drop the engine's locks on the file. Raises a DbError
-  // naming the file when there is no room on the file system or the file cannot be reached.
-  static void reserveIndexBlocks(const QString& databasePath);
+  // Installs the allocation before mapping in the engine's file layer, once per process; later calls
+  // change nothing. Call it before the engine opens a database (Connection and DatabaseMaintenance
+  // do). Answers whether it is in place (false only where the engine offers no way to do it).
+  static bool allocateIndexBeforeMapping();
   static QString indexPath(const QString& databasePath) { return databasePath + QStringLiteral("-shm"); }
 };
 

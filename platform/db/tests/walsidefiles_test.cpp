@@ -4,6 +4,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
 #include "platform/db/processdescriptors.h"
+#include "platform/core/testing/loopfilesystem.h"
 #include "platform/core/testing/smalltmpfs.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,11 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <vector>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@ namespace platform::db {
 namespace {
 
 using platform::testing::expectedError;
+using platform::testing::LoopFileSystem;
 using platform::testing::SmallTmpfs;
 
 // What became of a piece of work run in a process of its own.
@@ -113,6 +117,23 @@ qint64 countRows(const QString& path) {
   return connection->scalar(QStringLiteral("SELECT count(*) FROM Results")).toLongLong();
 }
 
+// The two ways a program opens a database: a connection, and a copy (as a backup makes one) into
+// `copy`; each answers the rows it counts.
+struct Opener {
+  const char* name;
+  std::function<QString()> open;
+};
+std::vector<Opener> openersOf(const QString& path, const QString& copy) {
+  return {
+      {"a connection", [path] { return QString::number(countRows(path)); }},
+      {"a copy of the database",
+       [path, copy] {
+         DatabaseMaintenance::copyDatabase(path, copy);
+         return QString::number(countRows(copy));
+       }},
+  };
+}
+
 TEST(WalSideFiles, ASparseLogIndexOnAFullFileSystemIsAClearErrorAndWorksOnceThereIsRoom) {
   SmallTmpfs fs(512 * 1024);
   if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
@@ -126,18 +147,7 @@ TEST(WalSideFiles, ASparseLogIndexOnAFullFileSystemIsAClearErrorAndWorksOnceTher
         "INSERT INTO Results (Value) VALUES ('a'), ('b'), ('c');"));
   }
 
-  struct Opener {
-    const char* name;
-    std::function<QString()> open;
-  };
-  const std::vector<Opener> openers = {
-      {"a connection", [&] { return QString::number(countRows(path)); }},
-      {"a copy of the database",
-       [&] {
-         DatabaseMaintenance::copyDatabase(path, elsewhere.filePath(QStringLiteral("copy.mdb")));
-         return QString::number(countRows(elsewhere.filePath(QStringLiteral("copy.mdb"))));
-       }},
-  };
+  const std::vector<Opener> openers = openersOf(path, elsewhere.filePath(QStringLiteral("copy.mdb")));
   qint64 rows = 3;
   for (const Opener& opener : openers) {
     SCOPED_TRACE(opener.name);
@@ -155,7 +165,7 @@ TEST(WalSideFiles, ASparseLogIndexOnAFullFileSystemIsAClearErrorAndWorksOnceTher
       EXPECT_EQ(full.signal, 0) << "the opening process died of signal " << full.signal;
       EXPECT_EQ(full.exitCode, 3) << full.message.toStdString();
       EXPECT_TRUE(full.message.contains(index)) << full.message.toStdString();
-      EXPECT_TRUE(full.message.contains(QStringLiteral("no room on the file system"))) << full.message.toStdString();
+      EXPECT_TRUE(full.message.contains(QStringLiteral("the disk is full"))) << full.message.toStdString();
 
       ASSERT_TRUE(QFile::remove(fs.filePath(QStringLiteral("filler"))));
       const Outcome roomy = inChildProcess(opener.open);
@@ -170,6 +180,92 @@ TEST(WalSideFiles, ASparseLogIndexOnAFullFileSystemIsAClearErrorAndWorksOnceTher
     }
     EXPECT_EQ(countRows(path), rows);
   }
+}
+
+// Whether the file system holds a block for every byte of the file (no hole in it).
+bool allBlocksThere(const QString& path) {
+  struct stat status {};
+  if (::stat(QFile::encodeName(path).constData(), &status) != 0) return false;
+  return int64_t(status.st_blocks) * 512 >= int64_t(status.st_size);
+}
+
+// A database of 512-byte pages, so that a log too long for the index's first part stays small.
+void makeSmallPagedDatabase(const QString& path) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+            SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "PRAGMA page_size=512; CREATE TABLE Results (Id INTEGER PRIMARY KEY, Value BLOB);"
+                         "INSERT INTO Results (Value) VALUES ('a'), ('b'), ('c'); PRAGMA journal_mode=WAL;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+}
+
+TEST(WalSideFiles, EveryPartOfTheLogIndexHasItsBlocksOnAFileSystemOfSmallBlocks) {
+  // The engine makes each part of the index by writing one byte per 4 KiB page; with 1 KiB blocks
+  // the rest of each page would be a hole that the mapped index writes into.
+  LoopFileSystem fs(24 * 1024 * 1024);
+  if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+  const QString path = fs.filePath(QStringLiteral("results.mdb"));
+  const QString index = WalSideFiles::indexPath(path);
+  makeSmallPagedDatabase(path);
+
+  auto writer = Connection::open(path);
+  EXPECT_EQ(writer->scalar(QStringLiteral("SELECT count(*) FROM Results")).toLongLong(), 3);
+  EXPECT_EQ(QFileInfo(index).size(), 32 * 1024) << "the index's first part, made at the open";
+  EXPECT_TRUE(allBlocksThere(index));
+
+  // A snapshot held keeps the log from starting over; one commit of more pages than the first part
+  // indexes (4,062 frames) makes the engine grow the index by a part while it is open.
+  auto reader = Connection::open(path);
+  reader->beginRead();
+  EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM Results")).toLongLong(), 3);
+  writer->Execute(QStringLiteral("INSERT INTO Results (Value) VALUES (zeroblob(2300000))"));
+  EXPECT_GE(QFileInfo(index).size(), 64 * 1024) << "the index grew by a part";
+  EXPECT_TRUE(allBlocksThere(index));
+  reader->endRead();
+  EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM Results")).toLongLong(), 4);
+}
+
+TEST(WalSideFiles, OpeningOnAFullFileSystemOfSmallBlocksEndsInAnErrorNamingTheDiskAtEveryFillLevel) {
+  LoopFileSystem fs(24 * 1024 * 1024);
+  if (!fs.mounted()) GTEST_SKIP() << fs.reason().toStdString();
+  const QString path = fs.filePath(QStringLiteral("results.mdb"));
+  const QString copy = fs.filePath(QStringLiteral("copy.mdb"));
+  makeSmallPagedDatabase(path);
+
+  const std::vector<Opener> openers = openersOf(path, copy);
+  int refused = 0;
+  int opened = 0;
+  // From a full disk to room for the index (32 KiB) and the copy; the engine's one byte a page of the
+  // index takes 8 KiB of it.
+  for (const qint64 room : {0, 4, 7, 8, 9, 10, 11, 12, 13, 16, 24, 31, 32, 33, 40, 48, 64}) {
+    for (const Opener& opener : openers) {
+      SCOPED_TRACE(std::string(opener.name) + ", " + std::to_string(room) + " KiB free");
+      // What a process that ended by an error leaves is cleared; nothing was written to the log.
+      for (const QString& file : {path + "-wal", WalSideFiles::indexPath(path), copy, copy + "-wal", WalSideFiles::indexPath(copy)})
+        QFile::remove(file);
+      fs.leaveRoom(room * 1024);
+      const Outcome outcome = inChildProcess(opener.open);
+      ASSERT_EQ(outcome.signal, 0) << "the opening process died of signal " << outcome.signal;
+      if (outcome.exitCode == 0) {
+        EXPECT_EQ(outcome.message, QStringLiteral("3"));
+        ++opened;
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(outcome.exitCode, 3) << outcome.message.toStdString();
+      EXPECT_TRUE(outcome.message.contains(QStringLiteral("full")) ||
+                  outcome.message.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))))
+          << outcome.message.toStdString();
+      EXPECT_TRUE(outcome.message.contains(fs.path())) << outcome.message.toStdString();
+    }
+  }
+  fs.free();
+  EXPECT_GT(refused, 0) << "a full disk refused no opener";
+  EXPECT_GT(opened, 0) << "room enough opened nothing";
+  EXPECT_EQ(countRows(path), 3);
 }
 
 TEST(WalSideFiles, OpeningAnotherConnectionKeepsTheLocksOfThisProcesssSnapshots) {
@@ -202,7 +298,7 @@ TEST(WalSideFiles, OpeningAnotherConnectionKeepsTheLocksOfThisProcesssSnapshots)
       {"a copy", [&] { DatabaseMaintenance::copyDatabase(path, dir.filePath(QStringLiteral("copy.mdb"))); }},
   };
   // The index whole, and with its last page's block given back (bytes that hold zeros in an index
-  // this small), so that the opener has blocks to reserve. The hole is made through the engine's own
+  // this small), so that the opener finds blocks missing. The hole is made through the engine's own
   // descriptor: closing one of ours would drop the locks by itself.
   const int engineIndex = ProcessDescriptors::writableOn(WalSideFiles::indexPath(path));
   ASSERT_GE(engineIndex, 0);
