@@ -51,8 +51,10 @@ TEST(RoadWait, AStallWatchCountsTheTimeFromTheLastMoveOfAnyCount) {
     ASSERT_FALSE(watch.stalled({1, ++second}));
     QThread::msleep(2);
   }
+  // The last move, then the counts stand still.
   QElapsedTimer still;
   still.start();
-  while (!watch.stalled({1, second})) QThread::msleep(2);
-  EXPECT_GE(still.elapsed(), kStallMs);
+  ASSERT_FALSE(watch.stalled({2, second}));
+  while (!watch.stalled({2, second})) QThread::msleep(2);
+  EXPECT_GE(still.nsecsElapsed(), qint64(kStallMs) * 1000000);
 }
