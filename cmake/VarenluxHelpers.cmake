@@ -31,14 +31,17 @@ set(VL_LONG_TEST_TIMEOUT ${vl_default_long_timeout} CACHE STRING "Seconds a long
 
 # vl_discover_tests(target [LONG <gtest filter>]): registers the test cases of a GoogleTest executable
 # with CTest, each as a process of its own with the time limit VL_TEST_TIMEOUT; the cases LONG names
-# (a GoogleTest filter, "Suite.*") get VL_LONG_TEST_TIMEOUT. Parameterised tests are known by their
-# instance names alone, so that their names stay the same from build to build.
+# (a GoogleTest filter, "Suite.*"; "*" for all of them) get VL_LONG_TEST_TIMEOUT. Parameterised tests are
+# known by their instance names alone, so that their names stay the same from build to build.
 function(vl_discover_tests target)
   cmake_parse_arguments(ARG "" "LONG" "" ${ARGN})
   # One variable only: discovery passes the properties on as one flat list, so a second variable would be
   # read as a property's name and the time limit after it lost.
   set(environment "QT_QPA_PLATFORM=offscreen")
-  if(ARG_LONG)
+  if(ARG_LONG STREQUAL "*")
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+      PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${VL_LONG_TEST_TIMEOUT})
+  elseif(ARG_LONG)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_FILTER "-${ARG_LONG}"
       PROPERTIES ENVIRONMENT "${environment}" TIMEOUT ${VL_TEST_TIMEOUT})
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_FILTER "${ARG_LONG}"

@@ -81,22 +81,22 @@ void MessageHandler::requestRetransmit(int sequence) {
 }
 
 // An analyser that does not send the number asked for (it no longer has it) is not asked without end:
-// after a few requests the handler goes on, as after a jump. A request counts once the analyser had
-// time to answer the one before, or when another message shows the gap: copies of one message read
-// meanwhile (a host starting up reads at once what the analyser sent again while none answered) were
-// sent before the request arrived, and are one sighting of the gap.
+// after a few requests the handler goes on. A request counts when the analyser could have answered
+// the one before: when another message shows the gap, or when a copy of the same message was read
+// from the line after the last request went out (the analyser sends an unanswered message again at
+// its own interval). Copies read before it went out were waiting in the line's buffer, sent before the
+// analyser had the request (a host starting up reads at once what the analyser sent again while none
+// answered): one sighting of the gap, however many.
 bool MessageHandler::mayAskFor(int missing, const QString& body) {
-  const auto now = std::chrono::steady_clock::now();
   if (missing != m_nAskedSequence) {
     m_nAskedSequence = static_cast<int16_t>(missing);
     m_nAskedTimes = 0;
   }
-  const bool sameSighting = m_nAskedTimes > 0 && body == m_sAskedFrom &&
-                            now - m_askedAt < Singletons::timings().retransmitAnswerWait;
+  const bool readBeforeTheRequest = Singletons::commWrapper()->SentBeforeLastReceived() < m_askedAfterSends;
+  const bool sameSighting = m_nAskedTimes > 0 && body == m_sAskedFrom && readBeforeTheRequest;
   if (!sameSighting) {
     ++m_nAskedTimes;
     m_sAskedFrom = body;
-    m_askedAt = now;
   }
   return m_nAskedTimes <= kRetransmitRequests;
 }
@@ -128,6 +128,11 @@ const MessageHandler::AppliedBody* MessageHandler::findApplied(const QString& bo
 void MessageHandler::noteApplied(const QString& body, bool kept) {
   m_appliedBodies.push_back(AppliedBody{body, kept});
   if (m_appliedBodies.size() > kAppliedWindow) m_appliedBodies.pop_front();
+}
+
+void MessageHandler::reportJump(int sequence) {
+  report(IPError::SequenceJump, kParseS,
+         QStringLiteral(" Old Seq # = %1 Current Seq = %2").arg(m_nLastSequence).arg(sequence));
 }
 
 void MessageHandler::reportNotKept(int sequence) {
@@ -212,15 +217,18 @@ void MessageHandler::ParseSMessage(const QString& text) {
         const int missing = m_nLastSequence == 255 ? 0 : m_nLastSequence + 1;
         if (mayAskFor(missing, body)) {
           requestRetransmit(missing);
+          m_askedAfterSends = Singletons::commWrapper()->SentCount();
           report(IPError::SequenceGap, kParseS, QStringLiteral(" Seq# = %1").arg(missing));
           return;
         }
-        diff = kGapLimit + 1;
+        // Asked for and left unanswered: the analyser no longer has it. The message in hand is taken at
+        // once, its number the one to go on from, while the analyser still sends it.
+        reportJump(seq);
+        diff = 1;
       }
       if (currentMode() != DIAG && diff > kGapLimit) {
         m_nAskedSequence = kNoSequence;
-        report(IPError::SequenceJump, kParseS,
-               QStringLiteral(" Old Seq # = %1 Current Seq = %2").arg(m_nLastSequence).arg(seq));
+        reportJump(seq);
         m_nLastSequence = static_cast<int16_t>(seq);
         m_bResumed = false;
         return;

@@ -12,7 +12,6 @@
 #include <QList>
 #include <QString>
 #include <array>
-#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -77,17 +76,19 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // Whether the gap that `body` shows may still be asked for: false once the analyser left the
   // missing number unanswered for a few requests.
   bool mayAskFor(int missing, const QString& body);
+  // Reports that the numbering goes on from `sequence`, past the last accepted number.
+  void reportJump(int sequence);
 
   int16_t m_nLastSequence = kNoSequence;
   // The last number is a stopped host's, not one this handler accepted: until the first message is
   // accepted, a 0 is checked too.
   bool m_bResumed = false;
-  // The missing number asked for last, how often in a row, and the message and time of the request
-  // counted last.
+  // The missing number asked for last, how often in a row, the message counted last, and how many
+  // texts the line had sent once the last request went out.
   int16_t m_nAskedSequence = kNoSequence;
   int m_nAskedTimes = 0;
   QString m_sAskedFrom;
-  std::chrono::steady_clock::time_point m_askedAt;
+  uint64_t m_askedAfterSends = 0;
   int16_t m_nLotRetries = 0;
   bool m_bStatusLatch = false;
   QString m_sLotMessage;

@@ -7,7 +7,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$root/build"
-flags=(-DVL_UNITY_BUILD="$([ "${VL_UNITY_BUILD:-1}" = "0" ] && echo OFF || echo ON)")
+# Invariants are checked (VL_INVARIANT), so that a broken one ends a test, or the host, naming it.
+flags=(-DVL_UNITY_BUILD="$([ "${VL_UNITY_BUILD:-1}" = "0" ] && echo OFF || echo ON)" -DVL_CHECK_INVARIANTS=ON)
 if [ "${VL_SANITIZE:-0}" = "1" ]; then dir="$root/build-sanitize"; flags+=(-DVL_SANITIZE=ON); fi
 echo "$(date '+%H:%M:%S') configuring into $dir" >&2
 cmake -S "$root" -B "$dir" -G Ninja "${flags[@]}" >&2

@@ -18,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -29,6 +28,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -92,21 +92,18 @@ class HostStopFixture : public ::testing::Test {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_Type = 1").arg(kFinished));
   }
   bool answered(int messages) {
-    const bool reached = analyser->waitFor([&](const analysersim::SimulatorState& s) { return roadtest::answeredCount(s) >= messages; },
-                                           roadtest::kCeilingMs);
+    const bool reached = roadtest::analyserReaches(
+        *analyser, [&](const analysersim::SimulatorState& s) { return roadtest::answeredCount(s) >= messages; },
+        [](const analysersim::SimulatorState& s) { return std::vector<qint64>{roadtest::answeredCount(s)}; });
     EXPECT_TRUE(reached) << roadtest::described(analyser->state()).toStdString();
     return reached;
   }
   // The LIS holds what it was sent and the host has booked it: nothing the stop could cut.
   bool lisSettled() {
-    const QDeadlineTimer deadline(roadtest::kCeilingMs);
-    for (;;) {
-      if (lis->state().lineQuiet &&
-          scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")) == 0)
-        return true;
-      if (deadline.hasExpired()) return false;
-      QThread::msleep(50);
-    }
+    const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+    return roadtest::waitWhileMoving([&] { return lis->state().lineQuiet && scalar(waiting) == 0; },
+                                     [&] { return std::vector<qint64>{scalar(waiting), qint64(lis->state().results.size())}; },
+                                     [] { QThread::msleep(50); });
   }
   QString output(QProcess* process) { return QString::fromLocal8Bit(process->readAll()); }
   // Gives the run's status messages one at a time from `given` on, each answered before the next,
@@ -542,7 +539,8 @@ TEST_F(HostBacklog, TheFirstCycleAndAStopDoNotWaitForTheBacklogAndEachResultReac
   // Started again: the rest is judged and sent, and the record ends empty.
   QProcess* third = startHost({QStringLiteral("--silence-seconds"), QStringLiteral("600")});
   QString thirdLog;
-  EXPECT_TRUE(roadtest::waitReading(third, thirdLog, [&] { return toJudge() == 0 && scalar(waiting) == 0; }))
+  EXPECT_TRUE(roadtest::waitReading(third, thirdLog, [&] { return toJudge() == 0 && scalar(waiting) == 0; },
+                                    [&] { return std::vector<qint64>{toJudge(), scalar(waiting)}; }))
       << toJudge() << " to judge, " << scalar(waiting) << " waiting for the LIS";
   ASSERT_TRUE(lisSettled());
   roadtest::signalHost(third, SIGTERM);
@@ -571,7 +569,9 @@ TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOn
   queueIdleCycles(100000);
   const QString tagged = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
   QString log;
-  EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return scalar(tagged) >= 2000 || host->state() == QProcess::NotRunning; }));
+  EXPECT_TRUE(roadtest::waitReading(
+      host, log, [&] { return scalar(tagged) >= 2000 || host->state() == QProcess::NotRunning; },
+      [&] { return std::vector<qint64>{scalar(tagged)}; }));
   // Fifty cycles more, each with its chance to judge.
   static const QRegularExpression cycle(QStringLiteral("cycle (\\d+): "));
   const auto lastCycle = [&] {
@@ -580,7 +580,9 @@ TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOn
     return last;
   };
   const int from = lastCycle();
-  EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return lastCycle() >= from + 50 || host->state() == QProcess::NotRunning; }));
+  EXPECT_TRUE(roadtest::waitReading(
+      host, log, [&] { return lastCycle() >= from + 50 || host->state() == QProcess::NotRunning; },
+      [&] { return std::vector<qint64>{lastCycle()}; }));
   roadtest::signalHost(host, SIGTERM);
   ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs));
   SCOPED_TRACE(log.toStdString());

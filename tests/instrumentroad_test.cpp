@@ -23,8 +23,8 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
-#include <chrono>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -103,12 +103,15 @@ class InstrumentRoadTest : public ::testing::Test {
     session.silenceSeconds = roadtest::kNeverSilentSeconds.toInt();
     const int toHandle = run.statusMessages().size() - roadtest::answeredCount(simulator.state());
     host::InstrumentSession host(session, [&](const QString& line) { log << line; });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(roadtest::kCeilingMs);
+    // Given up only when neither the analyser's answered messages nor the host's handled ones move.
+    const auto progress = [&](const analysersim::SimulatorState& state) {
+      return std::vector<qint64>{roadtest::answeredCount(state), host.counts().statusMessages};
+    };
+    roadtest::StallWatch stall(progress(simulator.state()));
     const int outcome = host.run([&] {
       const analysersim::SimulatorState state = simulator.state();
       if (watch) watch(state);
-      return (allAnswered(state, run) && host.counts().statusMessages >= toHandle) ||
-             std::chrono::steady_clock::now() > deadline;
+      return (allAnswered(state, run) && host.counts().statusMessages >= toHandle) || stall.stalled(progress(state));
     });
     m_counts = host.counts();
     return outcome;
@@ -240,9 +243,9 @@ TEST_F(InstrumentRoadTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRu
   const QRegularExpressionMatch refused = refusedLine.match(log.join(QLatin1Char('\n')));
   ASSERT_TRUE(refused.hasMatch());
   const int refusedNumber = refused.captured(1).toInt();
-  EXPECT_TRUE(simulator.waitFor(
-      [&](const analysersim::SimulatorState& s) { return s.statusAcknowledged.contains((refusedNumber + 255) % 256); },
-      roadtest::kCeilingMs));
+  EXPECT_TRUE(roadtest::analyserReaches(
+      simulator, [&](const analysersim::SimulatorState& s) { return s.statusAcknowledged.contains((refusedNumber + 255) % 256); },
+      [](const analysersim::SimulatorState& s) { return std::vector<qint64>{s.statusAcknowledged.size()}; }));
   const analysersim::SimulatorState stopped = simulator.state();
   EXPECT_FALSE(allAnswered(stopped, run));
   EXPECT_FALSE(stopped.statusAcknowledged.contains(refusedNumber)) << roadtest::described(stopped).toStdString();
@@ -299,7 +302,9 @@ class HostRestartTest : public InstrumentRoadTest {
   }
   // Until the analyser had `answered` messages answered by `host`, whose output joins `log`.
   static bool waitAnswered(AnalyserSimulator& simulator, QProcess* host, QString& log, int answered) {
-    const bool reached = roadtest::waitReading(host, log, [&] { return simulator.state().statusAcknowledged.size() >= answered; });
+    const bool reached =
+        roadtest::waitReading(host, log, [&] { return simulator.state().statusAcknowledged.size() >= answered; },
+                              [&] { return std::vector<qint64>{simulator.state().statusAcknowledged.size()}; });
     EXPECT_TRUE(reached) << roadtest::described(simulator.state()).toStdString() << "\n" << log.toStdString();
     return reached;
   }
@@ -322,11 +327,13 @@ class HostRestartTest : public InstrumentRoadTest {
   QString stopOnceDone(QProcess* host, const AnalyserSimulator& simulator,
                        const std::function<bool(const analysersim::SimulatorState&)>& done, int finished) {
     QString log;
-    EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return done(simulator.state()); }))
+    EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return done(simulator.state()); },
+                                      [&] { return std::vector<qint64>{roadtest::answeredCount(simulator.state())}; }))
         << roadtest::described(simulator.state()).toStdString() << "\n" << log.toStdString();
     // What the analyser counts as answered may run one message ahead of the host: an answer to a copy
     // sent again while the host was held up is taken for the next message's.
-    EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return finishedResults() >= finished; }))
+    EXPECT_TRUE(roadtest::waitReading(host, log, [&] { return finishedResults() >= finished; },
+                                      [&] { return std::vector<qint64>{finishedResults()}; }))
         << finishedResults() << " of " << finished << " results finished";
     // A demonstration run's host may have ended with the run's last message.
     roadtest::signalHost(host, SIGTERM);
@@ -396,8 +403,9 @@ TEST_F(HostRestartTest, AHostHeldUpMidRunAnswersWhatTheAnalyserKeptSendingAndSto
   ASSERT_TRUE(roadtest::signalHost(host, SIGSTOP));
   const int resentBefore = simulator.state().resendsAfterTimeout;
   // Twenty sends of the message in hand: six seconds of the analyser's pace.
-  const bool resent = simulator.waitFor(
-      [&](const analysersim::SimulatorState& s) { return s.resendsAfterTimeout >= resentBefore + 20; }, roadtest::kCeilingMs);
+  const bool resent = roadtest::analyserReaches(
+      simulator, [&](const analysersim::SimulatorState& s) { return s.resendsAfterTimeout >= resentBefore + 20; },
+      [](const analysersim::SimulatorState& s) { return std::vector<qint64>{s.resendsAfterTimeout}; });
   ASSERT_TRUE(roadtest::signalHost(host, SIGCONT));
   ASSERT_TRUE(resent);
 
@@ -478,8 +486,9 @@ TEST_F(HostRestartTest, AHostAwayLongerThanTheAnalysersPatienceAsksForWhatItGave
   ASSERT_TRUE(analyser);
   AnalyserSimulator& simulator = *analyser;
   simulator.setMaxSendAttempts(5);
-  ASSERT_TRUE(simulator.waitFor([](const analysersim::SimulatorState& s) { return s.messagesGivenUp >= 3; },
-                                roadtest::kCeilingMs));
+  ASSERT_TRUE(roadtest::analyserReaches(
+      simulator, [](const analysersim::SimulatorState& s) { return s.messagesGivenUp >= 3; },
+      [](const analysersim::SimulatorState& s) { return std::vector<qint64>{s.messagesGivenUp, s.statusWrites}; }));
   simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
   const int givenUp = simulator.state().messagesGivenUp;
   // The last message whose answer reached the analyser before the kill: the killed host may have stored

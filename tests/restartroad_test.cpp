@@ -9,6 +9,7 @@
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ using analysersim::DemoRun;
 using analysersim::SimulatorState;
 
 constexpr int kCycleMs = 60;
-constexpr int kWaitMs = 180000;  // a ceiling for a loaded machine, never the expected time
+constexpr int kWaitMs = roadtest::kCeilingMs;  // for one line of the host's, never the expected time
 
 class RestartRoadTest : public ::testing::Test {
  protected:
@@ -68,14 +69,22 @@ class RestartRoadTest : public ::testing::Test {
     m_hosts.push_back(std::move(process));
     return m_hosts.back().get();
   }
-  // Waits until the main database answers `condition` (the host writes it meanwhile).
+  // Waits until the main database answers `condition` (the host writes it meanwhile), for as long as
+  // the host goes on storing results or moving them on.
   bool waitForRows(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return roadtest::waitWhileMoving(
+        condition,
+        [&] {
+          return std::vector<qint64>{scalar(QStringLiteral("SELECT COUNT(*) FROM Results")),
+                                     scalar(QStringLiteral("SELECT TOTAL(Res_Status) FROM Results"))};
+        },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(50)); });
+  }
+  // Waits until the analyser's state answers `holds`, for as long as it sends or has messages answered.
+  static bool analyserReaches(const AnalyserSimulator& simulator, const std::function<bool(const SimulatorState&)>& holds) {
+    return roadtest::analyserReaches(simulator, holds, [](const SimulatorState& s) {
+      return std::vector<qint64>{s.statusWrites, s.statusAcknowledged.size()};
+    });
   }
   // Waits until the host's output holds `text`.
   static bool waitForOutput(QProcess& host, QString& log, const QString& text) {
@@ -128,17 +137,16 @@ TEST_F(RestartRoadTest, AHostAwayPastTheAnalysersPatienceAtTheWrapLosesNothing) 
   AnalyserSimulator& simulator = analyser(run, 240);
   simulator.holdAfter(254);
   QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
-  ASSERT_TRUE(simulator.waitFor([](const SimulatorState& s) { return s.statusAcknowledged.contains(254); }, kWaitMs));
+  ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.statusAcknowledged.contains(254); }));
   const QString firstLog = kill(*first);
   ASSERT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0) << firstLog.toStdString();
 
   // 255 is given up; 0 is kept until a host answers it.
   simulator.setPatience(1000, 0);
   simulator.holdAfter(std::nullopt);
-  ASSERT_TRUE(simulator.waitFor([](const SimulatorState& s) { return s.newestSequence == 0 && s.messagesGivenUp >= 1; },
-                                kWaitMs));
+  ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.newestSequence == 0 && s.messagesGivenUp >= 1; }));
   QProcess* second = startHost({});
-  EXPECT_TRUE(simulator.waitFor([&](const SimulatorState& s) { return answered(s) >= run.statusMessages().size(); }, kWaitMs));
+  EXPECT_TRUE(analyserReaches(simulator, [&](const SimulatorState& s) { return answered(s) >= run.statusMessages().size(); }));
   EXPECT_TRUE(waitForRows([&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")) >= run.testCount(); }));
   const QString secondLog = stop(*second);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again after 255 was given up ---\n") + secondLog).toStdString());
@@ -161,7 +169,7 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
   // Stopped while the tubes go round the incubator (their result rows made, none measured).
   simulator.holdAfter(36);
   QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
-  ASSERT_TRUE(simulator.waitFor([](const SimulatorState& s) { return s.statusAcknowledged.contains(36); }, kWaitMs));
+  ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.statusAcknowledged.contains(36); }));
   const QString firstLog = kill(*first);
   const int inProcess = scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19"));
   const int unmeasured = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20 AND Res_Status <> 3"));
@@ -175,12 +183,10 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
   for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
   const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
   QProcess* second = startHost({});
-  EXPECT_TRUE(simulator.waitFor(
-      [&](const SimulatorState& s) {
-        const QList<int> answers = s.statusAcknowledged.mid(answeredBefore);
-        return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size();
-      },
-      kWaitMs));
+  EXPECT_TRUE(analyserReaches(simulator, [&](const SimulatorState& s) {
+    const QList<int> answers = s.statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size();
+  }));
   EXPECT_TRUE(waitForRows([&] {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")) >=
            finishedBefore + run.testCount();

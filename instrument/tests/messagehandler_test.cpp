@@ -15,14 +15,6 @@ const QString kLot = QStringLiteral("0AA40BA2").repeated(6);
 
 QByteArray retransmit(int sequence) { return QByteArray("R") + char(sequence); }
 
-// How long the analyser is given to answer a retransmit request before a copy of the message that drew
-// it counts as a further request (the wiring puts the default back).
-void setRetransmitAnswerWait(std::chrono::milliseconds wait) {
-  IPTimings timings = IPFactory::timings();
-  timings.retransmitAnswerWait = wait;
-  IPFactory::setTimings(timings);
-}
-
 QByteArray carouselMessage(int lengthOfBody = 72) {
   QByteArray body;
   for (int i = 0; i < lengthOfBody; ++i) body += "0123456789ABCDEF"[i % 16];
@@ -545,11 +537,10 @@ TEST_F(MessageHandlerTest, AStrayRequestLetterBetweenTwoMessagesDrawsNoAnswerOfI
   EXPECT_EQ(sent(), QByteArray(1, kAck)) << "a whole request is answered";
 }
 
-TEST_F(MessageHandlerTest, AMissingNumberIsAskedForAFewTimesThenTheHandlerGoesOn) {
-  // Each copy comes after the analyser had time to answer the request before it.
-  setRetransmitAnswerWait(std::chrono::milliseconds(0));
+TEST_F(MessageHandlerTest, AMissingNumberIsAskedForThreeTimesThenTheMessageInHandIsTaken) {
   acceptFirst(90);
-  // The analyser no longer has 91 and goes on sending 92.
+  // The analyser no longer has 91 and sends 92 again at its own interval, each copy read after the
+  // request the one before drew.
   const QByteArray message = status(92).message();
   for (int request = 1; request <= 3; ++request) {
     SCOPED_TRACE(request);
@@ -558,13 +549,13 @@ TEST_F(MessageHandlerTest, AMissingNumberIsAskedForAFewTimesThenTheHandlerGoesOn
     EXPECT_EQ(names(take()), (QStringList{"N6", "E80047768"}));
   }
   feed(message);
-  EXPECT_EQ(sent(), QByteArray()) << "not asked for a fourth time";
+  EXPECT_EQ(sent(), QByteArray(1, kAck)) << "not asked for a fourth time";
   const auto entries = take();
-  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047769"}));
-  EXPECT_EQ(entries.back().errorText(), QStringLiteral(" Old Seq # = 90 Current Seq = 92"));
+  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047769", "N0", "N1", "N2", "N3"}));
+  EXPECT_EQ(entries[1].errorText(), QStringLiteral(" Old Seq # = 90 Current Seq = 92"));
   feed(message);
   EXPECT_EQ(sent(), QByteArray(1, kAck));
-  EXPECT_EQ(names(take()).size(), 5);
+  EXPECT_EQ(names(take()), QStringList()) << "applied once";
   // A later gap is asked for afresh.
   feed(status(94).message());
   EXPECT_EQ(sent(), retransmit(93));
@@ -675,15 +666,12 @@ TEST_F(ResumedHandlerTest, TheMessageAfterTheStoredNumberIsAskedForAndAnAnalyser
   EXPECT_EQ(sent(), QByteArray(1, kAck));
 
   // Another start: the analyser no longer has 91. Asked for three times, then the handler goes on.
-  setRetransmitAnswerWait(std::chrono::milliseconds(0));
   resumeAfter(90);
   const QByteArray message = StatusBody(92).temperatures(1003).message();
   for (int request = 1; request <= 3; ++request) {
     feed(message);
     EXPECT_EQ(sent(), retransmit(91)) << request;
   }
-  feed(message);
-  EXPECT_EQ(sent(), QByteArray());
   feed(message);
   EXPECT_EQ(sent(), QByteArray(1, kAck));
   take();
@@ -714,15 +702,17 @@ TEST_F(ResumedHandlerTest, TheMessageAfterTheStoredNumberIsAskedForAndAnAnalyser
 // three requests.
 TEST_F(ResumedHandlerTest, CopiesReadBeforeTheAnalyserCouldAnswerDoNotUseUpTheRequestsForTheMissingNumber) {
   const QStringList taken = {"N6", "N0", "N1", "N2", "N3"};
-  setRetransmitAnswerWait(std::chrono::minutes(10));
+  // What `copies` copies that each drew a request published.
+  const auto asked = [](int copies) {
+    QStringList out;
+    for (int copy = 0; copy < copies; ++copy) out << QStringLiteral("N6") << QStringLiteral("E80047768");
+    return out;
+  };
   resumeAfter(64);
   const QByteArray later = StatusBody(67).temperatures(1001).message();
-  for (int copy = 1; copy <= 5; ++copy) {
-    SCOPED_TRACE(copy);
-    feed(later);
-    EXPECT_EQ(sent(), retransmit(65));
-    EXPECT_EQ(names(take()), (QStringList{"N6", "E80047768"}));
-  }
+  feed(later.repeated(5));
+  EXPECT_EQ(sent(), retransmit(65).repeated(5));
+  EXPECT_EQ(names(take()), asked(5));
   // The analyser's answer: the missing messages, then the later one again. Each is taken, in order.
   for (const QByteArray& message :
        {StatusBody(65).temperatures(1002).message(), StatusBody(66).temperatures(1003).message(), later}) {
@@ -730,6 +720,20 @@ TEST_F(ResumedHandlerTest, CopiesReadBeforeTheAnalyserCouldAnswerDoNotUseUpTheRe
     EXPECT_EQ(sent(), QByteArray(1, kAck));
     EXPECT_EQ(names(take()), taken);
   }
+
+  // Another start: copies read at once and copies the analyser sent after a request, in turn. Only a
+  // copy read after a request went out counts as another request.
+  resumeAfter(80);
+  const QByteArray gap = StatusBody(82).temperatures(1082).message();
+  for (const int copies : {3, 1, 2}) {
+    SCOPED_TRACE(copies);
+    feed(gap.repeated(copies));
+    EXPECT_EQ(sent(), retransmit(81).repeated(copies));
+    EXPECT_EQ(names(take()), asked(copies));
+  }
+  feed(gap.repeated(2));
+  EXPECT_EQ(sent(), QByteArray(2, kAck)) << "taken at the fourth sighting, its copy known as applied";
+  EXPECT_EQ(names(take()), (QStringList{"N6", "E80047769", "N0", "N1", "N2", "N3"}));
 
   // Another start: the analyser no longer has 91 and went on past 92, each message given up in turn.
   resumeAfter(90);
@@ -741,11 +745,11 @@ TEST_F(ResumedHandlerTest, CopiesReadBeforeTheAnalyserCouldAnswerDoNotUseUpTheRe
   }
   const QByteArray last = StatusBody(95).temperatures(1095).message();
   feed(last);
-  EXPECT_EQ(sent(), QByteArray()) << "not asked for a fourth time";
+  EXPECT_EQ(sent(), QByteArray(1, kAck)) << "not asked for a fourth time";
   const auto entries = take();
-  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047769"}));
-  EXPECT_EQ(entries.back().errorText(), QStringLiteral(" Old Seq # = 90 Current Seq = 95"));
+  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047769", "N0", "N1", "N2", "N3"}));
+  EXPECT_EQ(entries[1].errorText(), QStringLiteral(" Old Seq # = 90 Current Seq = 95"));
   feed(last);
   EXPECT_EQ(sent(), QByteArray(1, kAck));
-  EXPECT_EQ(names(take()), taken);
+  EXPECT_EQ(names(take()), QStringList()) << "applied once";
 }

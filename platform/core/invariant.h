@@ -1,7 +1,8 @@
 #pragma once
-// Checks of what must always hold inside a piece of code, on in the sanitizer build (VL_SANITIZE,
-// which defines VL_CHECK_INVARIANTS) and free elsewhere. A broken one ends the process at once with
-// the condition and its place: it is a fault of the code, never of the data.
+// Checks of what must always hold inside a piece of code, on where VL_CHECK_INVARIANTS is defined (the
+// CMake option of that name, on by default and in every build scripts/build.sh makes, and the sanitizer
+// build) and free elsewhere. A broken one ends the process at once with the condition and its place: it
+// is a fault of the code, never of the data.
 #include <cstdio>
 #include <cstdlib>
 

@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtDebug>
+#include <algorithm>
 #include <chrono>
 
 namespace platform::serial {
@@ -128,9 +129,10 @@ void CommWrapper::readFromLink() {
     stopWatching();
     noteFailure(e.number(), e.description());
   }
+  if (m_buffer.size() > before) m_readMarks.push_back(ReadMark{m_bufferStart + m_buffer.size(), m_sentCount});
   if (m_buffer.size() > kMaxBuffered && nextMessageLength() == 0) {
     // Keep the newest bytes: a message that is still coming is at the end.
-    m_buffer.remove(0, m_buffer.size() - kMaxBuffered / 2);
+    dropReceived(m_buffer.size() - kMaxBuffered / 2);
     noteFailure(SerialError::InputOverflow, QStringLiteral("Received text without a message end was dropped"));
   }
   if (m_buffer.size() > before && !m_delivering) scheduleProcessing();
@@ -166,12 +168,24 @@ QString CommWrapper::ReceivedText() {
   if (m_visibleLimit < 0) readFromLink();
   const qsizetype n = visibleCount();
   const QString text = QString::fromLatin1(m_buffer.constData(), n);
-  m_buffer.remove(0, n);
+  if (n > 0) {
+    const int64_t last = m_bufferStart + n - 1;
+    const auto mark = std::find_if(m_readMarks.begin(), m_readMarks.end(),
+                                   [last](const ReadMark& read) { return read.end > last; });
+    if (mark != m_readMarks.end()) m_sentBeforeLastReceived = mark->sentBefore;
+  }
+  dropReceived(n);
   if (m_visibleLimit >= 0) {
     m_visibleLimit -= n;
     m_takenInEvent += n;
   }
   return text;
+}
+
+void CommWrapper::dropReceived(qsizetype count) {
+  m_buffer.remove(0, count);
+  m_bufferStart += count;
+  while (!m_readMarks.empty() && m_readMarks.front().end <= m_bufferStart) m_readMarks.pop_front();
 }
 
 int16_t CommWrapper::ReceivedCount() {
@@ -200,6 +214,7 @@ void CommWrapper::SendText(const QVariant& vText) {
     m_lastError = e.description();
     throw;
   }
+  ++m_sentCount;
 }
 
 bool CommWrapper::waitForInput(int timeoutMs) {

@@ -53,6 +53,11 @@ class CommWrapper {
   int16_t ReceivedCount();
   // Each character (codes 0 to 255) goes out as one byte, nothing added. Raises on failure.
   void SendText(const QVariant& vText);
+  // How many texts went out so far, and how many had gone out when the last byte ReceivedText
+  // answered was read from the line: a message read before a text went out was sent before the other
+  // side could answer that text.
+  uint64_t SentCount() const { return m_sentCount; }
+  uint64_t SentBeforeLastReceived() const { return m_sentBeforeLastReceived; }
   std::shared_ptr<IEventChannel> EventChannel() const { return m_channel; }
   // True hands on data events (the default), False keeps received bytes for polling callers.
   bool Activate(bool bActive);
@@ -83,6 +88,8 @@ class CommWrapper {
 
  private:
   void readFromLink();
+  // Drops the first `count` bytes of the buffer, and the marks of reads that only they came from.
+  void dropReceived(qsizetype count);
   void noteFailure(int32_t number, const QString& description);
   qsizetype nextMessageLength() const;
   // The first start text at or after `from`, before `before`: its position and length, or -1.
@@ -108,6 +115,15 @@ class CommWrapper {
 
   std::unique_ptr<ByteLink> m_link;
   QByteArray m_buffer;
+  // Where each read's bytes end in everything received, with the texts sent before that read.
+  struct ReadMark {
+    int64_t end;
+    uint64_t sentBefore;
+  };
+  std::deque<ReadMark> m_readMarks;
+  int64_t m_bufferStart = 0;  // the place of the buffer's first byte in everything received
+  uint64_t m_sentCount = 0;
+  uint64_t m_sentBeforeLastReceived = 0;
   std::deque<int32_t> m_pendingErrors;
   QString m_lastError;
 

@@ -270,3 +270,28 @@ TEST_F(CommWrapperOnPty, AnOwnerWaitingForAConditionGetsNoMessagePastIt) {
   EXPECT_TRUE(pumpUntil([&] { return reader.messages.size() >= 2; }));
   EXPECT_EQ(reader.messages.value(1), QStringLiteral("rABCD\x1a"));
 }
+
+// An owner that answered a message can tell a message read before its answer went out (it was
+// waiting in the line's buffer) from one read after it, however the bytes were split.
+TEST_F(CommWrapperOnPty, TellsHowManyTextsHadGoneOutWhenAMessageWasRead) {
+  subscribe();
+  wrapper->setMessageTerminator(kEnd);
+  QList<uint64_t> sentBefore;
+  reader.onMessage = [&] {
+    sentBefore.append(wrapper->SentBeforeLastReceived());
+    wrapper->SendText(QString(QChar(kEnd)));
+  };
+  pty.write(framed("a") + framed("a"));
+  ASSERT_TRUE(wrapper->waitForInput(kPatienceMs));
+  wrapper->processInput();
+  ASSERT_TRUE(pumpUntil([&] { return sentBefore.size() == 2; }));
+  EXPECT_EQ(wrapper->SentCount(), 2u);
+  // A message whose start was read before the last answer and whose end after it.
+  pty.write("b");
+  ASSERT_TRUE(wrapper->waitForInput(kPatienceMs));
+  wrapper->SendText(QStringLiteral("Y"));
+  pty.write(framed("b"));
+  ASSERT_TRUE(pumpUntil([&] { return sentBefore.size() == 3; }));
+  EXPECT_EQ(sentBefore, (QList<uint64_t>{0, 0, 3}));
+  EXPECT_EQ(reader.messages.back(), QStringLiteral("bb\x1a"));
+}

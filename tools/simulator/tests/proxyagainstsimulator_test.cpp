@@ -402,3 +402,46 @@ TEST_F(ProxyAgainstSimulator, TheConfigurationTableArrivesWithoutAnAnswer) {
   ASSERT_TRUE(pumpUntil([&] { return sim->state().statusAcknowledged.size() == 1; }));
   EXPECT_EQ(sim->state().strayAcknowledgements, 0);
 }
+
+// A stopped host kept message 254; the analyser, switched off and on, numbers from 1 and never had 255.
+// At the analyser's own pace (an unanswered message sent again every 2 s, given up after five sends)
+// the host asks for 255 three times, then takes message 1 while the analyser still sends it: also when
+// copies lay unread in the line when the host began to read, which count as one sighting.
+TEST_F(ProxyAgainstSimulator, ANumberTheAnalyserNeverHadIsAskedForThreeTimesThenTheMessageInHandIsTaken) {
+  struct Case {
+    const char* name;
+    int sendsWaiting;  // sends of message 1 made before the host reads the line
+  };
+  for (const Case& c : {Case{"read as sent", 1}, Case{"two sends waiting", 2}}) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SimulatorOptions analyser = quickAnalyser();
+    const SimulatorOptions ownPace;
+    analyser.ackTimeoutMs = ownPace.ackTimeoutMs;
+    analyser.maxSendAttempts = ownPace.maxSendAttempts;
+    start(analyser);
+    command->ResumeStatusNumbering(254);
+    enterRunAndExchangeLots();
+    proxy->log.clear();
+    sim->queueStatus(numbered(1));
+    sim->queueStatus(numbered(2));
+    // The analyser's pace bounds the waits: the host answers or it gives up within its five sends.
+    const int analysersPatienceMs = 10 * ownPace.ackTimeoutMs * ownPace.maxSendAttempts;
+    ASSERT_TRUE(sim->waitFor([&](const SimulatorState& s) { return s.statusWrites == c.sendsWaiting; },
+                             analysersPatienceMs));
+    ASSERT_TRUE(wrapper->processUntil(
+        [&] {
+          const SimulatorState now = sim->state();
+          return now.statusAcknowledged.size() == 2 || now.messagesGivenUp > 0;
+        },
+        analysersPatienceMs));
+
+    const SimulatorState s = sim->state();
+    EXPECT_EQ(s.statusAcknowledged, (QList<int>{1, 2}));
+    EXPECT_EQ(s.messagesGivenUp, 0);
+    EXPECT_EQ(s.retransmitRequests, QList<int>(c.sendsWaiting + 2, 255));
+    EXPECT_EQ(resultSamples(), (QList<int>{1, 2}));
+    EXPECT_EQ(numbers().count(IPError::SequenceGap), c.sendsWaiting + 2);
+    EXPECT_EQ(numbers().count(IPError::SequenceJump), 1);
+  }
+}
