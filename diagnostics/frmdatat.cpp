@@ -63,7 +63,7 @@ constexpr int kBarcodeLinesKept = 99;
 constexpr int kDataColumns = 22;
 constexpr int kRowsPerListingPage = 9;
 
-// Places and sizes of the window's design are in twips; a pixel of a 96-dpi screen is 15 twips.
+// The window's places and sizes are kept in twips; a pixel of a 96-dpi screen is 15 twips.
 int px(int twips) { return twips / 15; }
 QRect twipsRect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
 

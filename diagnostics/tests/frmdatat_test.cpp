@@ -597,7 +597,7 @@ TEST_F(Window, DataListingStartsAPageAfterEveryNinthRow) {
 }
 
 // The window is laid out: its views, their grids and the buttons follow the window's size instead of
-// keeping to the top-left corner of the design. Screenshots at both sizes go to the screenshot folder.
+// keeping to the window's top-left corner. Screenshots at both sizes go to the screenshot folder.
 TEST_F(Window, TheContentFollowsTheWindowsSize) {
   collab.setSelection(QStringLiteral("PMTCOUNT-V"));
   ASSERT_NE(window(), nullptr);

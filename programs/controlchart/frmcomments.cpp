@@ -55,7 +55,7 @@ frmComments::frmComments(CommentEditorServices services, QWidget* parent)
   setObjectName(kWindow);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(255, 128, 128));  // &H8080FF
+  palette.setColor(QPalette::Window, QColor(255, 128, 128));  // salmon
   setPalette(palette);
   QFont font = this->font();
   font.setPointSizeF(9.75);
@@ -88,8 +88,8 @@ frmComments::frmComments(CommentEditorServices services, QWidget* parent)
   layout->addWidget(m_cmdClose, 2, 1);
   layout->setColumnStretch(0, 1);
   layout->setColumnStretch(1, 1);
-  // The design's share of a 1024 x 768 screen, of the screen it opens on; never below what the list,
-  // the buttons and the text box need.
+  // 332 x 294 pixels of a 1024 x 768 screen, the same share of the screen it opens on; never below
+  // what the list, the buttons and the text box need.
   setMinimumSize(minimumSizeHint());
   common::placeOnScreen(*this, QSize(px(4980), px(4410)));
 

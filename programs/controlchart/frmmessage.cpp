@@ -20,7 +20,7 @@
 namespace trendscope {
 
 namespace {
-// Label place of the design (1110, 300 twips) and its width (7365 twips).
+// The label's place and width in pixels, and the picture's size.
 constexpr int kLabelLeft = 74;
 constexpr int kLabelTop = 20;
 constexpr int kLabelWidth = 491;

@@ -132,7 +132,7 @@ frmChartableReport::frmChartableReport(QWidget* parent) : QWidget(parent, Qt::Wi
     });
   });
 
-  // The design filled 920 x 602 of a 1024 x 768 screen: the same share of the screen it opens on.
+  // 920 x 602 pixels of a 1024 x 768 screen: the same share of the screen it opens on.
   common::placeOnScreen(*this, QSize(px(13800), px(9030)));
 }
 

@@ -324,7 +324,7 @@ TEST_F(EditorWindowTest, CloseEndsTheEditingOnceAndLeavesTheFileAsItWas) {
 TEST_F(EditorStartTest, TheConfiguredLanguagesScriptReachesTheBannerNotTheDesignerOrTheViewer) {
   const struct {
     int language;
-    QVariant charSet;  // of the banner's controls; invalid: left as designed
+    QVariant charSet;  // of the banner's controls; invalid: left as the window set it
   } cases[] = {{8, 134}, {9, 204}, {0, QVariant()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
