@@ -53,6 +53,8 @@ CommentEditorServices withDefaults(CommentEditorServices services) {
 frmComments::frmComments(CommentEditorServices services, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_services(withDefaults(std::move(services))) {
   setObjectName(kWindow);
+  // Modal for the graph window it stands above (see showOverGraphWindow).
+  setWindowModality(Qt::WindowModal);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(255, 128, 128));  // salmon
@@ -102,6 +104,13 @@ frmComments::frmComments(CommentEditorServices services, QWidget* parent)
 }
 
 frmComments::~frmComments() = default;
+
+void frmComments::showOverGraphWindow() {
+  // A window of its own, no child of the graph window (it would be disabled with it), kept above it.
+  if (m_graphWindow) common::standAbove(*this, *m_graphWindow);
+  show();
+  raise();
+}
 
 QString frmComments::text(int32_t number) const { return platform::TextServer().GetText(number); }
 

@@ -781,8 +781,7 @@ void frmLJGraph::cmdComments_Click() {
     hidePickList();
     if (!m_frmComment) return;
     setEnabled(false);
-    m_frmComment->show();
-    m_frmComment->raise();
+    m_frmComment->showOverGraphWindow();
   });
 }
 
