@@ -17,6 +17,7 @@
 #include "programs/layouteditor/editreport.h"
 #include "programs/layouteditor/layoutcontract.h"
 #include "programs/layouteditor/layoutdesigner.h"
+#include "programs/layouteditor/layoutsmithtexts.h"
 #include "reports/reportmanager.h"
 
 namespace layoutsmith {
@@ -146,7 +147,7 @@ void frmChartableReport::handle(const char* part, Body&& body) {
     try {
       common::LogEvent(error.number(), 2, error.source(), error.description());
     } catch (const platform::Error& logging) {
-      text += QStringLiteral(" (not in the event log: %1)").arg(logging.description());
+      text += QLatin1Char(' ') + LayoutsmithText::said(LayoutsmithText::NotInEventLog).arg(logging.description());
     }
     showMessage(text, true);
   }
