@@ -11,7 +11,7 @@ namespace rawprobe {
 
 class DiagnosticsPrinter {
  public:
-  // Twips to millimetres, for listings placed as the window's designers placed them.
+  // Twips (1440 an inch) to millimetres: the listings place their lines in twips.
   static double millimetres(double twips) { return twips * 25.4 / 1440.0; }
 
   // Puts on every page, in its top margin, whose analyser the pages are about and which page it is:

@@ -63,7 +63,7 @@ constexpr int kBarcodeLinesKept = 99;
 constexpr int kDataColumns = 22;
 constexpr int kRowsPerListingPage = 9;
 
-// Places and sizes of the window's design are in twips; a pixel of a 96-dpi screen is 15 twips.
+// The window's places and sizes are kept in twips; a pixel of a 96-dpi screen is 15 twips.
 int px(int twips) { return twips / 15; }
 QRect twipsRect(int left, int top, int width, int height) { return QRect(px(left), px(top), px(width), px(height)); }
 
@@ -774,8 +774,15 @@ QString frmDataT::GetExtension(const QString& word) {
   return QStringLiteral("(*.%1)|*.%1").arg(extension);
 }
 
+namespace {
+// The view's file extension without its dot ("PCT").
+QString viewExtension(const QString& word) { return frmDataT::GetExtension(word).section(QLatin1Char('.'), -1); }
+}  // namespace
+
 bool frmDataT::hasViewExtension(const QString& path, const QString& word) {
-  return path.endsWith(GetExtension(word).right(3), Qt::CaseInsensitive);
+  // The extension after the name's last dot: "testPCT" has none and gets ".PCT", which the dialog's
+  // "*.PCT" lists.
+  return QFileInfo(path).suffix().compare(viewExtension(word), Qt::CaseInsensitive) == 0;
 }
 
 namespace {
@@ -818,7 +825,7 @@ void frmDataT::cmdSave_Click() {
       QString path = prompts().chooseFile(true, text(2735).arg(word), GetExtension(word));
       if (path.isEmpty()) return;
       // A name that does not end with the view's extension gets it, so that Retrieve takes the file back.
-      if (!hasViewExtension(path, word)) path += QLatin1Char('.') + GetExtension(word).right(3);
+      if (!hasViewExtension(path, word)) path += QLatin1Char('.') + viewExtension(word);
       if (QFileInfo::exists(path)) {
         const QMessageBox::StandardButton answer =
             prompts().ask(QMessageBox::Warning, text(2736),
@@ -854,10 +861,9 @@ void frmDataT::cmdRetrieve_Click() {
     const QString filter = GetExtension(word);
     const QString path = prompts().chooseFile(false, text(2738).arg(word), filter);
     if (path.isEmpty()) return;
-    const QString extension = filter.right(3);
     if (!hasViewExtension(path, word)) {
       prompts().ask(QMessageBox::Information, text(kRetrieveDataText),
-                    text(2739).arg(extension), QMessageBox::Ok);
+                    text(2739).arg(viewExtension(word)), QMessageBox::Ok);
       return;
     }
     if (!QFileInfo::exists(path)) {

@@ -4,8 +4,7 @@
 // home screen layer and the screens by these declarations, so the numbers live in one place.
 //
 // Enumerations are plain (unscoped) with a 32-bit base: their values are stored in database columns
-// and compared with stored numbers, and a stored value outside the members must still fit. Where a
-// member name below is ours (the value is fixed, its name was not), the comment says so.
+// and compared with stored numbers, and a stored value outside the members must still fit.
 //
 // Records are plain structs, every field zero or empty until set, because the operations that return
 // them hand back "a record of zeros" when they fill nothing. They travel in a QVariant by reference on
@@ -23,7 +22,7 @@ namespace globals {
 // Samples and results
 // ---------------------------------------------------------------------------------------------
 
-// Sam_Type, Res_Type, LISTst_SampleType. Member names are ours.
+// Sam_Type, Res_Type, LISTst_SampleType.
 enum enumSampleType : int32_t {
   SAMPLE_PATIENT = 1,
   SAMPLE_CONTROL = 2,
@@ -33,8 +32,8 @@ enum enumSampleType : int32_t {
 
 // One status for samples (Sam_Status) and results (Res_Status): below 20 unfinished; 20 and above
 // finished; for results 20 to 39 finished with a dose, 40 and above finished without a reportable
-// dose. Statuses only rise, except the one step from 2 back to 1. Member names are ours; the comment
-// of each says who sets it.
+// dose. Statuses only rise, except the one step from 2 back to 1. The comment of each member says who
+// sets it.
 enum enumStatus : int32_t {
   STATUS_PENDING = 0,                    // sample waiting to be run (default); tube: empty position
   STATUS_IN_PROCESS = 1,                 // in process, no longer waiting for an adjustment
@@ -70,7 +69,7 @@ inline constexpr int32_t kFirstFinishedStatus = STATUS_FINISHED;
 inline constexpr int32_t kFirstStatusWithoutDose = STATUS_NO_USABLE_ADJUSTMENT;
 
 // Res_TempStatus and the tube model's marks: incubator marks replace 0 with 3 or 4, luminometer marks
-// add 100 or 200 once, so a stored value is 0, 3, 4, 100, 103, 104, 200, 203 or 204. Member names are ours.
+// add 100 or 200 once, so a stored value is 0, 3, 4, 100, 103, 104, 200, 203 or 204.
 enum enumTempStatus : int32_t {
   TEMP_OK = 0,
   TEMP_INCUBATOR_TOO_COLD = 3,
@@ -80,8 +79,8 @@ enum enumTempStatus : int32_t {
 };
 
 // Res_RatioFlag: the qualitative outcome of a result; 255 (the column default) means no flag. The repeat
-// series of the LIS screen counts 0 and 1 as the two outcomes. Member names are ours, named after the
-// result formatter's flag codes 0 NEG, 1 POS, 2 IND.
+// series of the LIS screen counts 0 and 1 as the two outcomes. The members are named after the result
+// formatter's flag codes 0 NEG, 1 POS, 2 IND.
 enum enumResultFlag : int32_t {
   RESULT_FLAG_NEGATIVE = 0,
   RESULT_FLAG_POSITIVE = 1,
@@ -99,7 +98,7 @@ enum enumInControlStatus : int32_t {
   CONTROL_NOT_EVALUATED = 2,
 };
 
-// PS_Sex: 0 not given, 1 male, 2 female. Member names are ours.
+// PS_Sex: 0 not given, 1 male, 2 female.
 enum enumSex : int32_t {
   SEX_NOT_GIVEN = 0,
   SEX_MALE = 1,
@@ -111,7 +110,7 @@ enum enumSex : int32_t {
 // ---------------------------------------------------------------------------------------------
 
 // AdjHist_CalibrationStatus: every value the system writes or tests. 5 to 8 and 15 are never written.
-// An adjustment is "in progress" for the status look-up while it is at 1 to 3. Member names are ours.
+// An adjustment is "in progress" for the status look-up while it is at 1 to 3.
 enum enumCalibrationStatus : int32_t {
   CALIBRATION_NEVER_ADJUSTED = 0,          // kit added, never adjusted
   CALIBRATION_ONE_LEVEL_MEASURING = 1,     // one-level adjustment: all replicates loaded
@@ -127,7 +126,7 @@ enum enumCalibrationStatus : int32_t {
   CALIBRATION_FAILED_LEVEL_MISSING = 16,   // a level is missing when the calculation runs
 };
 
-// AS_Status of an adjustor sample; live while below 20. Member names are ours.
+// AS_Status of an adjustor sample; live while below 20.
 enum enumAdjustorStatus : int32_t {
   ADJUSTOR_MEASURING = 1,        // all replicates loaded; the statistics run only on a row in 1
   ADJUSTOR_ACCEPTED = 10,        // mean and CV accepted
@@ -138,14 +137,14 @@ enum enumAdjustorStatus : int32_t {
 };
 
 // Adj_Level: 0 the single adjustor of a one-level kit, 1 the low and 2 the high adjustor of a two-level
-// kit. Member names are ours.
+// kit.
 enum enumAdjustorLevel : int32_t {
   ADJUSTOR_LEVEL_SINGLE = 0,
   ADJUSTOR_LEVEL_LOW = 1,
   ADJUSTOR_LEVEL_HIGH = 2,
 };
 
-// State of a reagent carousel position on the home screen. Member names are ours.
+// State of a reagent carousel position on the home screen.
 enum enumReagentSeverity : int32_t {
   REAGENT_EMPTY = 0,             // empty position
   REAGENT_NO_FORMULA = 1,        // the test's Tests_Formula is 0
@@ -159,7 +158,6 @@ enum enumReagentSeverity : int32_t {
 };
 
 // Part of a carousel position as the analyser reports it (low two bits of its reagent control byte).
-// Member names are ours.
 enum enumReagentPart : int32_t {
   REAGENT_PART_0 = 0,
   REAGENT_PART_1 = 1,
@@ -169,7 +167,7 @@ enum enumReagentPart : int32_t {
 
 // The instrument mode of the home screen layer. Mode 2 runs a 45 s cycle in which the incubator turns
 // five positions and the luminometer three per status message; every other value counts as not 2.
-// STANDARD_MODE and TURBO_MODE are the names the report writer gives 0 and 1; LONG_CYCLE_MODE is ours.
+// STANDARD_MODE and TURBO_MODE are the names the report writer gives 0 and 1.
 enum enumInstrumentMode : int32_t {
   STANDARD_MODE = 0,
   TURBO_MODE = 1,
@@ -191,7 +189,7 @@ enum enumRuleEvaluateStatus : int32_t {
   QCR_NOT_ENOUGH_DATA = 5,
 };
 
-// Status of a QC run; 0 to 4 are stored as QCRun_Status, 5 to 7 are only answered. Member names are ours.
+// Status of a QC run; 0 to 4 are stored as QCRun_Status, 5 to 7 are only answered.
 enum enumQCRunStatus : int32_t {
   QC_RUN_INCOMPLETE = 0,          // evaluation of the run incomplete
   QC_RUN_PASSED = 1,
@@ -204,13 +202,13 @@ enum enumQCRunStatus : int32_t {
 };
 
 // Which z-scores a multirule check reads: those of the result's own control level or of every level of
-// its test. Member names are ours.
+// its test.
 enum enumRuleType : int32_t {
   RULE_TYPE_WITHIN = 40,
   RULE_TYPE_ACROSS = 41,
 };
 
-// Tests_AcceptCriteria. Member names are ours.
+// Tests_AcceptCriteria.
 enum enumRuleCriteria : int32_t {
   RULE_CRITERIA_NO_ONLINE_QC = 0,
   RULE_CRITERIA_SINGLE_RULE = 1,        // the result against its level's fixed limits
@@ -218,8 +216,7 @@ enum enumRuleCriteria : int32_t {
   RULE_CRITERIA_MULTIRULES_NX = 3,      // multirules with the N-on-one-side rules
 };
 
-// Tests_NumControls: the number of control levels of a test; the rules handle 2, 3, 4 and 6. Member
-// names are ours.
+// Tests_NumControls: the number of control levels of a test; the rules handle 2, 3, 4 and 6.
 enum enumNumberOfControls : int32_t {
   NUMBER_OF_CONTROLS_TWO = 2,
   NUMBER_OF_CONTROLS_THREE = 3,

@@ -11,9 +11,9 @@
 // 0x80047A45 "PRINTING ERROR", an error recorded by a report event as 0x80047A51 with its text after
 // the report printed. Construction never raises: what fails is written to the event table.
 //
-// Unlike the first design of this class, each stored query runs on a fresh command (one failed query
-// leaves nothing behind for the next), the event-table insert binds its values (a text with an
-// apostrophe is logged), and short patient ids stay buffered until their page printed.
+// Each stored query runs on a fresh command, so that a query that fails leaves no parameter or state
+// behind for the next; the event-table insert binds its values, so that a text with an apostrophe is
+// logged as written; short patient ids stay buffered until their page has printed.
 #include <QString>
 #include <QVariant>
 #include <QVariantList>

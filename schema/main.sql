@@ -13,10 +13,10 @@
 --     a recordset knows a row by it, and a row deleted elsewhere is never taken for a newcomer that the
 --     engine would otherwise have given the same row number. Appended last, it moves no bound column.
 --     DatabaseCreator::upgrade adds it to a database made before (schema version 1).
---   * Declared types carry the old column types: INTEGER (32-bit), SMALLINT (16-bit), TINYINT (byte),
+--   * Declared types name the column types the clients expect: INTEGER (32-bit), SMALLINT (16-bit), TINYINT (byte),
 --     DOUBLE, TEXT, BOOLEAN (Yes/No: True is -1, False 0) and DATETIME REAL (a day count from 1899-12-30 with
 --     the time of day as fraction; the word REAL keeps a midnight value a real number).
---   * Text compares without regard to case (COLLATE NOCASE), as the old engine did.
+--   * Text compares without regard to case (COLLATE NOCASE).
 --   * Column order is part of the contract: several clients bind by position. Columns named *_ReservedNN
 --     only hold a position (NN is the position) and carry no data.
 --   * Numbers default to 0 and Yes/No to False; creation times default to vl_now(), the current time of the

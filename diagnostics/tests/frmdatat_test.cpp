@@ -357,8 +357,8 @@ TEST_F(Window, TheTableIsSavedOnlyOnceReceivedOrEdited) {
   EXPECT_EQ(contents(), saved);
 }
 
-// A name typed without an extension is saved with the view's, so that Retrieve takes it back; a name
-// with an extension keeps it.
+// A name typed without the view's extension after its last dot is saved with it, so that Retrieve's
+// dialog lists it and takes it back; a name with the extension keeps it.
 TEST_F(Window, SaveAddsTheViewsExtensionToANameThatDoesNotEndWithIt) {
   const struct {
     const char* selection;
@@ -366,7 +366,8 @@ TEST_F(Window, SaveAddsTheViewsExtensionToANameThatDoesNotEndWithIt) {
     const char* written;
   } cases[] = {{"PMTCOUNT-V", "pmt1", "pmt1.PCT"}, {"WATERTST-V", "water", "water.TST"}, {"DARKCNT-V", "dark.DCT", "dark.DCT"},
                {"PMTCOUNT-V", "run.7/pmt2", "run.7/pmt2.PCT"}, {"PMTCOUNT-V", "run.14dec", "run.14dec.PCT"},
-               {"V1TEST-V", "first.txt", "first.txt.V1T"}, {"PMTCOUNT-V", "kept.pct", "kept.pct"}};
+               {"V1TEST-V", "first.txt", "first.txt.V1T"}, {"PMTCOUNT-V", "kept.pct", "kept.pct"},
+               {"PMTCOUNT-V", "testPCT", "testPCT.PCT"},       {"WATERTST-V", "waterTST", "waterTST.TST"}};
   ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("run.7")));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -377,6 +378,9 @@ TEST_F(Window, SaveAddsTheViewsExtensionToANameThatDoesNotEndWithIt) {
     files = {dir.filePath(QString::fromLatin1(c.typed))};
     window()->cmdSave_Click();
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.written))));
+    // Retrieve's dialog lists the file by its pattern ("*.PCT").
+    const QString pattern = frmDataT::GetExtension(window()->Selection()).section(QLatin1Char('|'), 1);
+    EXPECT_TRUE(QDir::match(pattern, QFileInfo(QString::fromLatin1(c.written)).fileName())) << pattern.toStdString();
     if (QString::fromLatin1(c.typed) != QString::fromLatin1(c.written)) {
       EXPECT_FALSE(QFileInfo::exists(dir.filePath(QString::fromLatin1(c.typed))));
     }
@@ -597,7 +601,7 @@ TEST_F(Window, DataListingStartsAPageAfterEveryNinthRow) {
 }
 
 // The window is laid out: its views, their grids and the buttons follow the window's size instead of
-// keeping to the top-left corner of the design. Screenshots at both sizes go to the screenshot folder.
+// keeping to the window's top-left corner. Screenshots at both sizes go to the screenshot folder.
 TEST_F(Window, TheContentFollowsTheWindowsSize) {
   collab.setSelection(QStringLiteral("PMTCOUNT-V"));
   ASSERT_NE(window(), nullptr);

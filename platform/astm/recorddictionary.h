@@ -1,8 +1,7 @@
 #pragma once
 // A record as it crosses the record layer: fields under integer keys (the record's key
 // enumeration), child records under text keys ("P2", "O0", "R1"), both in the order added. Items
-// are field texts, a few numbers, or a child record held by reference, as the old Dictionary held
-// objects.
+// are field texts, a few numbers, or a child record held by reference.
 #include "platform/core/dictionary.h"
 
 #include <QMetaType>

@@ -1,7 +1,7 @@
 #pragma once
 // The keyed list that look-ups hand to their callers: entries in the order they were added, Add of a
 // key that is there raises 457, Item or Remove of a missing key raises 5. Unlike KeyedCollection,
-// keys compare case-sensitively unless text compare is asked for, as the old dictionary's default did.
+// keys compare case-sensitively unless text compare is asked for.
 #include "platform/core/error.h"
 #include "platform/core/textidentity.h"
 
@@ -51,7 +51,7 @@ class Dictionary {
     if (it == m_items.end()) throw Error::runtime(RuntimeError::InvalidProcedureCall, kSource);
     return it->second;
   }
-  // 1-based position, as the old collection counted.
+  // 1-based position: the first entry is 1.
   Value& ItemAt(int position) {
     if (position < 1 || position > Count()) throw Error::runtime(RuntimeError::SubscriptOutOfRange, kSource);
     return m_items[static_cast<size_t>(position - 1)].second;

@@ -1,6 +1,6 @@
 #pragma once
 // The per-user settings store of application VARENLUX1000: an INI file with sections (PATHS,
-// Temperatures, ...). Section and key names are matched without regard to case, as the old store did.
+// Temperatures, ...). Section and key names are matched without regard to case.
 // The file lives in the user's configuration folder unless VARENLUX1000_SETTINGS names another file.
 // No file yet means every value is its default. A file that is there but cannot be read, or a change
 // that cannot be saved, raises FileAccessError naming the file and the reason: started on defaults,

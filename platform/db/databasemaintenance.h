@@ -1,6 +1,6 @@
 #pragma once
-// Maintenance of whole database files, the stand-in for the old engine's file-level services: a
-// consistent copy of a database that other connections may be writing, and compaction in place.
+// Maintenance of whole database files: a consistent copy of a database that other connections may be
+// writing, and compaction in place.
 //
 // Both work on connections of their own, outside Connection, because they need the engine's backup
 // interface and exclusive locking, which Connection refuses to its users on purpose.

@@ -18,7 +18,7 @@
 //   clause; never the rows it was joined with.
 // - A new row of an AUTOINCREMENT table gets its key as soon as the first column of that table is
 //   given a value (the key is taken from the table's sequence at once and never handed out again), so
-//   the key can be read before the row is saved, as callers of the old engine did.
+//   the key can be read before the row is saved, as callers that link rows to it need.
 // - Moving off a row with pending changes saves it first; a read-only lock refuses every write;
 //   closing with pending changes is refused.
 // Errors are platform::Error (see DbError); a failed Open or Requery leaves the previous rows in place.

@@ -1,7 +1,7 @@
 #pragma once
 // Rows held in memory with named columns and a current row: what a data control reads a bound report
 // from, and what report owners keep as a disconnected recordset. Column names are found without regard
-// to case. Moving follows the old recordsets: BOF before the first row, EOF after the last, both on an
+// to case. Moving works as on a recordset: BOF before the first row, EOF after the last, both on an
 // empty table.
 #include <QHash>
 #include <QString>

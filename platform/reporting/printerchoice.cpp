@@ -7,12 +7,18 @@
 
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textserver.h"
 #include "platform/reporting/printqueue.h"
 #include "platform/reporting/printservicecut.h"
 
 namespace reporting {
 
 namespace {
+
+// Text numbers of the words a choice is said in, in the process language.
+constexpr int32_t kQueueText = 3309;          // "printer queue %1"
+constexpr int32_t kFolderText = 3306;         // "PDF files in %1"
+constexpr int32_t kNoQueueText = 3307;        // "(no printer queue: %1)"
 
 std::optional<PrintDestination> folder(const QString& path, QString& whyNone) {
   // A print folder that is there keeps the access the lab gave it (one shared with others stays
@@ -63,13 +69,14 @@ std::optional<PrintDestination> PrinterChoice::current(QString& whyNone) {
 }
 
 QString PrinterChoice::describe(const PrintDestination& destination) {
-  if (destination.kind == PrintDestination::Kind::Queue) return QStringLiteral("printer queue %1").arg(destination.name);
-  return QStringLiteral("PDF files in %1").arg(destination.name) + reason(destination);
+  const platform::TextServer texts;
+  if (destination.kind == PrintDestination::Kind::Queue) return texts.GetText(kQueueText).arg(destination.name);
+  return texts.GetText(kFolderText).arg(destination.name) + reason(destination);
 }
 
 QString PrinterChoice::reason(const PrintDestination& destination) {
   if (destination.kind == PrintDestination::Kind::Queue || destination.why.isEmpty()) return {};
-  return QStringLiteral(" (no printer queue: %1)").arg(destination.why);
+  return QLatin1Char(' ') + platform::TextServer().GetText(kNoQueueText).arg(destination.why);
 }
 
 }  // namespace reporting

@@ -24,10 +24,11 @@ class PrinterChoice {
   static std::optional<PrintDestination> current();
   // The same; when there is none, `whyNone` says why in words (the folder and the reason).
   static std::optional<PrintDestination> current(QString& whyNone);
-  // What the choice says in words, for logs and messages ("printer queue VLPDF", "PDF files in /x",
-  // "PDF files in /x/printouts (no printer queue: ...)").
+  // What the choice says in words of the text catalogue in the process language, for logs and
+  // messages ("printer queue VLPDF", "PDF files in /x", "PDF files in /x/printouts (no printer queue: ...)").
   static QString describe(const PrintDestination& destination);
-  // Why the fallback folder was used, in words (" (no printer queue: ...)"); empty for any other choice.
+  // Why the fallback folder was used, in the same words (" (no printer queue: ...)"); empty for any
+  // other choice.
   static QString reason(const PrintDestination& destination);
 };
 

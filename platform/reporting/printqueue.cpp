@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/core/error.h"
+#include "platform/core/textserver.h"
 #include "platform/reporting/kiterrors.h"
 #include "platform/reporting/printservicecut.h"
 
@@ -120,7 +121,10 @@ void failIfSilent(const Connection& connection, const QString& queue) {
 }
 
 // libcups keeps no reason of its own for a failed connection (errno is whatever the last address tried left).
-QString unreachable() { return QStringLiteral("the CUPS scheduler %1 cannot be reached (is cupsd running?)").arg(schedulerName()); }
+QString unreachable() {
+  constexpr int32_t kUnreachableText = 3308;  // "the CUPS scheduler %1 cannot be reached (is cupsd running?)"
+  return platform::TextServer().GetText(kUnreachableText).arg(schedulerName());
+}
 
 void connectOrFail(Connection& http, const QString& queue) {
   if (const std::optional<QString> why = http.cutShort()) failed(QStringLiteral("printer queue %1: %2").arg(queue, *why));

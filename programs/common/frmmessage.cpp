@@ -136,7 +136,7 @@ void frmMessage::build() {
 }
 
 void frmMessage::Form_Load() {
-  // Every showing starts from the design: hidden buttons tagged "0", no caption, no timer.
+  // Every showing starts afresh: hidden buttons tagged "0", no caption, no timer.
   m_tmrMessage.stop();
   m_tmrMessage.setInterval(0);
   m_tmrTimeLeft.stop();

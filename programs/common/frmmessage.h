@@ -44,7 +44,7 @@ class frmMessage : public QDialog {
   Q_OBJECT
 
  public:
-  // Twips of the design, and the limits Display checks.
+  // The window's places and sizes are kept in twips, 15 to a pixel; and the limits Display checks.
   static constexpr int kTwipsPerPixel = 15;
   static constexpr int kMaxTitleLength = 32;
   static constexpr int kMaxLabelTwips = 5400;

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 namespace common {
@@ -34,6 +35,13 @@ void fillAvailableArea(QWidget& window, int topStrip) {
     window.move(area.left(), area.top() + topStrip);
   }
   AvailableAreaGuard::keep(window);
+}
+
+void standAbove(QWidget& window, const QWidget& owner) {
+  QWindow* ownerWindow = owner.window()->windowHandle();
+  if (!ownerWindow) return;
+  window.createWinId();
+  window.windowHandle()->setTransientParent(ownerWindow);
 }
 
 }  // namespace common

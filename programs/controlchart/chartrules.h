@@ -38,7 +38,7 @@ std::optional<double> plottedValue(int32_t status, double result, double hi, dou
 // of zero width places everything at pixelFrom.
 double valueToPixel(double value, double from, double to, double pixelFrom, double pixelTo);
 
-// The platform's colour value &HBBGGRR as a colour.
+// A colour value 0xBBGGRR (red in the low byte) as a colour.
 QColor colorFromLong(int32_t bgr);
 
 }  // namespace trendscope

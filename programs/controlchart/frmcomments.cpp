@@ -53,9 +53,11 @@ CommentEditorServices withDefaults(CommentEditorServices services) {
 frmComments::frmComments(CommentEditorServices services, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_services(withDefaults(std::move(services))) {
   setObjectName(kWindow);
+  // Modal for the graph window it stands above (see showOverGraphWindow).
+  setWindowModality(Qt::WindowModal);
   setAutoFillBackground(true);
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(255, 128, 128));  // &H8080FF
+  palette.setColor(QPalette::Window, QColor(255, 128, 128));  // salmon
   setPalette(palette);
   QFont font = this->font();
   font.setPointSizeF(9.75);
@@ -88,8 +90,8 @@ frmComments::frmComments(CommentEditorServices services, QWidget* parent)
   layout->addWidget(m_cmdClose, 2, 1);
   layout->setColumnStretch(0, 1);
   layout->setColumnStretch(1, 1);
-  // The design's share of a 1024 x 768 screen, of the screen it opens on; never below what the list,
-  // the buttons and the text box need.
+  // 332 x 294 pixels of a 1024 x 768 screen, the same share of the screen it opens on; never below
+  // what the list, the buttons and the text box need.
   setMinimumSize(minimumSizeHint());
   common::placeOnScreen(*this, QSize(px(4980), px(4410)));
 
@@ -102,6 +104,13 @@ frmComments::frmComments(CommentEditorServices services, QWidget* parent)
 }
 
 frmComments::~frmComments() = default;
+
+void frmComments::showOverGraphWindow() {
+  // A window of its own, no child of the graph window (it would be disabled with it), kept above it.
+  if (m_graphWindow) common::standAbove(*this, *m_graphWindow);
+  show();
+  raise();
+}
 
 QString frmComments::text(int32_t number) const { return platform::TextServer().GetText(number); }
 

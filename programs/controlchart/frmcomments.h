@@ -37,6 +37,8 @@ class frmComments : public QWidget {
 
   // The window that the editor disables while shown and enables when it closes.
   void setGraphWindow(QWidget* graphWindow) { m_graphWindow = graphWindow; }
+  // Shows the editor above the graph window and modal for it.
+  void showOverGraphWindow();
 
   // Event handlers, also called by tests in place of a click.
   void lstComments_Click(int index);

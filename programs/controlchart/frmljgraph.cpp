@@ -256,8 +256,8 @@ void frmLJGraph::build() {
 }
 
 void frmLJGraph::placeOnScreen() {
-  // The design fills most of a 1024 x 768 screen below the host's title area: the same share of
-  // whatever screen the window is on, never below what its statistics and options need.
+  // 913 x 580 pixels at (9, 110) of a 1024 x 768 screen, below the host's title area: the same share
+  // of whatever screen the window is on, never below what its statistics and options need.
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect area = screen->availableGeometry();
@@ -265,8 +265,8 @@ void frmLJGraph::placeOnScreen() {
   const QSize wanted(std::max(needed.width(), area.width() * 913 / 1024), std::max(needed.height(), area.height() * 580 / 768));
   const QSize size = wanted.boundedTo(area.size());
   resize(size);
-  const QPoint design(area.left() + area.width() * 9 / 1024, area.top() + area.height() * 110 / 768);
-  move(std::min(design.x(), area.right() - size.width() + 1), std::min(design.y(), area.bottom() - size.height() + 1));
+  const QPoint corner(area.left() + area.width() * 9 / 1024, area.top() + area.height() * 110 / 768);
+  move(std::min(corner.x(), area.right() - size.width() + 1), std::min(corner.y(), area.bottom() - size.height() + 1));
   // The frame and title bar come on top of that size once shown: the guard keeps them on the area too.
   common::AvailableAreaGuard::keep(*this);
 }
@@ -781,8 +781,7 @@ void frmLJGraph::cmdComments_Click() {
     hidePickList();
     if (!m_frmComment) return;
     setEnabled(false);
-    m_frmComment->show();
-    m_frmComment->raise();
+    m_frmComment->showOverGraphWindow();
   });
 }
 

@@ -3,6 +3,7 @@
 #include "programs/controlchart/trendscopefunctions.h"
 
 #include "platform/core/textserver.h"
+#include "programs/common/screenplacement.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,7 +21,7 @@
 namespace trendscope {
 
 namespace {
-// Label place of the design (1110, 300 twips) and its width (7365 twips).
+// The label's place and width in pixels, and the picture's size.
 constexpr int kLabelLeft = 74;
 constexpr int kLabelTop = 20;
 constexpr int kLabelWidth = 491;
@@ -103,12 +104,8 @@ void frmMessage::DisplayMessage(const QString& sMessage, int32_t enButtonStyle, 
   m_buttons[0]->show();
   m_buttons[1]->setVisible(yesNo);
   layOut(ThisForm ? ThisForm->screen() : nullptr);
-  // Above the calling window, not the application's hidden group leader: the box is no child of the
-  // window (it would be disabled with it), so its window system window is made transient for the caller's.
-  if (ThisForm && ThisForm->window()->windowHandle()) {
-    createWinId();
-    windowHandle()->setTransientParent(ThisForm->window()->windowHandle());
-  }
+  // Above the calling window: the box is no child of the window (it would be disabled with it).
+  if (ThisForm) common::standAbove(*this, *ThisForm);
   if (ThisForm) ThisForm->setEnabled(false);
   exec();
   if (ThisForm) ThisForm->setEnabled(true);

@@ -20,7 +20,7 @@ class frmMessage : public QDialog {
   Q_OBJECT
 
  public:
-  // Width of the design (9570 twips) and the button size (1575 x 975 twips), in pixels.
+  // The window's width and the button size, in pixels.
   static constexpr int kWidth = 638;
   static constexpr int kButtonWidth = 105;
   static constexpr int kButtonHeight = 65;

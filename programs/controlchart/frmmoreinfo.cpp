@@ -31,7 +31,7 @@ frmMoreInfo::frmMoreInfo(QWidget* graphWindow, QString pictureFolder)
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(QStringLiteral("How To Read The Graph"));
   QPalette colours = palette();
-  colours.setColor(QPalette::Window, QColor(255, 192, 128));  // &H80C0FF
+  colours.setColor(QPalette::Window, QColor(255, 192, 128));  // light orange
   setPalette(colours);
   setAutoFillBackground(true);
 

@@ -32,7 +32,7 @@ const platform::ErrorTrail kTrail(kClass);
 
 // Digits shown of values without a configured number of significant digits.
 constexpr int32_t kDefaultSigDigits = 3;
-// Series colours (&HBBGGRR) by kit lot, in the order the lots first appear.
+// Series colours (0xBBGGRR, red in the low byte) by kit lot, in the order the lots first appear.
 constexpr int32_t kSeriesColours[] = {0x000000, 0xFF0000, 0x008000, 0x800080, 0x0080FF, 0x808000};
 constexpr int kMarkerShapes = 6;
 

@@ -38,7 +38,7 @@ struct typeGraphPoint {
 
 struct typeGraphSeries {
   int16_t nShape = 0;   // marker index; drawn as marker nShape + 1
-  int32_t lColor = 0;   // colour value &HBBGGRR
+  int32_t lColor = 0;   // colour value 0xBBGGRR (red in the low byte)
   std::vector<typeGraphPoint> atPoints;
 };
 

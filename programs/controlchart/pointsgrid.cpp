@@ -114,7 +114,7 @@ void PointsGrid::DisplayGridTitle(const platform::TextServer& texts) {
     QTableWidgetItem* item = itemAt(0, column);
     item->setBackground(kHeading);
     item->setText(column >= 2 && column <= 9 ? texts.GetText(spec.heading) : QString());
-    // The design's width, or more where the heading needs it (another language, another font): a
+    // The column's own width, or more where the heading needs it (another language, another font): a
     // heading is never cut.
     if (spec.twips > 1)
       setColumnWidth(column, std::max(spec.twips / kTwipsPerPixel,
@@ -145,7 +145,7 @@ void PointsGrid::DisplayGrid(const std::vector<typeGraphPoint>& points) {
     setCell(row, 14, QString::number(point.lCommentID));
     setCell(row, 15, QString());
   }
-  // The designed widths at least; wider where this font needs it to show a whole date and time.
+  // The columns' own widths at least; wider where this font needs it to show a whole date and time.
   for (int column = 0; column < kColumns; ++column)
     if (!isColumnHidden(column)) setColumnWidth(column, std::max(kSpecs[column].twips / kTwipsPerPixel, sizeHintForColumn(column)));
 }

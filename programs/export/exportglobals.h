@@ -17,7 +17,7 @@ struct ExportGlobals {
   bool g_bStandalone = false;
   std::shared_ptr<const platform::TextServer> g_objStringRetriever;
   int32_t g_lSizeAdjustment = 0;  // twips of the host's strip above the forms
-  uint32_t g_lBackColor = 0;      // 0 keeps the forms' own colours; else &HBBGGRR (red in the low byte)
+  uint32_t g_lBackColor = 0;      // 0 keeps the forms' own colours; else 0xBBGGRR (red in the low byte)
   QString g_sInstrumentID;
   globals::enumDateFormat g_enDateFormat = globals::US_DATE;
   globals::enumTimeFormat g_enTimeFormat = globals::STANDARD_TIME;

@@ -20,7 +20,7 @@ namespace outfeed {
 
 namespace {
 
-// Column widths of the design, in proportion.
+// Column widths, in proportion to each other.
 constexpr std::array<int, 11> kColumnWidths{57, 57, 97, 169, 145, 89, 49, 73, 65, 105, 105};
 constexpr std::array<int32_t, 11> kHeadingTexts{1167, 1161, 1041, 1165, 1166, 1099, 186, 146, 1073, 158, 566};
 const QColor kTitleColor(0x00, 0x00, 0x80);
@@ -92,7 +92,7 @@ void frmExportView::build() {
   m_mlstExportData->setAttribute(Qt::WA_TransparentForMouseEvents);
   frameLayout->addWidget(m_mlstExportData);
   // The headings are laid out from the list's own columns, which share the list's width in the
-  // design's proportions: a heading always stands over its data.
+  // proportions above: a heading always stands over its data.
   m_headings = new common::ColumnHeadings(m_mlstExportData, m_mlstExportData->horizontalHeader(), headingLabels, this);
   m_headings->setObjectName(QStringLiteral("lblExportInfo"));
   m_headings->setProportionalWidths(std::vector<int>(kColumnWidths.begin(), kColumnWidths.end()));

@@ -1,4 +1,5 @@
 #include "programs/layouteditor/designerscene.h"
+#include "programs/layouteditor/layoutsmithtexts.h"
 
 #include <QFont>
 #include <QGraphicsRectItem>
@@ -98,7 +99,7 @@ void DesignerScene::changed(const Place& place) {
 
 QString DesignerScene::moveControl(const QString& name, double x, double y) {
   const Place place = find(name);
-  if (!place.valid()) return refuse(QStringLiteral("the layout has no control %1").arg(name));
+  if (!place.valid()) return refuse(LayoutsmithText::said(LayoutsmithText::NoSuchControl).arg(name));
   const reporting::LayoutSection& section = m_design.sections[place.section];
   const LayoutControl& now = section.controls[place.control];
   const double width = now.kind == ControlKind::Line ? std::abs(now.x2 - now.x) : now.width;
@@ -107,7 +108,7 @@ QString DesignerScene::moveControl(const QString& name, double x, double y) {
   const double top = now.kind == ControlKind::Line ? y + std::min(0.0, now.y2 - now.y) : y;
   if (!std::isfinite(x) || !std::isfinite(y) || left < -kSlack || top < -kSlack ||
       left + width > m_design.page.bodyWidth() + kSlack || top + height > section.height + kSlack)
-    return refuse(QStringLiteral("%1 would leave its section %2 (%3 x %4 mm)")
+    return refuse(LayoutsmithText::said(LayoutsmithText::WouldLeave)
                       .arg(name, section.name, number(m_design.page.bodyWidth()), number(section.height)));
   if (const QString reason = check(Change::Move, place); !reason.isEmpty()) return reason;
   LayoutControl& control = m_design.sections[place.section].controls[place.control];
@@ -123,15 +124,15 @@ QString DesignerScene::moveControl(const QString& name, double x, double y) {
 
 QString DesignerScene::resizeControl(const QString& name, double width, double height) {
   const Place place = find(name);
-  if (!place.valid()) return refuse(QStringLiteral("the layout has no control %1").arg(name));
+  if (!place.valid()) return refuse(LayoutsmithText::said(LayoutsmithText::NoSuchControl).arg(name));
   const reporting::LayoutSection& section = m_design.sections[place.section];
   const LayoutControl& now = section.controls[place.control];
   const bool line = now.kind == ControlKind::Line;
   const bool tooSmall = line ? width < kGrid - kSlack && height < kGrid - kSlack : width < kGrid - kSlack || height < kGrid - kSlack;
   if (!std::isfinite(width) || !std::isfinite(height) || tooSmall || width < 0 || height < 0)
-    return refuse(QStringLiteral("%1 cannot be made smaller than %2 mm").arg(name, number(kGrid)));
+    return refuse(LayoutsmithText::said(LayoutsmithText::NotSmaller).arg(name, number(kGrid)));
   if (now.x + width > m_design.page.bodyWidth() + kSlack || now.y + height > section.height + kSlack)
-    return refuse(QStringLiteral("%1 would reach beyond its section %2 (%3 x %4 mm)")
+    return refuse(LayoutsmithText::said(LayoutsmithText::WouldReachBeyond)
                       .arg(name, section.name, number(m_design.page.bodyWidth()), number(section.height)));
   if (const QString reason = check(Change::Resize, place); !reason.isEmpty()) return reason;
   LayoutControl& control = m_design.sections[place.section].controls[place.control];
@@ -148,9 +149,9 @@ QString DesignerScene::resizeControl(const QString& name, double width, double h
 
 QString DesignerScene::setCaption(const QString& name, const QString& caption) {
   const Place place = find(name);
-  if (!place.valid()) return refuse(QStringLiteral("the layout has no control %1").arg(name));
+  if (!place.valid()) return refuse(LayoutsmithText::said(LayoutsmithText::NoSuchControl).arg(name));
   if (m_design.sections[place.section].controls[place.control].kind != ControlKind::Label)
-    return refuse(QStringLiteral("%1 is not a label: only labels have a caption").arg(name));
+    return refuse(LayoutsmithText::said(LayoutsmithText::NotALabel).arg(name));
   if (const QString reason = check(Change::Caption, place); !reason.isEmpty()) return reason;
   m_design.sections[place.section].controls[place.control].caption = caption;
   changed(place);
@@ -159,7 +160,7 @@ QString DesignerScene::setCaption(const QString& name, const QString& caption) {
 
 QString DesignerScene::deleteControl(const QString& name) {
   const Place place = find(name);
-  if (!place.valid()) return refuse(QStringLiteral("the layout has no control %1").arg(name));
+  if (!place.valid()) return refuse(LayoutsmithText::said(LayoutsmithText::NoSuchControl).arg(name));
   if (const QString reason = check(Change::Delete, place); !reason.isEmpty()) return reason;
   QString selected = selectedControl();  // asked before the items' places change
   if (selected.compare(name, Qt::CaseInsensitive) == 0) selected.clear();

@@ -14,6 +14,7 @@
 #include "programs/layouteditor/layoutdesigner.h"
 #include "programs/layouteditor/layoutfile.h"
 #include "programs/layouteditor/layoutsmitherrors.h"
+#include "programs/layouteditor/layoutsmithtexts.h"
 #include "reports/reportmanager.h"
 
 namespace layoutsmith {
@@ -101,10 +102,10 @@ void EditReport::PreviewReportTab() {
     document.Fields().clear();
     document.Run();
     m_form->viewer()->setPages(document.pages());
-    showRunErrors(QStringLiteral("Preview"));
+    showRunErrors(LayoutsmithText::said(LayoutsmithText::Preview));
     const std::shared_ptr<reporting::DataTable>& rows = m_preview->reportData();
     if (m_preview->errors().empty() && rows && rows->rowCount() == 0)
-      m_form->showMessage(QStringLiteral("The main database holds no patient sample with results: the preview has no rows"), false);
+      m_form->showMessage(LayoutsmithText::said(LayoutsmithText::NoPreviewRows), false);
   });
 }
 
@@ -146,10 +147,10 @@ bool EditReport::SaveLayout() {
                                 .arg(file.path()));
     file.save(document.layout());
     m_fileFingerprint = file.fingerprint();
-    m_form->showMessage(QStringLiteral("Saved %1; the layout before it is kept as %2").arg(file.path(), file.backupPath()), false);
+    m_form->showMessage(LayoutsmithText::said(LayoutsmithText::Saved).arg(file.path(), file.backupPath()), false);
     return true;
   } catch (const platform::Error& error) {
-    showFailure(error, QStringLiteral("Not saved"));
+    showFailure(error, LayoutsmithText::said(LayoutsmithText::NotSaved));
     return false;
   }
 }
@@ -160,7 +161,7 @@ void EditReport::PrintReportObject() {
     reporting::ReportDocument& document = report();
     document.Fields().clear();
     document.Run();
-    if (m_form) m_form->showMessage(QStringLiteral("Printing..."), false);
+    if (m_form) m_form->showMessage(LayoutsmithText::said(LayoutsmithText::Printing), false);
     m_printing = true;
     // The printer is asked, and the pages sent, on a worker: the print service may take its whole wait
     // to answer, and the window stays live meanwhile. Named after the layout it prints.
@@ -177,7 +178,7 @@ void EditReport::PrintReportObject() {
       return outcome;
     }));
   } catch (const platform::Error& error) {
-    showFailure(error, QStringLiteral("Not printed"));
+    showFailure(error, LayoutsmithText::said(LayoutsmithText::NotPrinted));
   }
 }
 
@@ -185,22 +186,22 @@ void EditReport::printEnded() {
   const std::shared_ptr<PrintOutcome> outcome = m_printWatcher.result();
   m_printing = false;
   if (outcome->error) {
-    showFailure(*outcome->error, QStringLiteral("Not printed"));
+    showFailure(*outcome->error, LayoutsmithText::said(LayoutsmithText::NotPrinted));
   } else {
-    showRunErrors(QStringLiteral("Print"));
-    if (m_form && m_preview->errors().empty()) m_form->showMessage(QStringLiteral("Printed to %1").arg(outcome->where), false);
+    showRunErrors(LayoutsmithText::said(LayoutsmithText::Print));
+    if (m_form && m_preview->errors().empty()) m_form->showMessage(LayoutsmithText::said(LayoutsmithText::PrintedTo).arg(outcome->where), false);
   }
   emit printFinished();
 }
 
 void EditReport::showFailure(const platform::Error& error, const QString& what) {
-  QString text = QStringLiteral("%1: %2").arg(what, error.description());
+  QString shown = QStringLiteral("%1: %2").arg(what, error.description());
   try {
     common::LogEvent(error.number(), kSeverity, error.source(), error.description());
   } catch (const platform::Error& logging) {
-    text += QStringLiteral(" (not in the event log: %1)").arg(logging.description());
+    shown += QLatin1Char(' ') + LayoutsmithText::said(LayoutsmithText::NotInEventLog).arg(logging.description());
   }
-  if (m_form) m_form->showMessage(text, true);
+  if (m_form) m_form->showMessage(shown, true);
 }
 
 void EditReport::showRunErrors(const QString& what) {
@@ -218,7 +219,7 @@ void EditReport::showRunErrors(const QString& what) {
       unlogged = logging.description();
     }
   }
-  if (!unlogged.isEmpty()) lines << QStringLiteral("(not in the event log: %1)").arg(unlogged);
+  if (!unlogged.isEmpty()) lines << LayoutsmithText::said(LayoutsmithText::NotInEventLog).arg(unlogged);
   m_form->showMessage(lines.join(QLatin1Char('\n')), true);
 }
 

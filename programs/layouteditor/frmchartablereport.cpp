@@ -17,6 +17,7 @@
 #include "programs/layouteditor/editreport.h"
 #include "programs/layouteditor/layoutcontract.h"
 #include "programs/layouteditor/layoutdesigner.h"
+#include "programs/layouteditor/layoutsmithtexts.h"
 #include "reports/reportmanager.h"
 
 namespace layoutsmith {
@@ -132,7 +133,7 @@ frmChartableReport::frmChartableReport(QWidget* parent) : QWidget(parent, Qt::Wi
     });
   });
 
-  // The design filled 920 x 602 of a 1024 x 768 screen: the same share of the screen it opens on.
+  // 920 x 602 pixels of a 1024 x 768 screen: the same share of the screen it opens on.
   common::placeOnScreen(*this, QSize(px(13800), px(9030)));
 }
 
@@ -146,7 +147,7 @@ void frmChartableReport::handle(const char* part, Body&& body) {
     try {
       common::LogEvent(error.number(), 2, error.source(), error.description());
     } catch (const platform::Error& logging) {
-      text += QStringLiteral(" (not in the event log: %1)").arg(logging.description());
+      text += QLatin1Char(' ') + LayoutsmithText::said(LayoutsmithText::NotInEventLog).arg(logging.description());
     }
     showMessage(text, true);
   }

@@ -1,5 +1,6 @@
 #include "programs/layouteditor/layoutcontract.h"
 
+#include "programs/layouteditor/layoutsmithtexts.h"
 #include "reports/patientlongrows.h"
 #include "reports/reportstartstep.h"
 
@@ -15,12 +16,11 @@ QString LayoutContract::whyKept(const reporting::LayoutSection& section, const r
   if (control.kind == reporting::ControlKind::TextBox && !control.field.isEmpty()) {
     for (const QString& field : docuforge::PatientLongRows::fieldNames())
       if (sameName(field, control.field))
-        return QStringLiteral("%1 shows the report's field %2: it can be moved, not deleted").arg(control.name, field);
+        return LayoutsmithText::said(LayoutsmithText::ShowsField).arg(control.name, field);
   }
   for (const docuforge::ReportStartStep::NamedControl& named : docuforge::ReportStartStep::patientLongControls())
     if (sameName(named.section, section.name) && sameName(named.control, control.name))
-      return QStringLiteral("%1 is filled in by the report writer when the report prints: it can be moved, not deleted")
-          .arg(control.name);
+      return LayoutsmithText::said(LayoutsmithText::FilledWhenPrinted).arg(control.name);
   return {};
 }
 

@@ -1,4 +1,5 @@
 #include "programs/layouteditor/layoutdesigner.h"
+#include "programs/layouteditor/layoutsmithtexts.h"
 
 #include "platform/core/textserver.h"
 
@@ -114,9 +115,9 @@ void LayoutDesigner::showPlace() {
     return;
   }
   if (c->kind == reporting::ControlKind::Line)
-    m_place->setText(QStringLiteral("%1: %2, %3 to %4, %5 mm").arg(c->name, mm(c->x), mm(c->y), mm(c->x2), mm(c->y2)));
+    m_place->setText(LayoutsmithText::said(LayoutsmithText::LinePlace).arg(c->name, mm(c->x), mm(c->y), mm(c->x2), mm(c->y2)));
   else
-    m_place->setText(QStringLiteral("%1: %2, %3 mm, %4 x %5 mm").arg(c->name, mm(c->x), mm(c->y), mm(c->width), mm(c->height)));
+    m_place->setText(LayoutsmithText::said(LayoutsmithText::BoxPlace).arg(c->name, mm(c->x), mm(c->y), mm(c->width), mm(c->height)));
 }
 
 }  // namespace layoutsmith

@@ -9,8 +9,8 @@
 // eighteen fields; FetchData fills them row by row through the report writer's own long patient row
 // step (PatientLongRows, units from the row's unit columns), so the preview shows what print shows.
 //
-// Unlike a preview that passes over what fails: every error of a run (a step of the start, a row, the
-// kit's Error event) is kept, in order, for the editor to show and log; a Null column shows empty,
+// Nothing that fails is passed over: every error of a run (a step of the start, a row, the kit's Error
+// event) is kept, in order, for the editor to show and log; a Null column shows empty,
 // never the previous row's value; and a row that fails, or that does not move the rows on, ends the
 // data, so a failing move can never fetch the same row for ever.
 #include <QString>

@@ -118,7 +118,7 @@ void frmEventLogExe::build() {
   m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   m_list->horizontalScrollBar()->setSingleStep(kSidewaysStepCharacters * m_list->fontMetrics().averageCharWidth());
   m_list->header()->setStretchLastSection(false);
-  // Column widths of the design (1500, 3000, 2200 and 25000 twips): long messages scroll sideways.
+  // Column widths in pixels; the message column is wide, so long messages scroll sideways.
   const int columns[4] = {100, 200, 147, 1667};
   for (int column = 0; column < 4; ++column) m_list->setColumnWidth(column, columns[column]);
   m_list->setMinimumHeight(20 * 22);

@@ -1,6 +1,6 @@
 // Every reader of a row's fields meets every kind of stored value: Null is the field's unset value, a
 // number or text is taken as it is stored, a number held as text is converted, and a text that is no
-// number is refused as the old runtime refused it.
+// number is refused with a type mismatch.
 #include "platform/db/rowfields.h"
 
 #include "platform/core/error.h"

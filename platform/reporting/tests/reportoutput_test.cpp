@@ -11,7 +11,9 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include "globals/varenluxglobals.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textserver.h"
 #include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/testing/fileaccesstesting.h"
@@ -22,6 +24,7 @@
 #include "platform/reporting/layoutwriter.h"
 #include "platform/reporting/pdffile.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printqueue.h"
 #include "platform/reporting/reportdocument.h"
 #include "platform/reporting/reportoutput.h"
 #include "platform/reporting/tests/samplereport.h"
@@ -213,6 +216,45 @@ TEST(ReportOutputTest, AFolderSettingSendsPagesToPdfFiles) {
   platform::SettingsStore::setValue(QStringLiteral("Paths"), QString::fromLatin1(PrinterChoice::kFolderKey),
                                     dir.filePath(QStringLiteral("settings.ini/sub")));
   EXPECT_FALSE(PrinterChoice::current().has_value());
+}
+
+// The printer choice is said in the process language's words of the text catalogue, so that a window's
+// sentence that takes it ("13 Zeilen gedruckt: %1") reads in one language; and so is why the print
+// service could not be asked.
+TEST(ReportOutputTest, ThePrinterChoiceIsSaidInTheProcessLanguage) {
+  const QTemporaryDir gone;
+  const QString socket = gone.filePath(QStringLiteral("cups.sock"));
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", socket.toUtf8());
+  const PrintDestination queue{PrintDestination::Kind::Queue, QStringLiteral("VLPDF"), QString()};
+  const PrintDestination folder{PrintDestination::Kind::Folder, QStringLiteral("/lab/pdf"), QString()};
+  const PrintDestination fallback{PrintDestination::Kind::Folder, QStringLiteral("/lab/printouts"), QStringLiteral("why")};
+  const struct {
+    int32_t language;
+    const char* queue;
+    const char* folder;
+    const char* fallback;
+    const char* unreachable;
+  } cases[] = {
+      {globals::ENGLISH, "printer queue VLPDF", "PDF files in /lab/pdf", "PDF files in /lab/printouts (no printer queue: why)",
+       "the CUPS scheduler %1 cannot be reached (is cupsd running?)"},
+      {globals::GERMAN, "Druckerwarteschlange VLPDF", "PDF-Dateien in /lab/pdf",
+       "PDF-Dateien in /lab/printouts (keine Druckerwarteschlange: why)", "der CUPS-Dienst %1 ist nicht erreichbar (läuft cupsd?)"},
+      {globals::FRENCH, "file d'impression VLPDF", "fichiers PDF dans /lab/pdf",
+       "fichiers PDF dans /lab/printouts (pas de file d'impression : why)",
+       "le service CUPS %1 est injoignable (cupsd est-il lancé ?)"},
+  };
+  const auto restore = qScopeGuard([] { platform::TextServer::setProcessLanguage(globals::ENGLISH); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    platform::TextServer::setProcessLanguage(c.language);
+    EXPECT_EQ(PrinterChoice::describe(queue), QString::fromUtf8(c.queue));
+    EXPECT_EQ(PrinterChoice::describe(folder), QString::fromUtf8(c.folder));
+    EXPECT_EQ(PrinterChoice::describe(fallback), QString::fromUtf8(c.fallback));
+    EXPECT_EQ(PrinterChoice::reason(folder), QString());
+    const PrintQueue::DefaultQueue none = PrintQueue::defaultQueue();
+    EXPECT_FALSE(none.name.has_value());
+    EXPECT_EQ(none.why, QString::fromUtf8(c.unreachable).arg(socket));
+  }
 }
 
 TEST(PdfFileTest, ADocumentIsCompleteOnlyWithItsHeadAndItsEnd) {

@@ -29,8 +29,16 @@ namespace common::testsupport {
 
 class CatalogueWalk {
  public:
+  // What a placeholder (%1) of a catalogue text may stand for. AnyText: whatever is shown there. A
+  // window's texts after an action (a save, a print) set words of their own into catalogue sentences
+  // ("13 Zeilen gedruckt: PDF files in /x"): DataOrCatalogue reads such a placeholder too, which may
+  // hold the data named and texts of the catalogue only.
+  enum class Placeholders { AnyText, DataOrCatalogue };
+
   // `data`: texts the window shows that are no words of its own (test names, a file's path, a login).
-  explicit CatalogueWalk(int32_t language, QStringList data = {}) : m_data(std::move(data)) {
+  explicit CatalogueWalk(int32_t language, QStringList data = {}, Placeholders placeholders = Placeholders::AnyText)
+      : m_data(std::move(data)), m_placeholder(placeholders == Placeholders::AnyText ? QStringLiteral(".*?")
+                                                                                       : QStringLiteral("[^\\p{L}]*?")) {
     const platform::TextCatalogue& catalogue = platform::TextCatalogue::builtIn();
     const platform::TextServer server(language);
     QList<int32_t> numbers = catalogue.numbers(globals::ENGLISH) + catalogue.numbers(language);
@@ -63,7 +71,13 @@ class CatalogueWalk {
   bool isCatalogueText(const QString& shown) const {
     QString rest = shown;
     for (const QRegularExpression& value : m_dataPatterns) rest.replace(value, QStringLiteral(" "));
-    for (const QRegularExpression& text : m_patterns) rest.replace(text, QStringLiteral(" "));
+    // Longest first, and from the longest again after each text taken: a sentence whose placeholder
+    // holds another catalogue text is taken whole once that text has gone, before its words are.
+    for (auto text = m_patterns.begin(); text != m_patterns.end();) {
+      const QString before = rest;
+      rest.replace(*text, QStringLiteral(" "));
+      text = rest == before ? text + 1 : m_patterns.begin();
+    }
     return !hasLetters(rest);
   }
 
@@ -109,11 +123,12 @@ class CatalogueWalk {
     text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
     return text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
   }
-  // A text as a pattern matched as whole words; the placeholders of a catalogue text stand for any text.
-  static QRegularExpression pattern(const QString& text, bool placeholders = true) {
+  // A text as a pattern matched as whole words; the placeholders of a catalogue text stand for what
+  // m_placeholder matches.
+  QRegularExpression pattern(const QString& text, bool placeholders = true) const {
     QStringList parts;
     for (const QString& part : placeholders ? text.split(kPlaceholder) : QStringList{text}) parts << QRegularExpression::escape(part);
-    QString expression = parts.join(QStringLiteral(".*?"));
+    QString expression = parts.join(m_placeholder);
     if (text.front().isLetterOrNumber()) expression.prepend(QStringLiteral("(?<![\\p{L}\\p{N}])"));
     if (text.back().isLetterOrNumber()) expression.append(QStringLiteral("(?![\\p{L}\\p{N}])"));
     return QRegularExpression(expression, QRegularExpression::UseUnicodePropertiesOption);
@@ -121,6 +136,7 @@ class CatalogueWalk {
 
   std::vector<QRegularExpression> m_patterns;
   QStringList m_data;
+  QString m_placeholder;
   std::vector<QRegularExpression> m_dataPatterns;
 };
 

@@ -63,6 +63,28 @@ TEST_F(CatalogueWalkTest, TellsALiteralFromACatalogueText) {
   EXPECT_EQ(german.strangers(window), QStringList{QStringLiteral("lblLiteral: Zzyzx quux")});
 }
 
+// After an action a window sets words into catalogue sentences: read strictly, a placeholder holds the
+// data named and catalogue texts only, so an English literal inside a German sentence shows up.
+TEST_F(CatalogueWalkTest, ReadStrictlyAPlaceholderHoldsDataAndCatalogueTextsOnly) {
+  using Walk = CatalogueWalk;
+  const Walk any(globals::GERMAN, {QStringLiteral("/lab/pdf")});
+  const Walk strict(globals::GERMAN, {QStringLiteral("/lab/pdf")}, Walk::Placeholders::DataOrCatalogue);
+  const struct {
+    const char* shown;
+    bool anyText;
+    bool strictly;
+  } cases[] = {
+      {"13 Zeilen gedruckt: PDF files in /lab/pdf.", true, false},        // 2556 around an English literal
+      {"13 Zeilen gedruckt: PDF-Dateien in /lab/pdf.", true, true},       // 2556 around 3306
+      {"13 Zeilen gedruckt: /lab/pdf.", true, true},                      // 2556 around data
+      {"13 Zeilen gedruckt: PDF-Dateien in /lab/pdf (keine Druckerwarteschlange: Zzyzx).", true, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(any.isCatalogueText(QString::fromUtf8(c.shown)), c.anyText) << c.shown;
+    EXPECT_EQ(strict.isCatalogueText(QString::fromUtf8(c.shown)), c.strictly) << c.shown;
+  }
+}
+
 TEST_F(CatalogueWalkTest, TheMessageFormSpeaksTheLanguageOnly) {
   for (const int32_t language : kWalkedLanguages) {
     SCOPED_TRACE(language);

@@ -192,7 +192,7 @@ TEST_F(MessageForm, HasATitleBarOnlyWithATitle) {
   EXPECT_FALSE(form->windowFlags().testFlag(Qt::FramelessWindowHint));
   EXPECT_EQ(form->windowTitle(), QStringLiteral("A title"));
   form->SScmdAction_Click(0);
-  // Every showing starts from the design: no caption left from before.
+  // Every showing starts afresh: no caption left from before.
   form->Display("m", OK_ONLY, INFORMATION, "", false, 0, OK);
   EXPECT_EQ(form->windowTitle(), QString());
 }

@@ -209,8 +209,8 @@ TEST_F(CommentEditor, TheEntryForNoCommentAndAMissingSelectionAreRefusedWithThei
     int beeps;
     const char* box;
   } cases[] = {
-      {"add without a selection", -1, true, "Please select a comment to delete.", "Delete Comment", 1, ""},
-      {"delete without a selection", -1, false, "Please select a comment to edit.", "Edit Comment", 0, ""},
+      {"add without a selection", -1, true, "Please select a comment to edit, or the place for a new one.", "Add Comment", 1, ""},
+      {"delete without a selection", -1, false, "Please select a comment to delete.", "Delete Comment", 0, ""},
       {"reword no comment", 0, true, "This entry cannot be changed.", "Comments", 0, "------"},
       {"delete no comment", 0, false, "This entry cannot be changed.", "Comments", 0, "------"},
   };

@@ -39,6 +39,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <deque>
 
 using namespace trendscope;
@@ -391,6 +392,63 @@ TEST_F(GraphWindow, CommentsFollowThePickListAndTheEditorsEvents) {
     EXPECT_EQ(window->grid().cell(row, PointsGrid::kComment), pick.item(0)->text());
     EXPECT_EQ(window->grid().cell(row, PointsGrid::kCommentID), QString::number(pick.item(0)->data(Qt::UserRole).toInt()));
   }
+  EXPECT_TRUE(published.empty());
+}
+
+// The comment editor stands above the graph window and is modal for it. Add and Delete without a
+// selection each show the program's box above the editor with the words of their own case.
+TEST_F(GraphWindow, TheCommentEditorIsModalAboveTheGraphWindowAndEachButtonShowsItsOwnBox) {
+  auto window = open();
+  choose(*window, "TSH");
+  window->cmdComments_Click();
+  frmComments* editor = window->commentEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->isVisible());
+  ASSERT_NE(editor->windowHandle(), nullptr);
+  EXPECT_EQ(editor->windowHandle()->transientParent(), window->windowHandle());
+  EXPECT_TRUE(editor->isModal());
+  EXPECT_EQ(QGuiApplication::modalWindow(), editor->windowHandle());
+  setMessageHook({});  // the program's own box
+  const struct {
+    const char* button;
+    const char* text;
+    const char* caption;
+  } cases[] = {
+      {"cmdAdd", "Please select a comment to edit, or the place for a new one.", "Add Comment"},
+      {"cmdDelete", "Please select a comment to delete.", "Delete Comment"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    child<QListWidget>(*editor, "lstComments")->setCurrentRow(-1);
+    bool seen = false, aboveEditor = false;
+    QString said, title;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      for (QWidget* box : QApplication::topLevelWidgets()) {
+        if (box->objectName() != QLatin1String("frmMessage") || !box->isVisible()) continue;
+        poll.stop();
+        seen = true;
+        said = child<QLabel>(*box, "lblMessage")->text();
+        title = box->windowTitle();
+        aboveEditor = box->windowHandle() && box->windowHandle()->transientParent() == editor->windowHandle();
+        shot(*box, QStringLiteral("frmcomments-%1-box.png").arg(QLatin1String(c.button)));
+        child<QPushButton>(*box, "SScmdAction0")->click();
+        return;
+      }
+    });
+    poll.start();
+    child<QPushButton>(*editor, c.button)->click();
+    poll.stop();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(said, QString::fromUtf8(c.text));
+    EXPECT_EQ(title, QString::fromUtf8(c.caption));
+    EXPECT_TRUE(aboveEditor);
+    EXPECT_TRUE(editor->isEnabled());
+  }
+  editor->cmdClose_Click();
+  EXPECT_TRUE(window->isEnabled());
+  EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
   EXPECT_TRUE(published.empty());
 }
 

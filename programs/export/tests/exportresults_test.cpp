@@ -81,7 +81,7 @@ TEST_F(ExportResultsTest, AHiddenStartLoadsTheScreenAndEveryLaterStartShowsIt) {
   EXPECT_EQ(log, (QStringList{"Load"}));
   EXPECT_EQ(Globals().g_lSizeAdjustment, 40);
   EXPECT_EQ(Globals().g_lBackColor, 0xEDF2BDu);
-  // The colour is &HBBGGRR (red in the low byte), the strip twips of the screen.
+  // The colour is 0xBBGGRR (red in the low byte), the strip twips of the screen.
   EXPECT_EQ(Globals().backColor(), QColor(0xBD, 0xF2, 0xED));
   const int32_t strip = Globals().g_lSizeAdjustment;
   Globals().g_lSizeAdjustment = 1440;

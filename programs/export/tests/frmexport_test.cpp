@@ -155,7 +155,7 @@ TEST_F(FrmExportTest, TheDateRangeStandsOnOneLineAtScreenSizes) {
 }
 
 // Read in German and in French, every text the window (each data type, the save panel), the paged view
-// and the box of a file export show is a text of the catalogue, or data.
+// and the boxes of a file export and of a print show is a text of the catalogue, or data.
 TEST_F(FrmExportTest, EveryTextItShowsIsACatalogueTextInGermanAndInFrench) {
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
@@ -188,6 +188,18 @@ TEST_F(FrmExportTest, EveryTextItShowsIsACatalogueTextInGermanAndInFrench) {
     exportNow(form);
     ASSERT_NE(form.message(), nullptr);
     EXPECT_EQ(strangers(*form.message()), "");
+    form.answerMessage(common::OK);
+    // After a print the box says in the language's words how many rows went where: the printer's
+    // words set into the sentence are read too.
+    form.SSpnlExportMethodOption_Click(2);
+    exportNow(form);
+    ASSERT_FALSE(printouts().isEmpty());
+    ASSERT_NE(form.message(), nullptr);
+    const common::testsupport::CatalogueWalk printed(
+        language, {QDir::toNativeSeparators(QFileInfo(printouts().last()).absolutePath())},
+        common::testsupport::CatalogueWalk::Placeholders::DataOrCatalogue);
+    EXPECT_EQ(printed.said(*form.message()), "") << form.lastMessage().toStdString();
+    if (language == globals::GERMAN) shot(*form.message(), "printed-de");
     form.answerMessage(common::OK);
   }
 }

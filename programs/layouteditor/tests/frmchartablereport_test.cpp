@@ -324,7 +324,7 @@ TEST_F(EditorWindowTest, CloseEndsTheEditingOnceAndLeavesTheFileAsItWas) {
 TEST_F(EditorStartTest, TheConfiguredLanguagesScriptReachesTheBannerNotTheDesignerOrTheViewer) {
   const struct {
     int language;
-    QVariant charSet;  // of the banner's controls; invalid: left as designed
+    QVariant charSet;  // of the banner's controls; invalid: left as the window set it
   } cases[] = {{8, 134}, {9, 204}, {0, QVariant()}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
@@ -341,20 +341,64 @@ TEST_F(EditorStartTest, TheConfiguredLanguagesScriptReachesTheBannerNotTheDesign
 }
 
 // Read in German and in French (the configured language), every text the editor's window shows, in
-// design and in preview, is a text of the catalogue, or data (the layout's own captions are the report's).
+// design and in preview, and what it says after an action (a preview without patients, a refused
+// delete, a save, a print), is a text of the catalogue, or data (the layout's own captions are the
+// report's; the files saved and printed).
 TEST_F(EditorStartTest, EveryTextTheWindowShowsIsACatalogueTextInGermanAndInFrench) {
-  patientWithPair();
-  for (const int32_t language : common::testsupport::kWalkedLanguages) {
-    SCOPED_TRACE(language);
-    const common::testsupport::SpokenLanguage spoken(language);
-    data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = ?"), {language});
-    const common::testsupport::CatalogueWalk walk(language);
-    EditReport editor;
-    frmChartableReport* window = editor.window();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    EXPECT_EQ(walk.said(*window), "") << "design";
-    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("SSComReport1")), Qt::LeftButton);
-    EXPECT_EQ(walk.said(*window), "") << "preview";
+  using Walk = common::testsupport::CatalogueWalk;
+  const auto click = [](frmChartableReport& window, const char* name) {
+    QTest::mouseClick(window.findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
+  };
+  for (const bool patients : {false, true}) {
+    if (patients) patientWithPair();
+    for (const int32_t language : common::testsupport::kWalkedLanguages) {
+      SCOPED_TRACE(language);
+      const common::testsupport::SpokenLanguage spoken(language);
+      data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = ?"), {language});
+      const Walk walk(language);
+      EditReport editor;
+      frmChartableReport* window = editor.window();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+      EXPECT_EQ(walk.said(*window), "") << "design";
+      click(*window, "SSComReport1");
+      // The refusal and the control's place name the control and its field.
+      const QStringList named = {QStringLiteral("txtName"), QStringLiteral("PatientName")};
+      const Walk after(language, named, Walk::Placeholders::DataOrCatalogue);
+      if (!patients) {
+        ASSERT_TRUE(window->findChild<QLabel*>(QStringLiteral("lblMessage"))->isVisible());
+        EXPECT_EQ(after.said(*window), "") << "preview without patients";
+        if (language == globals::GERMAN) {
+          EXPECT_TRUE(screenshot(*window, QStringLiteral("layouteditor-preview-no-rows-de")));
+        }
+        continue;
+      }
+      EXPECT_EQ(walk.said(*window), "") << "preview";
+      click(*window, "SSComReport0");
+      window->designer()->scene().selectControl(QStringLiteral("txtName"));
+      click(*window, "cmdDelete");
+      ASSERT_FALSE(window->findChild<QLabel*>(QStringLiteral("lblRefusal"))->text().isEmpty());
+      EXPECT_EQ(after.said(*window), "") << "refused delete";
+      if (language == globals::GERMAN) {
+        EXPECT_TRUE(screenshot(*window, QStringLiteral("layouteditor-refused-de")));
+      }
+      click(*window, "SSComAction0");
+      const Walk saved(language, named + QStringList{layoutPath(), layoutPath() + QStringLiteral(".bak")},
+                       Walk::Placeholders::DataOrCatalogue);
+      ASSERT_TRUE(window->message().contains(layoutPath())) << window->message().toStdString();
+      EXPECT_EQ(saved.said(*window), "") << "saved";
+      const QStringList before = data.printouts();
+      QSignalSpy finished(&editor, &EditReport::printFinished);
+      QTest::keyClick(window, Qt::Key_F3);
+      ASSERT_TRUE(finished.wait(120000));
+      QStringList files = data.printouts();
+      for (const QString& file : before) files.removeAll(file);
+      ASSERT_EQ(files.size(), 1) << window->message().toStdString();
+      const Walk printed(language, named + QStringList{QDir::toNativeSeparators(files[0])}, Walk::Placeholders::DataOrCatalogue);
+      EXPECT_EQ(printed.said(*window), "") << "printed";
+      if (language == globals::GERMAN) {
+        EXPECT_TRUE(screenshot(*window, QStringLiteral("layouteditor-printed-de")));
+      }
+    }
   }
   data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = 0"));
 }
