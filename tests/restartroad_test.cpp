@@ -310,11 +310,20 @@ TEST_P(LeftRunRoadTest, TheNewRunsFirstCupClosesTheStoppedRunWhosePositionsWereL
   EXPECT_FALSE(log.contains(QStringLiteral("still in process from a run that did not end"))) << log.toStdString();
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
   EXPECT_EQ(events(0x80047A45u), 0);
-  // Each sample's report once: one of the stopped run's sample, one of the new run's of the same
-  // accession number, at most.
+  // Each sample's report once, the stopped run's samples that hold a result among them (an
+  // adjustment's report aside).
   const QMap<QString, int> files = reportFiles();
-  EXPECT_FALSE(files.isEmpty());
-  for (auto file = files.begin(); file != files.end(); ++file) EXPECT_LE(file.value(), 2) << file.key().toStdString();
+  for (auto file = files.begin(); file != files.end(); ++file) EXPECT_EQ(file.value(), 1) << file.key().toStdString();
+  const auto db = platform::db::Connection::open(m_data.mainDatabasePath());
+  auto closed = db->prepareCached(QStringLiteral("SELECT Sam_AccessionNum FROM Samples WHERE Sam_AccessionNum NOT LIKE "
+                                                 "'ADJ%' AND Sam_AccessionNum <> '' AND EXISTS (SELECT 1 FROM Results WHERE "
+                                                 "Res_SamplesID = Sam_ID)"));
+  int stoppedRunsReports = 0;
+  while (closed->step()) {
+    ++stoppedRunsReports;
+    EXPECT_TRUE(files.contains(closed->value(0).toString())) << closed->value(0).toString().toStdString();
+  }
+  EXPECT_GT(stoppedRunsReports, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(PowerCycles, LeftRunRoadTest,
