@@ -186,6 +186,11 @@ bool HomeMain::routeNewDataEvent(int32_t lEventID, QVariant& vData, bool& carous
     judgePositionsOnTrial(lEventID, vData);
     handle = handlingFailures() == failuresBefore;
   }
+  // A new run's first cup closes the stopped run however its positions were judged.
+  if (handle && lEventID == instrument::ScreenInfo && m_stoppedRun.awaitsFirstCup()) {
+    judgeFirstCup(vData);
+    handle = handlingFailures() == failuresBefore;
+  }
   // No record at all when not handled (0 is the reagent volume's number).
   constexpr int32_t kNotHandled = -1;
   switch (handle ? lEventID : kNotHandled) {

@@ -301,6 +301,11 @@ class HomeMain : public reckoner::IMainEvents {
   // Positions on trial: the screen data or the measurement of each message before it is handled
   // settles them (it fits and reports something they must explain) or drops them (it does not fit).
   void judgePositionsOnTrial(int32_t lEventID, QVariant& vData);
+  // The screen data of each message, while the first sample cup since the start is to come with the
+  // positions settled: a cup that begins a new run closes the stopped one.
+  void judgeFirstCup(QVariant& vData);
+  // The highest sample number the stopped run is known to have loaded (0: none, or not in recovery mode).
+  int stoppedRunsLastSample(const std::optional<reckoner::StoredTubeModel::Row>& stored);
   // `storedMessage`: the message the positions taken up follow.
   void applyStoppedRunAnswer(StoppedRun::Answer answer, const QString& storedMessage);
   void takeUpPositions(TubeModelState state, const QString& storedMessage);

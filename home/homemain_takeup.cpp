@@ -45,18 +45,32 @@ void HomeMain::publishNotTakenUp(const QString& why) {
                    .arg(why));
 }
 
+int HomeMain::stoppedRunsLastSample(const std::optional<reckoner::StoredTubeModel::Row>& stored) {
+  if (!m_bRecoveryModeON) return 0;
+  // The stopped host's last sample when its positions can be read (a sample of the run may be in
+  // process still where later ones finished), else the highest one still in process.
+  int last = StoppedRun::highestSampleInProcess(*m_objStrongbox->GetDBConnection());
+  if (stored) {
+    const TubeModelRecord::Read read =
+        TubeModelRecord::read(stored->model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);
+    if (read.state) last = std::max(last, static_cast<int>(read.state->lastSampleSeq));
+  }
+  return last;
+}
+
 void HomeMain::takeUpStoredTubeModel() {
   const uint64_t failuresBefore = handlingFailures();
   const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
   // Not read: judged at the message's next delivery.
   if (handlingFailures() != failuresBefore) return;
-  if (!stored || !m_bRecoveryModeON) {
-    m_stoppedRun.nothingToTakeUp();
-    return;
-  }
   guard("TakeUpTubeModel", [&] {
+    const int lastSample = stoppedRunsLastSample(stored);
+    if (!stored || !m_bRecoveryModeON) {
+      m_stoppedRun.nothingToTakeUp(lastSample);
+      return;
+    }
     const StoppedRun::Start start{stored->message, m_statusRecords.statusMessage(), secondsSince(*stored),
-                                  analyserCycleSeconds()};
+                                  analyserCycleSeconds(), lastSample};
     applyStoppedRunAnswer(m_stoppedRun.firstMessage(start, [&] {
       TubeModelRecord::Read read =
           TubeModelRecord::read(stored->model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);
@@ -91,6 +105,17 @@ void HomeMain::judgePositionsOnTrial(int32_t lEventID, QVariant& vData) {
   });
   // An answer a failure cut short (the stopped run not closed) is given again at the message's next delivery.
   if (handlingFailures() != failuresBefore && !m_stoppedRun.onTrial()) m_stoppedRun.answerNotApplied();
+}
+
+void HomeMain::judgeFirstCup(QVariant& vData) {
+  const instrument::typeScreenData* screen = globals::recordIn<instrument::typeScreenData>(vData);
+  // A record that is not one is reported where the screen data is handled.
+  const std::optional<int> cup = screen ? StoppedRun::firstSampleCup(*screen) : std::nullopt;
+  if (!cup) return;
+  const uint64_t failuresBefore = handlingFailures();
+  guard("TakeUpTubeModel", [&] { applyStoppedRunAnswer(m_stoppedRun.firstCup(*cup), QString()); });
+  // The stopped run not closed: the cup is judged again at the message's next delivery.
+  if (handlingFailures() != failuresBefore) m_stoppedRun.answerNotApplied();
 }
 
 void HomeMain::applyStoppedRunAnswer(StoppedRun::Answer answer, const QString& storedMessage) {

@@ -6,6 +6,8 @@
 #include "platform/db/connection.h"
 #include "results/controlbytedecoder.h"
 
+#include <utility>
+
 namespace frontdesk {
 
 namespace {
@@ -14,6 +16,7 @@ bool standsForATest(const DisplayTube& tube) { return tube.SampleID != 0 && !tub
 
 StoppedRun::Answer StoppedRun::firstMessage(const Start& start, const std::function<Read()>& readPositions) {
   moveTo(Stage::Unjudged, Stage::Settled);
+  m_now.stoppedRunsLastSample = start.stoppedRunsLastSample;
   Answer answer;
   QString problem = numberGap(start.storedMessage, start.firstMessage);
   if (problem.isEmpty()) {
@@ -26,24 +29,31 @@ StoppedRun::Answer StoppedRun::firstMessage(const Start& start, const std::funct
     answer.why = problem;
     answer.closeStoppedRun = numberingBeganAgain(start.storedMessage, start.firstMessage, start.secondsSinceStored,
                                                  start.cycleSeconds);
+    // Closed now: no cup is left to prove it.
+    if (answer.closeStoppedRun) m_now.stoppedRunsLastSample = 0;
     return answer;
   }
+  m_now.holdsPositions = true;
   // The same message come again is the stopped host's own; the next number proves nothing alone.
   if (start.firstMessage == start.storedMessage) {
     answer.step = Answer::Step::TakeUp;
   } else {
     answer.step = Answer::Step::TakeUpOnTrial;
-    m_stage = Stage::OnTrial;
+    m_now.stage = Stage::OnTrial;
   }
   return answer;
 }
 
-void StoppedRun::nothingToTakeUp() { moveTo(Stage::Unjudged, Stage::Settled); }
+void StoppedRun::nothingToTakeUp(int stoppedRunsLastSample) {
+  moveTo(Stage::Unjudged, Stage::Settled);
+  m_now.stoppedRunsLastSample = stoppedRunsLastSample;
+}
 
 StoppedRun::Answer StoppedRun::report(const Fit& fit) {
   Answer answer;
   if (!fit.misfit.isEmpty()) {
     moveTo(Stage::OnTrial, Stage::Settled);
+    m_now.holdsPositions = false;
     answer.step = Answer::Step::Drop;
     answer.why = fit.misfit;
     answer.closeStoppedRun = fit.newRun;
@@ -51,22 +61,48 @@ StoppedRun::Answer StoppedRun::report(const Fit& fit) {
     moveTo(Stage::OnTrial, Stage::Settled);
     answer.step = Answer::Step::Settle;
   }
+  // The first sample cup since the start is judged against the positions; a new run closed leaves
+  // nothing for a later cup to close.
+  if (fit.sampleCup || answer.closeStoppedRun) m_now.stoppedRunsLastSample = 0;
   return answer;
+}
+
+StoppedRun::Answer StoppedRun::firstCup(int reportedSequence) {
+  // Only the first cup, and only with the positions settled: on trial, report() judges it.
+  VL_INVARIANT(awaitsFirstCup());
+  m_beforeAnswer = m_now;
+  Answer answer;
+  const int lastSample = std::exchange(m_now.stoppedRunsLastSample, 0);
+  if (!beginsNewRun(reportedSequence, lastSample)) return answer;
+  answer.closeStoppedRun = true;
+  if (m_now.holdsPositions) {
+    m_now.holdsPositions = false;
+    answer.step = Answer::Step::Drop;
+    answer.why =
+        QStringLiteral("it loads sample number %1, the stopped run's last sample is number %2").arg(reportedSequence).arg(lastSample);
+  }
+  return answer;
+}
+
+bool StoppedRun::beginsNewRun(int reportedSequence, int lastSample) {
+  // A run's samples are numbered upward from 1; a cup reported as 1 after sample 64 may be sample 65,
+  // whose high part the analyser has not raised yet.
+  return reportedSequence == 1 && lastSample > 1 && lastSample + 1 != reportedSequence + kLowPartNumbers;
 }
 
 void StoppedRun::answerNotApplied() {
   // Only an answer given can be taken back, and only once.
   VL_INVARIANT(m_beforeAnswer.has_value());
-  m_stage = *m_beforeAnswer;
+  m_now = *m_beforeAnswer;
   m_beforeAnswer.reset();
 }
 
 void StoppedRun::moveTo(Stage from, Stage to) {
   // A message judged twice, or a report judged with no positions on trial, would decide silently
   // against what the host already did.
-  VL_INVARIANT(m_stage == from);
-  m_beforeAnswer = from;
-  m_stage = to;
+  VL_INVARIANT(m_now.stage == from);
+  m_beforeAnswer = m_now;
+  m_now.stage = to;
 }
 
 void StoppedRun::positionsStored(const QString& message) {
@@ -105,6 +141,19 @@ bool StoppedRun::numberingBeganAgain(const QString& storedMessage, const QString
   return *secondsSinceStored < kNewRunShare * numbersOnward * cycleSeconds;
 }
 
+std::optional<int> StoppedRun::firstSampleCup(const instrument::typeScreenData& screen) {
+  for (int i = 0; i < instrument::kLoadChainPositions && i < screen.udtLoadChain.size(); ++i) {
+    const instrument::typeLoadTube& entry = screen.udtLoadChain.at(i);
+    if (entry.nTubeCode == kEndOfList) break;
+    if (entry.nTubeCode == kSampleCup) return reportedSequence(screen, entry);
+  }
+  return std::nullopt;
+}
+
+int StoppedRun::reportedSequence(const instrument::typeScreenData& screen, const instrument::typeLoadTube& cup) {
+  return kLowPartNumbers * screen.nSampleSeqHi + cup.nAssayNumber / 4;
+}
+
 StoppedRun::Fit StoppedRun::screenFit(const TubeModelState& positions, const instrument::typeScreenData& screen) {
   Fit fit;
   // The sample being loaded and the last sample number, as the load chain's handling carries them on.
@@ -116,15 +165,18 @@ StoppedRun::Fit StoppedRun::screenFit(const TubeModelState& positions, const ins
     if (entry.nTubeCode == kEndOfList) break;
     if (entry.nTubeCode == kSampleCup) {
       fit.decisive = true;
-      const int reported = 64 * screen.nSampleSeqHi + entry.nAssayNumber / 4;
+      fit.sampleCup = true;
+      const int reported = reportedSequence(screen, entry);
       // The low part may wrap before the analyser raises the high part.
-      const int sequence =
-          lastSequence != 0 && screen.nSampleSeqHi == lastHigh && lastSequence > reported ? reported + 64 : reported;
+      const int sequence = lastSequence != 0 && screen.nSampleSeqHi == lastHigh && lastSequence > reported
+                               ? reported + kLowPartNumbers
+                               : reported;
       if (lastSequence != 0 && sequence != lastSequence + 1) {
         fit.misfit = QStringLiteral("it loads sample number %1, the positions' last sample is number %2")
                          .arg(reported)
                          .arg(lastSequence);
-        // A run's samples are numbered upward from 1: the first of a run that began after the stop.
+        // A run's samples are numbered upward from 1: the first of a run that began after the stop (the
+        // cup of sample 65 reported as 1 fits them above).
         fit.newRun = reported == 1 && lastSequence > 1;
         return fit;
       }
@@ -217,6 +269,12 @@ std::vector<StoppedRun::Closed> StoppedRun::closeInterrupted(platform::db::Conne
     }
   });
   return closed;
+}
+
+int StoppedRun::highestSampleInProcess(platform::db::Connection& db) {
+  return db.scalar(QStringLiteral("SELECT COALESCE(MAX(Sam_SeqNum), 0) FROM Samples WHERE Sam_Status BETWEEN ? AND ?"),
+                   {static_cast<int>(globals::STATUS_IN_PROCESS), static_cast<int>(globals::kFirstFinishedStatus) - 1})
+      .toInt();
 }
 
 }  // namespace frontdesk

@@ -16,9 +16,11 @@
 //   a cycle at most. A first message whose number lies below the stored one proves a new run only when
 //   it came well short of the time the numbers need to come round past 255 to it (half of it, which no
 //   late stamp or slightly short cycle reaches); in between nothing is proved, and the positions are
-//   only left. A first sample cup numbered 1 where the stopped run had loaded later samples proves a new
-//   run too. A new run's proof closes the stopped run's samples still in process: they can never be
-//   measured. Nothing else is taken for it.
+//   only left. The first sample cup since the start, numbered 1 where the stopped run had loaded later
+//   samples, proves a new run too, whether the positions were taken up, are on trial or were left (a
+//   cup reported as 1 right after the stopped run's sample 64 may be sample 65, whose high part the
+//   analyser had not raised yet: that proves nothing). A new run's proof closes the stopped run's
+//   samples still in process: they can never be measured. Nothing else is taken for it.
 #include "home/tubemodelstate.h"
 
 #include "instrument/datatype.h"
@@ -47,6 +49,7 @@ class StoppedRun {
     bool decisive = false;  // it reported something the positions must explain
     QString misfit;         // what of it they do not explain; empty when they do
     bool newRun = false;    // it loads the cup of sample 1 where the positions had loaded later samples
+    bool sampleCup = false;  // it loads a sample cup (judged here: the first since the start)
   };
 
   // What the host must do at a message.
@@ -73,6 +76,8 @@ class StoppedRun {
     QString firstMessage;   // the raw text of the first message (empty: none, the analyser's diagnostic mode)
     std::optional<double> secondsSinceStored;  // since the stored message came (none: not known)
     double cycleSeconds = 30;                  // the analyser's cycle as it runs
+    // The highest sample number the stopped run is known to have loaded (0: none known).
+    int stoppedRunsLastSample = 0;
   };
   // The stored positions read back: none, with the problem, when they cannot stand for what is stored.
   struct Read {
@@ -84,18 +89,33 @@ class StoppedRun {
   // only when the message follows them by its text or number.
   Answer firstMessage(const Start& start, const std::function<Read()>& readPositions);
   // The first status message where there is nothing to take up (no positions stored, or no sample in
-  // process: the stopped run ended and none of its tubes waits for anything).
-  void nothingToTakeUp();
+  // process: the stopped run ended and none of its tubes waits for anything); `stoppedRunsLastSample`
+  // as in Start.
+  void nothingToTakeUp(int stoppedRunsLastSample = 0);
   // Whether the next status message is the first one to judge, and whether what a message reports goes
   // to report() before the host handles it.
-  bool unjudged() const { return m_stage == Stage::Unjudged; }
-  bool onTrial() const { return m_stage == Stage::OnTrial; }
+  bool unjudged() const { return m_now.stage == Stage::Unjudged; }
+  bool onTrial() const { return m_now.stage == Stage::OnTrial; }
   // What a message reports while the positions are on trial.
   Answer report(const Fit& fit);
+  // Whether the first sample cup since the start is still to come, to be told to firstCup before the
+  // host handles the message that loads it: the positions are settled (taken up or left), the stopped
+  // run loaded samples and no new run was proved yet. While the positions are on trial, report() judges it.
+  bool awaitsFirstCup() const { return m_now.stage == Stage::Settled && m_now.stoppedRunsLastSample > 0; }
+  // The first sample cup since the start, its sample number as the analyser reports it (high part × 64
+  // + low part): numbered 1 where the stopped run had loaded later samples, it closes the stopped run,
+  // and positions taken up are dropped (their tubes went with the stopped run).
+  Answer firstCup(int reportedSequence);
+  // Whether a sample cup reported as `reportedSequence` begins a new run after one whose last sample
+  // was `lastSample` (without knowing how the analyser reported that one).
+  static bool beginsNewRun(int reportedSequence, int lastSample);
+  // The sample number of the first sample cup a message loads, as the analyser reports it; none when
+  // it loads none.
+  static std::optional<int> firstSampleCup(const instrument::typeScreenData& screen);
   // The host could not apply the last answer (a failure it reported): the message comes again and is
   // judged again as it was.
   void answerNotApplied();
-  Stage stage() const { return m_stage; }
+  Stage stage() const { return m_now.stage; }
 
   // The positions in memory: stored with the tube load of this message.
   void positionsStored(const QString& message);
@@ -103,7 +123,7 @@ class StoppedRun {
   // failed); never before the first message is judged: the empty positions of this start must not
   // take the place of the stored ones.
   bool positionsToWrite(bool marksChanged) const {
-    return m_stage != Stage::Unjudged && (!m_positionsWritten || marksChanged);
+    return m_now.stage != Stage::Unjudged && (!m_positionsWritten || marksChanged);
   }
   void positionsWritten(bool written) { m_positionsWritten = written; }
   // The raw text of the message the positions in memory follow.
@@ -148,14 +168,27 @@ class StoppedRun {
   // it. Its automatic report is owed as any finished sample's, printed with what it holds; a sample that
   // holds no result at all owes none. Raises the database's failure, with nothing changed.
   static std::vector<Closed> closeInterrupted(platform::db::Connection& db);
+  // The highest sample number of the samples still in process (0: none). Raises the database's failure.
+  static int highestSampleInProcess(platform::db::Connection& db);
 
  private:
-  // Stage moves, each from the stage it must come from.
+  // Where the rule stands: what an answer the host could not apply is taken back to.
+  struct Standing {
+    Stage stage = Stage::Unjudged;
+    int stoppedRunsLastSample = 0;  // while the first sample cup since the start is to be judged
+    bool holdsPositions = false;    // the stored positions are taken up (for good or on trial)
+  };
+  // A sample cup's number as the analyser reports it in this message.
+  static int reportedSequence(const instrument::typeScreenData& screen, const instrument::typeLoadTube& cup);
+  // Stage moves, each from the stage it must come from; the standing before is kept for
+  // answerNotApplied.
   void moveTo(Stage from, Stage to);
 
   static constexpr int kMessageNumbers = 256;
   // A lower number proves a new run only when less than this share of the time its numbers need passed.
   static constexpr double kNewRunShare = 0.5;
+  // A sample number's low part (six bits) counts this far before the high part is raised.
+  static constexpr int kLowPartNumbers = 64;
   // Load-chain tube codes and the luminometer's transfer mark, as the analyser reports them.
   static constexpr int16_t kEndOfList = 240;
   static constexpr int16_t kFirstNonTestCode = 127;
@@ -165,9 +198,9 @@ class StoppedRun {
   // The incubator position whose tube the next step carries to the luminometer's entrance.
   static constexpr int kBeforeLuminometerEntry = 56;
 
-  Stage m_stage = Stage::Unjudged;
-  // The stage before the last answer, while the host applies it.
-  std::optional<Stage> m_beforeAnswer;
+  Standing m_now;
+  // The standing before the last answer, while the host applies it.
+  std::optional<Standing> m_beforeAnswer;
   QString m_positionsMessage;
   bool m_positionsWritten = true;
 };

@@ -1,8 +1,9 @@
 // The host as a program killed and started again while the analyser goes on: across the wrap of the
 // message numbers (255 to 0), and after the analyser was switched off and on and began a new run whose
-// numbers happen to continue the stopped one's. Each host waits on what it must reach (the messages
+// numbers happen to continue the stopped one's, or whose first message proves nothing. Each host waits on what it must reach (the messages
 // answered, the results stored) and is stopped with SIGTERM once it got there.
 #include "host/datafolder.h"
+#include "tests/roadwait.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -119,6 +123,28 @@ class RestartRoadTest : public ::testing::Test {
                  {platform::objectError(number), like})
         .toInt();
   }
+  // What a stopped run left: its samples in process, its results never measured, every result row and
+  // those finished.
+  struct AtTheStop {
+    int inProcess, unmeasured, rows, finished;
+  };
+  AtTheStop atTheStop() {
+    return {scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")),
+            scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20 AND Res_Status <> 3")),
+            scalar(QStringLiteral("SELECT COUNT(*) FROM Results")),
+            scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20"))};
+  }
+  // After a new run played whole: the stopped run closed, each sample said; every result once, what
+  // was ordered kept (those never measured closed as interrupted), the new run's on rows of their own,
+  // each finished; nothing waits for ever.
+  void expectClosedAndKept(const AtTheStop& stop, const DemoRun& run) {
+    EXPECT_EQ(events(0x80047C0Cu), stop.inProcess);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), stop.rows + run.testCount());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), stop.unmeasured);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")),
+              stop.finished + run.testCount());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+  }
   static int answered(const SimulatorState& state) {
     return static_cast<int>(QSet<int>(state.statusAcknowledged.begin(), state.statusAcknowledged.end()).size());
   }
@@ -171,12 +197,9 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
   QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
   ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.statusAcknowledged.contains(36); }));
   const QString firstLog = kill(*first);
-  const int inProcess = scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19"));
-  const int unmeasured = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status < 20 AND Res_Status <> 3"));
-  const int rowsBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Results"));
-  const int finishedBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20"));
-  ASSERT_GT(inProcess, 0);
-  ASSERT_GT(unmeasured, 0);
+  const AtTheStop stopped = atTheStop();
+  ASSERT_GT(stopped.inProcess, 0);
+  ASSERT_GT(stopped.unmeasured, 0);
 
   simulator.powerCycle(37);
   simulator.holdAfter(std::nullopt);
@@ -189,21 +212,15 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
   }));
   EXPECT_TRUE(waitForRows([&] {
     return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")) >=
-           finishedBefore + run.testCount();
+           stopped.finished + run.testCount();
   }));
   const QString secondLog = stop(*second);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- switched off and on, numbered on, started again ---\n") + secondLog)
                    .toStdString());
 
-  // Dropped at the new run's first cup, the stopped run closed, each sample said.
+  // Dropped at the new run's first cup, the stopped run closed, what was ordered kept.
   EXPECT_EQ(events(0x80047C0Bu, QStringLiteral("%it loads sample number 1,%")), 1);
-  EXPECT_EQ(events(0x80047C0Cu), inProcess);
-  // What was ordered is kept, closed as interrupted; nothing waits for ever.
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), rowsBefore + run.testCount());
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), unmeasured);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")),
-            finishedBefore + run.testCount());
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+  expectClosedAndKept(stopped, run);
 
   // The next start prints the closed samples' reports with what they hold, once; the one after prints
   // nothing more, and no print failed.
@@ -218,5 +235,106 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
     EXPECT_EQ(events(0x80047A45u), 0);
   }
 }
+
+// The analyser switched off and on while the host was away, in three ways that prove nothing at the
+// first message, so the stopped run's positions are left: stored 40 and 1 heard long after (more than
+// half the cycles the numbers need to come round), stored 254 and 1 heard after the few cycles the
+// wrap needs, stored 01 and another run's 01. The new run's first cup (sample 1, where the stopped run
+// had loaded samples up to 6) closes the stopped run: its samples are in process no more, the next
+// start is no recovery, and every result is stored once.
+struct LeftRun {
+  const char* name;
+  int first;    // the stopped run's first message number
+  int stored;   // its last one answered
+  int awayS;    // how long before the start the stored message came
+};
+
+class LeftRunRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<LeftRun> {
+ protected:
+  // Seconds between the stored message and the start: the stored message's time set back.
+  void storedEarlier(int seconds) {
+    ASSERT_EQ(platform::db::Connection::open(m_data.mainDatabasePath())
+                  ->Execute(QStringLiteral("UPDATE StoredTubeModel SET STM_MessageTime = STM_MessageTime - ?"), {seconds}),
+              1);
+  }
+  // How many report files the print folder holds for each accession number.
+  QMap<QString, int> reportFiles() const {
+    QMap<QString, int> files;
+    static const QRegularExpression name(QStringLiteral("^(?!Adjustor-)[A-Za-z]+-(.+)-\\d{8}-\\d{6}-\\d{3}\\.pdf$"));
+    const QDir reports(QFileInfo(m_data.mainDatabasePath()).absoluteDir().filePath(QStringLiteral("reports")));
+    for (const QString& file : reports.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+      const QRegularExpressionMatch found = name.match(file);
+      if (found.hasMatch()) ++files[found.captured(1)];
+    }
+    return files;
+  }
+};
+
+TEST_P(LeftRunRoadTest, TheNewRunsFirstCupClosesTheStoppedRunWhosePositionsWereLeft) {
+  const LeftRun& c = GetParam();
+  const DemoRun run(1);
+  AnalyserSimulator& simulator = analyser(run, c.first);
+  // Stopped while the tubes go round the incubator (their result rows made, none measured), every
+  // sample loaded.
+  simulator.holdAfter(c.stored);
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(simulator.waitFor([&](const SimulatorState& s) { return s.statusAcknowledged.contains(c.stored); }, kWaitMs));
+  const QString firstLog = kill(*first);
+  const AtTheStop stopped = atTheStop();
+  ASSERT_EQ(stopped.inProcess, run.samples().size()) << firstLog.toStdString();
+  ASSERT_GT(stopped.unmeasured, 0);
+  if (c.awayS > 0) storedEarlier(c.awayS);
+
+  // The new run's messages are kept until a host answers them: what the host asks for that the
+  // analyser no longer has costs none of them.
+  simulator.powerCycle(1);
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
+  simulator.holdAfter(std::nullopt);
+  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
+  QProcess* second = startHost({});
+  QString secondLog;
+  EXPECT_TRUE(roadtest::waitReading(second, secondLog, [&] {
+    const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size() &&
+           scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")) >=
+               stopped.finished + run.testCount();
+  })) << roadtest::described(simulator.state()).toStdString();
+  secondLog = stop(*second, secondLog);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- switched off and on, started again ---\n") + secondLog).toStdString());
+
+  // Left at the first message, said once; closed at the new run's first cup, what was ordered kept.
+  EXPECT_EQ(events(0x80047C0Bu, QStringLiteral("%the analyser's first message is number 1, the positions follow number %")),
+            1);
+  expectClosedAndKept(stopped, run);
+
+  // The next start runs in no recovery mode, and nothing stays owed.
+  QProcess* later = startHost({});
+  QString log;
+  EXPECT_TRUE(waitForOutput(*later, log, QStringLiteral("Run mode")));
+  log = stop(*later, log);
+  EXPECT_FALSE(log.contains(QStringLiteral("still in process from a run that did not end"))) << log.toStdString();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
+  EXPECT_EQ(events(0x80047A45u), 0);
+  // Each sample's report once, the stopped run's samples that hold a result among them (an
+  // adjustment's report aside).
+  const QMap<QString, int> files = reportFiles();
+  for (auto file = files.begin(); file != files.end(); ++file) EXPECT_EQ(file.value(), 1) << file.key().toStdString();
+  const auto db = platform::db::Connection::open(m_data.mainDatabasePath());
+  auto closed = db->prepareCached(QStringLiteral("SELECT Sam_AccessionNum FROM Samples WHERE Sam_AccessionNum NOT LIKE "
+                                                 "'ADJ%' AND Sam_AccessionNum <> '' AND EXISTS (SELECT 1 FROM Results WHERE "
+                                                 "Res_SamplesID = Sam_ID)"));
+  int stoppedRunsReports = 0;
+  while (closed->step()) {
+    ++stoppedRunsReports;
+    EXPECT_TRUE(files.contains(closed->value(0).toString())) << closed->value(0).toString().toStdString();
+  }
+  EXPECT_GT(stoppedRunsReports, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(PowerCycles, LeftRunRoadTest,
+                         ::testing::Values(LeftRun{"stored40Then1Late", 5, 40, 25}, LeftRun{"stored254Then1", 219, 254, 6},
+                                           LeftRun{"stored01ThenAnotherRuns01", 222, 1, 0}),
+                         [](const ::testing::TestParamInfo<LeftRun>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -152,6 +152,104 @@ TEST(StoppedRun, EachMessageIsAnsweredFromTheStageTheRuleIsIn) {
   EXPECT_EQ(rule.positionsMessage(), body(42));
 }
 
+// The first sample cup since the start, numbered 1 where the stopped run had loaded later samples,
+// closes the stopped run whether its positions were left, taken up or on trial; nothing else does, and
+// only the first cup is judged.
+TEST(StoppedRun, TheFirstCupOfSample1AfterLaterSamplesClosesTheStoppedRunHoweverItsPositionsStand) {
+  using Step = StoppedRun::Answer::Step;
+  const auto readable = [] { return StoppedRun::Read{TubeModelState{}, QString()}; };
+  const auto unreadable = [] { return StoppedRun::Read{std::nullopt, QStringLiteral("its text is no JSON")}; };
+  const StoppedRun::Fit carriedIn{true, QString(), false, false};  // a tube carried in where one stands
+  const StoppedRun::Fit noTubeThere{true, QStringLiteral("no tube there"), false, false};
+  const StoppedRun::Fit nextCup{true, QString(), false, true};
+  const QString other1 = QStringLiteral("CD01 another run");
+  const struct Case {
+    const char* name;
+    StoppedRun::Start start;  // its stoppedRunsLastSample: the stopped run's last sample
+    std::function<StoppedRun::Read()> read = {};  // none: nothing to take up (no positions stored)
+    Step first = Step::Leave;
+    std::vector<StoppedRun::Fit> reports = {};    // what the messages before the cup report, on trial
+    int cup = 1;                                  // the first cup's number as reported
+    bool awaited = true;                          // the cup is judged as the first since the start
+    bool close = true;
+    Step step = Step::None;
+    bool closedAtFirst = false;                   // proved by the first message's number already
+  } cases[] = {
+      // Left: a lower number too late to prove anything, the same number of another run.
+      {"40, then 1 after 27.8 s at 0.2 s a cycle", {body(40), body(1), 27.8, 0.2, 6}, readable},
+      {"254, then 1 after 6.4 s at 2 s a cycle", {body(254), body(1), 6.4, 2, 6}, readable},
+      {"01, then another run's 01", {body(1), other1, 3, 30, 6}, readable},
+      {"the next number, positions unreadable", {body(40), body(41), 3, 30, 6}, unreadable},
+      {"no positions stored", {QString(), QString(), {}, 30, 6}},
+      // Taken up: their tubes went with the stopped run.
+      {"the same message", {body(40), body(40), 3, 30, 6}, readable, Step::TakeUp, {}, 1, true, true, Step::Drop},
+      {"on trial, settled by a tube carried in", {body(40), body(41), 3, 30, 6}, readable, Step::TakeUpOnTrial,
+       {{false, QString(), false, false}, carriedIn}, 1, true, true, Step::Drop},
+      {"on trial, dropped by a tube carried in where none stands", {body(40), body(41), 3, 30, 6}, readable,
+       Step::TakeUpOnTrial, {noTubeThere}},
+      // What must close nothing.
+      {"left, the stopped run's next sample", {body(40), body(1), 27.8, 0.2, 6}, readable, Step::Leave, {}, 7, true, false},
+      {"left, the stopped run loaded sample 1 only", {body(40), body(1), 27.8, 0.2, 1}, readable, Step::Leave, {}, 1,
+       true, false},
+      {"left, sample 65 reported as 1 after 64", {body(40), body(1), 27.8, 0.2, 64}, readable, Step::Leave, {}, 1,
+       true, false},
+      {"left, sample 65 reported as 65", {body(40), body(1), 27.8, 0.2, 6}, readable, Step::Leave, {}, 65, true, false},
+      {"left, no sample of the stopped run known", {body(40), body(1), 27.8, 0.2, 0}, readable, Step::Leave, {}, 1,
+       false, false},
+      {"taken up, the next sample", {body(40), body(40), 3, 30, 6}, readable, Step::TakeUp, {}, 7, true, false},
+      {"on trial, the cup judged against the positions", {body(40), body(41), 3, 30, 6}, readable,
+       Step::TakeUpOnTrial, {nextCup}, 1, false, false},
+      {"a new run proved by the first message's number", {body(40), body(1), 10, 30, 6}, readable, Step::Leave, {}, 1,
+       false, false, Step::None, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoppedRun rule;
+    if (c.read) {
+      const StoppedRun::Answer first = rule.firstMessage(c.start, c.read);
+      EXPECT_EQ(first.step, c.first);
+      EXPECT_EQ(first.closeStoppedRun, c.closedAtFirst);
+    } else {
+      rule.nothingToTakeUp(c.start.stoppedRunsLastSample);
+    }
+    for (const StoppedRun::Fit& fit : c.reports) EXPECT_FALSE(rule.report(fit).closeStoppedRun);
+    ASSERT_FALSE(rule.onTrial());
+    ASSERT_EQ(rule.awaitsFirstCup(), c.awaited);
+    if (!c.awaited) continue;
+    const StoppedRun::Answer answer = rule.firstCup(c.cup);
+    EXPECT_EQ(answer.closeStoppedRun, c.close);
+    EXPECT_EQ(answer.step, c.step);
+    if (c.step == Step::Drop) {
+      EXPECT_EQ(answer.why, QStringLiteral("it loads sample number 1, the stopped run's last sample is number 6"));
+    }
+    // Only the first cup is judged ...
+    EXPECT_FALSE(rule.awaitsFirstCup());
+    // ... unless the host could not apply what it answered: then it is judged again, as it was.
+    rule.answerNotApplied();
+    ASSERT_TRUE(rule.awaitsFirstCup());
+    const StoppedRun::Answer again = rule.firstCup(c.cup);
+    EXPECT_EQ(again.closeStoppedRun, c.close);
+    EXPECT_EQ(again.step, c.step);
+    EXPECT_FALSE(rule.awaitsFirstCup());
+  }
+}
+
+TEST(StoppedRun, TheFirstCupIsFoundInTheLoadChainWithItsHighPart) {
+  instrument::typeScreenData screen;
+  for (auto& entry : screen.udtLoadChain) entry = {240, 0, 0};
+  EXPECT_EQ(StoppedRun::firstSampleCup(screen), std::nullopt);
+  // A tube, then the cup of sample 1 in cup 300, then another cup.
+  screen.udtLoadChain[0] = {1, 1, 11};
+  screen.udtLoadChain[1] = {254, 1 * 4 + 1, 44};
+  screen.udtLoadChain[2] = {254, 2 * 4, 20};
+  EXPECT_EQ(StoppedRun::firstSampleCup(screen), std::optional<int>(1));
+  screen.nSampleSeqHi = 2;
+  EXPECT_EQ(StoppedRun::firstSampleCup(screen), std::optional<int>(129));
+  // Nothing after the end of the list counts.
+  screen.udtLoadChain[1] = {240, 0, 0};
+  EXPECT_EQ(StoppedRun::firstSampleCup(screen), std::nullopt);
+}
+
 #ifdef VL_CHECK_INVARIANTS
 // A message judged twice, or a report with no positions on trial, would be decided silently against
 // what the host did already.
@@ -174,6 +272,21 @@ TEST(StoppedRunDeathTest, AMessageOutOfItsOrderEndsTheProcess) {
       {
         StoppedRun rule;
         rule.answerNotApplied();
+      },
+      "invariant broken");
+  // A cup judged as the first since the start twice, or before the first message.
+  EXPECT_DEATH(
+      {
+        StoppedRun rule;
+        rule.firstCup(1);
+      },
+      "invariant broken");
+  EXPECT_DEATH(
+      {
+        StoppedRun rule;
+        rule.nothingToTakeUp(6);
+        rule.firstCup(7);
+        rule.firstCup(1);
       },
       "invariant broken");
 }

@@ -18,6 +18,18 @@ QString numbered(int number) {
   return QStringLiteral("CD%1 BEFORE AND AFTER THE STOP %2").arg(number % 256, 2, 16, QLatin1Char('0')).arg(number).toUpper();
 }
 
+// The UTC clock a test moves on, and the analyser's cycle it sets, both put back at its end.
+struct AwayClock {
+  AwayClock() { platform::Clock::setUtcSource([this] { return utc; }); }
+  ~AwayClock() {
+    HomeMain::setCycleLength(std::nullopt);
+    platform::Clock::setUtcSource({});
+  }
+  AwayClock(const AwayClock&) = delete;
+  AwayClock& operator=(const AwayClock&) = delete;
+  int64_t utc = 1'800'000'000;
+};
+
 class TubeModelTakeUpTest : public HomeFixture {
  protected:
   static constexpr instrument::typeLoadTube kEmpty{255, 0, 0};
@@ -54,6 +66,10 @@ class TubeModelTakeUpTest : public HomeFixture {
     return false;
   }
   int32_t m_stoppedSample = 0;
+  bool tubeOnTheLoadChainOf(int32_t sampleId) const {
+    return std::any_of(home->LoadChainCol().begin(), home->LoadChainCol().end(),
+                       [&](const auto& tube) { return tube->SampleID == sampleId; });
+  }
   // Carries whatever stands on the load chain into the incubator.
   void carryOn() {
     for (int i = 0; i < 8; ++i) cycle({kEmpty});
@@ -292,14 +308,7 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
 // The time since the stopped host's last message is counted in the cycles the analyser runs, and in
 // UTC: a change of the local clock (summer time) neither hides nor makes up an hour.
 TEST_F(TubeModelTakeUpTest, TheTimeAwayCountsTheAnalysersOwnCyclesInUtc) {
-  int64_t utc = 1'800'000'000;
-  platform::Clock::setUtcSource([&utc] { return utc; });
-  struct Restore {
-    ~Restore() {
-      HomeMain::setCycleLength(std::nullopt);
-      platform::Clock::setUtcSource({});
-    }
-  } restore;
+  AwayClock clock;
   const struct Case {
     const char* name;
     int last, first;                 // message numbers (modulo 256)
@@ -323,7 +332,7 @@ TEST_F(TubeModelTakeUpTest, TheTimeAwayCountsTheAnalysersOwnCyclesInUtc) {
     stoppedHostLoadsATube(c.last);
     errors.clear();
     advanceSeconds(c.localSeconds);
-    utc += static_cast<int64_t>(c.seconds);
+    clock.utc += static_cast<int64_t>(c.seconds);
 
     makeHome();
     home->RecoveryModeON(true);
@@ -335,6 +344,79 @@ TEST_F(TubeModelTakeUpTest, TheTimeAwayCountsTheAnalysersOwnCyclesInUtc) {
         << errors.errorLines().join('\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {m_stoppedSample}).toInt(),
               c.newRun ? globals::STATUS_FINISHED : globals::STATUS_IN_PROCESS);
+  }
+}
+
+// The stopped host loaded sample 4 (cup 7); the analyser's first message to the new host is followed
+// by one that loads a new run's first cup (cup 9). Numbered 1, it closes the stopped run whether the
+// positions were left, taken up or dropped, and the new run's sample is taken as it comes.
+TEST_F(TubeModelTakeUpTest, ANewRunsFirstCupClosesTheStoppedRunHoweverItsPositionsWereJudged) {
+  AwayClock clock;
+  const QString another1 = QStringLiteral("CD01 ANOTHER RUN");
+  const struct Case {
+    const char* name;
+    int last;                     // the stopped host's last message number (modulo 256)
+    QString first;                // the new host's first message
+    double seconds;               // between the two
+    int cycleMs;
+    int16_t stoppedSequence = 4;  // the stopped run's last sample
+    const char* corruption = nullptr;  // SQL run on the stored positions before the start
+    int16_t cupSequence = 1;      // the sample number of the cup the second message loads
+    bool close = true;
+  } cases[] = {
+      {"left: 40, then 1 after 28 s at 0.2 s a cycle", 40, numbered(1), 28, 200},
+      {"left: 254, then 1 after 7 s at 2 s a cycle", 254, numbered(1), 7, 2000},
+      {"left: 01, then another run's 01", 257, another1, 3, 30000},
+      {"left: unreadable positions, the run's sample found in process", 40, numbered(1), 28, 200, 4,
+       "UPDATE StoredTubeModel SET STM_Model = substr(STM_Model, 1, 300)"},
+      {"taken up: the same message", 40, numbered(40), 3, 30000},
+      {"on trial, then dropped at the new run's cup", 40, numbered(41), 3, 30000},
+      {"left: the stopped run's next sample", 40, numbered(1), 28, 200, 4, nullptr, 5, false},
+      {"left: the stopped run loaded sample 1 only", 40, numbered(1), 28, 200, 1, nullptr, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HomeMain::setCycleLength(std::chrono::milliseconds(c.cycleMs));
+    db.execute(QStringLiteral("DELETE FROM StoredTubeModel"));
+    db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+    db.execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20"));
+    makeHome();
+    startRun();
+    cycle({sampleCup(7, c.stoppedSequence), testTube(kTSH, 11)});
+    message(numbered(c.last), {kEmpty});
+    const int32_t stoppedSample =
+        scalar(QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_Status = 1 AND Sam_CupNum = 7")).toInt();
+    ASSERT_NE(stoppedSample, 0);
+    if (c.corruption) {
+      ASSERT_EQ(db.execute(QString::fromLatin1(c.corruption)), 1);
+    }
+    errors.clear();
+    clock.utc += static_cast<int64_t>(c.seconds);
+
+    makeHome();
+    home->RecoveryModeON(true);
+    carousel(demoCarousel());
+    message(c.first, {kEmpty});
+    // Nothing is proved by the first message.
+    EXPECT_FALSE(errors.hasError(FrontdeskError::SampleOfStoppedRunClosed)) << errors.errorLines().join('\n').toStdString();
+    const int nextNumber = (StoppedRun::messageNumber(c.first).value_or(0) + 1) % 256;
+    message(numbered(nextNumber), {sampleCup(9, c.cupSequence), testTube(kTSH, 11)});
+
+    EXPECT_EQ(errors.errors(FrontdeskError::SampleOfStoppedRunClosed).size(), c.close ? 1u : 0u)
+        << errors.errorLines().join('\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {stoppedSample}).toInt(),
+              c.close ? globals::STATUS_FINISHED : globals::STATUS_IN_PROCESS);
+    // The stopped run's tube is followed no more once closed; the cup is loaded as reported.
+    EXPECT_FALSE(c.close && tubeOnTheLoadChainOf(stoppedSample));
+    EXPECT_FALSE(errors.hasError(FrontdeskError::SequenceCorrected)) << errors.errorLines().join('\n').toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_CupNum = 9 AND Sam_SeqNum = ? AND "
+                                    "Sam_Status = 1"),
+                     {c.cupSequence})
+                  .toInt(),
+              1);
+    // A later cup of sample 1 is no first cup: nothing more is closed.
+    message(numbered(nextNumber + 1), {sampleCup(11, 1)});
+    EXPECT_EQ(errors.errors(FrontdeskError::SampleOfStoppedRunClosed).size(), c.close ? 1u : 0u);
   }
 }
 
