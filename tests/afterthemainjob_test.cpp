@@ -235,3 +235,26 @@ TEST(AfterTheMainJob, TheLisIsSwitchedOnAndOffByOneCommandAndAWrongValueChangesN
   EXPECT_EQ(unread.exitCode, 1) << unread.output.toStdString();
   EXPECT_TRUE(unread.output.contains(dir.filePath(QStringLiteral("none.ini")))) << unread.output.toStdString();
 }
+
+// Asked for its usage, the test script writes it on standard output and ends 0; a wrong argument is said,
+// with the usage, on standard error (exit code 2). Neither installs or builds anything.
+TEST(AfterTheMainJob, TheTestScriptsUsageGoesToStandardOutputWhenAskedFor) {
+  const struct {
+    const char* argument;
+    int exitCode;
+    bool onOutput;
+  } cases[] = {{"--help", 0, true}, {"-h", 0, true}, {"--hepl", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    QProcess script;
+    script.setProcessEnvironment(handEnvironment());
+    script.start(QStringLiteral("bash"), {QStringLiteral(VL_SCRIPTS_FOLDER "/run-tests.sh"), QLatin1String(c.argument)});
+    ASSERT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitCode(), c.exitCode);
+    const QString output = QString::fromLocal8Bit(script.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(script.readAllStandardError());
+    EXPECT_TRUE((c.onOutput ? output : errors).contains(QStringLiteral("usage: scripts/run-tests.sh")))
+        << output.toStdString() << errors.toStdString();
+    EXPECT_EQ((c.onOutput ? errors : output), QString());
+  }
+}
