@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -1180,5 +1181,88 @@ TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
                                                           : "VARENLUX1000.db VARENLUX1000.ini VARENLUX1000.lock "
                                                             "VARENLUX1000Errors.db VARENLUX1000Languages.db"));
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs).isEmpty());
+  }
+}
+
+// SIGTERM once the host has put the run's worklist in, before the simulators start: the job says that the
+// worklist and the run's log stay (so the next run is numbered after it), in its output and in that log.
+TEST(RunMainScript, AStopAfterTheWorklistWasInSaysWhatItKept) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  // The script's first read of the main database after the worklist is in waits for the test.
+  const QString bin = dir.filePath("bin");
+  const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+  ASSERT_FALSE(sqlite.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(bin));
+  QFile fake(bin + "/sqlite3");
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  const QByteArray text = QStringLiteral("#!/bin/sh\ncase \"$*\" in *'MAX(Res_ID)'*)\n"
+                                         "  : >\"$0.reached\"; until [ -e \"$0.go\" ]; do sleep 0.05; done ;;\nesac\n"
+                                         "exec '%1' \"$@\"\n")
+                              .arg(sqlite)
+                              .toUtf8();
+  ASSERT_EQ(fake.write(text), text.size());
+  fake.close();
+  ASSERT_TRUE(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  QProcessEnvironment environment = mainJobEnvironment(folder);
+  environment.insert(QStringLiteral("PATH"), bin + ":" + environment.value(QStringLiteral("PATH")));
+  QProcess job;
+  start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
+  ASSERT_TRUE(job.waitForStarted(kPatienceMs));
+  for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !QFileInfo::exists(bin + "/sqlite3.reached");
+       waited += 50)
+    job.waitForFinished(50);
+  ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
+  ASSERT_EQ(::kill(static_cast<pid_t>(job.processId()), SIGTERM), 0);
+  ASSERT_TRUE(QFile(bin + "/sqlite3.go").open(QIODevice::WriteOnly));
+  const Finished ended = finish(job);
+  EXPECT_EQ(ended.exitCode, 143) << ended.errors.toStdString();
+  const QString said = QStringLiteral("the run was stopped by SIGTERM before the analyser simulator started; run 1's worklist "
+                                      "stays in the data folder %1 and its log in %1/runs/run-1-host.log")
+                           .arg(folder);
+  EXPECT_TRUE(ended.errors.contains(said)) << ended.errors.toStdString();
+  EXPECT_FALSE(ended.errors.contains("nothing was run")) << ended.errors.toStdString();
+  EXPECT_TRUE(fileText(folder + "/runs/run-1-host.log").contains(said));
+  EXPECT_EQ(scalarOf(folder + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples"), 6);
+}
+
+// A signal sent to the host of a main job, not to the job: a SIGINT the job was started with ignored (a
+// background job of a script, cron, nohup) stays ignored and the run goes on to its end; a SIGTERM stops
+// the host, and the job learns of it from the host and says so.
+TEST(RunMainScript, ASignalToTheHostItselfIsIgnoredAsTheJobWasOrReportedAsAStop) {
+  const struct {
+    const char* name;
+    int signal;
+    int exitCode;
+    const char* said;  // nullptr: the run went on to its end
+  } cases[] = {
+      {"SIGINT ignored by the job", SIGINT, 0, nullptr},
+      {"SIGTERM", SIGTERM, 143, "the host was stopped by a signal sent to it, not through this script"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    QProcess job;
+    job.setProcessEnvironment(mainJobEnvironment(folder));
+    job.start(QStringLiteral("setsid"), {QStringLiteral("bash"), QStringLiteral("-c"),
+                                         QStringLiteral("trap '' INT; exec bash \"$0\""), QStringLiteral(VL_RUN_MAIN_SCRIPT)});
+    ASSERT_TRUE(job.waitForStarted(kPatienceMs));
+    const QString log = folder + QStringLiteral("/runs/run-1-host.log");
+    const QRegularExpression midRun(QStringLiteral("cycle 4 of \\d+:"));
+    for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !fileText(log).contains(midRun); waited += 50)
+      job.waitForFinished(50);
+    ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
+    const Finished host = run(QStringLiteral("pgrep"), {"-P", QString::number(job.processId()), "-x", "varenlux-host"});
+    ASSERT_EQ(host.exitCode, 0) << "no host found";
+    ASSERT_EQ(::kill(static_cast<pid_t>(host.output.trimmed().toInt()), c.signal), 0);
+    const Finished ended = finish(job);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
+    if (c.said) {
+      EXPECT_TRUE(ended.output.contains(QLatin1String(c.said))) << ended.output.toStdString();
+    } else {
+      EXPECT_FALSE(fileText(log).contains("stopped by")) << fileText(log).toStdString();
+      EXPECT_EQ(scalarOf(folder + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20"), 0);
+    }
   }
 }
