@@ -79,7 +79,10 @@ if [ "$list" = 1 ]; then
   echo "backup runs (the main database's copy, then those made with it):"
   for i in "${!mains[@]}"; do
     line="  ${mains[$i]}:"
-    for name in "${names[@]:1}"; do line+=" $name $(others_of_run "$name" "$i" | tr '\n' ' ')"; done
+    for name in "${names[@]:1}"; do
+      made="$(others_of_run "$name" "$i" | paste -sd ' ' -)"
+      line+=" $name ${made:-(none)};"
+    done
     echo "$line"
   done
   exit 0

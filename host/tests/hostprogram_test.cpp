@@ -1087,6 +1087,12 @@ TEST(RestoreBackupScript, PutsBackTheCopiesOfOneBackupRunOrRefusesNamingTheMomen
   QTemporaryDir dir;
   const QString folder = dir.filePath("data");
   ASSERT_TRUE(twoBackupRuns(folder));
+  // The runs as --list shows them: each main database copy with the copies made with it.
+  const Finished listed = restoreWith({"--list"}, withSettingsOf(folder));
+  EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
+  for (const char* run : {"  20261214212357: VARENLUX1000Errors 20261214212358; VARENLUX1000Languages 20261214212358;\n",
+                          "  20261214215042: VARENLUX1000Errors 20261214215042; VARENLUX1000Languages 20261214215042;\n"})
+    EXPECT_TRUE(listed.output.contains(QLatin1String(run))) << listed.output.toStdString();
   const QStringList first{"20261214212357", "20261214212358", "20261214212358"};
   const QStringList second{"20261214215042", "20261214215042", "20261214215042"};
   const struct {
