@@ -229,6 +229,16 @@ TEST(AfterTheMainJob, TheLisIsSwitchedOnAndOffByOneCommandAndAWrongValueChangesN
             QStringLiteral("0"));
   EXPECT_EQ(valueOf(database, "SELECT COUNT(*) FROM LISChoices"), QStringLiteral("3"));
 
+  // A database of the build before the record of choices, not yet brought up to date by a start of the
+  // host: refused, saying so, and nothing changed.
+  ASSERT_EQ(valueOf(database, "DELETE FROM VarenluxConfiguration WHERE IC_CompName = 'second'; DROP TABLE LISChoices; "
+                              "PRAGMA user_version = 13; SELECT COUNT(*) FROM VarenluxConfiguration"),
+            QStringLiteral("1"));
+  const Ran earlier = switchLis({"on", "--port", "2"});
+  EXPECT_EQ(earlier.exitCode, 1) << earlier.output.toStdString();
+  EXPECT_TRUE(earlier.output.contains(QStringLiteral("start the host once on its data folder"))) << earlier.output.toStdString();
+  EXPECT_EQ(lisConfiguration(database).mode, 0);
+
   // Settings that name no main database: said with the file, nothing done.
   environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), dir.filePath(QStringLiteral("none.ini")));
   const Ran unread = switchLis({"off"});
