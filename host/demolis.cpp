@@ -15,7 +15,9 @@ QStringList DemoLis::configure(const QString& mainDatabasePath) {
   if (!SettingsStore::value("Paths", "PATH_TO_LISLOG"))
     SettingsStore::setValue("Paths", "PATH_TO_LISLOG", QFileInfo(mainDatabasePath).dir().filePath("LIS.log"));
   const auto db = platform::db::Connection::open(mainDatabasePath);
-  if (db->scalar(QStringLiteral("SELECT IC_LISMode FROM VarenluxConfiguration")).toInt() != 0) {
+  // A lab's choice, on or off, is on the record of its choices; a LIS already on is kept too.
+  if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM LISChoices")).toInt() != 0 ||
+      db->scalar(QStringLiteral("SELECT IC_LISMode FROM VarenluxConfiguration")).toInt() != 0) {
     done << QStringLiteral("LIS configuration of the lab kept");
     return done;
   }

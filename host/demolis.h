@@ -1,9 +1,9 @@
 #pragma once
 // The LIS of a demonstration run: its line (the LIS simulator's pseudo-terminal) is handed to the LIS
-// manager for the run alone, never written to the settings; a configuration that names no LIS yet gets
-// the demonstration's:
-// the LIS on and active, every sample type sent automatically, the LIS log kept. A lab's own LIS
-// configuration stays as it is.
+// manager for the run alone, never written to the settings; a folder that never had a LIS configured
+// (no LIS on, and no choice of a lab on the record of LIS choices) gets the demonstration's: the LIS on
+// and active, every sample type sent automatically, the LIS log kept. A lab's own LIS configuration,
+// on or off, stays as it is.
 #include <QString>
 #include <QStringList>
 

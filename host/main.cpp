@@ -40,6 +40,7 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -311,7 +312,10 @@ int main(int argc, char** argv) {
 
   // From here a stop is noted and honoured between the start's steps, as during the run: the host
   // ends with the same lines and exit code wherever it was asked.
-  std::signal(SIGINT, onSignal);
+  // A SIGINT ignored when the host started (a background job of a script, cron, nohup) stays ignored, as
+  // shells expect of such a job; the script that started it stops it with SIGTERM.
+  struct sigaction interrupt {};
+  if (::sigaction(SIGINT, nullptr, &interrupt) != 0 || interrupt.sa_handler != SIG_IGN) std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);
   const auto stopAsked = [] { return g_stop != 0; };
 

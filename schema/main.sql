@@ -581,6 +581,14 @@ CREATE TABLE VarenluxConfiguration (
   IC_ID INTEGER PRIMARY KEY AUTOINCREMENT
 );
 
+-- Each LIS configuration a lab has chosen (switched on or off by scripts/switch-lis.sh), oldest first:
+-- a folder with none here never had one, and a demonstration run may switch on its own LIS there.
+CREATE TABLE LISChoices (
+  LISChoice_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  LISChoice_Mode SMALLINT DEFAULT 0,
+  LISChoice_MadeUTC TEXT COLLATE NOCASE
+);
+
 CREATE TABLE TestRanges (
   TR_TestsID INTEGER DEFAULT 0,
   TR_RangeNum INTEGER DEFAULT 0,

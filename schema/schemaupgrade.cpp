@@ -430,6 +430,17 @@ QStringList addStoredTubeModelTime(Connection& database, Connection& reference, 
   return changed;
 }
 
+// Step 14: the record of the LIS configurations a lab chose, so that a lab's choice of no LIS is told
+// from a folder that never had one. It starts empty: an earlier build kept no such record.
+QStringList addLisChoices(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("LISChoices")))
+    changed << QStringLiteral("LISChoices");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -455,6 +466,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 11, "the record of a status message's records stored", &addStoredStatusRecords},
     {DatabaseKind::Main, 12, "where the tubes stood after the latest status message", &addStoredTubeModel},
     {DatabaseKind::Main, 13, "when the message the stored tube positions follow came", &addStoredTubeModelTime},
+    {DatabaseKind::Main, 14, "the record of the LIS configurations a lab chose", &addLisChoices},
 };
 
 }  // namespace

@@ -112,8 +112,15 @@ undo_start() {
 }
 trap undo_start EXIT
 # A signal before the run began: said, and what was made taken away (a step under way ends first).
+# Once the host has put the run's worklist in, that and the run's log stay (the next run is numbered
+# after it): said so.
 stopped_early() {
-  echo "$(date '+%F %T')  the run was stopped by $1 before the analyser simulator started; nothing was run" >&2
+  if [ "$began" = 1 ]; then
+    echo "$(date '+%F %T')  the run was stopped by $1 before the analyser simulator started; run $run's worklist" \
+      "stays in the data folder $data and its log in $log, so the next run is numbered after it" | tee -a "$log" >&2
+  else
+    echo "$(date '+%F %T')  the run was stopped by $1 before the analyser simulator started; nothing was run" >&2
+  fi
   exit "$2"
 }
 trap 'stopped_early "Ctrl-C (SIGINT)" 130' INT
@@ -289,6 +296,14 @@ say() {
   [ "$say_out" = 1 ] || printf '%s\n' "$*" >&2 2>/dev/null || true
 }
 trap - INT TERM
+# A signal sent to the host itself, not through this script: the host's own stop line says so.
+if [ -z "$stopped" ]; then
+  case "$(grep -o 'stopped by [^:]*: the message in hand was finished' "$log" 2>/dev/null | tail -n 1 || true)" in
+    *SIGINT*) stopped=INT ;;
+    *SIGTERM*) stopped=TERM ;;
+  esac
+  [ -z "$stopped" ] || say "$(date '+%F %T')  the host was stopped by a signal sent to it, not through this script"
+fi
 case "$stopped" in
   INT) say "$(date '+%F %T')  the run was stopped by Ctrl-C (SIGINT); the host ended with exit code $status" ;;
   TERM) say "$(date '+%F %T')  the run was stopped by SIGTERM; the host ended with exit code $status" ;;

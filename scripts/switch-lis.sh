@@ -9,7 +9,8 @@ usage() {
 usage: scripts/switch-lis.sh on --port N [--baud RATE] [--line PDS] [--send KINDS]
        scripts/switch-lis.sh off
 Switches the LIS line of the main database named by the settings store on or off; the host takes it at
-its next start.
+its next start. Either choice is the lab's (kept in LISChoices): a demonstration run of scripts/run-main.sh
+keeps it.
   on            the LIS manager runs beside the host (IC_LISMode 1, IC_LISActive)
   off           no LIS (IC_LISMode 0)
   --port N      the serial port: N is /dev/ttyS<N-1> (IC_LISComPort, 1 to 99); the settings value
@@ -21,8 +22,9 @@ its next start.
   -h, --help    this text
 The settings store: VARENLUX1000_SETTINGS, else $XDG_CONFIG_HOME/VARENLUX1000/VARENLUX1000.ini (~/.config
 without XDG_CONFIG_HOME); after scripts/run-main.sh, VARENLUX1000_SETTINGS=data/VARENLUX1000.ini.
-Exit codes: 0 done, 1 the settings or the main database cannot be read or written, 2 a command line it
-cannot use.
+Exit codes: 0 done, 1 the settings or the main database cannot be read or written (or the database holds
+not exactly one configuration row, or is of an earlier build the host has not yet brought up to date), 2 a
+command line it cannot use.
 USAGE
   echo "The settings store now: $(programs_settings)"
 }
@@ -61,8 +63,11 @@ if [ "$switch" = on ]; then
   line="${line^^}"
   patients=0 controls=0 adjustments=0 verifiers=0
   if [ "$send" != none ]; then
+    # Kinds separated by single commas, each a word: an empty kind, a line break or any other control
+    # character is refused, not cut off.
+    [[ "$send" =~ ^[a-z]+(,[a-z]+)*$ ]] ||
+      refuse "--send takes patients, controls, adjustments, verifiers or none, separated by commas, not $(printf '%q' "$send")"
     IFS=, read -r -a kinds <<<"$send"
-    [ "${#kinds[@]}" -gt 0 ] || refuse "--send takes patients, controls, adjustments, verifiers or none"
     for kind in "${kinds[@]}"; do
       case "$kind" in
         patients) patients=-1 ;;
@@ -80,18 +85,34 @@ database="$(setting PATH_TO_MAINDB)"
 [ -n "$database" ] || fail "the settings file $settings names no main database (PATHS/PATH_TO_MAINDB); the host sets it when it prepares a data folder"
 [ -f "$database" ] && [ -w "$database" ] || fail "the main database $database (PATHS/PATH_TO_MAINDB of $settings) is not a file that can be written"
 
+# The record of the lab's LIS choices (LISChoices) tells a lab's choice, on or off, from a folder that
+# never had a LIS: a demonstration run switches on its own LIS only in the latter. A database of an
+# earlier build has no such record until the host has brought it up to date.
+record="$(sqlite3 -readonly -cmd ".timeout 10000" "$database" \
+  "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'LISChoices'" 2>&1)" ||
+  fail "the main database $database could not be read: $record"
+[ "$record" = 1 ] || fail "the main database $database was made by an earlier build and has no record of the lab's LIS \
+choices (LISChoices): start the host once on its data folder, which brings it up to date, and run this again; nothing was changed"
+
 # Every value was checked above: only numbers and the three letters of the line go into the statement.
 if [ "$switch" = on ]; then
-  statement="UPDATE VarenluxConfiguration SET IC_LISMode = 1, IC_LISActive = -1, IC_LISComPort = $port, \
-IC_LISBaudRate = $baud, IC_LISConnStr = '$line', IC_LISAutoSendPat = $patients, IC_LISAutoSendCtl = $controls, \
-IC_LISAutoSendAdj = $adjustments, IC_LISAutoSendVer = $verifiers;"
+  mode=1
+  values="IC_LISMode = 1, IC_LISActive = -1, IC_LISComPort = $port, IC_LISBaudRate = $baud, IC_LISConnStr = '$line', \
+IC_LISAutoSendPat = $patients, IC_LISAutoSendCtl = $controls, IC_LISAutoSendAdj = $adjustments, IC_LISAutoSendVer = $verifiers"
   said="the LIS is on: port $port (/dev/ttyS$((port - 1)), unless PATHS/LIS_SERIAL_DEVICE names a device), $baud baud, $line; sent by themselves: ${send//,/, }"
 else
-  statement="UPDATE VarenluxConfiguration SET IC_LISMode = 0;"
+  mode=0
+  values="IC_LISMode = 0"
   said="the LIS is off"
 fi
-# One transaction, waiting up to 10 s for a host that is writing; the row must be there.
-rows="$(sqlite3 -bail -cmd ".timeout 10000" "$database" "BEGIN IMMEDIATE; $statement SELECT changes(); COMMIT;" 2>&1)" ||
-  fail "the main database $database could not be changed: $rows"
-[ "$rows" = 1 ] || fail "the main database $database holds no LIS configuration row (VarenluxConfiguration): $rows"
+# One transaction, waiting up to 10 s for a host that is writing. It changes the configuration row and
+# records the choice only when there is exactly one row, and answers how many there are: with none or
+# several, nothing is changed.
+one="(SELECT COUNT(*) FROM VarenluxConfiguration) = 1"
+rows="$(sqlite3 -bail -cmd ".timeout 10000" "$database" "BEGIN IMMEDIATE; SELECT COUNT(*) FROM VarenluxConfiguration; \
+UPDATE VarenluxConfiguration SET $values WHERE $one; \
+INSERT INTO LISChoices (LISChoice_Mode, LISChoice_MadeUTC) SELECT $mode, strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE $one; \
+COMMIT;" 2>&1)" || fail "the main database $database could not be changed: $rows"
+[ "$rows" = 1 ] || fail "the main database $database holds $rows LIS configuration rows (VarenluxConfiguration), where it \
+needs exactly one; nothing was changed"
 echo "$said (main database $database); the host takes it at its next start"

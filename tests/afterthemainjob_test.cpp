@@ -152,6 +152,14 @@ LisConfiguration lisConfiguration(const QString& database) {
   return {v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4], v[5].toInt(), v[6].toInt(), v[7].toInt(), v[8].toInt()};
 }
 
+// The first value a statement on the database answers, as text.
+QString valueOf(const QString& database, const char* sql) {
+  QProcess sqlite;
+  sqlite.start(QStringLiteral("sqlite3"), {database, QString::fromLatin1(sql)});
+  sqlite.waitForFinished(60000);
+  return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
+}
+
 }  // namespace
 
 // A lab switches its LIS on and off with one command on the data folder's settings; a value it cannot use
@@ -181,6 +189,10 @@ TEST(AfterTheMainJob, TheLisIsSwitchedOnAndOffByOneCommandAndAWrongValueChangesN
       {"a baud rate", {"on", "--port", "1", "--baud", "9601"}, "--baud takes"},
       {"a line", {"on", "--port", "1", "--line", "N91"}, "--line takes"},
       {"a kind", {"on", "--port", "1", "--send", "patients,everything"}, "not 'everything'"},
+      {"kinds on two lines", {"on", "--port", "1", "--send", "patients\ncontrols"}, "--send takes"},
+      {"a control character", {"on", "--port", "1", "--send", "patients\x1b,controls"}, "--send takes"},
+      {"an empty kind", {"on", "--port", "1", "--send", "patients,"}, "--send takes"},
+      {"an empty kind first", {"on", "--port", "1", "--send", ",patients"}, "--send takes"},
       {"an option of on with off", {"off", "--port", "1"}, "--port belongs to 'on'"},
       {"an unknown word", {"onn"}, "unknown argument 'onn'"},
   };
@@ -204,10 +216,55 @@ TEST(AfterTheMainJob, TheLisIsSwitchedOnAndOffByOneCommandAndAWrongValueChangesN
   const Ran off = switchLis({"off"});
   EXPECT_EQ(off.exitCode, 0) << off.output.toStdString();
   EXPECT_EQ(lisConfiguration(database).mode, 0);
+  // Each choice is on the record of the lab's choices, which tells the lab's off from no LIS yet.
+  EXPECT_EQ(valueOf(database, "SELECT group_concat(LISChoice_Mode, ' ') FROM LISChoices"), QStringLiteral("1 1 0"));
+
+  // Two configuration rows: refused, and neither row changed nor the choice recorded.
+  ASSERT_EQ(valueOf(database, "INSERT INTO VarenluxConfiguration (IC_CompName) VALUES ('second'); SELECT changes()"),
+            QStringLiteral("1"));
+  const Ran twoRows = switchLis({"on", "--port", "2"});
+  EXPECT_EQ(twoRows.exitCode, 1) << twoRows.output.toStdString();
+  EXPECT_TRUE(twoRows.output.contains(QStringLiteral("holds 2 LIS configuration rows"))) << twoRows.output.toStdString();
+  EXPECT_EQ(valueOf(database, "SELECT COUNT(*) FROM VarenluxConfiguration WHERE IC_LISMode <> 0 OR IC_LISComPort = 2"),
+            QStringLiteral("0"));
+  EXPECT_EQ(valueOf(database, "SELECT COUNT(*) FROM LISChoices"), QStringLiteral("3"));
+
+  // A database of the build before the record of choices, not yet brought up to date by a start of the
+  // host: refused, saying so, and nothing changed.
+  ASSERT_EQ(valueOf(database, "DELETE FROM VarenluxConfiguration WHERE IC_CompName = 'second'; DROP TABLE LISChoices; "
+                              "PRAGMA user_version = 13; SELECT COUNT(*) FROM VarenluxConfiguration"),
+            QStringLiteral("1"));
+  const Ran earlier = switchLis({"on", "--port", "2"});
+  EXPECT_EQ(earlier.exitCode, 1) << earlier.output.toStdString();
+  EXPECT_TRUE(earlier.output.contains(QStringLiteral("start the host once on its data folder"))) << earlier.output.toStdString();
+  EXPECT_EQ(lisConfiguration(database).mode, 0);
 
   // Settings that name no main database: said with the file, nothing done.
   environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), dir.filePath(QStringLiteral("none.ini")));
   const Ran unread = switchLis({"off"});
   EXPECT_EQ(unread.exitCode, 1) << unread.output.toStdString();
   EXPECT_TRUE(unread.output.contains(dir.filePath(QStringLiteral("none.ini")))) << unread.output.toStdString();
+}
+
+// Asked for its usage, the test script writes it on standard output and ends 0; a wrong argument is said,
+// with the usage, on standard error (exit code 2). Neither installs or builds anything.
+TEST(AfterTheMainJob, TheTestScriptsUsageGoesToStandardOutputWhenAskedFor) {
+  const struct {
+    const char* argument;
+    int exitCode;
+    bool onOutput;
+  } cases[] = {{"--help", 0, true}, {"-h", 0, true}, {"--hepl", 2, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    QProcess script;
+    script.setProcessEnvironment(handEnvironment());
+    script.start(QStringLiteral("bash"), {QStringLiteral(VL_SCRIPTS_FOLDER "/run-tests.sh"), QLatin1String(c.argument)});
+    ASSERT_TRUE(script.waitForFinished(60000));
+    EXPECT_EQ(script.exitCode(), c.exitCode);
+    const QString output = QString::fromLocal8Bit(script.readAllStandardOutput());
+    const QString errors = QString::fromLocal8Bit(script.readAllStandardError());
+    EXPECT_TRUE((c.onOutput ? output : errors).contains(QStringLiteral("usage: scripts/run-tests.sh")))
+        << output.toStdString() << errors.toStdString();
+    EXPECT_EQ((c.onOutput ? errors : output), QString());
+  }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -66,6 +67,25 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
 }
 
 }  // namespace
+
+// A device that cannot be opened: vl-ipwatch ends with the exit code the README gives for it, its reason on
+// standard error (the error events the line published stay on standard output with the rest).
+TEST(ProgramUsage, TheLineWatcherSaysWhyAPortCannotBeOpenedOnStandardErrorWithTheReadmesExitCode) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString device = scratch.filePath(QStringLiteral("no such device"));
+  QProcess process;
+  process.start(QStringLiteral(VL_IPWATCH_PROGRAM), {device, QStringLiteral("--seconds"), QStringLiteral("1")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 2);
+  const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_TRUE(errors.contains(QStringLiteral("vl-ipwatch: Cannot open the port")) && errors.contains(device))
+      << errors.toStdString();
+  QFile readme(QStringLiteral(VL_README));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromUtf8(readme.readAll()).contains(QStringLiteral("2 when the port cannot be opened or used")));
+}
 
 namespace {
 

@@ -16,14 +16,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <utility>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -973,5 +977,298 @@ TEST(RunMainScript, TheSummaryReadsARangeOfAnIndexNotEveryRow) {
     for (const QString& step : steps)
       EXPECT_FALSE(step.startsWith(QLatin1String("SCAN Samples")) || step.startsWith(QLatin1String("SCAN Results")))
           << steps.join("; ").toStdString();
+  }
+}
+
+namespace {
+
+// The LIS configuration of the folder's main database as one line: mode, active, port, the four kinds
+// sent by themselves.
+QString lisRowOf(const QString& folder) {
+  const auto row = platform::db::Connection::open(folder + QStringLiteral("/VARENLUX1000.db"));
+  return row
+      ->scalar(QStringLiteral("SELECT IC_LISMode || ' ' || IC_LISActive || ' ' || IC_LISComPort || ' ' || IC_LISAutoSendPat || "
+                              "IC_LISAutoSendCtl || IC_LISAutoSendAdj || IC_LISAutoSendVer FROM VarenluxConfiguration"))
+      .toString();
+}
+
+Finished switchLis(const QString& folder, const QStringList& arguments) {
+  return run(QStringLiteral("bash"), QStringList{QStringLiteral(VL_SCRIPTS_FOLDER "/switch-lis.sh")} + arguments,
+             withSettingsOf(folder));
+}
+
+}  // namespace
+
+// The lab's LIS switched on and then off between demonstration runs: each run keeps the lab's choice, and
+// only a folder that never had a LIS configured gets the demonstration's own.
+TEST(RunMainScript, TheLabsLisChoiceOnOrOffIsKeptByTheDemonstrationRuns) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_EQ(run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder}).exitCode, 0);
+  const struct {
+    const char* name;
+    QStringList switched;
+    const char* row;
+  } steps[] = {
+      {"on for patients", {"on", "--port", "3", "--send", "patients"}, "1 -1 3 -1000"},
+      {"off", {"off"}, "0 -1 3 -1000"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const Finished switched = switchLis(folder, step.switched);
+    ASSERT_EQ(switched.exitCode, 0) << switched.errors.toStdString();
+    ASSERT_EQ(lisRowOf(folder), QLatin1String(step.row));
+    const Finished job = runMainJob(folder);
+    EXPECT_TRUE(job.output.contains("LIS configuration of the lab kept")) << job.output.toStdString();
+    EXPECT_FALSE(job.output.contains("LIS turned on for the demonstration")) << job.output.toStdString();
+    EXPECT_EQ(lisRowOf(folder), QLatin1String(step.row));
+  }
+}
+
+namespace {
+
+const char* const kDatabases[] = {"VARENLUX1000", "VARENLUX1000Errors", "VARENLUX1000Languages"};
+
+// A copy of the folder's database `name` in its backup folder under the name a backup run gives it at
+// `moment`, marked with that moment (table RestoreMark); in write-ahead-log mode as an earlier build
+// made its copies, else in rollback-journal mode.
+bool makeCopy(const QString& folder, const char* name, const QString& moment, bool writeAheadLog) {
+  const QString copy = QStringLiteral("%1/backups/%2%3.bak").arg(folder, QLatin1String(name), moment);
+  if (!QDir().mkpath(folder + QStringLiteral("/backups")) ||
+      !QFile::copy(QStringLiteral("%1/%2.db").arg(folder, QLatin1String(name)), copy))
+    return false;
+  return run(QStringLiteral("sqlite3"),
+             {copy, QStringLiteral("PRAGMA journal_mode=%1; CREATE TABLE IF NOT EXISTS RestoreMark (Moment TEXT); DELETE FROM "
+                                   "RestoreMark; INSERT INTO RestoreMark VALUES ('%2');")
+                        .arg(writeAheadLog ? QStringLiteral("WAL") : QStringLiteral("DELETE"), moment)})
+             .exitCode == 0;
+}
+
+// The marks of the folder's three databases (empty for one without a mark, "-" for one not there).
+QStringList marksOf(const QString& folder) {
+  QStringList marks;
+  for (const char* name : kDatabases) {
+    const QString path = QStringLiteral("%1/%2.db").arg(folder, QLatin1String(name));
+    if (!QFileInfo::exists(path)) {
+      marks << QStringLiteral("-");
+      continue;
+    }
+    const Finished read = run(QStringLiteral("sqlite3"), {QStringLiteral("file:%1?immutable=1").arg(path),
+                                                          QStringLiteral("SELECT Moment FROM RestoreMark")});
+    marks << (read.exitCode == 0 ? read.output.trimmed() : QString());
+  }
+  return marks;
+}
+
+Finished restoreWith(const QStringList& arguments, const QProcessEnvironment& environment) {
+  return run(QStringLiteral("bash"), QStringList{QStringLiteral(VL_SCRIPTS_FOLDER "/restore-backup.sh")} + arguments,
+             environment);
+}
+
+// Two backup runs of a prepared folder: one of an earlier build, its main database copied a second
+// before the others and in write-ahead-log mode, and one 27 minutes later.
+bool twoBackupRuns(const QString& folder) {
+  if (preparedStore(folder).second.isEmpty()) return false;
+  for (const char* name : kDatabases) {
+    const bool main = QLatin1String(name) == QLatin1String(kDatabases[0]);
+    if (!makeCopy(folder, name, main ? QStringLiteral("20261214212357") : QStringLiteral("20261214212358"), true) ||
+        !makeCopy(folder, name, QStringLiteral("20261214215042"), false))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A restore puts back the copies of one backup run: the newest, or the one the moment names (found by
+// any of its copies' moments or their day), never a set from two runs; a run whose copies cannot be
+// told is refused, naming the moments, and nothing is changed. Copies are read without side files.
+TEST(RestoreBackupScript, PutsBackTheCopiesOfOneBackupRunOrRefusesNamingTheMoments) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_TRUE(twoBackupRuns(folder));
+  // The runs as --list shows them: each main database copy with the copies made with it.
+  const Finished listed = restoreWith({"--list"}, withSettingsOf(folder));
+  EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
+  for (const char* run : {"  20261214212357: VARENLUX1000Errors 20261214212358; VARENLUX1000Languages 20261214212358;\n",
+                          "  20261214215042: VARENLUX1000Errors 20261214215042; VARENLUX1000Languages 20261214215042;\n"})
+    EXPECT_TRUE(listed.output.contains(QLatin1String(run))) << listed.output.toStdString();
+  const QStringList first{"20261214212357", "20261214212358", "20261214212358"};
+  const QStringList second{"20261214215042", "20261214215042", "20261214215042"};
+  const struct {
+    const char* name;
+    QStringList arguments;
+    QStringList marks;
+  } cases[] = {
+      {"the newest run", {}, second},
+      {"the moment of the first run's later copies", {"--from", "20261214212358"}, first},
+      {"the first run's day", {"--from", "20261214"}, first},
+      {"a moment between the runs", {"--from", "202612142130"}, second},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Finished restored = restoreWith(c.arguments, withSettingsOf(folder));
+    EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+    EXPECT_EQ(marksOf(folder), c.marks);
+    const QStringList sides = QDir(folder + "/backups").entryList({QStringLiteral("*-*")}, QDir::Files);
+    EXPECT_TRUE(sides.isEmpty()) << sides.join(' ').toStdString();
+  }
+
+  // A second copy of the errors database in the newest run: which one was made with its main
+  // database's copy cannot be told.
+  ASSERT_TRUE(makeCopy(folder, "VARENLUX1000Errors", QStringLiteral("20261214215043"), false));
+  const QStringList before = marksOf(folder);
+  const Finished refused = restoreWith({}, withSettingsOf(folder));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_TRUE(refused.errors.contains("the backup run of 20261214215042 (the copy of VARENLUX1000) has 2 copies of "
+                                      "VARENLUX1000Errors (20261214215042 20261214215043)"))
+      << refused.errors.toStdString();
+  EXPECT_EQ(marksOf(folder), before);
+}
+
+// Whatever ends a restore before every database is in place puts back what was there, and leaves no
+// database that was not there before; a backup run working in the backup folder makes it refuse.
+TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
+  const struct {
+    const char* name;
+    bool hangUp;            // a hang-up while the errors database is copied
+    bool mainMissing;       // the main database not there before the restore
+    bool copyFails;         // the errors database's copy cannot be made
+    bool backupRunWorking;  // a backup run holds the backup folder
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"a hang-up", true, false, false, false, 129, "stopped by a hang-up (SIGHUP"},
+      {"a hang-up where the main database was missing", true, true, false, false, 129, "stopped by a hang-up (SIGHUP"},
+      {"a later copy failing where the main database was missing", false, true, true, false, 1,
+       "VARENLUX1000Errors.db could not be restored"},
+      {"a backup run at work", false, false, false, true, 8, "a backup run is working in the backup folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    ASSERT_TRUE(twoBackupRuns(folder));
+    if (c.mainMissing) {
+      ASSERT_TRUE(QFile::remove(folder + "/VARENLUX1000.db"));
+    }
+    if (c.copyFails) {
+      ASSERT_TRUE(QDir().mkpath(folder + "/VARENLUX1000Errors.db.restoring"));
+    }
+    QProcessEnvironment environment = withSettingsOf(folder);
+    if (c.hangUp) {
+      // The script's `sync` of the errors database's copy: the hang-up reaches the script then.
+      const QString bin = dir.filePath("bin");
+      ASSERT_TRUE(QDir().mkpath(bin));
+      QFile sync(bin + "/sync");
+      ASSERT_TRUE(sync.open(QIODevice::WriteOnly));
+      ASSERT_GT(sync.write("#!/bin/sh\ncase \"$1\" in *Errors.db.restoring) kill -HUP \"$PPID\" ;; esac\n"), 0);
+      sync.close();
+      ASSERT_TRUE(sync.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+      environment.insert(QStringLiteral("PATH"), bin + ":" + environment.value(QStringLiteral("PATH")));
+    }
+    const int backupFolder = ::open(QFile::encodeName(folder + "/backups").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(backupFolder, 0);
+    if (c.backupRunWorking) {
+      ASSERT_EQ(::flock(backupFolder, LOCK_EX | LOCK_NB), 0);
+    }
+    const QStringList before = marksOf(folder);
+    const Finished ended = restoreWith({}, environment);
+    ::close(backupFolder);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(QLatin1String(c.said))) << ended.errors.toStdString();
+    EXPECT_EQ(marksOf(folder), before);
+    if (c.copyFails) {
+      ASSERT_TRUE(QDir().rmdir(folder + "/VARENLUX1000Errors.db.restoring"));
+    }
+    const QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(left.join(' '), QLatin1String(c.mainMissing ? "VARENLUX1000.ini VARENLUX1000.lock VARENLUX1000Errors.db "
+                                                            "VARENLUX1000Languages.db"
+                                                          : "VARENLUX1000.db VARENLUX1000.ini VARENLUX1000.lock "
+                                                            "VARENLUX1000Errors.db VARENLUX1000Languages.db"));
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs).isEmpty());
+  }
+}
+
+// SIGTERM once the host has put the run's worklist in, before the simulators start: the job says that the
+// worklist and the run's log stay (so the next run is numbered after it), in its output and in that log.
+TEST(RunMainScript, AStopAfterTheWorklistWasInSaysWhatItKept) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  // The script's first read of the main database after the worklist is in waits for the test.
+  const QString bin = dir.filePath("bin");
+  const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+  ASSERT_FALSE(sqlite.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(bin));
+  QFile fake(bin + "/sqlite3");
+  ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+  const QByteArray text = QStringLiteral("#!/bin/sh\ncase \"$*\" in *'MAX(Res_ID)'*)\n"
+                                         "  : >\"$0.reached\"; until [ -e \"$0.go\" ]; do sleep 0.05; done ;;\nesac\n"
+                                         "exec '%1' \"$@\"\n")
+                              .arg(sqlite)
+                              .toUtf8();
+  ASSERT_EQ(fake.write(text), text.size());
+  fake.close();
+  ASSERT_TRUE(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  QProcessEnvironment environment = mainJobEnvironment(folder);
+  environment.insert(QStringLiteral("PATH"), bin + ":" + environment.value(QStringLiteral("PATH")));
+  QProcess job;
+  start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
+  ASSERT_TRUE(job.waitForStarted(kPatienceMs));
+  for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !QFileInfo::exists(bin + "/sqlite3.reached");
+       waited += 50)
+    job.waitForFinished(50);
+  ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
+  ASSERT_EQ(::kill(static_cast<pid_t>(job.processId()), SIGTERM), 0);
+  ASSERT_TRUE(QFile(bin + "/sqlite3.go").open(QIODevice::WriteOnly));
+  const Finished ended = finish(job);
+  EXPECT_EQ(ended.exitCode, 143) << ended.errors.toStdString();
+  const QString said = QStringLiteral("the run was stopped by SIGTERM before the analyser simulator started; run 1's worklist "
+                                      "stays in the data folder %1 and its log in %1/runs/run-1-host.log")
+                           .arg(folder);
+  EXPECT_TRUE(ended.errors.contains(said)) << ended.errors.toStdString();
+  EXPECT_FALSE(ended.errors.contains("nothing was run")) << ended.errors.toStdString();
+  EXPECT_TRUE(fileText(folder + "/runs/run-1-host.log").contains(said));
+  EXPECT_EQ(scalarOf(folder + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples"), 6);
+}
+
+// A signal sent to the host of a main job, not to the job: a SIGINT the job was started with ignored (a
+// background job of a script, cron, nohup) stays ignored and the run goes on to its end; a SIGTERM stops
+// the host, and the job learns of it from the host and says so.
+TEST(RunMainScript, ASignalToTheHostItselfIsIgnoredAsTheJobWasOrReportedAsAStop) {
+  const struct {
+    const char* name;
+    int signal;
+    int exitCode;
+    const char* said;  // nullptr: the run went on to its end
+  } cases[] = {
+      {"SIGINT ignored by the job", SIGINT, 0, nullptr},
+      {"SIGTERM", SIGTERM, 143, "the host was stopped by a signal sent to it, not through this script"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    QProcess job;
+    job.setProcessEnvironment(mainJobEnvironment(folder));
+    job.start(QStringLiteral("setsid"), {QStringLiteral("bash"), QStringLiteral("-c"),
+                                         QStringLiteral("trap '' INT; exec bash \"$0\""), QStringLiteral(VL_RUN_MAIN_SCRIPT)});
+    ASSERT_TRUE(job.waitForStarted(kPatienceMs));
+    const QString log = folder + QStringLiteral("/runs/run-1-host.log");
+    const QRegularExpression midRun(QStringLiteral("cycle 4 of \\d+:"));
+    for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !fileText(log).contains(midRun); waited += 50)
+      job.waitForFinished(50);
+    ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
+    const Finished host = run(QStringLiteral("pgrep"), {"-P", QString::number(job.processId()), "-x", "varenlux-host"});
+    ASSERT_EQ(host.exitCode, 0) << "no host found";
+    ASSERT_EQ(::kill(static_cast<pid_t>(host.output.trimmed().toInt()), c.signal), 0);
+    const Finished ended = finish(job);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
+    if (c.said) {
+      EXPECT_TRUE(ended.output.contains(QLatin1String(c.said))) << ended.output.toStdString();
+    } else {
+      EXPECT_FALSE(fileText(log).contains("stopped by")) << fileText(log).toStdString();
+      EXPECT_EQ(scalarOf(folder + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20"), 0);
+    }
   }
 }

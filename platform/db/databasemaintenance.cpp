@@ -111,6 +111,24 @@ void renameOnto(const QString& from, const QString& to) {
   DatabaseMaintenance::syncPath(QFileInfo(to).absolutePath());
 }
 
+// Puts the copy at `path` (a whole database in its file alone, of this process only) into
+// rollback-journal mode: the header's write and read versions (bytes 18 and 19) go from 2, write-ahead
+// logging, to 1, as the engine sets them when it leaves that mode after a checkpoint. The file then
+// stands by itself: it is read with no -wal or -shm beside it, and a reader leaves none there. Done on
+// the bytes, so that it needs no side file (and no free inode) of its own.
+void toRollbackJournal(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) throw FileCopy::fileError(QStringLiteral("cannot open"), path);
+  constexpr qint64 kVersionsAt = 18;
+  QByteArray versions;
+  if (file.seek(kVersionsAt)) versions = file.read(2);
+  if (versions == QByteArray("\x01\x01", 2)) return;
+  if (versions != QByteArray("\x02\x02", 2))
+    throw DbError::fromEngineMessage(SQLITE_CORRUPT, QStringLiteral("the copy %1 has no database header").arg(path));
+  if (!file.seek(kVersionsAt) || file.write("\x01\x01", 2) != 2 || !file.flush())
+    throw FileCopy::fileError(QStringLiteral("cannot write"), path);
+}
+
 }  // namespace
 
 bool DatabaseMaintenance::syncPath(const QString& path) {
@@ -163,7 +181,8 @@ DatabaseMaintenance::CopyRoad DatabaseMaintenance::copyDatabase(const QString& s
       copyPages(to, from, progress, kPagesPerStep);
     }
     from.exec("COMMIT");
-    if (road == CopyRoad::PageByPage && !syncPath(part)) throw FileCopy::fileError(QStringLiteral("cannot sync"), part);
+    toRollbackJournal(part);
+    if (!syncPath(part)) throw FileCopy::fileError(QStringLiteral("cannot sync"), part);
     renameOnto(part, destination);
     return road;
   } catch (...) {

@@ -22,8 +22,9 @@ class DatabaseMaintenance {
   // connections go on writing. When the engine proves that the snapshot reads nothing from the log,
   // the file is copied whole by the kernel; otherwise page by page through the engine. The copy is
   // written beside the destination, synced to disk and then renamed onto it, so `destination` is
-  // either the complete copy or untouched. Failures raise the engine's error (or the file system's,
-  // as an engine error with the path in the description).
+  // either the complete copy or untouched. The copy is in rollback-journal mode: it needs no -wal or
+  // -shm file beside it, and a reader leaves none there. Failures raise the engine's error (or the file
+  // system's, as an engine error with the path in the description).
   static CopyRoad copyDatabase(const QString& source, const QString& destination, const Progress& progress = {});
 
   enum class CompactOutcome { Compacted, InUse, LittleToReclaim };

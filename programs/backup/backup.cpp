@@ -227,13 +227,15 @@ void Backup::BackupFiles(const QList<Source>& files) {
     // second is itself whole, and stays).
     QStringList madeNow;
     for (const Source& file : files) removeLeftovers(BackupCopies::baseName(file.path));
+    // Every copy of the run is named by the run's moment: a restore tells the copies made together by it.
+    const double runMoment = platform::Clock::now();
     for (const Source& file : files) {
       // A run asked to stop does not begin another copy, and leaves no set that is not whole.
       if (stopAsked()) {
         const QStringList notRemoved = removeCopies(madeNow);
         throw runStopped(runCopiesText(int(madeNow.size()), notRemoved));
       }
-      const QString destination = copies.copyPath(BackupCopies::baseName(file.path), platform::Clock::now());
+      const QString destination = copies.copyPath(BackupCopies::baseName(file.path), runMoment);
       const bool newName = !QFileInfo::exists(destination);
       try {
         copyFile(file, destination);

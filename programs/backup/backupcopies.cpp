@@ -45,14 +45,22 @@ QStringList BackupCopies::copiesOf(const QString& baseName) const {
 
 QStringList BackupCopies::keepNewest(const QString& baseName, int keep) const {
   QStringList copies = copiesOf(baseName);
+  const auto remove = [this](const QString& name) {
+    if (!QFile::remove(QDir(m_folder).filePath(name)))
+      throw platform::Error(FileError::PathFileAccess, QString(),
+                            QStringLiteral("Path/File access error: cannot delete %1").arg(QDir(m_folder).filePath(name)));
+  };
   QStringList deleted;
   while (copies.size() > keep) {
     const QString oldest = copies.takeFirst();
-    if (!QFile::remove(QDir(m_folder).filePath(oldest)))
-      throw platform::Error(FileError::PathFileAccess, QString(),
-                            QStringLiteral("Path/File access error: cannot delete %1").arg(QDir(m_folder).filePath(oldest)));
+    remove(oldest);
     deleted << oldest;
   }
+  // The side files of a copy that is gone (a reader of an earlier build's copy may have left them):
+  // they belong to nothing any more.
+  for (const QString& ending : {QStringLiteral(".bak-wal"), QStringLiteral(".bak-shm"), QStringLiteral(".bak-journal")})
+    for (const QString& side : namesMatching(m_folder, baseName, ending))
+      if (!QFileInfo::exists(QDir(m_folder).filePath(side.left(side.lastIndexOf(QLatin1Char('-')))))) remove(side);
   return deleted;
 }
 

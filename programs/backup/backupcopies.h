@@ -24,8 +24,9 @@ class BackupCopies {
   // The partial copies of that base name (a copy's name and ".part"): a copy is written under that name
   // and renamed when whole, so one that is there was left by a run that ended mid-copy.
   QStringList partialCopiesOf(const QString& baseName) const;
-  // Deletes the oldest copies of that base name until `keep` remain; answers the deleted names.
-  // A copy that cannot be deleted raises (path/file access error); those deleted before it stay so.
+  // Deletes the oldest copies of that base name until `keep` remain; answers the deleted names. The
+  // -wal, -shm and -journal files of a copy that is not there (deleted now or earlier) go with it.
+  // A file that cannot be deleted raises (path/file access error); those deleted before it stay so.
   QStringList keepNewest(const QString& baseName, int keep) const;
 
  private:

@@ -27,7 +27,7 @@ TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
   SchemaTestDatabase db;
   const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AdjustorSamples", "Adjustors", "ControlLevelResults",
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
-                            "LabelConfigurations", "Levels", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
+                            "LabelConfigurations", "Levels", "LISChoices", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
                             "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results",
                             "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples",
                             "StoredStatusRecords", "StoredTubeModel", "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",

@@ -97,7 +97,13 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 // Turns the file back into what the build before the stored tube positions made (schema version 11).
 // Turns the file back into what the build before the stored positions' message time made (schema
 // version 12).
+void asMadeBeforeLisChoices(Connection& connection) {
+  connection.executeScript("DROP TABLE LISChoices; PRAGMA user_version = 13");
+  connection.clearSchemaCache();
+}
+
 void asMadeBeforeStoredTubeModelTime(Connection& connection) {
+  asMadeBeforeLisChoices(connection);
   connection.executeScript("ALTER TABLE StoredTubeModel DROP COLUMN STM_MessageTime; PRAGMA user_version = 12");
   connection.clearSchemaCache();
 }
@@ -981,17 +987,37 @@ TEST_F(SchemaUpgradeTest, AVersionTwelveFileKeepsItsStoredPositionsWithoutTheirM
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeStoredTubeModelTime(main);
   main.executeScript("INSERT INTO StoredTubeModel (STM_ID, STM_Message, STM_Model) VALUES (1, 'CD28', '{}')");
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{QStringLiteral("upgraded the main database %1 to schema version 13: when the message the stored "
-                                       "tube positions follow came (StoredTubeModel.STM_MessageTime)")
-                            .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 13);
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 12);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 13: when the message the stored "
+                                         "tube positions follow came (StoredTubeModel.STM_MessageTime)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "StoredTubeModel"),
             (QStringList{"STM_ID", "STM_Message", "STM_Model", "STM_MessageTime"}));
   // The positions stay; their message's time is not known, so nothing is judged from it.
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT STM_Message FROM StoredTubeModel").toString(), QStringLiteral("CD28"));
   EXPECT_TRUE(SchemaTestDatabase::scalar(main, "SELECT STM_MessageTime FROM StoredTubeModel").isNull());
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, AVersionThirteenFileGetsAnEmptyRecordOfTheLisConfigurationsALabChose) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeLisChoices(main);
+  main.executeScript("UPDATE VarenluxConfiguration SET IC_LISMode = 1");
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{QStringLiteral("upgraded the main database %1 to schema version 14: the record of the LIS "
+                                       "configurations a lab chose (LISChoices)")
+                            .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 14);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "LISChoices"),
+            (QStringList{"LISChoice_ID", "LISChoice_Mode", "LISChoice_MadeUTC"}));
+  // It starts empty, and the configuration row stays as it was.
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM LISChoices").toInt(), 0);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT IC_LISMode FROM VarenluxConfiguration").toInt(), 1);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // vl-ipwatch DEVICE: runs the instrument proxy on a serial device (a real analyser, or the
 // simulator's pseudo-terminal) and prints each published record and error event, one line each, with
-// its time. Ends with a non-zero exit code, saying why, when the line hangs up.
+// its time. Ends with a non-zero exit code, saying why on standard error, when the port cannot be used,
+// the analyser does not answer, a download fails or the line hangs up.
 #include "platform/core/fileaccess.h"
 #include "tools/ipwatch/watchsession.h"
 
@@ -58,6 +59,6 @@ int main(int argc, char* argv[]) {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
     std::printf("%s %s\n", stamp.toLocal8Bit().constData(), line.toLocal8Bit().constData());
     std::fflush(stdout);
-  });
+  }, [](const QString& reason) { std::fprintf(stderr, "vl-ipwatch: %s\n", reason.toLocal8Bit().constData()); });
   return session.run([&] { return g_stop != 0 || (seconds > 0 && std::chrono::steady_clock::now() >= deadline); });
 }

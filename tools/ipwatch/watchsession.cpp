@@ -14,8 +14,9 @@ namespace {
 constexpr int kSliceMs = 100;
 }
 
-WatchSession::WatchSession(WatchOptions options, std::function<void(const QString&)> print)
-    : m_options(std::move(options)), m_print(std::move(print)) {}
+WatchSession::WatchSession(WatchOptions options, std::function<void(const QString&)> print,
+                           std::function<void(const QString&)> complain)
+    : m_options(std::move(options)), m_print(std::move(print)), m_complain(complain ? std::move(complain) : m_print) {}
 
 WatchSession::~WatchSession() {
   if (m_manager) m_manager->DestroyGlobals();
@@ -23,14 +24,14 @@ WatchSession::~WatchSession() {
 
 bool WatchSession::lineLost(const platform::serial::CommWrapper& wrapper) {
   if (wrapper.isOpen()) return false;
-  m_print(QStringLiteral("The line was hung up: %1").arg(wrapper.lastError()));
+  m_complain(QStringLiteral("The line was hung up: %1").arg(wrapper.lastError()));
   return true;
 }
 
 int WatchSession::run(const std::function<bool()>& stop) {
   using platform::serial::CommWrapper;
   if (!m_options.lotMessage.isEmpty() && !instrument::MessageHandler::isWellFormedLotMessage(m_options.lotMessage)) {
-    m_print(QStringLiteral("The lot message must be 48 upper-case hex digits (%1 given): \"%2\"")
+    m_complain(QStringLiteral("The lot message must be 48 upper-case hex digits (%1 given): \"%2\"")
                 .arg(m_options.lotMessage.size())
                 .arg(RecordPrinter::escaped(m_options.lotMessage)));
     return kBadOption;
@@ -47,11 +48,11 @@ int WatchSession::run(const std::function<bool()>& stop) {
   try {
     wrapper->PortSettings().setSettingsText(m_options.settingsText);
   } catch (const platform::Error& e) {
-    m_print(QStringLiteral("Cannot use the settings: %1").arg(e.description()));
+    m_complain(QStringLiteral("Cannot use the settings: %1").arg(e.description()));
     return kPortFailed;
   }
   if (!wrapper->OpenPort()) {
-    m_print(QStringLiteral("Cannot open the port: %1").arg(wrapper->lastError()));
+    m_complain(QStringLiteral("Cannot open the port: %1").arg(wrapper->lastError()));
     return kPortFailed;
   }
 
@@ -64,7 +65,7 @@ int WatchSession::run(const std::function<bool()>& stop) {
   m_print(QStringLiteral("Testing the link on %1").arg(m_options.devicePath));
   if (!m_manager->InitIPComm()) {
     if (lineLost(*wrapper)) return kLineLost;
-    m_print(QStringLiteral("The analyser did not answer the link test"));
+    m_complain(QStringLiteral("The analyser did not answer the link test"));
     return kNoLink;
   }
   m_print(QStringLiteral("Link test passed"));
@@ -73,7 +74,7 @@ int WatchSession::run(const std::function<bool()>& stop) {
     m_print(QStringLiteral("Downloading %1").arg(file));
     if (!m_command->DownloadFile(file)) {
       if (lineLost(*wrapper)) return kLineLost;
-      m_print(QStringLiteral("Download of %1 failed").arg(file));
+      m_complain(QStringLiteral("Download of %1 failed").arg(file));
       return kDownloadFailed;
     }
     m_print(QStringLiteral("Downloaded %1").arg(file));
@@ -82,7 +83,7 @@ int WatchSession::run(const std::function<bool()>& stop) {
     m_command->SetIPMode(instrument::RUN);
   } catch (const platform::Error& e) {
     if (lineLost(*wrapper)) return kLineLost;
-    m_print(QStringLiteral("Run mode failed: %1").arg(e.description()));
+    m_complain(QStringLiteral("Run mode failed: %1").arg(e.description()));
     return kPortFailed;
   }
   m_print(QStringLiteral("Run mode: watching the line"));

@@ -35,7 +35,10 @@ class WatchSession : public platform::ISubscriber {
   static constexpr int kLineLost = 5;
   static constexpr int kBadOption = 6;
 
-  WatchSession(WatchOptions options, std::function<void(const QString&)> print);
+  // `print` takes the lines of what the line carries; `complain` the reason run() ends with a failure
+  // code (to `print` as well when not given).
+  WatchSession(WatchOptions options, std::function<void(const QString&)> print,
+               std::function<void(const QString&)> complain = {});
   ~WatchSession() override;
 
   // Until `stop` answers true (checked between events) or the line is lost.
@@ -46,6 +49,7 @@ class WatchSession : public platform::ISubscriber {
  private:
   WatchOptions m_options;
   std::function<void(const QString&)> m_print;
+  std::function<void(const QString&)> m_complain;
   std::shared_ptr<instrument::IIPManager> m_manager;
   // True (and said) when the line went away.
   bool lineLost(const platform::serial::CommWrapper& wrapper);

@@ -194,11 +194,41 @@ TEST_F(BackupRuns, ACopyHoldsTheWholePairsOfItsMomentByEitherRoad) {
     olderReader.reset();
     EXPECT_EQ(road, c.road);
     EXPECT_TRUE(written);
+    // A file that stands alone: rollback-journal mode (the header's write and read versions 1, where
+    // write-ahead logging has 2), and nothing beside it.
+    QFile header(copyPath);
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    EXPECT_EQ(header.read(20).mid(18), QByteArray("\x01\x01", 2));
+    for (const char* side : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(QFile::exists(copyPath + QLatin1String(side))) << side;
     const auto copy = platform::db::Connection::open(copyPath);
     EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(rowsIn(*copy), atStart) << "the copy holds another moment than its start";
     EXPECT_EQ(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM Pairs WHERE Half = 1")).toInt() * 2, atStart);
     EXPECT_EQ(rowsIn(*writer), atStart + 20);
+  }
+}
+
+namespace {
+// A clock that moves on a second with every copy a run makes.
+class ClockPerCopy : public RecordedEvents {
+ public:
+  void FileCopied(const QString&, const QString&) override { platform::Clock::setFixed(kRunDay + ++m_copies * kOneSecond); }
+
+ private:
+  int m_copies = 0;
+};
+}  // namespace
+
+// A run whose copies take longer than a second: each is named by the run's moment, so that the copies
+// made together are told apart from those of another run.
+TEST_F(BackupRuns, EveryCopyOfARunIsNamedByTheRunsMoment) {
+  Backup backup;
+  ClockPerCopy clock;
+  backup.setEventListener(&clock);
+  backup.BackupAndArchive();
+  for (const char* base : {"main", "mainErrors", "languages", "lis"}) {
+    SCOPED_TRACE(base);
+    EXPECT_EQ(copiesOf(base), QStringList{QString::fromLatin1(base) + QStringLiteral("20251020140509.bak")});
   }
 }
 
@@ -213,7 +243,19 @@ TEST_F(BackupRuns, RotationKeepsTheNewestCopiesOfEachFileAndOnlyItsOwn) {
   }
   setSetting("MAX_BACKUPS", QStringLiteral("3"));
   Backup backup;
+  // Side files a reader of a copy may have left: beside a copy rotation removes, beside one it keeps,
+  // and beside one removed by hand earlier.
+  const auto sideFile = [&](const QString& name) {
+    QFile file(QDir(backupFolder()).filePath(name));
+    return file.open(QIODevice::WriteOnly);
+  };
+  for (const char* name : {"main20251020140509.bak-wal", "main20251020140509.bak-shm", "main20251020140509.bak-journal",
+                           "mainErrors20201020140509.bak-wal"})
+    ASSERT_TRUE(sideFile(QLatin1String(name)));
   for (int run = 0; run < 5; ++run) {
+    if (run == 4) {
+      ASSERT_TRUE(sideFile(QStringLiteral("main20251020140513.bak-shm")));
+    }
     platform::Clock::setFixed(kRunDay + run * kOneSecond);
     backup.BackupAndArchive();
   }
@@ -224,6 +266,8 @@ TEST_F(BackupRuns, RotationKeepsTheNewestCopiesOfEachFileAndOnlyItsOwn) {
                                            name + QStringLiteral("20251020140512.bak"),
                                            name + QStringLiteral("20251020140513.bak")}));
   }
+  const QStringList sides = QDir(backupFolder()).entryList({QStringLiteral("*.bak-*")}, QDir::Files, QDir::Name);
+  EXPECT_EQ(sides, QStringList{QStringLiteral("main20251020140513.bak-shm")}) << sides.join(' ').toStdString();
   for (const QString& name : strangers) EXPECT_TRUE(QFile::exists(QDir(backupFolder()).filePath(name))) << name.toStdString();
   // Lowered to 1: the next run leaves exactly the copy it made.
   backup.setMaxBackups(1);
