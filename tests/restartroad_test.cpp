@@ -6,6 +6,7 @@
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
+#include "platform/core/testing/namedstore.h"
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
@@ -33,7 +34,7 @@ constexpr int kWaitMs = 180000;  // a ceiling for a loaded machine, never the ex
 class RestartRoadTest : public ::testing::Test {
  protected:
   RestartRoadTest() {
-    qputenv(platform::SettingsStore::kLocationVariable, m_dir.filePath(QStringLiteral("settings.ini")).toUtf8());
+    platform::testing::nameEmptyStore(m_dir.filePath(QStringLiteral("settings.ini")));
   }
   ~RestartRoadTest() override {
     for (auto& process : m_hosts) {
