@@ -178,6 +178,13 @@ TEST_F(ProgramWalk, ANamedStoreThatIsNotThereIsRefusedAndNotMade) {
   EXPECT_EQ(host.exitCode, 1) << host.errors.toStdString();
   EXPECT_TRUE(host.errors.contains(said.mid(4))) << host.errors.toStdString();
   EXPECT_FALSE(QFileInfo::exists(scratch.filePath(QStringLiteral("data"))));
+  // The data folder's own store, named for a new folder's first start (as the main job may): made with it.
+  const QString own = scratch.filePath(QStringLiteral("data/VARENLUX1000.ini"));
+  useSettings(own);
+  const Ended first = walk(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), scratch.filePath(QStringLiteral("data"))},
+                           environment, QStringLiteral("(none expected)"), false);
+  EXPECT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  EXPECT_TRUE(QFile::exists(own));
 }
 
 TEST_F(ProgramWalk, ASettingsPathThatIsAFolderIsSaidWithTheFileAndEndsWithItsExitCode) {
