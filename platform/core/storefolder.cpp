@@ -48,7 +48,7 @@ bool StoreFolder::liesIn(const QString& path, const QString& folder) {
 
 void StoreFolder::requireNamedStore(const QString& mayMake) {
   const QString named = qEnvironmentVariable(SettingsStore::kLocationVariable);
-  if (named.isEmpty() || QFileInfo::exists(named) || QFileInfo(named).isSymLink()) return;
+  if (named.isEmpty() || QFileInfo::exists(named)) return;
   if (!mayMake.isEmpty() && clean(named) == clean(mayMake)) return;
   throw Error(SettingsStore::FileAccessError, QStringLiteral("StoreFolder"),
               QStringLiteral("the settings file %1 cannot be read: it is not there (%2 names it; a store it names is never "
