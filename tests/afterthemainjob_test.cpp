@@ -300,3 +300,31 @@ TEST(AfterTheMainJob, TheScriptsOnACopiedFoldersStoreWorkOnTheCopyAndLeaveTheOri
     EXPECT_TRUE(snapshotOf(original) == before);
   }
 }
+
+// A value of the store that holds a line break could pass for a line of its own (another database): the
+// store is refused with the key, and the script changes nothing.
+TEST(AfterTheMainJob, AStoreValueOfTwoLinesIsRefusedAndNoScriptFollowsItsSecondLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.filePath(QStringLiteral("data"));
+  QProcessEnvironment environment = handEnvironment();
+  ASSERT_EQ(runProgram(VL_HOST_PROGRAM, {QStringLiteral("--data"), data}, environment).exitCode, 0);
+  const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+  ASSERT_EQ(runProgram(VL_HOST_PROGRAM, {QStringLiteral("--data"), elsewhere}, environment).exitCode, 0);
+  const QString store = dir.filePath(QStringLiteral("lab.ini"));
+  ASSERT_TRUE(writeText(store, QStringLiteral("[PATHS]\nPATH_TO_REPORTS=\"%1/layouts/\\nPATH_TO_MAINDB=%2/VARENLUX1000.db\"\n"
+                                              "PATH_TO_MAINDB=%1/VARENLUX1000.db\n")
+                                   .arg(data, elsewhere)));
+  environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), store);
+  const Ran paths = runProgram(VL_PATHS_PROGRAM, {}, environment);
+  EXPECT_EQ(paths.exitCode, 4) << paths.output.toStdString();
+  EXPECT_TRUE(paths.output.contains(QStringLiteral("the value of PATHS/PATH_TO_REPORTS in %1 holds a line break").arg(store)))
+      << paths.output.toStdString();
+  const QMap<QString, QByteArray> before = snapshotOf(elsewhere);
+  const Ran on = runProgram("bash", {QStringLiteral(VL_SCRIPTS_FOLDER "/switch-lis.sh"), QStringLiteral("on"),
+                                     QStringLiteral("--port"), QStringLiteral("2")},
+                            environment);
+  EXPECT_EQ(on.exitCode, 1) << on.output.toStdString();
+  EXPECT_TRUE(snapshotOf(elsewhere) == before);
+  EXPECT_EQ(lisConfiguration(data + QStringLiteral("/VARENLUX1000.db")).mode, 0);
+}
