@@ -5,6 +5,7 @@
 #include "platform/core/fileaccess.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/storefolder.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/printqueue.h"
 #include "platform/reporting/printservicecut.h"
@@ -32,34 +33,8 @@ void pointAt(const char* section, const char* key, const QString& value) {
     SettingsStore::setValue(QString::fromLatin1(section), QString::fromLatin1(key), value);
 }
 
-// The places a start sets inside the data folder, besides the databases.
 // How long a start waits in all for the printer service to name its default queue and say its state.
 constexpr std::chrono::milliseconds kPrinterQuestion{1000};
-
-constexpr const char* kFolderPlaces[] = {"PATH_TO_REPORTS", "PRINT_TO_FOLDER", "PATH_TO_BACKUPS", "PATH_TO_LISLOG"};
-
-// `path` inside `folder` (both absolute and clean), as the part below it ("" for the folder itself);
-// nothing when it lies elsewhere.
-std::optional<QString> below(const QString& path, const QString& folder) {
-  if (path == folder) return QString();
-  if (folder == QLatin1String("/") || !path.startsWith(folder + QLatin1Char('/'))) return std::nullopt;
-  return path.mid(folder.size() + 1);
-}
-
-// The same folder, by its name or, where both are there, through links.
-bool sameFolder(const QString& a, const QString& b) {
-  if (QDir::cleanPath(QDir(a).absolutePath()) == QDir::cleanPath(QDir(b).absolutePath())) return true;
-  const QString realA = QFileInfo(a).canonicalFilePath();
-  return !realA.isEmpty() && realA == QFileInfo(b).canonicalFilePath();
-}
-
-// Whether the file `path` lies in `folder` or in a folder below it.
-bool liesIn(const QString& path, const QString& folder) {
-  for (QString parent = QDir::cleanPath(QFileInfo(path).absolutePath());; parent = QFileInfo(parent).path()) {
-    if (sameFolder(parent, folder)) return true;
-    if (QFileInfo(parent).isRoot()) return false;
-  }
-}
 }  // namespace
 
 DataFolder::DataFolder(QString folder) : m_folder(QDir(folder).absolutePath()), m_lock(m_folder) {}
@@ -69,27 +44,22 @@ bool DataFolder::claim() { return m_lock.tryLock(); }
 void DataFolder::takeStore() {
   if (qEnvironmentVariableIsEmpty(SettingsStore::kLocationVariable))
     qputenv(SettingsStore::kLocationVariable, settingsPath().toUtf8());
-  const QString store = SettingsStore::filePath();
+  // A store named for this start must be there, unless it is the folder's own (made with the folder).
+  platform::StoreFolder::requireNamedStore(settingsPath());
   // Read here, so that a store that cannot be read is said with its name before anything is made.
-  const QString named = SettingsStore::value("PATHS", "PATH_TO_MAINDB", QString()).trimmed();
+  SettingsStore::value("PATHS", "PATH_TO_MAINDB", QString());
   // The store may name the group that reads the lab's data: what is made from here (the folder, its lock
   // file) follows that rule, and a folder that was there is brought to it.
   platform::FileAccess::useSettings();
-  if (named.isEmpty() || liesIn(store, m_folder)) return;
-  const QString theirs = QDir::cleanPath(QFileInfo(named).absolutePath());
-  if (sameFolder(theirs, m_folder)) return;
-  throw platform::Error(
-      SettingsStore::FileAccessError, QStringLiteral("DataFolder::takeStore"),
-      QStringLiteral("the settings store %1, named by %2, is the store of the data folder %3 (its PATHS/PATH_TO_MAINDB "
-                     "names %4): it is not pointed at the data folder %5, and nothing was made. Unset %2 to use the "
-                     "folder's own store (%6), or set %2 to that store")
-          .arg(store, QString::fromLatin1(SettingsStore::kLocationVariable), theirs, named, m_folder, settingsPath()));
+  platform::StoreFolder::refuseOtherFolder(m_folder, settingsPath());
 }
 
-QString DataFolder::mainDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000.db"); }
-QString DataFolder::errorsDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000Errors.db"); }
-QString DataFolder::languagesDatabasePath() const { return QDir(m_folder).filePath("VARENLUX1000Languages.db"); }
-QString DataFolder::settingsPath() const { return QDir(m_folder).filePath("VARENLUX1000.ini"); }
+QString DataFolder::mainDatabasePath() const { return QDir(m_folder).filePath(platform::StoreFolder::kMainDatabaseName); }
+QString DataFolder::errorsDatabasePath() const { return QDir(m_folder).filePath(platform::StoreFolder::kErrorsDatabaseName); }
+QString DataFolder::languagesDatabasePath() const {
+  return QDir(m_folder).filePath(platform::StoreFolder::kLanguagesDatabaseName);
+}
+QString DataFolder::settingsPath() const { return QDir(m_folder).filePath(platform::StoreFolder::kStoreName); }
 QString DataFolder::reportsPath() const { return QDir(m_folder).filePath("reports"); }
 QString DataFolder::backupsPath() const { return QDir(m_folder).filePath("backups"); }
 QString DataFolder::layoutsPath() const { return QDir(m_folder).filePath("layouts"); }
@@ -129,32 +99,6 @@ QStringList DataFolder::prepareLayouts() {
               .arg(copied)
               .arg(buildLayoutsPath());
   return done;
-}
-
-QStringList DataFolder::followMovedFolder() {
-  const QString named = SettingsStore::value("PATHS", "PATH_TO_MAINDB", QString()).trimmed();
-  // Only the folder's own store moved with it.
-  if (named.isEmpty() || !liesIn(SettingsStore::filePath(), m_folder)) return {};
-  const QString earlier = QDir::cleanPath(QFileInfo(named).absolutePath());
-  const QString here = QDir::cleanPath(m_folder);
-  // The same folder reached by another name (a link) has not moved.
-  if (sameFolder(earlier, here)) return {};
-  QStringList moved;
-  for (const char* key : kFolderPlaces) {
-    const QString value = SettingsStore::value("PATHS", key, QString()).trimmed();
-    if (value.isEmpty()) continue;
-    const std::optional<QString> part = below(QDir::cleanPath(QDir(value).absolutePath()), earlier);
-    if (!part) continue;
-    // A folder named with its closing slash (the layouts) keeps it.
-    QString now = part->isEmpty() ? here : QDir(here).filePath(*part);
-    if (value.endsWith(QLatin1Char('/'))) now += QLatin1Char('/');
-    SettingsStore::setValue("PATHS", key, now);
-    moved << QStringLiteral("%1 %2 -> %3").arg(QString::fromLatin1(key), value, now);
-  }
-  return {QStringLiteral("the data folder was moved or copied: the store named the databases of %1; the places it named "
-                         "inside that folder now name the same places in %2%3")
-              .arg(earlier, here, moved.isEmpty() ? QStringLiteral(" (there were none besides the databases)")
-                                                  : QStringLiteral(": ") + moved.join(QStringLiteral(", ")))};
 }
 
 QStringList DataFolder::narrowSettings() {
@@ -201,7 +145,7 @@ QStringList DataFolder::prepare() {
   platform::FileAccess::narrow(lockPath(), platform::FileAccess::Found::JustMade);
   done << QStringLiteral("settings store: %1").arg(SettingsStore::filePath());
   done << narrowSettings();
-  done << followMovedFolder();
+  done << platform::StoreFolder::followMovedFolder(m_folder);
   pointAt("PATHS", "PATH_TO_MAINDB", mainDatabasePath());
   pointAt("PATHS", "PATH_TO_ERRORSDB", errorsDatabasePath());
   pointAt("PATHS", "PATH_TO_LANGDB", languagesDatabasePath());

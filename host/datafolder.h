@@ -23,8 +23,8 @@ class DataFolder {
   // Names the settings store a start on this folder uses (the one VARENLUX1000_SETTINGS names, else
   // the folder's own, which it then names) and reads it, making nothing; the process's file access
   // follows its group setting (FileAccess::useSettings) from here. Raises
-  // SettingsStore::FileAccessError with the file and the reason when it cannot be read, and when it
-  // lies outside this folder and names the databases of another folder: a store elsewhere is never
+  // SettingsStore::FileAccessError with the file and the reason when it cannot be read, when the
+  // variable names a store that is not there (other than the folder's own), and when it lies outside this folder and names the databases of another folder: a store elsewhere is never
   // rewritten to point here (every window and backup started on it would work on this folder's data
   // then); only a store inside the folder follows the folder when it was moved or copied.
   void takeStore();
@@ -32,7 +32,7 @@ class DataFolder {
   // Takes the settings store (takeStore: raising before anything is made when it cannot be used),
   // claims the folder (raising FolderInUse, with the folder's name, when another host has it), creates
   // the folder (a store that cannot be written is refused; one others may write is narrowed), follows
-  // the folder when it was moved or copied (followMovedFolder, for a store inside the folder), writes the PATHS entries (the PDF and backup
+  // the folder when it was moved or copied (StoreFolder::followMovedFolder, for a store inside the folder), writes the PATHS entries (the PDF and backup
   // folders only when not set yet; the folder's own copies of the report layouts; a pseudo-terminal
   // left as the LIS line removed) and creates, with the demo catalogue, each of the
   // three databases that is not there yet; a new main database has its demo catalogue dated for today. A
@@ -63,11 +63,6 @@ class DataFolder {
   // unless the lab named a folder of its own (a store that names the build's folder, as earlier builds
   // wrote it, is pointed at the copies).
   QStringList prepareLayouts();
-  // A folder moved or copied elsewhere finds its own store naming the databases of its earlier place:
-  // every place the store names inside that earlier folder (the layouts, the print and backup folders,
-  // the LIS log) is pointed at the same place here; a place the lab named outside it is kept. A store
-  // outside this folder is left alone (takeStore has refused one that names another folder).
-  QStringList followMovedFolder();
   // The store names the databases: one that others may write is narrowed as they are.
   QStringList narrowSettings();
   // Removes a pseudo-terminal named as the LIS line (Paths/LIS_SERIAL_DEVICE): earlier demonstrations

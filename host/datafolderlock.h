@@ -7,13 +7,15 @@
 // (numbering its runs, reading the results afterwards) is covered too, and hand its descriptor down:
 // the environment variable VL_DATA_LOCK_FD names it. The host then holds the lock through that
 // descriptor when it is open on this folder's lock file; any other descriptor is ignored.
+#include "platform/core/storefolder.h"
+
 #include <QString>
 
 namespace host {
 
 class DataFolderLock {
  public:
-  static constexpr const char* kFileName = "VARENLUX1000.lock";
+  static constexpr const char* kFileName = platform::StoreFolder::kLockName;
   static constexpr const char* kHandedDownVariable = "VL_DATA_LOCK_FD";
 
   explicit DataFolderLock(const QString& folder);

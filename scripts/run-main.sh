@@ -23,7 +23,9 @@
 # the LIS has received is never played again); a worklist that cannot go in ends the job with the
 # host's reason and exit code 10, nothing started.
 # The settings store is the data folder's own unless VARENLUX1000_SETTINGS names one; a store outside
-# the folder that names another folder's databases is refused before anything is made (exit code 2).
+# the folder that names another folder's databases, or a named one that is not there (other than the
+# folder's own, which the host makes), is refused before anything is made (exit code 2). Its values are
+# asked of the build's vl-paths, never read from the file here.
 set -euo pipefail
 usage() {
   cat <<'USAGE'
@@ -38,7 +40,8 @@ Environment: VL_DATA_DIR the data folder (default ./data of the checkout; a rela
   the current folder); VL_BUILD_DIR a build folder to run as it is, nothing installed or built (a
   relative path is taken from the current folder); VL_CYCLE_MS the shortened cycle (default 200);
   VARENLUX1000_SETTINGS the settings store (default the data folder's own; a store elsewhere that names
-  another data folder's databases is refused, never re-pointed).
+  another data folder's databases is refused, never re-pointed; a named one that is not there is refused
+  unless it is the data folder's own).
 Exit codes: 0 done, 2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
   host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
   could be printed, 12 the run finished results and none of them was sent to the LIS, 130 or 143 stopped
@@ -69,7 +72,7 @@ if [ -n "${VL_BUILD_DIR:-}" ]; then
     /*) dir="$VL_BUILD_DIR" ;;
     *) dir="$PWD/$VL_BUILD_DIR" ;;
   esac
-  for program in host/varenlux-host tools/simulator/vl-analyser-sim tools/lissim/vl-lis-sim; do
+  for program in host/varenlux-host tools/simulator/vl-analyser-sim tools/lissim/vl-lis-sim tools/paths/vl-paths; do
     if [ ! -x "$dir/$program" ]; then
       echo "$0: VL_BUILD_DIR=$VL_BUILD_DIR ($dir) holds no $program: not a build folder of this checkout" \
         "(scripts/build.sh makes one); nothing was done" >&2
@@ -85,7 +88,7 @@ cycle_ms="${VL_CYCLE_MS:-200}"
 # The settings store the host uses: the one the environment names, else the data folder's own.
 settings="${VARENLUX1000_SETTINGS:-$data/VARENLUX1000.ini}"
 case "$settings" in /*) ;; *) settings="$PWD/$settings" ;; esac
-# Its values, as the programs read them (`setting KEY`).
+# Its values, as the programs take them (read_store_paths, then `setting KEY`).
 . "$root/scripts/settingsfile.sh"
 # A word for the shell, whatever it holds (spaces, quotes): the summary's lines work when pasted.
 quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
@@ -144,7 +147,7 @@ if [ -z "$dir" ]; then
   (umask 022 && "$root/scripts/install-deps.sh")
   # The run, the windows its end message names and every other program the README names under build/
   # (database creation, the line watcher, the benchmarks); the tests are built by run-tests.sh.
-  dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-backup \
+  dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-paths vl-backup \
            vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor vl-createdb vl-ipwatch vl_bench)"
 fi
 # The host options as the host will take them, and the settings store the run will use, before
@@ -178,6 +181,9 @@ if [ ! -d "$data" ]; then
   made_folder=1
   take_lock
 fi
+# The group of the store there is (a new folder's is made by the host).
+store_paths=""
+[ ! -e "$settings" ] || VARENLUX1000_SETTINGS="$settings" read_store_paths "$dir"
 runs_group="$(setting DATA_GROUP)"
 runs_group="${runs_group%%[[:space:]]*}"
 [ -d "$data/runs" ] || made_runs=1
@@ -332,6 +338,7 @@ runs_held=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(DISTINCT run
   UNION ALL SELECT CAST(substr(Sam_AccessionNum, 5) AS INTEGER) FROM Samples
    WHERE Sam_AccessionNum LIKE 'PAT-%' AND Sam_AccessionNum GLOB 'PAT-[0-9]*-[0-9]*')")
 # The places the settings name now (the host points those of a moved or copied folder at it).
+VARENLUX1000_SETTINGS="$settings" read_store_paths "$dir" >/dev/null
 print_folder="$(setting PRINT_TO_FOLDER)"
 layouts="$(setting PATH_TO_REPORTS)"
 backups="$(setting PATH_TO_BACKUPS)"

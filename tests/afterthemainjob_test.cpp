@@ -2,11 +2,15 @@
 // data folder as the main job has it do, and the backup program, told where the folder's settings are,
 // makes its copies in the folder's backup folder without anything set by hand; the main job builds every
 // program the README names under build/; a real LIS is switched on and off by one command.
+#include "platform/core/testing/foldersnapshot.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -44,6 +48,8 @@ QProcessEnvironment handEnvironment() {
   environment.remove(QStringLiteral("VARENLUX1000_SETTINGS"));
   environment.remove(QStringLiteral("VL_DATA_LOCK_FD"));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // The scripts ask this build's vl-paths for the settings store's places.
+  environment.insert(QStringLiteral("VL_BUILD_DIR"), QStringLiteral(VL_BUILD_FOLDER));
   return environment;
 }
 
@@ -267,4 +273,115 @@ TEST(AfterTheMainJob, TheTestScriptsUsageGoesToStandardOutputWhenAskedFor) {
         << output.toStdString() << errors.toStdString();
     EXPECT_EQ((c.onOutput ? errors : output), QString());
   }
+}
+
+namespace {
+
+using platform::testing::snapshotOf;
+
+}  // namespace
+
+// A data folder copied with cp -a, its store still naming the original's files: vl-paths, switch-lis.sh
+// and restore-backup.sh on the copy's store work on the copy (its store pointed at it first) and leave
+// the original byte for byte as it was; a copy whose store cannot be pointed at it is refused naming both
+// folders, nothing changed.
+TEST(AfterTheMainJob, TheScriptsOnACopiedFoldersStoreWorkOnTheCopyAndLeaveTheOriginalAlone) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString original = dir.filePath(QStringLiteral("data"));
+  QProcessEnvironment environment = handEnvironment();
+  environment.insert(QStringLiteral("TMPDIR"), dir.path());
+  ASSERT_EQ(runProgram(VL_HOST_PROGRAM, {QStringLiteral("--data"), original}, environment).exitCode, 0);
+  environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), original + QStringLiteral("/VARENLUX1000.ini"));
+  ASSERT_EQ(runProgram(VL_BACKUP_PROGRAM, {QStringLiteral("--run")}, environment).exitCode, 0);
+  const QMap<QString, QByteArray> before = snapshotOf(original);
+  ASSERT_TRUE(before.contains(QStringLiteral("VARENLUX1000.db")));
+  int copies = 0;
+  const auto copied = [&] {
+    const QString copy = dir.filePath(QStringLiteral("copy %1").arg(++copies));
+    const Ran cp = runProgram("cp", {QStringLiteral("-a"), original, copy}, environment);
+    environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), copy + QStringLiteral("/VARENLUX1000.ini"));
+    return cp.exitCode == 0 ? copy : QString();
+  };
+  const auto script = [&](const char* name, const QStringList& arguments) {
+    return runProgram("bash", QStringList{QStringLiteral(VL_SCRIPTS_FOLDER "/%1").arg(QLatin1String(name))} + arguments,
+                      environment);
+  };
+  const QString moved = QStringLiteral("the data folder was moved or copied: the store named the databases of %1; ").arg(original);
+
+  const QString first = copied();
+  ASSERT_FALSE(first.isEmpty());
+  const Ran paths = runProgram(VL_PATHS_PROGRAM, {}, environment);
+  EXPECT_EQ(paths.exitCode, 0) << paths.output.toStdString();
+  EXPECT_TRUE(paths.output.contains(moved)) << paths.output.toStdString();
+  for (const QString& line : {QStringLiteral("STORE=%1/VARENLUX1000.ini"), QStringLiteral("PATH_TO_MAINDB=%1/VARENLUX1000.db"),
+                              QStringLiteral("PATH_TO_BACKUPS=%1/backups"), QStringLiteral("PATH_TO_REPORTS=%1/layouts/")})
+    EXPECT_TRUE(paths.output.split(QLatin1Char('\n')).contains(line.arg(first))) << paths.output.toStdString();
+  EXPECT_TRUE(snapshotOf(original) == before);
+
+  const QString second = copied();
+  ASSERT_FALSE(second.isEmpty());
+  const Ran on = script("switch-lis.sh", {QStringLiteral("on"), QStringLiteral("--port"), QStringLiteral("2")});
+  EXPECT_EQ(on.exitCode, 0) << on.output.toStdString();
+  EXPECT_TRUE(on.output.contains(second + QStringLiteral("/VARENLUX1000.db"))) << on.output.toStdString();
+  EXPECT_EQ(lisConfiguration(second + QStringLiteral("/VARENLUX1000.db")).mode, 1);
+  EXPECT_TRUE(snapshotOf(original) == before);
+  const Ran restored = script("restore-backup.sh", {});
+  EXPECT_EQ(restored.exitCode, 0) << restored.output.toStdString();
+  EXPECT_TRUE(restored.output.contains(second + QStringLiteral("/backups"))) << restored.output.toStdString();
+  EXPECT_FALSE(restored.output.contains(original + QLatin1Char('/'))) << restored.output.toStdString();
+  EXPECT_EQ(lisConfiguration(second + QStringLiteral("/VARENLUX1000.db")).mode, 0);
+  EXPECT_TRUE(snapshotOf(original) == before);
+
+  // Another program is changing the third copy's store: it cannot be pointed at the copy.
+  const QString third = copied();
+  ASSERT_FALSE(third.isEmpty());
+  environment.insert(QStringLiteral("VL_SETTINGS_LOCK_WAIT_MS"), QStringLiteral("0"));
+  QLockFile busy(third + QStringLiteral("/VARENLUX1000.ini.lock"));
+  ASSERT_TRUE(busy.tryLock(0));
+  const QMap<QString, QByteArray> thirdBefore = snapshotOf(third);
+  const QString refused = QStringLiteral("the settings store %1/VARENLUX1000.ini lies in the data folder %1 and names the "
+                                         "databases of the data folder %2 (the folder was moved or copied): it could not be "
+                                         "pointed at %1")
+                              .arg(third, original);
+  const struct {
+    const char* name;
+    QStringList arguments;
+  } refusals[] = {{"switch-lis.sh", {QStringLiteral("off")}}, {"restore-backup.sh", {}}};
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.name);
+    const Ran ran = script(c.name, c.arguments);
+    EXPECT_EQ(ran.exitCode, 1) << ran.output.toStdString();
+    EXPECT_TRUE(ran.output.contains(refused)) << ran.output.toStdString();
+    EXPECT_TRUE(snapshotOf(third) == thirdBefore);
+    EXPECT_TRUE(snapshotOf(original) == before);
+  }
+}
+
+// A value of the store that holds a line break could pass for a line of its own (another database): the
+// store is refused with the key, and the script changes nothing.
+TEST(AfterTheMainJob, AStoreValueOfTwoLinesIsRefusedAndNoScriptFollowsItsSecondLine) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.filePath(QStringLiteral("data"));
+  QProcessEnvironment environment = handEnvironment();
+  ASSERT_EQ(runProgram(VL_HOST_PROGRAM, {QStringLiteral("--data"), data}, environment).exitCode, 0);
+  const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+  ASSERT_EQ(runProgram(VL_HOST_PROGRAM, {QStringLiteral("--data"), elsewhere}, environment).exitCode, 0);
+  const QString store = dir.filePath(QStringLiteral("lab.ini"));
+  ASSERT_TRUE(writeText(store, QStringLiteral("[PATHS]\nPATH_TO_REPORTS=\"%1/layouts/\\nPATH_TO_MAINDB=%2/VARENLUX1000.db\"\n"
+                                              "PATH_TO_MAINDB=%1/VARENLUX1000.db\n")
+                                   .arg(data, elsewhere)));
+  environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), store);
+  const Ran paths = runProgram(VL_PATHS_PROGRAM, {}, environment);
+  EXPECT_EQ(paths.exitCode, 4) << paths.output.toStdString();
+  EXPECT_TRUE(paths.output.contains(QStringLiteral("the value of PATHS/PATH_TO_REPORTS in %1 holds a line break").arg(store)))
+      << paths.output.toStdString();
+  const QMap<QString, QByteArray> before = snapshotOf(elsewhere);
+  const Ran on = runProgram("bash", {QStringLiteral(VL_SCRIPTS_FOLDER "/switch-lis.sh"), QStringLiteral("on"),
+                                     QStringLiteral("--port"), QStringLiteral("2")},
+                            environment);
+  EXPECT_EQ(on.exitCode, 1) << on.output.toStdString();
+  EXPECT_TRUE(snapshotOf(elsewhere) == before);
+  EXPECT_EQ(lisConfiguration(data + QStringLiteral("/VARENLUX1000.db")).mode, 0);
 }

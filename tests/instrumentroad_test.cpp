@@ -9,6 +9,7 @@
 #include "tools/simulator/demorun.h"
 
 #include "instrument/iperror.h"
+#include "platform/core/testing/namedstore.h"
 #include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
@@ -44,7 +45,7 @@ constexpr double kToday = 45950.25;  // a day on which every demo kit is valid
 class InstrumentRoadTest : public ::testing::Test {
  protected:
   InstrumentRoadTest() {
-    qputenv(platform::SettingsStore::kLocationVariable, m_dir.filePath(QStringLiteral("settings.ini")).toUtf8());
+    platform::testing::nameEmptyStore(m_dir.filePath(QStringLiteral("settings.ini")));
     platform::Clock::setFixed(kToday);
     data.prepare();
     docuforge::ReportManagerFactory::Install([] { return std::make_shared<RequestedReports>(); });

@@ -5,12 +5,16 @@
 // copy says why and ends with exit code 3. A window program shows each of these in a message box and
 // is ended by SIGTERM while the box is open, which must end it normally (the second copy's notice also
 // closes itself after a few seconds).
+#include "platform/core/testing/foldersnapshot.h"
+
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -54,32 +58,43 @@ struct Ended {
   QString errors;
 };
 
-// Starts the program, waits for `marker` on standard error; a window program still running then (its
-// message box open) gets SIGTERM. Waits generously for the end; never a timing check.
-Ended walk(const QString& binary, const QStringList& arguments, const QProcessEnvironment& environment,
-           const QString& marker, bool window) {
+// A ceiling far beyond any start on a loaded machine: only a program that never says it gets there.
+constexpr int kSaysItWithinMs = 240000;
+
+// Starts the program and, unless it `endsByItself`, ends it once `marker` is on its standard error
+// (SIGTERM when it still runs); the ceiling only for a program that never says it.
+Ended startUntil(const QString& binary, const QStringList& arguments, const QProcessEnvironment& environment,
+                 const QString& marker, bool endsByItself) {
   QProcess process;
   process.setProcessEnvironment(environment);
   process.start(binary, arguments);
   Ended ended;
   if (!process.waitForStarted(60000)) return ended;
-  while (!ended.errors.contains(marker) && process.state() == QProcess::Running) {
+  const QDeadlineTimer ceiling(kSaysItWithinMs);
+  while (!ended.errors.contains(marker) && process.state() == QProcess::Running && !ceiling.hasExpired()) {
     process.waitForReadyRead(1000);
     ended.errors += QString::fromLocal8Bit(process.readAllStandardError());
   }
-  if (window && process.state() == QProcess::Running) {
+  if (endsByItself) process.waitForFinished(240000);
+  if (process.state() == QProcess::Running) {
     ended.signalled = true;
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
   }
-  if (process.state() != QProcess::NotRunning && !process.waitForFinished(60000)) {
+  if (!process.waitForFinished(60000)) {
     process.kill();
     process.waitForFinished();
-    return ended;
   }
   ended.errors += QString::fromLocal8Bit(process.readAllStandardError());
   ended.normal = process.exitStatus() == QProcess::NormalExit;
   ended.exitCode = process.exitCode();
   return ended;
+}
+
+// Starts the program, waits for `marker` on standard error; a window program still running then (its
+// message box open) gets SIGTERM; any other is waited for until it ends.
+Ended walk(const QString& binary, const QStringList& arguments, const QProcessEnvironment& environment,
+           const QString& marker, bool window) {
+  return startUntil(binary, arguments, environment, marker, !window);
 }
 
 class ProgramWalk : public ::testing::Test {
@@ -116,8 +131,9 @@ TEST_F(ProgramWalk, EveryHelpNamesTheSettingsVariable) {
 }
 
 TEST_F(ProgramWalk, AFirstStartWithoutSettingsNamesTheFileTheMissingKeysAndTheWayToTheDemonstration) {
-  const QString settings = scratch.filePath(QStringLiteral("nowhere/VARENLUX1000.ini"));
-  useSettings(settings);
+  // Nothing named, and no personal store yet.
+  const QString settings = scratch.filePath(QStringLiteral("config/VARENLUX1000/VARENLUX1000.ini"));
+  environment.remove(QStringLiteral("VARENLUX1000_SETTINGS"));
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(lineOf(program).toStdString());
     const Ended ended = walk(QString::fromLatin1(program.binary), program.arguments, environment,
@@ -135,6 +151,40 @@ TEST_F(ProgramWalk, AFirstStartWithoutSettingsNamesTheFileTheMissingKeysAndTheWa
     // Nothing was made where the settings were looked for.
     EXPECT_FALSE(QFile::exists(settings));
   }
+}
+
+namespace {
+
+using platform::testing::snapshotOf;
+
+}  // namespace
+
+// A store named by VARENLUX1000_SETTINGS that is not there (a mistyped name) is said with the file and
+// the reason and never made; so does the host for a store other than the data folder's own.
+TEST_F(ProgramWalk, ANamedStoreThatIsNotThereIsRefusedAndNotMade) {
+  const QString settings = scratch.filePath(QStringLiteral("data/VARENLUX100.ini"));
+  useSettings(settings);
+  const QString said = QStringLiteral("The settings file %1 cannot be read: it is not there (VARENLUX1000_SETTINGS names it").arg(settings);
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(lineOf(program).toStdString());
+    const Ended ended = startUntil(QString::fromLatin1(program.binary), program.arguments, environment, said, false);
+    EXPECT_TRUE(ended.normal) << ended.errors.toStdString();
+    EXPECT_EQ(ended.exitCode, 4) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(said)) << ended.errors.toStdString();
+    EXPECT_FALSE(QFile::exists(settings));
+  }
+  const Ended host = walk(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), scratch.filePath(QStringLiteral("data"))},
+                          environment, QStringLiteral("it is not there"), false);
+  EXPECT_EQ(host.exitCode, 1) << host.errors.toStdString();
+  EXPECT_TRUE(host.errors.contains(said.mid(4))) << host.errors.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(scratch.filePath(QStringLiteral("data"))));
+  // The data folder's own store, named for a new folder's first start (as the main job may): made with it.
+  const QString own = scratch.filePath(QStringLiteral("data/VARENLUX1000.ini"));
+  useSettings(own);
+  const Ended first = walk(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), scratch.filePath(QStringLiteral("data"))},
+                           environment, QStringLiteral("(none expected)"), false);
+  EXPECT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  EXPECT_TRUE(QFile::exists(own));
 }
 
 TEST_F(ProgramWalk, ASettingsPathThatIsAFolderIsSaidWithTheFileAndEndsWithItsExitCode) {
@@ -159,7 +209,7 @@ TEST_F(ProgramWalk, ASettingsPathThatIsAFolderIsSaidWithTheFileAndEndsWithItsExi
 }
 
 TEST_F(ProgramWalk, ASecondCopySaysWhyAndEndsWithExitCodeThree) {
-  useSettings(scratch.filePath(QStringLiteral("nowhere/VARENLUX1000.ini")));
+  environment.remove(QStringLiteral("VARENLUX1000_SETTINGS"));
   for (const Program& program : kPrograms) {
     if (!program.lockName) continue;
     SCOPED_TRACE(lineOf(program).toStdString());
@@ -214,6 +264,75 @@ TEST_F(ProgramWalk, AWindowStartWithoutADisplaySaysWhyAndEndsWithItsExitCode) {
     EXPECT_FALSE(errors.contains(QStringLiteral("lacks in section [PATHS]"))) << errors.toStdString();
   }
   EXPECT_FALSE(QFileInfo::exists(data));
+}
+
+
+// A data folder copied with cp -a (its store still naming the original's files) and each program started
+// on the copy's store: the program points the store at the copy before it reads anything, works on the
+// copy (the backup run writes into the copy's backups), and the original folder stays byte for byte as
+// it was. A copy whose store cannot be pointed at it (another program holds the store's lock) is refused
+// naming both folders, nothing of either changed.
+TEST_F(ProgramWalk, EveryProgramOnACopiedFoldersStoreUsesTheCopyAndLeavesTheOriginalAlone) {
+  const QString original = scratch.filePath(QStringLiteral("data"));
+  QProcess host;
+  host.setProcessEnvironment(environment);
+  host.start(QStringLiteral(VL_HOST_PROGRAM), {QStringLiteral("--data"), original});
+  ASSERT_TRUE(host.waitForFinished(240000));
+  ASSERT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
+  const QMap<QString, QByteArray> before = snapshotOf(original);
+  ASSERT_TRUE(before.contains(QStringLiteral("VARENLUX1000.db")));
+  const QString moved = QStringLiteral("the data folder was moved or copied: the store named the databases of %1; ").arg(original);
+  int copies = 0;
+  const auto copied = [&] {
+    const QString copy = scratch.filePath(QStringLiteral("copy %1").arg(++copies));
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), original, copy});
+    return cp.waitForFinished(60000) && cp.exitCode() == 0 ? copy : QString();
+  };
+  const auto storeOf = [](const QString& folder) {
+    QFile file(folder + QStringLiteral("/VARENLUX1000.ini"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(lineOf(program).toStdString());
+    const QString copy = copied();
+    ASSERT_FALSE(copy.isEmpty());
+    useSettings(copy + QStringLiteral("/VARENLUX1000.ini"));
+    const bool backupRun = program.arguments == QStringList{QStringLiteral("--run")};
+    const Ended ended = startUntil(QString::fromLatin1(program.binary), program.arguments, environment, moved, backupRun);
+    EXPECT_TRUE(ended.errors.contains(moved + QStringLiteral("the places it named inside that folder now name the same "
+                                                              "places in %1: ").arg(copy)))
+        << ended.errors.toStdString();
+    const QString store = storeOf(copy);
+    EXPECT_TRUE(store.contains(copy + QStringLiteral("/VARENLUX1000.db"))) << store.toStdString();
+    EXPECT_FALSE(store.contains(original + QLatin1Char('/'))) << store.toStdString();
+    EXPECT_TRUE(snapshotOf(original) == before) << ended.errors.toStdString();
+    if (backupRun) {
+      EXPECT_EQ(ended.exitCode, 0) << ended.errors.toStdString();
+      EXPECT_EQ(QDir(copy + QStringLiteral("/backups")).entryList(QDir::Files).size(), 3) << ended.errors.toStdString();
+    }
+  }
+
+  environment.insert(QStringLiteral("VL_SETTINGS_LOCK_WAIT_MS"), QStringLiteral("0"));
+  for (const Program& program : kPrograms) {
+    SCOPED_TRACE(lineOf(program).toStdString());
+    const QString copy = copied();
+    ASSERT_FALSE(copy.isEmpty());
+    const QString path = copy + QStringLiteral("/VARENLUX1000.ini");
+    useSettings(path);
+    QLockFile busy(path + QStringLiteral(".lock"));
+    ASSERT_TRUE(busy.tryLock(0));
+    const QString refused = QStringLiteral("The settings store %1 lies in the data folder %2 and names the databases of the data "
+                                           "folder %3 (the folder was moved or copied): it could not be pointed at %2")
+                                .arg(path, copy, original);
+    const Ended ended = startUntil(QString::fromLatin1(program.binary), program.arguments, environment, refused, false);
+    EXPECT_TRUE(ended.normal) << ended.errors.toStdString();
+    EXPECT_EQ(ended.exitCode, 4) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(refused)) << ended.errors.toStdString();
+    EXPECT_TRUE(storeOf(copy).contains(original + QStringLiteral("/VARENLUX1000.db")));
+    EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/backups")));
+    EXPECT_TRUE(snapshotOf(original) == before);
+  }
 }
 
 // One editor of the layout at a time, whichever way it starts: the user's editor and the host's

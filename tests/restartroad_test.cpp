@@ -7,6 +7,7 @@
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
+#include "platform/core/testing/namedstore.h"
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
@@ -38,7 +39,7 @@ constexpr int kWaitMs = roadtest::kCeilingMs;  // for one line of the host's, ne
 class RestartRoadTest : public ::testing::Test {
  protected:
   RestartRoadTest() {
-    qputenv(platform::SettingsStore::kLocationVariable, m_dir.filePath(QStringLiteral("settings.ini")).toUtf8());
+    platform::testing::nameEmptyStore(m_dir.filePath(QStringLiteral("settings.ini")));
   }
   ~RestartRoadTest() override {
     for (auto& process : m_hosts) {

@@ -9,6 +9,7 @@
 #include "tools/simulator/demorun.h"
 
 #include "instrument/datatype.h"
+#include "platform/core/testing/namedstore.h"
 #include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/environmentvariable.h"
@@ -58,7 +59,7 @@ class HandledMessages : public platform::ISubscriber {
 class SilentPrinterRoadTest : public ::testing::Test {
  protected:
   SilentPrinterRoadTest() {
-    qputenv(platform::SettingsStore::kLocationVariable, m_dir.filePath(QStringLiteral("settings.ini")).toUtf8());
+    platform::testing::nameEmptyStore(m_dir.filePath(QStringLiteral("settings.ini")));
     platform::Clock::setFixed(kToday);
     data.prepare();
     // To the system's printer, not into a folder.

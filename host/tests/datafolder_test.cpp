@@ -222,8 +222,19 @@ TEST_F(DataFolderTest, AStoreOutsideTheFolderThatNamesAnotherFoldersDatabasesIsR
     EXPECT_EQ(stored.readAll(), before);
     stored.close();
   }
-  // A store of its own elsewhere, new, then naming this folder.
-  qputenv(platform::SettingsStore::kLocationVariable, dir.filePath("lab.ini").toUtf8());
+  // A store named elsewhere that is not there (a mistyped name) is refused, and not made.
+  const QString lab = dir.filePath("lab.ini");
+  qputenv(platform::SettingsStore::kLocationVariable, lab.toUtf8());
+  const platform::Error missing = platform::testing::caughtError([&] { other.prepare(); });
+  EXPECT_EQ(missing.number(), platform::SettingsStore::FileAccessError);
+  EXPECT_TRUE(missing.description().startsWith(QStringLiteral("the settings file %1 cannot be read: it is not there").arg(lab)))
+      << missing.description().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(lab));
+  EXPECT_FALSE(QFileInfo::exists(second));
+  // A store of its own elsewhere, empty (the lab made it for this folder), then naming this folder.
+  QFile empty(lab);
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
     EXPECT_TRUE(other.prepare().filter("moved or copied").isEmpty());

@@ -8,6 +8,7 @@
 #include "tools/simulator/demorun.h"
 
 #include "diagnostics/frmdatat.h"
+#include "platform/core/testing/namedstore.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/screenshotfolder.h"
 #include "platform/core/testing/smalltmpfs.h"
@@ -47,7 +48,7 @@ TEST(DiagnosticsView, KnowsItsViewsByWord) {
 TEST(DiagnosticsView, OpensOverTheHostsLineShowsWhatTheAnalyserSendsAndItsClosingStopsTheHost) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  qputenv(platform::SettingsStore::kLocationVariable, dir.filePath("settings.ini").toUtf8());
+  ASSERT_TRUE(platform::testing::nameEmptyStore(dir.filePath("settings.ini")));
   host::DataFolder data(dir.filePath("data"));
   data.prepare();
 
@@ -99,7 +100,7 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
   if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  qputenv(platform::SettingsStore::kLocationVariable, dir.filePath("settings.ini").toUtf8());
+  ASSERT_TRUE(platform::testing::nameEmptyStore(dir.filePath("settings.ini")));
   host::DataFolder data(dir.filePath("data"));
   data.prepare();
   platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PRINT_TO_FOLDER"), disk.path());

@@ -683,7 +683,7 @@ namespace {
 // (`<host>.reached`), waits for `<host>.go` and is refused there (exit code 1), having made nothing.
 // Every other start of the host, and the simulators, are this build's.
 QString buildWithAHostRefusedAtPreparing(const QString& folder) {
-  for (const char* program : {"tools/simulator/vl-analyser-sim", "tools/lissim/vl-lis-sim"}) {
+  for (const char* program : {"tools/simulator/vl-analyser-sim", "tools/lissim/vl-lis-sim", "tools/paths/vl-paths"}) {
     const QString target = QDir(folder).filePath(QLatin1String(program));
     if (!QDir().mkpath(QFileInfo(target).path()) ||
         !QFile::link(QDir(QStringLiteral(VL_BUILD_FOLDER)).filePath(QLatin1String(program)), target))
@@ -838,6 +838,8 @@ namespace {
 QProcessEnvironment withSettingsOf(const QString& folder) {
   QProcessEnvironment environment = plainEnvironment();
   environment.insert(QString::fromLatin1(platform::SettingsStore::kLocationVariable), folder + QStringLiteral("/VARENLUX1000.ini"));
+  // The scripts ask this build's vl-paths for the store's places.
+  environment.insert(QStringLiteral("VL_BUILD_DIR"), QStringLiteral(VL_BUILD_FOLDER));
   return environment;
 }
 

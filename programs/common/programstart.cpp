@@ -10,6 +10,7 @@
 #include "platform/core/fileaccess.h"
 #include "platform/core/runtimefolder.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/storefolder.h"
 #include "platform/core/windowplatform.h"
 
 #include <QApplication>
@@ -80,6 +81,9 @@ int ProgramStart::start(QCoreApplication& app, const Needs& needs) {
   // The file-access rule first: whatever the program makes from here on is covered.
   try {
     platform::FileAccess::startProgram();
+    // Before anything is read from the places the store names: a store of a moved or copied data folder
+    // names the folder's own files from here, and a named store that is not there ends the start.
+    for (const QString& line : platform::StoreFolder::check()) say(line);
   } catch (const platform::Error& error) {
     tell(QStringLiteral("%1 cannot start: %2\n%3.")
              .arg(m_program.title, ErrorText::forPerson(error), SettingsAdvice::pointAtDemonstration()),

@@ -4,6 +4,7 @@
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/storefolder.h"
 #include "schema/databasecreator.h"
 
 #include <QCommandLineParser>
@@ -19,7 +20,15 @@ constexpr int kFailed = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::FileAccess::startProgram();
+  // The settings store gives only the access rule here (PATHS/DATA_GROUP); one named that is not there is
+  // a mistyped name, said as every program says it.
+  try {
+    platform::StoreFolder::requireNamedStore();
+    platform::FileAccess::startProgram();
+  } catch (const platform::Error& error) {
+    QTextStream(stderr) << "failed: " << error.description() << Qt::endl;
+    return kFailed;
+  }
   QCoreApplication app(argc, argv);
   QTextStream out(stdout);
   QTextStream err(stderr);

@@ -102,3 +102,21 @@ TEST(CreateDb, AnswersWrongUseWithItsUsage) {
 }
 
 }  // namespace
+
+// The settings store gives the access rule of what is made: one named by VARENLUX1000_SETTINGS that is not
+// there (a mistyped name) is said with the file, and nothing is made.
+TEST(CreateDb, ANamedSettingsStoreThatIsNotThereIsRefusedAndNothingIsMade) {
+  QTemporaryDir dir;
+  const QString typo = dir.filePath("data/VARENLUX100.ini");
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), typo);
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(VL_CREATEDB_PROGRAM), {"--main", dir.filePath("main.db")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QString errors = QString::fromUtf8(process.readAllStandardError());
+  EXPECT_EQ(process.exitCode(), 1) << errors.toStdString();
+  EXPECT_TRUE(errors.contains(QStringLiteral("the settings file %1 cannot be read: it is not there").arg(typo))) << errors.toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath("main.db")));
+  EXPECT_FALSE(QFile::exists(typo));
+}

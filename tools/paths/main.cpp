@@ -1,0 +1,63 @@
+// vl-paths: the settings store the programs read and the places its section [PATHS] names, for the
+// scripts, which read them here rather than from the file. The store is taken as every program takes it
+// (platform::StoreFolder::check: a moved or copied data folder's store is pointed at the folder first,
+// a store VARENLUX1000_SETTINGS names must be there). Standard output holds one line per value,
+// KEY=value (the key as written here, the value up to the line's end; a value that is not set has no
+// line), the first STORE=<the store's file>; a reader splits each line at its first '='.
+#include "platform/core/commandline.h"
+#include "platform/core/error.h"
+#include "platform/core/fileaccess.h"
+#include "platform/core/settingsstore.h"
+#include "platform/core/storefolder.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// As every program says a settings store it cannot use.
+constexpr int kSettings = 4;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral(
+      "Prints the settings store the programs read (VARENLUX1000_SETTINGS, else VARENLUX1000/VARENLUX1000.ini in "
+      "$XDG_CONFIG_HOME, else in ~/.config) as STORE=<file>, then each value its section [PATHS] sets as KEY=value, "
+      "one a line. A data folder moved or copied elsewhere has its store pointed at it first, as every program does. "
+      "Exit codes: 0 done, 2 a command line it cannot use, 4 the settings store cannot be read, is not there, or "
+      "holds a value that is not one line."));
+  platform::CommandLine commandLine(parser);
+  commandLine.processOrExit(app.arguments());
+  QTextStream err(stderr);
+  std::vector<std::pair<QString, QString>> lines{{QStringLiteral("STORE"), platform::SettingsStore::filePath()}};
+  try {
+    platform::FileAccess::startProgram();
+    for (const QString& said : platform::StoreFolder::check()) err << said << Qt::endl;
+    QStringList keys = platform::StoreFolder::placeKeys();
+    keys << QString::fromLatin1(platform::FileAccess::kGroupKey);
+    for (const QString& key : keys)
+      if (const std::optional<QString> value = platform::SettingsStore::value(QStringLiteral("PATHS"), key))
+        lines.emplace_back(key, *value);
+  } catch (const platform::Error& error) {
+    err << "vl-paths: " << error.description() << Qt::endl;
+    return kSettings;
+  }
+  for (const auto& [key, value] : lines) {
+    if (value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r')) || value.contains(QChar(0))) {
+      err << "vl-paths: the value of PATHS/" << key << " in " << platform::SettingsStore::filePath()
+          << " holds a line break: it cannot be given as one line" << Qt::endl;
+      return kSettings;
+    }
+  }
+  QTextStream out(stdout);
+  for (const auto& [key, value] : lines) out << key << '=' << value << '\n';
+  out.flush();
+  return out.status() == QTextStream::Ok ? 0 : 1;
+}
