@@ -52,6 +52,11 @@ std::optional<PrintDestination> PrinterChoice::current(QString& whyNone) {
     }
   }
   const PrintQueue::DefaultQueue queue = PrintQueue::defaultQueue();
+  // Cut short while the service held the question: no answer is no "no queue", so no fallback either.
+  if (queue.cut) {
+    whyNone = queue.why;
+    return std::nullopt;
+  }
   if (queue.name) return PrintDestination{PrintDestination::Kind::Queue, *queue.name, QString()};
   std::optional<PrintDestination> fallback =
       folder(QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts")), whyNone);
