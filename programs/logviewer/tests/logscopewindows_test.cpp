@@ -18,6 +18,8 @@
 #include "programs/logviewer/viewermessages.h"
 #include "programs/common/tests/widgettestapp.h"
 #include "programs/common/tests/cataloguewalk.h"
+#include "programs/common/programstart.h"
+#include "platform/core/testing/environmentvariable.h"
 
 #include "database/tests/strongboxtestdatabase.h"
 #include "logs/events.h"
@@ -33,6 +35,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -45,7 +48,12 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -603,6 +611,77 @@ TEST_F(ViewerWindows, APrintAsksASilentPrintServiceOnceOffTheWindowsThreadAndSay
   EXPECT_EQ(messages.back().text.toStdString(),
             QStringLiteral("The event log (45 events) was printed to PDF files in %1%2.").arg(service.printouts(), service.why()).toStdString());
   list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printed-silent-service.png")));
+}
+
+// The program's end while its print waits on a print service that answers nothing: the viewer started
+// and ended as vl-logview is (ProgramStart), its list printing, and SIGTERM. The end cuts the print's
+// wait and says that the print was not made; nothing goes to the folder "printouts". The program runs
+// as a child process of the test below (the signal ends the whole process), which is this test again.
+constexpr const char* kPrintEndChild = "VL_LOGVIEW_PRINT_END_CHILD";
+constexpr const char* kPrintHeld = "the print is held by the print service";
+
+TEST_F(ViewerWindows, PrintEndChild) {
+  if (!qEnvironmentVariableIsSet(kPrintEndChild)) GTEST_SKIP() << "the program of the SIGTERM test: runs only as its child";
+  const reporting::testing::SilentPrintService service;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  // A wait far beyond the test's: only the end's cut ends it.
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "600");
+  common::ProgramStart start({QStringLiteral("vl-logview"), QStringLiteral("Event Log Viewer"), QString()});
+  common::ProgramStart::Needs needs;
+  needs.oneCopy = false;
+  needs.readLanguage = false;
+  ASSERT_EQ(start.start(*QCoreApplication::instance(), needs), common::ProgramStart::kDone);
+  log(kBase + 8001, 1, today + 1 / 86400.0, QStringLiteral("row 1"));
+  int code = -1;
+  {
+    auto window = selection();
+    frmEventLogExe* list = viewed(*window);
+    ASSERT_NE(list, nullptr);
+    list->SScmdPrint_Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 240000));
+    std::fprintf(stderr, "%s\n", kPrintHeld);
+    std::fflush(stderr);
+    code = start.exec();
+  }
+  EXPECT_EQ(code, common::ProgramStart::kDone);
+  EXPECT_TRUE(QDir(service.printouts()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+TEST(ViewerEnd, SigtermDuringAPrintHeldByTheServiceEndsTheProgramAtOnceWithThePrintNotMade) {
+  QProcess program;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QString::fromLatin1(kPrintEndChild), QStringLiteral("1"));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  program.setProcessEnvironment(environment);
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  // This test program again, whatever ran before in it.
+  program.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), {QStringLiteral("--gtest_filter=ViewerWindows.PrintEndChild")});
+  ASSERT_TRUE(program.waitForStarted(60000));
+  QString output;
+  const QDeadlineTimer ceiling(240000);
+  while (!output.contains(QLatin1String(kPrintHeld)) && program.state() != QProcess::NotRunning && !ceiling.hasExpired()) {
+    program.waitForReadyRead(100);
+    output += QString::fromLocal8Bit(program.readAll());
+  }
+  ASSERT_TRUE(output.contains(QLatin1String(kPrintHeld))) << output.toStdString();
+  QElapsedTimer sinceSignal;
+  sinceSignal.start();
+  ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+  // The service's wait is 600 s: an end that waited for it is far beyond this ceiling.
+  const bool ended = program.waitForFinished(120000);
+  const qint64 took = sinceSignal.elapsed();
+  output += QString::fromLocal8Bit(program.readAll());
+  if (!ended) {
+    program.kill();
+    program.waitForFinished();
+  }
+  ASSERT_TRUE(ended) << "still running 120 s after SIGTERM\n" << output.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("a print under way was not made: not printed: Event Log Viewer was asked to end "
+                                             "while the printer service had not answered")))
+      << output.toStdString();
+  std::fprintf(stderr, "ended %lld ms after SIGTERM\n", static_cast<long long>(took));
 }
 
 // The program's boxes are shown by the message form: the notice that the list printed stands above the
