@@ -5,7 +5,8 @@
 // folder "printouts" beside the settings file, so that a workstation without a printer still keeps its
 // printouts, and the choice says why. Where the calling thread's waits on the printer service are cut
 // short (PrintServiceCut), before the question of the default queue or while the service holds it, there
-// is no fallback: none, with the cut's reason, so that the report stays owed.
+// is no fallback: none, with the cut's reason, so that the report stays owed; the reason names the default
+// queue the program last found ("printer queue VLPDF: not printed: ..."), as a job the cut ends does.
 #include <QString>
 #include <optional>
 

@@ -106,9 +106,35 @@ TEST(SilentCupsScheduler, ACutWhileTheServiceHoldsTheQuestionOfTheQueueLeavesNoP
   asking.join();
   ASSERT_TRUE(held) << "the question never reached the service";
   EXPECT_FALSE(chosen.has_value()) << reporting::PrinterChoice::describe(*chosen).toStdString();
-  EXPECT_EQ(whyNone.toStdString(), "not printed: the host stopped");
+  EXPECT_TRUE(whyNone.endsWith(QStringLiteral("not printed: the host stopped"))) << whyNone.toStdString();
   EXPECT_TRUE(cut->heeded());
   EXPECT_FALSE(QFileInfo::exists(printouts));
+}
+
+// A stop's cut that comes before a report asks which printer: the report is not printed, and its failure
+// names the default queue the program last found, as one whose job the cut ended does.
+TEST(SilentCupsScheduler, AReportThatACutKeepsFromAskingForThePrinterNamesTheQueueLastFound) {
+  testing::ReportFixture data;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
+  const int sample = data.patient(QStringLiteral("Cut"), 1, {1});
+  SilentCupsScheduler scheduler(true);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable lpdest("LPDEST", kQueue);
+  const std::optional<reporting::PrintDestination> found = reporting::PrinterChoice::current();
+  ASSERT_TRUE(found.has_value());
+  ASSERT_EQ(found->name, QString::fromLatin1(kQueue));
+
+  const auto cut = std::make_shared<reporting::PrintServiceCut>();
+  cut->cut(QStringLiteral("not printed: the host stopped"));
+  const reporting::PrintServiceCut::Heeded heeded(cut);
+  ReportManager manager;
+  const platform::Error error =
+      platform::testing::expectedError([&] { manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0); });
+  EXPECT_EQ(error.number(), kPrintingError);
+  EXPECT_EQ(manager.LastFailure().toStdString(), "printer queue VLSILENT: not printed: the host stopped");
+  EXPECT_TRUE(scheduler.printedJobs().isEmpty());
 }
 
 // A batch asks the print service which printer once, not once or twice a report: each question may
