@@ -19,6 +19,7 @@
 #include "programs/common/tests/widgettestapp.h"
 #include "programs/common/tests/cataloguewalk.h"
 #include "programs/common/programstart.h"
+#include "programs/common/tests/signalledchild.h"
 #include "platform/core/testing/environmentvariable.h"
 
 #include "database/tests/strongboxtestdatabase.h"
@@ -35,7 +36,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -48,12 +48,8 @@
 #include <QTreeWidget>
 #include <QWindow>
 
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 
 #include <condition_variable>
-#include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -621,7 +617,7 @@ constexpr const char* kPrintEndChild = "VL_LOGVIEW_PRINT_END_CHILD";
 constexpr const char* kPrintHeld = "the print is held by the print service";
 
 TEST_F(ViewerWindows, PrintEndChild) {
-  if (!qEnvironmentVariableIsSet(kPrintEndChild)) GTEST_SKIP() << "the program of the SIGTERM test: runs only as its child";
+  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the SIGTERM test: runs only as its child";
   const reporting::testing::SilentPrintService service;
   ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
   // A wait far beyond the test's: only the end's cut ends it.
@@ -639,8 +635,7 @@ TEST_F(ViewerWindows, PrintEndChild) {
     ASSERT_NE(list, nullptr);
     list->SScmdPrint_Click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 240000));
-    std::fprintf(stderr, "%s\n", kPrintHeld);
-    std::fflush(stderr);
+    common::testsupport::sayReady(kPrintHeld);
     code = start.exec();
   }
   EXPECT_EQ(code, common::ProgramStart::kDone);
@@ -648,40 +643,8 @@ TEST_F(ViewerWindows, PrintEndChild) {
 }
 
 TEST(ViewerEnd, SigtermDuringAPrintHeldByTheServiceEndsTheProgramAtOnceWithThePrintNotMade) {
-  QProcess program;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QString::fromLatin1(kPrintEndChild), QStringLiteral("1"));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  program.setProcessEnvironment(environment);
-  program.setProcessChannelMode(QProcess::MergedChannels);
-  // This test program again, whatever ran before in it.
-  program.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), {QStringLiteral("--gtest_filter=ViewerWindows.PrintEndChild")});
-  ASSERT_TRUE(program.waitForStarted(60000));
-  QString output;
-  const QDeadlineTimer ceiling(240000);
-  while (!output.contains(QLatin1String(kPrintHeld)) && program.state() != QProcess::NotRunning && !ceiling.hasExpired()) {
-    program.waitForReadyRead(100);
-    output += QString::fromLocal8Bit(program.readAll());
-  }
-  ASSERT_TRUE(output.contains(QLatin1String(kPrintHeld))) << output.toStdString();
-  QElapsedTimer sinceSignal;
-  sinceSignal.start();
-  ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-  // The service's wait is 600 s: an end that waited for it is far beyond this ceiling.
-  const bool ended = program.waitForFinished(120000);
-  const qint64 took = sinceSignal.elapsed();
-  output += QString::fromLocal8Bit(program.readAll());
-  if (!ended) {
-    program.kill();
-    program.waitForFinished();
-  }
-  ASSERT_TRUE(ended) << "still running 120 s after SIGTERM\n" << output.toStdString();
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
-  EXPECT_TRUE(output.contains(QStringLiteral("a print under way was not made: not printed: Event Log Viewer was asked to end "
-                                             "while the printer service had not answered")))
-      << output.toStdString();
-  std::fprintf(stderr, "ended %lld ms after SIGTERM\n", static_cast<long long>(took));
+  common::testsupport::expectEndedWithThePrintNotMade(kPrintEndChild, QStringLiteral("ViewerWindows.PrintEndChild"), kPrintHeld,
+                                                      QStringLiteral("Event Log Viewer"));
 }
 
 // The program's boxes are shown by the message form: the notice that the list printed stands above the
