@@ -382,16 +382,22 @@ say "Data folder: $data"
 say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
 say "  settings: $settings"
 say "  stored results: $results ($finished finished) of $samples samples, over $runs_held demonstration run(s)"
-# Where the host said printed reports go: a CUPS queue, or the folder "printouts" when no queue takes them,
-# is named as such, with what this run printed there; else they are PDF files in the print folder,
-# counted for this run.
+# Where the host said printed reports go: PDF files in the print folder the settings name are counted
+# there for this run; anything else (a CUPS queue, the folder "printouts" when no queue takes them, no
+# printer, the default queue as each print finds it) is named as the host said it, with the count of
+# this run's reports the host printed.
 where=$(sed -n 's/.*printed reports go to //p' "$log" 2>/dev/null | tail -n 1 || true)
 case "$where" in
-  "printer queue "* | *"(no printer queue: "* | "no printer"*)
-    say "  printed reports go to $where"
-    say "  reports this run printed: $this_run_printed$late_said" ;;
-  *) say "  reports this run printed (PDF) in $print_folder: $reports$late_said" ;;
+  *"(no printer queue: "*) folder_named=0 ;;
+  "PDF files in "*) folder_named=1 ;;
+  *) folder_named=0 ;;
 esac
+if [ "$folder_named" = 1 ] && [ -n "$print_folder" ]; then
+  say "  reports this run printed (PDF) in $print_folder: $reports$late_said"
+else
+  say "  printed reports go to ${where:-where the host did not say (its log $log has no line for it)}"
+  say "  reports this run printed: $this_run_printed$late_said"
+fi
 say "  report layouts: $layouts"
 say "  backup copies: $backups"
 say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $sent of this run's results sent, $waiting waiting"

@@ -43,6 +43,7 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_LIS_SIM_PROGRAM, {"--bad"}, "bad"},
       {VL_BACKUP_PROGRAM, {"--rnu"}, "rnu"},
       {VL_BACKUP_PROGRAM, {"--run", "extra"}, "'extra'"},
+      {VL_BACKUP_PROGRAM, {"--run", "--server"}, "give one of them"},
       {VL_EXPORT_PROGRAM, {"--sever"}, "sever"},
       {VL_EXPORT_PROGRAM, {"--server", "now"}, "'now'"},
       {VL_LOGVIEW_PROGRAM, {"--set-pasword"}, "set-pasword"},
@@ -61,6 +62,8 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
     EXPECT_EQ(process.exitCode(), 2);
     EXPECT_TRUE(errors.contains(c.named)) << errors.toStdString();
     EXPECT_TRUE(errors.contains(QStringLiteral("Usage:"))) << errors.toStdString();
+    // The usage names the program.
+    EXPECT_FALSE(errors.contains(QStringLiteral("<executable_name>"))) << errors.toStdString();
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
         << "left behind by " << line.toStdString();
   }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace platform {
 
@@ -32,6 +33,8 @@ void CommandLine::processOrExit(const QStringList& arguments) {
 }
 
 void CommandLine::processBeforeApplication(int& argc, char** argv, const QStringList& arguments) {
+  m_argc = &argc;
+  m_argv = argv;
   if (!check(arguments) && !m_parser.isSet(QStringLiteral("help"))) return;
   QCoreApplication app(argc, argv);
   processOrExit(arguments);
@@ -65,6 +68,10 @@ int CommandLine::integerOrExit(const QString& option, int minimum, int maximum) 
 }
 
 void CommandLine::failWithUsage(const QString& reason) const {
+  // The usage names the program by the application's arguments: without an application yet, it would
+  // say "<executable_name>".
+  std::optional<QCoreApplication> app;
+  if (!QCoreApplication::instance() && m_argc && m_argv) app.emplace(*m_argc, m_argv);
   std::fprintf(stderr, "%s: %s\n\n%s", m_program.toLocal8Bit().constData(), reason.toLocal8Bit().constData(),
                m_parser.helpText().toLocal8Bit().constData());
   std::fflush(stderr);

@@ -33,7 +33,9 @@ class CommandLine {
   // integer(), exiting with the usage when the value cannot be used.
   int integerOrExit(const QString& option, int minimum, int maximum) const;
 
-  // Prints "<program>: <reason>" and the usage to standard error and exits with kUsageExitCode.
+  // Prints "<program>: <reason>" and the usage to standard error and exits with kUsageExitCode. Called
+  // before the program's application object exists (after processBeforeApplication), the usage is
+  // printed under one made for it alone, so that it names the program.
   [[noreturn]] void failWithUsage(const QString& reason) const;
 
  private:
@@ -41,6 +43,8 @@ class CommandLine {
   int m_minPositional;
   int m_maxPositional;
   QString m_program;
+  int* m_argc = nullptr;  // the command line processBeforeApplication was given
+  char** m_argv = nullptr;
 };
 
 }  // namespace platform

@@ -1,4 +1,5 @@
 #include "platform/db/databasemaintenance.h"
+#include "platform/db/unfinishedfile.h"
 
 #include "platform/core/fileaccess.h"
 #include "platform/db/dberror.h"
@@ -194,13 +195,13 @@ DatabaseMaintenance::CopyRoad DatabaseMaintenance::copyDatabase(const QString& s
 DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const QString& path, int waitMs, PageUse* use) {
   if (!QFileInfo::exists(path)) throw FileCopy::fileError(QStringLiteral("no database at"), path);
   const Handle live(path, SQLITE_OPEN_READWRITE, waitMs);
-  const QString image = path + QStringLiteral(".bak");
+  const QString image = path + QStringLiteral(".compacting.part");
   PageUse pages;
   pages.freePages = live.text("PRAGMA freelist_count").toLongLong();
   pages.pageCount = live.text("PRAGMA page_count").toLongLong();
   if (use) *use = pages;
   if (pages.freePages * kPagesPerFreePageWorthCompacting < pages.pageCount) {
-    QFile::remove(image);
+    UnfinishedFile(image).remove();  // a leftover of a compaction that was killed
     return CompactOutcome::LittleToReclaim;
   }
   // In exclusive locking mode the first transaction takes the file for this connection alone and keeps
@@ -211,8 +212,11 @@ DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const Q
   live.check(rc);
   live.exec("COMMIT");
 
-  QFile::remove(image);
-  try {
+  // Held by this connection alone from here: the image is this compaction's. Named as unfinished (never
+  // as a copy), it is removed however the compaction ends (a leftover of one that was killed first).
+  const UnfinishedFile unfinished(image);
+  unfinished.remove();
+  {
     live.text("VACUUM INTO ?", image);
     if (!syncPath(image)) throw FileCopy::fileError(QStringLiteral("cannot sync"), image);
     {
@@ -225,11 +229,7 @@ DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const Q
       copyPages(live, compacted, {}, -1);
     }
     live.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-  } catch (...) {
-    QFile::remove(image);
-    throw;
   }
-  QFile::remove(image);
   return CompactOutcome::Compacted;
 }
 

@@ -42,11 +42,12 @@ class DatabaseMaintenance {
   // LittleToReclaim at once (removing a leftover image of an earlier failure) and leaves the file as
   // it is; `use`, when given, receives the counts either way. Otherwise it waits up to `waitMs` for
   // the others to close (sleeping in the engine, never spinning), and when they stay answers InUse
-  // and leaves the file alone. The compacted image is written beside the file (`path` + ".bak", any
-  // leftover of an earlier failure replaced), synced and checked, and then put into the file in one
-  // transaction of the engine, so a crash leaves either the old or the compacted database, and a
-  // connection that opens the file meanwhile waits and then sees the compacted one. The image is
-  // removed afterwards.
+  // and leaves the file alone. The compacted image is written beside the file under a name that says
+  // it is unfinished (`path` + ".compacting.part", any leftover of an earlier failure replaced), synced
+  // and checked, and then put into the file in one transaction of the engine, so a crash leaves either
+  // the old or the compacted database, and a connection that opens the file meanwhile waits and then
+  // sees the compacted one. The image and its journal are removed afterwards however the compaction
+  // ends, and by a signal that ends a program that asked for it (UnfinishedFile::removeOnSignal).
   static CompactOutcome compactDatabase(const QString& path, int waitMs, PageUse* use = nullptr);
 
   // Flushes a file's (or a folder's) data to the disk; false when the path cannot be opened or synced.

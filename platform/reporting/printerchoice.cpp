@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <mutex>
 
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
@@ -39,6 +40,16 @@ std::optional<PrintDestination> folder(const QString& path, QString& whyNone) {
   return PrintDestination{PrintDestination::Kind::Folder, info.absoluteFilePath(), QString()};
 }
 
+// The default queue this program last found: a report whose question a cut prevents is said to be
+// not printed on it, as one whose job the cut ends is.
+std::mutex g_lastQueueMutex;
+std::optional<QString> g_lastQueue;
+
+QString notAsked(const QString& why) {
+  const std::lock_guard lock(g_lastQueueMutex);
+  return g_lastQueue ? QStringLiteral("printer queue %1: %2").arg(*g_lastQueue, why) : why;
+}
+
 }  // namespace
 
 std::optional<PrintDestination> PrinterChoice::current() {
@@ -53,12 +64,21 @@ std::optional<PrintDestination> PrinterChoice::current(QString& whyNone) {
   // Waits on the printer service cut short: the report stays owed, not put into the fallback folder.
   if (PrintServiceCut* cut = PrintServiceCut::ofThisThread()) {
     if (const std::optional<QString> why = cut->heed()) {
-      whyNone = *why;
+      whyNone = notAsked(*why);
       return std::nullopt;
     }
   }
   const PrintQueue::DefaultQueue queue = PrintQueue::defaultQueue();
-  if (queue.name) return PrintDestination{PrintDestination::Kind::Queue, *queue.name, QString()};
+  // Cut short while the service held the question: no answer is no "no queue", so no fallback either.
+  if (queue.cut) {
+    whyNone = notAsked(queue.why);
+    return std::nullopt;
+  }
+  if (queue.name) {
+    const std::lock_guard lock(g_lastQueueMutex);
+    g_lastQueue = queue.name;
+    return PrintDestination{PrintDestination::Kind::Queue, *queue.name, QString()};
+  }
   std::optional<PrintDestination> fallback =
       folder(QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts")), whyNone);
   if (fallback)

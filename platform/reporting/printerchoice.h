@@ -4,7 +4,9 @@
 // queue; with no default queue either (no CUPS scheduler running, or none chosen), to PDF files in the
 // folder "printouts" beside the settings file, so that a workstation without a printer still keeps its
 // printouts, and the choice says why. Where the calling thread's waits on the printer service are cut
-// short (PrintServiceCut), there is no default queue to ask and no fallback: none, with the cut's reason.
+// short (PrintServiceCut), before the question of the default queue or while the service holds it, there
+// is no fallback: none, with the cut's reason, so that the report stays owed; the reason names the default
+// queue the program last found ("printer queue VLPDF: not printed: ..."), as a job the cut ends does.
 #include <QString>
 #include <optional>
 

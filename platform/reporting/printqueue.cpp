@@ -161,12 +161,16 @@ void checkReady(const Connection& http, const QString& queue) {
 
 PrintQueue::DefaultQueue PrintQueue::defaultQueue() {
   Connection http;
-  if (const std::optional<QString> why = http.cutShort()) return {std::nullopt, *why};
+  if (const std::optional<QString> why = http.cutShort()) return {std::nullopt, *why, true};
   connectScheduler(http);
-  if (!http) return {std::nullopt, unreachable()};
+  // A connection given up for the cut is no unreachable scheduler.
+  if (!http) {
+    if (const std::optional<QString> why = http.cutShort()) return {std::nullopt, *why, true};
+    return {std::nullopt, unreachable()};
+  }
   cups_dest_t* dest = cupsGetNamedDest(http.get(), nullptr, nullptr);
   if (!dest) {
-    if (http.wasCut()) return {std::nullopt, http.cutShort().value_or(QString())};
+    if (http.wasCut()) return {std::nullopt, http.cutShort().value_or(QString()), true};
     if (http.timedOut()) return {std::nullopt, QStringLiteral("%1 (CUPS scheduler %2)").arg(silent(http), schedulerName())};
     if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
       return {std::nullopt, QStringLiteral("the CUPS scheduler %1 is not running").arg(schedulerName())};

@@ -19,6 +19,7 @@ class PrintQueue {
   struct DefaultQueue {
     std::optional<QString> name;  // nothing when there is no default queue
     QString why;                  // when there is none, the reason in words
+    bool cut = false;             // none because the waits on the service were cut short (PrintServiceCut)
   };
   // The system's default queue (the client's own choice of default included).
   static DefaultQueue defaultQueue();

@@ -11,7 +11,13 @@ std::shared_ptr<PrintServiceCut> PrintServiceCut::heedOnThisThread(std::shared_p
   return cut;
 }
 
-PrintServiceCut* PrintServiceCut::ofThisThread() { return t_heeded.get(); }
+PrintServiceCut* PrintServiceCut::ofThisThread() { return t_heeded ? t_heeded.get() : &ofEveryThread(); }
+
+PrintServiceCut& PrintServiceCut::ofEveryThread() {
+  // Never destroyed: a thread may still heed it while the program's statics go.
+  static PrintServiceCut* const program = new PrintServiceCut;
+  return *program;
+}
 
 void PrintServiceCut::cut(const QString& why) { cutAt(Clock::time_point::min(), why); }
 

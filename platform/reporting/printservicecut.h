@@ -29,8 +29,11 @@ class PrintServiceCut {
    private:
     std::shared_ptr<PrintServiceCut> m_before;
   };
-  // The one the calling thread heeds, if any.
+  // The one the calling thread heeds: its own, else the program's (ofEveryThread).
   static PrintServiceCut* ofThisThread();
+  // The cut every thread heeds that has none of its own: a program that ends cuts it, so that a print
+  // of any of its threads (a window's print on the thread pool) does not hold the end on the service.
+  static PrintServiceCut& ofEveryThread();
 
   // From any thread: the waits are cut short from now on, failing with `why`.
   void cut(const QString& why);

@@ -4,6 +4,7 @@
 // serves Backup to other programs on the D-Bus session bus (the bus starts it so from its service file)
 // and ends when its clients have left; the two together are wrong use (usage, exit code 2). One copy
 // runs at a time: a second start says so (in a window for the window) and ends with exit code 3.
+#include "platform/db/unfinishedfile.h"
 #include "platform/dbusclass/dbusclassserver.h"
 #include "programs/backup/backupcommandline.h"
 #include "programs/backup/backupserver.h"
@@ -20,23 +21,28 @@ namespace {
 int serve(common::ProgramStart& start) {
   using common::ProgramStart;
   using platform::dbusclass::DBusClassServer;
-  safekeep::BackupServer server;
-  DBusClassServer registration(QDBusConnection::sessionBus(), safekeep::BackupServer::kService, safekeep::BackupServer::kPath);
-  QString why;
-  if (!registration.Register(&server, &why)) {
-    ProgramStart::say(QStringLiteral("Backup cannot be served: ") + why);
-    return ProgramStart::kFailed;
+  int code = ProgramStart::kDone;
+  {
+    safekeep::BackupServer server;
+    DBusClassServer registration(QDBusConnection::sessionBus(), safekeep::BackupServer::kService, safekeep::BackupServer::kPath);
+    QString why;
+    if (!registration.Register(&server, &why)) {
+      ProgramStart::say(QStringLiteral("Backup cannot be served: ") + why);
+      return ProgramStart::kFailed;
+    }
+    QObject::connect(&server, &safekeep::BackupServer::CalledBy, &registration, &DBusClassServer::FollowCaller);
+    QObject::connect(&registration, &DBusClassServer::CallerGone, &server, &safekeep::BackupServer::Release);
+    QObject::connect(&registration, &DBusClassServer::Ended, &server, [](const QString& ended) {
+      ProgramStart::say(ended + QStringLiteral(": ending"));
+      QCoreApplication::quit();
+    });
+    ProgramStart::say(QStringLiteral("serving Backup as %1 %2").arg(safekeep::BackupServer::kService, safekeep::BackupServer::kPath));
+    code = start.exec();
+    // The server's end stops the run and waits for it; its caller is answered that it stopped.
+    if (server.running())
+      ProgramStart::say(QStringLiteral("asked to end during a backup run: it stops at its next step (a copy, a deletion, a database to compact)"));
   }
-  QObject::connect(&server, &safekeep::BackupServer::CalledBy, &registration, &DBusClassServer::FollowCaller);
-  QObject::connect(&registration, &DBusClassServer::CallerGone, &server, &safekeep::BackupServer::Release);
-  QObject::connect(&registration, &DBusClassServer::Ended, &server, [](const QString& ended) {
-    ProgramStart::say(ended + QStringLiteral(": ending"));
-    QCoreApplication::quit();
-  });
-  ProgramStart::say(QStringLiteral("serving Backup as %1 %2").arg(safekeep::BackupServer::kService, safekeep::BackupServer::kPath));
-  const int code = start.exec();
-  // The server's end stops the run and waits for it; its caller is answered that it stopped.
-  if (server.running()) ProgramStart::say(QStringLiteral("asked to end during a backup run: it stops at its next step (a copy, a deletion, a database to compact)"));
+  // Said once the run has stopped and the server is gone: the process ends now.
   ProgramStart::say(QStringLiteral("ended"));
   return code;
 }
@@ -65,8 +71,10 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     needs.face = common::ProgramStart::Face::Terminal;
     needs.settings = safekeep::frmBackup::runSettings();
-    // A run is one piece of work without an event loop: SIGTERM keeps its default end.
+    // A run is one piece of work without an event loop: SIGTERM keeps its default end, after removing
+    // a compaction's unfinished image.
     needs.endOnSignal = false;
+    platform::db::UnfinishedFile::removeOnSignal();
     if (const int code = start.start(app, needs)) return code;
     QTextStream out(stdout);
     return safekeep::BackupCommandLine(out).run();

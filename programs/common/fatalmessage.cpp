@@ -13,6 +13,8 @@
 namespace common {
 
 namespace {
+bool g_endedOnFatalError = false;
+
 std::function<void(const QString&)>& fallback() {
   static std::function<void(const QString&)> function;
   return function;
@@ -29,6 +31,8 @@ void showFallback(const platform::Error& error) {
 }
 }  // namespace
 
+bool endedOnFatalError() { return g_endedOnFatalError; }
+
 void setFatalFallback(std::function<void(const QString&)> function) { fallback() = std::move(function); }
 
 QString FatalText(int32_t lNumber, const QString& sDescription) {
@@ -42,6 +46,7 @@ void FatalMessage(const QString& sMessage, int32_t nIcon, const QString& sTitle)
       message.Display(sMessage, OK_ONLY, nIcon, sTitle, true, 0, OK);
     }
     // Closing each window runs its own clean-up; the program ends with the last one.
+    g_endedOnFatalError = true;
     QList<QPointer<QWidget>> windows;
     for (QWidget* window : QApplication::topLevelWidgets())
       if (window->isVisible()) windows << window;

@@ -1,6 +1,7 @@
 #include "programs/common/programstart.h"
 
 #include "programs/common/errortext.h"
+#include "programs/common/fatalmessage.h"
 #include "programs/common/quitonterminate.h"
 #include "programs/common/readlanguage.h"
 #include "programs/common/settingsadvice.h"
@@ -12,11 +13,13 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/storefolder.h"
 #include "platform/core/windowplatform.h"
+#include "platform/reporting/printservicecut.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QMessageBox>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace common {
@@ -29,7 +32,8 @@ QString withSettingsNote(const QString& description) {
                            "\n\nEvery program reads the settings file named by the environment variable %1, else "
                            "%2 (in $XDG_CONFIG_HOME, else in ~/.config); now %3. Exit codes: 0 done, 1 failed, 2 a "
                            "command line it cannot use, 3 another copy is running, 4 the settings file cannot be read "
-                           "or lacks a setting the program needs, 5 no display for the program's windows.")
+                           "or lacks a setting the program needs, 5 no display for the program's windows, 6 a window "
+                           "ended the program on a fatal error.")
                            .arg(QLatin1String(platform::SettingsStore::kLocationVariable),
                                 platform::SettingsStore::defaultFilePath(), platform::SettingsStore::filePath());
 }
@@ -131,8 +135,21 @@ int ProgramStart::holdOneCopy(const QString& lockFile, const QString& lockedThin
 }
 
 int ProgramStart::exec() {
-  if (terminationRequested() || !m_app) return kDone;
-  return m_app->exec();
+  if (!m_app) return kDone;
+  // A signal that came before the loop ends it at once, as one during it does.
+  const int code = terminationRequested() ? kDone : m_app->exec();
+  if (terminationRequested()) endPrints();
+  // A window that ended on a fatal error did not do its work: a script or launcher must not read "done".
+  return code == kDone && endedOnFatalError() ? kFatal : code;
+}
+
+void ProgramStart::endPrints() const {
+  // A print of the windows' workers may be held by a printer service that does not answer: its wait is
+  // cut (within a quarter of a second) and later ones fail at once, so the end waits for no service.
+  reporting::PrintServiceCut& cut = reporting::PrintServiceCut::ofEveryThread();
+  cut.cut(QStringLiteral("not printed: %1 was asked to end while the printer service had not answered").arg(m_program.title));
+  QThreadPool::globalInstance()->waitForDone();
+  if (cut.heeded()) say(QStringLiteral("a print under way was not made: %1").arg(cut.why().value_or(QString())));
 }
 
 }  // namespace common

@@ -15,6 +15,9 @@
 //   1 the configuration (language) could not be read, 3 another copy is running (its notice closes
 //   itself after a few seconds), 4 the settings store cannot be read or lacks a setting the program needs,
 //   5 the program needs a window system and none can be had (no display).
+// Its end: exec() answers 6 when a window ended the program on a fatal error (FatalMessage), and on a
+// signal first cuts the waits of the prints under way on the printer service and says that a print cut
+// so was not made.
 #include "platform/core/commandline.h"
 #include "programs/common/singleinstance.h"
 
@@ -33,7 +36,7 @@ namespace common {
 
 class ProgramStart {
  public:
-  enum ExitCode : int { kDone = 0, kFailed = 1, kUsage = 2, kAnotherCopy = 3, kSettings = 4, kNoDisplay = 5 };
+  enum ExitCode : int { kDone = 0, kFailed = 1, kUsage = 2, kAnotherCopy = 3, kSettings = 4, kNoDisplay = 5, kFatal = 6 };
   // How long a second copy's notice stands before it closes itself.
   static constexpr int kAnotherCopyNoticeMs = 5000;
 
@@ -74,10 +77,14 @@ class ProgramStart {
   // The one-copy guard on its own, for a program whose lock depends on its settings (start() with
   // needs.oneCopy false first): 0 when this copy holds `lockFile`, else the exit code (reason told).
   int holdOneCopy(const QString& lockFile, const QString& lockedThing, Face face);
-  // The application's event loop, unless a signal already asked the program to end.
+  // The application's event loop, unless a signal already asked the program to end; kFatal when a
+  // window ended it on a fatal error. After a signal's end the prints under way are cut and waited for.
   int exec();
 
   const Program& program() const { return m_program; }
+  // Cuts the waits on the printer service of every thread without a cut of its own, waits for the
+  // thread pool's work to end and says when a print was not made for it.
+  void endPrints() const;
   // A time-stamped line on standard error: "yyyy-MM-dd HH:mm:ss  <line>".
   static void say(const QString& line);
   // say(), and for a window program a message box with the program's title; with `closeAfterMs` the box

@@ -3,12 +3,20 @@
 // and the report stays owed.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QThread>
+
+#include <memory>
+#include <thread>
 
 #include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/printqueue.h"
+#include "platform/reporting/printservicecut.h"
+#include "platform/core/settingsstore.h"
 #include "platform/reporting/testing/silentcupsscheduler.h"
 #include "reports/docuforgeerrors.h"
 #include "reports/reportmanager.h"
@@ -68,6 +76,65 @@ TEST(SilentCupsScheduler, TheChoiceOfPrinterGivesUpAndFallsBackToPrintouts) {
       QStringLiteral("(no printer queue: the printer service did not answer within 1 s (CUPS scheduler %1))").arg(QString::fromLatin1(address))))
       << reporting::PrinterChoice::describe(*chosen).toStdString();
   EXPECT_EQ(scheduler.unanswered(), 1);
+}
+
+// A stop's cut that comes while the service holds the question of the default queue: the choice has no
+// printer, says the cut's reason and puts nothing into the folder "printouts", so the report stays owed
+// (a silence of the service is no "no queue").
+TEST(SilentCupsScheduler, ACutWhileTheServiceHoldsTheQuestionOfTheQueueLeavesNoPrinterAndNoFallback) {
+  testing::ReportFixture data;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+  SilentCupsScheduler scheduler(false);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  // A wait far longer than the test: only the cut ends the question.
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "600");
+  const QString printouts = QFileInfo(platform::SettingsStore::filePath()).dir().filePath(QStringLiteral("printouts"));
+  ASSERT_FALSE(QFileInfo::exists(printouts));
+
+  const auto cut = std::make_shared<reporting::PrintServiceCut>();
+  std::optional<reporting::PrintDestination> chosen;
+  QString whyNone;
+  std::thread asking([&] {
+    const reporting::PrintServiceCut::Heeded heeded(cut);
+    chosen = reporting::PrinterChoice::current(whyNone);
+  });
+  const QDeadlineTimer ceiling(240000);
+  while (scheduler.unanswered() < 1 && !ceiling.hasExpired()) QThread::msleep(20);
+  const bool held = scheduler.unanswered() >= 1;
+  cut->cut(QStringLiteral("not printed: the host stopped"));
+  asking.join();
+  ASSERT_TRUE(held) << "the question never reached the service";
+  EXPECT_FALSE(chosen.has_value()) << reporting::PrinterChoice::describe(*chosen).toStdString();
+  EXPECT_TRUE(whyNone.endsWith(QStringLiteral("not printed: the host stopped"))) << whyNone.toStdString();
+  EXPECT_TRUE(cut->heeded());
+  EXPECT_FALSE(QFileInfo::exists(printouts));
+}
+
+// A stop's cut that comes before a report asks which printer: the report is not printed, and its failure
+// names the default queue the program last found, as one whose job the cut ended does.
+TEST(SilentCupsScheduler, AReportThatACutKeepsFromAskingForThePrinterNamesTheQueueLastFound) {
+  testing::ReportFixture data;
+  testing::ReportFixture::setPath(QString::fromLatin1(reporting::PrinterChoice::kFolderKey), QString());
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 1"));
+  const int sample = data.patient(QStringLiteral("Cut"), 1, {1});
+  SilentCupsScheduler scheduler(true);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable lpdest("LPDEST", kQueue);
+  const std::optional<reporting::PrintDestination> found = reporting::PrinterChoice::current();
+  ASSERT_TRUE(found.has_value());
+  ASSERT_EQ(found->name, QString::fromLatin1(kQueue));
+
+  const auto cut = std::make_shared<reporting::PrintServiceCut>();
+  cut->cut(QStringLiteral("not printed: the host stopped"));
+  const reporting::PrintServiceCut::Heeded heeded(cut);
+  ReportManager manager;
+  const platform::Error error =
+      platform::testing::expectedError([&] { manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0); });
+  EXPECT_EQ(error.number(), kPrintingError);
+  EXPECT_EQ(manager.LastFailure().toStdString(), "printer queue VLSILENT: not printed: the host stopped");
+  EXPECT_TRUE(scheduler.printedJobs().isEmpty());
 }
 
 // A batch asks the print service which printer once, not once or twice a report: each question may

@@ -20,6 +20,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStorageInfo>
@@ -472,6 +473,33 @@ TEST_F(BackupServerTest, TheBusStartsTheProgramWhichRunsABackupAndEndsWhenItsCli
 namespace safekeep {
 namespace {
 
+// A database held by a connection of its own in exclusive locking mode until release() (or the end of
+// the scope, however the test ends): a run's copy of it waits for it.
+class HeldDatabase {
+ public:
+  explicit HeldDatabase(const QString& path) {
+    if (sqlite3_open_v2(path.toUtf8().constData(), &m_holder, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(m_holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr) == SQLITE_OK)
+      m_holding = true;
+    else
+      m_why = QString::fromUtf8(sqlite3_errmsg(m_holder));
+  }
+  ~HeldDatabase() { release(); }
+  HeldDatabase(const HeldDatabase&) = delete;
+  HeldDatabase& operator=(const HeldDatabase&) = delete;
+  bool holding() const { return m_holding; }
+  const QString& why() const { return m_why; }
+  void release() {
+    if (m_holder) sqlite3_close_v2(m_holder);
+    m_holder = nullptr;
+  }
+
+ private:
+  sqlite3* m_holder = nullptr;
+  bool m_holding = false;
+  QString m_why;
+};
+
 // The real program asked to end (SIGTERM) while its run copies: the copy under way ends, the run stops
 // before the next one and removes its copies, the caller hears why, and the program ends.
 TEST_F(BackupServerTest, TheProgramAskedToEndDuringARunStopsAfterTheCopyUnderWayAndRemovesItsCopies) {
@@ -479,14 +507,9 @@ TEST_F(BackupServerTest, TheProgramAskedToEndDuringARunStopsAfterTheCopyUnderWay
       QDBusConnection::sessionBus(),
       {{QString::fromLatin1(platform::SettingsStore::kLocationVariable), qEnvironmentVariable(platform::SettingsStore::kLocationVariable)}}));
   // The errors database held by a connection of its own: the run's copy of it, the second, waits for it.
-  sqlite3* holder = nullptr;
-  ASSERT_EQ(sqlite3_open_v2(errorsPath().toUtf8().constData(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-  const auto release = [&holder] {
-    if (holder) sqlite3_close_v2(holder);
-    holder = nullptr;
-  };
-  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK)
-      << sqlite3_errmsg(holder);
+  HeldDatabase held(errorsPath());
+  ASSERT_TRUE(held.holding()) << held.why().toStdString();
+  const auto release = [&held] { held.release(); };
   uint pid = 0;
   {
     Proxy client(BackupServer::kService, BackupServer::kPath, host);
@@ -512,6 +535,60 @@ TEST_F(BackupServerTest, TheProgramAskedToEndDuringARunStopsAfterTheCopyUnderWay
   release();
   EXPECT_TRUE(backupFiles().isEmpty()) << backupFiles().join(' ').toStdString();
   EXPECT_TRUE(eventually([pid] { return platform::dbusclass::testing::processEnded(pid); }));
+}
+
+}  // namespace
+}  // namespace safekeep
+
+namespace safekeep {
+namespace {
+
+// The state of a process's main thread ('R' running, 'S' asleep ...), from /proc; 0 when unread.
+char mainThreadState(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray text = stat.readAll();
+  const qsizetype name = text.lastIndexOf(')');
+  return name >= 0 && name + 2 < text.size() ? text.at(name + 2) : 0;
+}
+
+// The program started by hand asked to end (SIGTERM) while its run waits for a database: it says that the
+// run stops at its next step and waits for it, and says "ended" only once the run has stopped.
+TEST_F(BackupServerTest, TheProgramSaysItEndedOnlyOnceItsRunHasStopped) {
+  HeldDatabase held(errorsPath());
+  ASSERT_TRUE(held.holding()) << held.why().toStdString();
+  const auto release = [&held] { held.release(); };
+  QProcess program;
+  program.setProcessChannelMode(QProcess::MergedChannels);
+  program.start(QStringLiteral(VL_BACKUP_PROGRAM), {QStringLiteral("--server")});
+  ASSERT_TRUE(program.waitForStarted(60000));
+  QString output;
+  const auto saidSoFar = [&](const QString& line) {
+    output += QString::fromLocal8Bit(program.readAll());
+    return output.contains(line);
+  };
+  ASSERT_TRUE(eventually([&] { return saidSoFar(QStringLiteral("serving Backup")); })) << output.toStdString();
+  {
+    Proxy client(BackupServer::kService, BackupServer::kPath, host);
+    client.setTimeout(120000);
+    const QDBusPendingReply<> running = client.BackupAndArchive();
+    const QRegularExpression mainCopy(QStringLiteral("^main[0-9]{14}\\.bak$"));
+    ASSERT_TRUE(eventually([&] { return !backupFiles().filter(mainCopy).isEmpty(); })) << backupFiles().join(' ').toStdString();
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    // Its loop has ended and it waits for the run, which waits for the held database.
+    ASSERT_TRUE(eventually([&] { return saidSoFar(QStringLiteral("asked to end during a backup run")); })) << output.toStdString();
+    ASSERT_TRUE(eventually([&] { return mainThreadState(program.processId()) == 'S'; }));
+    EXPECT_FALSE(saidSoFar(QStringLiteral("  ended"))) << output.toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
+    release();
+    const QDBusPendingReply<> ended = wait(running);
+    EXPECT_TRUE(ended.isError()) << "the run went on to its end";
+  }
+  release();
+  ASSERT_TRUE(program.waitForFinished(120000)) << output.toStdString();
+  output += QString::fromLocal8Bit(program.readAll());
+  EXPECT_TRUE(output.trimmed().endsWith(QStringLiteral("  ended"))) << output.toStdString();
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 }  // namespace

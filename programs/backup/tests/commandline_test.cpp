@@ -6,9 +6,11 @@
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -175,4 +177,44 @@ TEST_F(CommandLine, RunAndServerTogetherAreRefusedWithTheUsage) {
   EXPECT_TRUE(said.contains(QStringLiteral("--server"))) << said.toStdString();
   EXPECT_FALSE(said.contains(QStringLiteral("Backup started."))) << said.toStdString();
   EXPECT_TRUE(backupFiles().isEmpty()) << backupFiles().join(' ').toStdString();
+}
+
+// SIGTERM while the run compacts the main database: the run ends as the signal ends it, and the compacted
+// image it was writing beside the database (under a name that says it is unfinished) goes with it, its
+// journal too; the database stays whole.
+TEST_F(CommandLine, SigtermDuringCompactionLeavesNoUnfinishedImageBesideTheDatabase) {
+  {
+    const auto connection = platform::db::Connection::open(mainPath());
+    // Enough kept to make the compaction take a while, and one page in ten freed, so that it is made.
+    connection->executeScript(QStringLiteral(
+        "CREATE TABLE Filler (Id INTEGER PRIMARY KEY, Data BLOB);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 15000) "
+        "INSERT INTO Filler (Data) SELECT randomblob(4000) FROM n;"
+        "DELETE FROM Filler WHERE Id % 10 = 0;"
+        "PRAGMA wal_checkpoint(TRUNCATE);"));
+  }
+  const QString image = mainPath() + QStringLiteral(".compacting.part");
+  QProcess process;
+  prepare(process);
+  process.start();
+  ASSERT_TRUE(process.waitForStarted(60000));
+  QString output;
+  const QDeadlineTimer ceiling(240000);
+  while (!QFileInfo::exists(image) && process.state() != QProcess::NotRunning && !ceiling.hasExpired()) {
+    process.waitForReadyRead(1);
+    output += QString::fromUtf8(process.readAll());
+  }
+  const bool seen = QFileInfo::exists(image);
+  if (seen) {
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+  }
+  const bool ended = process.waitForFinished(120000);
+  output += QString::fromUtf8(process.readAll());
+  if (!ended) process.kill();
+  ASSERT_TRUE(seen) << "the compaction's image was never seen\n" << output.toStdString();
+  ASSERT_TRUE(ended) << output.toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "the run went on to its end\n" << output.toStdString();
+  const QStringList beside = QDir(QFileInfo(mainPath()).path()).entryList({QFileInfo(mainPath()).fileName() + QStringLiteral(".*")});
+  EXPECT_EQ(beside, QStringList()) << output.toStdString();
+  EXPECT_EQ(platform::db::Connection::open(mainPath())->scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
 }

@@ -93,7 +93,7 @@ TEST_F(Compaction, ADatabaseWithFreedPagesShrinksAndStaysWholeAndUsable) {
   const int tests = platform::db::Connection::open(mainPath())->scalar(QStringLiteral("SELECT COUNT(*) FROM Tests")).toInt();
   ASSERT_EQ(DatabaseMaintenance::compactDatabase(mainPath(), 0), DatabaseMaintenance::CompactOutcome::Compacted);
   EXPECT_LT(size(mainPath()), before / 4);
-  EXPECT_FALSE(QFileInfo::exists(mainPath() + QStringLiteral(".bak")));
+  EXPECT_EQ(QDir(QFileInfo(mainPath()).path()).entryList({QStringLiteral("*.part*"), QStringLiteral("*.bak*")}), QStringList());
   const auto reopened = platform::db::Connection::open(mainPath());
   EXPECT_EQ(reopened->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
   EXPECT_EQ(reopened->scalar(QStringLiteral("SELECT COUNT(*) FROM Tests")).toInt(), tests);
@@ -125,7 +125,7 @@ TEST_F(Compaction, OnlyADatabaseWithAtLeastOneFreePageInTwentyIsCompacted) {
       connection->Execute(QStringLiteral("DELETE FROM Filler WHERE Id <= ?"), {c.deleted});
       connection->executeScript(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
-    QFile leftover(path + QStringLiteral(".bak"));
+    QFile leftover(path + QStringLiteral(".compacting.part"));
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
     const int64_t before = size(path);
@@ -238,7 +238,7 @@ TEST_F(Compaction, ADatabaseClosedDuringTheWaitIsCompacted) {
 
 TEST_F(Compaction, ALeftoverImageOfAnEarlierFailureIsReplaced) {
   leaveFreedPages(languagesPath());
-  QFile leftover(languagesPath() + QStringLiteral(".bak"));
+  QFile leftover(languagesPath() + QStringLiteral(".compacting.part"));
   ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
   leftover.write("not a database");
   leftover.close();

@@ -1,6 +1,8 @@
 // The programs' shared start: an error as a person reads it, the advice for a settings store that
-// lacks what a program needs, and the one-copy refusal shown in a box with the program's title in words.
+// lacks what a program needs, the one-copy refusal shown in a box with the program's title in words, and
+// the end's code when a window ended the program on a fatal error.
 #include "programs/common/errortext.h"
+#include "programs/common/fatalmessage.h"
 #include "programs/common/programstart.h"
 #include "programs/common/settingsadvice.h"
 #include "programs/common/tests/widgettestapp.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 
 using namespace common;
@@ -114,6 +118,33 @@ TEST_F(SettingsFileTest, ASecondCopyIsToldInABoxWithTheProgramsTitleInWords) {
   first.reset();
   EXPECT_EQ(start.holdOneCopy(lock, QString(), ProgramStart::Face::Window), ProgramStart::kDone);
   EXPECT_FALSE(SingleInstance::atPath(lock)->acquire());
+}
+
+// A window's fatal error shows the fatal message and closes the windows, which ends the event loop: the
+// program ends with the code that says so, not with "done".
+TEST_F(SettingsFileTest, AProgramThatAWindowEndsOnAFatalErrorEndsWithItsExitCode) {
+  testsupport::ensureApplication();
+  write("[PATHS]\n");
+  ProgramStart start({QStringLiteral("vl-sample"), QStringLiteral("Sample Program"), QStringLiteral("A sample.")});
+  ProgramStart::Needs needs;
+  needs.oneCopy = false;
+  needs.readLanguage = false;
+  needs.endOnSignal = false;
+  ASSERT_EQ(start.start(*QCoreApplication::instance(), needs), ProgramStart::kDone);
+  QWidget window;
+  window.show();
+  QTimer::singleShot(0, &window, [] {
+    testsupport::whenModal([](QWidget& modal) { modal.findChild<QPushButton*>(QStringLiteral("SScmdAction0"))->click(); });
+    FatalMessage(FatalText(-2147220991, QStringLiteral("Database not found")));
+  });
+  // Should the loop not end with the window, this ends the wait as a failure, not as a hang.
+  QTimer rescue;
+  rescue.setSingleShot(true);
+  QObject::connect(&rescue, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  rescue.start(120000);
+  EXPECT_EQ(start.exec(), ProgramStart::kFatal);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(endedOnFatalError());
 }
 
 }  // namespace

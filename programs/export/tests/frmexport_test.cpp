@@ -15,6 +15,9 @@
 #include "programs/common/tests/cataloguewalk.h"
 #include "programs/export/tests/fakeresultformatter.h"
 #include "platform/reporting/testing/silentprintservice.h"
+#include "platform/core/testing/environmentvariable.h"
+#include "programs/common/programstart.h"
+#include "programs/common/tests/signalledchild.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -535,6 +538,46 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsOffTheWindowsThreadAndSaysWhereThePa
   EXPECT_TRUE(form.message()->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-export-printed-message.png"))));
   form.answerMessage(common::OK);
   EXPECT_TRUE(form.isEnabled());
+}
+
+// The program's end while its printer export waits on a print service that answers nothing: the export
+// screen started and ended as vl-export is (ProgramStart), exporting to the printer, and SIGTERM. The end
+// cuts the print's wait (the pool's work is waited for at the end) and says that the print was not made;
+// nothing goes to the folder "printouts". Run as a child process of the test below.
+constexpr const char* kPrintEndChild = "VL_EXPORT_PRINT_END_CHILD";
+constexpr const char* kPrintHeld = "the printer export is held by the print service";
+
+TEST_F(FrmExportTest, PrintEndChild) {
+  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the SIGTERM test: runs only as its child";
+  // The service lives as long as the process, as a real one would: the application's end, which waits
+  // for the thread pool, would otherwise see it gone.
+  static const auto* const held = new reporting::testing::SilentPrintService;
+  const reporting::testing::SilentPrintService& service = *held;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  // A wait far beyond the test's: only the end's cut ends it.
+  qputenv("VL_PRINT_SERVICE_WAIT", "600");
+  common::ProgramStart start({QStringLiteral("vl-export"), QStringLiteral("Result Export"), QString()});
+  common::ProgramStart::Needs needs;
+  needs.oneCopy = false;
+  needs.readLanguage = false;
+  ASSERT_EQ(start.start(*QCoreApplication::instance(), needs), common::ProgramStart::kDone);
+  int code = -1;
+  {
+    frmExport form(frmExport::StartedBy::User, &drives);
+    form.show();
+    form.SSpnlExportMethodOption_Click(2);
+    form.SScmdExport_Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 240000));
+    common::testsupport::sayReady(kPrintHeld);
+    code = start.exec();
+  }
+  EXPECT_EQ(code, common::ProgramStart::kDone);
+  EXPECT_TRUE(QDir(service.printouts()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+TEST(FrmExportEnd, SigtermDuringAPrinterExportHeldByTheServiceEndsTheProgramAtOnceWithThePrintNotMade) {
+  common::testsupport::expectEndedWithThePrintNotMade(kPrintEndChild, QStringLiteral("FrmExportTest.PrintEndChild"), kPrintHeld,
+                                                      QStringLiteral("Result Export"));
 }
 
 TEST_F(FrmExportTest, ARemovedDriveSetsTheFileBackAndEjectGoesThroughTheDrives) {

@@ -18,6 +18,9 @@
 #include "programs/logviewer/viewermessages.h"
 #include "programs/common/tests/widgettestapp.h"
 #include "programs/common/tests/cataloguewalk.h"
+#include "programs/common/programstart.h"
+#include "programs/common/tests/signalledchild.h"
+#include "platform/core/testing/environmentvariable.h"
 
 #include "database/tests/strongboxtestdatabase.h"
 #include "logs/events.h"
@@ -44,6 +47,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QWindow>
+
 
 #include <condition_variable>
 #include <mutex>
@@ -603,6 +607,44 @@ TEST_F(ViewerWindows, APrintAsksASilentPrintServiceOnceOffTheWindowsThreadAndSay
   EXPECT_EQ(messages.back().text.toStdString(),
             QStringLiteral("The event log (45 events) was printed to PDF files in %1%2.").arg(service.printouts(), service.why()).toStdString());
   list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printed-silent-service.png")));
+}
+
+// The program's end while its print waits on a print service that answers nothing: the viewer started
+// and ended as vl-logview is (ProgramStart), its list printing, and SIGTERM. The end cuts the print's
+// wait and says that the print was not made; nothing goes to the folder "printouts". The program runs
+// as a child process of the test below (the signal ends the whole process), which is this test again.
+constexpr const char* kPrintEndChild = "VL_LOGVIEW_PRINT_END_CHILD";
+constexpr const char* kPrintHeld = "the print is held by the print service";
+
+TEST_F(ViewerWindows, PrintEndChild) {
+  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the SIGTERM test: runs only as its child";
+  const reporting::testing::SilentPrintService service;
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  // A wait far beyond the test's: only the end's cut ends it.
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "600");
+  common::ProgramStart start({QStringLiteral("vl-logview"), QStringLiteral("Event Log Viewer"), QString()});
+  common::ProgramStart::Needs needs;
+  needs.oneCopy = false;
+  needs.readLanguage = false;
+  ASSERT_EQ(start.start(*QCoreApplication::instance(), needs), common::ProgramStart::kDone);
+  log(kBase + 8001, 1, today + 1 / 86400.0, QStringLiteral("row 1"));
+  int code = -1;
+  {
+    auto window = selection();
+    frmEventLogExe* list = viewed(*window);
+    ASSERT_NE(list, nullptr);
+    list->SScmdPrint_Click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 240000));
+    common::testsupport::sayReady(kPrintHeld);
+    code = start.exec();
+  }
+  EXPECT_EQ(code, common::ProgramStart::kDone);
+  EXPECT_TRUE(QDir(service.printouts()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+TEST(ViewerEnd, SigtermDuringAPrintHeldByTheServiceEndsTheProgramAtOnceWithThePrintNotMade) {
+  common::testsupport::expectEndedWithThePrintNotMade(kPrintEndChild, QStringLiteral("ViewerWindows.PrintEndChild"), kPrintHeld,
+                                                      QStringLiteral("Event Log Viewer"));
 }
 
 // The program's boxes are shown by the message form: the notice that the list printed stands above the
