@@ -50,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace frontdesk {
 
@@ -267,7 +268,9 @@ class HomeMain : public reckoner::IMainEvents {
     std::vector<std::pair<globals::typeSampleInfo, QVariant>> onPage;
   };
   void printedLate(LatePrints& late, const globals::typeSampleInfo& sample, const QVariant& earlierFailure);
-  void handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late);
+  // The samples owed their print (with `only`, those of them alone), in order of their ids.
+  void handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late,
+                             const std::optional<std::set<int32_t>>& only = std::nullopt);
   void handOverMissedAdjustments(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late);
   // After the owed prints' outcomes: the page of the short patient samples among them, then `printed`.
   void endMissedReports(const std::shared_ptr<LatePrints>& late, std::function<void(int)> printed);

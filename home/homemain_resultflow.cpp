@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace frontdesk {
 
@@ -472,7 +473,8 @@ void HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked, std::f
   endMissedReports(late, std::move(printed));
 }
 
-void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late) {
+void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late,
+                                     const std::optional<std::set<int32_t>>& only) {
   std::vector<std::pair<globals::typeSampleInfo, QVariant>> missed;  // with why a print during the run failed
   {
     // Read through the samples still owed their print step (the engine notes each as it finishes), so
@@ -484,6 +486,7 @@ void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, con
             .arg(schema::DueConditions::sampleOwedPrint());
     auto query = m_objStrongbox->GetDBConnection()->prepareCached(text);
     while (query->step()) {
+      if (only && !only->count(query->value(0).toInt())) continue;
       globals::typeSampleInfo sample;
       sample.lSampleID = query->value(0).toInt();
       sample.enSampleType = static_cast<globals::enumSampleType>(query->value(1).toInt());
