@@ -245,10 +245,20 @@ class HomeMain : public reckoner::IMainEvents {
   // of a print owed is dropped; `then` hears that the step ran.
   void printAdjustment(int32_t adjustmentId, const char* procedure, bool tick, std::function<void()> then = {});
   // Hands one automatic print (none: only the tick) to where prints run (m_printWorker) and goes on.
-  // When the report fails, the record of prints owed keeps why (so that the print made later says it
-  // came late for that, not for a stop) and the failure is published as `procedure`'s; when it went
-  // through, `printed` runs on this thread.
-  void handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick, std::function<void()> printed);
+  // A report a stop left noted as begun is first looked for where it went: found whole, it is not
+  // printed again, and `printed` hears `found`. When the report fails, the record of prints owed keeps
+  // why (so that the print made later says it came late for that, not for a stop) and the failure is
+  // published as `procedure`'s; when it went through, `printed` runs on this thread.
+  void handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick, std::function<void(bool found)> printed);
+  // On the print thread: where a print of `report` noted as begun went, in words, when it is found
+  // there whole; empty when none is (it is to be printed).
+  QString findBegunPrint(const OwedReport& report);
+  // On the print thread: notes, before a report goes out, that it is begun under `name` at `where`.
+  void noteBegun(globals::enumReportName report, const std::vector<int32_t>& keys, const reporting::PrintDestination& where,
+                 const QString& name);
+  // `write` in one transaction on the connection of the print thread (the main one where prints run
+  // inline); answers why it failed, empty when it did not.
+  QString writeOnPrintThread(const std::function<void(platform::db::Connection&)>& write);
   // Another call of the report manager (the page flush, the page wait) where prints run; a failure is
   // published as `procedure`'s.
   void handOverReportCall(const char* procedure, std::function<void(IHomeReportManager&)> call);

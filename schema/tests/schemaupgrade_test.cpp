@@ -97,7 +97,13 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 // Turns the file back into what the build before the stored tube positions made (schema version 11).
 // Turns the file back into what the build before the stored positions' message time made (schema
 // version 12).
+void asMadeBeforeAutoPrintsBegun(Connection& connection) {
+  connection.executeScript("DROP TABLE AutoPrintsBegun; PRAGMA user_version = 13");
+  connection.clearSchemaCache();
+}
+
 void asMadeBeforeStoredTubeModelTime(Connection& connection) {
+  asMadeBeforeAutoPrintsBegun(connection);
   connection.executeScript("ALTER TABLE StoredTubeModel DROP COLUMN STM_MessageTime; PRAGMA user_version = 12");
   connection.clearSchemaCache();
 }
@@ -976,16 +982,33 @@ TEST_F(SchemaUpgradeTest, AVersionElevenFileGetsAnEmptyRecordOfWhereTheTubesStoo
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
 
+TEST_F(SchemaUpgradeTest, AVersionThirteenFileGetsAnEmptyRecordOfAutomaticPrintsBegun) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeAutoPrintsBegun(main);
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{QStringLiteral("upgraded the main database %1 to schema version 14: the record of automatic prints "
+                                       "begun (AutoPrintsBegun, AutoPrintsBegun_Report)")
+                            .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 14);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "AutoPrintsBegun"),
+            (QStringList{"APB_ID", "APB_Kind", "APB_Key", "APB_Destination", "APB_Where", "APB_Name", "APB_BegunTime"}));
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AutoPrintsBegun").toInt(), 0);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
 TEST_F(SchemaUpgradeTest, AVersionTwelveFileKeepsItsStoredPositionsWithoutTheirMessagesTime) {
   Connection& main = db.main();
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeStoredTubeModelTime(main);
   main.executeScript("INSERT INTO StoredTubeModel (STM_ID, STM_Message, STM_Model) VALUES (1, 'CD28', '{}')");
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{QStringLiteral("upgraded the main database %1 to schema version 13: when the message the stored "
-                                       "tube positions follow came (StoredTubeModel.STM_MessageTime)")
-                            .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 13);
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 12);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 13: when the message the stored "
+                                         "tube positions follow came (StoredTubeModel.STM_MessageTime)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "StoredTubeModel"),
             (QStringList{"STM_ID", "STM_Message", "STM_Model", "STM_MessageTime"}));
