@@ -256,9 +256,10 @@ class HomeMain : public reckoner::IMainEvents {
   // On the print thread: notes, before a report goes out, that it is begun under `name` at `where`.
   void noteBegun(globals::enumReportName report, const std::vector<int32_t>& keys, const reporting::PrintDestination& where,
                  const QString& name);
-  // `write` in one transaction on the connection of the print thread (the main one where prints run
-  // inline); answers why it failed, empty when it did not.
-  QString writeOnPrintThread(const std::function<void(platform::db::Connection&)>& write);
+  // `write` on the connection of the print thread (the main one where prints run inline), in one
+  // transaction unless it only reads; answers why it failed, empty when it did not.
+  QString writeOnPrintThread(const std::function<void(platform::db::Connection&)>& write, bool atomically = true);
+  std::shared_ptr<platform::db::Connection> printThreadConnection();
   // Another call of the report manager (the page flush, the page wait) where prints run; a failure is
   // published as `procedure`'s.
   void handOverReportCall(const char* procedure, std::function<void(IHomeReportManager&)> call);

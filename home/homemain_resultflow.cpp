@@ -285,16 +285,20 @@ void dropAdjustmentOwed(platform::db::Connection& db, int32_t adjustmentId) {
 }
 }  // namespace
 
-QString HomeMain::writeOnPrintThread(const std::function<void(platform::db::Connection&)>& write) {
+std::shared_ptr<platform::db::Connection> HomeMain::printThreadConnection() {
+  if (m_printWorker->mode() != AutoPrintWorker::Mode::OwnThread || m_printNotesPath.isEmpty())
+    return m_objStrongbox->GetDBConnection();
+  if (!m_printNotes) m_printNotes = platform::db::Connection::open(m_printNotesPath);
+  return m_printNotes;
+}
+
+QString HomeMain::writeOnPrintThread(const std::function<void(platform::db::Connection&)>& write, bool atomically) {
   try {
-    std::shared_ptr<platform::db::Connection> db;
-    if (m_printWorker->mode() == AutoPrintWorker::Mode::OwnThread && !m_printNotesPath.isEmpty()) {
-      if (!m_printNotes) m_printNotes = platform::db::Connection::open(m_printNotesPath);
-      db = m_printNotes;
-    } else {
-      db = m_objStrongbox->GetDBConnection();
-    }
-    db->runAtomically([&] { write(*db); });
+    const std::shared_ptr<platform::db::Connection> db = printThreadConnection();
+    if (atomically)
+      db->runAtomically([&] { write(*db); });
+    else
+      write(*db);
     return {};
   } catch (const platform::Error& error) {
     return error.description();
@@ -339,7 +343,7 @@ QString HomeMain::findBegunPrint(const OwedReport& report) {
       where.name = query->value(1).toString();
       begun.push_back({where, query->value(2).toString(), query->value(3).toLongLong()});
     }
-  });
+  }, false);
   // What cannot be read or asked is printed: a report printed twice is better than one lost.
   if (!failure.isEmpty()) return {};
   for (const Begun& print : begun) {
@@ -371,9 +375,10 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
         noteOnPrintThread([&](platform::db::Connection& db) { writeSamplesPrinted(db, {report->key}); });
     }
     if (tick && !printFailed) tickFailure = failureOf([&] { manager->TimerUpdate(); }, *manager, tickFailed);
-    const QString where = found ? m_lastPrintedTo : fallbackOf(*manager);
+    // Where this print went (none when it was found printed before).
+    const QString where = found ? QString() : fallbackOf(*manager);
     worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure, where, foundAt] {
-      m_lastPrintedTo = where;
+      if (foundAt.isEmpty()) m_lastPrintedTo = where;
       const auto publish = [&](const PrintFailure& failure) {
         if (failure.error)
           publishCaught(procedure, *failure.error, failure.reason);
@@ -437,13 +442,10 @@ void HomeMain::PrintOffThread() {
 
 void HomeMain::noteOnPrintThread(const std::function<void(platform::db::Connection&)>& write) {
   if (m_printWorker->mode() != AutoPrintWorker::Mode::OwnThread || m_printNotesPath.isEmpty()) return;
-  try {
-    if (!m_printNotes) m_printNotes = platform::db::Connection::open(m_printNotesPath);
-    m_printNotes->runAtomically([&] { write(*m_printNotes); });
-  } catch (...) {
-    // The same note follows on the host's thread, which publishes a failure to make it; this early
-    // copy only narrows the moment in which a kill would leave a written report owed.
-  }
+  // The same note follows on the host's thread, which publishes a failure to make it; this early copy
+  // only narrows the moment in which a kill would leave a written report owed (and the note of the
+  // print begun covers that moment).
+  (void)writeOnPrintThread(write);
 }
 
 void HomeMain::notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys, const QString& why) {

@@ -197,6 +197,8 @@ std::optional<bool> PrintQueue::jobTaken(const QString& queue, const QString& jo
                    queue.toUtf8().constData());
   ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  // Asked as the user whose jobs they are: the scheduler shows a job's name to its owner alone.
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
   static const char* const wanted[] = {"job-name", "job-state", "time-at-creation", "number-of-documents"};
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
