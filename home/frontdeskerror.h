@@ -53,6 +53,9 @@ inline constexpr int32_t SequenceCorrected = objectError(0x80047C07u);
 inline constexpr int32_t ReportPrintedLate = objectError(0x80047C08u);
 // The same, when its automatic print during the run had failed (a full print folder, no printer).
 inline constexpr int32_t ReportPrintedLateAfterFailure = objectError(0x80047C09u);
+// A report owed its print that a stop cut between its print and the note of it, found whole where it
+// went (the print folder, the printer queue) and noted printed, not printed again.
+inline constexpr int32_t ReportFoundPrinted = objectError(0x80047C0Du);
 // A host started anew took up the tube positions a stopped one stored (the tubes already loaded), or
 // did not, and why.
 inline constexpr int32_t TubeModelTakenUp = objectError(0x80047C0Au);

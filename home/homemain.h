@@ -50,6 +50,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace frontdesk {
 
@@ -244,10 +245,21 @@ class HomeMain : public reckoner::IMainEvents {
   // of a print owed is dropped; `then` hears that the step ran.
   void printAdjustment(int32_t adjustmentId, const char* procedure, bool tick, std::function<void()> then = {});
   // Hands one automatic print (none: only the tick) to where prints run (m_printWorker) and goes on.
-  // When the report fails, the record of prints owed keeps why (so that the print made later says it
-  // came late for that, not for a stop) and the failure is published as `procedure`'s; when it went
-  // through, `printed` runs on this thread.
-  void handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick, std::function<void()> printed);
+  // A report a stop left noted as begun is first looked for where it went: found whole, it is not
+  // printed again, and `printed` hears `found`. When the report fails, the record of prints owed keeps
+  // why (so that the print made later says it came late for that, not for a stop) and the failure is
+  // published as `procedure`'s; when it went through, `printed` runs on this thread.
+  void handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick, std::function<void(bool found)> printed);
+  // On the print thread: where a print of `report` noted as begun went, in words, when it is found
+  // there whole; empty when none is (it is to be printed).
+  QString findBegunPrint(const OwedReport& report);
+  // On the print thread: notes, before a report goes out, that it is begun under `name` at `where`.
+  void noteBegun(globals::enumReportName report, const std::vector<int32_t>& keys, const reporting::PrintDestination& where,
+                 const QString& name);
+  // `write` on the connection of the print thread (the main one where prints run inline), in one
+  // transaction unless it only reads; answers why it failed, empty when it did not.
+  QString writeOnPrintThread(const std::function<void(platform::db::Connection&)>& write, bool atomically = true);
+  std::shared_ptr<platform::db::Connection> printThreadConnection();
   // Another call of the report manager (the page flush, the page wait) where prints run; a failure is
   // published as `procedure`'s.
   void handOverReportCall(const char* procedure, std::function<void(IHomeReportManager&)> call);
@@ -267,7 +279,9 @@ class HomeMain : public reckoner::IMainEvents {
     std::vector<std::pair<globals::typeSampleInfo, QVariant>> onPage;
   };
   void printedLate(LatePrints& late, const globals::typeSampleInfo& sample, const QVariant& earlierFailure);
-  void handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late);
+  // The samples owed their print (with `only`, those of them alone), in order of their ids.
+  void handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late,
+                             const std::optional<std::set<int32_t>>& only = std::nullopt);
   void handOverMissedAdjustments(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late);
   // After the owed prints' outcomes: the page of the short patient samples among them, then `printed`.
   void endMissedReports(const std::shared_ptr<LatePrints>& late, std::function<void(int)> printed);

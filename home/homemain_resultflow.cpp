@@ -6,12 +6,16 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/invariant.h"
+#include "platform/reporting/reportoutput.h"
 #include "reports/ireportmanager.h"
 #include "results/testresultsfields.h"
 #include "schema/dueconditions.h"
 
+#include <QDateTime>
+
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace frontdesk {
 
@@ -257,38 +261,124 @@ PrintFailure failureOf(const std::function<void()>& step, IHomeReportManager& re
 }  // namespace
 
 namespace {
+// How AutoPrintsBegun names the record a report is of.
+constexpr int kBegunSample = 0;
+constexpr int kBegunAdjustment = 1;
+
+void dropBegun(platform::db::Connection& db, int kind, int32_t key) {
+  db.Execute(QStringLiteral("DELETE FROM AutoPrintsBegun WHERE APB_Kind = ? AND APB_Key = ?"), {kind, key});
+}
+
 // Once a sample: the note is made on the print thread and again, with its failure published, here.
+// The note of its print begun goes with it.
 void writeSamplesPrinted(platform::db::Connection& db, const std::vector<int32_t>& sampleIds) {
-  for (const int32_t id : sampleIds)
+  for (const int32_t id : sampleIds) {
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt() == 0)
       db.Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {id});
+    dropBegun(db, kBegunSample, id);
+  }
 }
 
 void dropAdjustmentOwed(platform::db::Connection& db, int32_t adjustmentId) {
   db.Execute(QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustmentId});
+  dropBegun(db, kBegunAdjustment, adjustmentId);
 }
 }  // namespace
 
-void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick, std::function<void()> printed) {
+std::shared_ptr<platform::db::Connection> HomeMain::printThreadConnection() {
+  if (m_printWorker->mode() != AutoPrintWorker::Mode::OwnThread || m_printNotesPath.isEmpty())
+    return m_objStrongbox->GetDBConnection();
+  if (!m_printNotes) m_printNotes = platform::db::Connection::open(m_printNotesPath);
+  return m_printNotes;
+}
+
+QString HomeMain::writeOnPrintThread(const std::function<void(platform::db::Connection&)>& write, bool atomically) {
+  try {
+    const std::shared_ptr<platform::db::Connection> db = printThreadConnection();
+    if (atomically)
+      db->runAtomically([&] { write(*db); });
+    else
+      write(*db);
+    return {};
+  } catch (const platform::Error& error) {
+    return error.description();
+  } catch (const std::exception& exception) {
+    return QString::fromLocal8Bit(exception.what());
+  }
+}
+
+void HomeMain::noteBegun(globals::enumReportName report, const std::vector<int32_t>& keys, const reporting::PrintDestination& where,
+                         const QString& name) {
+  const int kind = report == globals::AdjustorReport ? kBegunAdjustment : kBegunSample;
+  const qint64 now = QDateTime::currentSecsSinceEpoch();
+  const QString failure = writeOnPrintThread([&](platform::db::Connection& db) {
+    for (const int32_t key : keys) {
+      // One note a report: the print begun now replaces one an earlier try left.
+      dropBegun(db, kind, key);
+      db.Execute(QStringLiteral("INSERT INTO AutoPrintsBegun (APB_Kind, APB_Key, APB_Destination, APB_Where, APB_Name, "
+                                "APB_BegunTime) VALUES (?, ?, ?, ?, ?, ?)"),
+                 {kind, key, where.kind == reporting::PrintDestination::Kind::Queue ? 1 : 0, where.name, name, now});
+    }
+  });
+  if (failure.isEmpty()) return;
+  // The print goes on (the report is not held back): only a stop before its note could print it twice.
+  const std::string why = QStringLiteral("%1 could not be noted as begun before it was printed: %2").arg(name, failure).toStdString();
+  m_printWorker->toOwner([this, why] { publishForeign("AutoPrint", std::runtime_error(why)); });
+}
+
+QString HomeMain::findBegunPrint(const OwedReport& report) {
+  struct Begun {
+    reporting::PrintDestination where;
+    QString name;
+    qint64 time;
+  };
+  std::vector<Begun> begun;
+  const QString failure = writeOnPrintThread([&](platform::db::Connection& db) {
+    auto query = db.prepareCached(QStringLiteral("SELECT APB_Destination, APB_Where, APB_Name, APB_BegunTime FROM AutoPrintsBegun "
+                                                 "WHERE APB_Kind = ? AND APB_Key = ? ORDER BY APB_ID"));
+    query->bindAll({report.owed == OwedPrint::Adjustment ? kBegunAdjustment : kBegunSample, report.key});
+    while (query->step()) {
+      reporting::PrintDestination where;
+      where.kind = query->value(0).toInt() == 1 ? reporting::PrintDestination::Kind::Queue : reporting::PrintDestination::Kind::Folder;
+      where.name = query->value(1).toString();
+      begun.push_back({where, query->value(2).toString(), query->value(3).toLongLong()});
+    }
+  }, false);
+  // What cannot be read or asked is printed: a report printed twice is better than one lost.
+  if (!failure.isEmpty()) return {};
+  for (const Begun& print : begun) {
+    QString whyUnknown;
+    if (reporting::ReportOutput::delivered(print.where, print.name, print.time, whyUnknown).value_or(false))
+      return QStringLiteral("%1 in %2").arg(print.name, reporting::PrinterChoice::describe(print.where));
+  }
+  return {};
+}
+
+void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick,
+                             std::function<void(bool found)> printed) {
   const std::shared_ptr<IHomeReportManager> manager = m_report;
   AutoPrintWorker* worker = m_printWorker.get();
   worker->post([this, worker, manager, procedure, report, tick, printed = std::move(printed)] {
     bool printFailed = false, tickFailed = false;
     PrintFailure printFailure, tickFailure;
-    if (report)
+    // A print a stop cut before its note: found whole where it went, it is noted, not printed again.
+    const QString foundAt = report ? findBegunPrint(*report) : QString();
+    const bool found = !foundAt.isEmpty();
+    if (report && !found)
       printFailure = failureOf([&] { manager->PrintReport(report->report, report->key, 0, 0); }, *manager, printFailed);
     // The tick may print the short patient page: not after a failed print, as a failed step ends there.
     // Noted where it was printed, at once (a sample joining the short page is noted when its page is).
     if (report && !printFailed) {
       if (report->owed == OwedPrint::Adjustment)
         noteOnPrintThread([&](platform::db::Connection& db) { dropAdjustmentOwed(db, report->key); });
-      else if (report->report != globals::PatientShort && report->report != globals::PatientZEP)
+      else if (found || (report->report != globals::PatientShort && report->report != globals::PatientZEP))
         noteOnPrintThread([&](platform::db::Connection& db) { writeSamplesPrinted(db, {report->key}); });
     }
     if (tick && !printFailed) tickFailure = failureOf([&] { manager->TimerUpdate(); }, *manager, tickFailed);
-    const QString where = fallbackOf(*manager);
-    worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure, where] {
-      m_lastPrintedTo = where;
+    // Where this print went (none when it was found printed before).
+    const QString where = found ? QString() : fallbackOf(*manager);
+    worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure, where, foundAt] {
+      if (foundAt.isEmpty()) m_lastPrintedTo = where;
       const auto publish = [&](const PrintFailure& failure) {
         if (failure.error)
           publishCaught(procedure, *failure.error, failure.reason);
@@ -301,7 +391,13 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
         publish(printFailure);
         return;
       }
-      if (printed) guard(procedure, [&] { printed(); });
+      if (!foundAt.isEmpty())
+        ErrorChannel(FrontdeskError::ReportFoundPrinted, QString::fromLatin1(procedure),
+                     QStringLiteral("%1 %2: found printed as %3 before the host stopped; not printed again")
+                         .arg(report->owed == OwedPrint::Adjustment ? QStringLiteral("adjustment") : QStringLiteral("sample"))
+                         .arg(report->key)
+                         .arg(foundAt));
+      if (printed) guard(procedure, [&] { printed(!foundAt.isEmpty()); });
       if (tickFailed) publish(tickFailure);
     });
   });
@@ -346,13 +442,10 @@ void HomeMain::PrintOffThread() {
 
 void HomeMain::noteOnPrintThread(const std::function<void(platform::db::Connection&)>& write) {
   if (m_printWorker->mode() != AutoPrintWorker::Mode::OwnThread || m_printNotesPath.isEmpty()) return;
-  try {
-    if (!m_printNotes) m_printNotes = platform::db::Connection::open(m_printNotesPath);
-    m_printNotes->runAtomically([&] { write(*m_printNotes); });
-  } catch (...) {
-    // The same note follows on the host's thread, which publishes a failure to make it; this early
-    // copy only narrows the moment in which a kill would leave a written report owed.
-  }
+  // The same note follows on the host's thread, which publishes a failure to make it; this early copy
+  // only narrows the moment in which a kill would leave a written report owed (and the note of the
+  // print begun covers that moment).
+  (void)writeOnPrintThread(write);
 }
 
 void HomeMain::notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys, const QString& why) {
@@ -380,15 +473,16 @@ void HomeMain::publishPrintedLate(const QString& what, const QVariant& earlierFa
 }
 
 void HomeMain::printAdjustment(int32_t adjustmentId, const char* procedure, bool tick, std::function<void()> then) {
-  // Dropped after the print: a stop between the two prints the report again at the next start, where
-  // the other order could lose it.
-  auto dropOwed = [this, adjustmentId, then = std::move(then)] {
+  // Dropped after the print: a stop between the two leaves the print noted as begun, and the next start
+  // looks for it where it went before it prints it again; the other order could lose it. One found
+  // there was not printed now.
+  auto dropOwed = [this, adjustmentId, then = std::move(then)](bool found) {
     dropAdjustmentOwed(*m_objStrongbox->GetDBConnection(), adjustmentId);
-    if (then) then();
+    if (then && !found) then();
   };
   std::optional<OwedReport> report;
   if (m_config->AutoPrintAdjustors()) report = OwedReport{OwedPrint::Adjustment, adjustmentId, globals::AdjustorReport};
-  if (!report && !tick) return dropOwed();
+  if (!report && !tick) return dropOwed(false);
   handOverPrint(procedure, report, tick, std::move(dropOwed));
 }
 
@@ -411,15 +505,16 @@ void HomeMain::printSample(const globals::typeSampleInfo& sample, const char* pr
   const bool onPage = report == globals::PatientShort || report == globals::PatientZEP;
   const int32_t id = sample.lSampleID;
   const SamplePrint outcome = onPage ? SamplePrint::OnPage : report ? SamplePrint::Printed : SamplePrint::NoneDue;
-  auto noted = [this, id, outcome, then = std::move(then)] {
-    if (outcome != SamplePrint::OnPage) {
-      // Noted after the print: a stop between the two prints the report again at the next start, where
-      // the other order could lose it.
+  auto noted = [this, id, outcome, then = std::move(then)](bool found) {
+    if (found || outcome != SamplePrint::OnPage) {
+      // Noted after the print: a stop between the two leaves the print noted as begun, and the next
+      // start looks for it where it went before it prints it again; the other order could lose it.
       writeSamplesPrinted(*m_objStrongbox->GetDBConnection(), {id});
     }
-    if (then) then(outcome);
+    // One found printed before a stop was not printed now.
+    if (then && !found) then(outcome);
   };
-  if (!report && !tick) return noted();
+  if (!report && !tick) return noted(false);
   handOverPrint(procedure, report ? std::optional<OwedReport>(OwedReport{OwedPrint::Sample, id, *report}) : std::nullopt, tick,
                 std::move(noted));
 }
@@ -437,11 +532,17 @@ void HomeMain::adoptReportManager(std::shared_ptr<IHomeReportManager> report) {
   if (m_report) {
     m_report->SetSamplesWritten({});
     m_report->SetSamplesNotWritten({});
+    m_report->SetPrintBeginning({});
   }
   m_report = std::move(report);
   if (!m_report) return;
   // Told where prints run: the notes are made on this thread.
   AutoPrintWorker* worker = m_printWorker.get();
+  // Noted as begun before it goes out, under the name that finds it where it went.
+  m_report->SetPrintBeginning([this](globals::enumReportName report, const std::vector<int32_t>& keys,
+                                     const reporting::PrintDestination& where, const QString& name) {
+    noteBegun(report, keys, where, name);
+  });
   m_report->SetSamplesWritten([this, worker](globals::enumReportName, const std::vector<int32_t>& sampleIds) {
     noteOnPrintThread([&](platform::db::Connection& db) { writeSamplesPrinted(db, sampleIds); });
     worker->toOwner([this, sampleIds] { noteSamplesPrinted(sampleIds); });
@@ -472,7 +573,8 @@ void HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked, std::f
   endMissedReports(late, std::move(printed));
 }
 
-void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late) {
+void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late,
+                                     const std::optional<std::set<int32_t>>& only) {
   std::vector<std::pair<globals::typeSampleInfo, QVariant>> missed;  // with why a print during the run failed
   {
     // Read through the samples still owed their print step (the engine notes each as it finishes), so
@@ -484,6 +586,7 @@ void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, con
             .arg(schema::DueConditions::sampleOwedPrint());
     auto query = m_objStrongbox->GetDBConnection()->prepareCached(text);
     while (query->step()) {
+      if (only && !only->count(query->value(0).toInt())) continue;
       globals::typeSampleInfo sample;
       sample.lSampleID = query->value(0).toInt();
       sample.enSampleType = static_cast<globals::enumSampleType>(query->value(1).toInt());

@@ -192,6 +192,17 @@ void HomeMain::closeStoppedRun() {
                      .arg(sample.resultsInterrupted)
                      .arg(sample.reportDropped ? QStringLiteral("; it holds no result, so no automatic report is printed")
                                                : QString()));
+  // Their reports are owed now: handed to the print thread at once, in order, as a start's late reports
+  // are, so that they come during the new run and not only at the host's next start.
+  if (closed.empty() || !m_report) return;
+  std::set<int32_t> owed;
+  for (const StoppedRun::Closed& sample : closed)
+    if (!sample.reportDropped) owed.insert(sample.sampleId);
+  guard("PrintMissedReports", [&] {
+    const auto late = std::make_shared<LatePrints>();
+    handOverMissedSamples([] { return false; }, late, owed);
+    endMissedReports(late, {});
+  });
 }
 
 }  // namespace frontdesk

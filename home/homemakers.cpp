@@ -24,6 +24,7 @@ class WriterReportManager : public IHomeReportManager {
   void FlushPatientBuffer() override { m_manager->FlushPatientBuffer(); }
   void SetSamplesWritten(SamplesWritten listener) override { m_manager->SetSamplesWritten(std::move(listener)); }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { m_manager->SetSamplesNotWritten(std::move(listener)); }
+  void SetPrintBeginning(PrintBeginning listener) override { m_manager->SetPrintBeginning(std::move(listener)); }
   QString LastFailure() const override { return m_manager->LastFailure(); }
   std::optional<reporting::PrintDestination> LastDestination() const override { return m_manager->LastDestination(); }
 

@@ -33,6 +33,12 @@ class IHomeReportManager {
   using SamplesNotWritten =
       std::function<void(globals::enumReportName report, const std::vector<int32_t>& sampleIds, const QString& why)>;
   virtual void SetSamplesNotWritten(SamplesNotWritten listener) = 0;
+  // Told, on the thread that prints, just before a report goes out, which records it carries (the
+  // adjustment's ID for an adjustor report, else the samples' IDs), where it goes and the name it goes
+  // under there (the PDF file's path, or the print job's name). HomeMain notes it as begun then.
+  using PrintBeginning = std::function<void(globals::enumReportName report, const std::vector<int32_t>& keys,
+                                            const reporting::PrintDestination& destination, const QString& name)>;
+  virtual void SetPrintBeginning(PrintBeginning listener) = 0;
   // What the writer knows of the last print's failure beyond its description (the file and the reason);
   // empty when nothing more is known. A manager that wraps another answers the other's.
   virtual QString LastFailure() const = 0;

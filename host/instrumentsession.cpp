@@ -49,6 +49,7 @@ class AnnouncingReportManager : public frontdesk::IHomeReportManager {
     });
   }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { m_inner->SetSamplesNotWritten(std::move(listener)); }
+  void SetPrintBeginning(PrintBeginning listener) override { m_inner->SetPrintBeginning(std::move(listener)); }
   QString LastFailure() const override { return m_inner->LastFailure(); }
   std::optional<reporting::PrintDestination> LastDestination() const override { return m_inner->LastDestination(); }
 

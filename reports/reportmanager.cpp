@@ -383,7 +383,18 @@ std::vector<int32_t> ReportManager::printCurrent(int32_t reportName, int32_t rec
   // Where CheckPrinter found, at the start of this print (or of the batch).
   if (!m_destination) fail("CheckPrinter");
   std::unique_ptr<reporting::PageSpool> pages = m_objReport->takeSpool();
-  m_lastPrintout = reporting::ReportOutput::send(*pages, *m_destination, m_subject);
+  // The records this print carries, told to the listener under the name the print goes out as.
+  std::vector<int32_t> keys;
+  if (m_pagePending)
+    keys = m_patientBuffer.page();
+  else if (recordID > 0 && !isList(reportName))
+    keys = {recordID};
+  reporting::ReportOutput::Beginning beginning;
+  if (m_printBeginning && !keys.empty())
+    beginning = [&](const QString& name) {
+      m_printBeginning(static_cast<globals::enumReportName>(reportName), keys, *m_destination, name);
+    };
+  m_lastPrintout = reporting::ReportOutput::send(*pages, *m_destination, m_subject, beginning);
   m_lastDestination = m_destination;
   m_lastPrinted = std::move(pages);
   m_lastPrintedModel.reset();

@@ -86,6 +86,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   void FlushPatientBuffer() override;
   void SetSamplesWritten(SamplesWritten listener) override { m_samplesWritten = std::move(listener); }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { m_samplesNotWritten = std::move(listener); }
+  void SetPrintBeginning(PrintBeginning listener) override { m_printBeginning = std::move(listener); }
   QString LastFailure() const override { return m_lastFailure; }
   std::optional<reporting::PrintDestination> LastDestination() const override { return m_lastDestination; }
   // The cycle limit from the instrument cycle (seconds) and the wait (minutes).
@@ -182,6 +183,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::vector<int32_t> m_pageSamples;  // the samples of the page the print under way writes
   SamplesWritten m_samplesWritten;
   SamplesNotWritten m_samplesNotWritten;
+  PrintBeginning m_printBeginning;
   double m_dtStart = 0;
   double m_dtEnd = 0;
   std::shared_ptr<reporting::ReportDocument> m_objReport;

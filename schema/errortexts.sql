@@ -163,6 +163,7 @@ VALUES
   (31242, 0, 'Tube positions of the stopped run taken up', NULL),
   (31243, 1, 'Tube positions of the stopped run not taken up', NULL),
   (31244, 1, 'Sample of a stopped analyser run closed as interrupted', NULL),
+  (31245, 0, 'Automatic report found printed where it went before the host stopped: not printed again', NULL),
   (31250, 2, 'Reagent too warm', NULL),
   (31251, 2, 'System too warm', NULL),
   (31252, 2, 'Electronics too warm', NULL),

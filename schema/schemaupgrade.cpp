@@ -441,6 +441,20 @@ QStringList addLisChoices(Connection& database, Connection& reference, int /*sta
   return changed;
 }
 
+// Step 15: the record of the automatic prints begun and not yet noted, so that a report a stop cut
+// between its print and its note is looked for where it went before it is printed again. It starts
+// empty: an earlier build left no such record.
+QStringList addAutoPrintsBegun(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("AutoPrintsBegun")))
+    changed << QStringLiteral("AutoPrintsBegun");
+  if (createMissing(database, reference, QStringLiteral("index"), QStringLiteral("AutoPrintsBegun_Report")))
+    changed << QStringLiteral("AutoPrintsBegun_Report");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -467,6 +481,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 12, "where the tubes stood after the latest status message", &addStoredTubeModel},
     {DatabaseKind::Main, 13, "when the message the stored tube positions follow came", &addStoredTubeModelTime},
     {DatabaseKind::Main, 14, "the record of the LIS configurations a lab chose", &addLisChoices},
+    {DatabaseKind::Main, 15, "the record of automatic prints begun", &addAutoPrintsBegun},
 };
 
 }  // namespace

@@ -188,11 +188,14 @@ class HostStopFixture : public ::testing::Test {
     return printed;
   }
   // How often each sample's report was written to the print folder: a report of one sample is a PDF
-  // named after the report and the sample (adjustments' reports aside). The line that says a report
-  // printed comes at the next cycle, so a kill may cut the line of a report already written and noted.
-  QMap<QString, int> printedFiles() const {
+  // named after the report and the sample (adjustments' reports aside, or, with `adjustments`, those
+  // alone, by adjustment). The line that says a report printed comes at the next cycle, so a kill may cut
+  // the line of a report already written and noted.
+  QMap<QString, int> printedFiles(bool adjustments = false) const {
     QMap<QString, int> printed;
-    static const QRegularExpression name(QStringLiteral("^(?!Adjustor-)[A-Za-z]+-(.+)-\\d{8}-\\d{6}-\\d{3}\\.pdf$"));
+    static const QRegularExpression sample(QStringLiteral("^(?!Adjustor-)[A-Za-z]+-(.+)-\\d{8}-\\d{6}-\\d{3}\\.pdf$"));
+    static const QRegularExpression adjustment(QStringLiteral("^Adjustor-(adjustment-\\d+)-\\d{8}-\\d{6}-\\d{3}\\.pdf$"));
+    const QRegularExpression& name = adjustments ? adjustment : sample;
     const QDir reports(QDir(folder()).filePath(QStringLiteral("reports")));
     for (const QString& file : reports.entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
       const QRegularExpressionMatch found = name.match(file);
@@ -311,6 +314,9 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
           .toInt();
   EXPECT_EQ(printed.size(), reportable);
   for (auto it = printed.begin(); it != printed.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+  // And every adjustment's report at most once (printed, or still owed where the run ended first).
+  const QMap<QString, int> adjustments = printedFiles(true);
+  for (auto it = adjustments.begin(); it != adjustments.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
   EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_ID NOT IN "
                                       "(SELECT SAP_SamplesID FROM SampleAutoPrints)")
                            .arg(kFinished))

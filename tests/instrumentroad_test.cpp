@@ -471,6 +471,9 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
               0);
     // No new sample's number was corrected onto the stopped run's.
     EXPECT_EQ(events(0x80047C07u), 0);
+    // The closed samples' reports came during the new run: nothing is left owed to the next start.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")).toInt(), 0);
+    EXPECT_GT(events(0x80047C08u), 0);
   }
 }
 

@@ -189,7 +189,7 @@ TEST_F(RestartRoadTest, AHostAwayPastTheAnalysersPatienceAtTheWrapLosesNothing) 
 // The analyser switched off and on while the host was away, its new run numbered on from the stopped
 // host's last message. The cup of the new run's sample 1 proves the new run: the stopped run's samples
 // are closed, their tests kept as interrupted; the new run's results are stored on rows of their own.
-// The closed samples' reports are printed once, at the next start, and owed no more.
+// The closed samples' reports are printed once, during the new run, and owed no more.
 TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWasOrdered) {
   const DemoRun run(1);
   AnalyserSimulator& simulator = analyser(run, 1);
@@ -222,17 +222,22 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
   // Dropped at the new run's first cup, the stopped run closed, what was ordered kept.
   EXPECT_EQ(events(0x80047C0Bu, QStringLiteral("%it loads sample number 1,%")), 1);
   expectClosedAndKept(stopped, run);
+  // The closed samples' reports were printed with what they hold during the new run, each once and said
+  // late: nothing is owed to the next start.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
+  const int printedLate = events(0x80047C08u);
+  EXPECT_GT(printedLate, 0);
 
-  // The next start prints the closed samples' reports with what they hold, once; the one after prints
-  // nothing more, and no print failed.
-  for (const bool owed : {true, false}) {
-    SCOPED_TRACE(owed ? "the first start after" : "the second start after");
+  // The next starts print nothing more, and no print failed.
+  for (const char* start : {"the first start after", "the second start after"}) {
+    SCOPED_TRACE(start);
     QProcess* later = startHost({});
     QString log;
     EXPECT_TRUE(waitForOutput(*later, log, QStringLiteral("Run mode")));
     log = stop(*later, log);
-    EXPECT_EQ(log.contains(QStringLiteral("automatic reports printed late")), owed) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("automatic reports printed late"))) << log.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
+    EXPECT_EQ(events(0x80047C08u), printedLate);
     EXPECT_EQ(events(0x80047A45u), 0);
   }
 }

@@ -65,6 +65,8 @@ class RecordingReportManager : public IHomeReportManager {
   void FlushPatientBuffer() override;
   void SetSamplesWritten(SamplesWritten listener) override { samplesWritten = std::move(listener); }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { samplesNotWritten = std::move(listener); }
+  PrintBeginning printBeginning;  // what HomeMain is told of prints about to go out
+  void SetPrintBeginning(PrintBeginning listener) override { printBeginning = std::move(listener); }
   // What the writer knows of a refused print beyond its description.
   QString lastFailure;
   QString LastFailure() const override { return lastFailure; }

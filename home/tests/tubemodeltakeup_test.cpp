@@ -6,6 +6,9 @@
 #include "home/frontdeskerror.h"
 #include "home/tubemodelrecord.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -290,7 +293,9 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
     EXPECT_TRUE(closed[2].AdditionalString.contains(QLatin1String("it holds no result, so no automatic report is printed")))
         << closed[2].AdditionalString.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {noResult}).toInt(), 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {loadedOnly}).toInt(), 1);
+    // One that holds a result is owed its report, printed at once.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {loadedOnly}).toInt(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {noResult}).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")).toInt(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(),
               globals::STATUS_INTERRUPTED);
@@ -302,6 +307,67 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
                                     "Sam_Status = 1"))
                   .toInt(),
               1);
+  }
+}
+
+// The closed samples' reports are owed from the closure on: they are handed to the print thread at once,
+// in order, and come during the new run (each logged as printed late), not at the host's next start.
+TEST_F(TubeModelTakeUpTest, TheClosedRunsReportsArePrintedDuringTheNewRunInOrderAndOnce) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_ReportFormat = 1"));
+  for (const bool offThread : {false, true}) {
+    SCOPED_TRACE(offThread ? "prints on a thread of their own" : "prints inline");
+    execute(QStringLiteral("DELETE FROM StoredTubeModel"));
+    execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+    execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20"));
+    execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) SELECT SAPD_SamplesID FROM SampleAutoPrintsDue"));
+    // The stopped run: a sample with a tube in the incubator (its result never measured), and a second
+    // one loaded after it whose result is held for its adjustment.
+    const int32_t first = stoppedHostLoadsATubeIntoTheIncubator()->SampleID;
+    cycle({sampleCup(8, 5)});
+    const int32_t second = scalar(QStringLiteral("SELECT MAX(Sam_ID) FROM Samples WHERE Sam_CupNum = 8")).toInt();
+    ASSERT_GT(second, first);
+    ASSERT_EQ(execute(QStringLiteral("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Status) VALUES (?, 1, ?)"),
+                      {second, static_cast<int>(globals::STATUS_HELD)}),
+              1);
+    message(numbered(40), {kEmpty});
+
+    makeHome(globals::STANDARD_MODE, offThread);
+    home->RecoveryModeON(true);
+    carousel(demoCarousel());
+    // The start owes nothing: the stopped run's samples are still in process.
+    EXPECT_EQ(home->PrintMissedReports(), 0);
+    reports->calls.clear();
+    errors.clear();
+    message(numbered(256), {kEmpty});  // 0 at once after 40: a new run, which closes the stopped one
+    ASSERT_EQ(errors.errors(FrontdeskError::SampleOfStoppedRunClosed).size(), 2u) << errors.errorLines().join('\n').toStdString();
+    const auto printed = [&](int32_t id) {
+      return scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt();
+    };
+    // The print thread's outcomes are taken up at the cycles of the new run, which go on meanwhile.
+    const QDeadlineTimer ceiling(std::chrono::minutes(2));
+    for (int i = 0; (printed(first) == 0 || printed(second) == 0 || errors.errors(FrontdeskError::ReportPrintedLate).size() < 2) &&
+                    !ceiling.hasExpired();
+         ++i) {
+      message(numbered(257 + i), {kEmpty});
+      if (offThread) QThread::msleep(20);
+    }
+    const QStringList expected{QStringLiteral("print 4 %1").arg(first), QStringLiteral("print 4 %1").arg(second)};
+    QStringList prints;
+    for (const QString& call : reports->calls)
+      if (call.startsWith(QLatin1String("print "))) prints << call;
+    EXPECT_EQ(prints, expected);
+    EXPECT_EQ(printed(first), 1);
+    EXPECT_EQ(printed(second), 1);
+    const auto late = errors.errors(FrontdeskError::ReportPrintedLate);
+    ASSERT_EQ(late.size(), 2u);
+    EXPECT_TRUE(late[0].AdditionalString.startsWith(QStringLiteral("sample %1,").arg(first))) << late[0].AdditionalString.toStdString();
+    EXPECT_TRUE(late[1].AdditionalString.startsWith(QStringLiteral("sample %1,").arg(second))) << late[1].AdditionalString.toStdString();
+
+    // The next start owes nothing.
+    makeHome();
+    reports->calls.clear();
+    EXPECT_EQ(home->PrintMissedReports(), 0);
+    EXPECT_EQ(reports->calls, QStringList());
   }
 }
 

@@ -192,6 +192,72 @@ std::optional<QString> PrintQueue::refusal(const QString& queue) {
   }
 }
 
+std::optional<bool> PrintQueue::jobTaken(const QString& queue, const QString& jobName, qint64 sinceUtc, QString& whyUnknown) {
+  Connection http;
+  try {
+    connectOrFail(http, queue);
+  } catch (const platform::Error& e) {
+    whyUnknown = e.description();
+    return std::nullopt;
+  }
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   queue.toUtf8().constData());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  // Asked as the user whose jobs they are: the scheduler shows a job's name to its owner alone.
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+  static const char* const wanted[] = {"job-name", "job-state", "time-at-creation", "number-of-documents"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+  const Response response(cupsDoRequest(http.get(), request, "/"));  // takes the request
+  if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    try {
+      failIfSilent(http, queue);
+    } catch (const platform::Error& e) {
+      whyUnknown = e.description();
+      return std::nullopt;
+    }
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return false;  // the queue is gone, and its jobs with it
+    whyUnknown = QStringLiteral("printer queue %1 cannot be asked for its jobs (%2)").arg(queue, lastReason());
+    return std::nullopt;
+  }
+  const QByteArray wantedName = jobName.toUtf8();
+  // The answer lists each job's attributes as a group of their own, in order.
+  QByteArray name;
+  int state = 0, documents = -1;
+  qint64 created = 0;
+  const auto takenWhole = [&] {
+    const bool gone = state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
+    const bool whole = state == IPP_JSTATE_COMPLETED || documents > 0;
+    return !name.isNull() && name == wantedName && !gone && whole && created >= sinceUtc;
+  };
+  for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute; attribute = ippNextAttribute(response.get())) {
+    const char* attributeName = ippGetName(attribute);
+    if (!attributeName) {  // the separator between two jobs
+      if (takenWhole()) return true;
+      name = QByteArray();
+      state = 0;
+      documents = -1;
+      created = 0;
+      continue;
+    }
+    if (ippGetGroupTag(attribute) != IPP_TAG_JOB) continue;
+    const QByteArray which(attributeName);
+    if (which == "job-name") {
+      const char* text = ippGetString(attribute, 0, nullptr);
+      name = QByteArray(text ? text : "");
+    } else if (which == "job-state") {
+      state = ippGetInteger(attribute, 0);
+    } else if (which == "time-at-creation") {
+      created = ippGetInteger(attribute, 0);
+    } else if (which == "number-of-documents") {
+      documents = ippGetInteger(attribute, 0);
+    }
+  }
+  return takenWhole();
+}
+
 QString PrintQueue::describeJob(const QString& queue, const QString& jobName) {
   return QStringLiteral("the print job %1 on printer queue %2").arg(jobName, queue);
 }

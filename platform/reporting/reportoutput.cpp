@@ -82,25 +82,29 @@ void writePdfOf(const PageWalk& pages, const QString& path) {
   file.save();
 }
 
-void printOf(const PageWalk& pages, const QString& queue, const QString& subject) {
+void printOf(const PageWalk& pages, const QString& queue, const QString& subject, const ReportOutput::Beginning& beginning = {}) {
   const QString job = ReportOutput::jobName(pages.title, subject);
+  if (beginning) beginning(job);
   PdfFile file(PrintQueue::describeJob(queue, job));
   paintPdf(pages, file);
   PrintQueue::submit(queue, job, file.finish());
 }
 
-QString printToFolderOf(const PageWalk& pages, const QString& folder, const QString& subject) {
+QString printToFolderOf(const PageWalk& pages, const QString& folder, const QString& subject,
+                        const ReportOutput::Beginning& beginning = {}) {
   const QString path = ReportOutput::newPdfPath(folder, pages.title, subject);
+  if (beginning) beginning(path);
   writePdfOf(pages, path);
   return path;
 }
 
-QString sendOf(const PageWalk& pages, const PrintDestination& destination, const QString& subject) {
+QString sendOf(const PageWalk& pages, const PrintDestination& destination, const QString& subject,
+               const ReportOutput::Beginning& beginning) {
   if (destination.kind == PrintDestination::Kind::Queue) {
-    printOf(pages, destination.name, subject);
+    printOf(pages, destination.name, subject, beginning);
     return destination.name;
   }
-  return printToFolderOf(pages, destination.name, subject);
+  return printToFolderOf(pages, destination.name, subject, beginning);
 }
 
 }  // namespace
@@ -151,11 +155,29 @@ QString ReportOutput::printToFolder(const PageSpool& spool, const QString& folde
   return printToFolderOf(walkOf(spool), folder, subject);
 }
 
-QString ReportOutput::send(const PageModel& model, const PrintDestination& destination, const QString& subject) {
-  return sendOf(walkOf(model), destination, subject);
+QString ReportOutput::send(const PageModel& model, const PrintDestination& destination, const QString& subject,
+                          const Beginning& beginning) {
+  return sendOf(walkOf(model), destination, subject, beginning);
 }
-QString ReportOutput::send(const PageSpool& spool, const PrintDestination& destination, const QString& subject) {
-  return sendOf(walkOf(spool), destination, subject);
+QString ReportOutput::send(const PageSpool& spool, const PrintDestination& destination, const QString& subject,
+                          const Beginning& beginning) {
+  return sendOf(walkOf(spool), destination, subject, beginning);
+}
+
+std::optional<bool> ReportOutput::delivered(const PrintDestination& destination, const QString& name, qint64 begunUtc,
+                                            QString& whyUnknown) {
+  if (destination.kind == PrintDestination::Kind::Queue) {
+    const std::optional<bool> taken = PrintQueue::jobTaken(destination.name, name, begunUtc, whyUnknown);
+    return taken;
+  }
+  // A file is put in place whole under its name (PdfFile); one cut all the same does not count.
+  QFile file(name);
+  if (!file.exists()) return false;
+  if (!file.open(QIODevice::ReadOnly)) {
+    whyUnknown = QStringLiteral("%1 cannot be read: %2").arg(name, file.errorString());
+    return std::nullopt;
+  }
+  return PdfFile::isComplete(file);
 }
 
 QImage ReportOutput::renderPage(const PageModel& model, int page, double dotsPerInch) {

@@ -88,11 +88,26 @@ TEST(CupsQueueTest, AReportPrintsThroughTheDefaultQueueAndReadsBack) {
   for (const QFileInfo& file : QDir(out).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
     before.insert(file.absoluteFilePath(), file.lastModified());
   ReportManager manager;
+  QString job;
+  qint64 begun = 0;
+  manager.SetPrintBeginning([&](globals::enumReportName, const std::vector<int32_t>&, const reporting::PrintDestination&,
+                                const QString& name) {
+    job = name;
+    begun = QDateTime::currentSecsSinceEpoch();
+  });
   manager.PrintReport(globals::Control, data.control(), nullptr, 0, 0);
   EXPECT_EQ(manager.lastPrintout(), QStringLiteral("VLPDF"));
 
   // The queue works on its own time.
   ASSERT_TRUE(queueDone()) << "the job is still in the queue";
+  // The job the print began under is found among the queue's completed ones; none of another name, nor
+  // one made before the print began, is.
+  QString whyUnknown;
+  EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun, whyUnknown), std::optional<bool>(true))
+      << job.toStdString() << " " << whyUnknown.toStdString();
+  EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job + QStringLiteral("-other"), begun, whyUnknown),
+            std::optional<bool>(false));
+  EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun + 3600, whyUnknown), std::optional<bool>(false));
   QString printed;
   for (const QFileInfo& file : QDir(out).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
     if (before.value(file.absoluteFilePath()) != file.lastModified() && file.size() > 0) printed = file.absoluteFilePath();

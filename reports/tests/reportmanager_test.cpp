@@ -76,6 +76,28 @@ TEST_F(ReportManagerTest, EachStoredQueryReportPrintsItsRows) {
   }
 }
 
+// Told before the file is there: the records the report carries, where it goes and the file's name,
+// which is the file then written whole.
+TEST_F(ReportManagerTest, ThePrintBeginningIsToldTheRecordsAndTheFilesNameBeforeTheFileIsWritten) {
+  for (const auto& [report, make] : {std::pair{globals::Control, &testing::ReportFixture::control},
+                                     std::pair{globals::AdjustorReport, &testing::ReportFixture::adjustment}}) {
+    SCOPED_TRACE(ReportManager::ConvertReportName(report).toStdString());
+    const int record = (data.*make)();
+    ReportManager manager;
+    QStringList told;
+    manager.SetPrintBeginning([&](globals::enumReportName printed, const std::vector<int32_t>& keys,
+                                  const reporting::PrintDestination& where, const QString& name) {
+      told << QStringLiteral("%1 %2 %3 %4").arg(printed).arg(keys.size() == 1 ? keys.front() : -1).arg(where.name).arg(QFile::exists(name));
+      told << name;
+    });
+    manager.PrintReport(report, record, nullptr, 0, 0);
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0], QStringLiteral("%1 %2 %3 0").arg(report).arg(record).arg(manager.LastDestination()->name));
+    EXPECT_EQ(told[1], manager.lastPrintout());
+    EXPECT_TRUE(QFile::exists(told[1]));
+  }
+}
+
 TEST_F(ReportManagerTest, TheRowsOfAControlReportStandInTheirColumns) {
   const int sample = data.control();
   ReportManager manager;

@@ -25,7 +25,7 @@ QString memberSql(int32_t member) {
 
 TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
   SchemaTestDatabase db;
-  const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AdjustorSamples", "Adjustors", "ControlLevelResults",
+  const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AutoPrintsBegun", "AdjustorSamples", "Adjustors", "ControlLevelResults",
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
                             "LabelConfigurations", "Levels", "LISChoices", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
                             "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results",
@@ -48,7 +48,7 @@ TEST(SchemaLayout, EveryAutoNumberKeyIsNeverHandedOutAgain) {
   for (const char* table : {"Samples", "PatientSamples", "ControlLevelSamples", "AdjustorSamples", "VerifierSamples",
                             "Results", "ControlLevelResults", "Kits", "Adjustors", "AdjustmentHistories",
                             "QCRunHistory", "LISTests", "RatioResults", "QCComments", "SampleAutoPrints", "SampleAutoPrintsDue",
-                            "AdjustmentAutoPrintsDue", "ResultAutoSendsDue", "StoredStatusRecords",
+                            "AdjustmentAutoPrintsDue", "ResultAutoSendsDue", "StoredStatusRecords", "AutoPrintsBegun",
                             // rows without a key of their own: theirs is appended last
                             "QCEvaluation", "VarenluxConfiguration", "TestRanges", "TestVolumes", "RawData"}) {
     SCOPED_TRACE(table);

@@ -94,14 +94,20 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 }
 
 
-// Turns the file back into what the build before the stored tube positions made (schema version 11).
-// Turns the file back into what the build before the stored positions' message time made (schema
-// version 12).
+// Turns the file back into what the build before the record of prints begun made (schema version 14).
+void asMadeBeforeAutoPrintsBegun(Connection& connection) {
+  connection.executeScript("DROP TABLE AutoPrintsBegun; PRAGMA user_version = 14");
+  connection.clearSchemaCache();
+}
+
+// ... before the record of the LIS configurations a lab chose (schema version 13).
 void asMadeBeforeLisChoices(Connection& connection) {
+  asMadeBeforeAutoPrintsBegun(connection);
   connection.executeScript("DROP TABLE LISChoices; PRAGMA user_version = 13");
   connection.clearSchemaCache();
 }
 
+// ... before the stored positions' message time (schema version 12).
 void asMadeBeforeStoredTubeModelTime(Connection& connection) {
   asMadeBeforeLisChoices(connection);
   connection.executeScript("ALTER TABLE StoredTubeModel DROP COLUMN STM_MessageTime; PRAGMA user_version = 12");
@@ -982,6 +988,22 @@ TEST_F(SchemaUpgradeTest, AVersionElevenFileGetsAnEmptyRecordOfWhereTheTubesStoo
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
 
+TEST_F(SchemaUpgradeTest, AVersionFourteenFileGetsAnEmptyRecordOfAutomaticPrintsBegun) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeAutoPrintsBegun(main);
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{QStringLiteral("upgraded the main database %1 to schema version 15: the record of automatic prints "
+                                       "begun (AutoPrintsBegun, AutoPrintsBegun_Report)")
+                            .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 15);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "AutoPrintsBegun"),
+            (QStringList{"APB_ID", "APB_Kind", "APB_Key", "APB_Destination", "APB_Where", "APB_Name", "APB_BegunTime"}));
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AutoPrintsBegun").toInt(), 0);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
 TEST_F(SchemaUpgradeTest, AVersionTwelveFileKeepsItsStoredPositionsWithoutTheirMessagesTime) {
   Connection& main = db.main();
   const QStringList objects = schemaObjectNames(main);
@@ -1007,11 +1029,12 @@ TEST_F(SchemaUpgradeTest, AVersionThirteenFileGetsAnEmptyRecordOfTheLisConfigura
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeLisChoices(main);
   main.executeScript("UPDATE VarenluxConfiguration SET IC_LISMode = 1");
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{QStringLiteral("upgraded the main database %1 to schema version 14: the record of the LIS "
-                                       "configurations a lab chose (LISChoices)")
-                            .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 14);
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 13);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 14: the record of the LIS "
+                                         "configurations a lab chose (LISChoices)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "LISChoices"),
             (QStringList{"LISChoice_ID", "LISChoice_Mode", "LISChoice_MadeUTC"}));

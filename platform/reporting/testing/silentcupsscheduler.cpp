@@ -1,10 +1,12 @@
 #include "platform/reporting/testing/silentcupsscheduler.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 namespace reporting::testing {
@@ -50,6 +52,22 @@ QByteArray jobAnswer(const QByteArray& requestId, int job) {
   body += char(0x02);  // job attributes
   body += attribute(0x21, "job-id", fourBytes(job));
   body += attribute(0x23, "job-state", fourBytes(3));  // pending
+  body += char(0x03);
+  return httpAnswer(body);
+}
+
+// The answer to Get-Jobs: each job as a group of its own.
+QByteArray jobsAnswer(const QByteArray& requestId, const std::map<int, std::tuple<QByteArray, qint64, bool>>& jobs) {
+  QByteArray body = operationGroup(requestId);
+  for (const auto& [job, what] : jobs) {
+    const auto& [name, created, whole] = what;
+    body += char(0x02);  // job attributes
+    body += attribute(0x21, "job-id", fourBytes(job));
+    body += attribute(0x42, "job-name", name);
+    body += attribute(0x23, "job-state", fourBytes(whole ? 9 : 3));  // completed, or pending
+    body += attribute(0x21, "time-at-creation", fourBytes(static_cast<int>(created)));
+    body += attribute(0x21, "number-of-documents", fourBytes(whole ? 1 : 0));
+  }
   body += char(0x03);
   return httpAnswer(body);
 }
@@ -113,15 +131,20 @@ void SilentCupsScheduler::serve() {
       ++m_questions;
     } else if (m_answering && m_takeJobs && operation == "0005") {  // Create-Job
       const int job = m_nextJob++;
-      m_jobNames[job] = QString::fromUtf8(textValue(body, "job-name"));
+      m_jobs[job] = Job{QString::fromUtf8(textValue(body, "job-name")), QDateTime::currentSecsSinceEpoch(), false};
       answer = jobAnswer(requestId, job);
     } else if (m_answering && m_takeJobs && operation == "0006") {  // Send-Document, its document whole
       const int job = integerValue(body, "job-id");
       {
         const std::lock_guard lock(m_mutex);
-        m_printed << m_jobNames[job];
+        m_printed << m_jobs[job].name;
       }
+      m_jobs[job].whole = true;
       answer = jobAnswer(requestId, job);
+    } else if (m_answering && operation == "000a") {  // Get-Jobs
+      std::map<int, std::tuple<QByteArray, qint64, bool>> jobs;
+      for (const auto& [job, what] : m_jobs) jobs[job] = {what.name.toUtf8(), what.created, what.whole};
+      answer = jobsAnswer(requestId, jobs);
     }
     if (answer.isEmpty()) {
       ++m_unanswered;

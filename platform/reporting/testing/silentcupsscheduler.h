@@ -4,7 +4,8 @@
 // queue and a queue's state: one idle queue, kQueue, accepting jobs. A new job it takes and never
 // answers, as a scheduler that hangs does, until it is told to take jobs: then it answers the new job
 // and its document as a scheduler that printed them, and keeps each job's name. When not `answering`,
-// it answers nothing at all.
+// it answers nothing at all. Asked for a queue's jobs, it lists those it took: completed once their
+// document came whole, pending with no document before.
 #include <QByteArray>
 #include <QStringList>
 #include <QThread>
@@ -53,7 +54,12 @@ class SilentCupsScheduler {
   std::atomic<bool> m_takeJobs{false};
   mutable std::mutex m_mutex;
   QStringList m_printed;
-  std::map<int, QString> m_jobNames;  // by job number, on the server's thread
+  struct Job {
+    QString name;
+    qint64 created = 0;  // seconds since the epoch
+    bool whole = false;  // its document came in whole
+  };
+  std::map<int, Job> m_jobs;  // by job number, on the server's thread
   int m_nextJob = 1;
 };
 

@@ -1,0 +1,259 @@
+// A host killed between a report's print and the note of it: the report, complete where it went (a PDF
+// in the print folder, a job the printer queue took), is found there at the next start and noted, never
+// printed a second time; one the kill cut before it was complete is printed. Each report kind, on a
+// print folder and on a printer queue. The host runs in a child process whose print thread is killed
+// (SIGKILL) the moment the report is complete, before the report writer returns to HomeMain.
+#include "home/tests/homefixture.h"
+
+#include "home/frontdeskerror.h"
+#include "platform/reporting/reportoutput.h"
+#include "platform/reporting/testing/silentcupsscheduler.h"
+#include "platform/core/testing/environmentvariable.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace frontdesk::testing {
+namespace {
+
+using reporting::PrintDestination;
+
+// Writes each report as a one-page PDF where `destination` says, through ReportOutput as the report
+// writer does, telling HomeMain the name it goes under first; a short patient sample waits for the
+// page's flush. With `killAt`, the process is killed at that point of a print.
+class WritingReportManager : public IHomeReportManager {
+ public:
+  enum class Kill { Never, BeforeItIsWritten, OnceItIsComplete };
+  PrintDestination destination;
+  Kill killAt = Kill::Never;
+  std::atomic<int> printed{0};
+
+  void NumberOfCycles(int16_t, int16_t) override {}
+  void PrintReport(globals::enumReportName report, int32_t record, double, double) override {
+    if (report == globals::PatientShort || report == globals::PatientZEP) {
+      m_page.push_back(record);
+      return;
+    }
+    send(report, {record});
+  }
+  void TimerUpdate() override {}
+  void FlushPatientBuffer() override {
+    if (m_page.empty()) return;
+    const std::vector<int32_t> page = std::exchange(m_page, {});
+    send(globals::PatientShort, page);
+    if (m_written) m_written(globals::PatientShort, page);
+  }
+  void SetSamplesWritten(SamplesWritten listener) override { m_written = std::move(listener); }
+  void SetSamplesNotWritten(SamplesNotWritten) override {}
+  void SetPrintBeginning(PrintBeginning listener) override { m_beginning = std::move(listener); }
+  QString LastFailure() const override { return {}; }
+
+ private:
+  void send(globals::enumReportName report, const std::vector<int32_t>& keys) {
+    reporting::PageModel model;
+    model.title = QStringLiteral("Report%1").arg(static_cast<int>(report));
+    model.pages.emplace_back();
+    const QString subject = report == globals::AdjustorReport ? QStringLiteral("adjustment-%1").arg(keys.front())
+                            : keys.size() == 1                ? QStringLiteral("sample-%1").arg(keys.front())
+                                                              : QString();
+    reporting::ReportOutput::send(model, destination, subject, [&](const QString& name) {
+      if (m_beginning) m_beginning(report, keys, destination, name);
+      if (killAt == Kill::BeforeItIsWritten) ::raise(SIGKILL);
+    });
+    // Complete where it went; HomeMain has not heard so yet.
+    if (killAt == Kill::OnceItIsComplete) ::raise(SIGKILL);
+    ++printed;
+  }
+
+  std::vector<int32_t> m_page;
+  SamplesWritten m_written;
+  PrintBeginning m_beginning;
+};
+
+class PrintKillTest : public HomeFixture {
+ public:
+  enum class Report { PatientLong, Control, Adjustor, PatientShort };
+  enum class Where { Folder, Queue };
+
+ protected:
+  PrintKillTest() {
+    HomeReportManagerMaker::Install([this] {
+      m_writer = std::make_shared<WritingReportManager>();
+      m_writer->destination = m_where == Where::Folder
+                                  ? PrintDestination{PrintDestination::Kind::Folder, m_folder.path(), QString()}
+                                  : PrintDestination{PrintDestination::Kind::Queue, QString::fromLatin1(m_scheduler.kQueue), QString()};
+      m_writer->killAt = m_killAt;
+      return m_writer;
+    });
+    m_scheduler.takeJobs(true);
+  }
+
+  // The reports printed where they go, by name.
+  QStringList printouts() const {
+    if (m_where == Where::Queue) return m_scheduler.printedJobs();
+    return QDir(m_folder.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+  }
+
+  // The record owed its print: a finished sample of the report's kind, or an adjustment.
+  int32_t owedRecord(Report report) {
+    execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, IC_AutoPrintCtl = -1, "
+                           "IC_AutoPrintAdj = -1, IC_ReportFormat = %1")
+                .arg(report == Report::PatientShort ? 0 : 1));
+    if (report == Report::Adjustor) {
+      execute(QStringLiteral("INSERT INTO AdjustmentHistories (AdjHist_KitsID, AdjHist_CalibrationStatus) VALUES (5, 10)"));
+      return scalar(QStringLiteral("SELECT MAX(AdjHist_ID) FROM AdjustmentHistories")).toInt();
+    }
+    return db.addSample(report == Report::Control ? globals::SAMPLE_CONTROL : globals::SAMPLE_PATIENT, 20, 1, QStringLiteral("KILLED"));
+  }
+
+  // Whether the record's print is noted (no longer owed).
+  bool noted(Report report, int32_t record) {
+    if (report == Report::Adjustor)
+      return scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {record})
+                 .toInt() == 0;
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {record}).toInt() == 1;
+  }
+
+  // In a child process: a host whose print thread prints the record's report and is killed where
+  // `killAt` says. Answers whether the child was killed so.
+  bool printAndKill(Report report, int32_t record) {
+    m_killAt = WritingReportManager::Kill::Never;
+    const WritingReportManager::Kill killAt = m_killAtNext;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      m_killAt = killAt;
+      makeHome(globals::STANDARD_MODE, true);
+      if (report == Report::Adjustor) {
+        int32_t adjustment = record;
+        static_cast<reckoner::IMainEvents&>(*home).AdjustmentComplete(adjustment);
+      } else {
+        globals::typeSampleInfo sample;
+        sample.lSampleID = record;
+        sample.enSampleType = report == Report::Control ? globals::SAMPLE_CONTROL : globals::SAMPLE_PATIENT;
+        static_cast<reckoner::IMainEvents&>(*home).SampleComplete(sample);
+      }
+      advanceSeconds(30);
+      reagentVolume(0, 150);  // the cycle hands the print over
+      // The short page is written at the stop.
+      if (report == Report::PatientShort) {
+        home->DestroyHomeMain();
+        home.reset();
+      }
+      const QDeadlineTimer ceiling(std::chrono::minutes(2));
+      while (!ceiling.hasExpired()) QThread::msleep(10);
+      ::_exit(3);  // never killed
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+  QTemporaryDir m_folder;
+  reporting::testing::SilentCupsScheduler m_scheduler{true};
+  platform::testing::EnvironmentVariable m_server{"CUPS_SERVER", m_scheduler.address()};
+  Where m_where = Where::Folder;
+  WritingReportManager::Kill m_killAt = WritingReportManager::Kill::Never;
+  WritingReportManager::Kill m_killAtNext = WritingReportManager::Kill::OnceItIsComplete;
+  std::shared_ptr<WritingReportManager> m_writer;
+};
+
+const char* nameOf(PrintKillTest::Report report) {
+  switch (report) {
+    case PrintKillTest::Report::PatientLong: return "patient report";
+    case PrintKillTest::Report::Control: return "control report";
+    case PrintKillTest::Report::Adjustor: return "adjustor report";
+    case PrintKillTest::Report::PatientShort: return "short patient page";
+  }
+  return "";
+}
+
+TEST_F(PrintKillTest, AReportCompleteWhereItWentWhenAKillCutItsNoteIsFoundThereAndNeverPrintedAgain) {
+  ASSERT_GT(m_scheduler.port(), 0);
+  for (const Where where : {Where::Folder, Where::Queue}) {
+    for (const Report report : {Report::PatientLong, Report::Control, Report::Adjustor, Report::PatientShort}) {
+      SCOPED_TRACE(std::string(nameOf(report)) + (where == Where::Folder ? " in a print folder" : " on a printer queue"));
+      m_where = where;
+      const QStringList before = printouts();
+      const int32_t record = owedRecord(report);
+      ASSERT_TRUE(printAndKill(report, record));
+      // Complete where it went, the note cut by the kill.
+      const QStringList afterTheKill = printouts();
+      ASSERT_EQ(afterTheKill.size(), before.size() + 1);
+      EXPECT_FALSE(noted(report, record));
+
+      errors.clear();
+      makeHome(globals::STANDARD_MODE, true);
+      EXPECT_EQ(home->PrintMissedReports(), 0);
+      EXPECT_EQ(m_writer->printed.load(), 0);
+      EXPECT_EQ(printouts(), afterTheKill);
+      EXPECT_TRUE(noted(report, record));
+      const auto found = errors.errors(FrontdeskError::ReportFoundPrinted);
+      ASSERT_EQ(found.size(), 1u) << errors.errorLines().join('\n').toStdString();
+      EXPECT_TRUE(found.front().AdditionalString.contains(QStringLiteral("%1 %2: found printed as ")
+                                                              .arg(report == Report::Adjustor ? "adjustment" : "sample")
+                                                              .arg(record)))
+          << found.front().AdditionalString.toStdString();
+      EXPECT_TRUE(errors.errors(FrontdeskError::ReportPrintedLate).empty());
+      EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AutoPrintsBegun")).toInt(), 0);
+      home->DestroyHomeMain();
+      home.reset();
+    }
+  }
+}
+
+// Killed before the report was complete (a file never put in place, a job never handed over), or with
+// its file cut since: nothing whole is found, and the next start prints it, once.
+TEST_F(PrintKillTest, AReportAKillCutBeforeItWasCompleteIsPrintedAtTheNextStart) {
+  ASSERT_GT(m_scheduler.port(), 0);
+  const struct Case {
+    const char* name;
+    Where where;
+    WritingReportManager::Kill kill;
+    bool cutTheFile;
+  } cases[] = {
+      {"in a print folder, before it was written", Where::Folder, WritingReportManager::Kill::BeforeItIsWritten, false},
+      {"on a printer queue, before it was handed over", Where::Queue, WritingReportManager::Kill::BeforeItIsWritten, false},
+      {"in a print folder, its file cut since", Where::Folder, WritingReportManager::Kill::OnceItIsComplete, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_where = c.where;
+    m_killAtNext = c.kill;
+    const QStringList before = printouts();
+    const int32_t record = owedRecord(Report::PatientLong);
+    ASSERT_TRUE(printAndKill(Report::PatientLong, record));
+    QStringList afterTheKill = printouts();
+    if (c.cutTheFile) {
+      ASSERT_EQ(afterTheKill.size(), before.size() + 1);
+      const QString path = QDir(m_folder.path()).filePath(afterTheKill.last());
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.resize(file.size() / 2));
+    } else {
+      ASSERT_EQ(afterTheKill, before);
+    }
+    EXPECT_FALSE(noted(Report::PatientLong, record));
+
+    errors.clear();
+    makeHome(globals::STANDARD_MODE, true);
+    EXPECT_EQ(home->PrintMissedReports(), 1);
+    EXPECT_EQ(m_writer->printed.load(), 1);
+    EXPECT_EQ(printouts().size(), afterTheKill.size() + 1);
+    EXPECT_TRUE(noted(Report::PatientLong, record));
+    EXPECT_TRUE(errors.errors(FrontdeskError::ReportFoundPrinted).empty());
+    EXPECT_EQ(errors.errors(FrontdeskError::ReportPrintedLate).size(), 1u);
+    home->DestroyHomeMain();
+    home.reset();
+  }
+}
+
+}  // namespace
+}  // namespace frontdesk::testing
