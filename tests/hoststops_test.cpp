@@ -105,6 +105,16 @@ class HostStopFixture : public ::testing::Test {
                                      [&] { return std::vector<qint64>{scalar(waiting), qint64(lis->state().results.size())}; },
                                      [] { QThread::msleep(50); });
   }
+  // What moves while a host plays the analyser's run and sends its results: the messages the analyser
+  // writes and has answered, and the frames and results the LIS takes.
+  roadtest::Progress runProgress() const {
+    return [this] {
+      const analysersim::SimulatorState state = analyser->state();
+      const lissim::SimulatorState atTheLis = lis->state();
+      return std::vector<qint64>{state.statusWrites, roadtest::answeredCount(state), atTheLis.framesAccepted,
+                                 atTheLis.results.size()};
+    };
+  }
   QString output(QProcess* process) { return QString::fromLocal8Bit(process->readAll()); }
   // Gives the run's status messages one at a time from `given` on, each answered before the next,
   // until `reached` holds after one; false when the run ended first.
@@ -156,7 +166,7 @@ class HostStopFixture : public ::testing::Test {
                                  roadtest::kNeverSilentSeconds});
     for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
     QString log;
-    EXPECT_TRUE(roadtest::waitForEnd(again, log)) << roadtest::described(analyser->state()).toStdString() << "\n"
+    EXPECT_TRUE(roadtest::waitForEnd(again, log, runProgress())) << roadtest::described(analyser->state()).toStdString() << "\n"
                                                   << log.toStdString();
     answered(static_cast<int>(messages.size()));
     return log;
@@ -493,7 +503,7 @@ class HostBacklog : public HostStopFixture {
     QProcess* demo = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
     for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
     QString log;
-    ASSERT_TRUE(roadtest::waitForEnd(demo, log));
+    ASSERT_TRUE(roadtest::waitForEnd(demo, log, runProgress())) << roadtest::described(analyser->state()).toStdString();
     ASSERT_EQ(demo->exitCode(), 0) << log.toStdString();
     ASSERT_TRUE(lisSettled());
   }

@@ -72,9 +72,20 @@ class LisRoad : public ::testing::Test {
   }
   // Settled when nothing is queued, the workstation's session is over and the simulator has taken in the
   // line's last bytes: it reads them at the line's speed, so the end of a session can still be on its way.
+  // Waits for as long as results leave the queue, frames cross the line or the host says something.
   bool settled() {
-    return pumpEventsUntil(
-        [&] { return panel.queued() == 0 && !link.command()->InSessionFlag() && sim.state().idle; }, roadtest::kCeilingMs);
+    return roadtest::waitWhileMoving(
+        [&] { return panel.queued() == 0 && !link.command()->InSessionFlag() && sim.state().idle; },
+        [&] {
+          const lissim::SimulatorState s = sim.state();
+          return std::vector<qint64>{panel.queued(), s.results.size(), s.messagesTaken, s.messagesDropped,
+                                     s.framesAccepted, s.framesRefused, s.repeatsIgnored, s.enquiriesSeen,
+                                     s.interruptsHonoured, lines.size()};
+        },
+        [] {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+          QThread::msleep(5);
+        });
   }
   QList<int> bookings(int32_t id) {
     return {db.scalar("SELECT Res_LISSendTag FROM Results WHERE Res_ID = ?", {id}).toInt(),

@@ -128,6 +128,13 @@ inline bool waitForEnd(QProcess* host, QString& log, int ceilingMs = kCeilingMs)
   return ended;
 }
 
+// Until the host has ended (true), or `progress` stood still for `stallMs` (false), its output read into
+// `log`: for a host that ends by itself once it has played a run, however long the run goes on.
+inline bool waitForEnd(QProcess* host, QString& log, const Progress& progress, int stallMs = kStallMs) {
+  waitReading(host, log, [&] { return host->state() == QProcess::NotRunning; }, progress, stallMs);
+  return waitForEnd(host, log, 0);
+}
+
 // Whether the analyser has played all it was given: every content sent, and every message answered (or
 // given up while no host was there). What it counts as answered says less once it gave messages up: an
 // answer that comes after the analyser gave its message up is taken for the next message's.

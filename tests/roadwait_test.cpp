@@ -58,3 +58,34 @@ TEST(RoadWait, AStallWatchCountsTheTimeFromTheLastMoveOfAnyCount) {
   while (!watch.stalled({2, second})) QThread::msleep(2);
   EXPECT_GE(still.nsecsElapsed(), qint64(kStallMs) * 1000000);
 }
+
+// A wait for a host's end: it goes on for as long as the counts move, and fails once they stood still
+// with the host still running.
+TEST(RoadWait, AWaitForTheEndGoesOnWhileTheCountsMoveAndFailsOnceTheyStandStillWithTheHostRunning) {
+  struct Case {
+    const char* name;
+    const char* script;  // the host
+    bool moving;
+    int stallMs;
+    bool ended;
+  };
+  for (const Case& c : {Case{"running longer than the stall time while the counts move", "echo said; sleep 1", true, kStallMs, true},
+                        Case{"ending at once with the counts still", "echo said", false, roadtest::kStallMs, true},
+                        Case{"running on with the counts still", "exec sleep 600", false, kStallMs, false}}) {
+    SCOPED_TRACE(c.name);
+    QProcess host;
+    host.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromLatin1(c.script)});
+    ASSERT_TRUE(host.waitForStarted(roadtest::kCeilingMs));
+    qint64 moved = 0;
+    QString log;
+    const bool ended = roadtest::waitForEnd(&host, log, [&] { return std::vector<qint64>{c.moving ? ++moved : 0}; }, c.stallMs);
+    EXPECT_EQ(ended, c.ended);
+    if (c.ended) {
+      EXPECT_EQ(log, QStringLiteral("said\n"));
+    }
+    if (host.state() != QProcess::NotRunning) {
+      host.kill();
+      host.waitForFinished(roadtest::kCeilingMs);
+    }
+  }
+}

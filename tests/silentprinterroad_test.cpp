@@ -95,15 +95,28 @@ class SilentPrinterRoadTest : public ::testing::Test {
     if (handled)
       session.newDataChannelReady = [handled](platform::IEventChannel& channel) { channel.Subscribe(handled, instrument::RawMessage); };
     host::InstrumentSession host(session, [&](const QString& line) { log << line; });
-    const auto deadline = Clock::now() + std::chrono::milliseconds(roadtest::kCeilingMs);
+    // For as long as the analyser writes or has messages answered, the host handles them or says
+    // something.
+    const auto progress = [&] {
+      const analysersim::SimulatorState state = simulator.state();
+      return std::vector<qint64>{state.statusWrites, roadtest::answeredCount(state), host.counts().statusMessages, log.size()};
+    };
+    roadtest::StallWatch watch(progress());
+    bool stalled = false;
     // Every message of the run handled by the host and answered (as the analyser counts answers, which
     // may run one message ahead of the host).
-    return host.run([&] {
-      if (Clock::now() > deadline) return true;
-      if (!run) return !log.filter(QStringLiteral("Run mode")).isEmpty();
-      return roadtest::answeredCount(simulator.state()) >= run->statusMessages().size() &&
-             host.counts().statusMessages >= run->statusMessages().size();
+    const int outcome = host.run([&] {
+      if (!run ? !log.filter(QStringLiteral("Run mode")).isEmpty()
+               : roadtest::answeredCount(simulator.state()) >= run->statusMessages().size() &&
+                     host.counts().statusMessages >= run->statusMessages().size())
+        return true;
+      stalled = watch.stalled(progress());
+      return stalled;
     });
+    EXPECT_FALSE(stalled) << "the run stood still for " << roadtest::kStallMs << " ms: "
+                          << roadtest::described(simulator.state()).toStdString() << "; the host handled "
+                          << host.counts().statusMessages << " status messages";
+    return outcome;
   }
 
   // The queue answers again: the next start prints each owed report once, saying why it is late

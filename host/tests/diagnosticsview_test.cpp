@@ -13,6 +13,7 @@
 #include "platform/core/testing/screenshotfolder.h"
 #include "platform/core/testing/smalltmpfs.h"
 #include "platform/db/connection.h"
+#include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <chrono>
+#include <vector>
 
 // Fontconfig keeps its caches for the life of the process on purpose; the leak checker of the
 // sanitizer build is told so, and still reports everything else.
@@ -37,6 +38,11 @@ host::SessionOptions sessionOptions(const host::DataFolder& data, const analyser
   options.mainDatabasePath = data.mainDatabasePath();
   options.silenceSeconds = 20;
   return options;
+}
+
+// What moves while the run goes on: the status messages the host handled, and what it said.
+std::vector<qint64> runProgress(const host::InstrumentSession& session, const QStringList& log) {
+  return {session.counts().statusMessages, log.size()};
 }
 
 TEST(DiagnosticsView, KnowsItsViewsByWord) {
@@ -65,7 +71,8 @@ TEST(DiagnosticsView, OpensOverTheHostsLineShowsWhatTheAnalyserSendsAndItsClosin
     host::InstrumentSession session(options, [&](const QString& line) { log << line; });
     constexpr int kClosedAfter = 6;
     QString temperature;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    // The run goes on for as long as the host handles status messages or says something.
+    roadtest::StallWatch watch(runProgress(session, log));
     const int outcome = session.run([&] {
       rawprobe::frmDataT* window = rawprobe::frmDataT::loaded();
       if (window && window->isVisible() && session.counts().statusMessages >= kClosedAfter) {
@@ -74,7 +81,7 @@ TEST(DiagnosticsView, OpensOverTheHostsLineShowsWhatTheAnalyserSendsAndItsClosin
         EXPECT_TRUE(window->grab().save(platform::testing::screenshotPath("varenlux-host-diagnostics-temps.png")));
         window->close();  // as a person closes it
       }
-      return view.closed() || std::chrono::steady_clock::now() > deadline;
+      return view.closed() || watch.stalled(runProgress(session, log));
     });
     SCOPED_TRACE(log.join('\n').toStdString());
     EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
@@ -127,7 +134,8 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
     host::InstrumentSession session(options, [&](const QString& line) { log << line; });
     // The status messages read when each action failed; the window is closed two messages after the last.
     std::vector<int> failedAt;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    // The run goes on for as long as the host handles status messages or says something.
+    roadtest::StallWatch watch(runProgress(session, log));
     const int outcome = session.run([&] {
       rawprobe::frmDataT* window = rawprobe::frmDataT::loaded();
       const int read = session.counts().statusMessages;
@@ -149,7 +157,7 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
           window->close();
         }
       }
-      return view.closed() || std::chrono::steady_clock::now() > deadline;
+      return view.closed() || watch.stalled(runProgress(session, log));
     });
     SCOPED_TRACE(log.join('\n').toStdString());
     EXPECT_EQ(outcome, host::InstrumentSession::kFinished);

@@ -7,6 +7,7 @@
 #include "platform/db/connection.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
+#include "tests/roadwait.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -171,15 +173,16 @@ class RunningHost {
       m_host.waitForFinished(kPatienceMs);
     }
   }
-  // Waits until the host has written `count` lines holding `text` (false: it ended or the ceiling passed first).
+  // Waits until the host has written `count` lines holding `text`, for as long as it writes (false: it
+  // ended, or wrote nothing for the stall time).
   bool waitForLines(const QString& text, int count) {
-    for (QDeadlineTimer ceiling(kPatienceMs); !ceiling.hasExpired();) {
-      m_output += QString::fromUtf8(m_host.readAllStandardOutput());
-      if (m_output.count(text) >= count) return true;
-      if (m_host.state() == QProcess::NotRunning) return false;
-      m_host.waitForReadyRead(1000);
-    }
-    return false;
+    roadtest::waitWhileMoving(
+        [&] {
+          m_output += QString::fromUtf8(m_host.readAllStandardOutput());
+          return m_output.count(text) >= count || m_host.state() == QProcess::NotRunning;
+        },
+        [&] { return std::vector<qint64>{m_output.size()}; }, [&] { m_host.waitForReadyRead(roadtest::kLookMs); });
+    return m_output.count(text) >= count;
   }
   int linesWith(const QString& text) {
     m_output += QString::fromUtf8(m_host.readAllStandardOutput());

@@ -3,12 +3,14 @@
 
 #include "instrument/datatype.h"
 #include "tools/simulator/analysersimulator.h"
+#include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <vector>
 
 using namespace ipwatch;
 
@@ -102,10 +104,11 @@ TEST(WatchSession, WatchesTheSimulatedAnalyserFromLinkTestToResults) {
       std::chrono::milliseconds(10000);
   QStringList lines;
   WatchSession session(options, [&](const QString& line) { lines.append(line); });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  const int code = session.run([&] {
-    return lines.filter(QStringLiteral("ResultInfo")).size() == 2 || std::chrono::steady_clock::now() > deadline;
-  });
+  // For as long as the analyser writes or the watch prints a line.
+  const auto progress = [&] { return std::vector<qint64>{sim.state().statusWrites, lines.size()}; };
+  roadtest::StallWatch watch(progress());
+  const int code = session.run(
+      [&] { return lines.filter(QStringLiteral("ResultInfo")).size() == 2 || watch.stalled(progress()); });
   EXPECT_EQ(code, WatchSession::kStopped);
   ASSERT_GE(lines.size(), 7);
   EXPECT_EQ(lines.mid(0, 7), (QStringList{QStringLiteral("Testing the link on %1").arg(sim.devicePath()),
