@@ -137,7 +137,8 @@ TEST(AfterTheMainJob, TheMainJobBuildsEveryProgramTheReadmeNamesUnderBuild) {
 namespace {
 
 // A build folder whose host only says where printed reports go (`where`) and how many it printed, and
-// whose simulators only name a line and wait for "quit": the main job's summary from those words alone.
+// whose simulators only name a line and wait for "quit" (the folder's paths read by the real vl-paths):
+// the main job's summary from those words alone.
 void makeSayingBuild(const QString& build, const QString& where) {
   const QString host = QStringLiteral(R"(#!/usr/bin/env bash
 data=""; device=""; check=0
@@ -169,6 +170,10 @@ echo "host ended: 2 reports printed; events logged"
     ASSERT_TRUE(writeText(file, text));
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
   }
+  // The folder's paths come from the real program, as the scripts ask it.
+  const QString paths = QDir(build).filePath(QStringLiteral("tools/paths/vl-paths"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(paths).path()));
+  ASSERT_TRUE(QFile::link(QStringLiteral(VL_PATHS_PROGRAM), paths));
 }
 
 }  // namespace

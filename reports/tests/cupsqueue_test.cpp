@@ -54,6 +54,22 @@ QStringList jobTitles() {
   return titles;
 }
 
+// Each job the queue lists, as the scheduler keeps it: what a failed look-up is read against.
+std::string jobsSeen() {
+  cups_job_t* list = nullptr;
+  const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, "VLPDF", 0, CUPS_WHICHJOBS_ALL);
+  std::string seen;
+  for (int i = 0; i < count; ++i)
+    seen += QStringLiteral("\n  job %1 \"%2\" of %3, state %4, made %5")
+                .arg(list[i].id)
+                .arg(QString::fromUtf8(list[i].title), QString::fromUtf8(list[i].user))
+                .arg(int(list[i].state))
+                .arg(qint64(list[i].creation_time))
+                .toStdString();
+  cupsFreeJobs(count, list);
+  return seen;
+}
+
 // One of the CUPS administration commands on the queue of the script; true when it succeeded.
 bool administer(const QString& command, const QStringList& arguments = {}) {
   QProcess process;
@@ -104,7 +120,7 @@ TEST(CupsQueueTest, AReportPrintsThroughTheDefaultQueueAndReadsBack) {
   // one made before the print began, is.
   QString whyUnknown;
   EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun, whyUnknown), std::optional<bool>(true))
-      << job.toStdString() << " " << whyUnknown.toStdString();
+      << job.toStdString() << " begun " << begun << " " << whyUnknown.toStdString() << jobsSeen();
   EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job + QStringLiteral("-other"), begun, whyUnknown),
             std::optional<bool>(false));
   EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun + 3600, whyUnknown), std::optional<bool>(false));

@@ -26,7 +26,6 @@ long cpuTicks(qint64 pid) {
 class Watcher {
  public:
   explicit Watcher(const QString& device) {
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(QStringLiteral(VL_IPWATCH_PROGRAM),
                     {device, QStringLiteral("--link-wait-ms"), QString::number(kPatienceMs), QStringLiteral("--lot-message"),
                      QStringLiteral("A0").repeated(24)});
@@ -54,14 +53,21 @@ class Watcher {
     if (!m_process.waitForFinished(kPatienceMs) || m_process.exitStatus() != QProcess::NormalExit) return -1;
     return m_process.exitCode();
   }
+  // What it printed on standard output: the watched line's records and events.
   QString output() {
-    m_output += QString::fromLocal8Bit(m_process.readAll());
+    m_output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
     return m_output;
+  }
+  // What it said on standard error: why it ended.
+  QString errors() {
+    m_errors += QString::fromLocal8Bit(m_process.readAllStandardError());
+    return m_errors;
   }
 
  private:
   QProcess m_process;
   QString m_output;
+  QString m_errors;
 };
 }  // namespace
 
@@ -85,11 +91,15 @@ TEST(IpwatchProgram, EndsSayingSoWhenTheLineHangsUpAndNeverSpinsOnIt) {
       EXPECT_LT(used, 20) << "clock ticks in two seconds of a quiet line";
     }
     analyser.hangUp();
-    EXPECT_EQ(watcher.finish(), 5) << watcher.output().toStdString();
+    EXPECT_EQ(watcher.finish(), 5) << watcher.output().toStdString() << watcher.errors().toStdString();
     const QStringList lines = watcher.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     for (const QString& line : lines) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
-    EXPECT_TRUE(lines.back().contains(QStringLiteral("The line was hung up: "))) << lines.back().toStdString();
+    // Why it ended is said once, on standard error, after the line's last record.
+    const QStringList reasons =
+        watcher.errors().split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^vl-ipwatch: ")));
+    ASSERT_EQ(reasons.size(), 1) << watcher.errors().toStdString();
+    EXPECT_TRUE(reasons.front().startsWith(QStringLiteral("vl-ipwatch: The line was hung up: "))) << reasons.front().toStdString();
     if (afterLinkTest) {
       EXPECT_EQ(lines.filter(QStringLiteral("Error 0x80047601 (reading the line failed")).size(), 2)
           << "reported by the wrapper with its description and passed on by the proxy";
