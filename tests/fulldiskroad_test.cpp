@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -28,6 +29,11 @@ struct Ending {
   int exitCode = -1;
   QString output;
 };
+
+constexpr int kWindowCeilingMs = 240000;
+
+// Whether a window program said that its first window stands with its data.
+bool windowStood(const QString& output) { return output.contains(QStringLiteral("first window ")); }
 
 // Whether a program's words tell a full disk: the engine's, the file layer's, the system's.
 bool tellsAFullDisk(const QString& output) {
@@ -64,7 +70,10 @@ class FullDiskRoad : public ::testing::Test {
     process.start(QString::fromLatin1(program), arguments);
     Ending ending;
     process.waitForStarted(60000);
-    while (window && process.state() == QProcess::Running && !tellsAFullDisk(ending.output)) {
+    // Far beyond what a start takes: a window that neither stands nor tells a full disk (a message box
+    // that names nothing) is closed after it, and the checks below say what it showed.
+    const QDeadlineTimer ceiling(kWindowCeilingMs);
+    while (window && process.state() == QProcess::Running && !tellsAFullDisk(ending.output) && !ceiling.hasExpired()) {
       process.waitForReadyRead(1000);
       ending.output += QString::fromLocal8Bit(process.readAll());
     }
@@ -102,6 +111,8 @@ TEST_F(FullDiskRoad, EachProgramStartedOnTheNearlyFullDiskEndsByItselfAndTellsAF
       {"the export window", VL_EXPORT_PROGRAM, {}, true},
       {"the QC graph", VL_QCGRAPH_PROGRAM, {}, true},
       {"the batch print window", VL_BATCHPRINT_PROGRAM, {}, true},
+      {"the report layout editor", VL_LAYOUTEDITOR_PROGRAM, {}, true},
+      {"the event log viewer", VL_LOGVIEW_PROGRAM, {}, true},
   };
   int refused = 0;
   int done = 0;
@@ -119,6 +130,10 @@ TEST_F(FullDiskRoad, EachProgramStartedOnTheNearlyFullDiskEndsByItselfAndTellsAF
       const Ending ending = run(program.binary, program.arguments, program.window);
       ASSERT_TRUE(ending.byItself) << "ended by a signal: " << ending.output.toStdString();
       if (ending.exitCode == 0) {
+        // A window program that ends well has shown its first window, never a message box closed unread.
+        if (program.window) {
+          EXPECT_TRUE(windowStood(ending.output)) << ending.output.toStdString();
+        }
         ++done;
         continue;
       }
