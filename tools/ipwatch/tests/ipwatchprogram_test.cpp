@@ -90,8 +90,13 @@ TEST(IpwatchProgram, EndsSayingSoWhenTheLineHangsUpAndNeverSpinsOnIt) {
     EXPECT_EQ(watcher.finish(), 5) << watcher.output().toStdString();
     const QStringList lines = watcher.output().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
-    for (const QString& line : lines) EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
-    EXPECT_TRUE(lines.back().contains(QStringLiteral("The line was hung up: "))) << lines.back().toStdString();
+    // What the line carries is stamped; the reason the program ends is its own line on standard error.
+    for (const QString& line : lines) {
+      if (!line.startsWith(QStringLiteral("vl-ipwatch: "))) {
+        EXPECT_TRUE(stamped.match(line).hasMatch()) << line.toStdString();
+      }
+    }
+    EXPECT_TRUE(lines.back().startsWith(QStringLiteral("vl-ipwatch: The line was hung up: "))) << lines.back().toStdString();
     if (afterLinkTest) {
       EXPECT_EQ(lines.filter(QStringLiteral("Error 0x80047601 (reading the line failed")).size(), 2)
           << "reported by the wrapper with its description and passed on by the proxy";
