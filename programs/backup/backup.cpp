@@ -12,9 +12,12 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/variantconvert.h"
+#include "platform/core/wholefile.h"
 #include "platform/db/connection.h"
 #include "platform/db/databasemaintenance.h"
 #include "platform/db/statement.h"
+
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -207,9 +210,16 @@ void Backup::BackupFiles(const QList<Source>& files) {
     const int64_t total = totalSize(paths);
     // Only the last level is made (a missing parent is a drive that is not there); one that is there is
     // brought to the access rule, as the copies hold the lab's data.
-    if (!QFileInfo(QFileInfo(m_backupFolder).absolutePath()).isDir() || !platform::FileAccess::makeFolder(m_backupFolder))
+    if (!QFileInfo(QFileInfo(m_backupFolder).absolutePath()).isDir())
       throw platform::Error(FileError::PathNotFound, QString(),
                             QStringLiteral("Path not found: cannot create the backup folder %1").arg(m_backupFolder));
+    if (!platform::FileAccess::makeFolder(m_backupFolder)) {
+      // The drive is there: the reason mkdir gave (a full disk, a read-only one) is the one to act on.
+      const int failure = errno;
+      throw platform::Error(FileError::PathNotFound, QString(),
+                            QStringLiteral("Path not found: cannot create the backup folder %1: %2")
+                                .arg(m_backupFolder, platform::WholeFile::reason(failure)));
+    }
     // Another run in this folder (another account's, or one with another temporary folder) would take
     // this run's partial copies for leftovers, and this run its: one run at a time works here.
     BackupFolderLock folderLock(m_backupFolder);

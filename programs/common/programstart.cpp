@@ -120,13 +120,14 @@ int ProgramStart::holdOneCopy(const QString& lockFile, const QString& lockedThin
   if (m_guard->acquire()) return kDone;
   const QString lock = m_guard->path();
   const bool held = m_guard->error() == QLockFile::LockFailedError;
-  m_guard.reset();
   if (!held) {
-    tell(QStringLiteral("%1 cannot make its lock file %2 (one copy at a time): permission denied or no room.")
-             .arg(m_program.title, lock),
-         face);
+    QString why = m_guard->whyNoLockFile();
+    if (why.isEmpty()) why = QStringLiteral("permission denied or no room");
+    m_guard.reset();
+    tell(QStringLiteral("%1 cannot make its lock file %2 (one copy at a time): %3.").arg(m_program.title, lock, why), face);
     return kFailed;
   }
+  m_guard.reset();
   const QString thing = lockedThing.isEmpty() ? QString() : QStringLiteral(" with %1").arg(lockedThing);
   tell(QStringLiteral("%1 is already running%2 (another copy holds %3): this one ends. Use the copy that is open.")
            .arg(m_program.title, thing, lock),

@@ -23,6 +23,10 @@ class SingleInstance {
   bool held() const { return m_held; }
   // Why acquire() failed: another holder (LockFailedError), or a lock file that cannot be made.
   QLockFile::LockError error() const { return m_lock->error(); }
+  // Why a lock file cannot be made where path() lies, found by making and writing a file of its size
+  // beside it (and removing it): "the disk is full" when the file system has no room, else the system's
+  // reason in words; empty when that file could be made after all.
+  QString whyNoLockFile() const;
   const QString& path() const { return m_path; }
 
  private:

@@ -3,6 +3,7 @@
 #include "programs/common/availableareaguard.h"
 
 #include "programs/common/calendarpicker.h"
+#include "programs/common/errortext.h"
 #include "programs/controlchart/chartfill.h"
 #include "programs/controlchart/chartprintout.h"
 #include "programs/controlchart/commentlist.h"
@@ -274,7 +275,7 @@ void frmLJGraph::placeOnScreen() {
 // ---- start
 
 void frmLJGraph::Form_Load() {
-  publishing(kWindow, "Form_Load", [&] {
+  try {
     LoadLanguage();
     m_cmdDone->setVisible(m_options.showDone);
     m_factory = m_options.makeFactory ? m_options.makeFactory() : std::make_shared<GraphDataFactory>();
@@ -299,7 +300,10 @@ void frmLJGraph::Form_Load() {
     SetUpChartToolbar();
     m_loaded = true;
     SetFormCharset(*this);
-  });
+  } catch (platform::Error& error) {
+    m_loadFailure = common::ErrorText::forPerson(error);
+    publishCaught(error, kWindow, "Form_Load");
+  }
   if (!m_graphData || !m_selection || !m_commentList) {
     // Without its data the window can only end: nothing else may reach for the missing components.
     publishing(kWindow, "Form_Load", [&] {

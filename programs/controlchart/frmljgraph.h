@@ -128,6 +128,9 @@ class frmLJGraph : public QWidget {
   const QStringList& printouts() const { return m_printouts; }
   // Whether a print command is under way: its print-outs are made off the window's thread.
   bool isPrinting() const { return m_printing; }
+  // Why the window could not load its data (a database that did not open, a full disk), as a person
+  // reads it; empty when it loaded. Such a window can only end.
+  const QString& loadFailure() const { return m_loadFailure; }
 
  signals:
   // A print command ended, and what it printed where (or why not) is shown.
@@ -194,6 +197,7 @@ class frmLJGraph : public QWidget {
   bool m_calendarForStart = false;
   bool m_calendarForEnd = false;
   bool m_loaded = false;
+  QString m_loadFailure;
   int m_printOption = 2;
   std::vector<typeGraphSeries> m_series;
   QStringList m_printouts;

@@ -1,7 +1,9 @@
 // The QC graph program: Levey-Jennings charts of the control results of one test, control, lot and
 // level over a date range. The host starts it with one argument: FALSE (in any case) hides the Done
 // button, so that only the host ends it; anything else, or nothing, shows it. The program ends when
-// the host that started it ends, and cleanly on SIGTERM. No single-copy rule.
+// the host that started it ends, and cleanly on SIGTERM. No single-copy rule. A graph whose data cannot be
+// loaded (a database that does not open, a full disk) says why in its message box and ends with exit code 1.
+#include "programs/common/fatalmessage.h"
 #include "programs/common/firstwindowprobe.h"
 #include "programs/common/programstart.h"
 #include "programs/controlchart/frmljgraph.h"
@@ -40,6 +42,14 @@ int main(int argc, char** argv) {
   trendscope::frmLJGraph::Options options;
   options.showDone = showDone;
   trendscope::frmLJGraph window(options);
+  if (!window.loadFailure().isEmpty()) {
+    // Without its data the window can only end (and without Done, only the host could end it): the
+    // person reads why, and the program ends with the failure's code.
+    common::ProgramStart::say(window.loadFailure());
+    common::FatalMessage(window.loadFailure());
+    common::ProgramStart::say(QStringLiteral("QC graph ended: its data could not be loaded"));
+    return common::ProgramStart::kFailed;
+  }
   common::FirstWindowProbe::watch(window);
   window.show();
   const int code = start.exec();

@@ -35,7 +35,7 @@ platform::Error raised(const platform::Error& inner, const QString& part) {
 
 }  // namespace
 
-EditReport::EditReport(QObject* parent) : QObject(parent) {
+EditReport::EditReport(QObject* parent, std::optional<platform::Error>* cause) : QObject(parent) {
   connect(&m_printWatcher, &QFutureWatcherBase::finished, this, &EditReport::printEnded);
   try {
     m_form = new frmChartableReport;
@@ -52,6 +52,7 @@ EditReport::EditReport(QObject* parent) : QObject(parent) {
     m_form->show();
   } catch (const platform::Error& error) {
     teardown();
+    if (cause) cause->emplace(error);
     throw raised(error, QStringLiteral("Class_Initialize"));
   }
 }

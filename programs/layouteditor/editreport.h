@@ -9,7 +9,9 @@
 // description>" added to the source; over D-Bus the call fails with the error name
 // org.varenlux.Layoutsmith.Error and "number|source|description" as its message. Construction raises
 // the same number under "::Class_Initialize" (a layout that does not load: the loader's file, line,
-// column and reason).
+// column and reason). A caller that shows the failure to a person passes `cause`: it receives the
+// inner error itself (a full disk with the database named, say), which the raised error carries only in
+// its source.
 //
 // The window's and the preview's errors are not raised out of event handlers: each is shown in the
 // window and written to the event log (a preview never swallows one). SAVE writes through LayoutFile
@@ -36,7 +38,7 @@ class EditReport : public QObject, protected QDBusContext {
   Q_OBJECT
 
  public:
-  explicit EditReport(QObject* parent = nullptr);
+  explicit EditReport(QObject* parent = nullptr, std::optional<platform::Error>* cause = nullptr);
   ~EditReport() override;
 
   // The report writer, made at construction: folder of the layouts, the preview's data and formatters.

@@ -14,6 +14,7 @@
 #include "platform/dbusclass/dbusclassserver.h"
 #include "programs/common/errortext.h"
 #include "programs/common/fatalmessage.h"
+#include "programs/common/firstwindowprobe.h"
 #include "programs/common/logevent.h"
 #include "programs/common/programstart.h"
 #include "programs/layouteditor/editreport.h"
@@ -26,6 +27,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,12 +43,20 @@ QString layoutPath() {
   return layoutsmith::LayoutFile(folder).path();
 }
 
+// Why the editor could not be made, as a person reads it: the inner reason first (a full disk names the
+// file), then the editor's own error.
+QString notMade(const platform::Error& error, const std::optional<platform::Error>& cause) {
+  if (!cause) return common::ErrorText::forPerson(error);
+  return common::ErrorText::forPerson(*cause) + QLatin1Char('\n') + common::ErrorText::forPerson(error);
+}
+
 int serve(QApplication& app, ProgramStart& start) {
   std::unique_ptr<layoutsmith::EditReport> editor;
+  std::optional<platform::Error> cause;
   try {
-    editor = std::make_unique<layoutsmith::EditReport>();
+    editor = std::make_unique<layoutsmith::EditReport>(nullptr, &cause);
   } catch (const platform::Error& error) {
-    ProgramStart::say(QStringLiteral("EditReport could not be made: ") + common::ErrorText::forPerson(error));
+    ProgramStart::say(QStringLiteral("EditReport could not be made: ") + notMade(error, cause));
     try {
       common::LogEvent(error.number(), 2, error.source(), error.description());
     } catch (const platform::Error& logging) {
@@ -84,13 +94,16 @@ int serve(QApplication& app, ProgramStart& start) {
 
 int standalone(QApplication& app, ProgramStart& start) {
   std::unique_ptr<layoutsmith::EditReport> editor;
+  std::optional<platform::Error> cause;
   try {
-    editor = std::make_unique<layoutsmith::EditReport>();
+    editor = std::make_unique<layoutsmith::EditReport>(nullptr, &cause);
   } catch (const platform::Error& error) {
-    ProgramStart::say(common::ErrorText::forPerson(error));
-    common::FatalMessage(common::ErrorText::forPerson(error));
+    const QString text = notMade(error, cause);
+    ProgramStart::say(text);
+    common::FatalMessage(text);
     return ProgramStart::kFailed;
   }
+  if (editor->window()) common::FirstWindowProbe::watch(*editor->window());
   QObject::connect(editor.get(), &layoutsmith::EditReport::FinishEditing, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   return start.exec();
 }

@@ -2,6 +2,7 @@
 // time (a second start beeps, says why and ends with exit code 3). `--set-password` reads a new password for the detailed view
 // from standard input and stores its hash in the administrator's settings file.
 #include "programs/common/errortext.h"
+#include "programs/common/firstwindowprobe.h"
 #include "programs/common/programstart.h"
 #include "programs/logviewer/detailpassword.h"
 #include "programs/logviewer/frmlogscope.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   }
   logscope::frmLogscope window;
   logscope::ConnectMessages(window);
+  common::FirstWindowProbe::watch(window);
   window.Load();
   window.showMaximized();
   return start.exec();

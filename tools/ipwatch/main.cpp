@@ -1,8 +1,12 @@
 // vl-ipwatch DEVICE: runs the instrument proxy on a serial device (a real analyser, or the
 // simulator's pseudo-terminal) and prints each published record and error event, one line each, with
 // its time. Ends with a non-zero exit code, saying why on standard error, when the port cannot be used,
-// the analyser does not answer, a download fails or the line hangs up.
+// the analyser does not answer, a download fails or the line hangs up. The settings store gives only the
+// access rule (PATHS/DATA_GROUP); one named by VARENLUX1000_SETTINGS that is not there is a mistyped
+// name: the program ends saying so before it touches the line.
+#include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/storefolder.h"
 #include "tools/ipwatch/watchsession.h"
 
 #include "platform/core/commandline.h"
@@ -20,7 +24,13 @@ void onSignal(int) { g_stop = 1; }
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  platform::FileAccess::startProgram();
+  try {
+    platform::StoreFolder::requireNamedStore();
+    platform::FileAccess::startProgram();
+  } catch (const platform::Error& error) {
+    std::fprintf(stderr, "vl-ipwatch: %s\n", error.description().toLocal8Bit().constData());
+    return ipwatch::WatchSession::kNoSettings;
+  }
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Watches the analyser's line through the instrument proxy."));

@@ -34,6 +34,8 @@ class WatchSession : public platform::ISubscriber {
   static constexpr int kDownloadFailed = 4;
   static constexpr int kLineLost = 5;
   static constexpr int kBadOption = 6;
+  // Of the program, before any session: the settings store named by VARENLUX1000_SETTINGS is not there.
+  static constexpr int kNoSettings = 7;
 
   // `print` takes the lines of what the line carries; `complain` the reason run() ends with a failure
   // code (to `print` as well when not given).

@@ -322,6 +322,22 @@ TEST_F(BackupRuns, ARunThatFailsPartWayKeepsTheWholeSetsAndRemovesItsOwnCopies) 
   }
 }
 
+// The backup folder cannot be made on a full disk (here: no file left on its file system): the run
+// says so with the folder named, not as a folder that is not there.
+TEST_F(BackupRuns, ABackupFolderThatCannotBeMadeOnAFullDiskIsSaidSo) {
+  platform::testing::SmallTmpfs disk(int64_t(64) << 20, 64);
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
+  ASSERT_TRUE(QDir().mkpath(disk.filePath(QStringLiteral("fill"))));
+  int fillers = 0;
+  while (QFile(disk.filePath(QStringLiteral("fill/%1").arg(fillers))).open(QIODevice::WriteOnly)) ++fillers;
+  const QString folder = disk.filePath(QStringLiteral("backups"));
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS"), folder);
+  Backup backup;
+  const platform::Error error = expectedError([&] { backup.BackupAndArchive(); });
+  EXPECT_EQ(error.description(), QStringLiteral("Path not found: cannot create the backup folder %1: the disk is full").arg(folder));
+  EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
 // A run asked to stop (its program asked to end) stops before its next copy and removes the copies it
 // made, as a failed copy does; asked once its set is whole, it keeps the set and stops before the clean-up.
 TEST_F(BackupRuns, ARunAskedToStopStopsAtItsNextCopyAndRemovesItsOwnCopies) {

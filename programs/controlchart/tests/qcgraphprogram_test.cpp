@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -157,4 +158,44 @@ TEST(HelpPictures, ArePaintedWithoutAWarningWhereNoSessionNamesARuntimeFolder) {
   EXPECT_FALSE(errors.contains(QStringLiteral("XDG_RUNTIME_DIR"))) << errors.toStdString();
   // The folder it took is under that TMPDIR.
   EXPECT_EQ(QDir(temp.path()).entryList({QStringLiteral("runtime-*")}, QDir::Dirs).size(), 1);
+}
+
+// A graph whose data cannot be loaded (here a main database that is not one; on a full disk, one that
+// cannot be opened) says why with the file named, in its message box and on standard error, and ends
+// with exit code 1 once the box is closed (SIGTERM, as a person closing it): it never stands as an empty
+// window, which with Done hidden only the host could end.
+TEST(QCGraphProgram, EndsSayingWhyWhenItsDataCannotBeLoaded) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString notADatabase = folder.filePath(QStringLiteral("VARENLUX1000.db"));
+  const QString store = folder.filePath(QStringLiteral("VARENLUX1000.ini"));
+  {
+    QFile file(notADatabase);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(4096, 'x')), 4096);
+    QFile settings(store);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    const QByteArray text = QStringLiteral("[PATHS]\nPATH_TO_MAINDB=%1\n").arg(notADatabase).toUtf8();
+    ASSERT_EQ(settings.write(text), text.size());
+  }
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), store);
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // A window that stood would say so and end with exit code 0.
+  environment.insert(QStringLiteral("VL_FIRST_WINDOW_PROBE"), QStringLiteral("1"));
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(kProgram, {QStringLiteral("false")});
+  ASSERT_TRUE(process.waitForStarted(60000));
+  QByteArray seen;
+  while (!seen.contains(notADatabase.toUtf8()) && process.state() == QProcess::Running && process.waitForReadyRead(60000))
+    seen += process.readAll();
+  if (process.state() == QProcess::Running) ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+  ASSERT_TRUE(process.waitForFinished(60000));
+  seen += process.readAll();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 1) << seen.toStdString();
+  EXPECT_TRUE(seen.contains(notADatabase.toUtf8())) << seen.toStdString();
+  EXPECT_FALSE(seen.contains("first window")) << seen.toStdString();
 }

@@ -405,7 +405,12 @@ TEST_F(EditorStartTest, EveryTextTheWindowShowsIsACatalogueTextInGermanAndInFren
 
 TEST_F(EditorStartTest, ALayoutThatDoesNotLoadFailsTheStartWithTheReason) {
   writeAll(layoutPath(), "<report version=\"1\"><section name=\"Nowhere\" height=\"5\"/></report>");
-  const platform::Error error = expectedError([] { EditReport editor; });
+  // The inner error itself, for the person's message: the reason with the file named.
+  std::optional<platform::Error> cause;
+  const platform::Error error = expectedError([&] { EditReport editor(nullptr, &cause); });
+  ASSERT_TRUE(cause.has_value());
+  EXPECT_TRUE(cause->description().startsWith(QStringLiteral("the layout cannot be loaded: ") + layoutPath()))
+      << cause->description().toStdString();
   EXPECT_EQ(error.number(), kEditReportError);
   EXPECT_EQ(error.description(), QStringLiteral("EDIT REPORT ERROR"));
   EXPECT_TRUE(error.source().contains(QStringLiteral("|EditReport::Class_Initialize(ADOError)-the layout cannot be loaded: ") + layoutPath()))

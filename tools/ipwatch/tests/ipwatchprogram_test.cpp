@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 
 namespace {
@@ -105,4 +107,25 @@ TEST(IpwatchProgram, EndsSayingSoWhenTheLineHangsUpAndNeverSpinsOnIt) {
           << "reported by the wrapper with its description and passed on by the proxy";
     }
   }
+}
+
+// A settings store named by VARENLUX1000_SETTINGS that is not there is a mistyped name: the program ends
+// naming it, before it opens the line, and no store of that name is made.
+TEST(IpwatchProgram, RefusesANamedSettingsStoreThatIsNotThere) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString typo = scratch.filePath(QStringLiteral("VARENLUX100.ini"));
+  platform::serial::PseudoTerminal analyser;
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), typo);
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral(VL_IPWATCH_PROGRAM), {analyser.slavePath(), QStringLiteral("--seconds"), QStringLiteral("1")});
+  ASSERT_TRUE(process.waitForFinished(kPatienceMs * 3)) << "did not end";
+  const QString output = QString::fromLocal8Bit(process.readAll());
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 7) << output.toStdString();
+  EXPECT_TRUE(output.contains(typo + QStringLiteral(" cannot be read: it is not there"))) << output.toStdString();
+  EXPECT_FALSE(QFile::exists(typo));
 }
