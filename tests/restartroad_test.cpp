@@ -173,10 +173,14 @@ TEST_F(RestartRoadTest, AHostAwayPastTheAnalysersPatienceAtTheWrapLosesNothing) 
   simulator.holdAfter(std::nullopt);
   ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return s.newestSequence == 0 && s.messagesGivenUp >= 1; }));
   QProcess* second = startHost({});
-  EXPECT_TRUE(analyserReaches(simulator, [&](const SimulatorState& s) { return answered(s) >= run.statusMessages().size(); }));
-  EXPECT_TRUE(waitForRows([&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")) >= run.testCount(); }));
+  const bool allAnswered =
+      analyserReaches(simulator, [&](const SimulatorState& s) { return answered(s) >= run.statusMessages().size(); });
+  const bool allStored =
+      waitForRows([&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")) >= run.testCount(); });
   const QString secondLog = stop(*second);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again after 255 was given up ---\n") + secondLog).toStdString());
+  EXPECT_TRUE(allAnswered) << roadtest::described(simulator.state()).toStdString();
+  EXPECT_TRUE(allStored);
 
   EXPECT_TRUE(simulator.state().retransmitRequests.contains(255));
   EXPECT_EQ(events(0x80047C0Cu), 0);  // no sample closed
