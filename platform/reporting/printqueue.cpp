@@ -192,7 +192,12 @@ std::optional<QString> PrintQueue::refusal(const QString& queue) {
   }
 }
 
-std::optional<bool> PrintQueue::jobTaken(const QString& queue, const QString& jobName, qint64 sinceUtc, QString& whyUnknown) {
+namespace {
+
+// What one answer of the scheduler told of a job of the name asked for.
+enum class JobSeen { Taken, NotTaken, Unjudged };
+
+std::optional<JobSeen> jobSeen(const QString& queue, const QString& jobName, qint64 sinceUtc, QString& whyUnknown) {
   Connection http;
   try {
     connectOrFail(http, queue);
@@ -200,6 +205,9 @@ std::optional<bool> PrintQueue::jobTaken(const QString& queue, const QString& jo
     whyUnknown = e.description();
     return std::nullopt;
   }
+  // The scheduler shows a job's name to its owner alone, and knows the owner on its local socket only
+  // from the credentials the system gives it for the peer: the question says it asks as that user.
+  if (cupsServer()[0] == '/') httpSetAuthString(http.get(), "PeerCred", cupsUser());
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                    queue.toUtf8().constData());
@@ -218,16 +226,18 @@ std::optional<bool> PrintQueue::jobTaken(const QString& queue, const QString& jo
       whyUnknown = e.description();
       return std::nullopt;
     }
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return false;  // the queue is gone, and its jobs with it
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return JobSeen::NotTaken;  // the queue is gone, and its jobs with it
     whyUnknown = QStringLiteral("printer queue %1 cannot be asked for its jobs (%2)").arg(queue, lastReason());
     return std::nullopt;
   }
   const QByteArray wantedName = jobName.toUtf8();
+  bool unjudged = false;  // a job was listed without its name or its time
   // The answer lists each job's attributes as a group of their own, in order.
   QByteArray name;
   int state = 0, documents = -1;
   qint64 created = 0;
   const auto takenWhole = [&] {
+    if (state != 0 && (name.isNull() || created == 0)) unjudged = true;
     const bool gone = state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
     const bool whole = state == IPP_JSTATE_COMPLETED || documents > 0;
     return !name.isNull() && name == wantedName && !gone && whole && created >= sinceUtc;
@@ -235,7 +245,7 @@ std::optional<bool> PrintQueue::jobTaken(const QString& queue, const QString& jo
   for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute; attribute = ippNextAttribute(response.get())) {
     const char* attributeName = ippGetName(attribute);
     if (!attributeName) {  // the separator between two jobs
-      if (takenWhole()) return true;
+      if (takenWhole()) return JobSeen::Taken;
       name = QByteArray();
       state = 0;
       documents = -1;
@@ -255,7 +265,21 @@ std::optional<bool> PrintQueue::jobTaken(const QString& queue, const QString& jo
       documents = ippGetInteger(attribute, 0);
     }
   }
-  return takenWhole();
+  if (takenWhole()) return JobSeen::Taken;
+  return unjudged ? JobSeen::Unjudged : JobSeen::NotTaken;
+}
+
+}  // namespace
+
+std::optional<bool> PrintQueue::jobTaken(const QString& queue, const QString& jobName, qint64 sinceUtc, QString& whyUnknown) {
+  const std::optional<JobSeen> seen = jobSeen(queue, jobName, sinceUtc, whyUnknown);
+  if (!seen) return std::nullopt;
+  // A job listed without its name or time is neither found nor ruled out.
+  if (*seen == JobSeen::Unjudged) {
+    whyUnknown = QStringLiteral("printer queue %1 listed a job without its name or time").arg(queue);
+    return std::nullopt;
+  }
+  return *seen == JobSeen::Taken;
 }
 
 QString PrintQueue::describeJob(const QString& queue, const QString& jobName) {

@@ -34,7 +34,8 @@ class PrintQueue {
   static int submit(const QString& queue, const QString& jobName, QIODevice& pdf);
   // Whether `queue` holds a job called `jobName` with its document, or has completed one, made no
   // earlier than `sinceUtc` (seconds since the epoch); a job cancelled or aborted does not count.
-  // Nothing when the scheduler cannot be asked, with why in `whyUnknown`.
+  // Nothing when the scheduler cannot be asked, or lists a job without its name or time, with why in
+  // `whyUnknown`.
   static std::optional<bool> jobTaken(const QString& queue, const QString& jobName, qint64 sinceUtc, QString& whyUnknown);
   // A job in words, for failures: "the print job QCChart on printer queue VLPDF".
   static QString describeJob(const QString& queue, const QString& jobName);
