@@ -585,8 +585,10 @@ TEST_F(BackupServerTest, TheProgramSaysItEndedOnlyOnceItsRunHasStopped) {
     EXPECT_TRUE(ended.isError()) << "the run went on to its end";
   }
   release();
-  ASSERT_TRUE(program.waitForFinished(120000)) << output.toStdString();
+  // Waiting for the run's reply runs the event loop, which may already have seen the program end.
+  ASSERT_TRUE(program.state() == QProcess::NotRunning || program.waitForFinished(120000)) << output.toStdString();
   output += QString::fromLocal8Bit(program.readAll());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_TRUE(output.trimmed().endsWith(QStringLiteral("  ended"))) << output.toStdString();
   EXPECT_EQ(program.exitCode(), 0);
 }
