@@ -205,9 +205,6 @@ std::optional<JobSeen> jobSeen(const QString& queue, const QString& jobName, qin
     whyUnknown = e.description();
     return std::nullopt;
   }
-  // The scheduler shows a job's name to its owner alone, and knows the owner on its local socket only
-  // from the credentials the system gives it for the peer: the question says it asks as that user.
-  if (cupsServer()[0] == '/') httpSetAuthString(http.get(), "PeerCred", cupsUser());
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                    queue.toUtf8().constData());

@@ -30,6 +30,9 @@ socket="$work/cups.sock"
 cat > "$work/cupsd.conf" <<CONF
 Listen $socket
 LogLevel warn
+# A job that has just completed is written to the spool at once, so a look-up of it right after
+# finds its name and time (with the default delay the scheduler may list it for a moment without them).
+DirtyCleanInterval 0
 Browsing No
 WebInterface No
 DefaultAuthType None
