@@ -118,9 +118,19 @@ TEST(CupsQueueTest, AReportPrintsThroughTheDefaultQueueAndReadsBack) {
   ASSERT_TRUE(queueDone()) << "the job is still in the queue";
   // The job the print began under is found among the queue's completed ones; none of another name, nor
   // one made before the print began, is.
+  // Right after a job completes, the scheduler may list it for a while without its name and time: the
+  // look-up is then unknown (the report is printed again rather than lost), never "not there". Once the
+  // scheduler lists the job whole, it is found.
   QString whyUnknown;
-  EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun, whyUnknown), std::optional<bool>(true))
-      << job.toStdString() << " begun " << begun << " " << whyUnknown.toStdString() << jobsSeen();
+  std::optional<bool> found = reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun, whyUnknown);
+  if (!found) {
+    EXPECT_TRUE(whyUnknown.contains(QStringLiteral("listed a job without its name or time"))) << whyUnknown.toStdString();
+    const std::string seen = jobsSeen();  // a listing of every job, attributes and all
+    EXPECT_NE(seen.find('"' + job.toStdString() + '"'), std::string::npos) << seen;
+    found = reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun, whyUnknown);
+  }
+  EXPECT_EQ(found, std::optional<bool>(true)) << job.toStdString() << " begun " << begun << " " << whyUnknown.toStdString()
+                                              << jobsSeen();
   EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job + QStringLiteral("-other"), begun, whyUnknown),
             std::optional<bool>(false));
   EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun + 3600, whyUnknown), std::optional<bool>(false));
