@@ -1002,6 +1002,13 @@ TEST_F(SchemaUpgradeTest, AVersionFourteenFileGetsAnEmptyRecordOfAutomaticPrints
             (QStringList{"APB_ID", "APB_Kind", "APB_Key", "APB_Destination", "APB_Where", "APB_Name", "APB_BegunTime"}));
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AutoPrintsBegun").toInt(), 0);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+  // One report's notes are read and dropped through the step's index, never by reading every note.
+  for (const char* sql : {"SELECT APB_Destination, APB_Where, APB_Name, APB_BegunTime FROM AutoPrintsBegun "
+                          "WHERE APB_Kind = ? AND APB_Key = ? ORDER BY APB_ID",
+                          "DELETE FROM AutoPrintsBegun WHERE APB_Kind = ? AND APB_Key = ?"}) {
+    const QString plan = schema::testing::queryPlanSteps(main, QString::fromLatin1(sql)).join("; ");
+    EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX AutoPrintsBegun_Report"))) << sql << ": " << plan.toStdString();
+  }
 }
 
 TEST_F(SchemaUpgradeTest, AVersionTwelveFileKeepsItsStoredPositionsWithoutTheirMessagesTime) {

@@ -144,19 +144,26 @@ TEST_F(CommandLine, ASecondRunWithAnotherTemporaryFolderLeavesTheFolderOfARunnin
   second.start();
   const bool secondEnded = second.waitForFinished(120000);
   const QString secondSaid = QString::fromUtf8(second.readAll());
+  // Looked at while the first is still held: once it goes on, it clears the folder's leftovers itself.
+  const bool partKept = QFileInfo::exists(part);
   ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
   ASSERT_TRUE(secondEnded) << secondSaid.toStdString();
   EXPECT_EQ(second.exitCode(), 1) << secondSaid.toStdString();
   EXPECT_TRUE(secondSaid.contains(QStringLiteral("The backup folder %1 is in use by another backup run").arg(backupFolder())))
       << secondSaid.toStdString();
-  EXPECT_TRUE(QFileInfo::exists(part)) << "the second run removed a partial copy of the first";
+  EXPECT_TRUE(partKept) << "the second run removed a partial copy of the first";
 
   ASSERT_TRUE(first.waitForFinished(120000));
   said += QString::fromUtf8(first.readAll());
   EXPECT_EQ(first.exitCode(), 0) << said.toStdString();
   EXPECT_TRUE(said.contains(QStringLiteral("Backup complete."))) << said.toStdString();
-  // The first run has let the folder go: the next run takes it, and the partial copy left there is
-  // now a leftover, which it removes.
+  // The first run has let the folder go: the next run takes it, and a partial copy a run that did not
+  // end left there is a leftover, which it removes.
+  {
+    QFile partial(part);
+    ASSERT_TRUE(partial.open(QIODevice::WriteOnly));
+    ASSERT_EQ(partial.write("half a copy"), 11);
+  }
   second.start();
   ASSERT_TRUE(second.waitForFinished(120000));
   EXPECT_EQ(second.exitCode(), 0) << second.readAll().toStdString();
