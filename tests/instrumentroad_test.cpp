@@ -266,7 +266,7 @@ TEST_F(InstrumentRoadTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRu
 class HostRestartTest : public InstrumentRoadTest {
  protected:
   // A host that does not end on the analyser's silence: the test ends it once it has what it needs.
-  QProcess* startHost(QStringList extra) {
+  QProcess* startHost(QStringList extra, int cycleMs = kCycleMs) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
     // Each case's data folder keeps its own settings store: the fixture's names the fixture's folder,
@@ -276,7 +276,7 @@ class HostRestartTest : public InstrumentRoadTest {
     process->setProcessEnvironment(environment);
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), QFileInfo(data.mainDatabasePath()).absolutePath(), QStringLiteral("--device"), m_device,
-                               QStringLiteral("--cycle-ms"), QString::number(kCycleMs), QStringLiteral("--silence-seconds"),
+                               QStringLiteral("--cycle-ms"), QString::number(cycleMs), QStringLiteral("--silence-seconds"),
                                roadtest::kNeverSilentSeconds} +
                        extra);
     m_hosts.push_back(std::move(process));
@@ -344,6 +344,7 @@ class HostRestartTest : public InstrumentRoadTest {
     return log;
   }
   static constexpr int kCycleMs = 60;
+  static constexpr int kNewRunCycleMs = 600;
   QString m_device;
   std::vector<std::unique_ptr<QProcess>> m_hosts;
 };
@@ -443,7 +444,12 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
       const QList<int> answered = s.statusAcknowledged.mid(answeredBefore);
       return QSet<int>(answered.begin(), answered.end()).size() >= next.statusMessages().size();
     };
-    QProcess* second = startHost({});
+    // The new run is proved by how soon after the stopped host's last message the analyser's numbers
+    // began again, against the analyser's cycle: at the real cycle that leaves most of an hour, at the
+    // simulator's quick one a few seconds, which a busy machine's kill and start of the host can use
+    // up. The host started again is told a slower cycle than the simulator keeps, so that the window
+    // stays far longer than any start.
+    QProcess* second = startHost({}, kNewRunCycleMs);
     const QString secondLog = stopOnceDone(second, simulator, newRunAnswered, finishedBefore + next.testCount());
     SCOPED_TRACE((firstLog + QStringLiteral("\n--- analyser switched off and on, host started again ---\n") + secondLog)
                      .toStdString());
