@@ -167,7 +167,7 @@ TEST_F(ProgramWalk, ANamedStoreThatIsNotThereIsRefusedAndNotMade) {
   const QString said = QStringLiteral("The settings file %1 cannot be read: it is not there (VARENLUX1000_SETTINGS names it").arg(settings);
   for (const Program& program : kPrograms) {
     SCOPED_TRACE(lineOf(program).toStdString());
-    const Ended ended = startUntil(QString::fromLatin1(program.binary), program.arguments, environment, said, false);
+    const Ended ended = walk(QString::fromLatin1(program.binary), program.arguments, environment, said, program.window);
     EXPECT_TRUE(ended.normal) << ended.errors.toStdString();
     EXPECT_EQ(ended.exitCode, 4) << ended.errors.toStdString();
     EXPECT_TRUE(ended.errors.contains(said)) << ended.errors.toStdString();
@@ -325,7 +325,9 @@ TEST_F(ProgramWalk, EveryProgramOnACopiedFoldersStoreUsesTheCopyAndLeavesTheOrig
     const QString refused = QStringLiteral("The settings store %1 lies in the data folder %2 and names the databases of the data "
                                            "folder %3 (the folder was moved or copied): it could not be pointed at %2")
                                 .arg(path, copy, original);
-    const Ended ended = startUntil(QString::fromLatin1(program.binary), program.arguments, environment, refused, false);
+    // A program without a window is waited for until it ends by itself, never stopped while it is still
+    // on its way out after saying why.
+    const Ended ended = walk(QString::fromLatin1(program.binary), program.arguments, environment, refused, program.window);
     EXPECT_TRUE(ended.normal) << ended.errors.toStdString();
     EXPECT_EQ(ended.exitCode, 4) << ended.errors.toStdString();
     EXPECT_TRUE(ended.errors.contains(refused)) << ended.errors.toStdString();

@@ -19,6 +19,7 @@
 #include "schema/dueconditions.h"
 #include "tests/roadwait.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -72,9 +73,9 @@ class SilentPrinterRoadTest : public ::testing::Test {
     qunsetenv(platform::SettingsStore::kLocationVariable);
   }
 
-  // One host on a simulator that plays `run` (none: the host starts, prints what is owed and stops at
-  // run mode); answers the host's outcome.
-  int host(const DemoRun* run, QStringList& log, HandledMessages* handled = nullptr) {
+  // One host on a simulator that plays `run` (none: the host starts and stops at run mode, once it has
+  // said `printsAwaited` reports printed); answers the host's outcome.
+  int host(const DemoRun* run, QStringList& log, HandledMessages* handled = nullptr, int printsAwaited = 0) {
     analysersim::SimulatorOptions options;
     options.cycleMs = 40;
     options.ackTimeoutMs = 300;
@@ -106,7 +107,8 @@ class SilentPrinterRoadTest : public ::testing::Test {
     // Every message of the run handled by the host and answered (as the analyser counts answers, which
     // may run one message ahead of the host).
     const int outcome = host.run([&] {
-      if (!run ? !log.filter(QStringLiteral("Run mode")).isEmpty()
+      if (!run ? !log.filter(QStringLiteral("Run mode")).isEmpty() &&
+                     log.filter(QStringLiteral("report printed: ")).size() >= printsAwaited
                : roadtest::answeredCount(simulator.state()) >= run->statusMessages().size() &&
                      host.counts().statusMessages >= run->statusMessages().size())
         return true;
@@ -115,7 +117,8 @@ class SilentPrinterRoadTest : public ::testing::Test {
     });
     EXPECT_FALSE(stalled) << "the run stood still for " << roadtest::kStallMs << " ms: "
                           << roadtest::described(simulator.state()).toStdString() << "; the host handled "
-                          << host.counts().statusMessages << " status messages";
+                          << host.counts().statusMessages << " status messages; its last lines:\n"
+                          << log.mid(std::max<qsizetype>(0, log.size() - 30)).join(QLatin1Char('\n')).toStdString();
     return outcome;
   }
 
@@ -124,7 +127,10 @@ class SilentPrinterRoadTest : public ::testing::Test {
   QStringList printedOnceAtTheNextStart(SilentCupsScheduler& scheduler, const QString& why) {
     scheduler.takeJobs(true);
     QStringList again;
-    EXPECT_EQ(host(nullptr, again), host::InstrumentSession::kFinished);
+    // Stopped once each owed report is printed, however long a busy machine takes to make them: a stop
+    // sooner would leave some owed again, rightly, for the start after.
+    const int owedBefore = owed();
+    EXPECT_EQ(host(nullptr, again, nullptr, owedBefore), host::InstrumentSession::kFinished);
     SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(owed(), 0);
     const QStringList printed = scheduler.printedJobs();
