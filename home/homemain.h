@@ -98,6 +98,10 @@ class HomeMain : public reckoner::IMainEvents {
   // follow (the proxy asks for the messages after it that the analyser sent while no host answered);
   // none outside recovery mode, without stored positions or when their message holds no number.
   std::optional<int> StoppedRunMessageNumber();
+  // Whether the result record of that message was stored too: a host stopped between a message's
+  // tube load and its result left the positions after the message and its reading unstored, so the
+  // message itself must come again (its tube load is not applied twice, its result is stored).
+  bool StoppedRunMessageResultStored();
   globals::enumInstrumentMode Mode() const { return m_enMode; }
   void Mode(globals::enumInstrumentMode mode) { m_enMode = mode; }
   const QString& UserID() const { return m_sUserID; }

@@ -29,6 +29,12 @@ std::optional<int> HomeMain::StoppedRunMessageNumber() {
   return stored ? StoppedRun::messageNumber(stored->message) : std::nullopt;
 }
 
+bool HomeMain::StoppedRunMessageResultStored() {
+  if (!m_objReckoner) return false;
+  const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
+  return stored && m_objReckoner->statusRecordStored(stored->message, instrument::ResultInfo);
+}
+
 std::optional<double> HomeMain::secondsSince(const reckoner::StoredTubeModel::Row& stored) {
   if (!stored.messageTime) return std::nullopt;
   return static_cast<double>(platform::Clock::utcSeconds() - *stored.messageTime);

@@ -15,6 +15,8 @@ namespace host {
 
 namespace {
 constexpr int kSliceMs = 100;
+// The analyser numbers its status messages 0 to 255, then from 0 again.
+constexpr int kStatusNumbers = 256;
 
 bool onShortPage(globals::enumReportName report) {
   return report == globals::PatientShort || report == globals::PatientZEP;
@@ -154,10 +156,19 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
             .arg(interrupted));
     // The analyser answers a request for a message it gave up while no host answered.
     if (const std::optional<int> last = m_home->StoppedRunMessageNumber()) {
-      m_command->ResumeStatusNumbering(*last);
-      say(QStringLiteral("The stopped host's tube positions follow status message %1: the messages after it are asked "
-                         "for")
-              .arg(*last));
+      if (m_home->StoppedRunMessageResultStored()) {
+        m_command->ResumeStatusNumbering(*last);
+        say(QStringLiteral("The stopped host's tube positions follow status message %1: the messages after it are "
+                           "asked for")
+                .arg(*last));
+      } else {
+        // Stopped between the message's tube load and its result: its reading is not stored, and the
+        // positions wait for it. The message itself comes again; only its result is stored then.
+        m_command->ResumeStatusNumbering((*last + kStatusNumbers - 1) % kStatusNumbers);
+        say(QStringLiteral("The stopped host's tube positions follow status message %1, whose result it did not "
+                           "store: that message and the messages after it are asked for")
+                .arg(*last));
+      }
     }
   }
   m_home->EventChannelForErrorMonitor(errorChannel);

@@ -8,7 +8,9 @@
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
+#include "instrument/datatype.h"
 #include "instrument/iperror.h"
+#include "instrument/recordbuilder.h"
 #include "platform/core/testing/namedstore.h"
 #include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
@@ -90,8 +92,10 @@ class InstrumentRoadTest : public ::testing::Test {
   // Runs one host on the simulator until every message of the run is answered or the host stops;
   // `watch` sees the analyser's state between the host's slices. Answers the host's outcome.
   int host(AnalyserSimulator& simulator, const DemoRun& run, QStringList& log,
-           const std::function<void(const analysersim::SimulatorState&)>& watch = {}) {
+           const std::function<void(const analysersim::SimulatorState&)>& watch = {},
+           std::function<void(platform::IEventChannel&)> channelReady = {}) {
     host::SessionOptions session;
+    session.newDataChannelReady = std::move(channelReady);
     session.devicePath = simulator.devicePath();
     session.errorsDatabasePath = data.errorsDatabasePath();
     session.languagesDatabasePath = data.languagesDatabasePath();
@@ -260,6 +264,80 @@ TEST_F(InstrumentRoadTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRu
   EXPECT_TRUE(allAnswered(simulator.state(), run));
   expectEachResultOnce(run);
   EXPECT_EQ(finishedResults(), run.testCount());
+}
+
+// Fills the disk once the status message with this number has stored its tube load, before its reading
+// is stored: the host stops between the two, as a kill there would stop it.
+class DiskFullBeforeTheReading : public platform::ISubscriber {
+ public:
+  DiskFullBeforeTheReading(platform::db::testing::FullDiskVfs& disk, int number) : m_disk(disk), m_number(number) {}
+  bool OnPublisherEvent(int32_t event, QVariant& data) override {
+    if (event == instrument::RawMessage)
+      m_current = instrument::RecordBuilder::byteAt(data.toString(), instrument::RecordBuilder::kSequencePosition);
+    // The temperatures come between the message's tube load and its reading.
+    if (event == instrument::TempInfo && m_current == m_number && !filled) {
+      m_disk.setFull(true);
+      filled = true;
+    }
+    return true;
+  }
+  bool filled = false;
+
+ private:
+  platform::db::testing::FullDiskVfs& m_disk;
+  const int m_number;
+  int m_current = -1;
+};
+
+// A host stopped after a message's tube load was stored and before its reading was, and away longer
+// than the analyser keeps that message: the tube positions stand after the message, its reading is
+// not stored. The host started again asks for that message itself, not only for the ones after it,
+// and stores its reading on its own tube: every result holds the count measured for it, none is left
+// in process and none holds another tube's count.
+TEST_F(InstrumentRoadTest, AReadingAStopLeftUnstoredIsAskedForAgainAndStoredOnItsOwnTube) {
+  const DemoRun run(1);
+  platform::db::testing::FullDiskVfs disk;
+  AnalyserSimulator simulator(simulatorOptions());
+  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  host::DemoWorklist::add(data.mainDatabasePath(), run);
+  m_db.reset();
+  // The first message that carries a reading (messages are numbered from 1).
+  int reading = 0;
+  while (run.statusMessages().at(reading).sampleNumber == 0) ++reading;
+  DiskFullBeforeTheReading fill(disk, (reading + 1) % 256);
+
+  QStringList log;
+  const int outcome = host(simulator, run, log, {}, [&](platform::IEventChannel& channel) {
+    channel.Subscribe(&fill, instrument::RawMessage);
+    channel.Subscribe(&fill, instrument::TempInfo);
+  });
+  SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  ASSERT_TRUE(fill.filled);
+  EXPECT_EQ(outcome, host::InstrumentSession::kNotStored);
+  disk.setFull(false);
+
+  // No host answers: the analyser gives that message and the next ones up.
+  simulator.setMaxSendAttempts(5);
+  ASSERT_TRUE(roadtest::analyserReaches(
+      simulator, [](const analysersim::SimulatorState& s) { return s.messagesGivenUp >= 3; },
+      [](const analysersim::SimulatorState& s) { return std::vector<qint64>{s.messagesGivenUp, s.statusWrites}; }));
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
+
+  QStringList again;
+  EXPECT_EQ(host(simulator, run, again), host::InstrumentSession::kFinished);
+  SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
+  EXPECT_FALSE(again.filter(QStringLiteral("whose result it did not store: that message and the messages after it are asked for"))
+                   .isEmpty());
+  EXPECT_TRUE(simulator.state().retransmitRequests.contains((reading + 1) % 256));
+  expectEachResultOnce(run);
+  EXPECT_EQ(finishedResults(), run.testCount());
+  // Result rows are made as the tubes are loaded, in the run's order.
+  QStringList measured, expected;
+  auto counts = database().prepareCached(QStringLiteral("SELECT Res_CorrectedCPS FROM Results ORDER BY Res_ID"));
+  while (counts->step()) measured << counts->value(0).toString();
+  for (const DemoRun::Sample& sample : run.samples())
+    for (const DemoRun::Test& test : sample.tests) expected << QString::number(test.count);
+  EXPECT_EQ(measured.join(QLatin1Char(' ')).toStdString(), expected.join(QLatin1Char(' ')).toStdString());
 }
 
 // The host as a program, killed and started again on the same line while the analyser goes on.
