@@ -219,13 +219,21 @@ TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
             first.samples().size() + second.samples().size());
 }
 
-TEST_F(InstrumentRoadTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRunGoesOnOnceThereIsRoom) {
-  const DemoRun run(1);
+// The demonstration run on a disk that fills up on cue.
+class FullDiskRunTest : public InstrumentRoadTest {
+ protected:
+  FullDiskRunTest() {
+    for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+    host::DemoWorklist::add(data.mainDatabasePath(), run);
+    // Opened again through the disk that can fill.
+    m_db.reset();
+  }
+  const DemoRun run{1};
   platform::db::testing::FullDiskVfs disk;
-  AnalyserSimulator simulator(simulatorOptions());
-  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
-  host::DemoWorklist::add(data.mainDatabasePath(), run);
-  m_db.reset();
+  AnalyserSimulator simulator{simulatorOptions()};
+};
+
+TEST_F(FullDiskRunTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRunGoesOnOnceThereIsRoom) {
 
   // The disk fills up while the results are read.
   constexpr int kFullFrom = 64;
@@ -294,13 +302,7 @@ class DiskFullBeforeTheReading : public platform::ISubscriber {
 // not stored. The host started again asks for that message itself, not only for the ones after it,
 // and stores its reading on its own tube: every result holds the count measured for it, none is left
 // in process and none holds another tube's count.
-TEST_F(InstrumentRoadTest, AReadingAStopLeftUnstoredIsAskedForAgainAndStoredOnItsOwnTube) {
-  const DemoRun run(1);
-  platform::db::testing::FullDiskVfs disk;
-  AnalyserSimulator simulator(simulatorOptions());
-  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
-  host::DemoWorklist::add(data.mainDatabasePath(), run);
-  m_db.reset();
+TEST_F(FullDiskRunTest, AReadingAStopLeftUnstoredIsAskedForAgainAndStoredOnItsOwnTube) {
   // The first message that carries a reading (messages are numbered from 1).
   int reading = 0;
   while (run.statusMessages().at(reading).sampleNumber == 0) ++reading;
