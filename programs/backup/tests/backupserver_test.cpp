@@ -30,6 +30,7 @@
 #include <csignal>
 #include <sqlite3.h>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace safekeep {
@@ -284,23 +285,25 @@ TEST_F(ServedHere, ARunIsAnsweredAtItsEndWhileTheServerAnswersOtherCallsAndRefus
 // A caller asks for the next run the moment the last one is answered, however late the run's thread
 // ends after its answer: the run counted as over before the answer left.
 TEST_F(ServedHere, TheNextRunIsTakenTheMomentTheLastIsAnswered) {
-  RunGate afterAnswer;
-  std::atomic<int> answered{0};
-  afterAnswer.close();
+  // Shared with the runs' threads: the first leaves the gate once it is opened, which may be after this
+  // test's body has ended (the server waits for its threads when it goes).
+  const auto afterAnswer = std::make_shared<RunGate>();
+  const auto answered = std::make_shared<std::atomic<int>>(0);
+  afterAnswer->close();
   // The first run's thread is held after its answer until the next run has been answered.
-  server.setAfterAnswer([&] {
-    if (answered.fetch_add(1) == 0) afterAnswer.pass();
+  server.setAfterAnswer([afterAnswer, answered] {
+    if (answered->fetch_add(1) == 0) afterAnswer->pass();
   });
   Proxy client(BackupServer::kService, BackupServer::kPath, host);
   client.setTimeout(120000);
   const QDBusPendingReply<> first = wait(client.BackupAndArchive());
   ASSERT_FALSE(first.isError()) << first.error().message().toStdString();
   const QDBusPendingReply<> next = wait(client.BackupAndArchive());
-  const bool held = afterAnswer.reached();
-  afterAnswer.open();
+  const bool held = afterAnswer->reached();
+  afterAnswer->open();
   EXPECT_TRUE(held) << "the first run's thread was not held after its answer";
   EXPECT_FALSE(next.isError()) << next.error().message().toStdString();
-  EXPECT_TRUE(eventually([&] { return answered.load() == 2; }));
+  EXPECT_TRUE(eventually([&] { return answered->load() == 2; }));
 }
 
 // What one client sets, another reads at once and its run keeps; a value changed in the store by hand too.

@@ -64,8 +64,11 @@ class UDisks2DrivesTest : public ::testing::Test {
                {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"), QStringLiteral("--template"),
                 QStringLiteral(VL_EXPORT_TESTS "/udisks2_mock.py")});
     ASSERT_TRUE(mock.waitForStarted());
-    ASSERT_TRUE(eventually([&] { return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.UDisks2")).value(); }))
-        << "the mock UDisks2 service did not come";
+    // Owned by this mock: the one of the test before may still hold the name for a moment after it ended.
+    ASSERT_TRUE(eventually([&] {
+      const QDBusReply<uint> owner = bus.interface()->servicePid(QStringLiteral("org.freedesktop.UDisks2"));
+      return owner.isValid() && qint64(owner.value()) == mock.processId();
+    })) << "the mock UDisks2 service did not come";
   }
   void TearDown() override {
     mock.terminate();
