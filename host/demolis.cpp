@@ -16,7 +16,7 @@ QStringList DemoLis::configure(const QString& mainDatabasePath) {
     SettingsStore::setValue("Paths", "PATH_TO_LISLOG", QFileInfo(mainDatabasePath).dir().filePath("LIS.log"));
   const auto db = platform::db::Connection::open(mainDatabasePath);
   // A lab's choice, on or off, is on the record of its choices; a LIS already on is kept too.
-  if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM LISChoices")).toInt() != 0 ||
+  if (db->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM LISChoices)")).toInt() != 0 ||
       db->scalar(QStringLiteral("SELECT IC_LISMode FROM VarenluxConfiguration")).toInt() != 0) {
     done << QStringLiteral("LIS configuration of the lab kept");
     return done;
