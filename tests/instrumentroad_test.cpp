@@ -222,15 +222,22 @@ TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
 // The demonstration run on a disk that fills up on cue.
 class FullDiskRunTest : public InstrumentRoadTest {
  protected:
-  FullDiskRunTest() {
+  // The analyser numbers the run's first message `firstNumber`.
+  explicit FullDiskRunTest(int first = 1) : firstNumber(first), simulator(optionsFrom(first)) {
     for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
     host::DemoWorklist::add(data.mainDatabasePath(), run);
     // Opened again through the disk that can fill.
     m_db.reset();
   }
+  static analysersim::SimulatorOptions optionsFrom(int firstNumber) {
+    analysersim::SimulatorOptions options = simulatorOptions();
+    options.firstSequence = firstNumber;
+    return options;
+  }
   const DemoRun run{1};
+  const int firstNumber;
   platform::db::testing::FullDiskVfs disk;
-  AnalyserSimulator simulator{simulatorOptions()};
+  AnalyserSimulator simulator;
 };
 
 TEST_F(FullDiskRunTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRunGoesOnOnceThereIsRoom) {
@@ -302,11 +309,27 @@ class DiskFullBeforeTheReading : public platform::ISubscriber {
 // not stored. The host started again asks for that message itself, not only for the ones after it,
 // and stores its reading on its own tube: every result holds the count measured for it, none is left
 // in process and none holds another tube's count.
-TEST_F(FullDiskRunTest, AReadingAStopLeftUnstoredIsAskedForAgainAndStoredOnItsOwnTube) {
-  // The first message that carries a reading (messages are numbered from 1).
-  int reading = 0;
-  while (run.statusMessages().at(reading).sampleNumber == 0) ++reading;
-  DiskFullBeforeTheReading fill(disk, (reading + 1) % 256);
+// The run numbered from 1, and numbered so that the message whose reading is left is number 0 (the one
+// before it, which the host resumes after, is 255).
+class UnstoredReadingTest : public FullDiskRunTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  UnstoredReadingTest() : FullDiskRunTest(GetParam() ? (256 - readingOf(DemoRun(1)) % 256) % 256 : 1) {}
+  static int readingOf(const DemoRun& run) {
+    int reading = 0;
+    while (run.statusMessages().at(reading).sampleNumber == 0) ++reading;
+    return reading;
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Numbering, UnstoredReadingTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ReadingNumberedZero" : "FromOne"; });
+
+TEST_P(UnstoredReadingTest, AReadingAStopLeftUnstoredIsAskedForAgainAndStoredOnItsOwnTube) {
+  const int reading = readingOf(run);
+  const int readingNumber = (reading + firstNumber) % 256;
+  if (GetParam()) {
+    ASSERT_EQ(readingNumber, 0);
+  }
+  DiskFullBeforeTheReading fill(disk, readingNumber);
 
   QStringList log;
   const int outcome = host(simulator, run, log, {}, [&](platform::IEventChannel& channel) {
@@ -330,7 +353,7 @@ TEST_F(FullDiskRunTest, AReadingAStopLeftUnstoredIsAskedForAgainAndStoredOnItsOw
   SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
   EXPECT_FALSE(again.filter(QStringLiteral("whose result it did not store: that message and the messages after it are asked for"))
                    .isEmpty());
-  EXPECT_TRUE(simulator.state().retransmitRequests.contains((reading + 1) % 256));
+  EXPECT_TRUE(simulator.state().retransmitRequests.contains(readingNumber));
   expectEachResultOnce(run);
   EXPECT_EQ(finishedResults(), run.testCount());
   // Result rows are made as the tubes are loaded, in the run's order.
