@@ -1,10 +1,19 @@
 #include "platform/reporting/printservicecut.h"
 
+#include <QThreadPool>
+
+#include <utility>
+
 namespace reporting {
 
 namespace {
 thread_local std::shared_ptr<PrintServiceCut> t_heeded;
+thread_local QString t_printing;
 }  // namespace
+
+PrintServiceCut::Printing::Printing(QString what) : m_before(std::exchange(t_printing, std::move(what))) {}
+
+PrintServiceCut::Printing::~Printing() { t_printing = std::move(m_before); }
 
 std::shared_ptr<PrintServiceCut> PrintServiceCut::heedOnThisThread(std::shared_ptr<PrintServiceCut> cut) {
   std::swap(t_heeded, cut);
@@ -38,8 +47,27 @@ std::optional<QString> PrintServiceCut::why() const {
 std::optional<QString> PrintServiceCut::heed() {
   std::optional<QString> cut = why();
   const std::lock_guard lock(m_mutex);
-  if (cut) m_heeded = true;
+  if (cut) {
+    m_heeded = true;
+    const QString what = t_printing.isEmpty() ? QStringLiteral("a print under way") : t_printing;
+    if (!m_notPrinted.contains(what)) m_notPrinted << what;
+  }
   return cut;
+}
+
+QStringList PrintServiceCut::notPrinted() const {
+  const std::lock_guard lock(m_mutex);
+  return m_notPrinted;
+}
+
+QStringList PrintServiceCut::endEveryThread(const QString& why) {
+  PrintServiceCut& cut = ofEveryThread();
+  cut.cut(why);
+  QThreadPool::globalInstance()->waitForDone();
+  const QString said = cut.why().value_or(why);
+  QStringList lines;
+  for (const QString& what : cut.notPrinted()) lines << QStringLiteral("%1 was not made: %2").arg(what, said);
+  return lines;
 }
 
 bool PrintServiceCut::heeded() const {

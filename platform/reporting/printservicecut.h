@@ -4,6 +4,7 @@
 // fraction of a second, and every later one fails at once, each as a printing error with the reason
 // given, so that the report stays owed as after any other failed print.
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
@@ -29,11 +30,27 @@ class PrintServiceCut {
    private:
     std::shared_ptr<PrintServiceCut> m_before;
   };
+  // Names what the calling thread prints while it lives ("the QC chart ..."), so that a cut it heeds
+  // says which print was not made; the name before after it.
+  class Printing {
+   public:
+    explicit Printing(QString what);
+    ~Printing();
+    Printing(const Printing&) = delete;
+    Printing& operator=(const Printing&) = delete;
+
+   private:
+    QString m_before;
+  };
   // The one the calling thread heeds: its own, else the program's (ofEveryThread).
   static PrintServiceCut* ofThisThread();
   // The cut every thread heeds that has none of its own: a program that ends cuts it, so that a print
   // of any of its threads (a window's print on the thread pool) does not hold the end on the service.
   static PrintServiceCut& ofEveryThread();
+  // The end of a program, however it ends (a window closed, a signal, a stop): cuts ofEveryThread()
+  // with `why`, waits for the thread pool's work (a print whose wait was cut ends within a fraction of
+  // a second) and answers a line for each print that was not made for it: "<what> was not made: <why>".
+  static QStringList endEveryThread(const QString& why);
 
   // From any thread: the waits are cut short from now on, failing with `why`.
   void cut(const QString& why);
@@ -45,12 +62,16 @@ class PrintServiceCut {
   std::optional<QString> heed();
   // Whether a wait was cut short or not begun for it.
   bool heeded() const;
+  // What the threads that heeded it were printing (Printing), each once, in the order they heeded it;
+  // "a print under way" for a thread that named none.
+  QStringList notPrinted() const;
 
  private:
   mutable std::mutex m_mutex;
   std::optional<QString> m_why;
   std::optional<Clock::time_point> m_when;  // with m_why: from when it holds
   bool m_heeded = false;
+  QStringList m_notPrinted;
 };
 
 }  // namespace reporting

@@ -19,7 +19,6 @@
 #include <QDateTime>
 #include <QMessageBox>
 #include <QTextStream>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace common {
@@ -139,7 +138,9 @@ int ProgramStart::exec() {
   if (!m_app) return kDone;
   // A signal that came before the loop ends it at once, as one during it does.
   const int code = terminationRequested() ? kDone : m_app->exec();
-  if (terminationRequested()) endPrints();
+  // However the loop ended (a signal, a window's Close or Done, the last window closed, a quit), a
+  // print still held by the printer service does not hold the end.
+  endPrints();
   // A window that ended on a fatal error did not do its work: a script or launcher must not read "done".
   return code == kDone && endedOnFatalError() ? kFatal : code;
 }
@@ -147,10 +148,9 @@ int ProgramStart::exec() {
 void ProgramStart::endPrints() const {
   // A print of the windows' workers may be held by a printer service that does not answer: its wait is
   // cut (within a quarter of a second) and later ones fail at once, so the end waits for no service.
-  reporting::PrintServiceCut& cut = reporting::PrintServiceCut::ofEveryThread();
-  cut.cut(QStringLiteral("not printed: %1 was asked to end while the printer service had not answered").arg(m_program.title));
-  QThreadPool::globalInstance()->waitForDone();
-  if (cut.heeded()) say(QStringLiteral("a print under way was not made: %1").arg(cut.why().value_or(QString())));
+  for (const QString& line : reporting::PrintServiceCut::endEveryThread(
+           QStringLiteral("not printed: %1 was asked to end while the printer service had not answered").arg(m_program.title)))
+    say(line);
 }
 
 }  // namespace common

@@ -15,9 +15,9 @@
 //   1 the configuration (language) could not be read, 3 another copy is running (its notice closes
 //   itself after a few seconds), 4 the settings store cannot be read or lacks a setting the program needs,
 //   5 the program needs a window system and none can be had (no display).
-// Its end: exec() answers 6 when a window ended the program on a fatal error (FatalMessage), and on a
-// signal first cuts the waits of the prints under way on the printer service and says that a print cut
-// so was not made.
+// Its end: exec() answers 6 when a window ended the program on a fatal error (FatalMessage), and however
+// the loop ended (a signal, a window's Close or Done, the last window closed) first cuts the waits of the
+// prints under way on the printer service and says which print cut so was not made.
 #include "platform/core/commandline.h"
 #include "programs/common/singleinstance.h"
 
@@ -78,12 +78,13 @@ class ProgramStart {
   // needs.oneCopy false first): 0 when this copy holds `lockFile`, else the exit code (reason told).
   int holdOneCopy(const QString& lockFile, const QString& lockedThing, Face face);
   // The application's event loop, unless a signal already asked the program to end; kFatal when a
-  // window ended it on a fatal error. After a signal's end the prints under way are cut and waited for.
+  // window ended it on a fatal error. After the loop, however it ended, the prints under way are cut and
+  // waited for (endPrints).
   int exec();
 
   const Program& program() const { return m_program; }
   // Cuts the waits on the printer service of every thread without a cut of its own, waits for the
-  // thread pool's work to end and says when a print was not made for it.
+  // thread pool's work to end and says on standard error which print was not made for it.
   void endPrints() const;
   // A time-stamped line on standard error: "yyyy-MM-dd HH:mm:ss  <line>".
   static void say(const QString& line);

@@ -24,6 +24,7 @@
 #include "platform/core/textserver.h"
 #include "platform/core/valueformatter.h"
 #include "platform/reporting/datatable.h"
+#include "platform/reporting/printservicecut.h"
 
 #include <QAction>
 #include <QtConcurrent/QtConcurrent>
@@ -881,6 +882,7 @@ struct frmLJGraph::PrintRun {
   struct Asked {
     bool asked = false;
     Printout print;
+    QString what;  // which print-out, as the program's end names one it cut
     QString where;
     std::optional<platform::Error> error;
   };
@@ -891,16 +893,18 @@ struct frmLJGraph::PrintRun {
 void frmLJGraph::printAndSay(const char* handler, bool data, bool chart, int32_t caption) {
   if (isPrinting()) return;
   auto run = std::make_shared<PrintRun>();
-  const auto prepare = [](PrintRun::Asked& asked, Printout (frmLJGraph::*printout)(), frmLJGraph& window) {
+  const QString title = m_graphData ? m_graphData->TopTitle() : QString();
+  const auto prepare = [&title](PrintRun::Asked& asked, Printout (frmLJGraph::*printout)(), frmLJGraph& window, const char* what) {
     asked.asked = true;
+    asked.what = QStringLiteral("%1 %2").arg(QLatin1String(what), title).trimmed();
     try {
       asked.print = (window.*printout)();
     } catch (const platform::Error& error) {
       asked.error = error;
     }
   };
-  if (data) prepare(run->data, &frmLJGraph::PrintData, *this);
-  if (chart) prepare(run->chart, &frmLJGraph::PrintChart, *this);
+  if (data) prepare(run->data, &frmLJGraph::PrintData, *this, "the QC data print-out of");
+  if (chart) prepare(run->chart, &frmLJGraph::PrintChart, *this, "the QC chart of");
   m_printHandler = handler;
   m_printCaption = caption;
   m_cmdPrintChart->setEnabled(false);
@@ -910,9 +914,16 @@ void frmLJGraph::printAndSay(const char* handler, bool data, bool chart, int32_t
   // wait to answer, and the window stays live meanwhile.
   m_printWatcher.setFuture(QtConcurrent::run([run] {
     QString whyNone;
-    run->destination = reporting::PrinterChoice::current(whyNone);
+    {
+      QStringList asked;
+      for (const PrintRun::Asked* one : {&run->data, &run->chart})
+        if (one->asked && !one->error) asked << one->what;
+      const reporting::PrintServiceCut::Printing printing(asked.join(QStringLiteral(" and ")));
+      run->destination = reporting::PrinterChoice::current(whyNone);
+    }
     for (PrintRun::Asked* asked : {&run->data, &run->chart}) {
       if (!asked->asked || asked->error) continue;
+      const reporting::PrintServiceCut::Printing printing(asked->what);
       try {
         if (!run->destination)
           throw platform::Error(TrendscopeError::PrintFailed, QStringLiteral("ChartPrintout"), QStringLiteral("no printer: %1").arg(whyNone));

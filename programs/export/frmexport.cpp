@@ -8,6 +8,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/clock.h"
 #include "platform/core/valueformatter.h"
+#include "platform/reporting/printservicecut.h"
 #include "programs/common/errortext.h"
 #include "programs/common/fatalmessage.h"
 #include "programs/common/frmdaterange.h"
@@ -34,6 +35,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace outfeed {
 
@@ -740,9 +743,20 @@ void frmExport::SScmdExport_Click() {
   }));
 }
 
-void frmExport::setBusy(bool busy, const QString& progress) {
+void frmExport::setBusy(bool busy, const QString& progress, bool closable) {
   m_exporting = busy;
-  EnableForm(!busy, false, true);
+  if (busy && closable) {
+    // Everything but Close: closing the window ends the program, whose end cuts a print the service holds.
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (control == m_SScmdClose || control == m_lblExportProgress || control->isWindow() || !control->isEnabled()) continue;
+      control->setEnabled(false);
+      m_heldByWork << control;
+    }
+  } else {
+    EnableForm(!busy, false, true);
+    for (const QPointer<QWidget>& control : std::exchange(m_heldByWork, {}))
+      if (control) control->setEnabled(true);
+  }
   m_lblExportProgress->setText(progress);
   m_lblExportProgress->setVisible(busy);
 }
@@ -797,10 +811,11 @@ void frmExport::exportGathered(bool found) {
 void frmExport::PrintRows() {
   // The printer is asked, and the pages made, on a worker: the print service may take its whole wait to
   // answer, and a month of rows makes hundreds of pages. The window stays drawn meanwhile, says what it
-  // prints, and takes no second Export; printingEnded says where the pages went.
-  setBusy(true, text(kTextPrinting).arg(m_colExport.size()));
+  // prints, and takes no second Export, but Close; printingEnded says where the pages went.
+  setBusy(true, text(kTextPrinting).arg(m_colExport.size()), true);
   m_printWatcher.setFuture(QtConcurrent::run(
       [records = m_colExport, start = m_selection.dtStartDate, end = m_selection.dtEndDate]() -> PrintOutcome {
+        const reporting::PrintServiceCut::Printing printing(QStringLiteral("the printer export of %1 rows").arg(records.size()));
         PrintOutcome outcome;
         try {
           outcome.destination = ExportToPrinter(records, start, end);

@@ -174,8 +174,9 @@ class frmExport : public QWidget {
   // Starts the print of the rows on a worker thread; printingEnded tells where they went, or the failure.
   void PrintRows();
   void printingEnded();
-  // Marks the window busy with long work (no second start) or free again.
-  void setBusy(bool busy, const QString& progress);
+  // Marks the window busy with long work (no second start) or free again; `closable` work (a print,
+  // which the program's end cuts) leaves Close usable meanwhile.
+  void setBusy(bool busy, const QString& progress, bool closable = false);
   void ShowRangeLabel();
   void refreshDrives();
   void refreshFolder();
@@ -209,6 +210,7 @@ class frmExport : public QWidget {
   bool m_questionOpen = false;
   MessagePurpose m_messagePurpose = MessagePurpose::Notice;
   bool m_exporting = false;
+  QList<QPointer<QWidget>> m_heldByWork;  // the controls a closable work disabled, enabled again at its end
   QFutureWatcher<GatherOutcome> m_gatherWatcher;
   QFutureWatcher<WriteOutcome> m_writeWatcher;
   QFutureWatcher<PrintOutcome> m_printWatcher;

@@ -1,11 +1,13 @@
 #include "programs/layouteditor/editreport.h"
 
 #include <QDBusMessage>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrent>
 
 #include "platform/core/error.h"
 #include "platform/reporting/datatable.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printservicecut.h"
 #include "platform/reporting/reportoutput.h"
 #include "platform/reporting/preview/reportpreview.h"
 #include "programs/common/logevent.h"
@@ -166,7 +168,9 @@ void EditReport::PrintReportObject() {
     m_printing = true;
     // The printer is asked, and the pages sent, on a worker: the print service may take its whole wait
     // to answer, and the window stays live meanwhile. Named after the layout it prints.
-    m_printWatcher.setFuture(QtConcurrent::run([pages = document.pages()]() -> std::shared_ptr<PrintOutcome> {
+    const QString what = QStringLiteral("the print-out of the layout %1").arg(QFileInfo(layoutFile(*m_objDocuforge).path()).fileName());
+    m_printWatcher.setFuture(QtConcurrent::run([pages = document.pages(), what]() -> std::shared_ptr<PrintOutcome> {
+      const reporting::PrintServiceCut::Printing printing(what);
       auto outcome = std::make_shared<PrintOutcome>();
       try {
         QString whyNone;

@@ -14,6 +14,7 @@
 #include "reports/reportmanager.h"
 #include "reports/reportrecords.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printservicecut.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -339,6 +340,7 @@ void frmEventLogExe::SScmdPrint_Click() {
     docuforge::IReportManager* printer = m_printer.get();
     chronicler::Events* events = &m_events;
     m_printWatcher.setFuture(QtConcurrent::run([printer, events, path, keys = m_collection]() -> PrintOutcome {
+      const reporting::PrintServiceCut::Printing printing(QStringLiteral("the print-out of the event log"));
       try {
         int64_t next = 0;
         int64_t handed = 0;

@@ -25,6 +25,7 @@
 #include "platform/core/valueformatter.h"
 #include "platform/core/variantconvert.h"
 #include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printservicecut.h"
 #include "reports/reportmanager.h"
 
 #include <QApplication>
@@ -348,6 +349,7 @@ void frmBulkpress::PrintReports() {
     // The writer asks for the printer once for the batch, on the worker: the print service may take its
     // whole wait to answer, and the window stays live meanwhile.
     m_printWatcher.setFuture(QtConcurrent::run([this, manager, plan, ids]() -> std::shared_ptr<platform::Error> {
+      const reporting::PrintServiceCut::Printing printing(QStringLiteral("the batch of %1 reports").arg(ids.size()));
       // Where the reports went, for what the window says at the end (read once the worker is done).
       struct Where {
         Where(frmBulkpress& form, docuforge::IReportManager& manager) : form(form), manager(manager) {}

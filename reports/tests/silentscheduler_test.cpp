@@ -97,6 +97,8 @@ TEST(SilentCupsScheduler, ACutWhileTheServiceHoldsTheQuestionOfTheQueueLeavesNoP
   QString whyNone;
   std::thread asking([&] {
     const reporting::PrintServiceCut::Heeded heeded(cut);
+    // Named as a window names its print: the cut says which print it kept from being made.
+    const reporting::PrintServiceCut::Printing printing(QStringLiteral("the chart of TSH"));
     chosen = reporting::PrinterChoice::current(whyNone);
   });
   const QDeadlineTimer ceiling(240000);
@@ -108,6 +110,7 @@ TEST(SilentCupsScheduler, ACutWhileTheServiceHoldsTheQuestionOfTheQueueLeavesNoP
   EXPECT_FALSE(chosen.has_value()) << reporting::PrinterChoice::describe(*chosen).toStdString();
   EXPECT_TRUE(whyNone.endsWith(QStringLiteral("not printed: the host stopped"))) << whyNone.toStdString();
   EXPECT_TRUE(cut->heeded());
+  EXPECT_EQ(cut->notPrinted(), QStringList{QStringLiteral("the chart of TSH")});
   EXPECT_FALSE(QFileInfo::exists(printouts));
 }
 
@@ -133,6 +136,8 @@ TEST(SilentCupsScheduler, AReportThatACutKeepsFromAskingForThePrinterNamesTheQue
   const platform::Error error =
       platform::testing::expectedError([&] { manager.PrintReport(globals::PatientLong, sample, nullptr, 0, 0); });
   EXPECT_EQ(error.number(), kPrintingError);
+  // A print that named nothing is "a print under way".
+  EXPECT_EQ(cut->notPrinted(), QStringList{QStringLiteral("a print under way")});
   EXPECT_EQ(manager.LastFailure().toStdString(), "printer queue VLSILENT: not printed: the host stopped");
   EXPECT_TRUE(scheduler.printedJobs().isEmpty());
 }

@@ -13,8 +13,9 @@ const QString kPaths = QStringLiteral("Paths");
 QString folderKey() { return QString::fromLatin1(PrinterChoice::kFolderKey); }
 }  // namespace
 
-SilentPrintService::SilentPrintService()
-    : m_server("CUPS_SERVER", m_scheduler.address()),
+SilentPrintService::SilentPrintService(bool answering)
+    : m_scheduler(answering),
+      m_server("CUPS_SERVER", m_scheduler.address()),
       m_wait("VL_PRINT_SERVICE_WAIT", QByteArray::number(kWait)),
       m_folder(platform::SettingsStore::value(kPaths, folderKey())) {
   platform::SettingsStore::setValue(kPaths, folderKey(), QString());

@@ -1,8 +1,9 @@
 #pragma once
 // For tests of what a window does while the print service hangs: a SilentCupsScheduler that answers
-// nothing, named by CUPS_SERVER with a wait of kWait seconds, and the settings without a print folder,
-// so that the printer choice asks it and then falls back to the folder "printouts" beside the settings.
-// Everything is put back as it was when it goes.
+// nothing (or, `answering`, names its queue and holds every new job), named by CUPS_SERVER with a wait
+// of kWait seconds, and the settings without a print folder, so that the printer choice asks it and
+// then falls back to the folder "printouts" beside the settings (or, `answering`, prints to its
+// queue). Everything is put back as it was when it goes.
 #include "platform/core/testing/environmentvariable.h"
 #include "platform/reporting/testing/silentcupsscheduler.h"
 
@@ -14,7 +15,7 @@ namespace reporting::testing {
 class SilentPrintService {
  public:
   static constexpr int kWait = 2;
-  SilentPrintService();
+  explicit SilentPrintService(bool answering = false);
   ~SilentPrintService();
   SilentPrintService(const SilentPrintService&) = delete;
   SilentPrintService& operator=(const SilentPrintService&) = delete;
@@ -28,7 +29,7 @@ class SilentPrintService {
   QString why() const;
 
  private:
-  SilentCupsScheduler m_scheduler{false};
+  SilentCupsScheduler m_scheduler;
   platform::testing::EnvironmentVariable m_server;
   platform::testing::EnvironmentVariable m_wait;
   std::optional<QString> m_folder;  // the print folder setting before

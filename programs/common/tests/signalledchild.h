@@ -1,8 +1,8 @@
 #pragma once
-// A window program's end by SIGTERM, tested in a process of its own (the signal ends the whole process):
-// the test program runs itself again with `variable` set and only `childTest` chosen; that test starts and
-// ends as the program does (ProgramStart) and says `ready` on standard error once it stands where the
-// signal is to come; then it is sent SIGTERM, and its end is awaited.
+// A window program's end, tested in a process of its own (the end ends the whole process): the test
+// program runs itself again with `variable` set and only `childTest` chosen; that test starts and ends as
+// the program does (ProgramStart) and says `ready` on standard error once it stands where the end is to
+// come; then it is ended one of the ways a program ends (EndBy), and its end is awaited.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -12,11 +12,31 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <QTimer>
+#include <QWidget>
+
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <sys/types.h>
 
 namespace common::testsupport {
+
+// The ways a window program ends: its own Close or Done button, its last window closed as the window
+// manager closes it, SIGTERM.
+enum class EndBy { OwnButton, LastWindowClosed, Signal };
+// How the child learns which way it ends.
+constexpr const char* kEndByVariable = "VL_TEST_END_BY";
+
+inline const char* nameOf(EndBy end) {
+  switch (end) {
+    case EndBy::OwnButton: return "its own Close or Done";
+    case EndBy::LastWindowClosed: return "its last window closed";
+    case EndBy::Signal: return "SIGTERM";
+  }
+  return "";
+}
 
 struct SignalledChild {
   bool ready = false;   // it said it stood where the signal was to come
@@ -36,12 +56,30 @@ inline void sayReady(const char* ready) {
   std::fflush(stderr);
 }
 
-// Runs the child, sends SIGTERM once it said `ready`, and waits up to `endCeilingMs` for its end.
-inline SignalledChild runAndSignal(const char* variable, const QString& childTest, const char* ready, int endCeilingMs) {
+// In the child: the way it is to end, as its parent chose.
+inline EndBy endOfThisChild() {
+  return static_cast<EndBy>(qEnvironmentVariableIntValue(kEndByVariable));
+}
+
+// In the child, once it is ready and before its event loop runs: the loop's first turn ends it as its
+// parent chose, pressing `ownButton` or closing `window` as the window manager does (SIGTERM comes from
+// the parent).
+inline void endOnceRunning(QWidget& window, const std::function<void()>& ownButton) {
+  switch (endOfThisChild()) {
+    case EndBy::OwnButton: QTimer::singleShot(0, &window, ownButton); break;
+    case EndBy::LastWindowClosed: QTimer::singleShot(0, &window, [&window] { window.close(); }); break;
+    case EndBy::Signal: break;
+  }
+}
+
+// Runs the child, which ends as `end` says once it said `ready` (SIGTERM sent from here), and waits up to
+// `endCeilingMs` after that for its end.
+inline SignalledChild runAndEnd(const char* variable, const QString& childTest, const char* ready, EndBy end, int endCeilingMs) {
   SignalledChild child;
   QProcess program;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QString::fromLatin1(variable), QStringLiteral("1"));
+  environment.insert(QString::fromLatin1(kEndByVariable), QString::number(static_cast<int>(end)));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   program.setProcessEnvironment(environment);
   program.setProcessChannelMode(QProcess::MergedChannels);
@@ -56,7 +94,8 @@ inline SignalledChild runAndSignal(const char* variable, const QString& childTes
   child.ready = child.output.contains(QLatin1String(ready));
   QElapsedTimer sinceSignal;
   sinceSignal.start();
-  if (child.ready && program.state() != QProcess::NotRunning) ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  if (end == EndBy::Signal && child.ready && program.state() != QProcess::NotRunning)
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
   child.ended = program.waitForFinished(endCeilingMs);
   child.msAfterSignal = sinceSignal.elapsed();
   child.output += QString::fromLocal8Bit(program.readAll());
@@ -70,21 +109,31 @@ inline SignalledChild runAndSignal(const char* variable, const QString& childTes
   return child;
 }
 
-// A program whose print a service held: SIGTERM ended it long before the service's wait of 600 s would
-// have (the ceiling, 120 s), normally, and it said that the print was not made. `title` is the program's
-// title in words.
-inline void expectEndedWithThePrintNotMade(const char* variable, const QString& childTest, const char* ready,
-                                           const QString& title) {
-  const SignalledChild child = runAndSignal(variable, childTest, ready, 120000);
-  ASSERT_TRUE(child.ready) << child.output.toStdString();
-  ASSERT_TRUE(child.ended) << "still running 120 s after SIGTERM\n" << child.output.toStdString();
-  EXPECT_EQ(child.status, QProcess::NormalExit);
-  EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
-  EXPECT_TRUE(child.output.contains(
-      QStringLiteral("a print under way was not made: not printed: %1 was asked to end while the printer service had not answered")
-          .arg(title)))
-      << child.output.toStdString();
-  std::fprintf(stderr, "ended %lld ms after SIGTERM\n", static_cast<long long>(child.msAfterSignal));
+// Runs the child, sends SIGTERM once it said `ready`, and waits up to `endCeilingMs` for its end.
+inline SignalledChild runAndSignal(const char* variable, const QString& childTest, const char* ready, int endCeilingMs) {
+  return runAndEnd(variable, childTest, ready, EndBy::Signal, endCeilingMs);
+}
+
+// A program whose print `what` a service held, ended each of the ways `ends` (the ways it can end while it
+// prints): each end came long before the service's wait of 600 s would have (the ceiling, 120 s),
+// normally with exit code 0, and the program said which print was not made and why (`why`: "<title> was
+// asked to end", or the host's stop). `afterEnd` checks more of each ended child.
+inline void expectEveryEndCutsThePrint(const char* variable, const QString& childTest, const char* ready, const QString& what,
+                                       const QString& why, std::initializer_list<EndBy> ends,
+                                       const std::function<void(const SignalledChild&)>& afterEnd = {}) {
+  for (const EndBy end : ends) {
+    SCOPED_TRACE(nameOf(end));
+    const SignalledChild child = runAndEnd(variable, childTest, ready, end, 120000);
+    ASSERT_TRUE(child.ready) << child.output.toStdString();
+    ASSERT_TRUE(child.ended) << "still running 120 s after its end\n" << child.output.toStdString();
+    EXPECT_EQ(child.status, QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(
+        QStringLiteral("%1 was not made: not printed: %2 while the printer service had not answered").arg(what, why)))
+        << child.output.toStdString();
+    if (afterEnd) afterEnd(child);
+    std::fprintf(stderr, "ended by %s %lld ms after it was ready\n", nameOf(end), static_cast<long long>(child.msAfterSignal));
+  }
 }
 
 }  // namespace common::testsupport

@@ -6,6 +6,7 @@
 // Screenshots of each state.
 #include "programs/controlchart/frmcomments.h"
 #include "programs/common/tests/cataloguewalk.h"
+#include "programs/common/tests/heldprintchild.h"
 #include "programs/controlchart/frmljgraph.h"
 #include "programs/controlchart/frmmoreinfo.h"
 #include "programs/controlchart/graphdata.h"
@@ -603,6 +604,46 @@ TEST_F(GraphWindow, BothPrintOutsAskASilentPrintServiceOnceOffTheWindowsThreadAn
                                              QLatin1Char('\n') + texts.GetText(2401).arg(texts.GetText(2404).arg(window->printouts()[1]) + why))
                                                 .toStdString());
   EXPECT_TRUE(child<QAction>(*window, "cmdPrintChart")->isEnabled());
+}
+
+// The program's end while its chart's print waits on a print service that holds the job: the graph
+// window started and ended as vl-qcgraph is (ProgramStart), printing its chart, and ended by Done, by
+// its window closed or by SIGTERM. The end cuts the print's wait (the window's end waits for its
+// print) and says which print was not made. Run as a child process of the test below.
+constexpr const char* kPrintEndChild = "VL_QCGRAPH_PRINT_END_CHILD";
+constexpr const char* kPrintHeld = "the chart's print is held by the print service";
+
+TEST_F(GraphWindow, PrintEndChild) {
+  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the end test: runs only as its child";
+  const reporting::testing::SilentPrintService& service = common::testsupport::heldPrintService();
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  common::ProgramStart start({QStringLiteral("vl-qcgraph"), QStringLiteral("QC Graph"), QString()});
+  ASSERT_EQ(common::testsupport::startProgram(start), common::ProgramStart::kDone);
+  int code = -1;
+  {
+    auto window = open();
+    choose(*window, "TSH");
+    window->optPrint_Click(1);
+    window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);
+    ASSERT_TRUE(common::testsupport::sayReadyOnceHeld(service, kPrintHeld));
+    common::testsupport::endOnceRunning(*window, [&window] { window->findChild<QPushButton*>(QStringLiteral("cmdDone"))->click(); });
+    code = start.exec();
+  }
+  EXPECT_EQ(code, common::ProgramStart::kDone);
+}
+
+TEST_F(GraphWindow, EveryEndDuringAChartPrintHeldByTheServiceEndsTheProgramAtOnceWithTheChartNotPrinted) {
+  QString title;
+  {
+    auto window = open();
+    choose(*window, "TSH");
+    title = window->graphData().TopTitle();
+  }
+  using common::testsupport::EndBy;
+  common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("GraphWindow.PrintEndChild"), kPrintHeld,
+                                                  QStringLiteral("the QC chart of ") + title,
+                                                  QStringLiteral("QC Graph was asked to end"),
+                                                  {EndBy::OwnButton, EndBy::LastWindowClosed, EndBy::Signal});
 }
 
 TEST_F(GraphWindow, APrintFailurePublishesThePrintOutsNumberAndTheWindowStays) {

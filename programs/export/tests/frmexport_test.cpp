@@ -17,7 +17,7 @@
 #include "platform/reporting/testing/silentprintservice.h"
 #include "platform/core/testing/environmentvariable.h"
 #include "programs/common/programstart.h"
-#include "programs/common/tests/signalledchild.h"
+#include "programs/common/tests/heldprintchild.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -495,7 +495,7 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsTheRowsInOrder) {
 }
 
 // The printed export under a print service that answers nothing: the rows are printed off the window's
-// thread, which turns its events and says what it prints while the service holds the question; the
+// thread, which turns its events, says what it prints and keeps Close usable while the service holds the question; the
 // service is asked once, and at the end the window says how many rows went where (the folder
 // "printouts" and why no queue took them), where the PDF is.
 TEST_F(FrmExportTest, ThePrinterExportPrintsOffTheWindowsThreadAndSaysWhereThePagesWent) {
@@ -515,7 +515,9 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsOffTheWindowsThreadAndSaysWhereThePa
   QString progressWhenTurned;
   QTimer::singleShot(0, &form, [&] {
     turned = true;
-    printingWhenTurned = form.isExporting() && !form.isEnabled() && progress->isVisible();
+    // No second Export meanwhile, but Close: the program's end cuts the print.
+    printingWhenTurned = form.isExporting() && !child<QPushButton>(form, "SScmdExport")->isEnabled() &&
+                         child<QPushButton>(form, "SScmdClose")->isEnabled() && progress->isVisible();
     progressWhenTurned = progress->text();
   });
   ASSERT_TRUE(QTest::qWaitFor([&] { return turned; }, 60000));
@@ -540,44 +542,41 @@ TEST_F(FrmExportTest, ThePrinterExportPrintsOffTheWindowsThreadAndSaysWhereThePa
   EXPECT_TRUE(form.isEnabled());
 }
 
-// The program's end while its printer export waits on a print service that answers nothing: the export
-// screen started and ended as vl-export is (ProgramStart), exporting to the printer, and SIGTERM. The end
-// cuts the print's wait (the pool's work is waited for at the end) and says that the print was not made;
-// nothing goes to the folder "printouts". Run as a child process of the test below.
+// The program's end while its printer export waits on a print service that holds the job: the export
+// screen started and ended as vl-export is (ProgramStart), exporting to the printer, and ended by its
+// Close (usable while the print is under way), by its window closed, or by SIGTERM. The end cuts the
+// print's wait (the pool's work is waited for at the end) and says which print was not made; nothing
+// goes to the folder "printouts". Run as a child process of the test below.
 constexpr const char* kPrintEndChild = "VL_EXPORT_PRINT_END_CHILD";
 constexpr const char* kPrintHeld = "the printer export is held by the print service";
 
 TEST_F(FrmExportTest, PrintEndChild) {
-  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the SIGTERM test: runs only as its child";
-  // The service lives as long as the process, as a real one would: the application's end, which waits
-  // for the thread pool, would otherwise see it gone.
-  static const auto* const held = new reporting::testing::SilentPrintService;
-  const reporting::testing::SilentPrintService& service = *held;
+  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the end test: runs only as its child";
+  const reporting::testing::SilentPrintService& service = common::testsupport::heldPrintService();
   ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
-  // A wait far beyond the test's: only the end's cut ends it.
-  qputenv("VL_PRINT_SERVICE_WAIT", "600");
   common::ProgramStart start({QStringLiteral("vl-export"), QStringLiteral("Result Export"), QString()});
-  common::ProgramStart::Needs needs;
-  needs.oneCopy = false;
-  needs.readLanguage = false;
-  ASSERT_EQ(start.start(*QCoreApplication::instance(), needs), common::ProgramStart::kDone);
+  ASSERT_EQ(common::testsupport::startProgram(start), common::ProgramStart::kDone);
   int code = -1;
   {
     frmExport form(frmExport::StartedBy::User, &drives);
     form.show();
     form.SSpnlExportMethodOption_Click(2);
     form.SScmdExport_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 240000));
-    common::testsupport::sayReady(kPrintHeld);
+    ASSERT_TRUE(common::testsupport::sayReadyOnceHeld(service, kPrintHeld));
+    // Pressed as a person presses it: a disabled Close takes no click.
+    common::testsupport::endOnceRunning(form, [&form] { form.findChild<QPushButton*>(QStringLiteral("SScmdClose"))->click(); });
     code = start.exec();
   }
   EXPECT_EQ(code, common::ProgramStart::kDone);
   EXPECT_TRUE(QDir(service.printouts()).entryList({QStringLiteral("*.pdf")}).isEmpty());
 }
 
-TEST(FrmExportEnd, SigtermDuringAPrinterExportHeldByTheServiceEndsTheProgramAtOnceWithThePrintNotMade) {
-  common::testsupport::expectEndedWithThePrintNotMade(kPrintEndChild, QStringLiteral("FrmExportTest.PrintEndChild"), kPrintHeld,
-                                                      QStringLiteral("Result Export"));
+TEST(FrmExportEnd, EveryEndDuringAPrinterExportHeldByTheServiceEndsTheProgramAtOnceWithThePrintNotMade) {
+  common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("FrmExportTest.PrintEndChild"), kPrintHeld,
+                                                  QStringLiteral("the printer export of 3 rows"),
+                                                  QStringLiteral("Result Export was asked to end"),
+                                                  {common::testsupport::EndBy::OwnButton, common::testsupport::EndBy::LastWindowClosed,
+                                                   common::testsupport::EndBy::Signal});
 }
 
 TEST_F(FrmExportTest, ARemovedDriveSetsTheFileBackAndEjectGoesThroughTheDrives) {

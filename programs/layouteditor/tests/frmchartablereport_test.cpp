@@ -5,6 +5,7 @@
 // logged; CLOSE ends the editing once. Screenshots of both modes are saved.
 #include "programs/layouteditor/frmchartablereport.h"
 #include "programs/common/tests/cataloguewalk.h"
+#include "programs/common/tests/heldprintchild.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <chrono>
 
+#include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/reporting/testing/silentprintservice.h"
 #include "platform/reporting/kiterrors.h"
@@ -300,6 +302,48 @@ TEST_F(EditorWindowTest, F3WithASilentPrintServiceLeavesTheWindowLiveAndSaysWhyT
   ASSERT_EQ(files.size(), 1);
   EXPECT_TRUE(files[0].contains(QStringLiteral("-layout-"))) << files[0].toStdString();
   EXPECT_EQ(window()->message().toStdString(), (QStringLiteral("Printed to ") + QDir(printouts).filePath(files[0]) + service.why()).toStdString());
+}
+
+// The program's end while F3's print waits on a print service that holds the job: the editor started
+// and ended as vl-layouteditor is (ProgramStart, holding the layout's lock, its CLOSE ending the program),
+// and ended by CLOSE or by SIGTERM (the window manager's close is not how the editing ends). The end cuts
+// the print's wait (the editor's end waits for its print) and says which print was not made; the lock
+// goes with the process. Run as a child process of the test below, which names the lock file.
+constexpr const char* kPrintEndChild = "VL_LAYOUTEDITOR_PRINT_END_CHILD";
+constexpr const char* kPrintEndLock = "VL_LAYOUTEDITOR_PRINT_END_LOCK";
+constexpr const char* kPrintHeld = "F3's print is held by the print service";
+
+TEST_F(EditorWindowTest, PrintEndChild) {
+  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the end test: runs only as its child";
+  patientWithPair();
+  const reporting::testing::SilentPrintService& service = common::testsupport::heldPrintService();
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  common::ProgramStart start({QStringLiteral("vl-layouteditor"), QStringLiteral("Report Layout Editor"), QString()});
+  ASSERT_EQ(common::testsupport::startProgram(start), common::ProgramStart::kDone);
+  ASSERT_EQ(start.holdOneCopy(qEnvironmentVariable(kPrintEndLock), QStringLiteral("the layout open"), common::ProgramStart::Face::Terminal),
+            common::ProgramStart::kDone);
+  QObject::connect(editor.get(), &EditReport::FinishEditing, QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+  QTest::keyClick(window(), Qt::Key_F3);
+  ASSERT_TRUE(common::testsupport::sayReadyOnceHeld(service, kPrintHeld));
+  common::testsupport::endOnceRunning(*window(), [this] { click("SSComAction1"); });
+  EXPECT_EQ(start.exec(), common::ProgramStart::kDone);
+}
+
+TEST_F(EditorStartTest, EveryEndDuringAPrintHeldByTheServiceEndsTheProgramAtOnceAndASecondEditorStartsThen) {
+  QTemporaryDir locks;
+  ASSERT_TRUE(locks.isValid());
+  const QString lock = locks.filePath(QStringLiteral("PatientLong.rpx.lock"));
+  const platform::testing::EnvironmentVariable named(kPrintEndLock, lock.toLocal8Bit());
+  using common::testsupport::EndBy;
+  common::testsupport::expectEveryEndCutsThePrint(
+      kPrintEndChild, QStringLiteral("EditorWindowTest.PrintEndChild"), kPrintHeld,
+      QStringLiteral("the print-out of the layout PatientLong.rpx"), QStringLiteral("Report Layout Editor was asked to end"),
+      {EndBy::OwnButton, EndBy::Signal}, [&](const common::testsupport::SignalledChild&) {
+        // The first editor gone, a second one starts on the layout.
+        common::ProgramStart second({QStringLiteral("vl-layouteditor"), QStringLiteral("Report Layout Editor"), QString()});
+        EXPECT_EQ(second.holdOneCopy(lock, QStringLiteral("the layout open"), common::ProgramStart::Face::Terminal),
+                  common::ProgramStart::kDone);
+      });
 }
 
 TEST_F(EditorWindowTest, CloseEndsTheEditingOnceAndLeavesTheFileAsItWas) {

@@ -19,7 +19,7 @@
 #include "programs/common/tests/widgettestapp.h"
 #include "programs/common/tests/cataloguewalk.h"
 #include "programs/common/programstart.h"
-#include "programs/common/tests/signalledchild.h"
+#include "programs/common/tests/heldprintchild.h"
 #include "platform/core/testing/environmentvariable.h"
 
 #include "database/tests/strongboxtestdatabase.h"
@@ -609,24 +609,21 @@ TEST_F(ViewerWindows, APrintAsksASilentPrintServiceOnceOffTheWindowsThreadAndSay
   list->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-list-printed-silent-service.png")));
 }
 
-// The program's end while its print waits on a print service that answers nothing: the viewer started
-// and ended as vl-logview is (ProgramStart), its list printing, and SIGTERM. The end cuts the print's
-// wait and says that the print was not made; nothing goes to the folder "printouts". The program runs
-// as a child process of the test below (the signal ends the whole process), which is this test again.
+// The program's end while its print waits on a print service that holds the job: the viewer started
+// and ended as vl-logview is (ProgramStart), its list printing, and SIGTERM (the list's Close, while it
+// prints, says to close after the print and keeps the list: it would only go back to the selection). The
+// end cuts the print's wait and says which print was not made; nothing goes to the folder "printouts".
+// The program runs as a child process of the test below (the end ends the whole process), which is this
+// test again.
 constexpr const char* kPrintEndChild = "VL_LOGVIEW_PRINT_END_CHILD";
 constexpr const char* kPrintHeld = "the print is held by the print service";
 
 TEST_F(ViewerWindows, PrintEndChild) {
-  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the SIGTERM test: runs only as its child";
-  const reporting::testing::SilentPrintService service;
+  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the end test: runs only as its child";
+  const reporting::testing::SilentPrintService& service = common::testsupport::heldPrintService();
   ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
-  // A wait far beyond the test's: only the end's cut ends it.
-  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "600");
   common::ProgramStart start({QStringLiteral("vl-logview"), QStringLiteral("Event Log Viewer"), QString()});
-  common::ProgramStart::Needs needs;
-  needs.oneCopy = false;
-  needs.readLanguage = false;
-  ASSERT_EQ(start.start(*QCoreApplication::instance(), needs), common::ProgramStart::kDone);
+  ASSERT_EQ(common::testsupport::startProgram(start), common::ProgramStart::kDone);
   log(kBase + 8001, 1, today + 1 / 86400.0, QStringLiteral("row 1"));
   int code = -1;
   {
@@ -634,8 +631,7 @@ TEST_F(ViewerWindows, PrintEndChild) {
     frmEventLogExe* list = viewed(*window);
     ASSERT_NE(list, nullptr);
     list->SScmdPrint_Click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.scheduler().unanswered() >= 1; }, 240000));
-    common::testsupport::sayReady(kPrintHeld);
+    ASSERT_TRUE(common::testsupport::sayReadyOnceHeld(service, kPrintHeld));
     code = start.exec();
   }
   EXPECT_EQ(code, common::ProgramStart::kDone);
@@ -643,8 +639,10 @@ TEST_F(ViewerWindows, PrintEndChild) {
 }
 
 TEST(ViewerEnd, SigtermDuringAPrintHeldByTheServiceEndsTheProgramAtOnceWithThePrintNotMade) {
-  common::testsupport::expectEndedWithThePrintNotMade(kPrintEndChild, QStringLiteral("ViewerWindows.PrintEndChild"), kPrintHeld,
-                                                      QStringLiteral("Event Log Viewer"));
+  common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("ViewerWindows.PrintEndChild"), kPrintHeld,
+                                                  QStringLiteral("the print-out of the event log"),
+                                                  QStringLiteral("Event Log Viewer was asked to end"),
+                                                  {common::testsupport::EndBy::Signal});
 }
 
 // The program's boxes are shown by the message form: the notice that the list printed stands above the

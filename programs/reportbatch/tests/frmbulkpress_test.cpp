@@ -7,6 +7,7 @@
 #include "programs/common/tests/windowshots.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/tests/cataloguewalk.h"
+#include "programs/common/tests/heldprintchild.h"
 #include "programs/reportbatch/batchprinterrors.h"
 #include "programs/reportbatch/frmbulkpress.h"
 
@@ -457,6 +458,39 @@ TEST_F(BatchWindow, APrintServiceThatDoesNotAnswerIsAskedOnceOffTheWindowsThread
             (QStringLiteral("3 reports printed as PDF files in the folder ") + QDir::toNativeSeparators(printouts) + service.why() +
              QLatin1Char('.'))
                 .toStdString());
+}
+
+// The program's end while its batch waits on a print service that holds the job: the batch window
+// started and ended as vl-batchprint is (ProgramStart), printing three reports, and ended by its window
+// closed or by SIGTERM (its buttons wait for the batch's end). The end cuts the print's wait and says
+// which print was not made. Run as a child process of the test below.
+constexpr const char* kPrintEndChild = "VL_BATCHPRINT_PRINT_END_CHILD";
+constexpr const char* kPrintHeld = "the batch is held by the print service";
+
+TEST_F(BatchWindow, PrintEndChild) {
+  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the end test: runs only as its child";
+  const reporting::testing::SilentPrintService& service = common::testsupport::heldPrintService();
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+  common::ProgramStart start({QStringLiteral("vl-batchprint"), QStringLiteral("Batch Print"), QString()});
+  ASSERT_EQ(common::testsupport::startProgram(start), common::ProgramStart::kDone);
+  int code = -1;
+  {
+    frmBulkpress form;
+    form.show();
+    askToPrintThreeAdjustments(form, QString());
+    form.message()->SScmdAction_Click(0);
+    ASSERT_TRUE(common::testsupport::sayReadyOnceHeld(service, kPrintHeld));
+    common::testsupport::endOnceRunning(form, [&form] { form.SScmdClose_Click(); });
+    code = start.exec();
+  }
+  EXPECT_EQ(code, common::ProgramStart::kDone);
+}
+
+TEST(BatchEnd, EveryEndDuringABatchHeldByTheServiceEndsTheProgramAtOnceWithTheBatchNotPrinted) {
+  using common::testsupport::EndBy;
+  common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("BatchWindow.PrintEndChild"), kPrintHeld,
+                                                  QStringLiteral("the batch of 3 reports"), QStringLiteral("Batch Print was asked to end"),
+                                                  {EndBy::LastWindowClosed, EndBy::Signal});
 }
 
 TEST_F(BatchWindow, PrintsOnePdfPerAdjustmentThroughTheReportWriter) {
