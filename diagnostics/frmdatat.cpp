@@ -1,6 +1,7 @@
 #include "diagnostics/frmdatat.h"
 
 #include "diagnostics/diagnosticsprinter.h"
+#include "platform/reporting/printservicecut.h"
 
 #include <QtConcurrent/QtConcurrent>
 #include "diagnostics/rawcountfile.h"
@@ -1081,7 +1082,8 @@ void frmDataT::cmdPrint_Click() {
 void frmDataT::printOffThread(std::function<QString()> print) {
   if (m_cmdPrint) m_cmdPrint->setEnabled(false);
   m_printing = true;
-  m_printWatcher.setFuture(QtConcurrent::run([print = std::move(print)] {
+  m_printWatcher.setFuture(QtConcurrent::run([print = std::move(print), what = QStringLiteral("the diagnostics print-out of %1").arg(viewTitle(m_selection))] {
+    const reporting::PrintServiceCut::Printing printing(what);
     auto outcome = std::make_shared<PrintOutcome>();
     try {
       outcome->where = print();

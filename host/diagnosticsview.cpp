@@ -3,6 +3,7 @@
 #include "diagnostics/frmdatat.h"
 #include "instrument/datatype.h"
 #include "platform/core/error.h"
+#include "platform/reporting/printservicecut.h"
 
 namespace host {
 
@@ -41,7 +42,16 @@ bool DiagnosticsView::isView(const QString& word) {
 DiagnosticsView::DiagnosticsView(QString word) : m_word(std::move(word)) {}
 
 DiagnosticsView::~DiagnosticsView() {
-  if (m_opened) rawprobe::frmDataT::unload();
+  if (m_opened && !m_ended) rawprobe::frmDataT::unload();
+}
+
+QStringList DiagnosticsView::end() {
+  if (m_ended || !m_opened) return {};
+  m_ended = true;
+  const QStringList lines = reporting::PrintServiceCut::endEveryThread(
+      QStringLiteral("not printed: the host stopped while the printer service had not answered"));
+  rawprobe::frmDataT::unload();
+  return lines;
 }
 
 QString DiagnosticsView::open(platform::IEventChannel& newDataChannel) {

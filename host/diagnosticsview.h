@@ -32,11 +32,17 @@ class DiagnosticsView {
   QString open(platform::IEventChannel& newDataChannel);
   // True once an opened window is closed or hidden.
   bool closed() const;
+  // The host's end, however it came (the window closed, a stop): the window's print that the printer
+  // service holds is cut (within about a second; reporting::PrintServiceCut::endEveryThread, which cuts
+  // every print of the process that has no cut of its own) and the window goes. Answers a line for each
+  // print that was not made for it. Once; an opened view's destructor without it only closes the window.
+  QStringList end();
 
  private:
   QString m_word;
   rawprobe::GetDataCollab m_collab;
   bool m_opened = false;
+  bool m_ended = false;
 };
 
 }  // namespace host

@@ -379,6 +379,15 @@ int main(int argc, char** argv) {
   if (g_stop != 0)
     print(host::stampedLine(QStringLiteral("stopped by %1: the message in hand was finished, the analyser's line let go")
                                 .arg(g_stop == SIGINT ? QStringLiteral("Ctrl-C (SIGINT)") : QStringLiteral("SIGTERM"))));
+#ifdef VL_HOST_DIAGNOSTICS
+  // However the run stopped, the diagnostics window's print that the printer service holds does not
+  // hold the host's end (nor the data folder's lock): it is cut, and said not made.
+  if (diagnostics)
+    for (const QString& line : diagnostics->end()) {
+      print(host::stampedLine(line));
+      QTextStream(stderr) << host::stampedLine(line) << Qt::endl;
+    }
+#endif
   int lisQueued = 0;
   if (lisScreen.running()) {
     // Asked to stop (before or while it waits), or stopping because what the analyser sent could not be

@@ -4,6 +4,7 @@
 #include "host/datafolder.h"
 #include "host/diagnosticsview.h"
 #include "host/instrumentsession.h"
+#include "host/linestamp.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
@@ -13,6 +14,7 @@
 #include "platform/core/testing/screenshotfolder.h"
 #include "platform/core/testing/smalltmpfs.h"
 #include "platform/db/connection.h"
+#include "programs/common/tests/heldprintchild.h"
 #include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <csignal>
 #include <vector>
 
 // Fontconfig keeps its caches for the life of the process on purpose; the leak checker of the
@@ -182,6 +185,63 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
             1);
   rawprobe::frmDataT::prompts() = rawprobe::DiagnosticsPrompts::dialogs();
   qunsetenv(platform::SettingsStore::kLocationVariable);
+}
+
+// The host's end while the diagnostics window's print waits on a print service that holds the job: the
+// window opened over the run (TEMPS), its Print pressed, and the run stopped by its Exit, by the window
+// closed or by SIGTERM (asking the run to stop, as the host's own handler does). The host's end
+// (DiagnosticsView::end) cuts the print's wait and says which print was not made, so the process ends at
+// once. Run as a child process of the test below.
+constexpr const char* kPrintEndChild = "VL_HOST_DIAGNOSTICS_PRINT_END_CHILD";
+constexpr const char* kPrintHeld = "the diagnostics window's print is held by the print service";
+volatile std::sig_atomic_t g_stopAsked = 0;
+
+TEST(DiagnosticsView, PrintEndChild) {
+  if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the end test: runs only as its child";
+  std::signal(SIGTERM, [](int) { g_stopAsked = 1; });
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  ASSERT_TRUE(platform::testing::nameEmptyStore(dir.filePath("settings.ini")));
+  host::DataFolder data(dir.filePath("data"));
+  data.prepare();
+  const reporting::testing::SilentPrintService& service = common::testsupport::heldPrintService();
+  ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
+
+  const analysersim::DemoRun run(1);
+  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
+  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  const common::testsupport::EndBy end = common::testsupport::endOfThisChild();
+  host::DiagnosticsView view(QStringLiteral("TEMPS"));
+  host::SessionOptions options = sessionOptions(data, simulator);
+  options.silenceSeconds = 600;
+  options.newDataChannelReady = [&](platform::IEventChannel& channel) { view.open(channel); };
+  host::InstrumentSession session(options, [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+  int heldBefore = -1;
+  bool ready = false;
+  session.run([&] {
+    rawprobe::frmDataT* window = rawprobe::frmDataT::loaded();
+    if (window && window->isVisible() && heldBefore < 0) {
+      heldBefore = service.scheduler().unanswered();
+      window->cmdPrint_Click();
+    }
+    if (window && !ready && heldBefore >= 0 && service.scheduler().unanswered() > heldBefore) {
+      ready = true;
+      common::testsupport::sayReady(kPrintHeld);
+      if (end == common::testsupport::EndBy::OwnButton) window->cmdExit_Click();
+      if (end == common::testsupport::EndBy::LastWindowClosed) window->close();
+    }
+    return view.closed() || g_stopAsked != 0;
+  });
+  for (const QString& line : view.end()) std::fprintf(stderr, "%s\n", qPrintable(host::stampedLine(line)));
+  EXPECT_TRUE(ready);
+}
+
+TEST(DiagnosticsView, EveryEndDuringAPrintHeldByTheServiceEndsTheHostAtOnceWithThePrintNotMade) {
+  using common::testsupport::EndBy;
+  common::testsupport::expectEveryEndCutsThePrint(
+      kPrintEndChild, QStringLiteral("DiagnosticsView.PrintEndChild"), kPrintHeld,
+      QStringLiteral("the diagnostics print-out of ") + rawprobe::frmDataT::viewTitle(QStringLiteral("TEMPS")),
+      QStringLiteral("the host stopped"), {EndBy::OwnButton, EndBy::LastWindowClosed, EndBy::Signal});
 }
 
 }  // namespace
