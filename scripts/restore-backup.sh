@@ -3,20 +3,55 @@
 # moment named) copies from the backup folder replace the databases the settings store names, and the
 # files they replace, with their -wal and -shm files, are kept in a folder beside them. The data
 # folder's lock and the backup folder's lock are held throughout, so that no host runs on a database
-# while it is replaced and no backup run removes a copy while it is restored.
+# while it is replaced and no backup run removes a copy while it is restored. A backup run is its data
+# folder's: a run another data folder made (one copied from this one, sharing its backup folder) is never
+# restored here.
+# While databases are set aside, the file restore-under-way in the data folder says so (what was set
+# aside, from which run): every start refuses the folder while it is there, and --finish or --undo
+# completes or undoes a restore that was cut short (a SIGKILL, a power cut).
 set -euo pipefail
+
+# Ended before anything was set aside: nothing to put back, but the end is said. Once the databases are
+# being set aside, `put_back` (below) takes over.
+aside="" making_aside="" finished=0 own_end=0
+ended() { # the reason, the exit code
+  trap '' INT TERM HUP
+  trap - EXIT
+  if [ -n "$aside" ]; then put_back "$1" "$2"; fi
+  # A stop while the aside folder was being made: it holds nothing yet.
+  if [ -n "$making_aside" ] && [ -d "$making_aside" ]; then rmdir "$making_aside" 2>/dev/null || true; fi
+  echo "$0: $1; nothing was restored" >&2
+  exit "$2"
+}
+trap 'ended "stopped by Ctrl-C (SIGINT)" 130' INT
+trap 'ended "stopped by SIGTERM" 143' TERM
+trap 'ended "stopped by a hang-up (SIGHUP: the terminal or the connection closed)" 129' HUP
+# Any other end (a signal the script does not trap, such as SIGUSR1 or SIGPIPE, or a command that failed
+# unforeseen) while databases are set aside puts them back too; the script's own ends say their reason.
+# (bash ends by such a signal after the trap, whatever exit code the trap gives.)
+unforeseen() { echo "a command failed unforeseen, or a signal it does not stop on (such as SIGUSR1, SIGALRM or SIGPIPE) ended it (last exit code $1)"; }
+trap 'status=$?; [ "$finished" = 1 ] || [ "$own_end" = 1 ] || ended "ended before every database was restored: $(unforeseen "$status")" "$((status == 0 ? 1 : status))"' EXIT
+
 . "$(dirname "$0")/settingsfile.sh"
 usage() {
   cat <<'USAGE'
-usage: scripts/restore-backup.sh [--list] [--from STAMP]
+usage: scripts/restore-backup.sh [--list] [--from STAMP] | --finish | --undo
 Restores the main database, the event log and the languages database from the backup copies of one
-backup run in PATHS/PATH_TO_BACKUPS of the settings store: the newest run, or the run of STAMP. A run is
-the main database's copy and the copies of the others made with it (from its moment up to the next
-main database copy's); a run without exactly one copy of each is refused, naming the moments.
+backup run in PATHS/PATH_TO_BACKUPS of the settings store: the newest run of this data folder, or the run
+of STAMP. A run is the main database's copy and the copies of the others made with it (from its moment up
+to the next main database copy's); a run without exactly one copy of each is refused, naming the moments.
+A backup run is the data folder's that made it: a run of another data folder (one copied from this one,
+or this one's original, with the same backup folder) is refused, naming both folders; runs of earlier
+builds, which do not say their folder, and every run in a backup folder inside the data folder are
+taken as this folder's.
 The databases replaced, with their -wal and -shm files, are kept in before-restore-<time> beside the main
 database; all are put back when the restore fails or is stopped. End the host and close every program on
 the data first: a host holding the data folder, or a backup run working in the backup folder, makes it
 refuse.
+While the databases are set aside, the file restore-under-way in the data folder names them and the run;
+every start refuses the folder while it is there. A restore cut short (killed, a power cut) leaves it:
+  --finish      completes that restore from the run it names
+  --undo        puts back the databases it set aside, removing what was restored in their stead
   --list        list the backup copies and the backup runs there are and do nothing
   --from STAMP  the first backup run with a copy from STAMP on (the 14 digits of the copies' names,
                 YYYYMMDDHHMMSS, or their first digits, such as the day)
@@ -24,20 +59,27 @@ refuse.
 The settings store: VARENLUX1000_SETTINGS, else $XDG_CONFIG_HOME/VARENLUX1000/VARENLUX1000.ini (~/.config
 without XDG_CONFIG_HOME); after scripts/run-main.sh, VARENLUX1000_SETTINGS=data/VARENLUX1000.ini. The
 settings file itself is in no backup: it stays as it is.
-Exit codes: 0 done, 1 nothing restored (no copies, no one run to restore, a file that cannot be read or
-written), 2 a command line it cannot use, 8 the data folder is in use by a host or the backup folder by a
-backup run; stopped by SIGHUP, SIGINT or SIGTERM: 129, 130, 143 (nothing restored).
+Exit codes: 0 done, 1 nothing restored (no copies, no one run of this folder to restore, a file that cannot
+be read or written, a restore cut short to finish or undo first; for --finish and --undo: not done), 2 a
+command line it cannot use, 8 the data folder is in use by a host or the backup folder by a backup run;
+stopped by SIGHUP, SIGINT or SIGTERM: 129, 130, 143 (nothing restored).
 USAGE
   echo "The settings store now: $(programs_settings)"
 }
-refuse() { echo "$0: $1" >&2; usage >&2; exit 2; }
-fail() { echo "$0: $1; nothing was restored" >&2; exit 1; }
+refuse() { own_end=1; echo "$0: $1" >&2; usage >&2; exit 2; }
+# What an end before anything was changed says: for --finish and --undo, that nothing was done.
+unchanged() { if [ "${mode:-restore}" = restore ]; then echo "nothing was restored"; else echo "--${mode} did nothing"; fi; }
+fail() { own_end=1; echo "$0: $1; $(unchanged)" >&2; exit 1; }
+busy() { own_end=1; echo "$0: $1; $(unchanged)" >&2; exit 8; }
 
-list=0 stamp=""
+list=0 stamp="" mode=restore
 while [ "$#" -gt 0 ]; do
   case "$1" in
-    -h | --help) usage; exit 0 ;;
+    -h | --help) own_end=1; usage; exit 0 ;;
     --list) list=1; shift ;;
+    --finish | --undo)
+      [ "$mode" = restore ] || [ "$mode" = "${1#--}" ] || refuse "--finish and --undo exclude each other"
+      mode="${1#--}"; shift ;;
     --from)
       [ "$#" -ge 2 ] || refuse "--from needs a value"
       [[ "$2" =~ ^[0-9]{1,14}$ ]] || refuse "--from takes the digits of a copy's moment (YYYYMMDDHHMMSS or its start), not '$2'"
@@ -46,22 +88,186 @@ while [ "$#" -gt 0 ]; do
     *) refuse "unknown argument '$1'" ;;
   esac
 done
+if [ "$mode" != restore ] && { [ "$list" = 1 ] || [ -n "$stamp" ]; }; then
+  refuse "--$mode takes no other option: the run is the one the restore cut short named"
+fi
 
+absolute() { case "$1" in /*) printf '%s' "$1" ;; *) printf '%s/%s' "$PWD" "$1" ;; esac; }
+own_end=1
 use_programs_settings
+own_end=0
+settings="$(absolute "$settings")"
 backups="$(setting PATH_TO_BACKUPS)"
-[ -n "$backups" ] || fail "the settings file $settings names no backup folder (PATHS/PATH_TO_BACKUPS)"
-[ -d "$backups" ] || fail "the backup folder $backups (PATHS/PATH_TO_BACKUPS of $settings) is not there"
-names=() targets=()
-for key in PATH_TO_MAINDB PATH_TO_ERRORSDB PATH_TO_LANGDB; do
+names=() targets=() keys=(PATH_TO_MAINDB PATH_TO_ERRORSDB PATH_TO_LANGDB)
+for key in "${keys[@]}"; do
   target="$(setting "$key")"
   [ -n "$target" ] || fail "the settings file $settings names no PATHS/$key"
   names+=("$(basename "${target%.*}")")
-  targets+=("$target")
+  targets+=("$(absolute "$target")")
 done
+# Each database goes aside under its own file name: two of one name cannot share the aside folder.
+for i in 1 2; do
+  for ((j = 0; j < i; j++)); do
+    [ "$(basename "${targets[$i]}")" != "$(basename "${targets[$j]}")" ] ||
+      fail "PATHS/${keys[$i]} and PATHS/${keys[$j]} of $settings name databases of one file name, ${targets[$i]} and ${targets[$j]}"
+  done
+done
+folder="$(dirname "${targets[0]}")"
+# This data folder's own id, which its backup runs record (none before its first backup run, or when its
+# id file came with it from the folder it was copied from).
+own_id="$(setting FOLDER_ID)"
 
-# The moments of one database's copies (NAME, the 14 digits of their moment, .bak), oldest first.
-copies_of() { (cd "$backups" && ls -1) | grep -E "^$1[0-9]{14}\.bak\$" | sort || true; }
-moments_of() { copies_of "$1" | sed "s/^$1\([0-9]*\)\.bak\$/\1/"; }
+# The restore under way: its marker, the names of its keys, and what it says (read by `read_marker`).
+marker="$folder/restore-under-way"
+marker_aside="" marker_run="" marker_backups="" marker_absent=""
+read_marker() {
+  local line
+  [ -r "$marker" ] || return 1
+  while IFS= read -r line || [ -n "$line" ]; do
+    case "$line" in
+      aside=*) marker_aside="${line#aside=}" ;;
+      run=*) marker_run="${line#run=}" ;;
+      backups=*) marker_backups="${line#backups=}" ;;
+      absent=*) marker_absent="${line#absent=}" ;;
+    esac
+  done <"$marker"
+}
+recovery_commands() {
+  printf 'finish it with: VARENLUX1000_SETTINGS=%q %s --finish   or undo it with: VARENLUX1000_SETTINGS=%q %s --undo' \
+    "$settings" "$0" "$settings" "$0"
+}
+
+# The databases that were not there when the restore began (by their keys): what is in their place
+# after it was restored.
+absent=""
+is_absent() { [[ " $absent " == *" $1 "* ]]; }
+
+# The files replaced go aside, each database with its -wal and -shm files: a -wal left beside a restored
+# database would be read into it as if it were its own. Done again by --finish: what is aside already
+# stays there, and a database in its place while its own is aside is one restored.
+set_aside() {
+  local i target base suffix
+  for i in "${!targets[@]}"; do
+    target="${targets[$i]}" base="$(basename "${targets[$i]}")"
+    ! is_absent "${keys[$i]}" || continue
+    for suffix in "" -wal -shm -journal; do
+      if [ -e "$target$suffix" ] && [ ! -e "$aside/$base$suffix" ]; then
+        mv -T "$target$suffix" "$aside/$base$suffix" || return 1
+      fi
+    done
+  done
+}
+# Puts back each database set aside (and its side files) into its place, removing what was restored
+# there; a database that was not there before is not there after either. Names are compared as text.
+# Answers 1 when something could not be put back (said on standard error).
+put_databases_back() {
+  local i target base suffix failed=0
+  for i in "${!targets[@]}"; do
+    target="${targets[$i]}" base="$(basename "${targets[$i]}")"
+    [ -d "$target.restoring" ] || rm -f "$target.restoring" || failed=1
+    if is_absent "${keys[$i]}" || [ -e "$aside/$base" ]; then
+      # Whatever is in its place now was restored.
+      rm -f "$target" || { echo "$0: $target, restored before the restore stopped, could not be removed; remove it by hand" >&2; failed=1; }
+    fi
+    for suffix in "" -wal -shm -journal; do
+      [ -e "$aside/$base$suffix" ] || continue
+      mv -T "$aside/$base$suffix" "$target$suffix" ||
+        { echo "$0: $aside/$base$suffix could not be put back; move it to $target$suffix by hand" >&2; failed=1; }
+    done
+  done
+  # Gone already when an earlier put-back was cut short after it.
+  [ ! -d "$aside" ] || rmdir "$aside" 2>/dev/null ||
+    { echo "$0: the folder $aside could not be removed (it is not empty)" >&2; failed=1; }
+  return "$failed"
+}
+# The marker goes last; when not everything was put back it stays, and every start keeps refusing.
+put_back() { # the reason, the exit code
+  trap '' INT TERM HUP
+  trap - EXIT
+  if put_databases_back; then
+    rm -f "$marker.part" "$marker"
+    echo "$0: $1; the databases are as they were, nothing was restored" >&2
+  else
+    echo "$0: $1; not every database could be put back: the marker $marker stays, and $(recovery_commands)" >&2
+  fi
+  exit "$2"
+}
+# Copied beside its place first and renamed into it: a copy cut short (a full disk, a power cut) is
+# never taken for the database.
+# Answers 1 with `copy_failure` set when one cannot be.
+copy_failure=""
+copy_in() {
+  local i part
+  for i in "${!targets[@]}"; do
+    part="${targets[$i]}.restoring"
+    if ! cp -T "$backups/${chosen[$i]}" "$part" || ! sync "$part" || ! mv -T "$part" "${targets[$i]}"; then
+      copy_failure="${targets[$i]} could not be restored from $backups/${chosen[$i]}"
+      return 1
+    fi
+  done
+}
+say_restored() {
+  local i
+  for i in "${!targets[@]}"; do echo "${targets[$i]} restored from $backups/${chosen[$i]}"; done
+  echo "the databases replaced (with their -wal and -shm files) are in $aside; the settings file $settings is as it was"
+}
+
+# A stop of --finish or --undo leaves the restore cut short, as it was: either can be run again.
+still_cut() {
+  trap - EXIT
+  echo "$0: $1; the restore is still cut short: $(recovery_commands)" >&2
+  exit "$2"
+}
+if [ "$mode" != restore ]; then
+  trap 'still_cut "stopped by Ctrl-C (SIGINT)" 130' INT
+  trap 'still_cut "stopped by SIGTERM" 143' TERM
+  trap 'still_cut "stopped by a hang-up (SIGHUP: the terminal or the connection closed)" 129' HUP
+  trap 'status=$?; [ "$own_end" = 1 ] || still_cut "ended: $(unforeseen "$status")" "$((status == 0 ? 1 : status))"' EXIT
+fi
+if [ "$mode" != restore ]; then
+  # --finish and --undo: the data folder's lock first (the marker is read under it), then the backup
+  # folder's of the run the marker names.
+  exec 9>>"$folder/VARENLUX1000.lock" || fail "the lock file $folder/VARENLUX1000.lock cannot be opened"
+  flock -n 9 || busy "the data folder $folder is in use by another host (lock file $folder/VARENLUX1000.lock); end it first"
+  [ -e "$marker" ] || fail "no restore of the databases in $folder was cut short (there is no $marker)"
+  read_marker || fail "the marker $marker cannot be read"
+  [[ "$marker_run" =~ ^[0-9]{14}$ ]] || fail "the marker $marker names no backup run (run=$marker_run)"
+  [[ "$marker_aside" == "$folder"/before-restore-* ]] ||
+    fail "the marker $marker names no folder of the databases set aside in $folder (aside=$marker_aside)"
+  if [ -d "$marker_backups" ]; then
+    exec 8<"$marker_backups" || fail "the backup folder $marker_backups cannot be opened"
+    flock -n 8 || busy "a backup run is working in the backup folder $marker_backups; wait for it to end"
+  fi
+  if [ "$mode" = undo ]; then
+    aside="$marker_aside" absent="$marker_absent"
+    if ! put_databases_back; then
+      own_end=1
+      echo "$0: not every database could be put back: the marker $marker stays; put back what is named above by hand" >&2
+      exit 1
+    fi
+    own_end=1
+    rm -f "$marker" || { echo "$0: the databases are put back, but the marker $marker could not be removed: remove it by hand" >&2; exit 1; }
+    echo "the databases in $folder are as they were before the restore of the backup run of $marker_run; nothing of it was kept"
+    exit 0
+  fi
+  backups="$marker_backups"
+  [ -d "$backups" ] || fail "the backup folder $backups, which the marker $marker names, is not there"
+  stamp="$marker_run"
+fi
+
+[ -n "$backups" ] || fail "the settings file $settings names no backup folder (PATHS/PATH_TO_BACKUPS)"
+[ -d "$backups" ] || fail "the backup folder $backups (PATHS/PATH_TO_BACKUPS of $settings) is not there"
+backups="$(absolute "$backups")"
+
+# The moments of one database's copies (NAME, the 14 digits of their moment, .bak), oldest first. Names
+# are compared as text, never as patterns.
+copies_of() {
+  local name
+  find "$backups" -mindepth 1 -maxdepth 1 -printf '%f\0' | while IFS= read -r -d '' name; do
+    case "$name" in "$1"*.bak) [[ "${name:${#1}}" =~ ^[0-9]{14}\.bak$ ]] && printf '%s\n' "$name" ;; esac
+  done | sort || true
+}
+moments_of() { copies_of "$1" | while IFS= read -r copy; do printf '%s\n' "${copy:${#1}:14}"; done; }
 
 # The backup runs: each main database copy and the copies of the other databases made with it, those
 # from its moment up to the next main database copy's (a run names its copies by its moment; copies
@@ -71,46 +277,99 @@ others_of_run() { # the moments of database $1's copies of run $2 (an index into
   local next="${mains[$(($2 + 1))]:-99999999999999z}"
   moments_of "$1" | awk -v from="${mains[$2]}" -v to="$next" '$0 >= from && $0 < to'
 }
+# The data folder that made run $1 (an index into mains), as its record in the backup folder says:
+# `record_id` and `record_folder`, both empty for a run of an earlier build, which made no record.
+record_id="" record_folder=""
+read_record() {
+  local line record="$backups/${names[0]}${mains[$1]}.run"
+  record_id="" record_folder=""
+  [ -e "$record" ] || return 0
+  [ -r "$record" ] || fail "the record $record of the backup run of ${mains[$1]} cannot be read"
+  while IFS= read -r line || [ -n "$line" ]; do
+    case "$line" in
+      folder-id=*) record_id="${line#folder-id=}" ;;
+      folder=*) record_folder="${line#folder=}" ;;
+    esac
+  done <"$record"
+  [ -n "$record_id" ] || fail "the record $record of the backup run of ${mains[$1]} names no data folder (folder-id=)"
+}
+# A backup folder inside the data folder is the folder's alone (a copy of the folder brought a copy of it,
+# which the original never writes to): every run in it is the folder's.
+real_folder="$(cd -P -- "$folder" 2>/dev/null && pwd -P || printf '%s' "$folder")"
+real_backups="$(cd -P -- "$backups" && pwd -P)"
+backups_inside=0
+case "$real_backups/" in "$real_folder"/*) backups_inside=1 ;; esac
+# Whether run $1 is this folder's: its own, an earlier build's (which says no folder), or one in the
+# folder's own backup folder.
+is_own() { read_record "$1"; [ "$backups_inside" = 1 ] || [ -z "$record_id" ] || [ "$record_id" = "$own_id" ]; }
+
 if [ "$list" = 1 ]; then
+  own_end=1
   echo "backup copies in $backups:"
   for name in "${names[@]}"; do
     echo "  $name: $(moments_of "$name" | tr '\n' ' ')"
   done
-  echo "backup runs (the main database's copy, then those made with it):"
+  echo "backup runs (the main database's copy, then those made with it, and the data folder that made it):"
   for i in "${!mains[@]}"; do
     line="  ${mains[$i]}:"
     for name in "${names[@]:1}"; do
       made="$(others_of_run "$name" "$i" | paste -sd ' ' -)"
       line+=" $name ${made:-(none)};"
     done
+    read_record "$i"
+    if [ -z "$record_id" ]; then
+      line+=" of an earlier build (taken as this folder's)"
+    elif [ "$record_id" = "$own_id" ]; then
+      line+=" of this folder"
+    elif [ "$backups_inside" = 1 ]; then
+      line+=" of the data folder ${record_folder:-(not named)}, which this one was copied from (taken as this folder's)"
+    else
+      line+=" of the data folder ${record_folder:-(not named)}, not this one"
+    fi
     echo "$line"
   done
   exit 0
 fi
-# The backup folder's lock (the one a backup run takes on the folder itself), held until the end: a run
-# at the same time would rotate away the copies being restored.
-exec 8<"$backups" || fail "the backup folder $backups cannot be opened"
-if ! flock -n 8; then
-  echo "$0: a backup run is working in the backup folder $backups; wait for it to end; nothing was restored" >&2
-  exit 8
+
+if [ "$mode" = restore ]; then
+  # The backup folder's lock (the one a backup run takes on the folder itself), held until the end: a
+  # run at the same time would rotate away the copies being restored.
+  exec 8<"$backups" || fail "the backup folder $backups cannot be opened"
+  flock -n 8 || busy "a backup run is working in the backup folder $backups; wait for it to end"
 fi
 
 [ "${#mains[@]}" -gt 0 ] || fail "no backup copy of ${names[0]} in $backups"
 
-# The run restored: the newest, or the first that holds a copy from the moment named on.
-run=""
+# The run restored: this folder's newest, or the first that holds a copy from the moment named on (a
+# restore cut short: exactly its run).
+run="" others=""
 for i in "${!mains[@]}"; do
+  if [ "$mode" != restore ]; then
+    [ "${mains[$i]}" != "$stamp" ] || { run="$i"; break; }
+    continue
+  fi
   newest="${mains[$i]}"
   for name in "${names[@]:1}"; do
     last="$(others_of_run "$name" "$i" | tail -n 1)"
     [[ -z "$last" || ! "$last" > "$newest" ]] || newest="$last"
   done
-  if [ -z "$stamp" ] || [[ ! "$newest" < "$stamp" ]]; then
+  if [ -n "$stamp" ]; then
+    if [[ ! "$newest" < "$stamp" ]]; then run="$i"; break; fi
+  elif is_own "$i"; then
     run="$i"
-    if [ -n "$stamp" ]; then break; fi
+  else
+    others="${record_folder:-(not named)}"
   fi
 done
-[ -n "$run" ] || fail "no backup copy in $backups from $stamp on"
+if [ -z "$run" ]; then
+  [ "$mode" = restore ] || fail "the backup run of $stamp that the marker $marker names has no copy of ${names[0]} in $backups"
+  [ -z "$stamp" ] || fail "no backup copy in $backups from $stamp on"
+  fail "no backup run of the data folder $folder in $backups (the runs there are another data folder's: $others)"
+fi
+if [ "$mode" = restore ] && ! is_own "$run"; then
+  fail "the backup run of ${mains[$run]} in $backups is the data folder ${record_folder:-(not named)}'s, not this data folder $folder's: \
+restore it with that folder's settings (--list shows the runs and their folders)"
+fi
 
 # One copy of each database from that run, each a whole database, or nothing is restored. The engine
 # reads each through as a file that cannot change (no -wal or -shm is made or read beside it).
@@ -127,66 +386,60 @@ done
 for copy in "${chosen[@]}"; do
   [ -r "$backups/$copy" ] || fail "the backup copy $backups/$copy cannot be read"
   check="$(sqlite3 "$(as_uri "$backups/$copy")" "PRAGMA quick_check" 2>&1 | head -n 1 || true)"
-  [ "$check" = ok ] || fail "the backup copy $backups/$copy is not a whole database: $check"
+  # A SIGINT reaches the check even when this script ignores it (started so by a job or nohup): the
+  # engine then stops reading, which says nothing of the copy.
+  case "$check" in
+    ok) ;;
+    *"interrupted (9)"*) own_end=1
+      echo "$0: the check of the backup copy $backups/$copy was interrupted (a Ctrl-C or SIGINT reached it): the copy" \
+        "was not found damaged; nothing was restored" >&2
+      exit 130 ;;
+    *) fail "the backup copy $backups/$copy is not a whole database: $check" ;;
+  esac
 done
 
-# The data folder's lock (the one the host takes), held until the end.
-folder="$(dirname "${targets[0]}")"
-lock="$folder/VARENLUX1000.lock"
+if [ "$mode" = restore ]; then
+  # The data folder's lock (the one the host takes), held until the end.
+  lock="$folder/VARENLUX1000.lock"
+  umask 077
+  exec 9>>"$lock" || fail "the lock file $lock cannot be opened"
+  flock -n 9 || busy "the data folder $folder is in use by another host (lock file $lock); end it first"
+  if [ -e "$marker" ]; then
+    read_marker || true
+    fail "a restore of the databases in $folder was cut short; the databases it set aside are in ${marker_aside:-(not named)}; \
+$(recovery_commands)"
+  fi
+fi
 umask 077
-exec 9>>"$lock" || fail "the lock file $lock cannot be opened"
-if ! flock -n 9; then
-  echo "$0: the data folder $folder is in use by another host (lock file $lock); end it first; nothing was restored" >&2
-  exit 8
+
+if [ "$mode" = finish ]; then
+  aside="$marker_aside" absent="$marker_absent"
+  # Gone when an earlier put-back was cut short after it: the databases are all in their places again.
+  [ -d "$aside" ] || mkdir "$aside" || still_cut "the folder $aside cannot be made" 1
+  set_aside || still_cut "a database could not be set aside into $aside" 1
+  copy_in || still_cut "$copy_failure" 1
+  own_end=1
+  trap '' INT TERM HUP
+  rm -f "$marker" || { echo "$0: the restore is complete, but the marker $marker could not be removed: remove it by hand" >&2; exit 1; }
+  say_restored
+  exit 0
 fi
 
-# The files replaced go aside, each database with its -wal and -shm files: a -wal left beside a restored
-# database would be read into it as if it were its own.
-aside="$folder/before-restore-$(date '+%Y%m%d-%H%M%S')"
-mkdir "$aside" || fail "the folder $aside cannot be made"
-# All or none: on a failure, a stop or any other end before the last database is in place, each
-# database moved aside goes back to its place, and what was copied in its stead is removed (a database
-# that was not there before is not there after either).
-phase=aside finished=0
-put_back() {
-  trap '' INT TERM HUP
-  trap - EXIT
-  local target file
-  for target in "${targets[@]}"; do
-    [ -d "$target.restoring" ] || rm -f "$target.restoring" || true
-    if compgen -G "$aside/$(basename "$target")*" >/dev/null; then
-      rm -f "$target" || true
-      for file in "$aside/$(basename "$target")"*; do
-        mv "$file" "$(dirname "$target")/" || echo "$0: $file could not be put back; move it into $(dirname "$target") by hand" >&2
-      done
-    elif [ "$phase" = copy ] && [ -e "$target" ]; then
-      # Nothing was there before: whatever is there now was restored.
-      rm -f "$target" || echo "$0: $target, restored before the restore stopped, could not be removed; remove it by hand" >&2
-    fi
-  done
-  rmdir "$aside" 2>/dev/null || true
-  echo "$0: $1; the databases are as they were, nothing was restored" >&2
-  exit "$2"
-}
-trap 'put_back "stopped by Ctrl-C (SIGINT)" 130' INT
-trap 'put_back "stopped by SIGTERM" 143' TERM
-trap 'put_back "stopped by a hang-up (SIGHUP: the terminal or the connection closed)" 129' HUP
-trap 'status=$?; [ "$finished" = 1 ] || put_back "ended before every database was restored (exit code $status)" "$((status == 0 ? 1 : status))"' EXIT
-for i in "${!targets[@]}"; do
-  for file in "${targets[$i]}" "${targets[$i]}-wal" "${targets[$i]}-shm" "${targets[$i]}-journal"; do
-    [ ! -e "$file" ] || mv "$file" "$aside/" || put_back "$file could not be moved into $aside" 1
-  done
-done
-phase=copy
-for i in "${!targets[@]}"; do
-  # Copied beside its place first and renamed into it: a copy cut short (a full disk) is never taken
-  # for the database.
-  part="${targets[$i]}.restoring"
-  if ! cp -T "$backups/${chosen[$i]}" "$part" || ! sync "$part" || ! mv -T "$part" "${targets[$i]}"; then
-    put_back "${targets[$i]} could not be restored from $backups/${chosen[$i]}" 1
-  fi
-done
+for i in "${!targets[@]}"; do [ -e "${targets[$i]}" ] || absent+="${absent:+ }${keys[$i]}"; done
+# The marker is written whole (under a side name, then renamed) before anything is set aside, and goes
+# once all is restored or put back.
+making_aside="$folder/before-restore-$(date '+%Y%m%d-%H%M%S')"
+mkdir "$making_aside" || fail "the folder $making_aside cannot be made"
+# From here on every end but success puts back what was set aside (removing the marker): all or none.
+aside="$making_aside"
+if ! printf 'aside=%s\nrun=%s\nbackups=%s\nsettings=%s\nabsent=%s\n' "$aside" "${mains[$run]}" "$backups" "$settings" \
+  "$absent" >"$marker.part" || ! sync "$marker.part" || ! mv -T "$marker.part" "$marker"; then
+  put_back "the marker $marker cannot be written" 1
+fi
+set_aside || put_back "a database could not be moved into $aside" 1
+copy_in || put_back "$copy_failure" 1
+trap '' INT TERM HUP
+rm -f "$marker" || { finished=1; echo "$0: the restore is complete, but the marker $marker could not be removed: remove it by hand" >&2; exit 1; }
 finished=1
 trap - INT TERM HUP EXIT
-for i in "${!targets[@]}"; do echo "${targets[$i]} restored from $backups/${chosen[$i]}"; done
-echo "the databases replaced (with their -wal and -shm files) are in $aside; the settings file $settings is as it was"
+say_restored

@@ -70,8 +70,12 @@ TEST(AfterTheMainJob, TheBackupProgramFindsTheDataFoldersSettingsAndCopiesIntoIt
   const Ran backup = runProgram(VL_BACKUP_PROGRAM, {QStringLiteral("--run")}, environment);
   EXPECT_EQ(backup.exitCode, 0) << backup.output.toStdString();
   EXPECT_TRUE(backup.output.contains(QStringLiteral("Backup complete."))) << backup.output.toStdString();
-  const QStringList copies = QDir(QDir(data).filePath(QStringLiteral("backups"))).entryList(QDir::Files, QDir::Name);
+  const QDir backups(QDir(data).filePath(QStringLiteral("backups")));
+  const QStringList copies = backups.entryList({QStringLiteral("*.bak")}, QDir::Files, QDir::Name);
   ASSERT_EQ(copies.size(), 3) << copies.join(QLatin1Char(' ')).toStdString();
+  // Beside them the run's record of the data folder it was made of.
+  EXPECT_EQ(backups.entryList(QDir::Files).size(), 4) << backups.entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(backups.entryList({QStringLiteral("VARENLUX1000??????????????.run")}, QDir::Files).size(), 1);
   for (const char* database : {"VARENLUX1000", "VARENLUX1000Errors", "VARENLUX1000Languages"}) {
     SCOPED_TRACE(database);
     EXPECT_EQ(copies.filter(QRegularExpression(QStringLiteral("^%1[^A-Za-z]").arg(QLatin1String(database)))).size(), 1)

@@ -123,7 +123,8 @@ class DataAccessRoad : public ::testing::Test {
   }
 
   int pdfCount() const { return QDir(file("reports")).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(); }
-  int backupCount() const { return QDir(file("backups")).entryList(QDir::Files).size(); }
+  // The backup copies (each run's record of its data folder beside them left out).
+  int backupCount() const { return QDir(file("backups")).entryList({QStringLiteral("*.bak")}, QDir::Files).size(); }
 
   platform::testing::AccessRuleScope m_scope;  // umask 022 for the programs started here
   QTemporaryDir m_dir;

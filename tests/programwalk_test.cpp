@@ -309,7 +309,8 @@ TEST_F(ProgramWalk, EveryProgramOnACopiedFoldersStoreUsesTheCopyAndLeavesTheOrig
     EXPECT_TRUE(snapshotOf(original) == before) << ended.errors.toStdString();
     if (backupRun) {
       EXPECT_EQ(ended.exitCode, 0) << ended.errors.toStdString();
-      EXPECT_EQ(QDir(copy + QStringLiteral("/backups")).entryList(QDir::Files).size(), 3) << ended.errors.toStdString();
+      EXPECT_EQ(QDir(copy + QStringLiteral("/backups")).entryList({QStringLiteral("*.bak")}, QDir::Files).size(), 3)
+          << ended.errors.toStdString();
     }
   }
 

@@ -14,12 +14,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,7 +30,9 @@
 #include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -345,15 +350,20 @@ namespace {
 
 // Points the data folder's settings at another print folder, as a lab edits the file; false when the
 // file names none or cannot be written.
-bool setPrintFolder(const QString& folder, const QString& printTo) {
+// Sets a value the folder's store has already (false when it has none).
+bool setStoreValue(const QString& folder, const QString& key, const QString& value) {
   const QString path = folder + QStringLiteral("/VARENLUX1000.ini");
   QString settings = fileText(path);
-  static const QRegularExpression printFolder(QStringLiteral("(?m)^PRINT_TO_FOLDER=.*$"));
-  if (!settings.contains(printFolder)) return false;
-  settings.replace(printFolder, QStringLiteral("PRINT_TO_FOLDER=") + printTo);
+  const QRegularExpression line(QStringLiteral("(?m)^%1=.*$").arg(QRegularExpression::escape(key)));
+  if (!settings.contains(line)) return false;
+  settings.replace(line, key + QLatin1Char('=') + value);
   QFile file(path);
   const QByteArray bytes = settings.toUtf8();
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+bool setPrintFolder(const QString& folder, const QString& printTo) {
+  return setStoreValue(folder, QStringLiteral("PRINT_TO_FOLDER"), printTo);
 }
 
 // The main job on a data folder of its own, with this build and a short cycle.
@@ -1062,10 +1072,70 @@ QStringList marksOf(const QString& folder) {
   return marks;
 }
 
-Finished restoreWith(const QStringList& arguments, const QProcessEnvironment& environment) {
-  return run(QStringLiteral("bash"), QStringList{QStringLiteral(VL_SCRIPTS_FOLDER "/restore-backup.sh")} + arguments,
+// The restore in a session of its own (a signal a test sends to the session reaches it as a Ctrl-C does
+// a terminal's job), under a shell that answers the restore's exit code, 128 and the signal's number for
+// a restore a signal ended; with SIGINT ignored, as a job started in the background or by nohup has it.
+Finished restoreWith(const QStringList& arguments, const QProcessEnvironment& environment, bool interruptIgnored = false) {
+  const QString session = interruptIgnored ? QStringLiteral("trap '' INT; trap : TERM HUP; bash \"$0\" \"$@\"; exit $?")
+                                           : QStringLiteral("trap : INT TERM HUP; bash \"$0\" \"$@\"; exit $?");
+  return run(QStringLiteral("setsid"),
+             QStringList{QStringLiteral("--wait"), QStringLiteral("bash"), QStringLiteral("-c"), session, QStringLiteral(VL_SCRIPTS_FOLDER "/restore-backup.sh")} +
+                 arguments,
              environment);
 }
+
+// A command of the restore's put on PATH ahead of the real one: when its arguments match `pattern` (a
+// pattern of the shell's `case`, a space in it escaped) it sends `signal` to the restore (`toSession`: to the restore's whole session, as a
+// terminal's Ctrl-C does), after doing its work, after half of it (the first half of the file `cp`
+// copies: a copy cut short), or instead of it (then running `instead`).
+struct Seam {
+  enum class When { After, HalfWay, Instead };
+  const char* command;
+  const char* pattern;
+  int signal;
+  When when = When::After;
+  bool toSession = false;
+  const char* instead = "exit 1";
+};
+
+bool putSeam(const QString& bin, const Seam& seam, QProcessEnvironment& environment) {
+  const QString real = QStandardPaths::findExecutable(QLatin1String(seam.command));
+  if (real.isEmpty() || !QDir().mkpath(bin)) return false;
+  const QString send = QStringLiteral("kill -%1 %2").arg(seam.signal).arg(seam.toSession ? QStringLiteral("0") : QStringLiteral("\"$PPID\""));
+  QString act;
+  switch (seam.when) {
+    case Seam::When::After:
+      act = QStringLiteral("'%1' \"$@\"; code=$?; %2; exit $code").arg(real, send);
+      break;
+    case Seam::When::HalfWay:  // cp -T SOURCE DESTINATION
+      act = QStringLiteral("head -c $(($(stat -c %s \"$2\") / 2)) \"$2\" >\"$3\"; %1; exit 1").arg(send);
+      break;
+    case Seam::When::Instead:
+      act = QStringLiteral("%1; %2").arg(send, QLatin1String(seam.instead));
+      break;
+  }
+  QFile file(bin + QLatin1Char('/') + QLatin1String(seam.command));
+  const QByteArray text =
+      QStringLiteral("#!/bin/sh\ncase \"$*\" in %1) %2 ;; esac\nexec '%3' \"$@\"\n").arg(QLatin1String(seam.pattern), act, real).toUtf8();
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) return false;
+  file.close();
+  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner)) return false;
+  environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+  return true;
+}
+
+// The bytes of each file of the folder (not its folders), by name: what a restore that ended without
+// restoring must leave as it was.
+QMap<QString, QByteArray> filesOf(const QString& folder) {
+  QMap<QString, QByteArray> files;
+  for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+    QFile file(folder + QLatin1Char('/') + name);
+    files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unread)"));
+  }
+  return files;
+}
+
+QStringList asideFolders(const QString& folder) { return QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs); }
 
 // Two backup runs of a prepared folder: one of an earlier build, its main database copied a second
 // before the others and in write-ahead-log mode, and one 27 minutes later.
@@ -1092,8 +1162,10 @@ TEST(RestoreBackupScript, PutsBackTheCopiesOfOneBackupRunOrRefusesNamingTheMomen
   // The runs as --list shows them: each main database copy with the copies made with it.
   const Finished listed = restoreWith({"--list"}, withSettingsOf(folder));
   EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
-  for (const char* run : {"  20261214212357: VARENLUX1000Errors 20261214212358; VARENLUX1000Languages 20261214212358;\n",
-                          "  20261214215042: VARENLUX1000Errors 20261214215042; VARENLUX1000Languages 20261214215042;\n"})
+  for (const char* run : {"  20261214212357: VARENLUX1000Errors 20261214212358; VARENLUX1000Languages 20261214212358; of an "
+                          "earlier build (taken as this folder's)\n",
+                          "  20261214215042: VARENLUX1000Errors 20261214215042; VARENLUX1000Languages 20261214215042; of an "
+                          "earlier build (taken as this folder's)\n"})
     EXPECT_TRUE(listed.output.contains(QLatin1String(run))) << listed.output.toStdString();
   const QStringList first{"20261214212357", "20261214212358", "20261214212358"};
   const QStringList second{"20261214215042", "20261214215042", "20261214215042"};
@@ -1128,28 +1200,40 @@ TEST(RestoreBackupScript, PutsBackTheCopiesOfOneBackupRunOrRefusesNamingTheMomen
   EXPECT_EQ(marksOf(folder), before);
 }
 
-// Whatever ends a restore before every database is in place puts back what was there, and leaves no
-// database that was not there before; a backup run working in the backup folder makes it refuse.
+// Whatever ends a restore before every database is in place puts back what was there, byte for byte, and
+// leaves no database that was not there before, whatever the data folder's name holds (names are compared
+// as text, never as patterns); a signal the script does not stop on (SIGUSR1) ends it through its exit
+// trap, which puts back too; a backup run working in the backup folder makes it refuse.
 TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
-  const struct {
-    const char* name;
-    bool hangUp;            // a hang-up while the errors database is copied
+  struct Case {
+    std::string name;
+    const char* folderName;
+    int signal;             // sent while the errors database is copied (0: none)
     bool mainMissing;       // the main database not there before the restore
     bool copyFails;         // the errors database's copy cannot be made
     bool backupRunWorking;  // a backup run holds the backup folder
     int exitCode;
     const char* said;
-  } cases[] = {
-      {"a hang-up", true, false, false, false, 129, "stopped by a hang-up (SIGHUP"},
-      {"a hang-up where the main database was missing", true, true, false, false, 129, "stopped by a hang-up (SIGHUP"},
-      {"a later copy failing where the main database was missing", false, true, true, false, 1,
-       "VARENLUX1000Errors.db could not be restored"},
-      {"a backup run at work", false, false, false, true, 8, "a backup run is working in the backup folder"},
   };
-  for (const auto& c : cases) {
+  std::vector<Case> all = {
+      {"a hang-up", "data", SIGHUP, false, false, false, 129, "stopped by a hang-up (SIGHUP"},
+      {"a hang-up where the main database was missing", "data", SIGHUP, true, false, false, 129, "stopped by a hang-up (SIGHUP"},
+      {"a later copy failing where the main database was missing", "data", 0, true, true, false, 1,
+       "VARENLUX1000Errors.db could not be restored"},
+      {"a backup run at work", "data", 0, false, false, true, 8, "a backup run is working in the backup folder"},
+      {"SIGUSR1, which it does not trap", "data", SIGUSR1, false, false, false, 128 + SIGUSR1,
+       "ended before every database was restored"},
+  };
+  // A failed copy and a Ctrl-C in folders whose names a pattern would read otherwise.
+  for (const char* folderName : {"RB[1]", "R*B", "R?B", "R B"}) {
+    all.push_back({std::string("a failed copy in ") + folderName, folderName, 0, false, true, false, 1,
+                   "VARENLUX1000Errors.db could not be restored"});
+    all.push_back({std::string("Ctrl-C in ") + folderName, folderName, SIGINT, false, false, false, 130, "stopped by Ctrl-C (SIGINT)"});
+  }
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
-    const QString folder = dir.filePath("data");
+    const QString folder = dir.filePath(QLatin1String(c.folderName));
     ASSERT_TRUE(twoBackupRuns(folder));
     if (c.mainMissing) {
       ASSERT_TRUE(QFile::remove(folder + "/VARENLUX1000.db"));
@@ -1158,38 +1242,198 @@ TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
       ASSERT_TRUE(QDir().mkpath(folder + "/VARENLUX1000Errors.db.restoring"));
     }
     QProcessEnvironment environment = withSettingsOf(folder);
-    if (c.hangUp) {
-      // The script's `sync` of the errors database's copy: the hang-up reaches the script then.
-      const QString bin = dir.filePath("bin");
-      ASSERT_TRUE(QDir().mkpath(bin));
-      QFile sync(bin + "/sync");
-      ASSERT_TRUE(sync.open(QIODevice::WriteOnly));
-      ASSERT_GT(sync.write("#!/bin/sh\ncase \"$1\" in *Errors.db.restoring) kill -HUP \"$PPID\" ;; esac\n"), 0);
-      sync.close();
-      ASSERT_TRUE(sync.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-      environment.insert(QStringLiteral("PATH"), bin + ":" + environment.value(QStringLiteral("PATH")));
+    // The script's `sync` of the errors database's copy: the signal reaches the script then.
+    if (c.signal != 0) {
+      ASSERT_TRUE(putSeam(dir.filePath("bin"), {"sync", "*Errors.db.restoring", c.signal}, environment));
     }
     const int backupFolder = ::open(QFile::encodeName(folder + "/backups").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(backupFolder, 0);
     if (c.backupRunWorking) {
       ASSERT_EQ(::flock(backupFolder, LOCK_EX | LOCK_NB), 0);
     }
-    const QStringList before = marksOf(folder);
+    const QMap<QString, QByteArray> before = filesOf(folder);
     const Finished ended = restoreWith({}, environment);
     ::close(backupFolder);
     EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
     EXPECT_TRUE(ended.errors.contains(QLatin1String(c.said))) << ended.errors.toStdString();
-    EXPECT_EQ(marksOf(folder), before);
+    if (c.backupRunWorking) {
+      EXPECT_TRUE(ended.errors.contains("nothing was restored")) << ended.errors.toStdString();
+    } else {
+      EXPECT_TRUE(ended.errors.contains("the databases are as they were, nothing was restored")) << ended.errors.toStdString();
+    }
     if (c.copyFails) {
       ASSERT_TRUE(QDir().rmdir(folder + "/VARENLUX1000Errors.db.restoring"));
     }
-    const QStringList left = QDir(folder).entryList(QDir::Files, QDir::Name);
-    EXPECT_EQ(left.join(' '), QLatin1String(c.mainMissing ? "VARENLUX1000.ini VARENLUX1000.lock VARENLUX1000Errors.db "
-                                                            "VARENLUX1000Languages.db"
-                                                          : "VARENLUX1000.db VARENLUX1000.ini VARENLUX1000.lock "
-                                                            "VARENLUX1000Errors.db VARENLUX1000Languages.db"));
-    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs).isEmpty());
+    // Every file as it was (the lock file the restore made, when it was not there, aside), none added.
+    QMap<QString, QByteArray> after = filesOf(folder);
+    if (!before.contains(QStringLiteral("VARENLUX1000.lock"))) after.remove(QStringLiteral("VARENLUX1000.lock"));
+    EXPECT_EQ(after.keys(), before.keys());
+    EXPECT_TRUE(after == before);
+    EXPECT_TRUE(asideFolders(folder).isEmpty()) << asideFolders(folder).join(' ').toStdString();
   }
+}
+
+// A stop before the databases are set aside ends the restore at once, says so and leaves nothing behind:
+// while the settings are read, as the aside folder is made, and during the copies' check, where a check a
+// SIGINT cut is told from a damaged copy (with SIGINT ignored, as a background job has it, the script
+// does not stop on it, but the engine's check is cut all the same).
+TEST(RestoreBackupScript, AStopBeforeAnythingIsSetAsideSaysSoAndLeavesNothingBehind) {
+  // What sqlite3 says of a check a SIGINT cut short.
+  const char* const interrupted = "echo 'Error: stepping, interrupted (9)' >&2; exit 1";
+  const Seam checkCut{"sqlite3", "*quick_check*", SIGINT, Seam::When::Instead, true, interrupted};
+  const struct {
+    const char* name;
+    Seam seam;
+    bool interruptIgnored;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {"SIGTERM while the settings are read", {"mktemp", "*", SIGTERM, Seam::When::After, true}, false, 143, "stopped by SIGTERM;"},
+      {"SIGTERM as the aside folder is made", {"mkdir", "*before-restore-*", SIGTERM}, false, 143, "stopped by SIGTERM;"},
+      {"Ctrl-C during the copies' check", checkCut, false, 130, "stopped by Ctrl-C (SIGINT);"},
+      {"Ctrl-C during the copies' check, SIGINT ignored", checkCut, true, 130,
+       "was interrupted (a Ctrl-C or SIGINT reached it): the copy was not found damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    ASSERT_TRUE(twoBackupRuns(folder));
+    QProcessEnvironment environment = withSettingsOf(folder);
+    ASSERT_TRUE(putSeam(dir.filePath("bin"), c.seam, environment));
+    const QMap<QString, QByteArray> before = filesOf(folder);
+    const Finished ended = restoreWith({}, environment, c.interruptIgnored);
+    EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains(QLatin1String(c.said))) << ended.errors.toStdString();
+    EXPECT_TRUE(ended.errors.contains("nothing was restored")) << ended.errors.toStdString();
+    EXPECT_FALSE(ended.errors.contains("is not a whole database")) << ended.errors.toStdString();
+    EXPECT_TRUE(filesOf(folder) == before);
+    EXPECT_TRUE(asideFolders(folder).isEmpty()) << asideFolders(folder).join(' ').toStdString();
+  }
+}
+
+// A restore killed part-way (SIGKILL, a power cut) leaves its marker, naming the folder it set the
+// databases aside in and its run: --finish completes the restore from that run, keeping what was set
+// aside; --undo puts every file back byte for byte and removes the aside folder. Either removes the marker.
+TEST(RestoreBackupScript, ARestoreKilledPartWayIsFinishedOrUndoneFromItsMarker) {
+  const struct {
+    const char* name;
+    Seam seam;
+  } instants[] = {
+      {"the marker just in place", {"mv", "*restore-under-way.part*", SIGKILL}},
+      {"the main database aside, not its side file", {"mv", "*/VARENLUX1000.db\\ */before-restore-*", SIGKILL}},
+      {"the errors database's copy half made", {"cp", "*VARENLUX1000Errors*", SIGKILL, Seam::When::HalfWay}},
+      {"the main and errors databases restored", {"mv", "*VARENLUX1000Errors.db.restoring\\ *", SIGKILL}},
+      {"every database restored, the marker still there", {"mv", "*VARENLUX1000Languages.db.restoring\\ *", SIGKILL}},
+  };
+  const QStringList databases{"VARENLUX1000.db", "VARENLUX1000.db-shm", "VARENLUX1000Errors.db", "VARENLUX1000Languages.db"};
+  for (const auto& instant : instants) {
+    for (const char* command : {"--finish", "--undo"}) {
+      SCOPED_TRACE(std::string(instant.name) + ", then " + command);
+      QTemporaryDir dir;
+      const QString folder = dir.filePath("data");
+      ASSERT_TRUE(twoBackupRuns(folder));
+      // A side file beside the main database: it goes aside and comes back with it.
+      QFile side(folder + "/VARENLUX1000.db-shm");
+      ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+      ASSERT_GT(side.write("the main database's side file"), 0);
+      side.close();
+      const QMap<QString, QByteArray> before = filesOf(folder);
+      QProcessEnvironment environment = withSettingsOf(folder);
+      ASSERT_TRUE(putSeam(dir.filePath("bin"), instant.seam, environment));
+      EXPECT_EQ(restoreWith({}, environment).exitCode, 128 + SIGKILL);
+      const QStringList aside = asideFolders(folder);
+      ASSERT_EQ(aside.size(), 1);
+      const QString asideFolder = folder + "/" + aside.front();
+      EXPECT_TRUE(fileText(folder + "/restore-under-way")
+                      .startsWith(QStringLiteral("aside=%1\nrun=20261214215042\nbackups=%2/backups\nsettings=%2/VARENLUX1000.ini\n")
+                                      .arg(asideFolder, folder)))
+          << fileText(folder + "/restore-under-way").toStdString();
+
+      const Finished recovered = restoreWith({QLatin1String(command)}, withSettingsOf(folder));
+      EXPECT_EQ(recovered.exitCode, 0) << recovered.errors.toStdString();
+      EXPECT_FALSE(QFileInfo::exists(folder + "/restore-under-way"));
+      if (QLatin1String(command) == QLatin1String("--finish")) {
+        EXPECT_EQ(marksOf(folder), QStringList({"20261214215042", "20261214215042", "20261214215042"}));
+        const QMap<QString, QByteArray> setAside = filesOf(asideFolder);
+        EXPECT_EQ(setAside.keys(), databases);
+        for (const QString& name : databases) EXPECT_TRUE(setAside.value(name) == before.value(name)) << name.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).join(' '),
+                  QLatin1String("VARENLUX1000.db VARENLUX1000.ini VARENLUX1000.lock VARENLUX1000Errors.db VARENLUX1000Languages.db"));
+      } else {
+        EXPECT_TRUE(filesOf(folder) == before) << QStringList(filesOf(folder).keys()).join(' ').toStdString();
+        EXPECT_TRUE(asideFolders(folder).isEmpty());
+      }
+    }
+  }
+}
+
+namespace {
+
+// Waits until the clock's second is past the moment (14 digits, as the copies' names give it).
+void waitPastSecond(const QString& moment) {
+  while (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) <= moment) QThread::msleep(20);
+}
+
+// The moments of the backup runs in the folder, oldest first, as the main database's copies name them.
+QStringList runMoments(const QString& backups) {
+  QStringList moments;
+  for (const QString& name : QDir(backups).entryList({QStringLiteral("VARENLUX1000??????????????.bak")}, QDir::Files, QDir::Name))
+    moments << name.mid(12, 14);
+  return moments;
+}
+
+}  // namespace
+
+// A data folder copied with cp -a, the backups outside both (on another drive, as the README advises):
+// the copy's runs are its own. Five runs on the copy leave the original's run; the original's restore
+// takes its own run, not the copy's newer ones; the original's run named on the copy is refused, naming
+// both folders.
+TEST(RestoreBackupScript, ACopiedFoldersBackupRunsAreItsOwnWhereTheBackupFolderIsShared) {
+  QTemporaryDir dir;
+  const QString original = dir.filePath("L");
+  const QString copy = dir.filePath("T");
+  const QString backups = dir.filePath("backups outside");
+  const QString main = original + "/VARENLUX1000.db";
+  ASSERT_FALSE(preparedStore(original).second.isEmpty());
+  ASSERT_TRUE(setStoreValue(original, QStringLiteral("PATH_TO_BACKUPS"), backups));
+  const Finished first = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(original));
+  ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  const QStringList originalFiles = QDir(backups).entryList(QDir::Files);
+  ASSERT_EQ(runMoments(backups).size(), 1);
+  const QString originalRun = runMoments(backups).front();
+  const int originalSamples = scalarOf(main, "SELECT COUNT(*) FROM Samples");
+
+  ASSERT_EQ(run(QStringLiteral("cp"), {"-a", original, copy}).exitCode, 0);
+  ASSERT_EQ(run(QStringLiteral(VL_HOST_PROGRAM), {"--data", copy, "--demo-run", "1"}).exitCode, 0);
+  ASSERT_GT(scalarOf(copy + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples"), originalSamples);
+  for (int made = 0; made < 5; ++made) {
+    // Each run in a second of its own, as runs a day apart are.
+    waitPastSecond(runMoments(backups).back());
+    const Finished backup = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(copy));
+    ASSERT_EQ(backup.exitCode, 0) << backup.errors.toStdString();
+  }
+  for (const QString& name : originalFiles) EXPECT_TRUE(QFileInfo::exists(backups + "/" + name)) << name.toStdString();
+  EXPECT_EQ(runMoments(backups).size(), 6) << runMoments(backups).join(' ').toStdString();
+
+  // The original, changed since its run, restored: its own run's data.
+  const auto name = [&] { return platform::db::Connection::open(main)->scalar(QStringLiteral("SELECT IC_CompName FROM VarenluxConfiguration")).toString(); };
+  const QString labName = name();
+  platform::db::Connection::open(main)->Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_CompName = 'changed since'"));
+  const Finished restored = restoreWith({}, withSettingsOf(original));
+  EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+  EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/VARENLUX1000%2.bak").arg(backups, originalRun)))
+      << restored.output.toStdString();
+  EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), originalSamples);
+  EXPECT_EQ(name(), labName);
+
+  const QString copyMain = copy + "/VARENLUX1000.db";
+  const int copySamples = scalarOf(copyMain, "SELECT COUNT(*) FROM Samples");
+  const Finished refused = restoreWith({"--from", originalRun}, withSettingsOf(copy));
+  EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
+  EXPECT_TRUE(refused.errors.contains(QStringLiteral("is the data folder %1's, not this data folder %2's").arg(original, copy)))
+      << refused.errors.toStdString();
+  EXPECT_EQ(scalarOf(copyMain, "SELECT COUNT(*) FROM Samples"), copySamples);
 }
 
 // SIGTERM once the host has put the run's worklist in, before the simulators start: the job says that the

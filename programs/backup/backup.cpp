@@ -3,14 +3,17 @@
 #include "programs/backup/backupcopies.h"
 #include "programs/backup/backuperrors.h"
 #include "programs/backup/backupfolderlock.h"
+#include "programs/backup/backuprunrecords.h"
 #include "programs/backup/databasecleanup.h"
 
 #include "platform/core/applicationeventlog.h"
 #include "platform/core/clock.h"
+#include "platform/core/datafolderidentity.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/fileaccess.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/storefolder.h"
 #include "platform/core/variantconvert.h"
 #include "platform/core/wholefile.h"
 #include "platform/db/connection.h"
@@ -239,10 +242,24 @@ void Backup::BackupFiles(const QList<Source>& files) {
     for (const Source& file : files) removeLeftovers(BackupCopies::baseName(file.path));
     // Every copy of the run is named by the run's moment: a restore tells the copies made together by it.
     const double runMoment = platform::Clock::now();
+    // The run is its data folder's, and says so before its first copy: a backup folder shared with a
+    // copy of the folder keeps each folder's runs apart (a run cut short leaves its record with partial
+    // copies only, which the next run removes).
+    const QString dataFolder = QFileInfo(m_mainDatabase).absolutePath();
+    const QString folderId = platform::DataFolderIdentity::claim(dataFolder);
+    const BackupRunRecords records(m_backupFolder, BackupCopies::baseName(m_mainDatabase));
+    const QString moment = BackupCopies::momentText(runMoment);
+    const bool newRecord = records.write(moment, folderId, platform::DataFolderIdentity::pathOf(dataFolder));
+    // What a run that ends part-way made goes again: its copies, and its record when it made it.
+    const auto removeRun = [&] {
+      QStringList notRemoved = removeCopies(madeNow);
+      if (newRecord && !QFile::remove(records.recordPath(moment))) notRemoved << records.recordPath(moment);
+      return notRemoved;
+    };
     for (const Source& file : files) {
       // A run asked to stop does not begin another copy, and leaves no set that is not whole.
       if (stopAsked()) {
-        const QStringList notRemoved = removeCopies(madeNow);
+        const QStringList notRemoved = removeRun();
         throw runStopped(runCopiesText(int(madeNow.size()), notRemoved));
       }
       const QString destination = copies.copyPath(BackupCopies::baseName(file.path), runMoment);
@@ -250,13 +267,15 @@ void Backup::BackupFiles(const QList<Source>& files) {
       try {
         copyFile(file, destination);
       } catch (const platform::Error& error) {
-        throw copyFailed(file.path, destination, error, int(madeNow.size()), removeCopies(madeNow));
+        throw copyFailed(file.path, destination, error, int(madeNow.size()), removeRun());
       }
       if (newName) madeNow << destination;
       if (m_listener) m_listener->FileCopied(file.path, destination);
     }
-    // The set is whole: only now may the oldest copies of each file go.
-    for (const Source& file : files) DeleteOldestFile(BackupCopies::baseName(file.path));
+    // The set is whole: only now may the oldest runs of this folder go.
+    QStringList baseNames;
+    for (const Source& file : files) baseNames << BackupCopies::baseName(file.path);
+    DeleteOldestRuns(records, folderId, baseNames);
     if (m_listener) m_listener->BackupFilesCompleted();
   });
 }
@@ -325,10 +344,35 @@ void Backup::removeLeftovers(const QString& baseName) {
   }
 }
 
-void Backup::DeleteOldestFile(const QString& baseName) {
+void Backup::DeleteOldestRuns(const BackupRunRecords& records, const QString& folderId, const QStringList& baseNames) {
   kTrail.plain("DeleteOldestFile", [&] {
-    for (const QString& deleted : BackupCopies(m_backupFolder).keepNewest(baseName, m_maxBackups))
-      progress(m_textServer->GetText(BackupText::ProgressOldCopyDeleted).arg(deleted));
+    const BackupCopies copies(m_backupFolder);
+    if (platform::StoreFolder::liesIn(m_backupFolder, QFileInfo(m_mainDatabase).absolutePath())) {
+      // The folder's own backup folder: every copy in it is this folder's.
+      for (const QString& baseName : baseNames)
+        for (const QString& deleted : copies.keepNewest(baseName, m_maxBackups))
+          progress(m_textServer->GetText(BackupText::ProgressOldCopyDeleted).arg(deleted));
+      for (const QString& moment : records.runs())
+        if (!copies.holdsRun(moment, baseNames)) records.remove(moment);
+      for (const QString& baseName : baseNames) copies.removeOrphanedSideFiles(baseName);
+      return;
+    }
+    QStringList runs;
+    for (const QString& moment : records.runsOf(folderId)) {
+      // The record of a run cut short before any of its copies was whole: no run to keep.
+      if (copies.holdsRun(moment, baseNames)) {
+        runs << moment;
+      } else {
+        records.remove(moment);
+      }
+    }
+    while (runs.size() > m_maxBackups) {
+      const QString oldest = runs.takeFirst();
+      for (const QString& deleted : copies.removeRun(oldest, baseNames))
+        progress(m_textServer->GetText(BackupText::ProgressOldCopyDeleted).arg(deleted));
+      records.remove(oldest);
+    }
+    for (const QString& baseName : baseNames) copies.removeOrphanedSideFiles(baseName);
   });
 }
 

@@ -12,6 +12,11 @@
 // setting can move a cut-off to today or beyond and purge everything, and no run deletes the copy
 // it has just made.
 //
+// A run is its data folder's (platform::DataFolderIdentity): it records so beside its copies
+// (BackupRunRecords), and its rotation removes only the oldest runs of its own folder, never those of
+// another folder sharing the backup folder (a copy of this one) nor those of earlier builds; a backup
+// folder inside the data folder is wholly the folder's.
+//
 // A run holds the backup folder's lock while it works there (a second run on the folder, whoever starts
 // it, is refused with FolderInUse), and first removes the partial copies (".bak.part") that a run ended
 // mid-copy left: with the lock held, no other run can be writing them. It copies every
@@ -40,6 +45,8 @@ class Connection;
 }
 
 namespace safekeep {
+
+class BackupRunRecords;
 
 class Backup {
  public:
@@ -121,7 +128,10 @@ class Backup {
   QString runCopiesText(int madeNow, const QStringList& notRemoved) const;
   platform::Error copyFailed(const QString& source, const QString& destination, const platform::Error& cause, int madeNow,
                              const QStringList& notRemoved) const;
-  void DeleteOldestFile(const QString& baseName);
+  // Lets the oldest backup runs of this data folder go until MaxBackups remain, each with all its copies
+  // and its record; runs of other folders and of earlier builds (which have no record) are left. In a
+  // backup folder inside the data folder every copy is the folder's: the oldest copies of each file go.
+  void DeleteOldestRuns(const BackupRunRecords& records, const QString& folderId, const QStringList& baseNames);
   void DBCleanup();
   void OpenConnection();
   // Refuses a run while a stored retention value is outside its range.

@@ -12,10 +12,11 @@ namespace safekeep {
 
 QString BackupCopies::baseName(const QString& filePath) { return QFileInfo(filePath).completeBaseName(); }
 
-QString BackupCopies::copyName(const QString& baseName, double when) {
-  return baseName + platform::OleDate::toDateTime(when).toString(QStringLiteral("yyyyMMddHHmmss")) +
-         QStringLiteral(".bak");
+QString BackupCopies::momentText(double when) {
+  return platform::OleDate::toDateTime(when).toString(QStringLiteral("yyyyMMddHHmmss"));
 }
+
+QString BackupCopies::copyName(const QString& baseName, double when) { return baseName + momentText(when) + QStringLiteral(".bak"); }
 
 QString BackupCopies::copyPath(const QString& baseName, double when) const {
   return QDir(m_folder).filePath(copyName(baseName, when));
@@ -43,25 +44,47 @@ QStringList BackupCopies::copiesOf(const QString& baseName) const {
   return copies;
 }
 
+namespace {
+void removeBackupFile(const QString& path) {
+  if (!QFile::remove(path))
+    throw platform::Error(FileError::PathFileAccess, QString(), QStringLiteral("Path/File access error: cannot delete %1").arg(path));
+}
+}  // namespace
+
 QStringList BackupCopies::keepNewest(const QString& baseName, int keep) const {
   QStringList copies = copiesOf(baseName);
-  const auto remove = [this](const QString& name) {
-    if (!QFile::remove(QDir(m_folder).filePath(name)))
-      throw platform::Error(FileError::PathFileAccess, QString(),
-                            QStringLiteral("Path/File access error: cannot delete %1").arg(QDir(m_folder).filePath(name)));
-  };
   QStringList deleted;
   while (copies.size() > keep) {
     const QString oldest = copies.takeFirst();
-    remove(oldest);
+    removeBackupFile(QDir(m_folder).filePath(oldest));
     deleted << oldest;
   }
-  // The side files of a copy that is gone (a reader of an earlier build's copy may have left them):
-  // they belong to nothing any more.
+  return deleted;
+}
+
+bool BackupCopies::holdsRun(const QString& moment, const QStringList& baseNames) const {
+  for (const QString& baseName : baseNames)
+    if (QFileInfo::exists(QDir(m_folder).filePath(baseName + moment + QStringLiteral(".bak")))) return true;
+  return false;
+}
+
+QStringList BackupCopies::removeRun(const QString& moment, const QStringList& baseNames) const {
+  QStringList deleted;
+  for (const QString& baseName : baseNames) {
+    const QString name = baseName + moment + QStringLiteral(".bak");
+    if (!QFileInfo::exists(QDir(m_folder).filePath(name))) continue;
+    removeBackupFile(QDir(m_folder).filePath(name));
+    deleted << name;
+  }
+  return deleted;
+}
+
+void BackupCopies::removeOrphanedSideFiles(const QString& baseName) const {
+  // A reader of an earlier build's copy may have left them.
   for (const QString& ending : {QStringLiteral(".bak-wal"), QStringLiteral(".bak-shm"), QStringLiteral(".bak-journal")})
     for (const QString& side : namesMatching(m_folder, baseName, ending))
-      if (!QFileInfo::exists(QDir(m_folder).filePath(side.left(side.lastIndexOf(QLatin1Char('-')))))) remove(side);
-  return deleted;
+      if (!QFileInfo::exists(QDir(m_folder).filePath(side.left(side.lastIndexOf(QLatin1Char('-'))))))
+        removeBackupFile(QDir(m_folder).filePath(side));
 }
 
 }  // namespace safekeep

@@ -15,6 +15,8 @@ class BackupCopies {
 
   // The base name of a file path: "VARENLUX1000" for /data/VARENLUX1000.db.
   static QString baseName(const QString& filePath);
+  // A moment (a day count of the clock) as the copies' names give it: 14 digits, yyyyMMddHHmmss.
+  static QString momentText(double when);
   // The copy's file name for a moment (a day count of the clock).
   static QString copyName(const QString& baseName, double when);
   QString copyPath(const QString& baseName, double when) const;
@@ -24,10 +26,17 @@ class BackupCopies {
   // The partial copies of that base name (a copy's name and ".part"): a copy is written under that name
   // and renamed when whole, so one that is there was left by a run that ended mid-copy.
   QStringList partialCopiesOf(const QString& baseName) const;
-  // Deletes the oldest copies of that base name until `keep` remain; answers the deleted names. The
-  // -wal, -shm and -journal files of a copy that is not there (deleted now or earlier) go with it.
-  // A file that cannot be deleted raises (path/file access error); those deleted before it stay so.
+  // Deletes the oldest copies of that base name until `keep` remain; answers the deleted names. A file
+  // that cannot be deleted raises (path/file access error); those deleted before it stay so.
   QStringList keepNewest(const QString& baseName, int keep) const;
+  // Whether any of those base names has a copy of the moment (14 digits).
+  bool holdsRun(const QString& moment, const QStringList& baseNames) const;
+  // Deletes the copies of the moment of those base names (one backup run's copies); answers the deleted
+  // names. A file that cannot be deleted raises (path/file access error); those deleted before it stay so.
+  QStringList removeRun(const QString& moment, const QStringList& baseNames) const;
+  // Deletes the -wal, -shm and -journal files of that base name's copies that are not there (deleted
+  // now or earlier): they belong to nothing any more. Raises as removeRun().
+  void removeOrphanedSideFiles(const QString& baseName) const;
 
  private:
   QString m_folder;

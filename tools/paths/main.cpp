@@ -3,8 +3,11 @@
 // (platform::StoreFolder::check: a moved or copied data folder's store is pointed at the folder first,
 // a store VARENLUX1000_SETTINGS names must be there). Standard output holds one line per value,
 // KEY=value (the key as written here, the value up to the line's end; a value that is not set has no
-// line), the first STORE=<the store's file>; a reader splits each line at its first '='.
+// line), the first STORE=<the store's file>, and last FOLDER_ID=<the id of the data folder whose main
+// database the store names>, when that folder has an id of its own (platform::DataFolderIdentity: a
+// restore takes only that folder's backup runs); a reader splits each line at its first '='.
 #include "platform/core/commandline.h"
+#include "platform/core/datafolderidentity.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
@@ -12,6 +15,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 #include <optional>
 #include <utility>
@@ -30,7 +34,7 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral(
       "Prints the settings store the programs read (VARENLUX1000_SETTINGS, else VARENLUX1000/VARENLUX1000.ini in "
       "$XDG_CONFIG_HOME, else in ~/.config) as STORE=<file>, then each value its section [PATHS] sets as KEY=value, "
-      "one a line. A data folder moved or copied elsewhere has its store pointed at it first, as every program does. "
+      "one a line, and FOLDER_ID=<id> when the data folder of PATH_TO_MAINDB has an id of its own. A data folder moved or copied elsewhere has its store pointed at it first, as every program does. "
       "Exit codes: 0 done, 2 a command line it cannot use, 4 the settings store cannot be read, is not there, or "
       "holds a value that is not one line."));
   platform::CommandLine commandLine(parser);
@@ -45,6 +49,10 @@ int main(int argc, char** argv) {
     for (const QString& key : keys)
       if (const std::optional<QString> value = platform::SettingsStore::value(QStringLiteral("PATHS"), key))
         lines.emplace_back(key, *value);
+    if (const std::optional<QString> main = platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_MAINDB"))) {
+      const QString id = platform::DataFolderIdentity::of(QFileInfo(*main).absolutePath());
+      if (!id.isEmpty()) lines.emplace_back(QStringLiteral("FOLDER_ID"), id);
+    }
   } catch (const platform::Error& error) {
     err << "vl-paths: " << error.description() << Qt::endl;
     return kSettings;

@@ -4,9 +4,11 @@
 #include "programs/backup/backup.h"
 #include "programs/backup/backupcopies.h"
 #include "programs/backup/backuperrors.h"
+#include "programs/backup/backuprunrecords.h"
 #include "programs/backup/tests/backupfixture.h"
 
 #include "platform/core/clock.h"
+#include "platform/core/datafolderidentity.h"
 #include "platform/core/oledate.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/testing/fileaccesstesting.h"
@@ -19,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <atomic>
 #include <sqlite3.h>
 #include <thread>
@@ -63,7 +66,7 @@ TEST_F(BackupRuns, ARunCopiesEachFileUnderItsStampedNameAndRaisesEveryStage) {
   EXPECT_EQ(events.events, QStringList({"BackupStarted", "BackupFilesCompleted", "DatabaseCleanupCompleted",
                                         "DatabaseCompactingCompleted", "BackupCompleted"}));
   EXPECT_EQ(backupFiles(), QStringList({"languages20251020140509.bak", "lis20251020140509.bak",
-                                        "main20251020140509.bak", "mainErrors20251020140509.bak"}));
+                                        "main20251020140509.bak", "main20251020140509.run", "mainErrors20251020140509.bak"}));
   EXPECT_TRUE(events.steps.contains(QStringLiteral("copied %1 whole: the write-ahead log held nothing of the copied moment")
                                         .arg(mainPath())))
       << events.steps.join(QLatin1Char('\n')).toStdString();
@@ -104,7 +107,7 @@ TEST_F(BackupRuns, WithoutALisLogThreeCopiesAreMade) {
   QFile::remove(lisLogPath());
   Backup backup;
   backup.BackupAndArchive();
-  EXPECT_EQ(backupFiles().size(), 3);
+  EXPECT_EQ(backupFiles().size(), 4);  // and the run's record
   EXPECT_TRUE(copiesOf("lis").isEmpty());
 }
 
@@ -277,6 +280,40 @@ TEST_F(BackupRuns, RotationKeepsTheNewestCopiesOfEachFileAndOnlyItsOwn) {
   EXPECT_EQ(copiesOf("mainErrors"), QStringList({"mainErrors20251020140519.bak"}));
 }
 
+// A backup folder shared with another data folder (a copy of this one) and holding runs of an earlier
+// build: a run records its own folder, and its rotation removes only its own folder's oldest runs (with
+// their records), never the other folder's nor the earlier build's, which record no folder. A record of
+// this folder's whose copies are all gone (a run cut short) goes too.
+TEST_F(BackupRuns, RotationRemovesOnlyThisDataFoldersOwnRuns) {
+  QDir().mkpath(backupFolder());
+  const auto write = [&](const QString& name, const QByteArray& content) {
+    QFile file(QDir(backupFolder()).filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+  };
+  const QStringList others = {"main20251019100000.bak", "mainErrors20251019100000.bak", "languages20251019100000.bak",
+                              "main20251019100000.run", "main20251019090000.bak", "mainErrors20251019090001.bak",
+                              "languages20251019090001.bak"};
+  for (const QString& name : others) {
+    ASSERT_TRUE(write(name, name.endsWith(QStringLiteral(".run")) ? QByteArray("folder-id=another folder\nfolder=/labs/T\n")
+                                                                 : QByteArray("a copy")));
+  }
+  const QString ownId = platform::DataFolderIdentity::claim(QFileInfo(mainPath()).absolutePath());
+  ASSERT_TRUE(write(QStringLiteral("main20251019110000.run"), "folder-id=" + ownId.toUtf8() + "\nfolder=here\n"));
+  setSetting("MAX_BACKUPS", QStringLiteral("1"));
+  Backup backup;
+  for (int run = 0; run < 3; ++run) {
+    platform::Clock::setFixed(kRunDay + run * kOneSecond);
+    backup.BackupAndArchive();
+  }
+  for (const QString& name : others) EXPECT_TRUE(QFile::exists(QDir(backupFolder()).filePath(name))) << name.toStdString();
+  EXPECT_EQ(copiesOf("main"), QStringList({"main20251019090000.bak", "main20251019100000.bak", "main20251020140511.bak"}));
+  EXPECT_EQ(QDir(backupFolder()).entryList({QStringLiteral("*.run")}, QDir::Files, QDir::Name),
+            QStringList({"main20251019100000.run", "main20251020140511.run"}));
+  const BackupRunRecords records(backupFolder(), QStringLiteral("main"));
+  EXPECT_EQ(records.runsOf(ownId), QStringList{QStringLiteral("20251020140511")});
+  EXPECT_EQ(records.folderIdOf(QStringLiteral("20251019100000")), QStringLiteral("another folder"));
+}
+
 // The backup folder's file system runs out of files (inodes) part-way through a run, the first to the
 // last copy failing in turn: the run says which copy failed and why, removes what it made and keeps
 // the whole set of the run before, though only one copy of each file is to be kept. What it says of its
@@ -296,12 +333,12 @@ TEST_F(BackupRuns, ARunThatFailsPartWayKeepsTheWholeSetsAndRemovesItsOwnCopies) 
       before.BackupAndArchive();
     }
     const QStringList wholeSet = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    ASSERT_EQ(wholeSet.size(), 4);
-    // Every inode taken, then as many given back as copies are to succeed.
+    ASSERT_EQ(wholeSet.size(), 5);  // the copies and the run's record
+    // Every inode taken, then as many given back as copies are to succeed, and one for the run's record.
     ASSERT_TRUE(QDir().mkpath(disk.filePath(QStringLiteral("fill"))));
     int fillers = 0;
     while (QFile(disk.filePath(QStringLiteral("fill/%1").arg(fillers))).open(QIODevice::WriteOnly)) ++fillers;
-    for (int freed = 1; freed <= failing; ++freed)
+    for (int freed = 1; freed <= failing + 1; ++freed)
       ASSERT_TRUE(QFile::remove(disk.filePath(QStringLiteral("fill/%1").arg(fillers - freed))));
 
     platform::Clock::setFixed(kRunDay + 1.0);
@@ -356,7 +393,7 @@ TEST_F(BackupRuns, ARunAskedToStopStopsAtItsNextCopyAndRemovesItsOwnCopies) {
     platform::Clock::setFixed(kRunDay);
     { Backup().BackupAndArchive(); }
     const QStringList wholeSet = backupFiles();
-    ASSERT_EQ(wholeSet.size(), 4);
+    ASSERT_EQ(wholeSet.size(), 5);  // the copies and the run's record
 
     platform::Clock::setFixed(kRunDay + 1.0);
     Backup backup;
@@ -371,8 +408,8 @@ TEST_F(BackupRuns, ARunAskedToStopStopsAtItsNextCopyAndRemovesItsOwnCopies) {
       EXPECT_EQ(backupFiles(), wholeSet);
       EXPECT_EQ(events.events, QStringList({"BackupStarted"}));
     } else {
-      EXPECT_EQ(backupFiles(), QStringList({"languages20251021140509.bak", "lis20251021140509.bak",
-                                            "main20251021140509.bak", "mainErrors20251021140509.bak"}));
+      EXPECT_EQ(backupFiles(), QStringList({"languages20251021140509.bak", "lis20251021140509.bak", "main20251021140509.bak",
+                                            "main20251021140509.run", "mainErrors20251021140509.bak"}));
       EXPECT_EQ(events.events, QStringList({"BackupStarted", "BackupFilesCompleted"}));
     }
   }
@@ -474,7 +511,7 @@ TEST_F(BackupRuns, TooLittleSpaceOnTheBackupFoldersFileSystemStopsBeforeAnyCopy)
   // One byte more is enough.
   backup.setFreeSpaceProbe([&](const QString&) { return needed + 1; });
   backup.BackupAndArchive();
-  EXPECT_EQ(backupFiles().size(), 4);
+  EXPECT_EQ(backupFiles().size(), 5);  // the copies and the run's record
 }
 
 TEST_F(BackupRuns, SizesBeyondTwoGibibytesAddUp) {

@@ -33,6 +33,13 @@ QStringList BackupFixture::backupFiles() const {
   return files;
 }
 
+QStringList BackupFixture::backupCopies() const {
+  QStringList copies;
+  for (const QString& file : backupFiles())
+    if (file.endsWith(QStringLiteral(".bak"))) copies << file;
+  return copies;
+}
+
 void BackupFixture::setSetting(const char* key, const QString& value) {
   SettingsStore::setValue(QStringLiteral("Safekeep"), QString::fromLatin1(key), value);
 }

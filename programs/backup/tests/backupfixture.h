@@ -41,6 +41,8 @@ class BackupFixture {
   QString backupFolder() const;
   // The files of the backup folder, sorted.
   QStringList backupFiles() const;
+  // The copies among them (a run's record left out).
+  QStringList backupCopies() const;
   // Sets a key of the backup program's section of the settings store.
   static void setSetting(const char* key, const QString& value);
   static QString setting(const char* key);

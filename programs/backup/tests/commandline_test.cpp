@@ -89,7 +89,7 @@ TEST_F(CommandLine, TheProgramRunsABackupAndRefusesASecondCopyWhileOneRuns) {
   const auto [code, output] = runProgram();
   EXPECT_EQ(code, 0) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("Backup complete."))) << output.toStdString();
-  EXPECT_EQ(backupFiles().size(), 3);  // the three databases: this fixture has no LIS log
+  EXPECT_EQ(backupCopies().size(), 3);  // the three databases: this fixture has no LIS log
 
   // The lock a running copy holds; the finished run left it free.
   QLockFile running(lockPath());

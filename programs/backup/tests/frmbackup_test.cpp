@@ -160,12 +160,12 @@ TEST_F(BackupWindow, ABackupRunIsFollowedToItsEnd) {
   EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
   EXPECT_EQ(control<QLabel>("lblInfo")->text(), QStringLiteral("Backup complete."));
   EXPECT_EQ(control<QProgressBar>("pbProgress")->value(), 100);
-  EXPECT_EQ(backupFiles().size(), 3);  // the three databases: this fixture has no LIS log
+  EXPECT_EQ(backupCopies().size(), 3);  // the three databases: this fixture has no LIS log
   // The window says what was copied, where to, and what was purged.
   EXPECT_EQ(control<QLabel>("lblCounts")->text(), QStringLiteral("3 files copied"));
   const QStringList done = doneLines();
   EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^copied .+ to .+"))).size(), 3) << done.join('\n').toStdString();
-  for (const QString& copy : backupFiles()) EXPECT_EQ(done.filter(copy).size(), 1) << copy.toStdString();
+  for (const QString& copy : backupCopies()) EXPECT_EQ(done.filter(copy).size(), 1) << copy.toStdString();
   EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^purged \\d+ patient results older than 62 days"))).size(), 1)
       << done.join('\n').toStdString();
   EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^purged \\d+ events of the event log older than 90 days"))).size(), 1);
@@ -194,7 +194,7 @@ TEST_F(BackupWindow, TheCountAndTheCopyLinesSpeakTheConfiguredLanguage) {
     platform::Clock::setFixed(platform::OleDate::fromParts(2025, 10, 20, 14, ++minute, 9));
     platform::TextServer::setProcessLanguage(c.language);
     open();
-    const QStringList before = backupFiles();
+    const QStringList before = backupCopies();
     runBackup();
     ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(control<QLabel>("lblCounts")->text().toStdString(), c.count);
@@ -205,7 +205,7 @@ TEST_F(BackupWindow, TheCountAndTheCopyLinesSpeakTheConfiguredLanguage) {
     const QString between = text.section(QStringLiteral("%1"), 1).section(QStringLiteral("%2"), 0, 0);
     const QString after2 = text.section(QStringLiteral("%2"), 1);
     int made = 0;
-    for (const QString& copy : backupFiles()) {
+    for (const QString& copy : backupCopies()) {
       if (before.contains(copy)) continue;
       ++made;
       const QStringList lines = done.filter(copy);
@@ -242,7 +242,7 @@ TEST_F(BackupWindow, ARunGoesOnOffTheWindowsThreadAndTakesNoSecondStart) {
   ASSERT_TRUE(finished.wait(120000));
   EXPECT_TRUE(sawTheLoopTurn);
   EXPECT_EQ(finished.size(), 1);
-  EXPECT_EQ(backupFiles().size(), 3);  // one run's copies, not two
+  EXPECT_EQ(backupCopies().size(), 3);  // one run's copies, not two
   EXPECT_TRUE(control<QPushButton>("cmdBackup")->isEnabled());
   EXPECT_TRUE(control<QTabWidget>("tbBackup")->isTabEnabled(1));
   EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();

@@ -1,0 +1,45 @@
+#pragma once
+// Which data folder is which, for what is kept of a folder elsewhere (its backup runs). A data folder is
+// told by an id made once for it and kept in its file VARENLUX1000.folder, with the folder's path and its
+// file-system identity (device and inode) as they were when the id was made or last seen. A copy of the
+// folder (cp -a, rsync, an archive unpacked elsewhere) carries that file along but can keep neither the
+// path nor the inode: a file whose path and inode both differ from those of the folder it lies in is the
+// earlier folder's, and the copy takes an id of its own. A folder renamed or moved on its file system
+// keeps its inode and so its id (its new path is written in); one put back at its own path (unpacked from
+// an archive) keeps its id too. A folder moved to another file system keeps neither, and counts as a copy.
+#include <QString>
+
+#include <optional>
+
+namespace platform {
+
+class DataFolderIdentity {
+ public:
+  static constexpr const char* kFileName = "VARENLUX1000.folder";
+
+  // The folder's id when the file in it is its own (made there, or the folder moved or put back); empty
+  // when it has none yet, when the file came from the folder it was copied from, or cannot be read.
+  static QString of(const QString& folder);
+
+  // The folder's id, made first (and written whole into its file) when it has none of its own yet, and
+  // with a moved folder's new path or inode written in. Raises platform::Error (Path/File access error)
+  // naming the file and the reason when the file cannot be read, holds no id, or cannot be written.
+  static QString claim(const QString& folder);
+
+  // The folder as the file records it: clean, absolute, links followed.
+  static QString pathOf(const QString& folder);
+
+ private:
+  struct Record {
+    QString id;
+    QString path;
+    QString inode;  // device:inode
+  };
+  enum class Kinship { None, Same, Moved };
+  static Kinship kinship(const Record& record, const QString& path, const QString& inode);
+  // The record the file holds; nothing when it is not there, or (with `failure` set) cannot be read.
+  static std::optional<Record> recordIn(const QString& file, QString& failure);
+  static QString inodeOf(const QString& folder);
+};
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+// Which data folder each backup run in a backup folder is of. Before its first copy a run writes its
+// record beside its copies, named by the main database's base name, the run's moment and ".run"
+// (VARENLUX100020261214153000.run): the line folder-id=<the folder's id> (platform::DataFolderIdentity)
+// and the line folder=<the folder's path>. A backup folder shared by a folder and its copy (one outside
+// both, on another drive) so holds the runs of each apart: a run removes only its own folder's oldest
+// runs, and a restore takes only its own folder's. Runs of earlier builds have no record: no folder's
+// rotation removes them there (they stay restorable, by every folder that shares the backup folder).
+// A backup folder inside the data folder is that folder's alone (a copy of the folder brought a copy of
+// it, which the original never writes to): every run in it is the folder's, recorded or not.
+#include <QString>
+#include <QStringList>
+
+namespace safekeep {
+
+class BackupRunRecords {
+ public:
+  BackupRunRecords(QString backupFolder, QString mainBaseName)
+      : m_folder(std::move(backupFolder)), m_mainBaseName(std::move(mainBaseName)) {}
+
+  // The record's file of the run of a moment (14 digits).
+  QString recordPath(const QString& moment) const;
+  // The data folder id the record of that moment names; empty when there is none. Raises a path/file
+  // access error naming the record when it cannot be read or names no folder.
+  QString folderIdOf(const QString& moment) const;
+  // Writes the record of the run of that moment, whole; answers whether there was none before. Raises a
+  // path/file access error naming the record when it cannot be written, or when a run of another data
+  // folder was made at that same moment (its copies have the names this run's would take).
+  bool write(const QString& moment, const QString& folderId, const QString& folderPath) const;
+  // The moments of the runs recorded, oldest first.
+  QStringList runs() const;
+  // The moments of the runs recorded for that folder id, oldest first.
+  QStringList runsOf(const QString& folderId) const;
+  // Removes the record of the run of that moment; raises a path/file access error when it cannot.
+  void remove(const QString& moment) const;
+
+ private:
+  QString m_folder;
+  QString m_mainBaseName;
+};
+
+}  // namespace safekeep
