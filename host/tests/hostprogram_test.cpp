@@ -683,7 +683,8 @@ namespace {
 // (`<host>.reached`), waits for `<host>.go` and is refused there (exit code 1), having made nothing.
 // Every other start of the host, and the simulators, are this build's.
 QString buildWithAHostRefusedAtPreparing(const QString& folder) {
-  for (const char* program : {"tools/simulator/vl-analyser-sim", "tools/lissim/vl-lis-sim", "tools/paths/vl-paths"}) {
+  for (const char* program : {"tools/simulator/vl-analyser-sim", "tools/lissim/vl-lis-sim", "tools/paths/vl-paths",
+                              "tools/maindb/vl-maindb"}) {
     const QString target = QDir(folder).filePath(QLatin1String(program));
     if (!QDir().mkpath(QFileInfo(target).path()) ||
         !QFile::link(QDir(QStringLiteral(VL_BUILD_FOLDER)).filePath(QLatin1String(program)), target))
