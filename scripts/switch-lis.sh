@@ -21,7 +21,7 @@ keeps it.
   --send KINDS  the kinds whose finished results go to the LIS by themselves, comma-separated from
                 patients, controls, adjustments, verifiers, or none (default: all four)
   -h, --help    this text
-The settings store: VARENLUX1000_SETTINGS, else $XDG_CONFIG_HOME/VARENLUX1000/VARENLUX1000.ini (~/.config
+Each option is given once. The settings store: VARENLUX1000_SETTINGS, else $XDG_CONFIG_HOME/VARENLUX1000/VARENLUX1000.ini (~/.config
 without XDG_CONFIG_HOME); after scripts/run-main.sh, VARENLUX1000_SETTINGS=data/VARENLUX1000.ini.
 Exit codes: 0 done, 1 the settings or the main database cannot be read or written (a full disk is said as
 one; or the database holds not exactly one configuration row, or is of an earlier build the host has not yet
@@ -40,12 +40,16 @@ case "$1" in
   *) refuse "unknown argument '$1' (on or off first)" ;;
 esac
 port="" baud=9600 line=N81 send="patients,controls,adjustments,verifiers"
+given=" "
 while [ "$#" -gt 0 ]; do
   case "$1" in
     -h | --help) usage; exit 0 ;;
     --port | --baud | --line | --send)
       [ "$switch" = on ] || refuse "$1 belongs to 'on'"
       [ "$#" -ge 2 ] || refuse "$1 needs a value"
+      # A second value would otherwise win without a word.
+      case "$given" in *" $1 "*) refuse "$1 is given more than once" ;; esac
+      given+="$1 "
       case "$1" in
         --port) port="$2" ;;
         --baud) baud="$2" ;;

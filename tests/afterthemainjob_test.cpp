@@ -244,6 +244,10 @@ TEST(AfterTheMainJob, TheLisIsSwitchedOnAndOffByOneCommandAndAWrongValueChangesN
       {"an empty kind first", {"on", "--port", "1", "--send", ",patients"}, "--send takes"},
       {"an option of on with off", {"off", "--port", "1"}, "--port belongs to 'on'"},
       {"an unknown word", {"onn"}, "unknown argument 'onn'"},
+      {"a port given twice", {"on", "--port", "2", "--port", "3"}, "--port is given more than once"},
+      {"a baud rate given twice", {"on", "--port", "1", "--baud", "9600", "--baud", "9600"}, "--baud is given more than once"},
+      {"a line given twice", {"on", "--line", "E71", "--port", "1", "--line", "N81"}, "--line is given more than once"},
+      {"kinds given twice", {"on", "--send", "none", "--port", "1", "--send", "patients"}, "--send is given more than once"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);
