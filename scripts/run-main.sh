@@ -410,6 +410,15 @@ if [ "$folder_named" = 1 ] && [ -n "$print_folder" ]; then
 else
   say "  printed reports go to ${where:-where the host did not say (its log $log has no line for it)}"
   say "  reports this run printed: $this_run_printed$late_said"
+  # Where each went, as the host said of it ("report printed: ...; printed to PLACE"): each place once,
+  # in the order first used (a queue, or the folder "printouts" when no queue took a report).
+  places=()
+  while IFS= read -r place; do
+    known=0
+    for seen in "${places[@]}"; do [ "$seen" != "$place" ] || known=1; done
+    [ "$known" = 1 ] || places+=("$place")
+  done < <(sed -n 's/.*report printed: .*; printed to //p' "$log" 2>/dev/null || true)
+  for place in "${places[@]}"; do say "  reports printed in this run went to $place"; done
 fi
 say "  report layouts: $layouts"
 say "  backup copies: $backups"

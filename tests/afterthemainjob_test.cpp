@@ -136,13 +136,24 @@ TEST(AfterTheMainJob, TheMainJobBuildsEveryProgramTheReadmeNamesUnderBuild) {
 }
 
 // Where the host said the reports go is named with this run's count of them, whatever words the host
-// used; only PDF files in the print folder the settings name are counted in that folder.
+// used, and then each place the host said a report of this run went to, once; only PDF files in the print
+// folder the settings name are counted in that folder.
 TEST(AfterTheMainJob, TheSummaryNamesWhereTheHostSaidThisRunsReportsWent) {
+  const QString printouts = QStringLiteral("PDF files in DATA/printouts (no printer queue: the CUPS scheduler "
+                                           "/run/cups/cups.sock is not running)");
   const struct {
     QString where;
     QString said;  // the summary's lines
-    QStringList reports;  // what the host said of each report (none here)
+    QStringList reports;  // what the host said of each report
   } cases[] = {
+      {QStringLiteral("the default printer queue as each print finds it (at start the printer service did not answer within 1000 ms)"),
+       QStringLiteral("  printed reports go to the default printer queue as each print finds it (at start the printer service did "
+                      "not answer within 1000 ms)\n  reports this run printed: 2\n  reports printed in this run went to "
+                      "printer queue VLPDF\n  reports printed in this run went to ") +
+           printouts + QStringLiteral("\n  report layouts:"),
+       {QStringLiteral("report printed: the control report of sample QC-TSH-L1-1; printed to printer queue VLPDF"),
+        QStringLiteral("report printed: the short patient page of sample PAT-1-1, sample PAT-1-2; printed to ") + printouts,
+        QStringLiteral("report printed: the control report of sample QC-TSH-L2-1; printed to printer queue VLPDF")}},
       {QStringLiteral("the default printer queue as each print finds it (at start the printer service did not answer within 1000 ms)"),
        QStringLiteral("  printed reports go to the default printer queue as each print finds it (at start the printer service did "
                       "not answer within 1000 ms)\n  reports this run printed: 2\n"), {}},

@@ -477,6 +477,12 @@ TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecov
   static const QRegularExpression lateLine(QStringLiteral("(\\d+) automatic reports printed late"));
   const int late = lateLine.match(second.output).captured(1).toInt();
   EXPECT_GT(pdfs, late);
+  // The host says of each report where it went.
+  static const QRegularExpression reportLine(QStringLiteral("report printed: [^\n]*"));
+  int reportLines = 0;
+  for (auto lines = reportLine.globalMatch(second.output); lines.hasNext(); ++reportLines)
+    EXPECT_TRUE(lines.next().captured(0).endsWith(QStringLiteral("; printed to PDF files in ") + printed)) << second.output.toStdString();
+  EXPECT_GT(reportLines, 0) << second.output.toStdString();
   EXPECT_TRUE(second.output.contains(QStringLiteral("reports this run printed (PDF) in %1: %2%3")
                                          .arg(printed)
                                          .arg(pdfs - late)
