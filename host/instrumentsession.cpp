@@ -6,10 +6,12 @@
 #include "instrument/ipfactory.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
+#include "platform/reporting/printerchoice.h"
 #include "platform/serial/commwrapperfactory.h"
 
 #include <QCoreApplication>
 #include <chrono>
+#include <optional>
 
 namespace host {
 
@@ -21,6 +23,15 @@ constexpr int kStatusNumbers = 256;
 bool onShortPage(globals::enumReportName report) {
   return report == globals::PatientShort || report == globals::PatientZEP;
 }
+
+// Where the manager's last print went, in words; empty when it does not know.
+QString placeOfLastPrint(const frontdesk::IHomeReportManager& manager) {
+  const std::optional<reporting::PrintDestination> where = manager.LastDestination();
+  return where ? reporting::PrinterChoice::describe(*where) : QString();
+}
+
+// The end of a "report printed" line: where the report went, when known.
+QString printedTo(const QString& where) { return where.isEmpty() ? QString() : QStringLiteral("; printed to ") + where; }
 
 // Counts and announces every report HomeMain prints, then hands it on to the report writer. A sample
 // for the short patient page is announced with its page, when the writer says the page was written.
@@ -35,7 +46,9 @@ class AnnouncingReportManager : public frontdesk::IHomeReportManager {
   void PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double dtStart, double dtEnd) override {
     m_inner->PrintReport(enReportName, lRecordID, dtStart, dtEnd);
     if (!onShortPage(enReportName))
-      m_session.onSessionThread([session = &m_session, enReportName, lRecordID] { session->reportPrinted(enReportName, lRecordID); });
+      m_session.onSessionThread([session = &m_session, enReportName, lRecordID, where = placeOfLastPrint(*m_inner)] {
+        session->reportPrinted(enReportName, lRecordID, where);
+      });
   }
   void TimerUpdate() override { m_inner->TimerUpdate(); }
   void FlushPatientBuffer() override { m_inner->FlushPatientBuffer(); }
@@ -47,7 +60,9 @@ class AnnouncingReportManager : public frontdesk::IHomeReportManager {
     m_inner->SetSamplesWritten([this, listener](globals::enumReportName report, const std::vector<int32_t>& sampleIds) {
       listener(report, sampleIds);
       if (onShortPage(report))
-        m_session.onSessionThread([session = &m_session, report, sampleIds] { session->pagePrinted(report, sampleIds); });
+        m_session.onSessionThread([session = &m_session, report, sampleIds, where = placeOfLastPrint(*m_inner)] {
+          session->pagePrinted(report, sampleIds, where);
+        });
     });
   }
   void SetSamplesNotWritten(SamplesNotWritten listener) override { m_inner->SetSamplesNotWritten(std::move(listener)); }
@@ -391,19 +406,21 @@ void InstrumentSession::onErrorEvent(const platform::ErrorEventData& error) {
   say(event.line);
 }
 
-void InstrumentSession::reportPrinted(globals::enumReportName report, int32_t recordId) {
+void InstrumentSession::reportPrinted(globals::enumReportName report, int32_t recordId, const QString& where) {
   ++m_counts.reportsPrinted;
   const QString about = report == globals::AdjustorReport ? QStringLiteral("adjustment %1").arg(recordId)
                         : recordId > 0                     ? sampleNamed(recordId)
                                                            : QStringLiteral("the samples waiting for a page");
-  say(QStringLiteral("report printed: the %1 report of %2").arg(reportName(report), about));
+  say(QStringLiteral("report printed: the %1 report of %2%3").arg(reportName(report), about, printedTo(where)));
 }
 
-void InstrumentSession::pagePrinted(globals::enumReportName report, const std::vector<int32_t>& sampleIds) {
+void InstrumentSession::pagePrinted(globals::enumReportName report, const std::vector<int32_t>& sampleIds,
+                                    const QString& where) {
   ++m_counts.reportsPrinted;
   QStringList samples;
   for (const int32_t id : sampleIds) samples << sampleNamed(id);
-  say(QStringLiteral("report printed: the %1 page of %2").arg(reportName(report), samples.join(QStringLiteral(", "))));
+  say(QStringLiteral("report printed: the %1 page of %2%3")
+          .arg(reportName(report), samples.join(QStringLiteral(", ")), printedTo(where)));
 }
 
 QString InstrumentSession::reportName(globals::enumReportName report) {

@@ -83,10 +83,12 @@ class InstrumentSession : public platform::ISubscriber {
   // From any thread (HomeMain prints on a worker): `step` runs on the session's thread between the
   // analyser's messages.
   void onSessionThread(std::function<void()> step);
-  // Called by the report manager wrapper for every report HomeMain prints, on the session's thread.
-  void reportPrinted(globals::enumReportName report, int32_t recordId);
-  // A short patient page written, with the samples it carried.
-  void pagePrinted(globals::enumReportName report, const std::vector<int32_t>& sampleIds);
+  // Called by the report manager wrapper for every report HomeMain prints, on the session's thread, with
+  // where it went in words (a queue, a folder, the fallback folder with why; empty when not known): the
+  // line ends "; printed to <where>".
+  void reportPrinted(globals::enumReportName report, int32_t recordId, const QString& where);
+  // A short patient page written, with the samples it carried and where it went.
+  void pagePrinted(globals::enumReportName report, const std::vector<int32_t>& sampleIds, const QString& where);
 
  private:
   class ScreenListener;

@@ -25,7 +25,9 @@
 # The settings store is the data folder's own unless VARENLUX1000_SETTINGS names one; a store outside
 # the folder that names another folder's databases, or a named one that is not there (other than the
 # folder's own, which the host makes), is refused before anything is made (exit code 2). Its values are
-# asked of the build's vl-paths, never read from the file here.
+# asked of the build's vl-paths, never read from the file here, and the summary's counts of the build's
+# vl-maindb, which opens the main database as every program does: a database it cannot read (a full disk)
+# is said with the reason in the summary, and the job ends with exit code 1 unless the host's said more.
 set -euo pipefail
 usage() {
   cat <<'USAGE'
@@ -42,7 +44,8 @@ Environment: VL_DATA_DIR the data folder (default ./data of the checkout; a rela
   VARENLUX1000_SETTINGS the settings store (default the data folder's own; a store elsewhere that names
   another data folder's databases is refused, never re-pointed; a named one that is not there is refused
   unless it is the data folder's own).
-Exit codes: 0 done, 2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
+Exit codes: 0 done, 1 the main database could not be read for the run or its summary (the reason is said),
+  2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
   host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
   could be printed, 12 the run finished results and none of them was sent to the LIS, 130 or 143 stopped
   by SIGINT or SIGTERM; otherwise the host's.
@@ -72,7 +75,8 @@ if [ -n "${VL_BUILD_DIR:-}" ]; then
     /*) dir="$VL_BUILD_DIR" ;;
     *) dir="$PWD/$VL_BUILD_DIR" ;;
   esac
-  for program in host/varenlux-host tools/simulator/vl-analyser-sim tools/lissim/vl-lis-sim tools/paths/vl-paths; do
+  for program in host/varenlux-host tools/simulator/vl-analyser-sim tools/lissim/vl-lis-sim tools/paths/vl-paths \
+    tools/maindb/vl-maindb; do
     if [ ! -x "$dir/$program" ]; then
       echo "$0: VL_BUILD_DIR=$VL_BUILD_DIR ($dir) holds no $program: not a build folder of this checkout" \
         "(scripts/build.sh makes one); nothing was done" >&2
@@ -147,7 +151,7 @@ if [ -z "$dir" ]; then
   (umask 022 && "$root/scripts/install-deps.sh")
   # The run, the windows its end message names and every other program the README names under build/
   # (database creation, the line watcher, the benchmarks); the tests are built by run-tests.sh.
-  dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-paths vl-backup \
+  dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-paths vl-maindb vl-backup \
            vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor vl-createdb vl-ipwatch vl_bench)"
 fi
 # The host options as the host will take them, and the settings store the run will use, before
@@ -225,14 +229,26 @@ trap '' PIPE
 cat "$work/prepare" 2>/dev/null || true
 cat "$work/prepare-errors" >&2 2>/dev/null || true
 
+# The main database's counts (vl-maindb --summary, KEY=value lines) into `counts`; what it says when it
+# cannot read them into `unread`, one line. Answers its exit code.
+read_counts() {
+  local code=0
+  counts="$(VARENLUX1000_SETTINGS="$settings" ask_main_database "$dir" --summary "$@" 2>"$work/unread")" || code=$?
+  unread="$(tr '\n' ' ' <"$work/unread" 2>/dev/null || true)"
+  unread="${unread% }"
+  return "$code"
+}
 # Where this run starts: its results are those made after the last one stored now (read through the key),
-# and its printed reports the files written from now on.
+# and its printed reports the files written from now on. A database that cannot be read now starts
+# nothing.
 : >"$work/started"
-first_result=0
-if [ -f "$data/VARENLUX1000.db" ]; then
-  first_result=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COALESCE(MAX(Res_ID), 0) FROM Results" 2>/dev/null || true)
+if ! read_counts; then
+  echo "$(date '+%F %T')  the main database could not be read before the run: ${unread:-vl-maindb said nothing};" \
+    "neither simulator was started; run $run's worklist stays in the data folder $data and its log in $log, so" \
+    "the next run is numbered after it" | tee -a "$log" >&2
+  exit 1
 fi
-case "$first_result" in '' | *[!0-9]*) first_result=0 ;; esac
+first_result="$(value_of LAST_RESULT "$counts")"
 mkfifo "$work/commands" "$work/lis-commands"
 # Held open for the simulators' standard input: they end when told "quit".
 exec 3<>"$work/commands"
@@ -324,19 +340,13 @@ if [ ! -f "$data/VARENLUX1000.db" ]; then
   exit "$status"
 fi
 
-results=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results")
-finished=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")
-samples=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Samples")
-# The demonstration runs whose samples the data holds (ADJ-CORT-n, QC-TSH-L1-n, QC-TSH-L2-n, PAT-n-k): a
-# restored or cleaned-up folder holds fewer than its highest run number. The column compares without case,
-# so the LIKE of each prefix reads just that range of its index; GLOB then keeps the exact form.
-runs_held=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(DISTINCT run) FROM (
-  SELECT CAST(substr(Sam_AccessionNum, 10) AS INTEGER) AS run FROM Samples
-   WHERE Sam_AccessionNum LIKE 'ADJ-CORT-%' AND Sam_AccessionNum GLOB 'ADJ-CORT-[0-9]*'
-  UNION ALL SELECT CAST(substr(Sam_AccessionNum, 11) AS INTEGER) FROM Samples
-   WHERE Sam_AccessionNum LIKE 'QC-TSH-L%' AND Sam_AccessionNum GLOB 'QC-TSH-L[12]-[0-9]*'
-  UNION ALL SELECT CAST(substr(Sam_AccessionNum, 5) AS INTEGER) FROM Samples
-   WHERE Sam_AccessionNum LIKE 'PAT-%' AND Sam_AccessionNum GLOB 'PAT-[0-9]*-[0-9]*')")
+# What the main database holds now, and of this run's results (those after `first_result`), in one
+# snapshot: stored results, finished ones, samples, the demonstration runs whose samples it holds (a
+# restored or cleaned-up folder holds fewer than its highest run number), reports owed, this run's
+# finished and sent results, results waiting for the LIS.
+counted=1
+read_counts --after-result "$first_result" || counted=0
+count() { value_of "$1" "$counts"; }
 # The places the settings name now (the host points those of a moved or copied folder at it).
 VARENLUX1000_SETTINGS="$settings" read_store_paths "$dir" >/dev/null
 print_folder="$(setting PRINT_TO_FOLDER)"
@@ -354,34 +364,37 @@ files=$( (find "$print_folder" -maxdepth 1 -iname '*.pdf' -newer "$work/started"
 reports=$((files > late ? files - late : 0))
 late_said=""
 [ "$late" -eq 0 ] || late_said=" (and $late late reports of earlier runs)"
-reports_owed=$(sqlite3 -readonly "$data/VARENLUX1000.db" \
-  "SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)" 2>/dev/null || echo 0)
-# This run's results: a range of the key, never every result stored.
-finished_query='SELECT COUNT(*) FROM Results WHERE Res_ID > :first AND Res_Status >= 20'
-finished_now=$(sqlite3 -readonly -cmd ".parameter set :first $first_result" "$data/VARENLUX1000.db" "$finished_query")
-sent_query='SELECT COUNT(*) FROM Results WHERE Res_ID > :first AND Res_LISSendCount > 0'
-sent=$(sqlite3 -readonly -cmd ".parameter set :first $first_result" "$data/VARENLUX1000.db" "$sent_query")
-waiting=$(sqlite3 -readonly "$data/VARENLUX1000.db" "SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")
 acknowledged=$(grep -o 'LIS: [0-9]* results acknowledged' "$log" | grep -o '[0-9]*' | tail -n 1 || true)
 programs="$dir/programs"
 # A run that printed nothing it owed, or whose finished results never reached the LIS that was waiting
 # for them, says so before anything else and ends non-zero (a stopped run was not given its time).
 failed=0
 say ""
-if [ -z "$stopped" ] && [ "$this_run_printed" -eq 0 ] && [ "$reports_owed" -gt 0 ]; then
-  say "FAILED: no report of this run was printed: $reports_owed automatic reports are owed (the log above and the" \
-    "event log say why); exit code 11"
+if [ "$counted" = 0 ]; then
+  say "FAILED: the main database could not be read for this summary, so what this run stored, printed and sent is" \
+    "not counted: ${unread:-vl-maindb said nothing}; exit code 1"
+  failed=1
+fi
+if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ "$this_run_printed" -eq 0 ] && [ "$(count REPORTS_OWED)" -gt 0 ]; then
+  say "FAILED: no report of this run was printed: $(count REPORTS_OWED) automatic reports are owed (the log above and" \
+    "the event log say why); exit code 11"
   failed=11
 fi
-if [ -z "$stopped" ] && [ -n "$acknowledged" ] && [ "$finished_now" -gt 0 ] && [ "$sent" -eq 0 ]; then
-  say "FAILED: none of the $finished_now results this run finished was sent to the LIS ($waiting waiting for it;" \
-    "the LIS configuration's automatic sending decides which go); exit code 12"
+if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ -n "$acknowledged" ] && [ "$(count FINISHED_AFTER)" -gt 0 ] &&
+  [ "$(count SENT_AFTER)" -eq 0 ]; then
+  say "FAILED: none of the $(count FINISHED_AFTER) results this run finished was sent to the LIS ($(count WAITING_FOR_LIS)" \
+    "waiting for it; the LIS configuration's automatic sending decides which go); exit code 12"
   [ "$failed" -ne 0 ] || failed=12
 fi
 say "Data folder: $data"
 say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
 say "  settings: $settings"
-say "  stored results: $results ($finished finished) of $samples samples, over $runs_held demonstration run(s)"
+if [ "$counted" = 1 ]; then
+  say "  stored results: $(count RESULTS) ($(count FINISHED) finished) of $(count SAMPLES) samples, over" \
+    "$(count DEMO_RUNS) demonstration run(s)"
+else
+  say "  stored results: not read (see above)"
+fi
 # Where the host said printed reports go: PDF files in the print folder the settings name are counted
 # there for this run; anything else (a CUPS queue, the folder "printouts" when no queue takes them, no
 # printer, the default queue as each print finds it) is named as the host said it, with the count of
@@ -397,10 +410,24 @@ if [ "$folder_named" = 1 ] && [ -n "$print_folder" ]; then
 else
   say "  printed reports go to ${where:-where the host did not say (its log $log has no line for it)}"
   say "  reports this run printed: $this_run_printed$late_said"
+  # Where each went, as the host said of it ("report printed: ...; printed to PLACE"): each place once,
+  # in the order first used (a queue, or the folder "printouts" when no queue took a report).
+  places=()
+  while IFS= read -r place; do
+    known=0
+    for seen in "${places[@]}"; do [ "$seen" != "$place" ] || known=1; done
+    [ "$known" = 1 ] || places+=("$place")
+  done < <(sed -n 's/.*report printed: .*; printed to //p' "$log" 2>/dev/null || true)
+  for place in "${places[@]}"; do say "  reports printed in this run went to $place"; done
 fi
 say "  report layouts: $layouts"
 say "  backup copies: $backups"
-say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $sent of this run's results sent, $waiting waiting"
+if [ "$counted" = 1 ]; then
+  say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $(count SENT_AFTER) of this run's results" \
+    "sent, $(count WAITING_FOR_LIS) waiting"
+else
+  say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; what was sent not read (see above)"
+fi
 say "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: ${lis_line_log:-none (PATH_TO_LISLOG not set)}"
 say "  this run's log: $log"
 say ""

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Switches the LIS line of the workstation on or off: the LIS configuration of the main database that the
 # settings store names (PATHS/PATH_TO_MAINDB), so that nobody has to write SQL for it. The host reads it at
-# its next start. Every value is checked before anything is written, and the change is one transaction.
+# its next start. Every value is checked before anything is read or written; the change is made by the
+# build's vl-maindb, as every program opens the database, in one transaction.
 set -euo pipefail
 . "$(dirname "$0")/settingsfile.sh"
 usage() {
@@ -20,11 +21,11 @@ keeps it.
   --send KINDS  the kinds whose finished results go to the LIS by themselves, comma-separated from
                 patients, controls, adjustments, verifiers, or none (default: all four)
   -h, --help    this text
-The settings store: VARENLUX1000_SETTINGS, else $XDG_CONFIG_HOME/VARENLUX1000/VARENLUX1000.ini (~/.config
+Each option is given once. The settings store: VARENLUX1000_SETTINGS, else $XDG_CONFIG_HOME/VARENLUX1000/VARENLUX1000.ini (~/.config
 without XDG_CONFIG_HOME); after scripts/run-main.sh, VARENLUX1000_SETTINGS=data/VARENLUX1000.ini.
-Exit codes: 0 done, 1 the settings or the main database cannot be read or written (or the database holds
-not exactly one configuration row, or is of an earlier build the host has not yet brought up to date), 2 a
-command line it cannot use.
+Exit codes: 0 done, 1 the settings or the main database cannot be read or written (a full disk is said as
+one; or the database holds not exactly one configuration row, or is of an earlier build the host has not yet
+brought up to date), 2 a command line it cannot use.
 USAGE
   echo "The settings store now: $(programs_settings)"
 }
@@ -39,12 +40,16 @@ case "$1" in
   *) refuse "unknown argument '$1' (on or off first)" ;;
 esac
 port="" baud=9600 line=N81 send="patients,controls,adjustments,verifiers"
+given=" "
 while [ "$#" -gt 0 ]; do
   case "$1" in
     -h | --help) usage; exit 0 ;;
     --port | --baud | --line | --send)
       [ "$switch" = on ] || refuse "$1 belongs to 'on'"
       [ "$#" -ge 2 ] || refuse "$1 needs a value"
+      # A second value would otherwise win without a word.
+      case "$given" in *" $1 "*) refuse "$1 is given more than once" ;; esac
+      given+="$1 "
       case "$1" in
         --port) port="$2" ;;
         --baud) baud="$2" ;;
@@ -61,7 +66,6 @@ if [ "$switch" = on ]; then
   case "$baud" in 1200 | 2400 | 4800 | 9600 | 19200 | 38400 | 57600 | 115200) ;; *) refuse "--baud takes 1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200, not '$baud'" ;; esac
   [[ "${line^^}" =~ ^[NEO][78][12]$ ]] || refuse "--line takes parity N, E or O, data bits 7 or 8 and stop bits 1 or 2 (such as N81), not '$line'"
   line="${line^^}"
-  patients=0 controls=0 adjustments=0 verifiers=0
   if [ "$send" != none ]; then
     # Kinds separated by single commas, each a word: an empty kind, a line break or any other control
     # character is refused, not cut off.
@@ -70,49 +74,24 @@ if [ "$switch" = on ]; then
     IFS=, read -r -a kinds <<<"$send"
     for kind in "${kinds[@]}"; do
       case "$kind" in
-        patients) patients=-1 ;;
-        controls) controls=-1 ;;
-        adjustments) adjustments=-1 ;;
-        verifiers) verifiers=-1 ;;
+        patients | controls | adjustments | verifiers) ;;
         *) refuse "--send takes patients, controls, adjustments, verifiers or none, not '$kind'" ;;
       esac
     done
   fi
 fi
 
+# The store as the scripts read it (a value of more than one line is refused), then the change through
+# vl-maindb: it opens the main database the store names as every program does (a full disk is said as
+# one, naming the file), refuses a database of another build than its own or one without exactly one
+# configuration row, changes the row and records the lab's choice (LISChoices) in one transaction, waiting
+# for a host that is writing as the programs do, and says what it set in which database.
 use_programs_settings
-database="$(setting PATH_TO_MAINDB)"
-[ -n "$database" ] || fail "the settings file $settings names no main database (PATHS/PATH_TO_MAINDB); the host sets it when it prepares a data folder"
-[ -f "$database" ] && [ -w "$database" ] || fail "the main database $database (PATHS/PATH_TO_MAINDB of $settings) is not a file that can be written"
-
-# The record of the lab's LIS choices (LISChoices) tells a lab's choice, on or off, from a folder that
-# never had a LIS: a demonstration run switches on its own LIS only in the latter. A database of an
-# earlier build has no such record until the host has brought it up to date.
-record="$(sqlite3 -readonly -cmd ".timeout 10000" "$database" \
-  "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'LISChoices'" 2>&1)" ||
-  fail "the main database $database could not be read: $record"
-[ "$record" = 1 ] || fail "the main database $database was made by an earlier build and has no record of the lab's LIS \
-choices (LISChoices): start the host once on its data folder, which brings it up to date, and run this again; nothing was changed"
-
-# Every value was checked above: only numbers and the three letters of the line go into the statement.
 if [ "$switch" = on ]; then
-  mode=1
-  values="IC_LISMode = 1, IC_LISActive = -1, IC_LISComPort = $port, IC_LISBaudRate = $baud, IC_LISConnStr = '$line', \
-IC_LISAutoSendPat = $patients, IC_LISAutoSendCtl = $controls, IC_LISAutoSendAdj = $adjustments, IC_LISAutoSendVer = $verifiers"
-  said="the LIS is on: port $port (/dev/ttyS$((port - 1)), unless PATHS/LIS_SERIAL_DEVICE names a device), $baud baud, $line; sent by themselves: ${send//,/, }"
+  asked=(--lis on --port "$port" --baud "$baud" --line "$line" --send "$send")
 else
-  mode=0
-  values="IC_LISMode = 0"
-  said="the LIS is off"
+  asked=(--lis off)
 fi
-# One transaction, waiting up to 10 s for a host that is writing. It changes the configuration row and
-# records the choice only when there is exactly one row, and answers how many there are: with none or
-# several, nothing is changed.
-one="(SELECT COUNT(*) FROM VarenluxConfiguration) = 1"
-rows="$(sqlite3 -bail -cmd ".timeout 10000" "$database" "BEGIN IMMEDIATE; SELECT COUNT(*) FROM VarenluxConfiguration; \
-UPDATE VarenluxConfiguration SET $values WHERE $one; \
-INSERT INTO LISChoices (LISChoice_Mode, LISChoice_MadeUTC) SELECT $mode, strftime('%Y-%m-%dT%H:%M:%SZ', 'now') WHERE $one; \
-COMMIT;" 2>&1)" || fail "the main database $database could not be changed: $rows"
-[ "$rows" = 1 ] || fail "the main database $database holds $rows LIS configuration rows (VarenluxConfiguration), where it \
-needs exactly one; nothing was changed"
-echo "$said (main database $database); the host takes it at its next start"
+code=0
+ask_main_database "" "${asked[@]}" || code=$?
+[ "$code" -eq 0 ] || fail "the LIS was not switched $switch (vl-maindb ended with exit code $code; its reason is above)"

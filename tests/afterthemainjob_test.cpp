@@ -4,6 +4,7 @@
 // program the README names under build/; a real LIS is switched on and off by one command; the main
 // job's summary names where the host said this run's reports went.
 #include "platform/core/testing/foldersnapshot.h"
+#include "tests/sayingbuild.h"
 
 #include <gtest/gtest.h>
 
@@ -138,67 +139,35 @@ TEST(AfterTheMainJob, TheMainJobBuildsEveryProgramTheReadmeNamesUnderBuild) {
   for (const QString& program : named) EXPECT_TRUE(targets.contains(program)) << program.toStdString() << " is not built";
 }
 
-namespace {
-
-// A build folder whose host only says where printed reports go (`where`) and how many it printed, and
-// whose simulators only name a line and wait for "quit" (the folder's paths read by the real vl-paths):
-// the main job's summary from those words alone.
-void makeSayingBuild(const QString& build, const QString& where) {
-  const QString host = QStringLiteral(R"(#!/usr/bin/env bash
-data=""; device=""; check=0
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --data) data="$2"; shift ;;
-    --device) device="$2"; shift ;;
-    --check-only) check=1 ;;
-  esac
-  shift
-done
-[ "$check" = 0 ] || exit 0
-if [ -z "$device" ]; then
-  sqlite3 "$data/VARENLUX1000.db" "CREATE TABLE IF NOT EXISTS Results (Res_ID INTEGER PRIMARY KEY, Res_Status INTEGER,
-    Res_LISSendCount INTEGER, Res_LISSendTag INTEGER); CREATE TABLE IF NOT EXISTS Samples (Sam_AccessionNum TEXT);
-    CREATE TABLE IF NOT EXISTS SampleAutoPrintsDue (x); CREATE TABLE IF NOT EXISTS AdjustmentAutoPrintsDue (x);" || exit 1
-  echo "demo run 1 worklist: 6 samples"
-  exit 0
-fi
-echo "data folder $data ready: printed reports go to %1"
-echo "host ended: 2 reports printed; events logged"
-)").arg(where);
-  const QString simulator = QStringLiteral("#!/usr/bin/env bash\necho /dev/pts/none\nwhile read -r line; do [ \"$line\" != quit ] || exit 0; done\n");
-  for (const auto& [path, text] : {std::pair{QStringLiteral("host/varenlux-host"), host},
-                                   std::pair{QStringLiteral("tools/simulator/vl-analyser-sim"), simulator},
-                                   std::pair{QStringLiteral("tools/lissim/vl-lis-sim"), simulator}}) {
-    const QString file = QDir(build).filePath(path);
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
-    ASSERT_TRUE(writeText(file, text));
-    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-  }
-  // The folder's paths come from the real program, as the scripts ask it.
-  const QString paths = QDir(build).filePath(QStringLiteral("tools/paths/vl-paths"));
-  ASSERT_TRUE(QDir().mkpath(QFileInfo(paths).path()));
-  ASSERT_TRUE(QFile::link(QStringLiteral(VL_PATHS_PROGRAM), paths));
-}
-
-}  // namespace
-
 // Where the host said the reports go is named with this run's count of them, whatever words the host
-// used; only PDF files in the print folder the settings name are counted in that folder.
+// used, and then each place the host said a report of this run went to, once; only PDF files in the print
+// folder the settings name are counted in that folder.
 TEST(AfterTheMainJob, TheSummaryNamesWhereTheHostSaidThisRunsReportsWent) {
+  const QString printouts = QStringLiteral("PDF files in DATA/printouts (no printer queue: the CUPS scheduler "
+                                           "/run/cups/cups.sock is not running)");
   const struct {
     QString where;
     QString said;  // the summary's lines
+    QStringList reports;  // what the host said of each report
   } cases[] = {
       {QStringLiteral("the default printer queue as each print finds it (at start the printer service did not answer within 1000 ms)"),
        QStringLiteral("  printed reports go to the default printer queue as each print finds it (at start the printer service did "
-                      "not answer within 1000 ms)\n  reports this run printed: 2\n")},
+                      "not answer within 1000 ms)\n  reports this run printed: 2\n  reports printed in this run went to "
+                      "printer queue VLPDF\n  reports printed in this run went to ") +
+           printouts + QStringLiteral("\n  report layouts:"),
+       {QStringLiteral("report printed: the control report of sample QC-TSH-L1-1; printed to printer queue VLPDF"),
+        QStringLiteral("report printed: the short patient page of sample PAT-1-1, sample PAT-1-2; printed to ") + printouts,
+        QStringLiteral("report printed: the control report of sample QC-TSH-L2-1; printed to printer queue VLPDF")}},
+      {QStringLiteral("the default printer queue as each print finds it (at start the printer service did not answer within 1000 ms)"),
+       QStringLiteral("  printed reports go to the default printer queue as each print finds it (at start the printer service did "
+                      "not answer within 1000 ms)\n  reports this run printed: 2\n"), {}},
       {QStringLiteral("printer queue VLPDF, which accepts jobs"),
-       QStringLiteral("  printed reports go to printer queue VLPDF, which accepts jobs\n  reports this run printed: 2\n")},
+       QStringLiteral("  printed reports go to printer queue VLPDF, which accepts jobs\n  reports this run printed: 2\n"), {}},
       {QStringLiteral("PDF files in /x/printouts (no printer queue: the CUPS scheduler /run/cups/cups.sock is not running)"),
        QStringLiteral("  printed reports go to PDF files in /x/printouts (no printer queue: the CUPS scheduler "
-                      "/run/cups/cups.sock is not running)\n  reports this run printed: 2\n")},
+                      "/run/cups/cups.sock is not running)\n  reports this run printed: 2\n"), {}},
       {QStringLiteral("PDF files in DATA/reports (PATHS/PRINT_TO_FOLDER; set it empty, the key kept, for the default printer queue)"),
-       QStringLiteral("  reports this run printed (PDF) in DATA/reports: 0\n")},
+       QStringLiteral("  reports this run printed (PDF) in DATA/reports: 0\n"), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where.toStdString());
@@ -206,9 +175,12 @@ TEST(AfterTheMainJob, TheSummaryNamesWhereTheHostSaidThisRunsReportsWent) {
     ASSERT_TRUE(dir.isValid());
     const QString build = dir.filePath(QStringLiteral("build"));
     const QString data = dir.filePath(QStringLiteral("data"));
-    makeSayingBuild(build, QString(c.where).replace(QStringLiteral("DATA"), data));
+    QStringList said{QStringLiteral("data folder ready: printed reports go to ") + c.where};
+    said << c.reports << QStringLiteral("host ended: 2 reports printed; events logged");
+    roadtest::makeSayingBuild(build, roadtest::sayLines(said.replaceInStrings(QStringLiteral("DATA"), data)));
     ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/reports")));
-    ASSERT_TRUE(writeText(data + QStringLiteral("/VARENLUX1000.ini"), QStringLiteral("[PATHS]\nPRINT_TO_FOLDER=%1/reports\n").arg(data)));
+    ASSERT_TRUE(writeText(data + QStringLiteral("/VARENLUX1000.ini"),
+                          QStringLiteral("[PATHS]\nPATH_TO_MAINDB=%1/VARENLUX1000.db\nPRINT_TO_FOLDER=%1/reports\n").arg(data)));
     QProcessEnvironment environment = handEnvironment();
     environment.insert(QStringLiteral("VL_BUILD_DIR"), build);
     environment.insert(QStringLiteral("VL_DATA_DIR"), data);
@@ -287,6 +259,10 @@ TEST(AfterTheMainJob, TheLisIsSwitchedOnAndOffByOneCommandAndAWrongValueChangesN
       {"an empty kind first", {"on", "--port", "1", "--send", ",patients"}, "--send takes"},
       {"an option of on with off", {"off", "--port", "1"}, "--port belongs to 'on'"},
       {"an unknown word", {"onn"}, "unknown argument 'onn'"},
+      {"a port given twice", {"on", "--port", "2", "--port", "3"}, "--port is given more than once"},
+      {"a baud rate given twice", {"on", "--port", "1", "--baud", "9600", "--baud", "9600"}, "--baud is given more than once"},
+      {"a line given twice", {"on", "--line", "E71", "--port", "1", "--line", "N81"}, "--line is given more than once"},
+      {"kinds given twice", {"on", "--send", "none", "--port", "1", "--send", "patients"}, "--send is given more than once"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.name);

@@ -3,9 +3,12 @@
 // databases' log indexes take (32 KiB each). Each program ends by itself (never a signal such as
 // SIGBUS) with its work done, or with a line that says the disk is full (a window program's message
 // box closed by SIGTERM, which it takes as a person closing it). A bus server (on a session bus of the
-// test's own) is done once it says it serves, and ends on SIGTERM.
+// test's own) is done once it says it serves, and ends on SIGTERM. The scripts reach the main database
+// through the build's vl-maindb and keep the same rule.
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/loopfilesystem.h"
+#include "platform/db/connection.h"
+#include "tests/sayingbuild.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +19,11 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -88,12 +93,10 @@ class FullDiskRoad : public ::testing::Test {
 
   QString data() const { return m_fs.filePath(QStringLiteral("data")); }
 
-  // A program of the system run to its end as a lab starts it, on the data folder's settings. A window
-  // program ends once its first window shows its data (the start-time probe); one that tells a full
-  // disk in a message box, which stays until answered, is ended by SIGTERM as a person closing it would.
-  Ending run(const char* program, const QStringList& arguments, Kind kind = Kind::Runs) {
-    const bool window = kind != Kind::Runs;
-    QProcess process;
+  QString mainDatabase() const { return QDir(data()).filePath(QStringLiteral("VARENLUX1000.db")); }
+
+  // The environment a lab starts a program of the kind in, on the data folder's settings, with `more`.
+  QProcessEnvironment environmentOf(Kind kind, const QList<std::pair<QString, QString>>& more = {}) const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(platform::SettingsStore::kLocationVariable),
                        QDir(data()).filePath(QStringLiteral("VARENLUX1000.ini")));
@@ -102,7 +105,18 @@ class FullDiskRoad : public ::testing::Test {
     if (kind == Kind::Server) environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
     // The one-copy locks live in the temporary folder: the test's own, off the full disk.
     environment.insert(QStringLiteral("TMPDIR"), m_scratch.path());
-    process.setProcessEnvironment(environment);
+    for (const auto& [name, value] : more) environment.insert(name, value);
+    return environment;
+  }
+
+  // A program of the system run to its end as a lab starts it, on the data folder's settings. A window
+  // program ends once its first window shows its data (the start-time probe); one that tells a full
+  // disk in a message box, which stays until answered, is ended by SIGTERM as a person closing it would.
+  Ending run(const char* program, const QStringList& arguments, Kind kind = Kind::Runs,
+             const QList<std::pair<QString, QString>>& more = {}) {
+    const bool window = kind != Kind::Runs;
+    QProcess process;
+    process.setProcessEnvironment(environmentOf(kind, more));
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QString::fromLatin1(program), arguments);
     Ending ending;
@@ -194,3 +208,112 @@ TEST_F(FullDiskRoad, EachProgramStartedOnTheNearlyFullDiskEndsByItselfAndTellsAF
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unread)");
+}
+
+// Whether a line of the output names `file` and tells a full disk.
+bool saysTheDiskIsFullFor(const QString& output, const QString& file) {
+  const QStringList lines = output.split(QLatin1Char('\n'));
+  return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.contains(file) && tellsAFullDisk(line); });
+}
+
+// The LIS mode and port of the configuration row, and how many choices are on record.
+QString lisOf(const QString& database) {
+  return platform::db::Connection::open(database)
+      ->scalar(QStringLiteral("SELECT IC_LISMode || ' ' || IC_LISComPort || ' ' || (SELECT COUNT(*) FROM LISChoices) "
+                              "FROM VarenluxConfiguration"))
+      .toString();
+}
+
+}  // namespace
+
+// The scripts on a main database in write-ahead-log mode on the nearly full disk: switch-lis.sh switching
+// the LIS on and off, and the main job's summary (of a build whose host stands at its run until the disk
+// has been filled). Each ends by itself (no program under it ended by a signal) having done its work, or
+// with a line that names the full disk and the database, nothing changed.
+TEST_F(FullDiskRoad, TheScriptsOnTheNearlyFullDiskSayTheDiskIsFullAndChangeNothing) {
+  const QList<std::pair<QString, QString>> thisBuild{{QStringLiteral("VL_BUILD_DIR"), QStringLiteral(VL_BUILD_FOLDER)}};
+  const QStringList switches[] = {{"on", "--port", "2"}, {"off"}};
+  int refused = 0;
+  int done = 0;
+  // KiB left free: none, some blocks of the log index's first part, a whole index, and more.
+  const int rooms[] = {0, 8, 9, 12, 19, 23, 64, 128};
+  for (const int room : rooms) {
+    for (const QStringList& arguments : switches) {
+      SCOPED_TRACE("switch-lis.sh " + arguments.join(QLatin1Char(' ')).toStdString() + ", " + std::to_string(room) + " KiB free");
+      m_fs.free();
+      const QString before = lisOf(mainDatabase());
+      const QByteArray bytes = bytesOf(mainDatabase());
+      m_fs.leaveRoom(room * 1024);
+      const Ending ending = run("bash", QStringList{QStringLiteral(VL_SCRIPTS_FOLDER "/switch-lis.sh")} + arguments,
+                                Kind::Runs, thisBuild);
+      m_fs.free();
+      ASSERT_TRUE(ending.byItself) << ending.output.toStdString();
+      EXPECT_FALSE(ending.output.contains(QStringLiteral("Bus error"))) << ending.output.toStdString();
+      if (ending.exitCode == 0) {
+        ++done;
+        EXPECT_EQ(lisOf(mainDatabase()).section(QLatin1Char(' '), 0, 0).toStdString(),
+                  arguments.front() == QLatin1String("on") ? "1" : "0");
+        continue;
+      }
+      ++refused;
+      EXPECT_EQ(ending.exitCode, 1) << ending.output.toStdString();
+      EXPECT_TRUE(saysTheDiskIsFullFor(ending.output, mainDatabase())) << ending.output.toStdString();
+      EXPECT_EQ(lisOf(mainDatabase()).toStdString(), before.toStdString());
+      EXPECT_TRUE(bytesOf(mainDatabase()) == bytes);
+    }
+  }
+  EXPECT_GT(refused, 0) << "switch-lis.sh never found the disk full";
+  EXPECT_GT(done, 0) << "switch-lis.sh never switched the LIS";
+
+  const QString build = m_scratch.filePath(QStringLiteral("build"));
+  const QString reached = build + QStringLiteral("/host/varenlux-host.reached");
+  const QString go = build + QStringLiteral("/host/varenlux-host.go");
+  roadtest::makeSayingBuild(build, QStringLiteral(": >\"$0.reached\"\nuntil [ -e \"$0.go\" ]; do sleep 0.05; done\n") +
+                                       roadtest::sayLines({QStringLiteral("host ended: 0 reports printed; events logged")}));
+  refused = 0;
+  done = 0;
+  for (const int room : rooms) {
+    SCOPED_TRACE("the main job's summary, " + std::to_string(room) + " KiB free");
+    m_fs.free();
+    QFile::remove(reached);
+    QFile::remove(go);
+    const QByteArray bytes = bytesOf(mainDatabase());
+    QProcess job;
+    job.setProcessEnvironment(environmentOf(Kind::Runs, {{QStringLiteral("VL_BUILD_DIR"), build}, {QStringLiteral("VL_DATA_DIR"), data()}}));
+    job.setProcessChannelMode(QProcess::MergedChannels);
+    job.start(QStringLiteral("bash"), {QStringLiteral(VL_SCRIPTS_FOLDER "/run-main.sh")});
+    const QDeadlineTimer ceiling(kWindowCeilingMs);
+    while (job.state() != QProcess::NotRunning && !QFile::exists(reached) && !ceiling.hasExpired()) job.waitForFinished(100);
+    ASSERT_TRUE(QFile::exists(reached)) << job.readAll().toStdString();
+    // The host's run stands while the disk is filled; the summary follows on the full disk.
+    m_fs.leaveRoom(room * 1024);
+    ASSERT_TRUE(QFile(go).open(QIODevice::WriteOnly));
+    if (!job.waitForFinished(5 * 60 * 1000)) job.kill();
+    job.waitForFinished();
+    m_fs.free();
+    const QString output = QString::fromLocal8Bit(job.readAll());
+    ASSERT_EQ(job.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Bus error"))) << output.toStdString();
+    EXPECT_TRUE(bytesOf(mainDatabase()) == bytes);
+    if (job.exitCode() == 0) {
+      ++done;
+      EXPECT_TRUE(output.contains(QStringLiteral("  stored results: "))) << output.toStdString();
+      continue;
+    }
+    ++refused;
+    EXPECT_EQ(job.exitCode(), 1) << output.toStdString();
+    EXPECT_TRUE(saysTheDiskIsFullFor(output.split(QLatin1Char('\n'))
+                                         .filter(QStringLiteral("FAILED: the main database could not be read for this summary"))
+                                         .join(QLatin1Char('\n')),
+                                     mainDatabase()))
+        << output.toStdString();
+  }
+  EXPECT_GT(refused, 0) << "the summary never found the disk full";
+  EXPECT_GT(done, 0) << "the summary was never read";
+}

@@ -49,6 +49,19 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_LOGVIEW_PROGRAM, {"--set-pasword"}, "set-pasword"},
       {VL_BATCHPRINT_PROGRAM, {"today"}, "'today'"},
       {VL_CREATEDB_PROGRAM, {"--main", scratch.filePath("x.db"), "--errors", scratch.filePath("x.db")}, "two databases"},
+      {VL_MAINDB_PROGRAM, {}, "give one of --lis and --summary"},
+      {VL_MAINDB_PROGRAM, {"--lis", "on", "--summary"}, "give one of --lis and --summary"},
+      {VL_MAINDB_PROGRAM, {"--lis", "maybe"}, "--lis takes on or off, not 'maybe'"},
+      {VL_MAINDB_PROGRAM, {"--lis", "on"}, "--lis on needs --port N"},
+      {VL_MAINDB_PROGRAM, {"--lis", "off", "--port", "1"}, "--port belongs to --lis on"},
+      {VL_MAINDB_PROGRAM, {"--lis", "on", "--port", "100"}, "--port"},
+      {VL_MAINDB_PROGRAM, {"--lis", "on", "--port", "1", "--baud", "9601"}, "--baud takes"},
+      {VL_MAINDB_PROGRAM, {"--lis", "on", "--port", "1", "--line", "N91"}, "--line takes"},
+      {VL_MAINDB_PROGRAM, {"--lis", "on", "--port", "1", "--send", "patients,"}, "--send takes"},
+      {VL_MAINDB_PROGRAM, {"--lis", "on", "--port", "2", "--port", "3"}, "--port is given more than once"},
+      {VL_MAINDB_PROGRAM, {"--summary", "--summary"}, "--summary is given more than once"},
+      {VL_MAINDB_PROGRAM, {"--summary", "--after-result", "-1"}, "--after-result"},
+      {VL_MAINDB_PROGRAM, {"--lis", "off", "--after-result", "1"}, "--after-result belongs to --summary"},
   };
   for (const Case& c : cases) {
     const QString line = QStringLiteral("%1 %2").arg(QDir(c.program).dirName(), c.arguments.join(QLatin1Char(' ')));

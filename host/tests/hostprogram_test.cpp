@@ -11,6 +11,7 @@
 #include "schema/testing/testdatafolder.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
+#include "tools/maindb/mainjobcounts.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -487,6 +487,12 @@ TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecov
   static const QRegularExpression lateLine(QStringLiteral("(\\d+) automatic reports printed late"));
   const int late = lateLine.match(second.output).captured(1).toInt();
   EXPECT_GT(pdfs, late);
+  // The host says of each report where it went.
+  static const QRegularExpression reportLine(QStringLiteral("report printed: [^\n]*"));
+  int reportLines = 0;
+  for (auto lines = reportLine.globalMatch(second.output); lines.hasNext(); ++reportLines)
+    EXPECT_TRUE(lines.next().captured(0).endsWith(QStringLiteral("; printed to PDF files in ") + printed)) << second.output.toStdString();
+  EXPECT_GT(reportLines, 0) << second.output.toStdString();
   EXPECT_TRUE(second.output.contains(QStringLiteral("reports this run printed (PDF) in %1: %2%3")
                                          .arg(printed)
                                          .arg(pdfs - late)
@@ -693,7 +699,8 @@ namespace {
 // (`<host>.reached`), waits for `<host>.go` and is refused there (exit code 1), having made nothing.
 // Every other start of the host, and the simulators, are this build's.
 QString buildWithAHostRefusedAtPreparing(const QString& folder) {
-  for (const char* program : {"tools/simulator/vl-analyser-sim", "tools/lissim/vl-lis-sim", "tools/paths/vl-paths"}) {
+  for (const char* program : {"tools/simulator/vl-analyser-sim", "tools/lissim/vl-lis-sim", "tools/paths/vl-paths",
+                              "tools/maindb/vl-maindb"}) {
     const QString target = QDir(folder).filePath(QLatin1String(program));
     if (!QDir().mkpath(QFileInfo(target).path()) ||
         !QFile::link(QDir(QStringLiteral(VL_BUILD_FOLDER)).filePath(QLatin1String(program)), target))
@@ -966,30 +973,21 @@ TEST(RunMainScript, TheSummaryCountsThisRunsReportsApartFromLateOnesAndTheRunsTh
 // result a lab's folder holds: the demonstration runs the data holds (by accession number) and this
 // run's results (by key).
 TEST(RunMainScript, TheSummaryReadsARangeOfAnIndexNotEveryRow) {
-  QFile script(QStringLiteral(VL_RUN_MAIN_SCRIPT));
-  ASSERT_TRUE(script.open(QIODevice::ReadOnly | QIODevice::Text));
-  const QString text = QString::fromUtf8(script.readAll());
-  const struct {
-    const char* name;
-    const char* pattern;  // the query is its first group
-  } queries[] = {
-      {"runs_held", R"re(runs_held=\$\(sqlite3 -readonly "\$data/VARENLUX1000\.db" "(.*?)"\))re"},
-      {"finished_query", R"re(finished_query='(.*?)')re"},
-      {"sent_query", R"re(sent_query='(.*?)')re"},
-  };
   schema::testing::TestDataFolder data(schema::DatabaseCreator::Catalogue::Empty, 45950.25);
   platform::db::Connection& main = data.open(schema::DatabaseKind::Main);
-  for (const auto& query : queries) {
-    SCOPED_TRACE(query.name);
-    const QRegularExpressionMatch found =
-        QRegularExpression(QString::fromLatin1(query.pattern), QRegularExpression::DotMatchesEverythingOption).match(text);
-    ASSERT_TRUE(found.hasMatch());
-    const QStringList steps = schema::testing::queryPlanSteps(main, found.captured(1));
+  int read = 0;
+  for (const maindb::MainJobCounts::Count& count : maindb::MainJobCounts::counts()) {
+    const std::string key = count.key;
+    if (key != "DEMO_RUNS" && key != "FINISHED_AFTER" && key != "SENT_AFTER") continue;
+    ++read;
+    SCOPED_TRACE(key);
+    const QStringList steps = schema::testing::queryPlanSteps(main, count.sql);
     ASSERT_FALSE(steps.isEmpty());
     for (const QString& step : steps)
       EXPECT_FALSE(step.startsWith(QLatin1String("SCAN Samples")) || step.startsWith(QLatin1String("SCAN Results")))
           << steps.join("; ").toStdString();
   }
+  EXPECT_EQ(read, 3);
 }
 
 namespace {
@@ -1441,32 +1439,38 @@ TEST(RestoreBackupScript, ACopiedFoldersBackupRunsAreItsOwnWhereTheBackupFolderI
 TEST(RunMainScript, AStopAfterTheWorklistWasInSaysWhatItKept) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("data");
-  // The script's first read of the main database after the worklist is in waits for the test.
-  const QString bin = dir.filePath("bin");
-  const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-  ASSERT_FALSE(sqlite.isEmpty());
-  ASSERT_TRUE(QDir().mkpath(bin));
-  QFile fake(bin + "/sqlite3");
+  // The script's first read of the main database after the worklist is in (vl-maindb --summary, before
+  // this run's first result is known) waits for the test; every other program is this build's.
+  const QString build = dir.filePath("build");
+  for (const char* program : {"host/varenlux-host", "tools/simulator/vl-analyser-sim", "tools/lissim/vl-lis-sim",
+                              "tools/paths/vl-paths"}) {
+    const QString target = QDir(build).filePath(QLatin1String(program));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(target).path()));
+    ASSERT_TRUE(QFile::link(QDir(QStringLiteral(VL_BUILD_FOLDER)).filePath(QLatin1String(program)), target));
+  }
+  const QString maindb = build + "/tools/maindb/vl-maindb";
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(maindb).path()));
+  QFile fake(maindb);
   ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-  const QByteArray text = QStringLiteral("#!/bin/sh\ncase \"$*\" in *'MAX(Res_ID)'*)\n"
+  const QByteArray text = QStringLiteral("#!/bin/sh\ncase \" $* \" in *' --after-result '*) ;; *)\n"
                                          "  : >\"$0.reached\"; until [ -e \"$0.go\" ]; do sleep 0.05; done ;;\nesac\n"
                                          "exec '%1' \"$@\"\n")
-                              .arg(sqlite)
+                              .arg(QDir(QStringLiteral(VL_BUILD_FOLDER)).filePath(QStringLiteral("tools/maindb/vl-maindb")))
                               .toUtf8();
   ASSERT_EQ(fake.write(text), text.size());
   fake.close();
   ASSERT_TRUE(fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
   QProcessEnvironment environment = mainJobEnvironment(folder);
-  environment.insert(QStringLiteral("PATH"), bin + ":" + environment.value(QStringLiteral("PATH")));
+  environment.insert(QStringLiteral("VL_BUILD_DIR"), build);
   QProcess job;
   start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
   ASSERT_TRUE(job.waitForStarted(kPatienceMs));
-  for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !QFileInfo::exists(bin + "/sqlite3.reached");
+  for (int waited = 0; waited < kPatienceMs && job.state() == QProcess::Running && !QFileInfo::exists(maindb + ".reached");
        waited += 50)
     job.waitForFinished(50);
   ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
   ASSERT_EQ(::kill(static_cast<pid_t>(job.processId()), SIGTERM), 0);
-  ASSERT_TRUE(QFile(bin + "/sqlite3.go").open(QIODevice::WriteOnly));
+  ASSERT_TRUE(QFile(maindb + ".go").open(QIODevice::WriteOnly));
   const Finished ended = finish(job);
   EXPECT_EQ(ended.exitCode, 143) << ended.errors.toStdString();
   const QString said = QStringLiteral("the run was stopped by SIGTERM before the analyser simulator started; run 1's worklist "

@@ -5,11 +5,13 @@
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
 #include "schema/testing/queryplansteps.h"
+#include "tools/maindb/mainjobcounts.h"
 
-#include <QFile>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -121,11 +123,11 @@ TEST_F(RunStartTest, EveryReadSearchesByKeyOrIndex) {
 // The main job's summary counts the results of its run that went to the LIS as the end message counts:
 // from where the run started, through the key, not through every result stored.
 TEST_F(RunStartTest, TheMainJobsCountOfThisRunsSentResultsSearchesTheKeyRange) {
-  QFile script(QStringLiteral(VL_RUN_MAIN_SCRIPT));
-  ASSERT_TRUE(script.open(QIODevice::ReadOnly));
-  static const QRegularExpression assignment(QStringLiteral("(?m)^sent_query='([^']*)'$"));
-  const QRegularExpressionMatch query = assignment.match(QString::fromUtf8(script.readAll()));
-  ASSERT_TRUE(query.hasMatch());
-  EXPECT_EQ(schema::testing::queryPlanSteps(*db, query.captured(1)),
+  const std::vector<maindb::MainJobCounts::Count>& counts = maindb::MainJobCounts::counts();
+  const auto sent = std::find_if(counts.begin(), counts.end(),
+                                 [](const maindb::MainJobCounts::Count& count) { return count.key == std::string("SENT_AFTER"); });
+  ASSERT_NE(sent, counts.end());
+  EXPECT_TRUE(sent->ofThisRun);
+  EXPECT_EQ(schema::testing::queryPlanSteps(*db, sent->sql),
             QStringList{QStringLiteral("SEARCH Results USING INTEGER PRIMARY KEY (rowid>?)")});
 }

@@ -1,0 +1,47 @@
+#include "tools/maindb/mainjobcounts.h"
+
+#include "platform/db/connection.h"
+
+#include <QScopeGuard>
+
+namespace maindb {
+
+const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
+  static const std::vector<Count> all{
+      {"LAST_RESULT", QStringLiteral("SELECT COALESCE(MAX(Res_ID), 0) FROM Results")},
+      {"RESULTS", QStringLiteral("SELECT COUNT(*) FROM Results")},
+      {"FINISHED", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20")},
+      {"SAMPLES", QStringLiteral("SELECT COUNT(*) FROM Samples")},
+      // The demonstration runs whose samples the data holds (ADJ-CORT-n, QC-TSH-L1-n, QC-TSH-L2-n, PAT-n-k):
+      // a restored or cleaned-up folder holds fewer than its highest run number. The column compares
+      // without case, so the LIKE of each prefix reads just that range of its index; GLOB then keeps the
+      // exact form.
+      {"DEMO_RUNS",
+       QStringLiteral("SELECT COUNT(DISTINCT run) FROM ("
+                      " SELECT CAST(substr(Sam_AccessionNum, 10) AS INTEGER) AS run FROM Samples"
+                      "  WHERE Sam_AccessionNum LIKE 'ADJ-CORT-%' AND Sam_AccessionNum GLOB 'ADJ-CORT-[0-9]*'"
+                      " UNION ALL SELECT CAST(substr(Sam_AccessionNum, 11) AS INTEGER) FROM Samples"
+                      "  WHERE Sam_AccessionNum LIKE 'QC-TSH-L%' AND Sam_AccessionNum GLOB 'QC-TSH-L[12]-[0-9]*'"
+                      " UNION ALL SELECT CAST(substr(Sam_AccessionNum, 5) AS INTEGER) FROM Samples"
+                      "  WHERE Sam_AccessionNum LIKE 'PAT-%' AND Sam_AccessionNum GLOB 'PAT-[0-9]*-[0-9]*')")},
+      {"REPORTS_OWED",
+       QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)")},
+      // This run's results: a range of the key, never every result stored.
+      {"FINISHED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status >= 20"), true},
+      {"SENT_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_LISSendCount > 0"), true},
+      {"WAITING_FOR_LIS", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")},
+  };
+  return all;
+}
+
+std::vector<std::pair<QString, qlonglong>> MainJobCounts::read(platform::db::Connection& database, qlonglong afterResult) {
+  std::vector<std::pair<QString, qlonglong>> values;
+  database.beginRead();
+  const auto ended = qScopeGuard([&] { database.endRead(); });
+  for (const Count& count : counts())
+    values.emplace_back(QLatin1String(count.key),
+                        database.scalar(count.sql, count.ofThisRun ? QVariantList{afterResult} : QVariantList{}).toLongLong());
+  return values;
+}
+
+}  // namespace maindb
