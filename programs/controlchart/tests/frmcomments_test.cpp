@@ -304,6 +304,8 @@ TEST_F(CommentEditor, TheTextBoxAndAddFollowTheChosenEntryHoweverTheSelectionMov
     EXPECT_EQ(list()->row(list()->selectedItems().first()), c.chosen);
     EXPECT_TRUE(textBox()->isEnabled());
     EXPECT_EQ(textBox()->text(), original.at(static_cast<size_t>(c.chosen)).second);
+    EXPECT_TRUE(editor->grab().save(platform::testing::screenshotPath(
+        QStringLiteral("frmcomments-chosen-by-%1.png").arg(QString::fromLatin1(c.how).replace(QLatin1Char(' '), QLatin1Char('-'))))));
     editor->cmdAdd_Click();
     const size_t position = c.chosen == 0 ? 1 : static_cast<size_t>(c.chosen);
     Entries expected = original;
