@@ -4,6 +4,7 @@
 #include "instrument/datatype.h"
 #include "platform/core/error.h"
 #include "platform/reporting/printservicecut.h"
+#include "programs/common/readlanguage.h"
 
 namespace host {
 
@@ -55,6 +56,13 @@ QStringList DiagnosticsView::end() {
 }
 
 QString DiagnosticsView::open(platform::IEventChannel& newDataChannel) {
+  try {
+    // The window's texts, its messages included, in the configured language, as every program's.
+    common::ReadLanguage();
+  } catch (const platform::Error& e) {
+    return QStringLiteral("The diagnostics window could not be opened: its language could not be read: %1 (%2)")
+        .arg(e.description(), e.source());
+  }
   try {
     // "V": the view comes to the front at once, before the analyser sends anything for it.
     m_collab.setSelection(m_word + QStringLiteral("-V"));

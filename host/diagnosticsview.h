@@ -26,7 +26,8 @@ class DiagnosticsView {
   DiagnosticsView(const DiagnosticsView&) = delete;
   DiagnosticsView& operator=(const DiagnosticsView&) = delete;
 
-  // Opens the window on its view, in front, and subscribes it to the records of `newDataChannel`
+  // Opens the window on its view, in front, with its texts in the configured language (read from the
+  // settings store's main database as the programs read it), and subscribes it to the records of `newDataChannel`
   // (which must outlive this object's use of it, or be left before it goes). Answers the line that
   // says so, or why the window could not be opened.
   QString open(platform::IEventChannel& newDataChannel);

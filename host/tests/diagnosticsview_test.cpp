@@ -1,6 +1,7 @@
 // The diagnostics window opened by the host over its own analyser line (the simulated analyser on a
 // pseudo-terminal): it comes up on the chosen view, shows what the analyser sends while the run goes
-// on, and the host stops when a person closes it. A screenshot goes to the screenshot folder.
+// on, its texts are in the configured language, and the host stops when a person closes it. A
+// screenshot goes to the screenshot folder.
 #include "host/datafolder.h"
 #include "host/diagnosticsview.h"
 #include "host/instrumentsession.h"
@@ -11,6 +12,7 @@
 #include "diagnostics/frmdatat.h"
 #include "platform/core/testing/namedstore.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/textserver.h"
 #include "platform/core/testing/screenshotfolder.h"
 #include "platform/core/testing/smalltmpfs.h"
 #include "platform/db/connection.h"
@@ -20,10 +22,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
 #include <vector>
 
 // Fontconfig keeps its caches for the life of the process on purpose; the leak checker of the
@@ -48,28 +52,41 @@ std::vector<qint64> runProgress(const host::InstrumentSession& session, const QS
   return {session.counts().statusMessages, log.size()};
 }
 
+// A prepared data folder under a settings store of its own, and the simulated analyser with the
+// demonstration's first run queued.
+class HostWithWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(platform::testing::nameEmptyStore(dir.filePath("settings.ini")));
+    folder.emplace(dir.filePath("data"));
+    folder->prepare();
+    for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+  }
+  void TearDown() override {
+    rawprobe::frmDataT::prompts() = rawprobe::DiagnosticsPrompts::dialogs();
+    platform::TextServer::setProcessLanguage(0);
+    qunsetenv(platform::SettingsStore::kLocationVariable);
+  }
+
+  QTemporaryDir dir;
+  std::optional<host::DataFolder> folder;
+  const analysersim::DemoRun run{1};
+  analysersim::AnalyserSimulator simulator{analysersim::DemoRun::quickOptions(40)};
+};
+
 TEST(DiagnosticsView, KnowsItsViewsByWord) {
   for (const char* word : {"PMTCOUNT", "TEMPS", "RBCODE", "TABLE", "WATERTPM"}) EXPECT_TRUE(host::DiagnosticsView::isView(word)) << word;
   for (const char* word : {"", "pmtcount", "ADJUST", "TEMPS-V"}) EXPECT_FALSE(host::DiagnosticsView::isView(word)) << word;
   EXPECT_TRUE(host::DiagnosticsView::viewList().startsWith("PMTCOUNT, DARKCNT, "));
 }
 
-TEST(DiagnosticsView, OpensOverTheHostsLineShowsWhatTheAnalyserSendsAndItsClosingStopsTheHost) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  ASSERT_TRUE(platform::testing::nameEmptyStore(dir.filePath("settings.ini")));
-  host::DataFolder data(dir.filePath("data"));
-  data.prepare();
-
-  const analysersim::DemoRun run(1);
-  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
-  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
-
+TEST_F(HostWithWindow, OpensOverTheHostsLineShowsWhatTheAnalyserSendsAndItsClosingStopsTheHost) {
   QStringList log;
   QString opened;
   {
     host::DiagnosticsView view(QStringLiteral("TEMPS"));
-    host::SessionOptions options = sessionOptions(data, simulator);
+    host::SessionOptions options = sessionOptions(*folder, simulator);
     options.newDataChannelReady = [&](platform::IEventChannel& channel) { opened = view.open(channel); };
     host::InstrumentSession session(options, [&](const QString& line) { log << line; });
     constexpr int kClosedAfter = 6;
@@ -98,21 +115,61 @@ TEST(DiagnosticsView, OpensOverTheHostsLineShowsWhatTheAnalyserSendsAndItsClosin
                                    "closing it stops the host"));
   // The window goes with its view.
   EXPECT_EQ(rawprobe::frmDataT::loaded(), nullptr);
-  qunsetenv(platform::SettingsStore::kLocationVariable);
+}
+
+// With German configured, the window the host opens speaks German where the texts have it, the word of
+// where its print-out went ("Gedruckt nach ...") included; the texts without a German row stay English.
+TEST_F(HostWithWindow, SpeaksTheConfiguredLanguage) {
+  platform::db::Connection::open(folder->mainDatabasePath())->Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_Language = 2"));
+  const QString printouts = dir.filePath("printouts");
+  ASSERT_TRUE(QDir().mkpath(printouts));
+  platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PRINT_TO_FOLDER"), printouts);
+  QStringList done, errors;
+  rawprobe::frmDataT::prompts().tellDone = [&](const QString&, const QString& text) { done << text; };
+  rawprobe::frmDataT::prompts().tellError = [&](const QString&, const QString& text) { errors << text; };
+
+  QStringList log;
+  QString title;
+  {
+    host::DiagnosticsView view(QStringLiteral("TEMPS"));
+    host::SessionOptions options = sessionOptions(*folder, simulator);
+    options.newDataChannelReady = [&](platform::IEventChannel& channel) { view.open(channel); };
+    host::InstrumentSession session(options, [&](const QString& line) { log << line; });
+    bool printed = false;
+    roadtest::StallWatch watch(runProgress(session, log));
+    const int outcome = session.run([&] {
+      rawprobe::frmDataT* window = rawprobe::frmDataT::loaded();
+      if (window && window->isVisible() && !window->isPrinting()) {
+        if (!printed && session.counts().statusMessages >= 2) {
+          window->cmdPrint_Click();
+          printed = true;
+        } else if (printed && !(done.isEmpty() && errors.isEmpty())) {
+          title = window->labelText(QStringLiteral("lblTitle"));
+          EXPECT_TRUE(window->grab().save(platform::testing::screenshotPath("varenlux-host-diagnostics-german.png")));
+          window->close();
+        }
+      }
+      return view.closed() || watch.stalled(runProgress(session, log));
+    });
+    SCOPED_TRACE(log.join('\n').toStdString());
+    EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
+    EXPECT_TRUE(view.closed());
+  }
+  EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+  ASSERT_EQ(done.size(), 1);
+  const QStringList files = QDir(printouts).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(done[0].startsWith(QStringLiteral("Gedruckt nach ") + QDir(printouts).filePath(files[0]))) << done[0].toStdString();
+  EXPECT_EQ(title, QStringLiteral("Diagnostics"));  // no German row: the English text
 }
 
 // A print-out (photomultiplier counts) and a save (the configuration table) onto a full disk, as the
 // service engineer starts them while the run goes on: each is told with its file and reason and has
 // its row in the event log, the window stays and the host goes on reading the analyser until the
 // window is closed.
-TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) {
+TEST_F(HostWithWindow, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) {
   platform::testing::SmallTmpfs disk(64 * 1024);
   if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  ASSERT_TRUE(platform::testing::nameEmptyStore(dir.filePath("settings.ini")));
-  host::DataFolder data(dir.filePath("data"));
-  data.prepare();
   platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PRINT_TO_FOLDER"), disk.path());
   platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("CONFIG_DIR"), disk.path() + QLatin1Char('/'));
   platform::SettingsStore::setValue(QStringLiteral("Paths"), QStringLiteral("CONFIG_FILE"), QStringLiteral("Table.hex"));
@@ -126,13 +183,10 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
     return QMessageBox::Cancel;
   };
 
-  const analysersim::DemoRun run(1);
-  analysersim::AnalyserSimulator simulator(analysersim::DemoRun::quickOptions(40));
-  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
   QStringList log;
   {
     host::DiagnosticsView view(QStringLiteral("PMTCOUNT"));
-    host::SessionOptions options = sessionOptions(data, simulator);
+    host::SessionOptions options = sessionOptions(*folder, simulator);
     options.newDataChannelReady = [&](platform::IEventChannel& channel) { view.open(channel); };
     host::InstrumentSession session(options, [&](const QString& line) { log << line; });
     // The status messages read when each action failed; the window is closed two messages after the last.
@@ -174,7 +228,7 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
         << told[1].toStdString();
     for (const QString& text : told) EXPECT_TRUE(text.contains(QStringLiteral("the disk is full"))) << text.toStdString();
   }
-  const auto errors = platform::db::Connection::open(data.errorsDatabasePath());
+  const auto errors = platform::db::Connection::open(folder->errorsDatabasePath());
   EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%frmDataT::cmdPrint_Click' "
                                           "AND AdditionalString LIKE '%the disk is full%'"))
                 .toInt(),
@@ -184,7 +238,6 @@ TEST(DiagnosticsView, ASaveOrPrintOutThatFailsLeavesTheWindowAndTheHostRunning) 
                 .toInt(),
             1);
   rawprobe::frmDataT::prompts() = rawprobe::DiagnosticsPrompts::dialogs();
-  qunsetenv(platform::SettingsStore::kLocationVariable);
 }
 
 // The host's end while the diagnostics window's print waits on a print service that holds the job: the

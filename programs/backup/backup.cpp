@@ -106,21 +106,16 @@ Backup::Backup() : m_textServer(std::make_unique<platform::TextServer>()) {
   m_languagesDatabase = pathSetting("PATH_TO_LANGDB");
   m_lisLog = pathSetting("PATH_TO_LISLOG");
   // Stored values are taken as they are (a run refuses those out of range, and the window shows them
-  // for correcting), but each key is written back so that all five are in the store.
-  const auto writeBack = [](int16_t& field, Retention setting) {
-    field = storedRetention(setting);
-    SettingsStore::setValue(kSafekeep, QString::fromLatin1(keyOf(setting).key), QString::number(field));
-  };
-  writeBack(m_maxPatientResults, Retention::PatientResults);
-  writeBack(m_maxNotPatientResults, Retention::NotPatientResults);
-  writeBack(m_maxRawData, Retention::RawData);
-  writeBack(m_maxErrors, Retention::Errors);
-  const int16_t backups = storedRetention(Retention::Backups);
+  // for correcting); reading writes nothing: the settings file holds only what a person set.
+  m_maxPatientResults = storedRetention(Retention::PatientResults);
+  m_maxNotPatientResults = storedRetention(Retention::NotPatientResults);
+  m_maxRawData = storedRetention(Retention::RawData);
+  m_maxErrors = storedRetention(Retention::Errors);
+  m_maxBackups = storedRetention(Retention::Backups);
   kTrail.plain("MaxBackups", [&] {
-    if (backups > kMaxBackups)
+    if (m_maxBackups > kMaxBackups)
       throw platform::Error(BackupError::BackupsOutOfRange, QString(), m_textServer->GetText(BackupText::TooManyBackups));
   });
-  writeBack(m_maxBackups, Retention::Backups);
   OpenConnection();
 }
 

@@ -6,11 +6,11 @@
 // command line of the program create one each.
 //
 // The five retention settings live in the settings store (section Safekeep) and are read when the
-// object is made; each assignment writes its key. Days go from 1 to 999 and copies from 1 to 10: an
-// assignment outside refuses with a clear error and changes nothing, and a run refuses before it
-// copies or deletes anything while a stored value is outside (edited in the store by hand), so no
-// setting can move a cut-off to today or beyond and purge everything, and no run deletes the copy
-// it has just made.
+// object is made (reading writes nothing); each assignment writes its key, and nothing else writes
+// them. Days go from 1 to 999 and copies from 1 to 10: an assignment outside refuses with a clear
+// error and changes nothing, and a run refuses before it copies or deletes anything while a stored
+// value is outside (edited in the store by hand), so no setting can move a cut-off to today or beyond
+// and purge everything, and no run deletes the copy it has just made.
 //
 // A run is its data folder's (platform::DataFolderIdentity): it records so beside its copies
 // (BackupRunRecords), and its rotation removes only the oldest runs of its own folder, never those of
@@ -55,8 +55,8 @@ class Backup {
   static constexpr int16_t kMinBackups = 1;
   static constexpr int16_t kMaxBackups = 10;
 
-  // Reads the paths and retention settings (writing the retention keys back, so all five are in
-  // the store afterwards) and opens the main database. Fails on a stored value that is no number or
+  // Reads the paths and retention settings (writing nothing: a key that is not there reads as its
+  // default) and opens the main database. Fails on a stored value that is no number or
   // outside 16 bits, on MAX_BACKUPS above 10, and when the main database does not open.
   Backup();
   ~Backup();

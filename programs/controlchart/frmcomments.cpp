@@ -8,6 +8,7 @@
 #include "programs/controlchart/graphdatafactory.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,6 +98,8 @@ frmComments::frmComments(CommentEditorServices services, QWidget* parent)
 
   connect(m_lstComments, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { lstComments_Click(m_lstComments->row(item)); });
+  // However the selection moves (keys, a press released on another entry), the text box follows it.
+  connect(m_lstComments, &QListWidget::itemSelectionChanged, this, [this] { showEntry(chosenRow()); });
   connect(m_cmdAdd, &QPushButton::clicked, this, [this] { cmdAdd_Click(); });
   connect(m_txtComment, &QLineEdit::returnPressed, this, [this] { cmdAdd_Click(); });
   connect(m_cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
@@ -169,21 +172,31 @@ void frmComments::lstComments_Click(int index) {
 void frmComments::selectEntry(int index) {
   if (index < 0 || index >= m_lstComments->count()) return;
   m_lstComments->setCurrentRow(index);
-  m_txtComment->setEnabled(true);
-  m_txtComment->setText(m_lstComments->item(index)->text());
-  m_txtComment->selectAll();
+  // Again for an entry that was chosen already: a click puts its text back.
+  showEntry(index);
   m_txtComment->setFocus();
+}
+
+int frmComments::chosenRow() const {
+  const QList<QListWidgetItem*> chosen = m_lstComments->selectedItems();
+  return chosen.isEmpty() ? -1 : m_lstComments->row(chosen.first());
+}
+
+void frmComments::showEntry(int row) {
+  m_txtComment->setEnabled(row >= 0);
+  m_txtComment->setText(row >= 0 ? m_lstComments->item(row)->text() : QString());
+  m_txtComment->selectAll();
 }
 
 bool frmComments::ModifiedComment() const {
   return kTrail.plain("ModifiedComment", [&] {
-    return m_txtComment->text().trimmed() != m_lstComments->currentItem()->text().trimmed();
+    return m_txtComment->text().trimmed() != m_lstComments->item(chosenRow())->text().trimmed();
   });
 }
 
 void frmComments::cmdAdd_Click() {
   handler("cmdAdd_Click", [&] {
-    if (m_lstComments->currentRow() < 0) {
+    if (chosenRow() < 0) {
       m_services.beep();
       emit messageRequested(text(Text::SelectToEdit), text(Text::SelectToEditCaption), 0);
       return;
@@ -197,7 +210,7 @@ void frmComments::cmdAdd_Click() {
 
 void frmComments::AddNewComment() {
   kTrail.plain("AddNewComment", [&] {
-    const int selected = m_lstComments->currentRow();
+    const int selected = chosenRow();
     const int position = selected == 0 ? 1 : selected;
     const int32_t id = m_comments->Add();
     auto* item = new QListWidgetItem(text(Text::NewComment));
@@ -215,7 +228,7 @@ void frmComments::refuseFixedEntry() {
 
 void frmComments::EditComment() {
   kTrail.plain("EditComment", [&] {
-    const int position = m_lstComments->currentRow();
+    const int position = chosenRow();
     if (position == 0) {
       refuseFixedEntry();
       return;
@@ -231,7 +244,7 @@ void frmComments::EditComment() {
 
 void frmComments::cmdDelete_Click() {
   handler("cmdDelete_Click", [&] {
-    const int position = m_lstComments->currentRow();
+    const int position = chosenRow();
     if (position < 0) {
       emit messageRequested(text(Text::SelectToDelete), text(Text::SelectToDeleteCaption), 0);
       return;
@@ -256,6 +269,16 @@ void frmComments::cmdClose_Click() {
     if (m_graphWindow) m_graphWindow->setEnabled(true);
     hide();
   });
+}
+
+void frmComments::closeEvent(QCloseEvent* event) {
+  // A window manager's close (Alt+F4) is the Close button's: the order is stored and the graph window
+  // enabled again. A Close that failed (its error published) leaves the editor open, as the button does.
+  if (isVisible()) cmdClose_Click();
+  if (isVisible())
+    event->ignore();
+  else
+    event->accept();
 }
 
 }  // namespace trendscope

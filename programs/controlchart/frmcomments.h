@@ -2,8 +2,11 @@
 // The comment list editor: the user adds, rewords and removes the stock comments of QC points. The
 // list belongs to the comment list component; the editor changes it there and tells the graph window of
 // every change (CommentAdded, CommentDeleted, CommentEdited) so that the graph window's pick list
-// follows. Entry 0 stands for no comment and is fixed. The window reads the list on its first showing
-// only; Close stores the order, enables the graph window again and hides the editor.
+// follows. Entry 0 stands for no comment and is fixed. The chosen entry is the list's selected one, however
+// it came to be chosen (a click, the arrow keys, Home and End, a press on one entry released on another):
+// the text box shows its text, and Add and Delete act on it; with none chosen (the list's focus alone
+// chooses none) they say so. The window reads the list on its first showing only; Close, and a window
+// manager's close, store the order, enable the graph window again and hide the editor.
 //
 // Controls: lstComments, cmdAdd, cmdDelete, txtComment, cmdClose.
 #include <QWidget>
@@ -62,12 +65,17 @@ class frmComments : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Form_Load();
   void LoadCommentList();
   // What a click on an entry does: it becomes the selection and its text goes into the text box.
   void selectEntry(int index);
+  // The selected entry's position, or -1 when none is selected.
+  int chosenRow() const;
+  // Puts the entry's text, selected, into the text box; with no entry (-1) the box is empty and disabled.
+  void showEntry(int row);
   void LoadCaptions();
   bool ModifiedComment() const;
   void AddNewComment();

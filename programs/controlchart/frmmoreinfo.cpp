@@ -1,5 +1,6 @@
 #include "programs/controlchart/frmmoreinfo.h"
 
+#include "programs/common/screenplacement.h"
 #include "programs/controlchart/helppicture.h"
 #include "programs/controlchart/trendscopefunctions.h"
 
@@ -49,6 +50,9 @@ frmMoreInfo::frmMoreInfo(QWidget* graphWindow, QString pictureFolder)
   buttons->addWidget(m_cmdClose);
   layout->addLayout(buttons);
   connect(m_cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+  // Held above the graph window, which is disabled while the dialog stands: a window of its own (a
+  // child would be disabled with it), transient for the graph window.
+  if (m_graphWindow) common::standAbove(*this, *m_graphWindow);
   Form_Load();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The help picture dialog: how to read the Levey-Jennings chart, a picture in the user's language
-// with four call-outs. Opened without waiting by the graph window, which it enables again when OK
-// closes it; every opening loads the window and its picture anew.
+// with four call-outs. Opened without waiting by the graph window, which it stands above and enables
+// again when OK closes it; every opening loads the window and its picture anew.
 //
 // Controls: imgHelp (HelpPicture), lblHelp0 to lblHelp3, cmdClose.
 #include <QDialog>
@@ -17,7 +17,8 @@ class HelpPicture;
 class frmMoreInfo : public QDialog {
  public:
   // The pictures are looked for in `pictureFolder` (by default the folder "multimedia" beside the
-  // program); `graphWindow` is enabled again on OK.
+  // program); the dialog stands above `graphWindow` (when that has its window already) and enables it
+  // again on OK.
   explicit frmMoreInfo(QWidget* graphWindow, QString pictureFolder = defaultPictureFolder());
 
   static QString defaultPictureFolder();

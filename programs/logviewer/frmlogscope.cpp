@@ -1,7 +1,8 @@
 #include "programs/logviewer/frmlogscope.h"
 
-#include "programs/common/fatalmessage.h"
 #include "programs/common/digitsonly.h"
+#include "programs/common/errortext.h"
+#include "programs/common/fatalmessage.h"
 #include "programs/common/frmdaterange.h"
 #include "programs/common/frmmessage.h"
 #include "programs/common/languagecharset.h"
@@ -53,7 +54,13 @@ frmLogscope::frmLogscope(Services services, QWidget* parent) : QWidget(parent), 
   build();
 }
 
-void frmLogscope::Load() { guarded([&] { Form_Load(); }); }
+void frmLogscope::Load() {
+  try {
+    Form_Load();
+  } catch (const platform::Error& error) {
+    m_loadFailure = common::ErrorText::forPerson(error);
+  }
+}
 
 // The windows this one opens speak through it.
 template <typename Window>

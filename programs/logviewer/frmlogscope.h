@@ -52,9 +52,12 @@ class frmLogscope : public QWidget {
   explicit frmLogscope(Services services = {}, QWidget* parent = nullptr);
   ~frmLogscope() override;
 
-  // Makes the text server and the event log reader and puts the start choice in; an error ends in
-  // fatalError.
+  // Makes the text server and the event log reader and puts the start choice in. A failure (an event
+  // log or configuration that cannot be read) is kept as loadFailure(): the window cannot be used, and
+  // the program ends saying why.
   void Load();
+  // Empty after a load that succeeded; else why it failed, as a person reads it (the file named).
+  const QString& loadFailure() const { return m_loadFailure; }
 
   // The window's handlers, also called by tests.
   void SScmdDateTime_Click();
@@ -105,6 +108,7 @@ class frmLogscope : public QWidget {
   QString text(int32_t number) const;
 
   Services m_services;
+  QString m_loadFailure;
   std::shared_ptr<platform::TextServer> m_textServer;
   std::unique_ptr<chronicler::Events> m_events;
   std::unique_ptr<frmEventLogExe> m_list;

@@ -1,7 +1,9 @@
-// The event log viewer. Started without arguments it shows its selection window; one copy runs at a
+// The event log viewer. Started without arguments it shows its selection window (or, when its event log
+// cannot be read, says why with the file named and ends with exit code 1); one copy runs at a
 // time (a second start beeps, says why and ends with exit code 3). `--set-password` reads a new password for the detailed view
 // from standard input and stores its hash in the administrator's settings file.
 #include "programs/common/errortext.h"
+#include "programs/common/fatalmessage.h"
 #include "programs/common/firstwindowprobe.h"
 #include "programs/common/programstart.h"
 #include "programs/logviewer/detailpassword.h"
@@ -79,8 +81,16 @@ int main(int argc, char** argv) {
   }
   logscope::frmLogscope window;
   logscope::ConnectMessages(window);
-  common::FirstWindowProbe::watch(window);
   window.Load();
+  if (!window.loadFailure().isEmpty()) {
+    // Without its event log the window can only end: the person reads why, with the file named, and
+    // the program ends at once with the failure's code.
+    common::ProgramStart::say(window.loadFailure());
+    common::FatalMessage(window.loadFailure());
+    common::ProgramStart::say(QStringLiteral("Event log viewer ended: its event log could not be read"));
+    return common::ProgramStart::kFailed;
+  }
+  common::FirstWindowProbe::watch(window);
   window.showMaximized();
   return start.exec();
 }

@@ -352,9 +352,9 @@ TEST_F(ServedHere, AStoredValueOutOfRangeIsReadAndCorrectedAndOnlyARunRefusesIt)
   EXPECT_TRUE(refused.error().message().startsWith(QString::number(BackupError::BackupsOutOfRange) + QLatin1Char('|')))
       << refused.error().message().toStdString();
   EXPECT_TRUE(backupFiles().isEmpty());
-  // A run writes the retention keys it has read back, the refused one too: the settings file holds them now.
-  EXPECT_EQ(setting("MAX_DAYS_ERRORS"), QStringLiteral("90"));
-  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("62"));
+  // A run writes nothing, the refused one neither: the keys nobody set are still not in the file.
+  EXPECT_EQ(setting("MAX_DAYS_ERRORS"), QStringLiteral("<absent>"));
+  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("<absent>"));
   EXPECT_EQ(setting("MAX_BACKUPS"), QStringLiteral("11"));
 
   const QDBusMessage corrected = setProperty(host, QStringLiteral("MaxBackups"), QVariant::fromValue<short>(5));

@@ -5,10 +5,12 @@
 #include "programs/backup/backuperrors.h"
 #include "programs/backup/tests/backupfixture.h"
 
+#include "platform/core/settingsstore.h"
 #include "platform/core/testing/errorcapture.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <functional>
 
 using namespace safekeep;
@@ -37,14 +39,24 @@ const Setter kDaySetters[] = {
 
 }  // namespace
 
-TEST_F(BackupSettings, CreationWritesEveryRetentionKeyWithItsDefault) {
+// The defaults stand for the keys nobody set; neither the creation nor a run writes them into the file.
+TEST_F(BackupSettings, CreationAndARunReadTheDefaultsAndWriteNothing) {
+  const auto fileContent = [] {
+    QFile file(platform::SettingsStore::filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+  };
+  const QByteArray before = fileContent();
   Backup backup;
-  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("62"));
-  EXPECT_EQ(setting("MAX_DAYS_NOT_PATIENT_RESULTS"), QStringLiteral("366"));
-  EXPECT_EQ(setting("MAX_DAYS_RAWDATA"), QStringLiteral("7"));
-  EXPECT_EQ(setting("MAX_DAYS_ERRORS"), QStringLiteral("90"));
-  EXPECT_EQ(setting("MAX_BACKUPS"), QStringLiteral("5"));
+  EXPECT_EQ(backup.MaxPatientResults(), 62);
   EXPECT_EQ(backup.MaxNotPatientResults(), 366);
+  EXPECT_EQ(backup.MaxRawData(), 7);
+  EXPECT_EQ(backup.MaxErrors(), 90);
+  EXPECT_EQ(backup.MaxBackups(), 5);
+  backup.BackupAndArchive();
+  EXPECT_FALSE(backupFiles().isEmpty());
+  EXPECT_EQ(fileContent(), before);
+  for (const char* key : {"MAX_DAYS_PATIENT_RESULTS", "MAX_DAYS_NOT_PATIENT_RESULTS", "MAX_DAYS_RAWDATA", "MAX_DAYS_ERRORS", "MAX_BACKUPS"})
+    EXPECT_EQ(setting(key), QStringLiteral("<absent>")) << key;
 }
 
 TEST_F(BackupSettings, StoredValuesAreReadRoundingHalvesToEven) {
@@ -52,7 +64,7 @@ TEST_F(BackupSettings, StoredValuesAreReadRoundingHalvesToEven) {
   setSetting("MAX_BACKUPS", QStringLiteral("3"));
   Backup backup;
   EXPECT_EQ(backup.MaxPatientResults(), 30);
-  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("30"));
+  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("30.5"));  // as it was written
   EXPECT_EQ(backup.MaxBackups(), 3);
 }
 
@@ -116,7 +128,6 @@ TEST_F(BackupSettings, AStoredValueOutOfRangeStopsTheRunBeforeAnythingIsCopiedOr
   const int32_t sample = db.addSample(1, 20, 1, QStringLiteral("OLD"));
   db.addResult(sample, 1, 20);
   db.execute(QStringLiteral("UPDATE Results SET Res_TimeCreated = 1000"));
-  { Backup writesTheDefaults; }
   const struct {
     const char* key;
     const char* stored;
@@ -124,7 +135,6 @@ TEST_F(BackupSettings, AStoredValueOutOfRangeStopsTheRunBeforeAnythingIsCopiedOr
                {"MAX_BACKUPS", "0"}};
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.key);
-    const QString before = setting(entry.key);
     setSetting(entry.key, QString::fromLatin1(entry.stored));
     Backup backup;  // shown as stored, so that the window can correct it
     safekeep::testing::RecordedEvents events;
@@ -136,6 +146,6 @@ TEST_F(BackupSettings, AStoredValueOutOfRangeStopsTheRunBeforeAnythingIsCopiedOr
     EXPECT_TRUE(events.events.isEmpty());
     EXPECT_TRUE(backupFiles().isEmpty());
     EXPECT_EQ(resultCount(), 1);
-    setSetting(entry.key, before);
+    platform::SettingsStore::remove(QStringLiteral("Safekeep"), QString::fromLatin1(entry.key));  // back to its default
   }
 }

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -56,7 +57,12 @@ class BackupWindow : public ::testing::Test, public BackupFixture {
   }
   void SetUp() override {
     platform::Clock::setFixed(platform::OleDate::fromParts(2025, 10, 20, 14, 5, 9));
+    settingsBefore = settingsFileContent();
     open();
+  }
+  static QByteArray settingsFileContent() {
+    QFile file(platform::SettingsStore::filePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
   }
   void open() {
     window = std::make_unique<frmBackup>();
@@ -97,9 +103,22 @@ class BackupWindow : public ::testing::Test, public BackupFixture {
 
   std::unique_ptr<frmBackup> window;
   QStringList messages;
+  QByteArray settingsBefore;  // the settings file before the window was opened
 };
 
 }  // namespace
+
+// Opened, looked at on both tabs and closed without Save, the window leaves the settings file as it was,
+// byte for byte: the file holds only what a person saved.
+TEST_F(BackupWindow, OpenedAndClosedWithoutSaveItWritesNothingToTheSettingsFile) {
+  auto* tabs = control<QTabWidget>("tbBackup");
+  tabs->setCurrentIndex(1);
+  tabs->setCurrentIndex(0);  // leaving the settings tab reads them again
+  ASSERT_TRUE(window->close());
+  window.reset();
+  EXPECT_EQ(settingsFileContent(), settingsBefore);
+  EXPECT_FALSE(settingsBefore.contains("MAX_DAYS")) << settingsBefore.toStdString();
+}
 
 TEST_F(BackupWindow, ShowsTheTextsOfTheTextServer) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Database Backup"));
@@ -395,7 +414,7 @@ TEST_F(BackupWindow, SaveNeedsEveryBoxAndUnsavedEditsAreDropped) {
   tabs->setCurrentIndex(0);
   tabs->setCurrentIndex(1);
   EXPECT_EQ(box(0)->text(), QStringLiteral("62"));
-  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("62"));
+  EXPECT_EQ(setting("MAX_DAYS_PATIENT_RESULTS"), QStringLiteral("<absent>"));  // nothing unsaved was written
 }
 
 TEST_F(BackupWindow, LanguageEightMarksEveryControlButMenusAndTheBar) {

@@ -1,6 +1,8 @@
 // The comment list editor offscreen: its first load, adding before the selected entry, rewording by
 // Enter, removing with the selection moving up, the fixed entry for no comment, the messages without a
-// selection, the order kept on close, and a graph window's pick list that follows every event.
+// selection (in the shown, active window too), the text box following the selection however it moves,
+// the order kept on close (by its button or the window manager's), and a graph window's pick list that
+// follows every event.
 #include "programs/controlchart/frmcomments.h"
 
 #include "platform/core/testing/screenshotfolder.h"
@@ -17,6 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
@@ -87,6 +92,13 @@ class CommentEditor : public ::testing::Test {
     textBox()->clear();
     QTest::keyClicks(textBox(), text);
   }
+  // The editor as a person has it: shown, and the active window.
+  void activate() {
+    QApplication::setActiveWindow(editor.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+  }
+  QPoint centreOf(int row) { return list()->visualItemRect(list()->item(row)).center(); }
+  void clickEntry(int row) { QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, centreOf(row)); }
 
   QCGraphTestData test;
   int32_t reagent = 0, recal = 0, storage = 0;
@@ -257,6 +269,108 @@ TEST_F(CommentEditor, CloseKeepsTheOrderEnablesTheGraphWindowAndReopeningShowsTh
   GraphDataFactory().CommentList()->Add();
   editor->show();
   EXPECT_EQ(editor->entries(), left);
+}
+
+// However the selection moves from the entry clicked first, the text box shows the entry chosen now and
+// Add acts on that one: its text unchanged, a new entry goes before it (after the entry for no comment).
+// No entry ever takes the text of another.
+TEST_F(CommentEditor, TheTextBoxAndAddFollowTheChosenEntryHoweverTheSelectionMoves) {
+  activate();
+  const Entries original = editor->entries();
+  const struct {
+    const char* how;
+    std::function<void()> move;
+    int chosen;
+  } cases[] = {
+      {"a click on another entry", [this] { clickEntry(3); }, 3},
+      {"the Down key", [this] { QTest::keyClick(list(), Qt::Key_Down); }, 2},
+      {"the End key", [this] { QTest::keyClick(list(), Qt::Key_End); }, 3},
+      {"the Home key", [this] { QTest::keyClick(list(), Qt::Key_Home); }, 0},
+      {"a press on the entry released on the next",
+       [this] {
+         QTest::mousePress(list()->viewport(), Qt::LeftButton, {}, centreOf(1));
+         QTest::mouseMove(list()->viewport(), centreOf(2));
+         QTest::mouseRelease(list()->viewport(), Qt::LeftButton, {}, centreOf(2));
+       },
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    clickEntry(1);  // Reagent changed
+    ASSERT_EQ(textBox()->text(), QStringLiteral("Reagent changed"));
+    list()->setFocus();
+    c.move();
+    ASSERT_EQ(list()->selectedItems().size(), 1);
+    EXPECT_EQ(list()->row(list()->selectedItems().first()), c.chosen);
+    EXPECT_TRUE(textBox()->isEnabled());
+    EXPECT_EQ(textBox()->text(), original.at(static_cast<size_t>(c.chosen)).second);
+    EXPECT_TRUE(editor->grab().save(platform::testing::screenshotPath(
+        QStringLiteral("frmcomments-chosen-by-%1.png").arg(QString::fromLatin1(c.how).replace(QLatin1Char(' '), QLatin1Char('-'))))));
+    editor->cmdAdd_Click();
+    const size_t position = c.chosen == 0 ? 1 : static_cast<size_t>(c.chosen);
+    Entries expected = original;
+    const int32_t added = editor->entries().at(position).first;
+    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(position), {added, QStringLiteral("New comment")});
+    EXPECT_EQ(editor->entries(), expected);
+    EXPECT_EQ(pickList, expected);
+    for (const auto& [id, text] : original) {
+      const Entries now = stored();
+      const auto found = std::find_if(now.begin(), now.end(), [id = id](const auto& entry) { return entry.first == id; });
+      ASSERT_NE(found, now.end());
+      EXPECT_EQ(found->second, text);
+    }
+    EXPECT_TRUE(messages.empty());
+    // The new entry, chosen now, goes again: the next case starts from the same list.
+    editor->cmdDelete_Click();
+    ASSERT_EQ(editor->entries(), original);
+  }
+  EXPECT_TRUE(published.empty());
+}
+
+// Shown and active, the list has the focus (and Qt a current entry in it), yet no entry is chosen: Add
+// and Delete each say so with their own message, and the list and the stored comments stay as they were.
+TEST_F(CommentEditor, InTheShownActiveWindowAddAndDeleteWithNothingChosenSayTheirOwnMessages) {
+  activate();
+  ASSERT_EQ(QApplication::focusWidget(), list());
+  const Entries before = editor->entries();
+  const struct {
+    const char* button;
+    const char* text;
+    const char* caption;
+    int beeps;
+  } cases[] = {
+      {"cmdAdd", "Please select a comment to edit, or the place for a new one.", "Add Comment", 1},
+      {"cmdDelete", "Please select a comment to delete.", "Delete Comment", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    messages.clear();
+    beeps = 0;
+    QTest::mouseClick(editor->findChild<QPushButton*>(QLatin1String(c.button)), Qt::LeftButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(messages[0].caption, QString::fromUtf8(c.caption));
+    EXPECT_EQ(beeps, c.beeps);
+    EXPECT_FALSE(textBox()->isEnabled());
+    EXPECT_EQ(editor->entries(), before);
+    EXPECT_EQ(stored(), before);
+  }
+  EXPECT_TRUE(published.empty());
+}
+
+// A window manager's close (Alt+F4) is the Close button's: the order stored, the graph window enabled
+// again, the editor hidden.
+TEST_F(CommentEditor, AWindowManagersCloseClosesItAsItsCloseButtonDoes) {
+  activate();
+  editor->lstComments_Click(1);
+  editor->cmdAdd_Click();  // a new entry before Reagent changed, stored last until the order is kept
+  const Entries left = editor->entries();
+  ASSERT_NE(stored(), left);
+  ASSERT_TRUE(editor->windowHandle()->close());
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_TRUE(graphWindow.isEnabled());
+  EXPECT_EQ(stored(), left);
+  EXPECT_TRUE(published.empty());
 }
 
 TEST_F(CommentEditor, AFailingStepIsPublishedWithTheWindowsHandlerInItsTrail) {

@@ -1,6 +1,7 @@
 // The help picture dialog: the picture file of each language, a missing picture (one error published,
 // the built-in picture and texts stay, OK still closes), a picture that loads with the character set of
-// language 8, and OK enabling the graph window again. Screenshots of both pictures.
+// language 8, the dialog standing above the graph window, and OK enabling the graph window again.
+// Screenshots of both pictures.
 #include "programs/controlchart/frmmoreinfo.h"
 #include "programs/controlchart/helppicture.h"
 #include "programs/controlchart/trendscopefunctions.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 
 using namespace trendscope;
 
@@ -75,6 +78,25 @@ TEST_F(HelpDialog, AMissingPictureIsPublishedOnceAndTheBuiltInPictureStays) {
   dialog.findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
   EXPECT_TRUE(graphWindow.isEnabled());
   EXPECT_FALSE(dialog.isVisible());
+}
+
+// The dialog stands above the graph window that opened it (transient for it), as the graph window's
+// boxes do, while that window is disabled; OK enables the graph window again.
+TEST_F(HelpDialog, StandsAboveTheGraphWindowThatOpenedIt) {
+  graphWindow.setEnabled(true);
+  graphWindow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&graphWindow));
+  graphWindow.setEnabled(false);
+  frmMoreInfo dialog(&graphWindow, folder.path());
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_NE(dialog.windowHandle(), nullptr);
+  EXPECT_EQ(dialog.windowHandle()->transientParent(), graphWindow.windowHandle());
+  EXPECT_TRUE(dialog.isEnabled());  // a window of its own, not disabled with the graph window
+  dialog.findChild<QPushButton*>(QStringLiteral("cmdClose"))->click();
+  EXPECT_TRUE(graphWindow.isEnabled());
+  graphWindow.hide();
 }
 
 TEST_F(HelpDialog, APictureOfTheLanguageLoadsWithItsCharacterSet) {

@@ -1,6 +1,7 @@
 // The program vl-qcgraph itself: its command line (usage and exit code 2 for what it does not take),
 // a clean end on SIGTERM, and its end when the host that started it ends; the build's painter of its
 // help pictures, quiet where no session names a runtime folder.
+#include "programs/common/tests/saidthenclosed.h"
 #include "programs/controlchart/tests/qcgraphtestdata.h"
 
 #include <gtest/gtest.h>
@@ -178,24 +179,17 @@ TEST(QCGraphProgram, EndsSayingWhyWhenItsDataCannotBeLoaded) {
     const QByteArray text = QStringLiteral("[PATHS]\nPATH_TO_MAINDB=%1\n").arg(notADatabase).toUtf8();
     ASSERT_EQ(settings.write(text), text.size());
   }
-  QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), store);
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   // A window that stood would say so and end with exit code 0.
   environment.insert(QStringLiteral("VL_FIRST_WINDOW_PROBE"), QStringLiteral("1"));
-  process.setProcessEnvironment(environment);
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(kProgram, {QStringLiteral("false")});
-  ASSERT_TRUE(process.waitForStarted(60000));
-  QByteArray seen;
-  while (!seen.contains(notADatabase.toUtf8()) && process.state() == QProcess::Running && process.waitForReadyRead(60000))
-    seen += process.readAll();
-  if (process.state() == QProcess::Running) ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-  ASSERT_TRUE(process.waitForFinished(60000));
-  seen += process.readAll();
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 1) << seen.toStdString();
-  EXPECT_TRUE(seen.contains(notADatabase.toUtf8())) << seen.toStdString();
-  EXPECT_FALSE(seen.contains("first window")) << seen.toStdString();
+  const common::testsupport::SaidThenClosed run =
+      common::testsupport::runUntilSaidThenClose(kProgram, {QStringLiteral("false")}, environment, notADatabase.toUtf8());
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 1) << run.said.toStdString();
+  EXPECT_TRUE(run.said.contains(notADatabase.toUtf8())) << run.said.toStdString();
+  EXPECT_FALSE(run.said.contains("first window")) << run.said.toStdString();
 }

@@ -4,7 +4,8 @@
 // list's load (off the window's thread, kept while the list is open), paging, sort, sideways step and
 // printed PDF; the print off the window's thread (the window live meanwhile, a second print and Close
 // refused, the notice or the failure's file and reason at the end), and its one question of a silent
-// print service asked off the window's thread. Screenshots go to /tmp.
+// print service asked off the window's thread; the program without its event log ending at once.
+// Screenshots go to /tmp.
 #include "programs/common/digitsonly.h"
 #include "programs/common/frmdaterange.h"
 #include "programs/common/middleelidedlabel.h"
@@ -20,6 +21,8 @@
 #include "programs/common/tests/cataloguewalk.h"
 #include "programs/common/programstart.h"
 #include "programs/common/tests/heldprintchild.h"
+#include "programs/common/tests/saidthenclosed.h"
+#include "programs/common/tests/signalledchild.h"
 #include "platform/core/testing/environmentvariable.h"
 
 #include "database/tests/strongboxtestdatabase.h"
@@ -36,6 +39,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -257,19 +262,48 @@ TEST_F(ViewerWindows, TheSelectionStartsWithTodayAllEventsAndTheNormalLevel) {
   window->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-logview-selection.png")));
 }
 
-// The load runs once the program listens: an event log that cannot be opened is heard as the fatal
-// error (description, then the number), never lost.
-TEST_F(ViewerWindows, AFailingLoadIsHeardAsTheFatalError) {
+// An event log that cannot be opened fails the load: its failure, with the file named and the number to
+// quote, is kept for the program to say before it ends; the window has nothing to show.
+TEST_F(ViewerWindows, AFailingLoadKeepsItsFailureWithTheFileNamed) {
   setPath("PATH_TO_ERRORSDB", printFolder.path());  // a folder, not a database
-  auto window = selection();
-  ASSERT_EQ(fatals.size(), 1) << fatals.join('\n').toStdString();
-  const QStringList lines = fatals[0].split(QStringLiteral("\r\n"));
-  ASSERT_EQ(lines.size(), 2) << fatals[0].toStdString();
-  EXPECT_FALSE(lines[0].isEmpty());
-  bool number = false;
-  lines[1].toInt(&number);
-  EXPECT_TRUE(number) << lines[1].toStdString();
+  auto window = loaded({verifier, {}});
+  EXPECT_TRUE(window->loadFailure().contains(printFolder.path())) << window->loadFailure().toStdString();
+  EXPECT_TRUE(window->loadFailure().contains(QStringLiteral(" (error "))) << window->loadFailure().toStdString();
+  EXPECT_TRUE(fatals.isEmpty()) << fatals.join('\n').toStdString();
   EXPECT_TRUE(messages.empty());
+}
+
+// The program whose event log is not there ends at once: the reason with the file named on standard
+// error and in its box, and exit code 1 once the box is closed (SIGTERM, as a person closing it). Its
+// window never stands (a window that stood would say so and end with exit code 0).
+TEST_F(ViewerWindows, TheProgramWithoutItsEventLogEndsSayingWhichFile) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString missing = scratch.filePath(QStringLiteral("gone/VARENLUX1000Errors.db"));
+  const QString store = scratch.filePath(QStringLiteral("VARENLUX1000.ini"));
+  {
+    QFile settings(store);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    const QByteArray text = QStringLiteral("[PATHS]\nPATH_TO_MAINDB=%1\nPATH_TO_ERRORSDB=%2\nPATH_TO_LANGDB=%3\n")
+                                .arg(db.mainPath(), missing, db.languagesPath())
+                                .toUtf8();
+    ASSERT_EQ(settings.write(text), text.size());
+    ASSERT_TRUE(settings.flush());
+  }
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), store);
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("TMPDIR"), scratch.path());  // its one-copy lock: this test's own
+  environment.insert(QStringLiteral("VL_FIRST_WINDOW_PROBE"), QStringLiteral("1"));
+  const common::testsupport::SaidThenClosed run =
+      common::testsupport::runUntilSaidThenClose(QStringLiteral(VL_LOGVIEW_PROGRAM), {}, environment, missing.toUtf8());
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, QProcess::NormalExit);
+  EXPECT_EQ(run.exitCode, 1) << run.said.toStdString();
+  EXPECT_TRUE(run.said.contains(missing.toUtf8())) << run.said.toStdString();
+  EXPECT_FALSE(run.said.contains("first window")) << run.said.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 // The list's load runs off the window's thread; its failure (here the event log gone since the start)
