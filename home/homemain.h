@@ -17,6 +17,7 @@
 #include "home/followuppatientsample.h"
 #include "home/homereports.h"
 #include "home/homeresultformatter.h"
+#include "home/printnotes.h"
 #include "home/rawdata.h"
 #include "home/repetitivetestresults.h"
 #include "home/resultevent.h"
@@ -231,7 +232,7 @@ class HomeMain : public reckoner::IMainEvents {
   // Auto-print.
   void AutoPrint(int32_t nEvent, const QVariant& vData);
   // What a print step hands over: the report of one sample or adjustment still owed its print.
-  enum class OwedPrint { Sample, Adjustment };
+  using OwedPrint = PrintNotes::Record;
   struct OwedReport {
     OwedPrint owed;
     int32_t key;
@@ -257,9 +258,10 @@ class HomeMain : public reckoner::IMainEvents {
   // On the print thread: where a print of `report` noted as begun went, in words, when it is found
   // there whole; empty when none is (it is to be printed).
   QString findBegunPrint(const OwedReport& report);
-  // On the print thread: notes, before a report goes out, that it is begun under `name` at `where`.
+  // On the print thread: notes, before a report goes out, that it is begun under `name` at `where`;
+  // with `queueJob`, the number the queue gave its job, before the document goes.
   void noteBegun(globals::enumReportName report, const std::vector<int32_t>& keys, const reporting::PrintDestination& where,
-                 const QString& name);
+                 const QString& name, std::optional<int> queueJob);
   // `write` on the connection of the print thread (the main one where prints run inline), in one
   // transaction unless it only reads; answers why it failed, empty when it did not.
   QString writeOnPrintThread(const std::function<void(platform::db::Connection&)>& write, bool atomically = true);

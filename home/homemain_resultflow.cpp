@@ -6,10 +6,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/invariant.h"
-#include "platform/reporting/reportoutput.h"
 #include "reports/ireportmanager.h"
 #include "results/testresultsfields.h"
-#include "schema/dueconditions.h"
 
 #include <QDateTime>
 
@@ -113,10 +111,8 @@ void HomeMain::AdjustmentComplete(int32_t& lAdjustmentHistoryID) {
   guard("m_objReckoner_AdjustmentComplete", [&] {
     // Owed its print step from now on, durably: a stop before the queued event is printed leaves the
     // record for the next start. A failure to keep it is published; the event is queued all the same.
-    guard("m_objReckoner_AdjustmentComplete", [&] {
-      m_objStrongbox->GetDBConnection()->Execute(
-          QStringLiteral("INSERT INTO AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID) VALUES (?)"), {lAdjustmentHistoryID});
-    });
+    guard("m_objReckoner_AdjustmentComplete",
+          [&] { PrintNotes(*m_objStrongbox->GetDBConnection()).oweAdjustment(lAdjustmentHistoryID); });
     UpdateHomeScreen(AdjustmentCompleted, QVariant::fromValue(lAdjustmentHistoryID));
   });
 }
@@ -260,31 +256,6 @@ PrintFailure failureOf(const std::function<void()>& step, IHomeReportManager& re
 }
 }  // namespace
 
-namespace {
-// How AutoPrintsBegun names the record a report is of.
-constexpr int kBegunSample = 0;
-constexpr int kBegunAdjustment = 1;
-
-void dropBegun(platform::db::Connection& db, int kind, int32_t key) {
-  db.Execute(QStringLiteral("DELETE FROM AutoPrintsBegun WHERE APB_Kind = ? AND APB_Key = ?"), {kind, key});
-}
-
-// Once a sample: the note is made on the print thread and again, with its failure published, here.
-// The note of its print begun goes with it.
-void writeSamplesPrinted(platform::db::Connection& db, const std::vector<int32_t>& sampleIds) {
-  for (const int32_t id : sampleIds) {
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt() == 0)
-      db.Execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {id});
-    dropBegun(db, kBegunSample, id);
-  }
-}
-
-void dropAdjustmentOwed(platform::db::Connection& db, int32_t adjustmentId) {
-  db.Execute(QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustmentId});
-  dropBegun(db, kBegunAdjustment, adjustmentId);
-}
-}  // namespace
-
 std::shared_ptr<platform::db::Connection> HomeMain::printThreadConnection() {
   if (m_printWorker->mode() != AutoPrintWorker::Mode::OwnThread || m_printNotesPath.isEmpty())
     return m_objStrongbox->GetDBConnection();
@@ -308,50 +279,30 @@ QString HomeMain::writeOnPrintThread(const std::function<void(platform::db::Conn
 }
 
 void HomeMain::noteBegun(globals::enumReportName report, const std::vector<int32_t>& keys, const reporting::PrintDestination& where,
-                         const QString& name) {
-  const int kind = report == globals::AdjustorReport ? kBegunAdjustment : kBegunSample;
-  const qint64 now = QDateTime::currentSecsSinceEpoch();
+                         const QString& name, std::optional<int> queueJob) {
+  const OwedPrint record = report == globals::AdjustorReport ? OwedPrint::Adjustment : OwedPrint::Sample;
   const QString failure = writeOnPrintThread([&](platform::db::Connection& db) {
-    for (const int32_t key : keys) {
-      // One note a report: the print begun now replaces one an earlier try left.
-      dropBegun(db, kind, key);
-      db.Execute(QStringLiteral("INSERT INTO AutoPrintsBegun (APB_Kind, APB_Key, APB_Destination, APB_Where, APB_Name, "
-                                "APB_BegunTime) VALUES (?, ?, ?, ?, ?, ?)"),
-                 {kind, key, where.kind == reporting::PrintDestination::Kind::Queue ? 1 : 0, where.name, name, now});
-    }
+    if (queueJob)
+      PrintNotes(db).queued(record, keys, *queueJob);
+    else
+      PrintNotes(db).begun(record, keys, where, name, QDateTime::currentSecsSinceEpoch());
   });
   if (failure.isEmpty()) return;
   // The print goes on (the report is not held back): only a stop before its note could print it twice.
-  const std::string why = QStringLiteral("%1 could not be noted as begun before it was printed: %2").arg(name, failure).toStdString();
-  m_printWorker->toOwner([this, why] { publishForeign("AutoPrint", std::runtime_error(why)); });
+  const QString what = queueJob ? QStringLiteral("%1 could not be noted as job %2 of its printer queue before its document went: %3")
+                                      .arg(name)
+                                      .arg(*queueJob)
+                                      .arg(failure)
+                                : QStringLiteral("%1 could not be noted as begun before it was printed: %2").arg(name, failure);
+  m_printWorker->toOwner([this, why = what.toStdString()] { publishForeign("AutoPrint", std::runtime_error(why)); });
 }
 
 QString HomeMain::findBegunPrint(const OwedReport& report) {
-  struct Begun {
-    reporting::PrintDestination where;
-    QString name;
-    qint64 time;
-  };
-  std::vector<Begun> begun;
-  const QString failure = writeOnPrintThread([&](platform::db::Connection& db) {
-    auto query = db.prepareCached(QStringLiteral("SELECT APB_Destination, APB_Where, APB_Name, APB_BegunTime FROM AutoPrintsBegun "
-                                                 "WHERE APB_Kind = ? AND APB_Key = ? ORDER BY APB_ID"));
-    query->bindAll({report.owed == OwedPrint::Adjustment ? kBegunAdjustment : kBegunSample, report.key});
-    while (query->step()) {
-      reporting::PrintDestination where;
-      where.kind = query->value(0).toInt() == 1 ? reporting::PrintDestination::Kind::Queue : reporting::PrintDestination::Kind::Folder;
-      where.name = query->value(1).toString();
-      begun.push_back({where, query->value(2).toString(), query->value(3).toLongLong()});
-    }
-  }, false);
+  QString foundAt;
   // What cannot be read or asked is printed: a report printed twice is better than one lost.
-  if (!failure.isEmpty()) return {};
-  for (const Begun& print : begun) {
-    QString whyUnknown;
-    if (reporting::ReportOutput::delivered(print.where, print.name, print.time, whyUnknown).value_or(false))
-      return QStringLiteral("%1 in %2").arg(print.name, reporting::PrinterChoice::describe(print.where));
-  }
-  return {};
+  (void)writeOnPrintThread([&](platform::db::Connection& db) { foundAt = PrintNotes(db).whereFoundPrinted(report.owed, report.key); },
+                           false);
+  return foundAt;
 }
 
 void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> report, bool tick,
@@ -368,12 +319,9 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
       printFailure = failureOf([&] { manager->PrintReport(report->report, report->key, 0, 0); }, *manager, printFailed);
     // The tick may print the short patient page: not after a failed print, as a failed step ends there.
     // Noted where it was printed, at once (a sample joining the short page is noted when its page is).
-    if (report && !printFailed) {
-      if (report->owed == OwedPrint::Adjustment)
-        noteOnPrintThread([&](platform::db::Connection& db) { dropAdjustmentOwed(db, report->key); });
-      else if (found || (report->report != globals::PatientShort && report->report != globals::PatientZEP))
-        noteOnPrintThread([&](platform::db::Connection& db) { writeSamplesPrinted(db, {report->key}); });
-    }
+    const bool onPage = report && (report->report == globals::PatientShort || report->report == globals::PatientZEP);
+    if (report && PrintNotes::afterPrint(onPage, found, printFailed) == PrintNotes::After::Printed)
+      noteOnPrintThread([&](platform::db::Connection& db) { PrintNotes(db).printed(report->owed, {report->key}); });
     if (tick && !printFailed) tickFailure = failureOf([&] { manager->TimerUpdate(); }, *manager, tickFailed);
     // Where this print went (none when it was found printed before).
     const QString where = found ? QString() : fallbackOf(*manager);
@@ -451,13 +399,7 @@ void HomeMain::noteOnPrintThread(const std::function<void(platform::db::Connecti
 void HomeMain::notePrintFailure(OwedPrint owed, const std::vector<int32_t>& keys, const QString& why) {
   guard("AutoPrint", [&] {
     const auto db = m_objStrongbox->GetDBConnection();
-    const QString update =
-        owed == OwedPrint::Sample
-            ? QStringLiteral("UPDATE SampleAutoPrintsDue SET SAPD_PrintFailure = ? WHERE SAPD_SamplesID = ?")
-            : QStringLiteral("UPDATE AdjustmentAutoPrintsDue SET AAPD_PrintFailure = ? WHERE AAPD_AdjustmentHistoriesID = ?");
-    db->runAtomically([&] {
-      for (const int32_t key : keys) db->Execute(update, {why, key});
-    });
+    db->runAtomically([&] { PrintNotes(*db).failed(owed, keys, why); });
   });
 }
 
@@ -477,7 +419,7 @@ void HomeMain::printAdjustment(int32_t adjustmentId, const char* procedure, bool
   // looks for it where it went before it prints it again; the other order could lose it. One found
   // there was not printed now.
   auto dropOwed = [this, adjustmentId, then = std::move(then)](bool found) {
-    dropAdjustmentOwed(*m_objStrongbox->GetDBConnection(), adjustmentId);
+    PrintNotes(*m_objStrongbox->GetDBConnection()).printed(OwedPrint::Adjustment, {adjustmentId});
     if (then && !found) then();
   };
   std::optional<OwedReport> report;
@@ -506,10 +448,10 @@ void HomeMain::printSample(const globals::typeSampleInfo& sample, const char* pr
   const int32_t id = sample.lSampleID;
   const SamplePrint outcome = onPage ? SamplePrint::OnPage : report ? SamplePrint::Printed : SamplePrint::NoneDue;
   auto noted = [this, id, outcome, then = std::move(then)](bool found) {
-    if (found || outcome != SamplePrint::OnPage) {
+    if (PrintNotes::afterPrint(outcome == SamplePrint::OnPage, found, false) == PrintNotes::After::Printed) {
       // Noted after the print: a stop between the two leaves the print noted as begun, and the next
       // start looks for it where it went before it prints it again; the other order could lose it.
-      writeSamplesPrinted(*m_objStrongbox->GetDBConnection(), {id});
+      PrintNotes(*m_objStrongbox->GetDBConnection()).printed(OwedPrint::Sample, {id});
     }
     // One found printed before a stop was not printed now.
     if (then && !found) then(outcome);
@@ -522,7 +464,7 @@ void HomeMain::printSample(const globals::typeSampleInfo& sample, const char* pr
 void HomeMain::noteSamplesPrinted(const std::vector<int32_t>& sampleIds) {
   guard("noteSamplesPrinted", [&] {
     const auto db = m_objStrongbox->GetDBConnection();
-    db->runAtomically([&] { writeSamplesPrinted(*db, sampleIds); });
+    db->runAtomically([&] { PrintNotes(*db).printed(OwedPrint::Sample, sampleIds); });
   });
 }
 
@@ -538,13 +480,14 @@ void HomeMain::adoptReportManager(std::shared_ptr<IHomeReportManager> report) {
   if (!m_report) return;
   // Told where prints run: the notes are made on this thread.
   AutoPrintWorker* worker = m_printWorker.get();
-  // Noted as begun before it goes out, under the name that finds it where it went.
+  // Noted as begun before it goes out, where it goes; on a printer queue the job's number is noted as
+  // soon as the queue gives it, before the document goes: the next start asks the queue for that job.
   m_report->SetPrintBeginning([this](globals::enumReportName report, const std::vector<int32_t>& keys,
-                                     const reporting::PrintDestination& where, const QString& name) {
-    noteBegun(report, keys, where, name);
+                                     const reporting::PrintDestination& where, const QString& name, std::optional<int> queueJob) {
+    noteBegun(report, keys, where, name, queueJob);
   });
   m_report->SetSamplesWritten([this, worker](globals::enumReportName, const std::vector<int32_t>& sampleIds) {
-    noteOnPrintThread([&](platform::db::Connection& db) { writeSamplesPrinted(db, sampleIds); });
+    noteOnPrintThread([&](platform::db::Connection& db) { PrintNotes(db).printed(OwedPrint::Sample, sampleIds); });
     worker->toOwner([this, sampleIds] { noteSamplesPrinted(sampleIds); });
   });
   // Still owed, they keep why their page failed: the next start says so when it prints them.
@@ -575,32 +518,14 @@ void HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked, std::f
 
 void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late,
                                      const std::optional<std::set<int32_t>>& only) {
-  std::vector<std::pair<globals::typeSampleInfo, QVariant>> missed;  // with why a print during the run failed
-  {
-    // Read through the samples still owed their print step (the engine notes each as it finishes), so
-    // that the cost follows what a stop left, not every sample stored; CROSS JOIN keeps that order.
-    static_assert(globals::STATUS_FINISHED == 20, "a sample is owed its print from status 20");
-    static const QString text =
-        QStringLiteral("SELECT Sam_ID, Sam_Type, Sam_AccessionNum, SAPD_PrintFailure FROM SampleAutoPrintsDue "
-                       "CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID WHERE %1 ORDER BY Sam_ID")
-            .arg(schema::DueConditions::sampleOwedPrint());
-    auto query = m_objStrongbox->GetDBConnection()->prepareCached(text);
-    while (query->step()) {
-      if (only && !only->count(query->value(0).toInt())) continue;
-      globals::typeSampleInfo sample;
-      sample.lSampleID = query->value(0).toInt();
-      sample.enSampleType = static_cast<globals::enumSampleType>(query->value(1).toInt());
-      sample.sAccessionNum = query->value(2).toString();
-      sample.enStatus = globals::STATUS_FINISHED;
-      missed.emplace_back(sample, query->value(3));
-    }
-  }
+  std::vector<PrintNotes::OwedSample> missed = PrintNotes(*m_objStrongbox->GetDBConnection()).owedSamples();
+  if (only) std::erase_if(missed, [&](const PrintNotes::OwedSample& owed) { return !only->count(owed.sample.lSampleID); });
   for (const auto& owed : missed) {
     if (stopAsked()) break;
     // One sample's failure (a printer error) is logged and leaves it for the next start; the rest go on.
     guard("PrintMissedReports", [&] {
-      const globals::typeSampleInfo& sample = owed.first;
-      printSample(sample, "PrintMissedReports", false, [this, late, sample, earlierFailure = owed.second](SamplePrint outcome) {
+      const globals::typeSampleInfo& sample = owed.sample;
+      printSample(sample, "PrintMissedReports", false, [this, late, sample, earlierFailure = owed.earlierFailure](SamplePrint outcome) {
         switch (outcome) {
           case SamplePrint::Printed: printedLate(*late, sample, earlierFailure); break;
           case SamplePrint::OnPage: late->onPage.emplace_back(sample, earlierFailure); break;
@@ -612,34 +537,12 @@ void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, con
 }
 
 void HomeMain::handOverMissedAdjustments(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late) {
-  const auto db = m_objStrongbox->GetDBConnection();
-  struct Missed {
-    int32_t adjustment;
-    bool stored;              // still in AdjustmentHistories
-    QVariant earlierFailure;  // why a print during the run failed
-  };
-  std::vector<Missed> missed;
-  {
-    // Only what a stop or a failed print left: the record holds the adjustments whose print step has not run.
-    auto query = db->prepareCached(QStringLiteral(
-        "SELECT AAPD_AdjustmentHistoriesID, EXISTS (SELECT 1 FROM AdjustmentHistories WHERE AdjHist_ID = "
-        "AAPD_AdjustmentHistoriesID), MAX(AAPD_PrintFailure) FROM AdjustmentAutoPrintsDue GROUP BY "
-        "AAPD_AdjustmentHistoriesID ORDER BY AAPD_AdjustmentHistoriesID"));
-    while (query->step()) missed.push_back({query->value(0).toInt(), query->value(1).toBool(), query->value(2)});
-  }
-  for (const Missed& owed : missed) {
+  for (const PrintNotes::OwedAdjustment& owed : PrintNotes(*m_objStrongbox->GetDBConnection()).owedAdjustments()) {
     if (stopAsked()) break;
     guard("PrintMissedReports", [&] {
-      const int32_t adjustment = owed.adjustment;
-      const bool stored = owed.stored;
-      const QVariant& earlierFailure = owed.earlierFailure;
-      if (!stored) {
-        // Deleted since: there is nothing left to print.
-        db->Execute(QStringLiteral("DELETE FROM AdjustmentAutoPrintsDue WHERE AAPD_AdjustmentHistoriesID = ?"), {adjustment});
-        return;
-      }
+      const int32_t adjustment = owed.adjustmentId;
       const bool reported = m_config->AutoPrintAdjustors();
-      printAdjustment(adjustment, "PrintMissedReports", false, [this, late, reported, adjustment, earlierFailure] {
+      printAdjustment(adjustment, "PrintMissedReports", false, [this, late, reported, adjustment, earlierFailure = owed.earlierFailure] {
         if (!reported) return;
         ++late->printed;
         publishPrintedLate(QStringLiteral("adjustment %1").arg(adjustment), earlierFailure);
@@ -669,9 +572,7 @@ void HomeMain::endMissedReports(const std::shared_ptr<LatePrints>& late, std::fu
     afterWhatIsHandedOver([this, late, printed] {
       for (const auto& joined : late->onPage) {
         guard("PrintMissedReports", [&] {
-          if (m_objStrongbox->GetDBConnection()
-                  ->scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {joined.first.lSampleID})
-                  .toInt() > 0)
+          if (PrintNotes(*m_objStrongbox->GetDBConnection()).samplePrinted(joined.first.lSampleID))
             printedLate(*late, joined.first, joined.second);
         });
       }

@@ -35,9 +35,12 @@ class IHomeReportManager {
   virtual void SetSamplesNotWritten(SamplesNotWritten listener) = 0;
   // Told, on the thread that prints, just before a report goes out, which records it carries (the
   // adjustment's ID for an adjustor report, else the samples' IDs), where it goes and the name it goes
-  // under there (the PDF file's path, or the print job's name). HomeMain notes it as begun then.
-  using PrintBeginning = std::function<void(globals::enumReportName report, const std::vector<int32_t>& keys,
-                                            const reporting::PrintDestination& destination, const QString& name)>;
+  // under there (the PDF file's path, or the print job's name), with no job. HomeMain notes it as begun
+  // then. On a printer queue it is told again, with the job's number, as soon as the queue gives it and
+  // before the document goes: HomeMain notes the number, by which the next start asks the queue for it.
+  using PrintBeginning =
+      std::function<void(globals::enumReportName report, const std::vector<int32_t>& keys,
+                         const reporting::PrintDestination& destination, const QString& name, std::optional<int> queueJob)>;
   virtual void SetPrintBeginning(PrintBeginning listener) = 0;
   // What the writer knows of the last print's failure beyond its description (the file and the reason);
   // empty when nothing more is known. A manager that wraps another answers the other's.

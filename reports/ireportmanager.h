@@ -55,10 +55,12 @@ class IReportManager {
   // Told, just before a report of one sample or adjustment, or a short patient page, goes out, which
   // records it carries (the adjustment's ID for an adjustor report, else the samples' IDs), where it goes
   // and the name it goes under there (ReportOutput::Beginning), so that the caller can note it as begun
-  // and look for it there should a stop come before it noted it printed. The listener must not raise;
-  // an empty one tells nobody.
-  using PrintBeginning = std::function<void(globals::enumReportName report, const std::vector<int32_t>& keys,
-                                            const reporting::PrintDestination& destination, const QString& name)>;
+  // and look for it there should a stop come before it noted it printed; on a printer queue told again
+  // with the job's number as soon as the queue gives it. The listener must not raise; an empty one
+  // tells nobody.
+  using PrintBeginning =
+      std::function<void(globals::enumReportName report, const std::vector<int32_t>& keys,
+                         const reporting::PrintDestination& destination, const QString& name, std::optional<int> queueJob)>;
   virtual void SetPrintBeginning(PrintBeginning listener) { (void)listener; }
   // Why the last PrintReport failed, in words, where more is known than "PRINTING ERROR": the file
   // that could not be written and why (a full disk), the layout that could not be read. Empty after a

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScopeGuard>
+#include <QStringList>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -391,10 +392,12 @@ std::vector<int32_t> ReportManager::printCurrent(int32_t reportName, int32_t rec
     keys = {recordID};
   reporting::ReportOutput::Beginning beginning;
   if (m_printBeginning && !keys.empty())
-    beginning = [&](const QString& name) {
-      m_printBeginning(static_cast<globals::enumReportName>(reportName), keys, *m_destination, name);
+    beginning = [&](const QString& name, std::optional<int> queueJob) {
+      m_printBeginning(static_cast<globals::enumReportName>(reportName), keys, *m_destination, name, queueJob);
     };
-  m_lastPrintout = reporting::ReportOutput::send(*pages, *m_destination, m_subject, beginning);
+  // A page of several samples is named after them, so that a lab reading the queue sees which.
+  const QString subject = m_pagePending ? pageSubject(keys) : m_subject;
+  m_lastPrintout = reporting::ReportOutput::send(*pages, *m_destination, subject, beginning);
   m_lastDestination = m_destination;
   m_lastPrinted = std::move(pages);
   m_lastPrintedModel.reset();
@@ -418,14 +421,25 @@ QString ReportManager::subjectOf(int32_t reportName, int32_t recordID) {
     case globals::Control:
     case globals::ControlZEP:
     case globals::Verifier:
-    case globals::VerifierZEP: {
-      OpenConnection();
-      const QString accession =
-          m_cnMainDB->scalar(QStringLiteral("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = ?"), {recordID}).toString().trimmed();
-      return accession.isEmpty() ? QStringLiteral("sample-%1").arg(recordID) : accession;
-    }
+    case globals::VerifierZEP: return accessionOf(recordID);
     default: return {};
   }
+}
+
+QString ReportManager::accessionOf(int32_t sampleId) {
+  OpenConnection();
+  const QString accession =
+      m_cnMainDB->scalar(QStringLiteral("SELECT Sam_AccessionNum FROM Samples WHERE Sam_ID = ?"), {sampleId}).toString().trimmed();
+  return accession.isEmpty() ? QStringLiteral("sample-%1").arg(sampleId) : accession;
+}
+
+QString ReportManager::pageSubject(const std::vector<int32_t>& sampleIds) {
+  // The first few in page order, and how many more: a job name stays short.
+  constexpr size_t kNamed = 3;
+  QStringList named;
+  for (size_t i = 0; i < sampleIds.size() && i < kNamed; ++i) named << accessionOf(sampleIds[i]);
+  if (sampleIds.size() > kNamed) named << QStringLiteral("and-%1-more").arg(sampleIds.size() - kNamed);
+  return named.join(QLatin1Char('_'));
 }
 
 const reporting::PageModel& ReportManager::lastPrintedPages() const {

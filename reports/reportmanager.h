@@ -147,6 +147,11 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   // What a printed file is about, for its name: the sample's accession number for a report of one
   // sample, the adjustment for an adjustor report; empty for lists and pages of several samples.
   QString subjectOf(int32_t reportName, int32_t recordID);
+  // A sample's accession number, or "sample-<ID>" when it has none.
+  QString accessionOf(int32_t sampleId);
+  // What a page of short patient reports is about: its samples' accession numbers in page order, the
+  // first three and how many more ("PAT-1_PAT-2_PAT-3_and-2-more").
+  QString pageSubject(const std::vector<int32_t>& sampleIds);
   void OpenConnection();
   void CloseConnection();
   bool MultiplePatients(int32_t lSampleID);

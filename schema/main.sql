@@ -402,13 +402,14 @@ CREATE TABLE AdjustmentAutoPrintsDue (
 );
 CREATE INDEX AdjustmentAutoPrintsDue_Adjustment ON AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID);
 -- The automatic prints begun and not yet noted: the host writes one just before a report goes out,
--- under the name that finds it where it went, and removes it in the same transaction that notes the
--- report printed (or once its print failed). One left by a stop is looked for before that report is
--- printed again: found whole, the report is noted printed; not found, it is printed.
+-- where it goes, and removes it in the same transaction that notes the report printed. One left by a
+-- stop is looked for before that report is printed again: found whole, the report is noted printed;
+-- not found, it is printed.
 -- APB_Kind: 0 a sample's report, 1 an adjustment's; APB_Key: the sample's or the adjustment's ID.
 -- APB_Destination: 0 a print folder, 1 a printer queue; APB_Where: the folder or the queue;
 -- APB_Name: the PDF file's path, or the print job's name; APB_BegunTime: when, in seconds since the
--- epoch (UTC): a job of that name older than this is another print's.
+-- epoch (UTC); APB_JobID: the number the queue gave the job, written as soon as the queue gave it and
+-- before its document went (empty: the queue had given none, and the report is printed again).
 CREATE TABLE AutoPrintsBegun (
   APB_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   APB_Kind TINYINT DEFAULT 0,
@@ -416,7 +417,8 @@ CREATE TABLE AutoPrintsBegun (
   APB_Destination TINYINT DEFAULT 0,
   APB_Where TEXT COLLATE NOCASE,
   APB_Name TEXT COLLATE NOCASE,
-  APB_BegunTime INTEGER DEFAULT 0
+  APB_BegunTime INTEGER DEFAULT 0,
+  APB_JobID INTEGER
 );
 CREATE INDEX AutoPrintsBegun_Report ON AutoPrintsBegun (APB_Kind, APB_Key);
 -- The records of the latest status message from the analyser whose writes are stored, each noted in

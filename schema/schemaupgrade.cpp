@@ -455,6 +455,18 @@ QStringList addAutoPrintsBegun(Connection& database, Connection& reference, int 
   return changed;
 }
 
+// Step 16: the number the printer queue gave a print begun, so that the next start asks the queue for
+// that job rather than for a job of its name (a column appended, empty in every row there was: such a
+// print is printed again, as one the queue never numbered).
+QStringList addAutoPrintJobs(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (appendColumn(database, reference, QStringLiteral("AutoPrintsBegun"), QStringLiteral("APB_JobID"), QStringLiteral("INTEGER")))
+    changed << QStringLiteral("AutoPrintsBegun.APB_JobID");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -482,6 +494,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 13, "when the message the stored tube positions follow came", &addStoredTubeModelTime},
     {DatabaseKind::Main, 14, "the record of the LIS configurations a lab chose", &addLisChoices},
     {DatabaseKind::Main, 15, "the record of automatic prints begun", &addAutoPrintsBegun},
+    {DatabaseKind::Main, 16, "the printer queue's number of an automatic print begun", &addAutoPrintJobs},
 };
 
 }  // namespace

@@ -2,10 +2,15 @@
 // in the print folder, a job the printer queue took), is found there at the next start and noted, never
 // printed a second time; one the kill cut before it was complete is printed. Each report kind, on a
 // print folder and on a printer queue. The host runs in a child process whose print thread is killed
-// (SIGKILL) the moment the report is complete, before the report writer returns to HomeMain.
+// (SIGKILL) the moment the report is complete, before the report writer returns to HomeMain. A queue's
+// job is asked for by the number the queue gave it: the reports of a kind go out under one name here,
+// as reports of one kind and sample can, and the scheduler of these tests answers a job's state and
+// number of documents alone, as Debian 12's does a while after a job completed. The PrintKillOnCupsTest
+// cases run against a real cupsd (reports/tests/cupsqueue_test.sh starts it; without it they skip).
 #include "home/tests/homefixture.h"
 
 #include "home/frontdeskerror.h"
+#include "platform/reporting/printqueue.h"
 #include "platform/reporting/reportoutput.h"
 #include "platform/reporting/testing/silentcupsscheduler.h"
 #include "platform/core/testing/environmentvariable.h"
@@ -13,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -25,16 +31,22 @@ namespace frontdesk::testing {
 namespace {
 
 using reporting::PrintDestination;
+using JobState = reporting::PrintQueue::Job::State;
+
+// The scheduler the test script started, if any (the fixture points CUPS_SERVER at its own).
+const QByteArray kScriptsScheduler = qgetenv("CUPS_SERVER");
 
 // Writes each report as a one-page PDF where `destination` says, through ReportOutput as the report
-// writer does, telling HomeMain the name it goes under first; a short patient sample waits for the
-// page's flush. With `killAt`, the process is killed at that point of a print.
+// writer does, telling HomeMain the name it goes under first (and on a queue the job's number once the
+// queue gave it); a short patient sample waits for the page's flush. With `killAt`, the process is
+// killed at that point of a print.
 class WritingReportManager : public IHomeReportManager {
  public:
-  enum class Kill { Never, BeforeItIsWritten, OnceItIsComplete };
+  enum class Kill { Never, BeforeItIsWritten, OnceTheQueueNumberedIt, OnceItIsComplete };
   PrintDestination destination;
   Kill killAt = Kill::Never;
   std::atomic<int> printed{0};
+  std::vector<int> queueJobs;  // the numbers the queue gave, in order
 
   void NumberOfCycles(int16_t, int16_t) override {}
   void PrintReport(globals::enumReportName report, int32_t record, double, double) override {
@@ -61,12 +73,11 @@ class WritingReportManager : public IHomeReportManager {
     reporting::PageModel model;
     model.title = QStringLiteral("Report%1").arg(static_cast<int>(report));
     model.pages.emplace_back();
-    const QString subject = report == globals::AdjustorReport ? QStringLiteral("adjustment-%1").arg(keys.front())
-                            : keys.size() == 1                ? QStringLiteral("sample-%1").arg(keys.front())
-                                                              : QString();
-    reporting::ReportOutput::send(model, destination, subject, [&](const QString& name) {
-      if (m_beginning) m_beginning(report, keys, destination, name);
-      if (killAt == Kill::BeforeItIsWritten) ::raise(SIGKILL);
+    // Every report of a kind under one name: nothing may be found by its name.
+    reporting::ReportOutput::send(model, destination, QString(), [&](const QString& name, std::optional<int> queueJob) {
+      if (m_beginning) m_beginning(report, keys, destination, name, queueJob);
+      if (queueJob) queueJobs.push_back(*queueJob);
+      if (killAt == (queueJob ? Kill::OnceTheQueueNumberedIt : Kill::BeforeItIsWritten)) ::raise(SIGKILL);
     });
     // Complete where it went; HomeMain has not heard so yet.
     if (killAt == Kill::OnceItIsComplete) ::raise(SIGKILL);
@@ -89,7 +100,7 @@ class PrintKillTest : public HomeFixture {
       m_writer = std::make_shared<WritingReportManager>();
       m_writer->destination = m_where == Where::Folder
                                   ? PrintDestination{PrintDestination::Kind::Folder, m_folder.path(), QString()}
-                                  : PrintDestination{PrintDestination::Kind::Queue, QString::fromLatin1(m_scheduler.kQueue), QString()};
+                                  : PrintDestination{PrintDestination::Kind::Queue, m_queue, QString()};
       m_writer->killAt = m_killAt;
       return m_writer;
     });
@@ -159,6 +170,7 @@ class PrintKillTest : public HomeFixture {
   QTemporaryDir m_folder;
   reporting::testing::SilentCupsScheduler m_scheduler{true};
   platform::testing::EnvironmentVariable m_server{"CUPS_SERVER", m_scheduler.address()};
+  QString m_queue = QString::fromLatin1(m_scheduler.kQueue);
   Where m_where = Where::Folder;
   WritingReportManager::Kill m_killAt = WritingReportManager::Kill::Never;
   WritingReportManager::Kill m_killAtNext = WritingReportManager::Kill::OnceItIsComplete;
@@ -220,7 +232,9 @@ TEST_F(PrintKillTest, AReportAKillCutBeforeItWasCompleteIsPrintedAtTheNextStart)
     bool cutTheFile;
   } cases[] = {
       {"in a print folder, before it was written", Where::Folder, WritingReportManager::Kill::BeforeItIsWritten, false},
-      {"on a printer queue, before it was handed over", Where::Queue, WritingReportManager::Kill::BeforeItIsWritten, false},
+      {"on a printer queue, before the queue gave it a number", Where::Queue, WritingReportManager::Kill::BeforeItIsWritten, false},
+      {"on a printer queue, once the queue numbered its job and before its document went", Where::Queue,
+       WritingReportManager::Kill::OnceTheQueueNumberedIt, false},
       {"in a print folder, its file cut since", Where::Folder, WritingReportManager::Kill::OnceItIsComplete, true},
   };
   for (const Case& c : cases) {
@@ -250,6 +264,106 @@ TEST_F(PrintKillTest, AReportAKillCutBeforeItWasCompleteIsPrintedAtTheNextStart)
     EXPECT_TRUE(noted(Report::PatientLong, record));
     EXPECT_TRUE(errors.errors(FrontdeskError::ReportFoundPrinted).empty());
     EXPECT_EQ(errors.errors(FrontdeskError::ReportPrintedLate).size(), 1u);
+    home->DestroyHomeMain();
+    home.reset();
+  }
+}
+
+// The same on the real queue VLPDF of the cupsd that reports/tests/cupsqueue_test.sh starts.
+class PrintKillOnCupsTest : public PrintKillTest {
+ protected:
+  PrintKillOnCupsTest() {
+    m_queue = QStringLiteral("VLPDF");
+    m_where = Where::Queue;
+  }
+  static bool onCups() { return !qEnvironmentVariable("VL_CUPS_OUT").isEmpty(); }
+
+  // The number the queue gave the record's print, as its note of the print begun keeps it.
+  QVariant notedJob(Report report, int32_t record) {
+    return scalar(QStringLiteral("SELECT APB_JobID FROM AutoPrintsBegun WHERE APB_Kind = ? AND APB_Key = ?"),
+                  {report == Report::Adjustor ? 1 : 0, record});
+  }
+
+  // Job `job` of the queue once the queue is done with it (completed, cancelled, aborted, or held
+  // without a document, which never prints); as it stands after two minutes at most.
+  reporting::PrintQueue::Job jobOnceDone(int job) {
+    const QDeadlineTimer ceiling(std::chrono::minutes(2));
+    for (;;) {
+      QString whyUnknown;
+      const std::optional<reporting::PrintQueue::Job> seen = reporting::PrintQueue::job(m_queue, job, whyUnknown);
+      if ((seen && (seen->state != JobState::Waiting || seen->documents <= 0)) || ceiling.hasExpired()) {
+        EXPECT_TRUE(seen.has_value()) << whyUnknown.toStdString();
+        return seen.value_or(reporting::PrintQueue::Job{});
+      }
+      QThread::msleep(100);
+    }
+  }
+
+  platform::testing::EnvironmentVariable m_realServer{"CUPS_SERVER", kScriptsScheduler};
+};
+
+// A short page killed once the queue had numbered its job and before its document went, then another
+// short page of the same name printed on that queue: the next start asks the queue for the first job
+// by its number, finds it holding no document and prints the page. Each page printed once.
+TEST_F(PrintKillOnCupsTest, AShortPageKilledBeforeTheQueueTookItIsPrintedOnceThoughAPageOfItsNamePrintedSince) {
+  if (!onCups()) GTEST_SKIP() << "no cupsd of the test script";
+  m_killAtNext = WritingReportManager::Kill::OnceTheQueueNumberedIt;
+  const int32_t first = owedRecord(Report::PatientShort);
+  ASSERT_TRUE(printAndKill(Report::PatientShort, first));
+  const QVariant killed = notedJob(Report::PatientShort, first);
+  ASSERT_FALSE(killed.isNull());
+
+  // The next short page, under the same name, goes out whole and prints.
+  int second = 0;
+  reporting::PageModel page;
+  page.title = QStringLiteral("Report%1").arg(static_cast<int>(globals::PatientShort));
+  page.pages.emplace_back();
+  reporting::ReportOutput::send(page, PrintDestination{PrintDestination::Kind::Queue, m_queue, QString()}, QString(),
+                                [&](const QString&, std::optional<int> queueJob) { second = queueJob.value_or(second); });
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(jobOnceDone(second).state, JobState::Completed);
+
+  errors.clear();
+  makeHome(globals::STANDARD_MODE, true);
+  EXPECT_EQ(home->PrintMissedReports(), 1);
+  EXPECT_EQ(m_writer->printed.load(), 1);
+  ASSERT_EQ(m_writer->queueJobs.size(), 1u);
+  EXPECT_EQ(jobOnceDone(m_writer->queueJobs.front()).state, JobState::Completed);
+  EXPECT_TRUE(noted(Report::PatientShort, first));
+  EXPECT_TRUE(errors.errors(FrontdeskError::ReportFoundPrinted).empty()) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(errors.errors(FrontdeskError::ReportPrintedLate).size(), 1u);
+  // The killed job never printed.
+  const reporting::PrintQueue::Job cut = jobOnceDone(killed.toInt());
+  EXPECT_NE(cut.state, JobState::Completed);
+  EXPECT_LE(cut.documents, 0);
+  home->DestroyHomeMain();
+  home.reset();
+  // Not left held in the queue.
+  QProcess::execute(QStringLiteral("cancel"), {QStringLiteral("%1-%2").arg(m_queue).arg(killed.toInt())});
+}
+
+// A report whose job the queue completed before the kill, asked for by its number (however the
+// scheduler lists a completed job), is found printed and not printed again.
+TEST_F(PrintKillOnCupsTest, AReportWhoseJobCompletedBeforeTheKillIsNotPrintedAgain) {
+  if (!onCups()) GTEST_SKIP() << "no cupsd of the test script";
+  for (const Report report : {Report::PatientLong, Report::PatientShort}) {
+    SCOPED_TRACE(nameOf(report));
+    const int32_t record = owedRecord(report);
+    ASSERT_TRUE(printAndKill(report, record));
+    const QVariant job = notedJob(report, record);
+    ASSERT_FALSE(job.isNull());
+    EXPECT_EQ(jobOnceDone(job.toInt()).state, JobState::Completed);
+    EXPECT_FALSE(noted(report, record));
+
+    errors.clear();
+    makeHome(globals::STANDARD_MODE, true);
+    EXPECT_EQ(home->PrintMissedReports(), 0);
+    EXPECT_EQ(m_writer->printed.load(), 0);
+    EXPECT_TRUE(noted(report, record));
+    const auto found = errors.errors(FrontdeskError::ReportFoundPrinted);
+    ASSERT_EQ(found.size(), 1u) << errors.errorLines().join('\n').toStdString();
+    EXPECT_TRUE(found.front().AdditionalString.contains(QStringLiteral("(job %1) in printer queue VLPDF").arg(job.toInt())))
+        << found.front().AdditionalString.toStdString();
     home->DestroyHomeMain();
     home.reset();
   }

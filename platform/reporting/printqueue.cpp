@@ -192,12 +192,7 @@ std::optional<QString> PrintQueue::refusal(const QString& queue) {
   }
 }
 
-namespace {
-
-// What one answer of the scheduler told of a job of the name asked for.
-enum class JobSeen { Taken, NotTaken, Unjudged };
-
-std::optional<JobSeen> jobSeen(const QString& queue, const QString& jobName, qint64 sinceUtc, QString& whyUnknown) {
+std::optional<PrintQueue::Job> PrintQueue::job(const QString& queue, int job, QString& whyUnknown) {
   Connection http;
   try {
     connectOrFail(http, queue);
@@ -208,13 +203,12 @@ std::optional<JobSeen> jobSeen(const QString& queue, const QString& jobName, qin
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                    queue.toUtf8().constData());
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  // Asked as the user whose jobs they are: the scheduler shows a job's name to its owner alone.
+  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-  static const char* const wanted[] = {"job-name", "job-state", "time-at-creation", "number-of-documents"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 4, nullptr, wanted);
+  static const char* const wanted[] = {"job-state", "number-of-documents"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
   const Response response(cupsDoRequest(http.get(), request, "/"));  // takes the request
   if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
     try {
@@ -223,74 +217,40 @@ std::optional<JobSeen> jobSeen(const QString& queue, const QString& jobName, qin
       whyUnknown = e.description();
       return std::nullopt;
     }
-    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return JobSeen::NotTaken;  // the queue is gone, and its jobs with it
-    whyUnknown = QStringLiteral("printer queue %1 cannot be asked for its jobs (%2)").arg(queue, lastReason());
+    // No such job (never made, or dropped from the scheduler's history), or the queue is gone with its jobs.
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) return Job{};
+    whyUnknown = QStringLiteral("printer queue %1 cannot be asked for its job %2 (%3)").arg(queue).arg(job).arg(lastReason());
     return std::nullopt;
   }
-  const QByteArray wantedName = jobName.toUtf8();
-  bool unjudged = false;  // a job was listed without its name or its time
-  // The answer lists each job's attributes as a group of their own, in order.
-  QByteArray name;
-  int state = 0, documents = -1;
-  qint64 created = 0;
-  const auto takenWhole = [&] {
-    if (state != 0 && (name.isNull() || created == 0)) unjudged = true;
-    const bool gone = state == IPP_JSTATE_CANCELED || state == IPP_JSTATE_ABORTED;
-    const bool whole = state == IPP_JSTATE_COMPLETED || documents > 0;
-    return !name.isNull() && name == wantedName && !gone && whole && created >= sinceUtc;
-  };
-  for (ipp_attribute_t* attribute = ippFirstAttribute(response.get()); attribute; attribute = ippNextAttribute(response.get())) {
-    const char* attributeName = ippGetName(attribute);
-    if (!attributeName) {  // the separator between two jobs
-      if (takenWhole()) return JobSeen::Taken;
-      name = QByteArray();
-      state = 0;
-      documents = -1;
-      created = 0;
-      continue;
-    }
-    if (ippGetGroupTag(attribute) != IPP_TAG_JOB) continue;
-    const QByteArray which(attributeName);
-    if (which == "job-name") {
-      const char* text = ippGetString(attribute, 0, nullptr);
-      name = QByteArray(text ? text : "");
-    } else if (which == "job-state") {
-      state = ippGetInteger(attribute, 0);
-    } else if (which == "time-at-creation") {
-      created = ippGetInteger(attribute, 0);
-    } else if (which == "number-of-documents") {
-      documents = ippGetInteger(attribute, 0);
-    }
-  }
-  if (takenWhole()) return JobSeen::Taken;
-  return unjudged ? JobSeen::Unjudged : JobSeen::NotTaken;
-}
-
-}  // namespace
-
-std::optional<bool> PrintQueue::jobTaken(const QString& queue, const QString& jobName, qint64 sinceUtc, QString& whyUnknown) {
-  const std::optional<JobSeen> seen = jobSeen(queue, jobName, sinceUtc, whyUnknown);
-  if (!seen) return std::nullopt;
-  // A job listed without its name or time is neither found nor ruled out.
-  if (*seen == JobSeen::Unjudged) {
-    whyUnknown = QStringLiteral("printer queue %1 listed a job without its name or time").arg(queue);
+  Job seen;
+  ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+  if (!state) {
+    whyUnknown = QStringLiteral("printer queue %1 did not say the state of its job %2").arg(queue).arg(job);
     return std::nullopt;
   }
-  return *seen == JobSeen::Taken;
+  switch (ippGetInteger(state, 0)) {
+    case IPP_JSTATE_COMPLETED: seen.state = Job::State::Completed; break;
+    case IPP_JSTATE_CANCELED: seen.state = Job::State::Cancelled; break;
+    case IPP_JSTATE_ABORTED: seen.state = Job::State::Aborted; break;
+    default: seen.state = Job::State::Waiting; break;
+  }
+  if (ipp_attribute_t* documents = ippFindAttribute(response.get(), "number-of-documents", IPP_TAG_INTEGER))
+    seen.documents = ippGetInteger(documents, 0);
+  return seen;
 }
 
 QString PrintQueue::describeJob(const QString& queue, const QString& jobName) {
   return QStringLiteral("the print job %1 on printer queue %2").arg(jobName, queue);
 }
 
-int PrintQueue::submit(const QString& queue, const QString& jobName, const QByteArray& pdf) {
+int PrintQueue::submit(const QString& queue, const QString& jobName, const QByteArray& pdf, const JobGiven& given) {
   QByteArray document = pdf;
   QBuffer buffer(&document);
   buffer.open(QIODevice::ReadOnly);
-  return submit(queue, jobName, buffer);
+  return submit(queue, jobName, buffer, given);
 }
 
-int PrintQueue::submit(const QString& queue, const QString& jobName, QIODevice& pdf) {
+int PrintQueue::submit(const QString& queue, const QString& jobName, QIODevice& pdf, const JobGiven& given) {
   Connection http;
   connectOrFail(http, queue);
   checkReady(http, queue);
@@ -301,6 +261,7 @@ int PrintQueue::submit(const QString& queue, const QString& jobName, QIODevice& 
     failIfSilent(http, queue);
     failed(QStringLiteral("%1 was refused: %2").arg(describeJob(queue, jobName), lastReason()));
   }
+  if (given) given(job);
   // From here a job exists: one whose document did not go in whole is cancelled, not left to print cut.
   // A scheduler that stopped answering is not asked again (that would wait once more); its job, if it
   // ever wakes, holds no whole document and is not printed.

@@ -84,16 +84,18 @@ void writePdfOf(const PageWalk& pages, const QString& path) {
 
 void printOf(const PageWalk& pages, const QString& queue, const QString& subject, const ReportOutput::Beginning& beginning = {}) {
   const QString job = ReportOutput::jobName(pages.title, subject);
-  if (beginning) beginning(job);
+  if (beginning) beginning(job, std::nullopt);
   PdfFile file(PrintQueue::describeJob(queue, job));
   paintPdf(pages, file);
-  PrintQueue::submit(queue, job, file.finish());
+  PrintQueue::JobGiven given;
+  if (beginning) given = [&](int number) { beginning(job, number); };
+  PrintQueue::submit(queue, job, file.finish(), given);
 }
 
 QString printToFolderOf(const PageWalk& pages, const QString& folder, const QString& subject,
                         const ReportOutput::Beginning& beginning = {}) {
   const QString path = ReportOutput::newPdfPath(folder, pages.title, subject);
-  if (beginning) beginning(path);
+  if (beginning) beginning(path, std::nullopt);
   writePdfOf(pages, path);
   return path;
 }
@@ -164,17 +166,11 @@ QString ReportOutput::send(const PageSpool& spool, const PrintDestination& desti
   return sendOf(walkOf(spool), destination, subject, beginning);
 }
 
-std::optional<bool> ReportOutput::delivered(const PrintDestination& destination, const QString& name, qint64 begunUtc,
-                                            QString& whyUnknown) {
-  if (destination.kind == PrintDestination::Kind::Queue) {
-    const std::optional<bool> taken = PrintQueue::jobTaken(destination.name, name, begunUtc, whyUnknown);
-    return taken;
-  }
-  // A file is put in place whole under its name (PdfFile); one cut all the same does not count.
-  QFile file(name);
+std::optional<bool> ReportOutput::fileDelivered(const QString& path, QString& whyUnknown) {
+  QFile file(path);
   if (!file.exists()) return false;
   if (!file.open(QIODevice::ReadOnly)) {
-    whyUnknown = QStringLiteral("%1 cannot be read: %2").arg(name, file.errorString());
+    whyUnknown = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
     return std::nullopt;
   }
   return PdfFile::isComplete(file);

@@ -43,21 +43,20 @@ class ReportOutput {
   static QString fileNamePart(const QString& text);
   static QImage renderPage(const PageModel& model, int page, double dotsPerInch);
   // Told the name a print goes out under (the new PDF file's path, or the print job's name) once it is
-  // chosen and before anything is written or handed to the queue, so that the caller can note the print
-  // as begun under that name. It must not raise.
-  using Beginning = std::function<void(const QString& name)>;
+  // chosen and before anything is written or handed to the queue, with no job; on a queue, told again
+  // with the job's number as soon as the queue gives it, before the document goes (PrintQueue::JobGiven).
+  // So the caller can note the print as begun, and where to look for it. It must not raise.
+  using Beginning = std::function<void(const QString& name, std::optional<int> queueJob)>;
   // Prints without a dialog where `destination` says: the queue, or a new PDF file in the folder (named
   // with `subject` as printToFolder does). Answers the queue's name or the file's path.
   static QString send(const PageModel& model, const PrintDestination& destination, const QString& subject = {},
                       const Beginning& beginning = {});
   static QString send(const PageSpool& spool, const PrintDestination& destination, const QString& subject = {},
                       const Beginning& beginning = {});
-  // Whether a print sent under `name` (as Beginning heard it) reached `destination` whole: a complete
-  // PDF file of that path in the folder, or a job of that name the queue holds with its document or has
-  // completed, made no earlier than `begunUtc` (seconds since the epoch). Nothing when that cannot be
-  // told (the printer service does not answer), with why in `whyUnknown`.
-  static std::optional<bool> delivered(const PrintDestination& destination, const QString& name, qint64 begunUtc,
-                                       QString& whyUnknown);
+  // Whether a print sent to a folder as the file `path` (as Beginning heard it) is there whole (PdfFile
+  // puts a file in place whole, and one cut all the same does not count). Nothing when that cannot be
+  // told, with why in `whyUnknown`. A print sent to a queue is asked for by its job (PrintQueue::job).
+  static std::optional<bool> fileDelivered(const QString& path, QString& whyUnknown);
 };
 
 }  // namespace reporting

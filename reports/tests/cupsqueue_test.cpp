@@ -104,36 +104,28 @@ TEST(CupsQueueTest, AReportPrintsThroughTheDefaultQueueAndReadsBack) {
   for (const QFileInfo& file : QDir(out).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
     before.insert(file.absoluteFilePath(), file.lastModified());
   ReportManager manager;
-  QString job;
-  qint64 begun = 0;
+  QStringList told;  // the job's name, then its number once the queue gave it
   manager.SetPrintBeginning([&](globals::enumReportName, const std::vector<int32_t>&, const reporting::PrintDestination&,
-                                const QString& name) {
-    job = name;
-    begun = QDateTime::currentSecsSinceEpoch();
+                                const QString& name, std::optional<int> queueJob) {
+    told << (queueJob ? QString::number(*queueJob) : name);
   });
   manager.PrintReport(globals::Control, data.control(), nullptr, 0, 0);
   EXPECT_EQ(manager.lastPrintout(), QStringLiteral("VLPDF"));
+  ASSERT_EQ(told.size(), 2);
+  EXPECT_EQ(told[0], QStringLiteral("Control-C-31"));
+  const int job = told[1].toInt();
 
   // The queue works on its own time.
   ASSERT_TRUE(queueDone()) << "the job is still in the queue";
-  // The job the print began under is found among the queue's completed ones; none of another name, nor
-  // one made before the print began, is.
-  // Right after a job completes, the scheduler may list it for a while without its name and time: the
-  // look-up is then unknown (the report is printed again rather than lost), never "not there". Once the
-  // scheduler lists the job whole, it is found.
+  // Asked for by its number, the job is completed, whatever the scheduler lists of its name and time; a
+  // number the queue never gave is unknown to it.
   QString whyUnknown;
-  std::optional<bool> found = reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun, whyUnknown);
-  if (!found) {
-    EXPECT_TRUE(whyUnknown.contains(QStringLiteral("listed a job without its name or time"))) << whyUnknown.toStdString();
-    const std::string seen = jobsSeen();  // a listing of every job, attributes and all
-    EXPECT_NE(seen.find('"' + job.toStdString() + '"'), std::string::npos) << seen;
-    found = reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun, whyUnknown);
-  }
-  EXPECT_EQ(found, std::optional<bool>(true)) << job.toStdString() << " begun " << begun << " " << whyUnknown.toStdString()
-                                              << jobsSeen();
-  EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job + QStringLiteral("-other"), begun, whyUnknown),
-            std::optional<bool>(false));
-  EXPECT_EQ(reporting::PrintQueue::jobTaken(QStringLiteral("VLPDF"), job, begun + 3600, whyUnknown), std::optional<bool>(false));
+  const std::optional<reporting::PrintQueue::Job> seen = reporting::PrintQueue::job(QStringLiteral("VLPDF"), job, whyUnknown);
+  ASSERT_TRUE(seen.has_value()) << whyUnknown.toStdString();
+  EXPECT_EQ(seen->state, reporting::PrintQueue::Job::State::Completed) << jobsSeen();
+  const std::optional<reporting::PrintQueue::Job> never = reporting::PrintQueue::job(QStringLiteral("VLPDF"), job + 1000, whyUnknown);
+  ASSERT_TRUE(never.has_value()) << whyUnknown.toStdString();
+  EXPECT_EQ(never->state, reporting::PrintQueue::Job::State::Unknown);
   QString printed;
   for (const QFileInfo& file : QDir(out).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
     if (before.value(file.absoluteFilePath()) != file.lastModified() && file.size() > 0) printed = file.absoluteFilePath();

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Prints a report through a real CUPS queue: starts a private cupsd (its own configuration, spool and
-# socket in a temporary folder) with a cups-pdf printer as its default queue, runs the queue test of
-# the report writer against it and stops the cupsd again. Where cupsd cannot run, it says why and the
-# test counts as skipped (exit code 77).
+# socket in a temporary folder) with a cups-pdf printer as its default queue, runs the queue tests of
+# `test_binary` (those `filter` names, CupsQueueTest.* unless given) against it and stops the cupsd
+# again. Where cupsd cannot run, it says why and the test counts as skipped (exit code 77).
 set -u
 test_binary=$1
+filter=${2:-CupsQueueTest.*}
 skip() { echo "SKIPPED: $*"; exit 77; }
 
 command -v cupsd >/dev/null 2>&1 || skip "cupsd is not installed (Debian package cups)"
@@ -30,9 +31,8 @@ socket="$work/cups.sock"
 cat > "$work/cupsd.conf" <<CONF
 Listen $socket
 LogLevel warn
-# A job that has just completed is written to the spool at once, so a look-up of it right after
-# finds its name and time (with the default delay the scheduler may list it for a moment without them).
-DirtyCleanInterval 0
+# The scheduler's own timing as a lab's has it: a job that has just completed may be listed for a while
+# without its name and time, and is found all the same (it is asked for by its number).
 Browsing No
 WebInterface No
 DefaultAuthType None
@@ -103,7 +103,7 @@ for level in "$(dirname "$out")" "$out"; do
 done
 mkdir -p "$out"
 earlier=$(find "$out" -maxdepth 1 -type f -name '*.pdf' -printf '%f\n' | sort)
-VL_CUPS_OUT="$out" "$test_binary" --gtest_filter='CupsQueueTest.*' 9>&-
+VL_CUPS_OUT="$out" "$test_binary" --gtest_filter="$filter" 9>&-
 status=$?
 while IFS= read -r name; do
   rm -f -- "$out/$name"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -77,7 +78,7 @@ TEST_F(ReportManagerTest, EachStoredQueryReportPrintsItsRows) {
 }
 
 // Told before the file is there: the records the report carries, where it goes and the file's name,
-// which is the file then written whole.
+// which is the file then written whole; a folder gives no job's number.
 TEST_F(ReportManagerTest, ThePrintBeginningIsToldTheRecordsAndTheFilesNameBeforeTheFileIsWritten) {
   for (const auto& [report, make] : {std::pair{globals::Control, &testing::ReportFixture::control},
                                      std::pair{globals::AdjustorReport, &testing::ReportFixture::adjustment}}) {
@@ -86,13 +87,18 @@ TEST_F(ReportManagerTest, ThePrintBeginningIsToldTheRecordsAndTheFilesNameBefore
     ReportManager manager;
     QStringList told;
     manager.SetPrintBeginning([&](globals::enumReportName printed, const std::vector<int32_t>& keys,
-                                  const reporting::PrintDestination& where, const QString& name) {
-      told << QStringLiteral("%1 %2 %3 %4").arg(printed).arg(keys.size() == 1 ? keys.front() : -1).arg(where.name).arg(QFile::exists(name));
+                                  const reporting::PrintDestination& where, const QString& name, std::optional<int> queueJob) {
+      told << QStringLiteral("%1 %2 %3 %4 %5")
+                  .arg(printed)
+                  .arg(keys.size() == 1 ? keys.front() : -1)
+                  .arg(where.name)
+                  .arg(QFile::exists(name))
+                  .arg(queueJob.value_or(0));
       told << name;
     });
     manager.PrintReport(report, record, nullptr, 0, 0);
     ASSERT_EQ(told.size(), 2);
-    EXPECT_EQ(told[0], QStringLiteral("%1 %2 %3 0").arg(report).arg(record).arg(manager.LastDestination()->name));
+    EXPECT_EQ(told[0], QStringLiteral("%1 %2 %3 0 0").arg(report).arg(record).arg(manager.LastDestination()->name));
     EXPECT_EQ(told[1], manager.lastPrintout());
     EXPECT_TRUE(QFile::exists(told[1]));
   }
@@ -126,6 +132,10 @@ TEST_F(ReportManagerTest, FourShortPatientSamplesPrintOnOnePage) {
   // Result, units and flags come from the result formatter: no adjustment is recorded for these results.
   EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("TSH +1\\.25 +mIU/L +ADJ"))), 4) << text.toStdString();
   EXPECT_EQ(manager.bufferedPatients(), 0);
+  // Named after its samples (the first three, and how many more), as a print job is: a lab reading a
+  // printer queue sees which samples a page holds.
+  const QString file = QFileInfo(data.printouts().last()).fileName();
+  EXPECT_TRUE(file.startsWith(QStringLiteral("PatientShort-P-1_P-2_P-3_and-1-more-"))) << file.toStdString();
 }
 
 TEST_F(ReportManagerTest, ThreeSamplesWithMoreThanSixTestsFillAPage) {
@@ -139,6 +149,8 @@ TEST_F(ReportManagerTest, ThreeSamplesWithMoreThanSixTestsFillAPage) {
   const QString text = lastPdfText();
   EXPECT_TRUE(text.contains(QStringLiteral("Elm, Pat")) && text.contains(QStringLiteral("Gum, Pat")));
   EXPECT_EQ(text.count(QStringLiteral("TSH")), 3);
+  const QString file = QFileInfo(data.printouts().last()).fileName();
+  EXPECT_TRUE(file.startsWith(QStringLiteral("PatientShort-P-1_P-2_P-3-2"))) << file.toStdString();
 }
 
 TEST_F(ReportManagerTest, APartlyFilledPagePrintsOnTheTickAfterTheLimit) {

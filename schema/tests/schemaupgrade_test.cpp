@@ -94,8 +94,16 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 }
 
 
-// Turns the file back into what the build before the record of prints begun made (schema version 14).
+// Turns the file back into what the build before the queue's number of a print begun made (schema
+// version 15).
+void asMadeBeforeAutoPrintJobs(Connection& connection) {
+  connection.executeScript("ALTER TABLE AutoPrintsBegun DROP COLUMN APB_JobID; PRAGMA user_version = 15");
+  connection.clearSchemaCache();
+}
+
+// ... before the record of prints begun (schema version 14).
 void asMadeBeforeAutoPrintsBegun(Connection& connection) {
+  asMadeBeforeAutoPrintJobs(connection);
   connection.executeScript("DROP TABLE AutoPrintsBegun; PRAGMA user_version = 14");
   connection.clearSchemaCache();
 }
@@ -992,23 +1000,45 @@ TEST_F(SchemaUpgradeTest, AVersionFourteenFileGetsAnEmptyRecordOfAutomaticPrints
   Connection& main = db.main();
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeAutoPrintsBegun(main);
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{QStringLiteral("upgraded the main database %1 to schema version 15: the record of automatic prints "
-                                       "begun (AutoPrintsBegun, AutoPrintsBegun_Report)")
-                            .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 15);
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 14);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 15: the record of automatic prints "
+                                         "begun (AutoPrintsBegun, AutoPrintsBegun_Report)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "AutoPrintsBegun"),
-            (QStringList{"APB_ID", "APB_Kind", "APB_Key", "APB_Destination", "APB_Where", "APB_Name", "APB_BegunTime"}));
+            (QStringList{"APB_ID", "APB_Kind", "APB_Key", "APB_Destination", "APB_Where", "APB_Name", "APB_BegunTime", "APB_JobID"}));
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AutoPrintsBegun").toInt(), 0);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
-  // One report's notes are read and dropped through the step's index, never by reading every note.
-  for (const char* sql : {"SELECT APB_Destination, APB_Where, APB_Name, APB_BegunTime FROM AutoPrintsBegun "
+  // One report's notes are read, numbered and dropped through the step's index, never by reading every note.
+  for (const char* sql : {"SELECT APB_Destination, APB_Where, APB_Name, APB_JobID FROM AutoPrintsBegun "
                           "WHERE APB_Kind = ? AND APB_Key = ? ORDER BY APB_ID",
+                          "UPDATE AutoPrintsBegun SET APB_JobID = ? WHERE APB_Kind = ? AND APB_Key = ?",
                           "DELETE FROM AutoPrintsBegun WHERE APB_Kind = ? AND APB_Key = ?"}) {
     const QString plan = schema::testing::queryPlanSteps(main, QString::fromLatin1(sql)).join("; ");
     EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX AutoPrintsBegun_Report"))) << sql << ": " << plan.toStdString();
   }
+}
+
+// A print an earlier build noted as begun keeps its note, without a queue's number: the next start
+// prints it again rather than look for it by its name.
+TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNumber) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeAutoPrintJobs(main);
+  main.executeScript("INSERT INTO AutoPrintsBegun (APB_Kind, APB_Key, APB_Destination, APB_Where, APB_Name, APB_BegunTime) "
+                     "VALUES (0, 7, 1, 'VLPDF', 'PatientShort', 1765800000)");
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{QStringLiteral("upgraded the main database %1 to schema version 16: the printer queue's number of an "
+                                       "automatic print begun (AutoPrintsBegun.APB_JobID)")
+                            .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 16);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
+            QStringLiteral("PatientShort"));
+  EXPECT_TRUE(SchemaTestDatabase::scalar(main, "SELECT APB_JobID FROM AutoPrintsBegun WHERE APB_Key = 7").isNull());
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }
 
 TEST_F(SchemaUpgradeTest, AVersionTwelveFileKeepsItsStoredPositionsWithoutTheirMessagesTime) {

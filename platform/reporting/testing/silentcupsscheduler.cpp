@@ -1,12 +1,11 @@
 #include "platform/reporting/testing/silentcupsscheduler.h"
 
-#include <QDateTime>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <algorithm>
-#include <tuple>
+#include <optional>
 #include <vector>
 
 namespace reporting::testing {
@@ -56,18 +55,19 @@ QByteArray jobAnswer(const QByteArray& requestId, int job) {
   return httpAnswer(body);
 }
 
-// The answer to Get-Jobs: each job as a group of its own.
-QByteArray jobsAnswer(const QByteArray& requestId, const std::map<int, std::tuple<QByteArray, qint64, bool>>& jobs) {
-  QByteArray body = operationGroup(requestId);
-  for (const auto& [job, what] : jobs) {
-    const auto& [name, created, whole] = what;
-    body += char(0x02);  // job attributes
-    body += attribute(0x21, "job-id", fourBytes(job));
-    body += attribute(0x42, "job-name", name);
-    body += attribute(0x23, "job-state", fourBytes(whole ? 9 : 3));  // completed, or pending
-    body += attribute(0x21, "time-at-creation", fourBytes(static_cast<int>(created)));
-    body += attribute(0x21, "number-of-documents", fourBytes(whole ? 1 : 0));
+// The answer to Get-Job-Attributes: the job's state and its number of documents alone, as Debian 12's
+// scheduler lists a job a while after it completed; or that there is no such job.
+QByteArray jobStateAnswer(const QByteArray& requestId, std::optional<bool> whole) {
+  if (!whole) {
+    QByteArray body = QByteArray::fromHex("02000406") + requestId + char(0x01) + attribute(0x47, "attributes-charset", "utf-8") +
+                      attribute(0x48, "attributes-natural-language", "en");
+    body += char(0x03);
+    return httpAnswer(body);
   }
+  QByteArray body = operationGroup(requestId);
+  body += char(0x02);  // job attributes
+  body += attribute(0x23, "job-state", fourBytes(*whole ? 9 : 3));  // completed, or pending
+  body += attribute(0x21, "number-of-documents", fourBytes(*whole ? 1 : 0));
   body += char(0x03);
   return httpAnswer(body);
 }
@@ -131,7 +131,7 @@ void SilentCupsScheduler::serve() {
       ++m_questions;
     } else if (m_answering && m_takeJobs && operation == "0005") {  // Create-Job
       const int job = m_nextJob++;
-      m_jobs[job] = Job{QString::fromUtf8(textValue(body, "job-name")), QDateTime::currentSecsSinceEpoch(), false};
+      m_jobs[job] = Job{QString::fromUtf8(textValue(body, "job-name")), false};
       answer = jobAnswer(requestId, job);
     } else if (m_answering && m_takeJobs && operation == "0006") {  // Send-Document, its document whole
       const int job = integerValue(body, "job-id");
@@ -141,10 +141,9 @@ void SilentCupsScheduler::serve() {
       }
       m_jobs[job].whole = true;
       answer = jobAnswer(requestId, job);
-    } else if (m_answering && operation == "000a") {  // Get-Jobs
-      std::map<int, std::tuple<QByteArray, qint64, bool>> jobs;
-      for (const auto& [job, what] : m_jobs) jobs[job] = {what.name.toUtf8(), what.created, what.whole};
-      answer = jobsAnswer(requestId, jobs);
+    } else if (m_answering && operation == "0009") {  // Get-Job-Attributes
+      const auto job = m_jobs.find(integerValue(body, "job-id"));
+      answer = jobStateAnswer(requestId, job == m_jobs.end() ? std::nullopt : std::optional<bool>(job->second.whole));
     }
     if (answer.isEmpty()) {
       ++m_unanswered;

@@ -4,8 +4,9 @@
 // queue and a queue's state: one idle queue, kQueue, accepting jobs. A new job it takes and never
 // answers, as a scheduler that hangs does, until it is told to take jobs: then it answers the new job
 // and its document as a scheduler that printed them, and keeps each job's name. When not `answering`,
-// it answers nothing at all. Asked for a queue's jobs, it lists those it took: completed once their
-// document came whole, pending with no document before.
+// it answers nothing at all. Asked for a job by its number, it answers its state and number of documents
+// alone (as Debian 12's scheduler lists a job a while after it completed): completed once its document
+// came whole, pending with no document before; a number it never gave, it knows no job of.
 #include <QByteArray>
 #include <QStringList>
 #include <QThread>
@@ -56,7 +57,6 @@ class SilentCupsScheduler {
   QStringList m_printed;
   struct Job {
     QString name;
-    qint64 created = 0;  // seconds since the epoch
     bool whole = false;  // its document came in whole
   };
   std::map<int, Job> m_jobs;  // by job number, on the server's thread
