@@ -24,6 +24,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -93,9 +94,9 @@ class StartDoors : public ::testing::Test {
     ASSERT_EQ(host.exitCode(), 0) << host.readAllStandardError().toStdString();
   }
 
-  // Starts the door on `folder` and waits until it ends, or until `until` (when given) is on what it
-  // says and then ends it with SIGTERM when it stays up.
-  Ended start(const Door& door, const QString& folder, const QString& until) {
+  // Starts the door on `folder` and waits until it ends, or until one of `until` (when given) is on what
+  // it says and then ends it with SIGTERM when it stays up.
+  Ended start(const Door& door, const QString& folder, const QStringList& until) {
     QProcessEnvironment env = environment;
     QString program = QString::fromLatin1(door.program);
     QStringList arguments = door.arguments;
@@ -123,7 +124,12 @@ class StartDoors : public ::testing::Test {
     Ended ended;
     if (!process.waitForStarted(60000)) return ended;
     const QDeadlineTimer ceiling(kSaysItWithinMs);
-    while (!ended.said.contains(until, Qt::CaseInsensitive) && process.state() == QProcess::Running && !ceiling.hasExpired()) {
+    const auto saidOne = [&] {
+      return until.isEmpty() || std::any_of(until.begin(), until.end(), [&](const QString& line) {
+               return ended.said.contains(line, Qt::CaseInsensitive);
+             });
+    };
+    while (!saidOne() && process.state() == QProcess::Running && !ceiling.hasExpired()) {
       process.waitForReadyRead(1000);
       ended.said += QString::fromLocal8Bit(process.readAllStandardError());
     }
@@ -137,6 +143,11 @@ class StartDoors : public ::testing::Test {
     ended.normal = process.exitStatus() == QProcess::NormalExit;
     ended.exitCode = process.exitCode();
     return ended;
+  }
+
+  // What a start that points a copy's store at the copy says.
+  static QString movedTo(const QString& copy) {
+    return QStringLiteral("the places it named inside that folder now name the same places in %1").arg(copy);
   }
 
   // A copy of the original made as a lab makes one.
@@ -158,8 +169,8 @@ class StartDoors : public ::testing::Test {
       const QString copy = copied();
       ASSERT_FALSE(copy.isEmpty());
       // A door that takes the copy's store points it at the copy and says so; the host's check only reads it.
-      const QString moved = QStringLiteral("the places it named inside that folder now name the same places in %1").arg(copy);
-      const Ended ended = start(door, copy, door.endsByItself ? QString() : moved);
+      const QString moved = movedTo(copy);
+      const Ended ended = start(door, copy, door.endsByItself ? QStringList() : QStringList{moved});
       EXPECT_TRUE(ended.normal) << ended.said.toStdString();
       if (door.endsByItself) {
         EXPECT_EQ(ended.exitCode, door.given == Given::MainJob ? 2 : 0) << ended.said.toStdString();
@@ -200,26 +211,32 @@ TEST_F(StartDoors, EveryStartOnACopyOpenToOthersLeavesTheOriginalAsItWas) {
   everyDoorOnACopyLeavesTheOriginalAlone();
 }
 
-// A restore killed after it set the main database aside: every door refuses the folder, says how to
-// finish or undo the restore, and makes, writes and opens nothing there.
+// A restore killed after it set the main database aside, in a folder copied with cp -a once it was cut
+// short (the lab keeping what was left), one such folder for each door: every door refuses it, says how
+// to finish or undo the restore, and makes, writes and opens nothing there nor in the original. The
+// copy's store still names the original's files, so a start that went on would say at once that it
+// points it at the copy.
 TEST_F(StartDoors, EveryStartRefusesAFolderWhoseRestoreWasCutShortAndLeavesItAsItWas) {
-  const QString store = original + QStringLiteral("/VARENLUX1000.ini");
-  const platform::testing::CutRestore cut = platform::testing::cutRestoreIn(original, store, original + QStringLiteral("/backups"));
-  ASSERT_FALSE(cut.marker.isEmpty());
-  ASSERT_TRUE(QFile::rename(original + QStringLiteral("/VARENLUX1000.db"), cut.aside + QStringLiteral("/VARENLUX1000.db")));
-  const QMap<QString, QString> before = stateOf(original);
-  const QString command = QStringLiteral("VARENLUX1000_SETTINGS=%1 scripts/restore-backup.sh").arg(store);
+  const QMap<QString, QString> originalBefore = stateOf(original);
   for (const Door& door : kDoors) {
     // The scripts read the store through vl-paths, the restore's own commands too: it makes nothing there.
     if (QLatin1String(door.name) == QLatin1String("vl-paths")) continue;
     SCOPED_TRACE(door.name);
-    const Ended ended = start(door, original, QStringLiteral("restore-backup.sh --undo"));
+    const QString folder = copied();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString store = folder + QStringLiteral("/VARENLUX1000.ini");
+    const platform::testing::CutRestore cut = platform::testing::cutRestoreIn(folder, store, folder + QStringLiteral("/backups"));
+    ASSERT_FALSE(cut.marker.isEmpty());
+    ASSERT_TRUE(QFile::rename(folder + QStringLiteral("/VARENLUX1000.db"), cut.aside + QStringLiteral("/VARENLUX1000.db")));
+    const QMap<QString, QString> before = stateOf(folder);
+    const Ended ended = start(door, folder, {QStringLiteral("restore-backup.sh --undo"), movedTo(folder)});
     EXPECT_TRUE(ended.normal) << ended.said.toStdString();
     EXPECT_EQ(ended.exitCode, door.refusedWith) << ended.said.toStdString();
-    for (const QString& named : {QStringLiteral("restore of the databases in %1 was cut short").arg(original), cut.aside,
+    const QString command = QStringLiteral("VARENLUX1000_SETTINGS='%1' scripts/restore-backup.sh").arg(store);
+    for (const QString& named : {QStringLiteral("restore of the databases in %1 was cut short").arg(folder), cut.aside,
                                  command + QStringLiteral(" --finish"), command + QStringLiteral(" --undo")})
       EXPECT_TRUE(ended.said.contains(named, Qt::CaseInsensitive)) << named.toStdString() << "\n" << ended.said.toStdString();
-    const QString changes = stateChanges(before, stateOf(original));
+    const QString changes = stateChanges(before, stateOf(folder)) + stateChanges(originalBefore, stateOf(original));
     EXPECT_TRUE(changes.isEmpty()) << changes.toStdString() << ended.said.toStdString();
   }
 }
