@@ -9,14 +9,32 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <functional>
+#include <utility>
 
 namespace strongbox {
 
-void EventLogNotices::install() {
-  platform::FileAccess::setNoticeSink([](const QString& text) {
-    if (!write(text))
+namespace {
+
+QString namedEventLog() {
+  return platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_ERRORSDB"), QString());
+}
+
+// A note that does not reach the event log goes to the application event log.
+void routeNotes(std::function<QString()> eventLog) {
+  platform::FileAccess::setNoticeSink([eventLog = std::move(eventLog)](const QString& text) {
+    if (!EventLogNotices::writeRowTo(eventLog(), EventLogNotices::kNumber, EventLogNotices::kSeverity,
+                                     QString::fromLatin1(EventLogNotices::kSource), text))
       platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, text);
   });
+}
+
+}  // namespace
+
+void EventLogNotices::install() { routeNotes(namedEventLog); }
+
+void EventLogNotices::installAt(const QString& eventLog) {
+  routeNotes([eventLog] { return eventLog; });
 }
 
 bool EventLogNotices::write(const QString& text) {
@@ -24,7 +42,11 @@ bool EventLogNotices::write(const QString& text) {
 }
 
 bool EventLogNotices::writeRow(int32_t number, int16_t severity, const QString& source, const QString& text) {
-  const QString path = platform::SettingsStore::value(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_ERRORSDB"), QString());
+  return writeRowTo(namedEventLog(), number, severity, source, text);
+}
+
+bool EventLogNotices::writeRowTo(const QString& path, int32_t number, int16_t severity, const QString& source,
+                                 const QString& text) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
   try {
     EMSupportArchive archive;

@@ -4,6 +4,7 @@
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 #include "platform/core/oledate.h"
+#include "platform/core/restoremarker.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/storefolder.h"
 #include "platform/reporting/printerchoice.h"
@@ -48,6 +49,9 @@ void DataFolder::takeStore() {
   platform::StoreFolder::requireNamedStore(settingsPath());
   // Read here, so that a store that cannot be read is said with its name before anything is made.
   SettingsStore::value("PATHS", "PATH_TO_MAINDB", QString());
+  // A folder whose restore was cut short is neither made, written nor opened: the refusal says how to
+  // finish or undo that restore.
+  platform::RestoreMarker::refuseForStore(m_folder);
   // The store may name the group that reads the lab's data: what is made from here (the folder, its lock
   // file) follows that rule, and a folder that was there is brought to it.
   platform::FileAccess::useSettings();

@@ -26,7 +26,9 @@ class DataFolder {
   // SettingsStore::FileAccessError with the file and the reason when it cannot be read, when the
   // variable names a store that is not there (other than the folder's own), and when it lies outside this folder and names the databases of another folder: a store elsewhere is never
   // rewritten to point here (every window and backup started on it would work on this folder's data
-  // then); only a store inside the folder follows the folder when it was moved or copied.
+  // then); only a store inside the folder follows the folder when it was moved or copied. Raises
+  // platform::RestoreMarker's refusal, before the file-access rule is read, when a restore of this
+  // folder's databases (or of those the store names) was cut short.
   void takeStore();
 
   // Takes the settings store (takeStore: raising before anything is made when it cannot be used),

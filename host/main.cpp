@@ -111,7 +111,6 @@ int main(int argc, char** argv) {
   // The settings store is the data folder's unless the environment names one: it is read once the
   // command line has named the folder (DataFolder::takeStore), never the personal store first.
   platform::RuntimeFolder::prepare();
-  strongbox::EventLogNotices::install();
 #if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
   // Headless unless asked for the diagnostics window: the host then never connects to a display (the
   // offscreen platform serves fonts and painting for printed reports), so that no display it has no
@@ -244,6 +243,9 @@ int main(int argc, char** argv) {
   const QString folder = parser.value(QStringLiteral("data"));
   // Held until the host ends: one host at a time prepares and uses a data folder.
   host::DataFolder data(folder);
+  // File-access notes go into this folder's own event log, never into one the store names before it was
+  // pointed here (a copied folder's store names the original's); --check-only writes nothing there.
+  if (!checkOnly) strongbox::EventLogNotices::installAt(data.errorsDatabasePath());
   // The settings store this start uses, read before anything is made; checked alone as well.
   try {
     data.takeStore();

@@ -6,6 +6,7 @@
 // is ended by SIGTERM while the box is open, which must end it normally (the second copy's notice also
 // closes itself after a few seconds).
 #include "platform/core/testing/foldersnapshot.h"
+#include "tests/scratchenvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -101,19 +102,12 @@ class ProgramWalk : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(scratch.isValid());
-    environment.remove(QStringLiteral("VL_DATA_LOCK_FD"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // The one-copy locks live in the temporary folder: this test's own.
-    environment.insert(QStringLiteral("TMPDIR"), scratch.path());
-    environment.insert(QStringLiteral("HOME"), scratch.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch.filePath(QStringLiteral("config")));
-    // As su, ssh without a session, cron or a container start them: no runtime folder named.
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment = scratchEnvironment(scratch.path());
   }
   void useSettings(const QString& path) { environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), path); }
 
   QTemporaryDir scratch;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  QProcessEnvironment environment;
 };
 
 TEST_F(ProgramWalk, EveryHelpNamesTheSettingsVariable) {

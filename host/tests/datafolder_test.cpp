@@ -5,8 +5,11 @@
 #include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/restoremarker.h"
+#include "platform/core/testing/cutrestore.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/testing/fileaccesstesting.h"
+#include "platform/core/testing/foldersnapshot.h"
 #include "platform/db/connection.h"
 #include "schema/democataloguedates.h"
 
@@ -534,4 +537,33 @@ TEST_F(DataFolderTest, ASettingsFileThatCannotBeReadIsRefusedByNameBeforeAnythin
   EXPECT_EQ(refused.number(), platform::SettingsStore::FileAccessError);
   EXPECT_EQ(refused.description(), QStringLiteral("the settings file %1 cannot be read: it is a folder").arg(settings));
   EXPECT_FALSE(QFile::exists(data.mainDatabasePath()));
+}
+
+// A restore killed after it set the main database aside: the next start makes no new database beside the
+// lab's set aside; it is refused before the store is read for the file-access rule, the folder taken or
+// anything written there, naming what was set aside.
+TEST_F(DataFolderTest, AFolderWhoseRestoreWasCutShortIsRefusedBeforeAnythingIsMadeOrWritten) {
+  data.prepare();
+  const platform::testing::CutRestore cut =
+      platform::testing::cutRestoreIn(data.path(), data.settingsPath(), data.backupsPath());
+  ASSERT_FALSE(cut.marker.isEmpty());
+  ASSERT_TRUE(QFile::rename(data.mainDatabasePath(), cut.aside + "/VARENLUX1000.db"));
+  const QMap<QString, QString> before = platform::testing::stateOf(data.path());
+  for (const bool ownStore : {true, false}) {
+    SCOPED_TRACE(ownStore ? "the folder's own store" : "the store named by the environment");
+    if (ownStore)
+      qunsetenv(platform::SettingsStore::kLocationVariable);
+    else
+      qputenv(platform::SettingsStore::kLocationVariable, QFile::encodeName(data.settingsPath()));
+    host::DataFolder again(data.path());
+    for (const auto& step : {std::function<void()>([&] { again.takeStore(); }), std::function<void()>([&] { again.prepare(); })}) {
+      const platform::Error refused = platform::testing::caughtError(step);
+      EXPECT_EQ(refused.number(), platform::RestoreMarker::kCutShort);
+      EXPECT_TRUE(refused.description().contains(
+          QStringLiteral("the databases it set aside are in %1. Finish it with: VARENLUX1000_SETTINGS=").arg(cut.aside)))
+          << refused.description().toStdString();
+      const QString changes = platform::testing::stateChanges(before, platform::testing::stateOf(data.path()));
+      EXPECT_TRUE(changes.isEmpty()) << changes.toStdString();
+    }
+  }
 }

@@ -9,6 +9,7 @@
 #include "database/eventlognotices.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/restoremarker.h"
 #include "platform/core/runtimefolder.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/storefolder.h"
@@ -31,7 +32,7 @@ QString withSettingsNote(const QString& description) {
                            "\n\nEvery program reads the settings file named by the environment variable %1, else "
                            "%2 (in $XDG_CONFIG_HOME, else in ~/.config); now %3. Exit codes: 0 done, 1 failed, 2 a "
                            "command line it cannot use, 3 another copy is running, 4 the settings file cannot be read "
-                           "or lacks a setting the program needs, 5 no display for the program's windows, 6 a window "
+                           "or lacks a setting the program needs, or a restore of its data folder was cut short, 5 no display for the program's windows, 6 a window "
                            "ended the program on a fatal error.")
                            .arg(QLatin1String(platform::SettingsStore::kLocationVariable),
                                 platform::SettingsStore::defaultFilePath(), platform::SettingsStore::filePath());
@@ -82,16 +83,31 @@ int ProgramStart::start(QCoreApplication& app, const Needs& needs) {
   if (qobject_cast<QGuiApplication*>(&app)) QGuiApplication::setApplicationDisplayName(m_program.title);
   if (needs.endOnSignal) quitOnTerminate();
   // The file-access rule first: whatever the program makes from here on is covered.
-  try {
-    platform::FileAccess::startProgram();
-    // Before anything is read from the places the store names: a store of a moved or copied data folder
-    // names the folder's own files from here, and a named store that is not there ends the start.
-    for (const QString& line : platform::StoreFolder::check()) say(line);
-  } catch (const platform::Error& error) {
+  const auto refusedStore = [&](const platform::Error& error) {
     tell(QStringLiteral("%1 cannot start: %2\n%3.")
              .arg(m_program.title, ErrorText::forPerson(error), SettingsAdvice::pointAtDemonstration()),
          needs.face);
     return kSettings;
+  };
+  try {
+    platform::FileAccess::startProgram();
+  } catch (const platform::Error& error) {
+    return refusedStore(error);
+  }
+  // A data folder whose restore was cut short is neither written nor opened, its store included: the
+  // refusal says how to finish or undo that restore.
+  try {
+    platform::RestoreMarker::refuseForStore();
+  } catch (const platform::Error& cutShort) {
+    tell(QStringLiteral("%1 cannot start: %2").arg(m_program.title, ErrorText::forPerson(cutShort)), needs.face);
+    return kSettings;
+  }
+  try {
+    // Before anything is read from the places the store names: a store of a moved or copied data folder
+    // names the folder's own files from here, and a named store that is not there ends the start.
+    for (const QString& line : platform::StoreFolder::check()) say(line);
+  } catch (const platform::Error& error) {
+    return refusedStore(error);
   }
   strongbox::EventLogNotices::install();
   if (needs.oneCopy) {

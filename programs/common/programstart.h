@@ -6,7 +6,8 @@
 //      or a malformed number ends with the reason, the usage and exit code 2, before anything is made;
 //   2. once the application object exists: the program's title in words on its message boxes, the end
 //      on SIGTERM/SIGINT (whatever window or message box is open), the file-access rule (umask) read
-//      from the settings store, the store's data folder kept (platform::StoreFolder::check: a moved or
+//      from the settings store, a data folder whose restore was cut short refused before anything of it
+//      is written or opened (platform::RestoreMarker), the store's data folder kept (platform::StoreFolder::check: a moved or
 //      copied folder's store pointed at the folder, a named store that is not there refused),
 //      file-access notices into the event log, the one-copy guard, the
 //      settings the program cannot do without, and the configured language.

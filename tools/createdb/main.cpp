@@ -1,9 +1,10 @@
 // vl-createdb: creates the workstation's databases at the given paths, optionally with the demo
 // catalogue. It refuses to run when any of the given paths already holds a file, so it never replaces
-// a laboratory's data.
+// a laboratory's data, and in a data folder whose restore was cut short.
 #include "platform/core/commandline.h"
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
+#include "platform/core/restoremarker.h"
 #include "platform/core/storefolder.h"
 #include "schema/databasecreator.h"
 
@@ -59,6 +60,14 @@ int main(int argc, char** argv) {
         commandLine.failWithUsage(QStringLiteral("%1 is named for two databases; each needs a file of its own").arg(path));
       seen << absolute;
     }
+  }
+  // A folder whose restore was cut short holds the lab's databases set aside: nothing is made beside them.
+  try {
+    for (const QString& path : {paths.main, paths.errors, paths.languages})
+      if (!path.isEmpty()) platform::RestoreMarker::refuseIn(QFileInfo(path).absolutePath());
+  } catch (const platform::Error& error) {
+    err << "refused: " << error.description() << Qt::endl;
+    return kFailed;
   }
   // All or nothing as far as existing files go: check every path before creating any database.
   bool clash = false;

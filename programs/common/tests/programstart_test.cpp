@@ -9,10 +9,15 @@
 
 #include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/storefolder.h"
+#include "platform/core/testing/cutrestore.h"
+#include "platform/core/testing/environmentvariable.h"
+#include "platform/core/testing/foldersnapshot.h"
 #include "platform/core/testing/screenshotfolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -145,6 +150,71 @@ TEST_F(SettingsFileTest, AProgramThatAWindowEndsOnAFatalErrorEndsWithItsExitCode
   EXPECT_EQ(start.exec(), ProgramStart::kFatal);
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(endedOnFatalError());
+}
+
+// The start's folder rule at the start itself: a data folder copied as a lab copies it (its store still
+// naming the original's files) and the program started on the copy's store.
+class CopiedFolderStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::ensureApplication();
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(original) && QDir().mkpath(copy));
+    const QString storeName = QString::fromLatin1(platform::StoreFolder::kStoreName);
+    {
+      const platform::testing::EnvironmentVariable theOriginals(platform::SettingsStore::kLocationVariable,
+                                                                 QFile::encodeName(QDir(original).filePath(storeName)));
+      platform::SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", QDir(original).filePath(platform::StoreFolder::kMainDatabaseName));
+      platform::SettingsStore::setValue("PATHS", "PATH_TO_ERRORSDB", QDir(original).filePath(platform::StoreFolder::kErrorsDatabaseName));
+    }
+    for (const char* name : {platform::StoreFolder::kLockName, platform::StoreFolder::kMainDatabaseName}) {
+      QFile file(QDir(original).filePath(QLatin1String(name)));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    for (const QString& name : QDir(original).entryList(QDir::Files))
+      ASSERT_TRUE(QFile::copy(QDir(original).filePath(name), QDir(copy).filePath(name))) << name.toStdString();
+    before = platform::testing::stateOf(original);
+  }
+  int startOnTheCopy() {
+    const platform::testing::EnvironmentVariable theCopys(
+        platform::SettingsStore::kLocationVariable,
+        QFile::encodeName(QDir(copy).filePath(QString::fromLatin1(platform::StoreFolder::kStoreName))));
+    ProgramStart start({QStringLiteral("vl-sample"), QStringLiteral("Sample Program"), QStringLiteral("A sample.")});
+    ProgramStart::Needs needs;
+    needs.face = ProgramStart::Face::Terminal;
+    needs.oneCopy = false;
+    needs.readLanguage = false;
+    needs.endOnSignal = false;
+    const int code = start.start(*QCoreApplication::instance(), needs);
+    mainDatabase = platform::SettingsStore::value("PATHS", "PATH_TO_MAINDB", QString());
+    return code;
+  }
+
+  QTemporaryDir dir;
+  const QString original = dir.filePath(QStringLiteral("data"));
+  const QString copy = dir.filePath(QStringLiteral("copy"));
+  QMap<QString, QString> before;
+  QString mainDatabase;  // as the copy's store names it after the start
+};
+
+TEST_F(CopiedFolderStart, TheCopysStoreNamesTheCopyOnceStartedAndTheOriginalIsLeftAsItWas) {
+  EXPECT_EQ(startOnTheCopy(), ProgramStart::kDone);
+  EXPECT_EQ(mainDatabase, QDir(copy).filePath(QString::fromLatin1(platform::StoreFolder::kMainDatabaseName)));
+  const QString changes = platform::testing::stateChanges(before, platform::testing::stateOf(original));
+  EXPECT_TRUE(changes.isEmpty()) << changes.toStdString();
+}
+
+// A restore cut short in the copy: refused before the store is pointed anywhere, nothing of the copy
+// written (the restore's commands need the store as the restore found it).
+TEST_F(CopiedFolderStart, ACopyWhoseRestoreWasCutShortIsRefusedBeforeItsStoreIsWritten) {
+  const QString store = QDir(copy).filePath(QString::fromLatin1(platform::StoreFolder::kStoreName));
+  ASSERT_FALSE(platform::testing::cutRestoreIn(copy, store, QDir(copy).filePath(QStringLiteral("backups"))).marker.isEmpty());
+  const QMap<QString, QString> copyBefore = platform::testing::stateOf(copy);
+  EXPECT_EQ(startOnTheCopy(), ProgramStart::kSettings);
+  EXPECT_EQ(mainDatabase, QDir(original).filePath(QString::fromLatin1(platform::StoreFolder::kMainDatabaseName)));
+  const QString changes = platform::testing::stateChanges(copyBefore, platform::testing::stateOf(copy)) +
+                          platform::testing::stateChanges(before, platform::testing::stateOf(original));
+  EXPECT_TRUE(changes.isEmpty()) << changes.toStdString();
 }
 
 }  // namespace

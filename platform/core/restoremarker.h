@@ -1,0 +1,33 @@
+#pragma once
+// A restore of a data folder's databases that was cut short. The restore script
+// (scripts/restore-backup.sh) marks the data folder (the folder of the main database) with the file
+// restore-under-way while it replaces the databases: written whole once it holds the folder's lock and
+// before it moves the first database aside, removed as its very last step (the restore done, or every
+// database put back). A marker found by a start was left by a restore that was killed or lost its power
+// on the way: databases may be missing or half copied, and the lab's own are in the folder it set them
+// aside in. Every start that would use the folder's databases refuses it before it makes, writes or
+// opens anything there, naming that folder and the commands that finish or undo the restore.
+// The marker holds key=value lines (others are ignored): aside (the folder of the databases set aside),
+// run (the backup run's moment), backups (the backup folder), settings (the store the restore used).
+#include <QString>
+#include <cstdint>
+
+namespace platform {
+
+class RestoreMarker {
+ public:
+  static constexpr const char* kFileName = "restore-under-way";
+  // A data folder that cannot be used ("Path/File access error"), as a store that cannot be.
+  static constexpr int32_t kCutShort = 75;
+
+  // Raises platform::Error(kCutShort) when `folder` holds the marker: the description names the folder,
+  // the folder of the databases set aside and the commands that finish and undo the restore; a marker
+  // that cannot be read is refused the same way, naming the file and the reason.
+  static void refuseIn(const QString& folder);
+  // refuseIn() for every data folder a start on the settings store in use would use: the folder the
+  // store lies in, the folder of the databases it names (PATHS/PATH_TO_MAINDB) and `folder` when given
+  // (the host's data folder). Reads the store only.
+  static void refuseForStore(const QString& folder = QString());
+};
+
+}  // namespace platform
