@@ -12,6 +12,7 @@
 #include "platform/core/error.h"
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/restoremarker.h"
 #include "platform/core/storefolder.h"
 #include "platform/db/connection.h"
 #include "schema/schemaupgrade.h"
@@ -243,6 +244,7 @@ int main(int argc, char** argv) {
   // The store as every program takes it, before the database it names is opened.
   try {
     platform::FileAccess::startProgram();
+    platform::RestoreMarker::refuseForStore();
     for (const QString& said : platform::StoreFolder::check()) err() << said << Qt::endl;
   } catch (const platform::Error& error) {
     say(error.description());
