@@ -94,8 +94,17 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 }
 
 
-// Turns the file back into what the build before the record of prints begun made (schema version 14).
+// Turns the file back into what the build before the record of what finished samples set off made
+// (schema version 15).
+void asMadeBeforeSampleStepsDue(Connection& connection) {
+  connection.executeScript("DROP TRIGGER SampleStepsDue_Finished; DROP TRIGGER SampleStepsDue_Gone; "
+                           "DROP TABLE SampleStepsDue; PRAGMA user_version = 15");
+  connection.clearSchemaCache();
+}
+
+// ... before the record of prints begun (schema version 14).
 void asMadeBeforeAutoPrintsBegun(Connection& connection) {
+  asMadeBeforeSampleStepsDue(connection);
   connection.executeScript("DROP TABLE AutoPrintsBegun; PRAGMA user_version = 14");
   connection.clearSchemaCache();
 }
@@ -992,11 +1001,12 @@ TEST_F(SchemaUpgradeTest, AVersionFourteenFileGetsAnEmptyRecordOfAutomaticPrints
   Connection& main = db.main();
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeAutoPrintsBegun(main);
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{QStringLiteral("upgraded the main database %1 to schema version 15: the record of automatic prints "
-                                       "begun (AutoPrintsBegun, AutoPrintsBegun_Report)")
-                            .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 15);
+  const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
+  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 14);  // and the steps after it
+  EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 15: the record of automatic prints "
+                                         "begun (AutoPrintsBegun, AutoPrintsBegun_Report)")
+                              .arg(db.path(DatabaseKind::Main)));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "AutoPrintsBegun"),
             (QStringList{"APB_ID", "APB_Kind", "APB_Key", "APB_Destination", "APB_Where", "APB_Name", "APB_BegunTime"}));
@@ -1009,6 +1019,40 @@ TEST_F(SchemaUpgradeTest, AVersionFourteenFileGetsAnEmptyRecordOfAutomaticPrints
     const QString plan = schema::testing::queryPlanSteps(main, QString::fromLatin1(sql)).join("; ");
     EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX AutoPrintsBegun_Report"))) << sql << ": " << plan.toStdString();
   }
+}
+
+TEST_F(SchemaUpgradeTest, AVersionFifteenFileGetsAnEmptyRecordOfWhatFinishedSamplesSetOffThatTheEngineKeepsFromThen) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeSampleStepsDue(main);
+  main.executeScript("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (1, 1, 20), (2, 1, 1), (3, 2, 1), (5, 1, 1); "
+                     "INSERT INTO Kits (Kits_ID, Kits_TestsID) VALUES (99, 46); "
+                     "INSERT INTO Results (Res_SamplesID, Res_KitsID) VALUES (1, 99), (2, 99), (3, 99)");
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{QStringLiteral("upgraded the main database %1 to schema version 16: the record of what finished "
+                                       "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
+                                       "SampleStepsDue_Gone)")
+                            .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 16);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),
+            (QStringList{"SSD_ID", "SSD_SamplesID", "SSD_LastRatioResult", "SSD_LastSample"}));
+  // It starts empty: the sample an earlier build finished had its steps from it.
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM SampleStepsDue").toInt(), 0);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+  // From then on a patient sample with a result of a test that can set something off is noted as it
+  // finishes, with the newest keys of that moment; a control is not, nor a sample without such a result
+  // (5); a sample finished again is noted anew, and a sample deleted leaves the record.
+  main.executeScript("INSERT INTO RatioResults (RR_ID, RR_SampleID) VALUES (7, 1); "
+                     "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID IN (2, 3, 5)");
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SSD_SamplesID, SSD_LastRatioResult, SSD_LastSample FROM SampleStepsDue"),
+            (QList<QVariantList>{{2, 7, 5}}));
+  main.executeScript("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 2; INSERT INTO Samples (Sam_ID) VALUES (6); "
+                     "UPDATE Samples SET Sam_Status = 1 WHERE Sam_ID = 2; UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 2");
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SSD_SamplesID, SSD_LastRatioResult, SSD_LastSample FROM SampleStepsDue"),
+            (QList<QVariantList>{{2, 7, 6}}));
+  main.executeScript("DELETE FROM Samples WHERE Sam_ID = 2");
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM SampleStepsDue").toInt(), 0);
 }
 
 TEST_F(SchemaUpgradeTest, AVersionTwelveFileKeepsItsStoredPositionsWithoutTheirMessagesTime) {
