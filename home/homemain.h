@@ -71,6 +71,9 @@ class HomeMain : public reckoner::IMainEvents {
     LuminometerMoved = 12,
     LuminometerMovedAfter = 13,
     ReagentCarouselRebuilt = 14,
+    // A new run closed the stopped one: the closed samples' ids (QList<int32_t>), their results the
+    // close finished for automatic LIS sending to judge now, as their reports are printed now.
+    StoppedRunClosed = 15,
   };
   static constexpr int kLoadChainPositions = 19;
   static constexpr int kIncubatorPositions = 60;
@@ -148,6 +151,10 @@ class HomeMain : public reckoner::IMainEvents {
   // are made, so that automatic sending and printing see every finished result and sample before the
   // host ends. Call it before DestroyHomeMain, while the screen channel's subscribers are still there.
   void HandOverQueuedEvents();
+  // At start, before the late reports (which then show what the steps made): what a finished patient
+  // sample sets off (its ratio rows, its follow-up sample) and a stop left undone is done now, each step
+  // once (OwedSampleSteps). Needs the error channel. Answers how many samples had a step done now.
+  int DoOwedSampleSteps();
   // At start: a finished sample whose automatic print step never ran, or whose short patient page was
   // never written (the host stopped between its finishing and that), and a finished adjustment whose
   // print step never ran get it now; each report so printed is logged. Short patient samples so caught
@@ -371,6 +378,9 @@ class HomeMain : public reckoner::IMainEvents {
   bool fetchActiveKits(int16_t nReagentNumber);
 
   // Follow-up samples.
+  // The one place that applies OwedSampleSteps' decisions to `samples`: the ratio step as one unit of
+  // the engine's writes, then the follow-up step; answers the samples whose steps ran now.
+  std::vector<int32_t> doOwedSampleSteps(const std::vector<int32_t>& samples);
   void FollowupSampleProcessing(int32_t lSampleID);
   bool MajorityQualitativeResultNeeded(const std::vector<std::pair<int32_t, int32_t>>& results, int16_t nRepeatTests);
   void CreateFollowupSample(int32_t lSampleID);

@@ -2,6 +2,8 @@
 // follow-up sample when its single result is flagged or its results show no majority yet.
 #include "home/homemain.h"
 
+#include "home/owedsamplesteps.h"
+
 namespace frontdesk {
 
 using namespace strongbox;
@@ -10,6 +12,27 @@ namespace {
 constexpr int32_t kRepeatedTest = 46;
 constexpr uint8_t kCreatedAsFollowup = 3;
 }  // namespace
+
+std::vector<int32_t> HomeMain::doOwedSampleSteps(const std::vector<int32_t>& samples) {
+  std::vector<int32_t> done;
+  guard("OwedSampleSteps", [&] {
+    OwedSampleSteps::Host host;
+    host.followup = [this](int32_t sampleId) { FollowupSampleProcessing(sampleId); };
+    // Its rows together or none: a stop among them leaves the step to be done whole again.
+    host.ratio = [this](int32_t sampleId) {
+      m_objReckoner->runAsOneUnit(QStringLiteral("ProcessRatioTests"), [&] { m_objReckoner->ProcessRatioTests(sampleId); });
+    };
+    host.failures = [this] { return handlingFailures(); };
+    done = OwedSampleSteps::settle(*m_objStrongbox->GetDBConnection(), samples, host);
+  });
+  return done;
+}
+
+int HomeMain::DoOwedSampleSteps() {
+  std::vector<int32_t> done;
+  guard("DoOwedSampleSteps", [&] { done = doOwedSampleSteps(OwedSampleSteps::owed(*m_objStrongbox->GetDBConnection())); });
+  return static_cast<int>(done.size());
+}
 
 void HomeMain::FollowupSampleProcessing(int32_t lSampleID) {
   guard("FollowupSampleProcessing", [&] {

@@ -100,10 +100,8 @@ void HomeMain::ResultComplete(globals::typeResultID& udtSendResults, QString& sA
 void HomeMain::SampleComplete(globals::typeSampleInfo& udtSampleInfo) {
   guard("m_objReckoner_SampleComplete", [&] {
     UpdateHomeScreen(SampleCompleted, QVariant::fromValue(udtSampleInfo));
-    if (udtSampleInfo.enSampleType == globals::SAMPLE_PATIENT) {
-      FollowupSampleProcessing(udtSampleInfo.lSampleID);
-      m_objReckoner->ProcessRatioTests(udtSampleInfo.lSampleID);
-    }
+    // What it sets off is owed since the transaction that finished it: done now, and taken off the record.
+    if (udtSampleInfo.enSampleType == globals::SAMPLE_PATIENT) doOwedSampleSteps({udtSampleInfo.lSampleID});
   });
 }
 

@@ -198,6 +198,13 @@ void HomeMain::closeStoppedRun() {
                      .arg(sample.resultsInterrupted)
                      .arg(sample.reportDropped ? QStringLiteral("; it holds no result, so no automatic report is printed")
                                                : QString()));
+  // What they set off (their ratio rows, a follow-up sample) is owed since they were closed: done now,
+  // before their reports, which show it.
+  QList<int32_t> closedIds;
+  for (const StoppedRun::Closed& sample : closed) closedIds << sample.sampleId;
+  doOwedSampleSteps(std::vector<int32_t>(closedIds.begin(), closedIds.end()));
+  // Their results go to the LIS side now too.
+  if (!closed.empty()) UpdateHomeScreen(StoppedRunClosed, QVariant::fromValue(closedIds));
   // Their reports are owed now: handed to the print thread at once, in order, as a start's late reports
   // are, so that they come during the new run and not only at the host's next start.
   if (closed.empty() || !m_report) return;

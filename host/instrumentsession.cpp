@@ -195,6 +195,12 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   m_newDataChannel->Subscribe(this, instrument::ResultInfo);
   if (m_options.newDataChannelReady) m_options.newDataChannelReady(*m_newDataChannel);
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
+  // What a finished patient sample sets off (its ratio rows, its follow-up sample) and a stop cut off
+  // is done before the late reports, so that they show it.
+  if (const int owed = m_home->DoOwedSampleSteps(); owed > 0)
+    say(QStringLiteral("%1 finished samples had their ratio and follow-up step done now: a stop came between their "
+                       "last result and that step")
+            .arg(owed));
   // A sample or adjustment that finished while a stopped host still held its screen event, a sample
   // whose short patient page a stop cut, or one whose print failed during the run, has never been printed.
   // Their prints go where the run's go, so the analyser is answered while the printer service holds them;

@@ -127,6 +127,8 @@ void LisPanel::subscribe(platform::IEventChannel& screenChannel) {
   m_screenCookies << std::pair{1, screenChannel.Subscribe(m_orderMatch.get(), 1)};
   m_screenCookies << std::pair{2, screenChannel.Subscribe(m_autosend.get(), 2)};
   m_screenCookies << std::pair{3, screenChannel.Subscribe(m_autosend.get(), 3)};
+  // A stopped run closed by a new one (HomeMain::StoppedRunClosed).
+  m_screenCookies << std::pair{15, screenChannel.Subscribe(m_autosend.get(), 15)};
 }
 
 int LisPanel::queued() const {

@@ -47,7 +47,7 @@ class LisPanel : public hostpanel::ILISScreenEvents {
   // The next slice of what an earlier run left unjudged, between the analyser's messages; says when
   // the catch-up is done.
   void catchUp();
-  // Screen events 1 (order matching), 2 and 3 (automatic sending) of the home screen layer.
+  // Screen events 1 (order matching), 2, 3 and 15 (automatic sending) of the home screen layer.
   void subscribe(platform::IEventChannel& screenChannel);
   // Handles events until the send queue is empty and no upload is awaited, or the time is up;
   // answers how many results are still queued. Once `stopAsked` answers true, the time left is at most

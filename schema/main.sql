@@ -657,6 +657,36 @@ CREATE TABLE RatioResults (
 );
 CREATE INDEX RatioResults_Sample ON RatioResults (RR_SampleID);
 
+-- The finished patient samples whose ratio and follow-up step has not run yet: what a finished sample
+-- sets off (the ratio rows of its ratio tests, the follow-up sample a repeated qualitative test asks
+-- for), so that a start does what a stop left undone. The engine keeps it, whichever program writes: a
+-- patient sample is added in the transaction that finishes it (status 20), with the newest ratio row and
+-- sample keys of that moment (SSD_LastRatioResult, SSD_LastSample): a ratio row of the sample or a sample
+-- linked to it keyed after them was made by its step, which is then not done again. The host takes it
+-- off once both steps ran. A sample without a result of a test that a ratio definition names or of the
+-- repeated qualitative test (46) can set nothing off and is not noted: its event alone does its steps.
+CREATE TABLE SampleStepsDue (
+  SSD_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  SSD_SamplesID INTEGER DEFAULT 0,
+  SSD_LastRatioResult INTEGER DEFAULT 0,
+  SSD_LastSample INTEGER DEFAULT 0
+);
+CREATE INDEX SampleStepsDue_Sample ON SampleStepsDue (SSD_SamplesID);
+CREATE TRIGGER SampleStepsDue_Finished AFTER UPDATE OF Sam_Status ON Samples
+WHEN NEW.Sam_Status = 20 AND OLD.Sam_Status IS NOT 20 AND NEW.Sam_Type = 1
+  AND EXISTS (SELECT 1 FROM Results JOIN Kits ON Kits_ID = Res_KitsID WHERE Res_SamplesID = NEW.Sam_ID
+              AND (Kits_TestsID = 46 OR Kits_TestsID IN (SELECT RDC_Test1 FROM RatioDefConfiguration
+                                                         UNION SELECT RDC_Test2 FROM RatioDefConfiguration)))
+BEGIN
+  DELETE FROM SampleStepsDue WHERE SSD_SamplesID = NEW.Sam_ID;
+  INSERT INTO SampleStepsDue (SSD_SamplesID, SSD_LastRatioResult, SSD_LastSample)
+  VALUES (NEW.Sam_ID, (SELECT COALESCE(MAX(RR_ID), 0) FROM RatioResults), (SELECT COALESCE(MAX(Sam_ID), 0) FROM Samples));
+END;
+CREATE TRIGGER SampleStepsDue_Gone AFTER DELETE ON Samples
+BEGIN
+  DELETE FROM SampleStepsDue WHERE SSD_SamplesID = OLD.Sam_ID;
+END;
+
 CREATE TABLE TestVolumes (
   TV_TestsID INTEGER DEFAULT 0,
   TV_Part SMALLINT DEFAULT 0,

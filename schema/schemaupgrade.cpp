@@ -467,6 +467,23 @@ QStringList addAutoPrintJobs(Connection& database, Connection& reference, int /*
   return changed;
 }
 
+// Step 17: the record of the finished patient samples still owed their ratio and follow-up step, so that
+// a start does what a stop left undone. It starts empty: the samples an earlier build finished had that
+// step from it as well as it could.
+QStringList addSampleStepsDue(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (!database.tableInfo(QStringLiteral("Samples")) || !database.tableInfo(QStringLiteral("RatioResults"))) return changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("SampleStepsDue")))
+    changed << QStringLiteral("SampleStepsDue");
+  if (createMissing(database, reference, QStringLiteral("index"), QStringLiteral("SampleStepsDue_Sample")))
+    changed << QStringLiteral("SampleStepsDue_Sample");
+  for (const QString& trigger : {QStringLiteral("SampleStepsDue_Finished"), QStringLiteral("SampleStepsDue_Gone")})
+    if (createMissing(database, reference, QStringLiteral("trigger"), trigger)) changed << trigger;
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -495,6 +512,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 14, "the record of the LIS configurations a lab chose", &addLisChoices},
     {DatabaseKind::Main, 15, "the record of automatic prints begun", &addAutoPrintsBegun},
     {DatabaseKind::Main, 16, "the printer queue's number of an automatic print begun", &addAutoPrintJobs},
+    {DatabaseKind::Main, 17, "the record of what finished samples set off", &addSampleStepsDue},
 };
 
 }  // namespace

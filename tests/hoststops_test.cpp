@@ -710,4 +710,64 @@ TEST_F(HostStopFixture, AnAdjustmentFinishedJustBeforeAKillIsPrintedOnceAtTheNex
   for (auto it = printed.cbegin(); it != printed.cend(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
 }
 
+// The analyser switched off and on while the host was away, in maker mode (whose rules send a result
+// in error to the LIS): the new run's first cup closes the stopped run, whose tests never measured are
+// finished as interrupted. Those results reach the LIS during the new run, as the closed samples'
+// reports are printed then, not only at the host's next start.
+TEST_F(HostStopFixture, TheResultsOfAStoppedRunThatANewRunClosedReachTheLisDuringTheNewRun) {
+  prepare(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = -1"));
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  // Stopped while the tubes go round the incubator (their result rows made, none measured).
+  analyser->holdAfter(36);
+  for (const auto& message : messages) analyser->queueStatus(message);
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(first->waitForStarted(10000));
+  ASSERT_TRUE(answered(36)) << output(first).toStdString();
+  kill(first);
+  const QString firstLog = output(first);
+  const QString inProcess = QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19");
+  ASSERT_GT(scalar(inProcess), 0) << firstLog.toStdString();
+  const int finishedAtTheStop = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39"));
+
+  analyser->powerCycle(1);
+  analyser->holdAfter(std::nullopt);
+  for (const auto& message : messages) analyser->queueStatus(message);
+  const int answeredBefore = static_cast<int>(analyser->state().statusAcknowledged.size());
+  QProcess* second = startHost({QStringLiteral("--silence-seconds"), roadtest::kNeverSilentSeconds});
+  QString secondLog;
+  const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+  EXPECT_TRUE(roadtest::waitReading(
+      second, secondLog,
+      [&] {
+        const QList<int> answers = analyser->state().statusAcknowledged.mid(answeredBefore);
+        return QSet<int>(answers.begin(), answers.end()).size() >= messages.size() &&
+               scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")) >=
+                   finishedAtTheStop + run.testCount() &&
+               lis->state().lineQuiet && scalar(waiting) == 0;
+      },
+      runProgress()))
+      << roadtest::described(analyser->state()).toStdString();
+  ASSERT_TRUE(roadtest::signalHost(second, SIGTERM));
+  EXPECT_TRUE(roadtest::waitForEnd(second, secondLog, kStopLimitMs));
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- switched off and on, started again ---\n") + secondLog).toStdString());
+
+  // The stopped run closed, its tests never measured interrupted.
+  EXPECT_EQ(scalar(inProcess), 0);
+  QSet<QString> interrupted;
+  {
+    const auto db = platform::db::Connection::open(mainDatabase());
+    auto rows = db->prepareCached(QStringLiteral("SELECT Res_ID FROM Results WHERE Res_Status = 57"));
+    while (rows->step()) interrupted << rows->value(0).toString();
+  }
+  ASSERT_FALSE(interrupted.isEmpty());
+  // Each reached the LIS during the new run: acknowledged there, and booked.
+  QSet<QString> acknowledged;
+  static const QRegularExpression line(QStringLiteral("results acknowledged by the LIS(?: and booked)?: ([0-9, ]+)"));
+  for (auto found = line.globalMatch(secondLog); found.hasNext();)
+    for (const QString& id : found.next().captured(1).split(QStringLiteral(", "), Qt::SkipEmptyParts)) acknowledged << id.trimmed();
+  for (const QString& id : interrupted) EXPECT_TRUE(acknowledged.contains(id)) << id.toStdString();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57 AND Res_LISSendCount = 0")), 0);
+}
+
 }  // namespace

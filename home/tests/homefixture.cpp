@@ -90,7 +90,7 @@ void HomeFixture::makeHome(globals::enumInstrumentMode mode, bool printOffThread
   screenChannel = platform::EventChannelFactory::CreateEventChannel();
   newDataChannel = platform::EventChannelFactory::CreateEventChannel();
   errorChannel->Subscribe(&errors, platform::kErrorEventId);
-  for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14}) screenChannel->Subscribe(&screens, id);
+  for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15}) screenChannel->Subscribe(&screens, id);
   home = std::make_unique<HomeMain>();
   if (printOffThread) home->PrintOffThread();
   home->Mode(mode);

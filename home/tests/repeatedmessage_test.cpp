@@ -134,6 +134,8 @@ class ScenarioRun : public HomeFixture {
   void sendToAHostStartedAnew(const Message& message, size_t index, Resend resend) {
     makeHome();
     home->RecoveryModeON(true);
+    // As the host starts: what a finished sample set off and a stop left owed is done first.
+    home->DoOwedSampleSteps();
     if (resend == Resend::HostStartedAnew) carousel(demoCarousel());
     EXPECT_TRUE(send(message, index)) << "message " << index << " sent again\n" << errors.errorLines().join('\n').toStdString();
     if (resend == Resend::HostStartedAnewCarouselAfter) carousel(demoCarousel());

@@ -371,6 +371,41 @@ TEST_F(TubeModelTakeUpTest, TheClosedRunsReportsArePrintedDuringTheNewRunInOrder
   }
 }
 
+// A closed sample finished with its free and total PSA measured before the stop: its ratio row is made
+// at the close, once, and the closed samples go to the LIS side (screen event 15) at the close too.
+TEST_F(TubeModelTakeUpTest, TheClosedRunsSamplesHaveTheirRatioAtTheCloseAndGoToTheLisSideThen) {
+  const int32_t sample = stoppedHostLoadsATubeIntoTheIncubator()->SampleID;
+  ASSERT_EQ(scalar(QStringLiteral("SELECT Sam_Type FROM Samples WHERE Sam_ID = ?"), {sample}).toInt(), globals::SAMPLE_PATIENT);
+  QList<int32_t> pair;
+  for (const auto& [kit, dose] : {std::pair{4, 0.8}, std::pair{3, 4.0}}) {
+    pair << db.addResult(sample, kit, globals::STATUS_FINISHED);
+    execute(QStringLiteral("UPDATE Results SET Res_CalcAnswer = ?, Res_TotalDilution = 1, Res_TimeAnalyzed = ? WHERE Res_ID = ?"),
+            {dose, pair.size(), pair.last()});
+  }
+  message(numbered(40), {kEmpty});
+
+  makeHome();
+  home->RecoveryModeON(true);
+  carousel(demoCarousel());
+  screens.clear();
+  errors.clear();
+  message(numbered(256), {kEmpty});  // 0 at once after 40: a new run, which closes the stopped one
+  ASSERT_EQ(errors.errors(FrontdeskError::SampleOfStoppedRunClosed).size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT RR_Test1ResID || '/' || RR_Test2ResID FROM RatioResults WHERE RR_SampleID = ?"), {sample})
+                .toString(),
+            QStringLiteral("%1/%2").arg(pair[0]).arg(pair[1]));
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleStepsDue")).toInt(), 0);
+  std::vector<QList<int32_t>> closed;
+  for (const auto& heard : screens.heard)
+    if (heard.id == HomeMain::StoppedRunClosed) closed.push_back(heard.data.value<QList<int32_t>>());
+  EXPECT_EQ(closed, std::vector<QList<int32_t>>{QList<int32_t>{sample}});
+
+  // The next start does nothing again.
+  makeHome();
+  EXPECT_EQ(home->DoOwedSampleSteps(), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RatioResults")).toInt(), 1);
+}
+
 // The time since the stopped host's last message is counted in the cycles the analyser runs, and in
 // UTC: a change of the local clock (summer time) neither hides nor makes up an hour.
 TEST_F(TubeModelTakeUpTest, TheTimeAwayCountsTheAnalysersOwnCyclesInUtc) {

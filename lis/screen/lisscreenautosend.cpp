@@ -26,6 +26,7 @@ namespace {
 const QString kClass = QStringLiteral("LISScreenAutoSend");
 constexpr int32_t kResultComplete = 2;
 constexpr int32_t kSampleComplete = 3;
+constexpr int32_t kStoppedRunClosed = 15;
 // Entries read at a time when the catch-up runs whole.
 constexpr int kWholeCatchUpSlice = 1000;
 
@@ -100,6 +101,10 @@ bool LISScreenAutoSend::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
       const auto record = recordIn<globals::typeSampleInfo>(vData);
       if (!m_objConfigData) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
       if (record.enSampleType == globals::SAMPLE_PATIENT) sampleComplete(record.lSampleID);
+    } else if (lEventID == kStoppedRunClosed) {
+      const auto samples = recordIn<QList<int32_t>>(vData);
+      if (!m_objConfigData || !m_objDAWrapper) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
+      for (const int32_t sampleId : samples) stoppedRunSampleClosed(sampleId);
     }
   } catch (platform::Error& e) {
     e.addSpacedTrail(kClass, QStringLiteral("ISubscriber_OnPublisherEvent"));
@@ -135,6 +140,25 @@ void LISScreenAutoSend::sampleComplete(int32_t sampleId) {
                         "JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID JOIN Tests AS t ON t.Tests_ID = k.Kits_TestsID "
                         "WHERE r.Res_SamplesID = ?1 AND t.Tests_NumOfRepeatTests > 0)"),
          sampleId);
+}
+
+void LISScreenAutoSend::stoppedRunSampleClosed(int32_t sampleId) {
+  const auto connection = m_objDAWrapper->Strongbox()->GetDBConnection();
+  std::vector<std::pair<int32_t, int32_t>> interrupted;  // result, its type
+  {
+    auto query = connection->prepareCached(QStringLiteral(
+        "SELECT Res_ID, Res_Type FROM Results WHERE Res_SamplesID = ?1 AND Res_Status = ?2 AND "
+        "EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = Res_ID) ORDER BY Res_ID"));
+    query->bindAll({sampleId, static_cast<int>(globals::STATUS_INTERRUPTED)});
+    while (query->step()) interrupted.emplace_back(query->value(0).toInt(), query->value(1).toInt());
+  }
+  for (const auto& [resultId, sampleType] : interrupted) {
+    const Outcome outcome = resultComplete(resultId, sampleType);
+    if (judgedNotToSend(outcome, sampleType)) judged(QStringLiteral("RASD_ResultsID = ?1"), resultId);
+  }
+  if (connection->scalar(QStringLiteral("SELECT Sam_Type FROM Samples WHERE Sam_ID = ?"), {sampleId}).toInt() ==
+      globals::SAMPLE_PATIENT)
+    sampleComplete(sampleId);
 }
 
 void LISScreenAutoSend::judged(const QString& which, int32_t id) {

@@ -1,6 +1,6 @@
 #pragma once
 // Sends finished results to the LIS without a user's action. Subscribed to the home screen layer's
-// screen events 2 (result complete) and 3 (sample complete): a result whose sample type has its
+// screen events 2 (result complete), 3 (sample complete) and 15 (a stopped run closed): a result whose sample type has its
 // autosend switch on and that passes the autosend rules (or any result in the maker's mode) gets its
 // send tag set, joins the send queue, and the whole queue goes to the LIS manager when the LIS is
 // active and no session runs. Results of a repeated test wait for their sample to complete; then the
@@ -97,6 +97,11 @@ class LISScreenAutoSend : public platform::ISubscriber {
   // the record: their series is decided, or left as the rules leave it, and no later event of this
   // sample looks at them again.
   void sampleComplete(int32_t sampleId);
+  // Screen event 15's work on a sample of a stopped run that a new run closed: its results the close
+  // finished as interrupted, which have no event 2 of their own, are judged as that event would judge
+  // them (those measured before have theirs, and the start's catch-up judges what a stop left), and a
+  // patient sample is then decided as its event 3 would decide it.
+  void stoppedRunSampleClosed(int32_t sampleId);
   // Takes the results that the condition names (?1: the id) off the record of results still to judge.
   void judged(const QString& which, int32_t id);
   // The next entries of the start's catch-up, in the record's order.

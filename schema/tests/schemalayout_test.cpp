@@ -29,7 +29,7 @@ TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
                             "LabelConfigurations", "Levels", "LISChoices", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
                             "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results",
-                            "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples",
+                            "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples", "SampleStepsDue",
                             "StoredStatusRecords", "StoredTubeModel", "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
                             "VerifierSamples"};
   QStringList found = SchemaTestDatabase::tableNames(db.main());
@@ -48,7 +48,7 @@ TEST(SchemaLayout, EveryAutoNumberKeyIsNeverHandedOutAgain) {
   for (const char* table : {"Samples", "PatientSamples", "ControlLevelSamples", "AdjustorSamples", "VerifierSamples",
                             "Results", "ControlLevelResults", "Kits", "Adjustors", "AdjustmentHistories",
                             "QCRunHistory", "LISTests", "RatioResults", "QCComments", "SampleAutoPrints", "SampleAutoPrintsDue",
-                            "AdjustmentAutoPrintsDue", "ResultAutoSendsDue", "StoredStatusRecords", "AutoPrintsBegun",
+                            "AdjustmentAutoPrintsDue", "ResultAutoSendsDue", "StoredStatusRecords", "AutoPrintsBegun", "SampleStepsDue",
                             // rows without a key of their own: theirs is appended last
                             "QCEvaluation", "VarenluxConfiguration", "TestRanges", "TestVolumes", "RawData"}) {
     SCOPED_TRACE(table);

@@ -94,9 +94,17 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 }
 
 
-// Turns the file back into what the build before the queue's number of a print begun made (schema
-// version 15).
+// Turns the file back into what the build before the record of what finished samples set off made
+// (schema version 16).
+void asMadeBeforeSampleStepsDue(Connection& connection) {
+  connection.executeScript("DROP TRIGGER SampleStepsDue_Finished; DROP TRIGGER SampleStepsDue_Gone; "
+                           "DROP TABLE SampleStepsDue; PRAGMA user_version = 16");
+  connection.clearSchemaCache();
+}
+
+// ... before the queue's number of a print begun (schema version 15).
 void asMadeBeforeAutoPrintJobs(Connection& connection) {
+  asMadeBeforeSampleStepsDue(connection);
   connection.executeScript("ALTER TABLE AutoPrintsBegun DROP COLUMN APB_JobID; PRAGMA user_version = 15");
   connection.clearSchemaCache();
 }
@@ -1032,13 +1040,51 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
             QStringList{QStringLiteral("upgraded the main database %1 to schema version 16: the printer queue's number of an "
                                        "automatic print begun (AutoPrintsBegun.APB_JobID)")
+                            .arg(db.path(DatabaseKind::Main)),
+                        QStringLiteral("upgraded the main database %1 to schema version 17: the record of what finished "
+                                       "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
+                                       "SampleStepsDue_Gone)")
                             .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 16);
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 17);
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
             QStringLiteral("PatientShort"));
   EXPECT_TRUE(SchemaTestDatabase::scalar(main, "SELECT APB_JobID FROM AutoPrintsBegun WHERE APB_Key = 7").isNull());
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamplesSetOffThatTheEngineKeepsFromThen) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeSampleStepsDue(main);
+  main.executeScript("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (1, 1, 20), (2, 1, 1), (3, 2, 1), (5, 1, 1); "
+                     "INSERT INTO Kits (Kits_ID, Kits_TestsID) VALUES (99, 46); "
+                     "INSERT INTO Results (Res_SamplesID, Res_KitsID) VALUES (1, 99), (2, 99), (3, 99)");
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{QStringLiteral("upgraded the main database %1 to schema version 17: the record of what finished "
+                                       "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
+                                       "SampleStepsDue_Gone)")
+                            .arg(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), 17);
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),
+            (QStringList{"SSD_ID", "SSD_SamplesID", "SSD_LastRatioResult", "SSD_LastSample"}));
+  // It starts empty: the sample an earlier build finished had its steps from it.
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM SampleStepsDue").toInt(), 0);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+  // From then on a patient sample with a result of a test that can set something off is noted as it
+  // finishes, with the newest keys of that moment; a control is not, nor a sample without such a result
+  // (5); a sample finished again is noted anew, and a sample deleted leaves the record.
+  main.executeScript("INSERT INTO RatioResults (RR_ID, RR_SampleID) VALUES (7, 1); "
+                     "UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID IN (2, 3, 5)");
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SSD_SamplesID, SSD_LastRatioResult, SSD_LastSample FROM SampleStepsDue"),
+            (QList<QVariantList>{{2, 7, 5}}));
+  main.executeScript("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 2; INSERT INTO Samples (Sam_ID) VALUES (6); "
+                     "UPDATE Samples SET Sam_Status = 1 WHERE Sam_ID = 2; UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = 2");
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT SSD_SamplesID, SSD_LastRatioResult, SSD_LastSample FROM SampleStepsDue"),
+            (QList<QVariantList>{{2, 7, 6}}));
+  main.executeScript("DELETE FROM Samples WHERE Sam_ID = 2");
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM SampleStepsDue").toInt(), 0);
 }
 
 TEST_F(SchemaUpgradeTest, AVersionTwelveFileKeepsItsStoredPositionsWithoutTheirMessagesTime) {

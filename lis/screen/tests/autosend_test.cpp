@@ -506,6 +506,53 @@ TEST_F(AutoSend, AResultHeldForItsRepeatSeriesStaysToJudgeUntilItsSampleIsDecide
   EXPECT_TRUE(recorder.errors.isEmpty());
 }
 
+// A new run closed a stopped run's samples (screen event 15): the results the close finished as
+// interrupted have no event 2 of their own and are judged now, and a patient sample is decided as its event 3
+// would decide it; a result whose own event is still on its way is left to it.
+TEST_F(AutoSend, WhenANewRunClosesAStoppedRunTheResultsItFinishedAreJudgedAtOnce) {
+  struct Case {
+    const char* name;
+    const char* switches;
+    bool interruptedSent;
+  };
+  const Case cases[] = {
+      {"in maker mode, whose rules send a result in error", "IC_ZEPModeOn = -1", true},
+      {"by the lab's rules, which do not send it", "IC_ZEPModeOn = 0", false},
+  };
+  addRepeatSeriesTest();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    configure(QString::fromLatin1(c.switches));
+    start();
+    // A patient sample the close finished: a test never measured, a lone negative of the series held at
+    // its event 2, and a measured result whose event 2 has not come yet; a control with a test never measured.
+    const int32_t patient = db.addSample(1, 20, 2, "P1");
+    const int32_t interrupted = db.addResult(patient, 1, globals::STATUS_INTERRUPTED);
+    const int32_t held = seriesResult(patient, 0);
+    EXPECT_TRUE(resultComplete(held, 1));
+    EXPECT_EQ(sendTag(held), 0);
+    const int32_t onItsWay = db.addResult(patient, 1, 20);
+    const int32_t control = db.addSample(2, 20, 3, "C1");
+    const int32_t controlInterrupted = db.addResult(control, 1, globals::STATUS_INTERRUPTED);
+    QVariant closed = QVariant::fromValue(QList<int32_t>{patient, control});
+    EXPECT_TRUE(autosend->OnPublisherEvent(15, closed));
+
+    EXPECT_EQ(sendTag(interrupted), c.interruptedSent ? -1 : 0);
+    EXPECT_EQ(sendTag(controlInterrupted), c.interruptedSent ? -1 : 0);
+    EXPECT_EQ(sendTag(held), -1);
+    EXPECT_EQ(sendTag(onItsWay), 0);
+    EXPECT_EQ(toJudge(), QList<int32_t>{onItsWay});
+    EXPECT_TRUE(resultComplete(onItsWay, 1));
+    EXPECT_EQ(sendTag(onItsWay), -1);
+    EXPECT_TRUE(toJudge().isEmpty());
+    EXPECT_TRUE(recorder.errors.isEmpty());
+  }
+  // Data of another kind is a failure told to the host.
+  QVariant wrong = QVariant::fromValue(42);
+  EXPECT_FALSE(autosend->OnPublisherEvent(15, wrong));
+  EXPECT_EQ(recorder.errors.size(), 1);
+}
+
 TEST_F(AutoSend, AtStartAResultWhoseJudgementFailsIsToldAndStaysToJudgeWhileTheOthersGoOn) {
   const int32_t patient = addResult(1, 20);
   const int32_t control = addResult(2, 20);
