@@ -75,8 +75,10 @@ void HomeMain::takeUpStoredTubeModel() {
       m_stoppedRun.nothingToTakeUp(lastSample);
       return;
     }
-    const StoppedRun::Start start{stored->message, m_statusRecords.statusMessage(), secondsSince(*stored),
-                                  analyserCycleSeconds(), lastSample};
+    const std::shared_ptr<instrument::IIPCommand> command = libraryCommand();
+    const StoppedRun::Start start{stored->message,        m_statusRecords.statusMessage(),
+                                  secondsSince(*stored),  analyserCycleSeconds(),
+                                  lastSample,             command && command->ResumedMessagesLost()};
     applyStoppedRunAnswer(m_stoppedRun.firstMessage(start, [&] {
       TubeModelRecord::Read read =
           TubeModelRecord::read(stored->model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);

@@ -18,6 +18,15 @@ StoppedRun::Answer StoppedRun::firstMessage(const Start& start, const std::funct
   moveTo(Stage::Unjudged, Stage::Settled);
   m_now.stoppedRunsLastSample = start.stoppedRunsLastSample;
   Answer answer;
+  if (start.messagesLost) {
+    // Only a power cycle loses what the analyser sent: a new run, whatever the numbers say.
+    answer.step = Answer::Step::Leave;
+    answer.why = QStringLiteral("the analyser no longer holds the messages after them (asked for, they never came): it "
+                                "was switched off and on");
+    answer.closeStoppedRun = true;
+    m_now.stoppedRunsLastSample = 0;
+    return answer;
+  }
   QString problem = numberGap(start.storedMessage, start.firstMessage);
   if (problem.isEmpty()) {
     Read read = readPositions();

@@ -16,11 +16,14 @@
 //   a cycle at most. A first message whose number lies below the stored one proves a new run only when
 //   it came well short of the time the numbers need to come round past 255 to it (half of it, which no
 //   late stamp or slightly short cycle reaches); in between nothing is proved, and the positions are
-//   only left. The first sample cup since the start, numbered 1 where the stopped run had loaded later
-//   samples, proves a new run too, whether the positions were taken up, are on trial or were left (a
-//   cup reported as 1 right after the stopped run's sample 64 may be sample 65, whose high part the
-//   analyser had not raised yet: that proves nothing). A new run's proof closes the stopped run's
-//   samples still in process: they can never be measured. Nothing else is taken for it.
+//   only left. The analyser holds every message it sent since it was switched on: a message after the
+//   stored one that it no longer holds (asked for, never sent) proves a new run at once, and nothing of
+//   the stored positions is taken up. The first sample cup since the start, numbered 1 where the
+//   stopped run had loaded later samples, proves a new run too, whether the positions were taken up,
+//   are on trial or were left (a cup reported as 1 right after the stopped run's sample 64 may be
+//   sample 65, whose high part the analyser had not raised yet: that proves nothing). A new run's proof
+//   closes the stopped run's samples still in process: they can never be measured. Nothing else is
+//   taken for it.
 #include "home/tubemodelstate.h"
 
 #include "instrument/datatype.h"
@@ -78,6 +81,8 @@ class StoppedRun {
     double cycleSeconds = 30;                  // the analyser's cycle as it runs
     // The highest sample number the stopped run is known to have loaded (0: none known).
     int stoppedRunsLastSample = 0;
+    // A message after the stored one was asked for and never sent: the analyser no longer holds it.
+    bool messagesLost = false;
   };
   // The stored positions read back: none, with the problem, when they cannot stand for what is stored.
   struct Read {

@@ -24,6 +24,8 @@ const std::map<int32_t, const char*>& fixedTexts() {
       {IPError::LotMessageLogged, "lot message handed over, or its echo received"},
       {IPError::SequenceGap, "status messages missing; the first missing one is asked for"},
       {IPError::SequenceJump, "status numbering jumped; the message is dropped and its number taken"},
+      {IPError::NumbersGivenUp,
+       "status messages asked for three times and never sent are given up; the message after them is taken"},
       {IPError::LinkTestFailed, "no answer to the link test"},
       {IPError::DownloadNotReady, "the analyser did not get ready for the download"},
       {IPError::LineResendRequested, "the analyser asked for a program line again"},

@@ -23,6 +23,10 @@ class IIPCommand {
   // the messages the analyser sent while no host answered are asked for, as a gap within a run is. A
   // proxy that keeps no numbering ignores it.
   virtual void ResumeStatusNumbering(int number) { static_cast<void>(number); }
+  // Whether the message handler, started from such a number, gave up a number after it (asked for and
+  // never sent) before it accepted a message: the analyser no longer holds a message the stopped host
+  // never got, which only its being switched off and on loses. False for a proxy that keeps no numbering.
+  virtual bool ResumedMessagesLost() const { return false; }
 };
 
 }  // namespace instrument

@@ -45,6 +45,8 @@ bool IPCommand::SetIPMode(enumIPMode lMode) {
   }
 }
 
+bool IPCommand::ResumedMessagesLost() const { return m_handler && m_handler->ResumedMessagesLost(); }
+
 void IPCommand::LotMessage(const QString& sLotMessage) {
   try {
     if (!m_handler) Singletons::raiseNotSet();

@@ -17,6 +17,7 @@ class IPCommand : public IIPCommand {
   bool SetIPMode(enumIPMode lMode) override;
   void LotMessage(const QString& sLotMessage) override;
   void ResumeStatusNumbering(int number) override { m_resumeAfter = number; }
+  bool ResumedMessagesLost() const override;
 
  private:
   void subscribeHandler();

@@ -16,9 +16,13 @@ class IPError {
   static constexpr int32_t CarouselLogged = platform::objectError(0x80047763u);
   static constexpr int32_t LotMessageLogged = platform::objectError(0x80047764u);
   static constexpr int32_t SequenceGap = platform::objectError(0x80047768u);
+  // The numbering jumped too far to ask for what lies between: the message in hand is dropped and its
+  // number taken.
   static constexpr int32_t SequenceJump = platform::objectError(0x80047769u);
   // A subscriber could not keep what a status message carries: the message is not acknowledged.
   static constexpr int32_t StatusNotStored = platform::objectError(0x8004776Au);
+  // Missing numbers the analyser left unanswered were given up, and the message after them taken.
+  static constexpr int32_t NumbersGivenUp = platform::objectError(0x80047773u);
   static constexpr int32_t LinkTestFailed = platform::objectError(0x80047775u);
   static constexpr int32_t DownloadNotReady = platform::objectError(0x80047776u);
   static constexpr int32_t LineResendRequested = platform::objectError(0x80047777u);

@@ -9,6 +9,7 @@
 #include "platform/core/variantconvert.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace instrument {
 
@@ -81,12 +82,12 @@ void MessageHandler::requestRetransmit(int sequence) {
 }
 
 // An analyser that does not send the number asked for (it no longer has it) is not asked without end:
-// after a few requests the handler goes on. A request counts when the analyser could have answered
-// the one before: when another message shows the gap, or when a copy of the same message was read
-// from the line after the last request went out (the analyser sends an unanswered message again at
-// its own interval). Copies read before it went out were waiting in the line's buffer, sent before the
-// analyser had the request (a host starting up reads at once what the analyser sent again while none
-// answered): one sighting of the gap, however many.
+// after a few requests the handler gives the number up and goes on past it. A request counts when the
+// analyser could have answered the one before: when another message shows the gap, or when a copy of
+// the same message was read from the line after the last request went out (the analyser sends an
+// unanswered message again at its own interval). Copies read before it went out were waiting in the
+// line's buffer, sent before the analyser had the request (a host starting up reads at once what the
+// analyser sent again while none answered): one sighting of the gap, however many.
 bool MessageHandler::mayAskFor(int missing, const QString& body) {
   if (missing != m_nAskedSequence) {
     m_nAskedSequence = static_cast<int16_t>(missing);
@@ -128,6 +129,26 @@ const MessageHandler::AppliedBody* MessageHandler::findApplied(const QString& bo
 void MessageHandler::noteApplied(const QString& body, bool kept) {
   m_appliedBodies.push_back(AppliedBody{body, kept});
   if (m_appliedBodies.size() > kAppliedWindow) m_appliedBodies.pop_front();
+}
+
+void MessageHandler::giveUp(int missing, int sequence) {
+  if (m_nGivenUpFrom == kNoSequence) m_nGivenUpFrom = static_cast<int16_t>(missing);
+  if (m_bResumed) m_bResumedMessagesLost = true;
+  m_nAskedSequence = kNoSequence;
+  // An analyser that no longer holds a number was switched off and on, and numbers its messages from 1
+  // again: when the message in hand lies past the wrap, it holds none of the numbers up to the wrap.
+  const bool pastTheWrap = sequence != 0 && sequence < missing;
+  m_nLastSequence = static_cast<int16_t>(pastTheWrap ? 0 : missing);
+}
+
+void MessageHandler::reportTakenAfterGivenUp(int sequence) {
+  const int from = std::exchange(m_nGivenUpFrom, kNoSequence);
+  // A given-up number that came after all is no longer given up.
+  if (from == kNoSequence || from == sequence) return;
+  const int to = (sequence + 255) % 256;
+  const QString givenUp =
+      from == to ? QStringLiteral("Seq # = %1").arg(from) : QStringLiteral("Seq # = %1 to %2").arg(from).arg(to);
+  report(IPError::NumbersGivenUp, kParseS, QStringLiteral(" %1 given up, Seq # = %2 taken").arg(givenUp).arg(sequence));
 }
 
 void MessageHandler::reportJump(int sequence) {
@@ -210,30 +231,30 @@ void MessageHandler::ParseSMessage(const QString& text) {
       report(IPError::MessageCheckFailed, kParseS, QStringLiteral(" Seq # = %1").arg(seq));
       return;
     }
-    if (m_nLastSequence != kNoSequence && (seq != 0 || m_bResumed)) {
-      int diff = seq - m_nLastSequence;
-      if (diff < 0) diff += 256;
-      if (currentMode() != DIAG && diff >= 2 && diff <= kGapLimit) {
-        const int missing = m_nLastSequence == 255 ? 0 : m_nLastSequence + 1;
+    if (m_nLastSequence != kNoSequence && (seq != 0 || m_bResumed) && currentMode() != DIAG) {
+      const auto ahead = [&] { return (seq - m_nLastSequence + 256) % 256; };
+      // The numbers between are asked for in order, each until the analyser leaves it unanswered: it
+      // may still hold the ones after a number it no longer has.
+      while (ahead() >= 2 && ahead() <= kGapLimit) {
+        const int missing = (m_nLastSequence + 1) % 256;
         if (mayAskFor(missing, body)) {
           requestRetransmit(missing);
           m_askedAfterSends = Singletons::commWrapper()->SentCount();
           report(IPError::SequenceGap, kParseS, QStringLiteral(" Seq# = %1").arg(missing));
           return;
         }
-        // Asked for and left unanswered: the analyser no longer has it. The message in hand is taken at
-        // once, its number the one to go on from, while the analyser still sends it.
-        reportJump(seq);
-        diff = 1;
+        giveUp(missing, seq);
       }
-      if (currentMode() != DIAG && diff > kGapLimit) {
+      if (ahead() > kGapLimit) {
         m_nAskedSequence = kNoSequence;
+        m_nGivenUpFrom = kNoSequence;
         reportJump(seq);
         m_nLastSequence = static_cast<int16_t>(seq);
         m_bResumed = false;
         return;
       }
     }
+    reportTakenAfterGivenUp(seq);
     m_nLastSequence = static_cast<int16_t>(seq);
     m_nAskedSequence = kNoSequence;
     m_bResumed = false;

@@ -30,7 +30,12 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   void ResumeAfter(int number) {
     m_nLastSequence = static_cast<int16_t>(number & 0xFF);
     m_bResumed = true;
+    m_bResumedMessagesLost = false;
   }
+  // Whether, started from a stopped host's number, this handler gave up a number after it (asked for
+  // and never sent) before it accepted a message: the analyser no longer holds a message that the
+  // stopped host never got.
+  bool ResumedMessagesLost() const { return m_bResumedMessagesLost; }
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
   // What the analyser's messages begin with; none of them occurs inside a body of hex digits.
@@ -76,6 +81,12 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // Whether the gap that `body` shows may still be asked for: false once the analyser left the
   // missing number unanswered for a few requests.
   bool mayAskFor(int missing, const QString& body);
+  // The analyser left `missing` unanswered: the numbering goes on past it, and past the wrap too when
+  // the message in hand, numbered `sequence`, lies beyond it.
+  void giveUp(int missing, int sequence);
+  // Reports the numbers given up since the last accepted message and `sequence`, the message taken
+  // after them; nothing when none was given up.
+  void reportTakenAfterGivenUp(int sequence);
   // Reports that the numbering goes on from `sequence`, past the last accepted number.
   void reportJump(int sequence);
 
@@ -83,6 +94,10 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // The last number is a stopped host's, not one this handler accepted: until the first message is
   // accepted, a 0 is checked too.
   bool m_bResumed = false;
+  // A number after the stopped host's was given up before the first message was accepted.
+  bool m_bResumedMessagesLost = false;
+  // The first number given up since the last accepted message (none: kNoSequence).
+  int16_t m_nGivenUpFrom = kNoSequence;
   // The missing number asked for last, how often in a row, the message counted last, and how many
   // texts the line had sent once the last request went out.
   int16_t m_nAskedSequence = kNoSequence;

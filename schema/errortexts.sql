@@ -86,6 +86,8 @@ VALUES
   (30064, 2, 'Analyser status code 64', NULL),
   (30065, 2, 'Analyser status code 65', NULL),
   (30066, 2, 'Analyser status code 66', NULL),
+  (30067, 1, 'Analyser status messages asked for three times and never sent were given up; the message after them was taken',
+   'Dreimal angeforderte und nie gesendete Statusmeldungen des Analysegeräts wurden aufgegeben; die Meldung danach wurde übernommen'),
   (30069, 3, 'The analyser did not answer the link test', NULL),
   (30070, 3, 'The analyser did not get ready for the program download', NULL),
   (30071, 1, 'The analyser asked for a program line again', NULL),

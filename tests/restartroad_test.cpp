@@ -135,6 +135,34 @@ class RestartRoadTest : public ::testing::Test {
             scalar(QStringLiteral("SELECT COUNT(*) FROM Results")),
             scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20"))};
   }
+  // A first host plays `run` from message `first` and is killed once message `stored` is answered:
+  // every sample loaded, the tubes going round the incubator (their result rows made, none measured).
+  void killedWhileTheTubesGoRound(const DemoRun& run, int first, int stored, AtTheStop& stopped, QString& log) {
+    AnalyserSimulator& simulator = analyser(run, first);
+    simulator.holdAfter(stored);
+    QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+    ASSERT_TRUE(simulator.waitFor([&](const SimulatorState& s) { return s.statusAcknowledged.contains(stored); }, kWaitMs));
+    log = kill(*host);
+    stopped = atTheStop();
+    ASSERT_EQ(stopped.inProcess, run.samples().size()) << log.toStdString();
+    ASSERT_GT(stopped.unmeasured, 0);
+  }
+  // The analyser switched off and on, the run queued again as its new run numbered from 1; answers how
+  // many messages were answered before.
+  int switchedOffAndOn(const DemoRun& run) {
+    m_simulator->powerCycle(1);
+    m_simulator->holdAfter(std::nullopt);
+    for (const auto& content : run.statusMessages()) m_simulator->queueStatus(content);
+    return static_cast<int>(m_simulator->state().statusAcknowledged.size());
+  }
+  // The next start runs in no recovery mode.
+  void expectNoRecoveryAtTheNextStart() {
+    QProcess* later = startHost({});
+    QString log;
+    EXPECT_TRUE(waitForOutput(*later, log, QStringLiteral("Run mode")));
+    log = stop(*later, log);
+    EXPECT_FALSE(log.contains(QStringLiteral("still in process from a run that did not end"))) << log.toStdString();
+  }
   // After a new run played whole: the stopped run closed, each sample said; every result once, what
   // was ordered kept (those never measured closed as interrupted), the new run's on rows of their own,
   // each finished; nothing waits for ever.
@@ -246,18 +274,22 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
   }
 }
 
-// The analyser switched off and on while the host was away, in three ways that prove nothing at the
-// first message, so the stopped run's positions are left: stored 40 and 1 heard long after (more than
-// half the cycles the numbers need to come round), stored 254 and 1 heard after the few cycles the
-// wrap needs, stored 01 and another run's 01. The new run's first cup (sample 1, where the stopped run
-// had loaded samples up to 6) closes the stopped run: its samples are in process no more, the next
-// start is no recovery, and every result is stored once.
+// The analyser switched off and on while the host was away, in three ways whose first message does not
+// follow the stored one, so the stopped run's positions are left: stored 40 and 1 heard long after (more
+// than half the cycles the numbers need to come round), stored 01 and another run's 01, which prove
+// nothing, and stored 254 and 1 heard after the few cycles the wrap needs, where the analyser no longer
+// holds 255. The new run's first cup (sample 1, where the stopped run had loaded samples up to 6), or the
+// message the analyser no longer holds at once, closes the stopped run: its samples are in process no
+// more, the next start is no recovery, and every result is stored once.
 struct LeftRun {
   const char* name;
   int first;    // the stopped run's first message number
   int stored;   // its last one answered
   int awayS;    // how long before the start the stored message came
+  const char* leftBecause;  // why the positions are left, as the event says
 };
+
+constexpr const char* kFirstIsNumber1 = "the analyser's first message is number 1, the positions follow number ";
 
 class LeftRunRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<LeftRun> {
  protected:
@@ -283,25 +315,16 @@ class LeftRunRoadTest : public RestartRoadTest, public ::testing::WithParamInter
 TEST_P(LeftRunRoadTest, TheNewRunsFirstCupClosesTheStoppedRunWhosePositionsWereLeft) {
   const LeftRun& c = GetParam();
   const DemoRun run(1);
-  AnalyserSimulator& simulator = analyser(run, c.first);
-  // Stopped while the tubes go round the incubator (their result rows made, none measured), every
-  // sample loaded.
-  simulator.holdAfter(c.stored);
-  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
-  ASSERT_TRUE(simulator.waitFor([&](const SimulatorState& s) { return s.statusAcknowledged.contains(c.stored); }, kWaitMs));
-  const QString firstLog = kill(*first);
-  const AtTheStop stopped = atTheStop();
-  ASSERT_EQ(stopped.inProcess, run.samples().size()) << firstLog.toStdString();
-  ASSERT_GT(stopped.unmeasured, 0);
+  AtTheStop stopped{};
+  QString firstLog;
+  ASSERT_NO_FATAL_FAILURE(killedWhileTheTubesGoRound(run, c.first, c.stored, stopped, firstLog));
+  AnalyserSimulator& simulator = *m_simulator;
   if (c.awayS > 0) storedEarlier(c.awayS);
 
   // The new run's messages are kept until a host answers them: what the host asks for that the
   // analyser no longer has costs none of them.
-  simulator.powerCycle(1);
+  const int answeredBefore = switchedOffAndOn(run);
   simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
-  simulator.holdAfter(std::nullopt);
-  for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
-  const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
   QProcess* second = startHost({});
   QString secondLog;
   EXPECT_TRUE(roadtest::waitReading(second, secondLog, [&] {
@@ -313,17 +336,12 @@ TEST_P(LeftRunRoadTest, TheNewRunsFirstCupClosesTheStoppedRunWhosePositionsWereL
   secondLog = stop(*second, secondLog);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- switched off and on, started again ---\n") + secondLog).toStdString());
 
-  // Left at the first message, said once; closed at the new run's first cup, what was ordered kept.
-  EXPECT_EQ(events(0x80047C0Bu, QStringLiteral("%the analyser's first message is number 1, the positions follow number %")),
-            1);
+  // Left at the first message, said once; closed, what was ordered kept.
+  EXPECT_EQ(events(0x80047C0Bu, QStringLiteral("%%1%").arg(QLatin1String(c.leftBecause))), 1);
   expectClosedAndKept(stopped, run);
 
   // The next start runs in no recovery mode, and nothing stays owed.
-  QProcess* later = startHost({});
-  QString log;
-  EXPECT_TRUE(waitForOutput(*later, log, QStringLiteral("Run mode")));
-  log = stop(*later, log);
-  EXPECT_FALSE(log.contains(QStringLiteral("still in process from a run that did not end"))) << log.toStdString();
+  expectNoRecoveryAtTheNextStart();
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
   EXPECT_EQ(events(0x80047A45u), 0);
   // Each sample's report once, the stopped run's samples that hold a result among them (an
@@ -343,8 +361,93 @@ TEST_P(LeftRunRoadTest, TheNewRunsFirstCupClosesTheStoppedRunWhosePositionsWereL
 }
 
 INSTANTIATE_TEST_SUITE_P(PowerCycles, LeftRunRoadTest,
-                         ::testing::Values(LeftRun{"stored40Then1Late", 5, 40, 25}, LeftRun{"stored254Then1", 219, 254, 6},
-                                           LeftRun{"stored01ThenAnotherRuns01", 222, 1, 0}),
+                         ::testing::Values(LeftRun{"stored40Then1Late", 5, 40, 25, kFirstIsNumber1},
+                                           LeftRun{"stored254Then1", 219, 254, 6, "no longer holds the messages after them"},
+                                           LeftRun{"stored01ThenAnotherRuns01", 222, 1, 0, kFirstIsNumber1}),
                          [](const ::testing::TestParamInfo<LeftRun>& info) { return std::string(info.param.name); });
+
+// The analyser switched off and on while the host was away, the stopped host's last message 254 or 255.
+// A host starts, asks once for the number after it and is killed; while no host answers, the analyser
+// gives up the new run's messages 1 and 2 (2 loads the cup of sample 1) and sends 3. The next host asks
+// for the number after the stored one three times, gives it up (with the numbers up to the wrap: the
+// analyser numbers from 1 again) and says so, then asks for 1 and 2, which the analyser still holds. The
+// number it no longer holds proves the new run: the stopped run is closed at the first message, and no
+// result of the new run goes on the stopped run's rows: each is stored on a row of the new run's or,
+// where the host has none for it, kept in the event log with its counts.
+struct LostMessages {
+  const char* name;
+  int first;            // the stopped run's first message number
+  int stored;           // its last one answered
+  const char* givenUp;  // what the host gives up and takes, as its event says
+};
+
+class LostMessagesRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<LostMessages> {};
+
+TEST_P(LostMessagesRoadTest, TheMessagesTheAnalyserStillHoldsAreAskedForAndTheNumberItLostClosesTheStoppedRun) {
+  const LostMessages& c = GetParam();
+  const DemoRun run(1);
+  AtTheStop stopped{};
+  QString firstLog;
+  ASSERT_NO_FATAL_FAILURE(killedWhileTheTubesGoRound(run, c.first, c.stored, stopped, firstLog));
+  AnalyserSimulator& simulator = *m_simulator;
+
+  const int answeredBefore = switchedOffAndOn(run);
+  const int givenUpBefore = simulator.state().messagesGivenUp;
+  const int lacking = (c.stored + 1) % 256;
+  // A host that asks once for the lacking number and is killed.
+  QProcess* second = startHost({});
+  ASSERT_TRUE(simulator.waitFor([&](const SimulatorState& s) { return s.retransmitRequests.contains(lacking); }, kWaitMs));
+  const QString secondLog = kill(*second);
+  // No host answers: the analyser gives 1 and 2 up.
+  ASSERT_TRUE(simulator.waitFor([&](const SimulatorState& s) { return s.messagesGivenUp >= givenUpBefore + 2; }, kWaitMs))
+      << roadtest::described(simulator.state()).toStdString();
+  ASSERT_EQ(simulator.state().statusAcknowledged.size(), answeredBefore) << secondLog.toStdString();
+
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
+  const int requestsBefore = static_cast<int>(simulator.state().retransmitRequests.size());
+  // The new run's results stored (on rows of the new run's), or kept in the event log with their counts.
+  const auto placed = [&] {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")) - stopped.finished;
+  };
+  const auto kept = [&] { return events(0x800477A2u, QStringLiteral("%counts%")); };
+  QProcess* third = startHost({});
+  QString thirdLog;
+  EXPECT_TRUE(roadtest::waitReading(third, thirdLog, [&] {
+    const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= run.statusMessages().size() &&
+           placed() + kept() >= run.testCount();
+  })) << roadtest::described(simulator.state()).toStdString();
+  thirdLog = stop(*third, thirdLog);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- switched off and on, a host killed while it asked ---\n") + secondLog +
+                QStringLiteral("\n--- started again ---\n") + thirdLog)
+                   .toStdString());
+
+  // The new run's 1 and 2 asked for; what was given up and taken said as such, no message dropped.
+  const QList<int> asked = simulator.state().retransmitRequests.mid(requestsBefore);
+  EXPECT_TRUE(asked.contains(1) && asked.contains(2)) << QStringList([&] {
+    QStringList numbers;
+    for (const int n : asked) numbers << QString::number(n);
+    return numbers;
+  }()).join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(events(0x80047773u, QStringLiteral("%") + QLatin1String(c.givenUp)), 1);
+  EXPECT_EQ(events(0x80047769u), 0);
+  EXPECT_TRUE(thirdLog.contains(QStringLiteral("the message after them was taken [ ") + QLatin1String(c.givenUp) +
+                                QLatin1Char(']')));
+  EXPECT_FALSE(thirdLog.contains(QStringLiteral("the message was dropped")));
+  // The stopped run closed at the first message, said why, each sample said; its rows never measured
+  // kept as interrupted, none given a result of the new run. Every result of the new run is stored or kept.
+  EXPECT_EQ(events(0x80047C0Bu, QStringLiteral("%no longer holds the messages after them%")), 1);
+  EXPECT_EQ(events(0x80047C0Cu), stopped.inProcess);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), stopped.unmeasured);
+  EXPECT_EQ(events(0x80047BFCu), 0);
+  EXPECT_EQ(placed() + kept(), run.testCount());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+  expectNoRecoveryAtTheNextStart();
+}
+
+INSTANTIATE_TEST_SUITE_P(PowerCycles, LostMessagesRoadTest,
+                         ::testing::Values(LostMessages{"stored254", 219, 254, "Seq # = 255 to 0 given up, Seq # = 1 taken"},
+                                           LostMessages{"stored255", 220, 255, "Seq # = 0 given up, Seq # = 1 taken"}),
+                         [](const ::testing::TestParamInfo<LostMessages>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -45,6 +45,9 @@ class RecordingCommand : public instrument::IIPCommand {
   instrument::enumIPMode IPMode() const override { return instrument::RUN; }
   bool SetIPMode(instrument::enumIPMode) override { return true; }
   void LotMessage(const QString& sLotMessage) override { lotMessages << sLotMessage; }
+  // What the message handler answers of a number it gave up after the stopped host's.
+  bool messagesLost = false;
+  bool ResumedMessagesLost() const override { return messagesLost; }
 };
 
 // Records the calls; short patient samples wait on a page that a flush writes (and tells of), as the

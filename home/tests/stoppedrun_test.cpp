@@ -91,6 +91,12 @@ TEST(StoppedRun, EachMessageIsAnsweredFromTheStageTheRuleIsIn) {
        StoppedRun::Stage::Settled},
       {"a gap", {body(40), body(44), 5}, readable, Step::Leave, "number 44", false, StoppedRun::Stage::Settled},
       {"a power cycle", {body(40), body(1), 5}, readable, Step::Leave, "number 1", true, StoppedRun::Stage::Settled},
+      // A message after the stored one that the analyser no longer holds: a power cycle, however long
+      // ago and whatever the first message's number.
+      {"messages lost, a lower number long after", {body(254), body(1), 600, 30, 6, true}, readable, Step::Leave,
+       "no longer holds the messages after them", true, StoppedRun::Stage::Settled},
+      {"the stored message itself lost, the next number", {body(40), body(41), 5, 30, 6, true}, readable, Step::Leave,
+       "switched off and on", true, StoppedRun::Stage::Settled},
   };
   for (const auto& c : firsts) {
     SCOPED_TRACE(c.name);
@@ -201,6 +207,8 @@ TEST(StoppedRun, TheFirstCupOfSample1AfterLaterSamplesClosesTheStoppedRunHowever
        Step::TakeUpOnTrial, {nextCup}, 1, false, false},
       {"a new run proved by the first message's number", {body(40), body(1), 10, 30, 6}, readable, Step::Leave, {}, 1,
        false, false, Step::None, true},
+      {"a new run proved by messages the analyser no longer holds", {body(254), body(3), 600, 30, 6, true}, readable,
+       Step::Leave, {}, 1, false, false, Step::None, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "home/frontdeskerror.h"
 #include "home/tubemodelrecord.h"
+#include "results/reckonererror.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -580,6 +581,45 @@ TEST_F(TubeModelTakeUpTest, PositionsWhoseTubesResultACleanUpRemovedAreLeft) {
       QStringLiteral("result %1 of sample %2 that a tube stands for is no longer stored").arg(resultId).arg(sampleId)))
       << notTakenUp().front().AdditionalString.toStdString();
   for (const auto& tube : home->IncubatorCol()) EXPECT_NE(tube->ResultID, resultId);
+}
+
+// The message handler gave up a number after the stopped host's last message: the analyser no longer
+// held it, which only a power cycle does. The stopped run is closed at the first message, however long
+// after the stop it came, and a measurement of the new run whose cup load the host never saw goes on no
+// row of the stopped run's: it is kept in the event log with its sample number and counts.
+TEST_F(TubeModelTakeUpTest, AMessageTheAnalyserNoLongerHoldsClosesTheStoppedRunAndItsRowsTakeNoLaterMeasurement) {
+  AwayClock clock;
+  const auto tube = stoppedHostLoadsATubeIntoTheIncubator();
+  message(numbered(254), {kEmpty});
+  errors.clear();
+  // Ten minutes later at 30 s a cycle: the numbers alone prove nothing.
+  clock.utc += 600;
+
+  command->messagesLost = true;
+  makeHome();
+  home->RecoveryModeON(true);
+  carousel(demoCarousel());
+  message(numbered(3), {kEmpty});
+  ASSERT_EQ(notTakenUp().size(), 1u);
+  EXPECT_TRUE(notTakenUp().front().AdditionalString.contains(QLatin1String("no longer holds the messages after them")))
+      << notTakenUp().front().AdditionalString.toStdString();
+  EXPECT_EQ(errors.errors(FrontdeskError::SampleOfStoppedRunClosed).size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {tube->SampleID}).toInt(),
+            globals::STATUS_FINISHED);
+
+  // The new run's sample 4 in cup 7, the stopped one's numbers, measured.
+  errors.clear();
+  result(7, 4, kTSH, 11, 21, 20000);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube->ResultID}).toInt(),
+            globals::STATUS_INTERRUPTED);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")).toInt(), 0);
+  EXPECT_FALSE(errors.hasError(FrontdeskError::ResultWithoutTube)) << errors.errorLines().join('\n').toStdString();
+  const auto kept = errors.errors(reckoner::ReckonerError::AssayOrSampleNotFound);
+  ASSERT_EQ(kept.size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_TRUE(kept.front().AdditionalString.contains(QLatin1String("cup 7, sequence 4")))
+      << kept.front().AdditionalString.toStdString();
+  EXPECT_TRUE(kept.front().AdditionalString.contains(QLatin1String("counts 20019 20020 20021")))
+      << kept.front().AdditionalString.toStdString();
 }
 
 TEST(TubeModelRecord, WritesEveryPositionAndReadsItBackAndNothingElse) {

@@ -537,7 +537,7 @@ TEST_F(MessageHandlerTest, AStrayRequestLetterBetweenTwoMessagesDrawsNoAnswerOfI
   EXPECT_EQ(sent(), QByteArray(1, kAck)) << "a whole request is answered";
 }
 
-TEST_F(MessageHandlerTest, AMissingNumberIsAskedForThreeTimesThenTheMessageInHandIsTaken) {
+TEST_F(MessageHandlerTest, AMissingNumberIsAskedForThreeTimesThenTheMessageInHandIsTakenAndSaidTaken) {
   acceptFirst(90);
   // The analyser no longer has 91 and sends 92 again at its own interval, each copy read after the
   // request the one before drew.
@@ -550,9 +550,10 @@ TEST_F(MessageHandlerTest, AMissingNumberIsAskedForThreeTimesThenTheMessageInHan
   }
   feed(message);
   EXPECT_EQ(sent(), QByteArray(1, kAck)) << "not asked for a fourth time";
+  // Said as what happened: 91 given up, 92 taken (not a jump that drops its message).
   const auto entries = take();
-  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047769", "N0", "N1", "N2", "N3"}));
-  EXPECT_EQ(entries[1].errorText(), QStringLiteral(" Old Seq # = 90 Current Seq = 92"));
+  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047773", "N0", "N1", "N2", "N3"}));
+  EXPECT_EQ(entries[1].errorText(), QStringLiteral(" Seq # = 91 given up, Seq # = 92 taken"));
   feed(message);
   EXPECT_EQ(sent(), QByteArray(1, kAck));
   EXPECT_EQ(names(take()), QStringList()) << "applied once";
@@ -733,9 +734,10 @@ TEST_F(ResumedHandlerTest, CopiesReadBeforeTheAnalyserCouldAnswerDoNotUseUpTheRe
   }
   feed(gap.repeated(2));
   EXPECT_EQ(sent(), QByteArray(2, kAck)) << "taken at the fourth sighting, its copy known as applied";
-  EXPECT_EQ(names(take()), (QStringList{"N6", "E80047769", "N0", "N1", "N2", "N3"}));
+  EXPECT_EQ(names(take()), (QStringList{"N6", "E80047773", "N0", "N1", "N2", "N3"}));
 
   // Another start: the analyser no longer has 91 and went on past 92, each message given up in turn.
+  // 91 is asked for three times; then 92, which the analyser still holds.
   resumeAfter(90);
   for (int sequence = 92; sequence <= 94; ++sequence) {
     SCOPED_TRACE(sequence);
@@ -745,11 +747,80 @@ TEST_F(ResumedHandlerTest, CopiesReadBeforeTheAnalyserCouldAnswerDoNotUseUpTheRe
   }
   const QByteArray last = StatusBody(95).temperatures(1095).message();
   feed(last);
-  EXPECT_EQ(sent(), QByteArray(1, kAck)) << "not asked for a fourth time";
-  const auto entries = take();
-  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047769", "N0", "N1", "N2", "N3"}));
-  EXPECT_EQ(entries[1].errorText(), QStringLiteral(" Old Seq # = 90 Current Seq = 95"));
-  feed(last);
+  EXPECT_EQ(sent(), retransmit(92)) << "91 not asked for a fourth time";
+  EXPECT_EQ(names(take()), (QStringList{"N6", "E80047768"}));
+  feed(StatusBody(92).temperatures(1092).message());
   EXPECT_EQ(sent(), QByteArray(1, kAck));
-  EXPECT_EQ(names(take()), QStringList()) << "applied once";
+  const auto entries = take();
+  ASSERT_EQ(names(entries), (QStringList{"N6", "E80047773", "N0", "N1", "N2", "N3"}));
+  EXPECT_EQ(entries[1].errorText(), QStringLiteral(" Seq # = 91 given up, Seq # = 92 taken"));
+}
+
+// What the analyser no longer holds is given up, each number after three requests; what it still holds
+// between is asked for before the message in hand is taken. Switched off and on, it numbers from 1 again:
+// a number given up before the wrap gives up the numbers up to the wrap with it. The analyser is played
+// here as it answers: a number asked for that it holds comes next, else the message in hand again.
+TEST_F(ResumedHandlerTest, TheNumbersBetweenAreAskedForInOrderAndThoseTheAnalyserNoLongerHoldsAreGivenUp) {
+  const struct {
+    const char* name;
+    int resumed;          // the stopped host's number; none (-1): a first message accepted instead
+    int inHand;           // the message the analyser sends until it is answered
+    QList<int> held;      // what it holds besides
+    QList<int> requests;  // what the host asks for, in order
+    QList<int> taken;     // what it takes, in order
+    const char* givenUp;  // the event of what was given up and taken (empty: none)
+    bool lost;            // a number after the stopped host's was given up
+  } cases[] = {
+      {"switched off and on after 254: the new run's 1 and 2 asked for", 254, 3, {1, 2},
+       {255, 255, 255, 1, 2}, {1, 2, 3}, " Seq # = 255 to 0 given up, Seq # = 1 taken", true},
+      {"switched off and on after 255: 0 given up, 1 and 2 asked for", 255, 3, {1, 2},
+       {0, 0, 0, 1, 2}, {1, 2, 3}, " Seq # = 0 given up, Seq # = 1 taken", true},
+      {"switched off and on after 254, the new run's first message in hand", 254, 1, {},
+       {255, 255, 255}, {1}, " Seq # = 255 to 0 given up, Seq # = 1 taken", true},
+      {"two numbers no longer held, the third still", 90, 94, {93},
+       {91, 91, 91, 92, 92, 92, 93}, {93, 94}, " Seq # = 91 to 92 given up, Seq # = 93 taken", true},
+      {"every number held across the wrap", 254, 2, {255, 0, 1}, {255, 0, 1}, {255, 0, 1, 2}, "", false},
+      {"within a run this host followed", -1, 92, {}, {91, 91, 91}, {92}, " Seq # = 91 given up, Seq # = 92 taken",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.resumed >= 0) {
+      resumeAfter(c.resumed);
+    } else {
+      ASSERT_TRUE(command->SetIPMode(Init));
+      enterRun();
+      feed(StatusBody(90).temperatures(900).message());
+      ASSERT_EQ(sent(), QByteArray(1, kAck));
+      take();
+    }
+    QList<int> requests, taken;
+    std::vector<Published> said;
+    int sending = c.inHand;
+    for (int step = 0; step < 40 && !taken.contains(c.inHand); ++step) {
+      feed(StatusBody(sending).temperatures(2000 + sending).message());
+      const QByteArray answer = sent();
+      const std::vector<Published> entries = take();
+      said.insert(said.end(), entries.begin(), entries.end());
+      if (answer == QByteArray(1, kAck)) {
+        taken << sending;
+        sending = c.inHand;
+      } else {
+        ASSERT_EQ(answer.size(), 2) << answer.toHex().toStdString();
+        const int asked = static_cast<unsigned char>(answer.at(1));
+        requests << asked;
+        sending = c.held.contains(asked) ? asked : c.inHand;
+      }
+    }
+    EXPECT_EQ(requests, c.requests);
+    EXPECT_EQ(taken, c.taken);
+    const QStringList saidNames = names(said);
+    EXPECT_FALSE(saidNames.contains(QStringLiteral("E80047769"))) << "no message is dropped";
+    QStringList givenUp;
+    for (qsizetype i = 0; i < saidNames.size(); ++i)
+      if (saidNames[i] == QStringLiteral("E80047773")) givenUp << said[static_cast<size_t>(i)].errorText();
+    const QString expected = QString::fromLatin1(c.givenUp);
+    EXPECT_EQ(givenUp, expected.isEmpty() ? QStringList() : QStringList{expected});
+    EXPECT_EQ(command->ResumedMessagesLost(), c.lost);
+  }
 }

@@ -59,6 +59,9 @@ TEST(RecordPrinter, SaysWhatEachErrorNumberMeans) {
   } cases[] = {
       {0x80047761u, "MessageHandler | Parse sMessage ", "message checksum failed; a status message is asked for again"},
       {0x80047768u, "MessageHandler | Parse sMessage ", "status messages missing; the first missing one is asked for"},
+      {0x80047769u, "MessageHandler | Parse sMessage ", "status numbering jumped; the message is dropped and its number taken"},
+      {0x80047773u, "MessageHandler | Parse sMessage ",
+       "status messages asked for three times and never sent are given up; the message after them is taken"},
       {0x8004774Bu, "MessageHandler | GetError", "analyser status byte 3 bit 3 set"},
       {0x8004776Du, "MessageHandler | Parse sMessage ", "analyser status code 61"},
       {0x8004775Eu, "MessageHandler | Get TempError", "temperatures unchanged in seven status messages in a row; not published"},

@@ -405,7 +405,8 @@ TEST_F(ProxyAgainstSimulator, TheConfigurationTableArrivesWithoutAnAnswer) {
 
 // A stopped host kept message 254; the analyser, switched off and on, numbers from 1 and never had 255.
 // At the analyser's own pace (an unanswered message sent again every 2 s, given up after five sends)
-// the host asks for 255 three times, then takes message 1 while the analyser still sends it: also when
+// the host asks for 255 three times, gives 255 and 0 up (an analyser switched off and on numbers from 1
+// again) and takes message 1 while the analyser still sends it: also when
 // copies lay unread in the line when the host began to read, which count as one sighting.
 TEST_F(ProxyAgainstSimulator, ANumberTheAnalyserNeverHadIsAskedForThreeTimesThenTheMessageInHandIsTaken) {
   struct Case {
@@ -442,6 +443,8 @@ TEST_F(ProxyAgainstSimulator, ANumberTheAnalyserNeverHadIsAskedForThreeTimesThen
     EXPECT_EQ(s.retransmitRequests, QList<int>(c.sendsWaiting + 2, 255));
     EXPECT_EQ(resultSamples(), (QList<int>{1, 2}));
     EXPECT_EQ(numbers().count(IPError::SequenceGap), c.sendsWaiting + 2);
-    EXPECT_EQ(numbers().count(IPError::SequenceJump), 1);
+    // Said as given up and taken: no message was dropped.
+    EXPECT_EQ(numbers().count(IPError::NumbersGivenUp), 1);
+    EXPECT_EQ(numbers().count(IPError::SequenceJump), 0);
   }
 }
