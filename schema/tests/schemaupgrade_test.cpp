@@ -1038,13 +1038,13 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
   main.executeScript("INSERT INTO AutoPrintsBegun (APB_Kind, APB_Key, APB_Destination, APB_Where, APB_Name, APB_BegunTime) "
                      "VALUES (0, 7, 1, 'VLPDF', 'PatientShort', 1765800000)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{QStringLiteral("upgraded the main database %1 to schema version 16: the printer queue's number of an "
+            (QStringList{QStringLiteral("upgraded the main database %1 to schema version 16: the printer queue's number of an "
                                        "automatic print begun (AutoPrintsBegun.APB_JobID)")
                             .arg(db.path(DatabaseKind::Main)),
                         QStringLiteral("upgraded the main database %1 to schema version 17: the record of what finished "
                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                        "SampleStepsDue_Gone)")
-                            .arg(db.path(DatabaseKind::Main))});
+                            .arg(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), 17);
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
