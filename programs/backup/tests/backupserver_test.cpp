@@ -4,12 +4,14 @@
 #include "programs/backup/backupserver.h"
 
 #include "backupproxy.h"
+#include "platform/core/datafolderidentity.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textserver.h"
 #include "platform/core/testing/tmpdirunchanged.h"
 #include "platform/dbusclass/dbusclassserver.h"
 #include "platform/dbusclass/testing/privatebus.h"
 #include "programs/backup/backuperrors.h"
+#include "programs/backup/backuprunrecords.h"
 #include "programs/backup/tests/backupfixture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -314,11 +317,17 @@ TEST_F(ServedHere, EveryReadAndEveryRunTakeTheValuesStoredNow) {
   EXPECT_EQ(getProperty(other, QStringLiteral("MaxBackups")).value<short>(), 3);
   setSetting("MAX_DAYS_ERRORS", QStringLiteral("120"));
   EXPECT_EQ(getProperty(other, QStringLiteral("MaxErrors")).value<short>(), 120);
-  // Five older copies of the main database: a run that keeps 3 leaves its own and the two newest.
+  // Five older runs of this data folder, each a copy of the main database: a run that keeps 3 leaves its
+  // own and the two newest.
   ASSERT_TRUE(QDir().mkpath(backupFolder()));
+  const QString dataFolder = QFileInfo(mainPath()).absolutePath();
+  const QString ownId = platform::DataFolderIdentity::claim(dataFolder);
+  const BackupRunRecords records(backupFolder(), QStringLiteral("main"));
   for (int second = 1; second <= 5; ++second) {
-    QFile old(QDir(backupFolder()).filePath(QStringLiteral("main2020010100000%1.bak").arg(second)));
+    const QString moment = QStringLiteral("2020010100000%1").arg(second);
+    QFile old(QDir(backupFolder()).filePath(QStringLiteral("main%1.bak").arg(moment)));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(records.write(moment, ownId, dataFolder));
   }
   {
     Proxy client(BackupServer::kService, BackupServer::kPath, other);
