@@ -1349,6 +1349,24 @@ TEST(RestoreBackupScript, ARestoreKilledPartWayIsFinishedOrUndoneFromItsMarker) 
                                       .arg(asideFolder, folder)))
           << fileText(folder + "/restore-under-way").toStdString();
 
+      // Until it is finished or undone, a start on the folder is refused, naming what was set aside and
+      // both commands, and changes nothing there: the host's check, a host start and a backup run.
+      const QMap<QString, QByteArray> cut = filesOf(folder);
+      const struct {
+        const char* program;
+        QStringList arguments;
+        int exitCode;
+      } starts[] = {{VL_HOST_PROGRAM, {"--data", folder, "--check-only"}, 2},
+                    {VL_HOST_PROGRAM, {"--data", folder}, 1},
+                    {VL_BACKUP_PROGRAM, {"--run"}, 4}};
+      for (const auto& start : starts) {
+        const Finished refused = run(QString::fromUtf8(start.program), start.arguments, withSettingsOf(folder));
+        EXPECT_EQ(refused.exitCode, start.exitCode) << start.program << ": " << refused.errors.toStdString();
+        for (const QString& said : {asideFolder, QStringLiteral("restore-backup.sh --finish"), QStringLiteral("restore-backup.sh --undo")})
+          EXPECT_TRUE(refused.errors.contains(said)) << start.program << ": " << refused.errors.toStdString();
+        EXPECT_TRUE(filesOf(folder) == cut) << start.program;
+      }
+
       const Finished recovered = restoreWith({QLatin1String(command)}, withSettingsOf(folder));
       EXPECT_EQ(recovered.exitCode, 0) << recovered.errors.toStdString();
       EXPECT_FALSE(QFileInfo::exists(folder + "/restore-under-way"));
