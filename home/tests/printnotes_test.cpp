@@ -61,7 +61,7 @@ TEST(PrintNotesTest, APrintStepNotesItsReportPrintedUnlessItFailedOrWaitsForItsP
       {false, false, true, After::Failed},          {true, false, true, After::Failed},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "on the page " << c.onPage << ", found " << c.found << ", failed " << c.failed);
+    SCOPED_TRACE(::testing::Message() << "on the page " << c.onPage << ", found " << c.found << ", failed " << c.failed);
     EXPECT_EQ(PrintNotes::afterPrint(c.onPage, c.found, c.failed), c.after);
   }
 }
