@@ -66,6 +66,8 @@ const Door kDoors[] = {
     {"vl-backup --run", VL_BACKUP_PROGRAM, {"--run"}, Given::Store, true, 4},
     {"vl-backup --server", VL_BACKUP_PROGRAM, {"--server"}, Given::Store, false, 4},
     {"vl-paths", VL_PATHS_PROGRAM, {}, Given::Store, true, 4},
+    // The scripts' door to the main database (switch-lis.sh, the main job's summary).
+    {"vl-maindb --summary", VL_MAINDB_PROGRAM, {"--summary"}, Given::Store, true, 4},
     {"vl-createdb", VL_CREATEDB_PROGRAM, {"--main"}, Given::DatabasePath, true, 1},
 };
 
