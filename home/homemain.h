@@ -310,6 +310,8 @@ class HomeMain : public reckoner::IMainEvents {
   bool isNewTestTube(const DisplayTube& tube) const;
   // The carousel view holds this position (1-based): a read cut short leaves the later ones out.
   bool reagentPlaced(int16_t position) const;
+  // Why the reagent of the position that served a tube of this cup is not known.
+  QString unplacedReagent(int16_t cup) const;
   void completeSampleOfLeavingTube(const DisplayTube& tube);
 
   // Load-chain samples and adjustors. A screen data report is handled as one unit: when any of its

@@ -51,7 +51,9 @@ int16_t checked16(int32_t value) {
 }  // namespace
 
 bool HomeMain::RetrieveTubeData(QVariant& vData) {
-  if (!m_bCarouselRead) return false;
+  // Applied whether or not a carousel has been read: the load chain needs none, and the one step that
+  // does (a test tube entering the incubator takes the kit of the position that served it) says so for
+  // that tube alone when no carousel is known by then.
   const TubeModelState before = tubeModelState();
   const uint64_t failuresBefore = handlingFailures();
   bool moved = false;

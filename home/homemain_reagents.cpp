@@ -66,13 +66,17 @@ int16_t HomeMain::TestLeft(int16_t nLevel, int16_t nVolumePerTest, int16_t nPrev
 }
 
 void HomeMain::RetrieveReagentVolume(QVariant& vData) {
-  if (!m_bCarouselRead) return;
   try {
     const instrument::typeReagentVolume* data = globals::recordIn<instrument::typeReagentVolume>(vData);
     if (!data) throw platform::Error::runtime(platform::RuntimeError::TypeMismatch, QStringLiteral("RetrieveReagentVolume"));
     const instrument::typeReagentVolume volume = *data;
-    if (volume.nReagentLoc >= 0 && volume.nReagentLoc < kPositions) {
-      m_nReagentPosition = static_cast<int16_t>(volume.nReagentLoc + 1);
+    const bool onTheCarousel = volume.nReagentLoc >= 0 && volume.nReagentLoc < kPositions;
+    // The position that served this cycle's tube is taken also before any carousel is read, so that a
+    // tube entering the incubator is never matched by an earlier cycle's position; its level needs the
+    // carousel.
+    if (onTheCarousel) m_nReagentPosition = static_cast<int16_t>(volume.nReagentLoc + 1);
+    if (!m_bCarouselRead) return;
+    if (onTheCarousel) {
       if (static_cast<size_t>(m_nReagentPosition) > m_reagents.size())
         throw platform::Error::runtime(platform::RuntimeError::SubscriptOutOfRange, QStringLiteral("ReagentInformation"));
       DisplayReagent& reagent = *m_reagents[static_cast<size_t>(m_nReagentPosition - 1)];

@@ -92,6 +92,17 @@ bool HomeMain::reagentPlaced(int16_t position) const {
   return position >= 1 && static_cast<size_t>(position) <= m_reagents.size();
 }
 
+QString HomeMain::unplacedReagent(int16_t cup) const {
+  if (m_bCarouselRead)
+    return QStringLiteral("cup %1: carousel position %2 was not read").arg(cup).arg(m_nReagentPosition);
+  const std::optional<int> message = StoppedRun::messageNumber(m_statusRecords.statusMessage());
+  return QStringLiteral("cup %1: the analyser has reported no reagent carousel to this host, so the reagent at carousel "
+                        "position %2 is not known (status message %3)")
+      .arg(cup)
+      .arg(m_nReagentPosition)
+      .arg(message ? QString::number(*message) : QStringLiteral("without a number"));
+}
+
 bool HomeMain::isNewTestTube(const DisplayTube& tube) const {
   // A tube that already has its result row is never new again: a one-pass tube coming round would
   // otherwise get a second row.
@@ -124,12 +135,12 @@ void HomeMain::RotateIncubator() {
       N.Status = globals::STATUS_NO_USABLE_ADJUSTMENT;
       N.TestColor = kErrorColor;
     } else if (!reagentPlaced(m_nReagentPosition)) {
-      // A carousel read cut short did not place the position that served this tube: its reagent and kit
-      // are not known, so this tube alone ends in error.
+      // A carousel read cut short did not place the position that served this tube, or the analyser has
+      // not reported its carousel to this host yet: its reagent and kit are not known, so this tube alone
+      // ends in error, said at once with its cup and message.
       N.Status = globals::STATUS_NO_REAGENT;
       N.TestColor = kErrorColor;
-      ErrorChannel(FrontdeskError::NoReagent, QStringLiteral("RotateIncubator"),
-                   QStringLiteral("cup %1: carousel position %2 was not read").arg(N.SampleCup).arg(m_nReagentPosition));
+      ErrorChannel(FrontdeskError::NoReagent, QStringLiteral("RotateIncubator"), unplacedReagent(N.SampleCup));
     } else {
       reagent = m_reagents.at(static_cast<size_t>(m_nReagentPosition - 1));
       if (reagent->TestID == 0) {

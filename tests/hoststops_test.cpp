@@ -10,6 +10,7 @@
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 
+#include "platform/core/error.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/smalltmpfs.h"
 #include "platform/db/connection.h"
@@ -227,6 +228,34 @@ class HostStopFixture : public ::testing::Test {
     EXPECT_TRUE(joined) << output(host).toStdString();
     return joined ? host : nullptr;
   }
+  // Every finished result went to the LIS exactly once: booked once, and as many deliveries as results;
+  // every finished patient and control sample printed exactly once, across the stop, and every
+  // adjustment's report at most once (printed, or still owed where the run ended first).
+  void expectSentAndPrintedOnce() {
+    const QString sendable = QStringLiteral("Res_Status BETWEEN %1 AND 39").arg(kFinished);
+    const int finished = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1").arg(sendable));
+    EXPECT_GT(finished, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount = 1 AND Res_LISSendTag = 0")
+                         .arg(sendable)),
+              finished);
+    EXPECT_EQ(lis->state().results.size(), finished);
+    // Every finished result was judged, sent or not: the next start has nothing to read.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
+    const QMap<QString, int> printed = printedFiles();
+    const auto db = platform::db::Connection::open(mainDatabase());
+    const int reportable =
+        db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_Type IN (1, 2)").arg(kFinished))
+            .toInt();
+    EXPECT_EQ(printed.size(), reportable);
+    for (auto it = printed.begin(); it != printed.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    const QMap<QString, int> adjustments = printedFiles(true);
+    for (auto it = adjustments.begin(); it != adjustments.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_ID NOT IN "
+                                        "(SELECT SAP_SamplesID FROM SampleAutoPrints)")
+                             .arg(kFinished))
+                  .toInt(),
+              0);
+  }
   QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
 
   // Reads the running host's output into `log` until `pattern` matches a line of it; the match, or an
@@ -306,32 +335,7 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
   ASSERT_GE(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= %1").arg(kFinished)),
             finishedBeforeStop);
 
-  // Every finished result went to the LIS exactly once: booked once, and as many deliveries as results.
-  const QString sendable = QStringLiteral("Res_Status BETWEEN %1 AND 39").arg(kFinished);
-  const int finished = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1").arg(sendable));
-  EXPECT_GT(finished, 0);
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount = 1 AND Res_LISSendTag = 0")
-                       .arg(sendable)),
-            finished);
-  EXPECT_EQ(lis->state().results.size(), finished);
-  // Every finished result was judged, sent or not: the next start has nothing to read.
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
-  // Every finished patient and control sample printed exactly once, across both runs.
-  const QMap<QString, int> printed = printedFiles();
-  const auto db = platform::db::Connection::open(mainDatabase());
-  const int reportable =
-      db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_Type IN (1, 2)").arg(kFinished))
-          .toInt();
-  EXPECT_EQ(printed.size(), reportable);
-  for (auto it = printed.begin(); it != printed.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
-  // And every adjustment's report at most once (printed, or still owed where the run ended first).
-  const QMap<QString, int> adjustments = printedFiles(true);
-  for (auto it = adjustments.begin(); it != adjustments.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
-  EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_ID NOT IN "
-                                      "(SELECT SAP_SamplesID FROM SampleAutoPrints)")
-                           .arg(kFinished))
-                .toInt(),
-            0);
+  expectSentAndPrintedOnce();
   // A clean stop printed what it held; after a kill the next start prints it and the event log says so.
   // (The host stopped for the lock may still print it while the message it cannot store goes by: either
   // way once.)
@@ -769,5 +773,67 @@ TEST_F(HostStopFixture, TheResultsOfAStoppedRunThatANewRunClosedReachTheLisDurin
   for (const QString& id : interrupted) EXPECT_TRUE(acknowledged.contains(id)) << id.toStdString();
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57 AND Res_LISSendCount = 0")), 0);
 }
+
+// Stopped right after the run's first message (the worklist in, nothing loaded yet), killed or told to
+// stop with SIGTERM. The message that loads the first cup (the adjustor's, cup 10) comes while no host
+// is there, and again to the next host before the analyser has reported its carousel to it. Every cup
+// is loaded once, on its own sample, every result stored on it and finished, the adjustment made, and
+// each sample and the adjustment printed and every result sent to the LIS once; no reading of the run is
+// left without its sample.
+class FirstCycleStops : public HostStopFixture, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(FirstCycleStops, EveryCupOfARunStoppedInItsFirstCycleIsLoadedMeasuredPrintedAndSentOnce) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(first->waitForStarted(10000));
+  int given = 0;
+  analyser->queueStatus(messages[given++]);
+  ASSERT_TRUE(answered(given)) << output(first).toStdString();
+  QString said;
+  ASSERT_TRUE(waitForLine(first, said, QRegularExpression(QStringLiteral("cycle 1(?: of \\d+)?:"))).hasMatch()) << said.toStdString();
+  const QString firstLog = said + stop(first, GetParam(), messages, given);
+
+  // The first cup's message, sent while no host answers.
+  const int writesBefore = analyser->state().statusWrites;
+  analyser->queueStatus(messages[given++]);
+  ASSERT_TRUE(analyser->waitFor([&](const analysersim::SimulatorState& s) { return s.statusWrites > writesBefore; },
+                                roadtest::kCeilingMs));
+
+  const QString secondLog = runTheRest(messages, given);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
+  ASSERT_TRUE(lisSettled());
+
+  const auto events = platform::db::Connection::open(errorsDatabase());
+  const auto eventCount = [&](uint32_t number, const QString& additional) {
+    return events
+        ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE ?"),
+                 {platform::objectError(number), additional})
+        .toInt();
+  };
+  EXPECT_EQ(eventCount(0x800477A2u, QStringLiteral("%")), 0);  // no reading without its sample
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
+  for (const DemoRun::Sample& sample : run.samples()) {
+    SCOPED_TRACE(sample.accession.toStdString());
+    EXPECT_EQ(eventCount(0x80047C06u, QString::number(sample.cup)), 1);  // its cup loaded
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Res_SamplesID = Sam_ID WHERE "
+                                    "Sam_AccessionNum = '%1' AND Sam_CupNum = %2 AND Res_Status BETWEEN %3 AND 39")
+                         .arg(sample.accession)
+                         .arg(sample.cup)
+                         .arg(kFinished)),
+              sample.tests.size());
+  }
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> %1").arg(kFinished)), 0);
+  // The adjustment of the first cup made on its sample, and its report printed.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories JOIN AdjustorSamples ON AS_AdjustmentHistoriesID = "
+                                  "AdjHist_ID JOIN Samples ON Sam_ID = AS_SamplesID WHERE AdjHist_CalibrationStatus = 10 AND "
+                                  "Sam_AccessionNum = '%1'")
+                       .arg(run.samples().front().accession)),
+            1);
+  EXPECT_EQ(printedFiles(true).size(), 1);
+  expectSentAndPrintedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, FirstCycleStops, ::testing::Values(Stop::Kill, Stop::Terminate), stopName);
 
 }  // namespace

@@ -22,11 +22,49 @@ class TubeModelTest : public HomeFixture {
   static constexpr instrument::typeLoadTube kEmpty{255, 0, 0};
 };
 
-TEST_F(TubeModelTest, NothingMovesBeforeTheCarouselIsKnown) {
+// A host started anew may have the analyser's message that loads a cup before the analyser reports its
+// carousel to it: the cup is loaded and its tubes move; the carousel, reported before they reach the
+// incubator, gives them their kit.
+TEST_F(TubeModelTest, ACupLoadedBeforeTheCarouselIsKnownIsLoadedAndItsTubeTakesItsKitOnceItIs) {
   cycle({sampleCup(5), testTube(kTSH, 11)});
-  EXPECT_EQ(samples(), 0);
-  EXPECT_EQ(home->LoadChainCol().front()->Status, 0);
-  EXPECT_TRUE(screens.heard.empty());
+  EXPECT_EQ(samples(), 1);
+  EXPECT_EQ(home->LoadChainCol().at(1)->SampleCup, 5);
+  EXPECT_EQ(home->LoadChainCol().at(1)->Status, globals::STATUS_IN_PROCESS);
+  const auto loaded = errors.errors(FrontdeskError::SampleCupLoaded);
+  ASSERT_EQ(loaded.size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(loaded.front().AdditionalString, QStringLiteral("5"));
+
+  carousel(demoCarousel());
+  for (int i = 0; i < 4; ++i) cycle({kEmpty});
+  cycle({kEmpty, kEmpty});
+  const DisplayTube& tube = *home->IncubatorCol().at(1);
+  ASSERT_NE(tube.ResultID, 0);
+  EXPECT_EQ(tube.SampleCup, 5);
+  EXPECT_EQ(tube.KitID, 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(),
+            globals::STATUS_IN_PROCESS);
+  EXPECT_FALSE(errors.hasError(FrontdeskError::NoReagent)) << errors.errorLines().join('\n').toStdString();
+}
+
+// Should no carousel be reported before a tube enters the incubator, that tube alone ends in error, its
+// result row kept, and the event log says so at once, with its cup, the carousel position that served
+// it (the one its own message names) and the message.
+TEST_F(TubeModelTest, ATubeEnteringTheIncubatorBeforeAnyCarouselEndsInErrorSaidWithItsCupPositionAndMessage) {
+  cycle({sampleCup(7), testTube(kTSH, 11)}, 0, 5);
+  for (int i = 0; i < 4; ++i) cycle({kEmpty}, 0, 5);
+  cycle({kEmpty, kEmpty}, 0, 2);
+  const DisplayTube& tube = *home->IncubatorCol().at(1);
+  ASSERT_NE(tube.ResultID, 0);
+  EXPECT_EQ(tube.SampleCup, 7);
+  EXPECT_EQ(tube.Status, globals::STATUS_NO_REAGENT);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT Res_Status FROM Results WHERE Res_ID = ?"), {tube.ResultID}).toInt(),
+            globals::STATUS_NO_REAGENT);
+  const auto told = errors.errors(FrontdeskError::NoReagent);
+  ASSERT_EQ(told.size(), 1u) << errors.errorLines().join('\n').toStdString();
+  EXPECT_EQ(told.front().AdditionalString,
+            QStringLiteral("cup 7: the analyser has reported no reagent carousel to this host, so the reagent at carousel "
+                           "position 3 is not known (status message %1)")
+                .arg(messagesSent()));
 }
 
 TEST_F(TubeModelTest, ASampleCupCreatesAPatientSampleInProcessAndItsTubesFollowIt) {
