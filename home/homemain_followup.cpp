@@ -1,5 +1,6 @@
 // Follow-up samples: the repeated qualitative test of a finished patient sample asks for a linked
-// follow-up sample when its single result is flagged or its results show no majority yet.
+// follow-up sample when its single measured result is flagged or its measured results show no majority
+// yet.
 #include "home/homemain.h"
 
 #include "home/owedsamplesteps.h"
@@ -43,7 +44,9 @@ void HomeMain::FollowupSampleProcessing(int32_t lSampleID) {
     std::vector<std::pair<int32_t, int32_t>> results;
     int16_t repeatTests = 0;
     while (!m_objStrongbox->IsEOF(REPETITIVE_TEST_RESULTS)) {
-      if (m_repetitive->TestID() == kRepeatedTest) {
+      // A result never measured (its run stopped before the analyser read it) has no flag to count: it
+      // keeps the row's "no flag yet", which is no outcome of the test.
+      if (m_repetitive->TestID() == kRepeatedTest && m_repetitive->ResultStatus() != globals::STATUS_INTERRUPTED) {
         for (const auto& [resultId, flag] : results)
           if (resultId == m_repetitive->ResultID())
             throw platform::Error::runtime(platform::RuntimeError::KeyAlreadyAssociated, QStringLiteral("Dictionary"));

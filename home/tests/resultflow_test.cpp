@@ -780,15 +780,20 @@ class FollowupTest : public ResultFlowTest {
                            "Kits_ReagentLotNum, Kits_ExpDate, Kits_Active) VALUES (46, 46, 4600, 40, 41, 46500, -1)"));
     makeHome();
   }
-  int32_t patientWithFlags(const QList<int>& flags, const QString& accession = QStringLiteral("P-100")) {
+  // A result of the repeated test: its flag and status.
+  struct Result {
+    int flag;
+    int status = globals::STATUS_FINISHED;
+  };
+  int32_t patientWithFlags(const QList<Result>& results, const QString& accession = QStringLiteral("P-100")) {
     const int32_t id = db.addSample(1, 20, 9, accession);
     execute(QStringLiteral("UPDATE PatientSamples SET PS_LName = 'Doe', PS_FName = 'Jo', PS_Sex = 2, "
                            "PS_Physician = 'Dr A' WHERE PS_SamplesID = ?"),
             {id});
     execute(QStringLiteral("UPDATE Samples SET Sam_ManualDilution = 2 WHERE Sam_ID = ?"), {id});
-    for (int flag : flags) {
-      const int32_t result = db.addResult(id, 46, 20);
-      execute(QStringLiteral("UPDATE Results SET Res_RatioFlag = ? WHERE Res_ID = ?"), {flag, result});
+    for (const Result& r : results) {
+      const int32_t result = db.addResult(id, 46, r.status);
+      execute(QStringLiteral("UPDATE Results SET Res_RatioFlag = ? WHERE Res_ID = ?"), {r.flag, result});
     }
     return id;
   }
@@ -797,15 +802,25 @@ class FollowupTest : public ResultFlowTest {
   }
 };
 
+// The measured results of the repeated test decide; one never measured (closed as interrupted when its
+// run stopped, still holding the row's "no flag yet", 255) counts for nothing. A result measured in
+// error keeps its flag and counts.
 TEST_F(FollowupTest, FlagsOfTheRepeatedTestDecideTheFollowupSample) {
   struct Case {
-    QList<int> flags;
+    const char* name;
+    QList<Result> results;
     int expected;
   };
-  for (const Case& c : {Case{{}, 0}, Case{{0}, 0}, Case{{1}, 1}, Case{{2}, 1}, Case{{1, 0}, 1}, Case{{1, 1}, 0},
-                        Case{{0, 0}, 0}, Case{{1, 0, 0}, 0}, Case{{1, 0, 2, 2}, 0}}) {
-    SCOPED_TRACE(QStringLiteral("%1").arg(c.flags.size()).toStdString());
-    const int32_t id = patientWithFlags(c.flags);
+  constexpr int kNeverMeasured = globals::STATUS_INTERRUPTED;
+  for (const Case& c : {Case{"none", {}, 0}, Case{"0", {{0}}, 0}, Case{"1", {{1}}, 1}, Case{"2", {{2}}, 1},
+                        Case{"1 0", {{1}, {0}}, 1}, Case{"1 1", {{1}, {1}}, 0}, Case{"0 0", {{0}, {0}}, 0},
+                        Case{"1 0 0", {{1}, {0}, {0}}, 0}, Case{"1 0 2 2", {{1}, {0}, {2}, {2}}, 0},
+                        Case{"never measured", {{255, kNeverMeasured}}, 0},
+                        Case{"0, and one never measured", {{0}, {255, kNeverMeasured}}, 0},
+                        Case{"1, and one never measured", {{1}, {255, kNeverMeasured}}, 1},
+                        Case{"measured in error without a flag", {{255, globals::STATUS_COUNT_TOO_LOW}}, 1}}) {
+    SCOPED_TRACE(c.name);
+    const int32_t id = patientWithFlags(c.results);
     auto sample = sampleInfo(id, globals::SAMPLE_PATIENT);
     engineEvents().SampleComplete(sample);
     EXPECT_EQ(followups(id), c.expected) << errors.errorLines().join('\n').toStdString();
@@ -813,7 +828,7 @@ TEST_F(FollowupTest, FlagsOfTheRepeatedTestDecideTheFollowupSample) {
 }
 
 TEST_F(FollowupTest, TheFollowupCopiesThePatientAndLinksToTheFirstSampleButNeverHasOneItself) {
-  const int32_t id = patientWithFlags({1});
+  const int32_t id = patientWithFlags({{1}});
   auto sample = sampleInfo(id, globals::SAMPLE_PATIENT);
   engineEvents().SampleComplete(sample);
   const int32_t followup = scalar(QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_LinkToSampleID = ?"), {id}).toInt();
@@ -832,7 +847,7 @@ TEST_F(FollowupTest, TheFollowupCopiesThePatientAndLinksToTheFirstSampleButNever
   auto second = sampleInfo(followup, globals::SAMPLE_PATIENT);
   engineEvents().SampleComplete(second);
   EXPECT_EQ(followups(followup), 0);
-  const int32_t hidden = patientWithFlags({1}, QStringLiteral("%QC"));
+  const int32_t hidden = patientWithFlags({{1}}, QStringLiteral("%QC"));
   auto third = sampleInfo(hidden, globals::SAMPLE_PATIENT);
   engineEvents().SampleComplete(third);
   EXPECT_EQ(followups(hidden), 0);
