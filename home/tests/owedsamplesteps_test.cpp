@@ -114,5 +114,21 @@ TEST_F(OwedSampleStepsSettle, EachStepIsDoneOnceHoweverOftenItIsTriedAndADebtAFa
   EXPECT_EQ(followups.size(), 2);
 }
 
+// A sample written finished again (by any writer that sets its status, as a sample's leaving cup does)
+// is no new finish: it notes no second debt, so neither of its steps, done, is done again.
+TEST_F(OwedSampleStepsSettle, ASecondFinishingOfAFinishedSampleOwesNothingMore) {
+  const int32_t patient = finished(globals::SAMPLE_PATIENT, QStringLiteral("TWICE"));
+  ASSERT_EQ(settle(OwedSampleSteps::owed(db.main())), std::vector<int32_t>{patient});
+  ASSERT_TRUE(OwedSampleSteps::owed(db.main()).empty());
+
+  db.execute(QStringLiteral("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?"), {patient});
+  EXPECT_TRUE(OwedSampleSteps::owed(db.main()).empty());
+  EXPECT_TRUE(settle(OwedSampleSteps::owed(db.main())).empty());
+  EXPECT_EQ(ratios, QList<int32_t>{patient});
+  EXPECT_EQ(followups, QList<int32_t>{patient});
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RatioResults WHERE RR_SampleID = ?"), {patient}), 1);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_LinkToSampleID = ?"), {patient}), 1);
+}
+
 }  // namespace
 }  // namespace frontdesk::testing

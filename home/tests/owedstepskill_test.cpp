@@ -129,6 +129,9 @@ TEST_F(OwedStepsKillTest, WhatAKillCutOffAFinishedSampleIsDoneOnceAtTheNextStart
   const Case cases[] = {
       {"killed before its follow-up sample", "BEFORE INSERT ON Samples WHEN NEW.Sam_LinkToSampleID > 0", 0, 0},
       {"killed before its ratio row", "BEFORE INSERT ON RatioResults", 0, 1},
+      // The ratio row stored, the kill at the marking of its pair: the row goes with the marks, as one.
+      {"killed between its ratio row and the marks of its pair",
+       "BEFORE UPDATE OF Res_RatioResult ON Results WHEN NEW.Res_RatioResult <> 0", 0, 1},
       {"killed before its debt was taken off", "BEFORE DELETE ON SampleStepsDue", 1, 1},
   };
   for (const Case& c : cases) {
