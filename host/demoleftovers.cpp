@@ -53,9 +53,9 @@ QStringList DemoLeftovers::close(const QString& mainDatabasePath) {
   if (work.resultsUnmeasured > 0 || work.samplesInProcess > 0) toolbar.Delete(strongbox::RESULTS_IN_PROGRESS);
   if (work.samplesPending > 0) toolbar.Delete(strongbox::PENDING_SAMPLES);
   return {QStringLiteral("earlier demonstration runs were stopped before their end and left %1 samples in process, %2 "
-                         "samples not yet loaded and %3 results never measured: closed as the toolbar's clean-up does "
+                         "samples not yet loaded and %3 results never measured: this run closed them before it began "
                          "(results never measured and samples without a result removed, samples with a finished result "
-                         "marked complete; finished results kept), so this run does not start in recovery mode")
+                         "marked complete; finished results kept), so it does not start in recovery mode")
               .arg(work.samplesInProcess)
               .arg(work.samplesPending)
               .arg(work.resultsUnmeasured)};

@@ -2,9 +2,9 @@
 // What demonstration runs that were stopped before their end (Ctrl-C, a killed job) left unfinished in
 // the main database: their samples in process (which would keep every later host in recovery mode),
 // their results never measured and their samples never loaded. A demonstration closes them before its
-// own run, with the clean-up the host's toolbar offers for results in progress and pending samples:
-// results never measured are removed, samples with a finished result are marked complete, samples
-// without any result are removed; finished results stay as they are. Only when every unfinished sample
+// own run, as the database's clean-up of results in progress and pending samples does: results never
+// measured are removed, samples with a finished result are marked complete, samples without any result
+// are removed; finished results stay as they are. Only when every unfinished sample
 // and result of the folder is a demonstration's: a lab's own unfinished work is never touched.
 #include <QString>
 #include <QStringList>

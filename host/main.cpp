@@ -81,8 +81,9 @@ bool diagnosticsAsked(int argc, char** argv) {
 // How long a host asked to stop waits at most for the LIS to take what is queued.
 constexpr int kStopDrainMs = 1000;
 
-// The first signal that asked the host to stop (0: none): a Ctrl-C stays one when the script that
-// started the host passes it on as SIGTERM.
+// The first signal that asked the host to stop (0: none), as the host received it: a Ctrl-C that a
+// script passes on as SIGTERM (the host a background job of it, which ignores SIGINT) is a SIGTERM
+// here, and the script says that it passed one on.
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int signal) {
   if (g_stop == 0) g_stop = signal;

@@ -298,7 +298,10 @@ copier=$!
   --lis-device "$lisdevice" "$@" >"$work/host-output" &
 host=$!
 stopped=""
-trap 'stopped=INT; kill -TERM "$host" 2>/dev/null || true' INT
+# The host, a background job, ignores SIGINT: a Ctrl-C reaches it as the SIGTERM sent here, and the
+# stop line says both.
+passed_on=""
+trap 'stopped=INT; passed_on=", which this script passed on to the host as SIGTERM"; kill -TERM "$host" 2>/dev/null || true' INT
 trap 'stopped=TERM; kill -TERM "$host" 2>/dev/null || true' TERM
 status=0
 while :; do
@@ -327,7 +330,7 @@ if [ -z "$stopped" ]; then
   [ -z "$stopped" ] || say "$(date '+%F %T')  the host was stopped by a signal sent to it, not through this script"
 fi
 case "$stopped" in
-  INT) say "$(date '+%F %T')  the run was stopped by Ctrl-C (SIGINT); the host ended with exit code $status" ;;
+  INT) say "$(date '+%F %T')  the run was stopped by Ctrl-C (SIGINT)$passed_on; the host ended with exit code $status" ;;
   TERM) say "$(date '+%F %T')  the run was stopped by SIGTERM; the host ended with exit code $status" ;;
 esac
 if [ "$status" -eq 2 ]; then

@@ -404,10 +404,13 @@ TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSumma
     int exitCode;
     const char* stopLine;
   } cases[] = {
-      {"Ctrl-C", true, false, 130, "the run was stopped by Ctrl-C (SIGINT)"},
-      {"Ctrl-C through a pipe", true, true, 130, "the run was stopped by Ctrl-C (SIGINT)"},
-      {"SIGTERM", false, false, 143, "the run was stopped by SIGTERM"},
+      {"Ctrl-C", true, false, 130, "the run was stopped by Ctrl-C (SIGINT), which this script passed on to the host as SIGTERM;"},
+      {"Ctrl-C through a pipe", true, true, 130,
+       "the run was stopped by Ctrl-C (SIGINT), which this script passed on to the host as SIGTERM;"},
+      {"SIGTERM", false, false, 143, "the run was stopped by SIGTERM;"},
   };
+  // The host, a background job of the script, stops on the SIGTERM the script sends either way, and says so.
+  const QString hostStopLine = QStringLiteral("stopped by SIGTERM: the message in hand was finished");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
@@ -433,7 +436,7 @@ TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSumma
     EXPECT_TRUE(shown.contains(c.stopLine)) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Data folder: %1").arg(folder))) << shown.toStdString();
     const QString log = fileText(folder + "/runs/run-1-host.log");
-    for (const QString& line : {QStringLiteral("stopped by"), QStringLiteral("run ended after"), QString::fromLatin1(c.stopLine),
+    for (const QString& line : {hostStopLine, QStringLiteral("run ended after"), QString::fromLatin1(c.stopLine),
                                 QStringLiteral("Data folder: %1").arg(folder),
                                 QStringLiteral("VARENLUX1000_SETTINGS='%1/VARENLUX1000.ini'").arg(folder)})
       EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
@@ -506,10 +509,15 @@ TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecov
                        .toInt();
   EXPECT_GT(sent, 0);
   EXPECT_TRUE(second.output.contains(QStringLiteral("; %1 of this run's results sent").arg(sent))) << second.output.toStdString();
-  EXPECT_TRUE(second.output.contains(QStringLiteral("earlier demonstration runs were stopped before their end and left %1 "
-                                                    "samples in process")
-                                         .arg(inProcess)))
+  // Said as what this run did: no toolbar of the host's is named, which it does not have.
+  EXPECT_TRUE(second.output.contains(QRegularExpression(
+      QStringLiteral("earlier demonstration runs were stopped before their end and left %1 samples in process, \\d+ "
+                     "samples not yet loaded and \\d+ results never measured: this run closed them before it began "
+                     "\\(results never measured and samples without a result removed, samples with a finished result "
+                     "marked complete; finished results kept\\), so it does not start in recovery mode")
+          .arg(inProcess))))
       << second.output.toStdString();
+  EXPECT_FALSE(second.output.contains(QStringLiteral("toolbar"))) << second.output.toStdString();
   EXPECT_FALSE(second.output.contains(QStringLiteral("recovery mode ("))) << second.output.toStdString();
   EXPECT_TRUE(second.output.contains(QStringLiteral("stored results:"))) << second.output.toStdString();
   EXPECT_EQ(platform::db::Connection::open(folder + "/VARENLUX1000.db")
