@@ -553,6 +553,31 @@ TEST_F(AutoSend, WhenANewRunClosesAStoppedRunTheResultsItFinishedAreJudgedAtOnce
   EXPECT_EQ(recorder.errors.size(), 1);
 }
 
+// The close's read of a closed sample's interrupted results goes through that sample's rows, never
+// through every interrupted result of the history.
+TEST_F(AutoSend, WhenANewRunClosesAStoppedRunEachSamplesResultsAreReadThroughThatSamplesRows) {
+  start();
+  for (int i = 0; i < 20; ++i) addResult(2, globals::STATUS_INTERRUPTED);
+  const int32_t control = db.addSample(2, 20, 3, "C1");
+  const int32_t interrupted = db.addResult(control, 1, globals::STATUS_INTERRUPTED);
+  QVariant closed = QVariant::fromValue(QList<int32_t>{control});
+  QString read;  // the statement that reads the sample's interrupted results
+  {
+    platform::db::testing::StatementCounter statements(*wrapper->Strongbox()->GetDBConnection());
+    EXPECT_TRUE(autosend->OnPublisherEvent(15, closed));
+    for (const QString& text : statements.texts)
+      if (text.contains(QStringLiteral("FROM Results WHERE Res_SamplesID"))) read = text;
+  }
+  EXPECT_FALSE(toJudge().contains(interrupted));  // judged (the rules decline a result in error)
+  ASSERT_FALSE(read.isEmpty());
+  const QStringList steps = schema::testing::queryPlanSteps(*wrapper->Strongbox()->GetDBConnection(), read);
+  ASSERT_FALSE(steps.isEmpty());
+  EXPECT_EQ(steps.first().toStdString(), "SEARCH Results USING INDEX Results_SampleKit (Res_SamplesID=?)")
+      << steps.join("; ").toStdString();
+  EXPECT_TRUE(schema::testing::fullScans(steps).isEmpty()) << steps.join("; ").toStdString();
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
 TEST_F(AutoSend, AtStartAResultWhoseJudgementFailsIsToldAndStaysToJudgeWhileTheOthersGoOn) {
   const int32_t patient = addResult(1, 20);
   const int32_t control = addResult(2, 20);
