@@ -238,8 +238,10 @@ LISScreenAutoSend::CatchUpProgress LISScreenAutoSend::CatchUpSlice(int maxResult
       const Outcome outcome = resultComplete(result.resultId, result.sampleType);
       if (outcome == Outcome::Tagged) ++progress.tagged;
       if (judgedNotToSend(outcome, result.sampleType)) declined.push_back(result.resultId);
-      if (outcome == Outcome::Held && result.sampleType == globals::SAMPLE_PATIENT && result.sampleFinished &&
-          !samples.contains(result.sampleId) && !m_catchUpSamples.contains(result.sampleId))
+      if (outcome != Outcome::Held || result.sampleType != globals::SAMPLE_PATIENT) return;
+      if (!result.sampleFinished)
+        ++progress.held;
+      else if (!samples.contains(result.sampleId) && !m_catchUpSamples.contains(result.sampleId))
         samples << result.sampleId;
     });
   }
