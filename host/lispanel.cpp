@@ -81,31 +81,38 @@ bool LisPanel::start(const std::shared_ptr<hostlink::ILISMgrCommand>& command, p
   // Finished results that a stopped host never handed to automatic sending go now, as their screen
   // event would have sent them: a first slice before the analyser's first cycle, the rest between its
   // cycles (catchUp), so that a large backlog holds neither the analyser nor a stop.
+  const int tagged = queued();  // the results still tagged from before, which the panel's Init queued again
   m_autosend->BeginCatchUp();
-  m_caughtUpJudged = m_caughtUpTagged = 0;
+  m_caughtUp = {};
   const auto first = nextSlice();
-  const int waiting = queued();
-  say(QStringLiteral("automatic sending started (LIS %1, retry every %2 ms)%3%4%5")
-          .arg(m_panel->LISActive() ? QStringLiteral("active") : QStringLiteral("not active"))
-          .arg(retryIntervalMs)
-          .arg(waiting > 0 ? QStringLiteral(": %1 results from before wait to be sent").arg(waiting) : QString())
-          .arg(first.tagged > 0 ? QStringLiteral(" (%1 of them finished but never handed to automatic sending before "
-                                                 "the last stop)")
-                                      .arg(first.tagged)
-                                : QString())
-          .arg(first.done ? QString()
-                          : QStringLiteral("; the other finished results the last stop left unjudged are judged "
-                                           "between the analyser's cycles, oldest first")));
+  QString said = QStringLiteral("automatic sending started (LIS %1, retry every %2 ms)")
+                     .arg(m_panel->LISActive() ? QStringLiteral("active") : QStringLiteral("not active"))
+                     .arg(retryIntervalMs);
+  QStringList before;
+  if (tagged > 0) before << QStringLiteral("%1 results tagged for the LIS before this start wait to be sent").arg(tagged);
+  if (first.judged > 0)
+    before << judgedBefore(m_caughtUp, first.done ? QStringLiteral("now") : QStringLiteral("in a first slice"));
+  if (!first.done)
+    before << QStringLiteral("the others of them are judged between the analyser's cycles, oldest first");
+  say(before.isEmpty() ? said : said + QStringLiteral(": ") + before.join(QStringLiteral("; ")));
   return true;
+}
+
+QString LisPanel::judgedBefore(const hostpanel::LISScreenAutoSend::CatchUpProgress& progress, const QString& when) {
+  return QStringLiteral("%1 finished results that automatic sending owed a judgement from before this start were judged "
+                        "%2, %3 of them tagged for the LIS%4")
+      .arg(progress.judged)
+      .arg(when)
+      .arg(progress.tagged)
+      .arg(progress.held > 0 ? QStringLiteral(" and %1 held again for the repeat series of a sample not finished")
+                                   .arg(progress.held)
+                             : QString());
 }
 
 void LisPanel::catchUp() {
   if (!m_autosend || !m_autosend->CatchingUp()) return;
   if (nextSlice().done)
-    say(QStringLiteral("automatic sending caught up: %1 finished results that the last stop left unjudged were "
-                       "judged since the start, %2 of them tagged for the LIS")
-            .arg(m_caughtUpJudged)
-            .arg(m_caughtUpTagged));
+    say(QStringLiteral("automatic sending caught up: ") + judgedBefore(m_caughtUp, QStringLiteral("since the start")));
 }
 
 hostpanel::LISScreenAutoSend::CatchUpProgress LisPanel::nextSlice() {
@@ -116,8 +123,9 @@ hostpanel::LISScreenAutoSend::CatchUpProgress LisPanel::nextSlice() {
   // again (the panel's retry does, when they do not).
   if (queued() >= kCatchUpQueueLimit) return slice;
   slice = m_autosend->CatchUpSlice(kCatchUpSliceResults, kCatchUpSliceMs);
-  m_caughtUpJudged += slice.judged;
-  m_caughtUpTagged += slice.tagged;
+  m_caughtUp.judged += slice.judged;
+  m_caughtUp.tagged += slice.tagged;
+  m_caughtUp.held += slice.held;
   return slice;
 }
 
@@ -157,9 +165,9 @@ int LisPanel::drain(int timeoutMs, const std::function<bool()>& stopAsked, int a
 
 void LisPanel::stop() {
   if (m_autosend && m_autosend->CatchingUp())
-    say(QStringLiteral("the host stopped before automatic sending had judged every finished result the last stop "
-                       "left (%1 judged since the start): the others stay for the next start")
-            .arg(m_caughtUpJudged));
+    say(QStringLiteral("the host stopped before automatic sending had judged every finished result owed a judgement "
+                       "from before this start (%1 judged since the start): the others stay for the next start")
+            .arg(m_caughtUp.judged));
   // The channels may be gone already (the screen channel ends with the instrument session).
   if (m_lisChannel)
     for (const auto& [id, cookie] : m_lisCookies) m_lisChannel->Unsubscribe(id, cookie);

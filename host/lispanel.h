@@ -74,6 +74,8 @@ class LisPanel : public hostpanel::ILISScreenEvents {
   void say(const QString& text);
   // The next slice of the catch-up, unless the send queue is at its bound.
   hostpanel::LISScreenAutoSend::CatchUpProgress nextSlice();
+  // What the catch-up did, in words.
+  static QString judgedBefore(const hostpanel::LISScreenAutoSend::CatchUpProgress& progress, const QString& when);
 
   EventLogBook m_logBook;
   std::function<void(const QString&)> m_print;
@@ -92,9 +94,8 @@ class LisPanel : public hostpanel::ILISScreenEvents {
   platform::IEventChannel* m_screenChannel = nullptr;
   QList<std::pair<int32_t, int32_t>> m_lisCookies;     // event id, cookie
   QList<std::pair<int32_t, int32_t>> m_screenCookies;
-  // What the start's catch-up judged and tagged so far.
-  int m_caughtUpJudged = 0;
-  int m_caughtUpTagged = 0;
+  // What the start's catch-up judged, tagged and held so far.
+  hostpanel::LISScreenAutoSend::CatchUpProgress m_caughtUp;
 };
 
 }  // namespace host

@@ -17,6 +17,14 @@ QString DueConditions::resultToJudge(const QString& row) {
       .arg(qualifier(row));
 }
 
+QString DueConditions::lisSwitchedOn() {
+  return QStringLiteral("COALESCE((SELECT IC_LISMode FROM VarenluxConfiguration ORDER BY IC_ID LIMIT 1), 0) <> 0");
+}
+
+QString DueConditions::resultOwedJudgement(const QString& row) {
+  return resultToJudge(row) + QStringLiteral(" AND ") + lisSwitchedOn();
+}
+
 QString DueConditions::sampleOwedPrint(const QString& row) {
   return QStringLiteral("%1Sam_Status = 20 AND NOT EXISTS (SELECT 1 FROM SampleAutoPrints WHERE SAP_SamplesID = %1Sam_ID)")
       .arg(qualifier(row));
@@ -32,6 +40,8 @@ QString DueConditions::expand(const QString& sql) {
     QString condition;
     if (name == QLatin1String("ResultToJudge"))
       condition = resultToJudge(found.captured(2));
+    else if (name == QLatin1String("ResultOwedJudgement"))
+      condition = resultOwedJudgement(found.captured(2));
     else if (name == QLatin1String("SampleOwedPrint"))
       condition = sampleOwedPrint(found.captured(2));
     else

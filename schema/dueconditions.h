@@ -14,9 +14,17 @@ class DueConditions {
   // A finished result (status 20 on) never sent, tagged or cleared: automatic sending has still to
   // judge it.
   static QString resultToJudge(const QString& row = QString());
+  // The lab's LIS is switched on: the configuration row (the first, as every program reads it) names an
+  // LIS mode. A result that finishes while it is off is not owed to automatic sending: a start after it
+  // is switched on again does not send it.
+  static QString lisSwitchedOn();
+  // A result to judge (resultToJudge) that finishes while the LIS is switched on: the engine puts it on
+  // the record of results automatic sending owes a judgement.
+  static QString resultOwedJudgement(const QString& row = QString());
   // A finished sample (status 20) whose automatic print step has not run: it is owed its print.
   static QString sampleOwedPrint(const QString& row = QString());
-  // The text with each placeholder "{{ResultToJudge ROW}}" or "{{SampleOwedPrint ROW}}" (ROW optional)
+  // The text with each placeholder "{{ResultToJudge ROW}}", "{{ResultOwedJudgement ROW}}" or
+  // "{{SampleOwedPrint ROW}}" (ROW optional)
   // replaced by its condition; an unknown placeholder is refused (error 5).
   static QString expand(const QString& sql);
 };

@@ -242,20 +242,21 @@ CREATE INDEX Results_LISSendTag ON Results (Res_ID) WHERE Res_LISSendTag <> 0;
 -- The finished results that automatic sending has not judged yet, so that a start reads what a stop
 -- left instead of every result never sent (most of them where the LIS takes only some results). The
 -- engine keeps it, whichever program writes: a result is added as it is stored or becomes finished
--- (status 20 on) never sent, tagged or cleared, and leaves as it is tagged, sent, cleared, made
--- unfinished or deleted; automatic sending takes off what it judged not to send.
+-- (status 20 on) never sent, tagged or cleared while the lab's LIS is switched on (a result finished
+-- while it is off is owed nothing, also once it is switched on again), and leaves as it is tagged, sent,
+-- cleared, made unfinished or deleted; automatic sending takes off what it judged not to send.
 CREATE TABLE ResultAutoSendsDue (
   RASD_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   RASD_ResultsID INTEGER DEFAULT 0
 );
 CREATE INDEX ResultAutoSendsDue_Result ON ResultAutoSendsDue (RASD_ResultsID);
 CREATE TRIGGER ResultAutoSendsDue_Added AFTER INSERT ON Results
-WHEN {{ResultToJudge NEW}}
+WHEN {{ResultOwedJudgement NEW}}
 BEGIN
   INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID);
 END;
 CREATE TRIGGER ResultAutoSendsDue_Finished AFTER UPDATE OF Res_Status ON Results
-WHEN OLD.Res_Status < 20 AND {{ResultToJudge NEW}}
+WHEN OLD.Res_Status < 20 AND {{ResultOwedJudgement NEW}}
   AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID)
 BEGIN
   INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID);

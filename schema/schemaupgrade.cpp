@@ -484,6 +484,46 @@ QStringList addSampleStepsDue(Connection& database, Connection& reference, int /
   return changed;
 }
 
+// Makes an object that this build defines otherwise than the file does anew, as this build defines it;
+// answers whether it did (not when the file lacks it or this build has no such object).
+bool replaceChanged(Connection& database, Connection& reference, const QString& type, const QString& name) {
+  const QString which = QStringLiteral("type = ?1 AND name = ?2 COLLATE NOCASE");
+  const QList<SchemaObject> present = schemaObjects(database, which, {type, name});
+  const QList<SchemaObject> wanted = schemaObjects(reference, which, {type, name});
+  if (present.isEmpty() || wanted.isEmpty() || present.first().sql == wanted.first().sql) return false;
+  database.executeScript(QStringLiteral("DROP %1 %2").arg(type.toUpper(), SqlQuote::name(present.first().name)));
+  database.executeScript(wanted.first().sql);
+  return true;
+}
+
+// Step 19: a result that finishes while the lab's LIS is switched off is not owed to automatic sending,
+// so that a start after it is switched on sends only what was owed while it was on. The engine's record
+// of the results still to judge takes a result only while the LIS is on. An earlier build put every
+// finished result there, the LIS on or off, and its record cannot tell those it took while the LIS was
+// off from those a stop left while it was on: a file whose LIS is off now keeps none of it (a lab that
+// worked without its LIS does not have that work sent when it connects one), a file whose LIS is on
+// keeps all of it for its next start, as before.
+QStringList addLisOffNotOwed(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (!database.tableInfo(QStringLiteral("ResultAutoSendsDue")) || !database.tableInfo(QStringLiteral("VarenluxConfiguration")))
+    return changed;
+  for (const QString& trigger : {QStringLiteral("ResultAutoSendsDue_Added"), QStringLiteral("ResultAutoSendsDue_Finished")})
+    if (replaceChanged(database, reference, QStringLiteral("trigger"), trigger)) changed << trigger;
+  qlonglong dropped = 0;
+  {
+    Statement off(database.handle(), QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue WHERE NOT (%1)")
+                                         .arg(DueConditions::lisSwitchedOn()));
+    if (off.step()) dropped = off.value(0).toLongLong();
+  }
+  if (dropped > 0) {
+    database.executeScript(QStringLiteral("DELETE FROM ResultAutoSendsDue"));
+    changed << QStringLiteral("the LIS is off: %1 results taken off ResultAutoSendsDue").arg(dropped);
+  }
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -513,6 +553,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 15, "the record of automatic prints begun", &addAutoPrintsBegun},
     {DatabaseKind::Main, 16, "the printer queue's number of an automatic print begun", &addAutoPrintJobs},
     {DatabaseKind::Main, 17, "the record of what finished samples set off", &addSampleStepsDue},
+    {DatabaseKind::Main, 19, "no automatic sending owed for what finishes while the LIS is off", &addLisOffNotOwed},
 };
 
 }  // namespace
@@ -522,6 +563,12 @@ int SchemaUpgrade::currentVersion(DatabaseKind kind) {
   for (const UpgradeStep& step : kSteps)
     if (step.kind == kind) version = std::max(version, step.version);
   return version;
+}
+
+int SchemaUpgrade::stepsAfter(DatabaseKind kind, int version) {
+  return static_cast<int>(std::count_if(std::begin(kSteps), std::end(kSteps), [&](const UpgradeStep& step) {
+    return step.kind == kind && step.version > version;
+  }));
 }
 
 int SchemaUpgrade::versionOf(Connection& database) {

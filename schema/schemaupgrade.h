@@ -25,6 +25,8 @@ class SchemaUpgrade {
 
   // The schema number this build gives a new database of the kind.
   static int currentVersion(DatabaseKind kind);
+  // How many steps bring a file of schema number `version` to this build's.
+  static int stepsAfter(DatabaseKind kind, int version);
   // The schema number the file carries.
   static int versionOf(platform::db::Connection& database);
 

@@ -425,11 +425,17 @@ else
 fi
 say "  report layouts: $layouts"
 say "  backup copies: $backups"
+# The host counts every result the LIS acknowledged while it ran: this run's, and those earlier runs still
+# owed it (tagged, or left unjudged by a stop while the LIS was on).
+acknowledged_said="${acknowledged:-0} results acknowledged by the LIS during this run (this run's and any that earlier runs still owed it)"
 if [ "$counted" = 1 ]; then
-  say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; $(count SENT_AFTER) of this run's results" \
-    "sent, $(count WAITING_FOR_LIS) waiting"
+  owed_judgement=""
+  [ "$(count OWED_A_JUDGEMENT)" -eq 0 ] ||
+    owed_judgement=", $(count OWED_A_JUDGEMENT) finished results still to be judged for automatic sending (at the next start with the LIS on)"
+  say "  LIS: $acknowledged_said; $(count SENT_AFTER) of this run's results sent, $(count WAITING_FOR_LIS) tagged and" \
+    "waiting for the LIS$owed_judgement"
 else
-  say "  LIS: ${acknowledged:-0} results of this run acknowledged by the LIS; what was sent not read (see above)"
+  say "  LIS: $acknowledged_said; what was sent not read (see above)"
 fi
 say "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: ${lis_line_log:-none (PATH_TO_LISLOG not set)}"
 say "  this run's log: $log"

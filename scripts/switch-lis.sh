@@ -13,7 +13,8 @@ Switches the LIS line of the main database named by the settings store on or off
 its next start. Either choice is the lab's (kept in LISChoices): a demonstration run of scripts/run-main.sh
 keeps it.
   on            the LIS manager runs beside the host (IC_LISMode 1, IC_LISActive)
-  off           no LIS (IC_LISMode 0)
+  off           no LIS (IC_LISMode 0): a result that finishes while it is off is never sent by itself, also
+                after the LIS is switched on again (what was owed while it was on still goes)
   --port N      the serial port: N is /dev/ttyS<N-1> (IC_LISComPort, 1 to 99); the settings value
                 LIS_SERIAL_DEVICE of section PATHS, where set, names the device instead
   --baud RATE   1200, 2400, 4800, 9600, 19200, 38400, 57600 or 115200 (IC_LISBaudRate; default 9600)

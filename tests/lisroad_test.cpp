@@ -173,6 +173,52 @@ TEST_F(LisRoad, ARestartSendsWhatWasTaggedAndNotAcknowledged) {
   EXPECT_EQ(panel.queued(), 0);
 }
 
+// A start sends what was owed while the LIS was on: what was tagged, and what a stop left unjudged and
+// the rules pass; what finished while the LIS was switched off is never sent. It says what it found,
+// each count as it is.
+TEST_F(LisRoad, AStartSendsWhatWasOwedWhileTheLisWasOnAndSaysWhatItFound) {
+  const int32_t tagged = finished(1, 20, "K1");
+  db.execute("UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID = ?", {tagged});  // left queued by a stopped host
+  const int32_t unjudged = finished(2, 20, "K2");
+  const int32_t declined = finished(1, 40, "K3");
+  db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 0");
+  const int32_t whileOff = finished(2, 20, "K4");
+  db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 2");
+  startHost();
+  EXPECT_EQ(lines.filter(QStringLiteral("automatic sending started (LIS active, retry every 200 ms): 1 results tagged for "
+                                        "the LIS before this start wait to be sent; "))
+                .size(),
+            1)
+      << said().toStdString();
+  // The first slice has its time; what it left is judged between the analyser's messages.
+  for (int slice = 0; slice < 10 && !said().contains(QStringLiteral("caught up")) &&
+                      lines.filter(QStringLiteral("were judged now")).isEmpty();
+       ++slice)
+    panel.catchUp();
+  static const QRegularExpression judged(QStringLiteral(
+      "(\\d+) finished results that automatic sending owed a judgement from before this start were judged (now|since the "
+      "start), (\\d+) of them tagged for the LIS$"));
+  const QStringList told = lines.filter(judged);
+  ASSERT_FALSE(told.isEmpty()) << said().toStdString();
+  const QRegularExpressionMatch counts = judged.match(told.last());
+  EXPECT_EQ(counts.captured(1), QStringLiteral("2")) << said().toStdString();
+  EXPECT_EQ(counts.captured(3), QStringLiteral("1")) << said().toStdString();
+  ASSERT_TRUE(settled()) << said().toStdString();
+  EXPECT_EQ(deliveries(), (QMap<QString, int>{{"K1", 1}, {"K2", 1}}));
+  EXPECT_EQ(bookings(tagged), (QList<int>{0, 1}));
+  EXPECT_EQ(bookings(unjudged), (QList<int>{0, 1}));
+  EXPECT_EQ(bookings(declined), (QList<int>{0, 0}));
+  EXPECT_EQ(bookings(whileOff), (QList<int>{0, 0}));
+  // A clean stop leaves nothing owed: the next start finds nothing from before.
+  stopHost();
+  lines.clear();
+  startHost();
+  const QStringList started = lines.filter(QStringLiteral("automatic sending started"));
+  ASSERT_EQ(started.size(), 1) << said().toStdString();
+  EXPECT_TRUE(started.first().endsWith(QStringLiteral("automatic sending started (LIS active, retry every 200 ms)")))
+      << said().toStdString();
+}
+
 TEST_F(LisRoad, ADownloadedOrderIsLinkedWhenItsTubeEntersAlsoForAnAccessionWithAQuote) {
   startHost();
   sim.queueDownload(QStringLiteral("O'NEIL-1"), {"TSH"});

@@ -39,7 +39,8 @@ done
 if [ -z "$device" ]; then
   sqlite3 "$data/VARENLUX1000.db" "CREATE TABLE IF NOT EXISTS Results (Res_ID INTEGER PRIMARY KEY, Res_Status INTEGER,
     Res_LISSendCount INTEGER, Res_LISSendTag INTEGER); CREATE TABLE IF NOT EXISTS Samples (Sam_AccessionNum TEXT);
-    CREATE TABLE IF NOT EXISTS SampleAutoPrintsDue (x); CREATE TABLE IF NOT EXISTS AdjustmentAutoPrintsDue (x);" || exit 1
+    CREATE TABLE IF NOT EXISTS SampleAutoPrintsDue (x); CREATE TABLE IF NOT EXISTS AdjustmentAutoPrintsDue (x);
+    CREATE TABLE IF NOT EXISTS ResultAutoSendsDue (x);" || exit 1
   echo "demo run 1 worklist: 6 samples"
   exit 0
 fi

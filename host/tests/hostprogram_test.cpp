@@ -1046,6 +1046,86 @@ TEST(RunMainScript, TheLabsLisChoiceOnOrOffIsKeptByTheDemonstrationRuns) {
 
 namespace {
 
+// The results the LIS acknowledged during run `run` of the folder, as its host's log names them.
+QList<int> acknowledgedIn(const QString& folder, int run) {
+  static const QRegularExpression line(QStringLiteral("results acknowledged by the LIS(?: and booked)?: ([0-9, ]+)"));
+  QList<int> ids;
+  for (auto found = line.globalMatch(fileText(QStringLiteral("%1/runs/run-%2-host.log").arg(folder).arg(run)));
+       found.hasNext();)
+    for (const QString& id : found.next().captured(1).split(QStringLiteral(", "), Qt::SkipEmptyParts)) ids << id.toInt();
+  return ids;
+}
+
+int lastResultOf(const QString& folder) {
+  return scalarOf(folder + QStringLiteral("/VARENLUX1000.db"), QStringLiteral("SELECT COALESCE(MAX(Res_ID), 0) FROM Results"));
+}
+
+// The README's command that tags a result for the LIS by hand, for `id` on the folder's main database.
+QStringList readmeTagCommand(const QString& folder, int id) {
+  static const QRegularExpression command(
+      QStringLiteral("^    sqlite3 \\S+ \"(UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID = )N\"$"),
+      QRegularExpression::MultilineOption);
+  const QRegularExpressionMatch found = command.match(fileText(QStringLiteral(VL_README)));
+  if (!found.hasMatch()) return {};
+  return {folder + QStringLiteral("/VARENLUX1000.db"), found.captured(1) + QString::number(id)};
+}
+
+}  // namespace
+
+// The lab switches its LIS off, runs, and switches it on again: the run made while it was off is owed
+// nothing, so the next run sends its own results only and says what the LIS acknowledged; a result of
+// the run made while it was off goes to the LIS when the lab tags it by hand as the README says.
+TEST(RunMainScript, WhatFinishedWhileTheLabsLisWasOffIsNeverSentByItselfAndGoesWhenTaggedByHand) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const QString database = folder + QStringLiteral("/VARENLUX1000.db");
+  ASSERT_EQ(run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder}).exitCode, 0);
+  ASSERT_EQ(switchLis(folder, {"off"}).exitCode, 0);
+  const Finished whileOff = runMainJob(folder);
+  ASSERT_EQ(whileOff.exitCode, 0) << whileOff.output.toStdString();
+  const int lastWhileOff = lastResultOf(folder);
+  const int finishedWhileOff = scalarOf(database, QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= 20"));
+  ASSERT_GT(finishedWhileOff, 0);
+  EXPECT_EQ(scalarOf(database, QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
+  EXPECT_TRUE(summaryOf(whileOff.output)
+                  .contains(QStringLiteral("  LIS: 0 results acknowledged by the LIS during this run (this run's and any "
+                                           "that earlier runs still owed it); 0 of this run's results sent, 0 tagged and "
+                                           "waiting for the LIS\n")))
+      << summaryOf(whileOff.output).toStdString();
+
+  ASSERT_EQ(switchLis(folder, {"on", "--port", "1"}).exitCode, 0);
+  const Finished switchedOn = runMainJob(folder);
+  ASSERT_EQ(switchedOn.exitCode, 0) << switchedOn.output.toStdString();
+  const QList<int> acknowledged = acknowledgedIn(folder, 2);
+  ASSERT_FALSE(acknowledged.isEmpty()) << switchedOn.output.toStdString();
+  for (const int id : acknowledged) EXPECT_GT(id, lastWhileOff);
+  EXPECT_EQ(scalarOf(database, QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID <= %1 AND "
+                                              "(Res_LISSendCount > 0 OR Res_LISSendTag <> 0)")
+                                   .arg(lastWhileOff)),
+            0);
+  EXPECT_FALSE(switchedOn.output.contains(QStringLiteral("owed a judgement from before this start"))) << switchedOn.output.toStdString();
+  EXPECT_TRUE(summaryOf(switchedOn.output)
+                  .contains(QStringLiteral("  LIS: %1 results acknowledged by the LIS during this run (").arg(acknowledged.size())))
+      << summaryOf(switchedOn.output).toStdString();
+
+  const int byHand = scalarOf(database, QStringLiteral("SELECT MIN(Res_ID) FROM Results WHERE Res_Status >= 20"));
+  const QStringList tag = readmeTagCommand(folder, byHand);
+  ASSERT_FALSE(tag.isEmpty()) << "the README gives no command that tags a result by hand";
+  const Finished tagged = run(QStringLiteral("sqlite3"), tag);
+  ASSERT_EQ(tagged.exitCode, 0) << tagged.errors.toStdString();
+  const int waiting = scalarOf(database, QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0"));
+  const Finished next = runMainJob(folder);
+  ASSERT_EQ(next.exitCode, 0) << next.output.toStdString();
+  EXPECT_TRUE(next.output.contains(QStringLiteral(": %1 results tagged for the LIS before this start wait to be sent").arg(waiting)))
+      << next.output.toStdString();
+  EXPECT_TRUE(acknowledgedIn(folder, 3).contains(byHand)) << next.output.toStdString();
+  EXPECT_EQ(scalarOf(database, QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID <= %1 AND Res_LISSendCount > 0")
+                                   .arg(lastWhileOff)),
+            1);
+}
+
+namespace {
+
 const char* const kDatabases[] = {"VARENLUX1000", "VARENLUX1000Errors", "VARENLUX1000Languages"};
 
 // A copy of the folder's database `name` in its backup folder under the name a backup run gives it at

@@ -146,8 +146,10 @@ void LISScreenAutoSend::stoppedRunSampleClosed(int32_t sampleId) {
   const auto connection = m_objDAWrapper->Strongbox()->GetDBConnection();
   std::vector<std::pair<int32_t, int32_t>> interrupted;  // result, its type
   {
+    // Through the sample's few rows: its status is only checked (+), so that the engine never walks the
+    // status index, which holds every interrupted result of the history.
     auto query = connection->prepareCached(QStringLiteral(
-        "SELECT Res_ID, Res_Type FROM Results WHERE Res_SamplesID = ?1 AND Res_Status = ?2 AND "
+        "SELECT Res_ID, Res_Type FROM Results WHERE Res_SamplesID = ?1 AND +Res_Status = ?2 AND "
         "EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = Res_ID) ORDER BY Res_ID"));
     query->bindAll({sampleId, static_cast<int>(globals::STATUS_INTERRUPTED)});
     while (query->step()) interrupted.emplace_back(query->value(0).toInt(), query->value(1).toInt());
@@ -236,8 +238,10 @@ LISScreenAutoSend::CatchUpProgress LISScreenAutoSend::CatchUpSlice(int maxResult
       const Outcome outcome = resultComplete(result.resultId, result.sampleType);
       if (outcome == Outcome::Tagged) ++progress.tagged;
       if (judgedNotToSend(outcome, result.sampleType)) declined.push_back(result.resultId);
-      if (outcome == Outcome::Held && result.sampleType == globals::SAMPLE_PATIENT && result.sampleFinished &&
-          !samples.contains(result.sampleId) && !m_catchUpSamples.contains(result.sampleId))
+      if (outcome != Outcome::Held || result.sampleType != globals::SAMPLE_PATIENT) return;
+      if (!result.sampleFinished)
+        ++progress.held;
+      else if (!samples.contains(result.sampleId) && !m_catchUpSamples.contains(result.sampleId))
         samples << result.sampleId;
     });
   }

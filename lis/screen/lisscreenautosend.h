@@ -64,8 +64,9 @@ class LISScreenAutoSend : public platform::ISubscriber {
   // their own events; each CatchUpSlice judges the next entries up to that mark, at most `maxResults`
   // and for about `maxMs` (at least one). What a stop leaves unjudged stays on the record.
   struct CatchUpProgress {
-    int judged = 0;  // entries of the record read and judged in the slice
-    int tagged = 0;  // results tagged and queued
+    int judged = 0;    // entries of the record read and judged in the slice
+    int tagged = 0;    // results tagged and queued (with those a repeat series decided in the slice)
+    int held = 0;      // patient results held for the repeat series of a sample not finished yet
     bool done = true;
   };
   void BeginCatchUp();

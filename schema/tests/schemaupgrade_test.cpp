@@ -9,6 +9,7 @@
 #include "platform/db/recordset.h"
 #include "platform/db/sqlquote.h"
 #include "platform/db/statement.h"
+#include "schema/dueconditions.h"
 #include "schema/testing/queryplansteps.h"
 #include "schema/testing/samplelinktables.h"
 #include "schema/tests/schematestdatabase.h"
@@ -94,9 +95,35 @@ void expectAStepBlockedByAView(Connection& main, const QString& name, int versio
 }
 
 
-// Turns the file back into what the build before the record of what finished samples set off made
-// (schema version 16).
+// The record of results still to judge as the builds before made it: a finished result went on it, the
+// LIS on or off.
+const char* const kEarlierResultTriggers =
+    "CREATE TRIGGER ResultAutoSendsDue_Added AFTER INSERT ON Results WHEN %1 BEGIN "
+    "INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID); END; "
+    "CREATE TRIGGER ResultAutoSendsDue_Finished AFTER UPDATE OF Res_Status ON Results WHEN OLD.Res_Status < 20 AND %1 "
+    "AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID) BEGIN "
+    "INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID); END";
+
+// Turns the file back into what the build before the LIS switched off owed nothing made (schema version
+// 17).
+void asMadeBeforeLisOffNotOwed(Connection& connection) {
+  connection.executeScript(QStringLiteral("DROP TRIGGER ResultAutoSendsDue_Added; DROP TRIGGER ResultAutoSendsDue_Finished; "
+                                          "%1; PRAGMA user_version = 17")
+                               .arg(QString::fromLatin1(kEarlierResultTriggers)
+                                        .arg(schema::DueConditions::resultToJudge(QStringLiteral("NEW")))));
+  connection.clearSchemaCache();
+}
+
+// The upgrade line of that step.
+QString lisOffNotOwedStep(const QString& path, const QString& more = QString()) {
+  return QStringLiteral("upgraded the main database %1 to schema version 19: no automatic sending owed for what finishes "
+                        "while the LIS is off (ResultAutoSendsDue_Added, ResultAutoSendsDue_Finished%2)")
+      .arg(path, more);
+}
+
+// ... before the record of what finished samples set off (schema version 16).
 void asMadeBeforeSampleStepsDue(Connection& connection) {
+  asMadeBeforeLisOffNotOwed(connection);
   connection.executeScript("DROP TRIGGER SampleStepsDue_Finished; DROP TRIGGER SampleStepsDue_Gone; "
                            "DROP TABLE SampleStepsDue; PRAGMA user_version = 16");
   connection.clearSchemaCache();
@@ -313,7 +340,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsTablesGetTheirKeyLastAndEveryRowKeepsIt
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "TestRanges").size(), 8);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 0));
   EXPECT_TRUE(done.first().startsWith(QStringLiteral("upgraded the main database %1 to schema version 1").arg(db.path(DatabaseKind::Main))))
       << done.first().toStdString();
   EXPECT_TRUE(done.first().endsWith("(QCEvaluation, VarenluxConfiguration, TestRanges, TestVolumes, RawData)"))
@@ -473,7 +500,7 @@ TEST_F(SchemaUpgradeTest, CatalogueKeysAndErrorNumbersAreNeverHandedOutAgainAfte
     }
 
     const QStringList done = SchemaUpgrade::run(kind, database);
-    ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(kind) - before);  // the main file's later steps too
+    ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(kind, before));  // the main file's later steps too
     EXPECT_EQ(done.first(), QStringLiteral("upgraded the %1 %2 to schema version %3: %4 (%5)")
                                 .arg(schema::DatabaseCreator::describe(kind), db.path(kind))
                                 .arg(before + 1)
@@ -514,7 +541,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsControlResultsKeepEveryRowAndGetNoComme
   ASSERT_EQ(SchemaTestDatabase::tableColumns(main, "ControlLevelResults"), earlierColumns);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 1);
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 1));
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 2: the QC comments "
                                          "(ControlLevelResults.CLR_CommentID, ControlLevelResults_Comment, QCComments)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -560,7 +587,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsFinishedSamplesCountAsPrintedAndTheReco
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 2);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 2);
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 2));
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 3: the record of automatic "
                                          "prints (SampleAutoPrints, SampleAutoPrints_Sample)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -597,7 +624,7 @@ TEST_F(SchemaUpgradeTest, AnEarlierBuildsSamplesGetTheirDayIndexInOneStepThatLea
   });
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 3);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 3));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 4: indexes for date ranges "
                                          "(Samples_TimeCreated, Samples_AccessionNum, Results_LISSendTag)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -664,8 +691,10 @@ QList<QVariantList> bound(Connection& connection, const char* sql) {
 TEST_F(SchemaUpgradeTest, AVersionFourFileGetsTheStartsCatchUpRecordsAndTheStartReadsOnlyWhatAStopLeft) {
   Connection& main = db.main();
   // Samples: finished and printed (1), finished and never printed (2, 5), in process (3), waiting (4).
-  // Results: sent, tagged, cleared, in process and never sent (the last two of sample 2 and 5).
+  // Results: sent, tagged, cleared, in process and never sent (the last two of sample 2 and 5). The
+  // lab's LIS is on (where it is off, nothing is owed to automatic sending).
   main.executeScript(
+      "UPDATE VarenluxConfiguration SET IC_LISMode = 1;"
       "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status, Sam_AccessionNum) VALUES (1, 1, 20, 'P'), (2, 1, 20, 'M1'), "
       "(3, 1, 1, 'R'), (4, 1, 0, 'W'), (5, 2, 20, 'M2');"
       "INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (1);"
@@ -679,7 +708,7 @@ TEST_F(SchemaUpgradeTest, AVersionFourFileGetsTheStartsCatchUpRecordsAndTheStart
   ASSERT_EQ(samples.size(), 2);
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 5);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 5));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 6: what a start catches up "
                                          "on (SampleAutoPrintsDue, SampleAutoPrintsDue_Sample, SampleAutoPrintsDue_Added, "
                                          "SampleAutoPrintsDue_Finished, SampleAutoPrintsDue_Done)")
@@ -723,7 +752,7 @@ TEST_F(SchemaUpgradeTest, AVersionSixFileGetsTheRecordOfAdjustmentPrintsOwedInAS
   });
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 6);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 6));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 7: the record of adjustment "
                                          "prints owed (AdjustmentAutoPrintsDue, AdjustmentAutoPrintsDue_Adjustment)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -747,7 +776,9 @@ TEST_F(SchemaUpgradeTest, AVersionSevenFileGetsTheRecordOfResultsStillToJudgeInO
   Connection& main = db.main();
   // Results: sent, tagged, cleared, in process, and never sent: finished (1, 2), in error (3, in a sample
   // in process), declined at an earlier start (a patient out of control) and one without a sample row.
+  // The lab's LIS is on (where it is off, nothing is owed to automatic sending).
   main.executeScript(
+      "UPDATE VarenluxConfiguration SET IC_LISMode = 1;"
       "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (1, 1, 20), (2, 2, 20), (3, 1, 1);"
       "INSERT INTO Results (Res_ID, Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_LISSendCount, Res_LISSendTag, "
       "Res_ClearedFromLIS, Res_InControl) VALUES (1, 1, 1, 1, 20, 1, 0, 0, 0), (2, 1, 1, 1, 20, 0, -1, 0, 0), "
@@ -768,7 +799,7 @@ TEST_F(SchemaUpgradeTest, AVersionSevenFileGetsTheRecordOfResultsStillToJudgeInO
   });
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 7);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 7));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 8: the results automatic "
                                          "sending has still to judge (ResultAutoSendsDue, ResultAutoSendsDue_Result, "
                                          "ResultAutoSendsDue_Added, ResultAutoSendsDue_Finished, ResultAutoSendsDue_Done, "
@@ -849,7 +880,7 @@ TEST_F(SchemaUpgradeTest, AVersionEightFileNotesTheKeysItsLinkRowsNameWithoutASa
   main.clearSchemaCache();
 
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 8);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 8));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 9: the sample keys the "
                                              "clean-up looks at (SampleLinksToCheck, SampleLinksToCheck_SampleGone, "
                                              "SampleLinksToCheck_SampleRekeyed, SampleLinksToCheck_PSAdded, "
@@ -946,7 +977,7 @@ TEST_F(SchemaUpgradeTest, AVersionNineFileKeepsItsPrintsOwedAndGetsTheirFailureR
   main.executeScript("INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (4, 1, 20);"
                      "INSERT INTO AdjustmentAutoPrintsDue (AAPD_AdjustmentHistoriesID) VALUES (12)");
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 9);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 9));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 10: why an automatic print "
                                          "owed had failed (SampleAutoPrintsDue.SAPD_PrintFailure, "
                                          "AdjustmentAutoPrintsDue.AAPD_PrintFailure)")
@@ -969,7 +1000,7 @@ TEST_F(SchemaUpgradeTest, AVersionTenFileGetsAnEmptyRecordOfAStatusMessagesRecor
   asMadeBeforeStoredStatusRecords(main);
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 10);
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 10);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 10));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 11: the record of a status "
                                          "message's records stored (StoredStatusRecords)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -988,7 +1019,7 @@ TEST_F(SchemaUpgradeTest, AVersionElevenFileGetsAnEmptyRecordOfWhereTheTubesStoo
   asMadeBeforeStoredTubeModel(main);
   ASSERT_EQ(SchemaUpgrade::versionOf(main), 11);
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 11);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 11));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 12: where the tubes stood after "
                                          "the latest status message (StoredTubeModel)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -1009,7 +1040,7 @@ TEST_F(SchemaUpgradeTest, AVersionFourteenFileGetsAnEmptyRecordOfAutomaticPrints
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeAutoPrintsBegun(main);
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 14);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 14));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 15: the record of automatic prints "
                                          "begun (AutoPrintsBegun, AutoPrintsBegun_Report)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -1044,13 +1075,57 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
                         QStringLiteral("upgraded the main database %1 to schema version 17: the record of what finished "
                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                        "SampleStepsDue_Gone)")
-                            .arg(db.path(DatabaseKind::Main))}));
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 17);
+                            .arg(db.path(DatabaseKind::Main)),
+                        lisOffNotOwedStep(db.path(DatabaseKind::Main))}));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
             QStringLiteral("PatientShort"));
   EXPECT_TRUE(SchemaTestDatabase::scalar(main, "SELECT APB_JobID FROM AutoPrintsBegun WHERE APB_Key = 7").isNull());
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+}
+
+// A file of the builds that noted every finished result for automatic sending, the LIS on or off: from
+// the step on, a result that finishes while the LIS is off is not noted; the record there was is kept
+// where the LIS is on (what a stop left while it was on) and emptied where it is off (it cannot tell
+// what finished while the LIS was off from what a stop left before).
+TEST_F(SchemaUpgradeTest, AVersionSeventeenFileNotesNoResultThatFinishesWhileTheLisIsOff) {
+  const struct Case {
+    const char* name;
+    int lisMode;
+    QList<int> keptOnTheRecord;
+    const char* said;
+  } cases[] = {{"LIS on", 1, {1, 2}, ""}, {"LIS off", 0, {}, ", the LIS is off: 2 results taken off ResultAutoSendsDue"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemaTestDatabase fresh;
+    Connection& main = fresh.main();
+    const auto triggers = [&] {
+      return SchemaTestDatabase::rows(main, "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger' AND "
+                                            "name LIKE 'ResultAutoSendsDue%' ORDER BY name");
+    };
+    const QList<QVariantList> made = triggers();
+    asMadeBeforeLisOffNotOwed(main);
+    main.executeScript(QStringLiteral("UPDATE VarenluxConfiguration SET IC_LISMode = %1; "
+                                      "INSERT INTO Results (Res_ID, Res_Status) VALUES (1, 20), (2, 20), (3, 10)")
+                           .arg(c.lisMode));
+    EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+              QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main), QLatin1String(c.said))});
+    EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+    EXPECT_EQ(triggers(), made);
+    QList<QVariantList> kept;
+    for (const int id : c.keptOnTheRecord) kept << QVariantList{id};
+    EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"), kept);
+    EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+    // From then on only what finishes while the LIS is on is noted, stored finished or finished later.
+    main.executeScript("DELETE FROM ResultAutoSendsDue; UPDATE VarenluxConfiguration SET IC_LISMode = 0; "
+                       "INSERT INTO Results (Res_ID, Res_Status) VALUES (4, 20), (5, 10); "
+                       "UPDATE Results SET Res_Status = 20 WHERE Res_ID = 3; "
+                       "UPDATE VarenluxConfiguration SET IC_LISMode = 2; "
+                       "INSERT INTO Results (Res_ID, Res_Status) VALUES (6, 20); UPDATE Results SET Res_Status = 20 WHERE Res_ID = 5");
+    EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"),
+              (QList<QVariantList>{{5}, {6}}));
+  }
 }
 
 TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamplesSetOffThatTheEngineKeepsFromThen) {
@@ -1061,11 +1136,12 @@ TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamp
                      "INSERT INTO Kits (Kits_ID, Kits_TestsID) VALUES (99, 46); "
                      "INSERT INTO Results (Res_SamplesID, Res_KitsID) VALUES (1, 99), (2, 99), (3, 99)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{QStringLiteral("upgraded the main database %1 to schema version 17: the record of what finished "
-                                       "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
-                                       "SampleStepsDue_Gone)")
-                            .arg(db.path(DatabaseKind::Main))});
-  EXPECT_EQ(SchemaUpgrade::versionOf(main), 17);
+            (QStringList{QStringLiteral("upgraded the main database %1 to schema version 17: the record of what finished "
+                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
+                                        "SampleStepsDue_Gone)")
+                             .arg(db.path(DatabaseKind::Main)),
+                         lisOffNotOwedStep(db.path(DatabaseKind::Main))}));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),
             (QStringList{"SSD_ID", "SSD_SamplesID", "SSD_LastRatioResult", "SSD_LastSample"}));
@@ -1093,7 +1169,7 @@ TEST_F(SchemaUpgradeTest, AVersionTwelveFileKeepsItsStoredPositionsWithoutTheirM
   asMadeBeforeStoredTubeModelTime(main);
   main.executeScript("INSERT INTO StoredTubeModel (STM_ID, STM_Message, STM_Model) VALUES (1, 'CD28', '{}')");
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 12);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 12));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 13: when the message the stored "
                                          "tube positions follow came (StoredTubeModel.STM_MessageTime)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -1113,7 +1189,7 @@ TEST_F(SchemaUpgradeTest, AVersionThirteenFileGetsAnEmptyRecordOfTheLisConfigura
   asMadeBeforeLisChoices(main);
   main.executeScript("UPDATE VarenluxConfiguration SET IC_LISMode = 1");
   const QStringList done = SchemaUpgrade::run(DatabaseKind::Main, main);
-  ASSERT_EQ(done.size(), SchemaUpgrade::currentVersion(DatabaseKind::Main) - 13);  // and the steps after it
+  ASSERT_EQ(done.size(), SchemaUpgrade::stepsAfter(DatabaseKind::Main, 13));  // and the steps after it
   EXPECT_EQ(done.first(), QStringLiteral("upgraded the main database %1 to schema version 14: the record of the LIS "
                                          "configurations a lab chose (LISChoices)")
                               .arg(db.path(DatabaseKind::Main)));
@@ -1131,7 +1207,8 @@ TEST_F(SchemaUpgradeTest, OnlyAFileOfABuildThatJudgedAtEachStartGetsItsUnsentRes
   // A build before schema 3 judged each result once, as it finished: what it declined (here the finished
   // results never sent, a control and an adjustor among them) stays declined, and the start after the
   // upgrade reads nothing of it. From schema 3 on a build judged them all again at each start: the first
-  // start of this build does so once.
+  // start of this build does so once. The lab's LIS is on (where it is off, nothing is owed to automatic
+  // sending).
   const struct {
     void (*asMade)(Connection&);
     int version;
@@ -1145,6 +1222,7 @@ TEST_F(SchemaUpgradeTest, OnlyAFileOfABuildThatJudgedAtEachStartGetsItsUnsentRes
     SchemaTestDatabase fresh;
     Connection& main = fresh.main();
     main.executeScript(
+        "UPDATE VarenluxConfiguration SET IC_LISMode = 1;"
         "INSERT INTO Samples (Sam_ID, Sam_Type, Sam_Status) VALUES (1, 2, 20), (2, 1, 20);"
         "INSERT INTO Results (Res_ID, Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_LISSendCount, Res_LISSendTag, "
         "Res_ClearedFromLIS) VALUES (1, 1, 1, 2, 20, 1, 0, 0), (2, 1, 1, 2, 20, 0, 0, 0), (3, 1, 1, 3, 33, 0, 0, 0), "

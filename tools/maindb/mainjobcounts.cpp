@@ -30,6 +30,8 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
       {"FINISHED_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_Status >= 20"), true},
       {"SENT_AFTER", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND Res_LISSendCount > 0"), true},
       {"WAITING_FOR_LIS", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")},
+      // The finished results that automatic sending owes a judgement (noted while the LIS was on).
+      {"OWED_A_JUDGEMENT", QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")},
   };
   return all;
 }

@@ -2,7 +2,8 @@
 // What the main job's summary counts in the main database, read in one snapshot: the results stored and
 // finished, the samples, the demonstration runs whose samples the data holds, the reports owed, and of
 // this run's results (those after a given key) the finished and the sent ones, the results waiting for
-// the LIS, and the last result's key (where the next run's results begin).
+// the LIS, those automatic sending owes a judgement, and the last result's key (where the next run's
+// results begin).
 #include <QString>
 #include <QVariant>
 

@@ -13,7 +13,7 @@ namespace {
 class AutoSend : public LisScreenFixture {
  protected:
   AutoSend() {
-    configure("IC_LISActive = -1, IC_LISAutoSendPat = -1, IC_LISAutoSendCtl = -1, IC_LISAutoSendAdj = -1, "
+    configure("IC_LISMode = 1, IC_LISActive = -1, IC_LISAutoSendPat = -1, IC_LISAutoSendCtl = -1, IC_LISAutoSendAdj = -1, "
               "IC_LISAutoSendVer = -1");
   }
   // The results that a start would judge: the engine's record of those automatic sending has not judged.
@@ -297,7 +297,7 @@ TEST_F(AutoSend, AResultJudgedAtItsEventIsNeverJudgedAgainAndOneAStopLeftUnjudge
   EXPECT_TRUE(toJudge().isEmpty());
 
   // The lab then sends controls, results whatever their controls' state and every status: what was judged
-  // before stays as it was judged (manual sending is there for it), and a start judges none of it again.
+  // before stays as it was judged (the lab tags it by hand to send it), and a start judges none of it again.
   configure("IC_LISAutoSendCtl = -1, IC_LISAutoSendInvalidCtl = -1, IC_ZEPModeOn = -1");
   start();
   EXPECT_EQ(autosend->QueueUnsentResults(), 0);
@@ -551,6 +551,55 @@ TEST_F(AutoSend, WhenANewRunClosesAStoppedRunTheResultsItFinishedAreJudgedAtOnce
   QVariant wrong = QVariant::fromValue(42);
   EXPECT_FALSE(autosend->OnPublisherEvent(15, wrong));
   EXPECT_EQ(recorder.errors.size(), 1);
+}
+
+// The close's read of a closed sample's interrupted results goes through that sample's rows, never
+// through every interrupted result of the history.
+TEST_F(AutoSend, WhenANewRunClosesAStoppedRunEachSamplesResultsAreReadThroughThatSamplesRows) {
+  start();
+  for (int i = 0; i < 20; ++i) addResult(2, globals::STATUS_INTERRUPTED);
+  const int32_t control = db.addSample(2, 20, 3, "C1");
+  const int32_t interrupted = db.addResult(control, 1, globals::STATUS_INTERRUPTED);
+  QVariant closed = QVariant::fromValue(QList<int32_t>{control});
+  QString read;  // the statement that reads the sample's interrupted results
+  {
+    platform::db::testing::StatementCounter statements(*wrapper->Strongbox()->GetDBConnection());
+    EXPECT_TRUE(autosend->OnPublisherEvent(15, closed));
+    for (const QString& text : statements.texts)
+      if (text.contains(QStringLiteral("FROM Results WHERE Res_SamplesID"))) read = text;
+  }
+  EXPECT_FALSE(toJudge().contains(interrupted));  // judged (the rules decline a result in error)
+  ASSERT_FALSE(read.isEmpty());
+  const QStringList steps = schema::testing::queryPlanSteps(*wrapper->Strongbox()->GetDBConnection(), read);
+  ASSERT_FALSE(steps.isEmpty());
+  EXPECT_EQ(steps.first().toStdString(), "SEARCH Results USING INDEX Results_SampleKit (Res_SamplesID=?)")
+      << steps.join("; ").toStdString();
+  EXPECT_TRUE(schema::testing::fullScans(steps).isEmpty()) << steps.join("; ").toStdString();
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+// A result that finishes while the lab's LIS is switched off is owed nothing, whichever way it finishes
+// (stored finished, or its status raised); a start after the LIS is switched on again sends what was
+// owed while it was on and a stop left unjudged, and what finishes from then on is owed again.
+TEST_F(AutoSend, WhatFinishesWhileTheLisIsOffIsNotOwedAndAStartAfterItIsSwitchedOnSendsOnlyWhatWasOwed) {
+  const int32_t leftByAStop = addResult(2, 20);
+  const int32_t pendingAtTheSwitch = addResult(2, 10);
+  EXPECT_EQ(toJudge(), QList<int32_t>{leftByAStop});
+  configure("IC_LISMode = 0");
+  const int32_t storedFinished = addResult(2, 20);
+  db.execute("UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?", {pendingAtTheSwitch});
+  EXPECT_EQ(toJudge(), QList<int32_t>{leftByAStop});
+  configure("IC_LISMode = 1");
+  command->inSession = true;
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 1);
+  EXPECT_EQ(queued(), QList<int32_t>{leftByAStop});
+  EXPECT_EQ(sendTag(storedFinished), 0);
+  EXPECT_EQ(sendTag(pendingAtTheSwitch), 0);
+  EXPECT_TRUE(toJudge().isEmpty());
+  const int32_t later = addResult(2, 20);
+  EXPECT_EQ(toJudge(), QList<int32_t>{later});
+  EXPECT_TRUE(recorder.errors.isEmpty());
 }
 
 TEST_F(AutoSend, AtStartAResultWhoseJudgementFailsIsToldAndStaysToJudgeWhileTheOthersGoOn) {
