@@ -267,6 +267,21 @@ void HomeMain::DestroyHomeMain() {
   });
 }
 
+QString HomeMain::whyTheStopCutsPrints() const {
+  const std::optional<reporting::PrintServiceCut::Doing> doing = m_printCut->doing();
+  if (!doing)
+    return QStringLiteral("not printed: the host stopped while the print thread had not finished its prints within %1 s")
+        .arg(kStopPrintWait.count() / 1000);
+  const auto seconds = std::max<long long>(
+      1, std::chrono::duration_cast<std::chrono::seconds>(reporting::PrintServiceCut::Clock::now() - doing->since).count());
+  if (doing->asking)
+    return QStringLiteral("not printed: the host stopped while the printer service had not answered for %1 s").arg(seconds);
+  return QStringLiteral("not printed: the host stopped while the print thread was still %1 (for %2 s; no question to the "
+                        "printer service was outstanding)")
+      .arg(doing->what)
+      .arg(seconds);
+}
+
 void HomeMain::Class_Terminate() {
   if (m_bTerminated) return;
   m_bTerminated = true;
@@ -284,8 +299,7 @@ void HomeMain::Class_Terminate() {
     try {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (!m_printWorker->finish(std::max(left, std::chrono::milliseconds(0)))) {
-        m_printCut->cut(QStringLiteral("not printed: the host stopped while the printer service had not answered for %1 s")
-                            .arg(kStopPrintWait.count() / 1000));
+        m_printCut->cut(whyTheStopCutsPrints());
         m_printWorker->finish();
       }
     } catch (...) {

@@ -174,6 +174,9 @@ class HomeMain : public reckoner::IMainEvents {
   // start, with why.
   void PrintOffThread();
   static constexpr std::chrono::milliseconds kStopPrintWait{5000};
+  // Why the prints the teardown cuts are not made, as the print thread stands at the cut: waiting on the
+  // printer service (since when), or at another step of a print, named, with none asked of the service.
+  QString whyTheStopCutsPrints() const;
   // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
   void DestroyHomeMain();
   // The teardown: flushes the short patient page, releases the records and ends the subscriptions.
@@ -292,10 +295,12 @@ class HomeMain : public reckoner::IMainEvents {
     std::vector<std::pair<globals::typeSampleInfo, QVariant>> onPage;
   };
   void printedLate(LatePrints& late, const globals::typeSampleInfo& sample, const QVariant& earlierFailure);
-  // The samples owed their print (with `only`, those of them alone), in order of their ids.
+  // The samples owed their print (with `only`, those of them alone), in order of their ids; the same for
+  // the adjustments.
   void handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late,
                              const std::optional<std::set<int32_t>>& only = std::nullopt);
-  void handOverMissedAdjustments(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late);
+  void handOverMissedAdjustments(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late,
+                                 const std::optional<std::set<int32_t>>& only = std::nullopt);
   // After the owed prints' outcomes: the page of the short patient samples among them, then `printed`.
   void endMissedReports(const std::shared_ptr<LatePrints>& late, std::function<void(int)> printed);
   void PrintDeferred();
@@ -416,6 +421,17 @@ class HomeMain : public reckoner::IMainEvents {
   // Where the last automatic print that went through went when that was the fallback folder, in words
   // with why, for the late-print events; empty otherwise.
   QString m_lastPrintedTo;
+  // Reports of their own (not a short patient page's) whose automatic print failed during this run: they
+  // stay owed with why, and are printed again, once, as soon as the place prints go takes jobs again
+  // (asked at each cycle, after that cycle's prints: a queue stopped and started again, a printer service
+  // back). One whose print fails again after the place took jobs waits until the place has refused jobs
+  // and takes them again (not at every cycle for a fault of its own); each is in one of the three.
+  using OwedKey = std::pair<OwedPrint, int32_t>;
+  std::set<OwedKey> m_printsAwaitingPlace, m_printsPrintedAgain, m_printsFailedAgain;
+  // A round of owed prints (the start's, or one of those above) is handed over and not done: no other
+  // round hands over the same reports meanwhile.
+  bool m_owedRoundUnderWay = false;
+  void printAgainOnceThePlaceTakesJobs();
   std::unique_ptr<reckoner::Main> m_objReckoner;
   std::unique_ptr<IHomeMain> m_subscriber;
   std::shared_ptr<platform::IEventChannel> m_objNewDataChannel;

@@ -6,6 +6,8 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/invariant.h"
+#include "platform/reporting/printerchoice.h"
+#include "platform/reporting/printqueue.h"
 #include "reports/ireportmanager.h"
 #include "results/testresultsfields.h"
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace frontdesk {
 
@@ -135,17 +138,19 @@ void HomeMain::UpdateDelay() {
   // The outcomes of the prints handed over since the last cycle.
   m_printWorker->deliver();
   guard("UpdateDelay", [&] {
+    // Of those, the reports that failed are printed again once their place takes jobs: asked now, at the
+    // cycle after their failure.
+    printAgainOnceThePlaceTakesJobs();
     const double now = cycleClock() ? cycleClock()() : platform::Clock::now();
     // Whole seconds, from milliseconds so that a day count's rounding does not lose the last second.
     const long long elapsed = std::llround((now - m_dtLastCycle) * 86400000.0) / 1000;
     m_dtLastCycle = now;
     const bool fast = elapsed < CycleFrequency() / 2;
     if (!fast) PrintDeferred();
-    if (m_colResultEvents.empty()) {
+    if (m_colResultEvents.empty())
       AutoPrint(0, zeroData());
-      return;
-    }
-    publishQueuedEvents(fast);
+    else
+      publishQueuedEvents(fast);
   });
 }
 
@@ -257,11 +262,20 @@ PrintFailure failureOf(const std::function<void()>& step, IHomeReportManager& re
 std::shared_ptr<platform::db::Connection> HomeMain::printThreadConnection() {
   if (m_printWorker->mode() != AutoPrintWorker::Mode::OwnThread || m_printNotesPath.isEmpty())
     return m_objStrongbox->GetDBConnection();
-  if (!m_printNotes) m_printNotes = platform::db::Connection::open(m_printNotesPath);
+  if (!m_printNotes) {
+    m_printNotes = platform::db::Connection::open(m_printNotesPath);
+    // Its notes come between a print's questions to the printer service, and its commits do not wait for
+    // the disk to flush them: on a disk busy with other writers one flush took tens of seconds, and the
+    // prints behind it waited that long with nothing asked of the service. A kill keeps every note (the
+    // log is written before the commit returns); a power cut may lose the last, and its report is then
+    // printed again, never lost. The host's own notes of what printed still wait for the flush.
+    m_printNotes->Execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+  }
   return m_printNotes;
 }
 
 QString HomeMain::writeOnPrintThread(const std::function<void(platform::db::Connection&)>& write, bool atomically) {
+  const reporting::PrintServiceCut::Step step(QStringLiteral("at the notes of a print in the main database"));
   try {
     const std::shared_ptr<platform::db::Connection> db = printThreadConnection();
     if (atomically)
@@ -308,6 +322,11 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
   const std::shared_ptr<IHomeReportManager> manager = m_report;
   AutoPrintWorker* worker = m_printWorker.get();
   worker->post([this, worker, manager, procedure, report, tick, printed = std::move(printed)] {
+    const reporting::PrintServiceCut::Step step(
+        !report ? QStringLiteral("at the cycle's step of the short patient page")
+                : QStringLiteral("printing the report of %1 %2")
+                      .arg(report->owed == OwedPrint::Adjustment ? QStringLiteral("adjustment") : QStringLiteral("sample"))
+                      .arg(report->key));
     bool printFailed = false, tickFailed = false;
     PrintFailure printFailure, tickFailure;
     // A print a stop cut before its note: found whole where it went, it is noted, not printed again.
@@ -323,7 +342,7 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
     if (tick && !printFailed) tickFailure = failureOf([&] { manager->TimerUpdate(); }, *manager, tickFailed);
     // Where this print went (none when it was found printed before).
     const QString where = found ? QString() : fallbackOf(*manager);
-    worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure, where, foundAt] {
+    worker->toOwner([this, procedure, report, printed, printFailed, printFailure, tickFailed, tickFailure, where, foundAt, onPage] {
       if (foundAt.isEmpty()) m_lastPrintedTo = where;
       const auto publish = [&](const PrintFailure& failure) {
         if (failure.error)
@@ -334,6 +353,9 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
       if (printFailed) {
         // Kept apart: a failure to note it is published, and the print's own failure still goes out.
         notePrintFailure(report->owed, {report->key}, printFailure.why);
+        // A short patient sample waits for its page, which the report writer keeps.
+        const OwedKey key{report->owed, report->key};
+        if (!onPage) (m_printsPrintedAgain.erase(key) ? m_printsFailedAgain : m_printsAwaitingPlace).insert(key);
         publish(printFailure);
         return;
       }
@@ -353,6 +375,7 @@ void HomeMain::handOverReportCall(const char* procedure, std::function<void(IHom
   const std::shared_ptr<IHomeReportManager> manager = m_report;
   AutoPrintWorker* worker = m_printWorker.get();
   worker->post([this, worker, manager, procedure, call = std::move(call)] {
+    const reporting::PrintServiceCut::Step step(QStringLiteral("at a step of the report writer (%1)").arg(QLatin1String(procedure)));
     bool failed = false;
     const PrintFailure failure = failureOf([&] { call(*manager); }, *manager, failed);
     if (!failed) {
@@ -505,6 +528,11 @@ int HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked) {
 void HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked, std::function<void(int)> printed) {
   const auto stop = [&] { return stopAsked && stopAsked(); };
   const auto late = std::make_shared<LatePrints>();
+  m_owedRoundUnderWay = true;
+  printed = [this, printed = std::move(printed)](int count) {
+    m_owedRoundUnderWay = false;
+    if (printed) printed(count);
+  };
   // Handed over, never waited for here: the thread that calls this answers the analyser.
   guard("PrintMissedReports", [&] {
     if (!m_report) objectNotSet("g_objHCReport");
@@ -534,8 +562,10 @@ void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, con
   }
 }
 
-void HomeMain::handOverMissedAdjustments(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late) {
+void HomeMain::handOverMissedAdjustments(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late,
+                                         const std::optional<std::set<int32_t>>& only) {
   for (const PrintNotes::OwedAdjustment& owed : PrintNotes(*m_objStrongbox->GetDBConnection()).owedAdjustments()) {
+    if (only && !only->count(owed.adjustmentId)) continue;
     if (stopAsked()) break;
     guard("PrintMissedReports", [&] {
       const int32_t adjustment = owed.adjustmentId;
@@ -547,6 +577,42 @@ void HomeMain::handOverMissedAdjustments(const std::function<bool()>& stopAsked,
       });
     });
   }
+}
+
+void HomeMain::printAgainOnceThePlaceTakesJobs() {
+  if ((m_printsAwaitingPlace.empty() && m_printsFailedAgain.empty()) || m_owedRoundUnderWay || !m_report || m_bTerminated)
+    return;
+  m_owedRoundUnderWay = true;
+  // Asked where prints run, after the prints handed over before: the printer service may hold the
+  // question for its whole wait, and a report that went through there has answered it already.
+  AutoPrintWorker* worker = m_printWorker.get();
+  worker->post([this, worker] {
+    QString whyNot;
+    const std::optional<reporting::PrintDestination> where = reporting::PrinterChoice::current(whyNot);
+    const bool takesJobs = where && (where->kind == reporting::PrintDestination::Kind::Folder ||
+                                     !reporting::PrintQueue::refusal(where->name));
+    worker->toOwner([this, takesJobs] {
+      if (!takesJobs) m_printsAwaitingPlace.merge(m_printsFailedAgain);
+      if (!takesJobs || m_bTerminated || m_printsAwaitingPlace.empty()) {
+        m_owedRoundUnderWay = false;
+        return;
+      }
+      std::set<int32_t> samples, adjustments;
+      for (const OwedKey& key : m_printsAwaitingPlace) (key.first == OwedPrint::Adjustment ? adjustments : samples).insert(key.second);
+      m_printsPrintedAgain.merge(m_printsAwaitingPlace);
+      const auto late = std::make_shared<LatePrints>();
+      const auto never = [] { return false; };
+      guard("PrintMissedReports", [&] {
+        if (!samples.empty()) handOverMissedSamples(never, late, samples);
+        if (!adjustments.empty()) handOverMissedAdjustments(never, late, adjustments);
+      });
+      endMissedReports(late, [this](int) {
+        // Those that did not fail again printed (or were found printed, or are no longer owed).
+        m_printsPrintedAgain.clear();
+        m_owedRoundUnderWay = false;
+      });
+    });
+  });
 }
 
 void HomeMain::printedLate(LatePrints& late, const globals::typeSampleInfo& sample, const QVariant& earlierFailure) {

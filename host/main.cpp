@@ -409,13 +409,17 @@ int main(int argc, char** argv) {
   const host::DatabaseTally after = host::DatabaseTally::of(options.mainDatabasePath);
   const host::RunStart::Finished finished = before.finishedSince(options.mainDatabasePath);
   const bool tallied = finished.read && after.read;
-  print(QStringLiteral("run ended after %1 status messages: %2 result rows made, %3 results finished, %4 samples "
-                       "finished, %5 adjustments finished, %6 reports printed; events logged: %7; %8")
+  // "1 adjustment finished", "2 adjustments finished".
+  const auto counted = [](qint64 n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+  };
+  print(QStringLiteral("run ended after %1 status messages: %2 made, %3 finished, %4 finished, %5 finished, %6 reports "
+                       "printed; events logged: %7; %8")
             .arg(c.statusMessages)
-            .arg(c.resultsCreated)
-            .arg(tallied ? finished.results : c.resultsFinished)
-            .arg(tallied ? finished.samples : c.samplesFinished)
-            .arg(c.adjustmentsFinished)
+            .arg(counted(c.resultsCreated, "result row", "result rows"))
+            .arg(counted(tallied ? finished.results : c.resultsFinished, "result", "results"))
+            .arg(counted(tallied ? finished.samples : c.samplesFinished, "sample", "samples"))
+            .arg(counted(c.adjustmentsFinished, "adjustment", "adjustments"))
             .arg(c.reportsPrinted)
             .arg(c.events.text())
             .arg(tallied ? QStringLiteral("the main database holds %1 finished results of %2 finished samples")

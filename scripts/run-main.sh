@@ -47,8 +47,9 @@ Environment: VL_DATA_DIR the data folder (default ./data of the checkout; a rela
 Exit codes: 0 done, 1 the main database could not be read for the run or its summary (the reason is said),
   2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
   host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
-  could be printed, 12 the run finished results and none of them was sent to the LIS, 130 or 143 stopped
-  by SIGINT or SIGTERM; otherwise the host's.
+  could be printed, 12 the run finished results and none of them was sent to the LIS, 13 automatic reports
+  are still owed at the run's end (they print at the host's next start), 130 or 143 stopped by SIGINT or
+  SIGTERM; otherwise the host's.
 USAGE
 }
 # The command line is checked whole before anything is made.
@@ -290,9 +291,18 @@ echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simu
 # Ctrl-C or SIGTERM stops the host as it stops itself: it finishes the message in hand, says where it
 # stopped, and the summary below still follows. The log's copy ignores the signal so that it keeps
 # every line the host writes on its way out, and goes on into the log when the terminal's end of a pipe
-# (`| tee log`, ended by the same Ctrl-C) has closed.
+# (`| tee log`, ended by the same Ctrl-C) has closed. The run's start says the data folder's setup
+# again: a line the preparation above showed already is not shown twice (the log keeps it).
+show_new() {
+  local line
+  local -A shown=()
+  while IFS= read -r line; do [ -z "$line" ] || shown["$line"]=1; done <"$work/prepare"
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -n "$line" ] && [ -n "${shown["$line"]+x}" ] || printf '%s\n' "$line" 2>/dev/null || true
+  done
+}
 mkfifo "$work/host-output"
-(trap '' INT TERM && exec tee -p "$log" <"$work/host-output" 9>&-) &
+(trap '' INT TERM && tee -p "$log" <"$work/host-output" 9>&- | show_new) &
 copier=$!
 "$dir/host/varenlux-host" --data "$data" --device "$device" --demo-run "$run" --cycle-ms "$cycle_ms" \
   --lis-device "$lisdevice" "$@" >"$work/host-output" &
@@ -389,6 +399,15 @@ if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ -n "$acknowledged" ] && [ "$(cou
     "waiting for it; the LIS configuration's automatic sending decides which go); exit code 12"
   [ "$failed" -ne 0 ] || failed=12
 fi
+# Reports still owed once the host ended (a print that failed, or one the stop cut on a printer service
+# that did not answer) print at its next start on this folder: a run that left any is not done.
+owed=0
+[ "$counted" = 0 ] || owed=$(count REPORTS_OWED)
+if [ -z "$stopped" ] && [ "$owed" -gt 0 ] && [ "$failed" -ne 11 ]; then
+  say "NOT DONE: $owed automatic reports are still owed (the log above and the event log say why): they print at" \
+    "the host's next start on this data folder (scripts/run-main.sh again); exit code 13"
+  [ "$failed" -ne 0 ] || failed=13
+fi
 say "Data folder: $data"
 say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
 say "  settings: $settings"
@@ -423,6 +442,8 @@ else
   done < <(sed -n 's/.*report printed: .*; printed to //p' "$log" 2>/dev/null || true)
   for place in "${places[@]}"; do say "  reports printed in this run went to $place"; done
 fi
+[ "$owed" -eq 0 ] || say "  reports owed: $owed, to be printed at the host's next start on this data folder, where its" \
+  "reports go then (this run's went to ${where:-where the host did not say})"
 say "  report layouts: $layouts"
 say "  backup copies: $backups"
 # The host counts every result the LIS acknowledged while it ran: this run's, and those earlier runs still

@@ -192,6 +192,71 @@ TEST(AfterTheMainJob, TheSummaryNamesWhereTheHostSaidThisRunsReportsWent) {
 
 namespace {
 
+// The data folder's settings store, as the host of a saying build does not make it: the main database
+// and a print folder in the folder.
+bool writeSayingStore(const QString& data) {
+  return QDir().mkpath(data + QStringLiteral("/reports")) &&
+         writeText(data + QStringLiteral("/VARENLUX1000.ini"),
+                   QStringLiteral("[PATHS]\nPATH_TO_MAINDB=%1/VARENLUX1000.db\nPRINT_TO_FOLDER=%1/reports\n").arg(data));
+}
+
+// The main job on a saying build, in the data folder with its store.
+Ran runMainJobOnSayingBuild(const QString& build, const QString& data) {
+  if (!writeSayingStore(data)) return Ran{-1, QStringLiteral("the data folder's store could not be written")};
+  QProcessEnvironment environment = handEnvironment();
+  environment.insert(QStringLiteral("VL_BUILD_DIR"), build);
+  environment.insert(QStringLiteral("VL_DATA_DIR"), data);
+  return runProgram("bash", {QStringLiteral(VL_SCRIPTS_FOLDER "/run-main.sh")}, environment);
+}
+
+}  // namespace
+
+// A run that printed some of its reports and left others owed (a print service that never answered,
+// the stop cutting the prints it held) says how many are owed and where they print, first and in the
+// summary, and ends with the exit code that says reports are owed.
+TEST(AfterTheMainJob, TheSummaryOfARunThatLeftReportsOwedSaysSoAndEndsWithItsExitCode) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString build = dir.filePath(QStringLiteral("build"));
+  const QString data = dir.filePath(QStringLiteral("data"));
+  const QString where = QStringLiteral("printer queue VLPDF, which accepts jobs");
+  roadtest::makeSayingBuild(build, QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO SampleAutoPrintsDue VALUES (1), (2), "
+                                                  "(3); INSERT INTO AdjustmentAutoPrintsDue VALUES (4)' || exit 1\n") +
+                                   roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to ") + where,
+                                                       QStringLiteral("host ended: 2 reports printed; events logged")}));
+  const Ran job = runMainJobOnSayingBuild(build, data);
+  EXPECT_EQ(job.exitCode, 13) << job.output.toStdString();
+  for (const QString& line :
+       {QStringLiteral("\nNOT DONE: 4 automatic reports are still owed (the log above and the event log say why): they print at "
+                       "the host's next start on this data folder (scripts/run-main.sh again); exit code 13\n"),
+        QStringLiteral("\n  reports this run printed: 2\n  reports owed: 4, to be printed at the host's next start on this data "
+                       "folder, where its reports go then (this run's went to %1)\n")
+            .arg(where)})
+    EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+}
+
+// The run's start says the data folder's setup again, as the preparation before it did: the job shows each
+// line of it once, and the run's own lines all.
+TEST(AfterTheMainJob, TheMainJobShowsTheSetupOfTheDataFolderOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString build = dir.filePath(QStringLiteral("build"));
+  const QString data = dir.filePath(QStringLiteral("data"));
+  const QStringList setup{QStringLiteral("settings store: /x/VARENLUX1000.ini"), QStringLiteral("backups go to /x/backups")};
+  roadtest::makeSayingBuild(build,
+                            roadtest::sayLines(QStringList(setup) << QStringLiteral("cycle 1: nothing finished")
+                                                                  << QStringLiteral("host ended: 0 reports printed; events logged")),
+                            roadtest::sayLines(setup));
+  const Ran job = runMainJobOnSayingBuild(build, data);
+  EXPECT_EQ(job.exitCode, 0) << job.output.toStdString();
+  const QStringList shownOnce = QStringList(setup) << QStringLiteral("cycle 1: nothing finished");
+  for (const QString& line : shownOnce)
+    EXPECT_EQ(job.output.count(QLatin1Char('\n') + line + QLatin1Char('\n')) + (job.output.startsWith(line + QLatin1Char('\n')) ? 1 : 0), 1)
+        << line.toStdString() << "\n---\n" << job.output.toStdString();
+}
+
+namespace {
+
 struct LisConfiguration {
   int mode, active, port, baud;
   QString line;

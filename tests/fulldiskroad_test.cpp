@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -316,4 +317,34 @@ TEST_F(FullDiskRoad, TheScriptsOnTheNearlyFullDiskSayTheDiskIsFullAndChangeNothi
   }
   EXPECT_GT(refused, 0) << "the summary never found the disk full";
   EXPECT_GT(done, 0) << "the summary was never read";
+}
+
+// The same file system mounted read-only: switch-lis.sh and the summary's count of the main database
+// (vl-maindb --summary) say that the file system is read-only, naming the database, and change nothing.
+TEST_F(FullDiskRoad, TheScriptsOnAReadOnlyFileSystemSayItIsReadOnlyAndChangeNothing) {
+  const QList<std::pair<QString, QString>> thisBuild{{QStringLiteral("VL_BUILD_DIR"), QStringLiteral(VL_BUILD_FOLDER)}};
+  const QString before = lisOf(mainDatabase());
+  const QByteArray bytes = bytesOf(mainDatabase());
+  ASSERT_TRUE(m_fs.setReadOnly(true)) << m_fs.reason().toStdString();
+  const auto writable = qScopeGuard([this] { m_fs.setReadOnly(false); });
+  const QString said = QStringLiteral("the file system is read-only: %1 cannot be written").arg(mainDatabase());
+  const struct {
+    const char* program;
+    QStringList arguments;
+  } runs[] = {
+      {"bash", {QStringLiteral(VL_SCRIPTS_FOLDER "/switch-lis.sh"), QStringLiteral("on"), QStringLiteral("--port"), QStringLiteral("2")}},
+      {"bash", {QStringLiteral(VL_SCRIPTS_FOLDER "/switch-lis.sh"), QStringLiteral("off")}},
+      {VL_BUILD_FOLDER "/tools/maindb/vl-maindb", {QStringLiteral("--summary")}},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.arguments.join(QLatin1Char(' ')).toStdString());
+    const Ending ending = run(r.program, r.arguments, Kind::Runs, thisBuild);
+    ASSERT_TRUE(ending.byItself) << ending.output.toStdString();
+    EXPECT_NE(ending.exitCode, 0) << ending.output.toStdString();
+    EXPECT_TRUE(ending.output.contains(said)) << ending.output.toStdString();
+    EXPECT_FALSE(ending.output.contains(QStringLiteral("unable to open database file:"))) << ending.output.toStdString();
+  }
+  ASSERT_TRUE(m_fs.setReadOnly(false)) << m_fs.reason().toStdString();
+  EXPECT_EQ(lisOf(mainDatabase()).toStdString(), before.toStdString());
+  EXPECT_TRUE(bytesOf(mainDatabase()) == bytes);
 }

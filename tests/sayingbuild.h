@@ -3,8 +3,8 @@
 // simulators only name a line and wait for "quit"; the settings store's places and the main database are
 // read through this build's real vl-paths and vl-maindb (VL_PATHS_PROGRAM, VL_MAINDB_PROGRAM), as the
 // scripts read them. The host, asked to prepare the data folder, gives the main database the few tables
-// the summary counts (where the folder has none yet) and names run 1; at the run it runs `runStep`
-// (bash, the data folder in $data) and ends 0.
+// the summary counts (where the folder has none yet), runs `prepareStep` (bash, none unless given) and
+// names run 1; at the run it runs `runStep` (bash, the data folder in $data) and ends 0.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -24,7 +24,7 @@ inline QString sayLines(const QStringList& lines) {
   return text + QLatin1Char('\n');
 }
 
-inline void makeSayingBuild(const QString& build, const QString& runStep) {
+inline void makeSayingBuild(const QString& build, const QString& runStep, const QString& prepareStep = QString()) {
   const QString host = QStringLiteral(R"(#!/usr/bin/env bash
 data=""; device=""; check=0
 while [ $# -gt 0 ]; do
@@ -41,6 +41,7 @@ if [ -z "$device" ]; then
     Res_LISSendCount INTEGER, Res_LISSendTag INTEGER); CREATE TABLE IF NOT EXISTS Samples (Sam_AccessionNum TEXT);
     CREATE TABLE IF NOT EXISTS SampleAutoPrintsDue (x); CREATE TABLE IF NOT EXISTS AdjustmentAutoPrintsDue (x);
     CREATE TABLE IF NOT EXISTS ResultAutoSendsDue (x);" || exit 1
+)") + prepareStep + QStringLiteral(R"(
   echo "demo run 1 worklist: 6 samples"
   exit 0
 fi

@@ -47,6 +47,7 @@ void RecordingReportManager::failIfRefused(int& refused) {
 
 void RecordingReportManager::PrintReport(globals::enumReportName enReportName, int32_t lRecordID, double, double) {
   calls << QStringLiteral("print %1 %2").arg(enReportName).arg(lRecordID);
+  if (whilePrinting) whilePrinting(enReportName, lRecordID);
   if (std::exchange(raiseForeign, false)) throw 42;
   failIfRefused(refusePrints);
   if (enReportName == globals::PatientShort || enReportName == globals::PatientZEP) page.push_back(lRecordID);

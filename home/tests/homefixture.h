@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,6 +59,8 @@ class RecordingReportManager : public IHomeReportManager {
   bool refuseCycles = false;
   int refusePrints = 0;  // the next prints fail as the report writer's do (a full disk): it raises
   bool raiseForeign = false;  // the next print raises something that is no exception (an int)
+  // Called in each print after it is recorded, on the thread that prints (a print that takes its time).
+  std::function<void(globals::enumReportName, int32_t)> whilePrinting;
   int refuseFlushes = 0;  // the same for the next flushes: the waiting page stays unwritten
   std::vector<int32_t> page;  // the short patient samples waiting
   SamplesWritten samplesWritten;  // what HomeMain is told of written pages

@@ -19,10 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,6 +169,65 @@ class PrintKillTest : public HomeFixture {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
 
+  // The queue stopped (as cupsdisable stops it), or started again.
+  virtual void stopQueue(bool stopped) { m_scheduler.stopQueue(stopped); }
+
+  // One cycle of the analyser: it hands over what finished and takes up what the print thread did.
+  void nextCycle() {
+    advanceSeconds(30);
+    reagentVolume(0, 150);
+  }
+
+  // Until `holds` answers true, a cycle every 10 ms; false after two minutes.
+  bool cycleUntil(const std::function<bool()>& holds) {
+    const QDeadlineTimer ceiling(std::chrono::minutes(2));
+    while (!holds()) {
+      if (ceiling.hasExpired()) return false;
+      QThread::msleep(10);
+      nextCycle();
+    }
+    return true;
+  }
+
+  // A control report that fails on the stopped queue during the run is owed with why; once the queue is
+  // started again the run prints it at a later cycle, once, and the next start has nothing left to print.
+  void printedOnceTheQueueTakesJobsAgain() {
+    m_where = Where::Queue;
+    const int32_t record = owedRecord(Report::Control);
+    makeHome(globals::STANDARD_MODE, true);
+    stopQueue(true);
+    const auto startedAgain = qScopeGuard([this] { stopQueue(false); });
+    globals::typeSampleInfo sample;
+    sample.lSampleID = record;
+    sample.enSampleType = globals::SAMPLE_CONTROL;
+    static_cast<reckoner::IMainEvents&>(*home).SampleComplete(sample);
+    const QString failure = QStringLiteral("SELECT SAPD_PrintFailure FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?");
+    ASSERT_TRUE(cycleUntil([&] { return !scalar(failure, {record}).isNull(); })) << errors.errorLines().join('\n').toStdString();
+    EXPECT_TRUE(scalar(failure, {record}).toString().contains(QStringLiteral("printer queue %1 is stopped").arg(m_queue)))
+        << scalar(failure, {record}).toString().toStdString();
+    EXPECT_EQ(m_writer->printed.load(), 0);
+
+    stopQueue(false);
+    ASSERT_TRUE(cycleUntil([&] { return errors.hasError(FrontdeskError::ReportPrintedLateAfterFailure); }))
+        << errors.errorLines().join('\n').toStdString();
+    EXPECT_TRUE(noted(Report::Control, record));
+    EXPECT_EQ(m_writer->printed.load(), 1);
+    const auto late = errors.errors(FrontdeskError::ReportPrintedLateAfterFailure);
+    ASSERT_EQ(late.size(), 1u) << errors.errorLines().join('\n').toStdString();
+    EXPECT_TRUE(late.front().AdditionalString.contains(QStringLiteral("is stopped"))) << late.front().AdditionalString.toStdString();
+    // More cycles print it no more.
+    for (int i = 0; i < 3; ++i) nextCycle();
+    home->DestroyHomeMain();
+    home.reset();
+    EXPECT_EQ(m_writer->printed.load(), 1);
+
+    makeHome(globals::STANDARD_MODE, true);
+    EXPECT_EQ(home->PrintMissedReports(), 0);
+    EXPECT_EQ(m_writer->printed.load(), 0);
+    home->DestroyHomeMain();
+    home.reset();
+  }
+
   QTemporaryDir m_folder;
   reporting::testing::SilentCupsScheduler m_scheduler{true};
   platform::testing::EnvironmentVariable m_server{"CUPS_SERVER", m_scheduler.address()};
@@ -219,6 +280,11 @@ TEST_F(PrintKillTest, AReportCompleteWhereItWentWhenAKillCutItsNoteIsFoundThereA
       home.reset();
     }
   }
+}
+
+TEST_F(PrintKillTest, AReportThatFailedOnAStoppedQueueIsPrintedOnceDuringTheRunOnceTheQueueTakesJobsAgain) {
+  ASSERT_GT(m_scheduler.port(), 0);
+  printedOnceTheQueueTakesJobsAgain();
 }
 
 // Killed before the report was complete (a file never put in place, a job never handed over), or with
@@ -299,8 +365,18 @@ class PrintKillOnCupsTest : public PrintKillTest {
     }
   }
 
+  // As a lab's command stops it: cupsdisable, and cupsenable to start it again.
+  void stopQueue(bool stopped) override {
+    ASSERT_EQ(QProcess::execute(QLatin1String(stopped ? "cupsdisable" : "cupsenable"), {m_queue}), 0);
+  }
+
   platform::testing::EnvironmentVariable m_realServer{"CUPS_SERVER", kScriptsScheduler};
 };
+
+TEST_F(PrintKillOnCupsTest, AReportThatFailedOnTheQueueCupsdisableStoppedIsPrintedOnceDuringTheRunAfterCupsenable) {
+  if (!onCups()) GTEST_SKIP() << "no cupsd of the test script";
+  printedOnceTheQueueTakesJobsAgain();
+}
 
 // A short page killed once the queue had numbered its job and before its document went, then another
 // short page of the same name printed on that queue: the next start asks the queue for the first job

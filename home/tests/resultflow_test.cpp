@@ -5,8 +5,15 @@
 #include "home/frontdeskerror.h"
 #include "results/reckonererror.h"
 #include "platform/core/settingsstore.h"
+#include "platform/db/tests/fulldiskvfs.h"
+#include "platform/reporting/printservicecut.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
+
+#include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace frontdesk::testing {
@@ -851,6 +858,90 @@ TEST_F(FollowupTest, TheFollowupCopiesThePatientAndLinksToTheFirstSampleButNever
   auto third = sampleInfo(hidden, globals::SAMPLE_PATIENT);
   engineEvents().SampleComplete(third);
   EXPECT_EQ(followups(hidden), 0);
+}
+
+// A stop that cuts the print thread's prints says what that thread was doing: waiting on the printer
+// service for an answer, or at another step of a print with nothing asked of the service. The print here
+// holds its step until the cut comes, and then fails as a print whose waits were cut does.
+TEST_F(ResultFlowTest, AStopThatCutsThePrintsSaysWhatThePrintThreadWasDoing) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintCtl = -1"));
+  const struct {
+    const char* name;
+    bool asking;
+    QString said;  // with the sample's id for %1
+    QString notSaid;
+  } cases[] = {
+      {"at a step of the print", false,
+       QStringLiteral("not printed: the host stopped while the print thread was still printing the report of sample %1 (for "),
+       QStringLiteral("printer service had not answered")},
+      {"waiting on the printer service", true, QStringLiteral("not printed: the host stopped while the printer service had not answered for "),
+       QStringLiteral("print thread was still")},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeHome(globals::STANDARD_MODE, true);
+    const int32_t control = db.addSample(globals::SAMPLE_CONTROL, 20, 1, QStringLiteral("HELD-%1").arg(++number));
+    std::atomic<bool> started{false};
+    reports->whilePrinting = [&started, asking = c.asking](globals::enumReportName, int32_t) {
+      std::optional<reporting::PrintServiceCut::Step> question;
+      if (asking) question.emplace(QStringLiteral("waiting on the printer service"), true);
+      started = true;
+      std::optional<QString> why;
+      const QDeadlineTimer ceiling(std::chrono::minutes(2));
+      while (!(why = reporting::PrintServiceCut::ofThisThread()->why()) && !ceiling.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      throw platform::Error(platform::objectError(0x80047A45u), QStringLiteral("ReportManager"), why.value_or(QStringLiteral("never cut")));
+    };
+    auto done = sampleInfo(control, globals::SAMPLE_CONTROL);
+    engineEvents().SampleComplete(done);
+    advanceSeconds(30);
+    reagentVolume(0, 150);  // the cycle hands the print over
+    const QDeadlineTimer ceiling(std::chrono::minutes(2));
+    while (!started && !ceiling.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(started);
+    home->DestroyHomeMain();
+    home.reset();
+    const QString why =
+        scalar(QStringLiteral("SELECT SAPD_PrintFailure FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?"), {control}).toString();
+    const QString said = c.said.contains(QStringLiteral("%1")) ? c.said.arg(control) : c.said;
+    EXPECT_TRUE(why.contains(said)) << why.toStdString();
+    EXPECT_FALSE(why.contains(c.notSaid)) << why.toStdString();
+  }
+}
+
+// A disk busy with other writers takes its time to flush: the print thread's note that a print begins
+// does not wait for the flush, and the print goes on (the host's own notes still wait for theirs).
+TEST_F(ResultFlowTest, APrintDoesNotWaitForTheDiskToFlushItsNoteThatItBegins) {
+  execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ZEPModeOn = 0, IC_AutoPrintCtl = -1"));
+  // Before the print thread opens its connection, which then goes through it.
+  platform::db::testing::FullDiskVfs disk;
+  makeHome(globals::STANDARD_MODE, true);
+  const int32_t control = db.addSample(globals::SAMPLE_CONTROL, 20, 1, QStringLiteral("FLUSH-1"));
+  std::atomic<bool> pastTheNote{false};
+  reports->whilePrinting = [&](globals::enumReportName report, int32_t record) {
+    reports->printBeginning(report, {record}, reporting::PrintDestination{reporting::PrintDestination::Kind::Folder, QStringLiteral("/x"), {}},
+                            QStringLiteral("/x/report.pdf"), std::nullopt);
+    pastTheNote = true;
+  };
+  disk.holdFlushesOfOtherThreads();
+  const auto released = qScopeGuard([&] { disk.releaseFlushes(); });
+  auto done = sampleInfo(control, globals::SAMPLE_CONTROL);
+  engineEvents().SampleComplete(done);
+  advanceSeconds(30);
+  reagentVolume(0, 150);  // the cycle hands the print over
+  const QDeadlineTimer ceiling(std::chrono::minutes(2));
+  while (!pastTheNote && !ceiling.hasExpired()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(pastTheNote) << disk.flushesWaiting() << " flushes waiting";
+  // Its note is in the database: begun, or already dropped for the note that it printed.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM AutoPrintsBegun WHERE APB_Key = ?) + (SELECT COUNT(*) FROM "
+                                  "SampleAutoPrints WHERE SAP_SamplesID = ?)"),
+                   {control, control})
+                .toInt(),
+            1);
+  disk.releaseFlushes();
+  home->DestroyHomeMain();
+  home.reset();
 }
 
 }  // namespace

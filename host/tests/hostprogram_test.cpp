@@ -976,6 +976,10 @@ TEST(RunMainScript, TheSummaryCountsThisRunsReportsApartFromLateOnesAndTheRunsTh
                                    .arg(owed)))
       << summary.toStdString();
   EXPECT_TRUE(summary.contains(" samples, over 3 demonstration run(s)\n")) << summary.toStdString();
+  // The run's end line counts its one adjustment as one; the data folder's setup, said by the
+  // preparation and again by the run's start, is shown once.
+  EXPECT_TRUE(seventh.output.contains(QStringLiteral(", 1 adjustment finished, "))) << seventh.output.toStdString();
+  EXPECT_EQ((QLatin1Char('\n') + seventh.output).count(QStringLiteral("\nsettings store: ")), 1) << seventh.output.toStdString();
 }
 
 // The summary's reads of the run's own rows go through a range of an index, never every sample or

@@ -2,8 +2,12 @@
 
 #include "platform/db/walsidefiles.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 
 namespace platform::db {
 
@@ -24,6 +28,20 @@ bool aboutTheFile(int primaryCode) {
     case SQLITE_NOTADB: return true;
     default: return false;
   }
+}
+
+// Whether `file` (or, when it is not there, its folder) lies on a file system mounted read-only: the
+// engine then says only that it cannot open or write the file.
+bool onReadOnlyFileSystem(const QString& file) {
+  const QFileInfo info(file);
+  const QString path = info.exists() ? info.absoluteFilePath() : info.absolutePath();
+  struct statvfs status {};
+  return ::statvfs(QFile::encodeName(path).constData(), &status) == 0 && (status.f_flag & ST_RDONLY) != 0;
+}
+
+bool cannotWrite(int primaryCode) {
+  return primaryCode == SQLITE_CANTOPEN || primaryCode == SQLITE_READONLY || primaryCode == SQLITE_IOERR ||
+         primaryCode == SQLITE_PERM;
 }
 
 // The file an error names: the one given, or the engine's name for the connection's database.
@@ -51,6 +69,9 @@ platform::Error DbError::fromEngine(sqlite3* db, int resultCode, const QString& 
 platform::Error DbError::fromEngineMessage(int resultCode, const QString& message, const QString& file) {
   const int primary = resultCode & 0xFF;
   const int32_t number = primary == SQLITE_CONSTRAINT ? IntegrityViolation : Engine;
+  if (!file.isEmpty() && cannotWrite(primary) && onReadOnlyFileSystem(file))
+    return platform::Error(number, engineSource(),
+                           QStringLiteral("the file system is read-only: %1 cannot be written (%2)").arg(file, message));
   if (!file.isEmpty() && aboutTheFile(primary) && !message.contains(file))
     return platform::Error(number, engineSource(), message + QStringLiteral(": ") + file);
   return platform::Error(number, engineSource(), message);

@@ -87,6 +87,8 @@ class Connection {
     m_timedOut = true;
     return false;
   }
+  // While it lives the thread waits on the printer service: a stop that cuts it says so.
+  const PrintServiceCut::Step m_asking{QStringLiteral("waiting on the printer service"), true};
   std::unique_ptr<http_t, HttpClose> m_http;
   int m_seconds;
   PrintServiceCut* m_cut;  // the calling thread's, which outlives the connection

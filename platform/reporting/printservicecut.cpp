@@ -15,6 +15,21 @@ PrintServiceCut::Printing::Printing(QString what) : m_before(std::exchange(t_pri
 
 PrintServiceCut::Printing::~Printing() { t_printing = std::move(m_before); }
 
+PrintServiceCut::Step::Step(QString what, bool asking) : m_cut(ofThisThread()) {
+  const std::lock_guard lock(m_cut->m_mutex);
+  m_before = std::exchange(m_cut->m_doing, Doing{std::move(what), Clock::now(), asking});
+}
+
+PrintServiceCut::Step::~Step() {
+  const std::lock_guard lock(m_cut->m_mutex);
+  m_cut->m_doing = std::move(m_before);
+}
+
+std::optional<PrintServiceCut::Doing> PrintServiceCut::doing() const {
+  const std::lock_guard lock(m_mutex);
+  return m_doing;
+}
+
 std::shared_ptr<PrintServiceCut> PrintServiceCut::heedOnThisThread(std::shared_ptr<PrintServiceCut> cut) {
   std::swap(t_heeded, cut);
   return cut;

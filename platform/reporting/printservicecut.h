@@ -42,6 +42,29 @@ class PrintServiceCut {
    private:
     QString m_before;
   };
+  // What a thread that heeds it is doing, for the words of a stop that cuts it: a step of a print, since
+  // when, and whether it is a wait on the printer service (a question outstanding).
+  struct Doing {
+    QString what;  // "noting a print in the main database"
+    Clock::time_point since;
+    bool asking = false;
+  };
+  // Names what the calling thread does while it lives, in the cut it heeds; the step before after it.
+  // The waits on the printer service name theirs (asking), a print names its other steps.
+  class Step {
+   public:
+    explicit Step(QString what, bool asking = false);
+    ~Step();
+    Step(const Step&) = delete;
+    Step& operator=(const Step&) = delete;
+
+   private:
+    PrintServiceCut* m_cut;
+    std::optional<Doing> m_before;
+  };
+  // The step a thread that heeds it is in now; nothing between steps.
+  std::optional<Doing> doing() const;
+
   // The one the calling thread heeds: its own, else the program's (ofEveryThread).
   static PrintServiceCut* ofThisThread();
   // The cut every thread heeds that has none of its own: a program that ends cuts it, so that a print
@@ -72,6 +95,7 @@ class PrintServiceCut {
   std::optional<Clock::time_point> m_when;  // with m_why: from when it holds
   bool m_heeded = false;
   QStringList m_notPrinted;
+  std::optional<Doing> m_doing;
 };
 
 }  // namespace reporting

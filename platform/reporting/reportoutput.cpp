@@ -14,6 +14,7 @@
 #include "platform/reporting/pagepainter.h"
 #include "platform/reporting/pdffile.h"
 #include "platform/reporting/printqueue.h"
+#include "platform/reporting/printservicecut.h"
 
 namespace reporting {
 
@@ -85,6 +86,7 @@ void writePdfOf(const PageWalk& pages, const QString& path) {
 void printOf(const PageWalk& pages, const QString& queue, const QString& subject, const ReportOutput::Beginning& beginning = {}) {
   const QString job = ReportOutput::jobName(pages.title, subject);
   if (beginning) beginning(job, std::nullopt);
+  const PrintServiceCut::Step writing(QStringLiteral("writing the PDF of %1").arg(PrintQueue::describeJob(queue, job)));
   PdfFile file(PrintQueue::describeJob(queue, job));
   paintPdf(pages, file);
   PrintQueue::JobGiven given;

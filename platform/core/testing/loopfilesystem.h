@@ -6,7 +6,8 @@
 // device; without them `mounted()` is false and `reason()` says why.
 //
 // leaveRoom(bytes) fills the file system with a filler file that leaves that many bytes free (the
-// filler's blocks are allocated, not written, so a fill is quick); free() removes it.
+// filler's blocks are allocated, not written, so a fill is quick); free() removes it. setReadOnly(true)
+// mounts it again read-only, and setReadOnly(false) writable.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -99,6 +100,12 @@ class LoopFileSystem {
     ::close(fd);
   }
   void free() { QFile::remove(filePath(kFiller)); }
+
+  // Mounts it again read-only (as a file system with errors is), or writable again; answers whether the
+  // mount did so.
+  bool setReadOnly(bool readOnly) {
+    return run(QStringLiteral("mount"), {QStringLiteral("-o"), readOnly ? QStringLiteral("remount,ro") : QStringLiteral("remount,rw"), path()});
+  }
 
  private:
   QString imagePath() const { return m_dir.filePath(QStringLiteral("image")); }

@@ -2,8 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace platform::db::testing {
 
@@ -13,6 +16,12 @@ bool g_full = false;
 int g_writesLeft = -1;  // -1: no count
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
+// Held flushes: every thread's but the holder's waits.
+std::mutex g_flushMutex;
+std::condition_variable g_flushReleased;
+bool g_flushesHeld = false;
+std::thread::id g_flushHolder;
+int g_flushesWaiting = 0;
 
 struct ShimFile {
   sqlite3_file base;
@@ -35,7 +44,15 @@ int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 off
   return realOf(f)->pMethods->xWrite(realOf(f), buffer, amount, offset);
 }
 int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
-int shimSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
+int shimSync(sqlite3_file* f, int flags) {
+  {
+    std::unique_lock lock(g_flushMutex);
+    ++g_flushesWaiting;
+    g_flushReleased.wait(lock, [] { return !g_flushesHeld || std::this_thread::get_id() == g_flushHolder; });
+    --g_flushesWaiting;
+  }
+  return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
 int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
 int shimLock(sqlite3_file* f, int lock) { return realOf(f)->pMethods->xLock(realOf(f), lock); }
 int shimUnlock(sqlite3_file* f, int lock) { return realOf(f)->pMethods->xUnlock(realOf(f), lock); }
@@ -110,6 +127,7 @@ FullDiskVfs::FullDiskVfs() {
 }
 
 FullDiskVfs::~FullDiskVfs() {
+  releaseFlushes();
   sqlite3_vfs_unregister(&g_vfs);
   sqlite3_vfs_register(g_real, 1);
   g_real = nullptr;
@@ -128,5 +146,24 @@ void FullDiskVfs::fillAfterWrites(int writes) {
 }
 
 bool FullDiskVfs::isFull() const { return g_full; }
+
+void FullDiskVfs::holdFlushesOfOtherThreads() {
+  const std::lock_guard lock(g_flushMutex);
+  g_flushesHeld = true;
+  g_flushHolder = std::this_thread::get_id();
+}
+
+void FullDiskVfs::releaseFlushes() {
+  {
+    const std::lock_guard lock(g_flushMutex);
+    g_flushesHeld = false;
+  }
+  g_flushReleased.notify_all();
+}
+
+int FullDiskVfs::flushesWaiting() const {
+  const std::lock_guard lock(g_flushMutex);
+  return g_flushesWaiting;
+}
 
 }  // namespace platform::db::testing

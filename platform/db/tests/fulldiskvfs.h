@@ -1,7 +1,8 @@
 #pragma once
 // A disk that fills up on cue, for tests: while it is installed, every database file opened goes
 // through it and works as usual until the disk is declared full; from then on each write of a file
-// answers SQLITE_FULL, as a full file system would. One at a time.
+// answers SQLITE_FULL, as a full file system would. Its flushes can be held, as a busy disk's are. One
+// at a time.
 namespace platform::db::testing {
 
 class FullDiskVfs {
@@ -18,6 +19,11 @@ class FullDiskVfs {
   void fillAfterWrites(int writes);
   // Whether the disk is full now (set, or filled by the count).
   bool isFull() const;
+  // From now on a flush of a file (the engine's sync) made by any thread but the calling one waits until
+  // releaseFlushes(), as on a disk busy with other writers; flushesWaiting() counts those waiting.
+  void holdFlushesOfOtherThreads();
+  void releaseFlushes();
+  int flushesWaiting() const;
 };
 
 }  // namespace platform::db::testing

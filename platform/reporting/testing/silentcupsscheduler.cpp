@@ -34,13 +34,13 @@ QByteArray operationGroup(const QByteArray& requestId) {
          attribute(0x48, "attributes-natural-language", "en");
 }
 
-// The answer for the default queue and a queue's state: one idle queue accepting jobs.
-QByteArray oneQueueAnswer(const QByteArray& requestId) {
+// The answer for the default queue and a queue's state: one queue accepting jobs, idle or stopped.
+QByteArray oneQueueAnswer(const QByteArray& requestId, bool stopped) {
   QByteArray body = operationGroup(requestId);
   body += char(0x04);  // printer attributes
   body += attribute(0x42, "printer-name", SilentCupsScheduler::kQueue);
   body += attribute(0x45, "printer-uri-supported", QByteArray("ipp://localhost/printers/") + SilentCupsScheduler::kQueue);
-  body += attribute(0x23, "printer-state", QByteArray::fromHex("00000003"));  // idle
+  body += attribute(0x23, "printer-state", QByteArray::fromHex(stopped ? "00000005" : "00000003"));
   body += attribute(0x22, "printer-is-accepting-jobs", QByteArray::fromHex("01"));
   body += char(0x03);
   return httpAnswer(body);
@@ -127,7 +127,7 @@ void SilentCupsScheduler::serve() {
     const QByteArray requestId = body.mid(4, 4);
     QByteArray answer;
     if (m_answering && (operation == "4001" || operation == "000b")) {  // CUPS-Get-Default, Get-Printer-Attributes
-      answer = oneQueueAnswer(requestId);
+      answer = oneQueueAnswer(requestId, m_stopped);
       ++m_questions;
     } else if (m_answering && m_takeJobs && operation == "0005") {  // Create-Job
       const int job = m_nextJob++;

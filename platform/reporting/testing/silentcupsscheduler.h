@@ -1,7 +1,8 @@
 #pragma once
 // A CUPS scheduler on 127.0.0.1 for tests, one request a connection, on a thread of its own (the print
 // under test may block the test's thread). While `answering`, it answers the questions for the default
-// queue and a queue's state: one idle queue, kQueue, accepting jobs. A new job it takes and never
+// queue and a queue's state: one idle queue, kQueue, accepting jobs (stopped, as cupsdisable leaves
+// it, while told so). A new job it takes and never
 // answers, as a scheduler that hangs does, until it is told to take jobs: then it answers the new job
 // and its document as a scheduler that printed them, and keeps each job's name. When not `answering`,
 // it answers nothing at all. Asked for a job by its number, it answers its state and number of documents
@@ -39,6 +40,8 @@ class SilentCupsScheduler {
   int unanswered() const { return m_unanswered.load(); }
   // From now on new jobs are taken and printed (or, with false, taken and never answered).
   void takeJobs(bool take) { m_takeJobs = take; }
+  // From now on the queue is stopped (or, with false, started again).
+  void stopQueue(bool stop) { m_stopped = stop; }
   // The names of the jobs whose document came in whole, in order.
   QStringList printedJobs() const;
 
@@ -53,6 +56,7 @@ class SilentCupsScheduler {
   std::atomic<int> m_questions{0};
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_takeJobs{false};
+  std::atomic<bool> m_stopped{false};
   mutable std::mutex m_mutex;
   QStringList m_printed;
   struct Job {
