@@ -393,11 +393,27 @@ void Backup::DBCleanup() {
                             {m_maxPatientResults, m_maxNotPatientResults, m_maxRawData, m_maxErrors}, [this] {
                               if (stopAsked()) throw runStopped(m_textServer->GetText(BackupText::RunStoppedInCleanup));
                             });
+    // A clock that went back, or one far ahead of what the lab last stored, is said: the retention counts
+    // back from the earlier of the two, so that a clock set wrong purges nothing made since.
+    const auto moment = [](double when) { return platform::OleDate::toIsoText(when); };
+    QString clockWarning;
+    if (cleanup.clockBehind()) {
+      clockWarning = m_textServer->GetText(BackupText::ProgressClockBehind).arg(moment(cleanup.clock()), moment(cleanup.newestStored()));
+    } else if (cleanup.clockFarAhead()) {
+      clockWarning = m_textServer->GetText(BackupText::ProgressClockFarAhead)
+                         .arg(moment(cleanup.clock()))
+                         .arg(int((cleanup.clock() - cleanup.newestStored()) * 86400 + 0.5) / 86400)
+                         .arg(moment(cleanup.newestStored()));
+    }
+    if (!clockWarning.isEmpty()) {
+      platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, clockWarning);
+      progress(clockWarning);
+    }
     progress(m_textServer->GetText(BackupText::ProgressPurging));
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
     const PurgedRows& purged = cleanup.purged();
-    const auto day = [](int16_t days) { return platform::OleDate::toDate(DatabaseCleanup::cutOff(days)).toString(Qt::ISODate); };
+    const auto day = [&](int16_t days) { return platform::OleDate::toDate(cleanup.cutOff(days)).toString(Qt::ISODate); };
     progress(m_textServer->GetText(BackupText::ProgressPurgedPatientResults)
                  .arg(purged.patientResults).arg(m_maxPatientResults).arg(day(m_maxPatientResults)));
     progress(m_textServer->GetText(BackupText::ProgressPurgedOtherResults)

@@ -2,7 +2,7 @@
 // restore script's choice of the newest run. Runs are ordered by when they were made, whatever the
 // wall clock's text in their names says (summer time ending, a time-zone change, a clock once set a year
 // ahead); a name the folder holds already is never written over; a backup folder lies where its links
-// lead.
+// lead. The clean-up of a run says when the clock is behind or far ahead of what the lab last stored.
 #include "programs/backup/backup.h"
 #include "programs/backup/backupcopies.h"
 #include "programs/backup/backuprunrecords.h"
@@ -224,5 +224,43 @@ TEST_F(BackupOrder, ABackupFolderLiesWhereItsLinksLead) {
       EXPECT_TRUE(refused.errors.contains(QStringLiteral("is the data folder /labs/T's, not this data folder")))
           << refused.errors.toStdString();
     }
+  }
+}
+
+// What the lab last stored at 2026-12-15 12:00; a run with the clock a year ahead, an hour behind or a
+// day ahead: the first two say so in the run's lines and the event log, the third says nothing of the
+// clock; a year ahead purges none of the results (62 days kept from the newest moment).
+TEST_F(BackupOrder, ARunSaysWhenTheClockIsBehindOrFarAheadOfTheNewestMomentStored) {
+  const double stored = at(2026, 12, 15, 12, 0);
+  const int32_t patient = db.addSample(1, 20, 1, QStringLiteral("P"));
+  for (int made = 0; made < 3; ++made) db.addResult(patient, 1, 20);
+  for (const char* table : {"UPDATE Samples SET Sam_TimeCreated = ?", "UPDATE Results SET Res_TimeCreated = ?",
+                            "UPDATE RawData SET TimeCreated = ?", "UPDATE AdjustmentHistories SET AdjHist_TimeCreated = ?"})
+    db.execute(QString::fromLatin1(table), {stored});
+  const int results = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
+  ASSERT_GT(results, 0);
+  const struct {
+    const char* what;
+    double clock;
+    QString said;  // empty: nothing said of the clock
+  } cases[] = {
+      {"a year ahead", stored + 365,
+       "the clock (2027-12-15 12:00:00) is 365 days past the newest moment the main database holds (2026-12-15 12:00:00): "
+       "the retention is counted back from 2026-12-15 12:00:00; check the clock"},
+      {"an hour behind", stored - 1.0 / 24,
+       "the clock (2026-12-15 11:00:00) is behind the newest moment the main database holds (2026-12-15 12:00:00): the "
+       "retention is counted back from the clock; check the clock"},
+      {"a day ahead", stored + 1, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    eventLog.clear();
+    const QStringList lines = runAt(c.clock, QStringLiteral("marked"));
+    const QStringList aboutTheClock = lines.filter(QStringLiteral("the clock ("));
+    EXPECT_EQ(aboutTheClock, c.said.isEmpty() ? QStringList() : QStringList{c.said}) << lines.join('\n').toStdString();
+    bool logged = false;
+    for (const auto& [type, text] : eventLog) logged = logged || (type == platform::ApplicationEventLog::Type::Warning && text == c.said);
+    EXPECT_EQ(logged, !c.said.isEmpty());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), results);
   }
 }
