@@ -1467,7 +1467,13 @@ TEST(RestoreBackupScript, ACopiedFoldersRunsInALinkedBackupFolderLeaveTheOrigina
   ASSERT_TRUE(QDir(original + "/backups").removeRecursively());
   ASSERT_TRUE(QDir().mkpath(drive));
   ASSERT_TRUE(QFile::link(drive, original + "/backups"));
-  const Finished first = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(original));
+  // vl-backup's one-copy lock in a temporary folder of the test's own: no other test's copy meets it.
+  const auto backupOf = [&](const QString& folder) {
+    QProcessEnvironment environment = withSettingsOf(folder);
+    environment.insert(QStringLiteral("TMPDIR"), dir.path());
+    return run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, environment);
+  };
+  const Finished first = backupOf(original);
   ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
   ASSERT_EQ(runMoments(drive).size(), 1);
   const QString originalRun = runMoments(drive).front();
@@ -1480,7 +1486,7 @@ TEST(RestoreBackupScript, ACopiedFoldersRunsInALinkedBackupFolderLeaveTheOrigina
   store.close();
   for (int made = 0; made < 2; ++made) {
     waitPastSecond(runMoments(drive).back());
-    const Finished backup = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(copy));
+    const Finished backup = backupOf(copy);
     ASSERT_EQ(backup.exitCode, 0) << backup.errors.toStdString();
   }
   for (const QString& name : originalFiles) EXPECT_TRUE(QFileInfo::exists(drive + "/" + name)) << name.toStdString();
