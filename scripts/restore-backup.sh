@@ -37,8 +37,8 @@ usage() {
   cat <<'USAGE'
 usage: scripts/restore-backup.sh [--list] [--from STAMP] | --finish | --undo
 Restores the main database, the event log and the languages database from the backup copies of one
-backup run in PATHS/PATH_TO_BACKUPS of the settings store: the newest run of this data folder, or the run
-of STAMP. A run is the main database's copy and the copies of the others made with it (from its moment up
+backup run in PATHS/PATH_TO_BACKUPS of the settings store: the run of this data folder made last (runs are
+ordered by when they were made, not by the time in their names), or the run of STAMP. A run is the main database's copy and the copies of the others made with it (from its moment up
 to the next main database copy's); a run without exactly one copy of each is refused, naming the moments.
 A backup run is the data folder's that made it: a run of another data folder (one copied from this one,
 or this one's original, with the same backup folder) is refused, naming both folders; runs of earlier
@@ -52,7 +52,7 @@ While the databases are set aside, the file restore-under-way in the data folder
 every start refuses the folder while it is there. A restore cut short (killed, a power cut) leaves it:
   --finish      completes that restore from the run it names
   --undo        puts back the databases it set aside, removing what was restored in their stead
-  --list        list the backup copies and the backup runs there are and do nothing
+  --list        list the backup copies and the backup runs there are (in the order they were made) and do nothing
   --from STAMP  the first backup run with a copy from STAMP on (the 14 digits of the copies' names,
                 YYYYMMDDHHMMSS, or their first digits, such as the day)
   -h, --help    this text
@@ -263,7 +263,8 @@ backups="$(absolute "$backups")"
 # are compared as text, never as patterns.
 copies_of() {
   local name
-  find "$backups" -mindepth 1 -maxdepth 1 -printf '%f\0' | while IFS= read -r -d '' name; do
+  # -H: a backup folder named through a link (one to another drive) is listed, not the link.
+  find -H "$backups" -mindepth 1 -maxdepth 1 -printf '%f\0' | while IFS= read -r -d '' name; do
     case "$name" in "$1"*.bak) [[ "${name:${#1}}" =~ ^[0-9]{14}\.bak$ ]] && printf '%s\n' "$name" ;; esac
   done | sort || true
 }
@@ -293,12 +294,29 @@ read_record() {
   done <"$record"
   [ -n "$record_id" ] || fail "the record $record of the backup run of ${mains[$1]} names no data folder (folder-id=)"
 }
-# A backup folder inside the data folder is the folder's alone (a copy of the folder brought a copy of it,
-# which the original never writes to): every run in it is the folder's.
-real_folder="$(cd -P -- "$folder" 2>/dev/null && pwd -P || printf '%s' "$folder")"
-real_backups="$(cd -P -- "$backups" && pwd -P)"
-backups_inside=0
-case "$real_backups/" in "$real_folder"/*) backups_inside=1 ;; esac
+# Where the backup folder lies and the order its runs were made in, as the backup program decides them
+# (vl-backupruns): a backup folder inside the data folder (links followed) is the folder's alone (a copy
+# of the folder brought a copy of it, which the original never writes to), so every run in it is the
+# folder's; the runs are ordered by the number each recorded, never by the clock's text in their names.
+own_end=1
+build_program tools/backupruns/vl-backupruns
+own_end=0
+runs_said="$("$program" "$backups" "$folder" "${names[0]}")" ||
+  fail "the order of the backup runs in $backups cannot be told (vl-backupruns ended with exit code $?; its reason is above)"
+backups_inside=0 in_order=()
+while IFS= read -r line; do
+  case "$line" in
+    INSIDE=yes) backups_inside=1 ;;
+    RUN=*) in_order+=("${line#RUN=}") ;;
+  esac
+done <<<"$runs_said"
+# The index into mains of each run, oldest made first.
+declare -A index_of=()
+for i in "${!mains[@]}"; do index_of["${mains[$i]}"]="$i"; done
+ordered=()
+for moment in "${in_order[@]}"; do [ -z "${index_of[$moment]:-}" ] || ordered+=("${index_of[$moment]}"); done
+[ "${#ordered[@]}" = "${#mains[@]}" ] ||
+  fail "the backup copies of ${names[0]} in $backups changed while they were read; run it again"
 # Whether run $1 is this folder's: its own, an earlier build's (which says no folder), or one in the
 # folder's own backup folder.
 is_own() { read_record "$1"; [ "$backups_inside" = 1 ] || [ -z "$record_id" ] || [ "$record_id" = "$own_id" ]; }
@@ -309,8 +327,8 @@ if [ "$list" = 1 ]; then
   for name in "${names[@]}"; do
     echo "  $name: $(moments_of "$name" | tr '\n' ' ')"
   done
-  echo "backup runs (the main database's copy, then those made with it, and the data folder that made it):"
-  for i in "${!mains[@]}"; do
+  echo "backup runs, oldest made first (the main database's copy, then those made with it, and the data folder that made it):"
+  for i in "${ordered[@]}"; do
     line="  ${mains[$i]}:"
     for name in "${names[@]:1}"; do
       made="$(others_of_run "$name" "$i" | paste -sd ' ' -)"
@@ -340,10 +358,12 @@ fi
 
 [ "${#mains[@]}" -gt 0 ] || fail "no backup copy of ${names[0]} in $backups"
 
-# The run restored: this folder's newest, or the first that holds a copy from the moment named on (a
+# The run restored: this folder's newest made, or the first that holds a copy from the moment named on (a
 # restore cut short: exactly its run).
 run="" others=""
-for i in "${!mains[@]}"; do
+chosen_from=("${!mains[@]}")
+[ "$mode" != restore ] || [ -n "$stamp" ] || chosen_from=("${ordered[@]}")
+for i in "${chosen_from[@]}"; do
   if [ "$mode" != restore ]; then
     [ "${mains[$i]}" != "$stamp" ] || { run="$i"; break; }
     continue

@@ -1545,6 +1545,51 @@ TEST(RestoreBackupScript, ACopiedFoldersBackupRunsAreItsOwnWhereTheBackupFolderI
   EXPECT_EQ(scalarOf(copyMain, "SELECT COUNT(*) FROM Samples"), copySamples);
 }
 
+// The data folder's backups/ a link to a folder on another drive, and the folder copied with cp -a (the
+// copy brings the link, not the runs): the backup folder lies outside both, so the copy's runs, one kept,
+// leave the original's run there, and the original's restore finds the runs through the link and takes
+// its own.
+TEST(RestoreBackupScript, ACopiedFoldersRunsInALinkedBackupFolderLeaveTheOriginalsRun) {
+  QTemporaryDir dir;
+  const QString original = dir.filePath("L");
+  const QString copy = dir.filePath("T");
+  const QString drive = dir.filePath("another drive");
+  ASSERT_FALSE(preparedStore(original).second.isEmpty());
+  ASSERT_TRUE(setStoreValue(original, QStringLiteral("PATH_TO_BACKUPS"), original + "/backups"));
+  ASSERT_TRUE(QDir(original + "/backups").removeRecursively());
+  ASSERT_TRUE(QDir().mkpath(drive));
+  ASSERT_TRUE(QFile::link(drive, original + "/backups"));
+  // vl-backup's one-copy lock in a temporary folder of the test's own: no other test's copy meets it.
+  const auto backupOf = [&](const QString& folder) {
+    QProcessEnvironment environment = withSettingsOf(folder);
+    environment.insert(QStringLiteral("TMPDIR"), dir.path());
+    return run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, environment);
+  };
+  const Finished first = backupOf(original);
+  ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  ASSERT_EQ(runMoments(drive).size(), 1);
+  const QString originalRun = runMoments(drive).front();
+  const QStringList originalFiles = QDir(drive).entryList(QDir::Files);
+
+  ASSERT_EQ(run(QStringLiteral("cp"), {"-a", original, copy}).exitCode, 0);
+  ASSERT_TRUE(QFileInfo(copy + "/backups").isSymLink());
+  QFile store(copy + "/VARENLUX1000.ini");
+  ASSERT_TRUE(store.open(QIODevice::Append) && store.write("\n[Safekeep]\nMAX_BACKUPS=1\n") > 0);
+  store.close();
+  for (int made = 0; made < 2; ++made) {
+    waitPastSecond(runMoments(drive).back());
+    const Finished backup = backupOf(copy);
+    ASSERT_EQ(backup.exitCode, 0) << backup.errors.toStdString();
+  }
+  for (const QString& name : originalFiles) EXPECT_TRUE(QFileInfo::exists(drive + "/" + name)) << name.toStdString();
+  EXPECT_EQ(runMoments(drive).size(), 2) << runMoments(drive).join(' ').toStdString();
+
+  const Finished restored = restoreWith({}, withSettingsOf(original));
+  EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+  EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/backups/VARENLUX1000%2.bak").arg(original, originalRun)))
+      << restored.output.toStdString();
+}
+
 // SIGTERM once the host has put the run's worklist in, before the simulators start: the job says that the
 // worklist and the run's log stay (so the next run is numbered after it), in its output and in that log.
 TEST(RunMainScript, AStopAfterTheWorklistWasInSaysWhatItKept) {

@@ -3,6 +3,7 @@
 #include "programs/backup/backupcopies.h"
 #include "programs/backup/backuperrors.h"
 #include "programs/backup/backupfolderlock.h"
+#include "programs/backup/backupfolderplace.h"
 #include "programs/backup/backuprunrecords.h"
 #include "programs/backup/databasecleanup.h"
 
@@ -13,7 +14,6 @@
 #include "platform/core/fileaccess.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
-#include "platform/core/storefolder.h"
 #include "platform/core/variantconvert.h"
 #include "platform/core/wholefile.h"
 #include "platform/db/connection.h"
@@ -230,25 +230,25 @@ void Backup::BackupFiles(const QList<Source>& files) {
     if (total >= available)
       throw platform::Error(BackupError::NotEnoughSpace, QString(), m_textServer->GetText(BackupText::NotEnoughSpace));
     const BackupCopies copies(m_backupFolder);
-    // The copies of this run under names the folder did not hold before: a run that stops part-way
-    // removes them again, so the folder keeps only whole sets (a copy that replaced one of the same
-    // second is itself whole, and stays).
+    // The copies of this run (under names the folder did not hold before): a run that stops part-way
+    // removes them again, so the folder keeps only whole sets.
     QStringList madeNow;
     for (const Source& file : files) removeLeftovers(BackupCopies::baseName(file.path));
-    // Every copy of the run is named by the run's moment: a restore tells the copies made together by it.
-    const double runMoment = platform::Clock::now();
+    QStringList baseNames;
+    for (const Source& file : files) baseNames << BackupCopies::baseName(file.path);
     // The run is its data folder's, and says so before its first copy: a backup folder shared with a
     // copy of the folder keeps each folder's runs apart (a run cut short leaves its record with partial
     // copies only, which the next run removes).
     const QString dataFolder = QFileInfo(m_mainDatabase).absolutePath();
     const QString folderId = platform::DataFolderIdentity::claim(dataFolder);
     const BackupRunRecords records(m_backupFolder, BackupCopies::baseName(m_mainDatabase));
-    const QString moment = BackupCopies::momentText(runMoment);
-    const bool newRecord = records.write(moment, folderId, platform::DataFolderIdentity::pathOf(dataFolder));
-    // What a run that ends part-way made goes again: its copies, and its record when it made it.
+    const QString moment = freeMoment(copies, records, baseNames);
+    // The run's place among the runs: after every run recorded here, whatever the clock says.
+    records.write(moment, folderId, platform::DataFolderIdentity::pathOf(dataFolder), records.nextRunNumber());
+    // What a run that ends part-way made goes again: its copies and its record.
     const auto removeRun = [&] {
       QStringList notRemoved = removeCopies(madeNow);
-      if (newRecord && !QFile::remove(records.recordPath(moment))) notRemoved << records.recordPath(moment);
+      if (!QFile::remove(records.recordPath(moment))) notRemoved << records.recordPath(moment);
       return notRemoved;
     };
     for (const Source& file : files) {
@@ -257,22 +257,29 @@ void Backup::BackupFiles(const QList<Source>& files) {
         const QStringList notRemoved = removeRun();
         throw runStopped(runCopiesText(int(madeNow.size()), notRemoved));
       }
-      const QString destination = copies.copyPath(BackupCopies::baseName(file.path), runMoment);
-      const bool newName = !QFileInfo::exists(destination);
+      const QString destination = copies.copyPath(BackupCopies::baseName(file.path), moment);
       try {
         copyFile(file, destination);
       } catch (const platform::Error& error) {
         throw copyFailed(file.path, destination, error, int(madeNow.size()), removeRun());
       }
-      if (newName) madeNow << destination;
+      madeNow << destination;
       if (m_listener) m_listener->FileCopied(file.path, destination);
     }
     // The set is whole: only now may the oldest runs of this folder go.
-    QStringList baseNames;
-    for (const Source& file : files) baseNames << BackupCopies::baseName(file.path);
-    DeleteOldestRuns(records, folderId, baseNames);
+    DeleteOldestRuns(records, folderId, baseNames, moment);
     if (m_listener) m_listener->BackupFilesCompleted();
   });
+}
+
+QString Backup::freeMoment(const BackupCopies& copies, const BackupRunRecords& records, const QStringList& baseNames) {
+  // In the clock's fields as they read (zone-free): a second more is the next name, whatever the zone.
+  QDateTime named = platform::OleDate::toDateTime(platform::Clock::now());
+  const auto taken = [&](const QString& moment) {
+    return copies.momentTaken(moment, baseNames, QFileInfo(records.recordPath(moment)).fileName());
+  };
+  while (taken(BackupCopies::momentText(named))) named = named.addSecs(1);
+  return BackupCopies::momentText(named);
 }
 
 void Backup::copyFile(const Source& file, const QString& destination) {
@@ -339,14 +346,28 @@ void Backup::removeLeftovers(const QString& baseName) {
   }
 }
 
-void Backup::DeleteOldestRuns(const BackupRunRecords& records, const QString& folderId, const QStringList& baseNames) {
+void Backup::DeleteOldestRuns(const BackupRunRecords& records, const QString& folderId, const QStringList& baseNames,
+                              const QString& ownRun) {
   kTrail.plain("DeleteOldestFile", [&] {
     const BackupCopies copies(m_backupFolder);
-    if (platform::StoreFolder::liesIn(m_backupFolder, QFileInfo(m_mainDatabase).absolutePath())) {
-      // The folder's own backup folder: every copy in it is this folder's.
-      for (const QString& baseName : baseNames)
-        for (const QString& deleted : copies.keepNewest(baseName, m_maxBackups))
+    // The oldest of those moments (in the order the runs were made) go until MaxBackups remain; this
+    // run's own copies never go.
+    const auto removeOldest = [&](const QStringList& moments, const QStringList& ofBaseNames) {
+      QStringList older = records.inRunOrder(moments);
+      older.removeAll(ownRun);
+      QStringList removed;
+      while (older.size() + (moments.contains(ownRun) ? 1 : 0) > m_maxBackups) {
+        const QString oldest = older.takeFirst();
+        for (const QString& deleted : copies.removeRun(oldest, ofBaseNames))
           progress(m_textServer->GetText(BackupText::ProgressOldCopyDeleted).arg(deleted));
+        removed << oldest;
+      }
+      return removed;
+    };
+    if (BackupFolderPlace::liesInside(m_backupFolder, QFileInfo(m_mainDatabase).absolutePath())) {
+      // The folder's own backup folder: every copy in it is this folder's (those of earlier builds
+      // carry each its own moment, so each file's copies are counted apart).
+      for (const QString& baseName : baseNames) removeOldest(copies.momentsOf(baseName), {baseName});
       for (const QString& moment : records.runs())
         if (!copies.holdsRun(moment, baseNames)) records.remove(moment);
       for (const QString& baseName : baseNames) copies.removeOrphanedSideFiles(baseName);
@@ -361,12 +382,7 @@ void Backup::DeleteOldestRuns(const BackupRunRecords& records, const QString& fo
         records.remove(moment);
       }
     }
-    while (runs.size() > m_maxBackups) {
-      const QString oldest = runs.takeFirst();
-      for (const QString& deleted : copies.removeRun(oldest, baseNames))
-        progress(m_textServer->GetText(BackupText::ProgressOldCopyDeleted).arg(deleted));
-      records.remove(oldest);
-    }
+    for (const QString& oldest : removeOldest(runs, baseNames)) records.remove(oldest);
     for (const QString& baseName : baseNames) copies.removeOrphanedSideFiles(baseName);
   });
 }
@@ -377,11 +393,27 @@ void Backup::DBCleanup() {
                             {m_maxPatientResults, m_maxNotPatientResults, m_maxRawData, m_maxErrors}, [this] {
                               if (stopAsked()) throw runStopped(m_textServer->GetText(BackupText::RunStoppedInCleanup));
                             });
+    // A clock that went back, or one far ahead of what the lab last stored, is said: the retention counts
+    // back from the earlier of the two, so that a clock set wrong purges nothing made since.
+    const auto moment = [](double when) { return platform::OleDate::toIsoText(when); };
+    QString clockWarning;
+    if (cleanup.clockBehind()) {
+      clockWarning = m_textServer->GetText(BackupText::ProgressClockBehind).arg(moment(cleanup.clock()), moment(cleanup.newestStored()));
+    } else if (cleanup.clockFarAhead()) {
+      clockWarning = m_textServer->GetText(BackupText::ProgressClockFarAhead)
+                         .arg(moment(cleanup.clock()))
+                         .arg(int((cleanup.clock() - cleanup.newestStored()) * 86400 + 0.5) / 86400)
+                         .arg(moment(cleanup.newestStored()));
+    }
+    if (!clockWarning.isEmpty()) {
+      platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, clockWarning);
+      progress(clockWarning);
+    }
     progress(m_textServer->GetText(BackupText::ProgressPurging));
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
     const PurgedRows& purged = cleanup.purged();
-    const auto day = [](int16_t days) { return platform::OleDate::toDate(DatabaseCleanup::cutOff(days)).toString(Qt::ISODate); };
+    const auto day = [&](int16_t days) { return platform::OleDate::toDate(cleanup.cutOff(days)).toString(Qt::ISODate); };
     progress(m_textServer->GetText(BackupText::ProgressPurgedPatientResults)
                  .arg(purged.patientResults).arg(m_maxPatientResults).arg(day(m_maxPatientResults)));
     progress(m_textServer->GetText(BackupText::ProgressPurgedOtherResults)

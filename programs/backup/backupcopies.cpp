@@ -12,14 +12,29 @@ namespace safekeep {
 
 QString BackupCopies::baseName(const QString& filePath) { return QFileInfo(filePath).completeBaseName(); }
 
-QString BackupCopies::momentText(double when) {
-  return platform::OleDate::toDateTime(when).toString(QStringLiteral("yyyyMMddHHmmss"));
+QString BackupCopies::momentText(double when) { return momentText(platform::OleDate::toDateTime(when)); }
+
+QString BackupCopies::momentText(const QDateTime& when) { return when.toString(QStringLiteral("yyyyMMddHHmmss")); }
+
+QString BackupCopies::copyName(const QString& baseName, double when) { return copyName(baseName, momentText(when)); }
+
+QString BackupCopies::copyName(const QString& baseName, const QString& moment) { return baseName + moment + QStringLiteral(".bak"); }
+
+QString BackupCopies::copyPath(const QString& baseName, const QString& moment) const {
+  return QDir(m_folder).filePath(copyName(baseName, moment));
 }
 
-QString BackupCopies::copyName(const QString& baseName, double when) { return baseName + momentText(when) + QStringLiteral(".bak"); }
-
-QString BackupCopies::copyPath(const QString& baseName, double when) const {
-  return QDir(m_folder).filePath(copyName(baseName, when));
+bool BackupCopies::momentTaken(const QString& moment, const QStringList& baseNames, const QString& recordName) const {
+  const QDir folder(m_folder);
+  // A link that leads nowhere takes its name too.
+  const auto there = [&](const QString& name) {
+    const QFileInfo file(folder.filePath(name));
+    return file.exists() || file.isSymLink();
+  };
+  if (there(recordName)) return true;
+  for (const QString& baseName : baseNames)
+    if (there(copyName(baseName, moment)) || there(copyName(baseName, moment) + QStringLiteral(".part"))) return true;
+  return false;
 }
 
 namespace {
@@ -51,15 +66,10 @@ void removeBackupFile(const QString& path) {
 }
 }  // namespace
 
-QStringList BackupCopies::keepNewest(const QString& baseName, int keep) const {
-  QStringList copies = copiesOf(baseName);
-  QStringList deleted;
-  while (copies.size() > keep) {
-    const QString oldest = copies.takeFirst();
-    removeBackupFile(QDir(m_folder).filePath(oldest));
-    deleted << oldest;
-  }
-  return deleted;
+QStringList BackupCopies::momentsOf(const QString& baseName) const {
+  QStringList moments;
+  for (const QString& copy : copiesOf(baseName)) moments << copy.mid(baseName.size(), 14);
+  return moments;
 }
 
 bool BackupCopies::holdsRun(const QString& moment, const QStringList& baseNames) const {

@@ -4,6 +4,7 @@
 // (yyyyMMddHHmmss) and ".bak". The copies of one base name are exactly the names of that form: a
 // file whose name merely contains the base name (the errors database's copies for the main database
 // "VARENLUX1000") is another file's copy and never counted or deleted here.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -17,18 +18,23 @@ class BackupCopies {
   static QString baseName(const QString& filePath);
   // A moment (a day count of the clock) as the copies' names give it: 14 digits, yyyyMMddHHmmss.
   static QString momentText(double when);
-  // The copy's file name for a moment (a day count of the clock).
+  static QString momentText(const QDateTime& when);
+  // The copy's file name for a moment (a day count of the clock, or its 14 digits).
   static QString copyName(const QString& baseName, double when);
-  QString copyPath(const QString& baseName, double when) const;
+  static QString copyName(const QString& baseName, const QString& moment);
+  QString copyPath(const QString& baseName, const QString& moment) const;
+  // Whether a file of the folder bears the name of that moment's copy of one of those base names (whole
+  // or partial), or that of a record of a run of that moment (`recordName`).
+  bool momentTaken(const QString& moment, const QStringList& baseNames, const QString& recordName) const;
 
-  // The copies of that base name, oldest first (by the moment in their names).
+  // The copies of that base name, in the order of the moments in their names (which follow the wall
+  // clock: BackupRunRecords tells the order the runs were made in).
   QStringList copiesOf(const QString& baseName) const;
   // The partial copies of that base name (a copy's name and ".part"): a copy is written under that name
   // and renamed when whole, so one that is there was left by a run that ended mid-copy.
   QStringList partialCopiesOf(const QString& baseName) const;
-  // Deletes the oldest copies of that base name until `keep` remain; answers the deleted names. A file
-  // that cannot be deleted raises (path/file access error); those deleted before it stay so.
-  QStringList keepNewest(const QString& baseName, int keep) const;
+  // The moments (14 digits) of the copies of that base name, in the order of their names.
+  QStringList momentsOf(const QString& baseName) const;
   // Whether any of those base names has a copy of the moment (14 digits).
   bool holdsRun(const QString& moment, const QStringList& baseNames) const;
   // Deletes the copies of the moment of those base names (one backup run's copies); answers the deleted

@@ -61,6 +61,9 @@ inline constexpr int32_t ProgressCompactingPrevented = 2909;
 inline constexpr int32_t RunStoppedInCleanup = 2910;
 inline constexpr int32_t RunStoppedInCompaction = 2911;  // databases compacted, databases
 inline constexpr int32_t FolderInUse = 2912;              // the folder
+// The clock against the newest moment the main database holds, at the clean-up.
+inline constexpr int32_t ProgressClockBehind = 2913;    // the clock, the newest moment stored
+inline constexpr int32_t ProgressClockFarAhead = 2914;  // the clock, the days ahead, the newest moment stored
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

@@ -8,12 +8,17 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace safekeep {
 
 namespace {
 const QString kRecordEnding = QStringLiteral(".run");
 const QString kFolderIdKey = QStringLiteral("folder-id=");
 const QString kFolderKey = QStringLiteral("folder=");
+const QString kRunNumberKey = QStringLiteral("run-number=");
 
 platform::Error recordError(const QString& path, const QString& why) {
   return platform::Error(FileError::PathFileAccess, QString(), QStringLiteral("Path/File access error: %1 %2").arg(path, why));
@@ -24,22 +29,59 @@ QString BackupRunRecords::recordPath(const QString& moment) const {
   return QDir(m_folder).filePath(m_mainBaseName + moment + kRecordEnding);
 }
 
-QString BackupRunRecords::folderIdOf(const QString& moment) const {
+std::optional<BackupRunRecords::Record> BackupRunRecords::recordOf(const QString& moment) const {
   const QString path = recordPath(moment);
   QFile file(path);
-  if (!file.exists()) return QString();
+  if (!file.exists()) return std::nullopt;
   if (!file.open(QIODevice::ReadOnly)) throw recordError(path, QStringLiteral("cannot be read: ") + file.errorString());
-  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-    if (line.startsWith(kFolderIdKey) && line.size() > kFolderIdKey.size()) return line.mid(kFolderIdKey.size());
-  throw recordError(path, QStringLiteral("names no data folder (no folder-id= line)"));
+  Record record;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+    if (line.startsWith(kFolderIdKey) && record.folderId.isEmpty()) record.folderId = line.mid(kFolderIdKey.size());
+    if (line.startsWith(kRunNumberKey)) {
+      bool isNumber = false;
+      record.runNumber = line.mid(kRunNumberKey.size()).toLongLong(&isNumber);
+      if (!isNumber || record.runNumber < 1)
+        throw recordError(path, QStringLiteral("holds no run number that can be read (%1)").arg(line));
+    }
+  }
+  if (record.folderId.isEmpty()) throw recordError(path, QStringLiteral("names no data folder (no folder-id= line)"));
+  return record;
 }
 
-bool BackupRunRecords::write(const QString& moment, const QString& folderId, const QString& folderPath) const {
+QString BackupRunRecords::folderIdOf(const QString& moment) const {
+  const std::optional<Record> record = recordOf(moment);
+  return record ? record->folderId : QString();
+}
+
+qint64 BackupRunRecords::runNumberOf(const QString& moment) const {
+  const std::optional<Record> record = recordOf(moment);
+  return record ? record->runNumber : 0;
+}
+
+qint64 BackupRunRecords::nextRunNumber() const {
+  qint64 highest = 0;
+  for (const QString& moment : runs()) highest = std::max(highest, runNumberOf(moment));
+  return highest + 1;
+}
+
+QStringList BackupRunRecords::inRunOrder(const QStringList& moments) const {
+  std::vector<std::pair<qint64, QString>> runs;
+  for (const QString& moment : moments) runs.emplace_back(runNumberOf(moment), moment);
+  // Unnumbered (0) first by their text; numbered by number (a number is never taken twice).
+  std::sort(runs.begin(), runs.end());
+  QStringList ordered;
+  for (const auto& run : runs) ordered << run.second;
+  return ordered;
+}
+
+bool BackupRunRecords::write(const QString& moment, const QString& folderId, const QString& folderPath, qint64 runNumber) const {
   const QString path = recordPath(moment);
   const QString earlier = folderIdOf(moment);
   if (!earlier.isEmpty() && earlier != folderId)
     throw recordError(path, QStringLiteral("is another data folder's: its backup run was made at the same second; run again"));
-  const QByteArray content = (kFolderIdKey + folderId + QLatin1Char('\n') + kFolderKey + folderPath + QLatin1Char('\n')).toUtf8();
+  const QByteArray content = (kFolderIdKey + folderId + QLatin1Char('\n') + kFolderKey + folderPath + QLatin1Char('\n') +
+                              kRunNumberKey + QString::number(runNumber) + QLatin1Char('\n'))
+                                 .toUtf8();
   if (const auto failure = platform::WholeFile::write(path, content))
     throw recordError(path, QStringLiteral("cannot be written: ") + failure->reason);
   return earlier.isEmpty();

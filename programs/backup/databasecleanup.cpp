@@ -5,6 +5,9 @@
 #include "platform/core/oledate.h"
 #include "platform/db/connection.h"
 
+#include <QVariant>
+#include <algorithm>
+
 namespace safekeep {
 
 namespace {
@@ -47,22 +50,41 @@ const Orphans kOrphans[] = {
      "SELECT RatioResults.RR_ID FROM RatioResults LEFT JOIN Samples ON RatioResults.RR_SampleID = Samples.Sam_ID "
      "WHERE Samples.Sam_ID IS NULL"},
 };
+
+// The newest moment of each table whose rows are made as the lab works.
+const char* const kNewestStored[] = {
+    "SELECT MAX(Sam_TimeCreated) FROM Samples",
+    "SELECT MAX(Res_TimeCreated) FROM Results",
+    "SELECT MAX(TimeCreated) FROM RawData",
+    "SELECT MAX(AdjHist_TimeCreated) FROM AdjustmentHistories",
+};
 }  // namespace
 
 DatabaseCleanup::DatabaseCleanup(platform::db::Connection& mainDatabase, QString errorsDatabasePath, RetentionDays days,
                                  StepCheck beforeStep)
-    : m_main(mainDatabase), m_errorsPath(std::move(errorsDatabasePath)), m_days(days), m_beforeStep(std::move(beforeStep)) {}
+    : m_main(mainDatabase), m_errorsPath(std::move(errorsDatabasePath)), m_days(days), m_beforeStep(std::move(beforeStep)) {
+  m_clock = platform::Clock::now();
+  kTrail.plain("NewestStored", [&] {
+    // Each through its index where it has one.
+    for (const char* newest : kNewestStored) {
+      const QVariant value = m_main.scalar(QString::fromLatin1(newest));
+      if (!value.isNull()) m_newestStored = std::max(m_newestStored, value.toDouble());
+    }
+  });
+}
+
+double DatabaseCleanup::reference() const { return m_newestStored > 0 ? std::min(m_clock, m_newestStored) : m_clock; }
 
 int DatabaseCleanup::deleteRows(const QString& statement, const QVariantList& values) {
   if (m_beforeStep) m_beforeStep();
   return m_main.Execute(statement, values);
 }
 
-double DatabaseCleanup::cutOff(int16_t days) { return platform::OleDate::datePart(platform::Clock::now()) - days; }
+double DatabaseCleanup::cutOff(int16_t days) const { return platform::OleDate::datePart(reference()) - days; }
 
 void DatabaseCleanup::CleanUpVarenluxDB() {
   kTrail.plain("CleanUpVarenluxDB", [&] {
-    const double runningAdjustmentsFrom = platform::Clock::now() - kRunningAdjustmentHours / 24.0;
+    const double runningAdjustmentsFrom = reference() - kRunningAdjustmentHours / 24.0;
     PurgedRows counted = m_purged;
     m_main.runAtomically([&] {
       counted.patientResults += deleteRows(QStringLiteral("DELETE FROM Results WHERE Res_Type = 1 AND Res_TimeCreated <= ?"),

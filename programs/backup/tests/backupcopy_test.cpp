@@ -483,13 +483,6 @@ TEST_F(BackupRuns, APartialCopyLeftByARunThatEndedMidCopyIsRemovedByTheNextRun) 
   EXPECT_EQ(copiesOf("main"), QStringList({"main20251020140509.bak"}));
 }
 
-TEST_F(BackupRuns, TwoRunsInOneSecondLeaveOneCopyOfThatSecond) {
-  Backup backup;
-  backup.BackupAndArchive();
-  backup.BackupAndArchive();
-  EXPECT_EQ(copiesOf("main"), QStringList({"main20251020140509.bak"}));
-}
-
 TEST_F(BackupRuns, TooLittleSpaceOnTheBackupFoldersFileSystemStopsBeforeAnyCopy) {
   Backup backup;
   QStringList asked;

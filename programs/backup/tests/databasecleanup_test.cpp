@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <algorithm>
 #include <clocale>
 #include <string>
 
@@ -67,6 +68,8 @@ TEST_F(Cleanup, ResultsGoByTheirOwnRetentionWithTheCutOffAtMidnight) {
 }
 
 TEST_F(Cleanup, RawDataAndEventLogRowsGoByTheirOwnRetention) {
+  // A sample registered now: the retention counts back from today.
+  db.addSample(1, 5, 1, QStringLiteral("TODAY"));
   db.execute(QStringLiteral("INSERT INTO RawData (Data, TimeCreated) VALUES ('old', ?), ('midnight', ?), ('new', ?)"),
              {kCutOff - 3, kCutOff, kCutOff + kMinute});
   const auto errors = platform::db::Connection::open(errorsPath());
@@ -156,4 +159,39 @@ TEST_F(Cleanup, ADayFirstLocaleSelectsTheSameRows) {
     run({10, 10, 10, 10});  // cut-off 3 October
   }
   EXPECT_EQ(ids("SELECT group_concat(Res_ID) FROM Results"), QString::number(keptId));
+}
+
+// The retention counts back from the earlier of the clock and the newest moment stored: 9 patient results
+// of today and 4 of 100 days ago, 62 days kept. A clock a year ahead purges only the old ones (and is said
+// to be far ahead), as does one a day ahead (said nothing of) and one that went back an hour (said to be
+// behind); the cut-off is 62 days before the newest moment, or before the clock when that is earlier.
+TEST_F(Cleanup, TheRetentionCountsBackFromTheEarlierOfTheClockAndTheNewestMomentStored) {
+  const struct {
+    const char* clock;
+    double offset;  // days from the newest moment stored
+    bool behind;
+    bool farAhead;
+  } cases[] = {{"a year ahead", 365, false, true}, {"a day ahead", 1, false, false}, {"an hour behind", -1.0 / 24, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clock);
+    db.execute(QStringLiteral("DELETE FROM Results"));
+    const int32_t patient = db.addSample(1, 5, 1, QStringLiteral("P"));
+    // Every moment stored is older than the newest result of today.
+    for (const char* table : {"UPDATE Samples SET Sam_TimeCreated = ?", "UPDATE RawData SET TimeCreated = ?",
+                              "UPDATE AdjustmentHistories SET AdjHist_TimeCreated = ?"})
+      db.execute(QString::fromLatin1(table), {kNow - 1});
+    for (int made = 0; made < 9; ++made) result(patient, 1, kNow - made * kMinute);
+    for (int made = 0; made < 4; ++made) result(patient, 1, kNow - 100);
+    platform::Clock::setFixed(kNow + c.offset);
+    main = platform::db::Connection::open(mainPath());
+    DatabaseCleanup cleanup(*main, errorsPath(), {62, 62, 62, 62});
+    EXPECT_DOUBLE_EQ(cleanup.newestStored(), kNow);
+    EXPECT_EQ(cleanup.clockBehind(), c.behind);
+    EXPECT_EQ(cleanup.clockFarAhead(), c.farAhead);
+    const double from = std::min(kNow, kNow + c.offset);
+    EXPECT_DOUBLE_EQ(cleanup.cutOff(62), platform::OleDate::datePart(from) - 62);
+    cleanup.CleanUpVarenluxDB();
+    EXPECT_EQ(cleanup.purged().patientResults, 4);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 9);
+  }
 }

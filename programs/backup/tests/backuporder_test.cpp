@@ -1,0 +1,266 @@
+// The order of backup runs and where their backup folder lies, at both doors: a run's rotation and the
+// restore script's choice of the newest run. Runs are ordered by when they were made, whatever the
+// wall clock's text in their names says (summer time ending, a time-zone change, a clock once set a year
+// ahead); a name the folder holds already is never written over; a backup folder lies where its links
+// lead. The clean-up of a run says when the clock is behind or far ahead of what the lab last stored.
+#include "programs/backup/backup.h"
+#include "programs/backup/backupcopies.h"
+#include "programs/backup/backuprunrecords.h"
+#include "programs/backup/tests/backupfixture.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/datafolderidentity.h"
+#include "platform/core/oledate.h"
+#include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <vector>
+
+using namespace safekeep;
+using safekeep::testing::BackupFixture;
+using safekeep::testing::RecordedEvents;
+
+namespace {
+
+double at(int year, int month, int day, int hour, int minute, int second = 0) {
+  return platform::OleDate::fromParts(year, month, day, hour, minute, second);
+}
+QString momentOf(double clock) { return BackupCopies::momentText(clock); }
+
+struct Ended {
+  int exitCode = -1;
+  QString output;
+  QString errors;
+};
+
+class BackupOrder : public ::testing::Test, public BackupFixture {
+ protected:
+  QString dataFolder() const { return QFileInfo(mainPath()).absolutePath(); }
+  void useBackupFolder(const QString& path) {
+    platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS"), path);
+  }
+  // One backup run at that wall-clock time, of the main database marked with `mark`; answers its lines.
+  QStringList runAt(double clock, const QString& mark) {
+    // Through a connection of its own: a restore put another file in the main database's place.
+    platform::db::Connection::open(mainPath())->Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_CompName = ?"), {mark});
+    platform::Clock::setFixed(clock);
+    RecordedEvents events;
+    Backup backup;
+    backup.setEventListener(&events);
+    backup.BackupAndArchive();
+    return events.steps;
+  }
+  // The mark of the main database as it is in its place now (read afresh: a restore replaced the file).
+  QString mark() const {
+    return platform::db::Connection::open(mainPath())->scalar(QStringLiteral("SELECT IC_CompName FROM VarenluxConfiguration")).toString();
+  }
+  // The restore script on this data folder's settings store, to its end.
+  static Ended restore(const QStringList& arguments = {}) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(platform::SettingsStore::kLocationVariable), platform::SettingsStore::filePath());
+    environment.insert(QStringLiteral("VL_BUILD_DIR"), QStringLiteral(VL_BUILD_FOLDER));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("bash"), QStringList{QStringLiteral(VL_SCRIPTS_FOLDER "/restore-backup.sh")} + arguments);
+    Ended ended;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) return ended;
+    ended.exitCode = process.exitCode();
+    ended.output = QString::fromUtf8(process.readAllStandardOutput());
+    ended.errors = QString::fromUtf8(process.readAllStandardError());
+    return ended;
+  }
+  // A copy of each database into `folder` under the names a run of `moment` gives them (`laterMoment` for
+  // the others, as an earlier build named them a second later).
+  bool placeRun(const QString& folder, const QString& moment, const QString& laterMoment) const {
+    return QDir().mkpath(folder) && QFile::copy(mainPath(), QDir(folder).filePath("main" + moment + ".bak")) &&
+           QFile::copy(errorsPath(), QDir(folder).filePath("mainErrors" + laterMoment + ".bak")) &&
+           QFile::copy(languagesPath(), QDir(folder).filePath("languages" + laterMoment + ".bak"));
+  }
+  static bool writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+  }
+};
+
+}  // namespace
+
+// Runs at the wall-clock times given, each of the main database marked with its number: after each run
+// its own copies are there (it never removes them), the rotation keeps the runs made last, and the
+// restore without --from puts back the run made last. In a backup folder outside the data folder and in
+// the folder's own; beside a run of an earlier build (no record, its copies a second apart) or a record
+// of a build that numbered no run, both named after the runs, which count as made before them.
+TEST_F(BackupOrder, RunsAreOrderedByWhenTheyWereMadeWhateverTheClockSays) {
+  enum class Earlier { None, Unrecorded, Unnumbered };
+  const struct {
+    const char* what;
+    int keep;
+    bool inside;
+    Earlier earlier;
+    std::vector<double> clocks;
+    QStringList kept;  // the moments of the main database's copies left, by name
+  } cases[] = {
+      {"summer time ends", 2, false, Earlier::None, {at(2026, 10, 25, 2, 20), at(2026, 10, 25, 2, 50), at(2026, 10, 25, 2, 15)},
+       {"20261025021500", "20261025025000"}},
+      {"summer time ends, inside", 2, true, Earlier::None,
+       {at(2026, 10, 25, 2, 20), at(2026, 10, 25, 2, 50), at(2026, 10, 25, 2, 15)}, {"20261025021500", "20261025025000"}},
+      {"a time-zone change westwards", 2, false, Earlier::None,
+       {at(2026, 3, 10, 12, 0), at(2026, 3, 10, 7, 30), at(2026, 3, 10, 8, 0)}, {"20260310073000", "20260310080000"}},
+      {"one run a year ahead, one kept", 1, false, Earlier::None,
+       {at(2027, 12, 16, 10, 0), at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261217100000"}},
+      {"one run a year ahead, one kept, inside", 1, true, Earlier::None,
+       {at(2027, 12, 16, 10, 0), at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261217100000"}},
+      {"an earlier build's run named later, inside", 1, true, Earlier::Unrecorded,
+       {at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261217100000"}},
+      {"an earlier build's run named later, outside", 5, false, Earlier::Unrecorded,
+       {at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261216100000", "20261217100000", "20990101000000"}},
+      {"an unnumbered run of this folder named later", 1, false, Earlier::Unnumbered,
+       {at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261217100000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString backups = c.inside ? QDir(dataFolder()).filePath("backups") : backupFolder();
+    ASSERT_TRUE(QDir(backups).removeRecursively());
+    useBackupFolder(backups);
+    setSetting("MAX_BACKUPS", QString::number(c.keep));
+    if (c.earlier != Earlier::None) {
+      ASSERT_TRUE(placeRun(backups, "20990101000000", c.earlier == Earlier::Unrecorded ? "20990101000001" : "20990101000000"));
+      const QString ownId = platform::DataFolderIdentity::claim(dataFolder());
+      if (c.earlier == Earlier::Unnumbered) {
+        ASSERT_TRUE(writeFile(QDir(backups).filePath("main20990101000000.run"), "folder-id=" + ownId.toUtf8() + "\nfolder=here\n"));
+      }
+    }
+    for (size_t made = 0; made < c.clocks.size(); ++made) {
+      const QStringList lines = runAt(c.clocks[made], QStringLiteral("run %1").arg(made));
+      const QString own = "main" + momentOf(c.clocks[made]) + ".bak";
+      EXPECT_TRUE(QFileInfo::exists(QDir(backups).filePath(own))) << own.toStdString();
+      EXPECT_FALSE(lines.contains("deleted the old copy " + own)) << lines.join('\n').toStdString();
+    }
+    EXPECT_EQ(BackupCopies(backups).momentsOf(QStringLiteral("main")), c.kept);
+    const Ended restored = restore();
+    EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+    const QString last = "main" + momentOf(c.clocks.back()) + ".bak";
+    EXPECT_TRUE(restored.output.contains(QStringLiteral("%1 restored from %2").arg(mainPath(), QDir(backups).filePath(last))))
+        << restored.output.toStdString();
+    EXPECT_EQ(mark(), QStringLiteral("run %1").arg(c.clocks.size() - 1));
+  }
+}
+
+// The clock reads the same second again (summer time ending at 02:15, or two runs in one second), and a
+// copy of an earlier build bears the next name: each run takes the first second no copy or record bears,
+// never writing over another run's copy, and the restore takes the run made last.
+TEST_F(BackupOrder, ANameTheFolderHoldsIsNeverWrittenOver) {
+  const double clock = at(2026, 10, 25, 2, 15);
+  runAt(clock, QStringLiteral("first"));
+  runAt(clock, QStringLiteral("second"));
+  ASSERT_TRUE(writeFile(QDir(backupFolder()).filePath("mainErrors20261025021502.bak"), "an earlier build's copy"));
+  runAt(clock, QStringLiteral("third"));
+  EXPECT_EQ(BackupCopies(backupFolder()).momentsOf(QStringLiteral("main")),
+            QStringList({"20261025021500", "20261025021501", "20261025021503"}));
+  const QStringList marks = {"first", "second", "third"};
+  const QStringList moments = {"20261025021500", "20261025021501", "20261025021503"};
+  const BackupRunRecords records(backupFolder(), QStringLiteral("main"));
+  for (int run = 0; run < 3; ++run) {
+    const auto copy = platform::db::Connection::open(QDir(backupFolder()).filePath("main" + moments[run] + ".bak"));
+    EXPECT_EQ(copy->scalar(QStringLiteral("SELECT IC_CompName FROM VarenluxConfiguration")).toString(), marks[run]);
+    EXPECT_EQ(records.runNumberOf(moments[run]), run + 1);
+  }
+  QFile stranger(QDir(backupFolder()).filePath("mainErrors20261025021502.bak"));
+  ASSERT_TRUE(stranger.open(QIODevice::ReadOnly));
+  EXPECT_EQ(stranger.readAll(), QByteArray("an earlier build's copy"));
+  const Ended restored = restore();
+  EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+  EXPECT_EQ(mark(), QStringLiteral("third"));
+}
+
+// A backup folder reached through a link, beside a run of another data folder (older, numbered): a
+// data/backups that is a link to another drive lies outside the data folder, so the other folder's run
+// stays and the restore lists the runs there, takes this folder's newest and refuses the other's; a
+// backup folder named through a link to data/backups lies inside it, so every run there is the folder's
+// and the rotation lets the other's go.
+TEST_F(BackupOrder, ABackupFolderLiesWhereItsLinksLead) {
+  const struct {
+    const char* what;
+    bool linkInDataFolder;  // data/backups a link to a folder elsewhere; else a link elsewhere to data/backups
+    bool othersRunKept;
+  } cases[] = {{"data/backups a link to another drive", true, true}, {"a link elsewhere to data/backups", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString inData = QDir(dataFolder()).filePath("backups");
+    const QString elsewhere = folder.filePath("another drive/backups");
+    for (const QString& path : {inData, elsewhere}) {
+      QFile::remove(path);
+      ASSERT_TRUE(QDir(path).removeRecursively());
+    }
+    const QString real = c.linkInDataFolder ? elsewhere : inData;
+    const QString named = c.linkInDataFolder ? inData : elsewhere;
+    ASSERT_TRUE(QDir().mkpath(real) && QDir().mkpath(QFileInfo(named).absolutePath()));
+    ASSERT_TRUE(QFile::link(real, named));
+    ASSERT_TRUE(placeRun(real, "20251019100000", "20251019100000"));
+    ASSERT_TRUE(writeFile(QDir(real).filePath("main20251019100000.run"), "folder-id=another folder\nfolder=/labs/T\nrun-number=1\n"));
+    useBackupFolder(named);
+    setSetting("MAX_BACKUPS", QStringLiteral("1"));
+    runAt(at(2026, 12, 16, 10, 0), QStringLiteral("run 0"));
+    runAt(at(2026, 12, 17, 10, 0), QStringLiteral("run 1"));
+    const QStringList expected = c.othersRunKept ? QStringList({"20251019100000", "20261217100000"}) : QStringList({"20261217100000"});
+    EXPECT_EQ(BackupCopies(real).momentsOf(QStringLiteral("main")), expected);
+    EXPECT_EQ(QFileInfo::exists(QDir(real).filePath("mainErrors20251019100000.bak")), c.othersRunKept);
+
+    const Ended restored = restore();
+    EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+    EXPECT_TRUE(restored.output.contains(QStringLiteral("%1 restored from %2").arg(mainPath(), QDir(named).filePath("main20261217100000.bak"))))
+        << restored.output.toStdString();
+    EXPECT_EQ(mark(), QStringLiteral("run 1"));
+    if (c.othersRunKept) {
+      const Ended refused = restore({"--from", "20251019100000"});
+      EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
+      EXPECT_TRUE(refused.errors.contains(QStringLiteral("is the data folder /labs/T's, not this data folder")))
+          << refused.errors.toStdString();
+    }
+  }
+}
+
+// What the lab last stored at 2026-12-15 12:00; a run with the clock a year ahead, an hour behind or a
+// day ahead: the first two say so in the run's lines and the event log, the third says nothing of the
+// clock; a year ahead purges none of the results (62 days kept from the newest moment).
+TEST_F(BackupOrder, ARunSaysWhenTheClockIsBehindOrFarAheadOfTheNewestMomentStored) {
+  const double stored = at(2026, 12, 15, 12, 0);
+  const int32_t patient = db.addSample(1, 20, 1, QStringLiteral("P"));
+  for (int made = 0; made < 3; ++made) db.addResult(patient, 1, 20);
+  for (const char* table : {"UPDATE Samples SET Sam_TimeCreated = ?", "UPDATE Results SET Res_TimeCreated = ?",
+                            "UPDATE RawData SET TimeCreated = ?", "UPDATE AdjustmentHistories SET AdjHist_TimeCreated = ?"})
+    db.execute(QString::fromLatin1(table), {stored});
+  const int results = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
+  ASSERT_GT(results, 0);
+  const struct {
+    const char* what;
+    double clock;
+    QString said;  // empty: nothing said of the clock
+  } cases[] = {
+      {"a year ahead", stored + 365,
+       "the clock (2027-12-15 12:00:00) is 365 days past the newest moment the main database holds (2026-12-15 12:00:00): "
+       "the retention is counted back from 2026-12-15 12:00:00; check the clock"},
+      {"an hour behind", stored - 1.0 / 24,
+       "the clock (2026-12-15 11:00:00) is behind the newest moment the main database holds (2026-12-15 12:00:00): the "
+       "retention is counted back from the clock; check the clock"},
+      {"a day ahead", stored + 1, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    eventLog.clear();
+    const QStringList lines = runAt(c.clock, QStringLiteral("marked"));
+    const QStringList aboutTheClock = lines.filter(QStringLiteral("the clock ("));
+    EXPECT_EQ(aboutTheClock, c.said.isEmpty() ? QStringList() : QStringList{c.said}) << lines.join('\n').toStdString();
+    bool logged = false;
+    for (const auto& [type, text] : eventLog) logged = logged || (type == platform::ApplicationEventLog::Type::Warning && text == c.said);
+    EXPECT_EQ(logged, !c.said.isEmpty());
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), results);
+  }
+}
