@@ -1455,6 +1455,47 @@ TEST(RestoreBackupScript, ACopiedFoldersBackupRunsAreItsOwnWhereTheBackupFolderI
   EXPECT_EQ(scalarOf(copyMain, "SELECT COUNT(*) FROM Samples"), copySamples);
 }
 
+// A data folder renamed and a copy of it put at its old path (mv L "L old"; cp -a "L old" L), the backups
+// outside both: the renamed folder is the one its runs are of; the copy at the old path restores none of
+// them, also named by --from, and the renamed folder restores its newest.
+TEST(RestoreBackupScript, AFolderRenamedKeepsItsRunsAndACopyAtItsOldPathRestoresNoneOfThem) {
+  QTemporaryDir dir;
+  const QString original = dir.filePath("L");
+  const QString renamed = dir.filePath("L old");
+  const QString backups = dir.filePath("backups outside");
+  ASSERT_FALSE(preparedStore(original).second.isEmpty());
+  ASSERT_TRUE(setStoreValue(original, QStringLiteral("PATH_TO_BACKUPS"), backups));
+  const Finished first = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(original));
+  ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  ASSERT_TRUE(QDir().rename(original, renamed));
+  ASSERT_EQ(run(QStringLiteral("cp"), {"-a", renamed, original}).exitCode, 0);
+  waitPastSecond(runMoments(backups).back());
+  const Finished second = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(renamed));
+  ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
+  ASSERT_EQ(runMoments(backups).size(), 2);
+  const QString renamedRun = runMoments(backups).back();
+
+  const QMap<QString, QByteArray> copyFiles = filesOf(original);
+  const Finished newest = restoreWith({}, withSettingsOf(original));
+  EXPECT_EQ(newest.exitCode, 1) << newest.output.toStdString();
+  EXPECT_TRUE(newest.errors.contains(QStringLiteral("no backup run of the data folder %1 in %2").arg(original, backups)))
+      << newest.errors.toStdString();
+  const Finished named = restoreWith({"--from", renamedRun}, withSettingsOf(original));
+  EXPECT_EQ(named.exitCode, 1) << named.output.toStdString();
+  EXPECT_TRUE(named.errors.contains(QStringLiteral("is the data folder %1's, not this data folder %2's").arg(renamed, original)))
+      << named.errors.toStdString();
+  QMap<QString, QByteArray> after = filesOf(original);
+  after.remove(QStringLiteral("VARENLUX1000.lock"));
+  QMap<QString, QByteArray> before = copyFiles;
+  before.remove(QStringLiteral("VARENLUX1000.lock"));
+  EXPECT_TRUE(after == before);
+
+  const Finished restored = restoreWith({}, withSettingsOf(renamed));
+  EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+  EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/VARENLUX1000%2.bak").arg(backups, renamedRun)))
+      << restored.output.toStdString();
+}
+
 namespace {
 
 // A restore of the folder's newest run killed once the main and errors databases are restored (its
