@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/types.h>
@@ -1455,6 +1456,38 @@ TEST(RestoreBackupScript, ACopiedFoldersBackupRunsAreItsOwnWhereTheBackupFolderI
   EXPECT_EQ(scalarOf(copyMain, "SELECT COUNT(*) FROM Samples"), copySamples);
 }
 
+namespace {
+
+// A backup run of the folder into the backups, in a second after the last run's there (as runs a day
+// apart are); its exit code. Its one-copy lock is in the folder's parent, not in the temporary folder
+// every test and program of the account shares.
+int backupRunInto(const QString& folder, const QString& backups) {
+  if (!runMoments(backups).isEmpty()) waitPastSecond(runMoments(backups).back());
+  QProcessEnvironment environment = withSettingsOf(folder);
+  environment.insert(QStringLiteral("TMPDIR"), QFileInfo(folder).absolutePath());
+  const Finished made = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, environment);
+  if (made.exitCode != 0) std::cerr << made.errors.toStdString();
+  return made.exitCode;
+}
+
+// A prepared data folder whose backups go to the folder given, with one backup run there: its moment,
+// empty when one of the steps failed.
+QString preparedWithARunIn(const QString& folder, const QString& backups) {
+  if (preparedStore(folder).second.isEmpty() || !setStoreValue(folder, QStringLiteral("PATH_TO_BACKUPS"), backups) ||
+      backupRunInto(folder, backups) != 0 || runMoments(backups).isEmpty())
+    return QString();
+  return runMoments(backups).back();
+}
+
+// The id the folder's id file holds.
+QString folderIdOf(const QString& folder) {
+  return QRegularExpression(QStringLiteral("^id=(.*)$"), QRegularExpression::MultilineOption)
+      .match(fileText(folder + QStringLiteral("/VARENLUX1000.folder")))
+      .captured(1);
+}
+
+}  // namespace
+
 // A data folder renamed and a copy of it put at its old path (mv L "L old"; cp -a "L old" L), the backups
 // outside both: the renamed folder is the one its runs are of; the copy at the old path restores none of
 // them, also named by --from, and the renamed folder restores its newest.
@@ -1463,15 +1496,10 @@ TEST(RestoreBackupScript, AFolderRenamedKeepsItsRunsAndACopyAtItsOldPathRestores
   const QString original = dir.filePath("L");
   const QString renamed = dir.filePath("L old");
   const QString backups = dir.filePath("backups outside");
-  ASSERT_FALSE(preparedStore(original).second.isEmpty());
-  ASSERT_TRUE(setStoreValue(original, QStringLiteral("PATH_TO_BACKUPS"), backups));
-  const Finished first = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(original));
-  ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+  ASSERT_FALSE(preparedWithARunIn(original, backups).isEmpty());
   ASSERT_TRUE(QDir().rename(original, renamed));
   ASSERT_EQ(run(QStringLiteral("cp"), {"-a", renamed, original}).exitCode, 0);
-  waitPastSecond(runMoments(backups).back());
-  const Finished second = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(renamed));
-  ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
+  ASSERT_EQ(backupRunInto(renamed, backups), 0);
   ASSERT_EQ(runMoments(backups).size(), 2);
   const QString renamedRun = runMoments(backups).back();
 
@@ -1640,21 +1668,14 @@ TEST(RestoreBackupScript, ARunOfTheFolderThatWasAtThisPathIsRefusedNamingWhatDif
   QTemporaryDir dir;
   const QString folder = dir.filePath("lab [1] *?");
   const QString backups = dir.filePath("backups outside");
-  ASSERT_FALSE(preparedStore(folder).second.isEmpty());
-  ASSERT_TRUE(setStoreValue(folder, QStringLiteral("PATH_TO_BACKUPS"), backups));
-  const Finished first = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(folder));
-  ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
-  ASSERT_EQ(runMoments(backups).size(), 1);
-  const QString firstRun = runMoments(backups).front();
-  const QString identity = folder + "/VARENLUX1000.folder";
-  const QString firstId = QRegularExpression(QStringLiteral("^id=(.*)$"), QRegularExpression::MultilineOption).match(fileText(identity)).captured(1);
+  const QString firstRun = preparedWithARunIn(folder, backups);
+  ASSERT_FALSE(firstRun.isEmpty());
+  const QString firstId = folderIdOf(folder);
   ASSERT_FALSE(firstId.isEmpty());
   // Another folder at that path, as the folder's id file has it.
-  ASSERT_TRUE(QFile::remove(identity));
-  waitPastSecond(firstRun);
-  const Finished second = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(folder));
-  ASSERT_EQ(second.exitCode, 0) << second.errors.toStdString();
-  const QString secondId = QRegularExpression(QStringLiteral("^id=(.*)$"), QRegularExpression::MultilineOption).match(fileText(identity)).captured(1);
+  ASSERT_TRUE(QFile::remove(folder + "/VARENLUX1000.folder"));
+  ASSERT_EQ(backupRunInto(folder, backups), 0);
+  const QString secondId = folderIdOf(folder);
   ASSERT_FALSE(secondId.isEmpty());
   ASSERT_NE(secondId, firstId);
 
@@ -1679,9 +1700,7 @@ TEST(RestoreBackupScript, ABackupFolderInAFolderTheDataFoldersPathMatchesAsAPatt
   QTemporaryDir dir;
   const QString folder = dir.filePath("lab [1]*?");
   const QString other = dir.filePath("lab 1xyz");
-  ASSERT_FALSE(preparedStore(other).second.isEmpty());
-  const Finished made = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(other));
-  ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
+  ASSERT_FALSE(preparedWithARunIn(other, other + "/backups").isEmpty());
   ASSERT_FALSE(preparedStore(folder).second.isEmpty());
   ASSERT_TRUE(setStoreValue(folder, QStringLiteral("PATH_TO_BACKUPS"), other + "/backups"));
   const QMap<QString, QByteArray> before = filesOf(folder);
