@@ -52,6 +52,10 @@ While the databases are set aside, the file restore-under-way in the data folder
 every start refuses the folder while it is there. A restore cut short (killed, a power cut) leaves it:
   --finish      completes that restore from the run it names
   --undo        puts back the databases it set aside, removing what was restored in their stead
+Each checks the databases are in their places or in the folder the marker names first, and every file it
+put back after, and otherwise keeps the marker, naming what is missing. A marker neither can use (empty,
+cut, edited by hand: a run, or an aside folder directly in the data folder, it does not name) is refused,
+saying what to check and put back by hand before removing it.
   --list        list the backup copies and the backup runs there are (in the order they were made) and do nothing
   --from STAMP  the first backup run with a copy from STAMP on (the 14 digits of the copies' names,
                 YYYYMMDDHHMMSS, or their first digits, such as the day)
@@ -124,6 +128,8 @@ read_marker() {
   local line
   [ -r "$marker" ] || return 1
   while IFS= read -r line || [ -n "$line" ]; do
+    # A line break written as CR LF (the marker edited on another system) is one line break.
+    line="${line%$'\r'}"
     case "$line" in
       aside=*) marker_aside="${line#aside=}" ;;
       run=*) marker_run="${line#run=}" ;;
@@ -135,6 +141,37 @@ read_marker() {
 recovery_commands() {
   printf 'finish it with: VARENLUX1000_SETTINGS=%q %s --finish   or undo it with: VARENLUX1000_SETTINGS=%q %s --undo' \
     "$settings" "$0" "$settings" "$0"
+}
+# What the lab can do with a marker --finish and --undo cannot use (empty, cut, edited by hand).
+by_hand() {
+  printf '%s' "--finish and --undo cannot use it. Check the newest before-restore-<time> folder in $folder: it holds the \
+lab's databases the restore set aside, with their -wal and -shm files. Move each file in it back into $folder, replacing the \
+file of that name there (a database that is not in it is the lab's own, which the restore had not reached, or one the \
+restore put where there was none: remove that one), then remove the emptied folder and the marker (rm -r -- $(printf '%q' "$marker"))"
+}
+# Whether the marker names what a restore writes: a run's moment, an aside folder directly in the data
+# folder (its name compared as text: never a pattern, never a path that leads elsewhere) and, as absent,
+# only the keys of the databases. Sets `marker_problem` when it does not.
+marker_problem=""
+marker_usable() {
+  local rest key words
+  if [[ ! "$marker_run" =~ ^[0-9]{14}$ ]]; then
+    marker_problem="it names no backup run (run=$marker_run)"
+    return 1
+  fi
+  rest="${marker_aside:${#folder}+1}"
+  if [ "${marker_aside:0:${#folder}+1}" != "$folder/" ] || [ "${rest:0:15}" != before-restore- ] ||
+    [[ "$rest" == */* ]]; then
+    marker_problem="it names no folder of the databases set aside in $folder (aside=$marker_aside)"
+    return 1
+  fi
+  read -ra words <<<"$marker_absent"
+  for key in "${words[@]}"; do
+    if [[ " ${keys[*]} " != *" $key "* ]]; then
+      marker_problem="it names no database of this data folder as absent (absent=$marker_absent)"
+      return 1
+    fi
+  done
 }
 
 # The databases that were not there when the restore began (by their keys): what is in their place
@@ -175,17 +212,53 @@ put_databases_back() {
         { echo "$0: $aside/$base$suffix could not be put back; move it to $target$suffix by hand" >&2; failed=1; }
     done
   done
-  # Gone already when an earlier put-back was cut short after it.
-  [ ! -d "$aside" ] || rmdir "$aside" 2>/dev/null ||
-    { echo "$0: the folder $aside could not be removed (it is not empty)" >&2; failed=1; }
   return "$failed"
 }
+# Whether every database is where it belongs once all is put back: each that was there before in its
+# place, each that was not, not, and nothing left in the aside folder. Names each that is not (on standard
+# error) and answers 1 then.
+all_put_back() {
+  local i target missing=0 left
+  for i in "${!targets[@]}"; do
+    target="${targets[$i]}"
+    if is_absent "${keys[$i]}"; then
+      [ ! -e "$target" ] || { echo "$0: $target, which was not there before the restore, is still there" >&2; missing=1; }
+    elif [ ! -e "$target" ]; then
+      echo "$0: $target is missing: it is neither in its place nor in $aside" >&2
+      missing=1
+    fi
+  done
+  left="$(find "$aside" -mindepth 1 -maxdepth 1 -printf ' %f' 2>/dev/null)" || true
+  [ -z "$left" ] || { echo "$0: $aside still holds:$left" >&2; missing=1; }
+  return "$missing"
+}
+# Whether the restore cut short left each database in its place or in the aside folder (what any of its
+# steps leaves), the aside folder there: otherwise what is missing is named (on standard error), nothing
+# is changed and the marker stays.
+all_there() {
+  local i target missing=0
+  if [ ! -d "$aside" ]; then
+    echo "$0: the folder $aside, which the marker names, is not there (moved or removed)" >&2
+    missing=1
+  fi
+  for i in "${!targets[@]}"; do
+    target="${targets[$i]}"
+    is_absent "${keys[$i]}" || [ -e "$target" ] || [ -e "$aside/$(basename "$target")" ] || {
+      echo "$0: $target is missing: it is neither in its place nor in $aside" >&2
+      missing=1
+    }
+  done
+  return "$missing"
+}
+# The aside folder, emptied, goes after the marker: while the marker is there, so is its aside folder.
+remove_aside() { rmdir "$aside" 2>/dev/null || echo "$0: the folder $aside could not be removed (it is not empty)" >&2; }
 # The marker goes last; when not everything was put back it stays, and every start keeps refusing.
 put_back() { # the reason, the exit code
   trap '' INT TERM HUP
   trap - EXIT
-  if put_databases_back; then
+  if put_databases_back && all_put_back; then
     rm -f "$marker.part" "$marker"
+    remove_aside
     echo "$0: $1; the databases are as they were, nothing was restored" >&2
   else
     echo "$0: $1; not every database could be put back: the marker $marker stays, and $(recovery_commands)" >&2
@@ -205,6 +278,19 @@ copy_in() {
       return 1
     fi
   done
+}
+# Whether each database is the run's copy in its place, and each that was there before is kept in the
+# aside folder; names each that is not (on standard error).
+all_restored() {
+  local i base missing=0
+  for i in "${!targets[@]}"; do
+    base="$(basename "${targets[$i]}")"
+    cmp -s "$backups/${chosen[$i]}" "${targets[$i]}" ||
+      { echo "$0: ${targets[$i]} is not the copy $backups/${chosen[$i]}" >&2; missing=1; }
+    is_absent "${keys[$i]}" || [ -e "$aside/$base" ] ||
+      { echo "$0: $aside/$base, the database the restore set aside, is missing" >&2; missing=1; }
+  done
+  return "$missing"
 }
 say_restored() {
   local i
@@ -229,24 +315,32 @@ if [ "$mode" != restore ]; then
   # folder's of the run the marker names.
   exec 9>>"$folder/VARENLUX1000.lock" || fail "the lock file $folder/VARENLUX1000.lock cannot be opened"
   flock -n 9 || busy "the data folder $folder is in use by another host (lock file $folder/VARENLUX1000.lock); end it first"
-  [ -e "$marker" ] || fail "no restore of the databases in $folder was cut short (there is no $marker)"
-  read_marker || fail "the marker $marker cannot be read"
-  [[ "$marker_run" =~ ^[0-9]{14}$ ]] || fail "the marker $marker names no backup run (run=$marker_run)"
-  [[ "$marker_aside" == "$folder"/before-restore-* ]] ||
-    fail "the marker $marker names no folder of the databases set aside in $folder (aside=$marker_aside)"
+  [ -e "$marker" ] || [ -L "$marker" ] || fail "no restore of the databases in $folder was cut short (there is no $marker)"
+  read_marker || fail "the marker $marker cannot be read; $(by_hand)"
+  marker_usable || fail "the marker $marker cannot be used: $marker_problem; $(by_hand)"
+  aside="$marker_aside" absent="$marker_absent"
+  if ! all_there; then
+    own_end=1
+    echo "$0: --$mode did nothing: the marker $marker stays. Put what is named above back in its place by hand (or the" \
+      "folder $aside back where it was) and run --$mode again; or, when the databases in $folder are the lab's own," \
+      "remove the marker (rm -- $(printf '%q' "$marker"))" >&2
+    exit 1
+  fi
+  aside=""
   if [ -d "$marker_backups" ]; then
     exec 8<"$marker_backups" || fail "the backup folder $marker_backups cannot be opened"
     flock -n 8 || busy "a backup run is working in the backup folder $marker_backups; wait for it to end"
   fi
   if [ "$mode" = undo ]; then
     aside="$marker_aside" absent="$marker_absent"
-    if ! put_databases_back; then
+    if ! put_databases_back || ! all_put_back; then
       own_end=1
       echo "$0: not every database could be put back: the marker $marker stays; put back what is named above by hand" >&2
       exit 1
     fi
     own_end=1
     rm -f "$marker" || { echo "$0: the databases are put back, but the marker $marker could not be removed: remove it by hand" >&2; exit 1; }
+    remove_aside
     echo "the databases in $folder are as they were before the restore of the backup run of $marker_run; nothing of it was kept"
     exit 0
   fi
@@ -341,6 +435,8 @@ if [ "$list" = 1 ]; then
       line+=" of this folder"
     elif [ "$backups_inside" = 1 ]; then
       line+=" of the data folder ${record_folder:-(not named)}, which this one was copied from (taken as this folder's)"
+    elif [ "$record_folder" = "$real_folder" ]; then
+      line+=" of the data folder of id $record_id that was at this same path before, not this one"
     else
       line+=" of the data folder ${record_folder:-(not named)}, not this one"
     fi
@@ -387,6 +483,16 @@ if [ -z "$run" ]; then
   fail "no backup run of the data folder $folder in $backups (the runs there are another data folder's: $others)"
 fi
 if [ "$mode" = restore ] && ! is_own "$run"; then
+  if [ "$record_folder" = "$real_folder" ]; then
+    # The same path, another folder: what tells them apart is the id, which goes with the folder's device
+    # and inode.
+    own_id_said="it has no id of its own yet"
+    [ -z "$own_id" ] || own_id_said="its id is $own_id"
+    fail "the backup run of ${mains[$run]} in $backups was made by the data folder of id $record_id, which was at this \
+same path $record_folder; this data folder there is another one ($own_id_said): \
+its device or inode is not that folder's, as after a move to another drive and back or a copy put in its place (--list shows \
+the runs and their folders)"
+  fi
   fail "the backup run of ${mains[$run]} in $backups is the data folder ${record_folder:-(not named)}'s, not this data folder $folder's: \
 restore it with that folder's settings (--list shows the runs and their folders)"
 fi
@@ -424,9 +530,10 @@ if [ "$mode" = restore ]; then
   umask 077
   exec 9>>"$lock" || fail "the lock file $lock cannot be opened"
   flock -n 9 || busy "the data folder $folder is in use by another host (lock file $lock); end it first"
-  if [ -e "$marker" ]; then
-    read_marker || true
-    fail "a restore of the databases in $folder was cut short; the databases it set aside are in ${marker_aside:-(not named)}; \
+  if [ -e "$marker" ] || [ -L "$marker" ]; then
+    read_marker && marker_usable || fail "a restore of the databases in $folder was cut short, and its marker $marker cannot \
+be used: ${marker_problem:-it cannot be read}; $(by_hand)"
+    fail "a restore of the databases in $folder was cut short; the databases it set aside are in $marker_aside; \
 $(recovery_commands)"
   fi
 fi
@@ -434,10 +541,10 @@ umask 077
 
 if [ "$mode" = finish ]; then
   aside="$marker_aside" absent="$marker_absent"
-  # Gone when an earlier put-back was cut short after it: the databases are all in their places again.
-  [ -d "$aside" ] || mkdir "$aside" || still_cut "the folder $aside cannot be made" 1
+  [ -d "$aside" ] || still_cut "the folder $aside, which the marker names, is not there" 1
   set_aside || still_cut "a database could not be set aside into $aside" 1
   copy_in || still_cut "$copy_failure" 1
+  all_restored || still_cut "not every database is restored and kept" 1
   own_end=1
   trap '' INT TERM HUP
   rm -f "$marker" || { echo "$0: the restore is complete, but the marker $marker could not be removed: remove it by hand" >&2; exit 1; }

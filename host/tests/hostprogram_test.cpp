@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iostream>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/types.h>
@@ -1156,7 +1157,9 @@ QStringList marksOf(const QString& folder) {
       marks << QStringLiteral("-");
       continue;
     }
-    const Finished read = run(QStringLiteral("sqlite3"), {QStringLiteral("file:%1?immutable=1").arg(path),
+    // As a URI names it: a '?', '#' or '%' in the path is escaped.
+    const QString uriPath = QString(path).replace(QLatin1Char('%'), QStringLiteral("%25")).replace(QLatin1Char('?'), QStringLiteral("%3f")).replace(QLatin1Char('#'), QStringLiteral("%23"));
+    const Finished read = run(QStringLiteral("sqlite3"), {QStringLiteral("file:%1?immutable=1").arg(uriPath),
                                                           QStringLiteral("SELECT Moment FROM RestoreMark")});
     marks << (read.exitCode == 0 ? read.output.trimmed() : QString());
   }
@@ -1588,6 +1591,261 @@ TEST(RestoreBackupScript, ACopiedFoldersRunsInALinkedBackupFolderLeaveTheOrigina
   EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
   EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/backups/VARENLUX1000%2.bak").arg(original, originalRun)))
       << restored.output.toStdString();
+}
+
+namespace {
+
+// A backup run of the folder into the backups, in a second after the last run's there (as runs a day
+// apart are); its exit code. Its one-copy lock is in the folder's parent, not in the temporary folder
+// every test and program of the account shares.
+int backupRunInto(const QString& folder, const QString& backups) {
+  if (!runMoments(backups).isEmpty()) waitPastSecond(runMoments(backups).back());
+  QProcessEnvironment environment = withSettingsOf(folder);
+  environment.insert(QStringLiteral("TMPDIR"), QFileInfo(folder).absolutePath());
+  const Finished made = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, environment);
+  if (made.exitCode != 0) std::cerr << made.errors.toStdString();
+  return made.exitCode;
+}
+
+// A prepared data folder whose backups go to the folder given, with one backup run there: its moment,
+// empty when one of the steps failed.
+QString preparedWithARunIn(const QString& folder, const QString& backups) {
+  if (preparedStore(folder).second.isEmpty() || !setStoreValue(folder, QStringLiteral("PATH_TO_BACKUPS"), backups) ||
+      backupRunInto(folder, backups) != 0 || runMoments(backups).isEmpty())
+    return QString();
+  return runMoments(backups).back();
+}
+
+// The id the folder's id file holds.
+QString folderIdOf(const QString& folder) {
+  return QRegularExpression(QStringLiteral("^id=(.*)$"), QRegularExpression::MultilineOption)
+      .match(fileText(folder + QStringLiteral("/VARENLUX1000.folder")))
+      .captured(1);
+}
+
+}  // namespace
+
+// A data folder renamed and a copy of it put at its old path (mv L "L old"; cp -a "L old" L), the backups
+// outside both: the renamed folder is the one its runs are of; the copy at the old path restores none of
+// them, also named by --from, and the renamed folder restores its newest.
+TEST(RestoreBackupScript, AFolderRenamedKeepsItsRunsAndACopyAtItsOldPathRestoresNoneOfThem) {
+  QTemporaryDir dir;
+  const QString original = dir.filePath("L");
+  const QString renamed = dir.filePath("L old");
+  const QString backups = dir.filePath("backups outside");
+  ASSERT_FALSE(preparedWithARunIn(original, backups).isEmpty());
+  ASSERT_TRUE(QDir().rename(original, renamed));
+  ASSERT_EQ(run(QStringLiteral("cp"), {"-a", renamed, original}).exitCode, 0);
+  ASSERT_EQ(backupRunInto(renamed, backups), 0);
+  ASSERT_EQ(runMoments(backups).size(), 2);
+  const QString renamedRun = runMoments(backups).back();
+
+  const QMap<QString, QByteArray> copyFiles = filesOf(original);
+  const Finished newest = restoreWith({}, withSettingsOf(original));
+  EXPECT_EQ(newest.exitCode, 1) << newest.output.toStdString();
+  EXPECT_TRUE(newest.errors.contains(QStringLiteral("no backup run of the data folder %1 in %2").arg(original, backups)))
+      << newest.errors.toStdString();
+  const Finished named = restoreWith({"--from", renamedRun}, withSettingsOf(original));
+  EXPECT_EQ(named.exitCode, 1) << named.output.toStdString();
+  EXPECT_TRUE(named.errors.contains(QStringLiteral("is the data folder %1's, not this data folder %2's").arg(renamed, original)))
+      << named.errors.toStdString();
+  QMap<QString, QByteArray> after = filesOf(original);
+  after.remove(QStringLiteral("VARENLUX1000.lock"));
+  QMap<QString, QByteArray> before = copyFiles;
+  before.remove(QStringLiteral("VARENLUX1000.lock"));
+  EXPECT_TRUE(after == before);
+
+  const Finished restored = restoreWith({}, withSettingsOf(renamed));
+  EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+  EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/VARENLUX1000%2.bak").arg(backups, renamedRun)))
+      << restored.output.toStdString();
+}
+
+namespace {
+
+// A restore of the folder's newest run killed once the main and errors databases are restored (its
+// marker left); answers the aside folder, empty when the restore did not end so.
+QString killedRestore(const QString& folder, const QString& bin) {
+  QProcessEnvironment environment = withSettingsOf(folder);
+  if (!putSeam(bin, {"mv", "*VARENLUX1000Errors.db.restoring\\ *", SIGKILL}, environment) ||
+      restoreWith({}, environment).exitCode != 128 + SIGKILL || asideFolders(folder).size() != 1)
+    return QString();
+  return folder + QLatin1Char('/') + asideFolders(folder).front();
+}
+
+bool writeText(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size() && file.flush();
+}
+
+}  // namespace
+
+// --finish and --undo take from the marker only what a restore writes there, and check every file they
+// put back: an aside folder moved away leaves the marker, naming what is missing; an aside= line ending in
+// CR LF is read as written; a marker whose aside folder leads out of the data folder, or one that is empty,
+// moves nothing, and says what the lab can check and do by hand. Nothing is changed by a refusal.
+TEST(RestoreBackupScript, FinishAndUndoTakeOnlyWhatTheMarkerCanNameAndCheckWhatTheyPutBack) {
+  enum class Marker { AsideMoved, LineEndsInCr, AsideLeadsElsewhere, AsideInAFolderMatchingAsAPattern, Empty };
+  const struct {
+    const char* name;
+    Marker marker;
+    int exitCode;
+    QStringList said;  // %1: the data folder, %2: the aside folder, %3: the marker
+  } cases[] = {
+      {"the aside folder moved away", Marker::AsideMoved, 1,
+       {"the folder %2, which the marker names, is not there", "%1/VARENLUX1000Languages.db is missing", "the marker %3 stays"}},
+      {"the aside= line ending in CR LF", Marker::LineEndsInCr, 0, {}},
+      {"an aside leading into another folder", Marker::AsideLeadsElsewhere, 1,
+       {"it names no folder of the databases set aside in %1", "--finish and --undo cannot use it",
+        "Move each file in it back into %1"}},
+      {"an aside in a folder the data folder's name matches as a pattern", Marker::AsideInAFolderMatchingAsAPattern, 1,
+       {"it names no folder of the databases set aside in %1"}},
+      {"an empty marker", Marker::Empty, 1,
+       {"it names no backup run (run=)", "Check the newest before-restore-<time> folder in %1", "then remove the emptied folder and the marker (rm -r -- "}},
+  };
+  for (const auto& c : cases) {
+    for (const char* command : {"--finish", "--undo"}) {
+      SCOPED_TRACE(std::string(c.name) + ", then " + command);
+      QTemporaryDir dir;
+      const QString folder = dir.filePath("lab [1] *?");
+      ASSERT_TRUE(twoBackupRuns(folder));
+      const QMap<QString, QByteArray> before = filesOf(folder);
+      // Another data folder beside it, whose databases nothing here may move: one the data folder's name
+      // matches as a pattern, holding a folder named as an aside folder is.
+      const QString other = dir.filePath("lab 1 xy");
+      const QString otherAside = other + "/before-restore-20261214153000";
+      ASSERT_TRUE(QDir().mkpath(otherAside));
+      for (const char* name : kDatabases) {
+        ASSERT_TRUE(QFile::copy(QStringLiteral("%1/%2.db").arg(folder, QLatin1String(name)), QStringLiteral("%1/%2.db").arg(other, QLatin1String(name))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral("%1/%2.db").arg(folder, QLatin1String(name)), QStringLiteral("%1/%2.db").arg(otherAside, QLatin1String(name))));
+      }
+      const QMap<QString, QByteArray> others = filesOf(other);
+      const QMap<QString, QByteArray> otherSetAside = filesOf(otherAside);
+
+      const QString aside = killedRestore(folder, dir.filePath("bin"));
+      ASSERT_FALSE(aside.isEmpty());
+      const QString marker = folder + "/restore-under-way";
+      QByteArray text = fileText(marker).toUtf8();
+      switch (c.marker) {
+        case Marker::AsideMoved:
+          ASSERT_TRUE(QDir().rename(aside, dir.filePath("moved")));
+          break;
+        case Marker::LineEndsInCr:
+          text.replace("\nrun=", "\r\nrun=");
+          break;
+        case Marker::AsideLeadsElsewhere:
+          text.replace(aside.toUtf8(), (aside + "/../../lab 1 xy").toUtf8());
+          break;
+        case Marker::AsideInAFolderMatchingAsAPattern:
+          text.replace(aside.toUtf8(), otherAside.toUtf8());
+          break;
+        case Marker::Empty:
+          text.clear();
+          break;
+      }
+      ASSERT_TRUE(writeText(marker, text));
+      const QMap<QString, QByteArray> cut = filesOf(folder);
+
+      const Finished ended = restoreWith({QLatin1String(command)}, withSettingsOf(folder));
+      EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
+      for (QString said : c.said) {
+        said.replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), aside).replace(QStringLiteral("%3"), marker);
+        EXPECT_TRUE(ended.errors.contains(said)) << said.toStdString() << "\n" << ended.errors.toStdString();
+      }
+      EXPECT_TRUE(filesOf(other) == others);
+      EXPECT_TRUE(filesOf(otherAside) == otherSetAside);
+      if (c.exitCode != 0) {
+        EXPECT_TRUE(filesOf(folder) == cut) << QStringList(filesOf(folder).keys()).join(' ').toStdString();
+        continue;
+      }
+      EXPECT_FALSE(QFileInfo::exists(marker));
+      if (QLatin1String(command) == QLatin1String("--finish")) {
+        EXPECT_EQ(marksOf(folder), QStringList({"20261214215042", "20261214215042", "20261214215042"}));
+        EXPECT_EQ(filesOf(aside).keys(), QStringList({"VARENLUX1000.db", "VARENLUX1000Errors.db", "VARENLUX1000Languages.db"}));
+      } else {
+        EXPECT_TRUE(filesOf(folder) == before) << QStringList(filesOf(folder).keys()).join(' ').toStdString();
+        EXPECT_TRUE(asideFolders(folder).isEmpty());
+      }
+    }
+  }
+}
+
+// A marker --finish and --undo cannot use is refused by a new restore and by a start on the folder alike,
+// each saying what the lab can check and do by hand rather than naming those two commands.
+TEST(RestoreBackupScript, AnEmptyMarkerIsRefusedByEveryStartSayingWhatToDoByHand) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_TRUE(twoBackupRuns(folder));
+  const QString marker = folder + "/restore-under-way";
+  ASSERT_TRUE(writeText(marker, QByteArray()));
+  const QMap<QString, QByteArray> cut = filesOf(folder);
+  const struct {
+    const char* door;
+    Finished refused;
+  } doors[] = {
+      {"a restore", restoreWith({}, withSettingsOf(folder))},
+      {"the host's check", run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--check-only"}, withSettingsOf(folder))},
+      {"vl-maindb", run(QStringLiteral(VL_BUILD_FOLDER "/tools/maindb/vl-maindb"), {"--summary"}, withSettingsOf(folder))},
+  };
+  for (const auto& door : doors) {
+    SCOPED_TRACE(door.door);
+    EXPECT_NE(door.refused.exitCode, 0);
+    for (const QString& said : {QStringLiteral("--finish and --undo"), QStringLiteral("before-restore-<time> folder in %1").arg(folder),
+                                QStringLiteral("Move each file in it back into %1").arg(folder), QStringLiteral("rm -r -- ")})
+      EXPECT_TRUE(door.refused.errors.contains(said)) << door.refused.errors.toStdString();
+    EXPECT_FALSE(door.refused.errors.contains("Finish it with:")) << door.refused.errors.toStdString();
+  }
+  EXPECT_TRUE(filesOf(folder) == cut);
+}
+
+// A folder at the path of a data folder whose runs are in the backup folder, but not that folder (moved
+// to another drive and back, or put in its place): a run of the folder that was there is refused naming
+// what differs, the id, not the one path twice. The folder's path holds spaces and [ ] * ?, taken as text.
+TEST(RestoreBackupScript, ARunOfTheFolderThatWasAtThisPathIsRefusedNamingWhatDiffers) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("lab [1] *?");
+  const QString backups = dir.filePath("backups outside");
+  const QString firstRun = preparedWithARunIn(folder, backups);
+  ASSERT_FALSE(firstRun.isEmpty());
+  const QString firstId = folderIdOf(folder);
+  ASSERT_FALSE(firstId.isEmpty());
+  // Another folder at that path, as the folder's id file has it.
+  ASSERT_TRUE(QFile::remove(folder + "/VARENLUX1000.folder"));
+  ASSERT_EQ(backupRunInto(folder, backups), 0);
+  const QString secondId = folderIdOf(folder);
+  ASSERT_FALSE(secondId.isEmpty());
+  ASSERT_NE(secondId, firstId);
+
+  const QMap<QString, QByteArray> before = filesOf(folder);
+  const Finished refused = restoreWith({"--from", firstRun}, withSettingsOf(folder));
+  EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
+  EXPECT_TRUE(refused.errors.contains(QStringLiteral("was made by the data folder of id %1, which was at this same path %2; this data "
+                                                     "folder there is another one (its id is %3): its device or inode is not that folder's")
+                                          .arg(firstId, folder, secondId)))
+      << refused.errors.toStdString();
+  EXPECT_FALSE(refused.errors.contains(QStringLiteral("not this data folder"))) << refused.errors.toStdString();
+  EXPECT_TRUE(filesOf(folder) == before);
+  const Finished listed = restoreWith({"--list"}, withSettingsOf(folder));
+  EXPECT_TRUE(listed.output.contains(QStringLiteral("of the data folder of id %1 that was at this same path before, not this one").arg(firstId)))
+      << listed.output.toStdString();
+}
+
+// A data folder's path is taken as text where the script decides whether the backup folder lies inside
+// it: a backup folder in another data folder that the path matches as a pattern is not this folder's,
+// and that folder's runs there are not restored here.
+TEST(RestoreBackupScript, ABackupFolderInAFolderTheDataFoldersPathMatchesAsAPatternIsNotItsOwn) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("lab [1]*?");
+  const QString other = dir.filePath("lab 1xyz");
+  ASSERT_FALSE(preparedWithARunIn(other, other + "/backups").isEmpty());
+  ASSERT_FALSE(preparedStore(folder).second.isEmpty());
+  ASSERT_TRUE(setStoreValue(folder, QStringLiteral("PATH_TO_BACKUPS"), other + "/backups"));
+  const QMap<QString, QByteArray> before = filesOf(folder);
+  const Finished refused = restoreWith({}, withSettingsOf(folder));
+  EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
+  EXPECT_TRUE(refused.errors.contains(QStringLiteral("no backup run of the data folder %1 in %2/backups").arg(folder, other)))
+      << refused.errors.toStdString();
+  EXPECT_TRUE(filesOf(folder) == before);
 }
 
 // SIGTERM once the host has put the run's worklist in, before the simulators start: the job says that the

@@ -40,7 +40,24 @@ DataFolderIdentity::Kinship DataFolderIdentity::kinship(const Record& record, co
   const bool samePath = record.path == path;
   const bool sameInode = !inode.isEmpty() && record.inode == inode;
   if (samePath && sameInode) return Kinship::Same;
-  return samePath || sameInode ? Kinship::Moved : Kinship::None;
+  if (sameInode) return Kinship::Moved;
+  // At the recorded path but not the recorded folder: the folder itself put back there (the original
+  // gone), or a copy put in the place of an original that was renamed beside it, which keeps the id.
+  if (samePath) return originalBeside(record) ? Kinship::None : Kinship::Moved;
+  return Kinship::None;
+}
+
+bool DataFolderIdentity::originalBeside(const Record& record) {
+  if (record.inode.isEmpty()) return false;
+  const QDir parent = QFileInfo(record.path).dir();
+  for (const QString& name : parent.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+    const QString candidate = parent.filePath(name);
+    if (inodeOf(candidate) != record.inode) continue;
+    QString failure;
+    const std::optional<Record> its = recordIn(QDir(candidate).filePath(QLatin1String(kFileName)), failure);
+    if (its && its->id == record.id) return true;
+  }
+  return false;
 }
 
 namespace {

@@ -5,8 +5,13 @@
 // folder (cp -a, rsync, an archive unpacked elsewhere) carries that file along but can keep neither the
 // path nor the inode: a file whose path and inode both differ from those of the folder it lies in is the
 // earlier folder's, and the copy takes an id of its own. A folder renamed or moved on its file system
-// keeps its inode and so its id (its new path is written in); one put back at its own path (unpacked from
-// an archive) keeps its id too. A folder moved to another file system keeps neither, and counts as a copy.
+// keeps its inode and so its id (its new path is written in). A folder at the recorded path that is not
+// the recorded folder (another device or inode) keeps the id only when the recorded folder is gone: when
+// no folder beside that path (in the same parent folder) has the recorded device and inode and holds the
+// same id. So one put back at its own path (unpacked from an archive) after the original was removed
+// keeps its id, while a copy put at the old path of a folder renamed beside it takes an id of its own,
+// whichever of the two is started first. A folder moved to another file system keeps neither, and counts
+// as a copy.
 #include <QString>
 
 #include <optional>
@@ -37,6 +42,9 @@ class DataFolderIdentity {
   };
   enum class Kinship { None, Same, Moved };
   static Kinship kinship(const Record& record, const QString& path, const QString& inode);
+  // Whether the folder the record was made of (its device and inode) is still there, holding the same
+  // id, beside the recorded path (in the same parent folder): renamed there, with a copy at its old path.
+  static bool originalBeside(const Record& record);
   // The record the file holds; nothing when it is not there, or (with `failure` set) cannot be read.
   static std::optional<Record> recordIn(const QString& file, QString& failure);
   static QString inodeOf(const QString& folder);

@@ -67,6 +67,18 @@ MarkerRead readMarker(const QString& path) {
       return read;
     }
   }
+  // The run's moment and the aside folder as the restore writes them: a marker that names others (empty,
+  // cut, edited by hand) is one --finish and --undo refuse.
+  static const QRegularExpression moment(QStringLiteral("^[0-9]{14}$"));
+  if (!moment.match(read.values.value(QStringLiteral("run"))).hasMatch()) {
+    read.problem = QStringLiteral("it names no backup run (run=%1)").arg(read.values.value(QStringLiteral("run")));
+    return read;
+  }
+  const QString aside = read.values.value(QStringLiteral("aside"));
+  if (!aside.section(QLatin1Char('/'), -1).startsWith(QLatin1String(RestoreMarker::kAsidePrefix))) {
+    read.problem = QStringLiteral("its aside %1 is no before-restore-<time> folder beside the databases").arg(aside);
+    return read;
+  }
   return read;
 }
 
@@ -81,10 +93,14 @@ void RestoreMarker::refuseIn(const QString& folder) {
   const MarkerRead read = readMarker(path);
   if (!read.problem.isEmpty())
     throw Error(kCutShort, QStringLiteral("RestoreMarker"),
-                QStringLiteral("a restore of the databases in %1 was cut short, and its marker %2 cannot be read (%3): the "
-                               "databases it set aside are in a before-restore-<time> folder beside them. %4 (nothing was "
-                               "opened or made there)")
-                    .arg(clean, path, read.problem, recoveryCommands(SettingsStore::filePath())));
+                QStringLiteral("a restore of the databases in %1 was cut short, and its marker %2 cannot be used (%3): "
+                               "scripts/restore-backup.sh --finish and --undo refuse it. Check the newest %4<time> folder in "
+                               "%1: it holds the lab's databases the restore set aside, with their -wal and -shm files. Move "
+                               "each file in it back into %1, replacing the file of that name there (a database that is not "
+                               "in it is the lab's own, which the restore had not reached, or one the restore put where there "
+                               "was none: remove that one), then remove the emptied folder and the marker (rm -r -- %5) "
+                               "(nothing was opened or made there)")
+                    .arg(clean, path, read.problem, QLatin1String(kAsidePrefix), markerShellWord(path)));
   throw Error(kCutShort, QStringLiteral("RestoreMarker"),
               QStringLiteral("a restore of the databases in %1 was cut short (its marker %2 is still there); the databases "
                              "it set aside are in %3. %4 (nothing was opened or made there)")

@@ -17,12 +17,15 @@ namespace platform {
 class RestoreMarker {
  public:
   static constexpr const char* kFileName = "restore-under-way";
+  // How the folder of the databases set aside is named, beside them: before-restore-<time>.
+  static constexpr const char* kAsidePrefix = "before-restore-";
   // A data folder that cannot be used ("Path/File access error"), as a store that cannot be.
   static constexpr int32_t kCutShort = 75;
 
   // Raises platform::Error(kCutShort) when `folder` holds the marker: the description names the folder,
-  // the folder of the databases set aside and the commands that finish and undo the restore; a marker
-  // that cannot be read is refused the same way, naming the file and the reason.
+  // the folder of the databases set aside and the commands that finish and undo the restore. A marker
+  // those commands refuse (one that cannot be read, is empty, names no backup run or no before-restore-
+  // folder) is refused naming the file and the reason, and saying what the lab can check and do by hand.
   static void refuseIn(const QString& folder);
   // refuseIn() for every data folder a start on the settings store in use would use: the folder the
   // store lies in, the folder of the databases it names (PATHS/PATH_TO_MAINDB) and `folder` when given

@@ -1,5 +1,6 @@
-// Which data folder is which: a folder keeps its id where it stays, renamed, or put back at its own path;
-// a copy of it (its id file carried along) takes an id of its own, and the original's file is left as it is.
+// Which data folder is which: a folder keeps its id where it stays, renamed, or put back at its own path
+// once the original is gone; a copy of it (its id file carried along) takes an id of its own, also one put
+// at the old path of the original renamed beside it, and the original's file is left as it is.
 #include "platform/core/datafolderidentity.h"
 
 #include "platform/core/error.h"
@@ -77,6 +78,35 @@ TEST(DataFolderIdentity, AFolderKeepsItsIdWhereItStaysOrMovesAndACopyTakesItsOwn
       EXPECT_EQ(identityBytesOf(original), originalFile);
       EXPECT_EQ(DataFolderIdentity::of(original), id);
     }
+  }
+}
+
+// A folder renamed and a copy of it put at its old path (cp -a, an archive unpacked there): the renamed
+// folder is the one that keeps the id, whichever of the two claims it first; the copy takes its own.
+TEST(DataFolderIdentity, AFolderRenamedKeepsItsIdAndACopyAtItsOldPathTakesItsOwn) {
+  const struct {
+    const char* name;
+    bool copyFirst;  // the copy claims before the renamed folder does
+  } cases[] = {{"the renamed folder started first", false}, {"the copy at the old path started first", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString original = dir.filePath(QStringLiteral("lab [1]"));
+    const QString renamed = dir.filePath(QStringLiteral("lab [1] old"));
+    ASSERT_TRUE(QDir().mkpath(original));
+    const QString id = DataFolderIdentity::claim(original);
+    ASSERT_TRUE(QDir().rename(original, renamed));
+    ASSERT_TRUE(copyIdentity(renamed, original));
+    EXPECT_TRUE(DataFolderIdentity::of(original).isEmpty()) << DataFolderIdentity::of(original).toStdString();
+    EXPECT_EQ(DataFolderIdentity::of(renamed), id);
+    QString copyId;
+    if (c.copyFirst) copyId = DataFolderIdentity::claim(original);
+    EXPECT_EQ(DataFolderIdentity::claim(renamed), id);
+    if (!c.copyFirst) copyId = DataFolderIdentity::claim(original);
+    EXPECT_FALSE(copyId.isEmpty());
+    EXPECT_NE(copyId.toStdString(), id.toStdString());
+    EXPECT_EQ(DataFolderIdentity::of(original), copyId);
+    EXPECT_EQ(DataFolderIdentity::of(renamed), id);
   }
 }
 

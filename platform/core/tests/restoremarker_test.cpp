@@ -1,6 +1,6 @@
 // A data folder whose restore was cut short (the restore script's marker still in it) is refused by every
 // start, naming the folder, the databases set aside and the commands that finish or undo the restore; a
-// marker that cannot be read is refused too, naming the file and the reason.
+// marker that cannot be used is refused too, naming the file, the reason and what the lab can do by hand.
 #include "platform/core/restoremarker.h"
 
 #include "platform/core/settingsstore.h"
@@ -48,22 +48,35 @@ TEST(RestoreMarker, ACutRestoreIsRefusedNamingTheFolderWhatWasSetAsideAndBothCom
                 .arg(folder, cut.marker, cut.aside, command));
 }
 
-TEST(RestoreMarker, AMarkerThatCannotBeReadIsRefusedNamingTheFileAndTheReason) {
+// A marker --finish and --undo refuse (one that cannot be read, is empty, cut or edited by hand) is
+// refused naming the file and the reason, and says what the lab can check and do by hand instead of
+// naming those commands.
+TEST(RestoreMarker, AMarkerThatCannotBeUsedIsRefusedNamingTheFileTheReasonAndWhatToDo) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString store = dir.filePath(QStringLiteral("store.ini"));
   const EnvironmentVariable named(SettingsStore::kLocationVariable, store.toUtf8());
+  enum class Make { Text, Folder, LinkToNothing };
   const struct {
     const char* name;
-    QByteArray text;  // the marker's bytes; empty: made by `make`
+    Make make;
+    QByteArray text;
     const char* reason;
   } cases[] = {
-      {"no aside folder named", "run=20261214120000\nsettings=/lab/VARENLUX1000.ini\n", "it names no aside"},
-      {"an aside that is no absolute path", "aside=before-restore-1\nsettings=/lab/VARENLUX1000.ini\n",
+      {"no aside folder named", Make::Text, "run=20261214120000\nsettings=/lab/VARENLUX1000.ini\n", "it names no aside"},
+      {"an aside that is no absolute path", Make::Text, "aside=before-restore-1\nsettings=/lab/VARENLUX1000.ini\n",
        "its aside before-restore-1 is no absolute path"},
-      {"no settings named", "aside=/lab/before-restore-1\n", "it names no settings"},
-      {"a folder", {}, "it is a folder"},
-      {"a link to nothing", {}, "No such file or directory"},
+      {"no settings named", Make::Text, "aside=/lab/before-restore-1\n", "it names no settings"},
+      {"empty", Make::Text, "", "it names no aside"},
+      {"no backup run named", Make::Text, "aside=/lab/before-restore-1\nsettings=/lab/VARENLUX1000.ini\n",
+       "it names no backup run (run=)"},
+      {"a backup run cut", Make::Text, "aside=/lab/before-restore-1\nrun=2026121412\nsettings=/lab/VARENLUX1000.ini\n",
+       "it names no backup run (run=2026121412)"},
+      {"an aside edited to another folder", Make::Text,
+       "aside=/lab/before-restore-1/../../V\nrun=20261214120000\nsettings=/lab/VARENLUX1000.ini\n",
+       "its aside /lab/before-restore-1/../../V is no before-restore-<time> folder beside the databases"},
+      {"a folder", Make::Folder, {}, "it is a folder"},
+      {"a link to nothing", Make::LinkToNothing, {}, "No such file or directory"},
   };
   int made = 0;
   for (const auto& c : cases) {
@@ -71,22 +84,31 @@ TEST(RestoreMarker, AMarkerThatCannotBeReadIsRefusedNamingTheFileAndTheReason) {
     const QString folder = dir.filePath(QString::number(++made));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString marker = folder + QStringLiteral("/restore-under-way");
-    if (!c.text.isEmpty())
-      ASSERT_TRUE(writeFile(marker, c.text));
-    else if (QLatin1String(c.reason) == QLatin1String("it is a folder"))
-      ASSERT_TRUE(QDir().mkpath(marker));
-    else
-      ASSERT_TRUE(QFile::link(folder + QStringLiteral("/gone"), marker));
+    switch (c.make) {
+      case Make::Text:
+        ASSERT_TRUE(writeFile(marker, c.text));
+        break;
+      case Make::Folder:
+        ASSERT_TRUE(QDir().mkpath(marker));
+        break;
+      case Make::LinkToNothing:
+        ASSERT_TRUE(QFile::link(folder + QStringLiteral("/gone"), marker));
+        break;
+    }
     const Error refused = caughtError([&] { RestoreMarker::refuseIn(folder); });
     EXPECT_EQ(refused.number(), RestoreMarker::kCutShort);
-    EXPECT_TRUE(refused.description().startsWith(
-        QStringLiteral("a restore of the databases in %1 was cut short, and its marker %2 cannot be read (").arg(folder, marker)))
-        << refused.description().toStdString();
-    EXPECT_TRUE(refused.description().contains(QLatin1String(c.reason))) << refused.description().toStdString();
-    // The commands name the store in use, the one the restore most likely used.
-    EXPECT_TRUE(refused.description().contains(
-        QStringLiteral("Finish it with: VARENLUX1000_SETTINGS=%1 scripts/restore-backup.sh --finish").arg(store)))
-        << refused.description().toStdString();
+    const QString said = refused.description();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("a restore of the databases in %1 was cut short, and its marker %2 cannot be used (")
+                                    .arg(folder, marker)))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QLatin1String(c.reason))) << said.toStdString();
+    // What to check and do by hand, not the commands that refuse such a marker.
+    for (const QString& step : {QStringLiteral("--finish and --undo refuse it"),
+                                QStringLiteral("Check the newest before-restore-<time> folder in %1").arg(folder),
+                                QStringLiteral("Move each file in it back into %1").arg(folder),
+                                QStringLiteral("remove the emptied folder and the marker (rm -r -- %1)").arg(marker)})
+      EXPECT_TRUE(said.contains(step)) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Finish it with:"))) << said.toStdString();
   }
 }
 
