@@ -47,6 +47,10 @@ QProcessEnvironment plainEnvironment() {
   environment.remove(QString::fromLatin1(platform::SettingsStore::kLocationVariable));
   environment.remove(QString::fromLatin1(host::DataFolderLock::kHandedDownVariable));
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  // The one-copy locks of the programs (vl-backup's among them) in a folder of this test's own, so that
+  // tests and builds running beside it on the machine never hold them.
+  static const QTemporaryDir locks;
+  environment.insert(QStringLiteral("TMPDIR"), locks.path());
   return environment;
 }
 
