@@ -553,7 +553,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 15, "the record of automatic prints begun", &addAutoPrintsBegun},
     {DatabaseKind::Main, 16, "the printer queue's number of an automatic print begun", &addAutoPrintJobs},
     {DatabaseKind::Main, 17, "the record of what finished samples set off", &addSampleStepsDue},
-    {DatabaseKind::Main, 19, "no automatic sending owed for what finishes while the LIS is off", &addLisOffNotOwed},
+    {DatabaseKind::Main, 18, "no automatic sending owed for what finishes while the LIS is off", &addLisOffNotOwed},
 };
 
 }  // namespace

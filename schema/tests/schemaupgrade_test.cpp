@@ -116,7 +116,7 @@ void asMadeBeforeLisOffNotOwed(Connection& connection) {
 
 // The upgrade line of that step.
 QString lisOffNotOwedStep(const QString& path, const QString& more = QString()) {
-  return QStringLiteral("upgraded the main database %1 to schema version 19: no automatic sending owed for what finishes "
+  return QStringLiteral("upgraded the main database %1 to schema version 18: no automatic sending owed for what finishes "
                         "while the LIS is off (ResultAutoSendsDue_Added, ResultAutoSendsDue_Finished%2)")
       .arg(path, more);
 }
