@@ -643,7 +643,7 @@ TEST_F(GraphWindow, EveryEndDuringAChartPrintHeldByTheServiceEndsTheProgramAtOnc
   common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("GraphWindow.PrintEndChild"), kPrintHeld,
                                                   QStringLiteral("the QC chart of ") + title,
                                                   QStringLiteral("QC Graph was asked to end"),
-                                                  {EndBy::OwnButton, EndBy::LastWindowClosed, EndBy::Signal});
+                                                  {EndBy::OwnButton, EndBy::LastWindowClosed, EndBy::Signal, EndBy::HangUp});
 }
 
 TEST_F(GraphWindow, APrintFailurePublishesThePrintOutsNumberAndTheWindowStays) {

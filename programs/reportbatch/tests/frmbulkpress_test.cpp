@@ -496,13 +496,23 @@ TEST_F(BatchWindow, PrintEndChild) {
     code = start.exec();
   }
   EXPECT_EQ(code, common::ProgramStart::kDone);
+  // What the event log keeps of the cut batch, said for the parent to read.
+  auto errors = platform::db::Connection::open(db.errorsPath());
+  std::fprintf(stderr, "event log: %s\n",
+               qPrintable(errors->scalar(QStringLiteral("SELECT AdditionalString FROM ZEPErrors WHERE Number = ?"), {kBatchPrintStopped})
+                              .toString()));
 }
 
 TEST(BatchEnd, EveryEndDuringABatchHeldByTheServiceEndsTheProgramAtOnceWithTheBatchNotPrinted) {
   using common::testsupport::EndBy;
   common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("BatchWindow.PrintEndChild"), kPrintHeld,
                                                   QStringLiteral("the batch of 3 reports"), QStringLiteral("Batch Print was asked to end"),
-                                                  {EndBy::LastWindowClosed, EndBy::Signal});
+                                                  {EndBy::LastWindowClosed, EndBy::Signal, EndBy::HangUp},
+                                                  [](const common::testsupport::SignalledChild& child) {
+                                                    EXPECT_TRUE(child.output.contains(
+                                                        QStringLiteral("event log: 0 of 3 reports were printed")))
+                                                        << child.output.toStdString();
+                                                  });
 }
 
 TEST_F(BatchWindow, PrintsOnePdfPerAdjustmentThroughTheReportWriter) {
