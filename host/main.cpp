@@ -86,7 +86,19 @@ constexpr int kStopDrainMs = 1000;
 // here, and the script says that it passed one on.
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int signal) {
+  // After a hang-up the terminal or session that read the host's lines may be gone: a write to it must
+  // not end the host (SIGPIPE) before its stop is done and said where it still can be.
+  if (signal == SIGHUP) ::signal(SIGPIPE, SIG_IGN);
   if (g_stop == 0) g_stop = signal;
+}
+
+// How the host's stop line names the signal that asked for it.
+QString stopSignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return QStringLiteral("Ctrl-C (SIGINT)");
+    case SIGHUP: return QStringLiteral("a hang-up (SIGHUP: the terminal or the connection closed)");
+    default: return QStringLiteral("SIGTERM");
+  }
 }
 
 // Why the analyser's line cannot be opened as given, or nothing: asked before anything is made, without
@@ -315,10 +327,13 @@ int main(int argc, char** argv) {
 
   // From here a stop is noted and honoured between the start's steps, as during the run: the host
   // ends with the same lines and exit code wherever it was asked.
-  // A SIGINT ignored when the host started (a background job of a script, cron, nohup) stays ignored, as
-  // shells expect of such a job; the script that started it stops it with SIGTERM.
-  struct sigaction interrupt {};
-  if (::sigaction(SIGINT, nullptr, &interrupt) != 0 || interrupt.sa_handler != SIG_IGN) std::signal(SIGINT, onSignal);
+  // A SIGINT or SIGHUP ignored when the host started (a background job of a script, cron, nohup) stays
+  // ignored, as shells expect of such a job; the script that started it stops it with SIGTERM. A hang-up
+  // (the terminal or SSH session closed) otherwise stops the host as SIGTERM does.
+  for (const int signal : {SIGINT, SIGHUP}) {
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) std::signal(signal, onSignal);
+  }
   std::signal(SIGTERM, onSignal);
   const auto stopAsked = [] { return g_stop != 0; };
 
@@ -381,7 +396,7 @@ int main(int argc, char** argv) {
   if (windowClosed) print(QStringLiteral("the diagnostics window was closed: the host stopped"));
   if (g_stop != 0)
     print(host::stampedLine(QStringLiteral("stopped by %1: the message in hand was finished, the analyser's line let go")
-                                .arg(g_stop == SIGINT ? QStringLiteral("Ctrl-C (SIGINT)") : QStringLiteral("SIGTERM"))));
+                                .arg(stopSignalName(g_stop))));
 #ifdef VL_HOST_DIAGNOSTICS
   // However the run stopped, the diagnostics window's print that the printer service holds does not
   // hold the host's end (nor the data folder's lock): it is cut, and said not made.

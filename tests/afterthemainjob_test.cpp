@@ -2,8 +2,11 @@
 // data folder as the main job has it do, and the backup program, told where the folder's settings are,
 // makes its copies in the folder's backup folder without anything set by hand; the main job builds every
 // program the README names under build/; a real LIS is switched on and off by one command; the main
-// job's summary names where the host said this run's reports went.
+// job's summary names where the host said this run's reports went; a sample is put on the worklist by hand
+// with the README's own commands.
+#include "platform/core/clock.h"
 #include "platform/core/testing/foldersnapshot.h"
+#include "platform/db/connection.h"
 #include "tests/sayingbuild.h"
 
 #include <gtest/gtest.h>
@@ -511,4 +514,49 @@ TEST(AfterTheMainJob, AStoreValueOfTwoLinesIsRefusedAndNoScriptFollowsItsSecondL
   EXPECT_EQ(on.exitCode, 1) << on.output.toStdString();
   EXPECT_TRUE(snapshotOf(elsewhere) == before);
   EXPECT_EQ(lisConfiguration(data + QStringLiteral("/VARENLUX1000.db")).mode, 0);
+}
+
+// The README's road to put a sample on the worklist by hand, its commands run as written from a checkout
+// whose `data` folder the host prepared: the sample waits in its cup with its patient, made now.
+TEST(AfterTheMainJob, TheReadmesSampleByHandIsStoredAsWritten) {
+  QFile readme(QStringLiteral(VL_README));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  QStringList commands;
+  qsizetype indent = -1;
+  for (const QString& line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+    if (indent < 0 && line.trimmed().startsWith(QStringLiteral("sqlite3 ")) && line.contains(QStringLiteral("data/VARENLUX1000.db")))
+      indent = line.indexOf(QLatin1Char('s'));
+    if (indent < 0) continue;
+    commands << line.mid(indent);
+    if (line.trimmed() == QStringLiteral("SQL")) break;
+  }
+  ASSERT_FALSE(commands.isEmpty()) << "the README shows no sqlite3 command on data/VARENLUX1000.db";
+  ASSERT_EQ(commands.last(), QStringLiteral("SQL")) << commands.join(QLatin1Char('\n')).toStdString();
+
+  QTemporaryDir checkout;
+  ASSERT_TRUE(checkout.isValid());
+  const QProcessEnvironment environment = handEnvironment();
+  const Ran host = runProgram(VL_HOST_PROGRAM, {QStringLiteral("--data"), checkout.filePath(QStringLiteral("data"))}, environment);
+  ASSERT_EQ(host.exitCode, 0) << host.output.toStdString();
+  QProcess shell;
+  shell.setProcessEnvironment(environment);
+  shell.setWorkingDirectory(checkout.path());
+  shell.setProcessChannelMode(QProcess::MergedChannels);
+  shell.start(QStringLiteral("bash"), {QStringLiteral("-euc"), commands.join(QLatin1Char('\n')) + QLatin1Char('\n')});
+  ASSERT_TRUE(shell.waitForFinished(60000));
+  const QString said = QString::fromLocal8Bit(shell.readAll());
+  ASSERT_EQ(shell.exitStatus(), QProcess::NormalExit);
+  ASSERT_EQ(shell.exitCode(), 0) << said.toStdString();
+
+  const auto db = platform::db::Connection::open(checkout.filePath(QStringLiteral("data/VARENLUX1000.db")));
+  const QString sample = QStringLiteral("SELECT %1 FROM Samples WHERE Sam_AccessionNum = 'HAND-0001'");
+  EXPECT_EQ(db->scalar(sample.arg(QStringLiteral("COUNT(*)"))).toInt(), 1);
+  EXPECT_EQ(db->scalar(sample.arg(QStringLiteral("Sam_Type || ' ' || Sam_Status || ' ' || Sam_CupNum"))).toString(),
+            QStringLiteral("1 0 7"));
+  // Made now by the workstation's clock, as the programs stamp what they make.
+  EXPECT_NEAR(db->scalar(sample.arg(QStringLiteral("Sam_TimeCreated"))).toDouble(), platform::Clock::now(), 1.0 / 24);
+  EXPECT_EQ(db->scalar(QStringLiteral("SELECT PS_LName || ', ' || PS_FName FROM PatientSamples WHERE PS_SamplesID = (%1)")
+                           .arg(sample.arg(QStringLiteral("Sam_ID"))))
+                .toString(),
+            QStringLiteral("Doe, Jane"));
 }

@@ -1,6 +1,6 @@
 // The host as a program, stopped between two status messages right after one that finished a patient
 // sample (its result's and sample's screen events still waiting in memory), then started again on the
-// same analyser, LIS and data folder: killed, told to stop with SIGTERM, or stopped by another
+// same analyser, LIS and data folder: killed, told to stop with SIGTERM or by a hang-up (SIGHUP), or stopped by another
 // program holding the main database's write lock. Every finished result reaches the LIS once and
 // every finished sample is printed once, across both runs. Likewise a short patient sample that
 // joined a page a stop cut before it was written, and an adjustment finished just before a kill; a page
@@ -42,7 +42,9 @@ constexpr int kFinished = 20;
 // the signal cuts short (a wait of ten minutes for the LIS or the analyser, or the protocol's retries).
 constexpr int kStopLimitMs = 120000;
 
-enum class Stop { Kill, Terminate, WriteLock };
+// Terminate and HangUp are the two signals that stop a host cleanly (SIGTERM; SIGHUP, its terminal or SSH
+// session closed): the same stop, said with the signal's name.
+enum class Stop { Kill, Terminate, HangUp, WriteLock };
 
 class HostStopFixture : public ::testing::Test {
  protected:
@@ -136,7 +138,8 @@ class HostStopFixture : public ::testing::Test {
         kill(process);
         return output(process);
       case Stop::Terminate:
-        roadtest::signalHost(process, SIGTERM);
+      case Stop::HangUp:
+        roadtest::signalHost(process, how == Stop::HangUp ? SIGHUP : SIGTERM);
         break;
       case Stop::WriteLock: {
         // Another program holds the write lock while the next message comes, until the host's wait for
@@ -156,6 +159,12 @@ class HostStopFixture : public ::testing::Test {
     EXPECT_TRUE(roadtest::waitForEnd(process, log, kStopLimitMs));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), how == Stop::WriteLock ? 7 : 0) << log.toStdString();
+    if (how == Stop::Terminate || how == Stop::HangUp) {
+      EXPECT_TRUE(log.contains(QStringLiteral("stopped by %1: the message in hand was finished")
+                                   .arg(how == Stop::HangUp ? QStringLiteral("a hang-up (SIGHUP: the terminal or the connection closed)")
+                                                            : QStringLiteral("SIGTERM"))))
+          << log.toStdString();
+    }
     return log;
   }
   // Started again without the worklist, the rest of the run given: its log once it ended. The host
@@ -361,12 +370,14 @@ std::string stopName(const ::testing::TestParamInfo<Stop>& info) {
   switch (info.param) {
     case Stop::Kill: return "Killed";
     case Stop::Terminate: return "Terminated";
+    case Stop::HangUp: return "HungUp";
     case Stop::WriteLock: return "WriteLockedBySomeoneElse";
   }
   return "Unknown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, HostStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::WriteLock), stopName);
+INSTANTIATE_TEST_SUITE_P(Stops, HostStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::HangUp, Stop::WriteLock),
+                         stopName);
 
 // The short patient format: the first patient sample joins the page and the host stops before that
 // page is written. Killed, the next start prints it, at once and once, and says so; stopped cleanly,

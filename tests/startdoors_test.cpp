@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -46,7 +47,7 @@ struct Door {
   const char* program;  // empty: the main job's script
   QStringList arguments;
   Given given;
-  bool endsByItself;  // else it stays up once started (a window, a server): ended by SIGTERM
+  bool endsByItself;  // else it stays up once started (a window, a server): ended by a signal
   int refusedWith;    // the exit code of a refused store, and so of a restore cut short
 };
 
@@ -97,8 +98,8 @@ class StartDoors : public ::testing::Test {
   }
 
   // Starts the door on `folder` and waits until it ends, or until one of `until` (when given) is on what
-  // it says and then ends it with SIGTERM when it stays up.
-  Ended start(const Door& door, const QString& folder, const QStringList& until) {
+  // it says and then ends it with `endSignal` when it stays up.
+  Ended start(const Door& door, const QString& folder, const QStringList& until, int endSignal = SIGTERM) {
     QProcessEnvironment env = environment;
     QString program = QString::fromLatin1(door.program);
     QStringList arguments = door.arguments;
@@ -136,7 +137,7 @@ class StartDoors : public ::testing::Test {
       ended.said += QString::fromLocal8Bit(process.readAllStandardError());
     }
     if (door.endsByItself) process.waitForFinished(kSaysItWithinMs);
-    if (process.state() == QProcess::Running) ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    if (process.state() == QProcess::Running) ::kill(static_cast<pid_t>(process.processId()), endSignal);
     if (!process.waitForFinished(60000)) {
       process.kill();
       process.waitForFinished();
@@ -240,6 +241,32 @@ TEST_F(StartDoors, EveryStartRefusesAFolderWhoseRestoreWasCutShortAndLeavesItAsI
       EXPECT_TRUE(ended.said.contains(named, Qt::CaseInsensitive)) << named.toStdString() << "\n" << ended.said.toStdString();
     const QString changes = stateChanges(before, stateOf(folder)) + stateChanges(originalBefore, stateOf(original));
     EXPECT_TRUE(changes.isEmpty()) << changes.toStdString() << ended.said.toStdString();
+  }
+}
+
+// A hang-up (SIGHUP: the terminal or SSH session that started it closed) ends every door that stays up
+// as SIGTERM does: a normal end with the same exit code, saying the same (each on a copy of its own,
+// whose name and the time stamps aside).
+TEST_F(StartDoors, AHangUpEndsEveryDoorThatStaysUpAsSigtermDoes) {
+  // A server stays up until the signal comes, whatever the load.
+  environment.insert(QStringLiteral("VL_DBUS_UNCLAIMED_MS"), QStringLiteral("600000"));
+  static const QRegularExpression stamp(QStringLiteral("\\d{4}-\\d\\d-\\d\\d[ T]\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?"));
+  for (const Door& door : kDoors) {
+    if (door.endsByItself) continue;
+    SCOPED_TRACE(door.name);
+    Ended ends[2];
+    const int endSignals[2] = {SIGTERM, SIGHUP};
+    for (int i = 0; i < 2; ++i) {
+      const QString copy = copied();
+      ASSERT_FALSE(copy.isEmpty());
+      ends[i] = start(door, copy, {movedTo(copy)}, endSignals[i]);
+      ends[i].said.replace(copy, QStringLiteral("<copy>")).replace(stamp, QStringLiteral("<time>"));
+      ASSERT_TRUE(ends[i].said.contains(movedTo(QStringLiteral("<copy>")))) << ends[i].said.toStdString();
+    }
+    EXPECT_TRUE(ends[1].normal) << ends[1].said.toStdString();
+    EXPECT_EQ(ends[1].normal, ends[0].normal);
+    EXPECT_EQ(ends[1].exitCode, ends[0].exitCode) << ends[1].said.toStdString();
+    EXPECT_EQ(ends[1].said.toStdString(), ends[0].said.toStdString());
   }
 }
 

@@ -422,6 +422,7 @@ void Backup::DBCleanup() {
                  .arg(purged.rawData).arg(m_maxRawData).arg(day(m_maxRawData)));
     progress(m_textServer->GetText(BackupText::ProgressPurgedAdjustments)
                  .arg(purged.staleAdjustments).arg(purged.orphanRows));
+    progress(m_textServer->GetText(BackupText::ProgressPurgedUnusedLots).arg(purged.unusedKitLots).arg(purged.unusedControlLots));
     progress(m_textServer->GetText(BackupText::ProgressPurgedEvents)
                  .arg(purged.events).arg(m_maxErrors).arg(day(m_maxErrors)));
     if (m_listener) m_listener->DatabaseCleanupCompleted();

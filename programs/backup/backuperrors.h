@@ -54,6 +54,7 @@ inline constexpr int32_t ProgressPurgedOtherResults = 2903;
 inline constexpr int32_t ProgressPurgedRawData = 2904;
 inline constexpr int32_t ProgressPurgedAdjustments = 2905;
 inline constexpr int32_t ProgressPurgedEvents = 2906;
+inline constexpr int32_t ProgressPurgedUnusedLots = 2915;  // inactive kit lots, inactive control lots
 inline constexpr int32_t ProgressCompacting = 2907;
 inline constexpr int32_t ProgressNotCompacted = 2908;  // the database, its free pages, its pages, the ratio
 inline constexpr int32_t ProgressCompactingPrevented = 2909;

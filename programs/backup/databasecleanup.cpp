@@ -96,9 +96,14 @@ void DatabaseCleanup::CleanUpVarenluxDB() {
           deleteRows(QStringLiteral("DELETE FROM AdjustmentHistories WHERE AdjHist_CalibrationStatus > 0 AND "
                                         "AdjHist_CalibrationStatus < 10 AND AdjHist_TimeCreated <= ?"),
                          {runningAdjustmentsFrom});
-      for (const Orphans& orphans : kOrphans)
-        counted.orphanRows += DeleteRecords(QString::fromLatin1(orphans.table), QString::fromLatin1(orphans.key),
-                                            QString::fromLatin1(orphans.query));
+      for (const Orphans& orphans : kOrphans) {
+        const QString table = QString::fromLatin1(orphans.table);
+        const int removed = DeleteRecords(table, QString::fromLatin1(orphans.key), QString::fromLatin1(orphans.query));
+        // Lots taken out of use that nothing refers to any more are counted for what they are.
+        (table == QLatin1String("Kits")       ? counted.unusedKitLots
+         : table == QLatin1String("Controls") ? counted.unusedControlLots
+                                              : counted.orphanRows) += removed;
+      }
     });
     m_purged = counted;
   });

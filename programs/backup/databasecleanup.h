@@ -37,7 +37,9 @@ struct PurgedRows {
   int otherResults = 0;
   int rawData = 0;
   int staleAdjustments = 0;
-  int orphanRows = 0;
+  int orphanRows = 0;         // rows left without their parent (samples, their link rows, LIS tests, ratios)
+  int unusedKitLots = 0;      // inactive kit lots (with their parameters) that no result uses any more
+  int unusedControlLots = 0;  // inactive control lots that no control sample uses any more
   int events = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -149,6 +150,7 @@ void frmMessage::Form_Load() {
     button->setProperty("Tag", QStringLiteral("0"));
   }
   m_escapeButton = -1;
+  m_safeButton = 0;
   setWindowTitle(QString());
   m_loaded = true;
   ApplyLanguageCharset(*this, platform::TextServer::processLanguage());
@@ -215,16 +217,19 @@ int32_t frmMessage::Display(const QString& sMessage, int32_t nButtons, int32_t n
     } else {
       m_tmrMessage.setInterval(0);
     }
-    bool found = false;
-    for (QPushButton* button : m_buttons) {
+    int defaultButton = -1;
+    for (int index = 0; index < 3; ++index) {
+      QPushButton* button = m_buttons[index];
       if (button->isEnabled() && button->property("Tag").toString().toInt() == nDefault_Response) {
-        found = nDefault_Response != 0;
+        if (nDefault_Response != 0) defaultButton = index;
         m_defaultCaption = button->text();
         break;
       }
     }
-    if (!found) fail(MessageError::IncorrectDefault, "Incorrect default response parameter selected.");
+    if (defaultButton < 0) fail(MessageError::IncorrectDefault, "Incorrect default response parameter selected.");
     m_answer = nDefault_Response;
+    m_safeButton = safeButton(nButtons, defaultButton);
+    m_buttons[m_safeButton]->setFocus(Qt::OtherFocusReason);
     unsetCursor();
     if (lTimerInterval >= 1) {
       m_tmrMessage.start();
@@ -287,19 +292,35 @@ void frmMessage::tmrMessage_Timer() {
   Unload();
 }
 
+int frmMessage::safeButton(int32_t nButtons, int defaultButton) const {
+  for (int index = 0; index < 3; ++index)
+    if (kSets[nButtons][index].answer == CANCEL) return index;
+  return m_buttons[1]->isEnabled() ? defaultButton : 0;
+}
+
 void frmMessage::reject() {
   // Esc answers only where a Cancel button has that role; the window never closes without an answer.
   if (m_escapeButton >= 0) SScmdAction_Click(m_escapeButton);
 }
 
 void frmMessage::closeEvent(QCloseEvent* event) {
-  if (m_loaded) {
-    // Closed by other means: no event, and a modal Display returns the stored (default) answer.
-    m_tmrMessage.stop();
-    m_tmrTimeLeft.stop();
-    m_loaded = false;
+  // Closed by the window manager (its title bar, Alt+F4) or by the program: the answer of the safe
+  // button, given as its click gives it, so that whoever waits for the answer carries on.
+  if (m_loaded) SScmdAction_Click(m_safeButton);
+  event->accept();
+}
+
+void frmMessage::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && m_loaded) {
+    for (int index = 0; index < 3; ++index) {
+      if (m_buttons[index]->hasFocus() && m_buttons[index]->isVisible() && m_buttons[index]->isEnabled()) {
+        SScmdAction_Click(index);
+        return;
+      }
+    }
   }
-  QDialog::closeEvent(event);
+  QDialog::keyPressEvent(event);
 }
 
 }  // namespace common

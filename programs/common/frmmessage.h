@@ -4,6 +4,9 @@
 // ButtonPressed). A modeless message with a parent window stays above that window and blocks its input
 // (window modal) until it is answered. With a time-out the window answers the default by itself. A window unloads (hides
 // and resets) after every answer; callers make a new window object for each message.
+// Its safe button is Cancel where the set has one, else its only button, else the default answer's: the
+// window opens with it focused, and the window manager's close (title bar, Alt+F4) answers as it does.
+// Return and Enter press the focused button.
 //
 // Controls: imgIcon, lblTitle, SScmdAction0 to SScmdAction2, tmrMessage (the timer).
 #include <QDialog>
@@ -81,12 +84,15 @@ class frmMessage : public QDialog {
  protected:
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void build();
   void Form_Load();
   void Unload();
   void placeButtons(int32_t nButtons);
+  // The index of the safe button of set `nButtons` whose default answer is on button `defaultButton`.
+  int safeButton(int32_t nButtons, int defaultButton) const;
   QString buttonCaption(int32_t textNumber) const;
 
   QLabel* m_imgIcon = nullptr;
@@ -101,6 +107,7 @@ class frmMessage : public QDialog {
   bool m_timedOut = false;
   int32_t m_answer = 0;
   int m_escapeButton = -1;
+  int m_safeButton = 0;
 };
 
 }  // namespace common

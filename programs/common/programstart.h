@@ -5,7 +5,7 @@
 //      VARENLUX1000_SETTINGS) and ends with 0; an unknown option, an argument the program does not take
 //      or a malformed number ends with the reason, the usage and exit code 2, before anything is made;
 //   2. once the application object exists: the program's title in words on its message boxes, the end
-//      on SIGTERM/SIGINT (whatever window or message box is open), the file-access rule (umask) read
+//      on SIGTERM/SIGINT/SIGHUP (whatever window or message box is open), the file-access rule (umask) read
 //      from the settings store, a data folder whose restore was cut short refused before anything of it
 //      is written or opened (platform::RestoreMarker), the store's data folder kept (platform::StoreFolder::check: a moved or
 //      copied folder's store pointed at the folder, a named store that is not there refused),
@@ -53,7 +53,7 @@ class ProgramStart {
     QStringList settings;       // keys of section [PATHS] the program cannot do without
     bool oneCopy = true;        // one copy at a time (exit code 3 for a second)
     bool readLanguage = true;   // read the configured language
-    bool endOnSignal = true;    // SIGTERM ends the event loops (a program without one keeps the default end)
+    bool endOnSignal = true;    // SIGTERM, SIGINT and SIGHUP end the event loops (a program without one keeps the default end)
   };
 
   explicit ProgramStart(Program program, int minPositional = 0, int maxPositional = 0);

@@ -13,7 +13,10 @@ namespace {
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
 
-void onSignal(int) {
+void onSignal(int signal) {
+  // After a hang-up the terminal or session that read the program's words may be gone: a write to it must
+  // not end the program (SIGPIPE) before its end is recorded.
+  if (signal == SIGHUP) ::signal(SIGPIPE, SIG_IGN);
   g_requested = true;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
@@ -43,6 +46,10 @@ void quitOnTerminate() {
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // A hang-up (the terminal or SSH session closed) is one more way to be asked to end; one ignored when
+  // the program started (nohup) stays ignored.
+  struct sigaction hangUp {};
+  if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace common

@@ -1,5 +1,6 @@
 #pragma once
-// SIGTERM and SIGINT end a program cleanly whatever it shows: the signal handler only writes a byte to
+// SIGTERM, SIGINT and SIGHUP (a hang-up; not where the program was started to ignore it, as nohup does)
+// end a program cleanly whatever it shows: the signal handler only writes a byte to
 // a pipe; when the event loop reads it, every running event loop ends (a modal message box's own loop
 // too, so a box left open never keeps the program alive), and no event loop starts again afterwards.
 // Windows close and objects are released as the program returns from main.

@@ -70,6 +70,10 @@ void CommentList::AssignToResult(int32_t lResultID, int32_t lCommentID) {
   });
 }
 
+int32_t CommentList::CommentOfResult(int32_t lResultID) const {
+  return kTrail.plain("CommentOfResult", [&] { return GraphStore(m_connection).commentOf(lResultID); });
+}
+
 void CommentList::SaveOrder(const std::vector<int32_t>& alCommentIDs) {
   kTrail.plain("SaveOrder", [&] {
     const GraphStore store(m_connection);

@@ -31,6 +31,8 @@ class CommentList {
   // Gives the control result the comment (0: none); a comment that is not stored, or a result that is
   // no control result, raises and changes nothing.
   void AssignToResult(int32_t lResultID, int32_t lCommentID);
+  // The comment the control result carries as stored now (0: none).
+  int32_t CommentOfResult(int32_t lResultID) const;
   // The list order, ids from the first position to the last; entry 0 stays first wherever it is given,
   // ids no longer stored are passed over.
   void SaveOrder(const std::vector<int32_t>& alCommentIDs);

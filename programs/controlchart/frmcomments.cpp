@@ -111,6 +111,12 @@ frmComments::~frmComments() = default;
 void frmComments::showOverGraphWindow() {
   // A window of its own, no child of the graph window (it would be disabled with it), kept above it.
   if (m_graphWindow) common::standAbove(*this, *m_graphWindow);
+  // Read again at every showing after the first: another window on the database may have changed the
+  // comments, and the graph window's pick list is read again with it.
+  if (m_loaded) handler("LoadCommentList", [&] {
+    LoadCommentList();
+    showEntry(chosenRow());
+  });
   show();
   raise();
 }

@@ -5,7 +5,7 @@
 // follows. Entry 0 stands for no comment and is fixed. The chosen entry is the list's selected one, however
 // it came to be chosen (a click, the arrow keys, Home and End, a press on one entry released on another):
 // the text box shows its text, and Add and Delete act on it; with none chosen (the list's focus alone
-// chooses none) they say so. The window reads the list on its first showing only; Close, and a window
+// chooses none) they say so. The window reads the list again at every showing (the graph window's pick list with it); Close, and a window
 // manager's close, store the order, enable the graph window again and hide the editor.
 //
 // Controls: lstComments, cmdAdd, cmdDelete, txtComment, cmdClose.

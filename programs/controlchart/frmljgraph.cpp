@@ -17,6 +17,7 @@
 #include "programs/controlchart/qcreport.h"
 #include "programs/controlchart/trendscopefunctions.h"
 #include "programs/controlchart/trendscopeerrors.h"
+#include "programs/controlchart/trendscopetexts.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/errortrail.h"
@@ -767,10 +768,35 @@ void frmLJGraph::lstComments_Click(int index) {
     if (index < 0 || index >= m_lstComments->count() || row < 1) return;
     const QListWidgetItem* item = m_lstComments->item(index);
     const int32_t id = item->data(Qt::UserRole).toInt();
-    m_grid->setCell(row, PointsGrid::kComment, item->text());
-    m_grid->setCell(row, PointsGrid::kCommentID, QString::number(id));
-    UpdateCommentID(row, id);
+    const QString chosen = item->text();
     hidePickList();
+    try {
+      UpdateCommentID(row, id);
+    } catch (const platform::Error& error) {
+      if (error.number() != TrendscopeError::NoSuchComment) throw;
+      // Another window removed the comment since this list was read: nothing was stored. The list is
+      // read again, the point shows what it carries as stored, and the person is told.
+      ShowStoredComment(row);
+      DisplayMessage(m_texts->GetText(TrendscopeText::CommentNoLongerStored).arg(chosen), STYLE_OK, this,
+                     m_texts->GetText(TrendscopeText::Comment));
+      return;
+    }
+    m_grid->setCell(row, PointsGrid::kComment, chosen);
+    m_grid->setCell(row, PointsGrid::kCommentID, QString::number(id));
+  });
+}
+
+void frmLJGraph::ShowStoredComment(int row) {
+  kTrail.plain("ShowStoredComment", [&] {
+    LoadComments();
+    const int32_t stored = m_commentList->CommentOfResult(m_grid->cell(row, PointsGrid::kResultID).toInt());
+    for (int i = 0; i < m_lstComments->count(); ++i) {
+      const QListWidgetItem* entry = m_lstComments->item(i);
+      if (entry->data(Qt::UserRole).toInt() != stored) continue;
+      m_grid->setCell(row, PointsGrid::kComment, entry->text());
+      m_grid->setCell(row, PointsGrid::kCommentID, QString::number(stored));
+      break;
+    }
   });
 }
 
@@ -785,6 +811,8 @@ void frmLJGraph::cmdComments_Click() {
     if (m_lstComments->count() == 0) return;
     hidePickList();
     if (!m_frmComment) return;
+    // Both lists as stored now: another window on the database may have changed the comments.
+    LoadComments();
     setEnabled(false);
     m_frmComment->showOverGraphWindow();
   });

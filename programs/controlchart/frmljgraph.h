@@ -167,6 +167,8 @@ class frmLJGraph : public QWidget {
   void LoadComments();
   void ToggleCommentList(int row);
   void UpdateCommentID(int row, int32_t commentId);
+  // The pick list read again, and the grid's row showing the comment its result carries as stored.
+  void ShowStoredComment(int row);
   void SetUpChartToolbar();
   // What each print-out shows, read now on the window's thread; printed where it is then told.
   using Printout = std::function<QString(const reporting::PrintDestination&)>;

@@ -103,6 +103,8 @@ void frmMessage::DisplayMessage(const QString& sMessage, int32_t enButtonStyle, 
   m_buttons[1]->setText(texts.GetText(343));
   m_buttons[0]->show();
   m_buttons[1]->setVisible(yesNo);
+  // The safe button has the focus: Return at once answers as Escape and the window manager's close do.
+  m_buttons[safeButton()]->setFocus(Qt::OtherFocusReason);
   layOut(ThisForm ? ThisForm->screen() : nullptr);
   // Above the calling window: the box is no child of the window (it would be disabled with it).
   if (ThisForm) common::standAbove(*this, *ThisForm);
@@ -133,10 +135,19 @@ void frmMessage::press(int32_t index) {
   accept();
 }
 
+int32_t frmMessage::safeButton() const { return m_style == STYLE_YES_NO ? 1 : 0; }
+
+void frmMessage::reject() {
+  // Escape and the window manager's close (title bar, Alt+F4) answer as the safe button: OK, or No on a
+  // question (the point stays as it is).
+  press(safeButton());
+}
+
 void frmMessage::keyPressEvent(QKeyEvent* event) {
-  // Enter or Escape answers as the safe button: OK, or No on a question (the point stays as it is).
-  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-    press(m_style == STYLE_YES_NO ? 1 : 0);
+  // Return or Enter presses the focused button (the safe one until another is chosen).
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const int32_t focused = m_buttons[1]->hasFocus() && m_buttons[1]->isVisible() ? 1 : m_buttons[0]->hasFocus() ? 0 : safeButton();
+    press(focused);
     return;
   }
   QDialog::keyPressEvent(event);

@@ -38,8 +38,11 @@ class frmMessage : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void reject() override;
 
  private:
+  // OK, or No on a question.
+  int32_t safeButton() const;
   void press(int32_t index);
   void layOut(const QScreen* screen);
 

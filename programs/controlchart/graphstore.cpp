@@ -179,6 +179,13 @@ bool GraphStore::commentExists(int32_t commentID) const {
   return found;
 }
 
+int32_t GraphStore::commentOf(int32_t resultID) const {
+  static const HashedText sql(QStringLiteral("SELECT CLR_CommentID FROM ControlLevelResults WHERE CLR_ResultsID = ?1"));
+  int32_t comment = 0;
+  eachRow(*m_connection, sql, {resultID}, [&](const Statement& row) { comment = RowFields::longOf(row, 0); });
+  return comment;
+}
+
 int32_t GraphStore::addComment(const QString& text) const {
   return VariantConvert::toLong(m_connection->scalar(
       QStringLiteral("INSERT INTO QCComments (QCCom_Text, QCCom_Order) "

@@ -92,6 +92,8 @@ class GraphStore {
   // Stored comments in list order: (id, text).
   std::vector<std::pair<int32_t, QString>> comments() const;
   bool commentExists(int32_t commentID) const;
+  // The comment the control result carries as stored (0: none, or no such control result).
+  int32_t commentOf(int32_t resultID) const;
   // At the end of the list; answers the new id.
   int32_t addComment(const QString& text) const;
   int editComment(int32_t commentID, const QString& text) const;

@@ -1,6 +1,7 @@
 // The purge of a backup run: each retention setting deletes what it names and nothing else, with the
 // cut-off at midnight; unfinished adjustments only once they are stale; the rows left without their
-// parent; all of it or none; and the same rows under any locale.
+// parent, and the inactive kit and control lots nothing uses, each counted for what they are; all of it or
+// none; and the same rows under any locale.
 #include "programs/backup/databasecleanup.h"
 #include "programs/backup/tests/backupfixture.h"
 
@@ -32,11 +33,20 @@ class Cleanup : public ::testing::Test, public BackupFixture {
  protected:
   void SetUp() override { platform::Clock::setFixed(kNow); }
 
-  void run(RetentionDays days = {10, 10, 10, 10}) {
+  PurgedRows run(RetentionDays days = {10, 10, 10, 10}) {
     main = platform::db::Connection::open(mainPath());
     DatabaseCleanup cleanup(*main, errorsPath(), days);
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
+    return cleanup.purged();
+  }
+  // The rows of the tables whose rows can be left without their parent.
+  int childRows() {
+    int rows = 0;
+    for (const char* table : {"Samples", "VerifierSamples", "AdjustorSamples", "ControlLevelSamples", "LISTests",
+                              "PatientSamples", "RatioResults"})
+      rows += db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+    return rows;
   }
   int32_t result(int32_t sampleId, int type, double created, int kit = 1) {
     const int32_t id = db.addResult(sampleId, kit, 20);
@@ -118,7 +128,14 @@ TEST_F(Cleanup, RowsLeftWithoutTheirParentFollowAndNoOthers) {
   const int inactiveUnused = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Controls WHERE Ctl_Active = 0 AND Ctl_ID NOT "
                                                       "IN (SELECT CLS_ControlsID FROM ControlLevelSamples)"))
                                  .toInt();
-  run();
+  ASSERT_GT(inactiveUnused, 0);
+  const int childRowsBefore = childRows();
+  const PurgedRows purged = run();
+  // Counted for what they are: the lots taken out of use apart from the rows left without their parent.
+  EXPECT_EQ(purged.unusedKitLots, 1);
+  EXPECT_EQ(purged.unusedControlLots, inactiveUnused);
+  EXPECT_EQ(purged.orphanRows, childRowsBefore - childRows());
+  EXPECT_GT(purged.orphanRows, 0);
   EXPECT_EQ(ids("SELECT group_concat(Sam_ID) FROM (SELECT Sam_ID FROM Samples ORDER BY Sam_ID)"),
             QStringLiteral("%1,%2").arg(kept).arg(waiting));
   EXPECT_EQ(ids("SELECT group_concat(PS_SamplesID) FROM (SELECT PS_SamplesID FROM PatientSamples ORDER BY PS_SamplesID)"),

@@ -188,6 +188,12 @@ TEST_F(BackupWindow, ABackupRunIsFollowedToItsEnd) {
   EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^purged \\d+ patient results older than 62 days"))).size(), 1)
       << done.join('\n').toStdString();
   EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^purged \\d+ events of the event log older than 90 days"))).size(), 1);
+  // The lots taken out of use that nothing refers to are named for what they are.
+  EXPECT_EQ(done.filter(QRegularExpression(QStringLiteral("^removed \\d+ inactive kit lots \\(with their parameters\\) that no "
+                                                          "result uses and \\d+ inactive control lots that no control sample uses$")))
+                .size(),
+            1)
+      << done.join('\n').toStdString();
   window->resize(900, 600);
   common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-backup-window"));
   grab("vl-backup-window-after-run");

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace common;
 
@@ -182,6 +184,86 @@ TEST_F(MessageForm, AModalTimeOutRaisesTheEventAndItsHandlerMayChangeTheAnswer) 
   testsupport::whenModal([this](QWidget&) { form->tmrMessage_Timer(); });
   EXPECT_EQ(form->Display("Continue?", YES_NO, QUESTION, "", true, 5000, YES), NO);
   EXPECT_EQ(pressed, std::vector<int32_t>{YES});
+}
+
+// The window manager's close (title bar, Alt+F4) answers as the box's safe button does: Cancel, or the
+// only button, or on a question without Cancel the default answer. Whoever waits for the answer hears
+// it, the countdown stops, and the box is gone.
+TEST_F(MessageForm, AClosedBoxAnswersAsItsSafeButton) {
+  const struct {
+    const char* name;
+    int32_t set;
+    int32_t timeout;
+    int32_t defaultAnswer;
+    int32_t answer;
+  } cases[] = {
+      {"OK and Cancel, timed", OK_CANCEL, 5000, CANCEL, CANCEL},
+      {"OK and Cancel, OK the default", OK_CANCEL, 0, OK, CANCEL},
+      {"only OK", OK_ONLY, 0, OK, OK},
+      {"only OK, timed", OK_ONLY, 5000, OK, OK},
+      {"Yes, No and Cancel", YES_NO_CANCEL, 0, YES, CANCEL},
+      {"Yes and No", YES_NO, 0, NO, NO},
+      {"Abort, Retry and Ignore", ABORT_RETRY_IGNORE, 0, IGNORE, IGNORE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool spontaneous : {false, true}) {
+      SCOPED_TRACE(spontaneous ? "close event" : "close()");
+      pressed.clear();
+      form->Display("Batch print: patient reports found: 3", c.set, INFORMATION, "", false, c.timeout, c.defaultAnswer);
+      ASSERT_TRUE(form->isVisible());
+      if (spontaneous) {
+        QCloseEvent close;
+        QApplication::sendEvent(form.get(), &close);
+        EXPECT_TRUE(close.isAccepted());
+      } else {
+        EXPECT_TRUE(form->close());
+      }
+      EXPECT_EQ(pressed, std::vector<int32_t>{c.answer});
+      EXPECT_FALSE(form->isVisible());
+      EXPECT_FALSE(form->timer().isActive());
+      EXPECT_FALSE(form->loaded());
+    }
+  }
+  // A modal box closed so returns the same answer, without the event.
+  pressed.clear();
+  testsupport::whenModal([](QWidget& modal) { modal.close(); });
+  EXPECT_EQ(form->Display("Save?", YES_NO_CANCEL, QUESTION, "Question", true, 0, YES), CANCEL);
+  EXPECT_TRUE(pressed.empty());
+  EXPECT_FALSE(form->isVisible());
+}
+
+// Return presses the focused button; the box opens with its safe button focused.
+TEST_F(MessageForm, ReturnPressesTheFocusedButton) {
+  const struct {
+    const char* name;
+    int32_t set;
+    int32_t defaultAnswer;
+    int buttons;
+    int focusedFirst;  // the safe button
+  } cases[] = {
+      {"only OK", OK_ONLY, OK, 1, 0},
+      {"OK and Cancel", OK_CANCEL, CANCEL, 2, 1},
+      {"Yes and No", YES_NO, NO, 2, 1},
+      {"Retry and Cancel", RETRY_CANCEL, RETRY, 2, 1},
+      {"Yes, No and Cancel", YES_NO_CANCEL, YES, 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int focused = 0; focused < c.buttons; ++focused) {
+      SCOPED_TRACE(focused);
+      for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        pressed.clear();
+        form->Display("m", c.set, INFORMATION, "", false, 0, c.defaultAnswer);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_EQ(QApplication::focusWidget(), button(c.focusedFirst));
+        button(focused)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(pressed, std::vector<int32_t>{button(focused)->property("Tag").toString().toInt()});
+        EXPECT_FALSE(form->isVisible());
+      }
+    }
+  }
 }
 
 TEST_F(MessageForm, HasATitleBarOnlyWithATitle) {

@@ -24,8 +24,8 @@
 namespace common::testsupport {
 
 // The ways a window program ends: its own Close or Done button, its last window closed as the window
-// manager closes it, SIGTERM.
-enum class EndBy { OwnButton, LastWindowClosed, Signal };
+// manager closes it, SIGTERM, a hang-up (SIGHUP: its terminal or SSH session closed).
+enum class EndBy { OwnButton, LastWindowClosed, Signal, HangUp };
 // How the child learns which way it ends.
 constexpr const char* kEndByVariable = "VL_TEST_END_BY";
 
@@ -34,6 +34,7 @@ inline const char* nameOf(EndBy end) {
     case EndBy::OwnButton: return "its own Close or Done";
     case EndBy::LastWindowClosed: return "its last window closed";
     case EndBy::Signal: return "SIGTERM";
+    case EndBy::HangUp: return "SIGHUP";
   }
   return "";
 }
@@ -63,16 +64,17 @@ inline EndBy endOfThisChild() {
 
 // In the child, once it is ready and before its event loop runs: the loop's first turn ends it as its
 // parent chose, pressing `ownButton` or closing `window` as the window manager does (SIGTERM comes from
-// the parent).
+// the parent, as SIGHUP does).
 inline void endOnceRunning(QWidget& window, const std::function<void()>& ownButton) {
   switch (endOfThisChild()) {
     case EndBy::OwnButton: QTimer::singleShot(0, &window, ownButton); break;
     case EndBy::LastWindowClosed: QTimer::singleShot(0, &window, [&window] { window.close(); }); break;
-    case EndBy::Signal: break;
+    case EndBy::Signal:
+    case EndBy::HangUp: break;
   }
 }
 
-// Runs the child, which ends as `end` says once it said `ready` (SIGTERM sent from here), and waits up to
+// Runs the child, which ends as `end` says once it said `ready` (SIGTERM or SIGHUP sent from here), and waits up to
 // `endCeilingMs` after that for its end.
 inline SignalledChild runAndEnd(const char* variable, const QString& childTest, const char* ready, EndBy end, int endCeilingMs) {
   SignalledChild child;
@@ -94,8 +96,8 @@ inline SignalledChild runAndEnd(const char* variable, const QString& childTest, 
   child.ready = child.output.contains(QLatin1String(ready));
   QElapsedTimer sinceSignal;
   sinceSignal.start();
-  if (end == EndBy::Signal && child.ready && program.state() != QProcess::NotRunning)
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  if ((end == EndBy::Signal || end == EndBy::HangUp) && child.ready && program.state() != QProcess::NotRunning)
+    ::kill(static_cast<pid_t>(program.processId()), end == EndBy::HangUp ? SIGHUP : SIGTERM);
   child.ended = program.waitForFinished(endCeilingMs);
   child.msAfterSignal = sinceSignal.elapsed();
   child.output += QString::fromLocal8Bit(program.readAll());

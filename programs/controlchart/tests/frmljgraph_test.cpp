@@ -396,6 +396,67 @@ TEST_F(GraphWindow, CommentsFollowThePickListAndTheEditorsEvents) {
   EXPECT_TRUE(published.empty());
 }
 
+// Two graph windows on one database: window B's editor removes a comment that window A still offers.
+// Choosing it in A stores nothing; A says so in a box, its pick list and editor are read again, and the
+// point shows the comment it carries as stored.
+TEST_F(GraphWindow, ACommentAnotherWindowRemovedIsNotShownAsChosenAndThePersonIsTold) {
+  test.database().execute("INSERT INTO QCComments (QCCom_Text, QCCom_Order) VALUES ('Alpha', 1), ('Beta', 2)");
+  const int32_t alpha = test.database().scalar("SELECT QCCom_ID FROM QCComments WHERE QCCom_Text = 'Alpha'").toInt();
+  const int32_t beta = test.database().scalar("SELECT QCCom_ID FROM QCComments WHERE QCCom_Text = 'Beta'").toInt();
+  test.database().execute("UPDATE ControlLevelResults SET CLR_CommentID = ? WHERE CLR_ResultsID = ?", {alpha, included});
+  auto windowA = open();
+  auto windowB = open();
+  choose(*windowA, "TSH");
+  choose(*windowB, "TSH");
+  QListWidget& pickA = windowA->pickList();
+  ASSERT_EQ(pickA.count(), 3);
+  const int row = windowA->grid().RowNumber(included);
+  EXPECT_EQ(windowA->grid().cell(row, PointsGrid::kComment), QStringLiteral("Alpha"));
+  // A's editor was shown once already: it read the list then.
+  windowA->cmdComments_Click();
+  windowA->commentEditor()->cmdClose_Click();
+
+  windowB->cmdComments_Click();
+  frmComments* editorB = windowB->commentEditor();
+  editorB->lstComments_Click(2);
+  editorB->cmdDelete_Click();
+  editorB->cmdClose_Click();
+  ASSERT_EQ(test.database().scalar("SELECT COUNT(*) FROM QCComments WHERE QCCom_ID = ?", {beta}).toInt(), 0);
+  ASSERT_TRUE(shown.empty());
+
+  windowA->grdPoints_Click(row, PointsGrid::kComment);
+  windowA->grid().setCurrentCell(row, PointsGrid::kComment);
+  ASSERT_EQ(pickA.item(2)->text(), QStringLiteral("Beta"));
+  windowA->lstComments_Click(2);
+  EXPECT_EQ(test.commentOf(included), alpha);
+  EXPECT_EQ(windowA->grid().cell(row, PointsGrid::kComment), QStringLiteral("Alpha"));
+  EXPECT_EQ(windowA->grid().cell(row, PointsGrid::kCommentID), QString::number(alpha));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(2307).arg(QStringLiteral("Beta")));
+  EXPECT_EQ(shown[0].style, STYLE_OK);
+  EXPECT_EQ(pickA.count(), 2);
+  EXPECT_EQ(pickA.findItems(QStringLiteral("Beta"), Qt::MatchExactly).size(), 0);
+  // The editor of A no longer offers it either.
+  windowA->cmdComments_Click();
+  QListWidget* editorList = windowA->commentEditor()->findChild<QListWidget*>(QStringLiteral("lstComments"));
+  ASSERT_NE(editorList, nullptr);
+  EXPECT_EQ(editorList->count(), 2);
+  EXPECT_EQ(editorList->findItems(QStringLiteral("Beta"), Qt::MatchExactly).size(), 0);
+  windowA->commentEditor()->cmdClose_Click();
+  EXPECT_TRUE(published.empty()) << published[0].AdditionalString.toStdString();
+
+  // The program's own box, as the person sees it.
+  setMessageHook({});
+  QTimer::singleShot(0, [] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    shot(*box, QStringLiteral("vl-qcgraph-comment-not-stored.png"));
+    child<QPushButton>(*box, "SScmdAction0")->click();
+  });
+  DisplayMessage(shown[0].message, shown[0].style, windowA.get(), shown[0].caption);
+}
+
 // The comment editor stands above the graph window and is modal for it. Add and Delete without a
 // selection each show the program's box above the editor with the words of their own case.
 TEST_F(GraphWindow, TheCommentEditorIsModalAboveTheGraphWindowAndEachButtonShowsItsOwnBox) {
@@ -643,7 +704,7 @@ TEST_F(GraphWindow, EveryEndDuringAChartPrintHeldByTheServiceEndsTheProgramAtOnc
   common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("GraphWindow.PrintEndChild"), kPrintHeld,
                                                   QStringLiteral("the QC chart of ") + title,
                                                   QStringLiteral("QC Graph was asked to end"),
-                                                  {EndBy::OwnButton, EndBy::LastWindowClosed, EndBy::Signal});
+                                                  {EndBy::OwnButton, EndBy::LastWindowClosed, EndBy::Signal, EndBy::HangUp});
 }
 
 TEST_F(GraphWindow, APrintFailurePublishesThePrintOutsNumberAndTheWindowStays) {

@@ -14,7 +14,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 #include <QWindow>
 
 using namespace trendscope;
@@ -110,6 +112,46 @@ TEST_F(Functions, TheMessageBoxAnswersByTheButtonStandsAboveItsCallerAndDisables
     EXPECT_EQ(DisplayMessage(QStringLiteral("Exclude this point?"), c.style, &caller, QStringLiteral("Point Information")), c.answer);
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(above);
+    EXPECT_TRUE(caller.isEnabled());
+  }
+}
+
+// Return presses the focused button, the safe one (OK, or No on a question) when the box opens; Escape
+// and the window manager's close answer as the safe button.
+TEST_F(Functions, TheKeysAndTheWindowManagersCloseAnswerAsAPersonMeansThem) {
+  QWidget caller;
+  caller.show();
+  const struct {
+    const char* name;
+    int32_t style;
+    std::function<void(QWidget& box)> act;
+    int32_t answer;
+  } cases[] = {
+      {"Return on OK", STYLE_OK, [](QWidget&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, 0},
+      {"Return at once on a question", STYLE_YES_NO,
+       [](QWidget&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, 1},
+      {"Enter with Yes focused", STYLE_YES_NO,
+       [](QWidget& box) {
+         box.findChild<QPushButton*>(QStringLiteral("SScmdAction0"))->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+       },
+       0},
+      {"Escape on a question", STYLE_YES_NO, [](QWidget&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, 1},
+      {"closed on a question", STYLE_YES_NO, [](QWidget& box) { box.close(); }, 1},
+      {"closed on OK", STYLE_OK, [](QWidget& box) { box.close(); }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString focused;
+    QTimer::singleShot(0, [&] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+      focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+      c.act(*box);
+    });
+    EXPECT_EQ(DisplayMessage(QStringLiteral("Exclude this point?"), c.style, &caller, QStringLiteral("Point Information")), c.answer);
+    EXPECT_EQ(focused, c.style == STYLE_YES_NO ? QStringLiteral("SScmdAction1") : QStringLiteral("SScmdAction0"));
     EXPECT_TRUE(caller.isEnabled());
   }
 }

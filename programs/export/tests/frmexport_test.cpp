@@ -576,7 +576,7 @@ TEST(FrmExportEnd, EveryEndDuringAPrinterExportHeldByTheServiceEndsTheProgramAtO
                                                   QStringLiteral("the printer export of 3 rows"),
                                                   QStringLiteral("Result Export was asked to end"),
                                                   {common::testsupport::EndBy::OwnButton, common::testsupport::EndBy::LastWindowClosed,
-                                                   common::testsupport::EndBy::Signal});
+                                                   common::testsupport::EndBy::Signal, common::testsupport::EndBy::HangUp});
 }
 
 TEST_F(FrmExportTest, ARemovedDriveSetsTheFileBackAndEjectGoesThroughTheDrives) {

@@ -338,7 +338,7 @@ TEST_F(EditorStartTest, EveryEndDuringAPrintHeldByTheServiceEndsTheProgramAtOnce
   common::testsupport::expectEveryEndCutsThePrint(
       kPrintEndChild, QStringLiteral("EditorWindowTest.PrintEndChild"), kPrintHeld,
       QStringLiteral("the print-out of the layout PatientLong.rpx"), QStringLiteral("Report Layout Editor was asked to end"),
-      {EndBy::OwnButton, EndBy::Signal}, [&](const common::testsupport::SignalledChild&) {
+      {EndBy::OwnButton, EndBy::Signal, EndBy::HangUp}, [&](const common::testsupport::SignalledChild&) {
         // The first editor gone, a second one starts on the layout.
         common::ProgramStart second({QStringLiteral("vl-layouteditor"), QStringLiteral("Report Layout Editor"), QString()});
         EXPECT_EQ(second.holdOneCopy(lock, QStringLiteral("the layout open"), common::ProgramStart::Face::Terminal),

@@ -676,7 +676,7 @@ TEST(ViewerEnd, SigtermDuringAPrintHeldByTheServiceEndsTheProgramAtOnceWithThePr
   common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("ViewerWindows.PrintEndChild"), kPrintHeld,
                                                   QStringLiteral("the print-out of the event log"),
                                                   QStringLiteral("Event Log Viewer was asked to end"),
-                                                  {common::testsupport::EndBy::Signal});
+                                                  {common::testsupport::EndBy::Signal, common::testsupport::EndBy::HangUp});
 }
 
 // The program's boxes are shown by the message form: the notice that the list printed stands above the

@@ -292,6 +292,12 @@ TEST_F(BatchWindow, EachPrintSaysWhatItDidNothingPrintedIncluded) {
        QStringLiteral("Nothing printed: the question timed out without an answer.")},
       {"no results", 2, [](frmBulkpress& f) { f.message()->tmrMessage_Timer(); },
        QStringLiteral("Nothing printed: no results found in the selected range.")},
+      // The window manager's close (title bar, Alt+F4) answers as Cancel, or as the notice's OK; the next
+      // Print of the loop shows that the window is usable again.
+      {"confirmation closed", 1, [](frmBulkpress& f) { EXPECT_TRUE(f.message()->close()); },
+       QStringLiteral("Nothing printed: the batch was cancelled.")},
+      {"notice closed", 2, [](frmBulkpress& f) { EXPECT_TRUE(f.message()->close()); },
+       QStringLiteral("Nothing printed: no results found in the selected range.")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -306,8 +312,14 @@ TEST_F(BatchWindow, EachPrintSaysWhatItDidNothingPrintedIncluded) {
     c.answer(*form);
     EXPECT_EQ(status->text().toStdString(), c.said.toStdString());
     EXPECT_TRUE(form->isEnabled());
+    EXPECT_FALSE(form->message()->isVisible());
+    for (const char* button : {"SScmdPrint", "SScmdClose"}) {
+      auto* control = form->findChild<QWidget*>(QString::fromLatin1(button));
+      ASSERT_NE(control, nullptr) << button;
+      EXPECT_TRUE(control->isEnabled()) << button;
+    }
   }
-  EXPECT_EQ(printedReports(), 4 * 3);
+  EXPECT_EQ(printedReports(), 4 * 5);
   common::testsupport::shootAtScreenSizes(*form, QStringLiteral("vl-batchprint-nothing-printed"));
 
   platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("BATCH_PRINT_MAX_RECS"), QStringLiteral("3"));
@@ -316,7 +328,7 @@ TEST_F(BatchWindow, EachPrintSaysWhatItDidNothingPrintedIncluded) {
   limited->message()->SScmdAction_Click(0);
   EXPECT_EQ(limited->findChild<QLabel*>(QStringLiteral("lblPrintStatus"))->text(),
             QStringLiteral("Nothing printed: the reports found exceed the limit of 3."));
-  EXPECT_EQ(printedReports(), 4 * 3);
+  EXPECT_EQ(printedReports(), 4 * 5);
 }
 
 // Read in German and in French, every text the window, its messages and its status line show is a text
@@ -484,13 +496,23 @@ TEST_F(BatchWindow, PrintEndChild) {
     code = start.exec();
   }
   EXPECT_EQ(code, common::ProgramStart::kDone);
+  // What the event log keeps of the cut batch, said for the parent to read.
+  auto errors = platform::db::Connection::open(db.errorsPath());
+  std::fprintf(stderr, "event log: %s\n",
+               qPrintable(errors->scalar(QStringLiteral("SELECT AdditionalString FROM ZEPErrors WHERE Number = ?"), {kBatchPrintStopped})
+                              .toString()));
 }
 
 TEST(BatchEnd, EveryEndDuringABatchHeldByTheServiceEndsTheProgramAtOnceWithTheBatchNotPrinted) {
   using common::testsupport::EndBy;
   common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("BatchWindow.PrintEndChild"), kPrintHeld,
                                                   QStringLiteral("the batch of 3 reports"), QStringLiteral("Batch Print was asked to end"),
-                                                  {EndBy::LastWindowClosed, EndBy::Signal});
+                                                  {EndBy::LastWindowClosed, EndBy::Signal, EndBy::HangUp},
+                                                  [](const common::testsupport::SignalledChild& child) {
+                                                    EXPECT_TRUE(child.output.contains(
+                                                        QStringLiteral("event log: 0 of 3 reports were printed")))
+                                                        << child.output.toStdString();
+                                                  });
 }
 
 TEST_F(BatchWindow, PrintsOnePdfPerAdjustmentThroughTheReportWriter) {
