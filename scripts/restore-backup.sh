@@ -411,6 +411,9 @@ ordered=()
 for moment in "${in_order[@]}"; do [ -z "${index_of[$moment]:-}" ] || ordered+=("${index_of[$moment]}"); done
 [ "${#ordered[@]}" = "${#mains[@]}" ] ||
   fail "the backup copies of ${names[0]} in $backups changed while they were read; run it again"
+# The data folder's path with its links followed, as a run's record names the folder that made it: a run
+# of another folder recorded at this same path is told by its id.
+real_folder="$(cd -P -- "$folder" 2>/dev/null && pwd -P || printf '%s' "$folder")"
 # Whether run $1 is this folder's: its own, an earlier build's (which says no folder), or one in the
 # folder's own backup folder.
 is_own() { read_record "$1"; [ "$backups_inside" = 1 ] || [ -z "$record_id" ] || [ "$record_id" = "$own_id" ]; }

@@ -524,13 +524,15 @@ TEST(AfterTheMainJob, TheReadmesSampleByHandIsStoredAsWritten) {
   QStringList commands;
   qsizetype indent = -1;
   for (const QString& line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
-    if (indent < 0 && line.trimmed().startsWith(QStringLiteral("sqlite3 ")) && line.contains(QStringLiteral("data/VARENLUX1000.db")))
+    // The road is the README's sqlite3 command on the main database that reads its statements up to SQL.
+    if (indent < 0 && line.trimmed().startsWith(QStringLiteral("sqlite3 ")) && line.contains(QStringLiteral("data/VARENLUX1000.db")) &&
+        line.endsWith(QStringLiteral("<<'SQL'")))
       indent = line.indexOf(QLatin1Char('s'));
     if (indent < 0) continue;
     commands << line.mid(indent);
     if (line.trimmed() == QStringLiteral("SQL")) break;
   }
-  ASSERT_FALSE(commands.isEmpty()) << "the README shows no sqlite3 command on data/VARENLUX1000.db";
+  ASSERT_FALSE(commands.isEmpty()) << "the README shows no sqlite3 command on data/VARENLUX1000.db reading up to SQL";
   ASSERT_EQ(commands.last(), QStringLiteral("SQL")) << commands.join(QLatin1Char('\n')).toStdString();
 
   QTemporaryDir checkout;
