@@ -6,7 +6,7 @@
 // database, in the order the runs were made, oldest first (safekeep::BackupRunRecords: by the number
 // each run recorded, never by the clock's text in the names; runs of earlier builds first, by name).
 // Exit codes: 0 done, 1 a run's record cannot be read (the record and the reason on standard error),
-// 2 a command line it cannot use.
+// 2 a command line it cannot use (also a folder it names that is not there).
 #include "programs/backup/backupcopies.h"
 #include "programs/backup/backupfolderplace.h"
 #include "programs/backup/backuprunrecords.h"
@@ -16,6 +16,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 int main(int argc, char** argv) {
@@ -33,6 +34,13 @@ int main(int argc, char** argv) {
   const QStringList arguments = parser.positionalArguments();
   const QString& backups = arguments.at(0);
   const QString& name = arguments.at(2);
+  // A folder that is not there holds no runs and lies nowhere: said, never answered as an empty folder.
+  for (const QString& folder : {backups, arguments.at(1)}) {
+    if (!QFileInfo(folder).isDir()) {
+      QTextStream(stderr) << "vl-backupruns: the folder " << folder << " is not there (or is not a folder)" << Qt::endl;
+      return 2;
+    }
+  }
   QStringList order;
   try {
     order = safekeep::BackupRunRecords(backups, name).inRunOrder(safekeep::BackupCopies(backups).momentsOf(name));
