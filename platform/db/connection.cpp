@@ -446,19 +446,23 @@ ChangeStamp Connection::changeStamp() {
 void Connection::noteOwnWrites(const ChangeStamp& before, const ChangeStamp& after,
                                const std::vector<std::pair<const TableInfo*, int64_t>>& rows,
                                const std::vector<QString>& wholeTables) {
-  // Kept small: past this many rows the account starts again, and rows read before count as stale.
+  // Kept small: past this many rows the oldest half is let go (rows read before those writes count
+  // as stale then; rows read since, as the recordsets open now mostly are, stay accounted).
   constexpr size_t kMostRows = 4096;
   OwnWrites& writes = m_ownWrites;
   const bool continues = writes.valid && before.otherConnections == writes.base.otherConnections &&
-                         before.ownChanges == writes.base.ownChanges + writes.changes && writes.rows < kMostRows;
-  if (!continues) writes = OwnWrites{true, before, 0, 0, {}, {}};
+                         before.ownChanges == writes.base.ownChanges + writes.changes;
+  if (!continues) {
+    writes = OwnWrites{};
+    writes.valid = true;
+    writes.base = before;
+  }
   writes.changes += after.ownChanges - before.ownChanges;
   for (const auto& [table, rowid] : rows) {
     auto entry = std::find_if(writes.written.begin(), writes.written.end(),
-                              [&](const auto& written) { return written.first == table->name; });
+                              [&](const auto& written) { return OwnWrites::sameName(written.first, table->name); });
     if (entry == writes.written.end()) entry = writes.written.insert(writes.written.end(), {table->name, {}});
-    entry->second.insert(rowid, after.ownChanges);
-    ++writes.rows;
+    if (entry->second.set(rowid, after.ownChanges)) ++writes.rows;
   }
   for (const QString& table : wholeTables) {
     auto entry = std::find_if(writes.wholeTables.begin(), writes.wholeTables.end(), [&](const auto& written) {
@@ -469,22 +473,39 @@ void Connection::noteOwnWrites(const ChangeStamp& before, const ChangeStamp& aft
     else
       entry->second = after.ownChanges;
   }
+  if (writes.rows > kMostRows) writes.forgetOldest(writes.rows / 2);
+}
+
+void Connection::OwnWrites::forgetOldest(size_t count) {
+  std::vector<quint64> stamps;
+  stamps.reserve(rows);
+  for (const auto& [table, written] : this->written) written.forEachStamp([&](uint64_t stamp) { stamps.push_back(stamp); });
+  if (count == 0 || stamps.empty()) return;
+  count = std::min(count, stamps.size());
+  std::nth_element(stamps.begin(), stamps.begin() + static_cast<std::ptrdiff_t>(count - 1), stamps.end());
+  const quint64 upTo = stamps[count - 1];
+  rows = 0;
+  for (auto& [table, written] : this->written) {
+    written.dropUpTo(upTo);
+    rows += written.size();
+  }
+  const auto older = [upTo](const auto& entry) { return entry.second <= upTo; };
+  wholeTables.erase(std::remove_if(wholeTables.begin(), wholeTables.end(), older), wholeTables.end());
+  forgottenUpTo = std::max<uint64_t>(forgottenUpTo, upTo);
 }
 
 bool Connection::ownWritesCover(const ChangeStamp& read, const ChangeStamp& now) const {
   const OwnWrites& writes = m_ownWrites;
   return writes.valid && read.otherConnections == writes.base.otherConnections &&
          now.otherConnections == writes.base.otherConnections && read.ownChanges >= writes.base.ownChanges &&
-         now.ownChanges == writes.base.ownChanges + writes.changes;
+         read.ownChanges >= writes.forgottenUpTo && now.ownChanges == writes.base.ownChanges + writes.changes;
 }
 
 bool Connection::ownWritesTouched(const TableInfo& table, int64_t rowid, const ChangeStamp& read) const {
   for (const auto& [name, lastWrite] : m_ownWrites.wholeTables)
     if (lastWrite > read.ownChanges && name.compare(table.name, Qt::CaseInsensitive) == 0) return true;
-  const QHash<qint64, quint64>* rows = m_ownWrites.rowsOf(table.name);
-  if (!rows) return false;
-  const auto row = rows->constFind(rowid);
-  return row != rows->constEnd() && row.value() > read.ownChanges;
+  const RowStamps* rows = m_ownWrites.rowsOf(table.name);
+  return rows && rows->stampOf(rowid) > read.ownChanges;
 }
 
 ChangeStamp Connection::freshChangeStamp() {
@@ -545,10 +566,12 @@ int Connection::statementStarts(unsigned, void* connection, void* statement, voi
 bool Connection::mayChangeSchema(const char* sql) {
   if (!sql) return true;
   while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r') ++sql;
+  // Asked at the start of every statement: compared here, letter by letter (ASCII, any case).
   const auto opensWith = [sql](const char* word) {
-    const size_t length = std::strlen(word);
-    return sqlite3_strnicmp(sql, word, static_cast<int>(length)) == 0 &&
-           !std::isalnum(static_cast<unsigned char>(sql[length])) && sql[length] != '_';
+    size_t length = 0;
+    for (; word[length]; ++length)
+      if ((sql[length] & ~0x20) != word[length]) return false;
+    return !std::isalnum(static_cast<unsigned char>(sql[length])) && sql[length] != '_';
   };
   for (const char* word : {"INSERT", "UPDATE", "DELETE", "REPLACE", "BEGIN"})
     if (opensWith(word)) return false;

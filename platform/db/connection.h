@@ -13,6 +13,7 @@
 // SQL text given here is old-dialect text and is translated (SqlTranslator) first; text holding a NUL
 // character is refused.
 #include "platform/db/columnaffinity.h"
+#include "platform/db/rowstamps.h"
 #include "platform/db/statement.h"
 
 #include <QByteArray>
@@ -175,10 +176,13 @@ class Connection {
   // of a whole table and none that a REPLACE pushed out of its table: the list is complete only when
   // it holds as many rows as the engine counted changes, and then only table by table.
   struct ChangedRows {
-    std::vector<QByteArray> tables;                // each table reported, once
+    // Each table reported, once; a table with no row in `rows` was reported before the last clear()
+    // (the names are kept, so that a watch of the same few tables again and again allocates nothing).
+    std::vector<QByteArray> tables;
     std::vector<std::pair<size_t, int64_t>> rows;  // the table's index in `tables`, the rowid
     void clear() {
-      tables.clear();
+      constexpr size_t kTablesKept = 32;
+      if (tables.size() > kTablesKept) tables.clear();
       rows.clear();
     }
   };
@@ -275,15 +279,25 @@ class Connection {
     bool valid = false;
     ChangeStamp base;
     uint64_t changes = 0;
-    size_t rows = 0;
+    size_t rows = 0;  // rows in `written`
+    // The writes let go to keep the account small were all made by this own change count: a row read
+    // before it may have been written unseen and counts as stale; one read since is still accounted.
+    uint64_t forgottenUpTo = 0;
     // By table name (a table's facts may be read anew; a few tables at most, looked through in turn):
-    // each row written, and the own change count after its last write (QHash: no allocation per row).
-    std::vector<std::pair<QString, QHash<qint64, quint64>>> written;
+    // each row written, and the own change count after its last write.
+    std::vector<std::pair<QString, RowStamps>> written;
     // Tables of which every row counts as written (by a trigger), with the own change count after.
     std::vector<std::pair<QString, quint64>> wholeTables;
-    const QHash<qint64, quint64>* rowsOf(const QString& table) const {
+    // A table's name as kept here and as its facts give it: most often one shared text.
+    static bool sameName(const QString& kept, const QString& name) {
+      if (kept.size() != name.size() || kept.isEmpty()) return kept.size() == name.size();
+      return kept.constData() == name.constData() || (kept.front() == name.front() && kept == name);
+    }
+    // Lets go of the oldest writes, at least `count` rows of them.
+    void forgetOldest(size_t count);
+    const RowStamps* rowsOf(const QString& table) const {
       for (const auto& [name, rows] : written)
-        if (name == table) return &rows;
+        if (sameName(name, table)) return &rows;
       return nullptr;
     }
   } m_ownWrites;

@@ -639,8 +639,15 @@ bool Recordset::isFieldUpdatable(int column) const {
 void Recordset::setValue(const QString& name, const QVariant& value) { setValue(columnOrThrow(name), value); }
 
 void Recordset::setValue(int column, const QVariant& value) {
-  columnOrThrow(column);
-  requireUpdatable();
+  // The usual case, a column of a table on a row that is there, passes every check below at once.
+  const bool usual = m_open && m_editMode != EditMode::Add && column >= 0 &&
+                     column < static_cast<int>(plan().columns.size()) && m_lock != LockType::ReadOnly &&
+                     plan().tracked && m_position >= 0 && m_position < m_data.rowCount &&
+                     !m_data.isDeleted(m_position) && plan().columns[static_cast<size_t>(column)].table >= 0;
+  if (!usual) {
+    columnOrThrow(column);
+    requireUpdatable();
+  }
   const Column& target = plan().columns[static_cast<size_t>(column)];
   if (target.table < 0) throw DbError::refusal(DbError::FieldNotUpdatable, target.name);
   if (m_editMode == EditMode::Add) {
@@ -655,7 +662,7 @@ void Recordset::setValue(int column, const QVariant& value) {
     m_newSet[static_cast<size_t>(column)] = true;
     return;
   }
-  requireFieldAccess();
+  if (!usual) requireFieldAccess();
   // What the save checks the row still holds is what the row held when the caller began to change it.
   plan().noteRead(column);
   if (m_data.values.isAbsent(m_position, column)) {
@@ -882,17 +889,18 @@ void Recordset::insertNewRow() {
 
 void Recordset::updateExistingRow() {
   if (m_changed.empty()) return;
-  const SaveScratchHeld scratch;
+  const SaveScratchHeld held;
+  SaveScratch& scratch = saveScratch;  // the thread's, looked up once
   const size_t tableCount = plan().tables.size();
   const int row = m_position;
   const auto columnAt = [&](int column) -> const Column& { return plan().columns[static_cast<size_t>(column)]; };
   // The changed columns by table, in SELECT order; a table column shown twice is written once, with
   // the value given to the last of its result columns.
-  std::vector<int>& columns = saveScratch.columns;
+  std::vector<int>& columns = scratch.columns;
   columns.clear();
   for (const auto& entry : m_changed) columns.push_back(entry.first);
-  std::sort(columns.begin(), columns.end(),
-            [&](int a, int b) { return std::pair(columnAt(a).table, a) < std::pair(columnAt(b).table, b); });
+  const auto byTable = [&](int a, int b) { return std::pair(columnAt(a).table, a) < std::pair(columnAt(b).table, b); };
+  if (!std::is_sorted(columns.begin(), columns.end(), byTable)) std::sort(columns.begin(), columns.end(), byTable);
   for (size_t i = 0; i < columns.size(); ++i)
     for (size_t j = i + 1; j < columns.size() && columnAt(columns[j]).table == columnAt(columns[i]).table; ++j)
       if (columnAt(columns[j]).originId == columnAt(columns[i]).originId) {
@@ -902,7 +910,7 @@ void Recordset::updateExistingRow() {
   columns.erase(std::remove(columns.begin(), columns.end(), -1), columns.end());
   // What each column is given, as the engine takes it (a value of no bindable type fails here, before
   // anything is written).
-  std::vector<Statement::BoundValue>& values = saveScratch.values;
+  std::vector<Statement::BoundValue>& values = scratch.values;
   values.clear();
   size_t statements = 0;
   for (size_t k = 0; k < columns.size(); ++k) {
@@ -911,7 +919,7 @@ void Recordset::updateExistingRow() {
   }
 
   std::vector<std::pair<size_t, int64_t>> movedKeys;
-  std::vector<int>& statementKey = saveScratch.statementKey;
+  std::vector<int>& statementKey = scratch.statementKey;
   sqlite3* db = m_connection->handle();
   const ChangeStamp before = m_connection->changeStamp();
   const bool wasCurrent = !isStale(row, before);
@@ -920,7 +928,7 @@ void Recordset::updateExistingRow() {
   // statements after it are checked: the first one's triggers may have changed their rows.
   const bool currentUnderLock = wasCurrent && m_connection->stampExactUnderWriteLock();
   const int64_t changesBefore = sqlite3_total_changes64(db);
-  Connection::ChangedRows& changed = saveScratch.changed;
+  Connection::ChangedRows& changed = scratch.changed;
   changed.clear();
   struct Watch {
     Connection& connection;
@@ -943,7 +951,7 @@ void Recordset::updateExistingRow() {
       // exactly, whatever the column's collation): otherwise another writer changed it meanwhile.
       // The columns that must still hold what was read: those written, and the declared key of a
       // table whose rowid may have been handed to another row since.
-      std::vector<int>& checked = saveScratch.checked;
+      std::vector<int>& checked = scratch.checked;
       checked.clear();
       if (checkUnchanged) {
         checked.assign(columns.begin() + static_cast<std::ptrdiff_t>(first),
@@ -990,7 +998,7 @@ void Recordset::updateExistingRow() {
       first = end;
     }
   });
-  std::vector<std::pair<const TableInfo*, int64_t>>& written = saveScratch.written;
+  std::vector<std::pair<const TableInfo*, int64_t>>& written = scratch.written;
   written.clear();
   for (size_t k = 0; k < columns.size(); ++k) {
     const size_t table = static_cast<size_t>(columnAt(columns[k]).table);
@@ -1007,7 +1015,7 @@ void Recordset::updateExistingRow() {
   // What the database keeps may differ from what was written (conversions, defaults, triggers, also
   // on the row's other tables). When the row was current, the writes changed nothing but it, and the
   // column types tell what each value became, the row holds that; otherwise it is read again.
-  std::vector<Statement::BoundValue>& kept = saveScratch.kept;
+  std::vector<Statement::BoundValue>& kept = scratch.kept;
   kept.clear();
   SaveDecision::Report report;
   report.changeCount = sqlite3_total_changes64(db) - changesBefore;
@@ -1021,8 +1029,8 @@ void Recordset::updateExistingRow() {
   };
   report.wasCurrent = wasCurrent;
   report.othersCommitted = after.otherConnections != before.otherConnections;
-  const SaveDecision decision(report, saveScratch.wholeTables);
-  if (decision.accountable()) m_connection->noteOwnWrites(before, after, written, saveScratch.wholeTables);
+  const SaveDecision decision(report, scratch.wholeTables);
+  if (decision.accountable()) m_connection->noteOwnWrites(before, after, written, scratch.wholeTables);
   bool known = decision.rowKnown();
   for (size_t k = 0; k < columns.size() && known; ++k) {
     const Column& written = columnAt(columns[k]);

@@ -201,6 +201,9 @@ class Recordset {
     // use and given back when the rows go. A write is known by its text as the plan keeps it (one
     // text for each table, kind of write and the columns it names); a recordset uses a few at most.
     std::vector<std::pair<const HashedText*, Connection::Lease>> writes;
+    // The write asked for last and its key: a walk that saves row after row asks for the same one.
+    std::vector<int> lastWriteKey;
+    Statement* lastWrite = nullptr;
     std::vector<std::optional<Connection::Lease>> rereads;  // per table part
   };
 
@@ -239,13 +242,20 @@ class Recordset {
   // is asked for the key.
   template <typename BuildText>
   Statement& writeStatement(const std::vector<int>& key, BuildText&& text) {
+    if (m_data.lastWrite && m_data.lastWriteKey == key) return *m_data.lastWrite;
     // Handed on by reference: a builder this small is kept inside the std::function, not allocated.
     const auto build = [&text] { return text(); };
     const HashedText& sql = plan().writeText(key, build);
+    Statement* found = nullptr;
     for (auto& [kept, statement] : m_data.writes)
-      if (kept == &sql) return *statement;
-    m_data.writes.emplace_back(&sql, m_connection->prepareCached(sql));
-    return *m_data.writes.back().second;
+      if (kept == &sql) found = &*statement;
+    if (!found) {
+      m_data.writes.emplace_back(&sql, m_connection->prepareCached(sql));
+      found = &*m_data.writes.back().second;
+    }
+    m_data.lastWriteKey = key;
+    m_data.lastWrite = found;
+    return *found;
   }
   Statement& rereadStatement(size_t table);
   // Runs a write of one row; answers how many rows the database changed with it, a trigger's

@@ -44,7 +44,9 @@ int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_st
 
 Statement::BoundValue Statement::boundValue(const QVariant& value) {
   BoundValue bound;
-  if (!value.isValid() || VariantConvert::isNull(value)) return bound;
+  // No type: not valid. A valid variant holding nothing (nullptr, or a type with no value) is Null.
+  const int type = value.typeId();
+  if (type == QMetaType::UnknownType || value.isNull()) return bound;
   // The usual types read in place (value<T> of the stored type copies it, without a conversion).
   const auto integer = [&bound](int64_t number) {
     bound.kind = BoundValue::Integer;
@@ -54,7 +56,7 @@ Statement::BoundValue Statement::boundValue(const QVariant& value) {
     bound.kind = BoundValue::Real;
     bound.real = number;
   };
-  switch (value.typeId()) {
+  switch (type) {
     case QMetaType::Bool: integer(value.value<bool>() ? -1 : 0); break;
     case QMetaType::Int: integer(value.value<int>()); break;
     case QMetaType::Short: integer(value.value<short>()); break;

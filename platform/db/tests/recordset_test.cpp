@@ -317,6 +317,46 @@ TEST_F(RecordsetTest, AnotherRecordsetsSaveMakesOnlyTheRowsItWroteBeReadAgain) {
   c->RollbackTrans();
 }
 
+// The account of saves is kept small by letting its oldest writes go: a recordset that read its rows
+// after those writes still has only the rows written since read again; one that read before them has
+// every row read again, and so still sees a write the account let go.
+TEST_F(RecordsetTest, ManySavesLetOnlyTheOldestWritesGoFromTheAccount) {
+  c->Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+             "INSERT INTO Samples (Sam_ID, Sam_AccessionNum) SELECT i, 'ACC' || i FROM n");
+  c->BeginTrans();  // the data version is kept while the write lock is held: only row reads run
+  Recordset early(c);
+  early.Open("SELECT * FROM Samples WHERE Sam_ID <= 2 ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  Recordset writer(c);
+  writer.Open("SELECT * FROM Samples WHERE Sam_ID <= 5998 ORDER BY Sam_ID", CursorType::Keyset,
+              LockType::Optimistic);
+  const auto writeUpTo = [&](int last) {
+    for (; !writer.IsEOF() && writer.value("Sam_ID").toInt() <= last; writer.MoveNext()) {
+      writer.setValue("Sam_AccessionNum", QStringLiteral("W%1").arg(writer.value("Sam_ID").toInt()));
+      writer.Update();
+    }
+  };
+  writeUpTo(3000);
+  Recordset late(c);
+  late.Open("SELECT * FROM Samples WHERE Sam_ID >= 5998 ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  writeUpTo(5998);  // 5,998 rows saved in all; the last of them is the late recordset's first
+  {
+    const StatementCounter counter(*c);
+    late.MoveFirst();
+    EXPECT_EQ(late.value("Sam_AccessionNum").toString(), "W5998");
+    EXPECT_EQ(counter.started, 1);
+    late.MoveNext();
+    late.MoveNext();
+    EXPECT_EQ(late.value("Sam_AccessionNum").toString(), "ACC6000");
+    EXPECT_EQ(counter.started, 1) << "rows no save wrote since they were read are not read again: "
+                                  << counter.texts.join('\n').toStdString();
+  }
+  early.MoveFirst();
+  EXPECT_EQ(early.value("Sam_AccessionNum").toString(), "W1");
+  early.MoveNext();
+  EXPECT_EQ(early.value("Sam_AccessionNum").toString(), "W2");
+  c->RollbackTrans();
+}
+
 // What a save's triggers wrote counts as written table by table: every row of a table they wrote is read
 // again (a REPLACE there may have pushed out a row the engine does not name), a row of any other table
 // is not, nor the saved row itself when no trigger wrote its tables.
