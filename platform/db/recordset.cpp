@@ -639,11 +639,10 @@ bool Recordset::isFieldUpdatable(int column) const {
 void Recordset::setValue(const QString& name, const QVariant& value) { setValue(columnOrThrow(name), value); }
 
 void Recordset::setValue(int column, const QVariant& value) {
-  // The usual case, a column of a table on a row that is there, passes every check below at once.
-  const bool usual = m_open && m_editMode != EditMode::Add && column >= 0 &&
-                     column < static_cast<int>(plan().columns.size()) && m_lock != LockType::ReadOnly &&
-                     plan().tracked && m_position >= 0 && m_position < m_data.rowCount &&
-                     !m_data.isDeleted(m_position) && plan().columns[static_cast<size_t>(column)].table >= 0;
+  // The usual case, a column of a writable recordset on a row that is there, passes every check below
+  // at once (a closed recordset has no columns).
+  const bool usual = column >= 0 && column < static_cast<int>(plan().columns.size()) && m_lock != LockType::ReadOnly &&
+                     plan().tracked && m_position >= 0 && m_position < m_data.rowCount && !m_data.isDeleted(m_position);
   if (!usual) {
     columnOrThrow(column);
     requireUpdatable();

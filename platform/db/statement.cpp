@@ -44,9 +44,9 @@ int Statement::parameterCount() const { return sqlite3_bind_parameter_count(m_st
 
 Statement::BoundValue Statement::boundValue(const QVariant& value) {
   BoundValue bound;
-  // No type: not valid. A valid variant holding nothing (nullptr, or a type with no value) is Null.
+  // An invalid variant, or one holding nothing (nullptr, or a type with no value), is Null.
+  if (value.isNull()) return bound;
   const int type = value.typeId();
-  if (type == QMetaType::UnknownType || value.isNull()) return bound;
   // The usual types read in place (value<T> of the stored type copies it, without a conversion).
   const auto integer = [&bound](int64_t number) {
     bound.kind = BoundValue::Integer;

@@ -5,6 +5,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/readtransaction.h"
 #include "platform/db/tests/fulldiskvfs.h"
+#include "platform/db/tests/statementcounter.h"
 #include "platform/db/tests/testdatabase.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,22 @@ int64_t engineSchemaVersion(sqlite3* db) {
   const int64_t version = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
   sqlite3_finalize(statement);
   return version;
+}
+
+// A statement that writes rows changes no schema, in whatever letters it is written: the schema version
+// kept is not asked of the engine again after it.
+TEST(Connection, RowWritesInAnyLettersLeaveTheKeptSchemaVersion) {
+  testing::TestDatabase db;
+  auto c = db.main();
+  c->BeginTrans();
+  const int64_t version = c->schemaVersion();
+  for (const char* write : {"INSERT INTO Notes VALUES ('a')", "insert into Notes values ('b')",
+                            "Update Notes SET Note_Text = 'c'", "delete from Notes WHERE Note_Text = 'x'"})
+    ASSERT_EQ(sqlite3_exec(c->handle(), write, nullptr, nullptr, nullptr), SQLITE_OK) << write;  // as written
+  const testing::StatementCounter counter(*c);  // (it takes the connection's own watch of statements away)
+  EXPECT_EQ(c->schemaVersion(), version);
+  EXPECT_EQ(counter.started, 0) << counter.texts.join('\n').toStdString();
+  c->RollbackTrans();
 }
 
 TEST(Connection, TheSchemaVersionFollowsEveryChangeOfTheSchemaInsideATransactionAndOut) {

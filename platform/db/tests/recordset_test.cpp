@@ -287,6 +287,8 @@ TEST_F(RecordsetTest, OwnAndOtherWritesBothReachTheKeyset) {
 // it was read is not read again, whichever recordset saved; one they wrote is.
 TEST_F(RecordsetTest, AnotherRecordsetsSaveMakesOnlyTheRowsItWroteBeReadAgain) {
   addThreeResults(*c);
+  // A sample with the key of the result saved below: a row of another table, not written.
+  c->Execute("INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (10, 'ACC10')");
   c->BeginTrans();  // the data version is kept while the write lock is held: only row reads run
   Recordset walker(c);
   walker.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
@@ -306,9 +308,13 @@ TEST_F(RecordsetTest, AnotherRecordsetsSaveMakesOnlyTheRowsItWroteBeReadAgain) {
     walker.MoveNext();  // the sample the other recordset wrote
     EXPECT_EQ(counter.started, 1);
     EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "WRITTEN");
+    walker.MoveNext();
+    walker.MoveNext();  // sample 10: the result 10 written is another table's row
+    EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "ACC10");
+    EXPECT_EQ(counter.started, 1) << counter.texts.join('\n').toStdString();
   }
   // A statement of the connection may have changed any row: every row is read again.
-  c->Execute("UPDATE Samples SET Sam_AccessionNum = 'ALL' WHERE Sam_ID = 3");
+  c->Execute("UPDATE Samples SET Sam_AccessionNum = 'ALL' WHERE Sam_ID = 10");
   const StatementCounter counter(*c);
   walker.MoveFirst();
   EXPECT_EQ(counter.started, 1);
@@ -325,7 +331,8 @@ TEST_F(RecordsetTest, ManySavesLetOnlyTheOldestWritesGoFromTheAccount) {
              "INSERT INTO Samples (Sam_ID, Sam_AccessionNum) SELECT i, 'ACC' || i FROM n");
   c->BeginTrans();  // the data version is kept while the write lock is held: only row reads run
   Recordset early(c);
-  early.Open("SELECT * FROM Samples WHERE Sam_ID <= 2 ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  early.Open("SELECT * FROM Samples WHERE Sam_ID <= 2 OR Sam_ID = 6000 ORDER BY Sam_ID", CursorType::Keyset,
+             LockType::Optimistic);
   Recordset writer(c);
   writer.Open("SELECT * FROM Samples WHERE Sam_ID <= 5998 ORDER BY Sam_ID", CursorType::Keyset,
               LockType::Optimistic);
@@ -354,6 +361,32 @@ TEST_F(RecordsetTest, ManySavesLetOnlyTheOldestWritesGoFromTheAccount) {
   EXPECT_EQ(early.value("Sam_AccessionNum").toString(), "W1");
   early.MoveNext();
   EXPECT_EQ(early.value("Sam_AccessionNum").toString(), "W2");
+  {
+    const StatementCounter counter(*c);
+    early.MoveNext();  // no save wrote it, but it was read before the writes let go
+    EXPECT_EQ(counter.started, 1);
+    EXPECT_EQ(early.value("Sam_AccessionNum").toString(), "ACC6000");
+  }
+  c->RollbackTrans();
+}
+
+// A row saved again and again is one row of the account: it lets nothing go for it, and a recordset
+// opened before those saves has none of its rows read again.
+TEST_F(RecordsetTest, ARowSavedManyTimesIsOneRowOfTheAccount) {
+  addThreeResults(*c);
+  c->BeginTrans();  // the data version is kept while the write lock is held: only row reads run
+  Recordset walker(c);
+  walker.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  Recordset result(c);
+  result.Open("SELECT * FROM Results WHERE Res_ID = 10", CursorType::Keyset, LockType::Optimistic);
+  for (int i = 0; i < 5000; ++i) {
+    result.setValue("Res_Status", i);
+    result.Update();
+  }
+  const StatementCounter counter(*c);
+  walker.MoveFirst();
+  walker.MoveLast();
+  EXPECT_EQ(counter.started, 0) << counter.texts.join('\n').toStdString();
   c->RollbackTrans();
 }
 
@@ -571,6 +604,21 @@ TEST_F(RecordsetTest, ReadOnlyAndComputedColumnsRefuseWrites) {
       {"Delete", [&] { readOnly.Delete(); }},
   };
   for (const auto& [name, action] : refused) EXPECT_EQ(caughtErrorNumber(action), DbError::UpdateNotSupported) << name;
+  Recordset readOnlyKeyset(c);  // its rows carry their keys, yet it writes nothing either
+  readOnlyKeyset.Open(kResultJoin, CursorType::Keyset, LockType::ReadOnly);
+  EXPECT_EQ(caughtErrorNumber([&] { readOnlyKeyset.setValue("Res_Status", 1); }), DbError::UpdateNotSupported);
+  Recordset walked(c);  // past its last row and before its first, a writable one has no row to change
+  walked.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  walked.MoveLast();
+  walked.MoveNext();
+  EXPECT_EQ(caughtErrorNumber([&] { walked.setValue("Sam_AccessionNum", "X"); }), DbError::NoCurrentRecord);
+  walked.MoveFirst();
+  for (int column : {-1, walked.fieldCount()})
+    EXPECT_EQ(caughtErrorNumber([&] { walked.setValue(column, "X"); }), DbError::ItemNotFound) << column;
+  walked.MovePrevious();
+  EXPECT_EQ(caughtErrorNumber([&] { walked.setValue("Sam_AccessionNum", "X"); }), DbError::NoCurrentRecord);
+  readOnlyKeyset.Close();
+  EXPECT_EQ(caughtErrorNumber([&] { readOnlyKeyset.setValue("Res_Status", 1); }), DbError::ObjectClosed);
 
   Recordset computed(c);
   computed.Open("SELECT Res_ID, Res_Status * 2 AS Twice FROM Results", CursorType::Keyset, LockType::Optimistic);
@@ -580,6 +628,7 @@ TEST_F(RecordsetTest, ReadOnlyAndComputedColumnsRefuseWrites) {
   grouped.Open("SELECT DISTINCT Res_KitsID FROM Results", CursorType::Keyset, LockType::Optimistic);
   EXPECT_EQ(grouped.RecordCount(), 1);
   EXPECT_EQ(caughtErrorNumber([&] { grouped.AddNew(); }), DbError::UpdateNotSupported);
+  EXPECT_EQ(caughtErrorNumber([&] { grouped.setValue("Res_KitsID", 2); }), DbError::UpdateNotSupported);
 
   Recordset aggregate(c);
   aggregate.Open("SELECT AVG(Res_Status) AS AvgStatus, Count(*) AS [Count of Results] FROM Results WHERE Res_ID < 0");

@@ -109,6 +109,11 @@ TEST_F(RecordsetSaveTest, AColumnShownTwiceShowsItsNewValueTwice) {
   EXPECT_EQ(stored("T_Int", 2).toInt(), 11);
   EXPECT_EQ(rs.value("T_Int").toInt(), 11);
   EXPECT_EQ(rs.value("IntAgain").toInt(), 11);
+  rs.setValue("IntAgain", 12);  // set first, yet the later column in the query: its value is written
+  rs.setValue("T_Int", 13);
+  rs.Update();
+  EXPECT_EQ(stored("T_Int", 2).toInt(), 12);
+  EXPECT_EQ(rs.value("T_Int").toInt(), 12);
 }
 
 TEST_F(RecordsetSaveTest, WhatATriggerWroteIsShownToo) {
