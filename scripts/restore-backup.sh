@@ -556,10 +556,24 @@ if [ "$mode" = finish ]; then
 fi
 
 for i in "${!targets[@]}"; do [ -e "${targets[$i]}" ] || absent+="${absent:+ }${keys[$i]}"; done
+# Named by the clock's second; a name the folder holds already (two restores in one second, a clock set
+# back) is never reused: the next free one is taken (-2, -3, ...), as a backup run takes a free second.
+aside_stamp="$(date '+%Y%m%d-%H%M%S')"
+making_aside="$folder/before-restore-$aside_stamp"
+taken=1
+until mkdir -- "$making_aside" 2>/dev/null; do
+  if [ ! -e "$making_aside" ] && [ ! -L "$making_aside" ]; then
+    # Not a name taken: made again, so that mkdir says why it cannot be.
+    mkdir -- "$making_aside" && break
+    fail "the folder $making_aside cannot be made"
+  fi
+  taken=$((taken + 1))
+  [ "$taken" -le 1000 ] || fail "no free name for the folder of the databases set aside in $folder \
+(before-restore-$aside_stamp to before-restore-$aside_stamp-1000 are taken)"
+  making_aside="$folder/before-restore-$aside_stamp-$taken"
+done
 # The marker is written whole (under a side name, then renamed) before anything is set aside, and goes
 # once all is restored or put back.
-making_aside="$folder/before-restore-$(date '+%Y%m%d-%H%M%S')"
-mkdir "$making_aside" || fail "the folder $making_aside cannot be made"
 # From here on every end but success puts back what was set aside (removing the marker): all or none.
 aside="$making_aside"
 if ! printf 'aside=%s\nrun=%s\nbackups=%s\nsettings=%s\nabsent=%s\n' "$aside" "${mains[$run]}" "$backups" "$settings" \

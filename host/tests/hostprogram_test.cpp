@@ -1298,6 +1298,54 @@ TEST(RestoreBackupScript, PutsBackTheCopiesOfOneBackupRunOrRefusesNamingTheMomen
   EXPECT_EQ(marksOf(folder), before);
 }
 
+// Restores within one clock second (a script, a restore right after another, a clock set back) each take an
+// aside folder of their own: the clock's second is held fixed, its folder is there already, and three
+// restores in a row all succeed, none writing into a folder it did not make.
+TEST(RestoreBackupScript, RestoresWithinOneSecondEachSetTheDatabasesAsideInAFolderOfTheirOwn) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_TRUE(twoBackupRuns(folder));
+  QProcessEnvironment environment = withSettingsOf(folder);
+  // `date` answers one second for the aside folder's name, whatever the machine's speed.
+  const QString bin = dir.filePath("bin");
+  const QString realDate = QStandardPaths::findExecutable(QStringLiteral("date"));
+  ASSERT_FALSE(realDate.isEmpty());
+  ASSERT_TRUE(QDir().mkpath(bin));
+  {
+    QFile shim(bin + QStringLiteral("/date"));
+    const QByteArray text = QStringLiteral("#!/bin/sh\ncase \"$*\" in '+%Y%m%d-%H%M%S') echo 20261215-181850; exit 0 ;; esac\n"
+                                           "exec '%1' \"$@\"\n").arg(realDate).toUtf8();
+    ASSERT_TRUE(shim.open(QIODevice::WriteOnly));
+    ASSERT_EQ(shim.write(text), text.size());
+    shim.close();
+    ASSERT_TRUE(shim.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+  }
+  environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+  // An earlier restore's folder of that second, with the lab's databases it set aside.
+  const QString earlier = folder + QStringLiteral("/before-restore-20261215-181850");
+  ASSERT_TRUE(QDir().mkpath(earlier));
+  {
+    QFile kept(earlier + QStringLiteral("/VARENLUX1000.db"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    ASSERT_EQ(kept.write("set aside by an earlier restore"), 31);
+  }
+  for (const char* from : {"20261214212357", "20261214215042", "20261214212357"}) {
+    SCOPED_TRACE(from);
+    const Finished restored = restoreWith({"--from", from}, environment);
+    EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+    EXPECT_EQ(marksOf(folder).value(0), QLatin1String(from));
+  }
+  EXPECT_EQ(asideFolders(folder), (QStringList{"before-restore-20261215-181850", "before-restore-20261215-181850-2",
+                                               "before-restore-20261215-181850-3", "before-restore-20261215-181850-4"}));
+  QFile kept(earlier + QStringLiteral("/VARENLUX1000.db"));
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("set aside by an earlier restore"));
+  EXPECT_EQ(QDir(earlier).entryList(QDir::Files | QDir::Hidden), QStringList{"VARENLUX1000.db"});
+  // Each later folder holds what the restore before it had put in place.
+  for (const char* later : {"-2", "-3", "-4"})
+    EXPECT_TRUE(QFileInfo::exists(earlier + QLatin1String(later) + QStringLiteral("/VARENLUX1000.db"))) << later;
+}
+
 // Whatever ends a restore before every database is in place puts back what was there, byte for byte, and
 // leaves no database that was not there before, whatever the data folder's name holds (names are compared
 // as text, never as patterns); a signal the script does not stop on (SIGUSR1) ends it through its exit
