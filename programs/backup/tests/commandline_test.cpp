@@ -186,10 +186,12 @@ TEST_F(CommandLine, RunAndServerTogetherAreRefusedWithTheUsage) {
   EXPECT_TRUE(backupFiles().isEmpty()) << backupFiles().join(' ').toStdString();
 }
 
-// SIGTERM while the run compacts the main database: the run ends as the signal ends it, and the compacted
-// image it was writing beside the database (under a name that says it is unfinished) goes with it, its
-// journal too; the database stays whole.
-TEST_F(CommandLine, SigtermDuringCompactionLeavesNoUnfinishedImageBesideTheDatabase) {
+// A signal while the run compacts the main database. SIGTERM: the run ends as the signal ends it, and the
+// compacted image it was writing beside the database (under a name that says it is unfinished) goes with
+// it, its journal too. A hang-up of a run started with SIGHUP ignored (`nohup vl-backup --run`): it stays
+// ignored, and the run goes on to its end. Either way the database stays whole and nothing unfinished is
+// left beside it.
+TEST_F(CommandLine, ASignalDuringCompactionEndsTheRunCleanlyOrIsIgnoredAsAtItsStart) {
   {
     const auto connection = platform::db::Connection::open(mainPath());
     // Enough kept to make the compaction take a while, and one page in ten freed, so that it is made.
@@ -197,31 +199,54 @@ TEST_F(CommandLine, SigtermDuringCompactionLeavesNoUnfinishedImageBesideTheDatab
         "CREATE TABLE Filler (Id INTEGER PRIMARY KEY, Data BLOB);"
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 15000) "
         "INSERT INTO Filler (Data) SELECT randomblob(4000) FROM n;"
-        "DELETE FROM Filler WHERE Id % 10 = 0;"
         "PRAGMA wal_checkpoint(TRUNCATE);"));
   }
-  const QString image = mainPath() + QStringLiteral(".compacting.part");
-  QProcess process;
-  prepare(process);
-  process.start();
-  ASSERT_TRUE(process.waitForStarted(60000));
-  QString output;
-  const QDeadlineTimer ceiling(240000);
-  while (!QFileInfo::exists(image) && process.state() != QProcess::NotRunning && !ceiling.hasExpired()) {
-    process.waitForReadyRead(1);
+  const struct {
+    const char* name;
+    int signal;
+    bool ignoredAtStart;
+    bool runsToItsEnd;
+  } cases[] = {
+      {"SIGTERM", SIGTERM, false, false},
+      {"a hang-up under nohup", SIGHUP, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // One page in ten freed (a run the signal ended left them so), so that the run compacts.
+    platform::db::Connection::open(mainPath())->executeScript(QStringLiteral(
+        "DELETE FROM Filler WHERE Id % 10 = 0; PRAGMA wal_checkpoint(TRUNCATE);"));
+    const QString image = mainPath() + QStringLiteral(".compacting.part");
+    QProcess process;
+    prepare(process);
+    if (c.ignoredAtStart) process.setChildProcessModifier([signal = c.signal] { ::signal(signal, SIG_IGN); });
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(60000));
+    QString output;
+    const QDeadlineTimer ceiling(240000);
+    while (!QFileInfo::exists(image) && process.state() != QProcess::NotRunning && !ceiling.hasExpired()) {
+      process.waitForReadyRead(1);
+      output += QString::fromUtf8(process.readAll());
+    }
+    const bool seen = QFileInfo::exists(image);
+    if (seen) {
+      ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), c.signal), 0);
+    }
+    const bool ended = process.waitForFinished(240000);
     output += QString::fromUtf8(process.readAll());
+    if (!ended) process.kill();
+    ASSERT_TRUE(seen) << "the compaction's image was never seen\n" << output.toStdString();
+    ASSERT_TRUE(ended) << output.toStdString();
+    if (c.runsToItsEnd) {
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
+      EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+      EXPECT_TRUE(output.contains(QStringLiteral("Backup complete."))) << output.toStdString();
+    } else {
+      EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "the run went on to its end\n" << output.toStdString();
+    }
+    const QStringList beside = QDir(QFileInfo(mainPath()).path()).entryList({QFileInfo(mainPath()).fileName() + QStringLiteral(".*")});
+    EXPECT_EQ(beside, QStringList()) << output.toStdString();
+    EXPECT_EQ(platform::db::Connection::open(mainPath())->scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    const QStringList parts = QDir(backupFolder()).entryList({QStringLiteral("*.part")}, QDir::Files);
+    EXPECT_TRUE(parts.isEmpty()) << parts.join(' ').toStdString();
   }
-  const bool seen = QFileInfo::exists(image);
-  if (seen) {
-    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-  }
-  const bool ended = process.waitForFinished(120000);
-  output += QString::fromUtf8(process.readAll());
-  if (!ended) process.kill();
-  ASSERT_TRUE(seen) << "the compaction's image was never seen\n" << output.toStdString();
-  ASSERT_TRUE(ended) << output.toStdString();
-  EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "the run went on to its end\n" << output.toStdString();
-  const QStringList beside = QDir(QFileInfo(mainPath()).path()).entryList({QFileInfo(mainPath()).fileName() + QStringLiteral(".*")});
-  EXPECT_EQ(beside, QStringList()) << output.toStdString();
-  EXPECT_EQ(platform::db::Connection::open(mainPath())->scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
 }
