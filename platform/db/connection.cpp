@@ -114,6 +114,15 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   }
   connection->simple(QStringLiteral("PRAGMA journal_mode=WAL"));
   connection->simple(QStringLiteral("PRAGMA synchronous=FULL"));
+  // With a group that may read (DATA_GROUP), the log and its index stay beside the database after the
+  // last connection closes: a member of the group, who may not make them in the data folder, can then
+  // open the database read-only (sqlite3 -readonly) while no program has it open. The log is emptied
+  // (cut to nothing) at that close, so it never holds pages of its own beside a database replaced later.
+  if (platform::FileAccess::group()) {
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    connection->simple(QStringLiteral("PRAGMA journal_size_limit=67108864"));
+  }
   // Side files the engine has just made take the group of their folder, not always the file's.
   narrowDatabaseFiles(path, {"-wal", "-shm"});
   const int frc = sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &nowFunction,

@@ -7,6 +7,9 @@
 #include "platform/db/databasemaintenance.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -138,6 +141,39 @@ TEST_F(DatabaseAccessTest, CopiesKeepTheAccessOfWhatTheyCopyButNeverForOthers) {
       EXPECT_EQ(access.gid, accessOf(source).gid);
     }
   }
+}
+
+// A member of DATA_GROUP (another account, not the owner) reads a database with `sqlite3 -readonly`
+// while a program has it open and after the last program closed it: the log and its index stay beside it,
+// the log emptied at that close. (As root only: the reader is played by the account nobody in the group.)
+TEST_F(DatabaseAccessTest, AMemberOfTheGroupReadsADatabaseWhetherOrNotAProgramHasItOpen) {
+  const std::optional<unsigned> other = platform::testing::otherGroup();
+  const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (::geteuid() != 0 || !other || sqlite.isEmpty() || setpriv.isEmpty())
+    GTEST_SKIP() << "needs root, a second group, sqlite3 and setpriv to read as another account";
+  useGroup(other);
+  // The folder as the programs make a data folder with a group: the group may enter it, not write in it.
+  ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), static_cast<uid_t>(-1), *other), 0);
+  setMode(dir.path(), 02750);
+  const QString path = makeDatabase("main.db");
+  const auto readAsMember = [&] {
+    QProcess reader;
+    reader.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=%1").arg(*other), QStringLiteral("--clear-groups"),
+                           sqlite, QStringLiteral("-readonly"), path, QStringLiteral("SELECT COUNT(*) FROM Results")});
+    if (!reader.waitForFinished(60000)) return QStringLiteral("(did not end)");
+    return QString::fromUtf8(reader.readAllStandardOutput() + reader.readAllStandardError()).trimmed();
+  };
+  {
+    const auto connection = Connection::open(path);
+    connection->Execute(QStringLiteral("INSERT INTO Results (Dose) VALUES (1.5)"));
+    EXPECT_EQ(readAsMember(), QStringLiteral("1"));
+    connection->Execute(QStringLiteral("INSERT INTO Results (Dose) VALUES (2.5)"));
+  }
+  EXPECT_EQ(readAsMember(), QStringLiteral("2"));
+  EXPECT_EQ(QFileInfo(path + "-wal").size(), 0);
+  // The owner's next open goes on as before.
+  EXPECT_EQ(Connection::open(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 2);
 }
 
 }  // namespace
