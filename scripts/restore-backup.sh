@@ -121,23 +121,9 @@ folder="$(dirname "${targets[0]}")"
 # id file came with it from the folder it was copied from).
 own_id="$(setting FOLDER_ID)"
 
-# The restore under way: its marker, the names of its keys, and what it says (read by `read_marker`).
+# The restore under way: its marker and what it says, read by `read_marker`.
 marker="$folder/restore-under-way"
 marker_aside="" marker_run="" marker_backups="" marker_absent=""
-read_marker() {
-  local line
-  [ -r "$marker" ] || return 1
-  while IFS= read -r line || [ -n "$line" ]; do
-    # A line break written as CR LF (the marker edited on another system) is one line break.
-    line="${line%$'\r'}"
-    case "$line" in
-      aside=*) marker_aside="${line#aside=}" ;;
-      run=*) marker_run="${line#run=}" ;;
-      backups=*) marker_backups="${line#backups=}" ;;
-      absent=*) marker_absent="${line#absent=}" ;;
-    esac
-  done <"$marker"
-}
 recovery_commands() {
   printf 'finish it with: VARENLUX1000_SETTINGS=%q %s --finish   or undo it with: VARENLUX1000_SETTINGS=%q %s --undo' \
     "$settings" "$0" "$settings" "$0"
@@ -149,31 +135,29 @@ lab's databases the restore set aside, with their -wal and -shm files. Move each
 file of that name there (a database that is not in it is the lab's own, which the restore had not reached, or one the \
 restore put where there was none: remove that one), then remove the emptied folder and the marker (rm -r -- $(printf '%q' "$marker"))"
 }
-# Whether the marker names what a restore writes: a run's moment, an aside folder directly in the data
-# folder (its name compared as text: never a pattern, never a path that leads elsewhere) and, as absent,
-# only the keys of the databases. Sets `marker_problem` when it does not.
+# Reads the marker as every start reads it (vl-restoremarker): it can be used only when it names a backup
+# run's moment, an aside folder directly in the data folder (never a link to one elsewhere) and, as absent,
+# only the keys of the databases. Sets `marker_problem` and answers 1 when it cannot be used.
 marker_problem=""
-marker_usable() {
-  local rest key words
-  if [[ ! "$marker_run" =~ ^[0-9]{14}$ ]]; then
-    marker_problem="it names no backup run (run=$marker_run)"
+read_marker() {
+  local said code=0 line
+  own_end=1
+  build_program tools/restoremarker/vl-restoremarker
+  own_end=0
+  said="$("$program" "$folder")" || code=$?
+  if [ "$code" -ne 0 ]; then
+    marker_problem="${said:-it cannot be read (vl-restoremarker ended with exit code $code)}"
     return 1
   fi
-  rest="${marker_aside:${#folder}+1}"
-  if [ "${marker_aside:0:${#folder}+1}" != "$folder/" ] || [ "${rest:0:15}" != before-restore- ] ||
-    [[ "$rest" == */* ]]; then
-    marker_problem="it names no folder of the databases set aside in $folder (aside=$marker_aside)"
-    return 1
-  fi
-  read -ra words <<<"$marker_absent"
-  for key in "${words[@]}"; do
-    if [[ " ${keys[*]} " != *" $key "* ]]; then
-      marker_problem="it names no database of this data folder as absent (absent=$marker_absent)"
-      return 1
-    fi
-  done
+  while IFS= read -r line; do
+    case "$line" in
+      aside=*) marker_aside="${line#aside=}" ;;
+      run=*) marker_run="${line#run=}" ;;
+      backups=*) marker_backups="${line#backups=}" ;;
+      absent=*) marker_absent="${line#absent=}" ;;
+    esac
+  done <<<"$said"
 }
-
 # The databases that were not there when the restore began (by their keys): what is in their place
 # after it was restored.
 absent=""
@@ -197,13 +181,46 @@ set_aside() {
 # Puts back each database set aside (and its side files) into its place, removing what was restored
 # there; a database that was not there before is not there after either. Names are compared as text.
 # Answers 1 when something could not be put back (said on standard error).
+# Whether database $1 (an index into targets) in its place is byte for byte a copy of the run the restore
+# put back (the one chosen; for --undo, a copy of that database in the marker's backup folder from the
+# run's moment up to the next main database copy's): only such a file is the restore's to remove.
+is_run_copy() {
+  local copy name moment next=""
+  if [ -n "${chosen[$1]:-}" ]; then
+    # Its status given explicitly: a bare return in a trap's put-back would give the status from before the trap.
+    cmp -s -- "$backups/${chosen[$1]}" "${targets[$1]}"
+    return $?
+  fi
+  [ -d "$marker_backups" ] || return 1
+  while IFS= read -r -d '' name; do
+    case "$name" in "${names[0]}"*.bak) ;; *) continue ;; esac
+    moment="${name:${#names[0]}:14}"
+    [[ "${name:${#names[0]}}" =~ ^[0-9]{14}\.bak$ ]] && [[ "$moment" > "$marker_run" ]] || continue
+    [ -z "$next" ] || [[ "$moment" < "$next" ]] && next="$moment"
+  done < <(find -H "$marker_backups" -mindepth 1 -maxdepth 1 -printf '%f\0')
+  while IFS= read -r -d '' copy; do
+    name="$(basename "$copy")"
+    case "$name" in "${names[$1]}"*.bak) ;; *) continue ;; esac
+    moment="${name:${#names[$1]}:14}"
+    [[ "${name:${#names[$1]}}" =~ ^[0-9]{14}\.bak$ ]] || continue
+    [[ ! "$moment" < "$marker_run" ]] && { [ -z "$next" ] || [[ "$moment" < "$next" ]]; } || continue
+    cmp -s -- "$copy" "${targets[$1]}" && return 0
+  done < <(find -H "$marker_backups" -mindepth 1 -maxdepth 1 -print0)
+  return 1
+}
 put_databases_back() {
   local i target base suffix failed=0
   for i in "${!targets[@]}"; do
     target="${targets[$i]}" base="$(basename "${targets[$i]}")"
     [ -d "$target.restoring" ] || rm -f "$target.restoring" || failed=1
-    if is_absent "${keys[$i]}" || [ -e "$aside/$base" ]; then
-      # Whatever is in its place now was restored.
+    if [ -e "$target" ] && { is_absent "${keys[$i]}" || [ -e "$aside/$base" ]; }; then
+      # What is in its place now was restored: removed only when it is the run's copy, byte for byte (a
+      # marker edited by hand may call the lab's own database absent).
+      if ! is_run_copy "$i"; then
+        echo "$0: $target is not the copy the restore put there: it was kept, and nothing was put back over it" >&2
+        failed=1
+        continue
+      fi
       rm -f "$target" || { echo "$0: $target, restored before the restore stopped, could not be removed; remove it by hand" >&2; failed=1; }
     fi
     for suffix in "" -wal -shm -journal; do
@@ -316,8 +333,7 @@ if [ "$mode" != restore ]; then
   exec 9>>"$folder/VARENLUX1000.lock" || fail "the lock file $folder/VARENLUX1000.lock cannot be opened"
   flock -n 9 || busy "the data folder $folder is in use by another host (lock file $folder/VARENLUX1000.lock); end it first"
   [ -e "$marker" ] || [ -L "$marker" ] || fail "no restore of the databases in $folder was cut short (there is no $marker)"
-  read_marker || fail "the marker $marker cannot be read; $(by_hand)"
-  marker_usable || fail "the marker $marker cannot be used: $marker_problem; $(by_hand)"
+  read_marker || fail "the marker $marker cannot be used: $marker_problem; $(by_hand)"
   aside="$marker_aside" absent="$marker_absent"
   if ! all_there; then
     own_end=1
@@ -534,8 +550,8 @@ if [ "$mode" = restore ]; then
   exec 9>>"$lock" || fail "the lock file $lock cannot be opened"
   flock -n 9 || busy "the data folder $folder is in use by another host (lock file $lock); end it first"
   if [ -e "$marker" ] || [ -L "$marker" ]; then
-    read_marker && marker_usable || fail "a restore of the databases in $folder was cut short, and its marker $marker cannot \
-be used: ${marker_problem:-it cannot be read}; $(by_hand)"
+    read_marker || fail "a restore of the databases in $folder was cut short, and its marker $marker cannot \
+be used: $marker_problem; $(by_hand)"
     fail "a restore of the databases in $folder was cut short; the databases it set aside are in $marker_aside; \
 $(recovery_commands)"
   fi
@@ -545,6 +561,14 @@ umask 077
 if [ "$mode" = finish ]; then
   aside="$marker_aside" absent="$marker_absent"
   [ -d "$aside" ] || still_cut "the folder $aside, which the marker names, is not there" 1
+  # A database the marker calls absent is in its place only as the run's copy: anything else there is the
+  # lab's own (a marker edited by hand), which no copy may replace.
+  for i in "${!targets[@]}"; do
+    if is_absent "${keys[$i]}" && [ -e "${targets[$i]}" ] && ! is_run_copy "$i"; then
+      still_cut "${targets[$i]} is there, though the marker $marker says it was not before the restore, and it is not \
+the copy the restore put there: it was kept" 1
+    fi
+  done
   set_aside || still_cut "a database could not be set aside into $aside" 1
   copy_in || still_cut "$copy_failure" 1
   all_restored || still_cut "not every database is restored and kept" 1

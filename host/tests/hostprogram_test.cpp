@@ -1717,9 +1717,9 @@ namespace {
 
 // A restore of the folder's newest run killed once the main and errors databases are restored (its
 // marker left); answers the aside folder, empty when the restore did not end so.
-QString killedRestore(const QString& folder, const QString& bin) {
+QString killedRestore(const QString& folder, const QString& bin, const char* movePattern = "*VARENLUX1000Errors.db.restoring\\ *") {
   QProcessEnvironment environment = withSettingsOf(folder);
-  if (!putSeam(bin, {"mv", "*VARENLUX1000Errors.db.restoring\\ *", SIGKILL}, environment) ||
+  if (!putSeam(bin, {"mv", movePattern, SIGKILL}, environment) ||
       restoreWith({}, environment).exitCode != 128 + SIGKILL || asideFolders(folder).size() != 1)
     return QString();
   return folder + QLatin1Char('/') + asideFolders(folder).front();
@@ -1734,26 +1734,35 @@ bool writeText(const QString& path, const QByteArray& text) {
 
 // --finish and --undo take from the marker only what a restore writes there, and check every file they
 // put back: an aside folder moved away leaves the marker, naming what is missing; an aside= line ending in
-// CR LF is read as written; a marker whose aside folder leads out of the data folder, or one that is empty,
-// moves nothing, and says what the lab can check and do by hand. Nothing is changed by a refusal.
+// CR LF is read as written; a marker whose aside folder leads out of the data folder, is a link to another
+// folder, or is empty, moves nothing, and says what the lab can check and do by hand (every start decides
+// it so too). Nothing is changed by a refusal; a database the marker calls absent that is the lab's own is
+// neither removed nor replaced.
 TEST(RestoreBackupScript, FinishAndUndoTakeOnlyWhatTheMarkerCanNameAndCheckWhatTheyPutBack) {
-  enum class Marker { AsideMoved, LineEndsInCr, AsideLeadsElsewhere, AsideInAFolderMatchingAsAPattern, Empty };
+  enum class Marker { AsideMoved, LineEndsInCr, AsideLeadsElsewhere, AsideInAFolderMatchingAsAPattern, AsideIsALink, Empty, EventLogCalledAbsent };
   const struct {
     const char* name;
     Marker marker;
     int exitCode;
     QStringList said;  // %1: the data folder, %2: the aside folder, %3: the marker
+    QStringList undoSaid = {};  // for --undo, where it says otherwise
   } cases[] = {
       {"the aside folder moved away", Marker::AsideMoved, 1,
        {"the folder %2, which the marker names, is not there", "%1/VARENLUX1000Languages.db is missing", "the marker %3 stays"}},
       {"the aside= line ending in CR LF", Marker::LineEndsInCr, 0, {}},
       {"an aside leading into another folder", Marker::AsideLeadsElsewhere, 1,
-       {"it names no folder of the databases set aside in %1", "--finish and --undo cannot use it",
+       {"is no before-restore-<time> folder beside the databases", "--finish and --undo cannot use it",
         "Move each file in it back into %1"}},
       {"an aside in a folder the data folder's name matches as a pattern", Marker::AsideInAFolderMatchingAsAPattern, 1,
-       {"it names no folder of the databases set aside in %1"}},
+       {"is no before-restore-<time> folder beside the databases"}},
+      {"an aside that is a link to another folder's aside folder", Marker::AsideIsALink, 1,
+       {"%1/before-restore-20261214153000 is a link (to ", "--finish and --undo cannot use it"}},
       {"an empty marker", Marker::Empty, 1,
-       {"it names no backup run (run=)", "Check the newest before-restore-<time> folder in %1", "then remove the emptied folder and the marker (rm -r -- "}},
+       {"cannot be used: it names no aside;", "Check the newest before-restore-<time> folder in %1", "then remove the emptied folder and the marker (rm -r -- "}},
+      {"the lab's event log, not yet set aside, called absent", Marker::EventLogCalledAbsent, 1,
+       {"%1/VARENLUX1000Errors.db is there, though the marker %3 says it was not before the restore, and it is not the copy "
+        "the restore put there: it was kept"},
+       {"%1/VARENLUX1000Errors.db is not the copy the restore put there: it was kept", "the marker %3 stays"}},
   };
   for (const auto& c : cases) {
     for (const char* command : {"--finish", "--undo"}) {
@@ -1774,11 +1783,23 @@ TEST(RestoreBackupScript, FinishAndUndoTakeOnlyWhatTheMarkerCanNameAndCheckWhatT
       const QMap<QString, QByteArray> others = filesOf(other);
       const QMap<QString, QByteArray> otherSetAside = filesOf(otherAside);
 
-      const QString aside = killedRestore(folder, dir.filePath("bin"));
+      // Killed once every database is set aside and the first is restored; or, for the event log called
+      // absent, once the main database alone is set aside.
+      const QString aside = c.marker == Marker::EventLogCalledAbsent
+                                ? killedRestore(folder, dir.filePath("bin"), "*/VARENLUX1000.db\\ */before-restore-*")
+                                : killedRestore(folder, dir.filePath("bin"));
       ASSERT_FALSE(aside.isEmpty());
       const QString marker = folder + "/restore-under-way";
       QByteArray text = fileText(marker).toUtf8();
       switch (c.marker) {
+        case Marker::AsideIsALink:
+          ASSERT_TRUE(QFile::link(otherAside, folder + "/before-restore-20261214153000"));
+          text.replace(aside.toUtf8(), (folder + "/before-restore-20261214153000").toUtf8());
+          break;
+        case Marker::EventLogCalledAbsent:
+          ASSERT_TRUE(text.contains("\nabsent=\n"));
+          text.replace("\nabsent=\n", "\nabsent=PATH_TO_ERRORSDB\n");
+          break;
         case Marker::AsideMoved:
           ASSERT_TRUE(QDir().rename(aside, dir.filePath("moved")));
           break;
@@ -1800,12 +1821,22 @@ TEST(RestoreBackupScript, FinishAndUndoTakeOnlyWhatTheMarkerCanNameAndCheckWhatT
 
       const Finished ended = restoreWith({QLatin1String(command)}, withSettingsOf(folder));
       EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
-      for (QString said : c.said) {
+      const bool undo = QLatin1String(command) == QLatin1String("--undo");
+      for (QString said : undo && !c.undoSaid.isEmpty() ? c.undoSaid : c.said) {
         said.replace(QStringLiteral("%1"), folder).replace(QStringLiteral("%2"), aside).replace(QStringLiteral("%3"), marker);
         EXPECT_TRUE(ended.errors.contains(said)) << said.toStdString() << "\n" << ended.errors.toStdString();
       }
       EXPECT_TRUE(filesOf(other) == others);
       EXPECT_TRUE(filesOf(otherAside) == otherSetAside);
+      if (c.marker == Marker::EventLogCalledAbsent) {
+        // The lab's event log as it was; --undo puts the main database back and keeps the marker.
+        EXPECT_EQ(filesOf(folder).value("VARENLUX1000Errors.db"), before.value("VARENLUX1000Errors.db"));
+        EXPECT_TRUE(QFileInfo::exists(marker));
+        if (undo) {
+          EXPECT_EQ(filesOf(folder).value("VARENLUX1000.db"), before.value("VARENLUX1000.db"));
+        }
+        continue;
+      }
       if (c.exitCode != 0) {
         EXPECT_TRUE(filesOf(folder) == cut) << QStringList(filesOf(folder).keys()).join(' ').toStdString();
         continue;

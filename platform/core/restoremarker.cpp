@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -28,14 +30,12 @@ QString recoveryCommands(const QString& settings) {
   return QStringLiteral("Finish it with: %1 --finish   or undo it with: %1 --undo").arg(start);
 }
 
-// The marker's keys, or the reason it cannot be read.
-struct MarkerRead {
-  QMap<QString, QString> values;
-  QString problem;
-};
+}  // namespace
 
-MarkerRead readMarker(const QString& path) {
-  MarkerRead read;
+RestoreMarker::Contents RestoreMarker::read(const QString& folder) {
+  Contents read;
+  const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
+  const QString path = QDir(clean).filePath(QString::fromLatin1(kFileName));
   if (QFileInfo(path).isDir()) {
     read.problem = QStringLiteral("it is a folder");
     return read;
@@ -50,14 +50,19 @@ MarkerRead readMarker(const QString& path) {
     read.problem = file.errorString();
     return read;
   }
-  // A value is the rest of its line, as written (a path may hold spaces at either end).
+  // A value is the rest of its line, as written (a path may hold spaces at either end); a key's first
+  // line counts.
+  QMap<QString, QString> values;
   for (QString line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
     if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
     const qsizetype equals = line.indexOf(QLatin1Char('='));
-    if (equals > 0 && !read.values.contains(line.left(equals))) read.values.insert(line.left(equals), line.mid(equals + 1));
+    if (equals > 0 && !values.contains(line.left(equals))) values.insert(line.left(equals), line.mid(equals + 1));
   }
-  for (const char* key : {"aside", "settings"}) {
-    const QString value = read.values.value(QLatin1String(key));
+  read.aside = values.value(QStringLiteral("aside"));
+  read.run = values.value(QStringLiteral("run"));
+  read.backups = values.value(QStringLiteral("backups"));
+  read.settings = values.value(QStringLiteral("settings"));
+  for (const auto& [key, value] : {std::pair{"aside", read.aside}, std::pair{"settings", read.settings}}) {
     if (value.isEmpty()) {
       read.problem = QStringLiteral("it names no %1").arg(QLatin1String(key));
       return read;
@@ -70,19 +75,39 @@ MarkerRead readMarker(const QString& path) {
   // The run's moment and the aside folder as the restore writes them: a marker that names others (empty,
   // cut, edited by hand) is one --finish and --undo refuse.
   static const QRegularExpression moment(QStringLiteral("^[0-9]{14}$"));
-  if (!moment.match(read.values.value(QStringLiteral("run"))).hasMatch()) {
-    read.problem = QStringLiteral("it names no backup run (run=%1)").arg(read.values.value(QStringLiteral("run")));
+  if (!moment.match(read.run).hasMatch()) {
+    read.problem = QStringLiteral("it names no backup run (run=%1)").arg(read.run);
     return read;
   }
-  const QString aside = read.values.value(QStringLiteral("aside"));
-  if (!aside.section(QLatin1Char('/'), -1).startsWith(QLatin1String(RestoreMarker::kAsidePrefix))) {
-    read.problem = QStringLiteral("its aside %1 is no before-restore-<time> folder beside the databases").arg(aside);
+  const qsizetype slash = read.aside.lastIndexOf(QLatin1Char('/'));
+  const QString asideName = read.aside.mid(slash + 1);
+  if (QDir::cleanPath(read.aside.left(slash)) != clean || !asideName.startsWith(QLatin1String(kAsidePrefix)) ||
+      asideName.size() == static_cast<qsizetype>(qstrlen(kAsidePrefix))) {
+    read.problem = QStringLiteral("its aside %1 is no before-restore-<time> folder beside the databases").arg(read.aside);
     return read;
+  }
+  // Never a link: the databases moved back from it would be another folder's.
+  const QFileInfo aside(read.aside);
+  if (aside.isSymLink()) {
+    read.problem = QStringLiteral("its aside %1 is a link (to %2), not the folder the restore made").arg(read.aside, aside.symLinkTarget());
+    return read;
+  }
+  if (aside.exists() && !aside.isDir()) {
+    read.problem = QStringLiteral("its aside %1 is no folder").arg(read.aside);
+    return read;
+  }
+  static const QStringList databases{QStringLiteral("PATH_TO_MAINDB"), QStringLiteral("PATH_TO_ERRORSDB"),
+                                     QStringLiteral("PATH_TO_LANGDB")};
+  const QString absent = values.value(QStringLiteral("absent"));
+  read.absent = absent.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (qsizetype i = 0; i < read.absent.size(); ++i) {
+    if (!databases.contains(read.absent[i]) || read.absent.indexOf(read.absent[i]) != i) {
+      read.problem = QStringLiteral("it names no database of this data folder as absent (absent=%1)").arg(absent);
+      return read;
+    }
   }
   return read;
 }
-
-}  // namespace
 
 void RestoreMarker::refuseIn(const QString& folder) {
   if (folder.trimmed().isEmpty()) return;
@@ -90,7 +115,7 @@ void RestoreMarker::refuseIn(const QString& folder) {
   const QString path = QDir(clean).filePath(QString::fromLatin1(kFileName));
   const QFileInfo marker(path);
   if (!marker.exists() && !marker.isSymLink()) return;
-  const MarkerRead read = readMarker(path);
+  const Contents read = RestoreMarker::read(clean);
   if (!read.problem.isEmpty())
     throw Error(kCutShort, QStringLiteral("RestoreMarker"),
                 QStringLiteral("a restore of the databases in %1 was cut short, and its marker %2 cannot be used (%3): "
@@ -104,8 +129,7 @@ void RestoreMarker::refuseIn(const QString& folder) {
   throw Error(kCutShort, QStringLiteral("RestoreMarker"),
               QStringLiteral("a restore of the databases in %1 was cut short (its marker %2 is still there); the databases "
                              "it set aside are in %3. %4 (nothing was opened or made there)")
-                  .arg(clean, path, read.values.value(QStringLiteral("aside")),
-                       recoveryCommands(read.values.value(QStringLiteral("settings")))));
+                  .arg(clean, path, read.aside, recoveryCommands(read.settings)));
 }
 
 void RestoreMarker::refuseForStore(const QString& folder) {

@@ -8,8 +8,10 @@
 // aside in. Every start that would use the folder's databases refuses it before it makes, writes or
 // opens anything there, naming that folder and the commands that finish or undo the restore.
 // The marker holds key=value lines (others are ignored): aside (the folder of the databases set aside),
-// run (the backup run's moment), backups (the backup folder), settings (the store the restore used).
+// run (the backup run's moment), backups (the backup folder), settings (the store the restore used),
+// absent (the keys of the databases that were not there before the restore).
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace platform {
@@ -21,6 +23,21 @@ class RestoreMarker {
   static constexpr const char* kAsidePrefix = "before-restore-";
   // A data folder that cannot be used ("Path/File access error"), as a store that cannot be.
   static constexpr int32_t kCutShort = 75;
+
+  // What a marker says, or why the restore's --finish and --undo cannot use it.
+  struct Contents {
+    QString aside;
+    QString run;
+    QString backups;
+    QString settings;
+    QStringList absent;  // PATH_TO_MAINDB, PATH_TO_ERRORSDB or PATH_TO_LANGDB
+    QString problem;     // empty when the marker can be used
+  };
+  // Reads the marker in `folder` by the one rule every start and the restore script (through
+  // vl-restoremarker) decide by: a marker can be used only when it names a backup run's moment (14
+  // digits), an aside folder directly in `folder` named before-restore-<time> (compared as a path, never
+  // a link to a folder elsewhere), and as absent only the keys of the three databases, each once.
+  static Contents read(const QString& folder);
 
   // Raises platform::Error(kCutShort) when `folder` holds the marker: the description names the folder,
   // the folder of the databases set aside and the commands that finish and undo the restore. A marker

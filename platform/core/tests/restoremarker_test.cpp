@@ -56,7 +56,7 @@ TEST(RestoreMarker, AMarkerThatCannotBeUsedIsRefusedNamingTheFileTheReasonAndWha
   ASSERT_TRUE(dir.isValid());
   const QString store = dir.filePath(QStringLiteral("store.ini"));
   const EnvironmentVariable named(SettingsStore::kLocationVariable, store.toUtf8());
-  enum class Make { Text, Folder, LinkToNothing };
+  enum class Make { Text, Folder, LinkToNothing, AsideLink };
   const struct {
     const char* name;
     Make make;
@@ -75,6 +75,17 @@ TEST(RestoreMarker, AMarkerThatCannotBeUsedIsRefusedNamingTheFileTheReasonAndWha
       {"an aside edited to another folder", Make::Text,
        "aside=/lab/before-restore-1/../../V\nrun=20261214120000\nsettings=/lab/VARENLUX1000.ini\n",
        "its aside /lab/before-restore-1/../../V is no before-restore-<time> folder beside the databases"},
+      {"an aside in the folder that is a link to another folder", Make::AsideLink,
+       "aside=%1/before-restore-1\nrun=20261214120000\nsettings=/lab/VARENLUX1000.ini\n", "/before-restore-1 is a link (to "},
+      {"an aside that is no folder beside the databases", Make::Text,
+       "aside=%1/before-restore-1/x\nrun=20261214120000\nsettings=/lab/VARENLUX1000.ini\n",
+       "/before-restore-1/x is no before-restore-<time> folder beside the databases"},
+      {"a database of no data folder called absent", Make::Text,
+       "aside=%1/before-restore-1\nrun=20261214120000\nsettings=/lab/VARENLUX1000.ini\nabsent=PATH_TO_MAINDB /etc/passwd\n",
+       "it names no database of this data folder as absent (absent=PATH_TO_MAINDB /etc/passwd)"},
+      {"a database called absent twice", Make::Text,
+       "aside=%1/before-restore-1\nrun=20261214120000\nsettings=/lab/VARENLUX1000.ini\nabsent=PATH_TO_LANGDB PATH_TO_LANGDB\n",
+       "it names no database of this data folder as absent"},
       {"a folder", Make::Folder, {}, "it is a folder"},
       {"a link to nothing", Make::LinkToNothing, {}, "No such file or directory"},
   };
@@ -85,8 +96,11 @@ TEST(RestoreMarker, AMarkerThatCannotBeUsedIsRefusedNamingTheFileTheReasonAndWha
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString marker = folder + QStringLiteral("/restore-under-way");
     switch (c.make) {
+      case Make::AsideLink:
+        ASSERT_TRUE(QFile::link(dir.path(), folder + QStringLiteral("/before-restore-1")));
+        [[fallthrough]];
       case Make::Text:
-        ASSERT_TRUE(writeFile(marker, c.text));
+        ASSERT_TRUE(writeFile(marker, QByteArray(c.text).replace("%1", folder.toUtf8())));
         break;
       case Make::Folder:
         ASSERT_TRUE(QDir().mkpath(marker));
