@@ -193,6 +193,7 @@ VALUES
   (31437, 2, 'LIS: no LIS test mode', NULL),
   (31439, 3, 'LIS: unexpected error', NULL),
   (31440, 2, 'LIS: the session ended with a query error', NULL),
+  (31441, 0, 'LIS: an order already stored and still open was sent again; it is not stored twice', NULL),
   (31530, 2, 'Kit: the high adjustor is missing', NULL),
   (31531, 2, 'Kit: an adjustor is missing', NULL),
   (31532, 2, 'Kit: the adjustment is missing', NULL),

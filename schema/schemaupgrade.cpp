@@ -496,13 +496,15 @@ bool replaceChanged(Connection& database, Connection& reference, const QString& 
   return true;
 }
 
-// Step 19: a result that finishes while the lab's LIS is switched off is not owed to automatic sending,
+// Step 18: a result that finishes while the lab's LIS is switched off is not owed to automatic sending,
 // so that a start after it is switched on sends only what was owed while it was on. The engine's record
 // of the results still to judge takes a result only while the LIS is on. An earlier build put every
-// finished result there, the LIS on or off, and its record cannot tell those it took while the LIS was
-// off from those a stop left while it was on: a file whose LIS is off now keeps none of it (a lab that
-// worked without its LIS does not have that work sent when it connects one), a file whose LIS is on
-// keeps all of it for its next start, as before.
+// finished result there, the LIS on or off; what the LIS was when each of them finished is told by the
+// LIS choices the folder recorded (LISChoices, each switch with its moment in UTC): the latest choice
+// made before the result finished, or, before the first one, what that first choice switched from. A
+// folder that recorded no choice had its LIS as it is now all along. What finished while the LIS was off
+// leaves the record (a lab that worked without its LIS does not have that work sent when it connects
+// one); what finished while it was on stays for the next start with the LIS on. The step says both.
 QStringList addLisOffNotOwed(Connection& database, Connection& reference, int /*startingVersion*/) {
   database.clearSchemaCache();
   QStringList changed;
@@ -510,15 +512,35 @@ QStringList addLisOffNotOwed(Connection& database, Connection& reference, int /*
     return changed;
   for (const QString& trigger : {QStringLiteral("ResultAutoSendsDue_Added"), QStringLiteral("ResultAutoSendsDue_Finished")})
     if (replaceChanged(database, reference, QStringLiteral("trigger"), trigger)) changed << trigger;
-  qlonglong dropped = 0;
-  {
-    Statement off(database.handle(), QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue WHERE NOT (%1)")
-                                         .arg(DueConditions::lisSwitchedOn()));
-    if (off.step()) dropped = off.value(0).toLongLong();
-  }
-  if (dropped > 0) {
-    database.executeScript(QStringLiteral("DELETE FROM ResultAutoSendsDue"));
-    changed << QStringLiteral("the LIS is off: %1 results taken off ResultAutoSendsDue").arg(dropped);
+  const auto count = [&](const QString& sql) {
+    Statement query(database.handle(), sql);
+    return query.step() ? query.value(0).toLongLong() : 0;
+  };
+  const bool choices = database.tableInfo(QStringLiteral("LISChoices")) &&
+                       count(QStringLiteral("SELECT COUNT(*) FROM LISChoices")) > 0;
+  const QString current = QStringLiteral("COALESCE((SELECT IC_LISMode FROM VarenluxConfiguration ORDER BY IC_ID LIMIT 1), 0)");
+  // When each result finished (its analysis, else its making; local time as the results keep it), in UTC.
+  const QString finished =
+      QStringLiteral("julianday(COALESCE(NULLIF(r.Res_TimeAnalyzed, 0), r.Res_TimeCreated) + 2415018.5, 'utc')");
+  const QString modeThen =
+      choices ? QStringLiteral("COALESCE((SELECT c.LISChoice_Mode FROM LISChoices AS c WHERE julianday(c.LISChoice_MadeUTC) <= %1 "
+                               "ORDER BY c.LISChoice_ID DESC LIMIT 1), (SELECT CASE WHEN c.LISChoice_Mode <> 0 THEN 0 ELSE 1 "
+                               "END FROM LISChoices AS c ORDER BY c.LISChoice_ID LIMIT 1))")
+                    .arg(finished)
+              : current;
+  const QString off = QStringLiteral("SELECT d.RASD_ID FROM ResultAutoSendsDue AS d JOIN Results AS r ON r.Res_ID = "
+                                     "d.RASD_ResultsID WHERE COALESCE(%1, 0) = 0")
+                          .arg(modeThen);
+  const qlonglong dropped = count(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(off));
+  if (dropped > 0) database.executeScript(QStringLiteral("DELETE FROM ResultAutoSendsDue WHERE RASD_ID IN (%1)").arg(off));
+  const qlonglong kept = count(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue"));
+  if (!choices) {
+    if (dropped > 0) changed << QStringLiteral("the LIS is off: %1 results taken off ResultAutoSendsDue").arg(dropped);
+  } else if (dropped > 0 || kept > 0) {
+    changed << QStringLiteral("by the LIS choices the folder recorded: %1 results that finished while the LIS was off taken "
+                              "off ResultAutoSendsDue, %2 that finished while it was on kept for the next start with the LIS on")
+                   .arg(dropped)
+                   .arg(kept);
   }
   database.clearSchemaCache();
   return changed;

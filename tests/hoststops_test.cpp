@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QProcess>
@@ -81,7 +83,8 @@ class HostStopFixture : public ::testing::Test {
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), folder(), QStringLiteral("--device"), analyser->devicePath(),
                                QStringLiteral("--cycle-ms"), QString::number(kCycleMs), QStringLiteral("--lis-device"),
-                               lis->devicePath(), QStringLiteral("--lis-drain-seconds"), QString::number(roadtest::kCeilingMs / 1000)} +
+                               lisLine.isEmpty() ? lis->devicePath() : lisLine, QStringLiteral("--lis-drain-seconds"),
+                               QString::number(lisDrainSeconds)} +
                        extra);
     hosts.push_back(std::move(process));
     return hosts.back().get();
@@ -278,6 +281,16 @@ class HostStopFixture : public ::testing::Test {
     return match;
   }
 
+  // A demonstration run given until its first patient sample finished and the LIS took what had finished:
+  // the host, or null (the failure said) when the run did not get there.
+  QProcess* runUntilTheLisTookAFinishedSample(const QList<analysersim::StatusContent>& messages, int& given) {
+    QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+    const bool there =
+        host->waitForStarted(10000) && giveUntil(messages, given, [&] { return finishedSamples() > 0; }) && lisSettled();
+    EXPECT_TRUE(there) << output(host).toStdString();
+    return there ? host : nullptr;
+  }
+
   // A demonstration run whose host waits ten minutes at the run's end for the LIS to take what is
   // queued: the host once the run has ended, its log so far in `log` (null when it never got there).
   QProcess* runTheDemonstrationToItsEnd(const QStringList& extra, QString& log) {
@@ -303,8 +316,135 @@ class HostStopFixture : public ::testing::Test {
   QTemporaryDir dir;
   std::unique_ptr<AnalyserSimulator> analyser;
   std::unique_ptr<lissim::LisSimulator> lis;
+  QString lisLine;  // the name the host is given for the LIS line; empty: the simulator's terminal
+  int lisDrainSeconds = roadtest::kCeilingMs / 1000;
   std::vector<std::unique_ptr<QProcess>> hosts;
 };
+
+// The LIS program ends during a run and another program's terminal takes the name the host was given for
+// the LIS line (a link here, as a lab names a device): the host never opens that terminal as its LIS line.
+// Nothing is booked as sent that the lab's LIS did not acknowledge; what it did not take stays tagged for
+// the next start, and the LIS line's log says why the line stays closed.
+TEST_F(HostStopFixture, ALisLineThatWentAwayIsNotOpenedAgainAsAnotherProgramsTerminalOfItsName) {
+  lisLine = dir.filePath(QStringLiteral("lis-line"));
+  ASSERT_TRUE(QFile::link(lis->devicePath(), lisLine));
+  // Longer than the host waits before it tries a line that went down again.
+  lisDrainSeconds = 12;
+  const QList<analysersim::StatusContent> messages = DemoRun(1).statusMessages();
+  int given = 0;
+  QProcess* host = runUntilTheLisTookAFinishedSample(messages, given);
+  ASSERT_NE(host, nullptr);
+  const int takenByTheLis = static_cast<int>(lis->state().results.size());
+  ASSERT_GT(takenByTheLis, 0);
+
+  lissim::SimulatorOptions options;
+  options.receiverId = QStringLiteral("VARENLUX1000");
+  lis.reset();
+  lis = std::make_unique<lissim::LisSimulator>(options);  // another program, which would answer
+  ASSERT_TRUE(QFile::remove(lisLine));
+  ASSERT_TRUE(QFile::link(lis->devicePath(), lisLine));
+
+  for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
+  QString log;
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, runProgress())) << log.toStdString();
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(lis->state().enquiriesSeen, 0);
+  EXPECT_TRUE(lis->state().results.isEmpty());
+  const QString finished = QStringLiteral("Res_Status BETWEEN %1 AND 39").arg(kFinished);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount > 0").arg(finished)),
+            takenByTheLis);
+  EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendTag <> 0 AND Res_LISSendCount = 0")
+                       .arg(finished)),
+            0);
+  QFile lisLog(QDir(folder()).filePath(QStringLiteral("LIS.log")));
+  ASSERT_TRUE(lisLog.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromLocal8Bit(lisLog.readAll()).contains(QStringLiteral("not opened again by its name")));
+}
+
+// The LIS sends a download, restarts and sends the same download again, while the host runs: the order
+// of that accession and test is still open, so it is not stored twice and no second waiting sample is
+// made; the event log says the LIS sent it again.
+TEST_F(HostStopFixture, AnOrderDownloadTheLisSendsAgainMakesNoSecondWaitingSample) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(host->waitForStarted(10000));
+  int given = 0;
+  ASSERT_TRUE(giveUntil(messages, given, [] { return true; })) << output(host).toStdString();
+  const QString orders = QStringLiteral("SELECT COUNT(*) FROM LISTests WHERE LISTst_AccessionNum = 'ORD-7'");
+  const auto downloadTaken = [&](int messagesSent) {
+    return roadtest::waitWhileMoving([&] { return lis->state().messagesSent >= messagesSent && lis->state().lineQuiet; },
+                                     [&] { return std::vector<qint64>{lis->state().framesAccepted, lis->state().messagesSent}; },
+                                     [] { QThread::msleep(50); });
+  };
+  lis->queueDownload(QStringLiteral("ORD-7"), {QStringLiteral("TSH"), QStringLiteral("TPSA")});
+  ASSERT_TRUE(downloadTaken(1));
+  ASSERT_TRUE(roadtest::waitWhileMoving([&] { return scalar(orders) == 2; }, [&] { return std::vector<qint64>{scalar(orders)}; },
+                                        [] { QThread::msleep(50); }));
+  // Sent again as a new message (its header's time a second later), as after the LIS's restart.
+  const QString sentFirst = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+  while (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) == sentFirst) QThread::msleep(20);
+  lis->queueDownload(QStringLiteral("ORD-7"), {QStringLiteral("TSH"), QStringLiteral("TPSA")});
+  ASSERT_TRUE(downloadTaken(2));
+  const auto events = platform::db::Connection::open(errorsDatabase());
+  const QString noted = QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = %1 AND AdditionalString LIKE "
+                                       "'accession ORD-7, test %%'")
+                            .arg(platform::objectError(0x80047CD1u));
+  ASSERT_TRUE(roadtest::waitWhileMoving([&] { return events->scalar(noted).toInt() == 2; },
+                                        [&] { return std::vector<qint64>{events->scalar(noted).toInt()}; },
+                                        [] { QThread::msleep(50); }));
+  kill(host);
+  EXPECT_EQ(scalar(orders), 2);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum = 'ORD-7'")), 1);
+}
+
+// The LIS stops answering during a run (its program ends) and the lab switches it off while the host
+// runs: what finished while the LIS was on stays tagged for a start after it is switched on again; what
+// finishes after the switch is neither tagged nor on the record of what automatic sending owes, so no
+// later start sends it.
+TEST_F(HostStopFixture, WhatFinishesAfterTheLisIsSwitchedOffUnderARunningHostIsNotKeptForALaterStart) {
+  lisDrainSeconds = 1;
+  const QList<analysersim::StatusContent> messages = DemoRun(1).statusMessages();
+  int given = 0;
+  QProcess* host = runUntilTheLisTookAFinishedSample(messages, given);
+  ASSERT_NE(host, nullptr);
+  lis->injectFault(lissim::Fault::Timeout, 1 << 20);  // it answers no more
+  const QString finished = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN %1 AND 39").arg(kFinished);
+  const int finishedAtFirst = scalar(finished);
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return scalar(finished) > finishedAtFirst; })) << output(host).toStdString();
+  // switch-lis.sh off, as vl-maindb makes it: the configuration and the lab's choice in one transaction.
+  {
+    const auto db = platform::db::Connection::open(mainDatabase());
+    db->BeginTrans();
+    db->Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_LISMode = 0"));
+    db->Execute(QStringLiteral("INSERT INTO LISChoices (LISChoice_Mode, LISChoice_MadeUTC) "
+                               "VALUES (0, strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))"));
+    db->CommitTrans();
+  }
+  const QStringList finishedBefore = [&] {
+    QStringList ids;
+    const auto db = platform::db::Connection::open(mainDatabase());
+    auto query = db->prepareCached(QStringLiteral("SELECT Res_ID FROM Results WHERE Res_Status BETWEEN 20 AND 39"));
+    while (query->step()) ids << query->value(0).toString();
+    return ids;
+  }();
+  const QString afterTheSwitch =
+      QStringLiteral("Res_Status BETWEEN 20 AND 39 AND Res_ID NOT IN (%1)").arg(finishedBefore.join(QLatin1Char(',')));
+  for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
+  QString log;
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, runProgress())) << log.toStdString();
+  SCOPED_TRACE(log.toStdString());
+  ASSERT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1").arg(afterTheSwitch)), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND (Res_LISSendTag <> 0 OR Res_LISSendCount <> 0 OR "
+                                  "Res_ID IN (SELECT RASD_ResultsID FROM ResultAutoSendsDue))")
+                       .arg(afterTheSwitch)),
+            0);
+  // What finished while the LIS was on and it did not take stays owed.
+  EXPECT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID IN (%1) AND Res_LISSendTag <> 0")
+                       .arg(finishedBefore.join(QLatin1Char(',')))),
+            0);
+}
 
 class HostStops : public HostStopFixture, public ::testing::WithParamInterface<Stop> {};
 

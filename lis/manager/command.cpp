@@ -87,7 +87,7 @@ void Command::timerWork(platform::UtilityTimer& timer, const char* procedure, bo
     m_singletons.Session()->AbortSession();
     e.addSpacedTrail(kClass, QLatin1String(procedure));
     if (m_manager)
-      m_manager->LISMgrEventChannel(e.number(), e.source(), QString(), queryError ? QStringLiteral("True") : QStringLiteral("False"));
+      m_manager->LISMgrEventChannel(e.number(), e.source(), e.description(), queryError ? QStringLiteral("True") : QStringLiteral("False"));
   }
   Singletons::setInSession(false);
 }

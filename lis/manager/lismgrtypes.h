@@ -46,6 +46,8 @@ inline constexpr int32_t LIS_MGR_ERROR_ADJUSTOR_NOT_FOUND = platform::objectErro
 inline constexpr int32_t LIS_MGR_ERROR_CONTROL_NOT_FOUND = platform::objectError(0x80047CC9u);
 inline constexpr int32_t LIS_MGR_ERROR_ADJUSTOR_NOT_NUMERIC = platform::objectError(0x80047CCAu);
 inline constexpr int32_t LIS_MGR_ERROR_CONTROL_LEVEL_NOT_NUMERIC = platform::objectError(0x80047CCBu);
+// A note, not a failure: the LIS sent an order that is stored and still open again; it is not stored twice.
+inline constexpr int32_t LIS_MGR_NOTE_ORDER_SENT_AGAIN = platform::objectError(0x80047CD1u);
 
 // The data of LIS events 1 and 7.
 struct typeErrorInfo {

@@ -6,6 +6,7 @@
 #include "lis/manager/resultbooking.h"
 #include "lis/manager/singletons.h"
 #include "lis/manager/utility.h"
+#include "platform/astm/astmsession.h"
 #include "platform/astm/recordcodec.h"
 #include "platform/astm/recordkeys.h"
 
@@ -22,6 +23,11 @@ using namespace platform::astm;
 
 namespace {
 const QString kClass = QStringLiteral("Manager");
+
+// The LIS did not take the line; why the line is not open, when it is not, goes with it.
+[[noreturn]] void raiseUnavailable(const ASTMSession& session) {
+  throw platform::Error(LIS_MGR_ERROR_LIS_UNAVAILABLE, QString(), session.LineProblem());
+}
 
 
 }  // namespace
@@ -58,7 +64,13 @@ Manager::Manager(std::unique_ptr<IProcessOrders> orders, std::unique_ptr<IProces
                        QStringLiteral("accepted because LIS diagnostics are on"), QStringLiteral("False"));
   });
   m_handshaking->Init(m_wrapper);
-  if (m_orders) m_orders->Init(m_wrapper);
+  if (m_orders) {
+    m_orders->setNoteListener([this](int32_t number, const QString& source, const QString& about) {
+      LISMgrEventChannel(number, source + QStringLiteral(" | Manager::m_objASTMManager_ValidateOrder"), about,
+                         QStringLiteral("False"));
+    });
+    m_orders->Init(m_wrapper);
+  }
   if (m_results) m_results->Init();
 }
 
@@ -144,7 +156,7 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
   withTrail("ProcessLISSend", [&] {
     if (!m_results || !m_results->RetrieveDataToSend(dctResultsToSend)) raiseNumber(LIS_MGR_ERROR_NO_RESULTS);
     const auto session = m_singletons.Session();
-    if (!session->EstablishSession()) raiseNumber(LIS_MGR_ERROR_LIS_UNAVAILABLE);
+    if (!session->EstablishSession()) raiseUnavailable(*session);
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
     m_recordManager->TransmitResults(m_results->BuildResultsData());
     NotifySuccessfulSends(session->RecordSendStatus());
@@ -161,7 +173,7 @@ void Manager::ProcessLISQuery(const QString& sAccessionNum) {
     Singletons::setLastCreatedSampleId(0);
     m_found = false;
     const auto session = m_singletons.Session();
-    if (!session->EstablishSession()) raiseNumber(LIS_MGR_ERROR_LIS_UNAVAILABLE);
+    if (!session->EstablishSession()) raiseUnavailable(*session);
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
     m_recordManager->TransmitQuery(query);
     session->EndQuerySession();  // the answer's events have run when it returns

@@ -4,6 +4,9 @@
 // results) lives in ProcessOrders and ProcessResults.
 #include "platform/astm/recorddictionary.h"
 
+#include <QString>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace hostlink {
@@ -21,6 +24,8 @@ class IProcessOrders {
   virtual bool ValidatePatientData(const platform::astm::RecordPtr& dctPatient) = 0;
   // True when the order was stored; False without error when no patient is accepted.
   virtual bool ValidateOrderData(const platform::astm::RecordPtr& dctOrder) = 0;
+  // Who hears what is worth a note but no failure: its number, source and what it is about.
+  virtual void setNoteListener(std::function<void(int32_t, const QString&, const QString&)> listener) { (void)listener; }
 };
 
 class IProcessResults {

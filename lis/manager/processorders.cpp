@@ -3,6 +3,7 @@
 
 #include "database/datamembers.h"
 #include "database/istrongbox.h"
+#include "globals/varenluxglobals.h"
 #include "lis/manager/adjustorsample.h"
 #include "lis/manager/controlsample.h"
 #include "lis/manager/findadjustor.h"
@@ -17,6 +18,7 @@
 #include "platform/astm/recordkeys.h"
 #include "platform/core/oledate.h"
 #include "platform/core/variantconvert.h"
+#include "platform/db/connection.h"
 
 #include <QDate>
 #include <cmath>
@@ -118,6 +120,10 @@ void ProcessOrders::BeginMessage(const RecordPtr& dctHeader) {
     NewPatient();
     m_patientInMessage = false;
     m_repeats.beginMessage(dctHeader);
+    m_lastRowBeforeMessage = m_wrapper->Strongbox()
+                                 ->GetDBConnection()
+                                 ->scalar(QStringLiteral("SELECT COALESCE(MAX(LISTst_ID), 0) FROM LISTests"))
+                                 .toLongLong();
   });
 }
 
@@ -181,12 +187,31 @@ bool ProcessOrders::ValidateOrderData(const RecordPtr& dctOrder) {
 
 void ProcessOrders::SaveDataReceived() {
   withTrail("SaveDataReceived", [&] {
+    bool sentAgain = false;
     if (!m_repeats.orderStoredBefore()) {
-      storeOrderRow();
+      sentAgain = orderStillOpen();
+      if (sentAgain) {
+        if (m_onNote)
+          m_onNote(LIS_MGR_NOTE_ORDER_SENT_AGAIN, QStringLiteral(" | ProcessOrders::SaveDataReceived"),
+                   QStringLiteral("accession %1, test %2, patient %3").arg(m_accessionNum, m_testName, m_patientID));
+      } else {
+        storeOrderRow();
+      }
       m_repeats.orderStored();
     }
     if (m_sampleStored) return;
     if (!m_repeats.sampleStoredBefore()) {
+      // A copy of an order has its sample from the first copy (a QC code names no one sample: that of
+      // its first copy is taken on trust). A patient's sample still waiting takes the patient record's
+      // new orders; one under way (its tube in the analyser) keeps what it runs, so a new test makes a
+      // sample of its own.
+      const std::optional<int> open = m_sampleKind == kPatient ? openSampleStatus() : std::nullopt;
+      if (sentAgain && (m_sampleKind != kPatient || open)) return;
+      if (!sentAgain && open && *open == globals::STATUS_PENDING) {
+        m_repeats.sampleStored();
+        m_sampleStored = true;
+        return;
+      }
       switch (m_sampleKind) {
         case kPatient: SavePatientSample(); break;
         case kControl: SaveControlSample(); break;
@@ -233,6 +258,27 @@ void ProcessOrders::storeOrderRow() {
     m_lisData->setUserField2(m_userField2);
     m_lisData->setSampleType(m_sampleKind);
   });
+}
+
+bool ProcessOrders::orderStillOpen() {
+  static_assert(globals::STATUS_FINISHED == 20, "an order is open until its result has ended");
+  return m_wrapper->Strongbox()
+             ->GetDBConnection()
+             ->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM LISTests AS o LEFT JOIN Results AS r ON r.Res_ID = "
+                                     "o.LISTst_ResultsID WHERE o.LISTst_AccessionNum = ?1 AND o.LISTst_TestName = ?2 AND "
+                                     "o.LISTst_SampleType = ?3 AND o.LISTst_PatientID = ?4 AND o.LISTst_ID <= ?5 AND "
+                                     "(o.LISTst_ResultsID = 0 OR r.Res_Status < 20))"),
+                      {m_accessionNum, m_testName, int(m_sampleKind), m_patientID, m_lastRowBeforeMessage})
+             .toInt() != 0;
+}
+
+std::optional<int> ProcessOrders::openSampleStatus() {
+  const QVariant status = m_wrapper->Strongbox()->GetDBConnection()->scalar(
+      QStringLiteral("SELECT MIN(s.Sam_Status) FROM Samples AS s JOIN PatientSamples AS p ON p.PS_SamplesID = s.Sam_ID "
+                     "WHERE s.Sam_AccessionNum = ?1 AND s.Sam_Type = ?2 AND s.Sam_Status < 20 AND p.PS_Identifier = ?3"),
+      {m_accessionNum, int(kPatient), m_patientID});
+  if (status.isNull()) return std::nullopt;
+  return status.toInt();
 }
 
 void ProcessOrders::rollBack(strongbox::enumDataMembers member) {

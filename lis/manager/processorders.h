@@ -11,13 +11,23 @@
 // the orders of its own message: an order without a patient record before it in its message is
 // refused and reported, never stored under an earlier message's patient. A message the LIS sends
 // again whole stores nothing twice (RepeatedMessageGuard).
+//
+// Nor does a download the LIS sends again in a new message (after its restart, or a restore of its
+// own database): an order whose accession number and test are stored for the same patient and sample
+// kind by an earlier message and still open (no result claimed it, or the one that did has not ended)
+// is not stored again, makes no sample, and the note listener hears it; a patient's new orders join
+// the sample of their accession and patient that is still waiting to be run rather than making a
+// second one, so a new test of that accession is added to it.
 #include "database/datamembers.h"
 #include "lis/manager/processinterfaces.h"
 #include "lis/manager/repeatedmessageguard.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 
 namespace hostlink {
 
@@ -50,6 +60,10 @@ class ProcessOrders : public IProcessOrders {
   bool ValidateOrderData(const platform::astm::RecordPtr& dctOrder) override;
   // Stores the current order as a LISTests row and, while the patient record has none, its sample.
   void SaveDataReceived();
+  // Hears LIS_MGR_NOTE_ORDER_SENT_AGAIN: the number, the source and which order.
+  void setNoteListener(std::function<void(int32_t, const QString&, const QString&)> listener) override {
+    m_onNote = std::move(listener);
+  }
   // Opens the members the download writes and binds the records to them.
   void Init(const std::shared_ptr<LISMgrDAWrapper>& objWrapper) override;
   void BeginMessage(const platform::astm::RecordPtr& dctHeader) override;
@@ -72,6 +86,11 @@ class ProcessOrders : public IProcessOrders {
   template <typename Fill>
   void storeRow(strongbox::enumDataMembers enDataMember, Fill&& fill);
   void storeOrderRow();
+  // The current order is stored by an earlier message and still open.
+  bool orderStillOpen();
+  // The stored patient sample of the current accession and patient that is not finished: its lowest
+  // status, none when there is no such sample.
+  std::optional<int> openSampleStatus();
   void rollBack(strongbox::enumDataMembers enDataMember);
 
   std::shared_ptr<LISMgrDAWrapper> m_wrapper;
@@ -83,6 +102,9 @@ class ProcessOrders : public IProcessOrders {
   std::unique_ptr<FindAdjustor> m_findAdjustor;
   std::unique_ptr<FindControl> m_findControl;
   RepeatedMessageGuard m_repeats;
+  std::function<void(int32_t, const QString&, const QString&)> m_onNote;
+  // The last order row stored before the current message began: the rows after it are this message's.
+  qint64 m_lastRowBeforeMessage = std::numeric_limits<qint64>::max();
 
   // Patient state.
   bool m_patientAccepted = false;

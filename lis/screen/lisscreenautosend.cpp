@@ -285,12 +285,23 @@ LISScreenAutoSend::Outcome LISScreenAutoSend::ProcessAutosend(int32_t lResultID,
     if (!AutosendOK() && !zepMode) return Outcome::Declined;
     const auto& queue = g_objResultQueueManager();
     if (!queue) raiseRuntime(platform::RuntimeError::ObjectVariableNotSet);
-    m_objSendTagOnly->setSendTag(true);
-    m_objDAWrapper->Update(RESULTS_SEND_TAG_ONLY);
+    // The tag keeps a result for a later start: only one owed by the database's rule (it finished while
+    // the LIS was switched on, or is decided while it is on). One that finished, and is decided, after
+    // the LIS was switched off goes only while this host runs and the LIS takes it.
+    if (owedLater(lResultID)) {
+      m_objSendTagOnly->setSendTag(true);
+      m_objDAWrapper->Update(RESULTS_SEND_TAG_ONLY);
+    }
     queue->AddToQueue(lResultID);
     if (m_objControlPanel->LISActive() && !m_objControlPanel->LISInSessionFlag()) queue->SendQueue(*m_objLISCommand);
     return Outcome::Tagged;
   });
+}
+
+bool LISScreenAutoSend::owedLater(int32_t resultId) {
+  static const QString owed = QStringLiteral("SELECT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = ?) OR %1")
+                                  .arg(schema::DueConditions::lisSwitchedOn());
+  return m_objDAWrapper->Strongbox()->GetDBConnection()->scalar(owed, {resultId}).toInt() != 0;
 }
 
 bool LISScreenAutoSend::AutosendOK() {

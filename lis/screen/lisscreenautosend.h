@@ -83,7 +83,12 @@ class LISScreenAutoSend : public platform::ISubscriber {
 
  private:
   enum class Outcome { NoRow, Held, Declined, Tagged };
+  // A result that passes is queued; its send tag is set only when it is owed later (owedLater).
   Outcome ProcessAutosend(int32_t lResultID, bool skipHold);
+  // The result is owed to automatic sending beyond this host's run: the engine noted it so as it finished
+  // (ResultAutoSendsDue: the lab's LIS was switched on then), or the LIS is switched on now (a result a
+  // repeat series decides later, which has left that record).
+  bool owedLater(int32_t resultId);
   bool AutosendOK();
   // The autosend switch of a sample type.
   bool autosendOn(int32_t sampleType);

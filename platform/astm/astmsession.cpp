@@ -17,6 +17,8 @@ bool ASTMSession::EstablishSession() {
   return granted;
 }
 
+QString ASTMSession::LineProblem() const { return m_worker.lineProblem(); }
+
 QStringList ASTMSession::RecordSendStatus() const {
   std::lock_guard lock(m_mutex);
   return m_statuses;

@@ -19,6 +19,8 @@ class ASTMSession {
 
   // True when the LIS granted the line.
   bool EstablishSession();
+  // Why the line is not open, when it is not (empty: it is, or it was never tried).
+  QString LineProblem() const;
   // After TransmitResults: one text per result record, in the message's order: "R|<record key>|TRUE"
   // when the whole message got through, "R|<record key>|FALSE|<why>" when it did not.
   QStringList RecordSendStatus() const;

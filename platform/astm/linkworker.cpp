@@ -86,12 +86,16 @@ void LinkWorker::pollLine() {
     if (m_now < m_nextOpen) return;
     m_nextOpen = m_now + Millis(kReopenIntervalMs);
     if (!m_transport->open()) {
-      if (!m_reportedDown) m_log.event(QStringLiteral("cannot open %1: %2").arg(m_transport->name(), m_transport->lastError()));
+      // A line that went down and cannot come back says why once, and again only when the reason changes.
+      const QString why = m_transport->lastError();
+      if (!m_reportedDown || why != m_lineProblem) m_log.event(QStringLiteral("cannot open %1: %2").arg(m_transport->name(), why));
       m_reportedDown = true;
+      setLineProblem(why);
       return;
     }
     m_log.event(QStringLiteral("line %1 open").arg(m_transport->name()));
     m_reportedDown = false;
+    setLineProblem({});
   }
   const QByteArray bytes = m_transport->read();
   if (!bytes.isEmpty()) {
@@ -107,8 +111,19 @@ void LinkWorker::afterProtocol() {
   lineDown(m_writeError);
 }
 
+void LinkWorker::setLineProblem(const QString& why) {
+  std::lock_guard lock(m_mutex);
+  m_lineProblem = why;
+}
+
+QString LinkWorker::lineProblem() const {
+  std::lock_guard lock(m_mutex);
+  return m_lineProblem;
+}
+
 void LinkWorker::lineDown(const QString& why) {
   m_log.event(QStringLiteral("line down: %1").arg(why));
+  setLineProblem(why);
   m_reportedDown = true;
   if (m_transport) m_transport->close();
   m_nextOpen = m_now + Millis(kReopenIntervalMs);
@@ -173,7 +188,8 @@ bool LinkWorker::establish() {
       return;
     }
     if (!m_transport || !m_transport->isOpen()) {
-      m_log.event(QStringLiteral("no session: the line is not open"));
+      const QString why = lineProblem();
+      m_log.event(QStringLiteral("no session: the line is not open") + (why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(why)));
       result.set_value(false);
       return;
     }

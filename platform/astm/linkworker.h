@@ -55,6 +55,10 @@ class LinkWorker : private LinkProtocolListener {
   LinkTimers timers() const;
   LinkLog& log() { return m_log; }
 
+  // From any thread: why the line is not open (it went down, or cannot be opened again); empty while
+  // it is open or before it was tried.
+  QString lineProblem() const;
+
   // Asks for the line; true when the peer granted it.
   bool establish();
   // Sends the records as one message on the established line; returns when it got through or not.
@@ -81,6 +85,7 @@ class LinkWorker : private LinkProtocolListener {
   void pollLine();
   void afterProtocol();
   void lineDown(const QString& why);
+  void setLineProblem(const QString& why);
   void finishSend(bool complete, LinkFailure failure);
   void settleAnswer(bool answered);
   bool cancelled() const;
@@ -111,6 +116,7 @@ class LinkWorker : private LinkProtocolListener {
   bool m_stop = false;
   bool m_cancelled = false;
   LinkTimers m_timersCopy;  // for readers on other threads
+  QString m_lineProblem;    // written on the link's thread, read on any
 
   // Link thread only
   std::unique_ptr<LinkTransport> m_transport;

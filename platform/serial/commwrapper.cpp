@@ -37,10 +37,14 @@ bool CommWrapper::isOpen() const { return m_link && m_link->isOpen(); }
 
 bool CommWrapper::OpenPort() {
   ClosePort();
+  TtyLink* tty = nullptr;
   if (m_mode == kModeTestFiles || m_testSwitch) {
     m_link = std::make_unique<TestFileLink>(m_testInputFile, m_testOutputFile);
   } else {
-    m_link = std::make_unique<TtyLink>(m_settings);
+    const bool samePath = m_opened && m_opened->first == m_settings.devicePath();
+    auto link = std::make_unique<TtyLink>(m_settings, samePath ? std::optional(m_opened->second) : std::nullopt);
+    tty = link.get();
+    m_link = std::move(link);
   }
   try {
     m_link->open();
@@ -49,6 +53,7 @@ bool CommWrapper::OpenPort() {
     noteFailure(e.number(), e.description());
     return false;
   }
+  if (tty && tty->identity()) m_opened.emplace(m_settings.devicePath(), *tty->identity());
   m_lastError.clear();
   startWatching();
   return true;

@@ -15,6 +15,7 @@
 // Events are raised by processInput(), on the owner's thread: by a socket notifier when the
 // thread runs a Qt event loop, or by the owner calling it.
 #include "platform/core/eventchannel.h"
+#include "platform/serial/lineidentity.h"
 #include "platform/serial/portsettings.h"
 
 #include <QByteArray>
@@ -68,6 +69,8 @@ class CommWrapper {
   void setTestOutputFile(const QString& sPath) { m_testOutputFile = sPath; }
   // Makes a serial-mode wrapper use the test files from the next OpenPort on.
   void setTestSwitch(bool bOn) { m_testSwitch = bOn; }
+  // A serial line opened before at the same path is opened again only as the same device, a
+  // pseudo-terminal not at all (LineIdentity): OpenPort fails, saying why.
   bool OpenPort();
   bool ClosePort();
 
@@ -114,6 +117,8 @@ class CommWrapper {
   QList<QByteArray> m_starts;
 
   std::unique_ptr<ByteLink> m_link;
+  // The path of the serial line opened last, and which device it was.
+  std::optional<std::pair<QString, LineIdentity>> m_opened;
   QByteArray m_buffer;
   // Where each read's bytes end in everything received, with the texts sent before that read.
   struct ReadMark {

@@ -48,6 +48,12 @@ TtyLink::~TtyLink() { close(); }
 
 void TtyLink::open() {
   close();
+  // Nothing is opened where the line cannot be the one it was: opening another program's terminal
+  // would already change its settings.
+  if (m_earlier) {
+    if (const QString refusal = m_earlier->refusalBeforeOpening(m_settings.devicePath()); !refusal.isEmpty())
+      throw SerialError::make(SerialError::OpenFailed, refusal);
+  }
   const QByteArray path = m_settings.devicePath().toLocal8Bit();
   m_fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (m_fd < 0) {
@@ -60,7 +66,13 @@ void TtyLink::open() {
                             QStringLiteral("%1 is not a serial device").arg(m_settings.devicePath()));
   }
   try {
+    const LineIdentity opened = LineIdentity::of(m_fd);
+    if (m_earlier) {
+      if (const QString refusal = m_earlier->refusalOf(opened, m_settings.devicePath()); !refusal.isEmpty())
+        throw SerialError::make(SerialError::OpenFailed, refusal);
+    }
     configure();
+    m_identity = opened;
   } catch (...) {
     close();
     throw;

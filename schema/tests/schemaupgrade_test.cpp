@@ -1128,6 +1128,47 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileNotesNoResultThatFinishesWhileThe
   }
 }
 
+// Where the folder recorded the lab's LIS choices, each result on the record is judged by what the LIS
+// was when it finished: the latest choice made before then, or, before the first one, what that first
+// choice switched from; not by what the LIS is at the upgrade. The step says what stays to be sent.
+TEST_F(SchemaUpgradeTest, AVersionSeventeenFileKeepsOnTheRecordWhatFinishedWhileTheLisWasOnByTheChoicesItRecorded) {
+  const struct Case {
+    const char* name;
+    const char* choices;  // mode and moment (UTC) of each, oldest first
+    int lisMode;          // as the last choice left it
+    QList<int> keptOnTheRecord;
+  } cases[] = {
+      // Switched on, off for a run, on again (the first result finished before the LIS was switched on).
+      {"on, off, on", "(1, '2026-12-01T08:00:00Z'), (0, '2026-12-01T10:00:00Z'), (1, '2026-12-01T12:00:00Z')", 1, {2, 4}},
+      // Owed while the LIS was on, then switched off before the upgrade: kept for a start after it is on.
+      {"off, on, off", "(0, '2026-12-01T08:00:00Z'), (1, '2026-12-01T08:30:00Z'), (0, '2026-12-01T10:00:00Z')", 0, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SchemaTestDatabase fresh;
+    Connection& main = fresh.main();
+    asMadeBeforeLisOffNotOwed(main);
+    // Results finished at 07:00, 09:00, 11:00 and 13:00 UTC, kept in local time as the results keep it.
+    main.executeScript(QStringLiteral("UPDATE VarenluxConfiguration SET IC_LISMode = %1; "
+                                      "INSERT INTO LISChoices (LISChoice_Mode, LISChoice_MadeUTC) VALUES %2; "
+                                      "INSERT INTO Results (Res_ID, Res_Status, Res_TimeAnalyzed) VALUES "
+                                      "(1, 20, julianday('2026-12-01T07:00:00Z', 'localtime') - 2415018.5), "
+                                      "(2, 20, julianday('2026-12-01T09:00:00Z', 'localtime') - 2415018.5), "
+                                      "(3, 20, julianday('2026-12-01T11:00:00Z', 'localtime') - 2415018.5), "
+                                      "(4, 20, julianday('2026-12-01T13:00:00Z', 'localtime') - 2415018.5)")
+                           .arg(c.lisMode)
+                           .arg(QLatin1String(c.choices)));
+    EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+              QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main),
+                                            QStringLiteral(", by the LIS choices the folder recorded: 2 results that finished "
+                                                           "while the LIS was off taken off ResultAutoSendsDue, 2 that finished "
+                                                           "while it was on kept for the next start with the LIS on"))});
+    QList<QVariantList> kept;
+    for (const int id : c.keptOnTheRecord) kept << QVariantList{id};
+    EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"), kept);
+  }
+}
+
 TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamplesSetOffThatTheEngineKeepsFromThen) {
   Connection& main = db.main();
   const QStringList objects = schemaObjectNames(main);

@@ -292,10 +292,10 @@ TEST_F(Orders, AMessageSentAgainIsStoredOnce) {
   send("20261212110000");
   EXPECT_EQ(testsColumn("LISTst_AccessionNum"), "A1;A1;B1");
   EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 2);
-  // A new message with the same content is new orders.
+  // A new message with the same orders, still open, stores none of them again.
   send("20261212110100");
-  EXPECT_EQ(count("LISTests"), 6);
-  EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 4);
+  EXPECT_EQ(count("LISTests"), 3);
+  EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 2);
   // What the first copy could not store, the second one stores.
   db.execute("CREATE TRIGGER refuse BEFORE INSERT ON PatientSamples BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
   orders->BeginMessage(header("20261212120000"));
@@ -307,14 +307,80 @@ TEST_F(Orders, AMessageSentAgainIsStoredOnce) {
   EXPECT_TRUE(orders->ValidateOrderData(order("C1", "TSH")));
   EXPECT_EQ(count("LISTests", "LISTst_AccessionNum = 'C1'"), 1);
   EXPECT_EQ(count("Samples", "Sam_AccessionNum = 'C1'"), 1);
-  // Without a time stamp or message id a message cannot be known again.
+  // Without a time stamp or message id a message cannot be known again; its orders still open can.
   orders->BeginMessage(record("H", {{HEADER_SENDER_ID, "LIS"}}));
   ASSERT_TRUE(orders->ValidatePatientData(patient("P4", "Doe")));
   ASSERT_TRUE(orders->ValidateOrderData(order("D1", "TSH")));
   orders->BeginMessage(record("H", {{HEADER_SENDER_ID, "LIS"}}));
   ASSERT_TRUE(orders->ValidatePatientData(patient("P4", "Doe")));
   ASSERT_TRUE(orders->ValidateOrderData(order("D1", "TSH")));
-  EXPECT_EQ(count("LISTests", "LISTst_AccessionNum = 'D1'"), 2);
+  EXPECT_EQ(count("LISTests", "LISTst_AccessionNum = 'D1'"), 1);
+  EXPECT_EQ(count("Samples", "Sam_AccessionNum = 'D1'"), 1);
+}
+
+// The LIS sends its download again in new messages (after its restart, or a restore of its database):
+// an order stored and still open is not stored twice and the lab hears of it; a new test of the
+// accession joins the sample still waiting, or makes a sample of its own once that one is under way; a
+// closed order, or another patient's, is a new order.
+TEST_F(Orders, ADownloadSentAgainStoresNoOpenOrderTwiceAndANewTestJoinsItsWaitingSample) {
+  QStringList notes;
+  orders->setNoteListener([&](int32_t number, const QString& source, const QString& about) {
+    EXPECT_EQ(number, LIS_MGR_NOTE_ORDER_SENT_AGAIN);
+    EXPECT_EQ(source, " | ProcessOrders::SaveDataReceived");
+    notes << about;
+  });
+  int stamp = 0;
+  auto send = [&](const QString& patientId, const QStringList& tests) {
+    orders->BeginMessage(header(QStringLiteral("2026121211%1").arg(++stamp, 4, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(orders->ValidatePatientData(patient(patientId, "Doe, Ann")));
+    for (const QString& test : tests) EXPECT_TRUE(orders->ValidateOrderData(order("ORD-1", test)));
+  };
+  const QString orderRows = QStringLiteral("LISTst_AccessionNum = 'ORD-1'");
+  const QString samples = QStringLiteral("Sam_AccessionNum = 'ORD-1'");
+
+  send("P1", {"TSH", "TPSA"});
+  send("P1", {"TSH", "TPSA"});
+  EXPECT_EQ(count("LISTests", orderRows), 2);
+  EXPECT_EQ(count("Samples", samples), 1);
+  EXPECT_EQ(notes, (QStringList{"accession ORD-1, test TSH, patient P1", "accession ORD-1, test TPSA, patient P1"}));
+
+  // A new test of the accession is added to its waiting sample.
+  notes.clear();
+  send("P1", {"tsh", "TPSA", "FPSA"});
+  EXPECT_EQ(testsColumn("LISTst_TestName"), "TSH;TPSA;FPSA");
+  EXPECT_EQ(count("Samples", samples), 1);
+  EXPECT_EQ(notes.size(), 2);
+
+  // The tube is under way, its TSH claimed by a result not finished: a copy of that order is still a
+  // copy; a new test needs a sample of its own.
+  const int32_t first = db.scalar("SELECT Sam_ID FROM Samples WHERE Sam_AccessionNum = 'ORD-1'").toInt();
+  db.execute("UPDATE Samples SET Sam_Status = 1 WHERE Sam_ID = ?", {first});
+  const int32_t tsh = db.addResult(first, 1, 1);
+  db.execute("UPDATE LISTests SET LISTst_ResultsID = ? WHERE LISTst_TestName = 'TSH'", {tsh});
+  notes.clear();
+  send("P1", {"TSH"});
+  EXPECT_EQ(count("LISTests", orderRows), 3);
+  EXPECT_EQ(count("Samples", samples), 1);
+  EXPECT_EQ(notes.size(), 1);
+  send("P1", {"TSH", "FT4"});
+  EXPECT_EQ(testsColumn("LISTst_TestName"), "TSH;TPSA;FPSA;FT4");
+  EXPECT_EQ(count("Samples", samples), 2);
+  EXPECT_EQ(count("Samples", samples + " AND Sam_Status = 0"), 1);
+
+  // Once its result has ended the order is closed: the LIS ordering it again is a new order, and it
+  // joins the sample waiting for FT4.
+  db.execute("UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?", {tsh});
+  notes.clear();
+  send("P1", {"TSH"});
+  EXPECT_TRUE(notes.isEmpty());
+  EXPECT_EQ(testsColumn("LISTst_TestName"), "TSH;TPSA;FPSA;FT4;TSH");
+  EXPECT_EQ(count("Samples", samples), 2);
+
+  // The same accession for another patient is not taken for a copy, nor put on that patient's sample.
+  send("P2", {"TPSA"});
+  EXPECT_TRUE(notes.isEmpty());
+  EXPECT_EQ(count("LISTests", orderRows + " AND LISTst_PatientID = 'P2'"), 1);
+  EXPECT_EQ(count("Samples", samples), 3);
 }
 
 TEST_F(Orders, AFailedRowLeavesNothingAndAFailedSampleIsMadeByTheNextOrder) {

@@ -6,6 +6,9 @@
 #include "platform/astm/recordkeys.h"
 #include "platform/core/testing/errorcapture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace hostlink;
 using namespace platform::astm;
 using hostlink::testsupport::Recorder;
@@ -119,6 +122,46 @@ TEST_F(LisSession, SendFailuresArriveAsEventOne) {
   const typeErrorInfo info = recorder.events.last().data.value<typeErrorInfo>();
   EXPECT_EQ(info.Source, " | Manager::ProcessLISSend | Command::m_objResultsTimer_TimerExpired");
   EXPECT_FALSE(command->InSessionFlag());
+}
+
+// The LIS program ends and another program's terminal takes the name the line is configured by (here
+// a link the lab named): the line is never opened again as that terminal. Each send fails as the LIS
+// being unavailable, saying why, and nothing reaches the other program.
+TEST_F(LisSession, ALineThatWentAwayIsNotOpenedAgainAsWhateverNowHasItsName) {
+  QTemporaryDir dir;
+  const QString line = dir.filePath(QStringLiteral("lis-line"));
+  auto lis = std::make_unique<lissim::LisSimulator>(testsupport::lineSimOptions());
+  ASSERT_TRUE(QFile::link(lis->devicePath(), line));
+  platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", line);
+  command->StartLIS(channel);
+  command->SendResults(ids({1}));
+  ASSERT_TRUE(pumpUntil([&] { return lis->state().results.size() == 1 && !command->InSessionFlag(); }));
+
+  lis.reset();
+  lissim::LisSimulator other(testsupport::lineSimOptions());
+  ASSERT_TRUE(QFile::remove(line));
+  ASSERT_TRUE(QFile::link(other.devicePath(), line));
+  // Sends until one fails for the reason the line is not opened again, or the other program is reached.
+  const auto refused = [&] {
+    for (const auto& e : recorder.events)
+      if (e.id == LIS_MGR_EVENT_ERROR &&
+          e.data.value<typeErrorInfo>().AdditionalString.contains(QStringLiteral("not opened again by its name")))
+        return true;
+    return false;
+  };
+  EXPECT_TRUE(pumpUntil(
+      [&] {
+        if (refused() || other.state().enquiriesSeen > 0) return true;
+        if (!command->InSessionFlag()) command->SendResults(ids({2}));
+        return false;
+      },
+      30000));
+  EXPECT_TRUE(refused());
+  // (A send the loop asked for while the one before was still under way is refused as such.)
+  for (const int32_t number : recorder.errorNumbers())
+    EXPECT_TRUE(number == LIS_MGR_ERROR_LIS_UNAVAILABLE || number == LIS_MGR_ERROR_LIS_IN_SESSION) << number;
+  EXPECT_EQ(other.state().enquiriesSeen, 0);
+  EXPECT_TRUE(other.state().results.isEmpty());
 }
 
 TEST_F(LisSession, QueriesAnswerFoundNotFoundOrUnavailable) {

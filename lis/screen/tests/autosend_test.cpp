@@ -602,6 +602,32 @@ TEST_F(AutoSend, WhatFinishesWhileTheLisIsOffIsNotOwedAndAStartAfterItIsSwitched
   EXPECT_TRUE(recorder.errors.isEmpty());
 }
 
+// A host that runs on after the lab switched its LIS off goes on as it started: what finishes then is
+// offered to the LIS while the host runs, but not tagged, so that no later start sends it; what finished
+// while the LIS was on keeps its tag.
+TEST_F(AutoSend, WhatFinishesAfterTheLisIsSwitchedOffUnderARunningHostIsNeverKeptForALaterStart) {
+  command->inSession = true;  // the LIS does not take anything
+  start();
+  const int32_t beforeTheSwitch = addResult(2, 20);
+  EXPECT_TRUE(resultComplete(beforeTheSwitch, 2));
+  configure("IC_LISMode = 0");
+  const int32_t afterTheSwitch = addResult(2, 20);
+  const int32_t raisedAfterTheSwitch = addResult(2, 10);
+  db.execute("UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?", {raisedAfterTheSwitch});
+  EXPECT_TRUE(resultComplete(afterTheSwitch, 2));
+  EXPECT_TRUE(resultComplete(raisedAfterTheSwitch, 2));
+  EXPECT_EQ(queued(), (QList<int32_t>{beforeTheSwitch, afterTheSwitch, raisedAfterTheSwitch}));
+  EXPECT_EQ(sendTag(beforeTheSwitch), -1);
+  EXPECT_EQ(sendTag(afterTheSwitch), 0);
+  EXPECT_EQ(sendTag(raisedAfterTheSwitch), 0);
+  // Switched on again, the next start sends only what was owed while the LIS was on.
+  configure("IC_LISMode = 1");
+  start();
+  EXPECT_EQ(autosend->QueueUnsentResults(), 0);
+  EXPECT_EQ(queued(), QList<int32_t>{beforeTheSwitch});
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
 TEST_F(AutoSend, AtStartAResultWhoseJudgementFailsIsToldAndStaysToJudgeWhileTheOthersGoOn) {
   const int32_t patient = addResult(1, 20);
   const int32_t control = addResult(2, 20);

@@ -10,7 +10,7 @@ namespace {
 class SendQueue : public LisScreenFixture {
  protected:
   SendQueue() {
-    configure("IC_LISActive = -1, IC_LISAutoSendCtl = -1");
+    configure("IC_LISMode = 1, IC_LISActive = -1, IC_LISAutoSendCtl = -1");
     start();
   }
   int32_t taggedControl() {
