@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "programs/common/languagecharset.h"
+#include "programs/common/safeanswer.h"
 
 #include "platform/core/error.h"
 #include "platform/core/textserver.h"
@@ -18,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <vector>
 
 namespace common {
 
@@ -149,7 +151,6 @@ void frmMessage::Form_Load() {
     button->setDefault(false);
     button->setProperty("Tag", QStringLiteral("0"));
   }
-  m_escapeButton = -1;
   m_safeButton = 0;
   setWindowTitle(QString());
   m_loaded = true;
@@ -181,9 +182,7 @@ void frmMessage::placeButtons(int32_t nButtons) {
     button->setProperty("Tag", QString::number(spec.answer));
     button->show();
   }
-  // Keyboard roles: Esc answers Cancel in sets 1 and 3; Enter presses Cancel in set 5.
-  if (nButtons == OK_CANCEL) m_escapeButton = 1;
-  if (nButtons == YES_NO_CANCEL) m_escapeButton = 2;
+  // Enter presses Cancel in set 5.
   if (nButtons == RETRY_CANCEL) m_buttons[1]->setDefault(true);
 }
 
@@ -241,6 +240,11 @@ int32_t frmMessage::Display(const QString& sMessage, int32_t nButtons, int32_t n
     if (m_modal) {
       setWindowModality(Qt::ApplicationModal);
       exec();
+      // Its loop ended without an answer (the program's end): the safe answer, never the default's.
+      if (m_loaded) {
+        m_answer = m_buttons[m_safeButton]->property("Tag").toString().toInt();
+        Unload();
+      }
       return m_answer;
     }
     // Modeless for the caller, who hears the answer through ButtonPressed; a message of a window stays
@@ -293,14 +297,15 @@ void frmMessage::tmrMessage_Timer() {
 }
 
 int frmMessage::safeButton(int32_t nButtons, int defaultButton) const {
-  for (int index = 0; index < 3; ++index)
-    if (kSets[nButtons][index].answer == CANCEL) return index;
-  return m_buttons[1]->isEnabled() ? defaultButton : 0;
+  std::vector<int32_t> answers;
+  for (const ButtonSpec& spec : kSets[nButtons])
+    if (spec.answer != 0) answers.push_back(spec.answer);
+  return safeAnswerIndex(answers, defaultButton);
 }
 
 void frmMessage::reject() {
-  // Esc answers only where a Cancel button has that role; the window never closes without an answer.
-  if (m_escapeButton >= 0) SScmdAction_Click(m_escapeButton);
+  // Escape answers as the safe button does, in every set; the window never closes without an answer.
+  if (m_loaded) SScmdAction_Click(m_safeButton);
 }
 
 void frmMessage::closeEvent(QCloseEvent* event) {

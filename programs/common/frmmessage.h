@@ -4,8 +4,9 @@
 // ButtonPressed). A modeless message with a parent window stays above that window and blocks its input
 // (window modal) until it is answered. With a time-out the window answers the default by itself. A window unloads (hides
 // and resets) after every answer; callers make a new window object for each message.
-// Its safe button is Cancel where the set has one, else its only button, else the default answer's: the
-// window opens with it focused, and the window manager's close (title bar, Alt+F4) answers as it does.
+// Its safe button is Cancel where the set has one, else No, else its only button, else the default
+// answer's (safeanswer.h): the window opens with it focused, and Escape, the window manager's close
+// (title bar, Alt+F4) and the program's end while a modal box waits answer as it does.
 // Return and Enter press the focused button.
 //
 // Controls: imgIcon, lblTitle, SScmdAction0 to SScmdAction2, tmrMessage (the timer).
@@ -106,7 +107,6 @@ class frmMessage : public QDialog {
   bool m_loaded = false;
   bool m_timedOut = false;
   int32_t m_answer = 0;
-  int m_escapeButton = -1;
   int m_safeButton = 0;
 };
 

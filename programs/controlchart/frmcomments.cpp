@@ -6,6 +6,7 @@
 #include "programs/common/screenplacement.h"
 #include "programs/controlchart/commentlist.h"
 #include "programs/controlchart/graphdatafactory.h"
+#include "programs/controlchart/trendscopeerrors.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -36,6 +37,9 @@ constexpr int32_t SelectToDelete = 487;  // shown by Delete without a selection
 constexpr int32_t SelectToDeleteCaption = 176;
 constexpr int32_t SelectToEdit = 488;  // shown by Add without a selection
 constexpr int32_t SelectToEditCaption = 38;
+// Another window removed the comment being reworded or removed here: nothing was stored.
+constexpr int32_t EditedCommentGone = 2308;
+constexpr int32_t RemovedCommentGone = 2309;
 }  // namespace Text
 
 int px(int twips) { return twips / kTwipsPerPixel; }
@@ -242,7 +246,10 @@ void frmComments::EditComment() {
     QString comment = m_txtComment->text().trimmed();
     if (comment.isEmpty()) comment = QStringLiteral(" ");
     const int32_t id = idAt(position);
-    m_comments->Edit(id, comment);
+    const QString was = m_lstComments->item(position)->text();
+    if (!storedOrGone([&] { m_comments->Edit(id, comment); },
+                      text(Text::EditedCommentGone).arg(was, comment), text(Text::SelectToEditCaption)))
+      return;
     emit CommentEdited(static_cast<int16_t>(position), id, comment);
     m_lstComments->item(position)->setText(comment);
   });
@@ -260,11 +267,30 @@ void frmComments::cmdDelete_Click() {
       return;
     }
     const int32_t id = idAt(position);
-    m_comments->Remove(id);
+    if (!storedOrGone([&] { m_comments->Remove(id); },
+                      text(Text::RemovedCommentGone).arg(m_lstComments->item(position)->text()),
+                      text(Text::SelectToDeleteCaption)))
+      return;
     emit CommentDeleted(static_cast<int16_t>(position), id);
     delete m_lstComments->takeItem(position);
     selectEntry(position - 1);
   });
+}
+
+bool frmComments::storedOrGone(const std::function<void()>& store, const QString& goneMessage, const QString& caption) {
+  try {
+    store();
+    return true;
+  } catch (const platform::Error& error) {
+    if (error.number() != TrendscopeError::NoSuchComment) throw;
+  }
+  // Another window removed the comment since this list was read: the list is read again (the graph
+  // window's with it), and the person is told what was not stored.
+  LoadCommentList();
+  showEntry(chosenRow());
+  emit CommentsReadAgain();
+  emit messageRequested(goneMessage, caption, 0);
+  return false;
 }
 
 void frmComments::cmdClose_Click() {

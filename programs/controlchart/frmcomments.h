@@ -58,6 +58,9 @@ class frmComments : public QWidget {
   void CommentAdded(int16_t nIndex, int32_t lCommentID);
   void CommentDeleted(int16_t nIndex, int32_t lCommentID);
   void CommentEdited(int16_t nIndex, int32_t lCommentID, const QString& sNewComment);
+  // The list was read again from the store (another window had changed it): the graph window reads its
+  // own again.
+  void CommentsReadAgain();
   // An error of an event handler, for the program to publish; a message to show (style 0 OK, 1 Yes/No),
   // kept over the editor while it is open.
   void errorRaised(int32_t lNumber, const QString& sSource, const QString& sAdditional);
@@ -81,6 +84,9 @@ class frmComments : public QWidget {
   void AddNewComment();
   void EditComment();
   void refuseFixedEntry();
+  // Runs `store`; when the comment it changes is no longer stored (another window removed it), reads the
+  // list again, says `goneMessage` under `caption`, and answers false.
+  bool storedOrGone(const std::function<void()>& store, const QString& goneMessage, const QString& caption);
   template <typename Body>
   void handler(const char* name, Body&& body);
   QString text(int32_t number) const;

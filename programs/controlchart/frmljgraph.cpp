@@ -101,6 +101,7 @@ void frmLJGraph::makeCommentEditor() {
   connect(m_frmComment.get(), &frmComments::CommentAdded, this, &frmLJGraph::CommentAdded);
   connect(m_frmComment.get(), &frmComments::CommentDeleted, this, &frmLJGraph::CommentDeleted);
   connect(m_frmComment.get(), &frmComments::CommentEdited, this, &frmLJGraph::CommentEdited);
+  connect(m_frmComment.get(), &frmComments::CommentsReadAgain, this, &frmLJGraph::CommentsReadAgain);
 }
 
 // ---- layout
@@ -516,11 +517,11 @@ bool frmLJGraph::ValidDate() {
 
 // ---- screen
 
-void frmLJGraph::UpdateScreen() {
+void frmLJGraph::UpdateScreen(bool keepShownOrder) {
   kTrail.plain("UpdateScreen", [&] {
     try {
       if (!m_cboTestNames->currentText().isEmpty() && !m_cboControlLevels->currentText().isEmpty()) {
-        DisplayGrid();
+        DisplayGrid(keepShownOrder);
         DisplayTargetStats();
         if (m_graphData->PointCount() != 0) {
           ShowGraph(true);
@@ -668,14 +669,34 @@ void frmLJGraph::LJChart_Click() { hidePickList(); }
 
 // ---- grid
 
-void frmLJGraph::DisplayGrid() {
+void frmLJGraph::DisplayGrid(bool keepShownOrder) {
   kTrail.plain("DisplayGrid", [&] {
-    const std::vector<typeGraphPoint> points = m_graphData->GridPoints();
+    std::vector<typeGraphPoint> points = m_graphData->GridPoints();
     if (m_graphData->PointCount() == 0) {
       ClearScreen();
       return;
     }
-    m_grid->DisplayGrid(points);
+    if (keepShownOrder)
+      m_grid->RedisplayGrid(std::move(points));
+    else
+      m_grid->DisplayGrid(points);
+  });
+}
+
+void frmLJGraph::ShowAsStored() {
+  kTrail.plain("ShowAsStored", [&] {
+    LoadComments();
+    UpdateScreen(true);
+  });
+}
+
+void frmLJGraph::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // The person comes back to the window: what it shows is read again where another window or program
+  // changed it meanwhile (a point excluded, a comment given, a control stored).
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !m_loaded || !m_graphData) return;
+  publishing(kWindow, "Form_Activate", [&] {
+    if (m_graphData->ChangedSinceRead() && !m_lstComments->isVisible()) ShowAsStored();
   });
 }
 
@@ -850,6 +871,24 @@ void frmLJGraph::CommentEdited(int nIndex, int32_t lCommentID, const QString& sN
   });
 }
 
+void frmLJGraph::CommentsReadAgain() {
+  publishing(kWindow, "m_frmComment_CommentsReadAgain", [&] {
+    LoadComments();
+    // Each row shows its comment as the list now holds it; one no longer stored is no comment (the
+    // stored results no longer point at a removed comment).
+    const QListWidgetItem* none = m_lstComments->item(0);
+    for (int row = 1; row <= m_grid->dataRows(); ++row) {
+      const int32_t id = m_grid->cell(row, PointsGrid::kCommentID).trimmed().toInt();
+      const QListWidgetItem* shown = none;
+      for (int i = 0; i < m_lstComments->count(); ++i)
+        if (m_lstComments->item(i)->data(Qt::UserRole).toInt() == id) shown = m_lstComments->item(i);
+      if (!shown) continue;
+      m_grid->setCell(row, PointsGrid::kComment, shown->text());
+      m_grid->setCell(row, PointsGrid::kCommentID, QString::number(shown->data(Qt::UserRole).toInt()));
+    }
+  });
+}
+
 // ---- toolbar and print-outs
 
 void frmLJGraph::SetUpChartToolbar() {
@@ -920,6 +959,19 @@ struct frmLJGraph::PrintRun {
 
 void frmLJGraph::printAndSay(const char* handler, bool data, bool chart, int32_t caption) {
   if (isPrinting()) return;
+  // A print shows what is stored at the print: another window or program may have changed the points
+  // or their comments since the screen was read.
+  try {
+    ShowAsStored();
+  } catch (platform::Error& error) {
+    // What is stored cannot be read: nothing is printed from what the screen showed before.
+    QStringList said;
+    if (data) said << m_texts->GetText(kTextDataNotPrinted).arg(error.description());
+    if (chart) said << m_texts->GetText(kTextChartNotPrinted).arg(error.description());
+    publishCaught(error, kWindow, handler);
+    DisplayMessage(said.join(QLatin1Char('\n')), STYLE_OK, this, m_texts->GetText(caption));
+    return;
+  }
   auto run = std::make_shared<PrintRun>();
   const QString title = m_graphData ? m_graphData->TopTitle() : QString();
   const auto prepare = [&title](PrintRun::Asked& asked, Printout (frmLJGraph::*printout)(), frmLJGraph& window, const char* what) {
@@ -940,13 +992,16 @@ void frmLJGraph::printAndSay(const char* handler, bool data, bool chart, int32_t
   m_printing = true;
   // The printer is asked once for both print-outs, on a worker: the print service may take its whole
   // wait to answer, and the window stays live meanwhile.
-  m_printWatcher.setFuture(QtConcurrent::run([run] {
+  // The printer's choice serves both print-outs: a cut there names them as one print.
+  QStringList asked;
+  for (const PrintRun::Asked* one : {&run->data, &run->chart})
+    if (one->asked && !one->error) asked << one->what;
+  const QString bothOrOne =
+      asked.size() == 2 ? QStringLiteral("the print of the QC data and the QC chart of %1").arg(title).trimmed() : asked.value(0);
+  m_printWatcher.setFuture(QtConcurrent::run([run, bothOrOne] {
     QString whyNone;
     {
-      QStringList asked;
-      for (const PrintRun::Asked* one : {&run->data, &run->chart})
-        if (one->asked && !one->error) asked << one->what;
-      const reporting::PrintServiceCut::Printing printing(asked.join(QStringLiteral(" and ")));
+      const reporting::PrintServiceCut::Printing printing(bothOrOne);
       run->destination = reporting::PrinterChoice::current(whyNone);
     }
     for (PrintRun::Asked* asked : {&run->data, &run->chart}) {

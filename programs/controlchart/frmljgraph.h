@@ -3,6 +3,9 @@
 // chart with its toolbar, the points grid with target and actual statistics, the comment pick list,
 // the print options and the buttons for the comment editor, the help picture and Done.
 //
+// What the window shows is read again from the store at each print (a print shows what is stored then)
+// and when the person comes back to the window after another window or program changed it.
+//
 // Every event handler publishes what fails (PublishError) and leaves the window as it was; inner
 // procedures add their name to the error's trail. The data come from the graph data components.
 //
@@ -104,6 +107,7 @@ class frmLJGraph : public QWidget {
   void CommentAdded(int nIndex, int32_t lCommentID);
   void CommentDeleted(int nIndex, int32_t lCommentID);
   void CommentEdited(int nIndex, int32_t lCommentID, const QString& sNewComment);
+  void CommentsReadAgain();
 
   // A test entry's two name parts: up to the first blank, and everything after it (blanks included);
   // the whole text and nothing without a blank.
@@ -141,13 +145,17 @@ class frmLJGraph : public QWidget {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void build();
   void placeOnScreen();
   void Form_Load();
   void LoadCaptions();
-  void UpdateScreen();
+  // Keeping the shown order: the grid's rows stay as the person sorted them.
+  void UpdateScreen(bool keepShownOrder = false);
+  // The pick list and the screen read again from the store, in the shown order.
+  void ShowAsStored();
   void ClearScreen();
   void ShowGraph(bool show);
   void EnableControlCombos(bool enable);
@@ -159,7 +167,7 @@ class frmLJGraph : public QWidget {
   void DisplayPoints();
   void DisplayActualStats();
   void ClearActualStats();
-  void DisplayGrid();
+  void DisplayGrid(bool keepShownOrder);
   void DisplayTargetStats();
   void ClearTargetStats();
   void ToggleIncludePoint(int row);

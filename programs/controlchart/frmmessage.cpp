@@ -3,6 +3,8 @@
 #include "programs/controlchart/trendscopefunctions.h"
 
 #include "platform/core/textserver.h"
+#include "programs/common/frmmessage.h"
+#include "programs/common/safeanswer.h"
 #include "programs/common/screenplacement.h"
 
 #include <QApplication>
@@ -103,6 +105,9 @@ void frmMessage::DisplayMessage(const QString& sMessage, int32_t enButtonStyle, 
   m_buttons[1]->setText(texts.GetText(343));
   m_buttons[0]->show();
   m_buttons[1]->setVisible(yesNo);
+  // Until a button answers, the answer is the safe one: a box whose loop the program's end ends
+  // answers so.
+  m_response = safeButton();
   // The safe button has the focus: Return at once answers as Escape and the window manager's close do.
   m_buttons[safeButton()]->setFocus(Qt::OtherFocusReason);
   layOut(ThisForm ? ThisForm->screen() : nullptr);
@@ -135,7 +140,11 @@ void frmMessage::press(int32_t index) {
   accept();
 }
 
-int32_t frmMessage::safeButton() const { return m_style == STYLE_YES_NO ? 1 : 0; }
+int32_t frmMessage::safeButton() const {
+  // The rule of every message box of the system, for OK alone or Yes and No (Yes the default).
+  static constexpr int32_t kOk[] = {common::OK}, kYesNo[] = {common::YES, common::NO};
+  return m_style == STYLE_YES_NO ? common::safeAnswerIndex(kYesNo, 0) : common::safeAnswerIndex(kOk, 0);
+}
 
 void frmMessage::reject() {
   // Escape and the window manager's close (title bar, Alt+F4) answer as the safe button: OK, or No on a

@@ -30,7 +30,8 @@ class frmMessage : public QDialog {
   // Lays the window out for the message and the style (0 OK, 1 Yes and No), shows it modally with
   // `ThisForm` disabled meanwhile, and returns once a button closed it.
   void DisplayMessage(const QString& sMessage, int32_t enButtonStyle, QWidget* ThisForm, const QString& sCaption);
-  // The index of the button that closed the window (0 OK or Yes, 1 No); 0 before any click.
+  // The index of the button that closed the window (0 OK or Yes, 1 No); the safe one (OK, or No on a
+  // question) when the window closed without a click, as at the program's end.
   int32_t Response() const { return m_response; }
 
   QLabel* messageLabel() const { return m_lblMessage; }
@@ -41,7 +42,7 @@ class frmMessage : public QDialog {
   void reject() override;
 
  private:
-  // OK, or No on a question.
+  // OK, or No on a question (safeanswer.h).
   int32_t safeButton() const;
   void press(int32_t index);
   void layOut(const QScreen* screen);

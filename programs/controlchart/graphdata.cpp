@@ -77,9 +77,15 @@ GraphData::GraphData(std::shared_ptr<platform::db::Connection> connection, std::
 
 GraphData::~GraphData() = default;
 
+GraphData::SnapshotKey GraphData::keyNow() const {
+  return {m_selection->LevelID(), m_selection->RangeStart(), m_selection->RangeEndExclusive(),
+          platform::TextServer::processLanguage(), m_connection->freshChangeStamp()};
+}
+
+bool GraphData::ChangedSinceRead() const { return m_kept && !(*m_keptKey == keyNow()); }
+
 const GraphData::Snapshot& GraphData::read() const {
-  const SnapshotKey key{m_selection->LevelID(), m_selection->RangeStart(), m_selection->RangeEndExclusive(),
-                        platform::TextServer::processLanguage(), m_connection->freshChangeStamp()};
+  const SnapshotKey key = keyNow();
   if (m_kept && *m_keptKey == key) return *m_kept;
   m_kept = std::make_unique<Snapshot>(load());
   // Kept for the next call only when nothing was written while it was read.

@@ -62,6 +62,10 @@ class GraphData {
   std::vector<typeGraphSeries> ChartSeries() const;
   QString TitleSuffix() const;
 
+  // Whether what the last call read is no longer what is stored (another window, program or this one
+  // wrote since, or the choice changed); false before any read.
+  bool ChangedSinceRead() const;
+
   // Who is named in the event log for include and exclude (the account's login name by default).
   void setOperatorID(const QString& sOperatorID) { m_operatorID = sOperatorID; }
   QString OperatorID() const { return m_operatorID; }
@@ -69,6 +73,8 @@ class GraphData {
  private:
   struct Snapshot;
   struct SnapshotKey;
+  // What a snapshot read now would be read for.
+  SnapshotKey keyNow() const;
   // The kept snapshot when it still stands, else a new load.
   const Snapshot& read() const;
   Snapshot load() const;

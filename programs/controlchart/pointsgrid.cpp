@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <unordered_map>
 
 namespace trendscope {
 
@@ -148,6 +150,17 @@ void PointsGrid::DisplayGrid(const std::vector<typeGraphPoint>& points) {
   // The columns' own widths at least; wider where this font needs it to show a whole date and time.
   for (int column = 0; column < kColumns; ++column)
     if (!isColumnHidden(column)) setColumnWidth(column, std::max(kSpecs[column].twips / kTwipsPerPixel, sizeHintForColumn(column)));
+}
+
+void PointsGrid::RedisplayGrid(std::vector<typeGraphPoint> points) {
+  std::unordered_map<int32_t, int> shownRow;
+  for (int row = 1; row < rowCount(); ++row) shownRow.emplace(cell(row, kResultID).toInt(), row);
+  const auto place = [&shownRow](const typeGraphPoint& point) {
+    const auto found = shownRow.find(point.lResultID);
+    return found == shownRow.end() ? std::numeric_limits<int>::max() : found->second;
+  };
+  std::stable_sort(points.begin(), points.end(), [&](const typeGraphPoint& a, const typeGraphPoint& b) { return place(a) < place(b); });
+  DisplayGrid(points);
 }
 
 void PointsGrid::AssignIndicator(int32_t status, int row) {

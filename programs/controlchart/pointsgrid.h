@@ -34,6 +34,9 @@ class PointsGrid : public QTableWidget {
   void DisplayGridTitle(const platform::TextServer& texts);
   // The points from row 1 on, in the given order.
   void DisplayGrid(const std::vector<typeGraphPoint>& points);
+  // The points as read again: those shown already keep the rows' present order (a sort the person
+  // chose stays), new ones follow in the order given, and those gone are gone.
+  void RedisplayGrid(std::vector<typeGraphPoint> points);
   void AssignIndicator(int32_t status, int row);
   void HighlightRow(int row, const QColor& colour);
   void DisplayBackgroundForDateTimeAdjustment(int32_t kind, int row);

@@ -110,14 +110,7 @@ frmChartableReport::frmChartableReport(QWidget* parent) : QWidget(parent, Qt::Wi
       if (m_objChartable) m_objChartable->SaveLayout();
     });
   });
-  connect(m_close, &QPushButton::clicked, this, [this] {
-    handle("Layoutsmith", [&] {
-      EditReport* owner = m_objChartable;
-      m_objChartable = nullptr;
-      if (owner) owner->Quit();
-      Unload();
-    });
-  });
+  connect(m_close, &QPushButton::clicked, this, [this] { closeEditing(); });
   auto* print = new QShortcut(QKeySequence(Qt::Key_F3), this);
   print->setObjectName(QStringLiteral("keyPrint"));
   connect(print, &QShortcut::activated, this, [this] {
@@ -202,9 +195,19 @@ void frmChartableReport::Unload() {
   close();
 }
 
+void frmChartableReport::closeEditing() {
+  handle("Layoutsmith", [&] {
+    EditReport* owner = m_objChartable;
+    m_objChartable = nullptr;
+    if (owner) owner->Quit();
+    Unload();
+  });
+}
+
 void frmChartableReport::closeEvent(QCloseEvent* event) {
-  // The window manager's close (the window has no close box, but keys may ask) is not how the editing
-  // ends: CLOSE is. The program's own end (SIGTERM, the host gone) closes it like any other.
+  // The window manager's close (a title bar's close box, Alt+F4) ends the editing as CLOSE does; the
+  // program's own end (SIGTERM, the host gone) closes the window like any other.
+  if (event->spontaneous() && !m_unloading) closeEditing();
   if (m_unloading || !event->spontaneous())
     event->accept();
   else

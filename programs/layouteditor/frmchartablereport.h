@@ -2,9 +2,9 @@
 // The layout editor's window: a banner with DESIGN and PREVIEW (the mode shown is the checked one), the
 // title, SAVE and CLOSE, and under it either the layout designer or the report viewer, which share one
 // place; a message line under the banner shows what SAVE, F3 and the preview did or why they failed.
-// F3 prints the report object as it stands, F4 sets the designer's tools again. The window has a fixed
-// size and no close box: CLOSE ends the editing; a close asked by the window manager is ignored, while
-// the program's own end (SIGTERM, the host gone) closes it.
+// F3 prints the report object as it stands, F4 sets the designer's tools again. CLOSE ends the editing,
+// and so does the window manager's close (its close box, Alt+F4); the program's own end (SIGTERM, the
+// host gone) closes the window.
 //
 // Controls are named for tests: picBanner, SSComReport0, SSComReport1, lblName, SSComAction0,
 // SSComAction1, lblMessage, ardChartable (the designer), arvChartable (the viewer).
@@ -39,7 +39,7 @@ class frmChartableReport : public QWidget {
   reporting::ReportPreview* viewer() const { return m_viewer; }
   void showMessage(const QString& text, bool error);
   QString message() const;
-  // Lets the window close (CLOSE and the teardown); until then a close request is ignored.
+  // Lets the window close (CLOSE and the teardown).
   void Unload();
 
  protected:
@@ -48,6 +48,8 @@ class frmChartableReport : public QWidget {
  private:
   template <typename Body>
   void handle(const char* part, Body&& body);
+  // What CLOSE does: the editing ends (the owner told once) and the window closes.
+  void closeEditing();
 
   EditReport* m_objChartable = nullptr;
   int32_t m_enLanguage = 0;

@@ -186,10 +186,10 @@ TEST_F(MessageForm, AModalTimeOutRaisesTheEventAndItsHandlerMayChangeTheAnswer) 
   EXPECT_EQ(pressed, std::vector<int32_t>{YES});
 }
 
-// The window manager's close (title bar, Alt+F4) answers as the box's safe button does: Cancel, or the
-// only button, or on a question without Cancel the default answer. Whoever waits for the answer hears
-// it, the countdown stops, and the box is gone.
-TEST_F(MessageForm, AClosedBoxAnswersAsItsSafeButton) {
+// Escape and the window manager's close (title bar, Alt+F4) answer as the box's safe button does, in
+// every set: Cancel, else No, else the only button, else (Abort, Retry and Ignore) the default answer.
+// Whoever waits for the answer hears it, the countdown stops, and the box is gone.
+TEST_F(MessageForm, EscapeOrAClosedBoxAnswersAsItsSafeButton) {
   const struct {
     const char* name;
     int32_t set;
@@ -203,21 +203,28 @@ TEST_F(MessageForm, AClosedBoxAnswersAsItsSafeButton) {
       {"only OK, timed", OK_ONLY, 5000, OK, OK},
       {"Yes, No and Cancel", YES_NO_CANCEL, 0, YES, CANCEL},
       {"Yes and No", YES_NO, 0, NO, NO},
+      {"Yes and No, Yes the default", YES_NO, 0, YES, NO},
+      {"Retry and Cancel, Retry the default", RETRY_CANCEL, 0, RETRY, CANCEL},
       {"Abort, Retry and Ignore", ABORT_RETRY_IGNORE, 0, IGNORE, IGNORE},
   };
+  enum class Way { CloseCall, CloseEvent, Escape };
+  const std::pair<Way, const char*> ways[] = {{Way::CloseCall, "close()"}, {Way::CloseEvent, "close event"}, {Way::Escape, "Escape"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const bool spontaneous : {false, true}) {
-      SCOPED_TRACE(spontaneous ? "close event" : "close()");
+    for (const auto& [way, wayName] : ways) {
+      SCOPED_TRACE(wayName);
       pressed.clear();
       form->Display("Batch print: patient reports found: 3", c.set, INFORMATION, "", false, c.timeout, c.defaultAnswer);
       ASSERT_TRUE(form->isVisible());
-      if (spontaneous) {
+      if (way == Way::CloseEvent) {
         QCloseEvent close;
         QApplication::sendEvent(form.get(), &close);
         EXPECT_TRUE(close.isAccepted());
-      } else {
+      } else if (way == Way::CloseCall) {
         EXPECT_TRUE(form->close());
+      } else {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       }
       EXPECT_EQ(pressed, std::vector<int32_t>{c.answer});
       EXPECT_FALSE(form->isVisible());
@@ -225,12 +232,18 @@ TEST_F(MessageForm, AClosedBoxAnswersAsItsSafeButton) {
       EXPECT_FALSE(form->loaded());
     }
   }
-  // A modal box closed so returns the same answer, without the event.
+  // A modal box closed so returns the same answer, without the event; so does one whose loop ended
+  // without an answer (as the program's end ends it).
   pressed.clear();
   testsupport::whenModal([](QWidget& modal) { modal.close(); });
   EXPECT_EQ(form->Display("Save?", YES_NO_CANCEL, QUESTION, "Question", true, 0, YES), CANCEL);
+  testsupport::whenModal([](QWidget& modal) { QTest::keyClick(&modal, Qt::Key_Escape); });
+  EXPECT_EQ(form->Display("Replace the file?", YES_NO, QUESTION, "Question", true, 0, YES), NO);
+  testsupport::whenModal([](QWidget& modal) { modal.hide(); });
+  EXPECT_EQ(form->Display("Replace the file?", YES_NO, QUESTION, "Question", true, 0, YES), NO);
   EXPECT_TRUE(pressed.empty());
   EXPECT_FALSE(form->isVisible());
+  EXPECT_FALSE(form->loaded());
 }
 
 // Return presses the focused button; the box opens with its safe button focused.

@@ -33,7 +33,7 @@ TEST(QuitOnTerminate, SigtermWithMessagesOpenEndsEveryEventLoop) {
         if (modal.objectName() == QStringLiteral("frmMessage")) std::raise(SIGTERM);
       });
       frmMessage form;
-      formAnswer = form.Display(QStringLiteral("patient reports found: 6"), YES_NO, QUESTION, QString(), true, 0, NO);
+      formAnswer = form.Display(QStringLiteral("patient reports found: 6"), YES_NO, QUESTION, QString(), true, 0, YES);
       formReturned = true;
     });
     box.exec();
@@ -54,6 +54,6 @@ TEST(QuitOnTerminate, SigtermWithMessagesOpenEndsEveryEventLoop) {
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(terminationRequested());
   EXPECT_TRUE(formReturned);
-  EXPECT_EQ(formAnswer, NO);  // the default answer: nothing is done on the way out
+  EXPECT_EQ(formAnswer, NO);  // the safe answer, not the default Yes: nothing is done on the way out
   EXPECT_TRUE(boxReturned);
 }

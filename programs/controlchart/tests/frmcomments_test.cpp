@@ -6,6 +6,7 @@
 #include "programs/controlchart/frmcomments.h"
 
 #include "platform/core/testing/screenshotfolder.h"
+#include "platform/core/textserver.h"
 #include "programs/controlchart/commentlist.h"
 #include "programs/controlchart/graphdatafactory.h"
 #include "programs/controlchart/tests/qcgraphtestdata.h"
@@ -373,15 +374,54 @@ TEST_F(CommentEditor, AWindowManagersCloseClosesItAsItsCloseButtonDoes) {
   EXPECT_TRUE(published.empty());
 }
 
+// A comment removed behind the editor's back (by another window): rewording or removing it stores
+// nothing; the editor reads its list again, tells the graph window to read its own, and says what was
+// not stored.
+TEST_F(CommentEditor, AChangeOfACommentRemovedElsewhereIsToldAndTheListIsReadAgain) {
+  const struct {
+    const char* name;
+    std::function<void()> act;
+    QString said;
+  } cases[] = {
+      {"reworded", [this] { type("Lot changed twice"); QTest::keyClick(textBox(), Qt::Key_Return); },
+       platform::TextServer().GetText(2308).arg("Lot changed", "Lot changed twice")},
+      {"removed", [this] { editor->cmdDelete_Click(); }, platform::TextServer().GetText(2309).arg("Lot changed")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    const int32_t again = GraphDataFactory().CommentList()->Add();
+    GraphDataFactory().CommentList()->Edit(again, "Lot changed");
+    editor->cmdClose_Click();
+    editor->showOverGraphWindow();
+    const int row = list()->row(list()->findItems("Lot changed", Qt::MatchExactly).value(0));
+    ASSERT_GT(row, 0);
+    int readAgain = 0;
+    const QMetaObject::Connection heard = QObject::connect(editor.get(), &frmComments::CommentsReadAgain, [&] { ++readAgain; });
+    GraphDataFactory().CommentList()->Remove(again);  // behind the editor's back
+    const Entries before = stored();
+    editor->lstComments_Click(row);
+    c.act();
+    QObject::disconnect(heard);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, c.said);
+    EXPECT_EQ(messages[0].style, 0);
+    EXPECT_EQ(readAgain, 1);
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(editor->entries(), before);
+    EXPECT_TRUE(published.empty());
+  }
+}
+
 TEST_F(CommentEditor, AFailingStepIsPublishedWithTheWindowsHandlerInItsTrail) {
-  GraphDataFactory().CommentList()->Remove(recal);  // behind the editor's back
+  test.database().execute("ALTER TABLE QCComments RENAME TO QCCommentsAside");  // the store fails
   editor->lstComments_Click(2);
   editor->cmdDelete_Click();
   ASSERT_EQ(published.size(), 1u);
-  EXPECT_EQ(published[0].first, trendscope::TrendscopeError::NoSuchComment);
   EXPECT_TRUE(published[0].second.endsWith("|CommentList::Remove|frmComments::cmdDelete_Click"))
       << published[0].second.toStdString();
   EXPECT_EQ(editor->entries().size(), 4u);  // a step that failed is not undone, and none was made
+  EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace

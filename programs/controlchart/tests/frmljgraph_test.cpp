@@ -7,6 +7,7 @@
 #include "programs/controlchart/frmcomments.h"
 #include "programs/common/tests/cataloguewalk.h"
 #include "programs/common/tests/heldprintchild.h"
+#include "programs/common/tests/widgettestapp.h"
 #include "programs/controlchart/frmljgraph.h"
 #include "programs/controlchart/frmmoreinfo.h"
 #include "programs/controlchart/graphdata.h"
@@ -18,6 +19,7 @@
 
 #include "programs/common/calendarpicker.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/fullfolder.h"
 #include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/windowshots.h"
@@ -32,6 +34,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
@@ -121,6 +124,24 @@ class GraphWindow : public ::testing::Test {
     return found;
   }
   static QString text(QWidget& window, const char* label) { return child<QLabel>(window, label)->text(); }
+  // Shows the message in the program's own box above `above`, saves its picture as `file`, and answers OK.
+  static void shotOfTheBox(const Shown& message, QWidget* above, const QString& file) {
+    QTimer::singleShot(0, [file] {
+      QWidget* box = QApplication::activeModalWidget();
+      ASSERT_NE(box, nullptr);
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+      shot(*box, file);
+      child<QPushButton>(*box, "SScmdAction0")->click();
+    });
+    DisplayMessage(message.message, message.style, above, message.caption);
+  }
+  // The chart's series and point of the result, as a right click on it names them; -1 and -1 without it.
+  static std::pair<int, int> chartPointOf(const frmLJGraph& window, int32_t resultID) {
+    for (size_t s = 0; s < window.series().size(); ++s)
+      for (size_t i = 0; i < window.series()[s].atPoints.size(); ++i)
+        if (window.series()[s].atPoints[i].lResultID == resultID) return {static_cast<int>(s), static_cast<int>(i)};
+    return {-1, -1};
+  }
   // Waits while a print command's print-outs are made off the window's thread.
   static void printed(frmLJGraph& window) {
     if (!window.isPrinting()) return;
@@ -319,10 +340,7 @@ TEST_F(GraphWindow, TheChartsPressesComeAsSignalsThatTheWindowAnswers) {
 TEST_F(GraphWindow, ThePointInformationAsksBeforeExcludingWithTheRowGreenMeanwhile) {
   auto window = open();
   choose(*window, "TSH");
-  int seriesIndex = -1, pointIndex = -1;
-  for (size_t s = 0; s < window->series().size(); ++s)
-    for (size_t i = 0; i < window->series()[s].atPoints.size(); ++i)
-      if (window->series()[s].atPoints[i].lResultID == included) seriesIndex = static_cast<int>(s), pointIndex = static_cast<int>(i);
+  const auto [seriesIndex, pointIndex] = chartPointOf(*window, included);
   ASSERT_GE(seriesIndex, 0);
   const int row = window->grid().RowNumber(included);
   QColor during;
@@ -343,6 +361,53 @@ TEST_F(GraphWindow, ThePointInformationAsksBeforeExcludingWithTheRowGreenMeanwhi
   // Nothing under the mouse: nothing asked.
   window->LJChart_RightButton(-1, -1);
   EXPECT_EQ(shown.size(), 2u);
+}
+
+// The program's end while the point information asks "Exclude this point from the QC statistics?": the
+// graph window started and ended as vl-qcgraph is (ProgramStart), its own box open, and the program ended
+// by SIGTERM or a hang-up (its terminal closed). The question ends unanswered, which is No: the point
+// stays included and the event log has no change of it. Run as a child process of the test below.
+constexpr const char* kQuestionEndChild = "VL_QCGRAPH_QUESTION_END_CHILD";
+constexpr const char* kQuestionOpen = "the point's exclude question is open";
+
+TEST_F(GraphWindow, QuestionEndChild) {
+  if (!common::testsupport::isSignalledChild(kQuestionEndChild)) GTEST_SKIP() << "the program of the end test: runs only as its child";
+  setMessageHook({});  // the program's own box
+  common::ProgramStart start({QStringLiteral("vl-qcgraph"), QStringLiteral("QC Graph"), QString()});
+  ASSERT_EQ(common::testsupport::startProgram(start), common::ProgramStart::kDone);
+  int code = -1;
+  {
+    auto window = open();
+    choose(*window, "TSH");
+    const std::pair<int, int> point = chartPointOf(*window, included);
+    ASSERT_GE(point.first, 0);
+    ASSERT_TRUE(test.usedForQC(included));
+    QString asked;
+    common::testsupport::whenModal([&asked](QWidget& box) {
+      asked = box.findChild<QLabel*>(QStringLiteral("lblMessage"))->text();
+      common::testsupport::sayReady(kQuestionOpen);
+    });
+    QTimer::singleShot(0, window.get(), [&] { window->LJChart_RightButton(point.first, point.second); });
+    code = start.exec();
+    EXPECT_TRUE(asked.contains(texts.GetText(2301))) << asked.toStdString();
+  }
+  EXPECT_EQ(code, common::ProgramStart::kDone);
+  EXPECT_TRUE(test.usedForQC(included));
+  EXPECT_TRUE(test.inclusionLog().isEmpty());
+  EXPECT_TRUE(published.empty());
+}
+
+TEST_F(GraphWindow, AnEndWhileThePointQuestionIsOpenAnswersNoAndStoresNothing) {
+  using common::testsupport::EndBy;
+  for (const EndBy end : {EndBy::Signal, EndBy::HangUp}) {
+    SCOPED_TRACE(common::testsupport::nameOf(end));
+    const common::testsupport::SignalledChild child =
+        common::testsupport::runAndEnd(kQuestionEndChild, QStringLiteral("GraphWindow.QuestionEndChild"), kQuestionOpen, end, 120000);
+    ASSERT_TRUE(child.ready) << child.output.toStdString();
+    ASSERT_TRUE(child.ended) << "still running 120 s after its end\n" << child.output.toStdString();
+    EXPECT_EQ(child.status, QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+  }
 }
 
 TEST_F(GraphWindow, CommentsFollowThePickListAndTheEditorsEvents) {
@@ -447,14 +512,82 @@ TEST_F(GraphWindow, ACommentAnotherWindowRemovedIsNotShownAsChosenAndThePersonIs
 
   // The program's own box, as the person sees it.
   setMessageHook({});
-  QTimer::singleShot(0, [] {
-    QWidget* box = QApplication::activeModalWidget();
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
-    shot(*box, QStringLiteral("vl-qcgraph-comment-not-stored.png"));
-    child<QPushButton>(*box, "SScmdAction0")->click();
-  });
-  DisplayMessage(shown[0].message, shown[0].style, windowA.get(), shown[0].caption);
+  shotOfTheBox(shown[0], windowA.get(), QStringLiteral("vl-qcgraph-comment-not-stored.png"));
+}
+
+// Two graph windows on one database, window A's comment editor open while B's editor removes "Gamma".
+// In A the person rewords Gamma (typed, then Return) or removes it: nothing is stored, A's editor says
+// so in a box naming what was not stored, and A's editor, pick list and grid are read again.
+TEST_F(GraphWindow, AnEditOrRemovalOfACommentAnotherWindowRemovedIsToldAndTheListsAreReadAgain) {
+  test.database().execute("INSERT INTO QCComments (QCCom_Text, QCCom_Order) VALUES ('Alpha', 1), ('Beta', 2)");
+  auto windowA = open();
+  auto windowB = open();
+  choose(*windowA, "TSH");
+  choose(*windowB, "TSH");
+  const struct {
+    const char* name;
+    std::function<void(frmComments& editor)> act;
+    QString said;
+    QString caption;
+  } cases[] = {
+      {"reworded by Return",
+       [](frmComments& editor) {
+         auto* box = editor.findChild<QLineEdit*>(QStringLiteral("txtComment"));
+         box->clear();
+         QTest::keyClicks(box, QStringLiteral("Gamma two"));
+         QTest::keyClick(box, Qt::Key_Return);
+       },
+       texts.GetText(2308).arg(QStringLiteral("Gamma"), QStringLiteral("Gamma two")), texts.GetText(38)},
+      {"removed by Delete", [](frmComments& editor) { child<QPushButton>(editor, "cmdDelete")->click(); },
+       texts.GetText(2309).arg(QStringLiteral("Gamma")), texts.GetText(176)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shown.clear();
+    test.database().execute("INSERT INTO QCComments (QCCom_Text, QCCom_Order) VALUES ('Gamma', 3)");
+    const int32_t gamma = test.database().scalar("SELECT QCCom_ID FROM QCComments WHERE QCCom_Text = 'Gamma'").toInt();
+    test.database().execute("UPDATE ControlLevelResults SET CLR_CommentID = ? WHERE CLR_ResultsID = ?", {gamma, included});
+    choose(*windowA, "TSH");
+    const int row = windowA->grid().RowNumber(included);
+    ASSERT_EQ(windowA->grid().cell(row, PointsGrid::kComment), QStringLiteral("Gamma"));
+    windowA->cmdComments_Click();
+    frmComments* editorA = windowA->commentEditor();
+    QListWidget* listA = child<QListWidget>(*editorA, "lstComments");
+    ASSERT_EQ(listA->count(), 4);
+    ASSERT_EQ(windowA->pickList().count(), 4);
+
+    windowB->cmdComments_Click();
+    windowB->commentEditor()->lstComments_Click(3);
+    windowB->commentEditor()->cmdDelete_Click();
+    windowB->commentEditor()->cmdClose_Click();
+    ASSERT_TRUE(shown.empty());
+
+    editorA->lstComments_Click(3);
+    ASSERT_EQ(child<QLineEdit>(*editorA, "txtComment")->text(), QStringLiteral("Gamma"));
+    c.act(*editorA);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, c.said);
+    EXPECT_EQ(shown[0].caption, c.caption);
+    EXPECT_EQ(shown[0].style, STYLE_OK);
+    EXPECT_EQ(test.database().scalar("SELECT group_concat(QCCom_Text) FROM (SELECT QCCom_Text FROM QCComments ORDER BY QCCom_Order)").toString(),
+              QStringLiteral("Alpha,Beta"));
+    EXPECT_EQ(listA->count(), 3);
+    EXPECT_TRUE(listA->findItems(QStringLiteral("Gamma"), Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(windowA->pickList().count(), 3);
+    EXPECT_TRUE(windowA->pickList().findItems(QStringLiteral("Gamma"), Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(windowA->grid().cell(row, PointsGrid::kComment), windowA->pickList().item(0)->text());
+    EXPECT_EQ(windowA->grid().cell(row, PointsGrid::kCommentID), QStringLiteral("0"));
+    shot(*editorA, QStringLiteral("vl-qcgraph-editor-comment-gone.png"));
+    editorA->cmdClose_Click();
+  }
+  EXPECT_TRUE(published.empty()) << published[0].AdditionalString.toStdString();
+
+  // The program's own box over the editor, as the person sees it.
+  setMessageHook({});
+  windowA->cmdComments_Click();
+  shotOfTheBox({cases[0].said, STYLE_OK, cases[0].caption}, windowA->commentEditor(),
+               QStringLiteral("vl-qcgraph-editor-comment-gone-box.png"));
+  windowA->commentEditor()->cmdClose_Click();
 }
 
 // The comment editor stands above the graph window and is modal for it. Add and Delete without a
@@ -580,6 +713,71 @@ TEST_F(GraphWindow, ThePrintOptionsDecideWhatPrintsAndInWhichOrder) {
   shot(*window, "frmljgraph-printoption0.png");
 }
 
+// Two graph windows on one database: while window B stands open (its rows sorted by result), A excludes
+// a point and gives another the comment Alpha. B's print (Both) shows what is stored at the print, in
+// B's order, and B's screen with it; a later change in A shows in B once the person comes back to B.
+TEST_F(GraphWindow, APrintAndTheScreenShowWhatIsStoredThoughAnotherWindowChangedIt) {
+  test.database().execute("INSERT INTO QCComments (QCCom_Text, QCCom_Order) VALUES ('Alpha', 1)");
+  const int32_t alpha = test.database().scalar("SELECT QCCom_ID FROM QCComments WHERE QCCom_Text = 'Alpha'").toInt();
+  auto windowA = open();
+  auto windowB = open();
+  choose(*windowA, "TSH");
+  choose(*windowB, "TSH");
+  windowB->grdPoints_HeadingClick(3);  // by result, ascending
+  const auto shownOrder = [](frmLJGraph& window) {
+    QStringList ids;
+    for (int row = 1; row <= window.grid().dataRows(); ++row) ids << window.grid().cell(row, PointsGrid::kResultID);
+    return ids;
+  };
+  const QStringList orderB = shownOrder(*windowB);
+  const QString countBefore = text(*windowB, "lblNumOfPoints");
+  QApplication::setActiveWindow(windowA.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(windowA.get()));
+
+  const int excludedRow = windowA->grid().RowNumber(second), commentRow = windowA->grid().RowNumber(included);
+  windowA->grdPoints_Click(excludedRow, PointsGrid::kIndicator);
+  windowA->grdPoints_Click(commentRow, PointsGrid::kComment);
+  windowA->grid().setCurrentCell(commentRow, PointsGrid::kComment);
+  windowA->lstComments_Click(windowA->pickList().row(windowA->pickList().findItems(QStringLiteral("Alpha"), Qt::MatchExactly).value(0)));
+  ASSERT_FALSE(test.usedForQC(second));
+  ASSERT_EQ(test.commentOf(included), alpha);
+  ASSERT_NE(text(*windowA, "lblNumOfPoints"), countBefore);
+  ASSERT_FALSE(windowB->isActiveWindow());
+
+  windowB->optPrint_Click(2);
+  child<QAction>(*windowB, "cmdPrintChart")->trigger();
+  printed(*windowB);
+  ASSERT_EQ(windowB->printouts().size(), 2);
+  const QStringList lines = pdfText(windowB->printouts()[0]).split(QLatin1Char('\n'));
+  const auto lineOf = [&](int32_t resultID) {
+    const QString result = windowB->grid().cell(windowB->grid().RowNumber(resultID), 3);
+    for (const QString& line : lines)
+      if (line.contains(result)) return line.trimmed();
+    return QString();
+  };
+  EXPECT_TRUE(lineOf(second).startsWith(QLatin1Char('-'))) << lineOf(second).toStdString();
+  EXPECT_TRUE(lineOf(included).startsWith(QLatin1Char('+'))) << lineOf(included).toStdString();
+  EXPECT_TRUE(lineOf(included).contains(QStringLiteral("Alpha"))) << lineOf(included).toStdString();
+  // B's screen shows what it printed, its rows in the order the person chose.
+  EXPECT_EQ(shownOrder(*windowB), orderB);
+  EXPECT_EQ(windowB->grid().cell(windowB->grid().RowNumber(second), PointsGrid::kIndicator), QStringLiteral("-"));
+  EXPECT_EQ(windowB->grid().cell(windowB->grid().RowNumber(included), PointsGrid::kComment), QStringLiteral("Alpha"));
+  EXPECT_EQ(text(*windowB, "lblNumOfPoints"), text(*windowA, "lblNumOfPoints"));
+
+  // A includes the point again; the person comes back to B.
+  QApplication::setActiveWindow(windowA.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(windowA.get()));
+  windowA->grdPoints_Click(windowA->grid().RowNumber(second), PointsGrid::kIndicator);
+  ASSERT_TRUE(test.usedForQC(second));
+  ASSERT_EQ(windowB->grid().cell(windowB->grid().RowNumber(second), PointsGrid::kIndicator), QStringLiteral("-"));
+  QApplication::setActiveWindow(windowB.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(windowB.get()));
+  EXPECT_EQ(windowB->grid().cell(windowB->grid().RowNumber(second), PointsGrid::kIndicator), QStringLiteral("+"));
+  EXPECT_EQ(text(*windowB, "lblNumOfPoints"), countBefore);
+  EXPECT_EQ(shownOrder(*windowB), orderB);
+  EXPECT_TRUE(published.empty());
+}
+
 // "Both" when the data print-out cannot be printed (its layout is missing, or the print folder is full):
 // the chart is still tried, the person is told which print-out failed with the file and the reason, and
 // each failure's event log row keeps that description.
@@ -673,10 +871,20 @@ TEST_F(GraphWindow, BothPrintOutsAskASilentPrintServiceOnceOffTheWindowsThreadAn
 // print) and says which print was not made. Run as a child process of the test below.
 constexpr const char* kPrintEndChild = "VL_QCGRAPH_PRINT_END_CHILD";
 constexpr const char* kPrintHeld = "the chart's print is held by the print service";
+constexpr const char* kPrintBoth = "VL_QCGRAPH_PRINT_END_BOTH";
+
+// A print service that never answers, living as long as the process (as heldPrintService does).
+const reporting::testing::SilentPrintService& silentPrintService() {
+  static const auto* const silent = new reporting::testing::SilentPrintService(false);
+  qputenv("VL_PRINT_SERVICE_WAIT", "600");
+  return *silent;
+}
 
 TEST_F(GraphWindow, PrintEndChild) {
   if (!common::testsupport::isSignalledChild(kPrintEndChild)) GTEST_SKIP() << "the program of the end test: runs only as its child";
-  const reporting::testing::SilentPrintService& service = common::testsupport::heldPrintService();
+  // Both: held at the printer's choice, which serves both print-outs (a service that does not answer).
+  const bool both = qEnvironmentVariableIsSet(kPrintBoth);
+  const reporting::testing::SilentPrintService& service = both ? silentPrintService() : common::testsupport::heldPrintService();
   ASSERT_TRUE(service.listening()) << "no listener on 127.0.0.1";
   common::ProgramStart start({QStringLiteral("vl-qcgraph"), QStringLiteral("QC Graph"), QString()});
   ASSERT_EQ(common::testsupport::startProgram(start), common::ProgramStart::kDone);
@@ -684,7 +892,8 @@ TEST_F(GraphWindow, PrintEndChild) {
   {
     auto window = open();
     choose(*window, "TSH");
-    window->optPrint_Click(1);
+    // The chart alone, or Both where the parent asks for them.
+    window->optPrint_Click(both ? 2 : 1);
     window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);
     ASSERT_TRUE(common::testsupport::sayReadyOnceHeld(service, kPrintHeld));
     common::testsupport::endOnceRunning(*window, [&window] { window->findChild<QPushButton*>(QStringLiteral("cmdDone"))->click(); });
@@ -705,6 +914,22 @@ TEST_F(GraphWindow, EveryEndDuringAChartPrintHeldByTheServiceEndsTheProgramAtOnc
                                                   QStringLiteral("the QC chart of ") + title,
                                                   QStringLiteral("QC Graph was asked to end"),
                                                   {EndBy::OwnButton, EndBy::LastWindowClosed, EndBy::Signal, EndBy::HangUp});
+}
+
+// Both print-outs held at the printer's choice, which serves them both: the end names them as one print
+// in one sentence.
+TEST_F(GraphWindow, AnEndDuringBothPrintOutsNamesThemAsOnePrint) {
+  QString title;
+  {
+    auto window = open();
+    choose(*window, "TSH");
+    title = window->graphData().TopTitle();
+  }
+  const platform::testing::EnvironmentVariable both(kPrintBoth, "1");
+  using common::testsupport::EndBy;
+  common::testsupport::expectEveryEndCutsThePrint(kPrintEndChild, QStringLiteral("GraphWindow.PrintEndChild"), kPrintHeld,
+                                                  QStringLiteral("the print of the QC data and the QC chart of ") + title,
+                                                  QStringLiteral("QC Graph was asked to end"), {EndBy::Signal});
 }
 
 TEST_F(GraphWindow, APrintFailurePublishesThePrintOutsNumberAndTheWindowStays) {
@@ -819,14 +1044,17 @@ TEST_F(GraphWindow, AnErrorInsideThePrintKeepsItsOwnNumber) {
   choose(*window, "TSH");
   // The print-out's titles can no longer be read: a database error, not a printer's.
   test.database().execute("DROP TABLE VarenluxConfiguration");
-  window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);  // option 2: the data print-out first
+  window->LJChart_InternalCommand(frmLJGraph::kChartPrintCommand);  // option 2: both print-outs
   printed(*window);
   ASSERT_EQ(published.size(), 1u);
   EXPECT_NE(published[0].Number, static_cast<int32_t>(0x80040265u));
   EXPECT_NE(published[0].Number, 0);
-  EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::PrintData|frmLJGraph::LJChart_InternalCommand")))
+  EXPECT_TRUE(published[0].Source.endsWith(QStringLiteral("|frmLJGraph::ShowAsStored|frmLJGraph::LJChart_InternalCommand")))
       << published[0].Source.toStdString();
-  // The chart does not need the data print-out's titles: it is printed all the same.
-  ASSERT_EQ(window->printouts().size(), 1);
-  EXPECT_TRUE(window->printouts()[0].contains(QStringLiteral("QCChart-")));
+  // The points cannot be read again for the print: nothing is printed from what the screen showed
+  // before, and the person reads why for each print-out.
+  EXPECT_TRUE(window->printouts().empty());
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(2402).arg(published[0].AdditionalString) + QLatin1Char('\n') +
+                                  texts.GetText(2403).arg(published[0].AdditionalString));
 }

@@ -116,8 +116,8 @@ TEST_F(Functions, TheMessageBoxAnswersByTheButtonStandsAboveItsCallerAndDisables
   }
 }
 
-// Return presses the focused button, the safe one (OK, or No on a question) when the box opens; Escape
-// and the window manager's close answer as the safe button.
+// Return presses the focused button, the safe one (OK, or No on a question) when the box opens; Escape,
+// the window manager's close and an end without a click answer as the safe button.
 TEST_F(Functions, TheKeysAndTheWindowManagersCloseAnswerAsAPersonMeansThem) {
   QWidget caller;
   caller.show();
@@ -139,6 +139,8 @@ TEST_F(Functions, TheKeysAndTheWindowManagersCloseAnswerAsAPersonMeansThem) {
       {"Escape on a question", STYLE_YES_NO, [](QWidget&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, 1},
       {"closed on a question", STYLE_YES_NO, [](QWidget& box) { box.close(); }, 1},
       {"closed on OK", STYLE_OK, [](QWidget& box) { box.close(); }, 0},
+      // Its loop ended without a click, as the program's end ends every loop: No, never the first button.
+      {"gone unanswered on a question", STYLE_YES_NO, [](QWidget& box) { box.hide(); }, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

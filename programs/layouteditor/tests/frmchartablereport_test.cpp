@@ -7,6 +7,7 @@
 #include "programs/common/tests/cataloguewalk.h"
 #include "programs/common/tests/heldprintchild.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -15,8 +16,10 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QTest>
 #include <chrono>
+#include <functional>
 
 #include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/errorcapture.h"
@@ -306,7 +309,7 @@ TEST_F(EditorWindowTest, F3WithASilentPrintServiceLeavesTheWindowLiveAndSaysWhyT
 
 // The program's end while F3's print waits on a print service that holds the job: the editor started
 // and ended as vl-layouteditor is (ProgramStart, holding the layout's lock, its CLOSE ending the program),
-// and ended by CLOSE or by SIGTERM (the window manager's close is not how the editing ends). The end cuts
+// and ended by CLOSE or by SIGTERM. The end cuts
 // the print's wait (the editor's end waits for its print) and says which print was not made; the lock
 // goes with the process. Run as a child process of the test below, which names the lock file.
 constexpr const char* kPrintEndChild = "VL_LAYOUTEDITOR_PRINT_END_CHILD";
@@ -346,23 +349,45 @@ TEST_F(EditorStartTest, EveryEndDuringAPrintHeldByTheServiceEndsTheProgramAtOnce
       });
 }
 
+// CLOSE, and the window manager's close (the title bar's close box, Alt+F4) as CLOSE: the editing ends
+// once, nothing is saved, and the window goes.
 TEST_F(EditorWindowTest, CloseEndsTheEditingOnceAndLeavesTheFileAsItWas) {
+  const struct {
+    const char* name;
+    std::function<void()> close;
+  } ways[] = {
+      {"CLOSE", [this] { click("SSComAction1"); }},
+      // As the window manager's close reaches the window: the window's handle takes the close, and the
+      // widget gets it as a spontaneous one.
+      {"the window manager's close", [this] {
+         QCloseEvent close;
+         QCoreApplication::sendEvent(window()->windowHandle(), &close);
+       }},
+  };
   const QByteArray before = readAll(layoutPath());
-  QSignalSpy finished(editor.get(), &EditReport::FinishEditing);
-  ASSERT_EQ(designer().scene().moveControl(QStringLiteral("Label35"), 0, 8), QString());
-  QPointer<frmChartableReport> form = window();
-  click("SSComAction1");
-  EXPECT_EQ(finished.count(), 1);
-  EXPECT_EQ(readAll(layoutPath()), before);
-  EXPECT_EQ(editor->window(), nullptr);
-  EXPECT_EQ(editor->g_objChartableReport, nullptr);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(form.isNull());
-  // The host's calls after the end fail with the editor's error.
-  const platform::Error error = expectedError([&] { editor->PreviewReportTab(); });
-  EXPECT_EQ(error.number(), kEditReportError);
-  EXPECT_TRUE(error.source().endsWith(QStringLiteral("|EditReport::PreviewReport(ADOError)-Object variable or With block variable not set")))
-      << error.source().toStdString();
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (!editor) {
+      editor = std::make_unique<EditReport>();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    }
+    QSignalSpy finished(editor.get(), &EditReport::FinishEditing);
+    ASSERT_EQ(designer().scene().moveControl(QStringLiteral("Label35"), 0, 8), QString());
+    QPointer<frmChartableReport> form = window();
+    way.close();
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(readAll(layoutPath()), before);
+    EXPECT_EQ(editor->window(), nullptr);
+    EXPECT_EQ(editor->g_objChartableReport, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    // The host's calls after the end fail with the editor's error.
+    const platform::Error error = expectedError([&] { editor->PreviewReportTab(); });
+    EXPECT_EQ(error.number(), kEditReportError);
+    EXPECT_TRUE(error.source().endsWith(QStringLiteral("|EditReport::PreviewReport(ADOError)-Object variable or With block variable not set")))
+        << error.source().toStdString();
+    editor.reset();
+  }
 }
 
 TEST_F(EditorStartTest, TheConfiguredLanguagesScriptReachesTheBannerNotTheDesignerOrTheViewer) {
