@@ -212,10 +212,10 @@ void QCSupportArchive::DefineNewRunInCLRTable() {
   m_trail.plain("DefineNewRunInCLRTable", [&] {
     QCRData& result = loaded();
     const int32_t newRunID = CreateNewRunID();
-    // The creation time is bound as it is stored, so the loaded result itself always qualifies.
-    auto controlResults = BuildRS(kControlResultsOfTest,
-                                  QStringLiteral("Tests.Tests_ID = ? And Results.Res_TimeCreated >= ?"),
-                                  {result.TestID(), result.RecordCreateTime()});
+    // The loaded result and those made after it, told by their keys: a creation time follows the clock,
+    // and one stamped ahead would pull an old result into every later run.
+    auto controlResults = BuildRS(kControlResultsOfTest, QStringLiteral("Tests.Tests_ID = ? And Results.Res_ID >= ?"),
+                                  {result.TestID(), m_lResultID});
     if (isEmpty(*controlResults)) raiseQCSupportError();
     // Results of a run the rules have already judged stay there: their evaluations belong to it.
     std::map<int32_t, bool> judgedRuns;

@@ -45,7 +45,7 @@ KitCollaborator::KitCollaborator() {
     m_objStrongbox->CreateDataMember(kAdjustors, QStringLiteral("Adj_ID = 0 ORDER BY Adj_KitsID, Adj_Level"));
     m_objKitAdjustor->Init(m_objStrongbox);
     m_objStrongbox->CreateDataMember(kAdjustments,
-                                     QStringLiteral("AdjHist_ID = 0 ORDER BY AdjHist_CalibrationDate DESC"));
+                                     QStringLiteral("AdjHist_ID = 0 ORDER BY AdjHist_ID DESC"));
     m_objAdjHistory->Init(m_objStrongbox);
     // Opened on no row: a kit's deletion fetches its own results.
     m_objStrongbox->CreateDataMember(kResults, QStringLiteral("Res_ID = 0"));
@@ -192,15 +192,18 @@ typeKitInfo KitCollaborator::GetKitInfo() {
 
     if (!m_objStrongbox->Fetch(QStringLiteral("AdjHist_KitsID = ") + kitId +
                                    QStringLiteral(" AND (AdjHist_CalibrationStatus = 10 OR "
-                                                  "AdjHist_CalibrationStatus = 0) ORDER BY AdjHist_TimeCreated DESC"),
+                                                  "AdjHist_CalibrationStatus = 0) ORDER BY AdjHist_ID DESC"),
                                kAdjustments))
       throw platform::Error(kMissingAdjustment, QString(), QString());
     const AdjHistory& adjustment = adjHistory();
     info.dSlope = adjustment.Slope();
     info.dIntercept = adjustment.Intercept();
     if (adjustment.CalibrationStatus() == kStatusSuccessful) {
-      // Adjusted through the whole day on which the frequency runs out, overdue from the next.
-      const bool overdue = adjustment.CalibrationDate() + m_objKitTest->CalibrationFreq() < platform::Clock::today();
+      // Adjusted through the whole day on which the frequency runs out, overdue from the next. One dated on
+      // a later day than today was stamped by a clock that was ahead: its age is unknown, so it is overdue.
+      const double today = platform::Clock::today();
+      const bool overdue = adjustment.CalibrationDate() + m_objKitTest->CalibrationFreq() < today ||
+                           platform::OleDate::datePart(adjustment.CalibrationDate()) > today;
       info.lAdjStatus = overdue ? KCC_OVERDUE : KCC_ADJUSTED;
     } else {
       info.lAdjStatus = KCC_NEW;

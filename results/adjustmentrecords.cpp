@@ -43,8 +43,8 @@ globals::typeAdjustmentStatus AdjustmentRecords::RetrieveAdjustmentStatus(int32_
       values = {lKitID};
       // In progress means 1 to 3; an adjustment at 4 is measuring both levels.
       if (bInProgress) condition += QStringLiteral(" AND AdjHist_CalibrationStatus >= 1 AND AdjHist_CalibrationStatus <= 3");
-      // Adjustments made within one clock tick are told apart by their key.
-      condition += QStringLiteral(" ORDER BY AdjHist_TimeCreated DESC, AdjHist_ID DESC");
+      // The one made last, by its key: a creation time follows the clock, which may have been wrong.
+      condition += QStringLiteral(" ORDER BY AdjHist_ID DESC");
     }
     if (!m_context.fetch(ADJUSTMENT_HISTORIES, condition, values)) return noAdjustment();
     return globals::typeAdjustmentStatus{m_context.adjustmentHistory.AdjustmentHistoryID(),

@@ -69,10 +69,9 @@ globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID,
     const QString qualifying =
         bComplete ? QStringLiteral(" AND (AdjHist_CalibrationStatus = 10 OR AdjHist_CalibrationStatus = 0)")
                   : QStringLiteral(" AND AdjHist_CalibrationStatus <= 10");
-    // Newest first; adjustments made within one clock tick are told apart by their key.
+    // The adjustment made last, by its key: a creation time follows the clock, which may have been wrong.
     if (!m_context.fetch(ADJUSTMENT_HISTORIES,
-                         QStringLiteral("AdjHist_KitsID = ?") + qualifying +
-                             QStringLiteral(" ORDER BY AdjHist_TimeCreated DESC, AdjHist_ID DESC"),
+                         QStringLiteral("AdjHist_KitsID = ?") + qualifying + QStringLiteral(" ORDER BY AdjHist_ID DESC"),
                          {lKitID}))
       ErrorPublisher::raise(ReckonerError::AdjustmentMissing);
     const AdjustmentHistory& adjustment = m_context.adjustmentHistory;

@@ -36,7 +36,9 @@ void RatioTests::ProcessRatioTests(int32_t lSampleID) {
       ErrorPublisher::raise(ReckonerError::NoRatioDefinitions);
     }
     if (!walkCanMatter(lSampleID)) return;
-    m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? ORDER BY Res_TimeAnalyzed ASC"), {lSampleID});
+    // In the order the results were made, by their keys: an analysis time follows the clock, which may have
+    // been wrong, and would pair a result with one of another day's measurement.
+    m_context.fetch(strongbox::Results, QStringLiteral("Res_SamplesID = ? ORDER BY Res_ID ASC"), {lSampleID});
     if (!m_context.data().MoveFirst(strongbox::Results)) ErrorPublisher::raise(ReckonerError::RatioSampleWithoutResults);
     if (!m_context.fetch(Samples, QStringLiteral("Sam_ID = ?"), {lSampleID}))
       ErrorPublisher::raise(ReckonerError::RatioSampleMissing);

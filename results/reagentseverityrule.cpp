@@ -1,5 +1,7 @@
 #include "results/reagentseverityrule.h"
 
+#include "platform/core/oledate.h"
+
 namespace reckoner {
 
 ReagentSeverityRule::Outcome ReagentSeverityRule::decide(const Input& input) {
@@ -11,7 +13,10 @@ ReagentSeverityRule::Outcome ReagentSeverityRule::decide(const Input& input) {
     outcome.nextDueDate = input.now;
     outcome.calibrationDate = 0.0;
     outcome.severity = kNeverAdjusted;
-  } else if (input.now > outcome.nextDueDate) {
+  } else if (input.now > outcome.nextDueDate ||
+             platform::OleDate::datePart(input.calibrationDate) > platform::OleDate::datePart(input.now)) {
+    // An adjustment dated on a later day than today was stamped by a clock that was ahead: how old it
+    // is nobody can tell, so it does not count as recent.
     outcome.severity = kOverdue;
   } else if (input.calibrationStatus == 2) {
     outcome.severity = 16;

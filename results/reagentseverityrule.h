@@ -1,7 +1,7 @@
 #pragma once
 // The state of a kit for a result: adjustment valid (10), kit expired (13, decided last), never
-// adjusted (14), adjustment overdue (15), or an adjustment that is not finished (16 to 18); and the
-// final result status that each severity gives.
+// adjusted (14), adjustment overdue (15, also for an adjustment dated on a later day than now), or an
+// adjustment that is not finished (16 to 18); and the final result status that each severity gives.
 #include <cstdint>
 
 namespace reckoner {

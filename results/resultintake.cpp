@@ -17,9 +17,10 @@ constexpr int16_t kHighestCupNumber = 999;
 // Pre-counts up to this value were measured without the attenuator.
 constexpr int32_t kLastUnattenuatedPreCount = 1023;
 constexpr globals::typeDoseResult kZeroDose{0.0, 0};
-// Pending rows of a sample and lot: unfinished and not held, lowest replicate first, then the oldest.
-const QString kPendingOrder = QStringLiteral(
-    " AND Res_Status < 20 AND Res_Status <> 3 ORDER BY Res_ReplicateNum ASC, Res_TimeCreated ASC, Res_ID ASC");
+// Pending rows of a sample and lot: unfinished and not held, lowest replicate first, then the one made
+// first, by its key (a creation time follows the clock, which may have been wrong).
+const QString kPendingOrder =
+    QStringLiteral(" AND Res_Status < 20 AND Res_Status <> 3 ORDER BY Res_ReplicateNum ASC, Res_ID ASC");
 }  // namespace
 
 void ResultIntake::InstrumentDataRetrieval(QVariant& vTestResults) {

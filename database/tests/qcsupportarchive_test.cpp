@@ -201,6 +201,8 @@ TEST_F(QCSupportArchiveTest, ResultsFinishingOutOfCreationOrderAreStillJudgedAsO
 }
 
 TEST_F(QCSupportArchiveTest, ResultsOfARunTheRulesHaveJudgedStayInThatRun) {
+  // A control result made before them finishes late.
+  const int32_t late = qc.add({.levelID = 1, .created = at(0), .status = 1});
   const int32_t judgedRun = addRun();
   const int32_t judged1 = qc.add({.levelID = 1, .created = at(10), .runID = judgedRun});
   const int32_t judged2 = qc.add({.levelID = 2, .created = at(11), .runID = judgedRun});
@@ -208,12 +210,33 @@ TEST_F(QCSupportArchiveTest, ResultsOfARunTheRulesHaveJudgedStayInThatRun) {
   const int32_t openRun = addRun();
   const int32_t pending = qc.add({.levelID = 2, .created = at(12), .status = 1, .runID = openRun});
 
-  // A control result created before them finishes late.
-  const int32_t late = qc.add({.levelID = 1, .created = at(0)});
+  qc.setStatus(late, 20);
   EXPECT_EQ(runStatusOf(late), QC_RUN_NOT_COMPLETE);
   EXPECT_EQ(qc.runOf(judged1), judgedRun);
   EXPECT_EQ(qc.runOf(judged2), judgedRun);
   EXPECT_EQ(qc.runOf(pending), archive->RunID());
+}
+
+TEST_F(QCSupportArchiveTest, AResultStampedByAClockAheadJoinsNoLaterRun) {
+  // Level 1 alone, made with the clock a year ahead: its run ends with too few results.
+  const int32_t ahead = qc.add({.levelID = 1, .created = at(365 * 1440)});
+  EXPECT_EQ(runStatusOf(ahead), QC_RUN_TOO_FEW_RESULTS);
+  const int32_t aheadRun = archive->RunID();
+  archive->UpdateRunStatus(QC_RUN_TOO_FEW_RESULTS);
+
+  // The clock set right, each whole pair made after it is a run of its own, ready to be judged.
+  for (const int minutes : {10, 20}) {
+    SCOPED_TRACE(minutes);
+    const int32_t level1 = qc.add({.levelID = 1, .created = at(minutes)});
+    const int32_t level2 = qc.add({.levelID = 2, .created = at(minutes + 1)});
+    EXPECT_EQ(runStatusOf(level1), QC_RUN_READY);
+    const int32_t runID = archive->RunID();
+    EXPECT_EQ(qc.runOf(level2), runID);
+    EXPECT_EQ(qc.count(QStringLiteral("SELECT COUNT(*) FROM ControlLevelResults WHERE CLR_RunID = ?"), {runID}), 2);
+    EXPECT_EQ(qc.runOf(ahead), aheadRun);
+    // The pair goes to the rules, which leaves the run judged.
+    EXPECT_EQ(archive->GetResultIDs(), (std::vector<int32_t>{level2, level1}));
+  }
 }
 
 TEST_F(QCSupportArchiveTest, ARunWhoseOutcomeIsStoredIsNotJudgedAgain) {

@@ -213,6 +213,37 @@ TEST_F(KitCollaboratorTest, KitDetailsAndAdjustmentState) {
   }
 }
 
+TEST_F(KitCollaboratorTest, TheAdjustmentMadeLastCountsAndOneDatedAheadIsOverdue) {
+  // Kit 3 (TPSA): adjustment frequency 7 days. Adjustment A made with the clock a year ahead, then B
+  // with the clock set right: B is the kit's adjustment, whatever the stamps say.
+  db.execute(QStringLiteral("UPDATE Tests SET Tests_CalibrationFreq = 7 WHERE Tests_ID = 3"));
+  const double day = 45940;
+  addAdjustment(3, 10, day + 365.5, day + 365.5, 1.01);
+  addAdjustment(3, 10, day + 0.5, day + 0.5, 1.11);
+  const struct {
+    const char* name;
+    bool withoutB;
+    double now;
+    double slope;
+    int32_t status;
+  } cases[] = {{"B, adjusted", false, day + 1, 1.11, KCC_ADJUSTED},
+               {"B, overdue after the frequency", false, day + 20, 1.11, KCC_OVERDUE},
+               {"A alone, dated a year ahead", true, day + 1, 1.01, KCC_OVERDUE},
+               {"A alone, still ahead 20 days on", true, day + 20, 1.01, KCC_OVERDUE},
+               {"A alone, once its day has come", true, day + 365.6, 1.01, KCC_ADJUSTED}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.withoutB)
+      db.execute(QStringLiteral("DELETE FROM AdjustmentHistories WHERE AdjHist_KitsID = 3 AND AdjHist_Slope = 1.11"));
+    platform::Clock::setFixed(c.now);
+    KitCollaborator kits;
+    ASSERT_TRUE(kits.FindKit(QStringLiteral("TPSA"), 0));
+    const typeKitInfo info = kits.GetKitInfo();
+    EXPECT_DOUBLE_EQ(info.dSlope, c.slope);
+    EXPECT_EQ(info.lAdjStatus, c.status);
+  }
+}
+
 TEST_F(KitCollaboratorTest, SingleLevelKitRoundsItsDefaultCountRateHalfToEven) {
   const struct {
     double defaultCps;

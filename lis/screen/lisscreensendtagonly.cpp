@@ -49,8 +49,10 @@ bool LISScreenSendTagOnly::AdjustmentValid() {
     if (!m_objStrongbox->Fetch(QStringLiteral("AdjHist_ID = ?"), {m_AdjHistID}, strongbox::ADJUSTMENT_HISTORIES))
       return false;
     if (m_objAdjData->CalibStatus() != kAdjustmentSucceeded) return false;
-    // Calendar days: 23:59 on one day and 00:01 on the next are one day apart.
+    // Calendar days: 23:59 on one day and 00:01 on the next are one day apart. An adjustment dated on a
+    // later day than the result was analysed was stamped by a clock that was ahead: its age is unknown.
     const double days = std::floor(m_TimeAnalyzed) - std::floor(m_objAdjData->CalibDate());
+    if (days < 0) return false;
     if (!placeTestRow()) return false;
     return static_cast<double>(m_objTestData->CalibFreq()) >= days;
   });

@@ -425,6 +425,20 @@ void Backup::DBCleanup() {
     progress(m_textServer->GetText(BackupText::ProgressPurgedUnusedLots).arg(purged.unusedKitLots).arg(purged.unusedControlLots));
     progress(m_textServer->GetText(BackupText::ProgressPurgedEvents)
                  .arg(purged.events).arg(m_maxErrors).arg(day(m_maxErrors)));
+    // What the order of making held back is said: a clock that was wrong is why, as a rule.
+    const HeldRows& held = cleanup.held();
+    QStringList heldLines;
+    if (held.noPreviousRun) heldLines << m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRun);
+    if (held.madeSince + held.madeAfterKept > 0)
+      heldLines << m_textServer->GetText(BackupText::ProgressPurgeKeptByOrder).arg(held.madeSince).arg(held.madeAfterKept);
+    if (held.beyondShare > 0)
+      heldLines << m_textServer->GetText(BackupText::ProgressPurgeHeldBack)
+                       .arg(held.beyondShare).arg(held.heldRuns).arg(DatabaseCleanup::kHeldRunsBeforePurge);
+    for (const QString& line : heldLines) {
+      platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, line);
+      progress(line);
+    }
+    cleanup.recordRun();
     if (m_listener) m_listener->DatabaseCleanupCompleted();
   });
 }

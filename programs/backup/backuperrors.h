@@ -65,6 +65,12 @@ inline constexpr int32_t FolderInUse = 2912;              // the folder
 // The clock against the newest moment the main database holds, at the clean-up.
 inline constexpr int32_t ProgressClockBehind = 2913;    // the clock, the newest moment stored
 inline constexpr int32_t ProgressClockFarAhead = 2914;  // the clock, the days ahead, the newest moment stored
+// What the purge held back: no previous run recorded; rows kept by the order of making (made since the
+// previous run, made after rows kept); a purge far larger than usual (its rows, the runs it was held on,
+// the runs after which it goes ahead).
+inline constexpr int32_t ProgressPurgeNoPreviousRun = 2940;
+inline constexpr int32_t ProgressPurgeKeptByOrder = 2941;
+inline constexpr int32_t ProgressPurgeHeldBack = 2942;
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

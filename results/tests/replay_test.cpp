@@ -1,6 +1,7 @@
 // Instrument results replayed through Main: patient, control, temperature, dilution, error codes, ratio
 // pairs. Each scenario compares the rows and the event sequence with what the result road must give.
 #include "results/reckonererror.h"
+#include "platform/core/clock.h"
 #include "results/tests/replayfixture.h"
 
 using namespace reckoner;
@@ -238,6 +239,9 @@ TEST_F(ResultReplay, KitStateDecidesTheFinalStatus) {
        31},
       {"UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 45900 WHERE AdjHist_ID = 8",
        "UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 45938.45 WHERE AdjHist_ID = 8", 32},
+      // Dated a year ahead by a clock since set right: its age is unknown, so it is overdue.
+      {"UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 46315.45 WHERE AdjHist_ID = 8",
+       "UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 45938.45 WHERE AdjHist_ID = 8", 32},
       // Adjustment 8 no longer qualifies: the newest left at 10 or 0 is the kit's never-adjusted row.
       {"UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 1 WHERE AdjHist_ID = 8",
        "UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 10 WHERE AdjHist_ID = 8", 30},
@@ -259,6 +263,40 @@ TEST_F(ResultReplay, KitStateDecidesTheFinalStatus) {
   EXPECT_EQ(state.lSeverity, 18);
   EXPECT_EQ(state.dtNextDueDate, kNow + 14);
   EXPECT_EQ(state.dtKitExpiration, 46295.0);
+}
+
+TEST_F(ResultReplay, TheKitsAdjustmentMadeLastDecidesTheDoseWhateverTheClockStamped) {
+  struct Case {
+    const char* name;
+    double firstAt;   // the clock while the first adjustment is made
+    double secondAt;  // the clock while the second one, then the patient, are made
+  };
+  const Case cases[] = {{"the first made with the clock a year ahead, then set right", kNow + 365, kNow},
+                        {"the second and the patient made with the clock a year behind", kNow, kNow - 365}};
+  int16_t cup = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto adjusted = [&](double clock, double slope) {
+      platform::Clock::setFixed(clock);
+      const int32_t id = main->CreateAdjustment(kKitTSH, CALIBRATION_TWO_LEVEL_MEASURING);
+      execute("UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 10, AdjHist_Slope = ?, AdjHist_Intercept = ? "
+              "WHERE AdjHist_ID = ?",
+              {slope, kIntercept, id});
+      return id;
+    };
+    adjusted(c.firstAt, 1.0082);
+    const int32_t madeLast = adjusted(c.secondAt, 1.109);
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, cup, cup, "LAST");
+    const int32_t resultId = order(sampleId, kKitTSH);
+    const int32_t count = 200000;
+    replay({tsh(cup, cup, count)});
+    EXPECT_EQ(result(resultId, "Res_AdjustmentHistoriesID").toInt(), madeLast);
+    EXPECT_NEAR(result(resultId, "Res_CalcAnswer").toDouble(), doseOf(kKitTSH, count, 1.109, kIntercept), 1e-9);
+    EXPECT_EQ(result(resultId, "Res_Status").toInt(), 20);
+    EXPECT_EQ(main->RetrieveAdjustmentStatus(kKitTSH, false, 0).lAdjustmentHistoryID, madeLast);
+    ++cup;
+  }
+  platform::Clock::setFixed(kNow);
 }
 
 TEST_F(ResultReplay, AControlResultGetsItsQCRowAndGoesToQCEvaluation) {
@@ -334,6 +372,39 @@ TEST_F(ResultReplay, FinishedFreeAndTotalPSAOfOneSampleBecomeARatioPair) {
   EXPECT_EQ(result(free, "Res_RatioResult").toInt(), -1);
   EXPECT_EQ(result(total, "Res_RatioResult").toInt(), -1);
   EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
+
+TEST_F(ResultReplay, RatioPairsFollowTheOrderTheResultsWereMadeWhateverTheClockStamped) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 17, 22, "P-22");
+  const int32_t total1 = order(sampleId, kKitTPSA);
+  const int32_t free1 = order(sampleId, kKitFPSA);
+  const int32_t total2 = order(sampleId, kKitTPSA);
+  const int32_t free2 = order(sampleId, kKitFPSA);
+  const Measurement freePSA{17, 22, static_cast<int16_t>(kFPSA), 14, 24, countForDose(kKitFPSA, 0.99, 45, 0.8)};
+  const Measurement totalPSA{17, 22, static_cast<int16_t>(kTPSA), 13, 23, countForDose(kKitTPSA, 1.02, 60, 4.0)};
+  // The first total PSA measured with the clock a year ahead, the rest with the clock set right.
+  platform::Clock::setFixed(kNow + 365);
+  replay({totalPSA});
+  platform::Clock::setFixed(kNow);
+  replay({freePSA, totalPSA, freePSA});
+  ASSERT_EQ(result(total1, "Res_TimeAnalyzed").toDouble(), kNow + 365);
+
+  QList<QPair<int, int>> pairs;
+  for (const int32_t id : {free1, free2})
+    pairs << qMakePair(id, scalar("SELECT RR_Test2ResID FROM RatioResults WHERE RR_Test1ResID = ?", {id}).toInt());
+  EXPECT_EQ(pairs, (QList<QPair<int, int>>{{free1, total1}, {free2, total2}}));
+}
+
+TEST_F(ResultReplay, AMeasurementGoesToThePendingRowMadeFirstWhateverTheClockStamped) {
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 18, 23, "P-23");
+  const int32_t first = order(sampleId, kKitTSH);
+  const int32_t second = order(sampleId, kKitTSH);
+  // Both first replicates (one ordered again after the other was put back), the first stamped a year ahead.
+  execute("UPDATE Results SET Res_ReplicateNum = 1 WHERE Res_ID IN (?, ?)", {first, second});
+  execute("UPDATE Results SET Res_TimeCreated = ? WHERE Res_ID = ?", {kNow + 365, first});
+  replay({tsh(18, 23, 5000)});
+  EXPECT_EQ(result(first, "Res_Status").toInt(), 20);
+  EXPECT_EQ(result(second, "Res_Status").toInt(), 1);
 }
 
 TEST_F(ResultReplay, AHandDilutedSampleGivesARatioThatMayNotBeShown) {

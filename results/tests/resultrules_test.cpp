@@ -101,6 +101,9 @@ TEST(ReagentSeverityRule, SeverityByAdjustmentStateDueDateAndExpiry) {
       {10, 44990.5, 30, 46000.0, 10, 20},
       {10, 44970.5, 30, 46000.0, 10, 20},  // due exactly now: not overdue
       {10, 44970.0, 30, 46000.0, 15, 32},
+      {10, 45365.5, 30, 46000.0, 15, 32},  // dated a year ahead: its age is unknown
+      {10, 45001.0, 30, 46000.0, 15, 32},  // dated tomorrow
+      {10, 45000.9, 30, 46000.0, 10, 20},  // later today: a clock a little behind the one that stamped it
       {10, 44900.0, 30, 44999.0, 13, 31},  // expired and overdue: expiry wins
       {0, 44000.0, 30, 46000.0, 14, 30},
       {0, 44000.0, 30, 44000.0, 13, 31},

@@ -100,7 +100,8 @@ TEST_F(AutoSend, TheAdjustmentIsValidForTheTestsCalibrationFrequencyInCalendarDa
   const Case cases[] = {{"14 days after", day + 14.5, 8, true},
                         {"15 days after", day + 15.01, 8, false},
                         {"a minute after midnight counts as a day", day + 1 + 1.0 / 1440, 8, true},
-                        {"a day before the calibration", day - 1, 8, true},
+                        {"a day before the calibration (stamped by a clock ahead)", day - 1, 8, false},
+                        {"earlier the same day", day + 0.01, 8, true},
                         {"status 9", day + 1, 90, false},
                         {"status 11", day + 1, 91, false},
                         {"no adjustment history", day + 1, 0, false}};

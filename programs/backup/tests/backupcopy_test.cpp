@@ -444,6 +444,7 @@ TEST_F(BackupRuns, ARunAskedToStopInItsCleanUpOrCompactionStopsAtTheNextStep) {
     SCOPED_TRACE(c.name);
     db.execute(QStringLiteral("DELETE FROM RawData"));
     db.execute(QStringLiteral("INSERT INTO RawData (Data, TimeCreated) VALUES ('a month old', ?)"), {kRunDay - 30});
+    previousCleanUp();
     Backup backup;
     RecordedEvents events;
     backup.setEventListener(&events);

@@ -1,6 +1,9 @@
 #include "programs/backup/tests/backupfixture.h"
 
+#include "programs/backup/databasecleanup.h"
+
 #include "platform/core/settingsstore.h"
+#include "platform/db/connection.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +45,15 @@ QStringList BackupFixture::backupCopies() const {
 
 void BackupFixture::setSetting(const char* key, const QString& value) {
   SettingsStore::setValue(QStringLiteral("Safekeep"), QString::fromLatin1(key), value);
+}
+
+void BackupFixture::previousCleanUp() const {
+  const auto main = platform::db::Connection::open(mainPath());
+  // Kept longer than anything stored is old; the main database's rows are left as they are.
+  constexpr int16_t kForEver = 32767;
+  DatabaseCleanup cleanup(*main, errorsPath(), {kForEver, kForEver, kForEver, kForEver});
+  cleanup.CleanUpErrorLogDB();
+  cleanup.recordRun();
 }
 
 QString BackupFixture::setting(const char* key) {

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <vector>
 
@@ -46,6 +47,16 @@ class BackupOrder : public ::testing::Test, public BackupFixture {
   QString dataFolder() const { return QFileInfo(mainPath()).absolutePath(); }
   void useBackupFolder(const QString& path) {
     platform::SettingsStore::setValue(QStringLiteral("PATHS"), QStringLiteral("PATH_TO_BACKUPS"), path);
+  }
+  // A finished patient sample with that many results, and every moment the main database holds at
+  // `stored`; answers the sample.
+  int32_t storedAt(int results, double stored) {
+    const int32_t patient = db.addSample(1, 20, 1, QStringLiteral("P"));
+    for (int made = 0; made < results; ++made) db.addResult(patient, 1, 20);
+    for (const char* table : {"UPDATE Samples SET Sam_TimeCreated = ?", "UPDATE Results SET Res_TimeCreated = ?",
+                              "UPDATE RawData SET TimeCreated = ?", "UPDATE AdjustmentHistories SET AdjHist_TimeCreated = ?"})
+      db.execute(QString::fromLatin1(table), {stored});
+    return patient;
   }
   // One backup run at that wall-clock time, of the main database marked with `mark`; answers its lines.
   QStringList runAt(double clock, const QString& mark) {
@@ -232,11 +243,7 @@ TEST_F(BackupOrder, ABackupFolderLiesWhereItsLinksLead) {
 // clock; a year ahead purges none of the results (62 days kept from the newest moment).
 TEST_F(BackupOrder, ARunSaysWhenTheClockIsBehindOrFarAheadOfTheNewestMomentStored) {
   const double stored = at(2026, 12, 15, 12, 0);
-  const int32_t patient = db.addSample(1, 20, 1, QStringLiteral("P"));
-  for (int made = 0; made < 3; ++made) db.addResult(patient, 1, 20);
-  for (const char* table : {"UPDATE Samples SET Sam_TimeCreated = ?", "UPDATE Results SET Res_TimeCreated = ?",
-                            "UPDATE RawData SET TimeCreated = ?", "UPDATE AdjustmentHistories SET AdjHist_TimeCreated = ?"})
-    db.execute(QString::fromLatin1(table), {stored});
+  storedAt(3, stored);
   const int results = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
   ASSERT_GT(results, 0);
   const struct {
@@ -263,4 +270,32 @@ TEST_F(BackupOrder, ARunSaysWhenTheClockIsBehindOrFarAheadOfTheNewestMomentStore
     EXPECT_EQ(logged, !c.said.isEmpty());
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), results);
   }
+}
+
+// Today's work and a backup run, then one more run of the analyser and a backup run with the clock a year
+// ahead: the first run says it purges nothing made before it; the second holds back the purge of every
+// older result, and says so in its lines and the event log.
+TEST_F(BackupOrder, APurgeAClockSetAheadAsksForIsHeldBackAndSaid) {
+  const double today = at(2026, 12, 15, 12, 0);
+  const int32_t patient = storedAt(13, today);
+  const auto said = [&](const QStringList& lines, const QString& start) {
+    const QStringList found = lines.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(start)));
+    bool logged = false;
+    for (const auto& [type, text] : eventLog)
+      logged = logged || (type == platform::ApplicationEventLog::Type::Warning && found.contains(text));
+    return found.size() == 1 && logged;
+  };
+  const QStringList first = runAt(today, QStringLiteral("first"));
+  EXPECT_TRUE(said(first, QStringLiteral("no earlier backup run of this folder recorded where it ended")))
+      << first.join('\n').toStdString();
+
+  platform::Clock::setFixed(today + 365);
+  db.addResult(patient, 1, 20);
+  const int results = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
+  eventLog.clear();
+  const QStringList ahead = runAt(today + 365, QStringLiteral("ahead"));
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), results);
+  EXPECT_TRUE(ahead.contains(QStringLiteral("purged 0 patient results older than 62 days (created up to 2027-10-14 00:00)")))
+      << ahead.join('\n').toStdString();
+  EXPECT_TRUE(said(ahead, QStringLiteral("held back a purge of "))) << ahead.join('\n').toStdString();
 }

@@ -1,7 +1,8 @@
 // The purge of a backup run: each retention setting deletes what it names and nothing else, with the
 // cut-off at midnight; unfinished adjustments only once they are stale; the rows left without their
 // parent, and the inactive kit and control lots nothing uses, each counted for what they are; all of it or
-// none; and the same rows under any locale.
+// none; and the same rows under any locale. What was made since the previous backup run, or after rows the
+// retention keeps, stays whatever the clock said, and a purge far larger than usual is held back.
 #include "programs/backup/databasecleanup.h"
 #include "programs/backup/tests/backupfixture.h"
 
@@ -33,12 +34,19 @@ class Cleanup : public ::testing::Test, public BackupFixture {
  protected:
   void SetUp() override { platform::Clock::setFixed(kNow); }
 
-  PurgedRows run(RetentionDays days = {10, 10, 10, 10}) {
+  // A backup run's clean-up at the clock as it is, recorded for the next run.
+  DatabaseCleanup backupRun(RetentionDays days = {10, 10, 10, 10}) {
     main = platform::db::Connection::open(mainPath());
     DatabaseCleanup cleanup(*main, errorsPath(), days);
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
-    return cleanup.purged();
+    cleanup.recordRun();
+    return cleanup;
+  }
+  // The clean-up of a backup run after one that ran when every row there now had been made.
+  PurgedRows run(RetentionDays days = {10, 10, 10, 10}) {
+    previousCleanUp();
+    return backupRun(days).purged();
   }
   // The rows of the tables whose rows can be left without their parent.
   int childRows() {
@@ -102,14 +110,14 @@ TEST_F(Cleanup, AnUnfinishedAdjustmentIsPurgedOnlyOnceItIsStale) {
     int id;
     int status;
     double created;
-  } rows[] = {{1, 1, running}, {2, 9, running}, {3, 5, stale}, {4, 0, stale}, {5, 10, stale}, {6, 11, stale}, {7, 1, stale}};
+  } rows[] = {{1, 5, stale}, {2, 0, stale}, {3, 10, stale}, {4, 11, stale}, {5, 1, stale}, {6, 1, running}, {7, 9, running}};
   for (const auto& row : rows)
     db.execute(QStringLiteral("INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, "
                               "AdjHist_TimeCreated) VALUES (?, 1, ?, ?)"),
                {row.id, row.status, row.created});
   run();
   EXPECT_EQ(ids("SELECT group_concat(AdjHist_ID) FROM (SELECT AdjHist_ID FROM AdjustmentHistories ORDER BY AdjHist_ID)"),
-            QStringLiteral("1,2,4,5,6"));
+            QStringLiteral("2,3,4,6,7"));
 }
 
 TEST_F(Cleanup, RowsLeftWithoutTheirParentFollowAndNoOthers) {
@@ -152,12 +160,13 @@ TEST_F(Cleanup, RowsLeftWithoutTheirParentFollowAndNoOthers) {
 TEST_F(Cleanup, AFailureAnywhereLeavesTheMainDatabaseAsItWas) {
   const int32_t gone = db.addSample(1, 20, 1, QStringLiteral("GONE"));
   result(gone, 1, kCutOff - 30);
+  result(db.addSample(1, 20, 2, QStringLiteral("KEPT")), 1, kNow);
   db.execute(QStringLiteral("INSERT INTO RatioResults (RR_SampleID) VALUES (?)"), {gone});
   db.execute(QStringLiteral("CREATE TRIGGER KeepRatios BEFORE DELETE ON RatioResults BEGIN SELECT RAISE(ABORT, 'kept'); END"));
   const platform::Error error = platform::testing::expectedError([&] { run(); });
   EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::DeleteRecords|Backup::CleanUpVarenluxDB")))
       << error.source().toStdString();
-  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 1);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 2);
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?"), {gone}).toInt(), 1);
 }
 
@@ -197,8 +206,11 @@ TEST_F(Cleanup, TheRetentionCountsBackFromTheEarlierOfTheClockAndTheNewestMoment
     for (const char* table : {"UPDATE Samples SET Sam_TimeCreated = ?", "UPDATE RawData SET TimeCreated = ?",
                               "UPDATE AdjustmentHistories SET AdjHist_TimeCreated = ?"})
       db.execute(QString::fromLatin1(table), {kNow - 1});
-    for (int made = 0; made < 9; ++made) result(patient, 1, kNow - made * kMinute);
     for (int made = 0; made < 4; ++made) result(patient, 1, kNow - 100);
+    // A backup run before today's results.
+    platform::Clock::setFixed(kNow - 1);
+    backupRun({62, 62, 62, 62});
+    for (int made = 0; made < 9; ++made) result(patient, 1, kNow - made * kMinute);
     platform::Clock::setFixed(kNow + c.offset);
     main = platform::db::Connection::open(mainPath());
     DatabaseCleanup cleanup(*main, errorsPath(), {62, 62, 62, 62});
@@ -211,4 +223,109 @@ TEST_F(Cleanup, TheRetentionCountsBackFromTheEarlierOfTheClockAndTheNewestMoment
     EXPECT_EQ(cleanup.purged().patientResults, 4);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 9);
   }
+}
+
+// A clock set wrong for a while, then right. Each row is stamped by the clock of its moment; the keys
+// follow the order of making. 13 patient results, raw data rows and events of today, 62 days kept.
+class ClockSetWrong : public Cleanup {
+ protected:
+  static constexpr RetentionDays kKept{62, 62, 62, 62};
+  // A day's work at the clock: patient results of a finished sample, raw data rows, events.
+  void work(int results, double clock) {
+    platform::Clock::setFixed(clock);
+    const int32_t sampleId = db.addSample(1, 20, 1, QStringLiteral("DAY"));
+    for (int made = 0; made < results; ++made) {
+      result(sampleId, 1, clock);
+      db.execute(QStringLiteral("INSERT INTO RawData (Data) VALUES ('day')"));
+      errors()->Execute(QStringLiteral("INSERT INTO ZEPErrors (Source) VALUES ('day')"));
+    }
+  }
+  std::shared_ptr<platform::db::Connection> errors() {
+    if (!m_errors) m_errors = platform::db::Connection::open(errorsPath());
+    return m_errors;
+  }
+  int rows(const char* table) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
+  }
+  int events() { return errors()->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors")).toInt(); }
+  void SetUp() override {
+    Cleanup::SetUp();
+    db.execute(QStringLiteral("DELETE FROM Results"));
+    db.execute(QStringLiteral("DELETE FROM RawData"));
+    errors()->Execute(QStringLiteral("DELETE FROM ZEPErrors"));
+  }
+
+ private:
+  std::shared_ptr<platform::db::Connection> m_errors;
+};
+
+struct WrongClock {
+  const char* what;
+  bool previousRun;        // a backup run (at the right clock) after today's work
+  double workClock;        // the clock of one more run of the analyser
+  double backupClock;      // the clock of the backup run after it
+  double nextBackupClock;  // and of one more backup run (0: none)
+};
+
+class ClockSetWrongOnce : public ClockSetWrong, public ::testing::WithParamInterface<WrongClock> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cleanup, ClockSetWrongOnce,
+    ::testing::Values(WrongClock{"a first backup run, all of it a year ahead", false, kNow + 365, kNow + 365, 0},
+                      WrongClock{"a year ahead after a backup run", true, kNow + 365, kNow + 365, 0},
+                      WrongClock{"400 days behind, then backup runs at the right clock that day and the next", true,
+                                 kNow - 400, kNow, kNow + 1}));
+
+TEST_P(ClockSetWrongOnce, RowsMadeSinceThePreviousRunOrAfterRowsKeptStayWhateverTheClockSays) {
+  const WrongClock& c = GetParam();
+  {
+    SCOPED_TRACE(c.what);
+    work(13, kNow);
+    if (c.previousRun) backupRun(kKept);
+    work(1, c.workClock);
+    for (const double clock : {c.backupClock, c.nextBackupClock}) {
+      if (clock == 0) continue;
+      platform::Clock::setFixed(clock);
+      const DatabaseCleanup cleanup = backupRun(kKept);
+      EXPECT_EQ(cleanup.purged().patientResults, 0);
+      EXPECT_EQ(cleanup.purged().rawData, 0);
+      EXPECT_EQ(cleanup.purged().events, 0);
+      const HeldRows& held = cleanup.held();
+      EXPECT_EQ(held.noPreviousRun, !c.previousRun);
+      // Held for what it is: made since, made after rows kept, or a purge far larger than usual.
+      EXPECT_GT(held.madeSince + held.madeAfterKept + held.beyondShare, 0);
+    }
+    EXPECT_EQ(rows("Results"), 14);
+    EXPECT_EQ(rows("RawData"), 14);
+    EXPECT_EQ(events(), 14);
+  }
+}
+
+TEST_F(ClockSetWrong, APurgeFarLargerThanUsualIsHeldBackUntilAskedOnRunsInARow) {
+  work(13, kNow);
+  backupRun(kKept);
+  // The clock a year ahead from here on: each run stores a little and asks to purge every older row.
+  for (int run = 1; run <= DatabaseCleanup::kHeldRunsBeforePurge; ++run) {
+    SCOPED_TRACE(run);
+    work(1, kNow + 365 + run);
+    const DatabaseCleanup cleanup = backupRun(kKept);
+    if (run < DatabaseCleanup::kHeldRunsBeforePurge) {
+      EXPECT_EQ(cleanup.held().heldRuns, run);
+      EXPECT_EQ(cleanup.held().beyondShare, 3 * 13);  // results, raw data, events
+      EXPECT_EQ(cleanup.purged().patientResults, 0);
+      EXPECT_EQ(rows("Results"), 13 + run);
+    } else {
+      EXPECT_EQ(cleanup.held().heldRuns, 0);
+      EXPECT_EQ(cleanup.held().beyondShare, 0);
+      EXPECT_EQ(cleanup.purged().patientResults, 13);
+      EXPECT_EQ(cleanup.purged().rawData, 13);
+      EXPECT_EQ(cleanup.purged().events, 13);
+    }
+  }
+  // A usual purge afterwards goes ahead at once: a day later the first of the rows stamped ahead is past
+  // the retention.
+  work(2, kNow + 367 + 62);
+  const DatabaseCleanup cleanup = backupRun(kKept);
+  EXPECT_EQ(cleanup.purged().patientResults, 1);
+  EXPECT_EQ(cleanup.held().beyondShare, 0);
 }
