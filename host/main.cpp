@@ -15,6 +15,7 @@
 #include "host/lispanel.h"
 #include "host/runnumbers.h"
 #include "host/runstart.h"
+#include "host/sessionlimits.h"
 #include "lis/manager/lismgrtypes.h"
 #include "lis/screen/lisscreencontrolpanel.h"
 #include "platform/core/commandline.h"
@@ -54,6 +55,8 @@ namespace {
 constexpr int kFolderInUse = 8;
 // Exit code when a demonstration's worklist could not be put in: the analyser line is never opened.
 constexpr int kWorklistRefused = 10;
+// Exit code when this session's limits (ulimit) leave a run too few open files or too little memory.
+constexpr int kLimitsTooLow = 12;
 #ifdef VL_HOST_DIAGNOSTICS
 // Exit code when the diagnostics window is asked for where no window system can be had.
 constexpr int kNoDisplay = 9;
@@ -143,7 +146,8 @@ int main(int argc, char** argv) {
       "2 a command line it cannot use or a serial port that would not open, 3 to 6 the analyser session failed "
       "(no link, a download, the home screen layer, the analyser silent), 7 a status message could not be stored, "
       "8 the data folder is in use by another host, 9 the diagnostics window was asked for where no window system can be had, "
-      "10 the demonstration's worklist could not be put in, 11 the diagnostics window's display went away while the host ran."));
+      "10 the demonstration's worklist could not be put in, 11 the diagnostics window's display went away while the host ran, "
+      "12 this session's limits (ulimit -n, ulimit -v) leave a run too few open files or too little memory."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
@@ -256,6 +260,13 @@ int main(int argc, char** argv) {
     return checkOnly ? platform::CommandLine::kUsageExitCode : 1;
   }
   if (checkOnly) return 0;
+  // A run short of open files or memory would stop part-way for a reason that misleads: refused before
+  // anything is made, naming the limit.
+  if (parser.isSet(QStringLiteral("device")))
+    if (const QString why = host::SessionLimits::tooLowForARun(); !why.isEmpty()) {
+      QTextStream(stderr) << host::stampedLine(QStringLiteral("the run was not started: %1.").arg(why)) << Qt::endl;
+      return kLimitsTooLow;
+    }
   try {
     if (!data.claim()) {
       QTextStream(stderr) << "the data folder " << data.path() << " is in use by another host (lock file "
