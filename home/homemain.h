@@ -17,6 +17,7 @@
 #include "home/followuppatientsample.h"
 #include "home/homereports.h"
 #include "home/homeresultformatter.h"
+#include "home/owedprintretry.h"
 #include "home/printnotes.h"
 #include "home/rawdata.h"
 #include "home/repetitivetestresults.h"
@@ -421,16 +422,9 @@ class HomeMain : public reckoner::IMainEvents {
   // Where the last automatic print that went through went when that was the fallback folder, in words
   // with why, for the late-print events; empty otherwise.
   QString m_lastPrintedTo;
-  // Reports of their own (not a short patient page's) whose automatic print failed during this run: they
-  // stay owed with why, and are printed again, once, as soon as the place prints go takes jobs again
-  // (asked at each cycle, after that cycle's prints: a queue stopped and started again, a printer service
-  // back). One whose print fails again after the place took jobs waits until the place has refused jobs
-  // and takes them again (not at every cycle for a fault of its own); each is in one of the three.
-  using OwedKey = std::pair<OwedPrint, int32_t>;
-  std::set<OwedKey> m_printsAwaitingPlace, m_printsPrintedAgain, m_printsFailedAgain;
-  // A round of owed prints (the start's, or one of those above) is handed over and not done: no other
-  // round hands over the same reports meanwhile.
-  bool m_owedRoundUnderWay = false;
+  // Reports whose automatic print failed during this run, printed again once their place takes jobs
+  // (asked at each cycle, after that cycle's prints), and the rounds of owed prints that hand them over.
+  OwedPrintRetry m_printRetry;
   void printAgainOnceThePlaceTakesJobs();
   std::unique_ptr<reckoner::Main> m_objReckoner;
   std::unique_ptr<IHomeMain> m_subscriber;

@@ -7,7 +7,6 @@
 #include "platform/core/clock.h"
 #include "platform/core/invariant.h"
 #include "platform/reporting/printerchoice.h"
-#include "platform/reporting/printqueue.h"
 #include "reports/ireportmanager.h"
 #include "results/testresultsfields.h"
 
@@ -353,9 +352,7 @@ void HomeMain::handOverPrint(const char* procedure, std::optional<OwedReport> re
       if (printFailed) {
         // Kept apart: a failure to note it is published, and the print's own failure still goes out.
         notePrintFailure(report->owed, {report->key}, printFailure.why);
-        // A short patient sample waits for its page, which the report writer keeps.
-        const OwedKey key{report->owed, report->key};
-        if (!onPage) (m_printsPrintedAgain.erase(key) ? m_printsFailedAgain : m_printsAwaitingPlace).insert(key);
+        m_printRetry.failed({report->owed, report->key}, onPage);
         publish(printFailure);
         return;
       }
@@ -528,9 +525,9 @@ int HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked) {
 void HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked, std::function<void(int)> printed) {
   const auto stop = [&] { return stopAsked && stopAsked(); };
   const auto late = std::make_shared<LatePrints>();
-  m_owedRoundUnderWay = true;
+  m_printRetry.beginRound();
   printed = [this, printed = std::move(printed)](int count) {
-    m_owedRoundUnderWay = false;
+    m_printRetry.endRound();
     if (printed) printed(count);
   };
   // Handed over, never waited for here: the thread that calls this answers the analyser.
@@ -580,37 +577,25 @@ void HomeMain::handOverMissedAdjustments(const std::function<bool()>& stopAsked,
 }
 
 void HomeMain::printAgainOnceThePlaceTakesJobs() {
-  if ((m_printsAwaitingPlace.empty() && m_printsFailedAgain.empty()) || m_owedRoundUnderWay || !m_report || m_bTerminated)
-    return;
-  m_owedRoundUnderWay = true;
+  if (!m_report || m_bTerminated || !m_printRetry.askThePlace()) return;
   // Asked where prints run, after the prints handed over before: the printer service may hold the
   // question for its whole wait, and a report that went through there has answered it already.
   AutoPrintWorker* worker = m_printWorker.get();
   worker->post([this, worker] {
-    QString whyNot;
-    const std::optional<reporting::PrintDestination> where = reporting::PrinterChoice::current(whyNot);
-    const bool takesJobs = where && (where->kind == reporting::PrintDestination::Kind::Folder ||
-                                     !reporting::PrintQueue::refusal(where->name));
+    const bool takesJobs = OwedPrintRetry::placeTakesJobs();
     worker->toOwner([this, takesJobs] {
-      if (!takesJobs) m_printsAwaitingPlace.merge(m_printsFailedAgain);
-      if (!takesJobs || m_bTerminated || m_printsAwaitingPlace.empty()) {
-        m_owedRoundUnderWay = false;
-        return;
-      }
+      if (m_bTerminated) return m_printRetry.endRound();
+      const std::vector<OwedPrintRetry::Key> again = m_printRetry.placeAnswered(takesJobs);
+      if (again.empty()) return;
       std::set<int32_t> samples, adjustments;
-      for (const OwedKey& key : m_printsAwaitingPlace) (key.first == OwedPrint::Adjustment ? adjustments : samples).insert(key.second);
-      m_printsPrintedAgain.merge(m_printsAwaitingPlace);
+      for (const auto& [owed, key] : again) (owed == OwedPrint::Adjustment ? adjustments : samples).insert(key);
       const auto late = std::make_shared<LatePrints>();
       const auto never = [] { return false; };
       guard("PrintMissedReports", [&] {
         if (!samples.empty()) handOverMissedSamples(never, late, samples);
         if (!adjustments.empty()) handOverMissedAdjustments(never, late, adjustments);
       });
-      endMissedReports(late, [this](int) {
-        // Those that did not fail again printed (or were found printed, or are no longer owed).
-        m_printsPrintedAgain.clear();
-        m_owedRoundUnderWay = false;
-      });
+      endMissedReports(late, [this](int) { m_printRetry.endRound(); });
     });
   });
 }

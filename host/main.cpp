@@ -15,6 +15,7 @@
 #include "host/lispanel.h"
 #include "host/runnumbers.h"
 #include "host/runstart.h"
+#include "host/sessionlimits.h"
 #include "lis/manager/lismgrtypes.h"
 #include "lis/screen/lisscreencontrolpanel.h"
 #include "platform/core/commandline.h"
@@ -23,6 +24,7 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/windowplatform.h"
 #include "platform/serial/portsettings.h"
+#include "programs/common/quitonterminate.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -40,7 +42,6 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
-#include <signal.h>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -54,6 +55,8 @@ namespace {
 constexpr int kFolderInUse = 8;
 // Exit code when a demonstration's worklist could not be put in: the analyser line is never opened.
 constexpr int kWorklistRefused = 10;
+// Exit code when this session's limits (ulimit) leave a run too few open files or too little memory.
+constexpr int kLimitsTooLow = 12;
 #ifdef VL_HOST_DIAGNOSTICS
 // Exit code when the diagnostics window is asked for where no window system can be had.
 constexpr int kNoDisplay = 9;
@@ -80,17 +83,6 @@ bool diagnosticsAsked(int argc, char** argv) {
 #endif
 // How long a host asked to stop waits at most for the LIS to take what is queued.
 constexpr int kStopDrainMs = 1000;
-
-// The first signal that asked the host to stop (0: none), as the host received it: a Ctrl-C that a
-// script passes on as SIGTERM (the host a background job of it, which ignores SIGINT) is a SIGTERM
-// here, and the script says that it passed one on.
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int signal) {
-  // After a hang-up the terminal or session that read the host's lines may be gone: a write to it must
-  // not end the host (SIGPIPE) before its stop is done and said where it still can be.
-  if (signal == SIGHUP) ::signal(SIGPIPE, SIG_IGN);
-  if (g_stop == 0) g_stop = signal;
-}
 
 // How the host's stop line names the signal that asked for it.
 QString stopSignalName(int signal) {
@@ -154,7 +146,8 @@ int main(int argc, char** argv) {
       "2 a command line it cannot use or a serial port that would not open, 3 to 6 the analyser session failed "
       "(no link, a download, the home screen layer, the analyser silent), 7 a status message could not be stored, "
       "8 the data folder is in use by another host, 9 the diagnostics window was asked for where no window system can be had, "
-      "10 the demonstration's worklist could not be put in, 11 the diagnostics window's display went away while the host ran."));
+      "10 the demonstration's worklist could not be put in, 11 the diagnostics window's display went away while the host ran, "
+      "12 this session's limits (ulimit -n, ulimit -v) leave a run too few open files or too little memory."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
@@ -267,6 +260,13 @@ int main(int argc, char** argv) {
     return checkOnly ? platform::CommandLine::kUsageExitCode : 1;
   }
   if (checkOnly) return 0;
+  // A run short of open files or memory would stop part-way for a reason that misleads: refused before
+  // anything is made, naming the limit.
+  if (parser.isSet(QStringLiteral("device")))
+    if (const QString why = host::SessionLimits::tooLowForARun(); !why.isEmpty()) {
+      QTextStream(stderr) << host::stampedLine(QStringLiteral("the run was not started: %1.").arg(why)) << Qt::endl;
+      return kLimitsTooLow;
+    }
   try {
     if (!data.claim()) {
       QTextStream(stderr) << "the data folder " << data.path() << " is in use by another host (lock file "
@@ -330,12 +330,12 @@ int main(int argc, char** argv) {
   // A SIGINT or SIGHUP ignored when the host started (a background job of a script, cron, nohup) stays
   // ignored, as shells expect of such a job; the script that started it stops it with SIGTERM. A hang-up
   // (the terminal or SSH session closed) otherwise stops the host as SIGTERM does.
-  for (const int signal : {SIGINT, SIGHUP}) {
-    struct sigaction before {};
-    if (::sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) std::signal(signal, onSignal);
-  }
-  std::signal(SIGTERM, onSignal);
-  const auto stopAsked = [] { return g_stop != 0; };
+  // The signal also ends every event loop, so that a box of the diagnostics window waiting for its answer
+  // ends with it (as no answer) and the run sees the stop. A Ctrl-C that a script passes on as SIGTERM (the
+  // host a background job of it, which ignores SIGINT) is a SIGTERM here, and the script says that it
+  // passed one on.
+  common::quitOnTerminate(common::KeptIgnored::HangUpAndInterrupt);
+  const auto stopAsked = [] { return common::terminationRequested(); };
 
   if (demo && options.cycles == 0) options.cycles = static_cast<int>(demo->statusMessages().size());
   // The LIS line given for this run goes to the LIS manager alone: the settings keep the lab's line.
@@ -394,9 +394,9 @@ int main(int argc, char** argv) {
     return stopAsked() || windowClosed;
   });
   if (windowClosed) print(QStringLiteral("the diagnostics window was closed: the host stopped"));
-  if (g_stop != 0)
+  if (stopAsked())
     print(host::stampedLine(QStringLiteral("stopped by %1: the message in hand was finished, the analyser's line let go")
-                                .arg(stopSignalName(g_stop))));
+                                .arg(stopSignalName(common::terminationSignal()))));
 #ifdef VL_HOST_DIAGNOSTICS
   // However the run stopped, the diagnostics window's print that the printer service holds does not
   // hold the host's end (nor the data folder's lock): it is cut, and said not made.

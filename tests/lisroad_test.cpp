@@ -92,6 +92,13 @@ class LisRoad : public ::testing::Test {
             db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {id}).toInt()};
   }
   QString said() const { return lines.join('\n'); }
+  // What the first slice of the start's catch-up left is judged between the analyser's messages.
+  void catchUpToTheEnd() {
+    for (int slice = 0; slice < 10 && !said().contains(QStringLiteral("caught up")) &&
+                        lines.filter(QStringLiteral("were judged now")).isEmpty();
+         ++slice)
+      panel.catchUp();
+  }
 
   strongbox::testsupport::StrongboxTestDatabase db;
   lissim::LisSimulator sim{lineSimOptions(), [](const QString& line) {
@@ -191,10 +198,7 @@ TEST_F(LisRoad, AStartSendsWhatWasOwedWhileTheLisWasOnAndSaysWhatItFound) {
             1)
       << said().toStdString();
   // The first slice has its time; what it left is judged between the analyser's messages.
-  for (int slice = 0; slice < 10 && !said().contains(QStringLiteral("caught up")) &&
-                      lines.filter(QStringLiteral("were judged now")).isEmpty();
-       ++slice)
-    panel.catchUp();
+  catchUpToTheEnd();
   static const QRegularExpression judged(QStringLiteral(
       "(\\d+) finished results that automatic sending owed a judgement from before this start were judged (now|since the "
       "start), (\\d+) of them tagged for the LIS$"));
@@ -217,6 +221,34 @@ TEST_F(LisRoad, AStartSendsWhatWasOwedWhileTheLisWasOnAndSaysWhatItFound) {
   ASSERT_EQ(started.size(), 1) << said().toStdString();
   EXPECT_TRUE(started.first().endsWith(QStringLiteral("automatic sending started (LIS active, retry every 200 ms)")))
       << said().toStdString();
+}
+
+// Results of a repeat series whose sample is still in process are held again by a start's catch-up (their
+// sample's finish decides them), and the start says how many, beside what it judged and tagged.
+TEST_F(LisRoad, AStartCountsTheResultsItHoldsAgainForTheRepeatSeriesOfASampleStillInProcess) {
+  // Test 46 runs as a repeat series of two.
+  db.execute("INSERT INTO Tests (Tests_ID, Tests_Name, Tests_Formula, Tests_CalibrationFreq, Tests_NumOfRepeatTests) "
+             "VALUES (46, 'HEP', 26, 28, 2)");
+  db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (46, 46, 4601, -1)");
+  db.execute("INSERT INTO TestRanges (TR_TestsID, TR_RangeNum) VALUES (46, 1)");
+  const int32_t running = db.addSample(1, 1, 3, "H1");
+  QList<int32_t> held;
+  for (int i = 0; i < 2; ++i) held << db.addResult(running, 46, 20);
+  finished(2, 20, "K2");
+  startHost();
+  catchUpToTheEnd();
+  static const QRegularExpression judged(QStringLiteral(
+      "(\\d+) finished results that automatic sending owed a judgement from before this start were judged (now|since the "
+      "start), (\\d+) of them tagged for the LIS and (\\d+) held again for the repeat series of a sample not finished$"));
+  const QStringList told = lines.filter(judged);
+  ASSERT_EQ(told.size(), 1) << said().toStdString();
+  const QRegularExpressionMatch counts = judged.match(told.first());
+  EXPECT_EQ(counts.captured(1), QStringLiteral("3")) << said().toStdString();
+  EXPECT_EQ(counts.captured(3), QStringLiteral("1")) << said().toStdString();
+  EXPECT_EQ(counts.captured(4), QStringLiteral("2")) << said().toStdString();
+  ASSERT_TRUE(settled()) << said().toStdString();
+  EXPECT_EQ(deliveries(), (QMap<QString, int>{{"K2", 1}}));
+  for (const int32_t id : held) EXPECT_EQ(bookings(id), (QList<int>{0, 0})) << id;
 }
 
 TEST_F(LisRoad, ADownloadedOrderIsLinkedWhenItsTubeEntersAlsoForAnAccessionWithAQuote) {

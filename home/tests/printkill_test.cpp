@@ -48,10 +48,12 @@ class WritingReportManager : public IHomeReportManager {
   PrintDestination destination;
   Kill killAt = Kill::Never;
   std::atomic<int> printed{0};
+  std::atomic<int> asked{0};  // the reports asked for, printed or not
   std::vector<int> queueJobs;  // the numbers the queue gave, in order
 
   void NumberOfCycles(int16_t, int16_t) override {}
   void PrintReport(globals::enumReportName report, int32_t record, double, double) override {
+    ++asked;
     if (report == globals::PatientShort || report == globals::PatientZEP) {
       m_page.push_back(record);
       return;
@@ -189,23 +191,34 @@ class PrintKillTest : public HomeFixture {
     return true;
   }
 
-  // A control report that fails on the stopped queue during the run is owed with why; once the queue is
-  // started again the run prints it at a later cycle, once, and the next start has nothing left to print.
-  void printedOnceTheQueueTakesJobsAgain() {
+  // The queue stopped, a control report's print fails during the run and the report is owed with why.
+  // Answers the control's record (0 when its failure was never noted).
+  int32_t failedOnTheStoppedQueue() {
     m_where = Where::Queue;
     const int32_t record = owedRecord(Report::Control);
     makeHome(globals::STANDARD_MODE, true);
     stopQueue(true);
-    const auto startedAgain = qScopeGuard([this] { stopQueue(false); });
     globals::typeSampleInfo sample;
     sample.lSampleID = record;
     sample.enSampleType = globals::SAMPLE_CONTROL;
     static_cast<reckoner::IMainEvents&>(*home).SampleComplete(sample);
     const QString failure = QStringLiteral("SELECT SAPD_PrintFailure FROM SampleAutoPrintsDue WHERE SAPD_SamplesID = ?");
-    ASSERT_TRUE(cycleUntil([&] { return !scalar(failure, {record}).isNull(); })) << errors.errorLines().join('\n').toStdString();
+    if (!cycleUntil([&] { return !scalar(failure, {record}).isNull(); })) {
+      ADD_FAILURE() << errors.errorLines().join('\n').toStdString();
+      return 0;
+    }
     EXPECT_TRUE(scalar(failure, {record}).toString().contains(QStringLiteral("printer queue %1 is stopped").arg(m_queue)))
         << scalar(failure, {record}).toString().toStdString();
     EXPECT_EQ(m_writer->printed.load(), 0);
+    return record;
+  }
+
+  // A control report that fails on the stopped queue during the run is owed with why; once the queue is
+  // started again the run prints it at a later cycle, once, and the next start has nothing left to print.
+  void printedOnceTheQueueTakesJobsAgain() {
+    const auto startedAgain = qScopeGuard([this] { stopQueue(false); });
+    const int32_t record = failedOnTheStoppedQueue();
+    ASSERT_GT(record, 0);
 
     stopQueue(false);
     ASSERT_TRUE(cycleUntil([&] { return errors.hasError(FrontdeskError::ReportPrintedLateAfterFailure); }))
@@ -285,6 +298,22 @@ TEST_F(PrintKillTest, AReportCompleteWhereItWentWhenAKillCutItsNoteIsFoundThereA
 TEST_F(PrintKillTest, AReportThatFailedOnAStoppedQueueIsPrintedOnceDuringTheRunOnceTheQueueTakesJobsAgain) {
   ASSERT_GT(m_scheduler.port(), 0);
   printedOnceTheQueueTakesJobsAgain();
+}
+
+// A report that failed on the stopped queue: each cycle while the queue stays stopped asks the queue
+// whether it takes jobs, and tries nothing.
+TEST_F(PrintKillTest, TheCyclesWhileTheQueueStaysStoppedAskItAndTryNothing) {
+  ASSERT_GT(m_scheduler.port(), 0);
+  const auto startedAgain = qScopeGuard([this] { stopQueue(false); });
+  ASSERT_GT(failedOnTheStoppedQueue(), 0);
+  ASSERT_EQ(m_writer->asked.load(), 1);
+  // Three cycles' questions (the default queue, and its state) answered, or a report tried again.
+  const int questions = m_scheduler.questions();
+  ASSERT_TRUE(cycleUntil([&] { return m_scheduler.questions() >= questions + 6 || m_writer->asked.load() > 1; }));
+  EXPECT_EQ(m_writer->asked.load(), 1);
+  EXPECT_EQ(m_writer->printed.load(), 0);
+  home->DestroyHomeMain();
+  home.reset();
 }
 
 // Killed before the report was complete (a file never put in place, a job never handed over), or with

@@ -12,11 +12,13 @@ namespace common {
 namespace {
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
+volatile std::sig_atomic_t g_signal = 0;
 
 void onSignal(int signal) {
   // After a hang-up the terminal or session that read the program's words may be gone: a write to it must
   // not end the program (SIGPIPE) before its end is recorded.
   if (signal == SIGHUP) ::signal(SIGPIPE, SIG_IGN);
+  if (g_signal == 0) g_signal = signal;
   g_requested = true;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
@@ -25,6 +27,8 @@ void onSignal(int signal) {
 
 bool terminationRequested() { return g_requested; }
 
+int terminationSignal() { return g_signal; }
+
 void endAllEventLoops() {
   g_requested = true;
   // exit(), not quit(): quit() asks the windows first and a modal box may refuse; exit() ends the main
@@ -32,7 +36,7 @@ void endAllEventLoops() {
   QCoreApplication::exit(0);
 }
 
-void quitOnTerminate() {
+void quitOnTerminate(KeptIgnored kept) {
   if (g_pipe[0] >= 0 || ::pipe(g_pipe) != 0) return;
   auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, [] {
@@ -45,11 +49,17 @@ void quitOnTerminate() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
   // A hang-up (the terminal or SSH session closed) is one more way to be asked to end; one ignored when
-  // the program started (nohup) stays ignored.
-  struct sigaction hangUp {};
-  if (sigaction(SIGHUP, nullptr, &hangUp) != 0 || hangUp.sa_handler != SIG_IGN) sigaction(SIGHUP, &action, nullptr);
+  // the program started (nohup) stays ignored, and so may a Ctrl-C.
+  const auto unlessIgnored = [&action](int signal) {
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) sigaction(signal, &action, nullptr);
+  };
+  if (kept == KeptIgnored::HangUpAndInterrupt)
+    unlessIgnored(SIGINT);
+  else
+    sigaction(SIGINT, &action, nullptr);
+  unlessIgnored(SIGHUP);
 }
 
 }  // namespace common

@@ -6,10 +6,16 @@
 // Windows close and objects are released as the program returns from main.
 namespace common {
 
+// What a program was started to ignore stays ignored: a hang-up always (nohup); with HangUpAndInterrupt
+// a Ctrl-C too (a background job of a script, which the script stops with SIGTERM).
+enum class KeptIgnored { HangUp, HangUpAndInterrupt };
+
 // Call once, after the application object exists.
-void quitOnTerminate();
+void quitOnTerminate(KeptIgnored kept = KeptIgnored::HangUp);
 // Whether a signal asked the program to end (also when it came before the main event loop ran).
 bool terminationRequested();
+// The first signal that asked the program to end (SIGTERM, SIGINT or SIGHUP); 0 when none did.
+int terminationSignal();
 // Ends the program's event loops as the signal does (for tests, and for the start of a program whose
 // signal came before its main loop).
 void endAllEventLoops();
