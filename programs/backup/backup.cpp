@@ -7,6 +7,8 @@
 #include "programs/backup/backuprunrecords.h"
 #include "programs/backup/databasecleanup.h"
 
+#include "programs/common/logevent.h"
+
 #include "platform/core/applicationeventlog.h"
 #include "platform/core/clock.h"
 #include "platform/core/datafolderidentity.h"
@@ -37,6 +39,7 @@ using platform::db::DatabaseMaintenance;
 
 namespace {
 const platform::ErrorTrail kTrail(QStringLiteral("Backup"));
+constexpr int16_t kWarningSeverity = 1;  // a warning, in the event log
 const QString kPaths = QStringLiteral("Paths");
 const QString kSafekeep = QStringLiteral("Safekeep");
 
@@ -149,6 +152,18 @@ void Backup::checkRetention() const {
 
 void Backup::progress(const QString& step, int64_t done, int64_t total) {
   if (m_listener) m_listener->Progress(step, done, total);
+}
+
+void Backup::warn(int32_t number, const QString& text) {
+  platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, text);
+  try {
+    common::LogEvent(number, kWarningSeverity, QStringLiteral("Backup"), text);
+  } catch (const platform::Error& error) {
+    // Said where it can be: the run goes on.
+    platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning,
+                                            QStringLiteral("%1 (not in the event log %2: %3)").arg(text, m_errorsDatabase, error.description()));
+  }
+  progress(text);
 }
 
 void Backup::BackupAndArchive() {
@@ -406,8 +421,7 @@ void Backup::DBCleanup() {
                          .arg(moment(cleanup.newestStored()));
     }
     if (!clockWarning.isEmpty()) {
-      platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, clockWarning);
-      progress(clockWarning);
+      warn(cleanup.clockBehind() ? BackupText::ProgressClockBehind : BackupText::ProgressClockFarAhead, clockWarning);
     }
     progress(m_textServer->GetText(BackupText::ProgressPurging));
     cleanup.CleanUpVarenluxDB();
@@ -427,17 +441,15 @@ void Backup::DBCleanup() {
                  .arg(purged.events).arg(m_maxErrors).arg(day(m_maxErrors)));
     // What the order of making held back is said: a clock that was wrong is why, as a rule.
     const HeldRows& held = cleanup.held();
-    QStringList heldLines;
-    if (held.noPreviousRun) heldLines << m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRun);
+    if (held.noPreviousRun) warn(BackupText::ProgressPurgeNoPreviousRun, m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRun));
     if (held.madeSince + held.madeAfterKept > 0)
-      heldLines << m_textServer->GetText(BackupText::ProgressPurgeKeptByOrder).arg(held.madeSince).arg(held.madeAfterKept);
+      warn(BackupText::ProgressPurgeKeptByOrder,
+           m_textServer->GetText(BackupText::ProgressPurgeKeptByOrder).arg(held.madeSince).arg(held.madeAfterKept));
     if (held.beyondShare > 0)
-      heldLines << m_textServer->GetText(BackupText::ProgressPurgeHeldBack)
-                       .arg(held.beyondShare).arg(held.heldRuns).arg(DatabaseCleanup::kHeldRunsBeforePurge);
-    for (const QString& line : heldLines) {
-      platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, line);
-      progress(line);
-    }
+      warn(BackupText::ProgressPurgeHeldBack, m_textServer->GetText(BackupText::ProgressPurgeHeldBack)
+                                                  .arg(held.beyondShare)
+                                                  .arg(held.heldRuns)
+                                                  .arg(DatabaseCleanup::kHeldRunsBeforePurge));
     cleanup.recordRun();
     if (m_listener) m_listener->DatabaseCleanupCompleted();
   });
@@ -462,9 +474,7 @@ void Backup::CompactDB(QStringList& sPathToDB) {
         DatabaseMaintenance::PageUse pages;
         const auto outcome = DatabaseMaintenance::compactDatabase(path, std::max<int16_t>(pause, 0) * 1000, &pages);
         if (outcome == DatabaseMaintenance::CompactOutcome::InUse) {
-          const QString warning = m_textServer->GetText(BackupText::ProgressCompactingPrevented).arg(path);
-          platform::ApplicationEventLog::LogEvent(platform::ApplicationEventLog::Type::Warning, warning);
-          progress(warning);
+          warn(BackupText::ProgressCompactingPrevented, m_textServer->GetText(BackupText::ProgressCompactingPrevented).arg(path));
         } else if (outcome == DatabaseMaintenance::CompactOutcome::LittleToReclaim) {
           progress(m_textServer->GetText(BackupText::ProgressNotCompacted)
                        .arg(path)

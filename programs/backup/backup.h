@@ -152,6 +152,9 @@ class Backup {
   // Removes the partial copies that an earlier run, ended mid-copy, left of the file.
   void removeLeftovers(const QString& baseName);
   void progress(const QString& step, int64_t done = 0, int64_t total = 0);
+  // A warning of the run (text `number` of the catalogue, as `text`): a line of the run, a row of the
+  // event log (PATHS/PATH_TO_ERRORSDB) and a line of the system log.
+  void warn(int32_t number, const QString& text);
 
   std::unique_ptr<platform::TextServer> m_textServer;
   std::shared_ptr<platform::db::Connection> m_connection;

@@ -268,6 +268,13 @@ TEST_F(BackupOrder, ARunSaysWhenTheClockIsBehindOrFarAheadOfTheNewestMomentStore
     bool logged = false;
     for (const auto& [type, text] : eventLog) logged = logged || (type == platform::ApplicationEventLog::Type::Warning && text == c.said);
     EXPECT_EQ(logged, !c.said.isEmpty());
+    // The event log the lab reads holds it too, as a warning of the backup run.
+    const int inEventLog = platform::db::Connection::open(errorsPath())
+                               ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source = 'Backup' AND SeverityLevel = 1 "
+                                                       "AND Number IN (2913, 2914) AND AdditionalString = ?"),
+                                        {c.said})
+                               .toInt();
+    EXPECT_EQ(inEventLog, c.said.isEmpty() ? 0 : 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), results);
   }
 }
