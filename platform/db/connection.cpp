@@ -63,11 +63,18 @@ void narrowDatabaseFiles(const QString& path, std::initializer_list<const char*>
 }
 
 // The engine's process-wide settings, made once before its first use: no count of the memory it holds
-// (nothing here asks for it, and keeping it takes a global lock on every allocation of every connection).
-// Where something else has started the engine already, the call is refused and the defaults stay.
+// (nothing here asks for it, and keeping it takes a global lock on every allocation of every connection);
+// page caches that take their pages one at a time, without a first block of 20 pages (about 87 KB): a
+// statement's temporary table (a trigger's, at every stored result) made and dropped that block each
+// run, at the top of the heap, which the C library gave back to the system and took again (two system
+// calls and the faults of 21 fresh pages each time, most of the result's system time).
+// Where something else has started the engine already, the calls are refused and the defaults stay.
 // Then the log's index is given its blocks as it is mapped (see WalSideFiles).
 void configureEngineOnce() {
-  static const bool configured = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK; }();
+  static const bool configured = [] {
+    const bool noMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    return sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK && noMemoryCount;
+  }();
   (void)configured;
   WalSideFiles::allocateIndexBeforeMapping();
 }

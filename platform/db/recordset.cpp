@@ -82,6 +82,8 @@ void Recordset::Open(const QString& sql, CursorType cursor, LockType lock, const
 void Recordset::Open(const HashedText& sql, CursorType cursor, LockType lock, const QVariantList& parameters) {
   Snapshot loaded = load(sql, cursor, lock, parameters);
   m_data = std::move(loaded);
+  m_leftRows = KeyRuns(plan().tables.size());
+  m_addedRows = 0;
   m_sql = sql;
   m_parameters = parameters;
   m_cursor = cursor;
@@ -98,6 +100,8 @@ void Recordset::Requery() {
   leaveRow();
   Snapshot loaded = load(m_sql, m_cursor, m_lock, m_parameters);
   m_data = std::move(loaded);
+  m_leftRows = KeyRuns(plan().tables.size());
+  m_addedRows = 0;
   resetEdit();
   m_position = seekLive(0, +1);
   holdWholeRow();
@@ -111,6 +115,8 @@ void Recordset::Close() {
                            QStringLiteral("the current row has changes; save or cancel them before closing"));
   m_open = false;
   m_data = Snapshot();
+  m_leftRows.clear();
+  m_addedRows = 0;
   m_position = -1;
   resetEdit();
 }
@@ -264,7 +270,7 @@ bool Recordset::rereadsRows() const {
   return plan().tracked && (m_cursor == CursorType::Keyset || m_cursor == CursorType::Dynamic);
 }
 
-bool Recordset::hasLiveRows() const { return m_data.rowCount > m_data.deletedCount; }
+bool Recordset::hasLiveRows() const { return m_data.rowCount + leftRowCount() > m_data.deletedCount; }
 
 bool Recordset::IsBOF() const {
   requireOpen();
@@ -281,7 +287,7 @@ bool Recordset::IsEOF() const {
 
 int Recordset::RecordCount() const {
   requireOpen();
-  return m_data.rowCount - m_data.deletedCount;
+  return m_data.rowCount + leftRowCount() - m_data.deletedCount;
 }
 
 int Recordset::seekLive(int from, int step) {
@@ -464,6 +470,7 @@ void Recordset::leaveRow() {
 void Recordset::MoveFirst() {
   requireOpen();
   leaveRow();
+  bringBackLeftRows();
   if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
   if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(0, +1);
@@ -473,6 +480,7 @@ void Recordset::MoveFirst() {
 void Recordset::MoveLast() {
   requireOpen();
   leaveRow();
+  bringBackLeftRows();
   if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
   if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(m_data.rowCount - 1, -1);
@@ -491,6 +499,7 @@ void Recordset::MoveNext() {
 void Recordset::MovePrevious() {
   requireOpen();
   leaveRow();
+  bringBackLeftRows();
   if (IsBOF()) throw DbError::refusal(DbError::NoCurrentRecord);
   if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(m_position - 1, -1);
@@ -533,6 +542,7 @@ bool Recordset::FindFirst(const QString& criterion) {
   }
   plan().noteRead(column);
   leaveRow();
+  bringBackLeftRows();
   if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
   if (m_data.keysFirst) fillLearntColumns();
   return findFrom(*parsed, column, 0);
@@ -875,15 +885,62 @@ void Recordset::insertNewRow() {
   });
   // The saved row joins the keyset at its end and stays current, read back for what the database
   // gave it (defaults, keys).
+  letGoOfAddedRows();
   const int row = m_data.rowCount;
   m_data.values.appendNullRow();
   m_data.rowids.append(rowids.data(), rowids.size());
   if (!m_data.stamps.empty()) m_data.stamps.push_back(m_data.readAt);
   if (!m_data.deleted.empty()) m_data.deleted.push_back(false);
   ++m_data.rowCount;
+  ++m_addedRows;
   setStamp(row, m_connection->changeStamp());
   rereadRow(row);
   m_position = row;
+}
+
+void Recordset::letGoOfAddedRows() {
+  if (m_data.rowCount == 0 || m_addedRows != m_data.rowCount || m_data.deletedCount > 0 || !rereadsRows()) return;
+  const size_t tableCount = plan().tables.size();
+  for (int row = 0; row < m_data.rowCount; ++row) m_leftRows.append(&m_data.rowids[static_cast<size_t>(row) * tableCount]);
+  m_data.values = RowStore(m_data.values.layout(), m_data.values.columnCount());
+  m_data.rowids.clear();
+  m_data.stamps.clear();
+  m_data.deleted.clear();
+  m_data.rowCount = 0;
+  m_addedRows = 0;
+}
+
+void Recordset::bringBackLeftRows() {
+  if (m_leftRows.empty()) return;
+  const size_t tableCount = plan().tables.size();
+  const int left = leftRowCount();
+  const int columns = m_data.values.columnCount();
+  RowStore values(m_data.values.layout(), columns);
+  GrowingArray<int64_t> rowids;
+  rowids.reserve(static_cast<size_t>(left + m_data.rowCount) * tableCount);
+  // Read before anything: each is read again when a move comes to it.
+  constexpr ChangeStamp kNeverRead{std::numeric_limits<int64_t>::min(), 0};
+  std::vector<ChangeStamp> stamps(static_cast<size_t>(left), kNeverRead);
+  m_leftRows.forEachRow([&](const int64_t* keys) {
+    values.appendNullRow();
+    rowids.append(keys, tableCount);
+  });
+  for (int row = 0; row < m_data.rowCount; ++row) {
+    values.appendNullRow();
+    for (int column = 0; column < columns; ++column)
+      if (!m_data.values.isAbsent(row, column)) values.set(left + row, column, m_data.values.bound(row, column));
+    rowids.append(&m_data.rowids[static_cast<size_t>(row) * tableCount], tableCount);
+    stamps.push_back(m_data.stamps.empty() ? m_data.readAt : m_data.stamps[static_cast<size_t>(row)]);
+  }
+  if (!m_data.deleted.empty()) m_data.deleted.insert(m_data.deleted.begin(), static_cast<size_t>(left), false);
+  m_data.values = std::move(values);
+  m_data.rowids.swap(rowids);
+  m_data.stamps = std::move(stamps);
+  m_data.rowCount += left;
+  m_addedRows += left;
+  if (m_position >= 0) m_position += left;
+  if (m_positionBeforeAdd >= 0) m_positionBeforeAdd += left;
+  m_leftRows.clear();
 }
 
 void Recordset::updateExistingRow() {

@@ -25,6 +25,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/findcriterion.h"
 #include "platform/db/growingarray.h"
+#include "platform/db/keyruns.h"
 #include "platform/db/queryplan.h"
 #include "platform/db/recordsetlistener.h"
 #include "platform/db/rowstore.h"
@@ -230,6 +231,13 @@ class Recordset {
   void requireUpdatable() const;
   bool rereadsRows() const;
   bool hasLiveRows() const;
+  // A recordset holding only rows it added lets go of them as it saves the next: their keys alone
+  // stay (m_leftRows), before the rows it holds, and a move that may reach them brings them back as
+  // rows whose values are read again when a move comes to them. A member that only writes keeps the
+  // row it saved last.
+  void letGoOfAddedRows();
+  void bringBackLeftRows();
+  int leftRowCount() const { return static_cast<int>(m_leftRows.rowCount()); }
   // From `from` in direction `step`, the first row still there (re-read when stale); -1 or rowCount.
   int seekLive(int from, int step);
   bool refreshRow(int row, const ChangeStamp& now);
@@ -306,6 +314,8 @@ class Recordset {
   CursorType m_cursor = CursorType::Keyset;
   LockType m_lock = LockType::ReadOnly;
   Snapshot m_data;
+  KeyRuns m_leftRows;   // rows added and let go of: logically before the rows of m_data
+  int m_addedRows = 0;  // the last rows of m_data, added by this recordset since the open
   int m_position = -1;  // -1 before the first row, rowCount after the last
   EditMode m_editMode = EditMode::None;
   int m_positionBeforeAdd = -1;

@@ -12,6 +12,11 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count of the bytes allocated and not yet freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace platform::db {
 namespace {
@@ -720,6 +725,125 @@ TEST_F(RecordsetTest, ParametersBindByPosition) {
   EXPECT_EQ(rs.RecordCount(), 1);
   EXPECT_EQ(caughtErrorNumber([&] { rs.Open("SELECT * FROM Samples WHERE Sam_ID = ?", CursorType::Static, LockType::ReadOnly, {}); }),
             DbError::BadArguments);
+}
+
+// A recordset that only adds rows, as a member writing the analyser's status messages does for months.
+class AddingRecordsetTest : public ::testing::Test {
+ protected:
+  // Opened on no row, as such a member is.
+  void open(Recordset& rs) {
+    rs.Open("SELECT * FROM Samples WHERE Sam_AccessionNum = '0'", CursorType::Keyset, LockType::Pessimistic);
+  }
+  void add(Recordset& rs, const QString& accession) {
+    rs.AddNew();
+    rs.setValue("Sam_AccessionNum", accession);
+    rs.Update();
+  }
+  TestDatabase db;
+  std::shared_ptr<Connection> c = db.main();
+};
+
+// Each row it saved stays a row of it: the one saved last is current and shows what the database gave
+// it; a move back comes to every one of them, each as the database holds it then (another connection
+// changed one and deleted one, and its rows broke up the run of keys); a row added after that walk
+// joins the end again.
+TEST_F(AddingRecordsetTest, ShowsEveryRowItAddedWhenItMovesBack) {
+  const auto other = db.connect();
+  const auto shown = [](Recordset& rs) {
+    return QString("%1:%2").arg(rs.value("Sam_AccessionNum").toString()).arg(rs.value("Sam_Status").toInt());
+  };
+  const auto walkForward = [&](Recordset& rs) {
+    QStringList rows;
+    for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) rows << shown(rs);
+    return rows;
+  };
+  const struct {
+    const char* name;
+    std::function<QStringList(Recordset&)> move;
+  } cases[] = {
+      {"from the first", walkForward},
+      {"from the last",
+       [&](Recordset& rs) {
+         QStringList rows;
+         for (rs.MoveLast(); !rs.IsBOF(); rs.MovePrevious()) rows << shown(rs);
+         return rows;
+       }},
+      {"back from the row saved last",
+       [&](Recordset& rs) {
+         QStringList rows;
+         for (; !rs.IsBOF(); rs.MovePrevious()) rows << shown(rs);
+         return rows;
+       }},
+      {"searched from the first", [&](Recordset& rs) {
+         EXPECT_TRUE(rs.FindFirst("Sam_AccessionNum = 'M2'"));
+         return QStringList{shown(rs)};
+       }},
+  };
+  const QStringList expected[] = {
+      {"M1:0", "M2:7", "M3:0", "M4:0", "M6:0"},
+      {"M6:0", "M4:0", "M3:0", "M2:7", "M1:0"},
+      {"M6:0", "M4:0", "M3:0", "M2:7", "M1:0"},
+      {"M2:7"},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].name);
+    c->Execute("DELETE FROM Samples");
+    Recordset rs(c);
+    open(rs);
+    QList<int> keys;
+    for (int i = 1; i <= 6; ++i) {
+      if (i == 4) other->Execute("INSERT INTO Samples (Sam_AccessionNum) VALUES ('elsewhere')");
+      add(rs, QString("M%1").arg(i));
+      EXPECT_EQ(shown(rs), QString("M%1:0").arg(i));  // current, with its default
+      keys << rs.value("Sam_ID").toInt();
+    }
+    EXPECT_EQ(keys.last(), keys.first() + 6);  // the other connection's row took a key between them
+    EXPECT_EQ(rs.RecordCount(), 6);
+    other->Execute("UPDATE Samples SET Sam_Status = 7 WHERE Sam_AccessionNum = 'M2'");
+    other->Execute("DELETE FROM Samples WHERE Sam_AccessionNum = 'M5'");
+    EXPECT_EQ(cases[k].move(rs), expected[k]);
+    add(rs, "M7");
+    EXPECT_EQ(shown(rs), "M7:0");
+    EXPECT_EQ(walkForward(rs), QStringList({"M1:0", "M2:7", "M3:0", "M4:0", "M6:0", "M7:0"}));
+    EXPECT_EQ(rs.RecordCount(), 6);
+  }
+}
+
+// The bytes the process holds on its heap.
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;  // the large blocks are mapped apart
+#endif
+}
+
+// Months of status messages: the recordset holds no more after the 100,000th row it added than after
+// the 10,000th (keeping each row's values took about 240 bytes a row here).
+TEST_F(AddingRecordsetTest, HoldsNoMoreAfterAHundredThousandRowsThanAfterTenThousand) {
+  // A small page cache, full long before the first measure; the rows are saved a thousand to a
+  // transaction, and none waits for the disk.
+  c->executeScript("PRAGMA cache_size = -256; PRAGMA synchronous = OFF");
+  Recordset rs(c);
+  open(rs);
+  const QString message(100, QLatin1Char('s'));
+  size_t heldAtTenThousand = 0;
+  int shownOtherwise = 0;
+  for (int i = 1; i <= 100000; ++i) {
+    if (i % 1000 == 1) c->BeginTrans();
+    add(rs, message + QString::number(i));
+    // read back, as a bound record reads the row it stands on
+    if (rs.value("Sam_AccessionNum").toString() != message + QString::number(i)) ++shownOtherwise;
+    if (i % 1000 == 0) c->CommitTrans();
+    if (i == 10000) heldAtTenThousand = heapInUse();
+  }
+  const size_t held = heapInUse();
+  EXPECT_LT(held, heldAtTenThousand + 256 * 1024) << heldAtTenThousand << " bytes, then " << held;
+  EXPECT_EQ(shownOtherwise, 0);
+  EXPECT_EQ(rs.RecordCount(), 100000);
+  rs.MoveFirst();
+  EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), message + "1");
 }
 
 }  // namespace

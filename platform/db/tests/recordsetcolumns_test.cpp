@@ -583,6 +583,38 @@ TEST_F(RecordsetColumnsTest, AFirstOpenReadsTheKeysAloneAndFillsWhatTheFirstRowR
   }
 }
 
+// Between a first open and its first move another connection puts a new row where one of the open's
+// rows was (the same rowid, another declared key): the query run again for the learnt columns finds
+// the same keys, yet the rows are those of the open's moment: the one gone is passed over and the new
+// one is no row of the recordset.
+TEST_F(RecordsetColumnsTest, AFirstOpenShowsTheRowsOfItsMomentWhenAnotherWriterReplacesOneBeforeTheFirstMove) {
+  for (const LockType lock : {LockType::ReadOnly, LockType::Optimistic}) {
+    SCOPED_TRACE(lock == LockType::ReadOnly ? "read-only" : "writable");
+    TestDatabase fresh;  // a file no walk has taught anything
+    const auto main = fresh.main();
+    main->executeScript(
+        "CREATE TABLE Named (N_Name TEXT PRIMARY KEY, N_Value INTEGER);"
+        "INSERT INTO Named (rowid, N_Name, N_Value) VALUES (1, 'A', 1), (2, 'B', 2), (3, 'C', 3);");
+    Recordset rs(main);
+    const StatementCounter counter(*main);
+    rs.Open("SELECT * FROM Named WHERE N_Value > 0", CursorType::Keyset, lock);
+    EXPECT_EQ(rs.value("N_Value").toInt(), 1);
+    fresh.connect()->executeScript(
+        "DELETE FROM Named WHERE N_Name = 'C'; INSERT INTO Named (rowid, N_Name, N_Value) VALUES (3, 'D', 4);");
+    QStringList names;
+    QList<int> values;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+      names << rs.value("N_Name").toString();
+      values << rs.value("N_Value").toInt();
+    }
+    EXPECT_EQ(names, QStringList({"A", "B"}));
+    EXPECT_EQ(values, QList<int>({1, 2}));
+    EXPECT_EQ(rs.RecordCount(), 2);
+    // The open read the keys alone and the query ran again for the learnt columns.
+    EXPECT_EQ(counter.texts.filter("N_Value > 0").size(), 2) << counter.texts.join(" / ").toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace platform::db
 

@@ -116,23 +116,47 @@ TEST_F(RecordsetSaveTest, AColumnShownTwiceShowsItsNewValueTwice) {
   EXPECT_EQ(rs.value("T_Int").toInt(), 12);
 }
 
+// Also after thousands of saves around it: the connection's account of its own saves lets go of its
+// oldest writes past a few thousand rows, and a table a trigger wrote after a recordset read it still
+// counts as written then.
 TEST_F(RecordsetSaveTest, WhatATriggerWroteIsShownToo) {
   c->executeScript(
-      "INSERT INTO Notes (Note_Text) VALUES ('untouched');"
+      "PRAGMA synchronous = OFF;"  // thousands of commits: none waits for the disk
+      "WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 5002) "
+      "  INSERT INTO Typed (T_ID, T_Int) SELECT i, i FROM n;"
       "CREATE TRIGGER stamp_text AFTER UPDATE OF T_Int ON Typed BEGIN "
       "  UPDATE Typed SET T_Text = 'stamped ' || NEW.T_Int WHERE T_ID = NEW.T_ID; "
       "  UPDATE Notes SET Note_Text = 'touched by ' || NEW.T_ID; END;");
-  Recordset notes(c);
-  notes.Open("SELECT rowid AS NoteRow, Note_Text FROM Notes", CursorType::Keyset, LockType::Optimistic);
-  EXPECT_EQ(notes.value("Note_Text").toString(), "untouched");
-  Recordset rs(c);
-  rs.Open("SELECT * FROM Typed WHERE T_ID = 2", CursorType::Keyset, LockType::Optimistic);
-  rs.setValue("T_Int", 20);
-  rs.Update();
-  EXPECT_EQ(rs.value("T_Text").toString(), "stamped 20");
-  // the other recordset of this connection reads its row again when it moves onto it
-  notes.MoveFirst();
-  EXPECT_EQ(notes.value("Note_Text").toString(), "touched by 2");
+  const struct {
+    const char* name;
+    int savesBefore;  // rows saved on the connection before the notes are read
+    int savesAfter;   // and after the trigger wrote them: more than 4,096 rows with those before
+  } cases[] = {{"alone", 0, 0}, {"among thousands of saves", 3000, 1501}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    c->executeScript("DELETE FROM Notes; INSERT INTO Notes (Note_Text) VALUES ('untouched');");
+    Recordset walk(c);
+    walk.Open("SELECT T_ID, T_Real FROM Typed WHERE T_ID > 2 ORDER BY T_ID", CursorType::Keyset, LockType::Optimistic);
+    const auto saveRows = [&](int count) {  // each row saved on the move off it
+      for (int i = 0; i < count; ++i) {
+        walk.setValue("T_Real", i + 0.5);
+        walk.MoveNext();
+      }
+    };
+    saveRows(test.savesBefore);
+    Recordset notes(c);
+    notes.Open("SELECT rowid AS NoteRow, Note_Text FROM Notes", CursorType::Keyset, LockType::Optimistic);
+    EXPECT_EQ(notes.value("Note_Text").toString(), "untouched");
+    Recordset rs(c);
+    rs.Open("SELECT * FROM Typed WHERE T_ID = 2", CursorType::Keyset, LockType::Optimistic);
+    rs.setValue("T_Int", 20);
+    rs.Update();
+    EXPECT_EQ(rs.value("T_Text").toString(), "stamped 20");
+    saveRows(test.savesAfter);
+    // the other recordset of this connection reads its row again when it moves onto it
+    notes.MoveFirst();
+    EXPECT_EQ(notes.value("Note_Text").toString(), "touched by 2");
+  }
 }
 
 TEST_F(RecordsetSaveTest, ATriggersWriteToTheOtherTableOfAJoinedRowIsShown) {
