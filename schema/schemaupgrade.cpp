@@ -496,7 +496,7 @@ bool replaceChanged(Connection& database, Connection& reference, const QString& 
   return true;
 }
 
-// Step 19: a result that finishes while the lab's LIS is switched off is not owed to automatic sending,
+// Step 18: a result that finishes while the lab's LIS is switched off is not owed to automatic sending,
 // so that a start after it is switched on sends only what was owed while it was on. The engine's record
 // of the results still to judge takes a result only while the LIS is on. An earlier build put every
 // finished result there, the LIS on or off, and its record cannot tell those it took while the LIS was
