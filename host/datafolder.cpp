@@ -147,6 +147,8 @@ QStringList DataFolder::prepare() {
   // The lock file may be older than the folder's group setting (the host takes it first): it follows
   // the same rule as everything else in the folder.
   platform::FileAccess::narrow(lockPath(), platform::FileAccess::Found::JustMade);
+  // What an earlier start killed part way through a change of the store left beside it.
+  SettingsStore::removeLeftovers();
   done << QStringLiteral("settings store: %1").arg(SettingsStore::filePath());
   done << narrowSettings();
   done << platform::StoreFolder::followMovedFolder(m_folder);

@@ -10,6 +10,7 @@
 #include "platform/serial/commwrapperfactory.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -417,7 +418,18 @@ void InstrumentSession::reportPrinted(globals::enumReportName report, int32_t re
   const QString about = report == globals::AdjustorReport ? QStringLiteral("adjustment %1").arg(recordId)
                         : recordId > 0                     ? sampleNamed(recordId)
                                                            : QStringLiteral("the samples waiting for a page");
-  say(QStringLiteral("report printed: the %1 report of %2%3").arg(reportName(report), about, printedTo(where)));
+  const std::vector<int32_t> sample = report == globals::AdjustorReport || recordId <= 0 ? std::vector<int32_t>{}
+                                                                                         : std::vector<int32_t>{recordId};
+  say(QStringLiteral("%1the %2 report of %3%4").arg(printedLead(sample), reportName(report), about, printedTo(where)));
+}
+
+QString InstrumentSession::printedLead(const std::vector<int32_t>& sampleIds) const {
+  const auto& earlier = m_options.earlierSamples;
+  const bool late = !sampleIds.empty() && std::all_of(sampleIds.begin(), sampleIds.end(), [&](int32_t id) {
+    return std::find(earlier.begin(), earlier.end(), id) != earlier.end();
+  });
+  return late ? QStringLiteral("report printed late (an earlier run left its sample in process): ")
+              : QStringLiteral("report printed: ");
 }
 
 void InstrumentSession::pagePrinted(globals::enumReportName report, const std::vector<int32_t>& sampleIds,
@@ -425,8 +437,8 @@ void InstrumentSession::pagePrinted(globals::enumReportName report, const std::v
   ++m_counts.reportsPrinted;
   QStringList samples;
   for (const int32_t id : sampleIds) samples << sampleNamed(id);
-  say(QStringLiteral("report printed: the %1 page of %2%3")
-          .arg(reportName(report), samples.join(QStringLiteral(", ")), printedTo(where)));
+  say(QStringLiteral("%1the %2 page of %3%4")
+          .arg(printedLead(sampleIds), reportName(report), samples.join(QStringLiteral(", ")), printedTo(where)));
 }
 
 QString InstrumentSession::reportName(globals::enumReportName report) {

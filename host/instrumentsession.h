@@ -45,6 +45,9 @@ struct SessionOptions {
   std::function<void(platform::IEventChannel& newDataChannel)> newDataChannelReady;
   // Called from the run's loop between the analyser's messages, for work done in short slices.
   std::function<void()> betweenMessages;
+  // The samples an earlier run loaded and left in process: their reports, printed in this run, are said
+  // as that run's, printed late.
+  std::vector<int64_t> earlierSamples;
 };
 
 // What the run did, counted from the events the host received.
@@ -98,6 +101,8 @@ class InstrumentSession : public platform::ISubscriber {
   void progress();
   // "sample PAT-1-1 (record 12)", or "sample 12" when its accession cannot be read.
   QString sampleNamed(int32_t sampleId) const;
+  // "report printed: ", or its late form for the reports of the samples an earlier run left in process.
+  QString printedLead(const std::vector<int32_t>& sampleIds) const;
   // The report's name in words ("long patient").
   static QString reportName(globals::enumReportName report);
   void shutDown();

@@ -54,8 +54,16 @@ QString LisLine::problem() const {
   if (path.isEmpty()) return QStringLiteral("no LIS line is named: %1").arg(correct);
   const QFileInfo file(path);
   if (!file.exists()) return QStringLiteral("the LIS line %1 does not exist: %2").arg(description(), correct);
-  if (!file.isReadable() || !file.isWritable())
-    return QStringLiteral("the LIS line %1 cannot be read and written by this account: %2").arg(description(), correct);
+  if (!file.isReadable() || !file.isWritable()) {
+    // A serial line is the group's to use (dialout on Debian): the account joins it.
+    const QString group = file.group();
+    const QString join = group.isEmpty() || group == QLatin1String("root")
+                             ? QString()
+                             : QStringLiteral("add this account to the line's group %1 (sudo adduser $USER %1, then log in "
+                                              "again), or ")
+                                   .arg(group);
+    return QStringLiteral("the LIS line %1 cannot be read and written by this account: %2%3").arg(description(), join, correct);
+  }
   return {};
 }
 

@@ -49,8 +49,9 @@ bool LisLink::start(const QString& givenDevice) {
     hostlink::Factory::EndProcess();
     return false;
   }
-  say(QStringLiteral("LIS manager started %1").arg(lineNote()));
-  if (!m_lineProblem.isEmpty()) say(m_lineProblem);
+  // A line that cannot be used is said as what it is, never as a start on it.
+  say(m_lineProblem.isEmpty() ? QStringLiteral("LIS manager started %1").arg(lineNote())
+                              : QStringLiteral("LIS manager running without a usable line %1: %2").arg(lineNote(), m_lineProblem));
   return true;
 }
 

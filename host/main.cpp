@@ -48,6 +48,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +101,13 @@ std::optional<QString> unusableLine(const QString& path) {
   if (::stat(QFile::encodeName(path).constData(), &found) != 0)
     return QStringLiteral("%1 (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
   if (!S_ISCHR(found.st_mode)) return QStringLiteral("%1 is not a serial device (a character device)").arg(path);
+  // A terminal line is of the tty class, or a pseudo-terminal's far end (majors 136 to 143, which the
+  // kernel lists nowhere else); a system that does not say leaves the line to the run's own check.
+  const unsigned int kind = ::major(found.st_rdev);
+  const QString device = QStringLiteral("/sys/dev/char/%1:%2").arg(kind).arg(::minor(found.st_rdev));
+  if ((kind < 136 || kind > 143) && QFileInfo::exists(QStringLiteral("/sys/dev/char")) &&
+      QFileInfo(device + QStringLiteral("/subsystem")).canonicalFilePath().section(QLatin1Char('/'), -1) != QLatin1String("tty"))
+    return QStringLiteral("%1 is not a serial device (a character device, but not a terminal line)").arg(path);
   if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
     return QStringLiteral("%1 cannot be read and written by this account (%2)")
         .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -386,6 +394,7 @@ int main(int argc, char** argv) {
 #endif
   // Read through keys and indexes: the start does not wait on a count of everything stored.
   const host::RunStart before = host::RunStart::of(options.mainDatabasePath);
+  options.earlierSamples = before.earlierSamples();
   host::InstrumentSession session(options, print);
   const int outcome = session.run([&] {
 #ifdef VL_HOST_DIAGNOSTICS
@@ -428,12 +437,18 @@ int main(int argc, char** argv) {
   const auto counted = [](qint64 n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
   };
+  // Said apart: what an earlier run left in process and this one closed is not this run's.
+  const auto ofEarlierRuns = [](int n) {
+    return n == 0 ? QString() : QStringLiteral(" (%1 of them left in process by an earlier run)").arg(n);
+  };
   print(QStringLiteral("run ended after %1 status messages: %2 made, %3 finished, %4 finished, %5 finished, %6 reports "
                        "printed; events logged: %7; %8")
             .arg(c.statusMessages)
             .arg(counted(c.resultsCreated, "result row", "result rows"))
-            .arg(counted(tallied ? finished.results : c.resultsFinished, "result", "results"))
-            .arg(counted(tallied ? finished.samples : c.samplesFinished, "sample", "samples"))
+            .arg(counted(tallied ? finished.results : c.resultsFinished, "result", "results") +
+                 ofEarlierRuns(tallied ? finished.earlierResults : 0))
+            .arg(counted(tallied ? finished.samples : c.samplesFinished, "sample", "samples") +
+                 ofEarlierRuns(tallied ? finished.earlierSamples : 0))
             .arg(counted(c.adjustmentsFinished, "adjustment", "adjustments"))
             .arg(c.reportsPrinted)
             .arg(c.events.text())

@@ -5,6 +5,9 @@
 #include "platform/db/connection.h"
 #include "platform/db/readtransaction.h"
 
+#include <functional>
+#include <set>
+
 namespace host {
 
 namespace {
@@ -16,18 +19,20 @@ static_assert(globals::STATUS_FINISHED == 20, "the queries below name the finish
 
 const char* const kLastResult = "SELECT COALESCE(MAX(Res_ID), 0) FROM Results";
 const char* const kLastSample = "SELECT COALESCE(MAX(Sam_ID), 0) FROM Samples";
-const char* const kOpenResults = "SELECT Res_ID FROM Results WHERE Res_Status < 20";
-const char* const kOpenSamples = "SELECT Sam_ID FROM Samples WHERE Sam_Status < 20";
+const char* const kOpenResults = "SELECT Res_ID, Res_SamplesID FROM Results WHERE Res_Status < 20";
+const char* const kOpenSamples = "SELECT Sam_ID, Sam_Status FROM Samples WHERE Sam_Status < 20";
 const char* const kResultsFinishedAfter = "SELECT COUNT(*) FROM Results WHERE Res_ID > ? AND +Res_Status >= 20";
 const char* const kSamplesFinishedAfter = "SELECT COUNT(*) FROM Samples WHERE Sam_ID > ? AND +Sam_Status = 20";
 const char* const kResultFinished = "SELECT Res_Status >= 20 FROM Results WHERE Res_ID = ?";
 const char* const kSampleFinished = "SELECT Sam_Status = 20 FROM Samples WHERE Sam_ID = ?";
 
-std::vector<int64_t> keys(platform::db::Connection& db, const QString& sql) {
-  std::vector<int64_t> found;
+// The keys the statement answers (its first column), into `kept` or, where `apart` says so of the
+// second column, into `setApart`.
+void keys(platform::db::Connection& db, const QString& sql, const std::function<bool(int64_t)>& apart,
+          std::vector<int64_t>& kept, std::vector<int64_t>& setApart) {
   auto statement = db.prepareCached(sql);
-  while (statement->step()) found.push_back(statement->value(0).toLongLong());
-  return found;
+  while (statement->step())
+    (apart(statement->value(1).toLongLong()) ? setApart : kept).push_back(statement->value(0).toLongLong());
 }
 
 // How many of the rows the keys name are finished now (a row deleted since counts as not finished).
@@ -58,8 +63,13 @@ RunStart RunStart::of(const QString& mainDatabasePath) {
     const platform::db::ReadTransaction snapshot(db);  // one moment for all four reads
     start.m_lastResult = db->scalar(QString::fromLatin1(kLastResult)).toLongLong();
     start.m_lastSample = db->scalar(QString::fromLatin1(kLastSample)).toLongLong();
-    start.m_openResults = keys(*db, QString::fromLatin1(kOpenResults));
-    start.m_openSamples = keys(*db, QString::fromLatin1(kOpenSamples));
+    // A sample loaded (from status 1 on) and not finished was left by an earlier run: a run's own
+    // samples wait on its worklist (status 0) when it starts.
+    keys(*db, QString::fromLatin1(kOpenSamples), [](int64_t status) { return status > 0; }, start.m_openSamples,
+         start.m_earlierSamples);
+    const std::set<int64_t> earlier(start.m_earlierSamples.begin(), start.m_earlierSamples.end());
+    keys(*db, QString::fromLatin1(kOpenResults), [&](int64_t sample) { return earlier.count(sample) > 0; },
+         start.m_openResults, start.m_earlierResults);
     start.m_read = true;
   } catch (const platform::Error& e) {
     start.m_why = QStringLiteral("cannot read %1: %2").arg(mainDatabasePath, e.description());
@@ -76,14 +86,16 @@ RunStart::Finished RunStart::finishedSince(const QString& mainDatabasePath) cons
   try {
     const auto db = platform::db::Connection::open(mainDatabasePath);
     const platform::db::ReadTransaction snapshot(db);
+    finished.earlierResults = finishedAmong(*db, QString::fromLatin1(kResultFinished), m_earlierResults);
+    finished.earlierSamples = finishedAmong(*db, QString::fromLatin1(kSampleFinished), m_earlierSamples);
     finished.results =
         db->scalar(QString::fromLatin1(kResultsFinishedAfter), {static_cast<qlonglong>(m_lastResult)})
             .toInt() +
-        finishedAmong(*db, QString::fromLatin1(kResultFinished), m_openResults);
+        finishedAmong(*db, QString::fromLatin1(kResultFinished), m_openResults) + finished.earlierResults;
     finished.samples =
         db->scalar(QString::fromLatin1(kSamplesFinishedAfter), {static_cast<qlonglong>(m_lastSample)})
             .toInt() +
-        finishedAmong(*db, QString::fromLatin1(kSampleFinished), m_openSamples);
+        finishedAmong(*db, QString::fromLatin1(kSampleFinished), m_openSamples) + finished.earlierSamples;
     finished.read = true;
   } catch (const platform::Error& e) {
     finished.why = QStringLiteral("cannot read %1: %2").arg(mainDatabasePath, e.description());

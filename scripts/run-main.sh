@@ -11,9 +11,10 @@
 # the programs is refused before anything is made). The host options below go on to the host, which
 # checks them (varenlux-host --check-only) before anything is made in the data folder or started; --help
 # prints the usage, and anything else is refused with it (exit code 2).
-# Ctrl-C or SIGTERM stops the run as the host stops itself; the simulators are in process groups of
-# their own, so the terminal's signal never reaches them: they are ended after the host, and the run
-# ends with exit code 130 (SIGINT) or 143 (SIGTERM).
+# Ctrl-C, SIGTERM or a hang-up (SIGHUP: the terminal or the connection closed) stops the run as the
+# host stops itself; the simulators are in process groups of their own, so the terminal's signal never
+# reaches them: they are ended after the host, and the run ends with exit code 130 (SIGINT), 143
+# (SIGTERM) or 129 (SIGHUP).
 # One run per data folder at a time: the folder's lock (VARENLUX1000.lock, the one the host takes) is
 # held from the start to the end, so the run number is taken under it and the host uses it too; a
 # second start on a busy folder says so and ends with exit code 8.
@@ -48,8 +49,9 @@ Exit codes: 0 done, 1 the main database could not be read for the run or its sum
   2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
   host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
   could be printed, 12 the run finished results and none of them was sent to the LIS, 13 automatic reports
-  are still owed at the run's end (they print at the host's next start), 130 or 143 stopped by SIGINT or
-  SIGTERM; otherwise the host's.
+  are still owed at the run's end (they print at the host's next start), 129, 130 or 143 stopped by
+  SIGHUP, SIGINT or SIGTERM; otherwise the host's. Where two apply, the first in this list; the summary
+  names the one the job ends with.
 USAGE
 }
 # The command line is checked whole before anything is made.
@@ -69,6 +71,15 @@ while [ "$i" -lt "${#args[@]}" ]; do
   esac
   i=$((i + 1))
 done
+# The shortened cycle, as the simulator and the host take it, before anything is made.
+cycle_ms="${VL_CYCLE_MS:-200}"
+if ! [[ "$cycle_ms" =~ ^[0-9]{1,7}$ ]] || [ "$((10#$cycle_ms))" -lt 1 ] || [ "$((10#$cycle_ms))" -gt 3600000 ]; then
+  echo "$0: VL_CYCLE_MS='$cycle_ms' cannot be used: the shortened cycle is a whole number of milliseconds from 1 to" \
+    "3600000; nothing was done" >&2
+  usage >&2
+  exit 2
+fi
+cycle_ms=$((10#$cycle_ms))
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir=""
 if [ -n "${VL_BUILD_DIR:-}" ]; then
@@ -89,7 +100,6 @@ fi
 data="${VL_DATA_DIR:-$root/data}"
 # Absolute, so that every line of the summary works from wherever it is pasted.
 case "$data" in /*) ;; *) data="$PWD/$data" ;; esac
-cycle_ms="${VL_CYCLE_MS:-200}"
 # The settings store the host uses: the one the environment names, else the data folder's own.
 settings="${VARENLUX1000_SETTINGS:-$data/VARENLUX1000.ini}"
 case "$settings" in /*) ;; *) settings="$PWD/$settings" ;; esac
@@ -133,6 +143,7 @@ stopped_early() {
 }
 trap 'stopped_early "Ctrl-C (SIGINT)" 130' INT
 trap 'stopped_early SIGTERM 143' TERM
+trap 'stopped_early "a hang-up (SIGHUP)" 129' HUP
 take_lock() {
   [ -e "$lock" ] || made_lock=1
   (umask 077 && : >>"$lock")
@@ -250,6 +261,7 @@ if ! read_counts; then
   exit 1
 fi
 first_result="$(value_of LAST_RESULT "$counts")"
+sends_before="$(value_of LIS_SENDS "$counts")"
 mkfifo "$work/commands" "$work/lis-commands"
 # Held open for the simulators' standard input: they end when told "quit".
 exec 3<>"$work/commands"
@@ -288,37 +300,55 @@ lisdevice="$(head -n 1 "$lislog")"
 if [ -z "$lisdevice" ]; then echo "the LIS simulator did not start" >&2; exit 1; fi
 echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice" 2>/dev/null || true
 
-# Ctrl-C or SIGTERM stops the host as it stops itself: it finishes the message in hand, says where it
-# stopped, and the summary below still follows. The log's copy ignores the signal so that it keeps
-# every line the host writes on its way out, and goes on into the log when the terminal's end of a pipe
-# (`| tee log`, ended by the same Ctrl-C) has closed. The run's start says the data folder's setup
-# again: a line the preparation above showed already is not shown twice (the log keeps it).
+# Ctrl-C, SIGTERM or a hang-up stops the host as it stops itself: it finishes the message in hand,
+# says where it stopped, and the summary below still follows. The log's copy ignores the signal so that
+# it keeps every line the host writes on its way out, and goes on into the log when the terminal's end
+# of a pipe (`| tee log`, ended by the same Ctrl-C) has closed. The run's start says the data folder's
+# setup again, up to this run's worklist, in words of its own (nothing copied now, the database kept,
+# the worklist there already): the preparation above showed it, so only the log keeps it. A start that
+# ends before its worklist line shows what of its setup the preparation did not say.
 show_new() {
-  local line
+  local line setup=1
+  local -a held=()
   local -A shown=()
   while IFS= read -r line; do [ -z "$line" ] || shown["$line"]=1; done <"$work/prepare"
   while IFS= read -r line || [ -n "$line" ]; do
+    if [ "$setup" = 1 ]; then
+      held+=("$line")
+      case "$line" in "demo run "*" worklist: "*) setup=0; held=() ;; esac
+      continue
+    fi
+    printf '%s\n' "$line" 2>/dev/null || true
+  done
+  for line in "${held[@]}"; do
     [ -n "$line" ] && [ -n "${shown["$line"]+x}" ] || printf '%s\n' "$line" 2>/dev/null || true
   done
 }
 mkfifo "$work/host-output"
-(trap '' INT TERM && tee -p "$log" <"$work/host-output" 9>&- | show_new) &
+(trap '' INT TERM HUP && tee -p "$log" <"$work/host-output" 9>&- | show_new) &
 copier=$!
 "$dir/host/varenlux-host" --data "$data" --device "$device" --demo-run "$run" --cycle-ms "$cycle_ms" \
   --lis-device "$lisdevice" "$@" >"$work/host-output" &
 host=$!
 stopped=""
 # The host, a background job, ignores SIGINT: a Ctrl-C reaches it as the SIGTERM sent here, and the
-# stop line says both.
+# stop line says both; a hang-up is passed on as SIGTERM too. The first signal is the run's stop.
 passed_on=""
-trap 'stopped=INT; passed_on=", which this script passed on to the host as SIGTERM"; kill -TERM "$host" 2>/dev/null || true' INT
-trap 'stopped=TERM; kill -TERM "$host" 2>/dev/null || true' TERM
+stop_host() {
+  [ -n "$stopped" ] || { stopped=$1; passed_on=$2; }
+  kill -TERM "$host" 2>/dev/null || true
+}
+trap 'stop_host INT ", which this script passed on to the host as SIGTERM"' INT
+trap 'stop_host TERM ""' TERM
+trap 'stop_host HUP ", which this script passed on to the host as SIGTERM"' HUP
 status=0
 while :; do
   wait "$host" && status=0 || status=$?
   # A signal ends the wait early: the host is still on its way out.
   kill -0 "$host" 2>/dev/null || break
 done
+# A hang-up from here (the terminal closing as the host ended) leaves the summary to reach the run's log.
+trap '' HUP
 wait "$copier" || true
 # The simulators end once the host has let go of their lines.
 end_simulators
@@ -333,16 +363,13 @@ say() {
 trap - INT TERM
 # A signal sent to the host itself, not through this script: the host's own stop line says so.
 if [ -z "$stopped" ]; then
-  case "$(grep -o 'stopped by [^:]*: the message in hand was finished' "$log" 2>/dev/null | tail -n 1 || true)" in
+  case "$(grep -o 'stopped by .*: the message in hand was finished' "$log" 2>/dev/null | tail -n 1 || true)" in
+    *SIGHUP*) stopped=HUP ;;
     *SIGINT*) stopped=INT ;;
     *SIGTERM*) stopped=TERM ;;
   esac
   [ -z "$stopped" ] || say "$(date '+%F %T')  the host was stopped by a signal sent to it, not through this script"
 fi
-case "$stopped" in
-  INT) say "$(date '+%F %T')  the run was stopped by Ctrl-C (SIGINT)$passed_on; the host ended with exit code $status" ;;
-  TERM) say "$(date '+%F %T')  the run was stopped by SIGTERM; the host ended with exit code $status" ;;
-esac
 if [ "$status" -eq 2 ]; then
   # The host refused its command line and made nothing: this was no run, so it leaves no trace.
   rm -f "$data/runs/run-$run-"*.log
@@ -356,7 +383,7 @@ fi
 # What the main database holds now, and of this run's results (those after `first_result`), in one
 # snapshot: stored results, finished ones, samples, the demonstration runs whose samples it holds (a
 # restored or cleaned-up folder holds fewer than its highest run number), reports owed, this run's
-# finished and sent results, results waiting for the LIS.
+# finished and sent results, results waiting for the LIS, the LIS's acknowledgements booked.
 counted=1
 read_counts --after-result "$first_result" || counted=0
 count() { value_of "$1" "$counts"; }
@@ -366,61 +393,26 @@ print_folder="$(setting PRINT_TO_FOLDER)"
 layouts="$(setting PATH_TO_REPORTS)"
 backups="$(setting PATH_TO_BACKUPS)"
 lis_line_log="$(setting PATH_TO_LISLOG)"
-# What the host's end line counts for this run, with the reports of earlier runs it printed late at its
-# start (a stop came before their print, or their print had failed): those are not this run's.
-host_printed=$(sed -n 's/.* \([0-9][0-9]*\) reports printed; events logged.*/\1/p' "$log" 2>/dev/null | tail -n 1 || true)
-host_printed="${host_printed:-0}"
+# What was printed and sent is counted from what the run left (the PDF files, the database's send
+# counts), never from the host's end lines alone, which a host killed never writes. The reports of
+# earlier runs the host printed late at its start (a stop came before their print, or their print had
+# failed) are not this run's.
 late=$(sed -n 's/.* \([0-9][0-9]*\) automatic reports printed late: .*/\1/p' "$log" 2>/dev/null | tail -n 1 || true)
 late="${late:-0}"
-this_run_printed=$((host_printed > late ? host_printed - late : 0))
+# And those of the samples an earlier run had loaded and left in process, which this run closed and printed.
+left_late=$( (grep -c 'report printed late (an earlier run left its sample in process): ' "$log" 2>/dev/null || true) | tail -n 1)
+late=$((late + ${left_late:-0}))
+# The host's count at its end where it wrote one, else its line for each report.
+host_printed=$(sed -n 's/.* \([0-9][0-9]*\) reports printed; events logged.*/\1/p' "$log" 2>/dev/null | tail -n 1 || true)
+[ -n "$host_printed" ] || host_printed=$( (grep -c 'report printed: .*; printed to ' "$log" 2>/dev/null || true) | tail -n 1)
+host_printed="${host_printed:-0}"
 files=$( (find "$print_folder" -maxdepth 1 -iname '*.pdf' -newer "$work/started" 2>/dev/null || true) | wc -l)
-reports=$((files > late ? files - late : 0))
 late_said=""
 [ "$late" -eq 0 ] || late_said=" (and $late late reports of earlier runs)"
-acknowledged=$(grep -o 'LIS: [0-9]* results acknowledged' "$log" | grep -o '[0-9]*' | tail -n 1 || true)
-programs="$dir/programs"
-# A run that printed nothing it owed, or whose finished results never reached the LIS that was waiting
-# for them, says so before anything else and ends non-zero (a stopped run was not given its time).
-failed=0
-say ""
-if [ "$counted" = 0 ]; then
-  say "FAILED: the main database could not be read for this summary, so what this run stored, printed and sent is" \
-    "not counted: ${unread:-vl-maindb said nothing}; exit code 1"
-  failed=1
-fi
-if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ "$this_run_printed" -eq 0 ] && [ "$(count REPORTS_OWED)" -gt 0 ]; then
-  say "FAILED: no report of this run was printed: $(count REPORTS_OWED) automatic reports are owed (the log above and" \
-    "the event log say why); exit code 11"
-  failed=11
-fi
-if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ -n "$acknowledged" ] && [ "$(count FINISHED_AFTER)" -gt 0 ] &&
-  [ "$(count SENT_AFTER)" -eq 0 ]; then
-  say "FAILED: none of the $(count FINISHED_AFTER) results this run finished was sent to the LIS ($(count WAITING_FOR_LIS)" \
-    "waiting for it; the LIS configuration's automatic sending decides which go); exit code 12"
-  [ "$failed" -ne 0 ] || failed=12
-fi
-# Reports still owed once the host ended (a print that failed, or one the stop cut on a printer service
-# that did not answer) print at its next start on this folder: a run that left any is not done.
-owed=0
-[ "$counted" = 0 ] || owed=$(count REPORTS_OWED)
-if [ -z "$stopped" ] && [ "$owed" -gt 0 ] && [ "$failed" -ne 11 ]; then
-  say "NOT DONE: $owed automatic reports are still owed (the log above and the event log say why): they print at" \
-    "the host's next start on this data folder (scripts/run-main.sh again); exit code 13"
-  [ "$failed" -ne 0 ] || failed=13
-fi
-say "Data folder: $data"
-say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
-say "  settings: $settings"
-if [ "$counted" = 1 ]; then
-  say "  stored results: $(count RESULTS) ($(count FINISHED) finished) of $(count SAMPLES) samples, over" \
-    "$(count DEMO_RUNS) demonstration run(s)"
-else
-  say "  stored results: not read (see above)"
-fi
 # Where the host said printed reports go: PDF files in the print folder the settings name are counted
 # there for this run; anything else (a CUPS queue, the folder "printouts" when no queue takes them, no
 # printer, the default queue as each print finds it) is named as the host said it, with the count of
-# this run's reports the host printed.
+# this run's reports the host said it printed.
 where=$(sed -n 's/.*printed reports go to //p' "$log" 2>/dev/null | tail -n 1 || true)
 case "$where" in
   *"(no printer queue: "*) folder_named=0 ;;
@@ -428,10 +420,95 @@ case "$where" in
   *) folder_named=0 ;;
 esac
 if [ "$folder_named" = 1 ] && [ -n "$print_folder" ]; then
-  say "  reports this run printed (PDF) in $print_folder: $reports$late_said"
+  printed=$((files > late ? files - late : 0))
 else
-  say "  printed reports go to ${where:-where the host did not say (its log $log has no line for it)}"
-  say "  reports this run printed: $this_run_printed$late_said"
+  printed=$((host_printed > late ? host_printed - late : 0))
+fi
+# The LIS's acknowledgements booked while the host ran: this run's results, and those earlier runs still
+# owed it (tagged, or left unjudged by a stop while the LIS was on).
+acknowledged=""
+sends_after="$(count LIS_SENDS)"
+if [ "$counted" = 1 ] && [ -n "$sends_before" ] && [ -n "$sends_after" ]; then acknowledged=$((sends_after - sends_before)); fi
+# Whether the host ran its LIS manager (the lab's configuration may have no LIS), as it said at its start.
+lis_ran=0
+! grep -q 'LIS: LIS manager \(started\|running without\)' "$log" 2>/dev/null || lis_ran=1
+# A run that printed nothing it owed, or whose finished results never reached the LIS that was waiting
+# for them, says so before anything else and ends non-zero (a stopped run was not given its time); one
+# that left reports owed says so too. The job ends with one exit code, which the summary names: a stop's,
+# else the host's, else the first of these in the order the usage lists them.
+unread_failed=0
+none_printed=0
+none_sent=0
+owed=0
+[ "$counted" = 1 ] || unread_failed=1
+[ "$counted" = 0 ] || owed=$(count REPORTS_OWED)
+if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ "$printed" -eq 0 ] && [ "$owed" -gt 0 ]; then none_printed=1; fi
+if [ "$counted" = 1 ] && [ -z "$stopped" ] && [ "$lis_ran" = 1 ] && [ "$(count FINISHED_AFTER)" -gt 0 ] &&
+  [ "$(count SENT_AFTER)" -eq 0 ]; then
+  none_sent=1
+fi
+failed=0
+if [ "$unread_failed" = 1 ]; then failed=1
+elif [ "$none_printed" = 1 ]; then failed=11
+elif [ "$none_sent" = 1 ]; then failed=12
+elif [ -z "$stopped" ] && [ "$owed" -gt 0 ]; then failed=13
+fi
+case "$stopped" in
+  HUP) code=129 ;;
+  INT) code=130 ;;
+  TERM) code=143 ;;
+  *) if [ "$status" -ne 0 ]; then code=$status; else code=$failed; fi ;;
+esac
+# "; exit code N" after the line whose code the job ends with, and after no other.
+ends_with() { [ "$1" != "$code" ] || printf '; exit code %s' "$1"; }
+case "$stopped" in
+  HUP) say "$(date '+%F %T')  the run was stopped by a hang-up (SIGHUP: the terminal or the connection closed)$passed_on;" \
+         "the host ended with exit code $status$(ends_with 129)" ;;
+  INT) say "$(date '+%F %T')  the run was stopped by Ctrl-C (SIGINT)$passed_on; the host ended with exit code $status$(ends_with 130)" ;;
+  TERM) say "$(date '+%F %T')  the run was stopped by SIGTERM; the host ended with exit code $status$(ends_with 143)" ;;
+esac
+programs="$dir/programs"
+say ""
+if [ -z "$stopped" ] && [ "$status" -ne 0 ]; then
+  if [ "$status" -gt 128 ] && signal_name=$(kill -l "$((status - 128))" 2>/dev/null); then
+    say "FAILED: the host was ended by SIG$signal_name before its end lines; what it stored, printed and sent is counted" \
+      "below from the data folder$(ends_with "$status")"
+  else
+    say "FAILED: the host ended with exit code $status (the log above and the event log say why)$(ends_with "$status")"
+  fi
+fi
+if [ "$unread_failed" = 1 ]; then
+  say "FAILED: the main database could not be read for this summary, so what this run stored, printed and sent is" \
+    "not counted: ${unread:-vl-maindb said nothing}$(ends_with 1)"
+fi
+if [ "$none_printed" = 1 ]; then
+  say "FAILED: no report of this run was printed: $owed automatic reports are owed (the log above and" \
+    "the event log say why)$(ends_with 11)"
+fi
+if [ "$none_sent" = 1 ]; then
+  say "FAILED: none of the $(count FINISHED_AFTER) results this run finished was sent to the LIS ($(count WAITING_FOR_LIS)" \
+    "waiting for it; the LIS configuration's automatic sending decides which go)$(ends_with 12)"
+fi
+# Reports still owed once the host ended (a print that failed, or one the stop cut on a printer service
+# that did not answer) print at its next start on this folder: a run that left any is not done.
+if [ -z "$stopped" ] && [ "$owed" -gt 0 ] && [ "$none_printed" = 0 ]; then
+  say "NOT DONE: $owed automatic reports are still owed (the log above and the event log say why): they print at" \
+    "the host's next start on this data folder (scripts/run-main.sh again)$(ends_with 13)"
+fi
+say "Data folder: $(quoted "$data")"
+say "  databases: VARENLUX1000.db (main), VARENLUX1000Errors.db (event log), VARENLUX1000Languages.db"
+say "  settings: $(quoted "$settings")"
+if [ "$counted" = 1 ]; then
+  say "  stored results: $(count RESULTS) ($(count FINISHED) finished) of $(count SAMPLES) samples, over" \
+    "$(count DEMO_RUNS) demonstration run(s)"
+else
+  say "  stored results: not read (see above)"
+fi
+if [ "$folder_named" = 1 ] && [ -n "$print_folder" ]; then
+  say "  reports this run printed (PDF) in $(quoted "$print_folder"): $printed$late_said"
+else
+  say "  printed reports go to ${where:-where the host did not say (its log $(quoted "$log") has no line for it)}"
+  say "  reports this run printed: $printed$late_said"
   # Where each went, as the host said of it ("report printed: ...; printed to PLACE"): each place once,
   # in the order first used (a queue, or the folder "printouts" when no queue took a report).
   places=()
@@ -444,22 +521,21 @@ else
 fi
 [ "$owed" -eq 0 ] || say "  reports owed: $owed, to be printed at the host's next start on this data folder, where its" \
   "reports go then (this run's went to ${where:-where the host did not say})"
-say "  report layouts: $layouts"
-say "  backup copies: $backups"
-# The host counts every result the LIS acknowledged while it ran: this run's, and those earlier runs still
-# owed it (tagged, or left unjudged by a stop while the LIS was on).
-acknowledged_said="${acknowledged:-0} results acknowledged by the LIS during this run (this run's and any that earlier runs still owed it)"
+say "  report layouts: $(quoted "$layouts")"
+say "  backup copies: $(quoted "$backups")"
 if [ "$counted" = 1 ]; then
   owed_judgement=""
   [ "$(count OWED_A_JUDGEMENT)" -eq 0 ] ||
     owed_judgement=", $(count OWED_A_JUDGEMENT) finished results still to be judged for automatic sending (at the next start with the LIS on)"
-  say "  LIS: $acknowledged_said; $(count SENT_AFTER) of this run's results sent, $(count WAITING_FOR_LIS) tagged and" \
+  say "  LIS: ${acknowledged:-an unknown number of} results acknowledged by the LIS during this run (this run's and any" \
+    "that earlier runs still owed it); $(count SENT_AFTER) of this run's results sent, $(count WAITING_FOR_LIS) tagged and" \
     "waiting for the LIS$owed_judgement"
 else
-  say "  LIS: $acknowledged_said; what was sent not read (see above)"
+  say "  LIS: what was acknowledged and sent not read (see above)"
 fi
-say "  LIS log: $lislog (what the LIS received); the workstation's LIS line log: ${lis_line_log:-none (PATH_TO_LISLOG not set)}"
-say "  this run's log: $log"
+if [ -n "$lis_line_log" ]; then lis_line_log_said="$(quoted "$lis_line_log")"; else lis_line_log_said="none (PATH_TO_LISLOG not set)"; fi
+say "  LIS log: $(quoted "$lislog") (what the LIS received); the workstation's LIS line log: $lis_line_log_said"
+say "  this run's log: $(quoted "$log")"
 say ""
 say "Each window on this data (a display is needed; QT_QPA_PLATFORM=offscreen draws them nowhere):"
 with_settings="VARENLUX1000_SETTINGS=$(quoted "$settings")"
@@ -469,11 +545,6 @@ say "  event log:           $with_settings $(quoted "$programs/logviewer/vl-logv
 say "  batch print:         $with_settings $(quoted "$programs/reportbatch/vl-batchprint")"
 say "  report layout:       $with_settings $(quoted "$programs/layouteditor/vl-layouteditor")"
 say "  backup window:       $with_settings $(quoted "$programs/backup/vl-backup")"
-say "Backup copies of the databases (into PATHS/PATH_TO_BACKUPS of $settings, now $backups), without a window:"
+say "Backup copies of the databases (into PATHS/PATH_TO_BACKUPS of $(quoted "$settings"), now $(quoted "$backups")), without a window:"
 say "  $with_settings $(quoted "$programs/backup/vl-backup") --run"
-case "$stopped" in
-  INT) exit 130 ;;
-  TERM) exit 143 ;;
-esac
-[ "$status" -ne 0 ] || status=$failed
-exit "$status"
+exit "$code"

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <ostream>
 #include <utility>
 
@@ -170,7 +171,7 @@ TEST(AfterTheMainJob, TheSummaryNamesWhereTheHostSaidThisRunsReportsWent) {
        QStringLiteral("  printed reports go to PDF files in /x/printouts (no printer queue: the CUPS scheduler "
                       "/run/cups/cups.sock is not running)\n  reports this run printed: 2\n"), {}},
       {QStringLiteral("PDF files in DATA/reports (PATHS/PRINT_TO_FOLDER; set it empty, the key kept, for the default printer queue)"),
-       QStringLiteral("  reports this run printed (PDF) in DATA/reports: 0\n"), {}},
+       QStringLiteral("  reports this run printed (PDF) in 'DATA/reports': 0\n"), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where.toStdString());
@@ -238,24 +239,101 @@ TEST(AfterTheMainJob, TheSummaryOfARunThatLeftReportsOwedSaysSoAndEndsWithItsExi
     EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
 }
 
-// The run's start says the data folder's setup again, as the preparation before it did: the job shows each
-// line of it once, and the run's own lines all.
-TEST(AfterTheMainJob, TheMainJobShowsTheSetupOfTheDataFolderOnce) {
+// Two failures of one run (the LIS took nothing, reports are owed): the job ends with the first exit code
+// of the usage's order, and the summary names that one only.
+TEST(AfterTheMainJob, TheSummaryNamesTheOneExitCodeTheJobEndsWith) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString build = dir.filePath(QStringLiteral("build"));
   const QString data = dir.filePath(QStringLiteral("data"));
-  const QStringList setup{QStringLiteral("settings store: /x/VARENLUX1000.ini"), QStringLiteral("backups go to /x/backups")};
-  roadtest::makeSayingBuild(build,
-                            roadtest::sayLines(QStringList(setup) << QStringLiteral("cycle 1: nothing finished")
-                                                                  << QStringLiteral("host ended: 0 reports printed; events logged")),
-                            roadtest::sayLines(setup));
+  roadtest::makeSayingBuild(build, QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results VALUES (1, 20, 0, 0); "
+                                                  "INSERT INTO SampleAutoPrintsDue VALUES (1), (2), (3)' || exit 1\n") +
+                                   roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to printer queue VLPDF, which accepts jobs"),
+                                                       QStringLiteral("LIS: LIS manager started on the LIS line /dev/pts/none (--lis-device)"),
+                                                       QStringLiteral("host ended: 2 reports printed; events logged"),
+                                                       QStringLiteral("LIS: 0 results acknowledged by the LIS, 1 still queued for it")}));
   const Ran job = runMainJobOnSayingBuild(build, data);
-  EXPECT_EQ(job.exitCode, 0) << job.output.toStdString();
-  const QStringList shownOnce = QStringList(setup) << QStringLiteral("cycle 1: nothing finished");
-  for (const QString& line : shownOnce)
-    EXPECT_EQ(job.output.count(QLatin1Char('\n') + line + QLatin1Char('\n')) + (job.output.startsWith(line + QLatin1Char('\n')) ? 1 : 0), 1)
-        << line.toStdString() << "\n---\n" << job.output.toStdString();
+  EXPECT_EQ(job.exitCode, 12) << job.output.toStdString();
+  for (const QString& line :
+       {QStringLiteral("\nFAILED: none of the 1 results this run finished was sent to the LIS (0 waiting for it; the LIS "
+                       "configuration's automatic sending decides which go); exit code 12\n"),
+        QStringLiteral("\nNOT DONE: 3 automatic reports are still owed (the log above and the event log say why): they print at "
+                       "the host's next start on this data folder (scripts/run-main.sh again)\n")})
+    EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+  EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), 1) << job.output.toStdString();
+}
+
+// A host killed part way (SIGKILL after its second report) writes no end lines: the summary counts what
+// the run printed and what the LIS acknowledged from what it left, judges no report missing, and names
+// the host's exit code, which the job ends with. The report it printed of a sample an earlier run left in
+// process is that run's, printed late, and counted apart.
+TEST(AfterTheMainJob, TheSummaryOfAKilledHostCountsWhatTheRunLeft) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString build = dir.filePath(QStringLiteral("build"));
+  const QString data = dir.filePath(QStringLiteral("data"));
+  roadtest::makeSayingBuild(
+      build,
+      roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to PDF files in %1/reports (PATHS/PRINT_TO_FOLDER)").arg(data),
+                          QStringLiteral("LIS: LIS manager started on the LIS line /dev/pts/none (--lis-device)")}) +
+          QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results VALUES (1, 20, 1, 0), (2, 20, 1, 0), (3, 20, 0, 0); "
+                         "INSERT INTO SampleAutoPrintsDue VALUES (1)' || exit 1\n"
+                         ": >\"$data/reports/report-0.pdf\"; echo \"report printed late (an earlier run left its sample in process): "
+                         "report 0; printed to PDF files in $data/reports\"\n"
+                         "for report in 1 2; do : >\"$data/reports/report-$report.pdf\"; echo \"report printed: report $report; "
+                         "printed to PDF files in $data/reports\"; done\nkill -KILL $$\n"));
+  const Ran job = runMainJobOnSayingBuild(build, data);
+  EXPECT_EQ(job.exitCode, 128 + SIGKILL) << job.output.toStdString();
+  for (const QString& line :
+       {QStringLiteral("\nFAILED: the host was ended by SIGKILL before its end lines; what it stored, printed and sent is counted "
+                       "below from the data folder; exit code 137\n"),
+        QStringLiteral("\n  reports this run printed (PDF) in '%1/reports': 2 (and 1 late reports of earlier runs)\n").arg(data),
+        QStringLiteral("\n  LIS: 2 results acknowledged by the LIS during this run"),
+        QStringLiteral("\nNOT DONE: 1 automatic reports are still owed (the log above and the event log say why): they print at "
+                       "the host's next start on this data folder (scripts/run-main.sh again)\n")})
+    EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+  EXPECT_FALSE(job.output.contains(QStringLiteral("no report of this run was printed"))) << job.output.toStdString();
+  EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), 1) << job.output.toStdString();
+}
+
+// The run's start says the data folder's setup again, as the preparation before it did, in the same words
+// or in words of its own (nothing copied now, the worklist there already): the job shows the setup once,
+// the run's own lines all, and the run's log keeps what the start said.
+TEST(AfterTheMainJob, TheMainJobShowsTheSetupOfTheDataFolderOnce) {
+  const struct {
+    const char* name;
+    QStringList prepared;  // what the preparation says before the worklist
+    QStringList started;   // what the run's start says up to its first line of the run
+  } cases[] = {
+      {"the same words", {"settings store: /x/VARENLUX1000.ini", "backups go to /x/backups"},
+       {"settings store: /x/VARENLUX1000.ini", "backups go to /x/backups"}},
+      {"words of its own", {"settings store: /x/VARENLUX1000.ini", "report layouts: /x/layouts (22 copied)"},
+       {"settings store: /x/VARENLUX1000.ini", "report layouts: /x/layouts (0 copied)",
+        "demo run 1 worklist: its 6 samples are on it already"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString build = dir.filePath(QStringLiteral("build"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    const QString cycle = QStringLiteral("cycle 1: nothing finished");
+    roadtest::makeSayingBuild(build,
+                              roadtest::sayLines(QStringList(c.started) << cycle << QStringLiteral("host ended: 0 reports printed; events logged")),
+                              roadtest::sayLines(c.prepared));
+    const Ran job = runMainJobOnSayingBuild(build, data);
+    EXPECT_EQ(job.exitCode, 0) << job.output.toStdString();
+    const QString output = QLatin1Char('\n') + job.output;
+    const QStringList shownOnce = QStringList(c.prepared) << cycle;
+    for (const QString& line : shownOnce)
+      EXPECT_EQ(output.count(QLatin1Char('\n') + line + QLatin1Char('\n')), 1) << line.toStdString() << "\n---\n" << job.output.toStdString();
+    const QString log = textOf(data + QStringLiteral("/runs/run-1-host.log"));
+    for (const QString& line : c.started) {
+      EXPECT_EQ(output.count(QLatin1Char('\n') + line + QLatin1Char('\n')), c.prepared.contains(line) ? 1 : 0)
+          << line.toStdString() << "\n---\n" << job.output.toStdString();
+      EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n---\n" << log.toStdString();
+    }
+  }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -75,3 +76,56 @@ TEST(ReadmeOptions, EveryProgramsOptionsAreListedInTheReadmeAndNoOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every word of a bash array that scripts/install-deps.sh sets or adds to (`NAME=(...)`, `NAME+=(...)`).
+QStringList installedBy(const QString& script, const QString& array) {
+  QFile file(script);
+  if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("(%1 not read)").arg(script)};
+  const QRegularExpression set(QStringLiteral("(?:^|\\n)%1\\+?=\\(([^)]*)\\)").arg(array));
+  QStringList words;
+  for (auto found = set.globalMatch(QString::fromUtf8(file.readAll())); found.hasNext();)
+    words << found.next().captured(1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  return words;
+}
+
+}  // namespace
+
+// The README's dependencies name every Debian package the install script installs and every locale it
+// makes: a person setting a machine up by hand from the table has what the build and the tests need.
+TEST(ReadmeDependencies, NameEveryPackageAndLocaleTheInstallScriptInstalls) {
+  QFile readme(QStringLiteral(VL_README));
+  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(readme.readAll());
+  const qsizetype start = text.indexOf(QStringLiteral("\n## Dependencies\n"));
+  ASSERT_GE(start, 0);
+  const qsizetype end = text.indexOf(QStringLiteral("\n## "), start + 1);
+  // The first column of the table: the packages, with the locales a package makes in brackets.
+  QStringList named;
+  for (const QString& line : text.mid(start, end < 0 ? -1 : end - start).split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("| ")) && !line.startsWith(QLatin1String("|---")))
+      named << line.section(QLatin1Char('|'), 1, 1).split(QRegularExpression(QStringLiteral("[\\s,()]+")), Qt::SkipEmptyParts);
+  const QString script = QFileInfo(QStringLiteral(VL_README)).absolutePath() + QStringLiteral("/scripts/install-deps.sh");
+  const QStringList packages = installedBy(script, QStringLiteral("packages"));
+  const QStringList locales = installedBy(script, QStringLiteral("test_locales"));
+  ASSERT_GT(packages.size(), 10) << packages.join(' ').toStdString();
+  ASSERT_FALSE(locales.isEmpty());
+  for (const QString& word : packages + locales) EXPECT_TRUE(named.contains(word)) << word.toStdString() << " is not named";
+}
+
+// A profiler's dump or a session's log left at the top of the checkout is never taken into the tree.
+TEST(CheckoutTree, KeepsProfilerDumpsAndSessionLogsOut) {
+  const QString checkout = QFileInfo(QStringLiteral(VL_README)).absolutePath();
+  QProcess git;
+  git.start(QStringLiteral("git"), {QStringLiteral("-C"), checkout, QStringLiteral("rev-parse"), QStringLiteral("--is-inside-work-tree")});
+  if (!git.waitForFinished(30000) || git.exitStatus() != QProcess::NormalExit || git.exitCode() != 0)
+    GTEST_SKIP() << "not a git checkout, or no git";
+  for (const char* name : {"f2.out", "callgrind.out.16772", "perf.data", "f2.log"}) {
+    SCOPED_TRACE(name);
+    git.start(QStringLiteral("git"), {QStringLiteral("-C"), checkout, QStringLiteral("check-ignore"), QStringLiteral("-q"),
+                                      QStringLiteral("--no-index"), QString::fromLatin1(name)});
+    ASSERT_TRUE(git.waitForFinished(30000));
+    EXPECT_EQ(git.exitCode(), 0) << name << " would be taken into the tree";
+  }
+}

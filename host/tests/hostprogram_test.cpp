@@ -204,6 +204,10 @@ TEST(HostProgram, RefusesAnOptionItCannotUseBeforeMakingAnything) {
       {"a device that is a file", {"--device", "/etc/passwd"}, 2, "/etc/passwd is not a serial device"},
       {"checked alone, a device that is not there", {"--check-only", "--device", "/dev/nonexistent-tty"}, 2,
        "--device cannot be used: /dev/nonexistent-tty"},
+      // A character device that is no terminal line: the run would refuse it once it opened it.
+      {"a device that is no terminal line", {"--device", "/dev/null"}, 2, "/dev/null is not a serial device"},
+      {"checked alone, a device that is no terminal line", {"--check-only", "--device", "/dev/null"}, 2,
+       "/dev/null is not a serial device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,6 +225,25 @@ TEST(HostProgram, RefusesAnOptionItCannotUseBeforeMakingAnything) {
     }
     EXPECT_FALSE(QFileInfo::exists(folder));
   }
+}
+
+// A start killed part way through a change of the folder's settings store (Ctrl-C in the first moment
+// of a first run) leaves the copies it worked on beside the store: the next start removes them, and
+// nothing else of the folder's.
+TEST(HostProgram, TheNextStartRemovesWhatAStartKilledWhileChangingTheStoreLeft) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_EQ(run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder}).exitCode, 0);
+  const QStringList left{".VARENLUX1000.ini.editing-4194999-1", ".VARENLUX1000.ini.checking-4194999-1",
+                         ".VARENLUX1000.ini.editing-4194999-2.lock", ".VARENLUX1000.ini.editing-4194999-2.k3Zq9A",
+                         ".VARENLUX1000.ini.Xy12ab"};
+  const QStringList kept{".VARENLUX1000.ini.notes-of-the-lab", "VARENLUX1000.ini.Xy12ab", ".other.ini.Xy12ab"};
+  for (const QString& name : left + kept) ASSERT_TRUE(QFile(QDir(folder).filePath(name)).open(QIODevice::WriteOnly)) << name.toStdString();
+  const Finished again = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder});
+  ASSERT_EQ(again.exitCode, 0) << again.errors.toStdString();
+  const QStringList now = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+  for (const QString& name : left) EXPECT_FALSE(now.contains(name)) << name.toStdString();
+  for (const QString& name : kept) EXPECT_TRUE(now.contains(name)) << name.toStdString();
 }
 
 // The settings store a start uses is the data folder's own unless the environment names one: a store
@@ -310,8 +333,8 @@ TEST(RunMainScript, ASecondRunOnABusyFolderSaysSoTakesNoRunNumberAndEndsNonZero)
   EXPECT_TRUE(QDir(folder + QStringLiteral("/runs")).entryList(QDir::Files).isEmpty());
 }
 
-// Help, a wrong option and a build folder that is not one: the script says so and makes nothing, run
-// from outside the checkout (where a relative build folder is looked for).
+// Help, a wrong option, a build folder that is not one and a shortened cycle it cannot use: the script
+// says so and makes nothing, run from outside the checkout (where a relative build folder is looked for).
 TEST(RunMainScript, HelpAWrongOptionOrAWrongBuildFolderMakeNothing) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("data");
@@ -322,6 +345,7 @@ TEST(RunMainScript, HelpAWrongOptionOrAWrongBuildFolderMakeNothing) {
     int exitCode;
     bool onOutput;  // what it says goes to standard output (else standard error)
     const char* said;
+    const char* cycleMs = nullptr;  // VL_CYCLE_MS, or null: unset
   } cases[] = {
       {"help", {"--help"}, nullptr, 0, true, "usage: scripts/run-main.sh"},
       {"short help after a host option", {"--cycles", "3", "-h"}, nullptr, 0, true, "usage: scripts/run-main.sh"},
@@ -329,12 +353,16 @@ TEST(RunMainScript, HelpAWrongOptionOrAWrongBuildFolderMakeNothing) {
       {"a host option without its value", {"--cycles"}, nullptr, 2, false, "--cycles needs a value"},
       {"a build folder relative to where it is run", {}, "build", 2, false, "VL_BUILD_DIR=build"},
       {"a build folder without the programs", {}, "/", 2, false, "holds no host/varenlux-host"},
+      {"a cycle that is no number", {}, nullptr, 2, false, "VL_CYCLE_MS='abc' cannot be used", "abc"},
+      {"a cycle of no length", {}, nullptr, 2, false, "VL_CYCLE_MS='0' cannot be used", "0"},
+      {"a cycle longer than an hour", {}, nullptr, 2, false, "VL_CYCLE_MS='3600001' cannot be used", "3600001"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QProcessEnvironment environment = plainEnvironment();
     environment.insert(QStringLiteral("VL_DATA_DIR"), folder);
     if (c.buildFolder) environment.insert(QStringLiteral("VL_BUILD_DIR"), QString::fromLatin1(c.buildFolder));
+    if (c.cycleMs) environment.insert(QStringLiteral("VL_CYCLE_MS"), QString::fromLatin1(c.cycleMs));
     QProcess job;
     job.setWorkingDirectory(dir.path());
     start(job, QStringLiteral("bash"), QStringList{QStringLiteral(VL_RUN_MAIN_SCRIPT)} + c.arguments, environment);
@@ -402,20 +430,27 @@ void startMainJob(QProcess& job, const QString& folder, const QRegularExpression
 }  // namespace
 
 TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSummaryAndEndsNonZero) {
+  // The host, a background job of the script, stops on the SIGTERM the script sends, and says so; a
+  // hang-up of the terminal reaches it too, and stops it first.
+  const char* const sigtermStop = "stopped by SIGTERM: the message in hand was finished";
   const struct {
     const char* name;
-    bool toGroup;        // Ctrl-C: SIGINT to every process of the terminal's group; else SIGTERM to the script
+    int signal;          // to every process of the terminal's group (Ctrl-C, a hang-up), or SIGTERM to the script
     bool throughPipe;    // the reader of its standard output gone (as `| tee log` ended by the same Ctrl-C)
     int exitCode;
     const char* stopLine;
+    const char* hostStopLine;
   } cases[] = {
-      {"Ctrl-C", true, false, 130, "the run was stopped by Ctrl-C (SIGINT), which this script passed on to the host as SIGTERM;"},
-      {"Ctrl-C through a pipe", true, true, 130,
-       "the run was stopped by Ctrl-C (SIGINT), which this script passed on to the host as SIGTERM;"},
-      {"SIGTERM", false, false, 143, "the run was stopped by SIGTERM;"},
+      {"Ctrl-C", SIGINT, false, 130, "the run was stopped by Ctrl-C (SIGINT), which this script passed on to the host as SIGTERM;",
+       sigtermStop},
+      {"Ctrl-C through a pipe", SIGINT, true, 130,
+       "the run was stopped by Ctrl-C (SIGINT), which this script passed on to the host as SIGTERM;", sigtermStop},
+      {"SIGTERM", SIGTERM, false, 143, "the run was stopped by SIGTERM;", sigtermStop},
+      {"the terminal hung up", SIGHUP, false, 129,
+       "the run was stopped by a hang-up (SIGHUP: the terminal or the connection closed), which this script passed on to "
+       "the host as SIGTERM;",
+       "stopped by a hang-up (SIGHUP: the terminal or the connection closed): the message in hand was finished"},
   };
-  // The host, a background job of the script, stops on the SIGTERM the script sends either way, and says so.
-  const QString hostStopLine = QStringLiteral("stopped by SIGTERM: the message in hand was finished");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     QTemporaryDir dir;
@@ -425,8 +460,8 @@ TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSumma
     startMainJob(job, folder, midRun, c.throughPipe);
     ASSERT_EQ(job.state(), QProcess::Running) << job.readAllStandardError().toStdString();
     ASSERT_TRUE(fileText(folder + "/runs/run-1-host.log").contains(midRun));
-    ASSERT_EQ(::kill(c.toGroup ? -static_cast<pid_t>(job.processId()) : static_cast<pid_t>(job.processId()),
-                     c.toGroup ? SIGINT : SIGTERM),
+    ASSERT_EQ(::kill(c.signal == SIGTERM ? static_cast<pid_t>(job.processId()) : -static_cast<pid_t>(job.processId()),
+                     c.signal),
               0);
     ASSERT_TRUE(job.waitForFinished(kPatienceMs));
     EXPECT_EQ(job.exitStatus(), QProcess::NormalExit);
@@ -439,10 +474,13 @@ TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSumma
     // The summary reaches the person: on standard output, else on standard error; and the run's log.
     const QString shown = c.throughPipe ? errors : output;
     EXPECT_TRUE(shown.contains(c.stopLine)) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Data folder: %1").arg(folder))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Data folder: '%1'").arg(folder))) << shown.toStdString();
+    // It names the job's exit code, and no other.
+    EXPECT_TRUE(shown.contains(QStringLiteral("; exit code %1\n").arg(c.exitCode))) << shown.toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("; exit code ")), 1) << shown.toStdString();
     const QString log = fileText(folder + "/runs/run-1-host.log");
-    for (const QString& line : {hostStopLine, QStringLiteral("run ended after"), QString::fromLatin1(c.stopLine),
-                                QStringLiteral("Data folder: %1").arg(folder),
+    for (const QString& line : {QString::fromLatin1(c.hostStopLine), QStringLiteral("run ended after"), QString::fromLatin1(c.stopLine),
+                                QStringLiteral("Data folder: '%1'").arg(folder),
                                 QStringLiteral("VARENLUX1000_SETTINGS='%1/VARENLUX1000.ini'").arg(folder)})
       EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
     // The analyser stayed until the host had let go of its line: nothing was logged as an error.
@@ -502,7 +540,7 @@ TEST(RunMainScript, TheRunAfterAStoppedOneClosesWhatItLeftAndDoesNotStartInRecov
   for (auto lines = reportLine.globalMatch(second.output); lines.hasNext(); ++reportLines)
     EXPECT_TRUE(lines.next().captured(0).endsWith(QStringLiteral("; printed to PDF files in ") + printed)) << second.output.toStdString();
   EXPECT_GT(reportLines, 0) << second.output.toStdString();
-  EXPECT_TRUE(second.output.contains(QStringLiteral("reports this run printed (PDF) in %1: %2%3")
+  EXPECT_TRUE(second.output.contains(QStringLiteral("reports this run printed (PDF) in '%1': %2%3")
                                          .arg(printed)
                                          .arg(pdfs - late)
                                          .arg(late == 0 ? QStringLiteral("\n")
@@ -610,7 +648,7 @@ TEST(RunMainScript, ARunAfterItsLogsWereClearedGoesOnWithTheNextRunItsDataGives)
                   .toInt(),
               20)
         << sample.accession.toStdString();
-  EXPECT_TRUE(second.output.contains(QStringLiteral("Data folder: %1\n").arg(folder))) << second.output.toStdString();
+  EXPECT_TRUE(second.output.contains(QStringLiteral("Data folder: '%1'\n").arg(folder))) << second.output.toStdString();
   EXPECT_TRUE(second.output.contains(QStringLiteral("VARENLUX1000_SETTINGS='%1/VARENLUX1000.ini' '").arg(folder)))
       << second.output.toStdString();
 }
@@ -793,9 +831,12 @@ TEST(RunMainScript, AMovedOrCopiedFolderWritesInItselfOnly) {
   EXPECT_TRUE(there.output.contains(QStringLiteral("the data folder was moved or copied: the store named the databases of %1")
                                         .arg(first)))
       << there.output.toStdString();
-  for (const QString& place : {QStringLiteral("report layouts: %1/layouts/"), QStringLiteral("backup copies: %1/backups"),
-                               QStringLiteral("reports this run printed (PDF) in %1/reports: "),
-                               QStringLiteral("the workstation's LIS line log: %1/LIS.log")})
+  // Each place quoted, so that it works pasted although the path holds a space.
+  for (const QString& place : {QStringLiteral("Data folder: '%1'\n"), QStringLiteral("report layouts: '%1/layouts/'"),
+                               QStringLiteral("backup copies: '%1/backups'"), QStringLiteral("reports this run printed (PDF) in '%1/reports': "),
+                               QStringLiteral("LIS log: '%1/runs/run-2-lis.log' (what the LIS received)"),
+                               QStringLiteral("this run's log: '%1/runs/run-2-host.log'\n"),
+                               QStringLiteral("the workstation's LIS line log: '%1/LIS.log'\n")})
     EXPECT_TRUE(there.output.contains(place.arg(moved))) << place.toStdString() << "\n" << there.output.toStdString();
   EXPECT_FALSE(summaryOf(there.output).contains(first + "/")) << there.output.toStdString();
   // The summary's backup line, pasted into a shell as it stands.
@@ -975,7 +1016,7 @@ TEST(RunMainScript, TheSummaryCountsThisRunsReportsApartFromLateOnesAndTheRunsTh
   const int pdfs = pdfsIn(printed);
   ASSERT_GT(pdfs, owed);
   const QString summary = summaryOf(seventh.output);
-  EXPECT_TRUE(summary.contains(QStringLiteral("reports this run printed (PDF) in %1: %2 (and %3 late reports of earlier runs)\n")
+  EXPECT_TRUE(summary.contains(QStringLiteral("reports this run printed (PDF) in '%1': %2 (and %3 late reports of earlier runs)\n")
                                    .arg(printed)
                                    .arg(pdfs - owed)
                                    .arg(owed)))
@@ -1991,6 +2032,10 @@ TEST(RunMainScript, ASignalToTheHostItselfIsIgnoredAsTheJobWasOrReportedAsAStop)
   } cases[] = {
       {"SIGINT ignored by the job", SIGINT, 0, nullptr},
       {"SIGTERM", SIGTERM, 143, "the host was stopped by a signal sent to it, not through this script"},
+      {"SIGHUP", SIGHUP, 129,
+       "the host was stopped by a signal sent to it, not through this script\n"
+       "\\S+ \\S+  the run was stopped by a hang-up \\(SIGHUP: the terminal or the connection closed\\); the host "
+       "ended with exit code \\d+; exit code 129\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -2012,7 +2057,7 @@ TEST(RunMainScript, ASignalToTheHostItselfIsIgnoredAsTheJobWasOrReportedAsAStop)
     const Finished ended = finish(job);
     EXPECT_EQ(ended.exitCode, c.exitCode) << ended.errors.toStdString();
     if (c.said) {
-      EXPECT_TRUE(ended.output.contains(QLatin1String(c.said))) << ended.output.toStdString();
+      EXPECT_TRUE(ended.output.contains(QRegularExpression(QLatin1String(c.said)))) << ended.output.toStdString();
     } else {
       EXPECT_FALSE(fileText(log).contains("stopped by")) << fileText(log).toStdString();
       EXPECT_EQ(scalarOf(folder + "/VARENLUX1000.db", "SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20"), 0);

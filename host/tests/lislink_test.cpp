@@ -113,8 +113,13 @@ TEST_F(HostLis, ALineThatCannotBeOpenedIsSaidAndTheLinkStillEndsCleanly) {
   ASSERT_TRUE(pumpUntilSaid("error " + host::EventLogBook::hexNumber(hostlink::LIS_MGR_ERROR_LIS_UNAVAILABLE)));
   // Which line, which setting names it, and what to correct.
   const QString line = QStringLiteral("on the LIS line /nonexistent/ttyLIS (Paths/LIS_SERIAL_DEVICE)");
-  EXPECT_EQ(lines.filter("LIS manager started " + line).size(), 1) << lines.join('\n').toStdString();
-  EXPECT_EQ(lines.filter("the LIS line /nonexistent/ttyLIS (Paths/LIS_SERIAL_DEVICE) does not exist").size(), 1);
+  // Never said to have started on a line it cannot use.
+  EXPECT_TRUE(lines.filter("LIS manager started").isEmpty()) << lines.join('\n').toStdString();
+  EXPECT_EQ(lines.filter("LIS manager running without a usable line " + line +
+                         ": the LIS line /nonexistent/ttyLIS (Paths/LIS_SERIAL_DEVICE) does not exist")
+                .size(),
+            1)
+      << lines.join('\n').toStdString();
   EXPECT_FALSE(lines.filter("LIS unavailable [] " + line).isEmpty()) << lines.join('\n').toStdString();
   link.shutDown();
   EXPECT_EQ(lines.filter("LIS manager stopped").size(), 1);

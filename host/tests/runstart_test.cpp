@@ -90,6 +90,26 @@ TEST_F(RunStartTest, CountsWhatTheRunFinished) {
   EXPECT_EQ(finished.samples, 2);
 }
 
+// What an earlier run loaded and left in process (a stop), and this run finished, is counted with the rest
+// and said apart: a sample in process at the start and its results. The run's own worklist waits (status 0).
+TEST_F(RunStartTest, CountsWhatAnEarlierRunLeftInProcessApart) {
+  const int64_t leftLoaded = sample(5);
+  const int64_t leftResult = result(leftLoaded, 1);
+  const int64_t waiting = sample(0);
+  const host::RunStart start = host::RunStart::of(data.mainDatabasePath());
+  ASSERT_TRUE(start.read()) << start.why().toStdString();
+  EXPECT_EQ(start.earlierSamples(), std::vector<int64_t>{leftLoaded});
+  for (const auto& [table, id] : {std::pair{"Results", leftResult}, std::pair{"Samples", leftLoaded}, std::pair{"Samples", waiting}})
+    setStatus(table, id, 20);
+  result(waiting, 20);
+  const host::RunStart::Finished finished = start.finishedSince(data.mainDatabasePath());
+  ASSERT_TRUE(finished.read) << finished.why.toStdString();
+  EXPECT_EQ(finished.results, 2);
+  EXPECT_EQ(finished.earlierResults, 1);
+  EXPECT_EQ(finished.samples, 2);
+  EXPECT_EQ(finished.earlierSamples, 1);
+}
+
 TEST_F(RunStartTest, ADatabaseThatCannotBeReadIsSaidByName) {
   const QString missing = dir.filePath("nowhere/VARENLUX1000.db");
   const host::RunStart start = host::RunStart::of(missing);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
@@ -147,6 +148,14 @@ void change(const std::function<void(QSettings&)>& edit) {
   if (const auto failure = WholeFile::write(path, file.readAll())) throw storeError(path, "written", failure->reason);
 }
 
+// The names change() gives its files beside the store `fileName`: ".NAME.editing-PID-N" and
+// ".NAME.checking-PID-N" with what QSettings and WholeFile make beside those (".lock", ".XXXXXX"), and
+// WholeFile's side of the store itself (".NAME.XXXXXX").
+bool isChangeSide(const QString& name, const QString& fileName) {
+  static const QString pattern = QStringLiteral("^\\.%1\\.(?:(?:editing|checking)-\\d+-\\d+(?:\\.lock|\\.[A-Za-z0-9]{6})?|[A-Za-z0-9]{6})$");
+  return QRegularExpression(pattern.arg(QRegularExpression::escape(fileName))).match(name).hasMatch();
+}
+
 // The stored spelling of a name that matches without regard to case, or the name itself.
 QString storedName(const QStringList& names, const QString& wanted) {
   for (const QString& name : names)
@@ -193,6 +202,20 @@ void SettingsStore::setValue(const QString& section, const QString& key, const Q
 
 void SettingsStore::remove(const QString& section, const QString& key) {
   change([&](QSettings& store) { store.remove(storedKeyPath(store, section, key)); });
+}
+
+void SettingsStore::removeLeftovers() {
+  const QString path = filePath();
+  int linkError = 0;
+  const QString lockPath = WholeFile::endOfLinks(path, linkError) + QStringLiteral(".lock");
+  if (linkError != 0) return;
+  QLockFile lock(lockPath);
+  if (!lock.tryLock(0)) return;
+  const QFileInfo store(path);
+  QDir folder = store.absoluteDir();
+  for (const QString& name : folder.entryList({QStringLiteral(".") + store.fileName() + QStringLiteral(".*")},
+                                              QDir::Files | QDir::Hidden | QDir::System))
+    if (isChangeSide(name, store.fileName())) folder.remove(name);
 }
 
 }  // namespace platform

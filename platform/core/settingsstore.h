@@ -28,6 +28,10 @@ class SettingsStore {
   static QString value(const QString& section, const QString& key, const QString& defaultValue);
   static void setValue(const QString& section, const QString& key, const QString& value);
   static void remove(const QString& section, const QString& key);
+  // Removes what a change cut short (the program killed part way) left beside the file: the copy it
+  // edited, the copy it read back and the half-written files of both. Done under the file's lock, so
+  // that no change under way loses its files; a lock another program holds leaves them (it may be one).
+  static void removeLeftovers();
 };
 
 }  // namespace platform

@@ -14,6 +14,8 @@
 #include "schema/testing/samplelinktables.h"
 #include "schema/tests/schematestdatabase.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -1277,4 +1279,30 @@ TEST_F(SchemaUpgradeTest, OnlyAFileOfABuildThatJudgedAtEachStartGetsItsUnsentRes
     main.executeScript("UPDATE Results SET Res_Status = 20 WHERE Res_ID = 5");
     EXPECT_EQ(bound(main, kUnsentResults).value(c.toJudge.size()), (QVariantList{5, 1, 2}));
   }
+}
+
+// The comment that opens a main database step's function names the step by the number the list of
+// steps gives it: a reader looking for step N finds it under that number.
+TEST(SchemaUpgradeSource, EachStepsCommentNamesItByItsNumber) {
+  QFile file(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../schemaupgrade.cpp"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+  const QString source = QString::fromUtf8(file.readAll());
+  static const QRegularExpression listed(QStringLiteral("\\{DatabaseKind::Main, (\\d+), \"[^\"]*\", &(\\w+)\\}"));
+  int named = 0;
+  for (auto steps = listed.globalMatch(source); steps.hasNext();) {
+    const QRegularExpressionMatch step = steps.next();
+    SCOPED_TRACE(step.captured(2).toStdString());
+    const qsizetype definition = source.indexOf(QStringLiteral("\nQStringList %1(").arg(step.captured(2)));
+    ASSERT_GE(definition, 0);
+    // The comment lines right above the definition, the first of them its opening.
+    const QStringList above = source.left(definition).split(QLatin1Char('\n'));
+    QStringList comment;
+    for (qsizetype i = above.size() - 1; i >= 0 && above[i].startsWith(QLatin1String("//")); --i) comment.prepend(above[i]);
+    static const QRegularExpression opening(QStringLiteral("^// Step (\\d+):"));
+    const QRegularExpressionMatch number = opening.match(comment.value(0));
+    if (!number.hasMatch()) continue;
+    ++named;
+    EXPECT_EQ(number.captured(1), step.captured(1)) << comment.value(0).toStdString();
+  }
+  EXPECT_GT(named, 10);
 }

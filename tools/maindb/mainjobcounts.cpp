@@ -32,6 +32,9 @@ const std::vector<MainJobCounts::Count>& MainJobCounts::counts() {
       {"WAITING_FOR_LIS", QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0")},
       // The finished results that automatic sending owes a judgement (noted while the LIS was on).
       {"OWED_A_JUDGEMENT", QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")},
+      // The LIS's acknowledgements booked, every result's together: read before and after a run, the
+      // difference is what the LIS acknowledged while it ran, also of a host that never said so.
+      {"LIS_SENDS", QStringLiteral("SELECT COALESCE(SUM(Res_LISSendCount), 0) FROM Results")},
   };
   return all;
 }
