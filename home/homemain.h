@@ -98,10 +98,13 @@ class HomeMain : public reckoner::IMainEvents {
   void g_objHCReport(std::shared_ptr<IHomeReportManager> report) { adoptReportManager(std::move(report)); }
   // Seconds of one instrument cycle: 45 in mode 2, else 30.
   int16_t CycleFrequency() const;
+  // The analyser's cycle as it runs: the shortened one when set, else the mode's.
+  double analyserCycleSeconds() const;
   void RecoveryModeON(bool on) { m_bRecoveryModeON = on; }
-  // In recovery mode, the number of the status message that the positions a stopped host stored
-  // follow (the proxy asks for the messages after it that the analyser sent while no host answered);
-  // none outside recovery mode, without stored positions or when their message holds no number.
+  // The number of the status message that the positions a stopped host stored follow (the proxy asks
+  // for the messages after it that the analyser sent while no host answered): in recovery mode, and
+  // outside it while the analyser's numbering may still go on from it (StoppedRun::numberingMayGoOn);
+  // none without stored positions or when their message holds no number.
   std::optional<int> StoppedRunMessageNumber();
   // Whether the result record of that message was stored too: a host stopped between a message's
   // tube load and its result left the positions after the message and its reading unstored, so the
@@ -344,6 +347,9 @@ class HomeMain : public reckoner::IMainEvents {
   // `storedMessage`: the message the positions taken up follow.
   void applyStoppedRunAnswer(StoppedRun::Answer answer, const QString& storedMessage);
   void takeUpPositions(TubeModelState state, const QString& storedMessage);
+  // No sample of the stopped run in process: of what it stored, the carousel serves the tubes loaded
+  // before the analyser reports its own to this host, when the first message continues the stored one.
+  void takeUpStoredCarousel(const reckoner::StoredTubeModel::Row& stored);
   void sayTakenUp();
   void dropTakenUpPositions(const QString& why);
   // The analyser began a new run: the stopped run's samples still in process are closed, each with its
@@ -351,8 +357,6 @@ class HomeMain : public reckoner::IMainEvents {
   void closeStoppedRun();
   // Seconds since the message the stored positions follow came (UTC); none when not known.
   static std::optional<double> secondsSince(const reckoner::StoredTubeModel::Row& stored);
-  // The analyser's cycle as it runs: the shortened one when set, else the mode's.
-  double analyserCycleSeconds() const;
   void publishNotTakenUp(const QString& why);
   // Stores the model as it stands after the message being handled (inside that message's unit).
   void storeTubeModel(const QString& message);

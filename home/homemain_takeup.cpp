@@ -24,9 +24,12 @@ std::vector<int32_t> HomeMain::temperatureMarks() const {
 }
 
 std::optional<int> HomeMain::StoppedRunMessageNumber() {
-  if (!m_bRecoveryModeON || !m_objReckoner) return std::nullopt;
+  if (!m_objReckoner) return std::nullopt;
   const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
-  return stored ? StoppedRun::messageNumber(stored->message) : std::nullopt;
+  if (!stored) return std::nullopt;
+  if (!m_bRecoveryModeON && !StoppedRun::numberingMayGoOn(secondsSince(*stored), analyserCycleSeconds()))
+    return std::nullopt;
+  return StoppedRun::messageNumber(stored->message);
 }
 
 bool HomeMain::StoppedRunMessageResultStored() {
@@ -71,14 +74,16 @@ void HomeMain::takeUpStoredTubeModel() {
   if (handlingFailures() != failuresBefore) return;
   guard("TakeUpTubeModel", [&] {
     const int lastSample = stoppedRunsLastSample(stored);
+    const std::shared_ptr<instrument::IIPCommand> command = libraryCommand();
+    const bool messagesLost = command && command->ResumedMessagesLost();
     if (!stored || !m_bRecoveryModeON) {
       m_stoppedRun.nothingToTakeUp(lastSample);
+      if (stored && !messagesLost) takeUpStoredCarousel(*stored);
       return;
     }
-    const std::shared_ptr<instrument::IIPCommand> command = libraryCommand();
     const StoppedRun::Start start{stored->message,        m_statusRecords.statusMessage(),
                                   secondsSince(*stored),  analyserCycleSeconds(),
-                                  lastSample,             command && command->ResumedMessagesLost()};
+                                  lastSample,             messagesLost};
     applyStoppedRunAnswer(m_stoppedRun.firstMessage(start, [&] {
       TubeModelRecord::Read read =
           TubeModelRecord::read(stored->model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);
@@ -90,6 +95,19 @@ void HomeMain::takeUpStoredTubeModel() {
   // A judgement that a failure cut short (a row of a tube that could not be read, the stopped run not
   // closed) is made again at the message's next delivery.
   if (handlingFailures() != failuresBefore && !m_stoppedRun.unjudged()) m_stoppedRun.answerNotApplied();
+}
+
+void HomeMain::takeUpStoredCarousel(const reckoner::StoredTubeModel::Row& stored) {
+  // Only for the analyser's run that the stopped host stored: its first message here follows the stored
+  // one, and the numbering cannot have come round since.
+  if (m_bCarouselRead || !StoppedRun::numberGap(stored.message, m_statusRecords.statusMessage()).isEmpty() ||
+      !StoppedRun::numberingMayGoOn(secondsSince(stored), analyserCycleSeconds()))
+    return;
+  const TubeModelRecord::Read read =
+      TubeModelRecord::read(stored.model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);
+  if (!read.state || !read.state->carousel) return;
+  m_vReagentCarousel = *read.state->carousel;
+  RetrieveReagentCarousel();
 }
 
 void HomeMain::judgePositionsOnTrial(int32_t lEventID, QVariant& vData) {

@@ -138,6 +138,12 @@ QString StoppedRun::numberGap(const QString& storedMessage, const QString& first
   return QString();
 }
 
+bool StoppedRun::numberingMayGoOn(std::optional<double> secondsSinceStored, double cycleSeconds) {
+  if (!secondsSinceStored || cycleSeconds <= 0) return false;
+  const double margin = kNewRunShare * kMessageNumbers * cycleSeconds;
+  return *secondsSinceStored < margin && *secondsSinceStored > -margin;
+}
+
 bool StoppedRun::numberingBeganAgain(const QString& storedMessage, const QString& firstMessage,
                                      std::optional<double> secondsSinceStored, double cycleSeconds) {
   const std::optional<int> now = messageNumber(firstMessage);

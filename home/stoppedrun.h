@@ -142,6 +142,11 @@ class StoppedRun {
   // Whether the first message proves that the analyser began a new run: its number lies below the
   // stored one, and it came well short of the cycles of `cycleSeconds` the numbers need to come round
   // past 255 to it since the stored message (`secondsSinceStored`; none when unknown).
+  // Whether the analyser's numbering may still go on from a message stored `secondsSinceStored` ago
+  // (none: not known) at cycles of `cycleSeconds`: its numbers cannot have come round half way since (a
+  // clock set back by as much counts alike). Outside recovery mode, a stopped host's number is taken up
+  // only then: a number from a run that ended long before says nothing of the analyser's next messages.
+  static bool numberingMayGoOn(std::optional<double> secondsSinceStored, double cycleSeconds);
   static bool numberingBeganAgain(const QString& storedMessage, const QString& firstMessage,
                                   std::optional<double> secondsSinceStored, double cycleSeconds);
 

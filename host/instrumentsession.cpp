@@ -164,29 +164,18 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   m_home->PrintOffThread();
   m_home->Mode(m_options.mode);
   m_home->UserID(m_options.userId);
-  if (const int interrupted = samplesInProcess(); interrupted > 0) {
+  const int interrupted = samplesInProcess();
+  if (interrupted > 0) {
     m_home->RecoveryModeON(true);
     say(QStringLiteral("%1 samples are still in process from a run that did not end: recovery mode (a result whose "
                        "tube was loaded before this start is stored without that tube's temperature history, and the "
                        "event log says so)")
             .arg(interrupted));
-    // The analyser answers a request for a message it gave up while no host answered.
-    if (const std::optional<int> last = m_home->StoppedRunMessageNumber()) {
-      if (m_home->StoppedRunMessageResultStored()) {
-        m_command->ResumeStatusNumbering(*last);
-        say(QStringLiteral("The stopped host's tube positions follow status message %1: the messages after it are "
-                           "asked for")
-                .arg(*last));
-      } else {
-        // Stopped between the message's tube load and its result: its reading is not stored, and the
-        // positions wait for it. The message itself comes again; only its result is stored then.
-        m_command->ResumeStatusNumbering((*last + kStatusNumbers - 1) % kStatusNumbers);
-        say(QStringLiteral("The stopped host's tube positions follow status message %1, whose result it did not "
-                           "store: that message and the messages after it are asked for")
-                .arg(*last));
-      }
-    }
   }
+  // The analyser answers a request for a message it gave up while no host answered: whenever the stopped
+  // host's number is of the run, the messages after it are asked for, whether or not a sample was in
+  // process yet (a stop in the run's first cycle leaves none).
+  const bool resumed = resumeStatusNumbering(interrupted > 0);
   m_home->EventChannelForErrorMonitor(errorChannel);
   m_home->EventChannelForScreen(screenChannel);
   m_home->IPCommand(m_command);
@@ -223,6 +212,8 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
 
   auto lastMessages = m_counts.statusMessages;
   auto lastHeard = std::chrono::steady_clock::now();
+  auto lastAsked = lastHeard;
+  const auto quiet = quietLine();
   const auto done = [&] {
     return stop() || m_notStored || (m_options.cycles > 0 && m_counts.statusMessages >= m_options.cycles);
   };
@@ -243,6 +234,9 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
       say(QStringLiteral("The analyser sent nothing for %1 s: stopping").arg(m_options.silenceSeconds));
       outcome = kSilent;
       break;
+    } else if (now - lastHeard > quiet && now - lastAsked > quiet) {
+      lastAsked = now;
+      askForTheNextMessage(resumed && m_counts.statusMessages == 0, quiet);
     }
   }
   if (m_notStored) {
@@ -254,6 +248,49 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   }
   shutDown();
   return outcome;
+}
+
+bool InstrumentSession::resumeStatusNumbering(bool recovery) {
+  const std::optional<int> last = m_home->StoppedRunMessageNumber();
+  if (!last) return false;
+  const QString positions =
+      recovery ? QStringLiteral("The stopped host's tube positions follow") : QStringLiteral("The stopped host's run is at");
+  if (m_home->StoppedRunMessageResultStored()) {
+    m_command->ResumeStatusNumbering(*last, !recovery);
+    say(QStringLiteral("%1 status message %2: the messages after it are asked for").arg(positions).arg(*last));
+  } else {
+    // Stopped between the message's tube load and its result: its reading is not stored, and the
+    // positions wait for it. The message itself comes again; only its result is stored then.
+    m_command->ResumeStatusNumbering((*last + kStatusNumbers - 1) % kStatusNumbers, !recovery);
+    say(QStringLiteral("%1 status message %2, whose result it did not store: that message and the messages after "
+                       "it are asked for")
+            .arg(positions)
+            .arg(*last));
+  }
+  return true;
+}
+
+std::chrono::milliseconds InstrumentSession::quietLine() const {
+  // The analyser sends a message a cycle: one and a half with none say that it holds nothing it sends
+  // by itself. Never below a second, however short a cycle the analyser runs, so that a message it is
+  // sending again after a lost answer comes first.
+  const auto cycles = std::chrono::milliseconds(static_cast<int64_t>(1500 * m_home->analyserCycleSeconds()));
+  return std::max(cycles, std::chrono::milliseconds(1000));
+}
+
+void InstrumentSession::askForTheNextMessage(bool resumedAndNoneCame, std::chrono::milliseconds quiet) {
+  const int waiting = resumedAndNoneCame ? 0 : samplesInProcess();
+  if (!resumedAndNoneCame && waiting == 0) return;
+  if (!m_command->AskForNextStatus()) return;
+  const QString seconds = QString::number(quiet.count() / 1000.0, 'f', 1);
+  say(resumedAndNoneCame
+          ? QStringLiteral("The analyser sent no status message in the %1 s since this start: the one after the stopped "
+                           "host's is asked for")
+                .arg(seconds)
+          : QStringLiteral("The analyser sent no status message for %1 s while %2 samples wait for a reading: the one "
+                           "after the last one taken is asked for")
+                .arg(seconds)
+                .arg(waiting));
 }
 
 int InstrumentSession::samplesInProcess() {

@@ -14,6 +14,7 @@
 #include "platform/core/eventchannel.h"
 
 #include <QString>
+#include <chrono>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -110,6 +111,15 @@ class InstrumentSession : public platform::ISubscriber {
   void sayWhatWasPrinted();
   // Samples a run that did not end left in process (0 when the main database cannot be read).
   int samplesInProcess();
+  // Hands the stopped host's last status number of the run to the proxy, saying so (`recovery`: samples
+  // of the run are in process); whether there was one.
+  bool resumeStatusNumbering(bool recovery);
+  // How long the line stays quiet before the next status message is asked for.
+  std::chrono::milliseconds quietLine() const;
+  // The line was `quiet` that long: asks for the status message after the last one taken while samples
+  // wait for a reading, or (`resumedAndNoneCame`) while none came since a start that took up the stopped
+  // host's number; says so.
+  void askForTheNextMessage(bool resumedAndNoneCame, std::chrono::milliseconds quiet);
 
   SessionOptions m_options;
   std::function<void(const QString&)> m_print;

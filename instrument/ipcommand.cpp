@@ -28,7 +28,7 @@ bool IPCommand::SetIPMode(enumIPMode lMode) {
     } else if (lMode == RUN) {
       if (!m_handler) {
         m_handler = std::make_shared<MessageHandler>();
-        if (m_resumeAfter) m_handler->ResumeAfter(*m_resumeAfter);
+        if (m_resumeAfter) m_handler->ResumeAfter(*m_resumeAfter, m_resumedRunMayHaveEnded);
         m_resumeAfter.reset();
       }
       // Subscribed whenever it is not yet: a handler left unsubscribed by a failed switch would
@@ -46,6 +46,16 @@ bool IPCommand::SetIPMode(enumIPMode lMode) {
 }
 
 bool IPCommand::ResumedMessagesLost() const { return m_handler && m_handler->ResumedMessagesLost(); }
+
+bool IPCommand::AskForNextStatus() {
+  if (m_mode != RUN || !m_handler) return false;
+  try {
+    return m_handler->AskForNext();
+  } catch (const platform::Error& e) {
+    Singletons::publishCaught(e, QStringLiteral("|IPCommand"));
+    return false;
+  }
+}
 
 void IPCommand::LotMessage(const QString& sLotMessage) {
   try {

@@ -102,6 +102,19 @@ bool MessageHandler::mayAskFor(int missing, const QString& body) {
   return m_nAskedTimes <= kRetransmitRequests;
 }
 
+bool MessageHandler::AskForNext() {
+  if (m_nLastSequence == kNoSequence || currentMode() == DIAG) return false;
+  const int next = (m_nLastSequence + 1) % 256;
+  if (next != m_nQuietAsked) {
+    m_nQuietAsked = static_cast<int16_t>(next);
+    m_nQuietAskedTimes = 0;
+  }
+  if (m_nQuietAskedTimes >= kRetransmitRequests) return false;
+  ++m_nQuietAskedTimes;
+  requestRetransmit(next);
+  return true;
+}
+
 QString MessageHandler::extractBody(const QString& text, const QString& startText) {
   const qsizetype start = text.indexOf(startText);
   const qsizetype end = text.indexOf(QChar(kTerminator));
@@ -245,7 +258,7 @@ void MessageHandler::ParseSMessage(const QString& text) {
         }
         giveUp(missing, seq);
       }
-      if (ahead() > kGapLimit) {
+      if (ahead() > kGapLimit && !(m_bResumed && m_bResumedRunMayHaveEnded)) {
         m_nAskedSequence = kNoSequence;
         m_nGivenUpFrom = kNoSequence;
         reportJump(seq);

@@ -26,16 +26,23 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   void LotMessage(const QString& sLotMessage) { m_sLotMessage = sLotMessage; }
   // Takes status message `number` (0 to 255) as the last one accepted, as if this handler had accepted
   // it: a later number is checked for a gap or a jump from there, the first one heard even when it is 0
-  // (the numbers came round past 255 while no host answered).
-  void ResumeAfter(int number) {
+  // (the numbers came round past 255 while no host answered). `runMayHaveEnded`: a first number too far
+  // from it for a gap is taken as the first of a numbering of its own, not as a jump.
+  void ResumeAfter(int number, bool runMayHaveEnded = false) {
     m_nLastSequence = static_cast<int16_t>(number & 0xFF);
     m_bResumed = true;
+    m_bResumedRunMayHaveEnded = runMayHaveEnded;
     m_bResumedMessagesLost = false;
   }
   // Whether, started from a stopped host's number, this handler gave up a number after it (asked for
   // and never sent) before it accepted a message: the analyser no longer holds a message that the
   // stopped host never got.
   bool ResumedMessagesLost() const { return m_bResumedMessagesLost; }
+  // Asks for the status message after the last one accepted (or after the stopped host's number): for
+  // a line that stayed quiet while the analyser may hold it, given up while no host answered and
+  // followed by none that would show the gap. One number is asked for a few times at most; false when
+  // nothing was asked (no number known yet, the diagnostic mode, or asked often enough).
+  bool AskForNext();
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
   // What the analyser's messages begin with; none of them occurs inside a body of hex digits.
@@ -94,6 +101,8 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   // The last number is a stopped host's, not one this handler accepted: until the first message is
   // accepted, a 0 is checked too.
   bool m_bResumed = false;
+  // The stopped host's run may have ended: a first number far from its number begins a numbering anew.
+  bool m_bResumedRunMayHaveEnded = false;
   // A number after the stopped host's was given up before the first message was accepted.
   bool m_bResumedMessagesLost = false;
   // The first number given up since the last accepted message (none: kNoSequence).
@@ -104,6 +113,9 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   int m_nAskedTimes = 0;
   QString m_sAskedFrom;
   uint64_t m_askedAfterSends = 0;
+  // The number asked for last on a quiet line, and how often.
+  int16_t m_nQuietAsked = kNoSequence;
+  int m_nQuietAskedTimes = 0;
   int16_t m_nLotRetries = 0;
   bool m_bStatusLatch = false;
   QString m_sLotMessage;

@@ -268,6 +268,38 @@ class HostStopFixture : public ::testing::Test {
                   .toInt(),
               0);
   }
+  // Every cup of `run` loaded once, on its own sample, every result stored on it and finished, the
+  // adjustment of the first cup made on its sample and printed, each sample printed and every result
+  // sent to the LIS once; no reading of the run left without its sample.
+  void expectEveryCupLoadedMeasuredPrintedAndSentOnce(const DemoRun& run) {
+    const auto events = platform::db::Connection::open(errorsDatabase());
+    const auto eventCount = [&](uint32_t number, const QString& additional) {
+      return events
+          ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE ?"),
+                   {platform::objectError(number), additional})
+          .toInt();
+    };
+    EXPECT_EQ(eventCount(0x800477A2u, QStringLiteral("%")), 0);  // no reading without its sample
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
+    for (const DemoRun::Sample& sample : run.samples()) {
+      SCOPED_TRACE(sample.accession.toStdString());
+      EXPECT_EQ(eventCount(0x80047C06u, QString::number(sample.cup)), 1);  // its cup loaded
+      EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Res_SamplesID = Sam_ID WHERE "
+                                      "Sam_AccessionNum = '%1' AND Sam_CupNum = %2 AND Res_Status BETWEEN %3 AND 39")
+                           .arg(sample.accession)
+                           .arg(sample.cup)
+                           .arg(kFinished)),
+                sample.tests.size());
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> %1").arg(kFinished)), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories JOIN AdjustorSamples ON "
+                                    "AS_AdjustmentHistoriesID = AdjHist_ID JOIN Samples ON Sam_ID = AS_SamplesID WHERE "
+                                    "AdjHist_CalibrationStatus = 10 AND Sam_AccessionNum = '%1'")
+                         .arg(run.samples().front().accession)),
+              1);
+    EXPECT_EQ(printedFiles(true).size(), 1);
+    expectSentAndPrintedOnce();
+  }
   QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
 
   // Reads the running host's output into `log` until `pattern` matches a line of it; the match, or an
@@ -955,36 +987,117 @@ TEST_P(FirstCycleStops, EveryCupOfARunStoppedInItsFirstCycleIsLoadedMeasuredPrin
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
   ASSERT_TRUE(lisSettled());
 
-  const auto events = platform::db::Connection::open(errorsDatabase());
-  const auto eventCount = [&](uint32_t number, const QString& additional) {
-    return events
-        ->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE ?"),
-                 {platform::objectError(number), additional})
-        .toInt();
-  };
-  EXPECT_EQ(eventCount(0x800477A2u, QStringLiteral("%")), 0);  // no reading without its sample
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), run.testCount());
-  for (const DemoRun::Sample& sample : run.samples()) {
-    SCOPED_TRACE(sample.accession.toStdString());
-    EXPECT_EQ(eventCount(0x80047C06u, QString::number(sample.cup)), 1);  // its cup loaded
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results JOIN Samples ON Res_SamplesID = Sam_ID WHERE "
-                                    "Sam_AccessionNum = '%1' AND Sam_CupNum = %2 AND Res_Status BETWEEN %3 AND 39")
-                         .arg(sample.accession)
-                         .arg(sample.cup)
-                         .arg(kFinished)),
-              sample.tests.size());
-  }
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> %1").arg(kFinished)), 0);
-  // The adjustment of the first cup made on its sample, and its report printed.
-  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentHistories JOIN AdjustorSamples ON AS_AdjustmentHistoriesID = "
-                                  "AdjHist_ID JOIN Samples ON Sam_ID = AS_SamplesID WHERE AdjHist_CalibrationStatus = 10 AND "
-                                  "Sam_AccessionNum = '%1'")
-                       .arg(run.samples().front().accession)),
-            1);
-  EXPECT_EQ(printedFiles(true).size(), 1);
-  expectSentAndPrintedOnce();
+  expectEveryCupLoadedMeasuredPrintedAndSentOnce(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, FirstCycleStops, ::testing::Values(Stop::Kill, Stop::Terminate), stopName);
+
+// The host stopped after the run's first message (the worklist in, nothing loaded yet) or in its last
+// cycles, and kept away until the analyser, sending each unanswered message five times, gave up as many
+// as a few seconds or a minute and more take: none (back at once), one, two, the run's last three or six.
+// The next host takes the stopped host's number up whether or not a sample was in process, and asks for
+// every message the analyser gave up: when a later one shows them missing, and at the run's end, where
+// none follows, once the line stays quiet. With the analyser's report of its carousel to the new host
+// lost, the tubes loaded before another report take the reagents of the carousel the stopped host
+// stored. The run ends as an unstopped one does.
+struct Away {
+  const char* name;
+  bool lastCycles;  // stopped three messages before the run's end, else after its first
+  int givenUp;      // messages the analyser gave up while no host answered
+  Stop how;
+  bool carouselLost = false;  // the analyser's carousel report to the next host lost on the line
+};
+
+class HostAway : public HostStopFixture, public ::testing::WithParamInterface<Away> {};
+
+TEST_P(HostAway, EveryMessageTheAnalyserGaveUpIsAskedForAndTheRunEndsAsAnUnstoppedOne) {
+  const Away& c = GetParam();
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  const int stopAfter = c.lastCycles ? static_cast<int>(messages.size()) - 3 : 1;
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(first->waitForStarted(10000));
+  int given = 0;
+  while (given < stopAfter) analyser->queueStatus(messages[given++]);
+  ASSERT_TRUE(answered(given)) << output(first).toStdString();
+  QString said;
+  ASSERT_TRUE(waitForLine(first, said, QRegularExpression(QStringLiteral("cycle %1(?: of \\d+)?:").arg(stopAfter))).hasMatch())
+      << said.toStdString();
+  const QString firstLog = said + stop(first, c.how, messages, given);
+
+  // While no host answers, the analyser sends each message five times, then gives it up; the one after
+  // the last it gives up it keeps until a host answers.
+  const int writesBefore = analyser->state().statusWrites;
+  const int givenUpBefore = analyser->state().messagesGivenUp;
+  const int lastGivenUp = given + c.givenUp;  // messages are numbered from 1
+  if (c.givenUp > 0) {
+    analyser->setMaxSendAttempts(5);
+    analyser->setPatience(roadtest::kPatientAnalyser, lastGivenUp + 1);
+  }
+  for (int i = 0; i < c.givenUp && given < messages.size(); ++i) analyser->queueStatus(messages[given++]);
+  if (c.givenUp == 0) {
+    analyser->queueStatus(messages[given++]);
+    ASSERT_TRUE(analyser->waitFor([&](const analysersim::SimulatorState& s) { return s.statusWrites > writesBefore; },
+                                  roadtest::kCeilingMs));
+  } else {
+    ASSERT_TRUE(roadtest::analyserReaches(
+        *analyser, [&](const analysersim::SimulatorState& s) { return s.messagesGivenUp >= givenUpBefore + c.givenUp; },
+        [](const analysersim::SimulatorState& s) { return std::vector<qint64>{s.messagesGivenUp, s.statusWrites}; }))
+        << roadtest::described(analyser->state()).toStdString();
+  }
+  if (c.carouselLost) analyser->loseNextCarousel();
+
+  // Started again without the worklist, the rest of the run given. It runs until the analyser has played
+  // what it was given and every sample is finished and with the LIS (the run's last messages, which carry
+  // no reading, are not asked for at its end while no tube waits for one); the analyser then
+  // plays idle cycles up to the count the host was told, so that it ends as a run does. The stopped
+  // host's number is taken up while the analyser's numbering cannot have come round since, by the cycle:
+  // at the simulator's quick one a few seconds, which the analyser's giving up and a busy machine's start
+  // of the host can use up. The host started again is told a slower cycle than the simulator keeps, so
+  // that the window stays far longer than any time away here. The count it is told lies well beyond the
+  // run's messages: a message it drops while it asks for one missing before it counts too.
+  const int cycles = static_cast<int>(messages.size()) + 40;
+  QProcess* second = startHost({QStringLiteral("--cycle-ms"), QStringLiteral("1000"), QStringLiteral("--cycles"),
+                                QString::number(cycles), QStringLiteral("--silence-seconds"), roadtest::kNeverSilentSeconds});
+  for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
+  QString secondLog;
+  const QString unfinished = QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> %1").arg(kFinished);
+  const QString waiting = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
+  const bool played = roadtest::waitReading(
+      second, secondLog,
+      [&] {
+        return roadtest::runPlayed(analyser->state()) && scalar(unfinished) == 0 && lis->state().lineQuiet &&
+               scalar(waiting) == 0;
+      },
+      runProgress());
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- away, %1 messages given up ---\n").arg(c.givenUp) + secondLog).toStdString());
+  ASSERT_TRUE(played) << roadtest::described(analyser->state()).toStdString();
+  static const QRegularExpression cycleLine(QStringLiteral("cycle (\\d+) of %1:").arg(cycles));
+  int counted = 0;
+  for (auto lines = cycleLine.globalMatch(secondLog); lines.hasNext();) counted = lines.next().captured(1).toInt();
+  for (int i = counted; i < cycles; ++i) analyser->queueStatus(AnalyserSimulator::demoContent(i));
+  EXPECT_TRUE(roadtest::waitForEnd(second, secondLog, runProgress()));
+  EXPECT_EQ(second->exitCode(), 0);
+  ASSERT_TRUE(lisSettled());
+
+  // The stopped host's number taken up, and the first message given up after it asked for.
+  EXPECT_TRUE(secondLog.contains(QStringLiteral("status message %1: the messages after it are asked for").arg(stopAfter)));
+  if (c.givenUp > 0) EXPECT_TRUE(analyser->state().retransmitRequests.contains(stopAfter + 1));
+  if (c.carouselLost) EXPECT_EQ(analyser->state().carouselsLost, 1);
+  expectEveryCupLoadedMeasuredPrintedAndSentOnce(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Away, HostAway,
+    ::testing::Values(Away{"FirstCycleKilledBackAtOnce", false, 0, Stop::Kill},
+                      Away{"FirstCycleKilledOneGivenUp", false, 1, Stop::Kill},
+                      Away{"FirstCycleTerminatedTwoGivenUp", false, 2, Stop::Terminate},
+                      Away{"FirstCycleKilledSixGivenUp", false, 6, Stop::Kill},
+                      Away{"FirstCycleKilledOneGivenUpCarouselLost", false, 1, Stop::Kill, true},
+                      Away{"LastCyclesKilledBackAtOnce", true, 0, Stop::Kill},
+                      Away{"LastCyclesTerminatedOneGivenUp", true, 1, Stop::Terminate},
+                      Away{"LastCyclesKilledAllThreeGivenUp", true, 3, Stop::Kill},
+                      Away{"LastCyclesTerminatedAllThreeGivenUp", true, 3, Stop::Terminate}),
+    [](const ::testing::TestParamInfo<Away>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -645,9 +645,9 @@ TEST_F(MessageHandlerTest, AnExceptionThatIsNotOursOutsideTheRecordsIsReportedAn
 // stopped host kept, so the messages the analyser sent while no host answered are asked for.
 class ResumedHandlerTest : public ProxyFixture {
  protected:
-  void resumeAfter(int number) {
+  void resumeAfter(int number, bool runMayHaveEnded = false) {
     ASSERT_TRUE(command->SetIPMode(Init));
-    command->ResumeStatusNumbering(number);
+    command->ResumeStatusNumbering(number, runMayHaveEnded);
     enterRun();
   }
 };
@@ -695,6 +695,67 @@ TEST_F(ResumedHandlerTest, TheMessageAfterTheStoredNumberIsAskedForAndAnAnalyser
   enterRun();
   feed(StatusBody(120).temperatures(1004).message());
   EXPECT_EQ(sent(), QByteArray(1, kAck));
+}
+
+// A stopped host's number from a run that may have ended (no sample was in process): a first message
+// too far from it for a gap begins a numbering of its own and is taken at once; one a few numbers on still
+// shows a gap, said at once. From a run that was in process, the same first message is a jump.
+TEST_F(ResumedHandlerTest, AFirstNumberFarFromTheNumberOfARunThatMayHaveEndedIsTakenAndOneAFewOnShowsTheGap) {
+  struct Case {
+    const char* name;
+    bool runMayHaveEnded;
+    int first;
+    QByteArray answer;
+    QStringList published;
+  };
+  const QByteArray ack(1, kAck);
+  const Case cases[] = {
+      {"ended, numbered from 1 again", true, 1, ack, {"N6", "N0", "N1", "N2", "N3"}},
+      {"ended, numbered on far ahead", true, 150, ack, {"N6", "N0", "N1", "N2", "N3"}},
+      {"ended, two given up", true, 82, retransmit(80), {"N6", "E80047768"}},
+      {"in process, numbered from 1 again", false, 1, QByteArray(), {"N6", "E80047769"}},
+  };
+  int temperatures = 1100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resumeAfter(79, c.runMayHaveEnded);
+    feed(StatusBody(c.first).temperatures(++temperatures).message());
+    EXPECT_EQ(sent(), c.answer);
+    EXPECT_EQ(names(take()), c.published);
+  }
+}
+
+// A quiet line: the analyser may hold messages it gave up while no host answered with none after them
+// that would show them missing (the end of its run). The message after the stored number, then after
+// each one taken, is asked for; one number a few times at most; nothing before any number is known.
+TEST_F(ResumedHandlerTest, OnAQuietLineTheMessageAfterTheLastOneTakenIsAskedForAFewTimesAtMost) {
+  ASSERT_TRUE(command->SetIPMode(Init));
+  enterRun();
+  EXPECT_FALSE(command->AskForNextStatus());
+  EXPECT_EQ(sent(), QByteArray());
+
+  resumeAfter(76);
+  EXPECT_TRUE(command->AskForNextStatus());
+  EXPECT_EQ(sent(), retransmit(77));
+  feed(StatusBody(77).temperatures(1011).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  take();
+  for (int request = 1; request <= 3; ++request) {
+    EXPECT_TRUE(command->AskForNextStatus()) << request;
+    EXPECT_EQ(sent(), retransmit(78)) << request;
+  }
+  EXPECT_FALSE(command->AskForNextStatus());
+  EXPECT_EQ(sent(), QByteArray());
+  // A later message taken: the one after it may be asked for again.
+  feed(StatusBody(78).temperatures(1012).message());
+  EXPECT_EQ(sent(), QByteArray(1, kAck));
+  take();
+  EXPECT_TRUE(command->AskForNextStatus());
+  EXPECT_EQ(sent(), retransmit(79));
+  // Across the wrap.
+  resumeAfter(255);
+  EXPECT_TRUE(command->AskForNextStatus());
+  EXPECT_EQ(sent(), retransmit(0));
 }
 
 // A host started after the analyser sent its message again and again reads the copies at once, before

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace analysersim {
 
@@ -70,6 +71,11 @@ void AnalyserSimulator::sendReagentCarousel(const CarouselContent& content) {
     m_pendingCarousel = content;
   }
   wake();
+}
+
+void AnalyserSimulator::loseNextCarousel() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_loseNextCarousel = true;
 }
 
 void AnalyserSimulator::sendConfiguration(const ConfigContent& content) {
@@ -231,7 +237,10 @@ void AnalyserSimulator::step(Clock::time_point now) {
     return;
   }
   if (m_pendingCarousel) {
-    write(MessageEncoder::carouselMessage(*m_pendingCarousel));
+    if (std::exchange(m_loseNextCarousel, false))
+      ++m_state.carouselsLost;
+    else
+      write(MessageEncoder::carouselMessage(*m_pendingCarousel));
     m_pendingCarousel.reset();
     m_lotActive = true;
     m_awaitingLotAnswer = false;

@@ -43,6 +43,7 @@ struct SimulatorState {
   int messagesGivenUp = 0;
   int newestSequence = -1;            // the number of the latest new status message (none yet: -1)
   int powerCycles = 0;
+  int carouselsLost = 0;              // carousel reports lost on the line on purpose
   int strayAcknowledgements = 0;
   int queuedStatus = 0;               // queued contents not yet sent
   int unanswered = 0;                 // sent and neither answered nor given up yet, or to be sent again
@@ -62,6 +63,8 @@ class AnalyserSimulator {
   void queueStatus(const StatusContent& content);
   // Reads the carousel again (as after a reagent change) once the line is quiet.
   void sendReagentCarousel(const CarouselContent& content);
+  // The next carousel report is lost on the line: the lot exchange it begins waits for an answer in vain.
+  void loseNextCarousel();
   void sendConfiguration(const ConfigContent& content);
   void injectFault(Fault fault);
   // How many times the analyser sends an unanswered message before it gives it up, from now on (the
@@ -129,6 +132,7 @@ class AnalyserSimulator {
   std::deque<Fault> m_faults;
   std::deque<QByteArray> m_rawToSend;
   std::optional<CarouselContent> m_pendingCarousel;
+  bool m_loseNextCarousel = false;
   std::optional<ConfigContent> m_pendingConfig;
   int m_lastSequence = -1;
   int m_cycle = 0;
