@@ -402,11 +402,10 @@ build_program tools/backupruns/vl-backupruns
 own_end=0
 runs_said="$("$program" "$backups" "$folder" "${names[0]}")" ||
   fail "the backup runs in $backups cannot be told apart (vl-backupruns ended with exit code $?; its reason is above)"
-backups_inside=0 in_order=() folder_problem="" last_run="" last_unknown=""
+in_order=() folder_problem="" last_run="" last_unknown=""
 declare -A owner_of=() place_of=()
 while IFS= read -r line; do
   case "$line" in
-    INSIDE=yes) backups_inside=1 ;;
     FOLDER_PROBLEM=*) folder_problem="${line#FOLDER_PROBLEM=}" ;;
     RUN=*)
       read -r moment whose place <<<"${line#RUN=}"
