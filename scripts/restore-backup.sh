@@ -41,9 +41,11 @@ backup run in PATHS/PATH_TO_BACKUPS of the settings store: the run of this data 
 ordered by when they were made, not by the time in their names), or the run of STAMP. A run is the main database's copy and the copies of the others made with it (from its moment up
 to the next main database copy's); a run without exactly one copy of each is refused, naming the moments.
 A backup run is the data folder's that made it: a run of another data folder (one copied from this one,
-or this one's original, with the same backup folder) is refused, naming both folders; runs of earlier
-builds, which do not say their folder, and every run in a backup folder inside the data folder are
-taken as this folder's.
+or this one's original, with the same backup folder, or one whose backups go into this one's) is refused,
+naming both folders; runs of earlier builds, which do not say their folder, and the runs a backup folder
+inside the data folder came with from the folder it was copied from are taken as this folder's. Where
+which run was made last cannot be told (a run of an earlier build named after a numbered one), name the
+run with --from.
 The databases replaced, with their -wal and -shm files, are kept in before-restore-<time> beside the main
 database; all are put back when the restore fails or is stopped. End the host and close every program on
 the data first: a host holding the data folder, or a backup run working in the backup folder, makes it
@@ -404,20 +406,28 @@ read_record() {
   done <"$record"
   [ -n "$record_id" ] || fail "the record $record of the backup run of ${mains[$1]} names no data folder (folder-id=)"
 }
-# Where the backup folder lies and the order its runs were made in, as the backup program decides them
-# (vl-backupruns): a backup folder inside the data folder (links followed) is the folder's alone (a copy
-# of the folder brought a copy of it, which the original never writes to), so every run in it is the
-# folder's; the runs are ordered by the number each recorded, never by the clock's text in their names.
+# Where the backup folder lies, whose each run is and the order the runs were made in, as the backup
+# program decides them (vl-backupruns): a run of an earlier build (no record) is the folder's in a backup
+# folder inside it (links followed) and every folder's elsewhere; a run another data folder recorded is
+# that folder's, unless it came with this folder, in a backup folder inside it, from the folder it was
+# copied from; the runs are ordered by the number each recorded, never by the clock's text in their names,
+# and where that order cannot be told (a run of an earlier build named after a numbered one) the run made
+# last is not guessed.
 own_end=1
 build_program tools/backupruns/vl-backupruns
 own_end=0
 runs_said="$("$program" "$backups" "$folder" "${names[0]}")" ||
-  fail "the order of the backup runs in $backups cannot be told (vl-backupruns ended with exit code $?; its reason is above)"
-backups_inside=0 in_order=()
+  fail "the backup runs in $backups cannot be told apart (vl-backupruns ended with exit code $?; its reason is above)"
+in_order=() folder_problem="" last_run="" last_unknown=""
+declare -A owner_of=() place_of=()
 while IFS= read -r line; do
   case "$line" in
-    INSIDE=yes) backups_inside=1 ;;
-    RUN=*) in_order+=("${line#RUN=}") ;;
+    FOLDER_PROBLEM=*) folder_problem="${line#FOLDER_PROBLEM=}" ;;
+    RUN=*)
+      read -r moment whose place <<<"${line#RUN=}"
+      in_order+=("$moment") owner_of["$moment"]="$whose" place_of["$moment"]="$place" ;;
+    LAST=*) last_run="${line#LAST=}" ;;
+    LAST_UNKNOWN=*) last_unknown="${line#LAST_UNKNOWN=}" ;;
   esac
 done <<<"$runs_said"
 # The index into mains of each run, oldest made first.
@@ -430,9 +440,9 @@ for moment in "${in_order[@]}"; do [ -z "${index_of[$moment]:-}" ] || ordered+=(
 # The data folder's path with its links followed, as a run's record names the folder that made it: a run
 # of another folder recorded at this same path is told by its id.
 real_folder="$(cd -P -- "$folder" 2>/dev/null && pwd -P || printf '%s' "$folder")"
-# Whether run $1 is this folder's: its own, an earlier build's (which says no folder), or one in the
-# folder's own backup folder.
-is_own() { read_record "$1"; [ "$backups_inside" = 1 ] || [ -z "$record_id" ] || [ "$record_id" = "$own_id" ]; }
+# Whether run $1 (an index into mains) is this folder's to restore (its record read into record_id and
+# record_folder for what is said of it).
+is_own() { read_record "$1"; [ "${owner_of[${mains[$1]}]:-other}" != other ]; }
 
 if [ "$list" = 1 ]; then
   own_end=1
@@ -440,6 +450,7 @@ if [ "$list" = 1 ]; then
   for name in "${names[@]}"; do
     echo "  $name: $(moments_of "$name" | tr '\n' ' ')"
   done
+  [ -z "$folder_problem" ] || echo "this data folder's id cannot be told, so no recorded run is taken as its own: $folder_problem"
   echo "backup runs, oldest made first (the main database's copy, then those made with it, and the data folder that made it):"
   for i in "${ordered[@]}"; do
     line="  ${mains[$i]}:"
@@ -450,15 +461,17 @@ if [ "$list" = 1 ]; then
     read_record "$i"
     if [ -z "$record_id" ]; then
       line+=" of an earlier build (taken as this folder's)"
-    elif [ "$record_id" = "$own_id" ]; then
+    elif [ "${owner_of[${mains[$i]}]}" = own ]; then
       line+=" of this folder"
-    elif [ "$backups_inside" = 1 ]; then
+    elif [ "${owner_of[${mains[$i]}]}" = carried ]; then
       line+=" of the data folder ${record_folder:-(not named)}, which this one was copied from (taken as this folder's)"
     elif [ "$record_folder" = "$real_folder" ]; then
       line+=" of the data folder of id $record_id that was at this same path before, not this one"
     else
       line+=" of the data folder ${record_folder:-(not named)}, not this one"
     fi
+    [ "${place_of[${mains[$i]}]}" != unplaced ] ||
+      line+=" (without a run number and named after a numbered run: whether it was made before or after them cannot be told)"
     echo "$line"
   done
   exit 0
@@ -473,8 +486,15 @@ fi
 
 [ "${#mains[@]}" -gt 0 ] || fail "no backup copy of ${names[0]} in $backups"
 
-# The run restored: this folder's newest made, or the first that holds a copy from the moment named on (a
+# The run restored: this folder's made last, or the first that holds a copy from the moment named on (a
 # restore cut short: exactly its run).
+if [ "$mode" = restore ]; then
+  [ -z "$folder_problem" ] || fail "the backup runs of this data folder cannot be told: $folder_problem"
+  [ -n "$stamp" ] || [ -z "$last_unknown" ] || fail "which backup run of this data folder was made last cannot be told: the \
+runs $last_unknown; a run of an earlier build (without a run number) named after a numbered run may have been made before or \
+after it (an earlier build run again after an upgrade, or a clock set ahead). Name the run to restore with --from (--list shows \
+the runs)"
+fi
 run="" others=""
 chosen_from=("${!mains[@]}")
 [ "$mode" != restore ] || [ -n "$stamp" ] || chosen_from=("${ordered[@]}")
@@ -490,9 +510,9 @@ for i in "${chosen_from[@]}"; do
   done
   if [ -n "$stamp" ]; then
     if [[ ! "$newest" < "$stamp" ]]; then run="$i"; break; fi
-  elif is_own "$i"; then
+  elif [ "${mains[$i]}" = "$last_run" ]; then
     run="$i"
-  else
+  elif ! is_own "$i"; then
     others="${record_folder:-(not named)}"
   fi
 done

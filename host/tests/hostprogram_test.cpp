@@ -33,6 +33,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1970,6 +1971,122 @@ TEST(RestoreBackupScript, ABackupFolderInAFolderTheDataFoldersPathMatchesAsAPatt
   EXPECT_TRUE(refused.errors.contains(QStringLiteral("no backup run of the data folder %1 in %2/backups").arg(folder, other)))
       << refused.errors.toStdString();
   EXPECT_TRUE(filesOf(folder) == before);
+}
+
+namespace {
+
+// The folder's store keeps one backup run (MAX_BACKUPS=1), as a lab may set it.
+bool keepOneRun(const QString& folder) {
+  QFile store(folder + QStringLiteral("/VARENLUX1000.ini"));
+  return store.open(QIODevice::Append) && store.write("\n[Safekeep]\nMAX_BACKUPS=1\n") > 0 && store.flush();
+}
+
+// The restore on the folder's settings, with those of the environment given added.
+Finished restoreOn(const QString& folder, const QStringList& arguments = {}, const QProcessEnvironment& extra = {}) {
+  QProcessEnvironment environment = withSettingsOf(folder);
+  for (const QString& key : extra.keys()) environment.insert(key, extra.value(key));
+  return restoreWith(arguments, environment);
+}
+
+}  // namespace
+
+// A training copy's backups go into the lab folder's own backup folder (named so, or through a link to
+// it): each folder's rotation lets only its own runs go, the lab folder's restore takes its own run, never
+// the copy's newer one, and its list names the copy's runs as that folder's, not as the one it was copied
+// from. A cp -a copy of the lab folder, which brings the backup folder along, restores the lab folder's
+// run it carries as its own, not the training copy's.
+TEST(RestoreBackupScript, ABackupFolderInsideADataFolderThatAnotherFolderWritesToKeepsEachFoldersRuns) {
+  for (const bool throughALink : {false, true}) {
+    SCOPED_TRACE(throughALink ? "named through a link" : "named as it is");
+    QTemporaryDir dir;
+    const QString lab = dir.filePath("L");
+    const QString training = dir.filePath("T");
+    const QString labBackups = lab + "/backups";
+    ASSERT_FALSE(preparedStore(lab).second.isEmpty());
+    ASSERT_TRUE(setStoreValue(lab, QStringLiteral("PATH_TO_BACKUPS"), labBackups) && keepOneRun(lab));
+    ASSERT_TRUE(QDir().mkpath(labBackups));
+    QString trainingBackups = labBackups;
+    if (throughALink) {
+      trainingBackups = dir.filePath("to the lab's backups");
+      ASSERT_TRUE(QFile::link(labBackups, trainingBackups));
+    }
+    ASSERT_FALSE(preparedStore(training).second.isEmpty());
+    ASSERT_TRUE(setStoreValue(training, QStringLiteral("PATH_TO_BACKUPS"), trainingBackups) && keepOneRun(training));
+    QStringList made;  // the runs' moments: the lab's, the copy's, the lab's, the copy's
+    for (const QString& folder : {lab, training, lab, training}) {
+      ASSERT_EQ(backupRunInto(folder, labBackups), 0);
+      made << runMoments(labBackups).back();
+      // The lab folder's second run lets its first go, not the copy's.
+      if (made.size() == 3) {
+        EXPECT_EQ(runMoments(labBackups), QStringList({made[1], made[2]}));
+      }
+    }
+    EXPECT_EQ(runMoments(labBackups), QStringList({made[2], made[3]}));
+
+    const Finished restored = restoreOn(lab);
+    EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+    EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/VARENLUX1000%2.bak").arg(labBackups, made[2])))
+        << restored.output.toStdString();
+    const Finished listed = restoreOn(lab, {"--list"});
+    EXPECT_TRUE(listed.output.contains(QStringLiteral("%1: VARENLUX1000Errors %1; VARENLUX1000Languages %1; of the data folder %2, not this one")
+                                           .arg(made[3], training)))
+        << listed.output.toStdString();
+    EXPECT_FALSE(listed.output.contains(QStringLiteral("copied from"))) << listed.output.toStdString();
+
+    const QString copy = dir.filePath("L copy");
+    ASSERT_EQ(run(QStringLiteral("cp"), {"-a", lab, copy}).exitCode, 0);
+    const Finished carried = restoreOn(copy);
+    EXPECT_EQ(carried.exitCode, 0) << carried.errors.toStdString();
+    EXPECT_TRUE(carried.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/backups/VARENLUX1000%2.bak").arg(copy, made[2])))
+        << carried.output.toStdString();
+  }
+}
+
+// A second workstation set up from the first one's data folder: the folder unpacked at the same path on
+// another machine (played here by the first's folder moved into another parent folder and a copy of it
+// put at its path, each run with a machine id of its own), both backing up into the backup folder their
+// settings name. The second's folder takes an id of its own: each rotation leaves the other's run, and
+// each restore takes its own.
+TEST(RestoreBackupScript, ASecondWorkstationSetUpFromTheFirstsFolderKeepsItsRunsApart) {
+  QTemporaryDir dir;
+  const QString second = dir.filePath("L");
+  const QString first = dir.filePath("machine 1/L");
+  const QString backups = dir.filePath("shared backups");
+  const auto machine = [&](const char* id) {
+    const QString file = dir.filePath(QStringLiteral("machine-id ") + QLatin1String(id));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("VL_MACHINE_ID_FILE"), file);
+    return writeText(file, QByteArray(id) + "\n") ? environment : QProcessEnvironment();
+  };
+  const QProcessEnvironment firstMachine = machine("11111111111111111111111111111111");
+  const QProcessEnvironment secondMachine = machine("22222222222222222222222222222222");
+  ASSERT_FALSE(firstMachine.isEmpty() || secondMachine.isEmpty());
+  const auto backupOn = [&](const QString& folder, const QProcessEnvironment& on) {
+    if (!runMoments(backups).isEmpty()) waitPastSecond(runMoments(backups).back());
+    QProcessEnvironment environment = withSettingsOf(folder);
+    environment.insert(QStringLiteral("TMPDIR"), dir.path());
+    for (const QString& key : on.keys()) environment.insert(key, on.value(key));
+    const Finished made = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, environment);
+    EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    return runMoments(backups).isEmpty() ? QString() : runMoments(backups).back();
+  };
+  ASSERT_FALSE(preparedStore(second).second.isEmpty());
+  ASSERT_TRUE(setStoreValue(second, QStringLiteral("PATH_TO_BACKUPS"), backups) && keepOneRun(second));
+  ASSERT_FALSE(backupOn(second, firstMachine).isEmpty());
+  ASSERT_TRUE(QDir().mkpath(dir.filePath("machine 1")) && QDir().rename(second, first));
+  ASSERT_EQ(run(QStringLiteral("cp"), {"-a", first, second}).exitCode, 0);
+
+  const QString secondRun = backupOn(second, secondMachine);
+  const QString firstRun = backupOn(first, firstMachine);
+  ASSERT_FALSE(secondRun.isEmpty() || firstRun.isEmpty());
+  EXPECT_NE(folderIdOf(second), folderIdOf(first));
+  EXPECT_EQ(runMoments(backups), QStringList({secondRun, firstRun}));
+  for (const auto& [folder, on, own] : {std::tuple{first, firstMachine, firstRun}, std::tuple{second, secondMachine, secondRun}}) {
+    const Finished restored = restoreOn(folder, {}, on);
+    EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+    EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/VARENLUX1000%2.bak").arg(backups, own)))
+        << restored.output.toStdString();
+  }
 }
 
 // SIGTERM once the host has put the run's worklist in, before the simulators start: the job says that the

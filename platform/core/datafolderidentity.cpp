@@ -36,7 +36,24 @@ QString DataFolderIdentity::inodeOf(const QString& folder) {
   return QStringLiteral("%1:%2").arg(static_cast<qulonglong>(st.st_dev)).arg(static_cast<qulonglong>(st.st_ino));
 }
 
+QString DataFolderIdentity::machineId() {
+  const QString named = qEnvironmentVariable(kMachineIdFileVariable);
+  const QStringList files = named.isEmpty() ? QStringList{QStringLiteral("/etc/machine-id"), QStringLiteral("/var/lib/dbus/machine-id")}
+                                            : QStringList{named};
+  for (const QString& path : files) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) continue;
+    const QString id = QString::fromUtf8(file.readLine(256)).trimmed();
+    if (!id.isEmpty()) return id;
+  }
+  return QString();
+}
+
 DataFolderIdentity::Kinship DataFolderIdentity::kinship(const Record& record, const QString& path, const QString& inode) {
+  // Another machine's folder, wherever it lies here, is a copy: a device and inode, or a path, tell
+  // nothing across machines. (A file of an earlier build names no machine.)
+  const QString machine = machineId();
+  if (!record.machine.isEmpty() && !machine.isEmpty() && record.machine != machine) return Kinship::None;
   const bool samePath = record.path == path;
   const bool sameInode = !inode.isEmpty() && record.inode == inode;
   if (samePath && sameInode) return Kinship::Same;
@@ -68,6 +85,13 @@ QString identityValueOf(const QStringList& lines, const QString& key) {
   return QString();
 }
 
+bool holdsKey(const QStringList& lines, const char* key) {
+  const QString start = QString::fromLatin1(key) + QLatin1Char('=');
+  for (const QString& line : lines)
+    if (line.startsWith(start)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::optional<DataFolderIdentity::Record> DataFolderIdentity::recordIn(const QString& file, QString& failure) {
@@ -77,16 +101,47 @@ std::optional<DataFolderIdentity::Record> DataFolderIdentity::recordIn(const QSt
     failure = QStringLiteral("cannot be read: %1").arg(in.errorString());
     return std::nullopt;
   }
-  const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
-  return Record{identityValueOf(lines, QStringLiteral("id")), identityValueOf(lines, QStringLiteral("path")),
-                identityValueOf(lines, QStringLiteral("inode"))};
+  const QByteArray content = in.readAll();
+  const QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
+  const Record record{identityValueOf(lines, QStringLiteral("id")), identityValueOf(lines, QStringLiteral("machine")),
+                      identityValueOf(lines, QStringLiteral("path")), identityValueOf(lines, QStringLiteral("inode"))};
+  // The file is written whole, its lines each ended: one that is not was emptied or cut since.
+  QString damage;
+  if (content.isEmpty()) {
+    damage = QStringLiteral("is empty");
+  } else if (!content.endsWith('\n')) {
+    damage = QStringLiteral("is cut short (its last line has no line break)");
+  } else if (!holdsKey(lines, "id")) {
+    failure = QStringLiteral("holds no id= line: it is not this system's");
+    return std::nullopt;
+  } else if (record.id.isEmpty() || !holdsKey(lines, "path") || !holdsKey(lines, "inode")) {
+    damage = QStringLiteral("is cut short (it holds no id, path= or inode= line)");
+  }
+  if (damage.isEmpty()) return record;
+  const QString folder = QFileInfo(file).absolutePath();
+  failure = QStringLiteral(
+                "%1: it is damaged, and which data folder it was made for cannot be told (the file is left as it is). If "
+                "this folder is the one it was made for, not a copy of another, write the file again with the lines id=%2, "
+                "machine=%3, path=%4 and inode=%5 (the id is the folder-id= of this folder's backup run records, "
+                "VARENLUX1000<moment>.run in its backup folder); if it is a copy of another folder, remove the file: the "
+                "folder takes an id of its own at its next backup run")
+                .arg(damage, record.id.isEmpty() ? QStringLiteral("<its id>") : record.id, machineId(), pathOf(folder),
+                     inodeOf(folder));
+  return std::nullopt;
 }
 
 QString DataFolderIdentity::of(const QString& folder) {
   QString failure;
   const std::optional<Record> record = recordIn(QDir(folder).filePath(QLatin1String(kFileName)), failure);
-  if (!record || record->id.isEmpty()) return QString();
+  if (!record) return QString();
   return kinship(*record, pathOf(folder), inodeOf(folder)) == Kinship::None ? QString() : record->id;
+}
+
+QString DataFolderIdentity::problemOf(const QString& folder) {
+  const QString file = QDir(folder).filePath(QLatin1String(kFileName));
+  QString failure;
+  recordIn(file, failure);
+  return failure.isEmpty() ? QString() : identityError(file, failure).description();
 }
 
 QString DataFolderIdentity::claim(const QString& folder) {
@@ -94,14 +149,15 @@ QString DataFolderIdentity::claim(const QString& folder) {
   QString failure;
   std::optional<Record> record = recordIn(file, failure);
   if (!failure.isEmpty()) throw identityError(file, failure);
-  if (record && record->id.isEmpty()) throw identityError(file, QStringLiteral("holds no id= line: it is not this system's"));
   const QString path = pathOf(folder);
   const QString inode = inodeOf(folder);
+  const QString machine = machineId();
   const Kinship kin = record ? kinship(*record, path, inode) : Kinship::None;
-  if (kin == Kinship::Same) return record->id;
+  // The same folder keeps its file as it is, once it names this machine.
+  if (kin == Kinship::Same && record->machine == machine) return record->id;
   // A folder moved keeps its id; one with none of its own yet takes a new one.
-  const QString id = kin == Kinship::Moved ? record->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
-  const QByteArray content = QStringLiteral("id=%1\npath=%2\ninode=%3\n").arg(id, path, inode).toUtf8();
+  const QString id = kin == Kinship::None ? QUuid::createUuid().toString(QUuid::WithoutBraces) : record->id;
+  const QByteArray content = QStringLiteral("id=%1\nmachine=%2\npath=%3\ninode=%4\n").arg(id, machine, path, inode).toUtf8();
   if (const auto written = WholeFile::write(file, content)) throw identityError(file, QStringLiteral("cannot be written: ") + written->reason);
   return id;
 }

@@ -1,17 +1,24 @@
 #pragma once
 // Which data folder is which, for what is kept of a folder elsewhere (its backup runs). A data folder is
-// told by an id made once for it and kept in its file VARENLUX1000.folder, with the folder's path and its
-// file-system identity (device and inode) as they were when the id was made or last seen. A copy of the
-// folder (cp -a, rsync, an archive unpacked elsewhere) carries that file along but can keep neither the
-// path nor the inode: a file whose path and inode both differ from those of the folder it lies in is the
-// earlier folder's, and the copy takes an id of its own. A folder renamed or moved on its file system
-// keeps its inode and so its id (its new path is written in). A folder at the recorded path that is not
-// the recorded folder (another device or inode) keeps the id only when the recorded folder is gone: when
-// no folder beside that path (in the same parent folder) has the recorded device and inode and holds the
-// same id. So one put back at its own path (unpacked from an archive) after the original was removed
-// keeps its id, while a copy put at the old path of a folder renamed beside it takes an id of its own,
-// whichever of the two is started first. A folder moved to another file system keeps neither, and counts
-// as a copy.
+// told by an id made once for it and kept in its file VARENLUX1000.folder, with the machine it is on (its
+// machine id, /etc/machine-id), the folder's path and its file-system identity (device and inode) as they
+// were when the id was made or last seen. A copy of the folder (cp -a, rsync, an archive unpacked
+// elsewhere) carries that file along but can keep neither the path nor the inode: a file whose path and
+// inode both differ from those of the folder it lies in is the earlier folder's, and the copy takes an id
+// of its own. A folder renamed or moved on its file system keeps its inode and so its id (its new path is
+// written in). A folder at the recorded path that is not the recorded folder (another device or inode)
+// keeps the id only when the recorded folder is gone: when no folder beside that path (in the same parent
+// folder) has the recorded device and inode and holds the same id. So one put back at its own path
+// (unpacked from an archive) after the original was removed keeps its id, while a copy put at the old
+// path of a folder renamed beside it takes an id of its own, whichever of the two is started first. A
+// folder moved to another file system keeps neither, and counts as a copy. A folder on another machine
+// than the one its file names is a copy too, wherever it lies (an archive unpacked at the same path on a
+// second workstation): two machines never share an id. A file of an earlier build names no machine; it is
+// taken as this machine's, which is written in at the folder's next claim.
+//
+// A file that is damaged (empty, or cut short: no path= or inode= line, or a last line without its line
+// break) is never replaced: which folder it was made for cannot be told, and a new id would make the
+// folder's own backup runs another folder's. It is said, with what to do.
 #include <QString>
 
 #include <optional>
@@ -21,22 +28,35 @@ namespace platform {
 class DataFolderIdentity {
  public:
   static constexpr const char* kFileName = "VARENLUX1000.folder";
+  // The environment setting naming the file that holds this machine's id in place of /etc/machine-id (a
+  // test plays another machine with it).
+  static constexpr const char* kMachineIdFileVariable = "VL_MACHINE_ID_FILE";
 
   // The folder's id when the file in it is its own (made there, or the folder moved or put back); empty
-  // when it has none yet, when the file came from the folder it was copied from, or cannot be read.
+  // when it has none yet, when the file came from the folder it was copied from, or cannot be used.
   static QString of(const QString& folder);
+
+  // Why the folder's file cannot be used (it cannot be read, is damaged or is not this system's), as
+  // claim() would raise it; empty when it can (or is not there).
+  static QString problemOf(const QString& folder);
 
   // The folder's id, made first (and written whole into its file) when it has none of its own yet, and
   // with a moved folder's new path or inode written in. Raises platform::Error (Path/File access error)
-  // naming the file and the reason when the file cannot be read, holds no id, or cannot be written.
+  // naming the file and the reason when the file cannot be read, is damaged, holds no id, or cannot be
+  // written.
   static QString claim(const QString& folder);
 
   // The folder as the file records it: clean, absolute, links followed.
   static QString pathOf(const QString& folder);
 
+  // This machine's id (the first line of /etc/machine-id, else of /var/lib/dbus/machine-id, or of the
+  // file kMachineIdFileVariable names); empty when none can be read.
+  static QString machineId();
+
  private:
   struct Record {
     QString id;
+    QString machine;
     QString path;
     QString inode;  // device:inode
   };
@@ -45,7 +65,8 @@ class DataFolderIdentity {
   // Whether the folder the record was made of (its device and inode) is still there, holding the same
   // id, beside the recorded path (in the same parent folder): renamed there, with a copy at its old path.
   static bool originalBeside(const Record& record);
-  // The record the file holds; nothing when it is not there, or (with `failure` set) cannot be read.
+  // The record the file holds; nothing when it is not there, or (with `failure` set) cannot be read or
+  // is damaged.
   static std::optional<Record> recordIn(const QString& file, QString& failure);
   static QString inodeOf(const QString& folder);
 };

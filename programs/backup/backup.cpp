@@ -6,6 +6,7 @@
 #include "programs/backup/backupfolderplace.h"
 #include "programs/backup/backuprunrecords.h"
 #include "programs/backup/databasecleanup.h"
+#include "programs/backup/folderruns.h"
 
 #include "programs/common/logevent.h"
 
@@ -30,6 +31,9 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QVariant>
+
+#include <utility>
+#include <vector>
 
 namespace safekeep {
 
@@ -259,7 +263,8 @@ void Backup::BackupFiles(const QList<Source>& files) {
     const BackupRunRecords records(m_backupFolder, BackupCopies::baseName(m_mainDatabase));
     const QString moment = freeMoment(copies, records, baseNames);
     // The run's place among the runs: after every run recorded here, whatever the clock says.
-    records.write(moment, folderId, platform::DataFolderIdentity::pathOf(dataFolder), records.nextRunNumber());
+    records.write(moment, folderId, platform::DataFolderIdentity::pathOf(dataFolder), BackupFolderPlace::resolved(m_backupFolder),
+                  records.nextRunNumber());
     // What a run that ends part-way made goes again: its copies and its record.
     const auto removeRun = [&] {
       QStringList notRemoved = removeCopies(madeNow);
@@ -365,39 +370,41 @@ void Backup::DeleteOldestRuns(const BackupRunRecords& records, const QString& fo
                               const QString& ownRun) {
   kTrail.plain("DeleteOldestFile", [&] {
     const BackupCopies copies(m_backupFolder);
-    // The oldest of those moments (in the order the runs were made) go until MaxBackups remain; this
-    // run's own copies never go.
-    const auto removeOldest = [&](const QStringList& moments, const QStringList& ofBaseNames) {
-      QStringList older = records.inRunOrder(moments);
-      older.removeAll(ownRun);
-      QStringList removed;
-      while (older.size() + (moments.contains(ownRun) ? 1 : 0) > m_maxBackups) {
+    const FolderRuns folderRuns(records, m_backupFolder, QFileInfo(m_mainDatabase).absolutePath(), folderId);
+    // The record of a run of this folder cut short before any of its copies was whole: no run to keep.
+    for (const QString& moment : folderRuns.ownOf(records.runs(), true))
+      if (!copies.holdsRun(moment, baseNames)) records.remove(moment);
+    // The folder's runs, each set of moments in the order the runs were made, with the base names they
+    // are counted by: in the folder's own backup folder each file's copies apart (those of earlier builds
+    // carry each its own moment), elsewhere the runs (each of one moment).
+    std::vector<std::pair<BackupRunRecords::Order, QStringList>> sets;
+    if (folderRuns.inside()) {
+      for (const QString& baseName : baseNames)
+        sets.emplace_back(records.inRunOrder(folderRuns.ownOf(copies.momentsOf(baseName), true)), QStringList{baseName});
+    } else {
+      sets.emplace_back(records.inRunOrder(folderRuns.ownOf(records.runs(), true)), baseNames);
+    }
+    // Where the order cannot be told, which runs are the oldest cannot either: none goes, and it is said.
+    QStringList unplaced;
+    for (const auto& set : sets)
+      for (const QString& moment : set.first.unplaced)
+        if (!unplaced.contains(moment)) unplaced << moment;
+    if (!unplaced.isEmpty()) {
+      warn(BackupText::ProgressRunOrderUnknown,
+           m_textServer->GetText(BackupText::ProgressRunOrderUnknown).arg(unplaced.join(QStringLiteral(", ")), m_backupFolder));
+      return;
+    }
+    // The oldest of each set go until MaxBackups remain; this run's own copies never go.
+    for (const auto& [order, ofBaseNames] : sets) {
+      QStringList older = order.oldestFirst;
+      const bool holdsOwnRun = older.removeAll(ownRun) > 0;
+      while (older.size() + (holdsOwnRun ? 1 : 0) > m_maxBackups) {
         const QString oldest = older.takeFirst();
         for (const QString& deleted : copies.removeRun(oldest, ofBaseNames))
           progress(m_textServer->GetText(BackupText::ProgressOldCopyDeleted).arg(deleted));
-        removed << oldest;
-      }
-      return removed;
-    };
-    if (BackupFolderPlace::liesInside(m_backupFolder, QFileInfo(m_mainDatabase).absolutePath())) {
-      // The folder's own backup folder: every copy in it is this folder's (those of earlier builds
-      // carry each its own moment, so each file's copies are counted apart).
-      for (const QString& baseName : baseNames) removeOldest(copies.momentsOf(baseName), {baseName});
-      for (const QString& moment : records.runs())
-        if (!copies.holdsRun(moment, baseNames)) records.remove(moment);
-      for (const QString& baseName : baseNames) copies.removeOrphanedSideFiles(baseName);
-      return;
-    }
-    QStringList runs;
-    for (const QString& moment : records.runsOf(folderId)) {
-      // The record of a run cut short before any of its copies was whole: no run to keep.
-      if (copies.holdsRun(moment, baseNames)) {
-        runs << moment;
-      } else {
-        records.remove(moment);
+        if (!copies.holdsRun(oldest, baseNames)) records.remove(oldest);
       }
     }
-    for (const QString& oldest : removeOldest(runs, baseNames)) records.remove(oldest);
     for (const QString& baseName : baseNames) copies.removeOrphanedSideFiles(baseName);
   });
 }

@@ -13,11 +13,12 @@
 // and purge everything, and no run deletes the copy it has just made.
 //
 // A run is its data folder's (platform::DataFolderIdentity): it records so beside its copies
-// (BackupRunRecords), and its rotation removes only the oldest runs of its own folder, never those of
-// another folder sharing the backup folder (a copy of this one) nor those of earlier builds; a backup
-// folder inside the data folder (links followed) is wholly the folder's. Runs are ordered by the number
-// each takes when it begins (BackupRunRecords), never by the wall clock's text in their names, and a run
-// never writes over a name the backup folder holds nor removes its own copies.
+// (BackupRunRecords), and its rotation removes only the oldest runs of its own folder (FolderRuns), never
+// those of another folder sharing the backup folder (a copy of this one, or one whose backups go into
+// this folder's) nor those of earlier builds outside the data folder. Runs are ordered by the number
+// each takes when it begins (BackupRunRecords), never by the wall clock's text in their names; where
+// that order cannot be told the rotation removes none and says so. A run never writes over a name the
+// backup folder holds nor removes its own copies.
 //
 // A run holds the backup folder's lock while it works there (a second run on the folder, whoever starts
 // it, is refused with FolderInUse), and first removes the partial copies (".bak.part") that a run ended
@@ -131,11 +132,11 @@ class Backup {
   QString runCopiesText(int madeNow, const QStringList& notRemoved) const;
   platform::Error copyFailed(const QString& source, const QString& destination, const platform::Error& cause, int madeNow,
                              const QStringList& notRemoved) const;
-  // Lets the oldest backup runs of this data folder go until MaxBackups remain, each with all its copies
-  // and its record, oldest in the order the runs were made (BackupRunRecords), never the run `ownRun`
-  // that made the call; runs of other folders and of earlier builds (which have no record) are left. In
-  // a backup folder inside the data folder (BackupFolderPlace: links followed) every copy is the
-  // folder's: the oldest copies of each file go.
+  // Lets the oldest backup runs of this data folder (FolderRuns) go until MaxBackups remain, each with all
+  // its copies and its record, oldest in the order the runs were made (BackupRunRecords), never the run
+  // `ownRun` that made the call; runs of other folders are left. In a backup folder inside the data
+  // folder the oldest copies of each file go (an earlier build's carry each its own moment). Where the
+  // order cannot be told, none goes, and it is said.
   void DeleteOldestRuns(const BackupRunRecords& records, const QString& folderId, const QStringList& baseNames,
                         const QString& ownRun);
   // The moment that names this run's copies and record: the clock's second, or the first after it that

@@ -65,6 +65,8 @@ inline constexpr int32_t FolderInUse = 2912;              // the folder
 // The clock against the newest moment the main database holds, at the clean-up.
 inline constexpr int32_t ProgressClockBehind = 2913;    // the clock, the newest moment stored
 inline constexpr int32_t ProgressClockFarAhead = 2914;  // the clock, the days ahead, the newest moment stored
+// The rotation, where the order of the folder's runs cannot be told.
+inline constexpr int32_t ProgressRunOrderUnknown = 2916;  // the runs whose place cannot be told, the backup folder
 // What the purge held back: no previous run recorded; rows kept by the order of making (made since the
 // previous run, made after rows kept); a purge far larger than usual (its rows, the runs it was held on,
 // the runs after which it goes ahead).

@@ -22,8 +22,11 @@ QString BackupFolderPlace::resolved(const QString& folder) {
 }
 
 bool BackupFolderPlace::liesInside(const QString& backupFolder, const QString& dataFolder) {
-  const QString backups = resolved(backupFolder);
-  const QString data = resolved(dataFolder);
+  return liesInsideResolved(resolved(backupFolder), resolved(dataFolder));
+}
+
+bool BackupFolderPlace::liesInsideResolved(const QString& backups, const QString& data) {
+  if (backups.isEmpty() || data.isEmpty()) return false;
   if (backups == data) return true;
   return backups.startsWith(data == QLatin1String("/") ? data : data + QLatin1Char('/'));
 }

@@ -16,6 +16,8 @@ class BackupFolderPlace {
   static bool liesInside(const QString& backupFolder, const QString& dataFolder);
   // The folder as it really is: absolute and clean, every link of the part that is there followed.
   static QString resolved(const QString& folder);
+  // The same of two paths resolved already (as a run's record holds them), compared as text.
+  static bool liesInsideResolved(const QString& backupFolder, const QString& dataFolder);
 };
 
 }  // namespace safekeep

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ const QString kRecordEnding = QStringLiteral(".run");
 const QString kFolderIdKey = QStringLiteral("folder-id=");
 const QString kFolderKey = QStringLiteral("folder=");
 const QString kRunNumberKey = QStringLiteral("run-number=");
+const QString kBackupsKey = QStringLiteral("backups=");
 
 platform::Error recordError(const QString& path, const QString& why) {
   return platform::Error(FileError::PathFileAccess, QString(), QStringLiteral("Path/File access error: %1 %2").arg(path, why));
@@ -35,9 +37,16 @@ std::optional<BackupRunRecords::Record> BackupRunRecords::recordOf(const QString
   if (!file.exists()) return std::nullopt;
   if (!file.open(QIODevice::ReadOnly)) throw recordError(path, QStringLiteral("cannot be read: ") + file.errorString());
   Record record;
+  QString numberLine;
   for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
     if (line.startsWith(kFolderIdKey) && record.folderId.isEmpty()) record.folderId = line.mid(kFolderIdKey.size());
+    if (line.startsWith(kFolderKey) && record.folderPath.isEmpty()) record.folderPath = line.mid(kFolderKey.size());
+    if (line.startsWith(kBackupsKey) && record.backupFolder.isEmpty()) record.backupFolder = line.mid(kBackupsKey.size());
     if (line.startsWith(kRunNumberKey)) {
+      // Which of two numbers the run took cannot be told: its place among the runs neither.
+      if (!numberLine.isEmpty())
+        throw recordError(path, QStringLiteral("holds two run numbers (%1, %2): correct it by hand to the one the run took").arg(numberLine, line));
+      numberLine = line;
       bool isNumber = false;
       record.runNumber = line.mid(kRunNumberKey.size()).toLongLong(&isNumber);
       if (!isNumber || record.runNumber < 1)
@@ -60,27 +69,46 @@ qint64 BackupRunRecords::runNumberOf(const QString& moment) const {
 
 qint64 BackupRunRecords::nextRunNumber() const {
   qint64 highest = 0;
-  for (const QString& moment : runs()) highest = std::max(highest, runNumberOf(moment));
+  QString highestRun;
+  for (const QString& moment : runs()) {
+    const qint64 number = runNumberOf(moment);
+    if (number > highest) {
+      highest = number;
+      highestRun = moment;
+    }
+  }
+  if (highest == std::numeric_limits<qint64>::max())
+    throw recordError(recordPath(highestRun), QStringLiteral("holds run number %1, which no run can follow: correct it by hand to "
+                                                             "the number after the highest of the other runs' records")
+                                                  .arg(highest));
   return highest + 1;
 }
 
-QStringList BackupRunRecords::inRunOrder(const QStringList& moments) const {
+BackupRunRecords::Order BackupRunRecords::inRunOrder(const QStringList& moments) const {
   std::vector<std::pair<qint64, QString>> runs;
   for (const QString& moment : moments) runs.emplace_back(runNumberOf(moment), moment);
   // Unnumbered (0) first by their text; numbered by number (a number is never taken twice).
   std::sort(runs.begin(), runs.end());
-  QStringList ordered;
-  for (const auto& run : runs) ordered << run.second;
-  return ordered;
+  Order order;
+  QString firstNumberedName;
+  for (const auto& [number, moment] : runs) {
+    order.oldestFirst << moment;
+    if (number > 0 && (firstNumberedName.isEmpty() || moment < firstNumberedName)) firstNumberedName = moment;
+  }
+  for (const auto& [number, moment] : runs)
+    if (number == 0 && !firstNumberedName.isEmpty() && moment > firstNumberedName) order.unplaced << moment;
+  return order;
 }
 
-bool BackupRunRecords::write(const QString& moment, const QString& folderId, const QString& folderPath, qint64 runNumber) const {
+bool BackupRunRecords::write(const QString& moment, const QString& folderId, const QString& folderPath,
+                             const QString& backupFolder, qint64 runNumber) const {
   const QString path = recordPath(moment);
   const QString earlier = folderIdOf(moment);
   if (!earlier.isEmpty() && earlier != folderId)
     throw recordError(path, QStringLiteral("is another data folder's: its backup run was made at the same second; run again"));
   const QByteArray content = (kFolderIdKey + folderId + QLatin1Char('\n') + kFolderKey + folderPath + QLatin1Char('\n') +
-                              kRunNumberKey + QString::number(runNumber) + QLatin1Char('\n'))
+                              kBackupsKey + backupFolder + QLatin1Char('\n') + kRunNumberKey + QString::number(runNumber) +
+                              QLatin1Char('\n'))
                                  .toUtf8();
   if (const auto failure = platform::WholeFile::write(path, content))
     throw recordError(path, QStringLiteral("cannot be written: ") + failure->reason);

@@ -2,19 +2,21 @@
 // Which data folder each backup run in a backup folder is of. Before its first copy a run writes its
 // record beside its copies, named by the main database's base name, the run's moment and ".run"
 // (VARENLUX100020261214153000.run): the line folder-id=<the folder's id> (platform::DataFolderIdentity),
-// the line folder=<the folder's path> and the line run-number=<the run's number>. A backup folder shared
-// by a folder and its copy (one outside both, on another drive) so holds the runs of each apart: a run
-// removes only its own folder's oldest runs, and a restore takes only its own folder's. Runs of earlier
-// builds have no record: no folder's rotation removes them there (they stay restorable, by every folder
-// that shares the backup folder). A backup folder inside the data folder is that folder's alone (a copy
-// of the folder brought a copy of it, which the original never writes to): every run in it is the
-// folder's, recorded or not (BackupFolderPlace tells where a backup folder lies).
+// the line folder=<the folder's path>, the line backups=<the backup folder, links followed> and the line
+// run-number=<the run's number>. A backup folder shared by a folder and its copy (one outside both, on
+// another drive) so holds the runs of each apart: a run removes only its own folder's oldest runs, and a
+// restore takes only its own folder's (FolderRuns tells whose each run is). Runs of earlier builds have
+// no record.
 //
 // The runs are ordered by when they were made, never by the moment in their names, which follows the
 // wall clock (summer time ending, a time-zone change or a clock set wrong make a later run's name sort
 // first): each run takes the number after the highest one recorded in the backup folder, under the
 // folder's lock. Runs whose record holds no number (earlier builds) come first, in the order of their
-// names. The restore script asks this order of vl-backupruns.
+// names, when every one of them is named before every numbered run; one named after a numbered run may
+// have been made after it (an earlier build run again after an upgrade) or before it (a clock set
+// ahead): its place cannot be told, and the rotation and the restore do not guess it. A record with two
+// run numbers, or with one that no run can follow, is refused, naming it. The restore script asks this
+// order of vl-backupruns.
 #include <QString>
 #include <QStringList>
 
@@ -32,18 +34,26 @@ class BackupRunRecords {
   // The data folder id the record of that moment names; empty when there is none. Raises a path/file
   // access error naming the record when it cannot be read or names no folder.
   QString folderIdOf(const QString& moment) const;
-  // Writes the record of the run of that moment, whole; answers whether there was none before. Raises a
-  // path/file access error naming the record when it cannot be written, or when a run of another data
-  // folder was made at that same moment (its copies have the names this run's would take).
-  bool write(const QString& moment, const QString& folderId, const QString& folderPath, qint64 runNumber) const;
+  // Writes the record of the run of that moment, whole, with the backup folder as the run found it (links
+  // followed); answers whether there was none before. Raises a path/file access error naming the record
+  // when it cannot be written, or when a run of another data folder was made at that same moment (its
+  // copies have the names this run's would take).
+  bool write(const QString& moment, const QString& folderId, const QString& folderPath, const QString& backupFolder,
+             qint64 runNumber) const;
   // The number of the run of that moment; 0 when its record holds none or there is no record. Raises as
   // folderIdOf() when the record cannot be read or its number is not one.
   qint64 runNumberOf(const QString& moment) const;
   // The number the next run takes: one above the highest recorded in the backup folder (1 for none).
+  // Raises naming the record when the highest is one no number follows.
   qint64 nextRunNumber() const;
-  // Those moments in the order their runs were made, oldest first: moments without a run number by
-  // their text, then the numbered ones by their numbers.
-  QStringList inRunOrder(const QStringList& moments) const;
+  // The order of some runs: oldest first, moments without a run number by their text, then the
+  // numbered ones by their numbers; `unplaced` those without a number named after a numbered one,
+  // whose place among the numbered runs cannot be told.
+  struct Order {
+    QStringList oldestFirst;
+    QStringList unplaced;
+  };
+  Order inRunOrder(const QStringList& moments) const;
   // The moments of the runs recorded, oldest first.
   QStringList runs() const;
   // The moments of the runs recorded for that folder id, oldest first.
@@ -51,14 +61,16 @@ class BackupRunRecords {
   // Removes the record of the run of that moment; raises a path/file access error when it cannot.
   void remove(const QString& moment) const;
 
- private:
   struct Record {
     QString folderId;
-    qint64 runNumber = 0;
+    QString folderPath;
+    QString backupFolder;  // empty in the records of earlier builds
+    qint64 runNumber = 0;  // 0: none recorded
   };
   // The record of the run of that moment; nothing when there is none. Raises as folderIdOf().
   std::optional<Record> recordOf(const QString& moment) const;
 
+ private:
   QString m_folder;
   QString m_mainBaseName;
 };

@@ -1,17 +1,24 @@
 // vl-backupruns: the backup runs of a backup folder as the backup program sees them, for the restore
-// script, which so takes the same newest run that a backup run's rotation keeps. Given the backup
-// folder, the data folder and the main database's base name (VARENLUX1000), standard output holds
-// INSIDE=yes when the backup folder lies inside the data folder (links followed:
-// safekeep::BackupFolderPlace), else INSIDE=no, then one line RUN=<moment> for each copy of the main
-// database, in the order the runs were made, oldest first (safekeep::BackupRunRecords: by the number
-// each run recorded, never by the clock's text in the names; runs of earlier builds first, by name).
+// script, which so takes the runs a backup run's rotation counts as the data folder's, in the same order.
+// Given the backup folder, the data folder and the main database's base name (VARENLUX1000), standard
+// output holds INSIDE=yes when the backup folder lies inside the data folder (links followed:
+// safekeep::BackupFolderPlace), else INSIDE=no; FOLDER_PROBLEM=<reason> when the data folder's id file
+// cannot be used (damaged, unreadable: platform::DataFolderIdentity); then one line
+// RUN=<moment> <whose> <placed|unplaced> for each copy of the main database, in the order the runs were
+// made, oldest first (safekeep::BackupRunRecords: by the number each run recorded, never by the clock's
+// text in the names; runs of earlier builds first, by name), <whose> the run's owner as
+// safekeep::FolderRuns tells it (own, earlier, carried or other), unplaced for a run of the folder whose
+// place among its numbered runs cannot be told; last LAST=<moment>, the folder's run made last, or, when
+// that cannot be told, LAST_UNKNOWN=<the moments it may be, space-separated> (neither when the folder has
+// no run there).
 // Exit codes: 0 done, 1 a run's record cannot be read (the record and the reason on standard error),
 // 2 a command line it cannot use (also a folder it names that is not there).
 #include "programs/backup/backupcopies.h"
-#include "programs/backup/backupfolderplace.h"
 #include "programs/backup/backuprunrecords.h"
+#include "programs/backup/folderruns.h"
 
 #include "platform/core/commandline.h"
+#include "platform/core/datafolderidentity.h"
 #include "platform/core/error.h"
 
 #include <QCommandLineParser>
@@ -23,9 +30,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
-      "Prints INSIDE=yes or INSIDE=no (whether BACKUPS lies inside DATA, links followed), then RUN=<moment> for each "
-      "copy of the main database NAME in BACKUPS, in the order the backup runs were made, oldest first. Exit codes: "
-      "0 done, 1 a run's record cannot be read, 2 a command line it cannot use."));
+      "Prints INSIDE=yes or INSIDE=no (whether BACKUPS lies inside DATA, links followed), FOLDER_PROBLEM=<reason> when "
+      "the id file of DATA cannot be used, then RUN=<moment> <own|earlier|carried|other> <placed|unplaced> for each copy "
+      "of the main database NAME in BACKUPS, in the order the backup runs were made, oldest first, and LAST=<moment> "
+      "(the run of DATA made last) or LAST_UNKNOWN=<moments> (when that cannot be told). Exit codes: 0 done, 1 a run's "
+      "record cannot be read, 2 a command line it cannot use."));
   parser.addPositionalArgument(QStringLiteral("BACKUPS"), QStringLiteral("The backup folder."));
   parser.addPositionalArgument(QStringLiteral("DATA"), QStringLiteral("The data folder (the main database's folder)."));
   parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("The main database's base name (VARENLUX1000)."));
@@ -33,24 +42,41 @@ int main(int argc, char** argv) {
   commandLine.processOrExit(app.arguments());
   const QStringList arguments = parser.positionalArguments();
   const QString& backups = arguments.at(0);
+  const QString& data = arguments.at(1);
   const QString& name = arguments.at(2);
   // A folder that is not there holds no runs and lies nowhere: said, never answered as an empty folder.
-  for (const QString& folder : {backups, arguments.at(1)}) {
+  for (const QString& folder : {backups, data}) {
     if (!QFileInfo(folder).isDir()) {
       QTextStream(stderr) << "vl-backupruns: the folder " << folder << " is not there (or is not a folder)" << Qt::endl;
       return 2;
     }
   }
-  QStringList order;
+  const QString problem = platform::DataFolderIdentity::problemOf(data);
+  const safekeep::BackupRunRecords records(backups, name);
+  const safekeep::FolderRuns folderRuns(records, backups, data, platform::DataFolderIdentity::of(data));
+  QStringList lines;
   try {
-    order = safekeep::BackupRunRecords(backups, name).inRunOrder(safekeep::BackupCopies(backups).momentsOf(name));
+    const QStringList moments = safekeep::BackupCopies(backups).momentsOf(name);
+    const safekeep::BackupRunRecords::Order own = records.inRunOrder(folderRuns.ownOf(moments, false));
+    for (const QString& moment : records.inRunOrder(moments).oldestFirst)
+      lines << QStringLiteral("RUN=%1 %2 %3")
+                   .arg(moment, QLatin1String(safekeep::FolderRuns::word(folderRuns.ownerOf(moment))),
+                        own.unplaced.contains(moment) ? QStringLiteral("unplaced") : QStringLiteral("placed"));
+    if (own.unplaced.isEmpty() && !own.oldestFirst.isEmpty()) {
+      lines << QStringLiteral("LAST=") + own.oldestFirst.back();
+    } else if (!own.unplaced.isEmpty()) {
+      QStringList candidates = own.unplaced;
+      if (!candidates.contains(own.oldestFirst.back())) candidates << own.oldestFirst.back();
+      lines << QStringLiteral("LAST_UNKNOWN=") + candidates.join(QLatin1Char(' '));
+    }
   } catch (const platform::Error& error) {
     QTextStream(stderr) << "vl-backupruns: " << error.description() << Qt::endl;
     return 1;
   }
   QTextStream out(stdout);
-  out << "INSIDE=" << (safekeep::BackupFolderPlace::liesInside(backups, arguments.at(1)) ? "yes" : "no") << '\n';
-  for (const QString& moment : order) out << "RUN=" << moment << '\n';
+  out << "INSIDE=" << (folderRuns.inside() ? "yes" : "no") << '\n';
+  if (!problem.isEmpty()) out << "FOLDER_PROBLEM=" << QString(problem).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+  for (const QString& line : lines) out << line << '\n';
   out.flush();
   return out.status() == QTextStream::Ok ? 0 : 1;
 }

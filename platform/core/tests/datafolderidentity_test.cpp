@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using platform::DataFolderIdentity;
 
 namespace {
@@ -121,4 +123,113 @@ TEST(DataFolderIdentity, AFileThatHoldsNoIdIsRefusedNamingItAndNeverReplaced) {
   const platform::Error error = platform::testing::expectedError([&] { DataFolderIdentity::claim(dir.path()); });
   EXPECT_TRUE(error.description().contains(file)) << error.description().toStdString();
   EXPECT_EQ(identityBytesOf(dir.path()), QByteArray("notes of the lab\n"));
+}
+
+namespace {
+
+// This process on the machine of that id, while it lives (the id in a file the identity reads in place
+// of /etc/machine-id).
+class OnMachine {
+ public:
+  OnMachine(const QTemporaryDir& dir, const QByteArray& id)
+      : m_file(dir.filePath(QStringLiteral("machine-id ") + QString::fromLatin1(id))) {
+    QFile file(m_file);
+    if (file.open(QIODevice::WriteOnly)) file.write(id + '\n');
+    qputenv(DataFolderIdentity::kMachineIdFileVariable, QFile::encodeName(m_file));
+  }
+  ~OnMachine() { qunsetenv(DataFolderIdentity::kMachineIdFileVariable); }
+  OnMachine(const OnMachine&) = delete;
+  OnMachine& operator=(const OnMachine&) = delete;
+
+ private:
+  QString m_file;
+};
+
+}  // namespace
+
+// A folder's file unpacked at its own path, the original gone: on the machine it was made on it is the
+// folder put back and keeps its id; on another machine (a second workstation set up from the first's
+// archive) it is a copy and takes an id of its own, the file's own left to the first. A file of an
+// earlier build, which names no machine, is taken as this machine's and the machine is written in.
+TEST(DataFolderIdentity, AFolderOnAnotherMachineThanItsFileNamesTakesAnIdOfItsOwn) {
+  const struct {
+    const char* name;
+    QByteArray unpackedOn;
+    bool earlierBuildsFile;
+    bool sameId;
+  } cases[] = {
+      {"unpacked on the machine it was made on", "aaaa", false, true},
+      {"unpacked on another machine", "bbbb", false, false},
+      {"a file of an earlier build, on this machine", "aaaa", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("lab"));
+    const QString archive = dir.filePath(QStringLiteral("archive"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString id;
+    {
+      const OnMachine first(dir, "aaaa");
+      id = DataFolderIdentity::claim(folder);
+    }
+    if (c.earlierBuildsFile) {
+      QByteArray text = identityBytesOf(folder);
+      text.replace("machine=aaaa\n", "");
+      QFile file(QDir(folder).filePath(QLatin1String(DataFolderIdentity::kFileName)));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size());
+    }
+    ASSERT_TRUE(copyIdentity(folder, archive));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(copyIdentity(archive, folder));
+    const OnMachine now(dir, c.unpackedOn);
+    EXPECT_EQ(DataFolderIdentity::of(folder) == id, c.sameId);
+    const QString claimed = DataFolderIdentity::claim(folder);
+    EXPECT_EQ(claimed == id, c.sameId) << claimed.toStdString();
+    EXPECT_TRUE(identityBytesOf(folder).contains("\nmachine=" + c.unpackedOn + "\n")) << identityBytesOf(folder).toStdString();
+    EXPECT_EQ(DataFolderIdentity::of(folder), claimed);
+  }
+}
+
+// A file emptied or cut short is said to be damaged, with what to do, by every claim and by problemOf(),
+// and is left as it is: no new id is taken in its place. A file that is whole keeps its id.
+TEST(DataFolderIdentity, ADamagedFileIsSaidWithWhatToDoAndNeverReplaced) {
+  const struct {
+    const char* name;
+    int keptBytes;  // of the whole file (the id line is 40 bytes); below 0: all but that many; 0: all
+    const char* said;
+  } cases[] = {
+      {"emptied", -1000, "is empty: it is damaged"},
+      {"cut after its id line", 40, "is cut short (it holds no id, path= or inode= line): it is damaged"},
+      {"cut within its last line", -2, "is cut short (its last line has no line break): it is damaged"},
+      {"whole", 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("lab"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString id = DataFolderIdentity::claim(folder);
+    const QString file = QDir(folder).filePath(QLatin1String(DataFolderIdentity::kFileName));
+    QByteArray text = identityBytesOf(folder);
+    ASSERT_TRUE(text.startsWith("id=" + id.toUtf8() + "\n"));
+    if (c.keptBytes != 0) text = text.left(c.keptBytes > 0 ? c.keptBytes : std::max<qsizetype>(0, text.size() + c.keptBytes));
+    {
+      QFile cut(file);
+      ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(cut.write(text), text.size());
+    }
+    if (c.said == nullptr) {
+      EXPECT_EQ(DataFolderIdentity::claim(folder), id);
+      EXPECT_TRUE(DataFolderIdentity::problemOf(folder).isEmpty());
+      continue;
+    }
+    EXPECT_TRUE(DataFolderIdentity::of(folder).isEmpty());
+    const platform::Error error = platform::testing::expectedError([&] { DataFolderIdentity::claim(folder); });
+    for (const QString& said : {file + QLatin1Char(' ') + QLatin1String(c.said), QStringLiteral("write the file again with the lines id="),
+                                QStringLiteral("if it is a copy of another folder, remove the file")})
+      EXPECT_TRUE(error.description().contains(said)) << said.toStdString() << "\n" << error.description().toStdString();
+    EXPECT_EQ(DataFolderIdentity::problemOf(folder), error.description());
+    EXPECT_EQ(identityBytesOf(folder), text);
+  }
 }

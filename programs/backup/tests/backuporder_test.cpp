@@ -12,6 +12,7 @@
 #include "platform/core/datafolderidentity.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/errorcapture.h"
 #include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
@@ -106,8 +107,8 @@ class BackupOrder : public ::testing::Test, public BackupFixture {
 // Runs at the wall-clock times given, each of the main database marked with its number: after each run
 // its own copies are there (it never removes them), the rotation keeps the runs made last, and the
 // restore without --from puts back the run made last. In a backup folder outside the data folder and in
-// the folder's own; beside a run of an earlier build (no record, its copies a second apart) or a record
-// of a build that numbered no run, both named after the runs, which count as made before them.
+// the folder's own; beside a run of an earlier build (no record, its copies a second apart) named before
+// the runs, which counts as made before them.
 TEST_F(BackupOrder, RunsAreOrderedByWhenTheyWereMadeWhateverTheClockSays) {
   enum class Earlier { None, Unrecorded, Unnumbered };
   const struct {
@@ -128,11 +129,11 @@ TEST_F(BackupOrder, RunsAreOrderedByWhenTheyWereMadeWhateverTheClockSays) {
        {at(2027, 12, 16, 10, 0), at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261217100000"}},
       {"one run a year ahead, one kept, inside", 1, true, Earlier::None,
        {at(2027, 12, 16, 10, 0), at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261217100000"}},
-      {"an earlier build's run named later, inside", 1, true, Earlier::Unrecorded,
+      {"an earlier build's run named before, inside", 1, true, Earlier::Unrecorded,
        {at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261217100000"}},
-      {"an earlier build's run named later, outside", 5, false, Earlier::Unrecorded,
-       {at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261216100000", "20261217100000", "20990101000000"}},
-      {"an unnumbered run of this folder named later", 1, false, Earlier::Unnumbered,
+      {"an earlier build's run named before, outside", 5, false, Earlier::Unrecorded,
+       {at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20251201000000", "20261216100000", "20261217100000"}},
+      {"an unnumbered run of this folder named before", 1, false, Earlier::Unnumbered,
        {at(2026, 12, 16, 10, 0), at(2026, 12, 17, 10, 0)}, {"20261217100000"}},
   };
   for (const auto& c : cases) {
@@ -142,10 +143,10 @@ TEST_F(BackupOrder, RunsAreOrderedByWhenTheyWereMadeWhateverTheClockSays) {
     useBackupFolder(backups);
     setSetting("MAX_BACKUPS", QString::number(c.keep));
     if (c.earlier != Earlier::None) {
-      ASSERT_TRUE(placeRun(backups, "20990101000000", c.earlier == Earlier::Unrecorded ? "20990101000001" : "20990101000000"));
+      ASSERT_TRUE(placeRun(backups, "20251201000000", c.earlier == Earlier::Unrecorded ? "20251201000001" : "20251201000000"));
       const QString ownId = platform::DataFolderIdentity::claim(dataFolder());
       if (c.earlier == Earlier::Unnumbered) {
-        ASSERT_TRUE(writeFile(QDir(backups).filePath("main20990101000000.run"), "folder-id=" + ownId.toUtf8() + "\nfolder=here\n"));
+        ASSERT_TRUE(writeFile(QDir(backups).filePath("main20251201000000.run"), "folder-id=" + ownId.toUtf8() + "\nfolder=here\n"));
       }
     }
     for (size_t made = 0; made < c.clocks.size(); ++made) {
@@ -161,6 +162,112 @@ TEST_F(BackupOrder, RunsAreOrderedByWhenTheyWereMadeWhateverTheClockSays) {
     EXPECT_TRUE(restored.output.contains(QStringLiteral("%1 restored from %2").arg(mainPath(), QDir(backups).filePath(last))))
         << restored.output.toStdString();
     EXPECT_EQ(mark(), QStringLiteral("run %1").arg(c.clocks.size() - 1));
+  }
+}
+
+// After numbered runs, a run without a run number named after one of them: an earlier build run again
+// (a downgrade, then a new upgrade), or a record of a build that numbered no run. Whether it was made
+// before or after the numbered runs cannot be told: the rotation of a run that would remove one of them
+// removes none and says so, and a restore without --from says so and asks for the run; --from takes it.
+// Outside the data folder an earlier build's run is no folder's to rotate, so the rotation goes on there.
+TEST_F(BackupOrder, WhereTheOrderOfTheRunsCannotBeToldNoneIsGuessed) {
+  enum class Earlier { Unrecorded, Unnumbered };
+  const struct {
+    const char* what;
+    bool inside;
+    Earlier earlier;
+    QStringList kept;  // the moments of the main database's copies left, by name
+  } cases[] = {
+      {"an earlier build's run after a downgrade, inside", true, Earlier::Unrecorded,
+       {"20261216100000", "20261217100000", "20261218100000", "20261219100000"}},
+      {"an earlier build's run after a downgrade, outside", false, Earlier::Unrecorded,
+       {"20261217100000", "20261218100000", "20261219100000"}},
+      {"a record of this folder without a run number, outside", false, Earlier::Unnumbered,
+       {"20261216100000", "20261217100000", "20261218100000", "20261219100000"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString backups = c.inside ? QDir(dataFolder()).filePath("backups") : backupFolder();
+    ASSERT_TRUE(QDir(backups).removeRecursively());
+    useBackupFolder(backups);
+    setSetting("MAX_BACKUPS", QStringLiteral("2"));
+    runAt(at(2026, 12, 16, 10, 0), QStringLiteral("run 0"));
+    runAt(at(2026, 12, 17, 10, 0), QStringLiteral("run 1"));
+    platform::db::Connection::open(mainPath())->Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_CompName = 'unnumbered'"));
+    ASSERT_TRUE(placeRun(backups, "20261218100000", c.earlier == Earlier::Unrecorded ? "20261218100001" : "20261218100000"));
+    if (c.earlier == Earlier::Unnumbered) {
+      const QString ownId = platform::DataFolderIdentity::claim(dataFolder());
+      ASSERT_TRUE(writeFile(QDir(backups).filePath("main20261218100000.run"), "folder-id=" + ownId.toUtf8() + "\nfolder=here\n"));
+    }
+    eventLog.clear();
+    const QStringList lines = runAt(at(2026, 12, 19, 10, 0), QStringLiteral("run 2"));
+    EXPECT_EQ(BackupCopies(backups).momentsOf(QStringLiteral("main")), c.kept);
+    const bool said = c.kept.size() == 4;
+    const QString warning = QStringLiteral("no old copy is deleted: the order of this data folder's runs in %1 cannot be told, as the "
+                                           "runs 20261218100000")
+                                .arg(backups);
+    EXPECT_EQ(!lines.filter(warning).isEmpty(), said) << lines.join('\n').toStdString();
+    bool logged = false;
+    for (const auto& [type, text] : eventLog) logged = logged || text.startsWith(warning);
+    EXPECT_EQ(logged, said);
+
+    const Ended refused = restore();
+    EXPECT_EQ(refused.exitCode, 1) << refused.output.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("which backup run of this data folder was made last cannot be told: the runs "
+                                                       "20261218100000 20261219100000")))
+        << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("Name the run to restore with --from"))) << refused.errors.toStdString();
+    EXPECT_EQ(mark(), QStringLiteral("run 2"));
+    const Ended listed = restore({"--list"});
+    EXPECT_TRUE(listed.output.contains(QStringLiteral("whether it was made before or after them cannot be told"))) << listed.output.toStdString();
+    const Ended named = restore({"--from", "20261218"});
+    EXPECT_EQ(named.exitCode, 0) << named.errors.toStdString();
+    EXPECT_EQ(mark(), QStringLiteral("unnumbered"));
+  }
+}
+
+// A run's record whose number cannot be followed or holds two numbers, or the data folder's id file
+// emptied: the next run is refused before it copies anything, naming the file and what to do (never
+// writing a number below 1); a restore is refused naming it too, except beside the highest number, which
+// still orders the runs.
+TEST_F(BackupOrder, ARecordOrIdFileThatCannotBeFollowedIsRefusedNamingIt) {
+  enum class Fault { HighestNumber, TwoNumbers, IdFileEmptied };
+  const struct {
+    const char* what;
+    Fault fault;
+    QString said;  // %1: the file
+    int restoreExitCode;
+  } cases[] = {
+      {"a run number no run can follow", Fault::HighestNumber, "%1 holds run number 9223372036854775807, which no run can follow", 0},
+      {"two run numbers, the later smaller", Fault::TwoNumbers, "%1 holds two run numbers (run-number=7, run-number=2)", 1},
+      {"the folder's id file emptied", Fault::IdFileEmptied, "%1 is empty: it is damaged", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(QDir(backupFolder()).removeRecursively());
+    QFile::remove(QDir(dataFolder()).filePath(QLatin1String(platform::DataFolderIdentity::kFileName)));
+    runAt(at(2026, 12, 16, 10, 0), QStringLiteral("run 0"));
+    const QString ownId = platform::DataFolderIdentity::claim(dataFolder());
+    QString file = QDir(backupFolder()).filePath("main20261217100000.run");
+    ASSERT_TRUE(placeRun(backupFolder(), "20261217100000", "20261217100000"));
+    QByteArray record = "folder-id=" + ownId.toUtf8() + "\nfolder=here\n";
+    record += c.fault == Fault::TwoNumbers ? "run-number=7\nrun-number=2\n" : "run-number=9223372036854775807\n";
+    ASSERT_TRUE(writeFile(file, record));
+    if (c.fault == Fault::IdFileEmptied) {
+      file = QDir(dataFolder()).filePath(QLatin1String(platform::DataFolderIdentity::kFileName));
+      ASSERT_TRUE(writeFile(file, QByteArray()));
+    }
+    const QStringList before = QDir(backupFolder()).entryList(QDir::Files, QDir::Name);
+    const QString said = QString(c.said).arg(file);
+    const platform::Error error = platform::testing::expectedError([&] { runAt(at(2026, 12, 18, 10, 0), QStringLiteral("run 1")); });
+    EXPECT_TRUE(error.description().contains(said)) << error.description().toStdString();
+    EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files, QDir::Name), before);
+
+    const Ended restored = restore();
+    EXPECT_EQ(restored.exitCode, c.restoreExitCode) << restored.errors.toStdString();
+    if (c.restoreExitCode != 0) {
+      EXPECT_TRUE(restored.errors.contains(said)) << restored.errors.toStdString();
+    }
   }
 }
 

@@ -327,7 +327,7 @@ TEST_F(ServedHere, EveryReadAndEveryRunTakeTheValuesStoredNow) {
     const QString moment = QStringLiteral("2020010100000%1").arg(second);
     QFile old(QDir(backupFolder()).filePath(QStringLiteral("main%1.bak").arg(moment)));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    ASSERT_TRUE(records.write(moment, ownId, dataFolder, second));
+    ASSERT_TRUE(records.write(moment, ownId, dataFolder, backupFolder(), second));
   }
   {
     Proxy client(BackupServer::kService, BackupServer::kPath, other);

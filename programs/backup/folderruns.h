@@ -1,0 +1,63 @@
+#pragma once
+// Which backup runs of a backup folder are a data folder's, and in what order: the one rule of the backup
+// run's rotation and of the restore (vl-backupruns answers the restore script from here), whichever door
+// started the run (the command line, the window, D-Bus).
+//
+// A run whose record names the folder's id is its own. A run of an earlier build (no record) is the
+// folder's in a backup folder inside it (links followed: BackupFolderPlace); elsewhere every folder
+// sharing the backup folder may restore it, and no rotation removes it. A run whose record names another
+// folder is that folder's, except in a backup folder inside this one when the run came with this folder:
+// made into the recorded folder's own backup folder (inside it, as the record says), which this folder
+// was copied from (cp -a, an archive unpacked elsewhere or on another machine) and whose runs it carries
+// as its own earlier data. A run another folder made into this folder's backup folder from outside (a
+// training copy whose backups go there) stays that folder's. Records of earlier builds name no backup
+// folder: such a run of another folder in a backup folder inside this one is that folder's while the
+// folder lives (its path holds it, with its id, or an id file that cannot be read), and carried once it
+// is gone.
+//
+// The order is BackupRunRecords': where a run without a number may have been made after a numbered one,
+// the rotation lets none of the folder's runs go and the restore takes none without a moment named.
+#include "programs/backup/backuprunrecords.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace safekeep {
+
+class FolderRuns {
+ public:
+  enum class Owner {
+    Own,      // its record names this folder's id
+    Earlier,  // no record: an earlier build's
+    Carried,  // another folder's record, come with this folder from the folder it was copied from
+    Other,    // another data folder's
+  };
+
+  // `folderId` is the data folder's own id (empty when it has none yet).
+  FolderRuns(const BackupRunRecords& records, const QString& backupFolder, const QString& dataFolder, QString folderId);
+
+  // Whether the backup folder lies inside the data folder.
+  bool inside() const { return m_inside; }
+  // Whose the run of that moment is. Raises as BackupRunRecords::recordOf() when its record cannot be read.
+  Owner ownerOf(const QString& moment) const;
+  // Whether a restore takes such a run as this folder's.
+  static bool restoredAsOwn(Owner owner) { return owner != Owner::Other; }
+  // Whether this folder's rotation may let such a run go.
+  bool rotatedAsOwn(Owner owner) const;
+  // Those of the moments whose runs are this folder's to restore (`forRotation`: to let go).
+  QStringList ownOf(const QStringList& moments, bool forRotation) const;
+  // The word vl-backupruns gives an owner by.
+  static const char* word(Owner owner);
+
+ private:
+  // Whether the folder a record of an earlier build names is there with that id (or an id file that
+  // cannot be read, so that it cannot be told it is not).
+  static bool lives(const BackupRunRecords::Record& record);
+
+  const BackupRunRecords& m_records;
+  QString m_dataPath;
+  QString m_folderId;
+  bool m_inside = false;
+};
+
+}  // namespace safekeep
