@@ -1082,8 +1082,12 @@ TEST_P(HostAway, EveryMessageTheAnalyserGaveUpIsAskedForAndTheRunEndsAsAnUnstopp
 
   // The stopped host's number taken up, and the first message given up after it asked for.
   EXPECT_TRUE(secondLog.contains(QStringLiteral("status message %1: the messages after it are asked for").arg(stopAfter)));
-  if (c.givenUp > 0) EXPECT_TRUE(analyser->state().retransmitRequests.contains(stopAfter + 1));
-  if (c.carouselLost) EXPECT_EQ(analyser->state().carouselsLost, 1);
+  if (c.givenUp > 0) {
+    EXPECT_TRUE(analyser->state().retransmitRequests.contains(stopAfter + 1));
+  }
+  if (c.carouselLost) {
+    EXPECT_EQ(analyser->state().carouselsLost, 1);
+  }
   expectEveryCupLoadedMeasuredPrintedAndSentOnce(run);
 }
 
