@@ -35,6 +35,10 @@
 
 namespace {
 
+// The start of a host line saying a report printed: at once, or late for a sample an earlier run left in process.
+constexpr const char* kReportPrinted = "report printed(?: late \\([^)]*\\))?: ";
+
+
 using analysersim::AnalyserSimulator;
 using analysersim::DemoRun;
 
@@ -198,14 +202,22 @@ class HostStopFixture : public ::testing::Test {
     ASSERT_EQ(prepare.exitCode(), 0) << output(&prepare).toStdString();
     platform::db::Connection::open(mainDatabase())->Execute(configuration);
   }
+  // How many lines of the logs say a report that begins with `report` printed (late too, for a sample an
+  // earlier run left in process).
+  static int reportLines(const QString& logs, const QString& report) {
+    const QRegularExpression line(QString::fromLatin1(kReportPrinted) + QRegularExpression::escape(report));
+    int count = 0;
+    for (auto found = line.globalMatch(logs); found.hasNext(); found.next()) ++count;
+    return count;
+  }
   // How often each sample is named by the reports printed in these logs: a report of one sample, or a
   // short patient page of several.
   static QMap<QString, int> printedSamples(const QString& logs) {
     QMap<QString, int> printed;
-    static const QRegularExpression line(QStringLiteral("report printed: [^\\n]*"));
+    static const QRegularExpression line(QString::fromLatin1(kReportPrinted) + QStringLiteral("([^\\n]*)"));
     static const QRegularExpression sample(QStringLiteral("sample ([^\\s;,]+)"));
     for (auto lines = line.globalMatch(logs); lines.hasNext();) {
-      const QString text = lines.next().captured(0);
+      const QString text = lines.next().captured(1);
       for (auto named = sample.globalMatch(text); named.hasNext();) ++printed[named.next().captured(1)];
     }
     return printed;
@@ -581,7 +593,7 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
   for (const QString& accession : patients) EXPECT_EQ(printed.value(accession), 1) << accession.toStdString();
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)), 3);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
-  EXPECT_TRUE(logs.contains(QStringLiteral("report printed: the short patient page of sample PAT-1-")));
+  EXPECT_GT(reportLines(logs, QStringLiteral("the short patient page of sample PAT-1-")), 0);
   // Killed: the first run wrote no page, and the next start wrote the cut one at once and says so. A
   // clean stop wrote it. (The host stopped for the lock writes it at its teardown, or the next start
   // does: either way once.)
@@ -880,9 +892,9 @@ TEST_F(HostStopFixture, AnAdjustmentFinishedJustBeforeAKillIsPrintedOnceAtTheNex
   const QString secondLog = runTheRest(messages, given);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
 
-  const QString report = QStringLiteral("report printed: the adjustor report of adjustment %1").arg(adjustment);
-  EXPECT_EQ(firstLog.count(report), 0);
-  EXPECT_EQ(secondLog.count(report), 1);
+  const QString report = QStringLiteral("the adjustor report of adjustment %1").arg(adjustment);
+  EXPECT_EQ(reportLines(firstLog, report), 0);
+  EXPECT_EQ(reportLines(secondLog, report), 1);
   EXPECT_TRUE(secondLog.contains(QStringLiteral("automatic reports printed late")));
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM AdjustmentAutoPrintsDue")), 0);
   const auto events = platform::db::Connection::open(errorsDatabase());

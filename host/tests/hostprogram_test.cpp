@@ -450,7 +450,8 @@ TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSumma
       {"the terminal hung up", SIGHUP, false, 129,
        "the run was stopped by a hang-up (SIGHUP: the terminal or the connection closed), which this script passed on to "
        "the host as SIGTERM;",
-       "stopped by a hang-up (SIGHUP: the terminal or the connection closed): the message in hand was finished"},
+       // The hang-up or the script's SIGTERM, whichever reaches the host first: either stops it on the message in hand.
+       ": the message in hand was finished"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

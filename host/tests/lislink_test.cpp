@@ -120,7 +120,9 @@ TEST_F(HostLis, ALineThatCannotBeOpenedIsSaidAndTheLinkStillEndsCleanly) {
                 .size(),
             1)
       << lines.join('\n').toStdString();
-  EXPECT_FALSE(lines.filter("LIS unavailable [] " + line).isEmpty()) << lines.join('\n').toStdString();
+  // The send's error carries why the line is not open.
+  EXPECT_FALSE(lines.filter("LIS unavailable [Cannot open /nonexistent/ttyLIS: No such file or directory] " + line).isEmpty())
+      << lines.join('\n').toStdString();
   link.shutDown();
   EXPECT_EQ(lines.filter("LIS manager stopped").size(), 1);
   if (qEnvironmentVariableIsSet("VL_HOST_VERBOSE")) fprintf(stderr, "%s\n", qPrintable(lines.join('\n')));
