@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QRegularExpression>
+#include <QHash>
 
 namespace platform::db {
 
@@ -204,6 +205,19 @@ bool SqlTranslator::parseDateLiteral(const QString& body, double* dayCount) {
 }
 
 QString SqlTranslator::translate(const QString& in) {
+  // The same texts come again and again (a statement a program runs at every result): each thread
+  // keeps the translations of the texts it met last, so that a text is read once, not at every run.
+  // A text that cannot be translated raises its error every time and is never kept.
+  thread_local QHash<QString, QString> translations;
+  if (const auto found = translations.constFind(in); found != translations.cend()) return *found;
+  QString translated = translateText(in);
+  // Texts that carry their values (a key written in) would fill it without end: it starts again.
+  if (translations.size() >= kTranslationsKept) translations.clear();
+  translations.insert(in, translated);
+  return translated;
+}
+
+QString SqlTranslator::translateText(const QString& in) {
   QString out;
   out.reserve(in.size() + 16);
   int i = 0;

@@ -16,8 +16,13 @@ class SqlTranslator {
  public:
   // A date literal that cannot be read raises the engine error "Syntax error in date ...".
   static QString translate(const QString& oldDialect);
+  // How many texts and their translations each thread keeps.
+  static constexpr qsizetype kTranslationsKept = 256;
   // The day count of the text between two # marks; nothing when it is no date the dialect knows.
   static bool parseDateLiteral(const QString& body, double* dayCount);
+
+ private:
+  static QString translateText(const QString& oldDialect);
 };
 
 }  // namespace platform::db

@@ -58,7 +58,19 @@ TEST(SqlTranslator, TranslatesTheOldDialect) {
       {"comments are copied", "x = 1 -- True #", "x = 1 -- True #"},
       {"named parameters stay", "Res_ID = :True AND b = @No", "Res_ID = :True AND b = @No"},
   };
-  for (const auto& c : cases) EXPECT_EQ(SqlTranslator::translate(c.oldDialect), c.expected) << c.name;
+  // Twice: the second answer is the one the thread kept.
+  for (int round = 1; round <= 2; ++round)
+    for (const auto& c : cases) EXPECT_EQ(SqlTranslator::translate(c.oldDialect), c.expected) << c.name << round;
+}
+
+TEST(SqlTranslator, ATextComesOutTheSameHoweverManyOtherTextsWereTranslatedMeanwhile) {
+  const auto text = [](int n) { return QStringLiteral("SELECT [a b] FROM t WHERE k = %1 AND d < #1/2/2024# AND f = True").arg(n); };
+  const auto expected = [](int n) {
+    return QStringLiteral("SELECT \"a b\" FROM t WHERE k = %1 AND d < %2 AND f = -1").arg(n).arg(day(2024, 1, 2));
+  };
+  for (int round = 1; round <= 2; ++round)
+    for (int n = 0; n < 3 * static_cast<int>(SqlTranslator::kTranslationsKept); n += 7)
+      ASSERT_EQ(SqlTranslator::translate(text(n)), expected(n)) << n << " round " << round;
 }
 
 TEST(SqlTranslator, OldDialectTextsAndConcatenationsGiveTheOldResults) {
@@ -72,7 +84,9 @@ TEST(SqlTranslator, OldDialectTextsAndConcatenationsGiveTheOldResults) {
 }
 
 TEST(SqlTranslator, RefusesDatesItCannotRead) {
-  for (const char* text : {"d = #2024-02-30#", "d = #13/1/2024#", "d = #1/1/2024", "d = #25:00#", "d = #soon#"}) {
+  // Twice each: a text refused is refused again, never kept as some translation.
+  for (const char* text : {"d = #2024-02-30#", "d = #13/1/2024#", "d = #1/1/2024", "d = #25:00#", "d = #soon#",
+                           "d = #2024-02-30#", "d = #soon#"}) {
     const platform::Error error = expectedError([&] { SqlTranslator::translate(text); }, text);
     EXPECT_EQ(error.number(), DbError::Engine) << text;
     EXPECT_TRUE(error.description().startsWith("Syntax error in date")) << text;
