@@ -27,7 +27,9 @@ Main::Main()
       m_intake(*m_context, m_samples, m_adjustments, m_doses, m_kitAdjustment),
       m_ratioTests(*m_context),
       m_statusRecords(*m_context),
-      m_tubeModel(*m_context) {}
+      m_tubeModel(*m_context) {
+  m_context->sampleFinishing = [this](int32_t lSampleID) { m_ratioTests.sampleFinishing(lSampleID); };
+}
 
 Main::~Main() = default;
 

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QScopeGuard>
 #include <utility>
 
 #include "database/factory.h"
@@ -406,9 +407,13 @@ void MainContext::raiseResultComplete(const globals::typeResultID& resultId, con
 }
 
 void MainContext::raiseSampleComplete(const globals::typeSampleInfo& sample) {
+  if (sampleFinishing) sampleFinishing(sample.lSampleID);
   raiseOrDefer([this, sample] {
     if (!m_listener) return;
     globals::typeSampleInfo copy = sample;
+    const int32_t outer = sampleCompleteRaised;
+    sampleCompleteRaised = sample.lSampleID;
+    const auto restore = qScopeGuard([this, outer] { sampleCompleteRaised = outer; });
     m_listener->SampleComplete(copy);
   });
 }

@@ -138,6 +138,11 @@ class MainContext {
   // Set by the creator, which follows the analyser's tubes: whether a tube of the sample stands where
   // the analyser measures. Asked only when one measurement matches more than one sample in process.
   std::function<bool(int32_t sampleId)> followsTubeOf;
+  // Set by the creator: told that a sample is finished, inside the unit that finished it, before its
+  // completion event is raised (after that unit's commit).
+  std::function<void(int32_t sampleId)> sampleFinishing;
+  // The sample whose completion event the listener is being handed now; 0 outside that call.
+  int32_t sampleCompleteRaised = 0;
 
   // Kept from one instrument result to the next, and set by the creator.
   int32_t currentSampleID = 0;

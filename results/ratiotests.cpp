@@ -9,6 +9,7 @@
 #include "platform/db/connection.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace reckoner {
 
@@ -65,7 +66,33 @@ void RatioTests::ProcessRatioTests(int32_t lSampleID) {
   }
 }
 
+void RatioTests::sampleFinishing(int32_t lSampleID) {
+  m_finishing = {};
+  // The question reads the sample's results: a result row held back is written first (a failure to
+  // write it goes to the caller, as that of any save).
+  m_context.storeGathered();
+  try {
+    const auto connection = m_context.data().GetDBConnection();
+    const bool canMatter = askWhetherWalkCanMatter(*connection, lSampleID);
+    m_finishing = {lSampleID, canMatter, connection->ownChangeCount()};
+  } catch (const platform::Error&) {
+    // Asked again by the walk, which meets and reports what failed.
+  }
+}
+
 bool RatioTests::walkCanMatter(int32_t lSampleID) {
+  // The answer asked in the unit that finished the sample serves that sample's completion event. Another
+  // program's commit since that unit is not waited for: a result it finished for this sample runs the
+  // walk where it finished, as this walk would have run at the moment of the commit.
+  const FinishingAnswer finishing = std::exchange(m_finishing, {});
+  if (finishing.sampleId != 0 && finishing.sampleId == lSampleID && m_context.sampleCompleteRaised == lSampleID) {
+    try {
+      if (m_context.data().GetDBConnection()->ownChangeCount() == finishing.ownChanges) return finishing.canMatter;
+    } catch (const platform::Error&) {
+      return true;
+    }
+  }
+
   // One statement answers whether the walk over the definitions and the sample's results could store
   // or report anything. It stays quiet when the sample and a result of it are there (else the walk
   // reports their absence), and every result of the sample that may be a candidate (a status that
@@ -76,15 +103,18 @@ bool RatioTests::walkCanMatter(int32_t lSampleID) {
   // table's definitions are asked: the member holds none but these (a deleted one is passed over, a
   // changed one read again).
   try {
-    const auto connection = m_context.data().GetDBConnection();
-    const NamedTests& named = namedTests(*connection);
-    if (!named.wholeNumbers) return true;
-    platform::db::Connection::Lease quiet = connection->prepareCached(named.quiet);
-    quiet->bind(1, lSampleID);
-    return !(quiet->step() && quiet->value(0).toInt() == 1);
+    return askWhetherWalkCanMatter(*m_context.data().GetDBConnection(), lSampleID);
   } catch (const platform::Error&) {
     return true;  // the walk itself meets and reports what failed here
   }
+}
+
+bool RatioTests::askWhetherWalkCanMatter(platform::db::Connection& connection, int32_t lSampleID) {
+  const NamedTests& named = namedTests(connection);
+  if (!named.wholeNumbers) return true;
+  platform::db::Connection::Lease quiet = connection.prepareCached(named.quiet);
+  quiet->bind(1, lSampleID);
+  return !(quiet->step() && quiet->value(0).toInt() == 1);
 }
 
 const RatioTests::NamedTests& RatioTests::namedTests(platform::db::Connection& connection) {

@@ -18,11 +18,22 @@ class RatioTests {
   explicit RatioTests(MainContext& context) : m_context(context) {}
 
   void ProcessRatioTests(int32_t lSampleID);
+  // Told inside the unit that finishes the sample: whether the walk can matter is asked there, of the
+  // rows that unit stored, and answers the walk of the completion event raised after its commit
+  // (without a read of its own then), if this connection changed nothing in between.
+  void sampleFinishing(int32_t lSampleID);
 
  private:
   // False when the walk over the definitions and the sample's results provably stores and reports
   // nothing (no pair can form); true when it may, or when that could not be asked.
   bool walkCanMatter(int32_t lSampleID);
+  bool askWhetherWalkCanMatter(platform::db::Connection& connection, int32_t lSampleID);
+  // What sampleFinishing asked, for the completion event of that sample.
+  struct FinishingAnswer {
+    int32_t sampleId = 0;
+    bool canMatter = true;
+    uint64_t ownChanges = 0;
+  };
   // The tests that the ratio definitions' table names, read again whenever another connection has
   // committed since they were read (this connection never writes definitions).
   struct NamedTests {
@@ -49,6 +60,7 @@ class RatioTests {
   platform::Dictionary<int16_t, RatioResultHelper> m_test2Candidates;
   bool m_noRatioDefinitions = false;
   NamedTests m_namedTests;
+  FinishingAnswer m_finishing;
 };
 
 }  // namespace reckoner

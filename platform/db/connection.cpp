@@ -455,8 +455,12 @@ ChangeStamp Connection::changeStamp() {
     m_version.askedAtUs = now != 0 ? now : steadyMicroseconds();
   }
   stamp.otherConnections = m_version.version;
-  stamp.ownChanges = static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_uncountedChanges;
+  stamp.ownChanges = ownChangeCount();
   return stamp;
+}
+
+uint64_t Connection::ownChangeCount() const {
+  return static_cast<uint64_t>(sqlite3_total_changes64(m_db)) + m_uncountedChanges;
 }
 
 void Connection::noteOwnWrites(const ChangeStamp& before, const ChangeStamp& after,

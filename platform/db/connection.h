@@ -151,6 +151,9 @@ class Connection {
   void keepPlan(const HashedText& sql, bool withKeys, std::shared_ptr<const QueryPlan> plan);
 
   ChangeStamp changeStamp();
+  // The rows this connection changed since it opened (triggers' rows included) and its own changes the
+  // engine does not count, as ChangeStamp::ownChanges: asked of this connection alone, never of the file.
+  uint64_t ownChangeCount() const;
   // The same, asked of the engine now unless this connection holds the write lock (when nobody else
   // can have committed); the moves that follow keep this answer as above. For a caller that must see
   // every commit made before the call, another program's included: a Fetch that may answer with the

@@ -66,7 +66,8 @@ void RecordingHomeMain::SampleComplete(globals::typeSampleInfo& udtSampleInfo) {
   event.accession = udtSampleInfo.sAccessionNum;
   event.status = udtSampleInfo.enStatus;
   events.push_back(event);
-  if (udtSampleInfo.enSampleType == globals::SAMPLE_PATIENT) m_main.ProcessRatioTests(udtSampleInfo.lSampleID);
+  if (walksRatioTests && udtSampleInfo.enSampleType == globals::SAMPLE_PATIENT)
+    m_main.ProcessRatioTests(udtSampleInfo.lSampleID);
 }
 
 void RecordingHomeMain::AdjustmentComplete(int32_t& lAdjustmentHistoryID) {

@@ -40,6 +40,8 @@ class RecordingHomeMain : public IMainEvents {
   std::map<int32_t, globals::enumTempStatus> tubeTemperature;
   // When set, every result is answered with temperature status 0 as if a tube held it.
   bool everyResultHasATube = true;
+  // When cleared, a patient sample's completion is recorded without the ratio walk the home screen runs.
+  bool walksRatioTests = true;
 
   std::vector<RecordedEvent> events;
   QStringList briefs() const;

@@ -374,6 +374,25 @@ TEST_F(ResultReplay, FinishedFreeAndTotalPSAOfOneSampleBecomeARatioPair) {
   EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
 }
 
+TEST_F(ResultReplay, TheWalkAnswersFromTheUnitThatFinishedTheSampleOnlyInThatSamplesCompletionEvent) {
+  // The definitions name other tests while the sample finishes: nothing can pair then.
+  execute("UPDATE RatioDefConfiguration SET RDC_Test1 = 98, RDC_Test2 = 99");
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 15, 20, "P-20");
+  order(sampleId, kKitTPSA);
+  order(sampleId, kKitFPSA);
+  const Measurement freePSA{15, 20, static_cast<int16_t>(kFPSA), 14, 24, countForDose(kKitFPSA, 0.99, 45, 0.8)};
+  const Measurement totalPSA{15, 20, static_cast<int16_t>(kTPSA), 13, 23, countForDose(kKitTPSA, 1.02, 60, 4.0)};
+  // Finished with no walk in its completion event.
+  home->walksRatioTests = false;
+  replay({freePSA, totalPSA});
+  ASSERT_EQ(scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?", {sampleId}).toInt(), 20);
+  // Another program names the tests again; a walk asked later reads the sample as it is now.
+  execute("UPDATE RatioDefConfiguration SET RDC_Test1 = ?, RDC_Test2 = ?", {kFPSA, kTPSA});
+  main->ProcessRatioTests(sampleId);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults WHERE RR_SampleID = ?", {sampleId}).toInt(), 1);
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+}
+
 TEST_F(ResultReplay, RatioPairsFollowTheOrderTheResultsWereMadeWhateverTheClockStamped) {
   const int32_t sampleId = registerSample(SAMPLE_PATIENT, 17, 22, "P-22");
   const int32_t total1 = order(sampleId, kKitTPSA);
