@@ -4,6 +4,10 @@
 #include "results/resultstatusrule.h"
 
 #include "platform/core/error.h"
+#include "platform/db/connection.h"
+#include "platform/db/statement.h"
+
+#include <sqlite3.h>
 
 namespace reckoner {
 
@@ -33,15 +37,22 @@ typeSampleInfo SampleRecords::RetrieveSample(int16_t nSequenceNumber, int16_t nS
 std::vector<int32_t> SampleRecords::RetrieveSampleIDs(int16_t nSequenceNumber, int16_t nSampleCupNumber,
                                                      int32_t enStatus) {
   return m_context.errors.guard(QStringLiteral("RetrieveSample"), std::vector<int32_t>{}, [&] {
-    const QString listed =
-        m_context.data()
-            .GetDBConnection()
-            ->scalar(QStringLiteral("SELECT group_concat(Sam_ID) FROM (SELECT Sam_ID FROM Samples WHERE Sam_SeqNum = ? "
-                                    "AND Sam_CupNum = ? AND Sam_Status = ? ORDER BY Sam_ID)"),
-                     {nSequenceNumber, nSampleCupNumber, enStatus})
-            .toString();
+    // Asked at every instrument result: the statement is known by its text once, its keys read as numbers.
+    static const platform::db::HashedText kSampleIds(
+        QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_SeqNum = ?1 AND Sam_CupNum = ?2 AND Sam_Status = ?3 "
+                       "ORDER BY Sam_ID"));
+    platform::db::Connection::Lease rows = m_context.data().GetDBConnection()->prepareCached(kSampleIds);
+    const auto whole = [](int64_t value) {
+      platform::db::Statement::BoundValue bound;
+      bound.kind = platform::db::Statement::BoundValue::Integer;
+      bound.integer = value;
+      return bound;
+    };
+    rows->bind(1, whole(nSequenceNumber));
+    rows->bind(2, whole(nSampleCupNumber));
+    rows->bind(3, whole(enStatus));
     std::vector<int32_t> ids;
-    for (const QString& id : listed.split(QLatin1Char(','), Qt::SkipEmptyParts)) ids.push_back(id.toInt());
+    while (rows->step()) ids.push_back(static_cast<int32_t>(sqlite3_column_int64(rows->handle(), 0)));
     return ids;
   });
 }
