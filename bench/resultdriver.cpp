@@ -1,8 +1,10 @@
-// vl-result-driver RESULTS [STORED]: stores RESULTS instrument results through result calculation,
-// one after the other, on a main database that already holds STORED finished results (10,000 unless
-// given). The samples and their pending results are made first, in one transaction, so that what
-// follows is the result road alone: run it under `strace -c -f` to count the fsyncs of a result
-// (run it with 0 results too, and take the difference), or under perf to profile the road.
+// vl-result-driver [--plain] RESULTS [STORED]: stores RESULTS instrument results through result
+// calculation, one after the other, on a main database that already holds STORED finished results
+// (10,000 unless given); with --plain, the same rows through the plain sqlite3 program that the
+// side-by-side benchmark compares with. The samples and their pending results are made first, in one
+// transaction, so that what follows is the result road alone: run it under `strace -c -f` to count the
+// system calls of a result, under `perf stat` for its CPU time or under perf or callgrind to profile it
+// (each with 0 results too, and take the difference).
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <charconv>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <optional>
 
+#include "bench/plainresultwrites.h"
 #include "bench/resultroad.h"
 
 namespace {
@@ -49,6 +52,11 @@ std::optional<int> countOf(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool plainSide = argc > 1 && std::strcmp(argv[1], "--plain") == 0;
+  if (plainSide) {
+    --argc;
+    ++argv;
+  }
   const std::optional<int> givenResults = argc > 1 ? countOf(argv[1]) : std::nullopt;
   const std::optional<int> givenStored = argc > 2 ? countOf(argv[2]) : std::optional<int>(10000);
   // Distinct sequence and cup pairs are needed for every pending sample.
@@ -56,7 +64,8 @@ int main(int argc, char** argv) {
     if (argc > 3) std::fprintf(stderr, "vl-result-driver: one argument too many: %s\n", argv[3]);
     else if (argc > 1 && !givenResults) std::fprintf(stderr, "vl-result-driver: RESULTS is not a count: %s\n", argv[1]);
     else if (argc > 2 && !givenStored) std::fprintf(stderr, "vl-result-driver: STORED is not a count: %s\n", argv[2]);
-    std::fprintf(stderr, "usage: vl-result-driver RESULTS [STORED]  (RESULTS 0 to 90000, STORED 10000 if not given)\n");
+    std::fprintf(stderr,
+                 "usage: vl-result-driver [--plain] RESULTS [STORED]  (RESULTS 0 to 90000, STORED 10000 if not given)\n");
     return 2;
   }
   const int results = *givenResults;
@@ -66,22 +75,33 @@ int main(int argc, char** argv) {
   makePending(database.path(), results);
   say(QStringLiteral("%1 samples with a pending result are waiting; storing their results").arg(results));
 
-  resultroad::DrivenMain driven;
+  std::optional<resultroad::DrivenMain> driven;
+  std::optional<resultroad::PlainResultWrites> plain;
+  if (plainSide)
+    plain.emplace(database.path());
+  else
+    driven.emplace();
   QElapsedTimer timer;
   timer.start();
   for (int n = 1; n <= results; ++n) {
-    QVariant record = resultroad::measurement(resultroad::sequenceOf(n), resultroad::cupOf(n));
-    driven.main.InstrumentDataRetrieval(record);
+    if (plain) {
+      plain->aimAt(n);
+      plain->store();
+    } else {
+      QVariant record = resultroad::measurement(resultroad::sequenceOf(n), resultroad::cupOf(n));
+      driven->main.InstrumentDataRetrieval(record);
+    }
     if (n % 1000 == 0) say(QStringLiteral("%1 of %2 results stored").arg(n).arg(results));
   }
   const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   auto c = platform::db::Connection::open(database.path());
   const int finished = c->scalar("SELECT COUNT(*) FROM Results WHERE Res_Status = 20").toInt() - stored;
-  say(QStringLiteral("%1 results stored in %2 s (%3 per second), %4 finished, %5 error events")
+  say(QStringLiteral("%1 results stored in %2 s (%3 per second), %4 finished, %5 %6")
           .arg(results)
           .arg(seconds, 0, 'f', 3)
           .arg(seconds > 0 ? results / seconds : 0.0, 0, 'f', 1)
           .arg(finished)
-          .arg(driven.errors.errors));
-  return finished == results && driven.errors.errors == 0 ? 0 : 1;
+          .arg(plain ? plain->misses : driven->errors.errors)
+          .arg(plain ? QStringLiteral("look-ups that found nothing") : QStringLiteral("error events")));
+  return finished == results && (plain ? plain->misses : driven->errors.errors) == 0 ? 0 : 1;
 }
