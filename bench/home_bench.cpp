@@ -3,15 +3,14 @@
 // (raw data, reagent volume, tube model, temperatures), result calculation (match, count, dose, status),
 // the QC rule evaluation and the queued screen events with their print, against the same row work done
 // with plain sqlite3 statements. The share of the analyser's 30 s cycle is shown as a counter.
+#include "bench/controlcycle.h"
 #include "bench/plainstatements.h"
 #include "bench/resultroad.h"
 #include "database/maindatabase.h"
 #include "home/homemain.h"
-#include "instrument/ipfactory.h"
 #include "platform/core/clock.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
-#include "platform/serial/commwrapperfactory.h"
 #include "schema/databasecreator.h"
 #include "tools/simulator/demorun.h"
 #include "tools/simulator/messageencoder.h"
@@ -19,15 +18,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
-#include <cstdio>
 
 namespace {
 
 constexpr int kStoredResults = 1000000;
-constexpr int kControlCount = 44350;  // a TSH level-1 dose near its mean
 constexpr double kCycleSeconds = 30.0;
 
 using resultroad::cupOf;
@@ -55,97 +51,24 @@ class HomeBenchDatabase {
   QTemporaryDir m_dir;
 };
 
-// A pending control sample of TSH level 1 with its result, as the worklist and the tube's entry into
-// the incubator leave it; answers its sample id.
-int32_t pendingControl(platform::db::Connection& c, int sequence) {
-  c.Execute("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_CupNum, Sam_SeqNum) VALUES (2, 1, ?, ?)",
-            {cupOf(sequence), sequence});
-  const int32_t sampleId = c.scalar("SELECT last_insert_rowid()").toInt();
-  c.Execute("INSERT INTO ControlLevelSamples (CLS_SamplesID, CLS_ControlsID, CLS_LevelNum) VALUES (?, 1, 1)", {sampleId});
-  c.Execute("INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Type, Res_Status, Res_TestUnitLot, Res_ReplicateNum) "
-            "VALUES (?, 1, 2, 1, 11, 1)",
-            {sampleId});
-  c.Execute("INSERT INTO ControlLevelResults (CLR_ResultsID) VALUES (last_insert_rowid())");
-  return sampleId;
-}
-
-analysersim::StatusContent statusWithResult(int sequence, int message, bool measured = true) {
-  analysersim::StatusContent s;
-  for (auto& tube : s.loadChain) tube = {240, 0, 0};
-  s.reagentLevel = 150;
-  s.temperatures = std::array<int, 8>{1200 + message % 3, 1200, 1000, 1400, 13000, 4315, 4315 + message % 5, 4315};
-  s.sampleNumber = static_cast<int16_t>(cupOf(sequence));
-  s.sampleSequence = sequence;
-  s.assayNumber = 1;
-  s.assayLot = 11;
-  s.reagentLot = 21;
-  s.darkCount = 20;
-  s.preCount = 500;
-  for (int k = 0; k < 12; ++k) s.pmtCounts[static_cast<size_t>(k)] = kControlCount + 20 + (k % 3) - 1;
-  if (!measured) s.testControl = 255;  // no tube read in this cycle
-  return s;
-}
-
-class Silent : public platform::ISubscriber {
- public:
-  bool OnPublisherEvent(int32_t, QVariant& data) override {
-    ++heard;
-    if (qEnvironmentVariableIsSet("VL_BENCH_SHOW_ERRORS") && data.canConvert<platform::ErrorEventData>()) {
-      const auto e = data.value<platform::ErrorEventData>();
-      std::fprintf(stderr, "%08x %s [%s]\n", static_cast<unsigned>(e.Number), qPrintable(e.Source),
-                   qPrintable(e.AdditionalString));
-    }
-    return true;
-  }
-  int heard = 0;
-};
+using controlcycle::pendingControl;
+using controlcycle::statusWithResult;
 
 void WholeCycleThroughProxyAndHomeLayer(benchmark::State& state) {
   const bool measured = state.range(0) != 0;
   HomeBenchDatabase& database = HomeBenchDatabase::instance();
   auto bench = platform::db::Connection::open(database.path());
-  const QString input = database.folder() + "/from-analyser";
-  const QString output = database.folder() + "/to-analyser";
-  for (const QString& path : {input, output}) QFile(path).open(QIODevice::WriteOnly | QIODevice::Truncate);
-  auto wrapper = platform::serial::CommWrapperFactory().CreateCommWrapper(platform::serial::CommWrapper::kModeTestFiles);
-  wrapper->setTestInputFile(input);
-  wrapper->setTestOutputFile(output);
-  wrapper->OpenPort();
-  const auto feed = [&](const QByteArray& bytes) {
-    QFile f(input);
-    f.open(QIODevice::WriteOnly | QIODevice::Append);
-    f.write(bytes);
-    f.close();
-    wrapper->processInput();
-  };
-
-  auto errors = platform::EventChannelFactory::CreateEventChannel();
-  auto screen = platform::EventChannelFactory::CreateEventChannel();
-  auto newData = platform::EventChannelFactory::CreateEventChannel();
-  Silent errorCount, screenCount;
-  errors->Subscribe(&errorCount, platform::kErrorEventId);
-  for (int32_t id : {1, 2, 3, 4}) screen->Subscribe(&screenCount, id);
-  instrument::IPFactory factory;
-  auto manager = factory.CreateManager();
-  manager->setErrorChannel(errors);
-  manager->setNewDataChannel(newData);
-  manager->setCommWrapper(wrapper);
-  auto command = factory.CreateCommand();
+  controlcycle::AnalyserLine line(database.folder());
   double cycleClock = 45950.25;
   // Every message counts as a whole cycle, so that each one prints what it queued.
   frontdesk::HomeMain::setCycleClock([&] { return cycleClock += kCycleSeconds / 86400.0; });
   {
     frontdesk::HomeMain home;
     home.RecoveryModeON(true);  // no tube model is built up here: results take temperature status 0
-    home.EventChannelForErrorMonitor(errors);
-    home.EventChannelForScreen(screen);
-    home.IPCommand(command);
-    home.EventChannel(newData);
-    command->SetIPMode(instrument::RUN);
-    feed(analysersim::MessageEncoder::carouselMessage(analysersim::DemoRun::carousel()));
+    line.connect(home);
     int message = 1;
     const analysersim::StatusContent first = statusWithResult(0, 0);
-    feed(analysersim::MessageEncoder::statusMessage(message, first, *first.temperatures));
+    line.feed(analysersim::MessageEncoder::statusMessage(message, first, *first.temperatures));
     int sequence = 0;
     std::chrono::duration<double> spent{};
     for (auto _ : state) {
@@ -157,7 +80,7 @@ void WholeCycleThroughProxyAndHomeLayer(benchmark::State& state) {
       const QByteArray bytes = analysersim::MessageEncoder::statusMessage(message, content, *content.temperatures);
       state.ResumeTiming();
       const auto start = std::chrono::steady_clock::now();
-      feed(bytes);
+      line.feed(bytes);
       spent += std::chrono::steady_clock::now() - start;
     }
     home.DestroyHomeMain();
@@ -165,9 +88,8 @@ void WholeCycleThroughProxyAndHomeLayer(benchmark::State& state) {
     state.counters["percent_of_30s_cycle"] = 100.0 * perCycle / kCycleSeconds;
   }
   frontdesk::HomeMain::setCycleClock({});
-  manager->DestroyGlobals();
-  state.counters["screen_events"] = screenCount.heard;
-  state.counters["error_events"] = errorCount.heard;
+  state.counters["screen_events"] = line.screenCount.heard;
+  state.counters["error_events"] = line.errorCount.heard;
 }
 
 // The rows one cycle writes, each as the statement that stores it: the raw message (a transaction of
