@@ -541,8 +541,8 @@ void HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked, std::f
 
 void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, const std::shared_ptr<LatePrints>& late,
                                      const std::optional<std::set<int32_t>>& only) {
-  std::vector<PrintNotes::OwedSample> missed = PrintNotes(*m_objStrongbox->GetDBConnection()).owedSamples();
-  if (only) std::erase_if(missed, [&](const PrintNotes::OwedSample& owed) { return !only->count(owed.sample.lSampleID); });
+  PrintNotes notes(*m_objStrongbox->GetDBConnection());
+  const std::vector<PrintNotes::OwedSample> missed = only ? notes.owedSamples(*only) : notes.owedSamples();
   for (const auto& owed : missed) {
     if (stopAsked()) break;
     // One sample's failure (a printer error) is logged and leaves it for the next start; the rest go on.

@@ -125,26 +125,45 @@ QString PrintNotes::whereFoundPrinted(Record record, int32_t key) {
   return {};
 }
 
-std::vector<PrintNotes::OwedSample> PrintNotes::owedSamples() {
+QString PrintNotes::owedSamplesText(bool oneSample) {
   // Read through the samples still owed their print step (the engine notes each as it finishes), so
   // that the cost follows what a stop left, not every sample stored; CROSS JOIN keeps that order.
   static_assert(globals::STATUS_FINISHED == 20, "a sample is owed its print from status 20");
-  static const QString text =
-      QStringLiteral("SELECT Sam_ID, Sam_Type, Sam_AccessionNum, SAPD_PrintFailure FROM SampleAutoPrintsDue "
-                     "CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID WHERE %1 ORDER BY Sam_ID")
-          .arg(schema::DueConditions::sampleOwedPrint());
+  return QStringLiteral("SELECT Sam_ID, Sam_Type, Sam_AccessionNum, SAPD_PrintFailure FROM SampleAutoPrintsDue "
+                        "CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID WHERE %1%2 ORDER BY Sam_ID")
+      .arg(oneSample ? QStringLiteral("SAPD_SamplesID = ?1 AND ") : QString(), schema::DueConditions::sampleOwedPrint());
+}
+
+std::vector<PrintNotes::OwedSample> PrintNotes::owedSamples() {
+  static const QString text = owedSamplesText(false);
+  std::vector<OwedSample> owed;
+  readOwedSamples(*m_db.prepareCached(text), owed);
+  return owed;
+}
+
+std::vector<PrintNotes::OwedSample> PrintNotes::owedSamples(const std::set<int32_t>& samples) {
+  static const QString text = owedSamplesText(true);
   std::vector<OwedSample> owed;
   auto query = m_db.prepareCached(text);
-  while (query->step()) {
-    OwedSample sample;
-    sample.sample.lSampleID = query->value(0).toInt();
-    sample.sample.enSampleType = static_cast<globals::enumSampleType>(query->value(1).toInt());
-    sample.sample.sAccessionNum = query->value(2).toString();
-    sample.sample.enStatus = globals::STATUS_FINISHED;
-    sample.earlierFailure = query->value(3);
-    owed.push_back(std::move(sample));
+  // In the order of their IDs, as the set holds them.
+  for (const int32_t sampleId : samples) {
+    query->bind(1, sampleId);
+    readOwedSamples(*query, owed);
+    query->reset();
   }
   return owed;
+}
+
+void PrintNotes::readOwedSamples(platform::db::Statement& query, std::vector<OwedSample>& owed) {
+  while (query.step()) {
+    OwedSample sample;
+    sample.sample.lSampleID = query.value(0).toInt();
+    sample.sample.enSampleType = static_cast<globals::enumSampleType>(query.value(1).toInt());
+    sample.sample.sAccessionNum = query.value(2).toString();
+    sample.sample.enStatus = globals::STATUS_FINISHED;
+    sample.earlierFailure = query.value(3);
+    owed.push_back(std::move(sample));
+  }
 }
 
 std::vector<PrintNotes::OwedAdjustment> PrintNotes::owedAdjustments() {

@@ -25,10 +25,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace platform::db {
 class Connection;
+class Statement;
 }
 
 namespace frontdesk {
@@ -92,6 +94,11 @@ class PrintNotes {
     QVariant earlierFailure;
   };
   std::vector<OwedSample> owedSamples();
+  // Those of `samples` alone, each looked up by its key: what a retry costs follows the samples it
+  // retries, not every sample still owed.
+  std::vector<OwedSample> owedSamples(const std::set<int32_t>& samples);
+  // The question of the owed samples, of all of them or of one sample (?1).
+  static QString owedSamplesText(bool oneSample);
   // The adjustments still owed their print, in order, with why a print during the run failed; one
   // deleted since is no longer owed (there is nothing to print) and is not among them.
   struct OwedAdjustment {
@@ -102,6 +109,7 @@ class PrintNotes {
 
  private:
   void dropBegun(Record record, int32_t key);
+  static void readOwedSamples(platform::db::Statement& query, std::vector<OwedSample>& owed);
   platform::db::Connection& m_db;
 };
 

@@ -2,6 +2,9 @@
 // what its place says finds it printed, and what a print step notes once it ran.
 #include "home/printnotes.h"
 
+#include "database/tests/strongboxtestdatabase.h"
+#include "platform/db/statement.h"
+
 #include <gtest/gtest.h>
 
 namespace frontdesk {
@@ -64,6 +67,39 @@ TEST(PrintNotesTest, APrintStepNotesItsReportPrintedUnlessItFailedOrWaitsForItsP
     SCOPED_TRACE(::testing::Message() << "on the page " << c.onPage << ", found " << c.found << ", failed " << c.failed);
     EXPECT_EQ(PrintNotes::afterPrint(c.onPage, c.found, c.failed), c.after);
   }
+}
+
+// A retry of a few owed prints reads those samples by their keys, whatever else is owed: three finished
+// samples owed, one printed, one not finished.
+TEST(PrintNotesTest, TheSamplesARetryAsksForAreReadByTheirKeysAlone) {
+  strongbox::testsupport::StrongboxTestDatabase db;
+  std::vector<int32_t> owed;
+  for (int16_t cup = 1; cup <= 3; ++cup)
+    owed.push_back(db.addSample(globals::SAMPLE_PATIENT, globals::STATUS_FINISHED, cup, QStringLiteral("A-%1").arg(cup)));
+  const int32_t printed = db.addSample(globals::SAMPLE_PATIENT, globals::STATUS_FINISHED, 4, QStringLiteral("A-4"));
+  db.execute(QStringLiteral("INSERT INTO SampleAutoPrints (SAP_SamplesID) VALUES (?)"), {printed});
+  const int32_t running = db.addSample(globals::SAMPLE_PATIENT, globals::STATUS_IN_PROCESS, 5, QStringLiteral("A-5"));
+  PrintNotes notes(db.main());
+  ASSERT_EQ(notes.owedSamples().size(), 3u);
+
+  const auto ids = [](const std::vector<PrintNotes::OwedSample>& samples) {
+    std::vector<int32_t> keys;
+    for (const auto& sample : samples) keys.push_back(sample.sample.lSampleID);
+    return keys;
+  };
+  EXPECT_EQ(ids(notes.owedSamples({owed[2], owed[0]})), (std::vector<int32_t>{owed[0], owed[2]}));
+  EXPECT_EQ(ids(notes.owedSamples({printed, running, owed[1], 999999})), std::vector<int32_t>{owed[1]});
+  const auto one = notes.owedSamples({owed[1]});
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].sample.sAccessionNum, QStringLiteral("A-2"));
+
+  // Found by the key, not by a walk of everything owed.
+  platform::db::Statement plan(db.main().handle(), QStringLiteral("EXPLAIN QUERY PLAN ") + PrintNotes::owedSamplesText(true));
+  plan.bind(1, owed[1]);
+  QStringList steps;
+  while (plan.step()) steps << plan.value(3).toString();
+  EXPECT_TRUE(steps.join('\n').contains(QStringLiteral("SEARCH SampleAutoPrintsDue"))) << steps.join('\n').toStdString();
+  EXPECT_FALSE(steps.join('\n').contains(QStringLiteral("SCAN"))) << steps.join('\n').toStdString();
 }
 
 }  // namespace
