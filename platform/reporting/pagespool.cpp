@@ -1,15 +1,14 @@
 #include "platform/reporting/pagespool.h"
 
-#include <QBuffer>
 #include <QDataStream>
 #include <QDir>
-#include <QTemporaryFile>
 #include <QtEndian>
 #include <atomic>
 
 #include "platform/core/error.h"
 #include "platform/reporting/kiterrors.h"
 #include "platform/reporting/reportbuilder.h"
+#include "platform/reporting/spillingbuffer.h"
 
 namespace reporting {
 
@@ -64,7 +63,8 @@ static std::atomic<qint64>& spoolMemoryLimit() {
   return limit;
 }
 
-PageSpool::PageSpool(QString title, PageSetup setup) : m_title(std::move(title)), m_setup(setup), m_memoryLimit(spoolMemoryLimit()) {}
+PageSpool::PageSpool(QString title, PageSetup setup)
+    : m_title(std::move(title)), m_setup(setup), m_packed(std::make_unique<SpillingBuffer>(spoolMemoryLimit())) {}
 
 void PageSpool::setMemoryLimit(qint64 bytes) { spoolMemoryLimit() = bytes; }
 PageSpool::~PageSpool() = default;
@@ -73,27 +73,12 @@ void PageSpool::append(const Page& page) {
   ++m_pages;
   if (!m_failure.isEmpty()) return;
   const QByteArray packed = sized(pack(page));
-  if (!m_file && m_memory.size() + packed.size() <= m_memoryLimit) {
-    m_memory += packed;
-    return;
-  }
-  spill(packed);
+  if (m_packed->write(packed) != packed.size()) keepFailure(m_packed->errorString());
 }
 
 void PageSpool::keepFailure(const QString& reason) {
   m_failure = QStringLiteral("the pages of %1 could not be kept in the temporary folder %2: %3").arg(m_title, QDir::tempPath(), reason);
-  m_file.reset();
-  m_memory.clear();
-}
-
-void PageSpool::spill(const QByteArray& packed) {
-  if (!m_file) {
-    m_file = std::make_unique<QTemporaryFile>();
-    if (!m_file->open()) return keepFailure(m_file->errorString());
-    const QByteArray held = std::exchange(m_memory, QByteArray());
-    if (m_file->write(held) != held.size()) return keepFailure(m_file->errorString());
-  }
-  if (m_file->write(packed) != packed.size()) keepFailure(m_file->errorString());
+  m_packed = std::make_unique<SpillingBuffer>(0);
 }
 
 void PageSpool::check() const {
@@ -103,28 +88,18 @@ void PageSpool::check() const {
 void PageSpool::forEach(const std::function<void(const Page&)>& take) const {
   check();
   const QString count = QString::number(m_pages);
-  const auto readAll = [&](QIODevice& device, const QString& where) {
-    for (int page = 0; page < m_pages; ++page) {
-      const QByteArray size = device.read(4);
-      const qint64 length = size.size() == 4 ? qFromBigEndian<quint32>(size.constData()) : -1;
-      const QByteArray packed = length >= 0 ? device.read(length) : QByteArray();
-      if (length < 0 || packed.size() != length)
-        spoolFailed(QStringLiteral("the pages of %1 could not be read back from %2: %3").arg(m_title, where, device.errorString()));
-      take(unpack(packed, count));
-    }
-  };
-  if (!m_file) {
-    QByteArray memory = m_memory;
-    QBuffer buffer(&memory);
-    buffer.open(QIODevice::ReadOnly);
-    readAll(buffer, QStringLiteral("memory"));
-    return;
+  const QString where = m_packed->spilled() ? QStringLiteral("the temporary folder %1").arg(QDir::tempPath()) : QStringLiteral("memory");
+  if (!m_packed->flush() || !m_packed->seek(0))
+    spoolFailed(QStringLiteral("the pages of %1 could not be kept in %2: %3").arg(m_title, where, m_packed->errorString()));
+  for (int page = 0; page < m_pages; ++page) {
+    const QByteArray size = m_packed->read(4);
+    const qint64 length = size.size() == 4 ? qFromBigEndian<quint32>(size.constData()) : -1;
+    const QByteArray packed = length >= 0 ? m_packed->read(length) : QByteArray();
+    if (length < 0 || packed.size() != length)
+      spoolFailed(QStringLiteral("the pages of %1 could not be read back from %2: %3").arg(m_title, where, m_packed->errorString()));
+    take(unpack(packed, count));
   }
-  const QString where = QStringLiteral("the temporary folder %1").arg(QDir::tempPath());
-  if (!m_file->flush() || !m_file->seek(0))
-    spoolFailed(QStringLiteral("the pages of %1 could not be kept in %2: %3").arg(m_title, where, m_file->errorString()));
-  readAll(*m_file, where);
-  m_file->seek(m_file->size());
+  m_packed->seek(m_packed->size());
 }
 
 PageModel PageSpool::toModel() const {
