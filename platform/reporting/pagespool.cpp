@@ -97,7 +97,7 @@ QByteArray pack(const Page& page) {
   for (const PageItem& item : page.items) {
     out.put<quint8>(static_cast<quint8>(item.kind));
     out.put<quint8>(static_cast<quint8>(item.align));
-    out.put<quint8>(static_cast<quint8>(item.font.bold | item.font.italic << 1 | item.border << 2));
+    out.put<quint8>(static_cast<quint8>(item.font.bold | (item.font.italic << 1) | (item.border << 2)));
     for (const double value : {item.rect.x(), item.rect.y(), item.rect.width(), item.rect.height(), item.line.x1(), item.line.y1(),
                                item.line.x2(), item.line.y2(), item.font.size, item.pen})
       out.put<double>(value);

@@ -49,6 +49,7 @@ qint64 SpillingBuffer::writeData(const char* data, qint64 size) {
     if (m_file->write(data, size) != size) return fail(m_file->errorString());
     return size;
   }
+  if (at > m_memory.size()) m_memory.append(at - m_memory.size(), '\0');  // past the end, as a file fills the gap
   if (at == m_memory.size()) {
     m_memory.append(data, size);
   } else {

@@ -9,7 +9,7 @@ namespace {
 
 // What was written reads back the same, in memory while it stays within the limit and from the
 // temporary file past it: written in parts, a part written again over earlier bytes after a seek, and
-// the end grown after that.
+// a part written past the end (the gap reads as zeros, as a file's does).
 TEST(SpillingBufferTest, ReadsBackWhatWasWrittenInMemoryOrInItsFile) {
   const struct {
     const char* name;
@@ -26,9 +26,9 @@ TEST(SpillingBufferTest, ReadsBackWhatWasWrittenInMemoryOrInItsFile) {
     ASSERT_TRUE(buffer.seek(1000));
     ASSERT_EQ(buffer.write("OVERWRITTEN"), 11);
     expected.replace(1000, 11, "OVERWRITTEN");
-    ASSERT_TRUE(buffer.seek(buffer.size()));
+    ASSERT_TRUE(buffer.seek(buffer.size() + 2));
     ASSERT_EQ(buffer.write("END"), 3);
-    expected += "END";
+    expected += QByteArray(2, '\0') + "END";
     EXPECT_EQ(buffer.spilled(), c.spilled);
     EXPECT_TRUE(buffer.flush());
     EXPECT_TRUE(buffer.failure().isEmpty());
