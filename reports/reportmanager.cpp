@@ -137,7 +137,9 @@ bool ReportManager::CheckPrinter() {
 
 void ReportManager::OpenConnection() {
   procedure("Open Connection", Raise::Inner, [&] {
-    if (!m_cnMainDB) m_cnMainDB = platform::db::Connection::open(GetPath(QStringLiteral("PATH_TO_MAINDB")));
+    if (m_cnMainDB) return;
+    m_cnMainDB = platform::db::Connection::open(GetPath(QStringLiteral("PATH_TO_MAINDB")));
+    m_statusStamp.reset();  // a stamp tells the history of the connection it was taken on
   });
 }
 
@@ -185,6 +187,22 @@ std::shared_ptr<reporting::DataTable> ReportManager::GetStatusData() {
     OpenConnection();
     return ReportQuery::run(m_cnMainDB, QStringLiteral("qryconfigdata"));
   });
+}
+
+void ReportManager::readStatus() {
+  if (!inBatch()) {
+    m_rsStatus = GetStatusData();
+    return;
+  }
+  // The stamp is taken before the read: a commit after it shows at the next print's stamp.
+  const platform::db::ChangeStamp stamp = procedure("Get Status", Raise::InnerDescriptionPrintingError, [&] {
+    OpenConnection();
+    return m_cnMainDB->freshChangeStamp();
+  });
+  if (m_statusStamp == stamp && m_rsStatus) return;
+  m_statusStamp.reset();
+  m_rsStatus = GetStatusData();
+  m_statusStamp = stamp;
 }
 
 QString ReportManager::SetDateRange() {
@@ -263,6 +281,7 @@ void ReportManager::BeginBatch() {
 
 void ReportManager::EndBatch() {
   m_batchLayouts.reset();
+  m_statusStamp.reset();
   m_destination.reset();
   m_cnMainDB.reset();
   platform::MemoryRelease::giveBack();
@@ -322,7 +341,7 @@ void ReportManager::printReport(int32_t reportName, int32_t recordID, const QVar
   CheckPrinter();
   m_sReportError.clear();
   m_pagePending = false;
-  m_rsStatus = GetStatusData();
+  readStatus();
   if (reportName == globals::PatientShort || reportName == globals::PatientLong)
     reportName = m_nReportFormat != 0 ? globals::PatientLong : globals::PatientShort;
   m_sReportName = procedure("Convert Report Name", Raise::Inner, [&] { return ConvertReportName(reportName); });

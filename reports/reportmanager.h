@@ -157,6 +157,9 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   bool MultiplePatients(int32_t lSampleID);
   std::shared_ptr<reporting::DataTable> PatientRPT();
   QVariant statusValue(const QString& column) const;
+  // The configuration row for a print: read again at every print outside a batch, and in a batch only
+  // when the database may have changed since it was last read (another connection committed).
+  void readStatus();
   void addNamedObjects(reporting::ReportDocument& report);
   std::shared_ptr<reporting::ReportFunctions> codeFunctions();
   static std::shared_ptr<reporting::ReportFunctions> formatterFunctions();
@@ -171,6 +174,7 @@ class ReportManager : public IReportManager, private reporting::IReportEvents {
   std::shared_ptr<platform::db::Connection> m_cnMainDB;
   std::shared_ptr<reporting::DataTable> m_rsReport;
   std::shared_ptr<reporting::DataTable> m_rsStatus;
+  std::optional<platform::db::ChangeStamp> m_statusStamp;  // in a batch: where the database was when m_rsStatus was read
   QVariantList m_colReport;  // the caller's rows, or the part of them being printed
   const RowParts* m_rowParts = nullptr;  // PrintList: where the next part comes from
   std::optional<platform::Error> m_partFailure;  // why a part could not be read

@@ -8,7 +8,9 @@ namespace docuforge {
 
 std::shared_ptr<reporting::DataTable> ReportQuery::run(const std::shared_ptr<platform::db::Connection>& connection,
                                                        const QString& name, const QVariantHash& parameters) {
-  const QStringList names = platform::db::StoredQuery::parameterNames(*connection, name);
+  // The query's text is read once, for its parameters and its rows.
+  const QString text = platform::db::StoredQuery::sqlText(*connection, name);
+  const QStringList names = platform::db::StoredQuery::parameterNamesOfText(*connection, text);
   for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
     if (!names.contains(it.key(), Qt::CaseInsensitive))
       throw platform::Error(platform::RuntimeError::ItemNotFound, QStringLiteral("ReportQuery"),
@@ -20,8 +22,8 @@ std::shared_ptr<reporting::DataTable> ReportQuery::run(const std::shared_ptr<pla
       if (it.key().compare(parameter, Qt::CaseInsensitive) == 0) value = it.value();
     values << value;
   }
-  const auto recordset = platform::db::StoredQuery::open(connection, name, values, platform::db::CursorType::ForwardOnly,
-                                                         platform::db::LockType::ReadOnly);
+  const auto recordset = std::make_shared<platform::db::Recordset>(connection);
+  recordset->Open(text, platform::db::CursorType::ForwardOnly, platform::db::LockType::ReadOnly, values);
   auto rows = std::make_shared<reporting::DataTable>(recordset->fieldNames());
   const int columns = recordset->fieldCount();
   while (!recordset->IsEOF()) {

@@ -16,7 +16,11 @@ QString StoredQuery::sqlText(Connection& connection, const QString& name) {
 }
 
 QStringList StoredQuery::parameterNames(Connection& connection, const QString& name) {
-  Connection::Lease statement = connection.prepareCached(SqlTranslator::translate(sqlText(connection, name)));
+  return parameterNamesOfText(connection, sqlText(connection, name));
+}
+
+QStringList StoredQuery::parameterNamesOfText(Connection& connection, const QString& sqlText) {
+  Connection::Lease statement = connection.prepareCached(SqlTranslator::translate(sqlText));
   QStringList names;
   for (int i = 1; i <= statement->parameterCount(); ++i) {
     const char* parameter = sqlite3_bind_parameter_name(statement->handle(), i);

@@ -20,6 +20,8 @@ class StoredQuery {
   static QString sqlText(Connection& connection, const QString& name);
   // The parameter names in position order, without their leading mark.
   static QStringList parameterNames(Connection& connection, const QString& name);
+  // The same for a query's text as sqlText() answered it.
+  static QStringList parameterNamesOfText(Connection& connection, const QString& sqlText);
   // A recordset over the query's rows.
   static std::shared_ptr<Recordset> open(const std::shared_ptr<Connection>& connection, const QString& name,
                                          const QVariantList& parameters = {},

@@ -9,8 +9,11 @@ constexpr int32_t kNoCurrentRecord = 3021;
 }
 
 DataTable::DataTable(QStringList columns) : m_columns(std::move(columns)) {
-  for (int i = 0; i < m_columns.size(); ++i)
-    if (!m_byName.contains(m_columns.at(i).toLower())) m_byName.insert(m_columns.at(i).toLower(), i);
+  m_byName.reserve(m_columns.size());
+  for (int i = 0; i < m_columns.size(); ++i) {
+    QString name = m_columns.at(i).toLower();
+    if (!m_byName.contains(name)) m_byName.insert(std::move(name), i);
+  }
 }
 
 int DataTable::columnIndex(const QString& name) const { return m_byName.value(name.toLower(), -1); }

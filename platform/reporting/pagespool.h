@@ -10,9 +10,9 @@
 
 #include "platform/reporting/pagemodel.h"
 
-class QTemporaryFile;
-
 namespace reporting {
+
+class SpillingBuffer;
 
 class PageSpool {
  public:
@@ -41,16 +41,13 @@ class PageSpool {
   static void setMemoryLimit(qint64 bytes);
 
  private:
-  void spill(const QByteArray& packed);
   void keepFailure(const QString& reason);
 
   QString m_title;
   PageSetup m_setup;
   int m_pages = 0;
-  qint64 m_memoryLimit;
-  QByteArray m_memory;                    // the packed pages while they are few
-  std::unique_ptr<QTemporaryFile> m_file;  // the packed pages beyond kMemoryBytes
-  QString m_failure;                      // why the pages could not be kept
+  std::unique_ptr<SpillingBuffer> m_packed;  // in memory up to kMemoryBytes, in a temporary file beyond
+  QString m_failure;                         // why the pages could not be kept
 };
 
 }  // namespace reporting

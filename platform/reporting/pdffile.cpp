@@ -1,11 +1,12 @@
 #include "platform/reporting/pdffile.h"
 
 #include <QDir>
-#include <QTemporaryFile>
+#include <atomic>
 
 #include "platform/core/error.h"
 #include "platform/core/wholefile.h"
 #include "platform/reporting/kiterrors.h"
+#include "platform/reporting/spillingbuffer.h"
 
 namespace reporting {
 
@@ -14,15 +15,21 @@ namespace {
 constexpr qint64 kTailBytes = 1024;
 
 [[noreturn]] void failed(const QString& why) { throw platform::Error(KitError::OutputFailed, QStringLiteral("PdfFile"), why); }
+
+std::atomic<qint64>& memoryLimit() {
+  static std::atomic<qint64> limit{PdfFile::kMemoryBytes};
+  return limit;
+}
 }  // namespace
 
-PdfFile::PdfFile(QString path) : m_path(std::move(path)), m_file(std::make_unique<QTemporaryFile>()) {
-  if (!m_file->open()) tempFolderFailed();
-  m_writer = std::make_unique<QPdfWriter>(m_file.get());
-}
+void PdfFile::setMemoryLimit(qint64 bytes) { memoryLimit() = bytes; }
+
+PdfFile::PdfFile(QString path)
+    : m_path(std::move(path)), m_document(std::make_unique<SpillingBuffer>(memoryLimit())),
+      m_writer(std::make_unique<QPdfWriter>(m_document.get())) {}
 
 void PdfFile::tempFolderFailed() const {
-  failed(QStringLiteral("%1 was not written: the temporary folder %2 cannot take it: %3").arg(m_path, QDir::tempPath(), m_file->errorString()));
+  failed(QStringLiteral("%1 was not written: the temporary folder %2 cannot take it: %3").arg(m_path, QDir::tempPath(), m_document->failure()));
 }
 
 PdfFile::~PdfFile() = default;
@@ -40,16 +47,16 @@ bool PdfFile::isComplete(QIODevice& document) {
 }
 
 void PdfFile::checkWritten() {
-  if (!m_file->flush() || m_file->error() != QFileDevice::NoError) tempFolderFailed();
+  if (!m_document->flush()) tempFolderFailed();
 }
 
 QIODevice& PdfFile::finish() {
   m_writer.reset();  // the writer's engine has said all it will
-  // The document is drawn in the temporary folder first: one that cannot take it is named with the reason.
+  // A long document is drawn in the temporary folder first: one that cannot take it is named with the reason.
   checkWritten();
-  if (!isComplete(*m_file)) failed(QStringLiteral("%1 was not written: the document was not finished").arg(m_path));
-  m_file->seek(0);
-  return *m_file;
+  if (!isComplete(*m_document)) failed(QStringLiteral("%1 was not written: the document was not finished").arg(m_path));
+  m_document->seek(0);
+  return *m_document;
 }
 
 void PdfFile::save() {

@@ -1,10 +1,11 @@
 #pragma once
 // A PDF written whole or not at all. QPainter::end() on a QPdfWriter answers true even when the disk
-// filled on the way, and leaves a cut file. So the pages are painted into an unnamed temporary file
-// (a long printout does not fit in memory); once the painter has ended, every write to it must have
-// gone through and the document must end as a PDF ends ("%%EOF", trailing white space allowed), and
-// it is then put in place through WholeFile (side name, every write and the sync checked, renamed over
-// the target). On a failure no file, not even a partial one, is left under the name.
+// filled on the way, and leaves a cut file. So the pages are painted into memory, and past
+// kMemoryBytes into an unnamed temporary file (a long printout does not fit in memory: SpillingBuffer);
+// once the painter has ended, every write must have gone through and the document must end as a PDF
+// ends ("%%EOF", trailing white space allowed), and it is then put in place through WholeFile (side
+// name, every write and the sync checked, renamed over the target). On a failure no file, not even a
+// partial one, is left under the name.
 #include <QByteArray>
 #include <QPdfWriter>
 #include <QString>
@@ -12,14 +13,14 @@
 #include <memory>
 
 class QIODevice;
-class QTemporaryFile;
 
 namespace reporting {
 
+class SpillingBuffer;
+
 class PdfFile {
  public:
-  // `path` is the file save() writes, and names the document in failures. Raises KitError::OutputFailed
-  // when the temporary folder cannot take a file.
+  // `path` is the file save() writes, and names the document in failures.
   explicit PdfFile(QString path);
   ~PdfFile();
   PdfFile(const PdfFile&) = delete;
@@ -39,6 +40,11 @@ class PdfFile {
   // document into it failed (a painter that could not go on says no more than that).
   void checkWritten();
 
+  // The bytes of a document kept in memory before it moves to a temporary file (1 MB); tests make it
+  // small to draw short documents there. Files made afterwards take the new limit.
+  static constexpr qint64 kMemoryBytes = 1 << 20;
+  static void setMemoryLimit(qint64 bytes);
+
   // Whether `document` ends as a complete PDF does.
   static bool isComplete(const QByteArray& document);
   // The same for a document in a file or buffer: its head and its tail are read.
@@ -48,7 +54,7 @@ class PdfFile {
   [[noreturn]] void tempFolderFailed() const;
 
   QString m_path;
-  std::unique_ptr<QTemporaryFile> m_file;
+  std::unique_ptr<SpillingBuffer> m_document;
   std::unique_ptr<QPdfWriter> m_writer;
 };
 

@@ -59,12 +59,10 @@ SectionBlock SectionRenderer::render(const LayoutSection& section) const {
       case ControlKind::TextBox: {
         const QString text = textOf(control);
         if (control.height <= 0 && !control.grow) break;
-        QStringList lines{text};
-        const double lineHeight = TextMeasure::lineHeight(control.font);
-        if (control.grow) lines = TextMeasure::wrap(control.font, text, control.width);
-        const double textHeight = control.grow ? lines.size() * lineHeight : control.height;
-        block.height = std::max(control.height, textHeight);
-        const double rowHeight = control.grow ? lineHeight : control.height;
+        // A growing text takes as many lines of its font as it wraps into; any other keeps its height.
+        const QStringList lines = control.grow ? TextMeasure::wrap(control.font, text, control.width) : QStringList{text};
+        const double rowHeight = control.grow ? TextMeasure::lineHeight(control.font) : control.height;
+        block.height = std::max(control.height, control.grow ? lines.size() * rowHeight : control.height);
         for (int i = 0; i < lines.size(); ++i) {
           PageItem item;
           item.kind = PageItem::Kind::Text;

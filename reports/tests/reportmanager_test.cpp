@@ -438,7 +438,8 @@ TEST_F(ReportManagerTest, AnErrorOfTheRunIsRaisedAfterThePagesPrinted) {
 
 // A batch parses each layout once and keeps its connection from print to print: a layout file changed
 // during the batch prints as first read, rows written by another connection since the last print are
-// read, the pages are those of a print outside a batch, and after the batch the file is read again.
+// read (the configuration's too), the pages are those of a print outside a batch, and after the batch
+// the file is read again.
 TEST_F(ReportManagerTest, ABatchKeepsItsLayoutsAndConnectionButReadsTheRowsAnew) {
   QTemporaryDir layouts;
   const QString layoutPath = layouts.filePath(QStringLiteral("Control.rpx"));
@@ -462,13 +463,17 @@ TEST_F(ReportManagerTest, ABatchKeepsItsLayoutsAndConnectionButReadsTheRowsAnew)
   const QString pages = manager.lastPrintedPages().pages.at(0).lines().join(QLatin1Char('\n'));
   EXPECT_TRUE(pages.contains(QStringLiteral("352999"))) << pages.toStdString();
   EXPECT_TRUE(pages.contains(QStringLiteral("CONTROL REPORT"))) << pages.toStdString();
+  data.main().Execute(QStringLiteral("UPDATE VarenluxConfiguration SET IC_CompName = 'Renamed Laboratory'"));
+  manager.PrintReport(globals::Control, sample, nullptr, 0, 0);
+  const QString renamed = manager.lastPrintedPages().pages.at(0).lines().join(QLatin1Char('\n'));
+  EXPECT_TRUE(renamed.contains(QStringLiteral("Renamed Laboratory"))) << renamed.toStdString();
   manager.EndBatch();
 
   EXPECT_FALSE(manager.inBatch());
   const platform::Error error = expectedError([&] { manager.PrintReport(globals::Control, sample, nullptr, 0, 0); });
   EXPECT_EQ(error.number(), kPrintingError);
   EXPECT_TRUE(error.source().contains(layoutPath + QStringLiteral(":2:"))) << error.source().toStdString();
-  EXPECT_EQ(data.printouts().size(), 3);
+  EXPECT_EQ(data.printouts().size(), 4);
 }
 
 TEST_F(ReportManagerTest, OneFailedQueryDoesNotBreakLaterPrints) {

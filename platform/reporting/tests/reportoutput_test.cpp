@@ -58,19 +58,23 @@ TEST(ReportOutputTest, APdfHoldsEveryPageWithItsTexts) {
 
 // A print streams: its pages are laid out, kept packed and painted one at a time, so that however many
 // rows it has, no more than the page being laid out and the page being painted are alive at once. The
-// cases keep their packed pages in memory, and spill them into a temporary file; both print every page
-// with the page count that is known only at the end, and every row once.
+// cases keep their packed pages and their PDF in memory, and spill both into temporary files; both
+// print every page with the page count that is known only at the end, and every row once.
 TEST(ReportOutputTest, APrintHoldsOnePageAtATimeWhateverItsLength) {
   const struct {
     const char* name;
     int rows;
     int leastPages;
     qint64 memoryLimit;
-  } cases[] = {{"a few pages", 100, 3, PageSpool::kMemoryBytes}, {"pages spilled into a temporary file", 3000, 90, 16 * 1024}};
+  } cases[] = {{"a few pages", 100, 3, PageSpool::kMemoryBytes}, {"pages and PDF spilled into temporary files", 3000, 90, 16 * 1024}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PageSpool::setMemoryLimit(c.memoryLimit);
-    const auto restore = qScopeGuard([] { PageSpool::setMemoryLimit(PageSpool::kMemoryBytes); });
+    PdfFile::setMemoryLimit(c.memoryLimit);
+    const auto restore = qScopeGuard([] {
+      PageSpool::setMemoryLimit(PageSpool::kMemoryBytes);
+      PdfFile::setMemoryLimit(PdfFile::kMemoryBytes);
+    });
     PageTally::resetPeak();
     auto document = sampleReport(c.rows);
     QTemporaryDir dir;
@@ -89,28 +93,44 @@ TEST(ReportOutputTest, APrintHoldsOnePageAtATimeWhateverItsLength) {
 }
 
 // A print whose temporary folder is full (the pages spilled there, or the PDF drawn there) is refused
-// naming the file, the folder and the reason, and leaves nothing where the PDF was to go.
+// naming the file, the folder and the reason, and leaves nothing where the PDF was to go. A short print
+// keeps its pages and its PDF in memory: it needs no room there.
 TEST(ReportOutputTest, APrintWhoseTemporaryFolderIsFullIsRefusedAndWritesNothing) {
   const struct {
     const char* name;
-    qint64 memoryLimit;
-    const char* says;
-  } cases[] = {{"the PDF drawn there", PageSpool::kMemoryBytes, "long.pdf was not written: the temporary folder "},
-               {"the pages spilled there", 16 * 1024, "the pages of Sample could not be kept in the temporary folder "}};
+    int rows;
+    qint64 pagesMemoryLimit;
+    qint64 pdfMemoryLimit;
+    const char* says;  // nothing when the print is written
+  } cases[] = {{"the PDF drawn there", 600, PageSpool::kMemoryBytes, 16 * 1024, "long.pdf was not written: the temporary folder "},
+               {"the pages spilled there", 600, 16 * 1024, PdfFile::kMemoryBytes, "the pages of Sample could not be kept in the temporary folder "},
+               {"a short print", 60, PageSpool::kMemoryBytes, PdfFile::kMemoryBytes, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::testing::FullFolder temporary;
     if (!temporary.realTmpfs()) GTEST_SKIP() << "needs a real small tmpfs";
-    PageSpool::setMemoryLimit(c.memoryLimit);
-    const auto restore = qScopeGuard([] { PageSpool::setMemoryLimit(PageSpool::kMemoryBytes); });
+    PageSpool::setMemoryLimit(c.pagesMemoryLimit);
+    PdfFile::setMemoryLimit(c.pdfMemoryLimit);
+    const auto restore = qScopeGuard([] {
+      PageSpool::setMemoryLimit(PageSpool::kMemoryBytes);
+      PdfFile::setMemoryLimit(PdfFile::kMemoryBytes);
+    });
     QTemporaryDir target;
     const QString path = target.filePath(QStringLiteral("long.pdf"));
-    const platform::Error error = platform::testing::expectedError([&] {
+    const auto print = [&] {
       const platform::testing::EnvironmentVariable tmpdir("TMPDIR", QFile::encodeName(temporary.path()));
       temporary.fill();
-      auto document = sampleReport(600);
+      auto document = sampleReport(c.rows);
       ReportOutput::writePdf(document->spool(), path);
-    });
+    };
+    if (!c.says) {
+      print();
+      const QString text = pdfText(path);
+      EXPECT_TRUE(text.contains(QStringLiteral("Patient %1 ").arg(c.rows - 1))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QStringLiteral("Page 2 of 2")));
+      continue;
+    }
+    const platform::Error error = platform::testing::expectedError(print);
     EXPECT_EQ(error.number(), KitError::OutputFailed);
     const QString said = error.description();
     EXPECT_TRUE(said.contains(QString::fromLatin1(c.says) + temporary.path())) << said.toStdString();
