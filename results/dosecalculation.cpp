@@ -71,7 +71,7 @@ globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID,
                   : QStringLiteral(" AND AdjHist_CalibrationStatus <= 10");
     // The adjustment made last, by its key: a creation time follows the clock, which may have been wrong.
     if (!m_context.fetch(ADJUSTMENT_HISTORIES,
-                         QStringLiteral("AdjHist_KitsID = ?") + qualifying + QStringLiteral(" ORDER BY AdjHist_ID DESC"),
+                         QStringLiteral("AdjHist_KitsID = ?") + qualifying + QStringLiteral(" ORDER BY AdjHist_ID DESC LIMIT 1"),
                          {lKitID}))
       ErrorPublisher::raise(ReckonerError::AdjustmentMissing);
     const AdjustmentHistory& adjustment = m_context.adjustmentHistory;
