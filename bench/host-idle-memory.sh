@@ -9,10 +9,19 @@
 # average at the start. The host's output goes to DATA_DIR.idle.log, the simulator's to DATA_DIR.sim.log.
 set -euo pipefail
 usage() { echo "usage: bench/host-idle-memory.sh DATA_DIR CYCLES [EVERY] (CYCLES and EVERY whole numbers from 1)" >&2; }
-if [ "$#" -lt 2 ] || [ "$#" -gt 3 ] || ! [[ "$2" =~ ^[1-9][0-9]*$ ]] || ! [[ "${3:-1}" =~ ^[1-9][0-9]*$ ]]; then
+if [ "$#" -lt 2 ] || [ "$#" -gt 3 ]; then
+  [ "$#" -eq 0 ] || [ "${1#-}" = "$1" ] || echo "bench/host-idle-memory.sh: unknown option: $1" >&2
   usage
   exit 2
 fi
+case "$1" in -*) echo "bench/host-idle-memory.sh: unknown option: $1" >&2; usage; exit 2 ;; esac
+for value in "$2" "${3:-1}"; do
+  if ! [[ "$value" =~ ^[1-9][0-9]{0,8}$ ]]; then
+    echo "bench/host-idle-memory.sh: not a whole number from 1: $value" >&2
+    usage
+    exit 2
+  fi
+done
 cycles="$2"
 every="${3:-10000}"
 cycle_ms="${VL_CYCLE_MS:-5}"

@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
   const std::optional<int> givenStored = argc > 2 ? countOf(argv[2]) : std::optional<int>(10000);
   // Distinct sequence and cup pairs are needed for every pending sample.
   if (argc < 2 || argc > 3 || !givenResults || *givenResults > 90000 || !givenStored) {
-    if (argc > 3) std::fprintf(stderr, "vl-result-driver: one argument too many: %s\n", argv[3]);
+    if (argc > 1 && argv[1][0] == '-' && argv[1][1] == '-')
+      std::fprintf(stderr, "vl-result-driver: unknown option: %s\n", argv[1]);
+    else if (argc > 3) std::fprintf(stderr, "vl-result-driver: one argument too many: %s\n", argv[3]);
     else if (argc > 1 && !givenResults) std::fprintf(stderr, "vl-result-driver: RESULTS is not a count: %s\n", argv[1]);
     else if (argc > 2 && !givenStored) std::fprintf(stderr, "vl-result-driver: STORED is not a count: %s\n", argv[2]);
     std::fprintf(stderr,
