@@ -323,6 +323,30 @@ TEST_F(TwoLevelAdjustment, HeldResultsAreProcessedInOrderAndEachSampleCompletesO
                                QStringLiteral("S%1/20").arg(patient), QStringLiteral("S%1/20").arg(other)}));
 }
 
+// Two samples finish in the unit that releases their held results; the first has a free and a total PSA
+// finished before, the second nothing a ratio names: each completion event's walk answers for its own sample.
+TEST_F(TwoLevelAdjustment, SamplesFinishedInOneUnitEachGetTheirOwnRatioWalk) {
+  const int32_t free = order(patient, kKitFPSA);
+  const int32_t total = order(patient, kKitTPSA);
+  replay({{43, 43, static_cast<int16_t>(kFPSA), 14, 24, countForDose(kKitFPSA, 0.99, 45, 0.8)},
+          {43, 43, static_cast<int16_t>(kTPSA), 13, 23, countForDose(kKitTPSA, 1.02, 60, 4.0)}});
+  ASSERT_EQ(result(free, "Res_Status").toInt(), 20);
+  ASSERT_EQ(result(total, "Res_Status").toInt(), 20);
+  const int32_t other = registerSample(SAMPLE_PATIENT, 45, 45, "P-45");
+  const int32_t otherWaiting = order(other, kKitTSH, STATUS_PENDING);
+  main->UpdateResultStatus(otherWaiting, STATUS_WAITING_FOR_ADJUSTMENT, adjustmentId);
+  measurePatient(60000);
+  replay({{45, 45, static_cast<int16_t>(kTSH), 11, 21, 62000}});
+  ASSERT_EQ(scalar("SELECT COUNT(*) FROM RatioResults").toInt(), 0);
+
+  replay(replicates(41, 41, kKitTSH, {4500, 4510, 4512}));
+  replay(replicates(42, 42, kKitTSH, {635300, 635400, 635500}));
+  ASSERT_EQ(scalar("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?", {other}).toInt(), 20);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults WHERE RR_SampleID = ? AND RR_Test1ResID = ? AND RR_Test2ResID = ?",
+                   {patient, free, total}).toInt(), 1);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM RatioResults WHERE RR_SampleID = ?", {other}).toInt(), 0);
+}
+
 TEST_F(AdjustmentReplay, FreeT4KitGetsItsGuidelineFromP1AndANegativeSlopeIsTurnedRound) {
   // Free T4: formula 2, low adjustor gold 1140000, high adjustor gold 97500, guideline 0.02 x P1.
   struct Case {
