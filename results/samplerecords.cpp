@@ -42,15 +42,10 @@ std::vector<int32_t> SampleRecords::RetrieveSampleIDs(int16_t nSequenceNumber, i
         QStringLiteral("SELECT Sam_ID FROM Samples WHERE Sam_SeqNum = ?1 AND Sam_CupNum = ?2 AND Sam_Status = ?3 "
                        "ORDER BY Sam_ID"));
     platform::db::Connection::Lease rows = m_context.data().GetDBConnection()->prepareCached(kSampleIds);
-    const auto whole = [](int64_t value) {
-      platform::db::Statement::BoundValue bound;
-      bound.kind = platform::db::Statement::BoundValue::Integer;
-      bound.integer = value;
-      return bound;
-    };
-    rows->bind(1, whole(nSequenceNumber));
-    rows->bind(2, whole(nSampleCupNumber));
-    rows->bind(3, whole(enStatus));
+    using Bound = platform::db::Statement::BoundValue;
+    rows->bind(1, Bound::ofInteger(nSequenceNumber));
+    rows->bind(2, Bound::ofInteger(nSampleCupNumber));
+    rows->bind(3, Bound::ofInteger(enStatus));
     std::vector<int32_t> ids;
     while (rows->step()) ids.push_back(static_cast<int32_t>(sqlite3_column_int64(rows->handle(), 0)));
     return ids;

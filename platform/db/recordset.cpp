@@ -1046,10 +1046,7 @@ void Recordset::updateExistingRow() {
         if (m_data.values.isAbsent(row, column)) storedValue(row, column);
         update.bind(++position, m_data.values.bound(row, column));
       }
-      Statement::BoundValue where;
-      where.kind = Statement::BoundValue::Integer;
-      where.integer = rowid;
-      update.bind(++position, where);
+      update.bind(++position, Statement::BoundValue::ofInteger(rowid));
       if (runRowWrite(update) == 0) throw DbError::refusal(DbError::RowNotFound, part.info->name);
       first = end;
     }

@@ -24,6 +24,12 @@ class Statement {
     int64_t integer = 0;
     double real = 0;
     QByteArray bytes;  // UTF-8 text, or blob
+    static BoundValue ofInteger(int64_t value) {
+      BoundValue bound;
+      bound.kind = Integer;
+      bound.integer = value;
+      return bound;
+    }
   };
   // How `bind` hands a variant to the engine; a value of no bindable type raises 13.
   static BoundValue boundValue(const QVariant& value);
