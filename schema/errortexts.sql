@@ -194,6 +194,7 @@ VALUES
   (31439, 3, 'LIS: unexpected error', NULL),
   (31440, 2, 'LIS: the session ended with a query error', NULL),
   (31441, 0, 'LIS: an order already stored and still open was sent again; it is not stored twice', NULL),
+  (31442, 1, 'LIS: the host stopped after the last frame of a message of results went out and before the LIS answered; the LIS most likely has these results, so they are booked as sent and not sent again: check them at the LIS', NULL),
   (31530, 2, 'Kit: the high adjustor is missing', NULL),
   (31531, 2, 'Kit: an adjustor is missing', NULL),
   (31532, 2, 'Kit: the adjustment is missing', NULL),

@@ -271,6 +271,19 @@ BEGIN
   DELETE FROM ResultAutoSendsDue WHERE RASD_ResultsID = OLD.Res_ID;
 END;
 
+-- The results of the message to the LIS whose last frame went out and whose answer has not come yet.
+-- The answer books them (sent) or takes them off (still to send); a stop in between leaves them here,
+-- and the next start books them as the LIS most likely has them and says which they are.
+CREATE TABLE ResultsSentUnanswered (
+  RSU_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  RSU_ResultsID INTEGER DEFAULT 0
+);
+CREATE UNIQUE INDEX ResultsSentUnanswered_Result ON ResultsSentUnanswered (RSU_ResultsID);
+CREATE TRIGGER ResultsSentUnanswered_Gone AFTER DELETE ON Results
+BEGIN
+  DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = OLD.Res_ID;
+END;
+
 CREATE TABLE ControlLevelResults (
   CLR_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   CLR_ResultsID INTEGER DEFAULT 0,

@@ -546,6 +546,23 @@ QStringList addLisOffNotOwed(Connection& database, Connection& reference, int /*
   return changed;
 }
 
+// Step 19: the record of the results whose message's last frame went out to the LIS and whose answer
+// has not come, so that a stop in between is not followed by the same results sent again. It starts
+// empty: an earlier build kept no such record.
+QStringList addResultsSentUnanswered(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (!database.tableInfo(QStringLiteral("Results"))) return changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("ResultsSentUnanswered")))
+    changed << QStringLiteral("ResultsSentUnanswered");
+  if (createMissing(database, reference, QStringLiteral("index"), QStringLiteral("ResultsSentUnanswered_Result")))
+    changed << QStringLiteral("ResultsSentUnanswered_Result");
+  if (createMissing(database, reference, QStringLiteral("trigger"), QStringLiteral("ResultsSentUnanswered_Gone")))
+    changed << QStringLiteral("ResultsSentUnanswered_Gone");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -576,6 +593,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 16, "the printer queue's number of an automatic print begun", &addAutoPrintJobs},
     {DatabaseKind::Main, 17, "the record of what finished samples set off", &addSampleStepsDue},
     {DatabaseKind::Main, 18, "no automatic sending owed for what finishes while the LIS is off", &addLisOffNotOwed},
+    {DatabaseKind::Main, 19, "the record of results sent to the LIS and not yet answered", &addResultsSentUnanswered},
 };
 
 }  // namespace

@@ -563,6 +563,47 @@ std::string stopName(const ::testing::TestParamInfo<Stop>& info) {
 INSTANTIATE_TEST_SUITE_P(Stops, HostStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::HangUp, Stop::WriteLock),
                          stopName);
 
+// The host killed while the LIS holds its reply to the last frame of a message of results: the LIS
+// takes the message and answers into a line no host reads any more. The next start books those results
+// as sent and names them in the event log rather than send them a second time; the run then ends with
+// every result at the LIS once.
+TEST_F(HostStopFixture, ResultsTheLisTookAsTheHostWasKilledBeforeItsReplyAreNamedAndNotSentAgain) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  lis->injectFault(lissim::Fault::HoldReply);
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(first->waitForStarted(10000));
+  int given = 0;
+  ASSERT_TRUE(giveUntil(messages, given, [&] {
+    return lis->waitFor([](const lissim::SimulatorState& s) { return s.replyHeld; }, 100);
+  })) << output(first).toStdString();
+  kill(first);
+  const QString firstLog = output(first);
+  const int noted = scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered"));
+  EXPECT_GT(noted, 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered JOIN Results ON Res_ID = RSU_ResultsID "
+                                  "WHERE Res_LISSendTag <> 0 AND Res_LISSendCount = 0")),
+            noted);
+  const int before = static_cast<int>(lis->state().results.size());
+  lis->releaseHeldReply();
+  ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return !s.replyHeld; }, roadtest::kCeilingMs));
+  EXPECT_EQ(static_cast<int>(lis->state().results.size()), before + noted);
+
+  const QString secondLog = runTheRest(messages, given);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
+  ASSERT_TRUE(lisSettled());
+  expectSentAndPrintedOnce();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered")), 0);
+  // The next start named them: each result of the held message, with its sample.
+  const auto events = platform::db::Connection::open(errorsDatabase());
+  const QString named = events
+                            ->scalar(QStringLiteral("SELECT AdditionalString FROM ZEPErrors WHERE Number = ?"),
+                                     {platform::objectError(0x80047CD2u)})
+                            .toString();
+  EXPECT_EQ(named.count(QStringLiteral(" of sample ")), noted) << named.toStdString();
+  EXPECT_TRUE(secondLog.contains(QStringLiteral("0x80047CD2"))) << secondLog.toStdString();
+}
+
 // The short patient format: the first patient sample joins the page and the host stops before that
 // page is written. Killed, the next start prints it, at once and once, and says so; stopped cleanly,
 // the stop writes the page. Every patient sample is on exactly one written page across both runs.

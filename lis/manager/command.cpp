@@ -110,6 +110,7 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
                                           m_parts.results ? m_parts.results() : nullptr);
     Singletons::setSessionStarted(true);
     Singletons::eventChannel() = objEventChannel;
+    m_manager->SettleSendsUnanswered();
     // A reception that never ended must not keep the LIS refused for ever.
     Singletons::setInSession(false);
     const auto config = configuration();

@@ -48,6 +48,9 @@ inline constexpr int32_t LIS_MGR_ERROR_ADJUSTOR_NOT_NUMERIC = platform::objectEr
 inline constexpr int32_t LIS_MGR_ERROR_CONTROL_LEVEL_NOT_NUMERIC = platform::objectError(0x80047CCBu);
 // A note, not a failure: the LIS sent an order that is stored and still open again; it is not stored twice.
 inline constexpr int32_t LIS_MGR_NOTE_ORDER_SENT_AGAIN = platform::objectError(0x80047CD1u);
+// The host had stopped after a message's last frame went out to the LIS and before its answer came: the
+// LIS most likely took those results, so they are booked as sent and not sent again; the lab checks them.
+inline constexpr int32_t LIS_MGR_NOTE_SENT_UNANSWERED = platform::objectError(0x80047CD2u);
 
 // The data of LIS events 1 and 7.
 struct typeErrorInfo {

@@ -6,6 +6,8 @@
 #include "lis/manager/resultbooking.h"
 #include "lis/manager/singletons.h"
 #include "lis/manager/utility.h"
+#include "database/istrongbox.h"
+#include "platform/db/connection.h"
 #include "platform/astm/astmsession.h"
 #include "platform/astm/recordcodec.h"
 #include "platform/astm/recordkeys.h"
@@ -158,7 +160,17 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
     const auto session = m_singletons.Session();
     if (!session->EstablishSession()) raiseUnavailable(*session);
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
-    m_recordManager->TransmitResults(m_results->BuildResultsData());
+    // Noted before the message's last frame goes out: from then on the LIS may hold the results though
+    // its answer never reaches us, and a stop must not send them again.
+    m_recordManager->TransmitResults(m_results->BuildResultsData(), [this](const QStringList& keys) {
+      QList<int32_t> ids;
+      for (const QString& key : keys) {
+        bool ok = false;
+        const int32_t id = key.toInt(&ok);
+        if (ok) ids << id;
+      }
+      m_booking->noteSentUnanswered(ids);
+    });
     NotifySuccessfulSends(session->RecordSendStatus());
     session->EndSendSession();
   });
@@ -207,24 +219,26 @@ void Manager::ProcessTermCode(QString& sTermCode) {
 void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
   withTrail("NotifySuccessfulSends", [&] {
     QList<int32_t> acknowledged;
+    QList<int32_t> notTaken;
     QStringList unreadable;
     for (const QString& status : colResultStatus) {
-      if (!status.contains(QLatin1String("TRUE"))) continue;
+      const bool taken = status.contains(QLatin1String("TRUE"));
       const QString rest = status.mid(2);
       bool ok = false;
       const int32_t key = rest.contains(QLatin1Char('|')) ? rest.section(QLatin1Char('|'), 0, 0).toInt(&ok) : 0;
       if (!ok) {
-        unreadable << status;
+        if (taken) unreadable << status;
         continue;
       }
-      if (!acknowledged.contains(key)) acknowledged << key;
+      QList<int32_t>& list = taken ? acknowledged : notTaken;
+      if (!list.contains(key)) list << key;
     }
     // Booked here, before the event crosses to the host's thread: a stop in between would otherwise
     // send the message again. When the booking fails, the event hands the ids on unbooked and the
     // receiver books them as before.
     bool booked = false;
     try {
-      m_booking->book(acknowledged);
+      m_booking->book(acknowledged, notTaken);
       booked = true;
     } catch (platform::Error& e) {
       e.addSpacedTrail(kClass, QStringLiteral("NotifySuccessfulSends"));
@@ -239,6 +253,29 @@ void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
       LISMgrEventChannel(platform::RuntimeError::TypeMismatch, QStringLiteral(" | Manager::NotifySuccessfulSends"),
                          QString(), QStringLiteral("False"));
   });
+}
+
+void Manager::SettleSendsUnanswered() {
+  QStringList named;
+  try {
+    const QList<int32_t> booked = m_booking->settleUnanswered();
+    if (booked.isEmpty()) return;
+    auto& db = *m_wrapper->Strongbox()->GetDBConnection();
+    for (const int32_t id : booked) {
+      const QString accession = db.scalar(QStringLiteral("SELECT Sam_AccessionNum FROM Results JOIN Samples ON Sam_ID = "
+                                                         "Res_SamplesID WHERE Res_ID = ?"),
+                                          {id})
+                                    .toString();
+      named << (accession.isEmpty() ? QStringLiteral("result %1").arg(id)
+                                    : QStringLiteral("result %1 of sample %2").arg(id).arg(accession));
+    }
+  } catch (platform::Error& e) {
+    e.addSpacedTrail(kClass, QStringLiteral("SettleSendsUnanswered"));
+    LISMgrEventChannel(e.number(), e.source(), e.description(), QStringLiteral("False"));
+    return;
+  }
+  LISMgrEventChannel(LIS_MGR_NOTE_SENT_UNANSWERED, QStringLiteral(" | Manager::SettleSendsUnanswered"),
+                     named.join(QStringLiteral(", ")), QStringLiteral("False"));
 }
 
 void Manager::LISMgrEventChannel(int32_t lErrorNumber, const QString& sErrorSource, const QString& sErrorDescription,

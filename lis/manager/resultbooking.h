@@ -1,8 +1,12 @@
 #pragma once
 // Books the results the LIS acknowledged, on the thread that saw the acknowledgement and before the
-// session ends: each one's send tag cleared and its send count raised, all in one transaction. A host
-// that stops after the LIS took a message and before it was booked sends the whole message again at
-// its next start; booking here keeps that window as small as the line allows.
+// session ends: each one's send tag cleared and its send count raised, all in one transaction.
+//
+// Between the moment a message's last frame goes out and the LIS's answer to it, the LIS may hold the
+// message while we do not know it. The results of that message are noted as sent and unanswered
+// before the frame goes (noteSentUnanswered); the answer books them or takes the note off. A host that
+// stopped in between finds the note at its next start (settleUnanswered): the LIS most likely took the
+// message, so those results are booked as sent, not sent a second time, and named for the lab to check.
 #include <QList>
 #include <cstdint>
 #include <memory>
@@ -20,9 +24,14 @@ class ResultBooking {
   static constexpr const char* kBooked = "booked";
 
   explicit ResultBooking(std::shared_ptr<strongbox::IStrongbox> strongbox);
-  // All or nothing: raises the database's error (or Overflow for a send count at its limit) and books
-  // none of them.
-  void book(const QList<int32_t>& resultIds);
+  // Notes the results as sent and not yet answered. Raises the database's error, noting none.
+  void noteSentUnanswered(const QList<int32_t>& resultIds);
+  // All or nothing: books the acknowledged results and takes the note of both lists off. Raises the
+  // database's error (or Overflow for a send count at its limit) and books none of them.
+  void book(const QList<int32_t>& acknowledged, const QList<int32_t>& notTaken = {});
+  // At a start: books the results still noted as unanswered that are still tagged for the LIS, takes
+  // every note off and answers the results it booked, oldest first.
+  QList<int32_t> settleUnanswered();
 
  private:
   std::shared_ptr<strongbox::IStrongbox> m_strongbox;

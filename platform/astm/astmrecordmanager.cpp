@@ -5,6 +5,7 @@
 #include "platform/astm/messagewriter.h"
 #include "platform/astm/recordkeys.h"
 #include "platform/core/clock.h"
+#include "platform/core/error.h"
 #include "platform/core/oledate.h"
 
 #include <QObject>
@@ -53,22 +54,36 @@ MessageWriter ASTMRecordManager::writerFor(const RecordPtr& given, const char* p
   return MessageWriter(m_header ? *m_header : noHeader, nextMessageId(), OleDate::toDateTime(platform::Clock::now()));
 }
 
-void ASTMRecordManager::TransmitResults(const RecordPtr& dctMessage) {
+void ASTMRecordManager::TransmitResults(const RecordPtr& dctMessage, ResultsGoing going) {
   const OutgoingMessage message = writerFor(dctMessage, "TransmitResults", "message").results(*dctMessage);
-  std::vector<QString> keys;
-  for (const auto& result : message.results) keys.push_back(result.key);
-  sendMessage(message.records, keys, false);
+  QStringList keys;
+  for (const auto& result : message.results) keys << result.key;
+  LastFrameCheck check;
+  if (going) {
+    check = [going = std::move(going), keys]() -> QString {
+      try {
+        going(keys);
+        return {};
+      } catch (const Error& e) {
+        return e.description().isEmpty() ? QString::fromLocal8Bit(e.what()) : e.description();
+      } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+      }
+    };
+  }
+  sendMessage(message.records, keys, false, std::move(check));
 }
 
 void ASTMRecordManager::TransmitQuery(const RecordPtr& dctQuery) {
   sendMessage(writerFor(dctQuery, "TransmitQuery", "query").query(*dctQuery).records, {}, true);
 }
 
-void ASTMRecordManager::sendMessage(const QList<QByteArray>& records, const std::vector<QString>& resultKeys,
-                                    bool isQuery) {
-  const SendOutcome outcome = m_worker->send(records);
+void ASTMRecordManager::sendMessage(const QList<QByteArray>& records, const QStringList& resultKeys, bool isQuery,
+                                    LastFrameCheck beforeLastFrame) {
+  const SendOutcome outcome = m_worker->send(records, std::move(beforeLastFrame));
   QStringList statuses;
-  const QString why = QLatin1String(linkFailureText(outcome.failure));
+  QString why = QLatin1String(linkFailureText(outcome.failure));
+  if (!outcome.heldBecause.isEmpty()) why += QStringLiteral(" (%1)").arg(outcome.heldBecause);
   for (const QString& key : resultKeys) {
     statuses << (outcome.complete ? QStringLiteral("R|%1|TRUE").arg(key)
                                   : QStringLiteral("R|%1|FALSE|%2").arg(key, why));

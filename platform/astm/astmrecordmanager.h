@@ -38,7 +38,12 @@ class ASTMRecordManager : public ReceptionSink {
   // AstmError::InvalidRecord when a record cannot be written (nothing is sent then). A message
   // that does not get through is no error here: RecordSendStatus says FALSE and ErrorFromLIS
   // reports why.
-  void TransmitResults(const RecordPtr& dctMessage);
+  // `going`, when given, hears the keys of the message's results on the link's thread just before the
+  // message's last frame first goes out (TransmitResults waits meanwhile): the moment from which the
+  // LIS may hold the message though no answer reached us. When it raises, the last frame is held back,
+  // the message does not get through and ErrorFromLIS says why.
+  using ResultsGoing = std::function<void(const QStringList& resultKeys)>;
+  void TransmitResults(const RecordPtr& dctMessage, ResultsGoing going = {});
   void TransmitQuery(const RecordPtr& dctQuery);
 
   void Subscribe(IASTMRecordManagerEvents* listener);
@@ -68,7 +73,8 @@ class ASTMRecordManager : public ReceptionSink {
   void raiseError(int32_t number, const QString& source, const QString& description);
   std::vector<IASTMRecordManagerEvents*> listeners() const;
   MessageWriter writerFor(const RecordPtr& given, const char* procedure, const char* what);
-  void sendMessage(const QList<QByteArray>& records, const std::vector<QString>& resultKeys, bool isQuery);
+  void sendMessage(const QList<QByteArray>& records, const QStringList& resultKeys, bool isQuery,
+                   LastFrameCheck beforeLastFrame = {});
   QString nextMessageId();
 
   LinkWorker* m_worker = nullptr;

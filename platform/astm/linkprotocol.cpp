@@ -13,6 +13,7 @@ const char* linkFailureText(LinkFailure failure) {
     case LinkFailure::Interrupted: return "the LIS interrupted the message";
     case LinkFailure::Cancelled: return "the message was given up";
     case LinkFailure::LineDown: return "the line is down";
+    case LinkFailure::NotRecorded: return "the message's going could not be recorded";
   }
   return "unknown";
 }
@@ -141,6 +142,13 @@ bool LinkProtocol::sendRecords(const QList<QByteArray>& recordTexts, Millis now)
 }
 
 void LinkProtocol::sendCurrentFrame(Millis now, const QString& comment) {
+  if (m_next + 1 == m_frames.size() && m_frameAttempts == 1 && !m_listener.lastFrameMayGo()) {
+    m_frames.clear();
+    enter(LinkState::Neutral);
+    writeControl(m_cc.eot, QStringLiteral("end of session: the last frame held back"));
+    m_listener.messageFailed(LinkFailure::NotRecorded);
+    return;
+  }
   const OutFrame& f = m_frames[m_next];
   m_currentFrame = m_codec.frame(m_frameNumber, f.text, f.last);
   enter(LinkState::AwaitingFrameReply, std::nullopt);

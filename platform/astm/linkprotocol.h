@@ -45,7 +45,8 @@ enum class LinkFailure {
   TooManyRetries,   // a frame was refused six times
   Interrupted,      // the peer asked for the line (EOT in place of ACK)
   Cancelled,        // we gave up ourselves
-  LineDown          // the port went away
+  LineDown,         // the port went away
+  NotRecorded       // the message's last frame was held back: its going could not be recorded
 };
 
 // How a reception ended: the peer's EOT, the peer fell silent or the line went down, or the
@@ -64,6 +65,9 @@ class LinkProtocolListener {
   virtual void lineGranted() {}
   virtual void lineRefused(LinkFailure) {}
   virtual void recordAcknowledged(int /*recordIndex*/) {}
+  // Before the message's last frame goes out the first time: once the peer has it, the message is
+  // the peer's. False holds it back: the session ends (EOT) and the message fails as NotRecorded.
+  virtual bool lastFrameMayGo() { return true; }
   virtual void messageSent() {}
   virtual void messageFailed(LinkFailure) {}
   virtual void receptionBegan() {}

@@ -203,14 +203,16 @@ bool LinkWorker::establish() {
   });
 }
 
-SendOutcome LinkWorker::send(const QList<QByteArray>& records) {
-  return call<SendOutcome>([this, records](std::promise<SendOutcome>& result) {
+SendOutcome LinkWorker::send(const QList<QByteArray>& records, LastFrameCheck beforeLastFrame) {
+  return call<SendOutcome>([this, records, check = std::move(beforeLastFrame)](std::promise<SendOutcome>& result) {
     if (cancelled() || m_protocol.state() != LinkState::Established) {
-      result.set_value({false, LinkFailure::Cancelled});
+      result.set_value({false, LinkFailure::Cancelled, QString()});
       return;
     }
     m_sending.emplace(std::move(result));
     m_records = records;
+    m_beforeLastFrame = check;
+    m_heldBecause.clear();
     m_interruptions = 0;
     m_protocol.sendRecords(records, m_now);
     afterProtocol();
@@ -279,10 +281,11 @@ bool LinkWorker::cancelled() const {
 
 void LinkWorker::finishSend(bool complete, LinkFailure failure) {
   m_records.clear();
+  m_beforeLastFrame = nullptr;
   if (!m_sending) return;
   auto promise = std::move(*m_sending);
   m_sending.reset();
-  promise.set_value({complete, failure});
+  promise.set_value({complete, failure, failure == LinkFailure::NotRecorded ? m_heldBecause : QString()});
 }
 
 void LinkWorker::settleAnswer(bool answered) {
@@ -334,6 +337,20 @@ void LinkWorker::lineRefused(LinkFailure failure) {
     m_establishing->set_value(false);
     m_establishing.reset();
   }
+}
+
+bool LinkWorker::lastFrameMayGo() {
+  if (!m_sending || !m_beforeLastFrame) return true;
+  try {
+    m_heldBecause = m_beforeLastFrame();
+  } catch (const std::exception& e) {
+    m_heldBecause = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    m_heldBecause = QStringLiteral("the check before the last frame failed");
+  }
+  if (m_heldBecause.isEmpty()) return true;
+  m_log.event(QStringLiteral("the last frame held back: %1").arg(m_heldBecause));
+  return false;
 }
 
 void LinkWorker::messageSent() {

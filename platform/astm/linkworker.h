@@ -33,7 +33,12 @@ class ReceptionSink {
 struct SendOutcome {
   bool complete = false;
   LinkFailure failure = LinkFailure::None;
+  QString heldBecause;  // NotRecorded: what the check before the last frame answered
 };
+
+// Asked on the link's thread before a message's last frame first goes out, while the caller waits in
+// send: an empty answer lets the frame go, any other holds the message back and says why.
+using LastFrameCheck = std::function<QString()>;
 
 class LinkWorker : private LinkProtocolListener {
  public:
@@ -62,7 +67,7 @@ class LinkWorker : private LinkProtocolListener {
   // Asks for the line; true when the peer granted it.
   bool establish();
   // Sends the records as one message on the established line; returns when it got through or not.
-  SendOutcome send(const QList<QByteArray>& records);
+  SendOutcome send(const QList<QByteArray>& records, LastFrameCheck beforeLastFrame = {});
   // Ends our session (EOT).
   void release();
   // Ends our session and waits for the peer's answer; the sink hears answerSettled.
@@ -98,6 +103,7 @@ class LinkWorker : private LinkProtocolListener {
   void trace(bool outgoing, const QByteArray& bytes, const QString& comment) override;
   void lineGranted() override;
   void lineRefused(LinkFailure failure) override;
+  bool lastFrameMayGo() override;
   void messageSent() override;
   void messageFailed(LinkFailure failure) override;
   void receptionBegan() override;
@@ -128,6 +134,8 @@ class LinkWorker : private LinkProtocolListener {
   std::optional<std::promise<bool>> m_establishing;
   std::optional<std::promise<SendOutcome>> m_sending;
   QList<QByteArray> m_records;
+  LastFrameCheck m_beforeLastFrame;
+  QString m_heldBecause;
   int m_interruptions = 0;
   bool m_awaitingAnswer = false;
   QList<QByteArray> m_reception;

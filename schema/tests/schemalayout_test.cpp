@@ -28,7 +28,7 @@ TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
   const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AutoPrintsBegun", "AdjustorSamples", "Adjustors", "ControlLevelResults",
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
                             "LabelConfigurations", "Levels", "LISChoices", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
-                            "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results",
+                            "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results", "ResultsSentUnanswered",
                             "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples", "SampleStepsDue",
                             "StoredStatusRecords", "StoredTubeModel", "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
                             "VerifierSamples"};
@@ -48,7 +48,7 @@ TEST(SchemaLayout, EveryAutoNumberKeyIsNeverHandedOutAgain) {
   for (const char* table : {"Samples", "PatientSamples", "ControlLevelSamples", "AdjustorSamples", "VerifierSamples",
                             "Results", "ControlLevelResults", "Kits", "Adjustors", "AdjustmentHistories",
                             "QCRunHistory", "LISTests", "RatioResults", "QCComments", "SampleAutoPrints", "SampleAutoPrintsDue",
-                            "AdjustmentAutoPrintsDue", "ResultAutoSendsDue", "StoredStatusRecords", "AutoPrintsBegun", "SampleStepsDue",
+                            "AdjustmentAutoPrintsDue", "ResultAutoSendsDue", "StoredStatusRecords", "AutoPrintsBegun", "SampleStepsDue", "ResultsSentUnanswered",
                             // rows without a key of their own: theirs is appended last
                             "QCEvaluation", "VarenluxConfiguration", "TestRanges", "TestVolumes", "RawData"}) {
     SCOPED_TRACE(table);

@@ -106,9 +106,24 @@ const char* const kEarlierResultTriggers =
     "AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID) BEGIN "
     "INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID); END";
 
-// Turns the file back into what the build before the LIS switched off owed nothing made (schema version
-// 17).
+// Turns the file back into what the build before the record of results sent and not yet answered made
+// (schema version 18).
+void asMadeBeforeResultsSentUnanswered(Connection& connection) {
+  connection.executeScript("DROP TRIGGER ResultsSentUnanswered_Gone; DROP TABLE ResultsSentUnanswered; "
+                           "PRAGMA user_version = 18");
+  connection.clearSchemaCache();
+}
+
+// The upgrade line of that step.
+QString resultsSentUnansweredStep(const QString& path) {
+  return QStringLiteral("upgraded the main database %1 to schema version 19: the record of results sent to the LIS and "
+                        "not yet answered (ResultsSentUnanswered, ResultsSentUnanswered_Result, ResultsSentUnanswered_Gone)")
+      .arg(path);
+}
+
+// ... before the LIS switched off owed nothing (schema version 17).
 void asMadeBeforeLisOffNotOwed(Connection& connection) {
+  asMadeBeforeResultsSentUnanswered(connection);
   connection.executeScript(QStringLiteral("DROP TRIGGER ResultAutoSendsDue_Added; DROP TRIGGER ResultAutoSendsDue_Finished; "
                                           "%1; PRAGMA user_version = 17")
                                .arg(QString::fromLatin1(kEarlierResultTriggers)
@@ -1078,7 +1093,7 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                        "SampleStepsDue_Gone)")
                             .arg(db.path(DatabaseKind::Main)),
-                        lisOffNotOwedStep(db.path(DatabaseKind::Main))}));
+                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
@@ -1112,7 +1127,8 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileNotesNoResultThatFinishesWhileThe
                                       "INSERT INTO Results (Res_ID, Res_Status) VALUES (1, 20), (2, 20), (3, 10)")
                            .arg(c.lisMode));
     EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-              QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main), QLatin1String(c.said))});
+              (QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main), QLatin1String(c.said)),
+                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main))}));
     EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
     EXPECT_EQ(triggers(), made);
     QList<QVariantList> kept;
@@ -1161,14 +1177,34 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileKeepsOnTheRecordWhatFinishedWhile
                            .arg(c.lisMode)
                            .arg(QLatin1String(c.choices)));
     EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-              QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main),
+              (QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main),
                                             QStringLiteral(", by the LIS choices the folder recorded: 2 results that finished "
                                                            "while the LIS was off taken off ResultAutoSendsDue, 2 that finished "
-                                                           "while it was on kept for the next start with the LIS on"))});
+                                                           "while it was on kept for the next start with the LIS on")),
+                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main))}));
     QList<QVariantList> kept;
     for (const int id : c.keptOnTheRecord) kept << QVariantList{id};
     EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"), kept);
   }
+}
+
+TEST_F(SchemaUpgradeTest, AVersionEighteenFileGetsAnEmptyRecordOfResultsSentUnansweredThatADeletedResultLeaves) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeResultsSentUnanswered(main);
+  main.executeScript("INSERT INTO Results (Res_ID, Res_Status, Res_LISSendTag) VALUES (1, 20, -1), (2, 20, -1)");
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+  // A result is noted once; a deleted result leaves the record; one result's note is found by its index.
+  main.executeScript("INSERT OR IGNORE INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (1), (2), (1); "
+                     "DELETE FROM Results WHERE Res_ID = 2");
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RSU_ResultsID FROM ResultsSentUnanswered"), (QList<QVariantList>{{1}}));
+  const QString plan =
+      schema::testing::queryPlanSteps(main, "DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?").join("; ");
+  EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH ResultsSentUnanswered USING INDEX ResultsSentUnanswered_Result"))) << plan.toStdString();
 }
 
 TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamplesSetOffThatTheEngineKeepsFromThen) {
@@ -1183,7 +1219,7 @@ TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamp
                                         "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                         "SampleStepsDue_Gone)")
                              .arg(db.path(DatabaseKind::Main)),
-                         lisOffNotOwedStep(db.path(DatabaseKind::Main))}));
+                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),

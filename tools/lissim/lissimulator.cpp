@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <utility>
 
 namespace lissim {
 
@@ -23,7 +24,8 @@ const QMap<QString, Fault>& faultTable() {
       {QStringLiteral("frame-number"), Fault::FrameNumber}, {QStringLiteral("split"), Fault::SplitFrame},
       {QStringLiteral("noise"), Fault::Noise},          {QStringLiteral("busy"), Fault::Busy},
       {QStringLiteral("hang-up"), Fault::Hangup},       {QStringLiteral("reply-noise"), Fault::ReplyNoise},
-      {QStringLiteral("cut-message"), Fault::CutMessage}, {QStringLiteral("repeat"), Fault::Repeat}};
+      {QStringLiteral("cut-message"), Fault::CutMessage}, {QStringLiteral("repeat"), Fault::Repeat},
+      {QStringLiteral("hold-reply"), Fault::HoldReply}};
   return table;
 }
 
@@ -125,6 +127,14 @@ void LisSimulator::injectFault(Fault fault, int count) {
   wake();
 }
 
+void LisSimulator::releaseHeldReply() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_releaseAsked = true;
+  }
+  wake();
+}
+
 SimulatorState LisSimulator::state() const {
   std::lock_guard lock(m_mutex);
   return m_state;
@@ -184,6 +194,19 @@ void LisSimulator::run() {
     {
       std::lock_guard lock(m_mutex);
       if (m_stop) break;
+    }
+    bool release = false;
+    {
+      std::lock_guard lock(m_mutex);
+      release = std::exchange(m_releaseAsked, false);
+    }
+    if (release && m_holdingReply) {
+      m_holdingReply = false;
+      say(QStringLiteral("the held reply goes: ACK"));
+      takeMessages(false);
+      put(QByteArray(1, ACK));
+      std::lock_guard lock(m_mutex);
+      m_state.replyHeld = false;
     }
     auto now = Clock::now();
     while (!m_inbound.empty() && m_inbound.front().second <= now) {
@@ -356,6 +379,15 @@ void LisSimulator::frameComplete() {
       if (!record.isEmpty()) m_sessionRecords.append(record);
     m_text.clear();
   }
+  if (f[n - 5] == ETX && endsMessageOfResults() && takeFault(Fault::HoldReply)) {
+    m_holdingReply = true;
+    {
+      std::lock_guard lock(m_mutex);
+      m_state.replyHeld = true;
+    }
+    say(QStringLiteral("-> frame %1 taken, the last of a message of results: fault 'hold-reply', the reply waits").arg(number));
+    return;
+  }
   if (takeFault(Fault::LostAck)) {
     say(QStringLiteral("-> frame %1 taken: fault 'lose-ack', no reply").arg(number));
     return;
@@ -385,7 +417,22 @@ void LisSimulator::frameComplete() {
   put(QByteArray(1, ACK));
 }
 
+bool LisSimulator::endsMessageOfResults() const {
+  if (m_sessionRecords.isEmpty() || !m_sessionRecords.last().startsWith('L')) return false;
+  for (qsizetype i = m_sessionRecords.size() - 1; i >= 0; --i) {
+    if (m_sessionRecords[i].startsWith('R')) return true;
+    if (m_sessionRecords[i].startsWith('H')) return false;
+  }
+  return false;
+}
+
 void LisSimulator::sessionOver(bool byEot) {
+  if (m_holdingReply) {
+    // The session ended before the held reply went: the message is ours all the same.
+    m_holdingReply = false;
+    std::lock_guard lock(m_mutex);
+    m_state.replyHeld = false;
+  }
   m_line = Line::Idle;
   m_hungUp = false;
   m_deadline = Clock::time_point::max();

@@ -39,7 +39,9 @@ enum class Fault {
   ReplyNoise,    // garbage on the line before our reply to the workstation's next frame
   CutMessage,    // our next message of two frames or more stops half way with EOT; then it goes
                  // again whole
-  Repeat         // our next message goes twice, byte for byte (as when we missed the last ACK)
+  Repeat,        // our next message goes twice, byte for byte (as when we missed the last ACK)
+  HoldReply      // the workstation's next message of results is taken whole, but our reply to its last
+                 // frame waits until releaseHeldReply() (as when our answer is lost with the workstation)
 };
 
 bool faultFromName(const QString& name, Fault* fault);
@@ -82,6 +84,7 @@ struct SimulatorState {
   QStringList queriesSeen;         // the specimen asked for
   bool idle = true;                // neutral line, nothing queued, no fault waiting on the peer
   bool lineQuiet = true;           // neutral line, nothing queued (faults may still wait)
+  bool replyHeld = false;          // our reply to a last frame waits (fault hold-reply)
 };
 
 class LisSimulator {
@@ -108,6 +111,8 @@ class LisSimulator {
   // Queries for the specimen are answered with these records (header and terminator added).
   void addAnswer(const QString& specimen, const QStringList& records);
   void injectFault(Fault fault, int count = 1);
+  // The reply that fault hold-reply keeps back goes now, and the message it answers is ours.
+  void releaseHeldReply();
   SimulatorState state() const;
   bool waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const;
 
@@ -131,6 +136,8 @@ class LisSimulator {
   void onReplyToFrame(char c);
   void onReceivedByte(char c);
   void frameComplete();
+  // The records taken so far end with the terminator of a message that holds results.
+  bool endsMessageOfResults() const;
   void sessionOver(bool byEot);
   // Takes each whole message (header to terminator) among the session's records, once its last frame was
   // answered; at the session's end (`sessionEnd`) a message cut before its terminator is dropped, else it
@@ -183,6 +190,8 @@ class LisSimulator {
   bool m_silentToFrames = false;
   bool m_hungUp = false;
   int m_cutAfter = 0;  // frames of the message in hand sent before we cut it; 0: none
+  bool m_holdingReply = false;
+  bool m_releaseAsked = false;  // under m_mutex
 
   std::thread m_thread;
 };

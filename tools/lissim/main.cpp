@@ -2,7 +2,10 @@
 // time-stamped line each. Takes commands on standard input, one a line:
 //   <fault> [count]            checksum, lose-ack, nak, timeout, contention, interrupt,
 //                              frame-number, split, noise, busy, reply-noise, hang-up (after
-//                              count frames the line goes silent), cut-message, repeat
+//                              count frames the line goes silent), cut-message, repeat,
+//                              hold-reply (our reply to the last frame of the next message of
+//                              results waits for `release`)
+//   release                    the reply hold-reply keeps back goes now
 //   orders <specimen> <test>...    answer queries for the specimen with these tests
 //   download <specimen> <test>...  send these orders now
 //   download-file <path>       send the records of a text file now, one a line as they go on the
@@ -91,6 +94,9 @@ int main(int argc, char* argv[]) {
     if (command == QLatin1String("quit")) break;
     if (command == QLatin1String("state")) {
       printState(simulator.state());
+    } else if (command == QLatin1String("release") && words.size() == 1) {
+      simulator.releaseHeldReply();
+      print(QStringLiteral("a reply held by hold-reply goes now"));
     } else if ((command == QLatin1String("orders") || command == QLatin1String("download")) && words.size() >= 3) {
       if (command == QLatin1String("orders")) {
         simulator.addOrders(words[1], words.mid(2));
@@ -116,7 +122,7 @@ int main(int argc, char* argv[]) {
       simulator.injectFault(fault, count > 0 ? count : 1);
       print(QStringLiteral("fault '%1' armed (%2)").arg(command).arg(count > 0 ? count : 1));
     } else {
-      print(QStringLiteral("unknown command: %1 (faults: %2; orders, download, download-file, state, quit)")
+      print(QStringLiteral("unknown command: %1 (faults: %2; release, orders, download, download-file, state, quit)")
                 .arg(command, faultNames().join(QStringLiteral(", "))));
     }
   }

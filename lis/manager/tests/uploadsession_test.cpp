@@ -146,6 +146,69 @@ TEST_F(UploadSession, FinishedResultsReachTheLisWithValuesFlagsRangesAndStatus) 
   EXPECT_EQ(booked.value(high), 2);
 }
 
+// A message's results are noted as sent and unanswered before its last frame goes; the LIS's answer
+// books them and takes the note off, and a message whose last frame the LIS never answers leaves them
+// tagged, the note off as well. Where the note cannot be written the last frame is held back: the LIS
+// takes nothing, the results stay tagged, the reason reaches the error event, and they go once later.
+TEST_F(UploadSession, TheLastFrameGoesOnlyOnceItsResultsAreNotedAndTheAnswerSettlesTheNote) {
+  command->StartLIS(channel);
+  const auto notes = [&] { return db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(); };
+  const int32_t first = finished("N1", 1.0);
+  ASSERT_TRUE(sendAndWait({first}));
+  EXPECT_EQ(booked.value(first), 1);
+  EXPECT_EQ(notes(), 0);
+  const int framesPerMessage = sim.state().framesAccepted;
+  ASSERT_GT(framesPerMessage, 1);
+
+  // The LIS answers nothing from the last frame on: the message fails, the note is taken off again.
+  const int32_t unanswered = finished("N2", 2.0);
+  sim.injectFault(lissim::Fault::Hangup, framesPerMessage - 1);
+  sendAndWait({unanswered});
+  EXPECT_EQ(tagged(), QList<int32_t>{unanswered});
+  EXPECT_EQ(notes(), 0);
+
+  // The note cannot be written: the last frame never goes.
+  db.execute("ALTER TABLE ResultsSentUnanswered RENAME TO ResultsSentUnansweredAway");
+  const int taken = sim.state().messagesTaken;
+  sendAndWait({unanswered});
+  EXPECT_FALSE(booked.contains(unanswered));
+  EXPECT_EQ(sim.state().messagesTaken, taken);
+  EXPECT_EQ(tagged(), QList<int32_t>{unanswered});
+  bool reasonSaid = false;
+  for (const Recorder::Event& e : recorder.events)
+    if (e.id == LIS_MGR_EVENT_ERROR)
+      reasonSaid = reasonSaid || e.data.value<typeErrorInfo>().AdditionalString.contains("ResultsSentUnanswered");
+  EXPECT_TRUE(reasonSaid);
+  db.execute("ALTER TABLE ResultsSentUnansweredAway RENAME TO ResultsSentUnanswered");
+
+  ASSERT_TRUE(sendAndWait({unanswered}));
+  EXPECT_TRUE(tagged().isEmpty());
+  EXPECT_EQ(notes(), 0);
+  QStringList atTheLis;
+  for (const lissim::DeliveredResult& d : sim.state().results) atTheLis << d.specimen;
+  EXPECT_EQ(atTheLis, (QStringList{"N1", "N2"}));
+}
+
+// A host that stopped between a message's last frame and the LIS's answer left its results noted: the
+// next start books those still tagged as sent, names them in a note, and sends them no second time; a
+// noted result that was booked or untagged since is only taken off the note.
+TEST_F(UploadSession, AStartBooksTheResultsAStoppedHostLeftUnansweredAndNamesThem) {
+  const int32_t left = finished("S1", 1.0);
+  const int32_t bookedSince = finished("S2", 2.0);
+  db.execute("UPDATE Results SET Res_LISSendTag = 0, Res_LISSendCount = 1 WHERE Res_ID = ?", {bookedSince});
+  db.execute("INSERT INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (?), (?)", {left, bookedSince});
+  command->StartLIS(channel);
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_ERROR));
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_NOTE_SENT_UNANSWERED});
+  EXPECT_EQ(recorder.events.first().data.value<typeErrorInfo>().AdditionalString,
+            QStringLiteral("result %1 of sample S1").arg(left));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
+  EXPECT_TRUE(tagged().isEmpty());
+  EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {left}).toInt(), 1);
+  EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {bookedSince}).toInt(), 1);
+  EXPECT_TRUE(sim.state().results.isEmpty());
+}
+
 // One fault before a send; a send that fails leaves its results tagged, and the LIS screen sends them
 // again. Each fault is a test of its own, so that the faults' waits on the link timers run side by side.
 struct LineFault {

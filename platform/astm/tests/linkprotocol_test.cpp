@@ -24,11 +24,17 @@ class Recorder : public LinkProtocolListener {
   QByteArray written;
   QStringList events;
   qsizetype longestTrace = 0;  // the most bytes of the line shown at once
+  bool lastFrameMayGoAnswer = true;
+  QStringList writtenWhenLastFrameAsked;  // what had gone out by each time the last frame was asked for
   void writeToLine(const QByteArray& bytes) override { written += bytes; }
   void trace(bool, const QByteArray& bytes, const QString&) override { longestTrace = std::max(longestTrace, bytes.size()); }
   void lineGranted() override { events << QStringLiteral("granted"); }
   void lineRefused(LinkFailure f) override { events << QStringLiteral("refused: %1").arg(linkFailureText(f)); }
   void recordAcknowledged(int i) override { events << QStringLiteral("record %1 acknowledged").arg(i); }
+  bool lastFrameMayGo() override {
+    writtenWhenLastFrameAsked << LinkText::readable(written);
+    return lastFrameMayGoAnswer;
+  }
   void messageSent() override { events << QStringLiteral("sent"); }
   void messageFailed(LinkFailure f) override { events << QStringLiteral("failed: %1").arg(linkFailureText(f)); }
   void receptionBegan() override { events << QStringLiteral("reception began"); }
@@ -145,6 +151,45 @@ TEST_F(LinkTranscript, SixRefusalsOfOneFrameEndTheSession) {
   EXPECT_EQ(out(), QStringLiteral("<EOT>"));
   EXPECT_EQ(events(), QStringList{"failed: the LIS refused a frame six times"});
   EXPECT_EQ(link.state(), LinkState::Neutral);
+}
+
+// The listener is asked once per message, just before its last frame first goes out: not before the
+// frames before it, nor when the last frame goes again after a refusal; a message of one frame is
+// asked for that frame. Held back, the last frame never goes: the session ends and the message fails.
+TEST_F(LinkTranscript, TheLastFrameIsAskedForOnceBeforeItFirstGoesAndHeldBackItNeverGoes) {
+  establish();
+  link.sendRecords({"H|\\^&", "L|1|N"}, ms(2));
+  EXPECT_EQ(out(), kHeaderFrame);
+  EXPECT_TRUE(rec.writtenWhenLastFrameAsked.isEmpty());
+  in(3, "<ACK>");
+  EXPECT_EQ(rec.writtenWhenLastFrameAsked, QStringList{QString()});  // the header's frame was taken already
+  EXPECT_EQ(out(), kTerminatorFrame2);
+  in(4, "<NAK>");
+  EXPECT_EQ(out(), kTerminatorFrame2);
+  in(5, "<ACK>");
+  EXPECT_EQ(events(), (QStringList{"record 0 acknowledged", "record 1 acknowledged", "sent"}));
+  EXPECT_EQ(rec.writtenWhenLastFrameAsked.size(), 1);
+
+  rec.writtenWhenLastFrameAsked.clear();
+  link.sendRecords({"H|\\^&"}, ms(6));
+  EXPECT_EQ(rec.writtenWhenLastFrameAsked, QStringList{QString()});
+  in(7, "<ACK>");
+  EXPECT_EQ(events(), (QStringList{"record 0 acknowledged", "sent"}));
+}
+
+TEST_F(LinkTranscript, ALastFrameHeldBackNeverGoesTheSessionEndsAndTheMessageFails) {
+  establish();
+  rec.lastFrameMayGoAnswer = false;
+  link.sendRecords({"H|\\^&", "L|1|N"}, ms(2));
+  EXPECT_EQ(out(), kHeaderFrame);
+  in(3, "<ACK>");
+  EXPECT_EQ(rec.writtenWhenLastFrameAsked.size(), 1);
+  EXPECT_EQ(out(), QStringLiteral("<EOT>"));
+  EXPECT_EQ(events(), (QStringList{"record 0 acknowledged", "failed: the message's going could not be recorded"}));
+  EXPECT_EQ(link.state(), LinkState::Neutral);
+  at(20000);  // no timer of the message is left to run
+  EXPECT_EQ(out(), QString());
+  EXPECT_TRUE(events().isEmpty());
 }
 
 TEST_F(LinkTranscript, NoReplyToEnqEndsWithEotAfterFifteenSeconds) {
