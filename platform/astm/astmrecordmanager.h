@@ -38,10 +38,10 @@ class ASTMRecordManager : public ReceptionSink {
   // AstmError::InvalidRecord when a record cannot be written (nothing is sent then). A message
   // that does not get through is no error here: RecordSendStatus says FALSE and ErrorFromLIS
   // reports why.
-  // `going`, when given, hears the keys of the message's results on the link's thread just before the
-  // message's last frame first goes out (TransmitResults waits meanwhile): the moment from which the
-  // LIS may hold the message though no answer reached us. When it raises, the last frame is held back,
-  // the message does not get through and ErrorFromLIS says why.
+  // `going`, when given, hears the keys of the message's results on this thread just before the
+  // message's last frame first goes out (the link holds that frame meanwhile and goes on answering the
+  // LIS): the moment from which the LIS may hold the message though no answer reached us. When it
+  // raises, the last frame is held back, the message does not get through and ErrorFromLIS says why.
   using ResultsGoing = std::function<void(const QStringList& resultKeys)>;
   void TransmitResults(const RecordPtr& dctMessage, ResultsGoing going = {});
   void TransmitQuery(const RecordPtr& dctQuery);

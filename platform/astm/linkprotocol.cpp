@@ -25,6 +25,7 @@ const char* linkStateName(LinkState state) {
     case LinkState::EnqHoldOff: return "waiting to ask again";
     case LinkState::Established: return "established";
     case LinkState::AwaitingFrameReply: return "awaiting reply to frame";
+    case LinkState::LastFrameHeld: return "last frame held";
     case LinkState::Receiving: return "receiving";
   }
   return "unknown";
@@ -67,7 +68,7 @@ std::optional<Millis> LinkProtocol::nextDeadline() const {
 
 void LinkProtocol::requestLine(Millis now) {
   if (m_state == LinkState::Established || m_state == LinkState::AwaitingFrameReply ||
-      m_state == LinkState::AwaitingEnqReply || m_state == LinkState::EnqHoldOff)
+      m_state == LinkState::LastFrameHeld || m_state == LinkState::AwaitingEnqReply || m_state == LinkState::EnqHoldOff)
     return;
   m_wantLine = true;
   m_enquiries = 0;
@@ -142,19 +143,36 @@ bool LinkProtocol::sendRecords(const QList<QByteArray>& recordTexts, Millis now)
 }
 
 void LinkProtocol::sendCurrentFrame(Millis now, const QString& comment) {
-  if (m_next + 1 == m_frames.size() && m_frameAttempts == 1 && !m_listener.lastFrameMayGo()) {
-    m_frames.clear();
-    enter(LinkState::Neutral);
-    writeControl(m_cc.eot, QStringLiteral("end of session: the last frame held back"));
-    m_listener.messageFailed(LinkFailure::NotRecorded);
+  if (m_next + 1 == m_frames.size() && m_frameAttempts == 1 && !m_lastFrameReleased && m_listener.holdLastFrame()) {
+    enter(LinkState::LastFrameHeld, now + m_timers.reply);
     return;
   }
+  m_lastFrameReleased = false;
   const OutFrame& f = m_frames[m_next];
   m_currentFrame = m_codec.frame(m_frameNumber, f.text, f.last);
   enter(LinkState::AwaitingFrameReply, std::nullopt);
   write(m_currentFrame, comment);
   // The reply timer runs from the moment every byte was handed to the line.
   m_deadline = now + m_timers.reply;
+}
+
+bool LinkProtocol::releaseLastFrame(bool go, Millis now) {
+  if (m_state != LinkState::LastFrameHeld) return false;
+  if (!go) {
+    giveUpMessage(QStringLiteral("end of session: the last frame held back"), LinkFailure::NotRecorded);
+    return true;
+  }
+  m_lastFrameReleased = true;
+  sendCurrentFrame(now, QStringLiteral("frame %1").arg(m_frameNumber));
+  return true;
+}
+
+void LinkProtocol::giveUpMessage(const QString& comment, LinkFailure failure) {
+  m_frames.clear();
+  m_lastFrameReleased = false;
+  enter(LinkState::Neutral);
+  writeControl(m_cc.eot, comment);
+  m_listener.messageFailed(failure);
 }
 
 void LinkProtocol::onFrameReply(char c, Millis now) {
@@ -221,10 +239,8 @@ void LinkProtocol::releaseLine(Millis now) {
       writeControl(m_cc.eot, QStringLiteral("end of session"));
       break;
     case LinkState::AwaitingFrameReply:
-      m_frames.clear();
-      enter(LinkState::Neutral);
-      writeControl(m_cc.eot, QStringLiteral("end of session: message given up"));
-      m_listener.messageFailed(LinkFailure::Cancelled);
+    case LinkState::LastFrameHeld:
+      giveUpMessage(QStringLiteral("end of session: message given up"), LinkFailure::Cancelled);
       break;
     case LinkState::AwaitingEnqReply:
       enter(LinkState::Neutral);
@@ -254,9 +270,11 @@ void LinkProtocol::lineLost() {
   m_inFrame = false;
   m_recordBuffer.clear();
   m_answerDeadline.reset();
+  m_lastFrameReleased = false;
   enter(LinkState::Neutral);
   switch (was) {
-    case LinkState::AwaitingFrameReply: m_listener.messageFailed(LinkFailure::LineDown); break;
+    case LinkState::AwaitingFrameReply:
+    case LinkState::LastFrameHeld: m_listener.messageFailed(LinkFailure::LineDown); break;
     case LinkState::Receiving:
       m_listener.receptionEnded(m_overLimit ? ReceptionEnd::OverLimit : ReceptionEnd::Cut);
       if (wanted) m_listener.lineRefused(LinkFailure::LineDown);
@@ -299,7 +317,8 @@ void LinkProtocol::handleByte(char c, Millis now) {
       flushNoise();
       onEnquiryReply(c, now);
       break;
-    case LinkState::Established: m_noise.append(c); break;
+    case LinkState::Established:
+    case LinkState::LastFrameHeld: m_noise.append(c); break;
     case LinkState::AwaitingFrameReply:
       flushNoise();
       onFrameReply(c, now);
@@ -332,6 +351,10 @@ void LinkProtocol::handleExpiry(Millis now) {
                                  .arg(m_frameNumber)
                                  .arg(m_timers.reply.count()));
       m_listener.messageFailed(LinkFailure::NoReply);
+      break;
+    case LinkState::LastFrameHeld:
+      giveUpMessage(QStringLiteral("end of session: the last frame held back over %1 ms").arg(m_timers.reply.count()),
+                    LinkFailure::NotRecorded);
       break;
     case LinkState::Receiving:
       m_listener.trace(false, QByteArray(), QStringLiteral("nothing from the LIS for %1 ms: reception ends")

@@ -13,6 +13,8 @@
 //                      is answered and received first.
 //   Established        we hold the line; no frame is waiting for a reply; frame number is the next.
 //   AwaitingFrameReply a frame is out; deadline = reply timer; attempts of this frame <= 6.
+//   LastFrameHeld      the frames before a message's last were taken; the last waits for
+//                      releaseLastFrame; deadline = reply timer.
 //   Receiving          the peer holds the line; deadline = frame-wait timer from our last reply.
 //
 // What one reception may hold is bounded: a frame over 247 bytes is refused (NAK) like any bad
@@ -36,7 +38,7 @@ namespace platform::astm {
 
 enum class LinkRole { Instrument, ComputerSystem };
 
-enum class LinkState { Neutral, AwaitingEnqReply, EnqHoldOff, Established, AwaitingFrameReply, Receiving };
+enum class LinkState { Neutral, AwaitingEnqReply, EnqHoldOff, Established, AwaitingFrameReply, LastFrameHeld, Receiving };
 
 enum class LinkFailure {
   None,
@@ -65,9 +67,10 @@ class LinkProtocolListener {
   virtual void lineGranted() {}
   virtual void lineRefused(LinkFailure) {}
   virtual void recordAcknowledged(int /*recordIndex*/) {}
-  // Before the message's last frame goes out the first time: once the peer has it, the message is
-  // the peer's. False holds it back: the session ends (EOT) and the message fails as NotRecorded.
-  virtual bool lastFrameMayGo() { return true; }
+  // Before a message's last frame first goes out (once the peer has it, the message is the peer's):
+  // true holds it until releaseLastFrame, within the reply timer; held longer, the session ends (EOT)
+  // and the message fails as NotRecorded.
+  virtual bool holdLastFrame() { return false; }
   virtual void messageSent() {}
   virtual void messageFailed(LinkFailure) {}
   virtual void receptionBegan() {}
@@ -98,7 +101,10 @@ class LinkProtocol {
   // Sends the records (texts without CR) as one run of frames; the line must be Established.
   // False when it is not.
   bool sendRecords(const QList<QByteArray>& recordTexts, Millis now);
-  // Gives the line back (EOT) or stops asking for it. A frame in flight is abandoned.
+  // The last frame held (holdLastFrame) goes now, or, not to go, the session ends (EOT) and the message
+  // fails as NotRecorded. False when no frame is held.
+  bool releaseLastFrame(bool go, Millis now);
+  // Gives the line back (EOT) or stops asking for it. A frame in flight, or held, is abandoned.
   void releaseLine(Millis now);
   // Waits for the peer to take the line within the answer timer (a query's answer).
   void awaitPeer(Millis now);
@@ -127,6 +133,8 @@ class LinkProtocol {
   void onEnquiryReply(char c, Millis now);
   void onFrameReply(char c, Millis now);
   void sendCurrentFrame(Millis now, const QString& comment);
+  // The message under way ends on our side: EOT, and the listener hears why.
+  void giveUpMessage(const QString& comment, LinkFailure failure);
   void frameAccepted(Millis now, bool interrupted);
   void startReceiving(Millis now);
   void receiveByte(char c, Millis now);
@@ -154,6 +162,7 @@ class LinkProtocol {
   size_t m_next = 0;
   int m_frameAttempts = 0;
   int m_frameNumber = 1;
+  bool m_lastFrameReleased = false;
   QByteArray m_currentFrame;
 
   // Receiver

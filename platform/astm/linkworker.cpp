@@ -204,19 +204,48 @@ bool LinkWorker::establish() {
 }
 
 SendOutcome LinkWorker::send(const QList<QByteArray>& records, LastFrameCheck beforeLastFrame) {
-  return call<SendOutcome>([this, records, check = std::move(beforeLastFrame)](std::promise<SendOutcome>& result) {
+  const bool checks = static_cast<bool>(beforeLastFrame);
+  SendStep step = call<SendStep>([this, records, checks](std::promise<SendStep>& result) {
     if (cancelled() || m_protocol.state() != LinkState::Established) {
-      result.set_value({false, LinkFailure::Cancelled, QString()});
+      result.set_value({{false, LinkFailure::Cancelled, QString()}, false});
       return;
     }
     m_sending.emplace(std::move(result));
     m_records = records;
-    m_beforeLastFrame = check;
+    m_checksLastFrame = checks;
     m_heldBecause.clear();
     m_interruptions = 0;
     m_protocol.sendRecords(records, m_now);
     afterProtocol();
   });
+  while (step.lastFrameHeld) {
+    // Here, on the caller's thread: the link answers the peer meanwhile.
+    QString why;
+    try {
+      why = beforeLastFrame();
+    } catch (const std::exception& e) {
+      why = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+      why = QStringLiteral("the check before the last frame failed");
+    }
+    step = call<SendStep>([this, why](std::promise<SendStep>& result) {
+      m_sending.emplace(std::move(result));
+      if (m_protocol.state() != LinkState::LastFrameHeld) {
+        // The message ended while it was checked (cancelled, the line lost, held too long).
+        finishSend(false, m_failureWhileHeld);
+        return;
+      }
+      if (cancelled()) {
+        m_protocol.releaseLine(m_now);
+      } else {
+        if (!why.isEmpty()) m_log.event(QStringLiteral("the last frame held back: %1").arg(why));
+        m_heldBecause = why;
+        m_protocol.releaseLastFrame(why.isEmpty(), m_now);
+      }
+      afterProtocol();
+    });
+  }
+  return step.outcome;
 }
 
 void LinkWorker::release() {
@@ -281,11 +310,11 @@ bool LinkWorker::cancelled() const {
 
 void LinkWorker::finishSend(bool complete, LinkFailure failure) {
   m_records.clear();
-  m_beforeLastFrame = nullptr;
+  m_checksLastFrame = false;
   if (!m_sending) return;
   auto promise = std::move(*m_sending);
   m_sending.reset();
-  promise.set_value({complete, failure, failure == LinkFailure::NotRecorded ? m_heldBecause : QString()});
+  promise.set_value({{complete, failure, failure == LinkFailure::NotRecorded ? m_heldBecause : QString()}, false});
 }
 
 void LinkWorker::settleAnswer(bool answered) {
@@ -339,18 +368,14 @@ void LinkWorker::lineRefused(LinkFailure failure) {
   }
 }
 
-bool LinkWorker::lastFrameMayGo() {
-  if (!m_sending || !m_beforeLastFrame) return true;
-  try {
-    m_heldBecause = m_beforeLastFrame();
-  } catch (const std::exception& e) {
-    m_heldBecause = QString::fromLocal8Bit(e.what());
-  } catch (...) {
-    m_heldBecause = QStringLiteral("the check before the last frame failed");
-  }
-  if (m_heldBecause.isEmpty()) return true;
-  m_log.event(QStringLiteral("the last frame held back: %1").arg(m_heldBecause));
-  return false;
+bool LinkWorker::holdLastFrame() {
+  if (!m_sending || !m_checksLastFrame) return false;
+  // The caller checks on its own thread; the send goes on with its next step.
+  auto promise = std::move(*m_sending);
+  m_sending.reset();
+  m_failureWhileHeld = LinkFailure::Cancelled;
+  promise.set_value({{}, true});
+  return true;
 }
 
 void LinkWorker::messageSent() {
@@ -366,6 +391,7 @@ void LinkWorker::messageFailed(LinkFailure failure) {
     return;
   }
   m_log.event(QStringLiteral("message not sent: %1").arg(QLatin1String(linkFailureText(failure))));
+  if (!m_sending) m_failureWhileHeld = failure;
   finishSend(false, failure);
 }
 

@@ -36,8 +36,9 @@ struct SendOutcome {
   QString heldBecause;  // NotRecorded: what the check before the last frame answered
 };
 
-// Asked on the link's thread before a message's last frame first goes out, while the caller waits in
-// send: an empty answer lets the frame go, any other holds the message back and says why.
+// Asked on the caller's thread, inside send, before a message's last frame first goes out, while the
+// link holds that frame and goes on answering the peer: an empty answer lets the frame go, any other
+// holds the message back and says why.
 using LastFrameCheck = std::function<QString()>;
 
 class LinkWorker : private LinkProtocolListener {
@@ -103,7 +104,7 @@ class LinkWorker : private LinkProtocolListener {
   void trace(bool outgoing, const QByteArray& bytes, const QString& comment) override;
   void lineGranted() override;
   void lineRefused(LinkFailure failure) override;
-  bool lastFrameMayGo() override;
+  bool holdLastFrame() override;
   void messageSent() override;
   void messageFailed(LinkFailure failure) override;
   void receptionBegan() override;
@@ -132,10 +133,16 @@ class LinkWorker : private LinkProtocolListener {
   QString m_writeError;
   bool m_reportedDown = false;
   std::optional<std::promise<bool>> m_establishing;
-  std::optional<std::promise<SendOutcome>> m_sending;
+  // A step of a send: its outcome, or the last frame held for the caller's check.
+  struct SendStep {
+    SendOutcome outcome;
+    bool lastFrameHeld = false;
+  };
+  std::optional<std::promise<SendStep>> m_sending;
   QList<QByteArray> m_records;
-  LastFrameCheck m_beforeLastFrame;
+  bool m_checksLastFrame = false;
   QString m_heldBecause;
+  LinkFailure m_failureWhileHeld = LinkFailure::Cancelled;  // how a message ended while its caller checked
   int m_interruptions = 0;
   bool m_awaitingAnswer = false;
   QList<QByteArray> m_reception;

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <functional>
 
 using namespace platform::astm;
 
@@ -24,16 +25,16 @@ class Recorder : public LinkProtocolListener {
   QByteArray written;
   QStringList events;
   qsizetype longestTrace = 0;  // the most bytes of the line shown at once
-  bool lastFrameMayGoAnswer = true;
+  bool holdsLastFrames = false;
   QStringList writtenWhenLastFrameAsked;  // what had gone out by each time the last frame was asked for
   void writeToLine(const QByteArray& bytes) override { written += bytes; }
   void trace(bool, const QByteArray& bytes, const QString&) override { longestTrace = std::max(longestTrace, bytes.size()); }
   void lineGranted() override { events << QStringLiteral("granted"); }
   void lineRefused(LinkFailure f) override { events << QStringLiteral("refused: %1").arg(linkFailureText(f)); }
   void recordAcknowledged(int i) override { events << QStringLiteral("record %1 acknowledged").arg(i); }
-  bool lastFrameMayGo() override {
+  bool holdLastFrame() override {
     writtenWhenLastFrameAsked << LinkText::readable(written);
-    return lastFrameMayGoAnswer;
+    return holdsLastFrames;
   }
   void messageSent() override { events << QStringLiteral("sent"); }
   void messageFailed(LinkFailure f) override { events << QStringLiteral("failed: %1").arg(linkFailureText(f)); }
@@ -155,41 +156,72 @@ TEST_F(LinkTranscript, SixRefusalsOfOneFrameEndTheSession) {
 
 // The listener is asked once per message, just before its last frame first goes out: not before the
 // frames before it, nor when the last frame goes again after a refusal; a message of one frame is
-// asked for that frame. Held back, the last frame never goes: the session ends and the message fails.
-TEST_F(LinkTranscript, TheLastFrameIsAskedForOnceBeforeItFirstGoesAndHeldBackItNeverGoes) {
+// asked for that frame. Held, the last frame waits, with nothing written, until it is released.
+TEST_F(LinkTranscript, TheLastFrameIsAskedForOnceBeforeItFirstGoesAndHeldItWaitsForItsRelease) {
   establish();
+  EXPECT_FALSE(link.releaseLastFrame(true, ms(1)));  // nothing held
+  rec.holdsLastFrames = true;
   link.sendRecords({"H|\\^&", "L|1|N"}, ms(2));
   EXPECT_EQ(out(), kHeaderFrame);
   EXPECT_TRUE(rec.writtenWhenLastFrameAsked.isEmpty());
   in(3, "<ACK>");
   EXPECT_EQ(rec.writtenWhenLastFrameAsked, QStringList{QString()});  // the header's frame was taken already
+  EXPECT_EQ(link.state(), LinkState::LastFrameHeld);
+  EXPECT_EQ(events(), QStringList{"record 0 acknowledged"});
+  in(4, "x");  // what the peer says meanwhile is no reply to a frame
+  EXPECT_EQ(out(), QString());
+  EXPECT_TRUE(events().isEmpty());
+  ASSERT_TRUE(link.releaseLastFrame(true, ms(5)));
   EXPECT_EQ(out(), kTerminatorFrame2);
-  in(4, "<NAK>");
+  in(6, "<NAK>");
   EXPECT_EQ(out(), kTerminatorFrame2);
-  in(5, "<ACK>");
-  EXPECT_EQ(events(), (QStringList{"record 0 acknowledged", "record 1 acknowledged", "sent"}));
+  in(7, "<ACK>");
+  EXPECT_EQ(events(), (QStringList{"record 1 acknowledged", "sent"}));
   EXPECT_EQ(rec.writtenWhenLastFrameAsked.size(), 1);
 
   rec.writtenWhenLastFrameAsked.clear();
-  link.sendRecords({"H|\\^&"}, ms(6));
+  link.sendRecords({"H|\\^&"}, ms(8));
   EXPECT_EQ(rec.writtenWhenLastFrameAsked, QStringList{QString()});
-  in(7, "<ACK>");
+  EXPECT_EQ(out(), QString());
+  ASSERT_TRUE(link.releaseLastFrame(true, ms(9)));
+  EXPECT_FALSE(out().isEmpty());
+  in(10, "<ACK>");
   EXPECT_EQ(events(), (QStringList{"record 0 acknowledged", "sent"}));
 }
 
+// A last frame held back never goes: on the caller's word, when held past the reply timer, or when the
+// line is given up meanwhile. The session ends with EOT and the message fails.
 TEST_F(LinkTranscript, ALastFrameHeldBackNeverGoesTheSessionEndsAndTheMessageFails) {
-  establish();
-  rec.lastFrameMayGoAnswer = false;
-  link.sendRecords({"H|\\^&", "L|1|N"}, ms(2));
-  EXPECT_EQ(out(), kHeaderFrame);
-  in(3, "<ACK>");
-  EXPECT_EQ(rec.writtenWhenLastFrameAsked.size(), 1);
-  EXPECT_EQ(out(), QStringLiteral("<EOT>"));
-  EXPECT_EQ(events(), (QStringList{"record 0 acknowledged", "failed: the message's going could not be recorded"}));
-  EXPECT_EQ(link.state(), LinkState::Neutral);
-  at(20000);  // no timer of the message is left to run
-  EXPECT_EQ(out(), QString());
-  EXPECT_TRUE(events().isEmpty());
+  const struct {
+    const char* name;
+    std::function<void(LinkProtocol&)> meanwhile;
+    const char* failure;
+  } cases[] = {
+      {"not to go", [](LinkProtocol& l) { EXPECT_TRUE(l.releaseLastFrame(false, Millis(4))); },
+       "failed: the message's going could not be recorded"},
+      {"held too long", [](LinkProtocol& l) { l.handleExpiry(Millis(3 + 15000)); },
+       "failed: the message's going could not be recorded"},
+      {"line given back", [](LinkProtocol& l) { l.releaseLine(Millis(4)); }, "failed: the message was given up"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    recorder.holdsLastFrames = true;
+    LinkProtocol held(recorder);
+    held.requestLine(Millis(0));
+    held.handleBytes(LinkText::bytes("<ACK>"), Millis(1));
+    held.sendRecords({"H|\\^&", "L|1|N"}, Millis(2));
+    held.handleBytes(LinkText::bytes("<ACK>"), Millis(3));
+    ASSERT_EQ(held.state(), LinkState::LastFrameHeld);
+    recorder.written.clear();
+    recorder.events.clear();
+    c.meanwhile(held);
+    EXPECT_EQ(LinkText::readable(recorder.written), QStringLiteral("<EOT>"));
+    EXPECT_EQ(recorder.events, QStringList{QString::fromLatin1(c.failure)});
+    EXPECT_EQ(held.state(), LinkState::Neutral);
+    EXPECT_FALSE(held.releaseLastFrame(true, Millis(20000)));
+    EXPECT_FALSE(held.nextDeadline().has_value());
+  }
 }
 
 TEST_F(LinkTranscript, NoReplyToEnqEndsWithEotAfterFifteenSeconds) {

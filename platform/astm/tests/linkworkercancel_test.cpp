@@ -206,6 +206,47 @@ TEST_F(LinkWorkerCancel, AMessageTheLisDoesNotAcknowledgeEndsCancelledAndTheSess
   EXPECT_TRUE(far->written().endsWith(QStringLiteral("<CR><LF><EOT>"))) << far->written().toStdString();
 }
 
+// The check before a message's last frame runs on the sending caller's thread, the frame held
+// meanwhile; answered, the frame goes; cancelled while the check runs, the message ends cancelled and
+// its last frame never goes.
+TEST_F(LinkWorkerCancel, TheCheckBeforeTheLastFrameRunsOnTheCallersThreadAndACancelMeanwhileKeepsTheFrame) {
+  far->setLis(Lis::Cooperative);
+  ASSERT_TRUE(worker.establish());
+  const QString lastFrame = QStringLiteral("L|1|N");
+  std::thread::id checkedOn;
+  QString writtenAtCheck;
+  const SendOutcome sent = worker.send({"H|\\^&", "L|1|N"}, [&] {
+    checkedOn = std::this_thread::get_id();
+    writtenAtCheck = far->written();
+    return QString();
+  });
+  EXPECT_TRUE(sent.complete);
+  EXPECT_EQ(checkedOn, std::this_thread::get_id());
+  EXPECT_FALSE(writtenAtCheck.contains(lastFrame));
+  EXPECT_TRUE(far->written().contains(lastFrame));
+
+  std::promise<void> checking;
+  std::promise<void> goOn;
+  std::shared_future<void> mayGoOn = goOn.get_future().share();
+  auto call = inBackground([&] {
+    return worker.send({"H|\\^&", "L|1|N"}, [&] {
+      checking.set_value();
+      mayGoOn.wait();
+      return QString();
+    });
+  });
+  ASSERT_EQ(checking.get_future().wait_for(kBound), std::future_status::ready);
+  const QString before = far->written();
+  worker.cancel();
+  goOn.set_value();
+  ASSERT_TRUE(endsInTime(call));
+  EXPECT_EQ(call.get().failure, LinkFailure::Cancelled);
+  const QString after = far->written();
+  EXPECT_EQ(after.count(lastFrame), 1) << after.toStdString();  // the first message's alone
+  EXPECT_TRUE(after.startsWith(before));
+  EXPECT_TRUE(after.endsWith(QStringLiteral("<EOT>"))) << after.toStdString();
+}
+
 TEST_F(LinkWorkerCancel, TheWaitForAQuerysAnswerEndsUnanswered) {
   far->setLis(Lis::Cooperative);
   ASSERT_TRUE(worker.establish());
