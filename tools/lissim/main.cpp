@@ -47,7 +47,8 @@ void printState(const SimulatorState& s) {
             .arg(s.messagesSent)
             .arg(s.messagesGivenUp)
             .arg(s.messagesCut)
-            .arg(s.repeatsSent));
+            .arg(s.repeatsSent) +
+        (s.replyHeld ? QStringLiteral("; a reply held (release lets it go)") : QString()));
 }
 }  // namespace
 
@@ -95,8 +96,12 @@ int main(int argc, char* argv[]) {
     if (command == QLatin1String("state")) {
       printState(simulator.state());
     } else if (command == QLatin1String("release") && words.size() == 1) {
-      simulator.releaseHeldReply();
-      print(QStringLiteral("a reply held by hold-reply goes now"));
+      if (simulator.state().replyHeld) {
+        simulator.releaseHeldReply();
+        print(QStringLiteral("the reply held by hold-reply goes now"));
+      } else {
+        print(QStringLiteral("no reply is held"));
+      }
     } else if ((command == QLatin1String("orders") || command == QLatin1String("download")) && words.size() >= 3) {
       if (command == QLatin1String("orders")) {
         simulator.addOrders(words[1], words.mid(2));
