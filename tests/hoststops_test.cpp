@@ -563,11 +563,13 @@ std::string stopName(const ::testing::TestParamInfo<Stop>& info) {
 INSTANTIATE_TEST_SUITE_P(Stops, HostStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::HangUp, Stop::WriteLock),
                          stopName);
 
-// The host killed while the LIS holds its reply to the last frame of a message of results: the LIS
-// takes the message and answers into a line no host reads any more. The next start books those results
-// as sent and names them in the event log rather than send them a second time; the run then ends with
-// every result at the LIS once.
-TEST_F(HostStopFixture, ResultsTheLisTookAsTheHostWasKilledBeforeItsReplyAreNamedAndNotSentAgain) {
+// The host stopped while the LIS holds its reply to the last frame of a message of results, killed or by
+// SIGTERM (which ends the wait for that reply at once): the LIS takes the message and answers into a line
+// no host reads any more. The next start books those results as sent and names them in the event log
+// rather than send them a second time; the run then ends with every result at the LIS once.
+class HeldReplyStops : public HostStopFixture, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(HeldReplyStops, ResultsTheLisTookAsTheHostStoppedBeforeItsReplyAreNamedAndNotSentAgain) {
   const DemoRun run(1);
   const QList<analysersim::StatusContent> messages = run.statusMessages();
   lis->injectFault(lissim::Fault::HoldReply);
@@ -577,17 +579,17 @@ TEST_F(HostStopFixture, ResultsTheLisTookAsTheHostWasKilledBeforeItsReplyAreName
   ASSERT_TRUE(giveUntil(messages, given, [&] {
     return lis->waitFor([](const lissim::SimulatorState& s) { return s.replyHeld; }, 100);
   })) << output(first).toStdString();
-  kill(first);
-  const QString firstLog = output(first);
+  const QString firstLog = stop(first, GetParam(), messages, given);
   const int noted = scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered"));
   EXPECT_GT(noted, 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered JOIN Results ON Res_ID = RSU_ResultsID "
                                   "WHERE Res_LISSendTag <> 0 AND Res_LISSendCount = 0")),
             noted);
-  const int before = static_cast<int>(lis->state().results.size());
+  // The LIS takes the message as it lets its reply go (or as the stopped host's EOT ended the session).
+  const int bookedBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0"));
   lis->releaseHeldReply();
   ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return !s.replyHeld; }, roadtest::kCeilingMs));
-  EXPECT_EQ(static_cast<int>(lis->state().results.size()), before + noted);
+  EXPECT_EQ(static_cast<int>(lis->state().results.size()), bookedBefore + noted);
 
   const QString secondLog = runTheRest(messages, given);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
@@ -603,6 +605,8 @@ TEST_F(HostStopFixture, ResultsTheLisTookAsTheHostWasKilledBeforeItsReplyAreName
   EXPECT_EQ(named.count(QStringLiteral(" of sample ")), noted) << named.toStdString();
   EXPECT_TRUE(secondLog.contains(QStringLiteral("0x80047CD2"))) << secondLog.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, HeldReplyStops, ::testing::Values(Stop::Kill, Stop::Terminate), stopName);
 
 // The short patient format: the first patient sample joins the page and the host stops before that
 // page is written. Killed, the next start prints it, at once and once, and says so; stopped cleanly,

@@ -171,7 +171,12 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
       }
       m_booking->noteSentUnanswered(ids);
     });
+    // A message whose last frame went out unrefused may be the LIS's though it did not answer (or a stop
+    // gave up the wait): its results keep their note, so a stop before they are sent again does not send
+    // them twice.
+    m_unansweredKeepNotes = session->LastMessageMayBeHeld();
     NotifySuccessfulSends(session->RecordSendStatus());
+    m_unansweredKeepNotes = false;
     session->EndSendSession();
   });
 }
@@ -238,7 +243,7 @@ void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
     // receiver books them as before.
     bool booked = false;
     try {
-      m_booking->book(acknowledged, notTaken);
+      m_booking->book(acknowledged, m_unansweredKeepNotes ? QList<int32_t>{} : notTaken);
       booked = true;
     } catch (platform::Error& e) {
       e.addSpacedTrail(kClass, QStringLiteral("NotifySuccessfulSends"));

@@ -69,6 +69,7 @@ class Manager {
   std::unique_ptr<IProcessResults> m_results;
   std::unique_ptr<ResultBooking> m_booking;
   bool m_found = false;
+  bool m_unansweredKeepNotes = false;  // the message being settled may be the LIS's though unanswered
 };
 
 }  // namespace hostlink

@@ -88,7 +88,7 @@ void ASTMRecordManager::sendMessage(const QList<QByteArray>& records, const QStr
     statuses << (outcome.complete ? QStringLiteral("R|%1|TRUE").arg(key)
                                   : QStringLiteral("R|%1|FALSE|%2").arg(key, why));
   }
-  m_session->messageOutcome(statuses, outcome.complete, isQuery && outcome.complete);
+  m_session->messageOutcome(statuses, outcome.complete, isQuery && outcome.complete, outcome.peerMayHold);
   if (!outcome.complete) {
     queueError(AstmError::MessageAborted, kSessionSource,
                QStringLiteral("The %1 did not get through: %2").arg(isQuery ? QStringLiteral("query") : QStringLiteral("results message"), why));

@@ -10,6 +10,7 @@ bool ASTMSession::EstablishSession() {
     std::lock_guard lock(m_mutex);
     m_statuses.clear();
     m_querySent = false;
+    m_mayBeHeld = false;
   }
   const bool granted = m_worker.establish();
   std::lock_guard lock(m_mutex);
@@ -24,14 +25,20 @@ QStringList ASTMSession::RecordSendStatus() const {
   return m_statuses;
 }
 
+bool ASTMSession::LastMessageMayBeHeld() const {
+  std::lock_guard lock(m_mutex);
+  return m_mayBeHeld;
+}
+
 bool ASTMSession::isEstablished() const {
   std::lock_guard lock(m_mutex);
   return m_established;
 }
 
-void ASTMSession::messageOutcome(const QStringList& statuses, bool lineKept, bool querySent) {
+void ASTMSession::messageOutcome(const QStringList& statuses, bool lineKept, bool querySent, bool mayBeHeld) {
   std::lock_guard lock(m_mutex);
   m_statuses = statuses;
+  m_mayBeHeld = mayBeHeld;
   m_established = lineKept;
   m_querySent = querySent;
 }

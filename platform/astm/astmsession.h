@@ -24,6 +24,9 @@ class ASTMSession {
   // After TransmitResults: one text per result record, in the message's order: "R|<record key>|TRUE"
   // when the whole message got through, "R|<record key>|FALSE|<why>" when it did not.
   QStringList RecordSendStatus() const;
+  // After a TransmitResults that did not get through: its last frame went out unrefused, so the LIS may
+  // hold the message though its acknowledgement never reached us.
+  bool LastMessageMayBeHeld() const;
   void EndSendSession();
   // Ends the query's session and returns once the LIS's answer has arrived and its events have
   // run on this thread, or once the LIS failed to answer in time (reported by ErrorFromLIS).
@@ -37,7 +40,7 @@ class ASTMSession {
 
   // For the record manager.
   bool isEstablished() const;
-  void messageOutcome(const QStringList& statuses, bool lineKept, bool querySent);
+  void messageOutcome(const QStringList& statuses, bool lineKept, bool querySent, bool mayBeHeld = false);
 
  private:
   LinkWorker& m_worker;
@@ -45,6 +48,7 @@ class ASTMSession {
   mutable std::mutex m_mutex;
   bool m_established = false;
   bool m_querySent = false;
+  bool m_mayBeHeld = false;
   QStringList m_statuses;
 };
 

@@ -126,6 +126,7 @@ bool LinkProtocol::sendRecords(const QList<QByteArray>& recordTexts, Millis now)
   if (m_state != LinkState::Established) return false;
   m_frames.clear();
   m_next = 0;
+  m_peerMayHold = false;
   for (int i = 0; i < recordTexts.size(); ++i) {
     const QList<QByteArray> parts = FrameCodec::splitText(recordTexts[i] + m_cc.cr);
     for (int k = 0; k < parts.size(); ++k) {
@@ -148,6 +149,7 @@ void LinkProtocol::sendCurrentFrame(Millis now, const QString& comment) {
     return;
   }
   m_lastFrameReleased = false;
+  if (m_next + 1 == m_frames.size()) m_peerMayHold = true;
   const OutFrame& f = m_frames[m_next];
   m_currentFrame = m_codec.frame(m_frameNumber, f.text, f.last);
   enter(LinkState::AwaitingFrameReply, std::nullopt);
@@ -190,6 +192,7 @@ void LinkProtocol::onFrameReply(char c, Millis now) {
   if (m_frameAttempts >= kMaxFrameAttempts) {
     m_listener.trace(false, QByteArray(1, c),
                      QStringLiteral("frame %1 refused %2 times: message given up").arg(m_frameNumber).arg(m_frameAttempts));
+    m_peerMayHold = false;  // the peer refused even the last frame, if that was the one
     m_frames.clear();
     enter(LinkState::Neutral);
     writeControl(m_cc.eot, QStringLiteral("end of session"));
@@ -222,6 +225,7 @@ void LinkProtocol::frameAccepted(Millis now, bool interrupted) {
     return;
   }
   if (done) {
+    m_peerMayHold = false;  // it does, and said so
     enter(LinkState::Established);
     m_listener.messageSent();
     return;

@@ -101,6 +101,9 @@ class LinkProtocol {
   // Sends the records (texts without CR) as one run of frames; the line must be Established.
   // False when it is not.
   bool sendRecords(const QList<QByteArray>& recordTexts, Millis now);
+  // After a message failed: its last frame went out and the peer did not refuse it, so the peer may
+  // hold the message though no acknowledgement reached us (it went unanswered, or we gave it up).
+  bool peerMayHoldMessage() const { return m_peerMayHold; }
   // The last frame held (holdLastFrame) goes now, or, not to go, the session ends (EOT) and the message
   // fails as NotRecorded. False when no frame is held.
   bool releaseLastFrame(bool go, Millis now);
@@ -163,6 +166,7 @@ class LinkProtocol {
   int m_frameAttempts = 0;
   int m_frameNumber = 1;
   bool m_lastFrameReleased = false;
+  bool m_peerMayHold = false;
   QByteArray m_currentFrame;
 
   // Receiver

@@ -207,7 +207,7 @@ SendOutcome LinkWorker::send(const QList<QByteArray>& records, LastFrameCheck be
   const bool checks = static_cast<bool>(beforeLastFrame);
   SendStep step = call<SendStep>([this, records, checks](std::promise<SendStep>& result) {
     if (cancelled() || m_protocol.state() != LinkState::Established) {
-      result.set_value({{false, LinkFailure::Cancelled, QString()}, false});
+      result.set_value({{false, LinkFailure::Cancelled, QString(), false}, false});
       return;
     }
     m_sending.emplace(std::move(result));
@@ -314,7 +314,9 @@ void LinkWorker::finishSend(bool complete, LinkFailure failure) {
   if (!m_sending) return;
   auto promise = std::move(*m_sending);
   m_sending.reset();
-  promise.set_value({{complete, failure, failure == LinkFailure::NotRecorded ? m_heldBecause : QString()}, false});
+  promise.set_value({{complete, failure, failure == LinkFailure::NotRecorded ? m_heldBecause : QString(),
+                      !complete && m_protocol.peerMayHoldMessage()},
+                     false});
 }
 
 void LinkWorker::settleAnswer(bool answered) {

@@ -34,6 +34,7 @@ struct SendOutcome {
   bool complete = false;
   LinkFailure failure = LinkFailure::None;
   QString heldBecause;  // NotRecorded: what the check before the last frame answered
+  bool peerMayHold = false;  // not complete, but the last frame went out unrefused (LinkProtocol::peerMayHoldMessage)
 };
 
 // Asked on the caller's thread, inside send, before a message's last frame first goes out, while the

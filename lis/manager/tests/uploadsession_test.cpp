@@ -147,9 +147,10 @@ TEST_F(UploadSession, FinishedResultsReachTheLisWithValuesFlagsRangesAndStatus) 
 }
 
 // A message's results are noted as sent and unanswered before its last frame goes; the LIS's answer
-// books them and takes the note off, and a message whose last frame the LIS never answers leaves them
-// tagged, the note off as well. Where the note cannot be written the last frame is held back: the LIS
-// takes nothing, the results stay tagged, the reason reaches the error event, and they go once later.
+// books them and takes the note off. A last frame the LIS takes but never answers leaves its result
+// tagged and noted: the LIS may hold it, and a new start books it instead of sending it again. Where the
+// note cannot be written the last frame is held back: the LIS takes nothing, the result stays tagged,
+// the reason reaches the error event, and it goes once later.
 TEST_F(UploadSession, TheLastFrameGoesOnlyOnceItsResultsAreNotedAndTheAnswerSettlesTheNote) {
   command->StartLIS(channel);
   const auto notes = [&] { return db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(); };
@@ -160,20 +161,28 @@ TEST_F(UploadSession, TheLastFrameGoesOnlyOnceItsResultsAreNotedAndTheAnswerSett
   const int framesPerMessage = sim.state().framesAccepted;
   ASSERT_GT(framesPerMessage, 1);
 
-  // The LIS answers nothing from the last frame on: the message fails, the note is taken off again.
+  // The LIS takes the last frame and answers nothing: the message fails, its result tagged and noted.
   const int32_t unanswered = finished("N2", 2.0);
-  sim.injectFault(lissim::Fault::Hangup, framesPerMessage - 1);
+  sim.injectFault(lissim::Fault::Hangup, framesPerMessage);
   sendAndWait({unanswered});
   EXPECT_EQ(tagged(), QList<int32_t>{unanswered});
+  EXPECT_EQ(notes(), 1);
+  ASSERT_TRUE(sim.waitFor([](const lissim::SimulatorState& s) { return s.results.size() == 2; }, 15000));
+  recorder.events.clear();
+  command->StartLIS(channel);  // started again: booked, named, not sent again
+  ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_ERROR));
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_NOTE_SENT_UNANSWERED});
+  EXPECT_TRUE(tagged().isEmpty());
   EXPECT_EQ(notes(), 0);
 
   // The note cannot be written: the last frame never goes.
+  const int32_t held = finished("N3", 3.0);
   db.execute("ALTER TABLE ResultsSentUnanswered RENAME TO ResultsSentUnansweredAway");
   const int taken = sim.state().messagesTaken;
-  sendAndWait({unanswered});
-  EXPECT_FALSE(booked.contains(unanswered));
+  sendAndWait({held});
+  EXPECT_FALSE(booked.contains(held));
   EXPECT_EQ(sim.state().messagesTaken, taken);
-  EXPECT_EQ(tagged(), QList<int32_t>{unanswered});
+  EXPECT_EQ(tagged(), QList<int32_t>{held});
   bool reasonSaid = false;
   for (const Recorder::Event& e : recorder.events)
     if (e.id == LIS_MGR_EVENT_ERROR)
@@ -181,12 +190,12 @@ TEST_F(UploadSession, TheLastFrameGoesOnlyOnceItsResultsAreNotedAndTheAnswerSett
   EXPECT_TRUE(reasonSaid);
   db.execute("ALTER TABLE ResultsSentUnansweredAway RENAME TO ResultsSentUnanswered");
 
-  ASSERT_TRUE(sendAndWait({unanswered}));
+  ASSERT_TRUE(sendAndWait({held}));
   EXPECT_TRUE(tagged().isEmpty());
   EXPECT_EQ(notes(), 0);
   QStringList atTheLis;
   for (const lissim::DeliveredResult& d : sim.state().results) atTheLis << d.specimen;
-  EXPECT_EQ(atTheLis, (QStringList{"N1", "N2"}));
+  EXPECT_EQ(atTheLis, (QStringList{"N1", "N2", "N3"}));
 }
 
 // A host that stopped between a message's last frame and the LIS's answer left its results noted: the

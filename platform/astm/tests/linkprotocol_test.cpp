@@ -224,6 +224,40 @@ TEST_F(LinkTranscript, ALastFrameHeldBackNeverGoesTheSessionEndsAndTheMessageFai
   }
 }
 
+// After a message failed, the peer may hold it only when its last frame went out and was not refused:
+// unanswered, or given up while its reply was awaited; not when the peer refused it six times, nor when
+// the message ended before its last frame.
+TEST_F(LinkTranscript, APeerMayHoldAFailedMessageOnlyOnceItsLastFrameWentOutUnrefused) {
+  const struct {
+    const char* name;
+    int framesAcknowledged;  // of the two
+    std::function<void(LinkProtocol&)> then;
+    bool mayHold;
+  } cases[] = {
+      {"last frame unanswered", 1, [](LinkProtocol& l) { l.handleExpiry(Millis(10 + 15000)); }, true},
+      {"given up awaiting the last frame's reply", 1, [](LinkProtocol& l) { l.releaseLine(Millis(10)); }, true},
+      {"line lost awaiting the last frame's reply", 1, [](LinkProtocol& l) { l.lineLost(); }, true},
+      {"last frame refused six times", 1,
+       [](LinkProtocol& l) {
+         for (int i = 0; i < 6; ++i) l.handleBytes(LinkText::bytes("<NAK>"), Millis(10 + i));
+       },
+       false},
+      {"first frame unanswered", 0, [](LinkProtocol& l) { l.handleExpiry(Millis(10 + 15000)); }, false},
+      {"acknowledged", 1, [](LinkProtocol& l) { l.handleBytes(LinkText::bytes("<ACK>"), Millis(10)); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    LinkProtocol line(recorder);
+    line.requestLine(Millis(0));
+    line.handleBytes(LinkText::bytes("<ACK>"), Millis(1));
+    line.sendRecords({"H|\\^&", "L|1|N"}, Millis(2));
+    for (int i = 0; i < c.framesAcknowledged; ++i) line.handleBytes(LinkText::bytes("<ACK>"), Millis(3 + i));
+    c.then(line);
+    EXPECT_EQ(line.peerMayHoldMessage(), c.mayHold);
+  }
+}
+
 TEST_F(LinkTranscript, NoReplyToEnqEndsWithEotAfterFifteenSeconds) {
   link.requestLine(ms(1000));
   EXPECT_EQ(out(), QStringLiteral("<ENQ>"));
