@@ -123,9 +123,15 @@ int main(int argc, char* argv[]) {
       simulator.queueRecords(records, QStringLiteral("%1 (%2 records)").arg(words[1]).arg(records.size()));
       print(QStringLiteral("queued %1 records from %2").arg(records.size()).arg(words[1]));
     } else if (faultFromName(command, &fault)) {
-      const int count = words.size() > 1 ? words[1].toInt() : 1;
-      simulator.injectFault(fault, count > 0 ? count : 1);
-      print(QStringLiteral("fault '%1' armed (%2)").arg(command).arg(count > 0 ? count : 1));
+      bool counted = true;
+      const int count = words.size() > 1 ? words[1].toInt(&counted) : 1;
+      if (!counted || count <= 0 || words.size() > 2) {
+        print(QStringLiteral("fault '%1' not armed: its count '%2' is not one whole number above 0")
+                  .arg(command, words.mid(1).join(QLatin1Char(' '))));
+        continue;
+      }
+      simulator.injectFault(fault, count);
+      print(QStringLiteral("fault '%1' armed (%2)").arg(command).arg(count));
     } else {
       print(QStringLiteral("unknown command: %1 (faults: %2; release, orders, download, download-file, state, quit)")
                 .arg(command, faultNames().join(QStringLiteral(", "))));
