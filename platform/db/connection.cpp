@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <initializer_list>
 #include <limits>
 
@@ -33,11 +32,6 @@ constexpr int kCheckpointFrames = 1000;
 
 // Commits of every connection of this process, counted once each is done.
 std::atomic<uint64_t> processCommits{0};
-
-int64_t steadyMicroseconds() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_double(context, platform::Clock::now());
@@ -245,7 +239,7 @@ void Connection::keepDataVersionPastOwnCommit(bool keptAnswerExact, uint64_t com
   m_version.processCommits = commitsBefore + 1;
   m_version.underWriteLock = false;
   m_version.writeUnit = m_writeUnits;
-  m_version.askedAtUs = steadyMicroseconds();
+  m_version.askedAtUs = VersionTrustWindow::nowMicroseconds();
   m_version.pager = pagerVersion();  // counts our commit: the next write lock asks only if another came
 }
 
@@ -437,7 +431,7 @@ ChangeStamp Connection::changeStamp() {
   if (stillValid && (inOwnTransaction || m_version.underWriteLock)) {
     stillValid = stampExactUnderWriteLock();
   } else if (stillValid) {
-    now = steadyMicroseconds();
+    now = VersionTrustWindow::nowMicroseconds();
     stillValid = now - m_version.askedAtUs < VersionTrustWindow::microseconds();
   }
   if (!stillValid) {
@@ -452,7 +446,7 @@ ChangeStamp Connection::changeStamp() {
     m_version.underWriteLock = underWriteLock;
     m_version.writeUnit = m_writeUnits;
     m_version.known = true;
-    m_version.askedAtUs = now != 0 ? now : steadyMicroseconds();
+    m_version.askedAtUs = now != 0 ? now : VersionTrustWindow::nowMicroseconds();
   }
   stamp.otherConnections = m_version.version;
   stamp.ownChanges = ownChangeCount();

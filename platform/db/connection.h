@@ -76,8 +76,10 @@ struct HashedTextHasher {
 //   the commit ended, as if asked then (our commit does not move it; nobody else could commit);
 // - outside, while no connection of this process committed since (every commit counts in one
 //   process-wide number, raised once the commit is done) and the answer is younger than
-//   kVersionKeptUs (by the steady clock): only a commit of another program can be missed, and for no
-//   longer than that.
+//   kVersionKeptUs by the system's coarse monotonic clock, which a move reads in a few nanoseconds
+//   where the fine one costs a walk a tenth of its time: only a commit of another program can be
+//   missed, and for no longer than kVersionKeptUs and one tick of that clock
+//   (VersionTrustWindow::longestMicroseconds(), 4.5 ms on a kernel ticking 250 times a second).
 struct ChangeStamp {
   int64_t otherConnections = -1;
   uint64_t ownChanges = 0;
@@ -260,7 +262,7 @@ class Connection {
     bool known = false;
     int64_t version = -1;
     uint64_t processCommits = 0;  // the process-wide commit count before it was asked
-    int64_t askedAtUs = 0;        // steady clock
+    int64_t askedAtUs = 0;        // VersionTrustWindow::nowMicroseconds()
     bool underWriteLock = false;  // asked while this connection held the write lock (as the engine said)
     uint64_t writeUnit = 0;       // m_writeUnits then
     std::optional<uint32_t> pager;  // pagerVersion() when the engine gave the answer

@@ -328,7 +328,7 @@ TEST_F(TwoWritersTest, AnotherProgramsCommitShowsOnceTheKeptVersionIsDue) {
 
   // Outside a transaction of ours the kept answer is trusted only for a short while.
   foreign.exec("UPDATE Samples SET Sam_Status = 7 WHERE Sam_ID = 2");
-  std::this_thread::sleep_for(std::chrono::microseconds(2 * Connection::kVersionKeptUs));
+  std::this_thread::sleep_for(std::chrono::microseconds(2 * VersionTrustWindow::longestMicroseconds()));
   rs.MoveNext();
   EXPECT_EQ(rs.value("Sam_Status").toInt(), 7);
 
