@@ -25,8 +25,12 @@ namespace platform::dbusclass::testing {
 // The bus answers on this thread: the event loop runs until `done` (or a generous while passed).
 inline bool eventually(const std::function<bool()>& done, int ms = 30000) {
   QDeadlineTimer deadline(ms);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return done();
+  // True once `done` has said so, even if it would not say so again (a thread seen asleep).
+  for (;;) {
+    if (done()) return true;
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
 }
 
 // The answer to a call made on `bus`, with the event loop running (the server may be in this process).

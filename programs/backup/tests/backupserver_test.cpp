@@ -32,6 +32,7 @@
 #include <chrono>
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/syscall.h>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -564,6 +565,15 @@ char mainThreadState(qint64 pid) {
   return name >= 0 && name + 2 < text.size() ? text.at(name + 2) : 0;
 }
 
+// Whether a process's main thread is asleep in a futex, as one waiting for a thread to end is: asleep
+// elsewhere (writing its line, say) it has not yet reached that wait.
+bool mainThreadWaitsOnALock(qint64 pid) {
+  if (mainThreadState(pid) != 'S') return false;
+  QFile call(QStringLiteral("/proc/%1/syscall").arg(pid));
+  if (!call.open(QIODevice::ReadOnly)) return false;
+  return call.readAll().split(' ').value(0).trimmed() == QByteArray::number(SYS_futex);
+}
+
 // The program started by hand asked to end (SIGTERM) while its run waits for a database: it says that the
 // run stops at its next step and waits for it, and says "ended" only once the run has stopped.
 TEST_F(BackupServerTest, TheProgramSaysItEndedOnlyOnceItsRunHasStopped) {
@@ -589,7 +599,7 @@ TEST_F(BackupServerTest, TheProgramSaysItEndedOnlyOnceItsRunHasStopped) {
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
     // Its loop has ended and it waits for the run, which waits for the held database.
     ASSERT_TRUE(eventually([&] { return saidSoFar(QStringLiteral("asked to end during a backup run")); })) << output.toStdString();
-    ASSERT_TRUE(eventually([&] { return mainThreadState(program.processId()) == 'S'; }));
+    ASSERT_TRUE(eventually([&] { return mainThreadWaitsOnALock(program.processId()); }));
     EXPECT_FALSE(saidSoFar(QStringLiteral("  ended"))) << output.toStdString();
     EXPECT_EQ(program.state(), QProcess::Running);
     release();

@@ -64,8 +64,12 @@ class ExportResultsTest : public ExportFixture {
   // The signals cross the bus: the event loop runs until they have come (or a generous while passed).
   static bool eventually(const std::function<bool()>& done) {
     QDeadlineTimer deadline(20000);
-    while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
+    // True once `done` has said so, even if it would not say so again (a thread seen asleep).
+    for (;;) {
+      if (done()) return true;
+      if (deadline.hasExpired()) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
   }
   // The server answers on this thread: wait for the reply with the event loop running.
   template <typename Reply>

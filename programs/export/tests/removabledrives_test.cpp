@@ -21,8 +21,12 @@ namespace {
 
 bool eventually(const std::function<bool()>& done) {
   QDeadlineTimer deadline(20000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return done();
+  // True once `done` has said so, even if it would not say so again (a thread seen asleep).
+  for (;;) {
+    if (done()) return true;
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
 }
 
 TEST(FakeRemovableDrives, DrivesArriveAreFoundByPathAndEjectOrFailToEject) {
