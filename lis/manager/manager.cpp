@@ -161,16 +161,20 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
     if (!session->EstablishSession()) raiseUnavailable(*session);
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
     // Noted before the message's last frame goes out: from then on the LIS may hold the results though
-    // its answer never reaches us, and a stop must not send them again.
-    m_recordManager->TransmitResults(m_results->BuildResultsData(), [this](const QStringList& keys) {
+    // its answer never reaches us, and a stop must not send them again. Listed as gone once the frame's
+    // bytes are on the line: a stop before that leaves them to be sent again.
+    const auto idsOf = [](const QStringList& keys) {
       QList<int32_t> ids;
       for (const QString& key : keys) {
         bool ok = false;
         const int32_t id = key.toInt(&ok);
         if (ok) ids << id;
       }
-      m_booking->noteSentUnanswered(ids);
-    });
+      return ids;
+    };
+    m_recordManager->TransmitResults(
+        m_results->BuildResultsData(), [&](const QStringList& keys) { m_booking->noteSentUnanswered(idsOf(keys)); },
+        [this, idsOf](const QStringList& keys) { m_booking->noteLastFrameWent(idsOf(keys)); });
     // A message whose last frame went out unrefused may be the LIS's though it did not answer (or a stop
     // gave up the wait): its results keep their note, so a stop before they are sent again does not send
     // them twice.

@@ -47,7 +47,8 @@ class Manager {
   void ProcessTermCode(QString& sTermCode);
   void NotifySuccessfulSends(const QStringList& colResultStatus);
   // At the start: the results a stopped host sent without hearing the LIS's answer are booked as sent
-  // and named in a note (event 1); a failure to do so is event 1 as well.
+  // and named in a note (event 1) where their last frame went, and left to be sent again where it had
+  // not; a failure to do so is event 1 as well.
   void SettleSendsUnanswered();
   void LISMgrEventChannel(int32_t lErrorNumber, const QString& sErrorSource, const QString& sErrorDescription,
                           const QString& bQueryError);

@@ -1,5 +1,7 @@
 #include "lis/manager/resultbooking.h"
 
+#include "lis/manager/lastframeswent.h"
+
 #include "database/istrongbox.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
@@ -10,6 +12,8 @@
 namespace hostlink {
 
 namespace {
+
+constexpr int32_t kPathFileAccessError = 75;
 
 platform::db::Connection& connectionOf(const std::shared_ptr<strongbox::IStrongbox>& strongbox) {
   if (!strongbox) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
@@ -28,13 +32,38 @@ void bookOne(platform::db::Connection& db, int32_t id) {
 
 ResultBooking::ResultBooking(std::shared_ptr<strongbox::IStrongbox> strongbox) : m_strongbox(std::move(strongbox)) {}
 
+ResultBooking::~ResultBooking() = default;
+
+LastFramesWent& ResultBooking::framesWent() {
+  auto& db = connectionOf(m_strongbox);
+  std::lock_guard lock(m_mutex);
+  if (!m_framesWent || m_framesWent->path() != LastFramesWent(db.path()).path())
+    m_framesWent = std::make_shared<LastFramesWent>(db.path());
+  return *m_framesWent;
+}
+
 void ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds) {
   if (resultIds.isEmpty()) return;
   auto& db = connectionOf(m_strongbox);
+  // Sent again: a list naming them from an earlier message must not pass this one off as gone.
+  LastFramesWent& went = framesWent();
+  if (!went.forget(resultIds))
+    throw platform::Error(kPathFileAccessError, QStringLiteral("ResultBooking"),
+                          QStringLiteral("Path/File access error: %1 cannot be written").arg(went.path()));
   db.runAtomically([&] {
     for (const int32_t id : resultIds)
       db.Execute(QStringLiteral("INSERT OR IGNORE INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (?)"), {id});
   });
+}
+
+void ResultBooking::noteLastFrameWent(const QList<int32_t>& resultIds) {
+  std::shared_ptr<LastFramesWent> went;
+  {
+    std::lock_guard lock(m_mutex);
+    went = m_framesWent;
+  }
+  // Noted before the frame, so the list is known; without a note there is nothing to settle.
+  if (went) went->add(resultIds);
 }
 
 void ResultBooking::book(const QList<int32_t>& acknowledged, const QList<int32_t>& notTaken) {
@@ -46,10 +75,16 @@ void ResultBooking::book(const QList<int32_t>& acknowledged, const QList<int32_t
       for (const int32_t id : *ids)
         db.Execute(QStringLiteral("DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?"), {id});
   });
+  // Their notes are off: what the list still says of them no longer counts (a new note forgets it).
+  framesWent().forget(acknowledged + notTaken);
 }
 
 QList<int32_t> ResultBooking::settleUnanswered() {
   auto& db = connectionOf(m_strongbox);
+  LastFramesWent& framesList = framesWent();
+  // A list that cannot be read proves nothing gone: those results are sent again.
+  QSet<int32_t> went;
+  framesList.read(went);
   QList<int32_t> booked;
   db.runAtomically([&] {
     booked.clear();
@@ -57,11 +92,15 @@ QList<int32_t> ResultBooking::settleUnanswered() {
       platform::db::Statement unanswered(db.handle(), QStringLiteral("SELECT RSU_ResultsID FROM ResultsSentUnanswered JOIN "
                                                                      "Results ON Res_ID = RSU_ResultsID WHERE "
                                                                      "Res_LISSendTag <> 0 ORDER BY RSU_ID"));
-      while (unanswered.step()) booked << unanswered.value(0).toInt();
+      while (unanswered.step()) {
+        const int32_t id = unanswered.value(0).toInt();
+        if (went.contains(id)) booked << id;
+      }
     }
     for (const int32_t id : booked) bookOne(db, id);
     db.Execute(QStringLiteral("DELETE FROM ResultsSentUnanswered"));
   });
+  framesList.clear();
   return booked;
 }
 

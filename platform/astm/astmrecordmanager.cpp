@@ -54,7 +54,7 @@ MessageWriter ASTMRecordManager::writerFor(const RecordPtr& given, const char* p
   return MessageWriter(m_header ? *m_header : noHeader, nextMessageId(), OleDate::toDateTime(platform::Clock::now()));
 }
 
-void ASTMRecordManager::TransmitResults(const RecordPtr& dctMessage, ResultsGoing going) {
+void ASTMRecordManager::TransmitResults(const RecordPtr& dctMessage, ResultsGoing going, ResultsGoing went) {
   const OutgoingMessage message = writerFor(dctMessage, "TransmitResults", "message").results(*dctMessage);
   QStringList keys;
   for (const auto& result : message.results) keys << result.key;
@@ -71,7 +71,9 @@ void ASTMRecordManager::TransmitResults(const RecordPtr& dctMessage, ResultsGoin
       }
     };
   }
-  sendMessage(message.records, keys, false, std::move(check));
+  LastFrameWent afterLastFrame;
+  if (went) afterLastFrame = [went = std::move(went), keys] { went(keys); };
+  sendMessage(message.records, keys, false, std::move(check), std::move(afterLastFrame));
 }
 
 void ASTMRecordManager::TransmitQuery(const RecordPtr& dctQuery) {
@@ -79,8 +81,8 @@ void ASTMRecordManager::TransmitQuery(const RecordPtr& dctQuery) {
 }
 
 void ASTMRecordManager::sendMessage(const QList<QByteArray>& records, const QStringList& resultKeys, bool isQuery,
-                                    LastFrameCheck beforeLastFrame) {
-  const SendOutcome outcome = m_worker->send(records, std::move(beforeLastFrame));
+                                    LastFrameCheck beforeLastFrame, LastFrameWent afterLastFrame) {
+  const SendOutcome outcome = m_worker->send(records, std::move(beforeLastFrame), std::move(afterLastFrame));
   QStringList statuses;
   QString why = QLatin1String(linkFailureText(outcome.failure));
   if (!outcome.heldBecause.isEmpty()) why += QStringLiteral(" (%1)").arg(outcome.heldBecause);

@@ -43,7 +43,9 @@ class ASTMRecordManager : public ReceptionSink {
   // LIS): the moment from which the LIS may hold the message though no answer reached us. When it
   // raises, the last frame is held back, the message does not get through and ErrorFromLIS says why.
   using ResultsGoing = std::function<void(const QStringList& resultKeys)>;
-  void TransmitResults(const RecordPtr& dctMessage, ResultsGoing going = {});
+  // `went`, when given, hears the same keys on the link's thread right after the last frame's bytes
+  // were first handed to the line: from then on a stop of this process no longer keeps them from the LIS.
+  void TransmitResults(const RecordPtr& dctMessage, ResultsGoing going = {}, ResultsGoing went = {});
   void TransmitQuery(const RecordPtr& dctQuery);
 
   void Subscribe(IASTMRecordManagerEvents* listener);
@@ -74,7 +76,7 @@ class ASTMRecordManager : public ReceptionSink {
   std::vector<IASTMRecordManagerEvents*> listeners() const;
   MessageWriter writerFor(const RecordPtr& given, const char* procedure, const char* what);
   void sendMessage(const QList<QByteArray>& records, const QStringList& resultKeys, bool isQuery,
-                   LastFrameCheck beforeLastFrame = {});
+                   LastFrameCheck beforeLastFrame = {}, LastFrameWent afterLastFrame = {});
   QString nextMessageId();
 
   LinkWorker* m_worker = nullptr;

@@ -203,7 +203,8 @@ bool LinkWorker::establish() {
   });
 }
 
-SendOutcome LinkWorker::send(const QList<QByteArray>& records, LastFrameCheck beforeLastFrame) {
+SendOutcome LinkWorker::send(const QList<QByteArray>& records, LastFrameCheck beforeLastFrame,
+                             LastFrameWent afterLastFrame) {
   const bool checks = static_cast<bool>(beforeLastFrame);
   SendStep step = call<SendStep>([this, records, checks](std::promise<SendStep>& result) {
     if (cancelled() || m_protocol.state() != LinkState::Established) {
@@ -228,7 +229,7 @@ SendOutcome LinkWorker::send(const QList<QByteArray>& records, LastFrameCheck be
     } catch (...) {
       why = QStringLiteral("the check before the last frame failed");
     }
-    step = call<SendStep>([this, why](std::promise<SendStep>& result) {
+    step = call<SendStep>([this, why, afterLastFrame](std::promise<SendStep>& result) {
       m_sending.emplace(std::move(result));
       if (m_protocol.state() != LinkState::LastFrameHeld) {
         // The message ended while it was checked (cancelled, the line lost, held too long).
@@ -242,6 +243,9 @@ SendOutcome LinkWorker::send(const QList<QByteArray>& records, LastFrameCheck be
         m_heldBecause = why;
         m_protocol.releaseLastFrame(why.isEmpty(), m_now);
       }
+      // Written unless the write failed (the line then goes down below) or the frame was held back.
+      const bool went = why.isEmpty() && !m_writeFailed && m_protocol.state() == LinkState::AwaitingFrameReply;
+      if (went && afterLastFrame) afterLastFrame();
       afterProtocol();
     });
   }

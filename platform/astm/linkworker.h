@@ -41,6 +41,9 @@ struct SendOutcome {
 // link holds that frame and goes on answering the peer: an empty answer lets the frame go, any other
 // holds the message back and says why.
 using LastFrameCheck = std::function<QString()>;
+// Run on the link's thread, inside send, right after the bytes of a message's last frame were first
+// handed to the line (after a LastFrameCheck let it go). It must not block or raise.
+using LastFrameWent = std::function<void()>;
 
 class LinkWorker : private LinkProtocolListener {
  public:
@@ -69,7 +72,8 @@ class LinkWorker : private LinkProtocolListener {
   // Asks for the line; true when the peer granted it.
   bool establish();
   // Sends the records as one message on the established line; returns when it got through or not.
-  SendOutcome send(const QList<QByteArray>& records, LastFrameCheck beforeLastFrame = {});
+  SendOutcome send(const QList<QByteArray>& records, LastFrameCheck beforeLastFrame = {},
+                   LastFrameWent afterLastFrame = {});
   // Ends our session (EOT).
   void release();
   // Ends our session and waits for the peer's answer; the sink hears answerSettled.

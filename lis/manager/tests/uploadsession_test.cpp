@@ -4,13 +4,17 @@
 // books what it hands on unbooked as the LIS screen layer does, so that what the LIS holds can be
 // compared with what the workstation believes it sent.
 #include "formatting/tests/formattertestdatabase.h"
+#include "lis/manager/lastframeswent.h"
 #include "lis/manager/resultbooking.h"
 #include "lis/manager/tests/lislinefixture.h"
 #include "platform/astm/recorddictionary.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMap>
+#include <QSet>
+#include <QTemporaryDir>
 
 using namespace hostlink;
 using namespace hostlink::testsupport;
@@ -199,23 +203,63 @@ TEST_F(UploadSession, TheLastFrameGoesOnlyOnceItsResultsAreNotedAndTheAnswerSett
 }
 
 // A host that stopped between a message's last frame and the LIS's answer left its results noted: the
-// next start books those still tagged as sent, names them in a note, and sends them no second time; a
-// noted result that was booked or untagged since is only taken off the note.
+// next start books those still tagged whose last frame went as sent, names them in a note, and sends
+// them no second time; a noted result that was booked or untagged since is only taken off the note. A
+// noted result whose last frame never went (the host stopped while it was held) stays tagged and goes
+// once, when sent again.
 TEST_F(UploadSession, AStartBooksTheResultsAStoppedHostLeftUnansweredAndNamesThem) {
   const int32_t left = finished("S1", 1.0);
   const int32_t bookedSince = finished("S2", 2.0);
+  const int32_t neverWent = finished("S3", 3.0);
   db.execute("UPDATE Results SET Res_LISSendTag = 0, Res_LISSendCount = 1 WHERE Res_ID = ?", {bookedSince});
-  db.execute("INSERT INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (?), (?)", {left, bookedSince});
+  db.execute("INSERT INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (?), (?), (?)", {left, bookedSince, neverWent});
+  LastFramesWent went(db.mainPath());
+  ASSERT_TRUE(went.add({left, bookedSince}));
   command->StartLIS(channel);
   ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_ERROR));
   EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_NOTE_SENT_UNANSWERED});
   EXPECT_EQ(recorder.events.first().data.value<typeErrorInfo>().AdditionalString,
             QStringLiteral("result %1 of sample S1").arg(left));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
-  EXPECT_TRUE(tagged().isEmpty());
+  EXPECT_FALSE(QFile::exists(went.path()));
+  EXPECT_EQ(tagged(), QList<int32_t>{neverWent});
   EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {left}).toInt(), 1);
   EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {bookedSince}).toInt(), 1);
+  EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {neverWent}).toInt(), 0);
   EXPECT_TRUE(sim.state().results.isEmpty());
+
+  ASSERT_TRUE(sendAndWait(tagged()));
+  EXPECT_TRUE(tagged().isEmpty());
+  ASSERT_EQ(sim.state().results.size(), 1);
+  EXPECT_EQ(sim.state().results.first().specimen, QStringLiteral("S3"));
+}
+
+// The list of gone last frames: whole lines only (a write a kill cut short names no result it did not
+// finish), each result forgotten as it is noted again, the file gone once empty.
+TEST(LastFramesWentFile, HoldsWhatWentAndOnlyWholeLines) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  LastFramesWent went(dir.filePath(QStringLiteral("VARENLUX1000.db")));
+  EXPECT_EQ(went.path(), dir.filePath(QStringLiteral("VARENLUX1000-LISFramesWent.txt")));
+  QSet<int32_t> held;
+  ASSERT_TRUE(went.read(held));
+  EXPECT_TRUE(held.isEmpty());
+  ASSERT_TRUE(went.add({12, 7}));
+  ASSERT_TRUE(went.add({30}));
+  ASSERT_TRUE(went.read(held));
+  EXPECT_EQ(held, (QSet<int32_t>{7, 12, 30}));
+  ASSERT_TRUE(went.forget({12, 99}));
+  ASSERT_TRUE(went.read(held));
+  EXPECT_EQ(held, (QSet<int32_t>{7, 30}));
+  {
+    QFile cut(went.path());
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    cut.write("7\n30\n12");  // 123 was being written
+  }
+  ASSERT_TRUE(went.read(held));
+  EXPECT_EQ(held, (QSet<int32_t>{7, 30}));
+  ASSERT_TRUE(went.forget({7, 30}));
+  EXPECT_FALSE(QFile::exists(went.path()));
 }
 
 // One fault before a send; a send that fails leaves its results tagged, and the LIS screen sends them
