@@ -22,7 +22,8 @@ bool LastFramesWent::add(const QList<int32_t>& ids) {
   if (ids.isEmpty()) return true;
   std::lock_guard lock(m_mutex);
   QSet<int32_t> held;
-  readLocked(held, nullptr);
+  // A file that cannot be read is replaced: what it held is sent again after a stop.
+  if (!readLocked(held, nullptr)) held.clear();
   for (const int32_t id : ids) held.insert(id);
   return writeLocked(held);
 }
@@ -31,8 +32,8 @@ bool LastFramesWent::forget(const QList<int32_t>& ids) {
   if (ids.isEmpty()) return true;
   std::lock_guard lock(m_mutex);
   QSet<int32_t> held;
-  QString why;
-  if (!readLocked(held, &why)) return false;
+  // A file that cannot be read could name them: it goes (what it held is sent again after a stop).
+  if (!readLocked(held, nullptr)) return writeLocked({});
   bool changed = false;
   for (const int32_t id : ids) changed = held.remove(id) || changed;
   return !changed || writeLocked(held);
