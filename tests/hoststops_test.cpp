@@ -80,10 +80,10 @@ class HostStopFixture : public ::testing::Test {
     environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), QDir(folder()).filePath(QStringLiteral("VARENLUX1000.ini")));
     return environment;
   }
-  QProcess* startHost(const QStringList& extra) {
+  QProcess* startHost(const QStringList& extra, const QProcessEnvironment& environment = {}) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->setProcessEnvironment(hostEnvironment());
+    process->setProcessEnvironment(environment.isEmpty() ? hostEnvironment() : environment);
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), folder(), QStringLiteral("--device"), analyser->devicePath(),
                                QStringLiteral("--cycle-ms"), QString::number(kCycleMs), QStringLiteral("--lis-device"),
@@ -564,8 +564,8 @@ INSTANTIATE_TEST_SUITE_P(Stops, HostStops, ::testing::Values(Stop::Kill, Stop::T
                          stopName);
 
 // The host stopped while the LIS holds its reply to the last frame of a message of results, killed or by
-// SIGTERM (which ends the wait for that reply at once): the LIS takes the message and answers into a line
-// no host reads any more. The next start books those results as sent and names them in the event log
+// SIGTERM (which ends the wait for that reply at once), once it listed that frame as gone: the LIS takes
+// the message and answers into a line no host reads any more. The next start books those results as sent and names them in the event log
 // rather than send them a second time; the run then ends with every result at the LIS once.
 class HeldReplyStops : public HostStopFixture, public ::testing::WithParamInterface<Stop> {};
 
@@ -579,7 +579,15 @@ TEST_P(HeldReplyStops, ResultsTheLisTookAsTheHostStoppedBeforeItsReplyAreNamedAn
   ASSERT_TRUE(giveUntil(messages, given, [&] {
     return lis->waitFor([](const lissim::SimulatorState& s) { return s.replyHeld; }, 100);
   })) << output(first).toStdString();
-  const QString firstLog = stop(first, GetParam(), messages, given);
+  // The host lists the results of a last frame as gone right after the frame's bytes are on the line (a
+  // stop before that sends them again): stopped once it has.
+  QString listedLog;
+  ASSERT_TRUE(roadtest::waitReading(first, listedLog, [&] {
+    QFile list(QDir(folder()).filePath(QStringLiteral("VARENLUX1000-LISFramesWent.txt")));
+    const int listed = list.open(QIODevice::ReadOnly) ? static_cast<int>(list.readAll().count('\n')) : 0;
+    return listed > 0 && listed == scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered"));
+  })) << (listedLog + output(first)).toStdString();
+  const QString firstLog = listedLog + stop(first, GetParam(), messages, given);
   const int noted = scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered"));
   EXPECT_GT(noted, 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered JOIN Results ON Res_ID = RSU_ResultsID "
@@ -607,6 +615,46 @@ TEST_P(HeldReplyStops, ResultsTheLisTookAsTheHostStoppedBeforeItsReplyAreNamedAn
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, HeldReplyStops, ::testing::Values(Stop::Kill, Stop::Terminate), stopName);
+
+// The host killed just before the last frame of its first message of results reaches the LIS line: the
+// results are noted as sent, but the LIS never had them. The next start sends them again, names none of
+// them as sent unanswered, and the run ends with every result at the LIS once.
+TEST_F(HostStopFixture, ResultsWhoseLastFrameTheKilledHostNeverWroteAreSentAgainOnce) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  QProcessEnvironment killedBeforeTheLastFrame = hostEnvironment();
+  killedBeforeTheLastFrame.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VL_KILL_BEFORE_LAST_FRAME));
+  killedBeforeTheLastFrame.insert(QStringLiteral("VL_KILL_BEFORE_LAST_FRAME_ON"), lis->devicePath());
+  // A sanitized host has its runtime first: the preloaded library is no instrumented code of its own.
+  killedBeforeTheLastFrame.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, killedBeforeTheLastFrame);
+  ASSERT_TRUE(first->waitForStarted(10000));
+  const auto ended = [&] { return first->state() == QProcess::NotRunning || first->waitForFinished(0); };
+  int given = 0;
+  while (!ended() && given < messages.size()) {
+    analyser->queueStatus(messages[given++]);
+    ASSERT_TRUE(roadtest::waitWhileMoving(
+        [&] { return roadtest::answeredCount(analyser->state()) >= given || ended(); },
+        [&] { return std::vector<qint64>{roadtest::answeredCount(analyser->state())}; },
+        [&] { analyser->waitFor([&](const analysersim::SimulatorState& s) { return roadtest::answeredCount(s) >= given; },
+                                roadtest::kLookMs); }))
+        << output(first).toStdString();
+  }
+  ASSERT_TRUE(ended()) << "the run went to its end without a message of results";
+  const QString firstLog = output(first);
+  EXPECT_EQ(first->exitStatus(), QProcess::CrashExit) << firstLog.toStdString();
+  const int noted = scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered"));
+  EXPECT_GT(noted, 0) << firstLog.toStdString();
+  EXPECT_TRUE(lis->state().results.isEmpty());
+
+  const QString secondLog = runTheRest(messages, given);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
+  ASSERT_TRUE(lisSettled());
+  expectSentAndPrintedOnce();
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered")), 0);
+  EXPECT_FALSE(secondLog.contains(QStringLiteral("0x80047CD2")));
+  EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(QStringLiteral("VARENLUX1000-LISFramesWent.txt"))));
+}
 
 // The short patient format: the first patient sample joins the page and the host stops before that
 // page is written. Killed, the next start prints it, at once and once, and says so; stopped cleanly,
