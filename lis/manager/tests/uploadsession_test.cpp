@@ -3,6 +3,7 @@
 // acknowledged result (clears the send tag, counts the send) as the acknowledgement arrives; the test
 // books what it hands on unbooked as the LIS screen layer does, so that what the LIS holds can be
 // compared with what the workstation believes it sent.
+#include "database/factory.h"
 #include "formatting/tests/formattertestdatabase.h"
 #include "lis/manager/lastframeswent.h"
 #include "lis/manager/resultbooking.h"
@@ -232,6 +233,20 @@ TEST_F(UploadSession, AStartBooksTheResultsAStoppedHostLeftUnansweredAndNamesThe
   EXPECT_TRUE(tagged().isEmpty());
   ASSERT_EQ(sim.state().results.size(), 1);
   EXPECT_EQ(sim.state().results.first().specimen, QStringLiteral("S3"));
+}
+
+// A result sent again after an earlier message of it went (and the LIS did not take it): its new note
+// first takes it off the list, so a stop before the new message's last frame goes sends it again instead
+// of passing it off as gone.
+TEST_F(UploadSession, AResultSentAgainIsNotTakenAsGoneByAnEarlierMessagesListing) {
+  const int32_t id = finished("R1", 1.0);
+  LastFramesWent went(db.mainPath());
+  ASSERT_TRUE(went.add({id}));
+  ResultBooking booking(strongbox::Factory().CreateIStrongbox());
+  booking.noteSentUnanswered({id});
+  EXPECT_TRUE(booking.settleUnanswered().isEmpty());
+  EXPECT_EQ(tagged(), QList<int32_t>{id});
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
 }
 
 // The list of gone last frames: whole lines only (a write a kill cut short names no result it did not
