@@ -162,10 +162,15 @@ void MainContext::noteSave(enumDataMembers member, int64_t changes) {
   // A save of one row of a member of one table changes that table alone; anything else may have
   // changed any table.
   const char* saved = changes == 1 ? tableOf(member) : nullptr;
+  const char* savedTable = tableOf(member);
   for (auto& [heldMember, held] : m_held) {
     const char* table = heldTable(static_cast<enumDataMembers>(heldMember));
-    if (!saved || !table || qstrcmp(saved, table) == 0)
+    if (!table || (savedTable && qstrcmp(savedTable, table) == 0))
       held.valid = false;
+    else if (!saved)
+      // The save's triggers (or a save of more than one row) changed other rows as well: whether any
+      // of them is a held row, the connection's account of its own writes tells.
+      held.counted = false;
     else
       held.otherTableSaves += static_cast<uint64_t>(changes);
   }
@@ -183,10 +188,17 @@ bool MainContext::holdsSameRows(enumDataMembers member, const QString& condition
 }
 
 bool MainContext::rowsUnchanged(const HeldRows& rows) {
+  // Asked under the unit's write lock only: the answer about other connections is exact there.
   if (!m_inUnit || !rows.valid) return false;
-  const platform::db::ChangeStamp now = m_data->GetDBConnection()->changeStamp();
-  return now.otherConnections == rows.stamp.otherConnections &&
-         now.ownChanges - rows.stamp.ownChanges == rows.otherTableSaves;
+  const auto connection = m_data->GetDBConnection();
+  const platform::db::ChangeStamp now = connection->changeStamp();
+  if (rows.counted && now.otherConnections == rows.stamp.otherConnections &&
+      now.ownChanges - rows.stamp.ownChanges == rows.otherTableSaves)
+    return true;
+  // Units stored since, or saves whose triggers wrote other tables: the rows are as read when every
+  // change since is a save the connection accounted for, no other connection committed, and none of
+  // those saves wrote a row of the held table.
+  return connection->ownWritesCover(rows.stamp, now) && !connection->ownWritesTouchedTable(rows.table, rows.stamp);
 }
 
 bool MainContext::fetch(enumDataMembers member, const QString& condition, const QVariantList& values) {
@@ -205,7 +217,8 @@ bool MainContext::fetch(enumDataMembers member, const QString& condition, const 
   m_held[member].valid = false;
   const bool found = m_data->Fetch(condition, values, member);
   if (!found || !m_inUnit) return found;
-  HeldRows held{true, condition, values, m_data->GetDBConnection()->changeStamp(), 0, false};
+  HeldRows held{true, condition, values, m_data->GetDBConnection()->changeStamp(), 0, true,
+                QString::fromLatin1(heldTable(member)), false};
   if (member == Kits) {
     // Whether the kit found is the only one: then a look-up of that kit by its key finds the rows held.
     held.oneRow = !m_data->MoveNext(member);

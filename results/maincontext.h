@@ -172,14 +172,18 @@ class MainContext {
   // A fetch by another condition that found one row holds what a key fetch of that row would.
   void placeIfAlone(strongbox::enumDataMembers member);
 
-  // The rows a member holds from its last fetch inside a unit, and how many changes of this
-  // connection since are saves of other tables.
+  // The rows a member holds from its last fetch inside a unit (kept past the unit's end: a later
+  // unit asks again whether they are still as read), and how many changes of this connection since
+  // are one-row saves of other tables.
   struct HeldRows {
     bool valid = false;
     QString condition;
     QVariantList values;
     platform::db::ChangeStamp stamp;
     uint64_t otherTableSaves = 0;
+    // Every change since is one of those saves, as far as they were counted here.
+    bool counted = true;
+    QString table;
     // The member holds this one row (asked of kits only).
     bool oneRow = false;
   };

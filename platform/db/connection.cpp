@@ -522,6 +522,18 @@ bool Connection::ownWritesTouched(const TableInfo& table, int64_t rowid, const C
   return rows && rows->stampOf(rowid) > read.ownChanges;
 }
 
+bool Connection::ownWritesTouchedTable(const QString& table, const ChangeStamp& read) const {
+  for (const auto& [name, lastWrite] : m_ownWrites.wholeTables)
+    if (lastWrite > read.ownChanges && name.compare(table, Qt::CaseInsensitive) == 0) return true;
+  for (const auto& [name, rows] : m_ownWrites.written) {
+    if (name.compare(table, Qt::CaseInsensitive) != 0) continue;
+    bool touched = false;
+    rows.forEachStamp([&](uint64_t stamp) { touched = touched || stamp > read.ownChanges; });
+    if (touched) return true;
+  }
+  return false;
+}
+
 ChangeStamp Connection::freshChangeStamp() {
   // An answer older than any window: outside the write lock the next changeStamp asks the engine.
   m_version.askedAtUs = std::numeric_limits<int64_t>::min() / 2;

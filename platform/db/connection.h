@@ -197,6 +197,8 @@ class Connection {
   bool ownWritesCover(const ChangeStamp& read, const ChangeStamp& now) const;
   // A noted save wrote that row of the table after it was read at `read`.
   bool ownWritesTouched(const TableInfo& table, int64_t rowid, const ChangeStamp& read) const;
+  // A noted save wrote any row of the table (by name, in any case) after `read`.
+  bool ownWritesTouchedTable(const QString& table, const ChangeStamp& read) const;
 
  private:
   struct CachedStatements;

@@ -404,6 +404,66 @@ TEST_F(HeldRows, AKitLookedUpByKeyHoldsThatKitAloneWhenTheLotsFoundTwo) {
   });
 }
 
+// A kit held from an earlier unit answers a later one only while every change of Main's connection
+// since is a save it accounted for and none of them wrote the kit: a statement of that connection between
+// the units, a trigger of a row saved in the later unit and a unit that changed the kit and was undone
+// are each seen as a new fetch would see them (the kit taken out of use is not found, or found again).
+TEST_F(HeldRows, AKitChangedThroughMainsOwnConnectionSinceAnEarlierUnitIsReadAgain) {
+  const QString activeOfLots =
+      QStringLiteral("Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND Kits_ReagentLotNum = ? AND Kits_Active = True");
+  const QString retireKit = QStringLiteral("UPDATE Kits SET Kits_Active = 0 WHERE Kits_ID = %1").arg(kKitTSH);
+  const auto findKit = [&](MainContext& context) { return context.fetch(strongbox::Kits, activeOfLots, {kTSH, 11, 21}); };
+  struct Case {
+    const char* name;
+    std::function<void(MainContext&)> before;
+    std::function<void(MainContext&)> between;
+    std::function<void(MainContext&)> inLaterUnit;
+    bool foundLater;
+  };
+  const std::vector<Case> cases = {
+      {"a statement of the connection between the units", nullptr,
+       [&](MainContext& context) { context.data().GetDBConnection()->executeScript(retireKit); }, nullptr, false},
+      {"a trigger of a sample saved in the later unit",
+       [&](MainContext& context) {
+         context.data().GetDBConnection()->executeScript(
+             QStringLiteral("CREATE TEMP TRIGGER KitRetired AFTER UPDATE OF Sam_CupNum ON Samples BEGIN %1; END")
+                 .arg(retireKit));
+       },
+       nullptr,
+       [&](MainContext& context) {
+         ASSERT_TRUE(fetchSample(context, 900));
+         context.sampleInfo.setCupNum(8);
+         context.save(strongbox::Samples);
+       },
+       false},
+      {"a unit that changed the kit and was undone", nullptr,
+       [&](MainContext& context) {
+         EXPECT_THROW(context.storeAsOneUnit(QStringLiteral("KeyFetch"),
+                                             [&] {
+                                               context.data().GetDBConnection()->executeScript(retireKit);
+                                               EXPECT_FALSE(findKit(context));
+                                               throw platform::Error(1, QStringLiteral("KeyFetch"), QStringLiteral("undo"));
+                                             }),
+                      platform::Error);
+       },
+       nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    execute("UPDATE Kits SET Kits_Active = -1 WHERE Kits_ID = ?", {kKitTSH});
+    MainContext context;
+    context.errors.setChannel(channel);
+    if (c.before) c.before(context);
+    inOneUnit(context, [&] { EXPECT_TRUE(findKit(context)); });
+    if (c.between) c.between(context);
+    inOneUnit(context, [&] {
+      if (c.inLaterUnit) c.inLaterUnit(context);
+      EXPECT_EQ(findKit(context), c.foundLater);
+    });
+    EXPECT_EQ(scalar("SELECT Kits_Active FROM Kits WHERE Kits_ID = ?", {kKitTSH}).toInt(), c.foundLater ? -1 : 0);
+  }
+}
+
 // A result's steps hand their changes to its row, which is written before anything could read it
 // otherwise: a join over Results saved after them shows the result as the unit left it, not as it was
 // before the unit.
