@@ -160,19 +160,17 @@ const char* MainContext::heldTable(enumDataMembers member) {
 void MainContext::noteSave(enumDataMembers member, int64_t changes) {
   if (changes == 0) return;
   // A save of one row of a member of one table changes that table alone; anything else may have
-  // changed any table.
-  const char* saved = changes == 1 ? tableOf(member) : nullptr;
-  const char* savedTable = tableOf(member);
+  // changed other tables too.
+  const char* saved = tableOf(member);
   for (auto& [heldMember, held] : m_held) {
     const char* table = heldTable(static_cast<enumDataMembers>(heldMember));
-    if (!table || (savedTable && qstrcmp(savedTable, table) == 0))
+    if (!table || (saved && qstrcmp(saved, table) == 0))
       held.valid = false;
-    else if (!saved)
-      // The save's triggers (or a save of more than one row) changed other rows as well: whether any
-      // of them is a held row, the connection's account of its own writes tells.
-      held.counted = false;
-    else
-      held.otherTableSaves += static_cast<uint64_t>(changes);
+    else if (saved && changes == 1)
+      ++held.otherTableSaves;
+    // Otherwise the save's triggers (or a save of more rows) changed other rows as well and the count
+    // no longer matches: whether any of them is a held row, the connection's account of its own writes
+    // tells (rowsUnchanged).
   }
 }
 
@@ -192,7 +190,7 @@ bool MainContext::rowsUnchanged(const HeldRows& rows) {
   if (!m_inUnit || !rows.valid) return false;
   const auto connection = m_data->GetDBConnection();
   const platform::db::ChangeStamp now = connection->changeStamp();
-  if (rows.counted && now.otherConnections == rows.stamp.otherConnections &&
+  if (now.otherConnections == rows.stamp.otherConnections &&
       now.ownChanges - rows.stamp.ownChanges == rows.otherTableSaves)
     return true;
   // Units stored since, or saves whose triggers wrote other tables: the rows are as read when every
@@ -217,7 +215,7 @@ bool MainContext::fetch(enumDataMembers member, const QString& condition, const 
   m_held[member].valid = false;
   const bool found = m_data->Fetch(condition, values, member);
   if (!found || !m_inUnit) return found;
-  HeldRows held{true, condition, values, m_data->GetDBConnection()->changeStamp(), 0, true,
+  HeldRows held{true, condition, values, m_data->GetDBConnection()->changeStamp(), 0,
                 QString::fromLatin1(heldTable(member)), false};
   if (member == Kits) {
     // Whether the kit found is the only one: then a look-up of that kit by its key finds the rows held.

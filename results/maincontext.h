@@ -181,8 +181,6 @@ class MainContext {
     QVariantList values;
     platform::db::ChangeStamp stamp;
     uint64_t otherTableSaves = 0;
-    // Every change since is one of those saves, as far as they were counted here.
-    bool counted = true;
     QString table;
     // The member holds this one row (asked of kits only).
     bool oneRow = false;

@@ -34,22 +34,24 @@ ResultBooking::ResultBooking(std::shared_ptr<strongbox::IStrongbox> strongbox) :
 
 ResultBooking::~ResultBooking() = default;
 
-LastFramesWent& ResultBooking::framesWent() {
-  auto& db = connectionOf(m_strongbox);
+std::shared_ptr<LastFramesWent> ResultBooking::framesWent() {
+  const QString& database = connectionOf(m_strongbox).path();
   std::lock_guard lock(m_mutex);
-  if (!m_framesWent || m_framesWent->path() != LastFramesWent(db.path()).path())
-    m_framesWent = std::make_shared<LastFramesWent>(db.path());
-  return *m_framesWent;
+  if (!m_framesWent || m_framesWentFor != database) {
+    m_framesWent = std::make_shared<LastFramesWent>(database);
+    m_framesWentFor = database;
+  }
+  return m_framesWent;
 }
 
 void ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds) {
   if (resultIds.isEmpty()) return;
   auto& db = connectionOf(m_strongbox);
   // Sent again: a list naming them from an earlier message must not pass this one off as gone.
-  LastFramesWent& went = framesWent();
-  if (!went.forget(resultIds))
+  const std::shared_ptr<LastFramesWent> went = framesWent();
+  if (!went->forget(resultIds))
     throw platform::Error(kPathFileAccessError, QStringLiteral("ResultBooking"),
-                          QStringLiteral("Path/File access error: %1 cannot be written").arg(went.path()));
+                          QStringLiteral("Path/File access error: %1 cannot be written").arg(went->path()));
   db.runAtomically([&] {
     for (const int32_t id : resultIds)
       db.Execute(QStringLiteral("INSERT OR IGNORE INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (?)"), {id});
@@ -76,15 +78,15 @@ void ResultBooking::book(const QList<int32_t>& acknowledged, const QList<int32_t
         db.Execute(QStringLiteral("DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?"), {id});
   });
   // Their notes are off: what the list still says of them no longer counts (a new note forgets it).
-  framesWent().forget(acknowledged + notTaken);
+  framesWent()->forget(acknowledged + notTaken);
 }
 
 QList<int32_t> ResultBooking::settleUnanswered() {
   auto& db = connectionOf(m_strongbox);
-  LastFramesWent& framesList = framesWent();
+  const std::shared_ptr<LastFramesWent> framesList = framesWent();
   // A list that cannot be read proves nothing gone: those results are sent again.
   QSet<int32_t> went;
-  framesList.read(went);
+  framesList->read(went);
   QList<int32_t> booked;
   db.runAtomically([&] {
     booked.clear();
@@ -100,7 +102,7 @@ QList<int32_t> ResultBooking::settleUnanswered() {
     for (const int32_t id : booked) bookOne(db, id);
     db.Execute(QStringLiteral("DELETE FROM ResultsSentUnanswered"));
   });
-  framesList.clear();
+  framesList->clear();
   return booked;
 }
 

@@ -515,16 +515,20 @@ bool Connection::ownWritesCover(const ChangeStamp& read, const ChangeStamp& now)
          read.ownChanges >= writes.forgottenUpTo && now.ownChanges == writes.base.ownChanges + writes.changes;
 }
 
+bool Connection::OwnWrites::wholeTableWrittenSince(const QString& table, uint64_t read) const {
+  for (const auto& [name, lastWrite] : wholeTables)
+    if (lastWrite > read && name.compare(table, Qt::CaseInsensitive) == 0) return true;
+  return false;
+}
+
 bool Connection::ownWritesTouched(const TableInfo& table, int64_t rowid, const ChangeStamp& read) const {
-  for (const auto& [name, lastWrite] : m_ownWrites.wholeTables)
-    if (lastWrite > read.ownChanges && name.compare(table.name, Qt::CaseInsensitive) == 0) return true;
+  if (m_ownWrites.wholeTableWrittenSince(table.name, read.ownChanges)) return true;
   const RowStamps* rows = m_ownWrites.rowsOf(table.name);
   return rows && rows->stampOf(rowid) > read.ownChanges;
 }
 
 bool Connection::ownWritesTouchedTable(const QString& table, const ChangeStamp& read) const {
-  for (const auto& [name, lastWrite] : m_ownWrites.wholeTables)
-    if (lastWrite > read.ownChanges && name.compare(table, Qt::CaseInsensitive) == 0) return true;
+  if (m_ownWrites.wholeTableWrittenSince(table, read.ownChanges)) return true;
   for (const auto& [name, rows] : m_ownWrites.written) {
     if (name.compare(table, Qt::CaseInsensitive) != 0) continue;
     bool touched = false;

@@ -302,6 +302,8 @@ class Connection {
     }
     // Lets go of the oldest writes, at least `count` rows of them.
     void forgetOldest(size_t count);
+    // A trigger wrote the table (any case of its name) after the own change count `read`.
+    bool wholeTableWrittenSince(const QString& table, uint64_t read) const;
     const RowStamps* rowsOf(const QString& table) const {
       for (const auto& [name, rows] : written)
         if (sameName(name, table)) return &rows;
