@@ -406,13 +406,15 @@ TEST_F(HeldRows, AKitLookedUpByKeyHoldsThatKitAloneWhenTheLotsFoundTwo) {
 
 // A kit held from an earlier unit answers a later one only while every change of Main's connection
 // since is a save it accounted for and none of them wrote the kit: a statement of that connection between
-// the units, a trigger of a row saved in the later unit and a unit that changed the kit and was undone
-// are each seen as a new fetch would see them (the kit taken out of use is not found, or found again).
+// the units, a trigger of a row saved in the later unit, a unit that changed the kit and was undone and a
+// save of the kit's row through a member that joins it are each seen as a new fetch would see them (the
+// kit taken out of use is not found, or found again).
 TEST_F(HeldRows, AKitChangedThroughMainsOwnConnectionSinceAnEarlierUnitIsReadAgain) {
   const QString activeOfLots =
       QStringLiteral("Kits_TestsID = ? AND Kits_TestUnitLotNum = ? AND Kits_ReagentLotNum = ? AND Kits_Active = True");
   const QString retireKit = QStringLiteral("UPDATE Kits SET Kits_Active = 0 WHERE Kits_ID = %1").arg(kKitTSH);
   const auto findKit = [&](MainContext& context) { return context.fetch(strongbox::Kits, activeOfLots, {kTSH, 11, 21}); };
+  const int32_t joinedResult = order(900, kKitTSH);
   struct Case {
     const char* name;
     std::function<void(MainContext&)> before;
@@ -447,6 +449,16 @@ TEST_F(HeldRows, AKitChangedThroughMainsOwnConnectionSinceAnEarlierUnitIsReadAga
                       platform::Error);
        },
        nullptr, true},
+      {"a save of the kit's row through a member that joins it, in the later unit", nullptr, nullptr,
+       [&](MainContext& context) {
+         auto& strongbox = dynamic_cast<strongbox::Strongbox&>(context.data());
+         strongbox.CreateDataMember(strongbox::RESULTS_DATA, QStringLiteral("Res_ID = %1").arg(joinedResult));
+         const auto joined = strongbox.Class_GetDataMember(QStringLiteral("ResultsData"));
+         ASSERT_TRUE(joined && !joined->IsEOF());
+         joined->setValue(QStringLiteral("Kits_Active"), 0);
+         context.save(strongbox::RESULTS_DATA);
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
