@@ -35,12 +35,10 @@ ResultBooking::ResultBooking(std::shared_ptr<strongbox::IStrongbox> strongbox) :
 ResultBooking::~ResultBooking() = default;
 
 std::shared_ptr<LastFramesWent> ResultBooking::framesWent() {
+  // The strongbox keeps one connection for its life: the list is made once, beside its database.
   const QString& database = connectionOf(m_strongbox).path();
   std::lock_guard lock(m_mutex);
-  if (!m_framesWent || m_framesWentFor != database) {
-    m_framesWent = std::make_shared<LastFramesWent>(database);
-    m_framesWentFor = database;
-  }
+  if (!m_framesWent) m_framesWent = std::make_shared<LastFramesWent>(database);
   return m_framesWent;
 }
 

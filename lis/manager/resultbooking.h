@@ -11,7 +11,6 @@
 // time, and named for the lab to check. Where it had not gone, the LIS cannot have them: they stay
 // tagged and are sent again.
 #include <QList>
-#include <QString>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -47,13 +46,12 @@ class ResultBooking {
   QList<int32_t> settleUnanswered();
 
  private:
-  // The list beside the database the connection has open now.
+  // The list beside the strongbox's database.
   std::shared_ptr<LastFramesWent> framesWent();
 
   std::shared_ptr<strongbox::IStrongbox> m_strongbox;
   std::mutex m_mutex;
   std::shared_ptr<LastFramesWent> m_framesWent;
-  QString m_framesWentFor;  // the database path it was made for
 };
 
 }  // namespace hostlink
