@@ -64,6 +64,21 @@ class SaveScratchHeld {
   SaveScratchHeld& operator=(const SaveScratchHeld&) = delete;
 };
 
+// The rows the engine reports as changed go into `into` while this lives.
+class ChangeWatch {
+ public:
+  ChangeWatch(Connection& connection, Connection::ChangedRows& into) : m_connection(connection) {
+    into.clear();
+    m_connection.watchChanges(&into);
+  }
+  ~ChangeWatch() { m_connection.watchChanges(nullptr); }
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+ private:
+  Connection& m_connection;
+};
+
 }  // namespace
 
 Recordset::Recordset(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {
@@ -773,6 +788,7 @@ int64_t Recordset::reserveKey(const TableInfo& table) {
   // The engine gives an AUTOINCREMENT table max(sequence, largest key) + 1 and never less, so a key
   // written into the sequence now is never handed to anyone else, on this connection or another.
   int64_t key = 0;
+  const ChangeStamp before = m_connection->changeStamp();
   m_connection->runAtomically([&] {
     {
       Connection::Lease next = m_connection->prepareCached(
@@ -796,6 +812,11 @@ int64_t Recordset::reserveKey(const TableInfo& table) {
       insert->step();
     }
   });
+  // The sequence's row is the one change: noted as this connection's own write, so that the rows read
+  // before stay current.
+  const ChangeStamp after = m_connection->changeStamp();
+  if (after.otherConnections == before.otherConnections && after.ownChanges == before.ownChanges + 1)
+    m_connection->noteOwnWrites(before, after, {}, {QStringLiteral("sqlite_sequence")});
   return key;
 }
 
@@ -836,12 +857,36 @@ int64_t Recordset::runRowWrite(Statement& write) {
   return sqlite3_changes64(m_connection->handle());
 }
 
+bool Recordset::accountSave(const SaveRun& run, std::vector<QString>& wholeTables, ChangeStamp& after) {
+  after = m_connection->changeStamp();
+  SaveDecision::Report report;
+  report.changeCount = sqlite3_total_changes64(m_connection->handle()) - run.changesBefore;
+  report.statements = run.statements;
+  report.reportedTables = &run.changed->tables;
+  report.reportedRows = &run.changed->rows;
+  report.written = run.written;
+  report.isRowTable = [this](const QString& name) {
+    return std::any_of(plan().tables.begin(), plan().tables.end(),
+                       [&](const TablePart& part) { return part.info->name.compare(name, Qt::CaseInsensitive) == 0; });
+  };
+  report.wasCurrent = run.wasCurrent;
+  report.othersCommitted = after.otherConnections != run.before.otherConnections;
+  const SaveDecision decision(report, wholeTables);
+  if (decision.accountable()) m_connection->noteOwnWrites(run.before, after, *run.written, wholeTables);
+  return decision.rowKnown();
+}
+
 void Recordset::insertNewRow() {
+  const SaveScratchHeld held;
+  SaveScratch& scratch = saveScratch;  // the thread's, looked up once
   const size_t tableCount = plan().tables.size();
   std::vector<int> order = m_newTableOrder;
   if (order.empty()) order.push_back(0);  // a row given no value at all: the first table's defaults
   std::vector<int64_t> rowids(tableCount, 0);
   sqlite3* db = m_connection->handle();
+  const ChangeStamp before = m_connection->changeStamp();
+  const int64_t changesBefore = sqlite3_total_changes64(db);
+  std::optional<ChangeWatch> watch(std::in_place, *m_connection, scratch.changed);
   writeAtomically(order.size(), [&] {
     for (int table : order) {
       const TablePart& part = plan().tables[static_cast<size_t>(table)];
@@ -883,6 +928,15 @@ void Recordset::insertNewRow() {
       rowids[static_cast<size_t>(table)] = sqlite3_last_insert_rowid(db);
     }
   });
+  watch.reset();
+  // Noted as this connection's writes, so that the rows read before stay current (a reused rowid is
+  // among the rows written and reads as changed).
+  std::vector<std::pair<const TableInfo*, int64_t>>& written = scratch.written;
+  written.clear();
+  for (int table : order)
+    written.emplace_back(plan().tables[static_cast<size_t>(table)].info.get(), rowids[static_cast<size_t>(table)]);
+  ChangeStamp after;
+  accountSave({before, changesBefore, order.size(), false, &scratch.changed, &written}, scratch.wholeTables, after);
   // The saved row joins the keyset at its end and stays current, read back for what the database
   // gave it (defaults, keys).
   letGoOfAddedRows();
@@ -984,13 +1038,7 @@ void Recordset::updateExistingRow() {
   // statements after it are checked: the first one's triggers may have changed their rows.
   const bool currentUnderLock = wasCurrent && m_connection->stampExactUnderWriteLock();
   const int64_t changesBefore = sqlite3_total_changes64(db);
-  Connection::ChangedRows& changed = scratch.changed;
-  changed.clear();
-  struct Watch {
-    Connection& connection;
-    ~Watch() { connection.watchChanges(nullptr); }
-  } const watch{*m_connection};
-  m_connection->watchChanges(&changed);
+  std::optional<ChangeWatch> watch(std::in_place, *m_connection, scratch.changed);
   writeAtomically(statements, [&] {
     for (size_t first = 0; first < columns.size();) {
       const int table = columnAt(columns[first]).table;
@@ -1063,28 +1111,16 @@ void Recordset::updateExistingRow() {
     m_data.rowids[static_cast<size_t>(row) * tableCount + table] = key;
     written.emplace_back(plan().tables[table].info.get(), key);
   }
-  m_connection->watchChanges(nullptr);
-  const ChangeStamp after = m_connection->changeStamp();
+  watch.reset();
+  ChangeStamp after;
+  const bool rowKnown =
+      accountSave({before, changesBefore, statements, wasCurrent, &scratch.changed, &written}, scratch.wholeTables, after);
   // What the database keeps may differ from what was written (conversions, defaults, triggers, also
   // on the row's other tables). When the row was current, the writes changed nothing but it, and the
   // column types tell what each value became, the row holds that; otherwise it is read again.
   std::vector<Statement::BoundValue>& kept = scratch.kept;
   kept.clear();
-  SaveDecision::Report report;
-  report.changeCount = sqlite3_total_changes64(db) - changesBefore;
-  report.statements = statements;
-  report.reportedTables = &changed.tables;
-  report.reportedRows = &changed.rows;
-  report.written = &written;
-  report.isRowTable = [this](const QString& name) {
-    return std::any_of(plan().tables.begin(), plan().tables.end(),
-                       [&](const TablePart& part) { return part.info->name.compare(name, Qt::CaseInsensitive) == 0; });
-  };
-  report.wasCurrent = wasCurrent;
-  report.othersCommitted = after.otherConnections != before.otherConnections;
-  const SaveDecision decision(report, scratch.wholeTables);
-  if (decision.accountable()) m_connection->noteOwnWrites(before, after, written, scratch.wholeTables);
-  bool known = decision.rowKnown();
+  bool known = rowKnown;
   for (size_t k = 0; k < columns.size() && known; ++k) {
     const Column& written = columnAt(columns[k]);
     const TableInfo& info = *plan().tables[static_cast<size_t>(written.table)].info;

@@ -288,6 +288,19 @@ class Recordset {
   void fillLearntColumns();
   std::optional<QVariant> readOnce(int row, int column);
   bool isStale(int row, const ChangeStamp& now) const;
+  // One save's run as the engine reported it.
+  struct SaveRun {
+    ChangeStamp before;     // the connection's stamp before the save's first statement
+    int64_t changesBefore;  // the engine's total change count then
+    size_t statements;      // the save's own statements, one row each
+    bool wasCurrent;        // the row held what the database held when the save began
+    const Connection::ChangedRows* changed;                          // what the engine reported meanwhile
+    const std::vector<std::pair<const TableInfo*, int64_t>>* written;  // the rows the save wrote
+  };
+  // Notes the save as this connection's own writes where the engine's report allows it (see
+  // SaveDecision), so that the rows read before it stay current; gives the tables its triggers wrote
+  // whole, the stamp once it ran, and whether the row holds what was written without a read.
+  bool accountSave(const SaveRun& run, std::vector<QString>& wholeTables, ChangeStamp& after);
   void setStamp(int row, const ChangeStamp& stamp);
   // Runs the writes as one unit when there is more than one statement; one statement is one already.
   template <typename Work>

@@ -336,6 +336,41 @@ TEST_F(HeldRows, AnAdjustmentAddedOrSavedThroughItsMemberIsFetchedAgain) {
   });
 }
 
+// An adjustment added on Main's connection through a recordset other than the member (a row added
+// there is accounted like a save) is the newest of its kit at the next look-up, in the same unit or a
+// later one.
+TEST_F(HeldRows, AnAdjustmentAddedThroughAnotherRecordsetOfTheConnectionIsFetchedAgain) {
+  const QString newestOfKit = QStringLiteral("AdjHist_KitsID = ? ORDER BY AdjHist_ID DESC");
+  for (const bool sameUnit : {true, false}) {
+    SCOPED_TRACE(sameUnit ? "in the same unit" : "between two units");
+    MainContext context;
+    context.errors.setChannel(channel);
+    const auto addAdjustment = [&] {
+      platform::db::Recordset adder(context.data().GetDBConnection());
+      adder.Open(QStringLiteral("SELECT * FROM AdjustmentHistories WHERE AdjHist_ID = 0"), platform::db::CursorType::Keyset,
+                 platform::db::LockType::Optimistic);
+      adder.AddNew();
+      adder.setValue(QStringLiteral("AdjHist_KitsID"), kKitTSH);
+      adder.Update();
+      return adder.value(QStringLiteral("AdjHist_ID")).toInt();
+    };
+    const int newestBefore = scalar("SELECT MAX(AdjHist_ID) FROM AdjustmentHistories WHERE AdjHist_KitsID = ?", {kKitTSH}).toInt();
+    const auto newestIsAdded = [&](int added) {
+      ASSERT_GT(added, newestBefore);
+      ASSERT_TRUE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, newestOfKit, {kKitTSH}));
+      EXPECT_EQ(context.adjustmentHistory.AdjustmentHistoryID(), added);
+    };
+    inOneUnit(context, [&] {
+      ASSERT_TRUE(context.fetch(strongbox::ADJUSTMENT_HISTORIES, newestOfKit, {kKitTSH}));
+      EXPECT_EQ(context.adjustmentHistory.AdjustmentHistoryID(), newestBefore);
+      if (sameUnit) newestIsAdded(addAdjustment());
+    });
+    if (sameUnit) continue;
+    const int added = addAdjustment();
+    inOneUnit(context, [&] { newestIsAdded(added); });
+  }
+}
+
 TEST_F(HeldRows, AnAdjustmentChangedOnTheSameConnectionOtherwiseIsSeen) {
   MainContext context;
   context.errors.setChannel(channel);

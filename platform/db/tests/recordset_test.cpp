@@ -453,6 +453,48 @@ TEST_F(RecordsetTest, ASavesTriggerWritesMakeOnlyTheTablesTheyWroteBeReadAgain) 
   }
 }
 
+// A row added through a recordset of the connection (its key taken from the table's sequence first) is
+// accounted like a save: rows read before are not read again, but a row held under the key the new row
+// was given (one deleted meanwhile) is, and shows the new row.
+TEST_F(RecordsetTest, ARowAddedThroughTheConnectionMakesOnlyItsKeyBeReadAgain) {
+  addThreeResults(*c);
+  c->BeginTrans();  // the data version is kept while the write lock is held: only row reads run
+  Recordset walker(c);
+  walker.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  walker.MoveLast();
+  Recordset adder(c);
+  adder.Open("SELECT * FROM Samples WHERE Sam_ID = 0", CursorType::Keyset, LockType::Optimistic);
+  adder.AddNew();
+  adder.setValue("Sam_AccessionNum", "NEW");
+  adder.Update();
+  EXPECT_EQ(adder.value("Sam_ID").toInt(), 4);
+  {
+    const StatementCounter counter(*c);
+    walker.MoveFirst();
+    walker.MoveLast();
+    EXPECT_EQ(counter.started, 0) << counter.texts.join('\n').toStdString();
+    EXPECT_EQ(walker.value("Sam_ID").toInt(), 3);
+  }
+  c->Execute("DELETE FROM Samples WHERE Sam_ID = 3");  // a statement: every row is read again
+  walker.MoveFirst();
+  walker.MoveLast();
+  EXPECT_EQ(walker.value("Sam_ID").toInt(), 2);
+  adder.AddNew();
+  adder.setValue("Sam_ID", 3);
+  adder.setValue("Sam_AccessionNum", "AGAIN");
+  adder.Update();
+  {
+    const StatementCounter counter(*c);
+    walker.MoveFirst();
+    EXPECT_EQ(counter.started, 0) << counter.texts.join('\n').toStdString();
+    walker.MoveLast();
+    EXPECT_EQ(walker.value("Sam_ID").toInt(), 3);
+    EXPECT_EQ(walker.value("Sam_AccessionNum").toString(), "AGAIN");
+    EXPECT_EQ(counter.started, 1) << counter.texts.join('\n').toStdString();
+  }
+  c->RollbackTrans();
+}
+
 TEST_F(RecordsetTest, JoinUpdateWritesOnlyTheChangedColumnsTableByTable) {
   addThreeResults(*c);
   Recordset rs(c);
