@@ -1,15 +1,19 @@
-// vl-result-driver [--plain] RESULTS [STORED]: stores RESULTS instrument results through result
-// calculation, one after the other, on a main database that already holds STORED finished results
+// vl-result-driver [--plain] [--one-by-one] RESULTS [STORED]: stores RESULTS instrument results through
+// result calculation, one after the other, on a main database that already holds STORED finished results
 // (10,000 unless given); with --plain, the same rows through the plain sqlite3 program that the
 // side-by-side benchmark compares with. The samples and their pending results are made first, in one
 // transaction, so that what follows is the result road alone: run it under `strace -c -f` to count the
 // system calls of a result, under `perf stat` for its CPU time or under perf or callgrind to profile it
-// (each with 0 results too, and take the difference).
+// (each with 0 results too, and take the difference). With --one-by-one each sample and its pending
+// result are made just before its result, through Main (as the home screen layer makes them) or the
+// plain program's statements, as the side-by-side benchmark does. The CPU time of the results alone
+// (this thread's) is printed per result.
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 
 #include "bench/plainresultwrites.h"
@@ -49,13 +53,25 @@ std::optional<int> countOf(const char* text) {
   return value;
 }
 
+// This thread's CPU time in nanoseconds.
+int64_t threadCpuNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool plainSide = argc > 1 && std::strcmp(argv[1], "--plain") == 0;
-  if (plainSide) {
-    --argc;
-    ++argv;
+  bool plainSide = false;
+  bool oneByOne = false;
+  for (; argc > 1; --argc, ++argv) {
+    if (std::strcmp(argv[1], "--plain") == 0)
+      plainSide = true;
+    else if (std::strcmp(argv[1], "--one-by-one") == 0)
+      oneByOne = true;
+    else
+      break;
   }
   const std::optional<int> givenResults = argc > 1 ? countOf(argv[1]) : std::nullopt;
   const std::optional<int> givenStored = argc > 2 ? countOf(argv[2]) : std::optional<int>(10000);
@@ -67,15 +83,19 @@ int main(int argc, char** argv) {
     else if (argc > 1 && !givenResults) std::fprintf(stderr, "vl-result-driver: RESULTS is not a count: %s\n", argv[1]);
     else if (argc > 2 && !givenStored) std::fprintf(stderr, "vl-result-driver: STORED is not a count: %s\n", argv[2]);
     std::fprintf(stderr,
-                 "usage: vl-result-driver [--plain] RESULTS [STORED]  (RESULTS 0 to 90000, STORED 10000 if not given)\n");
+                 "usage: vl-result-driver [--plain] [--one-by-one] RESULTS [STORED]  (RESULTS 0 to 90000, STORED 10000 if not given)\n");
     return 2;
   }
   const int results = *givenResults;
   const int stored = *givenStored;
   say(QStringLiteral("building a main database with %1 finished results").arg(stored));
   const auto& database = resultroad::ResultRoadDatabase::withResults(stored);
-  makePending(database.path(), results);
-  say(QStringLiteral("%1 samples with a pending result are waiting; storing their results").arg(results));
+  if (oneByOne) {
+    say(QStringLiteral("storing %1 results, each sample and its pending result made just before").arg(results));
+  } else {
+    makePending(database.path(), results);
+    say(QStringLiteral("%1 samples with a pending result are waiting; storing their results").arg(results));
+  }
 
   std::optional<resultroad::DrivenMain> driven;
   std::optional<resultroad::PlainResultWrites> plain;
@@ -85,13 +105,22 @@ int main(int argc, char** argv) {
     driven.emplace();
   QElapsedTimer timer;
   timer.start();
+  int64_t resultsCpuNs = 0;
   for (int n = 1; n <= results; ++n) {
     if (plain) {
-      plain->aimAt(n);
+      if (oneByOne)
+        plain->makePending(n);
+      else
+        plain->aimAt(n);
+      const int64_t before = threadCpuNs();
       plain->store();
+      resultsCpuNs += threadCpuNs() - before;
     } else {
-      QVariant record = resultroad::measurement(resultroad::sequenceOf(n), resultroad::cupOf(n));
+      QVariant record = oneByOne ? driven->makePending(n)
+                                 : QVariant(resultroad::measurement(resultroad::sequenceOf(n), resultroad::cupOf(n)));
+      const int64_t before = threadCpuNs();
       driven->main.InstrumentDataRetrieval(record);
+      resultsCpuNs += threadCpuNs() - before;
     }
     if (n % 1000 == 0) say(QStringLiteral("%1 of %2 results stored").arg(n).arg(results));
   }
@@ -105,5 +134,8 @@ int main(int argc, char** argv) {
           .arg(finished)
           .arg(plain ? plain->misses : driven->errors.errors)
           .arg(plain ? QStringLiteral("look-ups that found nothing") : QStringLiteral("error events")));
+  if (results > 0)
+    say(QStringLiteral("CPU time of the results alone: %1 ms a result")
+            .arg(static_cast<double>(resultsCpuNs) / 1e6 / results, 0, 'f', 4));
   return finished == results && (plain ? plain->misses : driven->errors.errors) == 0 ? 0 : 1;
 }
