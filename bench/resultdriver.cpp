@@ -127,13 +127,14 @@ int main(int argc, char** argv) {
   const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   auto c = platform::db::Connection::open(database.path());
   const int finished = c->scalar("SELECT COUNT(*) FROM Results WHERE Res_Status = 20").toInt() - stored;
-  say(QStringLiteral("%1 results stored in %2 s (%3 per second), %4 finished, %5 %6")
+  say(QStringLiteral("%1 results stored in %2 s%7 (%3 per second), %4 finished, %5 %6")
           .arg(results)
           .arg(seconds, 0, 'f', 3)
           .arg(seconds > 0 ? results / seconds : 0.0, 0, 'f', 1)
           .arg(finished)
           .arg(plain ? plain->misses : driven->errors.errors)
-          .arg(plain ? QStringLiteral("look-ups that found nothing") : QStringLiteral("error events")));
+          .arg(plain ? QStringLiteral("look-ups that found nothing") : QStringLiteral("error events"))
+          .arg(oneByOne ? QStringLiteral(" with their samples made") : QString()));
   if (results > 0)
     say(QStringLiteral("CPU time of the results alone: %1 ms a result")
             .arg(static_cast<double>(resultsCpuNs) / 1e6 / results, 0, 'f', 4));
