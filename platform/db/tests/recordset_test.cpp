@@ -397,7 +397,7 @@ TEST_F(RecordsetTest, ARowSavedManyTimesIsOneRowOfTheAccount) {
 
 // What a save's triggers wrote counts as written table by table: every row of a table they wrote is read
 // again (a REPLACE there may have pushed out a row the engine does not name), a row of any other table
-// is not, nor the saved row itself when no trigger wrote its tables.
+// is not, nor the saved row itself when no trigger wrote its tables. The same for a row added.
 TEST_F(RecordsetTest, ASavesTriggerWritesMakeOnlyTheTablesTheyWroteBeReadAgain) {
   struct Case {
     const char* what;
@@ -411,45 +411,56 @@ TEST_F(RecordsetTest, ASavesTriggerWritesMakeOnlyTheTablesTheyWroteBeReadAgain) 
       {"adds a row that pushes one out",
        "INSERT OR REPLACE INTO Queue (Q_ID, Q_SampleID, Q_Note) VALUES (3, NEW.Res_SamplesID, 'replaced')", 2, "two"},
   };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.what);
-    TestDatabase fresh;
-    std::shared_ptr<Connection> conn = fresh.main();
-    addThreeResults(*conn);
-    conn->executeScript(QStringLiteral("CREATE TABLE Queue (Q_ID INTEGER PRIMARY KEY, Q_SampleID INTEGER UNIQUE, "
-                                       "Q_Note TEXT);"
-                                       "INSERT INTO Queue VALUES (1, 1, 'one'), (2, 2, 'two');"
-                                       "CREATE TRIGGER Queued AFTER UPDATE OF Res_Status ON Results BEGIN %1; END;")
-                            .arg(test.trigger));
-    conn->BeginTrans();  // the data version is kept while the write lock is held: only row reads run
-    Recordset queue(conn);
-    queue.Open("SELECT * FROM Queue ORDER BY Q_ID", CursorType::Keyset, LockType::Optimistic);
-    Recordset kits(conn);
-    kits.Open("SELECT * FROM Kits", CursorType::Keyset, LockType::Optimistic);
-    Recordset samples(conn);
-    samples.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
-    Recordset results(conn);
-    results.Open("SELECT * FROM Results WHERE Res_ID = 10", CursorType::Keyset, LockType::Optimistic);
-    results.setValue("Res_Status", 6);
-    {
-      const StatementCounter counter(*conn);
-      results.Update();
-      EXPECT_FALSE(counter.texts.join('\n').contains("SELECT")) << "the saved row is not read back: "
-                                                                << counter.texts.join('\n').toStdString();
+  for (const bool added : {false, true}) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(test.what);
+      SCOPED_TRACE(added ? "a result added" : "a result saved");
+      TestDatabase fresh;
+      std::shared_ptr<Connection> conn = fresh.main();
+      addThreeResults(*conn);
+      conn->executeScript(QStringLiteral("CREATE TABLE Queue (Q_ID INTEGER PRIMARY KEY, Q_SampleID INTEGER UNIQUE, "
+                                         "Q_Note TEXT);"
+                                         "INSERT INTO Queue VALUES (1, 1, 'one'), (2, 2, 'two');"
+                                         "CREATE TRIGGER Queued AFTER %1 ON Results BEGIN %2; END;")
+                              .arg(added ? "INSERT" : "UPDATE OF Res_Status", test.trigger));
+      conn->BeginTrans();  // the data version is kept while the write lock is held: only row reads run
+      Recordset queue(conn);
+      queue.Open("SELECT * FROM Queue ORDER BY Q_ID", CursorType::Keyset, LockType::Optimistic);
+      Recordset kits(conn);
+      kits.Open("SELECT * FROM Kits", CursorType::Keyset, LockType::Optimistic);
+      Recordset samples(conn);
+      samples.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+      Recordset results(conn);
+      results.Open("SELECT * FROM Results WHERE Res_ID = 10", CursorType::Keyset, LockType::Optimistic);
+      if (added) {
+        results.AddNew();
+        results.setValue("Res_SamplesID", 1);
+        results.setValue("Res_KitsID", 1);
+      }
+      results.setValue("Res_Status", 6);
+      {
+        const StatementCounter counter(*conn);
+        results.Update();
+        // An added row is read back for what the database gave it.
+        if (!added) {
+          EXPECT_FALSE(counter.texts.join('\n').contains("SELECT")) << "the saved row is not read back: "
+                                                                    << counter.texts.join('\n').toStdString();
+        }
+      }
+      {
+        const StatementCounter counter(*conn);
+        kits.MoveFirst();
+        samples.MoveFirst();
+        samples.MoveLast();
+        EXPECT_EQ(counter.started, 0) << "rows of tables no trigger wrote are not read again";
+        EXPECT_EQ(results.value("Res_Status").toInt(), 6);
+        EXPECT_EQ(samples.value("Sam_AccessionNum").toString(), "ACC3");
+      }
+      queue.MoveFirst();
+      EXPECT_EQ(queue.value("Q_ID").toInt(), test.firstQueueId);
+      EXPECT_EQ(queue.value("Q_Note").toString(), test.firstNote);
+      conn->RollbackTrans();
     }
-    {
-      const StatementCounter counter(*conn);
-      kits.MoveFirst();
-      samples.MoveFirst();
-      samples.MoveLast();
-      EXPECT_EQ(counter.started, 0) << "rows of tables no trigger wrote are not read again";
-      EXPECT_EQ(results.value("Res_Status").toInt(), 6);
-      EXPECT_EQ(samples.value("Sam_AccessionNum").toString(), "ACC3");
-    }
-    queue.MoveFirst();
-    EXPECT_EQ(queue.value("Q_ID").toInt(), test.firstQueueId);
-    EXPECT_EQ(queue.value("Q_Note").toString(), test.firstNote);
-    conn->RollbackTrans();
   }
 }
 
