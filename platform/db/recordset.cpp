@@ -812,11 +812,10 @@ int64_t Recordset::reserveKey(const TableInfo& table) {
       insert->step();
     }
   });
-  // The sequence's row is the one change: noted as this connection's own write, so that the rows read
-  // before stay current.
-  const ChangeStamp after = m_connection->changeStamp();
-  if (after.otherConnections == before.otherConnections && after.ownChanges == before.ownChanges + 1)
-    m_connection->noteOwnWrites(before, after, {}, {QStringLiteral("sqlite_sequence")});
+  // Its one change, the sequence's row (no trigger can be made on that table), is noted as this
+  // connection's own write, so that the rows read before stay current. Should another connection have
+  // committed meanwhile, the account covers no row read before.
+  m_connection->noteOwnWrites(before, m_connection->changeStamp(), {}, {QStringLiteral("sqlite_sequence")});
   return key;
 }
 

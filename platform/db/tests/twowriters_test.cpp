@@ -319,6 +319,41 @@ TEST_F(TwoWritersTest, OwnWritesThroughAnyStatementDoNotHideAnotherWritersCommit
   EXPECT_EQ(rs.value("Sam_Status").toInt(), 8);
 }
 
+// The key of a new row is reserved under the write lock; another program that held the lock and
+// commits while the reservation waits for it has its change shown, though the reservation is noted as
+// this connection's own write.
+TEST_F(TwoWritersTest, AnotherProgramsCommitWhileANewRowsKeyWaitsForTheLockShows) {
+  ForeignWriter foreign(db.path());
+  Recordset rs(c);
+  rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+  rs.MoveNext();
+  rs.MovePrevious();
+  foreign.exec("BEGIN IMMEDIATE; UPDATE Samples SET Sam_Status = 7 WHERE Sam_ID = 2");
+  // The wait for the lock commits the other program's change, once.
+  struct Waited {
+    ForeignWriter* writer;
+    int calls = 0;
+  } waited{&foreign};
+  sqlite3_busy_handler(
+      c->handle(),
+      [](void* context, int) {
+        auto* state = static_cast<Waited*>(context);
+        if (state->calls++ == 0) state->writer->exec("COMMIT");
+        return 1;
+      },
+      &waited);
+  Recordset adder(c);
+  adder.Open("SELECT * FROM Samples WHERE Sam_ID = 0", CursorType::Keyset, LockType::Optimistic);
+  adder.AddNew();
+  adder.setValue("Sam_AccessionNum", "ADDED");  // reserves the new row's key
+  EXPECT_EQ(waited.calls, 1);
+  rs.MoveNext();
+  EXPECT_EQ(rs.value("Sam_Status").toInt(), 7);
+  adder.Update();
+  sqlite3_busy_timeout(c->handle(), Connection::kDefaultBusyTimeoutMs);
+  EXPECT_EQ(c->scalar("SELECT Sam_ID FROM Samples WHERE Sam_AccessionNum = 'ADDED'").toInt(), 4);
+}
+
 TEST_F(TwoWritersTest, AnotherProgramsCommitShowsOnceTheKeptVersionIsDue) {
   ForeignWriter foreign(db.path());
   Recordset rs(c);
