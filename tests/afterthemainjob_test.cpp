@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/testing/foldersnapshot.h"
 #include "platform/db/connection.h"
+#include "tests/documentation.h"
 #include "tests/sayingbuild.h"
 
 #include <gtest/gtest.h>
@@ -103,11 +104,12 @@ bool writeText(const QString& path, const QString& text) {
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
 }
 
-// The programs the README names by their path under build/ (build/tools/ipwatch/vl-ipwatch: vl-ipwatch).
+// The programs the README and docs/ name by their path under build/ (build/tools/ipwatch/vl-ipwatch: vl-ipwatch).
 QSet<QString> programsTheReadmeNames() {
   static const QRegularExpression path(QStringLiteral("build/(?:[a-z]+/)+([a-z][a-z0-9_-]*)(?=[\\s`])"));
   QSet<QString> names;
-  for (const QRegularExpressionMatch& found : path.globalMatch(textOf(QStringLiteral(VL_README)))) names << found.captured(1);
+  for (const QRegularExpressionMatch& found : path.globalMatch(roadtest::documentationText(QStringLiteral(VL_README))))
+    names << found.captured(1);
   return names;
 }
 
@@ -597,11 +599,9 @@ TEST(AfterTheMainJob, AStoreValueOfTwoLinesIsRefusedAndNoScriptFollowsItsSecondL
 // The README's road to put a sample on the worklist by hand, its commands run as written from a checkout
 // whose `data` folder the host prepared: the sample waits in its cup with its patient, made now.
 TEST(AfterTheMainJob, TheReadmesSampleByHandIsStoredAsWritten) {
-  QFile readme(QStringLiteral(VL_README));
-  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
   QStringList commands;
   qsizetype indent = -1;
-  for (const QString& line : QString::fromUtf8(readme.readAll()).split(QLatin1Char('\n'))) {
+  for (const QString& line : roadtest::documentationText(QStringLiteral(VL_README)).split(QLatin1Char('\n'))) {
     // The road is the README's sqlite3 command on the main database that reads its statements up to SQL.
     if (indent < 0 && line.trimmed().startsWith(QStringLiteral("sqlite3 ")) && line.contains(QStringLiteral("data/VARENLUX1000.db")) &&
         line.endsWith(QStringLiteral("<<'SQL'")))

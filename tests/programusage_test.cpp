@@ -1,5 +1,7 @@
 // Each program given an option it does not know, an argument it does not take or a number it cannot use
 // answers with the reason and its usage and exit code 2, and has made nothing.
+#include "tests/documentation.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -84,7 +86,7 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
 
 }  // namespace
 
-// A device that cannot be opened: vl-ipwatch ends with the exit code the README gives for it, its reason on
+// A device that cannot be opened: vl-ipwatch ends with the exit code the documentation gives for it, its reason on
 // standard error (the error events the line published stay on standard output with the rest).
 TEST(ProgramUsage, TheLineWatcherSaysWhyAPortCannotBeOpenedOnStandardErrorWithTheReadmesExitCode) {
   QTemporaryDir scratch;
@@ -98,9 +100,7 @@ TEST(ProgramUsage, TheLineWatcherSaysWhyAPortCannotBeOpenedOnStandardErrorWithTh
   const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
   EXPECT_TRUE(errors.contains(QStringLiteral("vl-ipwatch: Cannot open the port")) && errors.contains(device))
       << errors.toStdString();
-  QFile readme(QStringLiteral(VL_README));
-  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(QString::fromUtf8(readme.readAll()).contains(QStringLiteral("2 when the port cannot be opened or used")));
+  EXPECT_TRUE(roadtest::documentationText(QStringLiteral(VL_README)).contains(QStringLiteral("2 when the port cannot be opened or used")));
 }
 
 namespace {

@@ -1,5 +1,7 @@
-// The README lists every option of every program, and only those: each program's usage (--help) is read
-// and compared with the option table under the program's name in "Programs and their options".
+// The documentation lists every option of every program, and only those: each program's usage (--help) is
+// read and compared with the option table under the program's name in the options of docs/programs.md.
+#include "tests/documentation.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -28,13 +30,12 @@ QSet<QString> usageOptions(const QString& program) {
   return options;
 }
 
-// The README's section on the programs, by program name: the options of the table that follows the
-// paragraph opening with the program's path.
+// The page of the programs' options, by program name: the options of the table that follows the paragraph
+// opening with the program's path.
 std::map<QString, QSet<QString>> readmeOptions() {
-  QFile file(QStringLiteral(VL_README));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QString text = QString::fromUtf8(file.readAll());
-  const qsizetype start = text.indexOf(QStringLiteral("\n## Programs and their options\n"));
+  const QString text = roadtest::documentationPage(QFileInfo(QStringLiteral(VL_README)).absolutePath() +
+                                                   QStringLiteral("/docs/programs.md"));
+  const qsizetype start = text.indexOf(QStringLiteral("\n## Options\n"));
   if (start < 0) return {};
   const qsizetype end = text.indexOf(QStringLiteral("\n## "), start + 1);
   const QString section = text.mid(start, end < 0 ? -1 : end - start);
@@ -92,18 +93,15 @@ QStringList installedBy(const QString& script, const QString& array) {
 
 }  // namespace
 
-// The README's dependencies name every Debian package the install script installs and every locale it
+// The documented dependencies name every Debian package the install script installs and every locale it
 // makes: a person setting a machine up by hand from the table has what the build and the tests need.
 TEST(ReadmeDependencies, NameEveryPackageAndLocaleTheInstallScriptInstalls) {
-  QFile readme(QStringLiteral(VL_README));
-  ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
-  const QString text = QString::fromUtf8(readme.readAll());
-  const qsizetype start = text.indexOf(QStringLiteral("\n## Dependencies\n"));
-  ASSERT_GE(start, 0);
-  const qsizetype end = text.indexOf(QStringLiteral("\n## "), start + 1);
+  const QString text = roadtest::documentationPage(QFileInfo(QStringLiteral(VL_README)).absolutePath() +
+                                                   QStringLiteral("/docs/dependencies.md"));
+  ASSERT_FALSE(text.isEmpty());
   // The first column of the table: the packages, with the locales a package makes in brackets.
   QStringList named;
-  for (const QString& line : text.mid(start, end < 0 ? -1 : end - start).split(QLatin1Char('\n')))
+  for (const QString& line : text.split(QLatin1Char('\n')))
     if (line.startsWith(QLatin1String("| ")) && !line.startsWith(QLatin1String("|---")))
       named << line.section(QLatin1Char('|'), 1, 1).split(QRegularExpression(QStringLiteral("[\\s,()]+")), Qt::SkipEmptyParts);
   const QString script = QFileInfo(QStringLiteral(VL_README)).absolutePath() + QStringLiteral("/scripts/install-deps.sh");

@@ -11,6 +11,7 @@
 #include "schema/testing/testdatafolder.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
+#include "tests/documentation.h"
 #include "tools/maindb/mainjobcounts.h"
 
 #include <QDir>
@@ -1117,7 +1118,7 @@ QStringList readmeTagCommand(const QString& folder, int id) {
   static const QRegularExpression command(
       QStringLiteral("^    sqlite3 \\S+ \"(UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID = )N\"$"),
       QRegularExpression::MultilineOption);
-  const QRegularExpressionMatch found = command.match(fileText(QStringLiteral(VL_README)));
+  const QRegularExpressionMatch found = command.match(roadtest::documentationText(QStringLiteral(VL_README)));
   if (!found.hasMatch()) return {};
   return {folder + QStringLiteral("/VARENLUX1000.db"), found.captured(1) + QString::number(id)};
 }
