@@ -1,5 +1,6 @@
 #include "formatting/resultformatwrapper.h"
 
+#include "database/adjustmentvalidity.h"
 #include "database/maindatabase.h"
 #include "formatting/resultflagtable.h"
 #include "globals/varenluxglobals.h"
@@ -47,9 +48,10 @@ constexpr std::array<int32_t, 6> kInfoTexts = {1244, 1243, 1245, 1240, 1239, 124
 
 // The look-ups of one result run as prepared statements kept by the connection, each reading only
 // the columns the formatter uses: an export formats thousands of results in a row.
-const platform::db::HashedText kAdjHistorySql(
-    QStringLiteral("SELECT AdjHist_CalibrationDate, AdjHist_CalibrationStatus FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
-enum AdjHistColumn { AdjHistDate, AdjHistStatus };
+const platform::db::HashedText kAdjHistorySql(QStringLiteral(
+    "SELECT AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, AdjHist_CalibrationDate, AdjHist_TimeCreated "
+    "FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
+enum AdjHistColumn { AdjHistID, AdjHistKitsID, AdjHistStatus, AdjHistDate, AdjHistTimeCreated };
 const QString kResultColumns = QStringLiteral(
     "Res_Status, Res_KitsID, Res_Type, Res_CalcAnswer, Res_RatioFlag, Res_TotalDilution, Res_TempStatus, "
     "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID");
@@ -75,12 +77,7 @@ bool hasNoRow(const Recordset& rs) { return rs.IsBOF() && rs.IsEOF(); }
 // The moment a result is judged at: its analysis, or its creation when it was never analysed (a Null
 // or 0 analysis time). Nothing when neither is known.
 std::optional<double> referenceTimeOf(const QVariantList& result) {
-  const QVariant& analysed = result[ResTimeAnalyzed];
-  if (!VariantConvert::isNullOrEmpty(analysed) && VariantConvert::toDouble(analysed) != 0.0)
-    return VariantConvert::toDouble(analysed);
-  const QVariant& created = result[ResTimeCreated];
-  if (VariantConvert::isNullOrEmpty(created)) return std::nullopt;
-  return VariantConvert::toDouble(created);
+  return strongbox::AdjustmentValidity::momentOf(result[ResTimeAnalyzed], result[ResTimeCreated]);
 }
 
 }  // namespace
@@ -236,17 +233,21 @@ bool ResultFormatWrapper::IsKitExpired(const std::optional<QVariantList>& kit, d
 
 bool ResultFormatWrapper::IsAdjustmentValid(const QVariantList& result, const TestInputs& test, double dtReferenceTime) {
   return kTrail.database("IsAdjustmentValid", [&] {
+    using strongbox::AdjustmentValidity;
     const QVariant& adjustmentId = result[ResAdjustmentHistoriesID];
     if (VariantConvert::isNull(adjustmentId)) return false;
-    const auto adjustment =
-        lookUpInSnapshot(kAdjHistorySql, VariantConvert::toLong(adjustmentId), m_adjustmentsInSnapshot);
-    if (!adjustment) return false;
-    if (VariantConvert::toLong((*adjustment)[AdjHistStatus]) != kAdjustmentAccepted) return false;
-    const double adjusted = VariantConvert::toDouble((*adjustment)[AdjHistDate]);
-    const double days = OleDate::datePart(dtReferenceTime) - OleDate::datePart(adjusted);
-    const int32_t frequency = VariantConvert::toLong(test.calibrationFrequency);
-    if (adjusted > dtReferenceTime) m_bAdjustmentAfterAnalysis = true;
-    return days <= frequency;
+    const auto row = lookUpInSnapshot(kAdjHistorySql, VariantConvert::toLong(adjustmentId), m_adjustmentsInSnapshot);
+    if (!row) return false;
+    const AdjustmentValidity::Adjustment adjustment = AdjustmentValidity::fromColumns(
+        (*row)[AdjHistID], (*row)[AdjHistKitsID], (*row)[AdjHistStatus], (*row)[AdjHistDate], (*row)[AdjHistTimeCreated]);
+    if (adjustment.status == kAdjustmentAccepted && adjustment.stampedAt > dtReferenceTime)
+      m_bAdjustmentAfterAnalysis = true;
+    // The answer the result's calculation gave and the LIS takes: a result stored as adjustment overdue
+    // carries ADJ, whatever its dates look like now.
+    const auto verdict = AdjustmentValidity::judgeStoredResult(VariantConvert::toLong(result[ResStatus]), adjustment,
+                                                               VariantConvert::toLong(test.calibrationFrequency),
+                                                               dtReferenceTime);
+    return verdict == AdjustmentValidity::Verdict::Valid;
   });
 }
 

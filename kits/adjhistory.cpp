@@ -5,6 +5,7 @@
 namespace reagentry {
 
 void AdjHistory::addBindings(platform::db::BindingCollection& binding) {
+  binding.Add(&m_AdjHistID, QStringLiteral("AdjHistID"), QStringLiteral("AdjHist_ID"));
   binding.Add(&m_KitID, QStringLiteral("KitID"), QStringLiteral("AdjHist_kitsID"));
   binding.Add(&m_CalibrationDate, QStringLiteral("CalibrationDate"), QStringLiteral("AdjHist_CalibrationDate"));
   binding.Add(&m_CalibrationStatus, QStringLiteral("CalibrationStatus"), QStringLiteral("AdjHist_CalibrationStatus"));

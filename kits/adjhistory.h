@@ -12,6 +12,7 @@ class AdjHistory : public KitRecord {
   AdjHistory()
       : KitRecord(QStringLiteral("AdjustmentHistories"), QStringLiteral("AdjHistory"), QStringLiteral("Inti")) {}
 
+  int32_t AdjHistID() const { return m_AdjHistID; }
   int32_t KitID() const { return m_KitID; }
   void setKitID(int32_t value) { setMarked(m_KitID, value, "KitID"); }
   // 0 new, 1 to 9 running, 10 successful, above 10 failed.
@@ -30,6 +31,7 @@ class AdjHistory : public KitRecord {
   void addBindings(platform::db::BindingCollection& binding) override;
 
  private:
+  int32_t m_AdjHistID = 0;
   int32_t m_KitID = 0;
   int32_t m_CalibrationStatus = 0;
   double m_CalibrationDate = 0.0;

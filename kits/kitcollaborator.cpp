@@ -1,7 +1,9 @@
 #include "kits/kitcollaborator.h"
 
+#include "database/adjustmentvalidity.h"
 #include "database/factory.h"
 #include "database/istrongbox.h"
+#include "database/lastkitadjustment.h"
 #include "kits/goldcountcurve.h"
 #include "kits/kitadjustor.h"
 #include "kits/kitinfo.h"
@@ -10,6 +12,7 @@
 #include "platform/core/error.h"
 #include "platform/core/oledate.h"
 #include "platform/core/variantconvert.h"
+#include "platform/db/connection.h"
 #include "platform/db/sqlquote.h"
 
 namespace reagentry {
@@ -190,21 +193,24 @@ typeKitInfo KitCollaborator::GetKitInfo() {
       info.lLoAdjCPS = platform::VariantConvert::roundToLong(m_objKitAdjustor->AdjCPS());
     }
 
-    if (!m_objStrongbox->Fetch(QStringLiteral("AdjHist_KitsID = ") + kitId +
-                                   QStringLiteral(" AND (AdjHist_CalibrationStatus = 10 OR "
-                                                  "AdjHist_CalibrationStatus = 0) ORDER BY AdjHist_ID DESC"),
-                               kAdjustments))
+    using strongbox::AdjustmentValidity;
+    using strongbox::LastKitAdjustment;
+    if (!m_objStrongbox->Fetch(LastKitAdjustment::condition(LastKitAdjustment::Among::AcceptedOrNew),
+                               {m_objKitInfo->KitID()}, kAdjustments))
       throw platform::Error(kMissingAdjustment, QString(), QString());
     const AdjHistory& adjustment = adjHistory();
     info.dSlope = adjustment.Slope();
     info.dIntercept = adjustment.Intercept();
     if (adjustment.CalibrationStatus() == kStatusSuccessful) {
-      // Adjusted through the whole day on which the frequency runs out, overdue from the next. One dated on
-      // a later day than today was stamped by a clock that was ahead: its age is unknown, so it is overdue.
-      const double today = platform::Clock::today();
-      const bool overdue = adjustment.CalibrationDate() + m_objKitTest->CalibrationFreq() < today ||
-                           platform::OleDate::datePart(adjustment.CalibrationDate()) > today;
-      info.lAdjStatus = overdue ? KCC_OVERDUE : KCC_ADJUSTED;
+      // The answer the results of the kit get: adjusted through the whole day on which the frequency runs
+      // out, overdue from the next; overdue too while its age is unknown (stamped by a wrong clock).
+      platform::db::Connection& connection = *m_objStrongbox->GetDBConnection();
+      const auto stored = AdjustmentValidity::read(connection, adjustment.AdjHistID());
+      if (!stored) throw platform::Error(kMissingAdjustment, QString(), QString());
+      const auto verdict =
+          AdjustmentValidity::judgeNow(connection, *stored, m_objKitTest->CalibrationFreq(), platform::Clock::now());
+      info.lAdjStatus = verdict == AdjustmentValidity::Verdict::Valid ? KCC_ADJUSTED : KCC_OVERDUE;
+      info.bAdjustmentAgeUnknown = verdict == AdjustmentValidity::Verdict::AgeUnknown;
     } else {
       info.lAdjStatus = KCC_NEW;
     }

@@ -25,6 +25,9 @@ struct typeKitInfo {
   double dIntercept = 0.0;
   double dInterceptLimit = 0.0;
   int32_t lAdjStatus = 0;  // enumKitAdjStatus
+  // Why an adjustment is overdue before its frequency ran out: it was stamped by a clock that was
+  // wrong, so its age is unknown; it stays overdue until the kit is adjusted again.
+  bool bAdjustmentAgeUnknown = false;
   int16_t nFormula = 0;
 };
 

@@ -2,6 +2,8 @@
 
 #include "results/adjustmentwithdrawalrule.h"
 
+#include "database/lastkitadjustment.h"
+
 #include "platform/core/clock.h"
 
 namespace reckoner {
@@ -39,12 +41,11 @@ globals::typeAdjustmentStatus AdjustmentRecords::RetrieveAdjustmentStatus(int32_
       condition = QStringLiteral("AdjHist_ID = ?");
       values = {lAdjustmentHistoriesID};
     } else {
-      condition = QStringLiteral("AdjHist_KitsID = ?");
-      values = {lKitID};
+      using strongbox::LastKitAdjustment;
       // In progress means 1 to 3; an adjustment at 4 is measuring both levels.
-      if (bInProgress) condition += QStringLiteral(" AND AdjHist_CalibrationStatus >= 1 AND AdjHist_CalibrationStatus <= 3");
-      // The one made last, by its key: a creation time follows the clock, which may have been wrong.
-      condition += QStringLiteral(" ORDER BY AdjHist_ID DESC");
+      condition = LastKitAdjustment::condition(bInProgress ? LastKitAdjustment::Among::Running
+                                                           : LastKitAdjustment::Among::Any);
+      values = {lKitID};
     }
     if (!m_context.fetch(ADJUSTMENT_HISTORIES, condition, values)) return noAdjustment();
     return globals::typeAdjustmentStatus{m_context.adjustmentHistory.AdjustmentHistoryID(),

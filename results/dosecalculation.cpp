@@ -4,7 +4,10 @@
 #include "results/reagentseverityrule.h"
 #include "results/reckonererror.h"
 
+#include "database/adjustmentvalidity.h"
+#include "database/lastkitadjustment.h"
 #include "platform/core/clock.h"
+#include "platform/db/connection.h"
 
 #include <span>
 #include <vector>
@@ -34,7 +37,10 @@ void DoseCalculation::ProcessResult(int32_t lKitID) {
     // A result gets its dose once: a row that holds one already is refused.
     if (result.Dose() != globals::kNoValue || result.ResultFlag() != globals::RESULT_FLAG_NONE)
       ErrorPublisher::raise(ReckonerError::DoseAlreadyCalculated);
-    const globals::typeReagentSeverity severity = GetReagentSeverity(lKitID, true);
+    // Judged at its analysis, as the report and the LIS judge it; a result never analysed, now.
+    const double analysed = result.AnalysisTime();
+    const KitState state = kitStateAt(lKitID, true, analysed != 0.0 ? std::optional<double>(analysed) : std::nullopt);
+    const globals::typeReagentSeverity& severity = state.severity;
     // Without the kit's adjustment, kit or test the current rows belong to something else: no dose is
     // computed from them, and the result ends without one.
     const typeDoseResult dose = severity.lSeverity != 0 ? GetDose() : kNoDose;
@@ -47,6 +53,7 @@ void DoseCalculation::ProcessResult(int32_t lKitID) {
     result.setResultFlag(dose.lFlag);
     m_context.save(strongbox::Results);
     if (!m_samples.UpdateResultStatus(resultId, status, 0)) return;
+    if (state.adjustmentAgeUnknown) logAdjustmentAgeUnknown(severity.lAdjustmentHistoryID, resultId);
 
     if (result.SampleType() == globals::SAMPLE_CONTROL) {
       const int32_t testId = m_context.kitInfo.TestID();
@@ -63,21 +70,27 @@ void DoseCalculation::ProcessResult(int32_t lKitID) {
 }
 
 globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID, bool bComplete) {
-  globals::typeReagentSeverity severity;
+  return kitStateAt(lKitID, bComplete, std::nullopt).severity;
+}
+
+DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComplete, std::optional<double> analysedAt) {
+  KitState state;
+  globals::typeReagentSeverity& severity = state.severity;
   // A failure leaves the record with what it holds, severity 0.
   m_context.errors.guard(QStringLiteral("GetReagentSeverity"), [&] {
-    const QString qualifying =
-        bComplete ? QStringLiteral(" AND (AdjHist_CalibrationStatus = 10 OR AdjHist_CalibrationStatus = 0)")
-                  : QStringLiteral(" AND AdjHist_CalibrationStatus <= 10");
-    // The adjustment made last, by its key: a creation time follows the clock, which may have been wrong.
+    using strongbox::LastKitAdjustment;
     if (!m_context.fetch(ADJUSTMENT_HISTORIES,
-                         QStringLiteral("AdjHist_KitsID = ?") + qualifying + QStringLiteral(" ORDER BY AdjHist_ID DESC LIMIT 1"),
+                         LastKitAdjustment::condition(bComplete ? LastKitAdjustment::Among::AcceptedOrNew
+                                                                : LastKitAdjustment::Among::UpToAccepted),
                          {lKitID}))
       ErrorPublisher::raise(ReckonerError::AdjustmentMissing);
     const AdjustmentHistory& adjustment = m_context.adjustmentHistory;
     severity.lAdjustmentHistoryID = adjustment.AdjustmentHistoryID();
     severity.dtCalibrationDate = adjustment.CalibrationDate();
     severity.enCalibrationStatus = static_cast<globals::enumCalibrationStatus>(adjustment.CalibrationStatus());
+    platform::db::Connection& connection = *m_context.data().GetDBConnection();
+    const auto stored = strongbox::AdjustmentValidity::read(connection, severity.lAdjustmentHistoryID);
+    if (!stored) ErrorPublisher::raise(ReckonerError::AdjustmentMissing);
 
     if (!m_context.fetchByKey(Kits, QStringLiteral("Kits_ID = ?"), lKitID)) {
       m_context.errors.publish(ReckonerError::KitMissing, QStringLiteral("GetReagentSeverity"),
@@ -90,14 +103,29 @@ globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID,
     if (!m_context.findByKey(TESTS, QLatin1StringView("Tests_ID"), testId))
       ErrorPublisher::raise(ReckonerError::TestOfKitMissing);
 
-    const auto outcome = ReagentSeverityRule::decide({adjustment.CalibrationStatus(), adjustment.CalibrationDate(),
-                                                      m_context.testInfo.CalibrationFrequency(),
-                                                      severity.dtKitExpiration, platform::Clock::now()});
+    const bool followed = stored->status != 0 && strongbox::AdjustmentValidity::followedByEarlierStamp(connection, *stored);
+    const auto outcome = ReagentSeverityRule::decide({*stored, followed, m_context.testInfo.CalibrationFrequency(),
+                                                      severity.dtKitExpiration, platform::Clock::now(), analysedAt});
     severity.dtCalibrationDate = outcome.calibrationDate;
     severity.dtNextDueDate = outcome.nextDueDate;
     severity.lSeverity = outcome.severity;
+    state.adjustmentAgeUnknown = outcome.ageUnknown && outcome.severity == ReagentSeverityRule::kOverdue;
   });
-  return severity;
+  return state;
+}
+
+void DoseCalculation::logAdjustmentAgeUnknown(int32_t adjustmentId, int32_t resultId) {
+  m_context.errors.guard(QStringLiteral("GetReagentSeverity"), [&] {
+    const QVariant earlier = m_context.data().GetDBConnection()->scalar(
+        QStringLiteral("SELECT 1 FROM Results WHERE Res_AdjustmentHistoriesID = ? AND Res_Status = ? AND Res_ID <> ? "
+                       "LIMIT 1"),
+        {adjustmentId, static_cast<int>(globals::STATUS_ADJUSTMENT_OVERDUE), resultId});
+    if (!earlier.isNull()) return;
+    m_context.errors.publish(ReckonerError::AdjustmentAgeUnknown, QStringLiteral("GetReagentSeverity"),
+                             m_context.testInfo.TestName() + QStringLiteral(" ") +
+                                 QString::number(m_context.kitInfo.ReagentLot()) + QStringLiteral(", adjustment ") +
+                                 QString::number(adjustmentId));
+  });
 }
 
 typeDoseResult DoseCalculation::GetDose() {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace reckoner {
 
@@ -18,13 +19,22 @@ class DoseCalculation {
   DoseCalculation(MainContext& context, SampleRecords& samples) : m_context(context), m_samples(samples) {}
 
   void SetupForDoseCalculation(int32_t lSampleID, int32_t lKitID, int32_t lResultID);
-  // The kit's newest qualifying adjustment and what it means for a result; moves the adjustment, kit
-  // and test members onto the rows found. Severity 0 when a look-up failed.
+  // The kit's qualifying adjustment made last and what it means now; moves the adjustment, kit and
+  // test members onto the rows found. Severity 0 when a look-up failed.
   globals::typeReagentSeverity GetReagentSeverity(int32_t lKitID, bool bComplete);
   // Processes the results held for the adjustment, then completes their samples once each.
   void GetHoldSamples(int32_t lAdjustmentHistoryID);
 
  private:
+  struct KitState {
+    globals::typeReagentSeverity severity;
+    bool adjustmentAgeUnknown = false;
+  };
+  // The same, the adjustment judged at a result's analysis, or now without one.
+  KitState kitStateAt(int32_t lKitID, bool bComplete, std::optional<double> analysedAt);
+  // The event log names the kit and the adjustment once: with the first result it holds overdue for an
+  // age that is unknown.
+  void logAdjustmentAgeUnknown(int32_t adjustmentId, int32_t resultId);
   // On the current result row.
   void ProcessResult(int32_t lKitID);
   globals::typeDoseResult GetDose();

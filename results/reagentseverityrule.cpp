@@ -1,28 +1,30 @@
 #include "results/reagentseverityrule.h"
 
-#include "platform/core/oledate.h"
-
 namespace reckoner {
+
+using strongbox::AdjustmentValidity;
 
 ReagentSeverityRule::Outcome ReagentSeverityRule::decide(const Input& input) {
   Outcome outcome;
-  outcome.calibrationDate = input.calibrationDate;
-  // Calendar days: the time of day of the adjustment stays.
-  outcome.nextDueDate = input.calibrationDate + input.calibrationFrequencyDays;
-  if (input.calibrationStatus == 0) {
-    outcome.nextDueDate = input.now;
+  const AdjustmentValidity::Adjustment& adjustment = input.adjustment;
+  outcome.calibrationDate = adjustment.stampedAt;
+  outcome.nextDueDate = AdjustmentValidity::lastValidMoment(adjustment.stampedAt, input.calibrationFrequencyDays);
+  const double judgedAt = input.analysedAt.value_or(input.now);
+  const auto moment = input.analysedAt ? AdjustmentValidity::Moment::Analysis : AdjustmentValidity::Moment::Now;
+  const auto dates = AdjustmentValidity::byDates(adjustment, input.followedByEarlierStamp,
+                                                 input.calibrationFrequencyDays, judgedAt, moment);
+  if (adjustment.status == 0) {
+    outcome.nextDueDate = judgedAt;
     outcome.calibrationDate = 0.0;
     outcome.severity = kNeverAdjusted;
-  } else if (input.now > outcome.nextDueDate ||
-             platform::OleDate::datePart(input.calibrationDate) > platform::OleDate::datePart(input.now)) {
-    // An adjustment dated on a later day than today was stamped by a clock that was ahead: how old it
-    // is nobody can tell, so it does not count as recent.
+  } else if (dates != AdjustmentValidity::Verdict::Valid) {
     outcome.severity = kOverdue;
-  } else if (input.calibrationStatus == 2) {
+    outcome.ageUnknown = dates == AdjustmentValidity::Verdict::AgeUnknown;
+  } else if (adjustment.status == 2) {
     outcome.severity = 16;
-  } else if (input.calibrationStatus == 3) {
+  } else if (adjustment.status == 3) {
     outcome.severity = 17;
-  } else if (input.calibrationStatus == 1 || input.calibrationStatus == 4) {
+  } else if (adjustment.status == 1 || adjustment.status == 4) {
     outcome.severity = 18;
   } else {
     outcome.severity = kValid;

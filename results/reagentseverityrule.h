@@ -1,24 +1,31 @@
 #pragma once
 // The state of a kit for a result: adjustment valid (10), kit expired (13, decided last), never
-// adjusted (14), adjustment overdue (15, also for an adjustment dated on a later day than now), or an
-// adjustment that is not finished (16 to 18); and the final result status that each severity gives.
+// adjusted (14), adjustment overdue (15: its frequency ran out before the day judged, or its age is
+// unknown because it was stamped by a wrong clock), or an adjustment that is not finished (16 to 18);
+// and the final result status that each severity gives. Whether the adjustment's dates hold is the
+// answer of strongbox::AdjustmentValidity, the same that the report, the LIS and the kit window take.
+#include "database/adjustmentvalidity.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace reckoner {
 
 class ReagentSeverityRule {
  public:
   struct Input {
-    int32_t calibrationStatus = 0;
-    double calibrationDate = 0.0;       // day count
+    strongbox::AdjustmentValidity::Adjustment adjustment;
+    bool followedByEarlierStamp = false;  // stored facts that its stamps are wrong
     int16_t calibrationFrequencyDays = 0;
     double kitExpiryDate = 0.0;         // day count
-    double now = 0.0;                   // day count
+    double now = 0.0;                   // day count: the kit's expiry is judged now
+    std::optional<double> analysedAt;   // the adjustment is judged at the result's analysis, else now
   };
   struct Outcome {
     double calibrationDate = 0.0;
-    double nextDueDate = 0.0;
+    double nextDueDate = 0.0;  // the last moment it is valid
     int32_t severity = 0;
+    bool ageUnknown = false;   // overdue because its stamps cannot be trusted
   };
 
   static constexpr int32_t kValid = 10;

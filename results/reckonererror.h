@@ -37,6 +37,9 @@ inline constexpr int32_t DilutionMissing = objectError(0x800477C7u);
 // A measurement that matches more than one sample in process, none of them (or more than one) with a
 // tube the host follows: refused, never booked on a guess.
 inline constexpr int32_t MeasurementOfSeveralSamples = objectError(0x800477C8u);
+// A kit adjustment stamped by a wrong clock: its age is unknown, and it holds every result of the kit
+// overdue until the kit is adjusted again. Logged with the first result it holds so.
+inline constexpr int32_t AdjustmentAgeUnknown = objectError(0x800477C9u);
 inline constexpr int32_t NoRatioDefinitions = objectError(0x80047F32u);
 inline constexpr int32_t RatioSampleWithoutResults = objectError(0x80047F33u);
 inline constexpr int32_t RatioKitOrTestMissing = objectError(0x80047F34u);

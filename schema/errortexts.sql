@@ -119,6 +119,7 @@ VALUES
   (30150, 2, 'On-line dilution is not allowed for this test', NULL),
   (30151, 2, 'The dilution of the sample is missing', NULL),
   (30152, 2, 'Measurement refused: it matches several samples in process and the host follows the tube of none of them', NULL),
+  (30153, 2, 'Kit adjustment overdue: it was stamped by a clock that was wrong, so its age is unknown; adjust the kit again', NULL),
   (30789, 3, 'PRINTING ERROR', 'DRUCKFEHLER'),
   (30800, 2, 'EDIT REPORT ERROR', NULL),
   (30801, 2, 'The report was printed with errors', 'Der Bericht wurde mit Fehlern gedruckt'),

@@ -1,24 +1,20 @@
 #include "lis/screen/lisscreensendtagonly.h"
 
+#include "database/adjustmentvalidity.h"
 #include "database/istrongbox.h"
 #include "lis/manager/spacedtrail.h"
 #include "lis/screen/lisscreenenums.h"
 #include "platform/db/bindingcollection.h"
 
-#include <cmath>
-
 namespace hostpanel {
 
 namespace {
 const QString kClass = QStringLiteral("LISScreenSendTagOnly");
-constexpr int32_t kAdjustmentSucceeded = 10;
 }  // namespace
 
 using hostlink::withSpacedTrail;
 
-LISScreenSendTagOnly::~LISScreenSendTagOnly() {
-  if (m_objAdjData) m_objAdjData->DestroyBindingCollection();
-}
+LISScreenSendTagOnly::~LISScreenSendTagOnly() = default;
 
 void LISScreenSendTagOnly::Init(const std::shared_ptr<strongbox::IStrongbox>& objStrongbox,
                                 const std::shared_ptr<LISScreenTestData>& objTestData) {
@@ -26,10 +22,6 @@ void LISScreenSendTagOnly::Init(const std::shared_ptr<strongbox::IStrongbox>& ob
     if (!objStrongbox || !objTestData) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
     m_objTestData = objTestData;
     m_objStrongbox = objStrongbox;
-    // Opened on no row: each result fetches its own adjustment.
-    objStrongbox->CreateDataMember(strongbox::ADJUSTMENT_HISTORIES, QStringLiteral("AdjHist_ID = 0"));
-    m_objAdjData = std::make_unique<LISScreenAdjData>();
-    m_objAdjData->Init(objStrongbox);
     LISScreenRecord::Init(objStrongbox);
   });
 }
@@ -45,16 +37,14 @@ bool LISScreenSendTagOnly::placeTestRow() {
 
 bool LISScreenSendTagOnly::AdjustmentValid() {
   return withSpacedTrail(kClass, "AdjustmentValid", [&] {
+    using strongbox::AdjustmentValidity;
     if (!m_objStrongbox) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
-    if (!m_objStrongbox->Fetch(QStringLiteral("AdjHist_ID = ?"), {m_AdjHistID}, strongbox::ADJUSTMENT_HISTORIES))
-      return false;
-    if (m_objAdjData->CalibStatus() != kAdjustmentSucceeded) return false;
-    // Calendar days: 23:59 on one day and 00:01 on the next are one day apart. An adjustment dated on a
-    // later day than the result was analysed was stamped by a clock that was ahead: its age is unknown.
-    const double days = std::floor(m_TimeAnalyzed) - std::floor(m_objAdjData->CalibDate());
-    if (days < 0) return false;
-    if (!placeTestRow()) return false;
-    return static_cast<double>(m_objTestData->CalibFreq()) >= days;
+    const auto adjustment = AdjustmentValidity::read(*m_objStrongbox->GetDBConnection(), m_AdjHistID);
+    if (!adjustment || !placeTestRow()) return false;
+    // The answer the result's calculation gave and the report shows: a result stored as adjustment
+    // overdue is not sent as valid, whatever its dates look like now.
+    return AdjustmentValidity::judgeStoredResult(m_Status, adjustment, m_objTestData->CalibFreq(), m_TimeAnalyzed) ==
+           AdjustmentValidity::Verdict::Valid;
   });
 }
 

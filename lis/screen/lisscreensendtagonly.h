@@ -2,7 +2,6 @@
 // The row through which automatic sending sees one finished result (member 103) and sets its LIS
 // send tag, the one column it writes back. It answers whether the adjustment behind the result is
 // still valid and whether the result's test is repeated (then the result waits for the majority).
-#include "lis/screen/lisscreenadjdata.h"
 #include "lis/screen/lisscreenrecord.h"
 #include "lis/screen/lisscreentestdata.h"
 
@@ -61,7 +60,6 @@ class LISScreenSendTagOnly : public LISScreenRecord {
   int32_t m_InControl = 0;
   std::shared_ptr<strongbox::IStrongbox> m_objStrongbox;
   std::shared_ptr<LISScreenTestData> m_objTestData;
-  std::unique_ptr<LISScreenAdjData> m_objAdjData;
   // The test whose row member 83 was placed on for the result under examination, and whether it had one:
   // the two checks of one result place it once.
   std::optional<std::pair<int32_t, bool>> m_testPlacedFor;

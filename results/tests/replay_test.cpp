@@ -240,8 +240,11 @@ TEST_F(ResultReplay, KitStateDecidesTheFinalStatus) {
       {"UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 45900 WHERE AdjHist_ID = 8",
        "UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 45938.45 WHERE AdjHist_ID = 8", 32},
       // Dated a year ahead by a clock since set right: its age is unknown, so it is overdue.
-      {"UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 46315.45 WHERE AdjHist_ID = 8",
-       "UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 45938.45 WHERE AdjHist_ID = 8", 32},
+      {"UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 46315.45, AdjHist_TimeCreated = 46315.4 "
+       "WHERE AdjHist_ID = 8",
+       "UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = 45938.45, AdjHist_TimeCreated = 45938.45 "
+       "WHERE AdjHist_ID = 8",
+       32},
       // Adjustment 8 no longer qualifies: the newest left at 10 or 0 is the kit's never-adjusted row.
       {"UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 1 WHERE AdjHist_ID = 8",
        "UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 10 WHERE AdjHist_ID = 8", 30},
@@ -261,7 +264,7 @@ TEST_F(ResultReplay, KitStateDecidesTheFinalStatus) {
   const typeReagentSeverity state = main->GetReagentSeverity(kKitTSH, false);
   EXPECT_EQ(state.lAdjustmentHistoryID, running);
   EXPECT_EQ(state.lSeverity, 18);
-  EXPECT_EQ(state.dtNextDueDate, kNow + 14);
+  EXPECT_EQ(state.dtNextDueDate, std::floor(kNow) + 15 - 1.0 / 86400);  // the last second of its last day
   EXPECT_EQ(state.dtKitExpiration, 46295.0);
 }
 

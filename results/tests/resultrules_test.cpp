@@ -96,14 +96,17 @@ TEST(ReagentSeverityRule, SeverityByAdjustmentStateDueDateAndExpiry) {
     double expiry;
     int32_t severity;
     int32_t resultStatus;
+    bool followedByEarlierStamp = false;
   };
   const Case cases[] = {
       {10, 44990.5, 30, 46000.0, 10, 20},
       {10, 44970.5, 30, 46000.0, 10, 20},  // due exactly now: not overdue
-      {10, 44970.0, 30, 46000.0, 15, 32},
+      {10, 44970.0, 30, 46000.0, 10, 20},  // the last day of the frequency, later in the day: still valid
+      {10, 44969.9, 30, 46000.0, 15, 32},  // the day after the last: overdue
       {10, 45365.5, 30, 46000.0, 15, 32},  // dated a year ahead: its age is unknown
       {10, 45001.0, 30, 46000.0, 15, 32},  // dated tomorrow
-      {10, 45000.9, 30, 46000.0, 10, 20},  // later today: a clock a little behind the one that stamped it
+      {10, 45000.9, 30, 46000.0, 15, 32},  // later today: made by a clock ahead of this one
+      {10, 44990.5, 30, 46000.0, 15, 32, true},  // a row made after it stamped before it
       {10, 44900.0, 30, 44999.0, 13, 31},  // expired and overdue: expiry wins
       {0, 44000.0, 30, 46000.0, 14, 30},
       {0, 44000.0, 30, 44000.0, 13, 31},
@@ -113,15 +116,41 @@ TEST(ReagentSeverityRule, SeverityByAdjustmentStateDueDateAndExpiry) {
       {4, 44990.5, 30, 46000.0, 18, 40},
       {4, 44990.5, 30, 44999.0, 13, 31},
   };
+  const auto decide = [&](int32_t status, double calibrated, int16_t frequency, double expiry, bool followed) {
+    const strongbox::AdjustmentValidity::Adjustment adjustment{8, 1, status, calibrated, calibrated};
+    return ReagentSeverityRule::decide({adjustment, followed, frequency, expiry, now, std::nullopt});
+  };
   for (const Case& c : cases) {
-    const auto out = ReagentSeverityRule::decide({c.status, c.calibrated, c.frequency, c.expiry, now});
+    const auto out = decide(c.status, c.calibrated, c.frequency, c.expiry, c.followedByEarlierStamp);
     EXPECT_EQ(out.severity, c.severity) << c.status << " " << c.calibrated;
     EXPECT_EQ(ReagentSeverityRule::resultStatusFor(out.severity), c.resultStatus);
   }
-  const auto never = ReagentSeverityRule::decide({0, 44000.0, 30, 46000.0, now});
+  const auto never = decide(0, 44000.0, 30, 46000.0, false);
   EXPECT_EQ(never.calibrationDate, 0.0);
   EXPECT_EQ(never.nextDueDate, now);
-  const auto valid = ReagentSeverityRule::decide({10, 44990.25, 30, 46000.0, now});
-  EXPECT_EQ(valid.nextDueDate, 45020.25);  // calendar days, time of day kept
+  const auto valid = decide(10, 44990.25, 30, 46000.0, false);
+  EXPECT_EQ(valid.nextDueDate, 45021.0 - 1.0 / 86400);  // the last second of the frequency's last day
   EXPECT_EQ(ReagentSeverityRule::resultStatusFor(0), 40);
+}
+
+// A result is judged at its analysis: one analysed while its adjustment ran (begun before, ended after)
+// is a result held for it; one analysed before the adjustment began met a clock that was wrong.
+TEST(ReagentSeverityRule, AtTheAnalysisAnAdjustmentBegunBeforeItCountsAndOneBegunAfterItIsOfUnknownAge) {
+  const double analysed = 45000.5;
+  const struct {
+    const char* name;
+    double created, stamped;
+    int32_t severity;
+    bool ageUnknown;
+  } cases[] = {{"begun and ended before", 45000.2, 45000.3, 10, false},
+               {"begun before, ended after: held while it ran", 45000.4, 45001.1, 10, false},
+               {"begun after", 45000.6, 45000.7, 15, true},
+               {"begun and ended days later", 45005.4, 45005.5, 15, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const strongbox::AdjustmentValidity::Adjustment adjustment{8, 1, 10, c.stamped, c.created};
+    const auto out = ReagentSeverityRule::decide({adjustment, false, 14, 46000.0, analysed + 1, analysed});
+    EXPECT_EQ(out.severity, c.severity);
+    EXPECT_EQ(out.ageUnknown, c.ageUnknown);
+  }
 }

@@ -95,12 +95,15 @@ TEST_F(AutoSend, TheAdjustmentIsValidForTheTestsCalibrationFrequencyInCalendarDa
     double analysed;  // day count
     int adjustment;
     bool valid;
+    int status = 20;
   };
   const double day = std::floor(calibrated);
   const Case cases[] = {{"14 days after", day + 14.5, 8, true},
                         {"15 days after", day + 15.01, 8, false},
                         {"a minute after midnight counts as a day", day + 1 + 1.0 / 1440, 8, true},
-                        {"a day before the calibration (stamped by a clock ahead)", day - 1, 8, false},
+                        {"analysed before the adjustment ended (held while it ran)", day - 0.01, 8, true},
+                        {"held overdue by its calculation (a clock ahead while adjusting)", day - 1, 8, false, 32},
+                        {"stored as overdue within the frequency's days", day + 1, 8, false, 32},
                         {"earlier the same day", day + 0.01, 8, true},
                         {"status 9", day + 1, 90, false},
                         {"status 11", day + 1, 91, false},
@@ -108,7 +111,7 @@ TEST_F(AutoSend, TheAdjustmentIsValidForTheTestsCalibrationFrequencyInCalendarDa
   start();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int32_t id = addResult(1, 20, 0, c.analysed, c.adjustment);
+    const int32_t id = addResult(1, c.status, 0, c.analysed, c.adjustment);
     EXPECT_TRUE(resultComplete(id, 1));
     EXPECT_EQ(sendTag(id), c.valid ? -1 : 0);
   }
