@@ -1,0 +1,216 @@
+// One answer per result on whether its kit adjustment is valid: the result's status, the adjustment
+// warning, the report's ADJ flag, the LIS send rule and the kit window, all on one database, the
+// results made through the result calculation as the analyser's records arrive, the clock set as a lab's
+// PC clock was set: right, or ahead while the kit was adjusted and then put right.
+#include "formatting/resultformatwrapper.h"
+#include "kits/kitcollaborator.h"
+#include "kits/kitenums.h"
+#include "lis/screen/lisscreendawrapper.h"
+#include "lis/screen/lisscreenenums.h"
+#include "lis/screen/lisscreensendtagonly.h"
+#include "lis/screen/lisscreentestdata.h"
+#include "platform/core/clock.h"
+#include "platform/core/textserver.h"
+#include "results/reckonererror.h"
+#include "results/tests/replayfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace reckoner;
+using namespace reckoner::testing;
+using namespace globals;
+
+namespace {
+
+constexpr double kMinute = 1.0 / 1440.0;
+
+class AdjustmentDoors : public ReplayFixture {
+ protected:
+  // What every door says of one result.
+  struct Doors {
+    int32_t status = 0;     // the result's stored status
+    bool warned = false;    // the adjustment warning (severity 15) for the kit, asked at the same moment
+    QString flags;          // the report's flags
+    bool lisValid = false;  // the LIS send rule
+    int32_t kitWindow = 0;  // the kit window's adjustment state
+    bool kitWindowAgeUnknown = false;
+
+    bool allValid() const {
+      return status == STATUS_FINISHED && !warned && !flags.split(',').contains("ADJ") && lisValid &&
+             kitWindow == reagentry::KCC_ADJUSTED;
+    }
+    bool allOverdue() const {
+      return status == STATUS_ADJUSTMENT_OVERDUE && warned && flags.split(',').contains("ADJ") && !lisValid &&
+             kitWindow == reagentry::KCC_OVERDUE;
+    }
+    std::string described() const {
+      return QStringLiteral("status %1, warned %2, flags '%3', LIS valid %4, kit window %5 (age unknown %6)")
+          .arg(status).arg(warned).arg(flags).arg(lisValid).arg(kitWindow).arg(kitWindowAgeUnknown)
+          .toStdString();
+    }
+  };
+
+  AdjustmentDoors() {
+    // TSH: adjusted every 14 days. The demo kit's own adjustments are old news: each case adjusts it.
+    execute("UPDATE Tests SET Tests_CalibrationFreq = 14 WHERE Tests_ID = ?", {kTSH});
+    execute("UPDATE Kits SET Kits_ExpDate = ? WHERE Kits_ID = ?", {kNow + 400, kKitTSH});
+  }
+  ~AdjustmentDoors() override { platform::Clock::setFixed(kNow); }
+
+  // The TSH kit adjusted (slope and intercept of demo adjustment 8) while the clock reads `clock`: the
+  // row is made and stamped as the result calculation makes and stamps it.
+  int32_t adjustTSH(double clock) {
+    platform::Clock::setFixed(clock);
+    const int32_t id = main->CreateAdjustment(kKitTSH, CALIBRATION_TWO_LEVEL_MEASURING);
+    execute("UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 10, AdjHist_CalibrationDate = ?, "
+            "AdjHist_Slope = ?, AdjHist_Intercept = ? WHERE AdjHist_ID = ?",
+            {clock, kSlope, kIntercept, id});
+    return id;
+  }
+
+  // A TSH patient measured while the clock reads `clock`; what every door then says of it.
+  Doors measure(double clock) {
+    platform::Clock::setFixed(clock);
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, m_cup, m_cup, QStringLiteral("P%1").arg(m_cup));
+    const int32_t resultId = order(sampleId, kKitTSH);
+    replay({tsh(m_cup, m_cup, 5000)});
+    ++m_cup;
+    return doors(resultId);
+  }
+
+  Doors doors(int32_t resultId) {
+    Doors seen;
+    seen.status = result(resultId, "Res_Status").toInt();
+    seen.warned = main->GetReagentSeverity(kKitTSH, false).lSeverity == 15;
+
+    typesetter::ResultFormatWrapper formatter;
+    formatter.Init(std::make_shared<platform::TextServer>(ENGLISH));
+    formatter.FormatResult(resultId, false);
+    seen.flags = formatter.ConcatenateFlags();
+
+    hostpanel::LISScreenDAWrapper wrapper;
+    wrapper.CreateDataMember(hostpanel::TESTS_AND_TESTRANGES, QString());
+    auto tests = std::make_shared<hostpanel::LISScreenTestData>();
+    tests->Init(wrapper.Strongbox());
+    hostpanel::LISScreenSendTagOnly sendRule;
+    wrapper.CreateDataMember(hostpanel::RESULTS_SEND_TAG_ONLY, QStringLiteral("Res_ID = 0"));
+    sendRule.Init(wrapper.Strongbox(), tests);
+    EXPECT_TRUE(wrapper.Fetch(QStringLiteral("Res_ID = %1").arg(resultId), hostpanel::RESULTS_SEND_TAG_ONLY));
+    seen.lisValid = sendRule.AdjustmentValid();
+    sendRule.DestroyBindingCollection();
+    tests->DestroyBindingCollection();
+
+    reagentry::KitCollaborator kits;
+    EXPECT_TRUE(kits.FindKit(QStringLiteral("TSH"), 0));
+    const reagentry::typeKitInfo info = kits.GetKitInfo();
+    seen.kitWindow = info.lAdjStatus;
+    seen.kitWindowAgeUnknown = info.bAdjustmentAgeUnknown;
+    return seen;
+  }
+
+  size_t ageUnknownEvents() const { return monitor.withNumber(ReckonerError::AdjustmentAgeUnknown).size(); }
+
+  int16_t m_cup = 30;
+};
+
+// Adjusted at 10:00 on day 0 with the clock right: valid through the whole of day 14, overdue from day 15.
+TEST_F(AdjustmentDoors, TheLastDayOfTheFrequencyIsValidEverywhereAndTheNextOverdueEverywhere) {
+  const double day0 = std::floor(kNow) + 10.0 / 24;
+  adjustTSH(day0);
+  const struct {
+    const char* name;
+    double at;
+    bool valid;
+  } cases[] = {{"day 13", day0 + 13, true},
+               {"day 14, a few minutes later in the day than the adjustment", day0 + 14 + 5 * kMinute, true},
+               {"day 14, a minute before midnight", std::floor(day0) + 15 - kMinute, true},
+               {"day 15, just after midnight", std::floor(day0) + 15 + kMinute, false},
+               {"day 16", day0 + 16, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Doors seen = measure(c.at);
+    if (c.valid)
+      EXPECT_TRUE(seen.allValid()) << seen.described();
+    else
+      EXPECT_TRUE(seen.allOverdue()) << seen.described();
+    EXPECT_FALSE(seen.kitWindowAgeUnknown);
+  }
+  EXPECT_EQ(ageUnknownEvents(), 0u);
+}
+
+// Adjusted while the PC clock read `ahead` days ahead, the clock then put right: how old the adjustment is
+// nobody can tell, so it holds every result overdue, on day 16 too, until the kit is adjusted again; the
+// event log names it once. The lab whose clock was right throughout goes through the same days.
+class ClockAtAdjustment : public AdjustmentDoors, public ::testing::WithParamInterface<double> {};
+
+TEST_P(ClockAtAdjustment, OverdueEverywhereFromTheCorrectionOnUntilTheKitIsAdjustedAgain) {
+  const double ahead = GetParam();
+  const double day0 = std::floor(kNow) + 10.0 / 24;
+  const int32_t adjustment = adjustTSH(day0 + ahead);
+  // The first patients half an hour after the adjustment, then on later days a few minutes later in the
+  // day than it.
+  for (const double day : {30 * kMinute, 1.0, 3.0, 6.0, 13.0, 15.0, 16.0}) {
+    SCOPED_TRACE(day);
+    const Doors seen = measure(day0 + day + 5 * kMinute);
+    const bool valid = ahead == 0 && day <= 14;
+    EXPECT_TRUE(valid ? seen.allValid() : seen.allOverdue()) << seen.described();
+    EXPECT_EQ(seen.kitWindowAgeUnknown, ahead != 0) << seen.described();
+  }
+  ASSERT_EQ(ageUnknownEvents(), ahead != 0 ? 1u : 0u);
+  if (ahead != 0) {
+    EXPECT_EQ(monitor.withNumber(ReckonerError::AdjustmentAgeUnknown).front().AdditionalString,
+              QStringLiteral("TSH 21, adjustment %1").arg(adjustment));
+  }
+
+  // Adjusted again with the clock right: valid again, everywhere.
+  adjustTSH(day0 + 17);
+  const Doors fresh = measure(day0 + 17 + 5 * kMinute);
+  EXPECT_TRUE(fresh.allValid()) << fresh.described();
+  EXPECT_FALSE(fresh.kitWindowAgeUnknown);
+}
+
+INSTANTIATE_TEST_SUITE_P(AheadByDays, ClockAtAdjustment, ::testing::Values(0.0, 1.0, 5.0));
+
+// An adjustment dated later than the analysis, by a clock ahead while adjusting or a clock behind while
+// measuring: held overdue, and the report carries ADJ as every overdue result does (and HADJ).
+TEST_F(AdjustmentDoors, AResultHeldOverdueBecauseItsAdjustmentIsDatedLaterCarriesADJ) {
+  const double day0 = std::floor(kNow) + 10.0 / 24;
+  const struct {
+    const char* name;
+    double adjustedAt, measuredAt;
+  } cases[] = {{"adjusted with the clock a year ahead", day0 + 365, day0 + 1},
+               {"adjusted with the clock 5 days ahead", day0 + 5, day0 + 1},
+               {"measured with the clock a year behind", day0, day0 - 365 + 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    adjustTSH(c.adjustedAt);
+    const Doors seen = measure(c.measuredAt);
+    EXPECT_EQ(seen.status, STATUS_ADJUSTMENT_OVERDUE);
+    EXPECT_TRUE(seen.flags.split(',').contains("ADJ")) << seen.described();
+    EXPECT_TRUE(seen.flags.split(',').contains("HADJ")) << seen.described();
+    EXPECT_FALSE(seen.lisValid);
+  }
+}
+
+// The kit's adjustment made last, by its key, is the one the dose, the adjustment records and the kit
+// window take, whatever the clock stamped on it.
+TEST_F(AdjustmentDoors, TheAdjustmentMadeLastIsTheOneEveryDoorTakes) {
+  const int32_t first = adjustTSH(kNow + 365);
+  execute("UPDATE AdjustmentHistories SET AdjHist_Slope = 2.5 WHERE AdjHist_ID = ?", {first});
+  const int32_t last = adjustTSH(kNow);
+  platform::Clock::setFixed(kNow + 5 * kMinute);
+  EXPECT_EQ(main->GetReagentSeverity(kKitTSH, true).lAdjustmentHistoryID, last);
+  EXPECT_EQ(main->RetrieveAdjustmentStatus(kKitTSH, false, 0).lAdjustmentHistoryID, last);
+  reagentry::KitCollaborator kits;
+  ASSERT_TRUE(kits.FindKit(QStringLiteral("TSH"), 0));
+  EXPECT_DOUBLE_EQ(kits.GetKitInfo().dSlope, kSlope);
+  const int32_t sampleId = registerSample(SAMPLE_PATIENT, 60, 60, QStringLiteral("P60"));
+  const int32_t resultId = order(sampleId, kKitTSH);
+  replay({tsh(60, 60, 5000)});
+  EXPECT_EQ(result(resultId, "Res_AdjustmentHistoriesID").toInt(), last);
+  EXPECT_NEAR(result(resultId, "Res_CalcAnswer").toDouble(), doseOf(kKitTSH, 5000, kSlope, kIntercept), 1e-9);
+}
+
+}  // namespace
