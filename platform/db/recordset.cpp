@@ -287,6 +287,15 @@ bool Recordset::rereadsRows() const {
 
 bool Recordset::hasLiveRows() const { return m_data.rowCount + leftRowCount() > m_data.deletedCount; }
 
+bool Recordset::liveRowsNow() {
+  if (hasLiveRows()) return true;
+  if (!rereadsRows()) return false;
+  const ChangeStamp now = m_connection->changeStamp();
+  for (int row = 0; row < m_data.rowCount; ++row)
+    if (refreshRow(row, now)) return true;
+  return false;
+}
+
 bool Recordset::IsBOF() const {
   requireOpen();
   // On a row (there or deleted and not yet left) or adding one: neither end.
@@ -486,7 +495,7 @@ void Recordset::MoveFirst() {
   requireOpen();
   leaveRow();
   bringBackLeftRows();
-  if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (!liveRowsNow()) throw DbError::refusal(DbError::NoCurrentRecord);
   if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(0, +1);
   arrive();
@@ -496,7 +505,7 @@ void Recordset::MoveLast() {
   requireOpen();
   leaveRow();
   bringBackLeftRows();
-  if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (!liveRowsNow()) throw DbError::refusal(DbError::NoCurrentRecord);
   if (m_data.keysFirst) fillLearntColumns();
   m_position = seekLive(m_data.rowCount - 1, -1);
   arrive();
@@ -558,7 +567,7 @@ bool Recordset::FindFirst(const QString& criterion) {
   plan().noteRead(column);
   leaveRow();
   bringBackLeftRows();
-  if (!hasLiveRows()) throw DbError::refusal(DbError::NoCurrentRecord);
+  if (!liveRowsNow()) throw DbError::refusal(DbError::NoCurrentRecord);
   if (m_data.keysFirst) fillLearntColumns();
   return findFrom(*parsed, column, 0);
 }

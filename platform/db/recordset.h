@@ -231,6 +231,9 @@ class Recordset {
   void requireUpdatable() const;
   bool rereadsRows() const;
   bool hasLiveRows() const;
+  // hasLiveRows, and for a recordset that reads its rows again, whether a row seen deleted is back (a
+  // rollback may have brought it back): looked at only when every row seems gone.
+  bool liveRowsNow();
   // A recordset holding only rows it added lets go of them as it saves the next: their keys alone
   // stay (m_leftRows), before the rows it holds, and a move that may reach them brings them back as
   // rows whose values are read again when a move comes to them. A member that only writes keeps the

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace platform::db {
 namespace {
 
@@ -89,6 +92,56 @@ TEST_P(RecordsetDeleteTest, DeletingRowByRowUntilEndOfFileEmptiesTheMember) {
   EXPECT_EQ(rs.RecordCount(), 0);
   EXPECT_EQ(c->scalar("SELECT group_concat(Sam_ID) FROM Samples").toString(), "1");
   EXPECT_EQ(caughtErrorNumber([&] { rs.MoveNext(); }), DbError::NoCurrentRecord);
+}
+
+// A keyset recordset that deleted every row of it inside a transaction finds them again once the
+// transaction is rolled back; once it is committed they are gone.
+TEST(RecordsetDeleteRollback, EveryRowDeletedThenRolledBackIsFoundAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(Recordset&)> move;
+    int found;  // the key the move stands on when the rows are back
+  };
+  const Case cases[] = {
+      {"MoveFirst", [](Recordset& rs) { rs.MoveFirst(); }, 1},
+      {"MoveLast", [](Recordset& rs) { rs.MoveLast(); }, 3},
+      {"FindFirst", [](Recordset& rs) { EXPECT_TRUE(rs.FindFirst("Sam_ID = 2")); }, 2},
+  };
+  for (const Case& test : cases) {
+    for (const bool rolledBack : {true, false}) {
+      SCOPED_TRACE(std::string(test.name) + (rolledBack ? " after a rollback" : " after a commit"));
+      TestDatabase db;
+      const std::shared_ptr<Connection> c = db.main();
+      c->Execute("DELETE FROM Samples");
+      for (int i = 1; i <= 3; ++i)
+        c->Execute("INSERT INTO Samples (Sam_ID, Sam_AccessionNum) VALUES (?, ?)", {i, QString("ACC%1").arg(i)});
+      Recordset rs(c);
+      rs.Open("SELECT * FROM Samples ORDER BY Sam_ID", CursorType::Keyset, LockType::Optimistic);
+      c->BeginTrans();
+      for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) rs.Delete();
+      ASSERT_EQ(rs.RecordCount(), 0);
+      ASSERT_EQ(caughtErrorNumber([&] { rs.MoveFirst(); }), DbError::NoCurrentRecord);
+      if (rolledBack)
+        c->RollbackTrans();
+      else
+        c->CommitTrans();
+
+      const int error = caughtErrorNumber([&] { test.move(rs); });
+      if (rolledBack) {
+        EXPECT_EQ(error, 0);
+        if (error != 0) continue;
+        EXPECT_EQ(rs.value("Sam_ID").toInt(), test.found);
+        EXPECT_EQ(rs.value("Sam_AccessionNum").toString(), QString("ACC%1").arg(test.found));
+        QList<int> keys;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) keys << rs.value("Sam_ID").toInt();
+        EXPECT_EQ(keys, QList<int>({1, 2, 3}));
+        EXPECT_EQ(rs.RecordCount(), 3);
+      } else {
+        EXPECT_EQ(error, DbError::NoCurrentRecord);
+        EXPECT_EQ(rs.RecordCount(), 0);
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cursors, RecordsetDeleteTest,
