@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 
 namespace trendscope {
 
@@ -44,6 +45,18 @@ QString sortKey(double dayCount) {
   return platform::OleDate::toDateTime(dayCount).toString(QStringLiteral("yyyyMMddHHmmss"));
 }
 
+// The day offsets of points in the order measured: a point with a day of its own (nothing for one
+// whose time cannot place it) is drawn there, any other on the day of the point before it, or before
+// the first point with a day of its own, on that one's day.
+void placeDays(std::vector<typeGraphPoint>& points, const std::vector<std::optional<int32_t>>& ownDays) {
+  const auto firstOwn = std::find_if(ownDays.begin(), ownDays.end(), [](const auto& day) { return day.has_value(); });
+  int32_t day = firstOwn == ownDays.end() ? 0 : **firstOwn;
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (ownDays[i]) day = *ownDays[i];
+    points[i].lDayOffset = day;
+  }
+}
+
 }  // namespace
 
 // Everything one call reads: the configuration, the level's targets and its points in the range.
@@ -65,6 +78,7 @@ struct GraphData::SnapshotKey {
   int32_t levelID = 0;
   double start = 0;
   double endExclusive = 0;
+  double today = 0;  // which times lie after today
   int32_t language = 0;
   platform::db::ChangeStamp stamp;
   bool operator==(const SnapshotKey&) const = default;
@@ -78,7 +92,7 @@ GraphData::GraphData(std::shared_ptr<platform::db::Connection> connection, std::
 GraphData::~GraphData() = default;
 
 GraphData::SnapshotKey GraphData::keyNow() const {
-  return {m_selection->LevelID(), m_selection->RangeStart(), m_selection->RangeEndExclusive(),
+  return {m_selection->LevelID(), m_selection->RangeStart(), m_selection->RangeEndExclusive(), platform::Clock::today(),
           platform::TextServer::processLanguage(), m_connection->freshChangeStamp()};
 }
 
@@ -102,19 +116,28 @@ GraphData::Snapshot GraphData::load() const {
   snapshot.settings = store.settings();
   snapshot.targets = store.targets(m_selection->LevelID());
   const double start = m_selection->RangeStart();
-  const QString noComment = platform::TextServer().GetText(TrendscopeText::NoComment);
+  const double endExclusive = m_selection->RangeEndExclusive();
+  const double firstDayAfterToday = platform::Clock::today() + 1;
+  const platform::TextServer texts;
+  const QString noComment = texts.GetText(TrendscopeText::NoComment);
   std::vector<double> included;
-  for (const StoredPoint& stored : store.points(m_selection->LevelID(), start, m_selection->RangeEndExclusive())) {
+  std::vector<std::optional<int32_t>> ownDays;
+  for (const StoredPoint& stored : store.points(m_selection->LevelID(), start, endExclusive, firstDayAfterToday)) {
     typeGraphPoint point;
     point.dResult = stored.value;
     point.dZValue = snapshot.targets.sd > 0 ? (stored.value - snapshot.targets.mean) / snapshot.targets.sd : 0.0;
     point.lResultID = stored.resultID;
-    point.lDayOffset = static_cast<int32_t>(std::floor(stored.timeAnalyzed) - std::floor(start));
+    point.bStampAfterToday = stored.timeAnalyzed >= firstDayAfterToday;
+    const bool placedByTime = stored.timeAnalyzed >= start && stored.timeAnalyzed < endExclusive && !point.bStampAfterToday;
+    ownDays.push_back(placedByTime ? std::optional<int32_t>(static_cast<int32_t>(std::floor(stored.timeAnalyzed) - std::floor(start)))
+                                   : std::nullopt);
     point.lStatus = QCRules::pointStatus(stored.value, stored.usedForQC, snapshot.targets.mean, snapshot.targets.sd);
     point.nKitLot = stored.kitLot;
     point.nAgnLot = stored.reagentLot;
     point.nAdjustmentKind = stored.hasAdjustment ? stored.adjustmentStatus : int16_t{0};
     point.sTimeDateResulted = snapshot.dateTime(stored.timeAnalyzed);
+    if (point.bStampAfterToday)
+      point.sTimeDateResulted = texts.GetText(TrendscopeText::StampAfterToday).arg(point.sTimeDateResulted);
     point.sTimeDateResultedKey = sortKey(stored.timeAnalyzed);
     point.sResult = snapshot.number(stored.value);
     point.sZ = ValueFormatter::ConvertNumberText(QString::number(point.dZValue, 'f', 2), snapshot.settings.decimalFormat, 1, 2, 0);
@@ -128,6 +151,7 @@ GraphData::Snapshot GraphData::load() const {
     if (point.lStatus == POINT_INCLUDED) included.push_back(point.dResult);
     snapshot.points.push_back(std::move(point));
   }
+  placeDays(snapshot.points, ownDays);
   snapshot.actual = QCRules::statistics(included);
   return snapshot;
 }

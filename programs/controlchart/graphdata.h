@@ -6,6 +6,12 @@
 // statistics are those of the included points (sample SD, n - 1); the target mean and SD are the
 // control level's. IncludePoint writes the result's QC flag that QC evaluation reads, and writes
 // every change to the event log.
+//
+// The points are those the QC rules judged in the range, in the order measured (by key), whatever the
+// clock stamped (GraphStore::points). A point is drawn on the day of its time; one whose time lies
+// outside the range or after today, which the order of measuring contradicts or cannot place, is
+// drawn on the day of the point before it (the first one, on that of the first point placed by its
+// own time), and a time after today is marked as such where the point's time is shown.
 #include "programs/controlchart/graphtypes.h"
 
 #include <QString>

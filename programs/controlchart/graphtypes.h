@@ -20,7 +20,7 @@ struct typeGraphPoint {
   double dResult = 0;       // plotted value; sort key of the result column
   double dZValue = 0;       // sort key of the Z column
   int32_t lResultID = 0;
-  int32_t lDayOffset = 0;   // whole days from the range's start date
+  int32_t lDayOffset = 0;   // whole days from the range's start date (see GraphData)
   int32_t lStatus = 0;      // enumPointStatus
   int16_t nKitLot = 0;
   int16_t nAgnLot = 0;
@@ -34,6 +34,7 @@ struct typeGraphPoint {
   QString sOperatorID;
   QString sComment;
   int32_t lCommentID = 0;
+  bool bStampAfterToday = false;  // the result's time lies after today (sTimeDateResulted says so)
 };
 
 struct typeGraphSeries {

@@ -26,7 +26,7 @@ class PointsGrid : public QTableWidget {
   static constexpr int kColumns = 16;
   static constexpr int kIndicator = 0, kResultID = 1, kComment = 9, kCommentID = 14, kEmpty = 15;
   static inline const QColor kIncluded{255, 255, 255}, kExcluded{255, 0, 0}, kOutside{255, 175, 175},
-      kQuestion{0, 255, 0}, kHeading{255, 255, 0};
+      kQuestion{0, 255, 0}, kHeading{255, 255, 0}, kStampAfterToday{192, 0, 0};
 
   explicit PointsGrid(QWidget* parent = nullptr);
 

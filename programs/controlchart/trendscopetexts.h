@@ -19,5 +19,6 @@ inline constexpr int32_t NoComment = 2300;
 inline constexpr int32_t AskExclude = 2301;
 inline constexpr int32_t IsExcluded = 2302;
 inline constexpr int32_t CommentNoLongerStored = 2307;
+inline constexpr int32_t StampAfterToday = 2310;
 
 }  // namespace trendscope::TrendscopeText

@@ -5,6 +5,8 @@
 
 #include "database/factory.h"
 #include "database/iqcsupportarchive.h"
+#include "platform/core/clock.h"
+#include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
 #include "platform/core/testing/errorcapture.h"
@@ -45,6 +47,8 @@ std::vector<std::pair<int32_t, QString>> entries(const GraphDictionary& dictiona
 
 class GraphDataTest : public ::testing::Test {
  protected:
+  // A clock after the range chosen (12/04/2025 06:00): its points are past measurements.
+  static constexpr double kAfterTheRange = 45995.25;
   // TSH, Thyroid Control lot TC2411, level 1 (mean 0.50, SD 0.04), the range 11/01 to 11/30 of 2025
   // (day counts 45962 to 45991).
   void choose(int32_t levelID = 1) {
@@ -58,6 +62,17 @@ class GraphDataTest : public ::testing::Test {
     selection->setStartDate(QStringLiteral("11/01/2025"));
     selection->setEndDate(QStringLiteral("11/30/2025"));
   }
+  // Level 1 over a new selection of the range ("mm/dd/yyyy"; empty: the default view).
+  void chooseRange(const QString& start, const QString& end) {
+    ownFactory = std::make_unique<GraphDataFactory>();
+    selection = ownFactory->GraphSelection();
+    data = ownFactory->GraphData();
+    selection->setTestID(1);
+    selection->setLevelID(1);
+    if (start.isEmpty()) return;
+    selection->setStartDate(start);
+    selection->setEndDate(end);
+  }
   typeGraphPoint pointOf(int32_t resultID) {
     for (const typeGraphPoint& point : data->GridPoints())
       if (point.lResultID == resultID) return point;
@@ -69,6 +84,7 @@ class GraphDataTest : public ::testing::Test {
   GraphDataFactory factory;
   std::shared_ptr<trendscope::GraphSelection> selection = factory.GraphSelection();
   std::shared_ptr<trendscope::GraphData> data = factory.GraphData();
+  std::unique_ptr<GraphDataFactory> ownFactory;
 };
 
 TEST_F(GraphDataTest, EachListHoldsWhatFitsTheChoicesBeforeItAndSelectionTextsAreNeverPartOfTheStatement) {
@@ -120,6 +136,7 @@ TEST_F(GraphDataTest, DatesAreReadInTheirFormsShownInTheConfiguredFormatAndANonD
 }
 
 TEST_F(GraphDataTest, PointsOfTheLevelInTheRangeGetTheirStatusByTheFlagAndTheFourSDLimits) {
+  platform::Clock::setFixed(kAfterTheRange);
   choose();
   const struct {
     const char* what;
@@ -238,9 +255,9 @@ TEST_F(GraphDataTest, ActualStatisticsAreThoseOfTheIncludedPointsAgainstAnIndepe
   }
 }
 
-TEST_F(GraphDataTest, ThePointsOfARangeAreFoundByAnalysisTimeAndAreThoseTheLevelsHistoryGave) {
+TEST_F(GraphDataTest, ThePointsOfARangeAreReadThroughTheTimeIndexAndAreThoseAnyPlanGives) {
   // Points of two levels before, in and after the range, some at one moment, some unfinished or
-  // without a dose, and patient results in the range.
+  // without a dose, some stamped after today, and patient results in the range.
   const double start = 45962, end = 45991;
   int n = 0;
   for (double day : {start - 40, start - 1, start, start + 0.5, start + 3, start + 3, end - 0.001, end + 1, end + 30}) {
@@ -259,24 +276,111 @@ TEST_F(GraphDataTest, ThePointsOfARangeAreFoundByAnalysisTimeAndAreThoseTheLevel
   for (int i = 0; i < 3; ++i)
     test.database().execute("UPDATE Results SET Res_TimeAnalyzed = ? WHERE Res_ID = ?",
                             {start + i, test.database().addResult(patient, 1, 20)});
-  // The query as it was: every point of the level's history, kept by time.
-  QString earlier = QString::fromLatin1(trendscope::GraphStore::kPointsQuery);
-  ASSERT_EQ(earlier.count("+c.CLR_LevelsID"), 1);
-  earlier.replace("+c.CLR_LevelsID", "c.CLR_LevelsID");
+  const QString query = QString::fromLatin1(trendscope::GraphStore::kPointsQuery);
+  // The same statement with every index open to the planner, which reads the level's whole history.
+  QString open = query;
+  ASSERT_GE(open.count("+"), 4);
+  open.remove('+').replace("CROSS JOIN", "INNER JOIN");
   platform::db::Connection& main = test.database().main();
   for (int32_t level : {1, 2}) {
     SCOPED_TRACE(level);
-    const QVariantList values{level, start, end, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose};
-    const QList<QVariantList> before = schema::testing::TestDataFolder::rows(main, earlier, values);
-    EXPECT_GE(before.size(), 4);
-    EXPECT_EQ(schema::testing::TestDataFolder::rows(main, QString::fromLatin1(trendscope::GraphStore::kPointsQuery), values),
-              before);
+    const QVariantList values{level, start, end, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose, start + 20};
+    const QList<QVariantList> plain = schema::testing::TestDataFolder::rows(main, open, values);
+    EXPECT_GE(plain.size(), 4);
+    EXPECT_EQ(schema::testing::TestDataFolder::rows(main, query, values), plain);
   }
-  const QStringList steps = schema::testing::queryPlanSteps(main, QString::fromLatin1(trendscope::GraphStore::kPointsQuery));
-  EXPECT_EQ(steps.value(0), "SEARCH r USING INDEX Results_TimeAnalyzed (Res_TimeAnalyzed>? AND Res_TimeAnalyzed<?)")
+  const QStringList steps = schema::testing::queryPlanSteps(main, query);
+  EXPECT_EQ(steps.value(0), "SEARCH r USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)") << steps.join("; ").toStdString();
+  EXPECT_EQ(steps.count("SEARCH r USING INDEX Results_TimeAnalyzed (Res_TimeAnalyzed>? AND Res_TimeAnalyzed<?)"), 1)
       << steps.join("; ").toStdString();
-  EXPECT_TRUE(schema::testing::fullScans(steps).isEmpty()) << steps.join("; ").toStdString();
+  EXPECT_EQ(steps.count("SEARCH a USING INDEX Results_TimeAnalyzed (Res_TimeAnalyzed>?)"), 1) << steps.join("; ").toStdString();
+  // Whole scans only of the statement's own parts of a row or a few.
+  for (const QString& scan : schema::testing::fullScans(steps))
+    EXPECT_TRUE(QStringList({"SCAN anchors", "SCAN ahead", "SCAN placed", "SCAN bounds"}).contains(scan) ||
+                scan.startsWith("SCAN (subquery"))
+        << steps.join("; ").toStdString();
   EXPECT_FALSE(steps.join(";").contains("TEMP B-TREE")) << steps.join("; ").toStdString();
+}
+
+// Seven level 1 runs, the first measured with the clock a month ahead: the QC rules judged all seven,
+// in the order measured, and the graph's default view (the last 30 days to today) shows them so.
+TEST_F(GraphDataTest, ARunStampedAMonthAheadIsShownInTheOrderMeasuredCountedAndMarked) {
+  const double today = std::floor(platform::Clock::today());
+  ASSERT_EQ(today, 45950);
+  const std::vector<double> values = {0.53, 0.47, 0.50, 0.52, 0.49, 0.51, 0.46};
+  std::vector<int32_t> ids;
+  for (size_t i = 0; i < values.size(); ++i)
+    ids.push_back(test.add({.value = values[i], .analysed = i == 0 ? today + 30.4 : today - 7 + static_cast<double>(i) + 0.4}));
+  const auto shown = [](double v) { return platform::ValueFormatter::FormatSignificant(v, 3, 1); };
+  const Expected all = independently(values);
+  const struct {
+    const char* what;
+    QString start, end;  // empty: the default view
+  } ranges[] = {
+      {"the default view", {}, {}},
+      {"a range that reaches the stamp", "10/01/2025", "12/31/2025"},
+  };
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(range.what);
+    chooseRange(range.start, range.end);
+    const std::vector<typeGraphPoint> points = data->GridPoints();
+    std::vector<int32_t> shownIDs;
+    for (const typeGraphPoint& point : points) shownIDs.push_back(point.lResultID);
+    EXPECT_EQ(shownIDs, ids);
+    EXPECT_EQ(data->PointCountText(), "7");
+    EXPECT_EQ(data->ActualMeanText(), shown(all.mean));
+    EXPECT_EQ(data->ActualSDText(), shown(all.sd));
+    ASSERT_EQ(points.size(), 7u);
+    EXPECT_TRUE(points[0].bStampAfterToday);
+    EXPECT_EQ(points[0].sTimeDateResulted, "2025/11/19 09:36:00 (dated after today)");
+    EXPECT_TRUE(data->PointInfo(ids[0]).value(0).contains("(dated after today)"));
+    // Drawn where the order of measuring puts it: on the day of the first run stamped in the range.
+    EXPECT_EQ(points[0].lDayOffset, points[1].lDayOffset);
+    for (size_t i = 1; i < points.size(); ++i) {
+      EXPECT_FALSE(points[i].bStampAfterToday);
+      EXPECT_FALSE(points[i].sTimeDateResulted.contains("after today"));
+      EXPECT_EQ(points[i].lDayOffset, static_cast<int32_t>(today - 7 + static_cast<double>(i) - selection->RangeStart()));
+    }
+  }
+}
+
+// Which points a range holds, and where each is drawn, when stamps contradict the order of measuring:
+// the points stamped in the range (up to today), every point measured between the first and the last
+// of them, and a point stamped after today wherever the times of its neighbours (by key) leave it.
+TEST_F(GraphDataTest, ARangeHoldsThePointsMeasuredAmongItsOwnWhateverTheirStamps) {
+  ASSERT_EQ(std::floor(platform::Clock::today()), 45950);
+  // By key: stamps with the clock right, behind and ahead.
+  const std::vector<double> stamps = {45900.5, 45960.5, 45901.5, 45899.5, 45902.5, 45980.5, 45945.5, 45949.5, 45990.5};
+  std::vector<int32_t> ids;
+  for (double stamp : stamps) ids.push_back(test.add({.analysed = stamp}));
+  const auto day = [](double dayCount) { return platform::OleDate::toDate(dayCount).toString(QStringLiteral("MM/dd/yyyy")); };
+  const struct {
+    const char* what;
+    QString start, end;  // empty: the default view (45920 to 45950)
+    std::vector<size_t> points;
+    std::vector<int32_t> days;
+  } cases[] = {
+      {"the default view", {}, {}, {5, 6, 7, 8}, {25, 25, 29, 29}},
+      {"to a day after today", day(45920), day(45995), {5, 6, 7, 8}, {25, 25, 29, 29}},
+      {"days with a stamp behind among them", day(45899), day(45902), {0, 1, 2, 3, 4, 5}, {1, 1, 2, 0, 3, 3}},
+      {"one day", day(45901), day(45901), {1, 2}, {0, 0}},
+      {"no stamp in the range, a point ahead that may lie in it", day(45930), day(45940), {5}, {0}},
+      {"long before", day(45000), day(45100), {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    chooseRange(c.start, c.end);
+    std::vector<size_t> shown;
+    std::vector<int32_t> days;
+    for (const typeGraphPoint& point : data->GridPoints()) {
+      const size_t index = static_cast<size_t>(std::find(ids.begin(), ids.end(), point.lResultID) - ids.begin());
+      shown.push_back(index);
+      days.push_back(point.lDayOffset);
+      EXPECT_EQ(point.bStampAfterToday, stamps[index] >= 45951) << index;
+    }
+    EXPECT_EQ(shown, c.points);
+    EXPECT_EQ(days, c.days);
+  }
 }
 
 TEST(QCRules, APointIsOutsideOnlyBeyondFourTargetSDAndTheFlagDecidesInside) {
@@ -363,6 +467,7 @@ TEST_F(GraphDataTest, SeriesSplitTheSamePointsByKitLotEachWithItsOwnMarkerAndCol
 }
 
 TEST_F(GraphDataTest, PointInformationOffersTheExcludeOnlyForAnIncludedPoint) {
+  platform::Clock::setFixed(kAfterTheRange);
   choose();
   const struct {
     const char* what;
