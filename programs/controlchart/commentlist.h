@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::db {
@@ -23,9 +24,11 @@ class CommentList {
   // A new comment at the end of the stored order, with the new-comment text (341); answers its id.
   int32_t Add();
   // Removes the comment; results that carried it carry no comment afterwards. Entry 0 cannot be
-  // removed or edited (NoCommentEntryFixed); an id that is not stored raises NoSuchComment.
-  void Remove(int32_t lCommentID);
-  void Edit(int32_t lCommentID, const QString& sText);
+  // removed or edited (NoCommentEntryFixed); an id that is not stored raises NoSuchComment. Given the
+  // text the change was made to (as a list showed it), a comment stored with another text (another
+  // window reworded it since) is left as it is and raises CommentChangedElsewhere.
+  void Remove(int32_t lCommentID, const std::optional<QString>& sTextAsRead = std::nullopt);
+  void Edit(int32_t lCommentID, const QString& sText, const std::optional<QString>& sTextAsRead = std::nullopt);
   // Id -> text in list order; the first entry stands for no comment.
   GraphDictionary Comments() const;
   // Gives the control result the comment (0: none); a comment that is not stored, or a result that is
@@ -34,7 +37,9 @@ class CommentList {
   // The comment the control result carries as stored now (0: none).
   int32_t CommentOfResult(int32_t lResultID) const;
   // The list order, ids from the first position to the last; entry 0 stays first wherever it is given,
-  // ids no longer stored are passed over.
+  // ids no longer stored are passed over. Every stored comment gets a place of its own: one the list
+  // does not hold (another window added it since the list was read) keeps its place after the comment
+  // it followed in the stored order.
   void SaveOrder(const std::vector<int32_t>& alCommentIDs);
 
  private:

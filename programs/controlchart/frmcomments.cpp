@@ -40,6 +40,9 @@ constexpr int32_t SelectToEditCaption = 38;
 // Another window removed the comment being reworded or removed here: nothing was stored.
 constexpr int32_t EditedCommentGone = 2308;
 constexpr int32_t RemovedCommentGone = 2309;
+// Another window reworded the comment being reworded or removed here: nothing was stored.
+constexpr int32_t EditedCommentChanged = 2311;
+constexpr int32_t RemovedCommentChanged = 2312;
 }  // namespace Text
 
 int px(int twips) { return twips / kTwipsPerPixel; }
@@ -247,9 +250,10 @@ void frmComments::EditComment() {
     if (comment.isEmpty()) comment = QStringLiteral(" ");
     const int32_t id = idAt(position);
     const QString was = m_lstComments->item(position)->text();
-    if (!storedOrGone([&] { m_comments->Edit(id, comment); },
-                      text(Text::EditedCommentGone).arg(was, comment), text(Text::SelectToEditCaption)))
-      return;
+    const StoreOutcome told{text(Text::EditedCommentGone).arg(was, comment),
+                            [&](const QString& stored) { return text(Text::EditedCommentChanged).arg(was, stored, comment); },
+                            text(Text::SelectToEditCaption)};
+    if (!storedOrTold(id, [&] { m_comments->Edit(id, comment, was); }, told)) return;
     emit CommentEdited(static_cast<int16_t>(position), id, comment);
     m_lstComments->item(position)->setText(comment);
   });
@@ -267,29 +271,38 @@ void frmComments::cmdDelete_Click() {
       return;
     }
     const int32_t id = idAt(position);
-    if (!storedOrGone([&] { m_comments->Remove(id); },
-                      text(Text::RemovedCommentGone).arg(m_lstComments->item(position)->text()),
-                      text(Text::SelectToDeleteCaption)))
-      return;
+    const QString was = m_lstComments->item(position)->text();
+    const StoreOutcome told{text(Text::RemovedCommentGone).arg(was),
+                            [&](const QString& stored) { return text(Text::RemovedCommentChanged).arg(was, stored); },
+                            text(Text::SelectToDeleteCaption)};
+    if (!storedOrTold(id, [&] { m_comments->Remove(id, was); }, told)) return;
     emit CommentDeleted(static_cast<int16_t>(position), id);
     delete m_lstComments->takeItem(position);
     selectEntry(position - 1);
   });
 }
 
-bool frmComments::storedOrGone(const std::function<void()>& store, const QString& goneMessage, const QString& caption) {
+bool frmComments::storedOrTold(int32_t commentID, const std::function<void()>& store, const StoreOutcome& told) {
+  bool changed = false;
   try {
     store();
     return true;
   } catch (const platform::Error& error) {
-    if (error.number() != TrendscopeError::NoSuchComment) throw;
+    if (error.number() != TrendscopeError::NoSuchComment && error.number() != TrendscopeError::CommentChangedElsewhere)
+      throw;
+    changed = error.number() == TrendscopeError::CommentChangedElsewhere;
   }
-  // Another window removed the comment since this list was read: the list is read again (the graph
-  // window's with it), and the person is told what was not stored.
+  // Another window removed or reworded the comment since this list was read: the list is read again
+  // (the graph window's with it), and the person is told what was not stored. A reworded comment stays
+  // chosen, its stored text in the text box: nothing more is stored until the person chooses again.
   LoadCommentList();
+  int row = -1;
+  for (int i = 0; changed && i < m_lstComments->count(); ++i)
+    if (idAt(i) == commentID) row = i;
+  if (row >= 0) m_lstComments->setCurrentRow(row);
   showEntry(chosenRow());
   emit CommentsReadAgain();
-  emit messageRequested(goneMessage, caption, 0);
+  emit messageRequested(row >= 0 ? told.changed(m_lstComments->item(row)->text()) : told.gone, told.caption, 0);
   return false;
 }
 

@@ -6,7 +6,9 @@
 // it came to be chosen (a click, the arrow keys, Home and End, a press on one entry released on another):
 // the text box shows its text, and Add and Delete act on it; with none chosen (the list's focus alone
 // chooses none) they say so. The window reads the list again at every showing (the graph window's pick list with it); Close, and a window
-// manager's close, store the order, enable the graph window again and hide the editor.
+// manager's close, store the order, enable the graph window again and hide the editor. A rewording or a
+// removal is made to the comment as this list read it: where another window removed or reworded it
+// since, nothing is stored, the person is told what is stored now, and the list is read again.
 //
 // Controls: lstComments, cmdAdd, cmdDelete, txtComment, cmdClose.
 #include <QWidget>
@@ -84,9 +86,17 @@ class frmComments : public QWidget {
   void AddNewComment();
   void EditComment();
   void refuseFixedEntry();
-  // Runs `store`; when the comment it changes is no longer stored (another window removed it), reads the
-  // list again, says `goneMessage` under `caption`, and answers false.
-  bool storedOrGone(const std::function<void()>& store, const QString& goneMessage, const QString& caption);
+  // What the person is told when a change was not stored: the comment is gone, or it reads the text given
+  // as stored now.
+  struct StoreOutcome {
+    QString gone;
+    std::function<QString(const QString& stored)> changed;
+    QString caption;
+  };
+  // Runs `store`; when the comment it changes is no longer stored, or no longer as this list read it
+  // (another window removed or reworded it), reads the list again, tells so under the caption, and
+  // answers false.
+  bool storedOrTold(int32_t commentID, const std::function<void()>& store, const StoreOutcome& told);
   template <typename Body>
   void handler(const char* name, Body&& body);
   QString text(int32_t number) const;

@@ -213,6 +213,13 @@ bool GraphStore::commentExists(int32_t commentID) const {
   return found;
 }
 
+std::optional<QString> GraphStore::commentText(int32_t commentID) const {
+  static const HashedText sql(QStringLiteral("SELECT QCCom_Text FROM QCComments WHERE QCCom_ID = ?1"));
+  std::optional<QString> text;
+  eachRow(*m_connection, sql, {commentID}, [&](const Statement& row) { text = RowFields::textOf(row, 0); });
+  return text;
+}
+
 int32_t GraphStore::commentOf(int32_t resultID) const {
   static const HashedText sql(QStringLiteral("SELECT CLR_CommentID FROM ControlLevelResults WHERE CLR_ResultsID = ?1"));
   int32_t comment = 0;
@@ -246,8 +253,10 @@ int GraphStore::assignComment(int32_t resultID, int32_t commentID) const {
                                {commentID, resultID});
 }
 
-void GraphStore::setCommentPosition(int32_t commentID, int32_t position) const {
-  m_connection->Execute(QStringLiteral("UPDATE QCComments SET QCCom_Order = ? WHERE QCCom_ID = ?"), {position, commentID});
+void GraphStore::setCommentOrder(const std::vector<int32_t>& commentIDs) const {
+  int32_t position = 0;
+  for (int32_t id : commentIDs)
+    m_connection->Execute(QStringLiteral("UPDATE QCComments SET QCCom_Order = ? WHERE QCCom_ID = ?"), {++position, id});
 }
 
 }  // namespace trendscope

@@ -95,6 +95,8 @@ class GraphStore {
   // Stored comments in list order: (id, text).
   std::vector<std::pair<int32_t, QString>> comments() const;
   bool commentExists(int32_t commentID) const;
+  // The comment's stored text; nothing when it is not stored.
+  std::optional<QString> commentText(int32_t commentID) const;
   // The comment the control result carries as stored (0: none, or no such control result).
   int32_t commentOf(int32_t resultID) const;
   // At the end of the list; answers the new id.
@@ -103,7 +105,8 @@ class GraphStore {
   // Clears the comment of every result that carries it, then deletes it; answers the comments deleted.
   int removeComment(int32_t commentID) const;
   int assignComment(int32_t resultID, int32_t commentID) const;
-  void setCommentPosition(int32_t commentID, int32_t position) const;
+  // Gives every stored comment its place in that order (1, 2, ...).
+  void setCommentOrder(const std::vector<int32_t>& commentIDs) const;
 
   platform::db::Connection& connection() const { return *m_connection; }
 

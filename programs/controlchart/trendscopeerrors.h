@@ -21,6 +21,8 @@ inline constexpr int32_t NoSuchComment = platform::objectError(0x80040269u);
 inline constexpr int32_t NoCommentEntryFixed = platform::objectError(0x8004026Au);
 // The event log cannot take the note of an include or exclude, so the point was left as it was.
 inline constexpr int32_t EventLogUnavailable = platform::objectError(0x8004026Bu);
+// The comment's stored text is no longer the one the change was made to (another window reworded it).
+inline constexpr int32_t CommentChangedElsewhere = platform::objectError(0x8004026Cu);
 }  // namespace TrendscopeError
 
 }  // namespace trendscope

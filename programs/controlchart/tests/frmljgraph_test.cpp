@@ -142,6 +142,27 @@ class GraphWindow : public ::testing::Test {
         if (window.series()[s].atPoints[i].lResultID == resultID) return {static_cast<int>(s), static_cast<int>(i)};
     return {-1, -1};
   }
+  // Types a new wording of the chosen comment into the editor's text box and presses Return.
+  static void retype(frmComments& editor, const QString& text) {
+    auto* box = editor.findChild<QLineEdit*>(QStringLiteral("txtComment"));
+    box->clear();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+  }
+  // Window B's editor does `other` to Gamma (entry 3) and closes while window A's editor, open since
+  // before, still lists Gamma as it was; then A's editor chooses Gamma and does `act`.
+  void changeBehindTheEditor(frmLJGraph& windowA, frmLJGraph& windowB, const std::function<void(frmComments&)>& other,
+                             const std::function<void(frmComments&)>& act) {
+    windowB.cmdComments_Click();
+    windowB.commentEditor()->lstComments_Click(3);
+    other(*windowB.commentEditor());
+    windowB.commentEditor()->cmdClose_Click();
+    ASSERT_TRUE(shown.empty());
+    frmComments& editorA = *windowA.commentEditor();
+    editorA.lstComments_Click(3);
+    ASSERT_EQ(child<QLineEdit>(editorA, "txtComment")->text(), QStringLiteral("Gamma"));
+    act(editorA);
+  }
   // Waits while a print command's print-outs are made off the window's thread.
   static void printed(frmLJGraph& window) {
     if (!window.isPrinting()) return;
@@ -530,13 +551,7 @@ TEST_F(GraphWindow, AnEditOrRemovalOfACommentAnotherWindowRemovedIsToldAndTheLis
     QString said;
     QString caption;
   } cases[] = {
-      {"reworded by Return",
-       [](frmComments& editor) {
-         auto* box = editor.findChild<QLineEdit*>(QStringLiteral("txtComment"));
-         box->clear();
-         QTest::keyClicks(box, QStringLiteral("Gamma two"));
-         QTest::keyClick(box, Qt::Key_Return);
-       },
+      {"reworded by Return", [](frmComments& editor) { retype(editor, QStringLiteral("Gamma two")); },
        texts.GetText(2308).arg(QStringLiteral("Gamma"), QStringLiteral("Gamma two")), texts.GetText(38)},
       {"removed by Delete", [](frmComments& editor) { child<QPushButton>(editor, "cmdDelete")->click(); },
        texts.GetText(2309).arg(QStringLiteral("Gamma")), texts.GetText(176)},
@@ -556,15 +571,7 @@ TEST_F(GraphWindow, AnEditOrRemovalOfACommentAnotherWindowRemovedIsToldAndTheLis
     ASSERT_EQ(listA->count(), 4);
     ASSERT_EQ(windowA->pickList().count(), 4);
 
-    windowB->cmdComments_Click();
-    windowB->commentEditor()->lstComments_Click(3);
-    windowB->commentEditor()->cmdDelete_Click();
-    windowB->commentEditor()->cmdClose_Click();
-    ASSERT_TRUE(shown.empty());
-
-    editorA->lstComments_Click(3);
-    ASSERT_EQ(child<QLineEdit>(*editorA, "txtComment")->text(), QStringLiteral("Gamma"));
-    c.act(*editorA);
+    changeBehindTheEditor(*windowA, *windowB, [](frmComments& editor) { editor.cmdDelete_Click(); }, c.act);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, c.said);
     EXPECT_EQ(shown[0].caption, c.caption);
@@ -588,6 +595,108 @@ TEST_F(GraphWindow, AnEditOrRemovalOfACommentAnotherWindowRemovedIsToldAndTheLis
   shotOfTheBox({cases[0].said, STYLE_OK, cases[0].caption}, windowA->commentEditor(),
                QStringLiteral("vl-qcgraph-editor-comment-gone-box.png"));
   windowA->commentEditor()->cmdClose_Click();
+}
+
+// Two graph windows on one database, both editors open on Alpha, Beta, Gamma: B rewords Gamma and
+// closes. A's change to Gamma as A read it (reworded or removed) stores nothing: A says what is stored,
+// shows it chosen in its list, and stores a change only once the person makes it again.
+TEST_F(GraphWindow, AChangeToACommentAnotherWindowRewordedIsToldAndStoresNothingUntilMadeAgain) {
+  auto windowA = open();
+  auto windowB = open();
+  const auto storedTexts = [this] {
+    return test.database()
+        .scalar("SELECT group_concat(QCCom_Text) FROM (SELECT QCCom_Text FROM QCComments ORDER BY QCCom_Order, QCCom_ID)")
+        .toString();
+  };
+  const struct {
+    const char* name;
+    std::function<void(frmComments& editor)> act;
+    QString said;
+    QString caption;
+    QString storedAfterAgain;  // once the person makes the change again
+  } cases[] = {
+      {"reworded by Return", [](frmComments& editor) { retype(editor, QStringLiteral("Gamma A")); },
+       texts.GetText(2311).arg(QStringLiteral("Gamma"), QStringLiteral("Gamma B"), QStringLiteral("Gamma A")),
+       texts.GetText(38), QStringLiteral("Alpha,Beta,Gamma A")},
+      {"removed by Delete", [](frmComments& editor) { child<QPushButton>(editor, "cmdDelete")->click(); },
+       texts.GetText(2312).arg(QStringLiteral("Gamma"), QStringLiteral("Gamma B")), texts.GetText(176),
+       QStringLiteral("Alpha,Beta")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    shown.clear();
+    test.database().execute("DELETE FROM QCComments");
+    test.database().execute("INSERT INTO QCComments (QCCom_Text, QCCom_Order) VALUES ('Alpha', 1), ('Beta', 2), ('Gamma', 3)");
+    const int32_t gamma = test.database().scalar("SELECT QCCom_ID FROM QCComments WHERE QCCom_Text = 'Gamma'").toInt();
+    test.database().execute("UPDATE ControlLevelResults SET CLR_CommentID = ? WHERE CLR_ResultsID = ?", {gamma, included});
+    choose(*windowA, "TSH");
+    choose(*windowB, "TSH");
+    const int row = windowA->grid().RowNumber(included);
+    windowA->cmdComments_Click();
+    frmComments* editorA = windowA->commentEditor();
+    QListWidget* listA = child<QListWidget>(*editorA, "lstComments");
+    ASSERT_EQ(listA->count(), 4);
+
+    changeBehindTheEditor(*windowA, *windowB, [](frmComments& editor) { retype(editor, QStringLiteral("Gamma B")); },
+                          c.act);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, c.said);
+    EXPECT_EQ(shown[0].caption, c.caption);
+    EXPECT_EQ(storedTexts(), QStringLiteral("Alpha,Beta,Gamma B"));
+    EXPECT_EQ(test.commentOf(included), gamma);
+    // The stored text shown, chosen, in the editor, the pick list and the point that carries it.
+    ASSERT_EQ(listA->count(), 4);
+    EXPECT_EQ(listA->item(3)->text(), QStringLiteral("Gamma B"));
+    EXPECT_EQ(listA->currentRow(), 3);
+    EXPECT_EQ(child<QLineEdit>(*editorA, "txtComment")->text(), QStringLiteral("Gamma B"));
+    EXPECT_EQ(windowA->pickList().item(3)->text(), QStringLiteral("Gamma B"));
+    EXPECT_EQ(windowA->grid().cell(row, PointsGrid::kComment), QStringLiteral("Gamma B"));
+    shot(*editorA, QStringLiteral("vl-qcgraph-editor-comment-changed.png"));
+
+    // Made again on what is stored now, the change is stored.
+    c.act(*editorA);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(storedTexts(), c.storedAfterAgain);
+    editorA->cmdClose_Click();
+  }
+  EXPECT_TRUE(published.empty()) << published[0].AdditionalString.toStdString();
+}
+
+// An editor that read the list before another window's editor added a comment stores, when it closes,
+// its own order with the added comment kept where the other put it: every stored comment has a place of
+// its own.
+TEST_F(GraphWindow, AnOlderEditorClosedAfterAnotherAddedACommentGivesEveryCommentItsOwnPlace) {
+  test.database().execute("INSERT INTO QCComments (QCCom_Text, QCCom_Order) VALUES ('Alpha', 1), ('Beta', 2), ('Gamma', 3)");
+  auto windowA = open();
+  auto windowB = open();
+  choose(*windowA, "TSH");
+  choose(*windowB, "TSH");
+  windowA->cmdComments_Click();
+  frmComments* editorA = windowA->commentEditor();
+  // A moves nothing but reads Alpha, Beta, Gamma; B adds a comment before Beta and one at the start.
+  windowB->cmdComments_Click();
+  frmComments* editorB = windowB->commentEditor();
+  editorB->lstComments_Click(2);
+  editorB->cmdAdd_Click();
+  editorB->lstComments_Click(0);
+  editorB->cmdAdd_Click();
+  editorB->cmdClose_Click();
+  const QString added = texts.GetText(341);
+  const QString byB = QStringList{added, QStringLiteral("Alpha"), added, QStringLiteral("Beta"), QStringLiteral("Gamma")}.join(',');
+  const auto storedOrder = [this] {
+    return test.database()
+        .scalar("SELECT group_concat(QCCom_Text) FROM (SELECT QCCom_Text FROM QCComments ORDER BY QCCom_Order, QCCom_ID)")
+        .toString();
+  };
+  ASSERT_EQ(storedOrder(), byB);
+  ASSERT_EQ(child<QListWidget>(*editorA, "lstComments")->count(), 4);
+  editorA->cmdClose_Click();
+  EXPECT_EQ(test.database().scalar("SELECT COUNT(DISTINCT QCCom_Order) FROM QCComments").toInt(), 5);
+  EXPECT_EQ(test.database().scalar("SELECT group_concat(QCCom_Order) FROM (SELECT QCCom_Order FROM QCComments ORDER BY QCCom_Order)").toString(),
+            QStringLiteral("1,2,3,4,5"));
+  EXPECT_EQ(storedOrder(), byB);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(published.empty());
 }
 
 // The comment editor stands above the graph window and is modal for it. Add and Delete without a
