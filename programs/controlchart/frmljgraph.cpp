@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QtConcurrent/QtConcurrent>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
@@ -37,6 +38,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -73,9 +75,29 @@ QString today() { return platform::OleDate::toDate(platform::Clock::now()).toStr
 
 }  // namespace
 
+ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) { setFocusPolicy(Qt::StrongFocus); }
+
 void ClickLabel::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit clicked();
   QLabel::mousePressEvent(event);
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent* event) {
+  if (PointsGrid::isActivation(*event)) {
+    emit clicked();
+    return;
+  }
+  QLabel::keyPressEvent(event);
+}
+
+void ClickLabel::focusInEvent(QFocusEvent* event) {
+  setLineWidth(2);
+  QLabel::focusInEvent(event);
+}
+
+void ClickLabel::focusOutEvent(QFocusEvent* event) {
+  setLineWidth(1);
+  QLabel::focusOutEvent(event);
 }
 
 frmLJGraph::frmLJGraph(Options options)
@@ -237,6 +259,7 @@ void frmLJGraph::build() {
   yellow.setColor(QPalette::Base, QColor(255, 255, 128));
   m_lstComments->setPalette(yellow);
   m_lstComments->hide();
+  m_lstComments->installEventFilter(this);
   m_calendar = new common::CalendarPicker(this);
   m_calendar->setObjectName(QStringLiteral("ZEPCalendar"));
   m_calendar->hide();
@@ -478,6 +501,8 @@ void frmLJGraph::DisplayCalendar(const QString& labelName) {
     m_calendar->move(label->mapTo(this, QPoint(0, label->height())));
     m_calendar->raise();
     m_calendar->show();
+    // The arrow keys move the day, Return takes it (as Accept does).
+    m_calendar->calendar()->setFocus();
   });
 }
 
@@ -557,7 +582,25 @@ void frmLJGraph::ShowGraph(bool show) {
   m_fraPrintOption->setVisible(show);
 }
 
-void frmLJGraph::hidePickList() { m_lstComments->hide(); }
+void frmLJGraph::hidePickList() {
+  const bool hadFocus = m_lstComments->hasFocus();
+  m_lstComments->hide();
+  if (hadFocus) m_grid->setFocus();
+}
+
+bool frmLJGraph::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != m_lstComments || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const auto& key = static_cast<const QKeyEvent&>(*event);
+  if (PointsGrid::isActivation(key)) {
+    lstComments_Click(m_lstComments->currentRow());
+    return true;
+  }
+  if (key.key() == Qt::Key_Escape) {
+    hidePickList();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void frmLJGraph::mousePressEvent(QMouseEvent* event) {
   hidePickList();
@@ -780,6 +823,8 @@ void frmLJGraph::ToggleCommentList(int row) {
                         std::min(place.y(), std::max(0, height() - m_lstComments->height())));
     m_lstComments->raise();
     m_lstComments->show();
+    // Chosen from by the keyboard as by the mouse.
+    m_lstComments->setFocus();
   });
 }
 
@@ -907,6 +952,9 @@ void frmLJGraph::SetUpChartToolbar() {
     connect(m_cmdCopy, &QAction::triggered, this, [this] { LJChart_UserCommand(kCopyCommand); });
     connect(m_cmdPrintData, &QAction::triggered, this, [this] { LJChart_UserCommand(kPrintDataCommand); });
     connect(m_cmdPrintChart, &QAction::triggered, this, [this] { LJChart_InternalCommand(kChartPrintCommand); });
+    // Reached by Tab as every other command of the window.
+    for (QAction* action : {m_cmdCopy, m_cmdPrintChart, m_cmdPrintData})
+      if (QWidget* button = m_toolbar->widgetForAction(action)) button->setFocusPolicy(Qt::TabFocus);
   });
 }
 

@@ -54,18 +54,22 @@ class PointsGrid;
 class frmComments;
 class frmMoreInfo;
 
-// A label that answers a click (the two date labels).
+// A label that answers a click (the two date labels), and from the keyboard, once Tab reached it, Space
+// or Return as a click; its frame is drawn wider while it has the focus.
 class ClickLabel : public QLabel {
   Q_OBJECT
 
  public:
-  using QLabel::QLabel;
+  explicit ClickLabel(QWidget* parent = nullptr);
 
  signals:
   void clicked();
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 };
 
 class frmLJGraph : public QWidget {
@@ -191,6 +195,9 @@ class frmLJGraph : public QWidget {
   // Where a print-out went, in words: the PDF file or the printer.
   QString printedWhere(const QString& where) const;
   void hidePickList();
+  // The pick list's keys: Return, Enter or Space chooses the current entry as a click does, Escape
+  // closes it; either way the grid has the focus again.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void makeCommentEditor();
   void chooseFirst(QComboBox& list, const std::function<void()>& click);
 

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 #include <cmath>
@@ -60,6 +61,8 @@ PointsGrid::PointsGrid(QWidget* parent) : QTableWidget(parent) {
   setColumnCount(kColumns);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionMode(QAbstractItemView::SingleSelection);
+  // Tab goes on to the window's next control, as in every other window.
+  setTabKeyNavigation(false);
   horizontalHeader()->hide();  // row 0 is the heading, as the grid's fixed row
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(20);
@@ -232,6 +235,23 @@ std::vector<QStringList> PointsGrid::reportRows() const {
     rows.push_back(cells);
   }
   return rows;
+}
+
+bool PointsGrid::isActivation(const QKeyEvent& event) {
+  const int key = event.key();
+  return (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+         (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+void PointsGrid::keyPressEvent(QKeyEvent* event) {
+  if (isActivation(*event) && currentRow() >= 0 && currentColumn() >= 0) {
+    if (currentRow() == 0)
+      emit headingClicked(currentColumn());
+    else
+      emit pointClicked(currentRow(), currentColumn());
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
 }
 
 void PointsGrid::mousePressEvent(QMouseEvent* event) {

@@ -5,7 +5,7 @@
 //
 // Columns: 0 indicator "+"/"-", 1 result id, 2 result time, 3 result, 4 Z, 5 kit lot, 6 AgnLot,
 // 7 adjustment time, 8 operator, 9 comment, 10 to 13 the sort keys of 2, 3, 4 and 7, 14 comment id,
-// 15 always empty (the right button's column).
+// 15 always empty (the right button's column). Tab leaves the grid; the arrow keys move in it.
 #include "programs/controlchart/graphtypes.h"
 
 #include <QColor>
@@ -29,6 +29,10 @@ class PointsGrid : public QTableWidget {
       kQuestion{0, 255, 0}, kHeading{255, 255, 0}, kStampAfterToday{192, 0, 0};
 
   explicit PointsGrid(QWidget* parent = nullptr);
+
+  // Space, Return or Enter without Ctrl, Alt or Shift: what acts as a click on the control with the
+  // focus, here and in the window around the grid.
+  static bool isActivation(const QKeyEvent& event);
 
   // Only the heading row, with its texts, widths and colours.
   void DisplayGridTitle(const platform::TextServer& texts);
@@ -60,12 +64,14 @@ class PointsGrid : public QTableWidget {
   QColor foreground(int row, int column) const;
 
  signals:
-  // A left click on a cell of a data row and on a column heading; the window decides what they do.
+  // A left click on a cell of a data row and on a column heading, or Space, Return or Enter on the
+  // current cell; the window decides what they do.
   void pointClicked(int row, int column);
   void headingClicked(int column);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QTableWidgetItem* itemAt(int row, int column);

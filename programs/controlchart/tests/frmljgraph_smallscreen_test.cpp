@@ -4,10 +4,13 @@
 #include "programs/controlchart/pointsgrid.h"
 #include "programs/controlchart/tests/qcgraphtestdata.h"
 
+#include "platform/core/testing/screenshotfolder.h"
 #include "programs/common/tests/screenfit.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QTemporaryDir>
@@ -44,6 +47,8 @@ class GraphWindowSmallScreen : public ::testing::Test {
 
 TEST_F(GraphWindowSmallScreen, TheWindowStandsOnTheScreenAndTheEmptyGridShowsItsHeadingsWhole) {
   test.add({.value = 0.52, .analysed = 45925.4});
+  // Measured next with the clock ten days ahead: shown, its time marked.
+  test.add({.value = 0.49, .analysed = 45960.4});
   auto window = open();
   EXPECT_TRUE(standsWithinFreeArea(*window)) << "at the start";
   ASSERT_EQ(window->grid().rowCount(), 1);  // the empty grid: the headings alone
@@ -53,9 +58,25 @@ TEST_F(GraphWindowSmallScreen, TheWindowStandsOnTheScreenAndTheEmptyGridShowsIts
   ASSERT_NE(tests, nullptr);
   tests->setCurrentIndex(tests->findText(QStringLiteral("TSH")));
   window->cboTestNames_Click();
-  EXPECT_GT(window->grid().rowCount(), 1);
+  ASSERT_EQ(window->grid().rowCount(), 3);
+  EXPECT_TRUE(window->grid().cell(2, 2).endsWith(QStringLiteral("(dated after today)")));
   EXPECT_TRUE(standsWithinFreeArea(*window)) << "with a chart";
   expectHeadingsWhole(window->grid());
+
+  // Every command stands whole inside the window, and the picture shows the window as a person sees it.
+  QApplication::processEvents();
+  std::vector<QWidget*> commands;
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+    if (button->isVisibleTo(window.get())) commands.push_back(button);
+  for (QComboBox* list : window->findChildren<QComboBox*>()) commands.push_back(list);
+  ASSERT_GE(commands.size(), 12u);
+  for (QWidget* command : commands) {
+    SCOPED_TRACE(command->objectName().toStdString() + " " + command->metaObject()->className());
+    const QRect area(command->mapTo(window.get(), QPoint(0, 0)), command->size());
+    EXPECT_TRUE(window->rect().contains(area)) << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+    EXPECT_GE(command->width(), command->minimumSizeHint().width());
+  }
+  EXPECT_TRUE(window->grab().save(platform::testing::screenshotPath(QStringLiteral("vl-qcgraph-1024x768.png"))));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -43,6 +44,7 @@
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 #include <deque>
 
@@ -696,6 +698,107 @@ TEST_F(GraphWindow, AnOlderEditorClosedAfterAnotherAddedACommentGivesEveryCommen
             QStringLiteral("1,2,3,4,5"));
   EXPECT_EQ(storedOrder(), byB);
   EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(published.empty());
+}
+
+// The window from the keyboard alone: Tab leaves the grid and reaches every command of the window;
+// Space, Return and Enter on a row's indicator do what a click does (an outside point says why it stays
+// out), and on its comment open the pick list, which the keys choose from.
+TEST_F(GraphWindow, TheKeyboardReachesEveryCommandAndActsOnTheGridAsAClickDoes) {
+  auto window = open();
+  choose(*window, "TSH");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  PointsGrid& grid = window->grid();
+  grid.setFocus();
+  ASSERT_TRUE(grid.hasFocus());
+  QTest::keyClick(&grid, Qt::Key_Tab);
+  EXPECT_FALSE(grid.hasFocus()) << "Tab leaves the grid at once";
+
+  // Round the window by Tab: every command is reached, and the round comes back.
+  std::vector<QWidget*> reached;
+  for (int press = 0; press < 60; ++press) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    if (std::find(reached.begin(), reached.end(), focus) != reached.end()) break;
+    reached.push_back(focus);
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+  const auto wasReached = [&](QWidget* widget) { return std::find(reached.begin(), reached.end(), widget) != reached.end(); };
+  auto* toolbar = child<QToolBar>(*window, "tlbChart");
+  for (const char* name : {"cboTestNames", "cboControlNames", "cboControlLots", "cboControlLevels", "lblStartDate",
+                           "lblEndDate", "grdPoints", "cmdComments", "cmdReadGraph", "cmdDone"})
+    EXPECT_TRUE(wasReached(child<QWidget>(*window, name))) << name << " " << [&] {
+      QStringList names;
+      for (QWidget* w : reached) names << w->objectName() + ":" + w->metaObject()->className();
+      return names.join(' ').toStdString();
+    }();
+  // The print options as one stop (the arrow keys choose among them).
+  EXPECT_TRUE(std::any_of(reached.begin(), reached.end(), [](QWidget* w) { return w->objectName().startsWith("optPrint"); }));
+  for (const char* name : {"cmdCopy", "cmdPrintChart"})
+    EXPECT_TRUE(wasReached(toolbar->widgetForAction(child<QAction>(*window, name)))) << name;
+
+  // The copy from its button by Space, as a click.
+  QApplication::clipboard()->clear();
+  QTest::keyClick(toolbar->widgetForAction(child<QAction>(*window, "cmdCopy")), Qt::Key_Space);
+  EXPECT_EQ(QApplication::clipboard()->text(), grid.GetGridData());
+
+  // Exclude and include again by each key.
+  const int row = grid.RowNumber(included);
+  const struct {
+    Qt::Key key;
+    const char* name;
+  } keys[] = {{Qt::Key_Space, "Space"}, {Qt::Key_Return, "Return"}, {Qt::Key_Enter, "Enter"}};
+  for (const auto& [key, name] : keys) {
+    SCOPED_TRACE(name);
+    for (const bool excluding : {true, false}) {
+      grid.setFocus();
+      grid.setCurrentCell(row, PointsGrid::kIndicator);
+      QTest::keyClick(&grid, key);
+      EXPECT_EQ(grid.cell(row, PointsGrid::kIndicator), excluding ? QStringLiteral("-") : QStringLiteral("+"));
+      EXPECT_EQ(test.usedForQC(included), !excluding);
+      EXPECT_EQ(text(*window, "lblNumOfPoints"), excluding ? QStringLiteral("1") : QStringLiteral("2"));
+    }
+  }
+  const int outsideRow = grid.RowNumber(outside);
+  grid.setCurrentCell(outsideRow, PointsGrid::kIndicator);
+  QTest::keyClick(&grid, Qt::Key_Space);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, texts.GetText(564));
+  EXPECT_EQ(grid.cell(outsideRow, PointsGrid::kIndicator), QStringLiteral("-"));
+
+  // A comment chosen from the pick list by the keys; Escape closes it with nothing chosen.
+  test.database().execute("INSERT INTO QCComments (QCCom_Text, QCCom_Order) VALUES ('Alpha', 1), ('Beta', 2)");
+  window->CommentsReadAgain();
+  QListWidget& pick = window->pickList();
+  grid.setCurrentCell(row, PointsGrid::kComment);
+  QTest::keyClick(&grid, Qt::Key_Return);
+  ASSERT_TRUE(pick.isVisible());
+  ASSERT_TRUE(pick.hasFocus());
+  QTest::keyClick(&pick, Qt::Key_Escape);
+  EXPECT_FALSE(pick.isVisible());
+  EXPECT_TRUE(grid.hasFocus());
+  EXPECT_EQ(test.commentOf(included), 0);
+  QTest::keyClick(&grid, Qt::Key_Space);
+  ASSERT_TRUE(pick.hasFocus());
+  pick.setCurrentRow(0);
+  QTest::keyClick(&pick, Qt::Key_Down);
+  QTest::keyClick(&pick, Qt::Key_Down);
+  QTest::keyClick(&pick, Qt::Key_Return);
+  EXPECT_FALSE(pick.isVisible());
+  EXPECT_TRUE(grid.hasFocus());
+  EXPECT_EQ(grid.cell(row, PointsGrid::kComment), QStringLiteral("Beta"));
+  EXPECT_EQ(test.commentOf(included),
+            test.database().scalar("SELECT QCCom_ID FROM QCComments WHERE QCCom_Text = 'Beta'").toInt());
+
+  // A date label by Return opens the calendar, which takes the day by the keys.
+  auto* start = child<QWidget>(*window, "lblStartDate");
+  start->setFocus();
+  QTest::keyClick(start, Qt::Key_Return);
+  auto* calendar = child<common::CalendarPicker>(*window, "ZEPCalendar");
+  ASSERT_TRUE(calendar->isVisible());
+  EXPECT_TRUE(calendar->calendar()->hasFocus());
+  EXPECT_EQ(shown.size(), 1u);
   EXPECT_TRUE(published.empty());
 }
 
