@@ -396,6 +396,43 @@ TEST_F(ResultReplay, TheWalkAnswersFromTheUnitThatFinishedTheSampleOnlyInThatSam
   EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
 }
 
+// The answer asked in the unit that finished the sample serves its completion event only while this
+// connection wrote nothing since: a unit that goes on writing to the sample after finishing it (here a
+// finished result on a kit that is gone) has the walk asked again, which then reports the missing kit.
+TEST_F(ResultReplay, TheWalkIsAskedAgainWhenTheUnitThatFinishedTheSampleWroteMoreAfterwards) {
+  const struct {
+    const char* what;
+    bool writesAfter;
+  } cases[] = {
+      {"nothing written after the sample finished", false},
+      {"a result written to the sample after it finished", true},
+  };
+  int16_t cup = 60;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    monitor.seen.clear();
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, cup, cup, "W");
+    order(sampleId, kKitTSH);
+    int32_t written = 0;
+    main->runAsOneUnit(QStringLiteral("test"), [&] {
+      replay({tsh(cup, cup, 5000)});
+      if (c.writesAfter)
+        written = main->CreateResult(sampleId, 999, 11, SAMPLE_PATIENT, globals::STATUS_FINISHED).lResultID;
+    });
+    ++cup;
+    ASSERT_EQ(sample(sampleId, "Sam_Status").toInt(), 20);
+    ASSERT_EQ(home->ofKind(RecordedEvent::SampleComplete).back().id, sampleId);
+    if (!c.writesAfter) {
+      EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
+      continue;
+    }
+    ASSERT_GT(written, 0);
+    ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
+    EXPECT_EQ(monitor.seen[0].Number, ReckonerError::RatioKitOrTestMissing);
+    EXPECT_EQ(monitor.seen[0].AdditionalString, QString::number(written));
+  }
+}
+
 TEST_F(ResultReplay, RatioPairsFollowTheOrderTheResultsWereMadeWhateverTheClockStamped) {
   const int32_t sampleId = registerSample(SAMPLE_PATIENT, 17, 22, "P-22");
   const int32_t total1 = order(sampleId, kKitTPSA);
