@@ -591,6 +591,8 @@ struct HeldReplyCase {
   Stop stop;
 };
 
+void PrintTo(const HeldReplyCase& c, std::ostream* os) { *os << c.name; }
+
 class HeldReplyStops : public HostStopFixture, public ::testing::WithParamInterface<HeldReplyCase> {};
 
 TEST_P(HeldReplyStops, ResultsTheLisDidNotAcknowledgeBeforeTheStopAreSentAgainAndNamed) {
