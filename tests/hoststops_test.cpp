@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -252,21 +251,29 @@ class HostStopFixture : public ::testing::Test {
     EXPECT_TRUE(joined) << output(host).toStdString();
     return joined ? host : nullptr;
   }
-  // Every finished result went to the LIS exactly once: booked once, and as many deliveries as results;
-  // every finished patient and control sample printed exactly once, across the stop, and every
-  // adjustment's report at most once (printed, or still owed where the run ended first).
-  void expectSentAndPrintedOnce() {
+  // Every finished result went to the LIS exactly once: booked once, and as many deliveries as results
+  // (and `twiceAtTheLis` more, results the LIS took from a message whose answer a stop cut and that were
+  // sent again); every finished patient and control sample printed exactly once, across the stop, and
+  // every adjustment's report at most once (printed, or still owed where the run ended first).
+  void expectSentAndPrintedOnce(int twiceAtTheLis = 0) {
     const QString sendable = QStringLiteral("Res_Status BETWEEN %1 AND 39").arg(kFinished);
     const int finished = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1").arg(sendable));
     EXPECT_GT(finished, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE %1 AND Res_LISSendCount = 1 AND Res_LISSendTag = 0")
                          .arg(sendable)),
               finished);
-    EXPECT_EQ(lis->state().results.size(), finished);
+    EXPECT_EQ(lis->state().results.size(), finished + twiceAtTheLis);
+    QSet<QString> atTheLis;
+    for (const lissim::DeliveredResult& result : lis->state().results) atTheLis.insert(result.specimen + u'/' + result.test);
+    const auto db = platform::db::Connection::open(mainDatabase());
+    EXPECT_EQ(atTheLis.size(),
+              db->scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT Sam_AccessionNum, Kits_TestsID FROM Results "
+                                        "JOIN Samples ON Sam_ID = Res_SamplesID JOIN Kits ON Kits_ID = Res_KitsID WHERE %1)")
+                             .arg(sendable))
+                  .toInt());
     // Every finished result was judged, sent or not: the next start has nothing to read.
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultAutoSendsDue")), 0);
     const QMap<QString, int> printed = printedFiles();
-    const auto db = platform::db::Connection::open(mainDatabase());
     const int reportable =
         db->scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status = %1 AND Sam_Type IN (1, 2)").arg(kFinished))
             .toInt();
@@ -313,6 +320,16 @@ class HostStopFixture : public ::testing::Test {
     expectSentAndPrintedOnce();
   }
   QString errorsDatabase() const { return QDir(folder()).filePath(QStringLiteral("VARENLUX1000Errors.db")); }
+  // The data folder's LIS line log as it stands (empty when there is none).
+  QString lisLog() const {
+    QFile log(QDir(folder()).filePath(QStringLiteral("LIS.log")));
+    return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+  }
+  // How many results the LIS line log says a start sent again for this reason.
+  int sentAgainSaid(const QString& why) const {
+    return static_cast<int>(
+        lisLog().count(QStringLiteral(" is sent again: the host stopped before the LIS acknowledged its message (%1)").arg(why)));
+  }
 
   // Reads the running host's output into `log` until `pattern` matches a line of it; the match, or an
   // empty one when the host ended or the time was up first.
@@ -426,9 +443,7 @@ TEST_F(HostStopFixture, AnOrderDownloadTheLisSendsAgainMakesNoSecondWaitingSampl
   ASSERT_TRUE(downloadTaken(1));
   ASSERT_TRUE(roadtest::waitWhileMoving([&] { return scalar(orders) == 2; }, [&] { return std::vector<qint64>{scalar(orders)}; },
                                         [] { QThread::msleep(50); }));
-  // Sent again as a new message (its header's time a second later), as after the LIS's restart.
-  const QString sentFirst = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-  while (QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) == sentFirst) QThread::msleep(20);
+  // Sent again as a new message (its header numbered anew), as after the LIS's restart.
   lis->queueDownload(QStringLiteral("ORD-7"), {QStringLiteral("TSH"), QStringLiteral("TPSA")});
   ASSERT_TRUE(downloadTaken(2));
   const auto events = platform::db::Connection::open(errorsDatabase());
@@ -563,58 +578,83 @@ std::string stopName(const ::testing::TestParamInfo<Stop>& info) {
 INSTANTIATE_TEST_SUITE_P(Stops, HostStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::HangUp, Stop::WriteLock),
                          stopName);
 
-// The host stopped while the LIS holds its reply to the last frame of a message of results, killed or by
-// SIGTERM (which ends the wait for that reply at once), once it listed that frame as gone: the LIS takes
-// the message and answers into a line no host reads any more. The next start books those results as sent and names them in the event log
-// rather than send them a second time; the run then ends with every result at the LIS once.
-class HeldReplyStops : public HostStopFixture, public ::testing::WithParamInterface<Stop> {};
+// The host stopped while it waits for the LIS's answer to the last frame of a message of results, killed
+// or by SIGTERM (which ends that wait at once), once it listed that frame as gone. Either the LIS took the
+// message and its answer never reached the host (its reply held), or the frame never reached the LIS (it
+// neither takes nor answers it). Only an acknowledgement books a result: the next start sends those
+// results again, names each in the LIS line's log and the event log, and the run ends with every result
+// booked once and at the LIS: once where the LIS never had it, twice where it had.
+struct HeldReplyCase {
+  const char* name;
+  lissim::Fault fault;
+  bool lisTakesTheMessage;
+  Stop stop;
+};
 
-TEST_P(HeldReplyStops, ResultsTheLisTookAsTheHostStoppedBeforeItsReplyAreNamedAndNotSentAgain) {
+void PrintTo(const HeldReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldReplyStops : public HostStopFixture, public ::testing::WithParamInterface<HeldReplyCase> {};
+
+TEST_P(HeldReplyStops, ResultsTheLisDidNotAcknowledgeBeforeTheStopAreSentAgainAndNamed) {
+  const HeldReplyCase& c = GetParam();
   const DemoRun run(1);
   const QList<analysersim::StatusContent> messages = run.statusMessages();
-  lis->injectFault(lissim::Fault::HoldReply);
+  lis->injectFault(c.fault);
   QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
   ASSERT_TRUE(first->waitForStarted(10000));
   int given = 0;
   ASSERT_TRUE(giveUntil(messages, given, [&] {
-    return lis->waitFor([](const lissim::SimulatorState& s) { return s.replyHeld; }, 100);
+    return lis->waitFor([](const lissim::SimulatorState& s) { return s.replyHeld || s.lastFramesDropped > 0; }, 100);
   })) << output(first).toStdString();
-  // The host lists the results of a last frame as gone right after the frame's bytes are on the line (a
-  // stop before that sends them again): stopped once it has.
+  // The host lists the results of a last frame as gone right after the frame's bytes are on the line:
+  // stopped once it has.
   QString listedLog;
   ASSERT_TRUE(roadtest::waitReading(first, listedLog, [&] {
     QFile list(QDir(folder()).filePath(QStringLiteral("VARENLUX1000-LISFramesWent.txt")));
     const int listed = list.open(QIODevice::ReadOnly) ? static_cast<int>(list.readAll().count('\n')) : 0;
     return listed > 0 && listed == scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered"));
   })) << (listedLog + output(first)).toStdString();
-  const QString firstLog = listedLog + stop(first, GetParam(), messages, given);
+  const QString firstLog = listedLog + stop(first, c.stop, messages, given);
   const int noted = scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered"));
   EXPECT_GT(noted, 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered JOIN Results ON Res_ID = RSU_ResultsID "
                                   "WHERE Res_LISSendTag <> 0 AND Res_LISSendCount = 0")),
             noted);
-  // The LIS takes the message as it lets its reply go (or as the stopped host's EOT ended the session).
   const int bookedBefore = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendCount > 0"));
-  lis->releaseHeldReply();
-  ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return !s.replyHeld; }, roadtest::kCeilingMs));
-  EXPECT_EQ(static_cast<int>(lis->state().results.size()), bookedBefore + noted);
+  if (c.lisTakesTheMessage) {
+    // The LIS takes the message as it lets its reply go (or as the stopped host's EOT ended the session).
+    lis->releaseHeldReply();
+    ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return !s.replyHeld; }, roadtest::kCeilingMs));
+  }
+  EXPECT_EQ(static_cast<int>(lis->state().results.size()), bookedBefore + (c.lisTakesTheMessage ? noted : 0));
 
   const QString secondLog = runTheRest(messages, given);
   SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
   ASSERT_TRUE(lisSettled());
-  expectSentAndPrintedOnce();
+  expectSentAndPrintedOnce(c.lisTakesTheMessage ? noted : 0);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered")), 0);
-  // The next start named them: each result of the held message, with its sample.
+  // The next start named them, each result of the unanswered message with its sample: in the LIS line's
+  // log with why, and in the event log for the lab, as the LIS may have them twice.
+  EXPECT_EQ(sentAgainSaid(QStringLiteral("its last frame went out unanswered: the LIS may receive it twice")), noted)
+      << lisLog().toStdString();
   const auto events = platform::db::Connection::open(errorsDatabase());
   const QString named = events
                             ->scalar(QStringLiteral("SELECT AdditionalString FROM ZEPErrors WHERE Number = ?"),
-                                     {platform::objectError(0x80047CD2u)})
+                                     {platform::objectError(0x80047CD3u)})
                             .toString();
   EXPECT_EQ(named.count(QStringLiteral(" of sample ")), noted) << named.toStdString();
-  EXPECT_TRUE(secondLog.contains(QStringLiteral("0x80047CD2"))) << secondLog.toStdString();
+  EXPECT_TRUE(secondLog.contains(QStringLiteral("0x80047CD3"))) << secondLog.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, HeldReplyStops, ::testing::Values(Stop::Kill, Stop::Terminate), stopName);
+std::string heldReplyName(const ::testing::TestParamInfo<HeldReplyCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, HeldReplyStops,
+    ::testing::Values(HeldReplyCase{"TheLisTookItKilled", lissim::Fault::HoldReply, true, Stop::Kill},
+                      HeldReplyCase{"TheLisTookItTerminated", lissim::Fault::HoldReply, true, Stop::Terminate},
+                      HeldReplyCase{"TheLisNeverHadItKilled", lissim::Fault::DropLastFrame, false, Stop::Kill},
+                      HeldReplyCase{"TheLisNeverHadItTerminated", lissim::Fault::DropLastFrame, false, Stop::Terminate}),
+    heldReplyName);
 
 // The host killed just before the last frame of its first message of results reaches the LIS line: the
 // results are noted as sent, but the LIS never had them. The next start sends them again, names none of
@@ -652,8 +692,10 @@ TEST_F(HostStopFixture, ResultsWhoseLastFrameTheKilledHostNeverWroteAreSentAgain
   ASSERT_TRUE(lisSettled());
   expectSentAndPrintedOnce();
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM ResultsSentUnanswered")), 0);
-  EXPECT_FALSE(secondLog.contains(QStringLiteral("0x80047CD2")));
+  // The LIS cannot have them: the LIS line's log says why they went again, the lab is not asked to look.
+  EXPECT_FALSE(secondLog.contains(QStringLiteral("0x80047CD3")));
   EXPECT_FALSE(QFile::exists(QDir(folder()).filePath(QStringLiteral("VARENLUX1000-LISFramesWent.txt"))));
+  EXPECT_EQ(sentAgainSaid(QStringLiteral("its last frame never went out")), noted) << lisLog().toStdString();
 }
 
 // The short patient format: the first patient sample joins the page and the host stops before that

@@ -8,6 +8,7 @@
 #include "host/lispanel.h"
 #include "lis/manager/tests/lislinefixture.h"
 #include "platform/astm/astmlink.h"
+#include "platform/db/connection.h"
 #include "tests/roadwait.h"
 
 #include <QMap>
@@ -92,6 +93,40 @@ class LisRoad : public ::testing::Test {
             db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {id}).toInt()};
   }
   QString said() const { return lines.join('\n'); }
+  // The LIS sends these records (patient and order records) as one message; the host has taken it in to
+  // its end, or the failure is said.
+  void download(const QStringList& records) {
+    const auto ended = [&] { return lines.filter(QStringLiteral("the LIS has ended its message")).size(); };
+    const qsizetype before = ended();
+    sim.queueRecords(records, QStringLiteral("orders"));
+    ASSERT_TRUE(pumpEventsUntil([&] { return ended() > before; }, roadtest::kCeilingMs)) << said().toStdString();
+  }
+  // What the event log holds under the number, oldest first.
+  QStringList logged(uint32_t number) {
+    const auto events = platform::db::Connection::open(db.errorsPath());
+    QStringList texts;
+    auto query = events->prepareCached(
+        QStringLiteral("SELECT AdditionalString FROM ZEPErrors WHERE Number = ?1 ORDER BY rowid"));
+    query->bindAll({platform::objectError(number)});
+    while (query->step()) texts << query->value(0).toString();
+    return texts;
+  }
+  int orderRows(const QString& accession) {
+    return db.scalar("SELECT COUNT(*) FROM LISTests WHERE LISTst_AccessionNum = ?", {accession}).toInt();
+  }
+  int samples(const QString& accession) {
+    return db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum = ?", {accession}).toInt();
+  }
+  // The tube of the accession's waiting sample is loaded and enters the incubator: its TSH result is made
+  // and announced, and the LIS screen layer links it to its order.
+  int32_t tubeEnters(const QString& accession) {
+    const int32_t sample =
+        db.scalar("SELECT MAX(Sam_ID) FROM Samples WHERE Sam_AccessionNum = ? AND Sam_Status = 0", {accession}).toInt();
+    db.execute("UPDATE Samples SET Sam_Status = 1, Sam_CupNum = 4 WHERE Sam_ID = ?", {sample});
+    const int32_t result = db.addResult(sample, 1, 5);
+    announce(1, result, 1);
+    return result;
+  }
   // What the first slice of the start's catch-up left is judged between the analyser's messages.
   void catchUpToTheEnd() {
     for (int slice = 0; slice < 10 && !said().contains(QStringLiteral("caught up")) &&
@@ -258,11 +293,102 @@ TEST_F(LisRoad, ADownloadedOrderIsLinkedWhenItsTubeEntersAlsoForAnAccessionWithA
       [&] { return db.scalar("SELECT COUNT(*) FROM LISTests WHERE LISTst_AccessionNum = ?", {"O'NEIL-1"}).toInt() == 1; },
       roadtest::kCeilingMs))
       << said().toStdString();
-  // The tube of that accession is loaded and enters the incubator.
-  const int32_t result = db.addResult(db.addSample(1, 0, 4, "O'NEIL-1"), 1, 5);
-  announce(1, result, 1);
+  // The tube of the sample the download made is loaded and enters the incubator.
+  const int32_t result = tubeEnters("O'NEIL-1");
   EXPECT_EQ(db.scalar("SELECT LISTst_ResultsID FROM LISTests WHERE LISTst_AccessionNum = ?", {"O'NEIL-1"}).toInt(), result);
   EXPECT_TRUE(lines.filter("error").isEmpty()) << said().toStdString();
+}
+
+// The LIS sends an order again after its result ended (after its restart, or an older state of its own
+// restored): nothing is stored again, no second sample waits, and the event log says so. A re-run the lab
+// asks for comes with a new requested time and makes a new waiting sample.
+TEST_F(LisRoad, AnOrderSentAgainAfterItsSampleFinishedMakesNoSecondSampleAndARerunDoes) {
+  startHost();
+  const QString patient = QStringLiteral("P|1|PID-R1|||Doe^Jane||19700101|F");
+  download({patient, "O|1|RUN-1||TSH|R|20261216080000"});
+  ASSERT_EQ(orderRows("RUN-1"), 1);
+  ASSERT_EQ(samples("RUN-1"), 1);
+  const int32_t result = tubeEnters("RUN-1");
+  ASSERT_EQ(db.scalar("SELECT LISTst_ResultsID FROM LISTests WHERE LISTst_AccessionNum = 'RUN-1'").toInt(), result);
+  db.execute("UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?", {result});
+  db.execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_AccessionNum = 'RUN-1'");
+
+  download({patient, "O|1|RUN-1||TSH|R|20261216080000"});
+  EXPECT_EQ(orderRows("RUN-1"), 1);
+  EXPECT_EQ(samples("RUN-1"), 1);
+  EXPECT_EQ(logged(0x80047CD4u),
+            QStringList{"accession RUN-1, test TSH, patient PID-R1, requested 20261216080000"});
+
+  download({patient, "O|1|RUN-1||TSH|R|20261216093000"});
+  EXPECT_EQ(orderRows("RUN-1"), 2);
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum = 'RUN-1' AND Sam_Status = 0").toInt(), 1);
+  EXPECT_EQ(logged(0x80047CD4u).size(), 1);
+}
+
+// One accession sent for two patients: an order naming another patient id, or the same id under another
+// name, than the one stored for its accession is held, neither stored nor made a second sample, and the
+// event log names both patients. The waiting sample's result is linked to its own patient's order.
+TEST_F(LisRoad, AnOrderOfAnAccessionStoredForAnotherPatientIsHeldAndNamesBoth) {
+  startHost();
+  download({"P|1|PID-A|||Doe^Jane||19700101|F", "O|1|ACC-H||TSH|R|20261216080000"});
+  ASSERT_EQ(orderRows("ACC-H"), 1);
+  const struct {
+    const char* name;
+    const char* patient;
+    const char* sentFor;
+  } cases[] = {{"another patient id", "P|1|PID-B|||Roe^Bob||19800101|M", "PID-B"},
+               {"the same id under another name", "P|1|PID-A|||Doe^Janet||19700101|F", "PID-A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qsizetype heldBefore = logged(0x80047CD6u).size();
+    download({QString::fromLatin1(c.patient), "O|1|ACC-H||TSH|R|20261216080000"});
+    EXPECT_EQ(orderRows("ACC-H"), 1);
+    EXPECT_EQ(samples("ACC-H"), 1);
+    const QStringList held = logged(0x80047CD6u);
+    ASSERT_EQ(held.size(), heldBefore + 1) << said().toStdString();
+    EXPECT_TRUE(held.last().contains(QStringLiteral("sent for patient %1 (").arg(QLatin1String(c.sentFor))))
+        << held.last().toStdString();
+    EXPECT_TRUE(held.last().contains(QStringLiteral("stored for patient PID-A (Doe"))) << held.last().toStdString();
+  }
+  const int32_t result = tubeEnters("ACC-H");
+  EXPECT_EQ(db.scalar("SELECT LISTst_ResultsID FROM LISTests WHERE LISTst_PatientID = 'PID-A'").toInt(), result);
+}
+
+// Order records with action code C cancel: the stored open order goes off the worklist, and the waiting
+// sample with its last open order; a cancellation of an order never received makes nothing. Each is said
+// in the event log; none is stored as an order.
+TEST_F(LisRoad, ACancellationFromTheLisTakesItsOrderOffAndIsNeverStored) {
+  startHost();
+  const QString patient = QStringLiteral("P|1|PID-C|||Poe^Ann||19700101|F");
+  download({patient, "O|1|CAN-1||TSH|R|20261216080000", "O|2|CAN-1||FT4|R|20261216080000"});
+  ASSERT_EQ(orderRows("CAN-1"), 2);
+  ASSERT_EQ(samples("CAN-1"), 1);
+
+  download({patient, "O|1|CAN-1||TSH|R|20261216080000|||||C"});
+  EXPECT_EQ(orderRows("CAN-1"), 1);
+  EXPECT_EQ(samples("CAN-1"), 1);
+  download({patient, "O|1|CAN-1||FT4|R|20261216080000|||||C"});
+  EXPECT_EQ(orderRows("CAN-1"), 0);
+  EXPECT_EQ(samples("CAN-1"), 0);
+  EXPECT_EQ(logged(0x80047CD7u),
+            (QStringList{"accession CAN-1, test TSH, patient PID-C, requested 20261216080000: taken off the worklist",
+                         "accession CAN-1, test FT4, patient PID-C, requested 20261216080000: taken off the worklist, with "
+                         "its waiting sample, which had no other order"}));
+
+  download({patient, "O|1|CAN-9||TSH|R|20261216080000|||||C"});
+  EXPECT_EQ(orderRows("CAN-9"), 0);
+  EXPECT_EQ(samples("CAN-9"), 0);
+  EXPECT_EQ(logged(0x80047CD8u),
+            QStringList{"accession CAN-9, test TSH, patient PID-C, requested 20261216080000: no open order; nothing changed"});
+}
+
+// One message carrying the same order twice gives one order row and one sample; the event log says so.
+TEST_F(LisRoad, TheSameOrderTwiceInOneMessageIsStoredOnce) {
+  startHost();
+  download({"P|1|PID-E|||Doe^Eve||19700101|F", "O|1|ORDE||TSH|R|20261216080000", "O|2|ORDE||TSH|R|20261216080000"});
+  EXPECT_EQ(orderRows("ORDE"), 1);
+  EXPECT_EQ(samples("ORDE"), 1);
+  EXPECT_EQ(logged(0x80047CD5u), QStringList{"accession ORDE, test TSH, patient PID-E, requested 20261216080000"});
 }
 
 }  // namespace

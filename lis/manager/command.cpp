@@ -110,6 +110,8 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
                                           m_parts.results ? m_parts.results() : nullptr);
     Singletons::setSessionStarted(true);
     Singletons::eventChannel() = objEventChannel;
+    // The log first: what the settling sends again is written there.
+    SetLogMode();
     m_manager->SettleSendsUnanswered();
     // A reception that never ended must not keep the LIS refused for ever.
     Singletons::setInSession(false);
@@ -133,7 +135,6 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
       link->SetControlCharacters(6, 21, 5, 4, 3, 2, 13, 10);
       link->AttachPort(m_wrapper, 0);
     }
-    SetLogMode();
   });
 }
 

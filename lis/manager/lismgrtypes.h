@@ -48,9 +48,21 @@ inline constexpr int32_t LIS_MGR_ERROR_ADJUSTOR_NOT_NUMERIC = platform::objectEr
 inline constexpr int32_t LIS_MGR_ERROR_CONTROL_LEVEL_NOT_NUMERIC = platform::objectError(0x80047CCBu);
 // A note, not a failure: the LIS sent an order that is stored and still open again; it is not stored twice.
 inline constexpr int32_t LIS_MGR_NOTE_ORDER_SENT_AGAIN = platform::objectError(0x80047CD1u);
-// The host had stopped after a message's last frame went out to the LIS and before its answer came: the
-// LIS most likely took those results, so they are booked as sent and not sent again; the lab checks them.
-inline constexpr int32_t LIS_MGR_NOTE_SENT_UNANSWERED = platform::objectError(0x80047CD2u);
+// (0x80047CD2: results left unanswered by a stopped host were booked as sent; no longer raised, its text
+// stays for the events logged before.)
+// The host had stopped after a message of results went out to the LIS and before the LIS acknowledged it:
+// those results are sent again (the LIS may receive some of them twice).
+inline constexpr int32_t LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN = platform::objectError(0x80047CD3u);
+// The LIS sent an order again whose result has ended: not stored, no sample, nothing measured twice.
+inline constexpr int32_t LIS_MGR_NOTE_ANSWERED_ORDER_SENT_AGAIN = platform::objectError(0x80047CD4u);
+// One message carried the same order twice: it is stored once.
+inline constexpr int32_t LIS_MGR_NOTE_ORDER_TWICE_IN_MESSAGE = platform::objectError(0x80047CD5u);
+// An order names another patient than the one stored for its accession: held (not stored), both named.
+inline constexpr int32_t LIS_MGR_NOTE_ORDER_OTHER_PATIENT = platform::objectError(0x80047CD6u);
+// The LIS cancelled an open order: it is off the worklist (and its waiting sample, left without an order).
+inline constexpr int32_t LIS_MGR_NOTE_ORDER_CANCELLED = platform::objectError(0x80047CD7u);
+// The LIS cancelled an order that is not stored or no longer open: nothing changed.
+inline constexpr int32_t LIS_MGR_NOTE_CANCELLED_ORDER_UNKNOWN = platform::objectError(0x80047CD8u);
 
 // The data of LIS events 1 and 7.
 struct typeErrorInfo {

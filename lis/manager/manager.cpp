@@ -160,9 +160,9 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
     const auto session = m_singletons.Session();
     if (!session->EstablishSession()) raiseUnavailable(*session);
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
-    // Noted before the message's last frame goes out: from then on the LIS may hold the results though
-    // its answer never reaches us, and a stop must not send them again. Listed as gone once the frame's
-    // bytes are on the line: a stop before that leaves them to be sent again.
+    // Noted before the message's last frame goes out, and listed as gone once the frame's bytes are on
+    // the line: a start after a stop before the LIS's answer sends them again and says whether the LIS
+    // may have them already (ResultBooking). Only the answer books them.
     const auto idsOf = [](const QStringList& keys) {
       QList<int32_t> ids;
       for (const QString& key : keys) {
@@ -176,8 +176,8 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
         m_results->BuildResultsData(), [&](const QStringList& keys) { m_booking->noteSentUnanswered(idsOf(keys)); },
         [this, idsOf](const QStringList& keys) { m_booking->noteLastFrameWent(idsOf(keys)); });
     // A message whose last frame went out unrefused may be the LIS's though it did not answer (or a stop
-    // gave up the wait): its results keep their note, so a stop before they are sent again does not send
-    // them twice.
+    // gave up the wait): its results stay tagged and keep their note, so that a start after a stop before
+    // they are sent again says they may reach the LIS twice.
     m_unansweredKeepNotes = session->LastMessageMayBeHeld();
     NotifySuccessfulSends(session->RecordSendStatus());
     m_unansweredKeepNotes = false;
@@ -265,26 +265,34 @@ void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
 }
 
 void Manager::SettleSendsUnanswered() {
-  QStringList named;
+  QStringList mayBeHeld;
   try {
-    const QList<int32_t> booked = m_booking->settleUnanswered();
-    if (booked.isEmpty()) return;
+    const QList<ResultBooking::Unanswered> unanswered = m_booking->settleUnanswered();
+    if (unanswered.isEmpty()) return;
     auto& db = *m_wrapper->Strongbox()->GetDBConnection();
-    for (const int32_t id : booked) {
+    const auto link = m_singletons.Link();
+    for (const ResultBooking::Unanswered& result : unanswered) {
       const QString accession = db.scalar(QStringLiteral("SELECT Sam_AccessionNum FROM Results JOIN Samples ON Sam_ID = "
                                                          "Res_SamplesID WHERE Res_ID = ?"),
-                                          {id})
+                                          {result.resultId})
                                     .toString();
-      named << (accession.isEmpty() ? QStringLiteral("result %1").arg(id)
-                                    : QStringLiteral("result %1 of sample %2").arg(id).arg(accession));
+      const QString named = accession.isEmpty() ? QStringLiteral("result %1").arg(result.resultId)
+                                                : QStringLiteral("result %1 of sample %2").arg(result.resultId).arg(accession);
+      link->logEvent(QStringLiteral("%1 is sent again: the host stopped before the LIS acknowledged its message (%2)")
+                         .arg(named, result.lastFrameWent
+                                         ? QStringLiteral("its last frame went out unanswered: the LIS may receive it twice")
+                                         : QStringLiteral("its last frame never went out")));
+      if (result.lastFrameWent) mayBeHeld << named;
     }
   } catch (platform::Error& e) {
     e.addSpacedTrail(kClass, QStringLiteral("SettleSendsUnanswered"));
     LISMgrEventChannel(e.number(), e.source(), e.description(), QStringLiteral("False"));
     return;
   }
-  LISMgrEventChannel(LIS_MGR_NOTE_SENT_UNANSWERED, QStringLiteral(" | Manager::SettleSendsUnanswered"),
-                     named.join(QStringLiteral(", ")), QStringLiteral("False"));
+  // The lab hears of the results the LIS may have twice; those it cannot have go again unremarked.
+  if (mayBeHeld.isEmpty()) return;
+  LISMgrEventChannel(LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN, QStringLiteral(" | Manager::SettleSendsUnanswered"),
+                     mayBeHeld.join(QStringLiteral(", ")), QStringLiteral("False"));
 }
 
 void Manager::LISMgrEventChannel(int32_t lErrorNumber, const QString& sErrorSource, const QString& sErrorDescription,

@@ -46,9 +46,9 @@ class Manager {
   void QueryResponse();
   void ProcessTermCode(QString& sTermCode);
   void NotifySuccessfulSends(const QStringList& colResultStatus);
-  // At the start: the results a stopped host sent without hearing the LIS's answer are booked as sent
-  // and named in a note (event 1) where their last frame went, and left to be sent again where it had
-  // not; a failure to do so is event 1 as well.
+  // At the start: the results a stopped host sent without hearing the LIS's answer stay tagged, to be
+  // sent again; the LIS line's log names each and why, and a note (event 1) names those whose last frame
+  // went, which the LIS may receive twice. A failure to do so is event 1 as well.
   void SettleSendsUnanswered();
   void LISMgrEventChannel(int32_t lErrorNumber, const QString& sErrorSource, const QString& sErrorDescription,
                           const QString& bQueryError);

@@ -13,6 +13,7 @@
 #include "lis/manager/lismgrtypes.h"
 #include "lis/manager/patientsample.h"
 #include "lis/manager/singletons.h"
+#include "lis/manager/storedorders.h"
 #include "lis/manager/utility.h"
 #include "lis/manager/verifiersample.h"
 #include "platform/astm/recordkeys.h"
@@ -180,6 +181,7 @@ bool ProcessOrders::ValidateOrderData(const RecordPtr& dctOrder) {
     m_collectTime = FindDictionaryItem(ORDER_COLLECTION_DATETIME, dctOrder);
     m_physician = FindDictionaryItem(ORDER_PHYSICIAN, dctOrder);
     m_userField2 = FindDictionaryItem(ORDER_USER_ONE, dctOrder);
+    m_actionCode = FindDictionaryItem(ORDER_ACTION_CODE, dctOrder);
     SaveDataReceived();
     return true;
   });
@@ -187,16 +189,40 @@ bool ProcessOrders::ValidateOrderData(const RecordPtr& dctOrder) {
 
 void ProcessOrders::SaveDataReceived() {
   withTrail("SaveDataReceived", [&] {
+    // Settled by an earlier copy of this message without a row: nothing to do again.
+    if (m_repeats.orderSettledBefore()) return;
+    if (m_actionCode.compare(QLatin1String("C"), Qt::CaseInsensitive) == 0) {
+      CancelOrder();
+      m_repeats.orderSettled();
+      return;
+    }
     bool sentAgain = false;
     if (!m_repeats.orderStoredBefore()) {
-      sentAgain = orderStillOpen();
-      if (sentAgain) {
-        if (m_onNote)
-          m_onNote(LIS_MGR_NOTE_ORDER_SENT_AGAIN, QStringLiteral(" | ProcessOrders::SaveDataReceived"),
-                   QStringLiteral("accession %1, test %2, patient %3").arg(m_accessionNum, m_testName, m_patientID));
-      } else {
-        storeOrderRow();
+      const StoredOrders stored(m_wrapper->Strongbox()->GetDBConnection());
+      const OrderKey key = orderKey();
+      if (const QString other = stored.otherPatient(key); !other.isEmpty()) {
+        // Neither a copy nor a second sample of the accession: a person decides whose it is.
+        note(LIS_MGR_NOTE_ORDER_OTHER_PATIENT,
+             QStringLiteral("%1: sent for patient %2 (%3,%4), stored for patient %5; not stored")
+                 .arg(orderText(), m_patientID, m_lastName, m_firstName, other));
+        m_repeats.orderSettled();
+        return;
       }
+      const StoredOrders::Copy copy = stored.copyOf(key, m_lastRowBeforeMessage);
+      if (copy == StoredOrders::Copy::Answered) {
+        // Its result has ended: a new sample would measure it a second time. A re-run the lab asks for
+        // comes with a new requested time.
+        note(LIS_MGR_NOTE_ANSWERED_ORDER_SENT_AGAIN, orderText());
+        m_repeats.orderSettled();
+        return;
+      }
+      sentAgain = copy != StoredOrders::Copy::None;
+      if (copy == StoredOrders::Copy::InThisMessage)
+        note(LIS_MGR_NOTE_ORDER_TWICE_IN_MESSAGE, orderText());
+      else if (sentAgain)
+        note(LIS_MGR_NOTE_ORDER_SENT_AGAIN, QStringLiteral("accession %1, test %2, patient %3").arg(m_accessionNum, m_testName, m_patientID));
+      else
+        storeOrderRow();
       m_repeats.orderStored();
     }
     if (m_sampleStored) return;
@@ -223,6 +249,32 @@ void ProcessOrders::SaveDataReceived() {
     }
     m_sampleStored = true;
   });
+}
+
+void ProcessOrders::CancelOrder() {
+  withTrail("CancelOrder", [&] {
+    const StoredOrders::Cancelled done = StoredOrders(m_wrapper->Strongbox()->GetDBConnection()).cancel(orderKey());
+    if (done.orders == 0) {
+      note(LIS_MGR_NOTE_CANCELLED_ORDER_UNKNOWN, orderText() + QStringLiteral(": no open order; nothing changed"));
+      return;
+    }
+    QString what = orderText() + QStringLiteral(": taken off the worklist");
+    if (done.samples > 0) what += QStringLiteral(", with its waiting sample, which had no other order");
+    note(LIS_MGR_NOTE_ORDER_CANCELLED, what);
+  });
+}
+
+OrderKey ProcessOrders::orderKey() const {
+  return {m_accessionNum, m_testName, m_sampleKind, m_patientID, m_lastName, m_firstName, m_orderDate};
+}
+
+QString ProcessOrders::orderText() const {
+  return QStringLiteral("accession %1, test %2, patient %3, requested %4")
+      .arg(m_accessionNum, m_testName, m_patientID, m_orderDate.isEmpty() ? QStringLiteral("(none)") : m_orderDate);
+}
+
+void ProcessOrders::note(int32_t number, const QString& about) {
+  if (m_onNote) m_onNote(number, QStringLiteral(" | ProcessOrders::SaveDataReceived"), about);
 }
 
 template <typename Fill>
@@ -258,18 +310,6 @@ void ProcessOrders::storeOrderRow() {
     m_lisData->setUserField2(m_userField2);
     m_lisData->setSampleType(m_sampleKind);
   });
-}
-
-bool ProcessOrders::orderStillOpen() {
-  static_assert(globals::STATUS_FINISHED == 20, "an order is open until its result has ended");
-  return m_wrapper->Strongbox()
-             ->GetDBConnection()
-             ->scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM LISTests AS o LEFT JOIN Results AS r ON r.Res_ID = "
-                                     "o.LISTst_ResultsID WHERE o.LISTst_AccessionNum = ?1 AND o.LISTst_TestName = ?2 AND "
-                                     "o.LISTst_SampleType = ?3 AND o.LISTst_PatientID = ?4 AND o.LISTst_ID <= ?5 AND "
-                                     "(o.LISTst_ResultsID = 0 OR r.Res_Status < 20))"),
-                      {m_accessionNum, m_testName, int(m_sampleKind), m_patientID, m_lastRowBeforeMessage})
-             .toInt() != 0;
 }
 
 std::optional<int> ProcessOrders::openSampleStatus() {
@@ -327,6 +367,7 @@ void ProcessOrders::NewOrder() {
     m_collectTime.clear();
     m_physician.clear();
     m_userField2.clear();
+    m_actionCode.clear();
   });
 }
 

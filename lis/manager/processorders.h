@@ -13,14 +13,23 @@
 // again whole stores nothing twice (RepeatedMessageGuard).
 //
 // Nor does a download the LIS sends again in a new message (after its restart, or a restore of its
-// own database): an order whose accession number and test are stored for the same patient and sample
-// kind by an earlier message and still open (no result claimed it, or the one that did has not ended)
-// is not stored again, makes no sample, and the note listener hears it; a patient's new orders join
-// the sample of their accession and patient that is still waiting to be run rather than making a
-// second one, so a new test of that accession is added to it.
+// own database), nor an order twice in one message (StoredOrders says what counts as the same): a copy
+// of an order still open is not stored again and makes no sample; a copy of an order whose result has
+// ended is not stored and makes no sample either, so nothing is measured twice (a re-run the lab asks
+// for carries a new requested time). A patient's new orders join the sample of their accession and
+// patient that is still waiting to be run rather than making a second one, so a new test of that
+// accession is added to it.
+//
+// An order naming another patient than the one stored for its accession (another id, or the same id
+// with another name) is held: not stored, no sample, both patients named to the note listener, so that
+// a person decides whose the accession is. An order record with action code C is a cancellation, never
+// an order: it takes the stored open order off the worklist, and with it the waiting sample it leaves
+// without an open order (one measured, or under way, stays); a cancellation of no open order changes
+// nothing. The note listener hears each of these.
 #include "database/datamembers.h"
 #include "lis/manager/processinterfaces.h"
 #include "lis/manager/repeatedmessageguard.h"
+#include "lis/manager/storedorders.h"
 
 #include <QString>
 #include <cstdint>
@@ -60,7 +69,7 @@ class ProcessOrders : public IProcessOrders {
   bool ValidateOrderData(const platform::astm::RecordPtr& dctOrder) override;
   // Stores the current order as a LISTests row and, while the patient record has none, its sample.
   void SaveDataReceived();
-  // Hears LIS_MGR_NOTE_ORDER_SENT_AGAIN: the number, the source and which order.
+  // Hears the LIS_MGR_NOTE_... numbers of orders not stored as sent: the number, the source and which order.
   void setNoteListener(std::function<void(int32_t, const QString&, const QString&)> listener) override {
     m_onNote = std::move(listener);
   }
@@ -86,8 +95,12 @@ class ProcessOrders : public IProcessOrders {
   template <typename Fill>
   void storeRow(strongbox::enumDataMembers enDataMember, Fill&& fill);
   void storeOrderRow();
-  // The current order is stored by an earlier message and still open.
-  bool orderStillOpen();
+  // The current order record is a cancellation: its open order goes.
+  void CancelOrder();
+  OrderKey orderKey() const;
+  // The current order for a note: accession, test, patient and requested time.
+  QString orderText() const;
+  void note(int32_t number, const QString& about);
   // The stored patient sample of the current accession and patient that is not finished: its lowest
   // status, none when there is no such sample.
   std::optional<int> openSampleStatus();
@@ -134,6 +147,7 @@ class ProcessOrders : public IProcessOrders {
   QString m_collectTime;
   QString m_physician;
   QString m_userField2;
+  QString m_actionCode;  // C: a cancellation
 };
 
 }  // namespace hostlink

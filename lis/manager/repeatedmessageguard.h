@@ -28,6 +28,10 @@ class RepeatedMessageGuard {
   bool sampleStoredBefore() const { return known(sampleMark()); }
   void orderStored() { remember(orderMark()); }
   void sampleStored() { remember(sampleMark()); }
+  // The same order of the same message was settled without a row of its own (held, a copy of an
+  // answered order, a cancellation): a copy of the message settles it no second time.
+  bool orderSettledBefore() const { return known(orderMark() + QLatin1Char('\x1c')); }
+  void orderSettled() { remember(orderMark() + QLatin1Char('\x1c')); }
 
  private:
   struct Message {

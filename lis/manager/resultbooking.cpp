@@ -79,29 +79,28 @@ void ResultBooking::book(const QList<int32_t>& acknowledged, const QList<int32_t
   framesWent()->forget(acknowledged + notTaken);
 }
 
-QList<int32_t> ResultBooking::settleUnanswered() {
+QList<ResultBooking::Unanswered> ResultBooking::settleUnanswered() {
   auto& db = connectionOf(m_strongbox);
   const std::shared_ptr<LastFramesWent> framesList = framesWent();
-  // A list that cannot be read proves nothing gone: those results are sent again.
+  // A list that cannot be read names none of them as gone; they are sent again all the same.
   QSet<int32_t> went;
   framesList->read(went);
-  QList<int32_t> booked;
+  QList<Unanswered> unanswered;
   db.runAtomically([&] {
-    booked.clear();
+    unanswered.clear();
     {
-      platform::db::Statement unanswered(db.handle(), QStringLiteral("SELECT RSU_ResultsID FROM ResultsSentUnanswered JOIN "
-                                                                     "Results ON Res_ID = RSU_ResultsID WHERE "
-                                                                     "Res_LISSendTag <> 0 ORDER BY RSU_ID"));
-      while (unanswered.step()) {
-        const int32_t id = unanswered.value(0).toInt();
-        if (went.contains(id)) booked << id;
+      platform::db::Statement noted(db.handle(), QStringLiteral("SELECT RSU_ResultsID FROM ResultsSentUnanswered JOIN "
+                                                                "Results ON Res_ID = RSU_ResultsID WHERE "
+                                                                "Res_LISSendTag <> 0 ORDER BY RSU_ID"));
+      while (noted.step()) {
+        const int32_t id = noted.value(0).toInt();
+        unanswered << Unanswered{id, went.contains(id)};
       }
     }
-    for (const int32_t id : booked) bookOne(db, id);
     db.Execute(QStringLiteral("DELETE FROM ResultsSentUnanswered"));
   });
   framesList->clear();
-  return booked;
+  return unanswered;
 }
 
 }  // namespace hostlink

@@ -2,14 +2,15 @@
 // Books the results the LIS acknowledged, on the thread that saw the acknowledgement and before the
 // session ends: each one's send tag cleared and its send count raised, all in one transaction.
 //
-// Between the moment a message's last frame goes out and the LIS's answer to it, the LIS may hold the
-// message while we do not know it. The results of that message are noted as sent and unanswered
+// A result is booked only on the LIS's acknowledgement of its message. Between the moment a message's
+// last frame goes out and the LIS's answer to it, the LIS may hold the message or may have lost it, and
+// nothing on our side can tell which. The results of that message are noted as sent and unanswered
 // before the frame goes (noteSentUnanswered), and listed as gone once its bytes were handed to the line
 // (noteLastFrameWent, in LastFramesWent's file); the answer books them or takes the note off. A host
-// that stopped in between finds the note at its next start (settleUnanswered). Where the last frame
-// went, the LIS most likely took the message: those results are booked as sent, not sent a second
-// time, and named for the lab to check. Where it had not gone, the LIS cannot have them: they stay
-// tagged and are sent again.
+// that stopped in between finds the note at its next start (settleUnanswered): those results are still
+// tagged and are sent again, a duplicate the LIS may receive (the standard allows it) rather than a
+// result it never got. The listing only tells how they are named: whose last frame went may be at the
+// LIS already; whose last frame never went cannot be.
 #include <QList>
 #include <cstdint>
 #include <memory>
@@ -40,10 +41,14 @@ class ResultBooking {
   // All or nothing: books the acknowledged results and takes the note of both lists off. Raises the
   // database's error (or Overflow for a send count at its limit) and books none of them.
   void book(const QList<int32_t>& acknowledged, const QList<int32_t>& notTaken = {});
-  // At a start: books the results still noted as unanswered that are still tagged for the LIS and whose
-  // last frame went, takes every note off and answers the results it booked, oldest first. Those whose
-  // last frame never went stay tagged, to be sent again.
-  QList<int32_t> settleUnanswered();
+  struct Unanswered {
+    int32_t resultId = 0;
+    bool lastFrameWent = false;  // the LIS may hold it already
+  };
+  // At a start: takes every note off and answers the results noted as unanswered that are still tagged
+  // for the LIS, oldest note first; they stay tagged, to be sent again. Books nothing. Raises the
+  // database's error and takes no note off.
+  QList<Unanswered> settleUnanswered();
 
  private:
   // The list beside the strongbox's database.

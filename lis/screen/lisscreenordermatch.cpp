@@ -57,10 +57,13 @@ void LISScreenOrderMatch::linkResult(int32_t lResultID) {
   const QString testName = m_lookup->test().Name();
   const QString accession = m_lookup->result().AccessionNumber();
   const auto& strongbox = m_lookup->Strongbox();
-  // Only an open order, and the first of several alike: the others wait for later results.
+  // Only an open order, and the first of several alike: the others wait for later results. A patient's
+  // order only for a sample of that patient: an accession the LIS gave two patients links no result of
+  // one to the other's order (a sample of another kind has no patient to compare).
   if (!strongbox->Fetch(QStringLiteral("LISTst_AccessionNum = ? AND LISTst_TestName = ? AND LISTst_ResultsID = 0 "
-                                       "ORDER BY LISTst_ID"),
-                        {accession, testName}, strongbox::LIS_TESTS))
+                                       "AND (LISTst_SampleType <> 1 OR LISTst_PatientID IN (SELECT PS_Identifier FROM "
+                                       "PatientSamples WHERE PS_SamplesID = ?)) ORDER BY LISTst_ID"),
+                        {accession, testName, m_lookup->result().SamplesID()}, strongbox::LIS_TESTS))
     return;
   m_objOwnOrder->setResultsID(lResultID);
   strongbox->Update(strongbox::LIS_TESTS);

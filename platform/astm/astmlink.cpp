@@ -56,6 +56,8 @@ void ASTMLink::setLogFilePath(const QString& sPath) {
 
 QString ASTMLink::LogFilePath() const { return m_worker.log().path(); }
 
+void ASTMLink::logEvent(const QString& text) { m_worker.log().event(text); }
+
 void ASTMLink::setTimers(const LinkTimers& timers) { m_worker.setTimers(timers); }
 
 LinkTimers ASTMLink::timers() const { return m_worker.timers(); }

@@ -30,6 +30,8 @@ class ASTMLink {
   // file cannot be opened.
   void setLogFilePath(const QString& sPath);
   QString LogFilePath() const;
+  // A line of the caller's own in the log, while the log is on.
+  void logEvent(const QString& text);
 
   void setTimers(const LinkTimers& timers);
   LinkTimers timers() const;

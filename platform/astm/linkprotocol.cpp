@@ -14,6 +14,7 @@ const char* linkFailureText(LinkFailure failure) {
     case LinkFailure::Cancelled: return "the message was given up";
     case LinkFailure::LineDown: return "the line is down";
     case LinkFailure::NotRecorded: return "the message's going could not be recorded";
+    case LinkFailure::PeerGaveUp: return "the LIS gave up waiting for the message's last frame, held back too long";
   }
   return "unknown";
 }
@@ -357,8 +358,10 @@ void LinkProtocol::handleExpiry(Millis now) {
       m_listener.messageFailed(LinkFailure::NoReply);
       break;
     case LinkState::LastFrameHeld:
+      // Held past the reply timer (a host stalled or stopped meanwhile): the LIS no longer waits for the
+      // frame, so it never goes. Its note may well have been written: this is no failure to write one.
       giveUpMessage(QStringLiteral("end of session: the last frame held back over %1 ms").arg(m_timers.reply.count()),
-                    LinkFailure::NotRecorded);
+                    LinkFailure::PeerGaveUp);
       break;
     case LinkState::Receiving:
       m_listener.trace(false, QByteArray(), QStringLiteral("nothing from the LIS for %1 ms: reception ends")

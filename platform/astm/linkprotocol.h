@@ -48,7 +48,8 @@ enum class LinkFailure {
   Interrupted,      // the peer asked for the line (EOT in place of ACK)
   Cancelled,        // we gave up ourselves
   LineDown,         // the port went away
-  NotRecorded       // the message's last frame was held back: its going could not be recorded
+  NotRecorded,      // the message's last frame was held back: its going could not be recorded
+  PeerGaveUp        // the message's last frame was held back past the reply timer: the peer stopped waiting
 };
 
 // How a reception ended: the peer's EOT, the peer fell silent or the line went down, or the
@@ -69,7 +70,7 @@ class LinkProtocolListener {
   virtual void recordAcknowledged(int /*recordIndex*/) {}
   // Before a message's last frame first goes out (once the peer has it, the message is the peer's):
   // true holds it until releaseLastFrame, within the reply timer; held longer, the session ends (EOT)
-  // and the message fails as NotRecorded.
+  // and the message fails as PeerGaveUp.
   virtual bool holdLastFrame() { return false; }
   virtual void messageSent() {}
   virtual void messageFailed(LinkFailure) {}

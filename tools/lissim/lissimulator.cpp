@@ -25,7 +25,7 @@ const QMap<QString, Fault>& faultTable() {
       {QStringLiteral("noise"), Fault::Noise},          {QStringLiteral("busy"), Fault::Busy},
       {QStringLiteral("hang-up"), Fault::Hangup},       {QStringLiteral("reply-noise"), Fault::ReplyNoise},
       {QStringLiteral("cut-message"), Fault::CutMessage}, {QStringLiteral("repeat"), Fault::Repeat},
-      {QStringLiteral("hold-reply"), Fault::HoldReply}};
+      {QStringLiteral("hold-reply"), Fault::HoldReply}, {QStringLiteral("drop-last-frame"), Fault::DropLastFrame}};
   return table;
 }
 
@@ -367,6 +367,16 @@ void LisSimulator::frameComplete() {
     refuse(QStringLiteral("fault 'nak'"));
     return;
   }
+  if (f[n - 5] == ETX && f.mid(2, n - 7).startsWith('L') && m_text.isEmpty() && endsMessageOfResults(true) &&
+      takeFault(Fault::DropLastFrame)) {
+    {
+      std::lock_guard lock(m_mutex);
+      ++m_state.lastFramesDropped;
+    }
+    say(QStringLiteral("-> frame %1, the last of a message of results: fault 'drop-last-frame', neither taken nor answered")
+            .arg(number));
+    return;
+  }
   {
     std::lock_guard lock(m_mutex);
     ++m_state.framesAccepted;
@@ -417,11 +427,15 @@ void LisSimulator::frameComplete() {
   put(QByteArray(1, ACK));
 }
 
-bool LisSimulator::endsMessageOfResults() const {
-  if (m_sessionRecords.isEmpty() || !m_sessionRecords.last().startsWith('L')) return false;
-  for (qsizetype i = m_sessionRecords.size() - 1; i >= 0; --i) {
+bool LisSimulator::endsMessageOfResults(bool terminatorToCome) const {
+  qsizetype i = m_sessionRecords.size() - 1;
+  if (!terminatorToCome) {
+    if (i < 0 || !m_sessionRecords[i].startsWith('L')) return false;
+    --i;
+  }
+  for (; i >= 0; --i) {
     if (m_sessionRecords[i].startsWith('R')) return true;
-    if (m_sessionRecords[i].startsWith('H')) return false;
+    if (m_sessionRecords[i].startsWith('H') || m_sessionRecords[i].startsWith('L')) return false;
   }
   return false;
 }
@@ -513,9 +527,10 @@ void LisSimulator::takeMessages(bool sessionEnd) {
 
 QList<QByteArray> LisSimulator::message(const QStringList& body, char termination) const {
   QList<QByteArray> records;
-  records << QStringLiteral("H|\\^&||%1|%2|||||%3||P|1|%4")
+  records << QStringLiteral("H|\\^&|%5|%1|%2|||||%3||P|1|%4")
                  .arg(m_options.password, m_options.senderId, m_options.receiverId,
                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
+                 .arg(++m_messagesMade)
                  .toLatin1();
   for (const QString& record : body) records << record.toLatin1();
   records << QStringLiteral("L|1|%1").arg(QLatin1Char(termination)).toLatin1();

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -40,8 +41,11 @@ enum class Fault {
   CutMessage,    // our next message of two frames or more stops half way with EOT; then it goes
                  // again whole
   Repeat,        // our next message goes twice, byte for byte (as when we missed the last ACK)
-  HoldReply      // the workstation's next message of results is taken whole, but our reply to its last
+  HoldReply,     // the workstation's next message of results is taken whole, but our reply to its last
                  // frame waits until releaseHeldReply() (as when our answer is lost with the workstation)
+  DropLastFrame  // the last frame of the workstation's next message of results is neither answered nor
+                 // taken (as when it never reached us): the message is not ours and is dropped when the
+                 // session ends
 };
 
 bool faultFromName(const QString& name, Fault* fault);
@@ -85,6 +89,7 @@ struct SimulatorState {
   bool idle = true;                // neutral line, nothing queued, no fault waiting on the peer
   bool lineQuiet = true;           // neutral line, nothing queued (faults may still wait)
   bool replyHeld = false;          // our reply to a last frame waits (fault hold-reply)
+  int lastFramesDropped = 0;       // last frames of messages of results we did not take (fault drop-last-frame)
 };
 
 class LisSimulator {
@@ -136,8 +141,9 @@ class LisSimulator {
   void onReplyToFrame(char c);
   void onReceivedByte(char c);
   void frameComplete();
-  // The records taken so far end with the terminator of a message that holds results.
-  bool endsMessageOfResults() const;
+  // The records taken so far end with the terminator of a message that holds results (or, with
+  // `terminatorToCome`, are such a message but for its terminator).
+  bool endsMessageOfResults(bool terminatorToCome = false) const;
   void sessionOver(bool byEot);
   // Takes each whole message (header to terminator) among the session's records, once its last frame was
   // answered; at the session's end (`sessionEnd`) a message cut before its terminator is dropped, else it
@@ -166,6 +172,8 @@ class LisSimulator {
   std::deque<Pending> m_outbox;
   QMap<Fault, int> m_faults;
   bool m_stop = false;
+  // Numbers our messages in their header (its message control id): two messages are never one.
+  mutable std::atomic<int> m_messagesMade{0};
 
   // Simulator thread only
   Line m_line = Line::Idle;

@@ -4,7 +4,8 @@
 //                              frame-number, split, noise, busy, reply-noise, hang-up (after
 //                              count frames the line goes silent), cut-message, repeat,
 //                              hold-reply (our reply to the last frame of the next message of
-//                              results waits for `release`)
+//                              results waits for `release`), drop-last-frame (the last frame of
+//                              the next message of results is neither answered nor taken)
 //   release                    the reply hold-reply keeps back goes now
 //   orders <specimen> <test>...    answer queries for the specimen with these tests
 //   download <specimen> <test>...  send these orders now

@@ -284,17 +284,17 @@ TEST_F(Orders, AMessageSentAgainIsStoredOnce) {
     orders->BeginMessage(header(stamp));
     EXPECT_TRUE(orders->ValidatePatientData(patient("P1", "Doe")));
     EXPECT_TRUE(orders->ValidateOrderData(order("A1", "TSH")));
-    EXPECT_TRUE(orders->ValidateOrderData(order("A1", "TSH")));  // the same test twice: two orders
+    EXPECT_TRUE(orders->ValidateOrderData(order("A1", "TSH")));  // the same order twice: stored once
     EXPECT_TRUE(orders->ValidatePatientData(patient("P2", "Roe")));
     EXPECT_TRUE(orders->ValidateOrderData(order("B1", "FT4")));
   };
   send("20261212110000");
   send("20261212110000");
-  EXPECT_EQ(testsColumn("LISTst_AccessionNum"), "A1;A1;B1");
+  EXPECT_EQ(testsColumn("LISTst_AccessionNum"), "A1;B1");
   EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 2);
   // A new message with the same orders, still open, stores none of them again.
   send("20261212110100");
-  EXPECT_EQ(count("LISTests"), 3);
+  EXPECT_EQ(count("LISTests"), 2);
   EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 2);
   // What the first copy could not store, the second one stores.
   db.execute("CREATE TRIGGER refuse BEFORE INSERT ON PatientSamples BEGIN SELECT RAISE(ABORT, 'disk trouble'); END");
@@ -320,36 +320,43 @@ TEST_F(Orders, AMessageSentAgainIsStoredOnce) {
 
 // The LIS sends its download again in new messages (after its restart, or a restore of its database):
 // an order stored and still open is not stored twice and the lab hears of it; a new test of the
-// accession joins the sample still waiting, or makes a sample of its own once that one is under way; a
-// closed order, or another patient's, is a new order.
-TEST_F(Orders, ADownloadSentAgainStoresNoOpenOrderTwiceAndANewTestJoinsItsWaitingSample) {
+// accession joins the sample still waiting, or makes a sample of its own once that one is under way. An
+// order whose result has ended is not stored again either, and makes no sample, unless it comes with a
+// new requested time (a re-run). The same order twice in one message is one order.
+TEST_F(Orders, ADownloadSentAgainStoresNoOrderTwiceAndANewTestJoinsItsWaitingSample) {
   QStringList notes;
   orders->setNoteListener([&](int32_t number, const QString& source, const QString& about) {
-    EXPECT_EQ(number, LIS_MGR_NOTE_ORDER_SENT_AGAIN);
     EXPECT_EQ(source, " | ProcessOrders::SaveDataReceived");
-    notes << about;
+    const QString kind = number == LIS_MGR_NOTE_ORDER_SENT_AGAIN           ? QStringLiteral("open")
+                         : number == LIS_MGR_NOTE_ANSWERED_ORDER_SENT_AGAIN ? QStringLiteral("answered")
+                         : number == LIS_MGR_NOTE_ORDER_TWICE_IN_MESSAGE    ? QStringLiteral("twice")
+                                                                             : QString::number(number);
+    notes << kind + QStringLiteral(": ") + about;
   });
   int stamp = 0;
-  auto send = [&](const QString& patientId, const QStringList& tests) {
+  auto send = [&](const QStringList& tests, const QString& requested = QString()) {
     orders->BeginMessage(header(QStringLiteral("2026121211%1").arg(++stamp, 4, 10, QLatin1Char('0'))));
-    ASSERT_TRUE(orders->ValidatePatientData(patient(patientId, "Doe, Ann")));
-    for (const QString& test : tests) EXPECT_TRUE(orders->ValidateOrderData(order("ORD-1", test)));
+    ASSERT_TRUE(orders->ValidatePatientData(patient("P1", "Doe, Ann")));
+    for (const QString& test : tests)
+      EXPECT_TRUE(orders->ValidateOrderData(order("ORD-1", test, {{ORDER_REQUESTED_DATETIME, requested}})));
   };
   const QString orderRows = QStringLiteral("LISTst_AccessionNum = 'ORD-1'");
   const QString samples = QStringLiteral("Sam_AccessionNum = 'ORD-1'");
 
-  send("P1", {"TSH", "TPSA"});
-  send("P1", {"TSH", "TPSA"});
+  send({"TSH", "TPSA"});
+  send({"TSH", "TPSA"});
   EXPECT_EQ(count("LISTests", orderRows), 2);
   EXPECT_EQ(count("Samples", samples), 1);
-  EXPECT_EQ(notes, (QStringList{"accession ORD-1, test TSH, patient P1", "accession ORD-1, test TPSA, patient P1"}));
+  EXPECT_EQ(notes, (QStringList{"open: accession ORD-1, test TSH, patient P1", "open: accession ORD-1, test TPSA, patient P1"}));
 
-  // A new test of the accession is added to its waiting sample.
+  // A new test of the accession is added to its waiting sample; the same order twice in one message is
+  // stored once.
   notes.clear();
-  send("P1", {"tsh", "TPSA", "FPSA"});
+  send({"tsh", "TPSA", "FPSA", "FPSA"});
   EXPECT_EQ(testsColumn("LISTst_TestName"), "TSH;TPSA;FPSA");
   EXPECT_EQ(count("Samples", samples), 1);
-  EXPECT_EQ(notes.size(), 2);
+  EXPECT_EQ(notes.size(), 3);
+  EXPECT_EQ(notes.last(), "twice: accession ORD-1, test FPSA, patient P1, requested (none)");
 
   // The tube is under way, its TSH claimed by a result not finished: a copy of that order is still a
   // copy; a new test needs a sample of its own.
@@ -358,29 +365,141 @@ TEST_F(Orders, ADownloadSentAgainStoresNoOpenOrderTwiceAndANewTestJoinsItsWaitin
   const int32_t tsh = db.addResult(first, 1, 1);
   db.execute("UPDATE LISTests SET LISTst_ResultsID = ? WHERE LISTst_TestName = 'TSH'", {tsh});
   notes.clear();
-  send("P1", {"TSH"});
+  send({"TSH"});
   EXPECT_EQ(count("LISTests", orderRows), 3);
   EXPECT_EQ(count("Samples", samples), 1);
   EXPECT_EQ(notes.size(), 1);
-  send("P1", {"TSH", "FT4"});
+  send({"TSH", "FT4"});
   EXPECT_EQ(testsColumn("LISTst_TestName"), "TSH;TPSA;FPSA;FT4");
   EXPECT_EQ(count("Samples", samples), 2);
   EXPECT_EQ(count("Samples", samples + " AND Sam_Status = 0"), 1);
 
-  // Once its result has ended the order is closed: the LIS ordering it again is a new order, and it
-  // joins the sample waiting for FT4.
+  // Once its result has ended the order is answered: the LIS sending it again unchanged stores nothing
+  // and makes no sample, and the lab hears of it; ordered with a new requested time it is a re-run, a
+  // new order, which joins the sample waiting for FT4.
   db.execute("UPDATE Results SET Res_Status = 20 WHERE Res_ID = ?", {tsh});
+  db.execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = ?", {first});
   notes.clear();
-  send("P1", {"TSH"});
+  send({"TSH"});
+  EXPECT_EQ(notes, QStringList{"answered: accession ORD-1, test TSH, patient P1, requested (none)"});
+  EXPECT_EQ(testsColumn("LISTst_TestName"), "TSH;TPSA;FPSA;FT4");
+  EXPECT_EQ(count("Samples", samples), 2);
+  notes.clear();
+  send({"TSH"}, "20261212130000");
   EXPECT_TRUE(notes.isEmpty());
   EXPECT_EQ(testsColumn("LISTst_TestName"), "TSH;TPSA;FPSA;FT4;TSH");
   EXPECT_EQ(count("Samples", samples), 2);
+}
 
-  // The same accession for another patient is not taken for a copy, nor put on that patient's sample.
-  send("P2", {"TPSA"});
+// The same accession for another patient (another id, or the same id under another name) is neither a
+// copy nor a new sample: it is held, unstored, and the note names both patients. A patient stored by
+// hand on a sample counts as well; an empty value stored conflicts with nothing.
+TEST_F(Orders, AnAccessionSentForAnotherPatientIsHeldNamingBoth) {
+  QList<QPair<int32_t, QString>> notes;
+  orders->setNoteListener([&](int32_t number, const QString&, const QString& about) { notes << qMakePair(number, about); });
+  int stamp = 0;
+  auto send = [&](const QString& id, const QString& name, const QString& accession, const QString& test) {
+    orders->BeginMessage(header(QStringLiteral("2026121212%1").arg(++stamp, 4, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(orders->ValidatePatientData(patient(id, name)));
+    EXPECT_TRUE(orders->ValidateOrderData(order(accession, test)));
+  };
+  send("PID-1", "Doe,Ann", "ACC-1", "TSH");
+  ASSERT_EQ(count("Samples", "Sam_AccessionNum = 'ACC-1'"), 1);
+  const struct {
+    const char* name;
+    const char* id;
+    const char* patientName;
+    const char* stored;
+  } held[] = {{"another id", "PID-2", "Roe,Bo", "PID-1 (Doe,Ann)"},
+              {"the same id, another name", "PID-1", "Doe,Anna", "PID-1 (Doe,Ann)"},
+              {"the same id, another last name", "PID-1", "Dow,Ann", "PID-1 (Doe,Ann)"}};
+  for (const auto& c : held) {
+    SCOPED_TRACE(c.name);
+    notes.clear();
+    send(c.id, c.patientName, "ACC-1", "FT4");
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.first().first, LIS_MGR_NOTE_ORDER_OTHER_PATIENT);
+    EXPECT_EQ(notes.first().second, QStringLiteral("accession ACC-1, test FT4, patient %1, requested (none): sent for patient "
+                                                   "%1 (%2), stored for patient %3; not stored")
+                                        .arg(c.id, c.patientName, c.stored));
+    EXPECT_EQ(count("LISTests"), 1);
+    EXPECT_EQ(count("Samples", "Sam_AccessionNum = 'ACC-1'"), 1);
+  }
+  // The same patient, its name in other case and with blanks about it, is the same patient.
+  notes.clear();
+  send("PID-1", "DOE, ann", "ACC-1", "FT4");
   EXPECT_TRUE(notes.isEmpty());
-  EXPECT_EQ(count("LISTests", orderRows + " AND LISTst_PatientID = 'P2'"), 1);
-  EXPECT_EQ(count("Samples", samples), 3);
+  EXPECT_EQ(count("LISTests"), 2);
+  EXPECT_EQ(count("Samples", "Sam_AccessionNum = 'ACC-1'"), 1);
+
+  // A sample made by hand for a patient: an order for another is held; a sample with no patient id
+  // stored names no one.
+  const int32_t byHand = db.addSample(1, 0, 0, "ACC-2");
+  db.execute("UPDATE PatientSamples SET PS_Identifier = 'PID-7', PS_LName = 'Poe' WHERE PS_SamplesID = ?", {byHand});
+  db.addSample(1, 0, 0, "ACC-3");
+  notes.clear();
+  send("PID-8", "Poe", "ACC-2", "TSH");
+  send("PID-8", "Poe", "ACC-3", "TSH");
+  ASSERT_EQ(notes.size(), 1);
+  EXPECT_TRUE(notes.first().second.endsWith("stored for patient PID-7 (Poe,); not stored")) << notes.first().second.toStdString();
+  EXPECT_EQ(count("LISTests", "LISTst_AccessionNum = 'ACC-2'"), 0);
+  EXPECT_EQ(count("LISTests", "LISTst_AccessionNum = 'ACC-3'"), 1);
+}
+
+// An order record with action code C cancels: the stored open order goes, and with the last open order
+// of a waiting sample the sample goes too; a measured sample stays. A cancellation of an order not stored
+// or no longer open changes nothing. None is ever stored as an order, nor makes a sample; each is noted.
+TEST_F(Orders, ACancellationTakesItsOpenOrderOffAndIsNeverStored) {
+  QList<QPair<int32_t, QString>> notes;
+  orders->setNoteListener([&](int32_t number, const QString&, const QString& about) { notes << qMakePair(number, about); });
+  int stamp = 0;
+  auto send = [&](const QString& accession, const QString& test, const QString& action) {
+    orders->BeginMessage(header(QStringLiteral("2026121213%1").arg(++stamp, 4, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(orders->ValidatePatientData(patient("PID-1", "Doe,Ann")));
+    EXPECT_TRUE(orders->ValidateOrderData(order(accession, test, {{ORDER_ACTION_CODE, action}})));
+  };
+  send("ACC-1", "TSH", "N");
+  send("ACC-1", "FT4", "");
+  send("ACC-2", "TSH", "A");
+  ASSERT_EQ(count("LISTests"), 3);
+  ASSERT_EQ(count("Samples"), 2);
+
+  const struct {
+    const char* name;
+    const char* accession;
+    const char* test;
+    int32_t number;
+    const char* says;
+    int orders, samples;
+  } cases[] = {
+      {"one of two open orders", "ACC-1", "TSH", LIS_MGR_NOTE_ORDER_CANCELLED,
+       "accession ACC-1, test TSH, patient PID-1, requested (none): taken off the worklist", 2, 2},
+      {"the same again: no longer open", "ACC-1", "TSH", LIS_MGR_NOTE_CANCELLED_ORDER_UNKNOWN,
+       "accession ACC-1, test TSH, patient PID-1, requested (none): no open order; nothing changed", 2, 2},
+      {"the last open order of a waiting sample", "ACC-1", "FT4", LIS_MGR_NOTE_ORDER_CANCELLED,
+       "accession ACC-1, test FT4, patient PID-1, requested (none): taken off the worklist, with its waiting sample, which "
+       "had no other order",
+       1, 1},
+      {"never received", "ACC-9", "TSH", LIS_MGR_NOTE_CANCELLED_ORDER_UNKNOWN,
+       "accession ACC-9, test TSH, patient PID-1, requested (none): no open order; nothing changed", 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    notes.clear();
+    send(c.accession, c.test, "c");
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes.first().first, c.number);
+    EXPECT_EQ(notes.first().second, QString::fromLatin1(c.says));
+    EXPECT_EQ(count("LISTests"), c.orders);
+    EXPECT_EQ(count("Samples"), c.samples);
+    EXPECT_EQ(count("PatientSamples"), c.samples);
+  }
+  // A sample already measured stays, though its last open order goes.
+  const int32_t measured = db.scalar("SELECT Sam_ID FROM Samples WHERE Sam_AccessionNum = 'ACC-2'").toInt();
+  db.execute("UPDATE Samples SET Sam_Status = 1 WHERE Sam_ID = ?", {measured});
+  send("ACC-2", "TSH", "C");
+  EXPECT_EQ(count("LISTests"), 0);
+  EXPECT_EQ(count("Samples", QStringLiteral("Sam_ID = %1").arg(measured)), 1);
 }
 
 TEST_F(Orders, AFailedRowLeavesNothingAndAFailedSampleIsMadeByTheNextOrder) {

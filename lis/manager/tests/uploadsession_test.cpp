@@ -153,7 +153,8 @@ TEST_F(UploadSession, FinishedResultsReachTheLisWithValuesFlagsRangesAndStatus) 
 
 // A message's results are noted as sent and unanswered before its last frame goes; the LIS's answer
 // books them and takes the note off. A last frame the LIS takes but never answers leaves its result
-// tagged and noted: the LIS may hold it, and a new start books it instead of sending it again. Where the
+// tagged and noted: the LIS may hold it, and a new start names it and leaves it to be sent again (the LIS
+// gets it twice rather than never). Where the
 // note cannot be written the last frame is held back: the LIS takes nothing, the result stays tagged,
 // the reason reaches the error event, and it goes once later.
 TEST_F(UploadSession, TheLastFrameGoesOnlyOnceItsResultsAreNotedAndTheAnswerSettlesTheNote) {
@@ -174,11 +175,14 @@ TEST_F(UploadSession, TheLastFrameGoesOnlyOnceItsResultsAreNotedAndTheAnswerSett
   EXPECT_EQ(notes(), 1);
   ASSERT_TRUE(sim.waitFor([](const lissim::SimulatorState& s) { return s.results.size() == 2; }, 15000));
   recorder.events.clear();
-  command->StartLIS(channel);  // started again: booked, named, not sent again
+  command->StartLIS(channel);  // started again: named, still tagged, and sent again
   ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_ERROR));
-  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_NOTE_SENT_UNANSWERED});
-  EXPECT_TRUE(tagged().isEmpty());
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN});
+  EXPECT_EQ(tagged(), QList<int32_t>{unanswered});
   EXPECT_EQ(notes(), 0);
+  ASSERT_TRUE(sendAndWait({unanswered}));
+  EXPECT_EQ(booked.value(unanswered), 1);
+  EXPECT_TRUE(tagged().isEmpty());
 
   // The note cannot be written: the last frame never goes.
   const int32_t held = finished("N3", 3.0);
@@ -200,15 +204,19 @@ TEST_F(UploadSession, TheLastFrameGoesOnlyOnceItsResultsAreNotedAndTheAnswerSett
   EXPECT_EQ(notes(), 0);
   QStringList atTheLis;
   for (const lissim::DeliveredResult& d : sim.state().results) atTheLis << d.specimen;
-  EXPECT_EQ(atTheLis, (QStringList{"N1", "N2", "N3"}));
+  EXPECT_EQ(atTheLis, (QStringList{"N1", "N2", "N2", "N3"}));
 }
 
 // A host that stopped between a message's last frame and the LIS's answer left its results noted: the
-// next start books those still tagged whose last frame went as sent, names them in a note, and sends
-// them no second time; a noted result that was booked or untagged since is only taken off the note. A
-// noted result whose last frame never went (the host stopped while it was held) stays tagged and goes
-// once, when sent again.
-TEST_F(UploadSession, AStartBooksTheResultsAStoppedHostLeftUnansweredAndNamesThem) {
+// next start books none of them. Those still tagged stay tagged and go once when sent again; the LIS
+// line's log names each with why, and a note names those whose last frame went (the LIS may get them
+// twice). A noted result that was booked or untagged since is only taken off the note.
+TEST_F(UploadSession, AStartSendsAgainTheResultsAStoppedHostLeftUnansweredAndNamesThem) {
+  QTemporaryDir logDir;
+  ASSERT_TRUE(logDir.isValid());
+  const QString lisLog = logDir.filePath(QStringLiteral("LIS.log"));
+  platform::SettingsStore::setValue("Paths", "PATH_TO_LISLOG", lisLog);
+  db.execute("UPDATE VarenluxConfiguration SET IC_LISDiagnostics = -1");
   const int32_t left = finished("S1", 1.0);
   const int32_t bookedSince = finished("S2", 2.0);
   const int32_t neverWent = finished("S3", 3.0);
@@ -218,33 +226,47 @@ TEST_F(UploadSession, AStartBooksTheResultsAStoppedHostLeftUnansweredAndNamesThe
   ASSERT_TRUE(went.add({left, bookedSince}));
   command->StartLIS(channel);
   ASSERT_TRUE(pumpUntilEvent(LIS_MGR_EVENT_ERROR));
-  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_NOTE_SENT_UNANSWERED});
+  EXPECT_EQ(recorder.errorNumbers(), QList<int32_t>{LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN});
   EXPECT_EQ(recorder.events.first().data.value<typeErrorInfo>().AdditionalString,
             QStringLiteral("result %1 of sample S1").arg(left));
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
   EXPECT_FALSE(QFile::exists(went.path()));
-  EXPECT_EQ(tagged(), QList<int32_t>{neverWent});
-  EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {left}).toInt(), 1);
+  EXPECT_EQ(tagged(), (QList<int32_t>{left, neverWent}));
+  EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {left}).toInt(), 0);
   EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {bookedSince}).toInt(), 1);
   EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {neverWent}).toInt(), 0);
   EXPECT_TRUE(sim.state().results.isEmpty());
+  QFile log(lisLog);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  const QString lines = QString::fromLocal8Bit(log.readAll());
+  const QString why = QStringLiteral(" is sent again: the host stopped before the LIS acknowledged its message (%1)");
+  EXPECT_TRUE(lines.contains(QStringLiteral("result %1 of sample S1").arg(left) +
+                             why.arg("its last frame went out unanswered: the LIS may receive it twice")))
+      << lines.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("result %1 of sample S3").arg(neverWent) + why.arg("its last frame never went out")))
+      << lines.toStdString();
+  EXPECT_FALSE(lines.contains(QStringLiteral("sample S2"))) << lines.toStdString();
 
   ASSERT_TRUE(sendAndWait(tagged()));
   EXPECT_TRUE(tagged().isEmpty());
-  ASSERT_EQ(sim.state().results.size(), 1);
-  EXPECT_EQ(sim.state().results.first().specimen, QStringLiteral("S3"));
+  QStringList atTheLis;
+  for (const lissim::DeliveredResult& d : sim.state().results) atTheLis << d.specimen;
+  EXPECT_EQ(atTheLis, (QStringList{"S1", "S3"}));
 }
 
 // A result sent again after an earlier message of it went (and the LIS did not take it): its new note
-// first takes it off the list, so a stop before the new message's last frame goes sends it again instead
-// of passing it off as gone.
+// first takes it off the list, so a stop before the new message's last frame goes names it as never gone
+// (the LIS cannot have it from that message).
 TEST_F(UploadSession, AResultSentAgainIsNotTakenAsGoneByAnEarlierMessagesListing) {
   const int32_t id = finished("R1", 1.0);
   LastFramesWent went(db.mainPath());
   ASSERT_TRUE(went.add({id}));
   ResultBooking booking(strongbox::Factory().CreateIStrongbox());
   booking.noteSentUnanswered({id});
-  EXPECT_TRUE(booking.settleUnanswered().isEmpty());
+  const QList<ResultBooking::Unanswered> settled = booking.settleUnanswered();
+  ASSERT_EQ(settled.size(), 1);
+  EXPECT_EQ(settled.first().resultId, id);
+  EXPECT_FALSE(settled.first().lastFrameWent);
   EXPECT_EQ(tagged(), QList<int32_t>{id});
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
 }

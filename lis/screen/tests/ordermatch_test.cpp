@@ -1,5 +1,6 @@
-// Order matching: a new result is linked to the first open order of its accession number and test,
-// with quotes and crafted values taken as data, on a data object of its own.
+// Order matching: a new result is linked to the first open order of its accession number and test (a
+// patient's order only to a result of that patient's sample), with quotes and crafted values taken as
+// data, on a data object of its own.
 #include "lis/screen/tests/lisscreenfixture.h"
 
 namespace hostpanel::testsupport {
@@ -40,6 +41,28 @@ TEST_F(OrderMatch, LinksTheFirstOpenOrderAndLeavesTheOthersForLaterResults) {
   EXPECT_TRUE(created(999999));
   QVariant none;
   EXPECT_TRUE(match.OnPublisherEvent(2, none));
+  EXPECT_TRUE(recorder.errors.isEmpty());
+}
+
+// One accession the LIS gave two patients: a result links only to an order of its own sample's patient,
+// whichever patient's order came first; a sample without a patient id links to no patient's order.
+TEST_F(OrderMatch, APatientsResultLinksOnlyToAnOrderOfThatPatient) {
+  const auto patientOrder = [&](const QString& patientId) {
+    db.execute("INSERT INTO LISTests (LISTst_AccessionNum, LISTst_TestName, LISTst_PatientID, LISTst_SampleType, "
+               "LISTst_ResultsID) VALUES ('SHARED', 'TSH', ?, 1, 0)",
+               {patientId});
+    return db.scalar("SELECT MAX(LISTst_ID) FROM LISTests").toInt();
+  };
+  const int32_t others = patientOrder("PID-OTHER"), own = patientOrder("PID-OWN");
+  const int32_t anonymous = tsh("SHARED");
+  const int32_t result = tsh("SHARED");
+  db.execute("UPDATE PatientSamples SET PS_Identifier = 'pid-own' WHERE PS_SamplesID = (SELECT Res_SamplesID FROM "
+             "Results WHERE Res_ID = ?)",
+             {result});
+  EXPECT_TRUE(created(anonymous));
+  EXPECT_TRUE(created(result));
+  EXPECT_EQ(linkedTo(others), 0);
+  EXPECT_EQ(linkedTo(own), result);
   EXPECT_TRUE(recorder.errors.isEmpty());
 }
 

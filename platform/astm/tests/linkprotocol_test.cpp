@@ -189,8 +189,9 @@ TEST_F(LinkTranscript, TheLastFrameIsAskedForOnceBeforeItFirstGoesAndHeldItWaits
   EXPECT_EQ(events(), (QStringList{"record 0 acknowledged", "sent"}));
 }
 
-// A last frame held back never goes: on the caller's word, when held past the reply timer, or when the
-// line is given up meanwhile. The session ends with EOT and the message fails.
+// A last frame held back never goes: on the caller's word (its going could not be recorded), when held
+// past the reply timer (the LIS gave up waiting for it: a host stalled meanwhile), or when the line is
+// given up meanwhile. The session ends with EOT and the message fails, saying which.
 TEST_F(LinkTranscript, ALastFrameHeldBackNeverGoesTheSessionEndsAndTheMessageFails) {
   const struct {
     const char* name;
@@ -200,7 +201,7 @@ TEST_F(LinkTranscript, ALastFrameHeldBackNeverGoesTheSessionEndsAndTheMessageFai
       {"not to go", [](LinkProtocol& l) { EXPECT_TRUE(l.releaseLastFrame(false, Millis(4))); },
        "failed: the message's going could not be recorded"},
       {"held too long", [](LinkProtocol& l) { l.handleExpiry(Millis(3 + 15000)); },
-       "failed: the message's going could not be recorded"},
+       "failed: the LIS gave up waiting for the message's last frame, held back too long"},
       {"line given back", [](LinkProtocol& l) { l.releaseLine(Millis(4)); }, "failed: the message was given up"},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // A caller blocked on the link by a busy or silent LIS is let go at once when the link is cancelled
 // from another thread: asking for the line, sending a message, waiting for a query's answer. The
-// protocol's timers are stretched to many minutes, so only the cancel can end those calls in time.
+// protocol's timers are stretched to many minutes, so only the cancel can end those calls in time. And
+// a caller stalled in the check before a last frame past the reply timer (a host frozen meanwhile)
+// finds its message ended as the LIS's giving up, not as a note it failed to write.
 #include "platform/astm/linktext.h"
 #include "platform/astm/linkworker.h"
 
@@ -245,6 +247,23 @@ TEST_F(LinkWorkerCancel, TheCheckBeforeTheLastFrameRunsOnTheCallersThreadAndACan
   EXPECT_EQ(after.count(lastFrame), 1) << after.toStdString();  // the first message's alone
   EXPECT_TRUE(after.startsWith(before));
   EXPECT_TRUE(after.endsWith(QStringLiteral("<EOT>"))) << after.toStdString();
+}
+
+TEST_F(LinkWorkerCancel, ACheckStalledPastTheReplyTimerEndsTheMessageAsTheLisGivingUp) {
+  worker.setTimers(LinkTimers{}.scaled(0.01));
+  far->setLis(Lis::Cooperative);
+  ASSERT_TRUE(worker.establish());
+  const SendOutcome sent = worker.send({"H|\\^&", "R|1|^^^TSH|1.5", "L|1|N"}, [&] {
+    // Stalled until the link has given the held frame up (EOT).
+    EXPECT_TRUE(far->waitForWritten(QStringLiteral("<EOT>")));
+    return QString();
+  });
+  EXPECT_FALSE(sent.complete);
+  EXPECT_EQ(sent.failure, LinkFailure::PeerGaveUp);
+  EXPECT_TRUE(sent.heldBecause.isEmpty());
+  EXPECT_FALSE(far->written().contains(QStringLiteral("L|1|N"))) << far->written().toStdString();
+  EXPECT_EQ(QString::fromLatin1(linkFailureText(sent.failure)),
+            QStringLiteral("the LIS gave up waiting for the message's last frame, held back too long"));
 }
 
 TEST_F(LinkWorkerCancel, TheWaitForAQuerysAnswerEndsUnanswered) {
