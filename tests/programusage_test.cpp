@@ -46,6 +46,7 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
       {VL_BACKUP_PROGRAM, {"--rnu"}, "rnu"},
       {VL_BACKUP_PROGRAM, {"--run", "extra"}, "'extra'"},
       {VL_BACKUP_PROGRAM, {"--run", "--server"}, "give one of them"},
+      {VL_BACKUP_PROGRAM, {"--purge-held"}, "give it with --run"},
       {VL_EXPORT_PROGRAM, {"--sever"}, "sever"},
       {VL_EXPORT_PROGRAM, {"--server", "now"}, "'now'"},
       {VL_LOGVIEW_PROGRAM, {"--set-pasword"}, "set-pasword"},

@@ -415,8 +415,9 @@ void Backup::DBCleanup() {
                             {m_maxPatientResults, m_maxNotPatientResults, m_maxRawData, m_maxErrors}, [this] {
                               if (stopAsked()) throw runStopped(m_textServer->GetText(BackupText::RunStoppedInCleanup));
                             });
-    // A clock that went back, or one far ahead of what the lab last stored, is said: the retention counts
-    // back from the earlier of the two, so that a clock set wrong purges nothing made since.
+    if (m_letHeldPurgeGo) cleanup.letHeldGo();
+    // A clock that went back, or one far ahead of what the lab last stored, is said: the runs' record of
+    // the order of making holds back what such a clock would purge.
     const auto moment = [](double when) { return platform::OleDate::toIsoText(when); };
     QString clockWarning;
     if (cleanup.clockBehind()) {
@@ -430,6 +431,8 @@ void Backup::DBCleanup() {
     if (!clockWarning.isEmpty()) {
       warn(cleanup.clockBehind() ? BackupText::ProgressClockBehind : BackupText::ProgressClockFarAhead, clockWarning);
     }
+    if (cleanup.heldLetGo())
+      warn(BackupText::ProgressHeldPurgeLetGo, m_textServer->GetText(BackupText::ProgressHeldPurgeLetGo).arg(moment(cleanup.clock())));
     progress(m_textServer->GetText(BackupText::ProgressPurging));
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
@@ -446,17 +449,21 @@ void Backup::DBCleanup() {
     progress(m_textServer->GetText(BackupText::ProgressPurgedUnusedLots).arg(purged.unusedKitLots).arg(purged.unusedControlLots));
     progress(m_textServer->GetText(BackupText::ProgressPurgedEvents)
                  .arg(purged.events).arg(m_maxErrors).arg(day(m_maxErrors)));
-    // What the order of making held back is said: a clock that was wrong is why, as a rule.
+    // What the order of making held back is said, with why and how a person lets it go on.
     const HeldRows& held = cleanup.held();
+    m_purgeHeld = held.rows;
     if (held.noPreviousRun) warn(BackupText::ProgressPurgeNoPreviousRun, m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRun));
-    if (held.madeSince + held.madeAfterKept > 0)
-      warn(BackupText::ProgressPurgeKeptByOrder,
-           m_textServer->GetText(BackupText::ProgressPurgeKeptByOrder).arg(held.madeSince).arg(held.madeAfterKept));
-    if (held.beyondShare > 0)
-      warn(BackupText::ProgressPurgeHeldBack, m_textServer->GetText(BackupText::ProgressPurgeHeldBack)
-                                                  .arg(held.beyondShare)
-                                                  .arg(held.heldRuns)
-                                                  .arg(DatabaseCleanup::kHeldRunsBeforePurge));
+    if (held.restoredSince) warn(BackupText::ProgressPurgeRestoredSince, m_textServer->GetText(BackupText::ProgressPurgeRestoredSince));
+    if (held.rows > 0) {
+      const QString letGo = m_textServer->GetText(BackupText::HowToLetHeldPurgeGo).arg(m_textServer->GetText(BackupText::LetHeldPurgeGo));
+      if (held.clockStep)
+        warn(BackupText::ProgressPurgeHeldByClock, m_textServer->GetText(BackupText::ProgressPurgeHeldByClock)
+                                                       .arg(held.rows)
+                                                       .arg(moment(held.clockStep->from), moment(held.clockStep->to), letGo));
+      else
+        warn(BackupText::ProgressPurgeHeldByOrder,
+             m_textServer->GetText(BackupText::ProgressPurgeHeldByOrder).arg(held.rows).arg(letGo));
+    }
     cleanup.recordRun();
     if (m_listener) m_listener->DatabaseCleanupCompleted();
   });

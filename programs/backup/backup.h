@@ -99,6 +99,12 @@ class Backup {
   void CompactDB(QStringList& sPathToDB);
 
   void setEventListener(IBackupEvents* listener) { m_listener = listener; }
+  // A person who checked the clock lets the next run's purge take what the clock's story would hold back
+  // (DatabaseCleanup::letHeldGo()); the run says so in its lines and the event log.
+  void setLetHeldPurgeGo(bool letGo) { m_letHeldPurgeGo = letGo; }
+  bool letHeldPurgeGo() const { return m_letHeldPurgeGo; }
+  // The rows the last run's purge held back (0 before a run).
+  int purgeHeld() const { return m_purgeHeld; }
   // Asked before each copy, before each deletion of the clean-up and before each database's compaction,
   // on the thread of the run: when it answers true the run stops there with RunStopped, removing the
   // copies it made while its set is not whole, as a failed copy does (a whole set is kept); a clean-up
@@ -172,6 +178,8 @@ class Backup {
   IBackupEvents* m_listener = nullptr;
   FreeSpaceProbe m_freeSpace;
   StopAsked m_stopAsked;
+  bool m_letHeldPurgeGo = false;
+  int m_purgeHeld = 0;
 };
 
 }  // namespace safekeep

@@ -18,10 +18,11 @@ constexpr int32_t kCompacted = 1220;
 constexpr int32_t kCompleted = 1210;
 }  // namespace
 
-int BackupCommandLine::run() {
+int BackupCommandLine::run(bool letHeldPurgeGo) {
   try {
     common::ReadLanguage();
     Backup backup;
+    backup.setLetHeldPurgeGo(letHeldPurgeGo);
     return run(backup);
   } catch (const platform::Error& error) {
     failed(error);

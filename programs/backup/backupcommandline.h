@@ -19,8 +19,8 @@ class BackupCommandLine : public IBackupEvents {
  public:
   explicit BackupCommandLine(QTextStream& out) : m_out(out) {}
 
-  // Makes the Backup (reading the language first) and runs it.
-  int run();
+  // Makes the Backup (reading the language first) and runs it; `letHeldPurgeGo`: Backup::setLetHeldPurgeGo().
+  int run(bool letHeldPurgeGo = false);
   // Runs an existing Backup.
   int run(Backup& backup);
 

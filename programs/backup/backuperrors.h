@@ -67,12 +67,18 @@ inline constexpr int32_t ProgressClockBehind = 2913;    // the clock, the newest
 inline constexpr int32_t ProgressClockFarAhead = 2914;  // the clock, the days ahead, the newest moment stored
 // The rotation, where the order of the folder's runs cannot be told.
 inline constexpr int32_t ProgressRunOrderUnknown = 2916;  // the runs whose place cannot be told, the backup folder
-// What the purge held back: no previous run recorded; rows kept by the order of making (made since the
-// previous run, made after rows kept); a purge far larger than usual (its rows, the runs it was held on,
-// the runs after which it goes ahead).
+// What the purge held back: no previous run recorded; runs recorded after the database's state (a restore);
+// rows stamped older than the retention that the runs place after a run made before them (the rows, how to
+// let them go); rows the clock's story cannot place (the rows, the step's two moments, how to let them go).
 inline constexpr int32_t ProgressPurgeNoPreviousRun = 2940;
-inline constexpr int32_t ProgressPurgeKeptByOrder = 2941;
-inline constexpr int32_t ProgressPurgeHeldBack = 2942;
+inline constexpr int32_t ProgressPurgeHeldByOrder = 2941;
+inline constexpr int32_t ProgressPurgeHeldByClock = 2942;
+// How a person lets the held purge go on (the window's control, 2945); the window's control; a run that
+// let it go (the clock).
+inline constexpr int32_t HowToLetHeldPurgeGo = 2943;
+inline constexpr int32_t ProgressHeldPurgeLetGo = 2944;
+inline constexpr int32_t LetHeldPurgeGo = 2945;
+inline constexpr int32_t ProgressPurgeRestoredSince = 2946;
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

@@ -13,6 +13,7 @@
 #include "platform/core/variantconvert.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QListWidget>
 #include <QtConcurrent/QtConcurrentRun>
@@ -111,7 +112,11 @@ void frmBackup::build() {
   backupLayout->addWidget(m_progress);
   backupLayout->addWidget(m_counts);
   backupLayout->addWidget(m_done, 1);
+  // A person who checked the clock lets the next run's purge take what the clock's story held back.
+  m_purgeHeld = new QCheckBox(QStringLiteral("chkPurgeHeld"), backupTab);
+  m_purgeHeld->setObjectName(QStringLiteral("chkPurgeHeld"));
   auto* backupButtons = new QHBoxLayout;
+  backupButtons->addWidget(m_purgeHeld);
   backupButtons->addStretch();
   backupButtons->addWidget(m_backupButton);
   backupLayout->addLayout(backupButtons);
@@ -208,6 +213,7 @@ void frmBackup::LoadStrings() {
     m_tabs->setTabText(1, text(1205));
     m_info->setText(text(1206));
     m_backupButton->setText(text(1207));
+    m_purgeHeld->setText(text(BackupText::LetHeldPurgeGo));
     m_exit->setText(text(1208));
     m_frame->setTitle(text(1211));
     m_labels[kPatientBox]->setText(text(1212));
@@ -288,6 +294,7 @@ void frmBackup::cmdBackup_Click() {
     m_counts->clear();
     setRunning(true);
     Backup* backup = m_objBackup.get();
+    backup->setLetHeldPurgeGo(m_purgeHeld->isChecked());
     m_watcher.setFuture(QtConcurrent::run([backup]() -> std::shared_ptr<platform::Error> {
       try {
         backup->BackupAndArchive();
@@ -302,6 +309,7 @@ void frmBackup::cmdBackup_Click() {
 void frmBackup::setRunning(bool running) {
   m_running = running;
   m_backupButton->setEnabled(!running);
+  m_purgeHeld->setEnabled(!running);
   m_exit->setEnabled(!running);
   m_exitAction->setEnabled(!running);
   // The settings are read by the run: they stay as they are until it is over.
@@ -310,6 +318,9 @@ void frmBackup::setRunning(bool running) {
 
 void frmBackup::runFinished() {
   const std::shared_ptr<platform::Error> failure = m_watcher.result();
+  // A let-go is for the one run it was given to.
+  m_objBackup->setLetHeldPurgeGo(false);
+  m_purgeHeld->setChecked(false);
   setRunning(false);
   if (failure) {
     showFailure(*failure);

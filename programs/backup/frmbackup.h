@@ -5,7 +5,8 @@
 // (number, description, source) and the window stays open.
 //
 // Controls carry the names the rest of the program and the tests find them by: tbBackup, lblInfo,
-// cmdBackup, pbProgress, fraConfigSettings, txtConfigSettings0 to txtConfigSettings4,
+// cmdBackup, chkPurgeHeld (the next run's purge also takes what the clock's story held back; it clears
+// after that run), pbProgress, fraConfigSettings, txtConfigSettings0 to txtConfigSettings4,
 // lblInputLimit0 to lblInputLimit4, lblMaxPatRes, lblMaxNonPatRes, lblMaxRaw, lblMaxErrors,
 // lblMaxBackups, lblBackupFolder, cmdSaveSettings, cmdCancelSettings, cmdExit, mnuFile, mnuFExit.
 #include "programs/backup/ibackupevents.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class QCheckBox;
 class QLabel;
 class QListWidget;
 class QLineEdit;
@@ -102,6 +104,7 @@ class frmBackup : public QMainWindow, public IBackupEvents {
   QTabWidget* m_tabs = nullptr;
   QLabel* m_info = nullptr;
   QPushButton* m_backupButton = nullptr;
+  QCheckBox* m_purgeHeld = nullptr;
   QProgressBar* m_progress = nullptr;
   QLabel* m_counts = nullptr;
   QListWidget* m_done = nullptr;

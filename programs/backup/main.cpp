@@ -1,8 +1,10 @@
 // The backup program. Started by a user it shows its window (without a backup folder set it opens all
 // the same and says which key a run needs); `--run` makes one backup run on the command line, with a
-// line for each thing it does, and without the backup folder set ends with exit code 4; `--server`
+// line for each thing it does (with `--purge-held` its purge also takes what the clock's story held back),
+// and without the backup folder set ends with exit code 4; `--server`
 // serves Backup to other programs on the D-Bus session bus (the bus starts it so from its service file)
-// and ends when its clients have left; the two together are wrong use (usage, exit code 2). One copy
+// and ends when its clients have left; the two together, or --purge-held without --run, are wrong use
+// (usage, exit code 2). One copy
 // runs at a time: a second start says so (in a window for the window) and ends with exit code 3.
 #include "platform/db/unfinishedfile.h"
 #include "platform/dbusclass/dbusclassserver.h"
@@ -60,10 +62,18 @@ int main(int argc, char** argv) {
   const QCommandLineOption serverOption(QStringLiteral("server"),
                                         QStringLiteral("Serve Backup on the D-Bus session bus for other programs."));
   start.parser().addOption(serverOption);
+  const QCommandLineOption purgeHeldOption(
+      QStringLiteral("purge-held"),
+      QStringLiteral("With --run: the purge also takes the rows stamped older than the retention that it holds back "
+                     "while the clock's story is in doubt (the clock stepped far ahead or back between backup runs). "
+                     "Give it only after checking that the clock is right."));
+  start.parser().addOption(purgeHeldOption);
   start.readCommandLine(argc, argv);
   if (start.parser().isSet(runOption) && start.parser().isSet(serverOption))
     start.commandLine().failWithUsage(
         QStringLiteral("--run makes one backup run here and --server serves Backup to other programs: give one of them"));
+  if (start.parser().isSet(purgeHeldOption) && !start.parser().isSet(runOption))
+    start.commandLine().failWithUsage(QStringLiteral("--purge-held lets the purge of a backup run go on: give it with --run"));
   common::ProgramStart::Needs needs;
   needs.settings = safekeep::frmBackup::neededSettings();
   needs.readLanguage = false;
@@ -77,7 +87,7 @@ int main(int argc, char** argv) {
     platform::db::UnfinishedFile::removeOnSignal();
     if (const int code = start.start(app, needs)) return code;
     QTextStream out(stdout);
-    return safekeep::BackupCommandLine(out).run();
+    return safekeep::BackupCommandLine(out).run(start.parser().isSet(purgeHeldOption));
   }
   if (start.parser().isSet(serverOption)) {
     QCoreApplication app(argc, argv);

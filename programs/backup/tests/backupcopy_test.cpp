@@ -415,14 +415,15 @@ TEST_F(BackupRuns, ARunAskedToStopStopsAtItsNextCopyAndRemovesItsOwnCopies) {
   }
 }
 
-// Asked to stop in its clean-up or its compaction, a run stops at the next deletion or the next
-// database and says what it made: a clean-up stopped part-way leaves the main database's rows as they
-// were, and no compaction is begun after the question.
+// Asked to stop in its clean-up or its compaction, a run stops at the next transaction of deletions or
+// the next database and says what it made: a clean-up stopped part-way keeps what its whole
+// transactions purged (the month-old raw data row, once its table's turn came), and no compaction is
+// begun after the question.
 TEST_F(BackupRuns, ARunAskedToStopInItsCleanUpOrCompactionStopsAtTheNextStep) {
   const QString stopped = QStringLiteral("The backup run was stopped: the backup program was asked to end. ");
   const QString cleanUpStopped = QStringLiteral(
-      "The copies of this run are whole and were kept; the clean-up stopped before its end (the rows of each database "
-      "are purged all or none) and the compaction was not made.");
+      "The copies of this run are whole and were kept; the clean-up stopped before its end (what it purged so far stays "
+      "purged, in whole batches; the next run goes on) and the compaction was not made.");
   const QStringList copied{"BackupStarted", "BackupFilesCompleted"};
   const struct {
     const char* name;
@@ -431,14 +432,16 @@ TEST_F(BackupRuns, ARunAskedToStopInItsCleanUpOrCompactionStopsAtTheNextStep) {
     QString says;     // what the run says of its work after "stopped"
     QStringList events;
     int compacting;   // the "compacting" lines
+    int rawDataLeft;
   } cases[] = {
       {"before the first deletion", QStringLiteral("purging rows older than the retention settings"), 1, cleanUpStopped,
-       copied, 0},
-      {"after three deletions", QStringLiteral("purging rows older than the retention settings"), 4, cleanUpStopped,
-       copied, 0},
+       copied, 0, 1},
+      // Patient results, other results, then the raw data's transaction: the next question stops it.
+      {"after the raw data's first transaction", QStringLiteral("purging rows older than the retention settings"), 4,
+       cleanUpStopped, copied, 0, 0},
       {"after the first database's compaction", QStringLiteral("compacting %1").arg(mainPath()), 1,
        QStringLiteral("The compaction of this run stopped after 1 of the 3 databases; the steps before it were made."),
-       copied + QStringList{"DatabaseCleanupCompleted"}, 1},
+       copied + QStringList{"DatabaseCleanupCompleted"}, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -455,7 +458,7 @@ TEST_F(BackupRuns, ARunAskedToStopInItsCleanUpOrCompactionStopsAtTheNextStep) {
     EXPECT_EQ(error.description(), stopped + c.says);
     EXPECT_EQ(events.events, c.events);
     EXPECT_EQ(events.steps.filter(QStringLiteral("compacting ")).size(), c.compacting) << events.steps.join('\n').toStdString();
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM RawData")).toInt(), c.compacting == 0 ? 1 : 0);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM RawData")).toInt(), c.rawDataLeft);
   }
 }
 

@@ -49,6 +49,8 @@ void BackupFixture::setSetting(const char* key, const QString& value) {
 
 void BackupFixture::previousCleanUp() const {
   const auto main = platform::db::Connection::open(mainPath());
+  // The folder's first run: the record of any run before it goes.
+  QFile::remove(DatabaseCleanup(*main, errorsPath(), {}).recordPath());
   // Kept longer than anything stored is old; the main database's rows are left as they are.
   constexpr int16_t kForEver = 32767;
   DatabaseCleanup cleanup(*main, errorsPath(), {kForEver, kForEver, kForEver, kForEver});

@@ -46,8 +46,8 @@ class BackupFixture {
   // Sets a key of the backup program's section of the settings store.
   static void setSetting(const char* key, const QString& value);
   static QString setting(const char* key);
-  // The record of a backup run's clean-up that purged nothing: every row there now was made before the
-  // previous backup run.
+  // The record of a backup run's clean-up that purged nothing, the first of the folder: every row there
+  // now was made before the previous backup run.
   void previousCleanUp() const;
 
   strongbox::testsupport::StrongboxTestDatabase db;

@@ -14,9 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <clocale>
+#include <map>
 #include <string>
 
 using namespace safekeep;
@@ -157,7 +161,9 @@ TEST_F(Cleanup, RowsLeftWithoutTheirParentFollowAndNoOthers) {
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM Controls")).toInt());
 }
 
-TEST_F(Cleanup, AFailureAnywhereLeavesTheMainDatabaseAsItWas) {
+// A deletion that fails stops the purge there, naming its step: the batch it was in is as it was, what went
+// before it stays purged, and the next run goes on from there.
+TEST_F(Cleanup, AFailureStopsThePurgeWithItsBatchUndoneAndTheNextRunGoesOn) {
   const int32_t gone = db.addSample(1, 20, 1, QStringLiteral("GONE"));
   result(gone, 1, kCutOff - 30);
   result(db.addSample(1, 20, 2, QStringLiteral("KEPT")), 1, kNow);
@@ -166,8 +172,13 @@ TEST_F(Cleanup, AFailureAnywhereLeavesTheMainDatabaseAsItWas) {
   const platform::Error error = platform::testing::expectedError([&] { run(); });
   EXPECT_TRUE(error.source().endsWith(QStringLiteral("|Backup::DeleteRecords|Backup::CleanUpVarenluxDB")))
       << error.source().toStdString();
-  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 2);
-  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?"), {gone}).toInt(), 1);
+  EXPECT_TRUE(error.description().contains(QStringLiteral("kept"))) << error.description().toStdString();
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 1);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID = ?"), {gone}).toInt(), 0);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM RatioResults")).toInt(), 1);
+  db.execute(QStringLiteral("DROP TRIGGER KeepRatios"));
+  EXPECT_EQ(backupRun().purged().orphanRows, 1);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM RatioResults")).toInt(), 0);
 }
 
 TEST_F(Cleanup, ADayFirstLocaleSelectsTheSameRows) {
@@ -187,145 +198,202 @@ TEST_F(Cleanup, ADayFirstLocaleSelectsTheSameRows) {
   EXPECT_EQ(ids("SELECT group_concat(Res_ID) FROM Results"), QString::number(keptId));
 }
 
-// The retention counts back from the earlier of the clock and the newest moment stored: 9 patient results
-// of today and 4 of 100 days ago, 62 days kept. A clock a year ahead purges only the old ones (and is said
-// to be far ahead), as does one a day ahead (said nothing of) and one that went back an hour (said to be
-// behind); the cut-off is 62 days before the newest moment, or before the clock when that is earlier.
-TEST_F(Cleanup, TheRetentionCountsBackFromTheEarlierOfTheClockAndTheNewestMomentStored) {
-  const struct {
-    const char* clock;
-    double offset;  // days from the newest moment stored
-    bool behind;
-    bool farAhead;
-  } cases[] = {{"a year ahead", 365, false, true}, {"a day ahead", 1, false, false}, {"an hour behind", -1.0 / 24, true, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.clock);
-    db.execute(QStringLiteral("DELETE FROM Results"));
-    const int32_t patient = db.addSample(1, 5, 1, QStringLiteral("P"));
-    // Every moment stored is older than the newest result of today.
-    for (const char* table : {"UPDATE Samples SET Sam_TimeCreated = ?", "UPDATE RawData SET TimeCreated = ?",
-                              "UPDATE AdjustmentHistories SET AdjHist_TimeCreated = ?"})
-      db.execute(QString::fromLatin1(table), {kNow - 1});
-    for (int made = 0; made < 4; ++made) result(patient, 1, kNow - 100);
-    // A backup run before today's results.
-    platform::Clock::setFixed(kNow - 1);
-    backupRun({62, 62, 62, 62});
-    for (int made = 0; made < 9; ++made) result(patient, 1, kNow - made * kMinute);
-    platform::Clock::setFixed(kNow + c.offset);
-    main = platform::db::Connection::open(mainPath());
-    DatabaseCleanup cleanup(*main, errorsPath(), {62, 62, 62, 62});
-    EXPECT_DOUBLE_EQ(cleanup.newestStored(), kNow);
-    EXPECT_EQ(cleanup.clockBehind(), c.behind);
-    EXPECT_EQ(cleanup.clockFarAhead(), c.farAhead);
-    const double from = std::min(kNow, kNow + c.offset);
-    EXPECT_DOUBLE_EQ(cleanup.cutOff(62), platform::OleDate::datePart(from) - 62);
-    cleanup.CleanUpVarenluxDB();
-    EXPECT_EQ(cleanup.purged().patientResults, 4);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 9);
-  }
-}
-
-// A clock set wrong for a while, then right. Each row is stamped by the clock of its moment; the keys
-// follow the order of making. 13 patient results, raw data rows and events of today, 62 days kept.
-class ClockSetWrong : public Cleanup {
+// A lab's calendar: on each real day the lab works at its PC's clock (the real day plus the clock's error),
+// making patient results of a finished sample, control results, raw data rows and events, each stamped
+// by that clock, and each evening a backup run at that clock purges by the default retention (62 patient
+// results, 366 others, 7 raw data, 90 events). Each row's real day is kept by its key, so that every
+// evening checks by the calendar: no row the retention keeps went, whatever the clocks said. (Made on
+// day d - days, a row is kept on the evening of day d: the cut-off is that day's midnight.)
+class LabCalendar : public Cleanup {
  protected:
-  static constexpr RetentionDays kKept{62, 62, 62, 62};
-  // A day's work at the clock: patient results of a finished sample, raw data rows, events.
-  void work(int results, double clock) {
-    platform::Clock::setFixed(clock);
-    const int32_t sampleId = db.addSample(1, 20, 1, QStringLiteral("DAY"));
-    for (int made = 0; made < results; ++made) {
-      result(sampleId, 1, clock);
-      db.execute(QStringLiteral("INSERT INTO RawData (Data) VALUES ('day')"));
-      errors()->Execute(QStringLiteral("INSERT INTO ZEPErrors (Source) VALUES ('day')"));
-    }
-  }
-  std::shared_ptr<platform::db::Connection> errors() {
-    if (!m_errors) m_errors = platform::db::Connection::open(errorsPath());
-    return m_errors;
-  }
-  int rows(const char* table) {
-    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
-  }
-  int events() { return errors()->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors")).toInt(); }
+  static constexpr RetentionDays kDefault{62, 366, 7, 90};
+  static constexpr double kYear = 365;
+  struct Table {
+    const char* what;
+    const char* count;  // the rows of a real day still there
+    int16_t RetentionDays::*days;
+    std::map<int, int> made;  // real day -> rows made that day
+  };
+
   void SetUp() override {
     Cleanup::SetUp();
     db.execute(QStringLiteral("DELETE FROM Results"));
     db.execute(QStringLiteral("DELETE FROM RawData"));
-    errors()->Execute(QStringLiteral("DELETE FROM ZEPErrors"));
+    events()->Execute(QStringLiteral("DELETE FROM ZEPErrors"));
+  }
+  std::shared_ptr<platform::db::Connection> events() {
+    if (!m_events) m_events = platform::db::Connection::open(errorsPath());
+    return m_events;
+  }
+  double real(int day, double hour) const { return kStart + day + hour / 24; }
+  // A day's work, each row stamped by the clock `ahead` days off, its real day kept by its key.
+  void work(int day, double ahead) {
+    const double clock = real(day, 10) + ahead;
+    platform::Clock::setFixed(clock);
+    const int32_t sampleId = db.addSample(1, 20, 1, QStringLiteral("D%1").arg(day));
+    for (int type : {1, 1, 2}) {
+      const int32_t id = db.addResult(sampleId, 1, 20);
+      db.execute(QStringLiteral("UPDATE Results SET Res_Type = ?, Res_TimeCreated = ? WHERE Res_ID = ?"), {type, clock, id});
+      m_madeOn[type == 1 ? "patient" : "control"][id] = day;
+    }
+    for (int row = 0; row < 2; ++row) {
+      db.execute(QStringLiteral("INSERT INTO RawData (Data, TimeCreated) VALUES (?, ?)"), {QString::number(day), clock});
+      m_madeOn["raw"][db.scalar(QStringLiteral("SELECT MAX(RawData_ID) FROM RawData")).toLongLong()] = day;
+    }
+    events()->Execute(QStringLiteral("INSERT INTO ZEPErrors (Source, DateAndTime) VALUES (?, ?)"), {QString::number(day), clock});
+    m_madeOn["event"][events()->scalar(QStringLiteral("SELECT MAX(rowid) FROM ZEPErrors")).toLongLong()] = day;
+  }
+  DatabaseCleanup evening(int day, double ahead, bool letGo = false) {
+    platform::Clock::setFixed(real(day, 20) + ahead);
+    main = platform::db::Connection::open(mainPath());
+    DatabaseCleanup cleanup(*main, errorsPath(), kDefault);
+    if (letGo) cleanup.letHeldGo();
+    cleanup.CleanUpVarenluxDB();
+    cleanup.CleanUpErrorLogDB();
+    cleanup.recordRun();
+    return cleanup;
+  }
+  // The rows of each real day still there, of a kind.
+  std::map<int, int> left(const std::string& kind) {
+    const QString query = kind == "patient"   ? QStringLiteral("SELECT Res_ID AS k FROM Results WHERE Res_Type = 1")
+                          : kind == "control" ? QStringLiteral("SELECT Res_ID AS k FROM Results WHERE Res_Type = 2")
+                          : kind == "raw"     ? QStringLiteral("SELECT RawData_ID AS k FROM RawData")
+                                              : QStringLiteral("SELECT rowid AS k FROM ZEPErrors");
+    platform::db::Connection& database = kind == "event" ? *events() : db.main();
+    const QString keys = database.scalar(QStringLiteral("SELECT group_concat(k, ' ') FROM (%1)").arg(query)).toString();
+    std::map<int, int> days;
+    for (const QString& key : keys.split(u' ', Qt::SkipEmptyParts)) ++days[m_madeOn[kind].at(key.toLongLong())];
+    return days;
+  }
+  struct Kind {
+    const char* name;
+    int perDay;
+    int days;
+  };
+  static constexpr Kind kKinds[] = {{"patient", 2, 62}, {"control", 1, 366}, {"raw", 2, 7}, {"event", 1, 90}};
+  // Every row the calendar keeps on the evening of `today` (made on or after today less the days kept) is there.
+  void checkEvening(int today) {
+    for (const Kind& kind : kKinds) {
+      const std::map<int, int> days = left(kind.name);
+      for (int day = std::max(0, today - kind.days); day <= today; ++day) {
+        const auto there = days.find(day);
+        EXPECT_EQ(there == days.end() ? 0 : there->second, kind.perDay)
+            << kind.name << " made on day " << day << ", evening of day " << today;
+      }
+    }
   }
 
- private:
-  std::shared_ptr<platform::db::Connection> m_errors;
+  static constexpr double kStart = 46000;  // a Monday, 2025-12-08
+  std::shared_ptr<platform::db::Connection> m_events;
+  std::map<std::string, std::map<qint64, int>> m_madeOn;
 };
 
-struct WrongClock {
+// The clock of each real day of a calendar: `ahead` days from `from` to `to`, right otherwise.
+struct ClockError {
   const char* what;
-  bool previousRun;        // a backup run (at the right clock) after today's work
-  double workClock;        // the clock of one more run of the analyser
-  double backupClock;      // the clock of the backup run after it
-  double nextBackupClock;  // and of one more backup run (0: none)
+  int days;     // the calendar's length
+  int from;
+  int to;
+  double ahead;
 };
 
-class ClockSetWrongOnce : public ClockSetWrong, public ::testing::WithParamInterface<WrongClock> {};
+class ClockOfTheLab : public LabCalendar, public ::testing::WithParamInterface<ClockError> {};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cleanup, ClockSetWrongOnce,
-    ::testing::Values(WrongClock{"a first backup run, all of it a year ahead", false, kNow + 365, kNow + 365, 0},
-                      WrongClock{"a year ahead after a backup run", true, kNow + 365, kNow + 365, 0},
-                      WrongClock{"400 days behind, then backup runs at the right clock that day and the next", true,
-                                 kNow - 400, kNow, kNow + 1}));
+    Cleanup, ClockOfTheLab,
+    ::testing::Values(ClockError{"a new lab: three days right, a week a year ahead, then right", 20, 3, 9, 365},
+                      ClockError{"ten weeks right, a week a year ahead, then right", 100, 70, 76, 365},
+                      ClockError{"ten weeks right, a week ten days ahead, then right", 100, 70, 76, 10},
+                      ClockError{"ten weeks right, three days a year behind, then right", 90, 70, 72, -365},
+                      ClockError{"a hundred days at the right clock", 100, 0, -1, 0}));
 
-TEST_P(ClockSetWrongOnce, RowsMadeSinceThePreviousRunOrAfterRowsKeptStayWhateverTheClockSays) {
-  const WrongClock& c = GetParam();
-  {
-    SCOPED_TRACE(c.what);
-    work(13, kNow);
-    if (c.previousRun) backupRun(kKept);
-    work(1, c.workClock);
-    for (const double clock : {c.backupClock, c.nextBackupClock}) {
-      if (clock == 0) continue;
-      platform::Clock::setFixed(clock);
-      const DatabaseCleanup cleanup = backupRun(kKept);
-      EXPECT_EQ(cleanup.purged().patientResults, 0);
-      EXPECT_EQ(cleanup.purged().rawData, 0);
-      EXPECT_EQ(cleanup.purged().events, 0);
-      const HeldRows& held = cleanup.held();
-      EXPECT_EQ(held.noPreviousRun, !c.previousRun);
-      // Held for what it is: made since, made after rows kept, or a purge far larger than usual.
-      EXPECT_GT(held.madeSince + held.madeAfterKept + held.beyondShare, 0);
-    }
-    EXPECT_EQ(rows("Results"), 14);
-    EXPECT_EQ(rows("RawData"), 14);
-    EXPECT_EQ(events(), 14);
+TEST_P(ClockOfTheLab, NoRowTheCalendarKeepsIsPurgedAndWhatIsReallyOldGoesAtTheRightClock) {
+  const ClockError& c = GetParam();
+  SCOPED_TRACE(c.what);
+  int heldEvenings = 0;
+  for (int day = 0; day < c.days; ++day) {
+    const double ahead = day >= c.from && day <= c.to ? c.ahead : 0;
+    work(day, ahead);
+    const DatabaseCleanup cleanup = evening(day, ahead);
+    if (cleanup.held().rows > 0) ++heldEvenings;
+    checkEvening(day);
+    if (::testing::Test::HasFailure()) return;
+  }
+  // Some weeks at the right clock after it: what the retention lets go of the rows stamped by a right
+  // clock has gone, but for the days the clock's steps in doubt (and a day for the time of day) left unknown.
+  const int slack = c.ahead == 0 ? 0 : 4;
+  int rightStampedOldLeft = 0;
+  for (const Kind& kind : kKinds) {
+    const std::map<int, int> days = left(kind.name);
+    for (const auto& [day, count] : days)
+      if ((day < c.from || day > c.to) && day < c.days - 1 - kind.days - slack) rightStampedOldLeft += count;
+  }
+  EXPECT_EQ(rightStampedOldLeft, 0);
+  // The right clock all along purged every day without a word; a wrong one was said.
+  if (c.ahead == 0) {
+    EXPECT_EQ(heldEvenings, 0);
+    EXPECT_EQ(left("raw").begin()->first, c.days - 1 - 7);
+  } else {
+    EXPECT_GT(heldEvenings, 0);
   }
 }
 
-TEST_F(ClockSetWrong, APurgeFarLargerThanUsualIsHeldBackUntilAskedOnRunsInARow) {
-  work(13, kNow);
-  backupRun(kKept);
-  // The clock a year ahead from here on: each run stores a little and asks to purge every older row.
-  for (int run = 1; run <= DatabaseCleanup::kHeldRunsBeforePurge; ++run) {
-    SCOPED_TRACE(run);
-    work(1, kNow + 365 + run);
-    const DatabaseCleanup cleanup = backupRun(kKept);
-    if (run < DatabaseCleanup::kHeldRunsBeforePurge) {
-      EXPECT_EQ(cleanup.held().heldRuns, run);
-      EXPECT_EQ(cleanup.held().beyondShare, 3 * 13);  // results, raw data, events
-      EXPECT_EQ(cleanup.purged().patientResults, 0);
-      EXPECT_EQ(rows("Results"), 13 + run);
-    } else {
-      EXPECT_EQ(cleanup.held().heldRuns, 0);
-      EXPECT_EQ(cleanup.held().beyondShare, 0);
-      EXPECT_EQ(cleanup.purged().patientResults, 13);
-      EXPECT_EQ(cleanup.purged().rawData, 13);
-      EXPECT_EQ(cleanup.purged().events, 13);
-    }
+// A lab with weeks of history whose clock is set a year ahead: the first evening holds the purge back
+// and says why (the clock's step between the two runs); a person who let it go on makes that run purge
+// by the stamps and the clock, and the runs after it at that clock hold nothing more back.
+TEST_F(LabCalendar, APersonLetsAPurgeHeldByTheClocksStoryGoOn) {
+  for (int day = 0; day < 20; ++day) {
+    work(day, 0);
+    evening(day, 0);
   }
-  // A usual purge afterwards goes ahead at once: a day later the first of the rows stamped ahead is past
-  // the retention.
-  work(2, kNow + 367 + 62);
-  const DatabaseCleanup cleanup = backupRun(kKept);
-  EXPECT_EQ(cleanup.purged().patientResults, 1);
-  EXPECT_EQ(cleanup.held().beyondShare, 0);
+  work(20, kYear);
+  const DatabaseCleanup held = evening(20, kYear);
+  EXPECT_GT(held.held().rows, 0);
+  ASSERT_TRUE(held.held().clockStep.has_value());
+  EXPECT_DOUBLE_EQ(held.held().clockStep->from, real(19, 20));
+  EXPECT_DOUBLE_EQ(held.held().clockStep->to, real(20, 20) + kYear);
+  EXPECT_EQ(held.purged().patientResults, 0);
+  EXPECT_EQ(held.purged().rawData, 0);  // the right evenings took what the runs place a week back
+  work(21, kYear);
+  const DatabaseCleanup letGo = evening(21, kYear, true);
+  EXPECT_TRUE(letGo.heldLetGo());
+  EXPECT_EQ(letGo.held().rows, 0);
+  EXPECT_EQ(letGo.purged().patientResults, 2 * 20);  // every patient result stamped by the right clock
+  EXPECT_EQ(letGo.purged().rawData, 2 * 8);
+  EXPECT_EQ(left("patient").begin()->first, 20);
+  work(22, kYear);
+  const DatabaseCleanup after = evening(22, kYear);
+  EXPECT_EQ(after.held().rows, 0);
+  EXPECT_FALSE(after.held().clockStep.has_value());
+}
+
+// A record of runs left from before a copy of an earlier state of the main database was put back:
+// twenty days of runs, then the database as it was on the evening of day 2 (the rows made since and the
+// keys given since gone). The next day's rows take the keys the later runs marked. With a clock a year
+// ahead that evening, the runs of the later state would place those rows weeks back: they must not be
+// taken, however many rows the day made (fewer than before: marks past the table's highest key; more:
+// marks whose rows are stamped otherwise).
+TEST_F(LabCalendar, RunsRecordedAfterTheStateOfARestoredDatabaseAreNotTakenForIt) {
+  for (const int dayRows : {1, 40}) {
+    SCOPED_TRACE(dayRows);
+    SetUp();
+    m_madeOn.clear();
+    QFile::remove(QFileInfo(mainPath()).dir().filePath(QFileInfo(mainPath()).completeBaseName() + QStringLiteral(".purge")));
+    std::map<QString, qint64> restored;
+    for (int day = 0; day < 20; ++day) {
+      work(day, 0);
+      evening(day, 0);
+      if (day == 2) restored[QStringLiteral("RawData")] = db.scalar(QStringLiteral("SELECT MAX(RawData_ID) FROM RawData")).toLongLong();
+    }
+    db.execute(QStringLiteral("DELETE FROM RawData WHERE RawData_ID > ?"), {restored[QStringLiteral("RawData")]});
+    db.execute(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'RawData'"), {restored[QStringLiteral("RawData")]});
+    platform::Clock::setFixed(real(20, 10));
+    for (int row = 0; row < dayRows; ++row) {
+      db.execute(QStringLiteral("INSERT INTO RawData (Data, TimeCreated) VALUES ('20', ?)"), {real(20, 10)});
+      m_madeOn["raw"][db.scalar(QStringLiteral("SELECT MAX(RawData_ID) FROM RawData")).toLongLong()] = 20;
+    }
+    const DatabaseCleanup cleanup = evening(20, kYear);
+    EXPECT_TRUE(cleanup.held().restoredSince);
+    EXPECT_EQ(left("raw")[20], dayRows);
+  }
 }

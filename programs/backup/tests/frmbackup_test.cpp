@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -197,6 +198,30 @@ TEST_F(BackupWindow, ABackupRunIsFollowedToItsEnd) {
   window->resize(900, 600);
   common::testsupport::shootAtScreenSizes(*window, QStringLiteral("vl-backup-window"));
   grab("vl-backup-window-after-run");
+}
+
+// A run whose clock stepped a year past the previous run's holds back the purge of an old result and
+// says so; ticked, the check box lets the next run purge it (and says who let it go), and then clears.
+TEST_F(BackupWindow, APurgeHeldBackByTheClocksStoryIsLetGoOnByTheCheckBoxForOneRun) {
+  const int32_t sample = db.addSample(1, 20, 1, QStringLiteral("OLD"));
+  const int32_t old = db.addResult(sample, 1, 20);
+  db.execute(QStringLiteral("UPDATE Results SET Res_Type = 1, Res_TimeCreated = ? WHERE Res_ID = ?"),
+             {strongbox::testsupport::StrongboxTestDatabase::kFixedNow - 100, old});
+  previousCleanUp();
+  platform::Clock::setFixed(strongbox::testsupport::StrongboxTestDatabase::kFixedNow + 365);
+  auto* letGo = control<QCheckBox>("chkPurgeHeld");
+  EXPECT_EQ(letGo->text(), QStringLiteral("Also purge what the clock's story held back (I checked the clock)"));
+  EXPECT_FALSE(letGo->isChecked());
+  runBackup();
+  EXPECT_EQ(doneLines().filter(QStringLiteral("held back a purge of")).size(), 1) << doneLines().join('\n').toStdString();
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID = ?"), {old}).toInt(), 1);
+  letGo->setChecked(true);
+  runBackup();
+  EXPECT_EQ(doneLines().filter(QStringLiteral("let go on by the person who started this run")).size(), 1)
+      << doneLines().join('\n').toStdString();
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID = ?"), {old}).toInt(), 0);
+  EXPECT_FALSE(letGo->isChecked());
+  EXPECT_FALSE(window->backup()->letHeldPurgeGo());
 }
 
 // The texts the window makes of a run's copies come from the catalogue by number, in the configured

@@ -1,0 +1,45 @@
+#pragma once
+// A deletion of many rows that never holds the database's write lock for long: the rows a condition
+// chooses go in the order of their keys, in chunks of kChunk rows, as many chunks in one transaction as
+// fit in kTargetMs (a disk's flush at the commit comes on top: no size of batch shortens it). After each
+// transaction the lock is left free, before the next one of any table, for twice as long as it was
+// held: the engine's busy wait sleeps between two tries at most about half as long as it has waited so
+// far (up to 100 ms), so a program that began to wait during the transaction (a host storing what its
+// analyser sends) takes the lock in that time. What was deleted stays deleted when a later transaction
+// fails or the deletion is stopped: each is whole or not at all.
+#include <QElapsedTimer>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+namespace platform::db {
+class Connection;
+}
+
+namespace safekeep {
+
+class BatchedDeletion {
+ public:
+  static constexpr int kChunk = 256;
+  static constexpr int kTargetMs = 50;
+  static constexpr int kFreeMs = 2;  // the least time the lock is left free after a transaction
+
+  // Called before each transaction: raises to stop the deletion there.
+  using BatchCheck = std::function<void()>;
+  BatchedDeletion(platform::db::Connection& database, BatchCheck beforeBatch = {})
+      : m_database(database), m_beforeBatch(std::move(beforeBatch)) {}
+
+  // Deletes the rows of `table` that `condition` (engine text whose parameters are ?1 to ?n, bound to
+  // `values`) chooses, batch by batch by `key`; answers the rows deleted.
+  int run(const QString& table, const QString& key, const QString& condition, const QVariantList& values);
+
+ private:
+  platform::db::Connection& m_database;
+  BatchCheck m_beforeBatch;
+  // Since the last transaction's commit, and how long the lock is left free after it.
+  QElapsedTimer m_sinceBatch;
+  qint64 m_freeFor = 0;
+};
+
+}  // namespace safekeep

@@ -1,0 +1,152 @@
+#include "programs/backup/purgehistory.h"
+
+#include "platform/core/error.h"
+#include "platform/core/oledate.h"
+#include "platform/core/wholefile.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include <algorithm>
+
+namespace safekeep {
+
+namespace {
+// The runtime's "Path/File access error".
+constexpr int32_t kFileAccessError = 75;
+const QByteArray kRun = QByteArrayLiteral("run");
+const QByteArray kConfirmed = QByteArrayLiteral("confirmed");
+const QByteArray kDoubted = QByteArrayLiteral("doubted");
+
+platform::Error accessError(const QString& description) {
+  return platform::Error(kFileAccessError, QString(), QStringLiteral("Path/File access error: ") + description);
+}
+
+QByteArray number(double value) { return QByteArray::number(value, 'g', 17); }
+}  // namespace
+
+PurgeHistory::PurgeHistory(QString path) : m_path(std::move(path)) { read(); }
+
+void PurgeHistory::read() {
+  QFile file(m_path);
+  if (!file.exists()) return;
+  if (!file.open(QIODevice::ReadOnly))
+    throw accessError(QStringLiteral("cannot read %1: %2").arg(m_path, file.errorString()));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  Run earlier;  // an earlier build's record: its marks without a moment
+  for (const QByteArray& line : lines) {
+    const QList<QByteArray> fields = line.simplified().split(' ');
+    if (fields.size() >= 2 && fields[0] == kRun) {
+      Run run;
+      bool isNumber = false;
+      run.moment = fields[1].toDouble(&isNumber);
+      if (!isNumber) throw accessError(QStringLiteral("%1 names a backup run at no moment: %2").arg(m_path, QString::fromUtf8(line)));
+      run.confirmed = fields.size() > 2 && fields[2] == kConfirmed;
+      for (qsizetype field = 3; field < fields.size(); ++field) {
+        const qsizetype equals = fields[field].indexOf('=');
+        if (equals <= 0) continue;
+        const QByteArray value = fields[field].mid(equals + 1);
+        const qsizetype at = value.indexOf('@');
+        Mark mark;
+        mark.key = value.left(at < 0 ? value.size() : at).toLongLong(&isNumber);
+        if (!isNumber) continue;
+        if (at >= 0) {
+          const double stamp = value.mid(at + 1).toDouble(&isNumber);
+          if (isNumber) mark.stamp = stamp;
+        }
+        run.marks[QString::fromUtf8(fields[field].left(equals))] = mark;
+      }
+      m_runs.push_back(std::move(run));
+      continue;
+    }
+    const qsizetype equals = line.indexOf('=');
+    bool isNumber = false;
+    const qint64 key = equals > 0 ? line.mid(equals + 1).trimmed().toLongLong(&isNumber) : 0;
+    // Its count of runs held back is no table's.
+    const QString table = QString::fromUtf8(line.left(equals).trimmed());
+    if (isNumber && table != QLatin1String("HeldRuns")) earlier.marks[table] = Mark{key, std::nullopt};
+  }
+  if (m_runs.empty() && !earlier.marks.empty()) {
+    // Written at the end of that run: its moment is the file's.
+    const QDateTime written = QFileInfo(file).lastModified();
+    earlier.moment = platform::OleDate::fromDateTime(QDateTime(written.date(), written.time(), Qt::UTC));
+    m_runs.push_back(std::move(earlier));
+  }
+}
+
+PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validRuns, double clock, double cutOff,
+                                                qint64 highest) const {
+  Allowance allowance;
+  const int runs = std::min<int>(validRuns, int(m_runs.size()));
+  if (runs <= 0) return allowance;
+  // From the newest run back: the time that passed since each run at the least, and whether every step
+  // since was taken as the clock told it.
+  const int count = int(m_runs.size());
+  std::vector<double> since(count, 0);
+  std::vector<bool> whole(count, true);
+  double passed = 0;
+  bool storyWhole = true;
+  for (int run = count - 1; run >= 0; --run) {
+    const bool last = run == count - 1;
+    const double next = last ? clock : m_runs[run + 1].moment;
+    const double step = next - m_runs[run].moment;
+    if (!last && m_runs[run + 1].confirmed) {
+      passed += std::max(0.0, step);
+    } else if (step >= 0 && step <= kTrustedStepDays) {
+      passed += step;
+    } else {
+      if (storyWhole && !allowance.doubt) allowance.doubt = Step{m_runs[run].moment, next};
+      storyWhole = false;
+    }
+    since[run] = passed;
+    whole[run] = storyWhole;
+  }
+  // The latest run of this database made before the cut-off: by its own moment where the story since
+  // is whole, else at least the time that passed, less a day (a clock in doubt tells no time of day).
+  int before = -1;
+  for (int run = runs - 1; run >= 0 && before < 0; --run) {
+    const double madeAt = whole[run] ? m_runs[run].moment : clock - since[run] + 1;
+    if (madeAt <= cutOff) before = run;
+  }
+  const auto keyOf = [&](int run) {
+    const auto mark = m_runs[run].marks.find(table);
+    return mark == m_runs[run].marks.end() ? qint64(0) : mark->second.key;
+  };
+  if (before >= 0) allowance.key = keyOf(before);
+  const int from = std::max(before, 0);
+  if (whole[from]) {
+    // The rows after that run (before the first one, when none was made before the cut-off), up to the
+    // next run of this database: their stamps place them, where they agree with the runs.
+    allowance.doubt.reset();
+    if (before >= 0) {
+      allowance.stampedKey = before + 1 < runs ? keyOf(before + 1) : highest;
+      allowance.stampedFrom = m_runs[before].moment;
+    } else {
+      allowance.stampedKey = keyOf(0);
+      allowance.beforeFirstRun = true;
+    }
+  }
+  return allowance;
+}
+
+void PurgeHistory::record(double clock, std::map<QString, Mark> marks, bool letGo) {
+  if (letGo)
+    for (Run& run : m_runs) run.confirmed = true;
+  m_runs.push_back(Run{clock, letGo, std::move(marks)});
+  if (int(m_runs.size()) > kRunsKept) m_runs.erase(m_runs.begin(), m_runs.end() - kRunsKept);
+  QByteArray content;
+  for (const Run& run : m_runs) {
+    content += kRun + ' ' + number(run.moment) + ' ' + (run.confirmed ? kConfirmed : kDoubted);
+    for (const auto& [table, mark] : run.marks) {
+      content += ' ' + table.toUtf8() + '=' + QByteArray::number(mark.key);
+      if (mark.stamp) content += '@' + number(*mark.stamp);
+    }
+    content += '\n';
+  }
+  if (const auto failure = platform::WholeFile::write(m_path, content)) throw accessError(failure->description);
+}
+
+}  // namespace safekeep

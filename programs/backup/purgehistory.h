@@ -1,0 +1,81 @@
+#pragma once
+// The backup runs' record of the order of making, kept beside the main database under its base name and
+// ".purge" (VARENLUX1000.purge). Each run adds a line when its purge is done: the clock's moment of the
+// run, and for each table the purge goes by the highest key the table had given when the run began with
+// the stamp of that key's row ("run <moment> <doubted|confirmed> Results=1234@46001.5 RawData=..."). A
+// record of an earlier build (lines table=key only) reads as one run at the file's modification time.
+//
+// The keys only grow, so a row's key places it between two runs: made after the run whose mark is
+// below it and before the next. The runs' moments then tell, whatever the rows' own stamps say, how
+// long ago a row was made at the least, as long as the clock's story holds: the moment of each run after
+// the one before it by no more than kTrustedStepDays (a long weekend) is taken as the time that passed.
+// A step further ahead (a clock set ahead, or a lab that did not run a backup for that long) or back (a
+// clock set back) is in doubt: it counts as no time at all, until a person who let a held purge go on
+// confirmed it. allowance() answers, of a table, the rows a purge may take by this story; the stamps
+// choose among them.
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace safekeep {
+
+class PurgeHistory {
+ public:
+  // The longest step between two runs taken as the time that passed.
+  static constexpr double kTrustedStepDays = 4;
+  // The runs kept in the record (the oldest go first): three years of daily runs, past the longest
+  // retention that can be set. A run that went only makes a purge wait longer.
+  static constexpr int kRunsKept = 1100;
+
+  // The highest key a table had given when a run began, and the stamp of that key's row (none when the
+  // row was gone, or in an earlier build's record).
+  struct Mark {
+    qint64 key = 0;
+    std::optional<double> stamp;
+  };
+  struct Run {
+    double moment = 0;
+    bool confirmed = false;  // the step from the run before it was confirmed by a person
+    std::map<QString, Mark> marks;
+  };
+  // A step between two runs (or the last run and now) that is in doubt.
+  struct Step {
+    double from = 0;
+    double to = 0;
+  };
+  // What a purge of a table may take, besides its stamps being older than the cut-off: every row with a
+  // key up to `key`; and, where the story since is whole, the rows with a key up to `stampedKey` whose
+  // stamp lies after `stampedFrom` (the moment of the run before them; none before the first run,
+  // where the order of the stamps themselves decides).
+  struct Allowance {
+    qint64 key = 0;
+    qint64 stampedKey = 0;
+    std::optional<double> stampedFrom;
+    bool beforeFirstRun = false;
+    std::optional<Step> doubt;  // the latest step in doubt that holds the purge back
+  };
+
+  // Reads the record; raises a path/file access error naming the file when it cannot be read.
+  explicit PurgeHistory(QString path);
+
+  const QString& path() const { return m_path; }
+  const std::vector<Run>& runs() const { return m_runs; }
+  // What a purge of `table` may take at the clock `clock` with the cut-off `cutOff` (its rows stamped
+  // older go), by the first `validRuns` runs (the later ones are not of this database: restored since);
+  // `highest` is the table's highest key now.
+  Allowance allowance(const QString& table, int validRuns, double clock, double cutOff, qint64 highest) const;
+  // Adds this run and writes the record whole; `letGo`: a person let the held purge go on, which
+  // confirms every step in doubt so far. Raises a path/file access error naming the file.
+  void record(double clock, std::map<QString, Mark> marks, bool letGo);
+
+ private:
+  void read();
+
+  QString m_path;
+  std::vector<Run> m_runs;
+};
+
+}  // namespace safekeep
