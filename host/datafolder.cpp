@@ -1,4 +1,5 @@
 #include "host/datafolder.h"
+#include "host/restoreworknotice.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
@@ -211,6 +212,8 @@ QStringList DataFolder::prepare() {
   done << schema::SchemaUpgrade::run(paths);
   done << schema::DatabaseCreator::addMissingIndexes(paths);
   done << schema::DatabaseCreator::addMissingTexts(paths);
+  // A restore since the last start took the work done after its backup away: where its list is.
+  done << RestoreWorkNotice::announce(m_folder, errorsDatabasePath());
   return done;
 }
 

@@ -77,6 +77,22 @@ refuse() { own_end=1; echo "$0: $1" >&2; usage >&2; exit 2; }
 unchanged() { if [ "${mode:-restore}" = restore ]; then echo "nothing was restored"; else echo "--${mode} did nothing"; fi; }
 fail() { own_end=1; echo "$0: $1; $(unchanged)" >&2; exit 1; }
 busy() { own_end=1; echo "$0: $1; $(unchanged)" >&2; exit 8; }
+# Who holds the lock (flock) on a file or folder, as far as the system tells: the process /proc/locks
+# names, with its account and command.
+lock_holder() {
+  local dev inode pid="" account="" command=""
+  if dev="$(stat -L -c %d -- "$1" 2>/dev/null)" && inode="$(stat -L -c %i -- "$1" 2>/dev/null)"; then
+    pid="$(awk -v id="$(printf '%02x:%02x:%s' $(((dev >> 8) & 0xfff)) $(((dev & 0xff) | ((dev >> 12) & 0xfff00))) "$inode")" \
+      '$2 == "FLOCK" && $6 == id { print $5; exit }' /proc/locks 2>/dev/null || true)"
+  fi
+  if [ -z "$pid" ] || [ "$pid" -le 0 ] 2>/dev/null; then printf 'a process the system does not name'; return 0; fi
+  account="$(ps -o user= -p "$pid" 2>/dev/null || true)" command="$(ps -o args= -p "$pid" 2>/dev/null || true)"
+  printf 'process %s of the account %s (%s)' "$pid" "${account:-that cannot be read}" "${command:-its command cannot be read}"
+}
+folder_held() { busy "the data folder $folder is in use: its lock file $1 is held by $(lock_holder "$1") (a host, or a program \
+holding the lock); end it first"; }
+backups_held() { busy "the backup folder $1 is held by $(lock_holder "$1") (a backup run, or a program holding the folder's \
+lock); wait until it has let go of it"; }
 
 list=0 stamp="" mode=restore
 while [ "$#" -gt 0 ]; do
@@ -187,7 +203,12 @@ set_aside() {
 # put back (the one chosen; for --undo, a copy of that database in the marker's backup folder from the
 # run's moment up to the next main database copy's): only such a file is the restore's to remove.
 is_run_copy() {
-  local copy name moment next=""
+  local copy name moment next="" sum
+  # The copy as the restore put it in place, its keys raised: known by the sum noted when it was made.
+  sum="$(restored_sum "$1")"
+  if [ -n "$aside" ] && [ -s "$sum" ] && [ "$(sha256sum <"${targets[$1]}" | cut -d ' ' -f 1)" = "$(cat -- "$sum")" ]; then
+    return 0
+  fi
   if [ -n "${chosen[$1]:-}" ]; then
     # Its status given explicitly: a bare return in a trap's put-back would give the status from before the trap.
     cmp -s -- "$backups/${chosen[$1]}" "${targets[$1]}"
@@ -215,6 +236,7 @@ put_databases_back() {
   for i in "${!targets[@]}"; do
     target="${targets[$i]}" base="$(basename "${targets[$i]}")"
     [ -d "$target.restoring" ] || rm -f "$target.restoring" || failed=1
+    rm -f "$target.restoring-journal" || failed=1
     if [ -e "$target" ] && { is_absent "${keys[$i]}" || [ -e "$aside/$base" ]; }; then
       # What is in its place now was restored: removed only when it is the run's copy, byte for byte (a
       # marker edited by hand may call the lab's own database absent).
@@ -225,6 +247,7 @@ put_databases_back() {
       fi
       rm -f "$target" || { echo "$0: $target, restored before the restore stopped, could not be removed; remove it by hand" >&2; failed=1; }
     fi
+    rm -f "$(restored_sum "$i")" "$(restored_sum "$i").part" || failed=1
     for suffix in "" -wal -shm -journal; do
       [ -e "$aside/$base$suffix" ] || continue
       mv -T "$aside/$base$suffix" "$target$suffix" ||
@@ -276,6 +299,8 @@ put_back() { # the reason, the exit code
   trap '' INT TERM HUP
   trap - EXIT
   if put_databases_back && all_put_back; then
+    # Nothing was restored: no work was taken away, and no start is to say so.
+    rm -f "$(work_list)" "$work_notice"
     rm -f "$marker.part" "$marker"
     remove_aside
     echo "$0: $1; the databases are as they were, nothing was restored" >&2
@@ -287,12 +312,37 @@ put_back() { # the reason, the exit code
 # Copied beside its place first and renamed into it: a copy cut short (a full disk, a power cut) is
 # never taken for the database.
 # Answers 1 with `copy_failure` set when one cannot be.
-copy_failure=""
+# Before it takes its place, each copy is brought to the data folder's access rule, and its keys are
+# raised past those the database it replaces handed out (vl-restoredkeys); from the main database set
+# aside the work the restore takes away is listed first. What vl-restoredkeys says is kept for the end.
+copy_failure="" restored_said=""
+# The sum of database $1 (an index into targets) as the restore put it in its place, beside what it
+# set aside: only the file of that sum, or the run's copy itself, is the restore's to remove.
+restored_sum() { printf '%s/.%s.restored-sha256' "$aside" "$(basename "${targets[$1]}")"; }
+# The list of the work the restore takes away, beside the folder of the databases set aside, and the
+# note that tells the next start where it is.
+work_list() { printf '%s.work-after-backup.txt' "$aside"; }
+work_notice="$folder/restore-work-list"
+prepare_copy() { # an index into targets, the copy beside its place
+  local base said arguments=("$2")
+  base="$(basename "${targets[$1]}")"
+  if [ -e "$aside/$base" ]; then
+    arguments+=(--set-aside "$aside/$base")
+    [ "$1" != 0 ] || arguments+=(--work-list "$(work_list)" --backup-copy "$backups/${chosen[0]}")
+  fi
+  said="$("$restored_keys" "${arguments[@]}")" || return 1
+  restored_said+="${said:+$said$'\n'}"
+  sha256sum <"$2" | cut -d ' ' -f 1 >"$(restored_sum "$1").part" && mv -T "$(restored_sum "$1").part" "$(restored_sum "$1")" || return 1
+  if [ "$1" = 0 ] && [ -e "$(work_list)" ]; then printf '%s\n' "$(work_list)" >"$work_notice" || return 1; fi
+}
 copy_in() {
   local i part
+  restored_said=""
   for i in "${!targets[@]}"; do
     part="${targets[$i]}.restoring"
-    if ! cp -T "$backups/${chosen[$i]}" "$part" || ! sync "$part" || ! mv -T "$part" "${targets[$i]}"; then
+    # A journal a raise cut short left would be played into the new copy.
+    rm -f "$part-journal"
+    if ! cp -T "$backups/${chosen[$i]}" "$part" || ! prepare_copy "$i" "$part" || ! sync "$part" || ! mv -T "$part" "${targets[$i]}"; then
       copy_failure="${targets[$i]} could not be restored from $backups/${chosen[$i]}"
       return 1
     fi
@@ -304,8 +354,7 @@ all_restored() {
   local i base missing=0
   for i in "${!targets[@]}"; do
     base="$(basename "${targets[$i]}")"
-    cmp -s "$backups/${chosen[$i]}" "${targets[$i]}" ||
-      { echo "$0: ${targets[$i]} is not the copy $backups/${chosen[$i]}" >&2; missing=1; }
+    is_run_copy "$i" || { echo "$0: ${targets[$i]} is not the copy $backups/${chosen[$i]}" >&2; missing=1; }
     is_absent "${keys[$i]}" || [ -e "$aside/$base" ] ||
       { echo "$0: $aside/$base, the database the restore set aside, is missing" >&2; missing=1; }
   done
@@ -313,8 +362,14 @@ all_restored() {
 }
 say_restored() {
   local i
+  rm -f "$aside"/.*.restored-sha256
   for i in "${!targets[@]}"; do echo "${targets[$i]} restored from $backups/${chosen[$i]}"; done
   echo "the databases replaced (with their -wal and -shm files) are in $aside; the settings file $settings is as it was"
+  printf '%s' "$restored_said"
+  if [ -e "$(work_list)" ]; then
+    echo "the samples listed above were begun or run on after the backup: run them again where they are needed; the list is" \
+      "in $(work_list), and the next start of the host notes in the event log where it is"
+  fi
 }
 
 # A stop of --finish or --undo leaves the restore cut short, as it was: either can be run again.
@@ -333,7 +388,7 @@ if [ "$mode" != restore ]; then
   # --finish and --undo: the data folder's lock first (the marker is read under it), then the backup
   # folder's of the run the marker names.
   exec 9>>"$folder/VARENLUX1000.lock" || fail "the lock file $folder/VARENLUX1000.lock cannot be opened"
-  flock -n 9 || busy "the data folder $folder is in use by another host (lock file $folder/VARENLUX1000.lock); end it first"
+  flock -n 9 || folder_held "$folder/VARENLUX1000.lock"
   [ -e "$marker" ] || [ -L "$marker" ] || fail "no restore of the databases in $folder was cut short (there is no $marker)"
   read_marker || fail "the marker $marker cannot be used: $marker_problem; $(by_hand)"
   aside="$marker_aside" absent="$marker_absent"
@@ -347,7 +402,7 @@ if [ "$mode" != restore ]; then
   aside=""
   if [ -d "$marker_backups" ]; then
     exec 8<"$marker_backups" || fail "the backup folder $marker_backups cannot be opened"
-    flock -n 8 || busy "a backup run is working in the backup folder $marker_backups; wait for it to end"
+    flock -n 8 || backups_held "$marker_backups"
   fi
   if [ "$mode" = undo ]; then
     aside="$marker_aside" absent="$marker_absent"
@@ -356,6 +411,7 @@ if [ "$mode" != restore ]; then
       echo "$0: not every database could be put back: the marker $marker stays; put back what is named above by hand" >&2
       exit 1
     fi
+    rm -f "$(work_list)" "$work_notice"
     own_end=1
     rm -f "$marker" || { echo "$0: the databases are put back, but the marker $marker could not be removed: remove it by hand" >&2; exit 1; }
     remove_aside
@@ -392,16 +448,18 @@ others_of_run() { # the moments of database $1's copies of run $2 (an index into
 }
 # The data folder that made run $1 (an index into mains), as its record in the backup folder says:
 # `record_id` and `record_folder`, both empty for a run of an earlier build, which made no record.
-record_id="" record_folder=""
+record_id="" record_folder="" record_host="" record_machine=""
 read_record() {
   local line record="$backups/${names[0]}${mains[$1]}.run"
-  record_id="" record_folder=""
+  record_id="" record_folder="" record_host="" record_machine=""
   [ -e "$record" ] || return 0
   [ -r "$record" ] || fail "the record $record of the backup run of ${mains[$1]} cannot be read"
   while IFS= read -r line || [ -n "$line" ]; do
     case "$line" in
-      folder-id=*) record_id="${line#folder-id=}" ;;
-      folder=*) record_folder="${line#folder=}" ;;
+      folder-id=*) [ -n "$record_id" ] || record_id="${line#folder-id=}" ;;
+      folder=*) [ -n "$record_folder" ] || record_folder="${line#folder=}" ;;
+      host=*) [ -n "$record_host" ] || record_host="${line#host=}" ;;
+      machine=*) [ -n "$record_machine" ] || record_machine="${line#machine=}" ;;
     esac
   done <"$record"
   [ -n "$record_id" ] || fail "the record $record of the backup run of ${mains[$1]} names no data folder (folder-id=)"
@@ -414,15 +472,19 @@ read_record() {
 # and where that order cannot be told (a run of an earlier build named after a numbered one) the run made
 # last is not guessed.
 own_end=1
+build_program tools/restoredkeys/vl-restoredkeys
+restored_keys="$program"
 build_program tools/backupruns/vl-backupruns
 own_end=0
 runs_said="$("$program" "$backups" "$folder" "${names[0]}")" ||
   fail "the backup runs in $backups cannot be told apart (vl-backupruns ended with exit code $?; its reason is above)"
-in_order=() folder_problem="" last_run="" last_unknown=""
+in_order=() folder_problem="" last_run="" last_unknown="" this_host="" this_machine=""
 declare -A owner_of=() place_of=()
 while IFS= read -r line; do
   case "$line" in
     FOLDER_PROBLEM=*) folder_problem="${line#FOLDER_PROBLEM=}" ;;
+    HOST=*) this_host="${line#HOST=}" ;;
+    MACHINE=*) this_machine="${line#MACHINE=}" ;;
     RUN=*)
       read -r moment whose place <<<"${line#RUN=}"
       in_order+=("$moment") owner_of["$moment"]="$whose" place_of["$moment"]="$place" ;;
@@ -443,6 +505,25 @@ real_folder="$(cd -P -- "$folder" 2>/dev/null && pwd -P || printf '%s' "$folder"
 # Whether run $1 (an index into mains) is this folder's to restore (its record read into record_id and
 # record_folder for what is said of it).
 is_own() { read_record "$1"; [ "${owner_of[${mains[$1]}]:-other}" != other ]; }
+# Whether the run read last (read_record) was made on another machine, as far as its record says.
+on_another_machine() {
+  { [ -n "$record_host" ] && [ -n "$this_host" ] && [ "$record_host" != "$this_host" ]; } ||
+    { [ -n "$record_machine" ] && [ -n "$this_machine" ] && [ "$record_machine" != "$this_machine" ]; }
+}
+# The data folder that made the run read last, as its record tells it, in words that guess no cause.
+record_maker() {
+  local host=""
+  [ -z "$record_host" ] || host="host $record_host, "
+  if [ "$record_folder" = "$real_folder" ] && on_another_machine; then
+    printf 'a data folder at this same path on another machine (%sid %s)' "$host" "$record_id"
+  elif [ "$record_folder" = "$real_folder" ]; then
+    printf 'a data folder of another id (%s) at this same path' "$record_id"
+  elif on_another_machine; then
+    printf 'the data folder %s on another machine (%sid %s)' "${record_folder:-(not named)}" "$host" "$record_id"
+  else
+    printf 'the data folder %s' "${record_folder:-(not named)}"
+  fi
+}
 
 if [ "$list" = 1 ]; then
   own_end=1
@@ -465,10 +546,11 @@ if [ "$list" = 1 ]; then
       line+=" of this folder"
     elif [ "${owner_of[${mains[$i]}]}" = carried ]; then
       line+=" of the data folder ${record_folder:-(not named)}, which this one was copied from (taken as this folder's)"
-    elif [ "$record_folder" = "$real_folder" ]; then
-      line+=" of the data folder of id $record_id that was at this same path before, not this one"
+    elif [ "${owner_of[${mains[$i]}]}" = elsewhere ]; then
+      line+=" of this folder's id, made by $(record_maker) before this folder's first run here (taken as this folder's; no \
+rotation here lets it go)"
     else
-      line+=" of the data folder ${record_folder:-(not named)}, not this one"
+      line+=" of $(record_maker), not this one"
     fi
     [ "${place_of[${mains[$i]}]}" != unplaced ] ||
       line+=" (without a run number and named after a numbered run: whether it was made before or after them cannot be told)"
@@ -481,7 +563,7 @@ if [ "$mode" = restore ]; then
   # The backup folder's lock (the one a backup run takes on the folder itself), held until the end: a
   # run at the same time would rotate away the copies being restored.
   exec 8<"$backups" || fail "the backup folder $backups cannot be opened"
-  flock -n 8 || busy "a backup run is working in the backup folder $backups; wait for it to end"
+  flock -n 8 || backups_held "$backups"
 fi
 
 [ "${#mains[@]}" -gt 0 ] || fail "no backup copy of ${names[0]} in $backups"
@@ -522,15 +604,14 @@ if [ -z "$run" ]; then
   fail "no backup run of the data folder $folder in $backups (the runs there are another data folder's: $others)"
 fi
 if [ "$mode" = restore ] && ! is_own "$run"; then
-  if [ "$record_folder" = "$real_folder" ]; then
-    # The same path, another folder: what tells them apart is the id, which goes with the folder's device
-    # and inode.
-    own_id_said="it has no id of its own yet"
-    [ -z "$own_id" ] || own_id_said="its id is $own_id"
-    fail "the backup run of ${mains[$run]} in $backups was made by the data folder of id $record_id, which was at this \
-same path $record_folder; this data folder there is another one ($own_id_said): \
-its device or inode is not that folder's, as after a move to another drive and back or a copy put in its place (--list shows \
-the runs and their folders)"
+  own_id_said="it has no id of its own yet"
+  [ -z "$own_id" ] || own_id_said="its id is $own_id"
+  if on_another_machine; then
+    fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder $folder ($own_id_said): \
+restore it on that machine (--list shows the runs and their folders)"
+  elif [ "$record_folder" = "$real_folder" ]; then
+    fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder ($own_id_said) \
+(--list shows the runs and their folders)"
   fi
   fail "the backup run of ${mains[$run]} in $backups is the data folder ${record_folder:-(not named)}'s, not this data folder $folder's: \
 restore it with that folder's settings (--list shows the runs and their folders)"
@@ -568,7 +649,7 @@ if [ "$mode" = restore ]; then
   lock="$folder/VARENLUX1000.lock"
   umask 077
   exec 9>>"$lock" || fail "the lock file $lock cannot be opened"
-  flock -n 9 || busy "the data folder $folder is in use by another host (lock file $lock); end it first"
+  flock -n 9 || folder_held "$lock"
   if [ -e "$marker" ] || [ -L "$marker" ]; then
     read_marker || fail "a restore of the databases in $folder was cut short, and its marker $marker cannot \
 be used: $marker_problem; $(by_hand)"

@@ -163,7 +163,7 @@ if [ -z "$dir" ]; then
   (umask 022 && "$root/scripts/install-deps.sh")
   # The run, the windows its end message names and every other program the README and docs/ name under build/
   # (database creation, the line watcher, the benchmarks); the tests are built by run-tests.sh.
-  dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-paths vl-maindb vl-backup vl-backupruns vl-restoremarker \
+  dir="$(umask 022 && "$root/scripts/build.sh" varenlux-host vl-analyser-sim vl-lis-sim vl-paths vl-maindb vl-backup vl-backupruns vl-restoremarker vl-restoredkeys \
            vl-export vl-qcgraph vl-logview vl-batchprint vl-layouteditor vl-createdb vl-ipwatch vl_bench)"
 fi
 # The host options as the host will take them, and the settings store the run will use, before

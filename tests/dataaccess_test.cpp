@@ -1,8 +1,9 @@
 // Who may read the lab's data after the programs ran: the host prepares a data folder and plays the
 // simulator's demonstration run (databases, printed reports), the backup program copies it, both
 // started with the umask 022 most accounts have. Nothing they leave is open to others; with the group
-// setting, the group reads and others still do not; a database found open to all is narrowed and the
-// event log says so once.
+// setting, the group reads and others still do not, and a member reads each database after a backup
+// run and after a restore as before; a database found open to all is narrowed and the event log says
+// so once.
 #include "platform/core/fileaccess.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/fileaccesstesting.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <functional>
@@ -44,6 +46,8 @@ class DataAccessRoad : public ::testing::Test {
     // The backup program's one-copy lock lives in the temporary folder: a test's own, so that tests
     // run side by side do not take each other for a second copy.
     environment.insert(QStringLiteral("TMPDIR"), m_dir.path());
+    // The restore script asks this build's tools.
+    environment.insert(QStringLiteral("VL_BUILD_DIR"), QStringLiteral(VL_BUILD_FOLDER));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QString::fromLatin1(program), arguments);
@@ -146,6 +150,34 @@ TEST_F(DataAccessRoad, WithTheGroupSettingTheGroupReadsAndOthersDoNot) {
   mainJobAndBackup();
   if (HasFatalFailure()) return;
   expectEverything(02750, 0640, group);
+}
+
+// A member of the group (another account) reads every database with `sqlite3 -readonly` while no
+// program has it open: after the host's run, after a backup run (its copies and its compaction open each
+// database on connections of their own) and after a restore (the databases put back are new files).
+TEST_F(DataAccessRoad, WithTheGroupSettingAMemberReadsEachDatabaseAfterABackupRunAndARestore) {
+  const std::optional<unsigned> group = platform::testing::otherGroup();
+  if (!group || !platform::testing::canReadAsMember())
+    GTEST_SKIP() << "needs root, a second group, sqlite3 and setpriv to read as another account";
+  // The member reaches the data folder as in a lab: the folder above it is open to pass through.
+  ASSERT_TRUE(QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+  ASSERT_TRUE(QDir().mkpath(data()));
+  setSetting(QStringLiteral("%1/%2").arg(FileAccess::kSection, FileAccess::kGroupKey), QString::number(*group));
+  const auto expectMemberReadsEach = [&](const char* after) {
+    SCOPED_TRACE(after);
+    for (const QString& name : databases()) {
+      const QString read = platform::testing::readAsMember(file(name), *group, QStringLiteral("SELECT count(*) FROM sqlite_schema"));
+      EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]*$")).match(read).hasMatch()) << name.toStdString() << ": " << read.toStdString();
+    }
+  };
+  mainJobAndBackup();
+  if (HasFatalFailure()) return;
+  expectMemberReadsEach("a backup run");
+  ASSERT_EQ(runProgram("bash", {QStringLiteral(VL_SCRIPTS_FOLDER "/restore-backup.sh")}, true), 0) << m_output.toStdString();
+  expectMemberReadsEach("a restore");
+  // The host opens the restored databases as before.
+  ASSERT_EQ(runProgram(VL_HOST_PROGRAM, {"--data", data()}, false), 0) << m_output.toStdString();
+  expectMemberReadsEach("the next start of the host");
 }
 
 TEST_F(DataAccessRoad, ADatabaseFoundOpenToAllIsNarrowedAndTheEventLogSaysSoOnce) {

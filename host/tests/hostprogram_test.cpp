@@ -943,7 +943,12 @@ TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesO
     ASSERT_TRUE(running.claim());
     const Finished refused = restoreBackup(folder);
     EXPECT_EQ(refused.exitCode, 8) << refused.errors.toStdString();
-    EXPECT_TRUE(refused.errors.contains(busyMessage(folder))) << refused.errors.toStdString();
+    // The holder named as the system tells it: here this test's process, which holds the folder as a host does.
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("the data folder %1 is in use: its lock file %1/VARENLUX1000.lock is held by "
+                                                       "process %2 of the account ")
+                                            .arg(folder)
+                                            .arg(::getpid())))
+        << refused.errors.toStdString();
     EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
   }
   // A copy that cannot be made (here its place is taken by a folder) puts back what was there: all or none.
@@ -980,6 +985,82 @@ TEST(RunMainScript, TheDataRestoredFromItsBackupCopiesByTheReadmesProcedureGoesO
   EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples"), 12);
   EXPECT_EQ(scalarOf(main, "SELECT COUNT(*) FROM Samples WHERE Sam_Status < 20"), 0);
   EXPECT_TRUE(summaryOf(third.output).contains(" samples, over 2 demonstration run(s)\n")) << third.output.toStdString();
+}
+
+// A restore over newer work (run 1, a backup, run 2, that backup restored, run 3): keys go on after the
+// highest run 2 handed out, whose numbers its reports, run logs and the LIS log already carry; the restore
+// names run 2's samples, which it took away, by key, accession number and test, in its output and in a
+// file beside the folder of the databases set aside, and the next start says in the event log where that
+// file is.
+TEST(RunMainScript, ARestoreOverNewerWorkGivesNoKeyTwiceAndNamesTheWorkItTookAway) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  const QString main = folder + "/VARENLUX1000.db";
+  const QStringList tables{"Samples", "Results", "AdjustmentHistories", "AdjustorSamples"};
+  const auto highest = [&] {
+    QMap<QString, int> keys;
+    const auto db = platform::db::Connection::open(main);
+    for (const QString& table : tables)
+      keys[table] = db->scalar(QStringLiteral("SELECT max(rowid) FROM %1").arg(table)).toInt();
+    return keys;
+  };
+  ASSERT_EQ(runMainJob(folder).exitCode, 0);
+  const QMap<QString, int> backedUp = highest();
+  const Finished backup = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, withSettingsOf(folder));
+  ASSERT_EQ(backup.exitCode, 0) << backup.errors.toStdString();
+  ASSERT_EQ(runMainJob(folder).exitCode, 0);
+  const QMap<QString, int> handedOut = highest();
+  for (const QString& table : tables) ASSERT_GT(handedOut[table], backedUp[table]) << table.toStdString();
+  // Run 2's samples as the list names them: each begun after the backup and finished.
+  const QStringList takenAway =
+      platform::db::Connection::open(main)
+          ->scalar(QStringLiteral("SELECT group_concat('sample ' || Sam_ID || ', accession ' || Sam_AccessionNum || ': ', '|') "
+                                  "FROM (SELECT * FROM Samples WHERE Sam_ID > ? ORDER BY Sam_ID)"),
+                   {backedUp["Samples"]})
+          .toString()
+          .split(QLatin1Char('|'));
+  ASSERT_EQ(takenAway.size(), handedOut["Samples"] - backedUp["Samples"]);
+
+  const Finished restored = restoreBackup(folder);
+  ASSERT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+  const QStringList aside = QDir(folder).entryList({QStringLiteral("before-restore-*")}, QDir::Dirs);
+  ASSERT_EQ(aside.size(), 1);
+  const QString list = QStringLiteral("%1/%2.work-after-backup.txt").arg(folder, aside.front());
+  const QString listed = fileText(list);
+  for (const QString& said : {restored.output, listed}) {
+    EXPECT_TRUE(said.contains(QStringLiteral("was made, which the restore took away (their reports and what the LIS was sent "
+                                             "stay as they were): %1\n")
+                                  .arg(takenAway.size())))
+        << said.toStdString();
+    for (const QString& sample : takenAway) {
+      const QRegularExpression line(QRegularExpression::escape(sample) + QStringLiteral("[^\\n(]+ \\(begun after the backup; finished\\)\n"));
+      EXPECT_TRUE(said.contains(line)) << sample.toStdString() << "\n" << said.toStdString();
+    }
+  }
+  EXPECT_TRUE(restored.output.contains(QStringLiteral("the list is in %1, and the next start").arg(list))) << restored.output.toStdString();
+  // Nothing set aside but the databases and their side files.
+  for (const QString& name : QDir(folder + "/" + aside.front()).entryList(QDir::Files | QDir::Hidden))
+    EXPECT_TRUE(name.startsWith(QLatin1String("VARENLUX1000"))) << name.toStdString();
+  EXPECT_EQ(scalarOf(main, "SELECT max(Sam_ID) FROM Samples"), backedUp["Samples"]);
+
+  const Finished third = runMainJob(folder);
+  ASSERT_EQ(third.exitCode, 0) << third.output.toStdString();
+  const auto db = platform::db::Connection::open(main);
+  for (const QString& table : tables) {
+    SCOPED_TRACE(table.toStdString());
+    EXPECT_GT(db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE rowid > ?").arg(table), {backedUp[table]}).toInt(), 0);
+    // Run 3's rows take the numbers after run 2's, never one of them.
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE rowid > ? AND rowid <= ?").arg(table),
+                         {backedUp[table], handedOut[table]})
+                  .toInt(),
+              0);
+  }
+  // The first start after the restore said where the list is, once.
+  const QString logged = platform::db::Connection::open(folder + "/VARENLUX1000Errors.db")
+                             ->scalar(QStringLiteral("SELECT group_concat(AdditionalString, '|') FROM ZEPErrors WHERE Source = 'Restore'"))
+                             .toString();
+  EXPECT_EQ(logged.count(list), 1) << logged.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(folder + "/restore-work-list"));
 }
 
 // The summary counts what it says: the reports of this run apart from the late reports of an earlier run
@@ -1393,7 +1474,8 @@ TEST(RestoreBackupScript, RestoresWithinOneSecondEachSetTheDatabasesAsideInAFold
 // Whatever ends a restore before every database is in place puts back what was there, byte for byte, and
 // leaves no database that was not there before, whatever the data folder's name holds (names are compared
 // as text, never as patterns); a signal the script does not stop on (SIGUSR1) ends it through its exit
-// trap, which puts back too; a backup run working in the backup folder makes it refuse.
+// trap, which puts back too; the backup folder's lock held (by a backup run, or any program) makes it
+// refuse, naming the process that holds it.
 TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
   struct Case {
     std::string name;
@@ -1410,7 +1492,7 @@ TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
       {"a hang-up where the main database was missing", "data", SIGHUP, true, false, false, 129, "stopped by a hang-up (SIGHUP"},
       {"a later copy failing where the main database was missing", "data", 0, true, true, false, 1,
        "VARENLUX1000Errors.db could not be restored"},
-      {"a backup run at work", "data", 0, false, false, true, 8, "a backup run is working in the backup folder"},
+      {"the backup folder's lock held", "data", 0, false, false, true, 8, "/backups is held by process "},
       {"SIGUSR1, which it does not trap", "data", SIGUSR1, false, false, false, 128 + SIGUSR1,
        "ended before every database was restored"},
   };
@@ -1448,6 +1530,8 @@ TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
     EXPECT_TRUE(ended.errors.contains(QLatin1String(c.said))) << ended.errors.toStdString();
     if (c.backupRunWorking) {
       EXPECT_TRUE(ended.errors.contains("nothing was restored")) << ended.errors.toStdString();
+      // What holds it, as the system tells: here this test's own process.
+      EXPECT_TRUE(ended.errors.contains(QStringLiteral("is held by process %1 of the account ").arg(::getpid()))) << ended.errors.toStdString();
     } else {
       EXPECT_TRUE(ended.errors.contains("the databases are as they were, nothing was restored")) << ended.errors.toStdString();
     }
@@ -1460,6 +1544,34 @@ TEST(RestoreBackupScript, AnyEndButSuccessLeavesTheDatabasesAsTheyWere) {
     EXPECT_EQ(after.keys(), before.keys());
     EXPECT_TRUE(after == before);
     EXPECT_TRUE(asideFolders(folder).isEmpty()) << asideFolders(folder).join(' ').toStdString();
+  }
+}
+
+// A lock of the data folder or of its backup folder held by another program (here `flock`, as a person of
+// the lab's group might hold it): the restore refuses naming that process, its account and its command,
+// not a host or a backup run it cannot know of.
+TEST(RestoreBackupScript, ALockHeldByAnotherProgramIsRefusedNamingThatProgram) {
+  for (const char* held : {"VARENLUX1000.lock", "backups"}) {
+    SCOPED_TRACE(held);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    ASSERT_TRUE(twoBackupRuns(folder));
+    const QString path = folder + "/" + QLatin1String(held);
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {QStringLiteral("--exclusive"), path, QStringLiteral("sh"), QStringLiteral("-c"),
+                                           QStringLiteral("echo held; exec cat")});
+    ASSERT_TRUE(holder.waitForReadyRead(kPatienceMs));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+    const qint64 holding = holder.processId();
+    const Finished refused = restoreBackup(folder);
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(kPatienceMs));
+    EXPECT_EQ(refused.exitCode, 8) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("%1 is held by process %2 of the account ").arg(path).arg(holding)))
+        << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("flock --exclusive %1 sh -c echo held; exec cat)").arg(path)))
+        << refused.errors.toStdString();
+    EXPECT_FALSE(refused.errors.contains(QStringLiteral("another host"))) << refused.errors.toStdString();
   }
 }
 
@@ -1566,8 +1678,12 @@ TEST(RestoreBackupScript, ARestoreKilledPartWayIsFinishedOrUndoneFromItsMarker) 
         const QMap<QString, QByteArray> setAside = filesOf(asideFolder);
         EXPECT_EQ(setAside.keys(), databases);
         for (const QString& name : databases) EXPECT_TRUE(setAside.value(name) == before.value(name)) << name.toStdString();
-        EXPECT_EQ(QDir(folder).entryList(QDir::Files).join(' '),
-                  QLatin1String("VARENLUX1000.db VARENLUX1000.ini VARENLUX1000.lock VARENLUX1000Errors.db VARENLUX1000Languages.db"));
+        // Beside them the list of the work the restore took away, and the note that tells the next start where it is.
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).join(' ').toStdString(),
+                  QStringLiteral("%1.work-after-backup.txt restore-work-list VARENLUX1000.db VARENLUX1000.ini VARENLUX1000.lock "
+                                 "VARENLUX1000Errors.db VARENLUX1000Languages.db")
+                      .arg(QFileInfo(asideFolder).fileName())
+                      .toStdString());
       } else {
         EXPECT_TRUE(filesOf(folder) == before) << QStringList(filesOf(folder).keys()).join(' ').toStdString();
         EXPECT_TRUE(asideFolders(folder).isEmpty());
@@ -1927,7 +2043,7 @@ TEST(RestoreBackupScript, AnEmptyMarkerIsRefusedByEveryStartSayingWhatToDoByHand
 
 // A folder at the path of a data folder whose runs are in the backup folder, but not that folder (moved
 // to another drive and back, or put in its place): a run of the folder that was there is refused naming
-// what differs, the id, not the one path twice. The folder's path holds spaces and [ ] * ?, taken as text.
+// what differs, the id, not the one path twice, and without guessing why. The folder's path holds spaces and [ ] * ?, taken as text.
 TEST(RestoreBackupScript, ARunOfTheFolderThatWasAtThisPathIsRefusedNamingWhatDiffers) {
   QTemporaryDir dir;
   const QString folder = dir.filePath("lab [1] *?");
@@ -1946,14 +2062,16 @@ TEST(RestoreBackupScript, ARunOfTheFolderThatWasAtThisPathIsRefusedNamingWhatDif
   const QMap<QString, QByteArray> before = filesOf(folder);
   const Finished refused = restoreWith({"--from", firstRun}, withSettingsOf(folder));
   EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
-  EXPECT_TRUE(refused.errors.contains(QStringLiteral("was made by the data folder of id %1, which was at this same path %2; this data "
-                                                     "folder there is another one (its id is %3): its device or inode is not that folder's")
-                                          .arg(firstId, folder, secondId)))
+  EXPECT_TRUE(refused.errors.contains(QStringLiteral("was made by a data folder of another id (%1) at this same path, not by this data "
+                                                     "folder (its id is %2)")
+                                          .arg(firstId, secondId)))
       << refused.errors.toStdString();
+  // It guesses no cause.
+  EXPECT_FALSE(refused.errors.contains(QStringLiteral("move"))) << refused.errors.toStdString();
   EXPECT_FALSE(refused.errors.contains(QStringLiteral("not this data folder"))) << refused.errors.toStdString();
   EXPECT_TRUE(filesOf(folder) == before);
   const Finished listed = restoreWith({"--list"}, withSettingsOf(folder));
-  EXPECT_TRUE(listed.output.contains(QStringLiteral("of the data folder of id %1 that was at this same path before, not this one").arg(firstId)))
+  EXPECT_TRUE(listed.output.contains(QStringLiteral("of a data folder of another id (%1) at this same path, not this one").arg(firstId)))
       << listed.output.toStdString();
 }
 
@@ -2046,48 +2164,76 @@ TEST(RestoreBackupScript, ABackupFolderInsideADataFolderThatAnotherFolderWritesT
 
 // A second workstation set up from the first one's data folder: the folder unpacked at the same path on
 // another machine (played here by the first's folder moved into another parent folder and a copy of it
-// put at its path, each run with a machine id of its own), both backing up into the backup folder their
-// settings name. The second's folder takes an id of its own: each rotation leaves the other's run, and
-// each restore takes its own.
+// put at its path, each run as a machine of its own), both backing up into the backup folder their
+// settings name. With machine ids of their own the second's folder takes an id of its own; cloned from
+// the first's disk (the same machine id, so the same folder id) the runs' records tell the machines apart
+// by the folder's device and inode and the host name. Either way, round after round, each rotation leaves
+// the other's runs, each restore takes its own, and a run of the other named with --from is refused as
+// a data folder's on another machine.
 TEST(RestoreBackupScript, ASecondWorkstationSetUpFromTheFirstsFolderKeepsItsRunsApart) {
-  QTemporaryDir dir;
-  const QString second = dir.filePath("L");
-  const QString first = dir.filePath("machine 1/L");
-  const QString backups = dir.filePath("shared backups");
-  const auto machine = [&](const char* id) {
-    const QString file = dir.filePath(QStringLiteral("machine-id ") + QLatin1String(id));
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("VL_MACHINE_ID_FILE"), file);
-    return writeText(file, QByteArray(id) + "\n") ? environment : QProcessEnvironment();
-  };
-  const QProcessEnvironment firstMachine = machine("11111111111111111111111111111111");
-  const QProcessEnvironment secondMachine = machine("22222222222222222222222222222222");
-  ASSERT_FALSE(firstMachine.isEmpty() || secondMachine.isEmpty());
-  const auto backupOn = [&](const QString& folder, const QProcessEnvironment& on) {
-    if (!runMoments(backups).isEmpty()) waitPastSecond(runMoments(backups).back());
-    QProcessEnvironment environment = withSettingsOf(folder);
-    environment.insert(QStringLiteral("TMPDIR"), dir.path());
-    for (const QString& key : on.keys()) environment.insert(key, on.value(key));
-    const Finished made = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, environment);
-    EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
-    return runMoments(backups).isEmpty() ? QString() : runMoments(backups).back();
-  };
-  ASSERT_FALSE(preparedStore(second).second.isEmpty());
-  ASSERT_TRUE(setStoreValue(second, QStringLiteral("PATH_TO_BACKUPS"), backups) && keepOneRun(second));
-  ASSERT_FALSE(backupOn(second, firstMachine).isEmpty());
-  ASSERT_TRUE(QDir().mkpath(dir.filePath("machine 1")) && QDir().rename(second, first));
-  ASSERT_EQ(run(QStringLiteral("cp"), {"-a", first, second}).exitCode, 0);
+  const struct {
+    const char* what;
+    bool sameMachineId;
+  } cases[] = {{"machine ids of their own", false}, {"a cloned disk: one machine id, two host names", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString second = dir.filePath("L");
+    const QString first = dir.filePath("machine 1/L");
+    const QString backups = dir.filePath("shared backups");
+    const auto machine = [&](const char* id, const char* host) {
+      const QString file = dir.filePath(QStringLiteral("machine-id ") + QLatin1String(host));
+      QProcessEnvironment environment;
+      environment.insert(QStringLiteral("VL_MACHINE_ID_FILE"), file);
+      environment.insert(QStringLiteral("VL_HOST_NAME"), QLatin1String(host));
+      return writeText(file, QByteArray(id) + "\n") ? environment : QProcessEnvironment();
+    };
+    const QProcessEnvironment firstMachine = machine("11111111111111111111111111111111", "lab-pc-1");
+    const QProcessEnvironment secondMachine =
+        machine(c.sameMachineId ? "11111111111111111111111111111111" : "22222222222222222222222222222222", "lab-pc-2");
+    ASSERT_FALSE(firstMachine.isEmpty() || secondMachine.isEmpty());
+    const auto backupOn = [&](const QString& folder, const QProcessEnvironment& on) {
+      if (!runMoments(backups).isEmpty()) waitPastSecond(runMoments(backups).back());
+      QProcessEnvironment environment = withSettingsOf(folder);
+      environment.insert(QStringLiteral("TMPDIR"), dir.path());
+      for (const QString& key : on.keys()) environment.insert(key, on.value(key));
+      const Finished made = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, environment);
+      EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+      return runMoments(backups).isEmpty() ? QString() : runMoments(backups).back();
+    };
+    ASSERT_FALSE(preparedStore(second).second.isEmpty());
+    ASSERT_TRUE(setStoreValue(second, QStringLiteral("PATH_TO_BACKUPS"), backups) && keepOneRun(second));
+    ASSERT_FALSE(backupOn(second, firstMachine).isEmpty());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("machine 1")) && QDir().rename(second, first));
+    ASSERT_EQ(run(QStringLiteral("cp"), {"-a", first, second}).exitCode, 0);
 
-  const QString secondRun = backupOn(second, secondMachine);
-  const QString firstRun = backupOn(first, firstMachine);
-  ASSERT_FALSE(secondRun.isEmpty() || firstRun.isEmpty());
-  EXPECT_NE(folderIdOf(second), folderIdOf(first));
-  EXPECT_EQ(runMoments(backups), QStringList({secondRun, firstRun}));
-  for (const auto& [folder, on, own] : {std::tuple{first, firstMachine, firstRun}, std::tuple{second, secondMachine, secondRun}}) {
-    const Finished restored = restoreOn(folder, {}, on);
-    EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
-    EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/VARENLUX1000%2.bak").arg(backups, own)))
-        << restored.output.toStdString();
+    QString secondRun;
+    QString firstRun;
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      secondRun = backupOn(second, secondMachine);
+      firstRun = backupOn(first, firstMachine);
+      ASSERT_FALSE(secondRun.isEmpty() || firstRun.isEmpty());
+      // Each keeps its one run (MAX_BACKUPS=1); neither lets the other's go.
+      EXPECT_EQ(runMoments(backups), QStringList({secondRun, firstRun}));
+    }
+    if (c.sameMachineId) {
+      EXPECT_EQ(folderIdOf(second), folderIdOf(first));
+    } else {
+      EXPECT_NE(folderIdOf(second), folderIdOf(first));
+    }
+    for (const auto& [folder, on, own, other, otherHost] :
+         {std::tuple{first, firstMachine, firstRun, secondRun, "lab-pc-2"}, std::tuple{second, secondMachine, secondRun, firstRun, "lab-pc-1"}}) {
+      const Finished restored = restoreOn(folder, {}, on);
+      EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+      EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/VARENLUX1000%2.bak").arg(backups, own)))
+          << restored.output.toStdString();
+      const Finished refused = restoreOn(folder, {"--from", other}, on);
+      EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
+      EXPECT_TRUE(refused.errors.contains(QStringLiteral("on another machine (host %1, id ").arg(QLatin1String(otherHost))))
+          << refused.errors.toStdString();
+      EXPECT_TRUE(refused.errors.contains(QStringLiteral("restore it on that machine"))) << refused.errors.toStdString();
+    }
   }
 }
 

@@ -5,9 +5,10 @@
 
 namespace platform {
 
-QString AccountName::current() {
-  const uid_t uid = ::getuid();
-  const passwd* account = ::getpwuid(uid);
+QString AccountName::current() { return of(::getuid()); }
+
+QString AccountName::of(unsigned uid) {
+  const passwd* account = ::getpwuid(static_cast<uid_t>(uid));
   return account && account->pw_name ? QString::fromLocal8Bit(account->pw_name) : QString::number(uid);
 }
 

@@ -10,6 +10,8 @@ class AccountName {
  public:
   // The account's login name; its number when the account database does not know it.
   static QString current();
+  // The login name of the account of that number; its number when the account database does not know it.
+  static QString of(unsigned uid);
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSysInfo>
 #include <QUuid>
 
 #include <cerrno>
@@ -18,6 +19,13 @@ namespace {
 
 // A file access error as the runtime numbers it (Path/File access error).
 constexpr int32_t kPathFileAccess = 75;
+
+// The first line of a file, trimmed; empty when it cannot be read.
+QString firstLineOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QString();
+  return QString::fromUtf8(file.readLine(256)).trimmed();
+}
 
 Error identityError(const QString& file, const QString& why) {
   return Error(kPathFileAccess, QString(), QStringLiteral("Path/File access error: %1 %2").arg(file, why));
@@ -40,13 +48,19 @@ QString DataFolderIdentity::machineId() {
   const QString named = qEnvironmentVariable(kMachineIdFileVariable);
   const QStringList files = named.isEmpty() ? QStringList{QStringLiteral("/etc/machine-id"), QStringLiteral("/var/lib/dbus/machine-id")}
                                             : QStringList{named};
-  for (const QString& path : files) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QString id = QString::fromUtf8(file.readLine(256)).trimmed();
-    if (!id.isEmpty()) return id;
-  }
+  for (const QString& path : files)
+    if (const QString id = firstLineOf(path); !id.isEmpty()) return id;
   return QString();
+}
+
+QString DataFolderIdentity::hostName() {
+  const QString named = qEnvironmentVariable(kHostNameVariable);
+  return named.isEmpty() ? QSysInfo::machineHostName() : named;
+}
+
+QString DataFolderIdentity::bootId() {
+  const QString named = qEnvironmentVariable(kBootIdFileVariable);
+  return firstLineOf(named.isEmpty() ? QStringLiteral("/proc/sys/kernel/random/boot_id") : named);
 }
 
 DataFolderIdentity::Kinship DataFolderIdentity::kinship(const Record& record, const QString& path, const QString& inode) {

@@ -31,6 +31,10 @@ class DataFolderIdentity {
   // The environment setting naming the file that holds this machine's id in place of /etc/machine-id (a
   // test plays another machine with it).
   static constexpr const char* kMachineIdFileVariable = "VL_MACHINE_ID_FILE";
+  // The environment settings naming this machine's host name, and the file that holds its boot id in
+  // place of /proc/sys/kernel/random/boot_id (a test plays another machine with them).
+  static constexpr const char* kHostNameVariable = "VL_HOST_NAME";
+  static constexpr const char* kBootIdFileVariable = "VL_BOOT_ID_FILE";
 
   // The folder's id when the file in it is its own (made there, or the folder moved or put back); empty
   // when it has none yet, when the file came from the folder it was copied from, or cannot be used.
@@ -52,6 +56,13 @@ class DataFolderIdentity {
   // This machine's id (the first line of /etc/machine-id, else of /var/lib/dbus/machine-id, or of the
   // file kMachineIdFileVariable names); empty when none can be read.
   static QString machineId();
+  // This machine's host name (or what kHostNameVariable names).
+  static QString hostName();
+  // The id of this machine's boot (/proc/sys/kernel/random/boot_id, or the file kBootIdFileVariable
+  // names): two folders at one path written under one boot are on one machine. Empty when unknown.
+  static QString bootId();
+  // The folder's file-system identity, "device:inode"; empty when it cannot be read.
+  static QString inodeOf(const QString& folder);
 
  private:
   struct Record {
@@ -68,7 +79,6 @@ class DataFolderIdentity {
   // The record the file holds; nothing when it is not there, or (with `failure` set) cannot be read or
   // is damaged.
   static std::optional<Record> recordIn(const QString& file, QString& failure);
-  static QString inodeOf(const QString& folder);
 };
 
 }  // namespace platform

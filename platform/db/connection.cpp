@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/fileaccess.h"
+#include "platform/db/databasegrouprule.h"
 #include "platform/db/dberror.h"
 #include "platform/db/queryplan.h"
 #include "platform/db/sqltranslator.h"
@@ -51,11 +52,6 @@ int guardJournal(void*, int action, const char* pragma, const char* value, const
   return SQLITE_OK;
 }
 
-void narrowDatabaseFiles(const QString& path, std::initializer_list<const char*> suffixes,
-                         platform::FileAccess::Found found = platform::FileAccess::Found::ThereBefore) {
-  for (const char* suffix : suffixes) platform::FileAccess::narrow(path + QLatin1String(suffix), found);
-}
-
 // The engine's process-wide settings, made once before its first use: no count of the memory it holds
 // (nothing here asks for it, and keeping it takes a global lock on every allocation of every connection);
 // page caches that take their pages one at a time, without a first block of 20 pages (about 87 KB): a
@@ -95,8 +91,8 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   std::shared_ptr<Connection> connection(new Connection(db, path));
   // The file holds the lab's data: it and its side files, which the engine makes with the file's own
   // mode, are brought to the access rule before the first read makes the side files.
-  narrowDatabaseFiles(path, {""}, existed ? platform::FileAccess::Found::ThereBefore : platform::FileAccess::Found::JustMade);
-  narrowDatabaseFiles(path, {"-wal", "-shm"});
+  platform::FileAccess::narrow(path, existed ? platform::FileAccess::Found::ThereBefore : platform::FileAccess::Found::JustMade);
+  DatabaseGroupRule::narrowSideFiles(path);
   sqlite3_extended_result_codes(db, 1);
   sqlite3_busy_timeout(db, busyTimeoutMs);
   // Read by system calls, not through a memory map: a page of a mapped file that the file system
@@ -115,17 +111,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   }
   connection->simple(QStringLiteral("PRAGMA journal_mode=WAL"));
   connection->simple(QStringLiteral("PRAGMA synchronous=FULL"));
-  // With a group that may read (DATA_GROUP), the log and its index stay beside the database after the
-  // last connection closes: a member of the group, who may not make them in the data folder, can then
-  // open the database read-only (sqlite3 -readonly) while no program has it open. The log is emptied
-  // (cut to nothing) at that close, so it never holds pages of its own beside a database replaced later.
-  if (platform::FileAccess::group()) {
-    int persist = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-    connection->simple(QStringLiteral("PRAGMA journal_size_limit=67108864"));
-  }
-  // Side files the engine has just made take the group of their folder, not always the file's.
-  narrowDatabaseFiles(path, {"-wal", "-shm"});
+  // The folder's rule for a group that may read (its side files stay), and for the side files the
+  // engine has just made, which take the group of their folder, not always the file's.
+  DatabaseGroupRule::apply(db, path);
   const int frc = sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &nowFunction,
                                              nullptr, nullptr, nullptr);
   if (frc != SQLITE_OK) throw DbError::fromEngine(db, frc);

@@ -2,6 +2,7 @@
 #include "platform/db/unfinishedfile.h"
 
 #include "platform/core/fileaccess.h"
+#include "platform/db/databasehandle.h"
 #include "platform/db/dberror.h"
 #include "platform/db/filecopy.h"
 #include "platform/db/processdescriptors.h"
@@ -26,68 +27,8 @@ namespace {
 // is long enough that the engine's per-step work stays small beside the copying.
 constexpr int kPagesPerStep = 16384;
 
-// The file system's reason behind the engine's last failure (" (No space left on device)"), empty
-// when the failure was not the file system's.
-QString systemReason(sqlite3* db) {
-  const int systemError = sqlite3_system_errno(db);
-  return systemError != 0 ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(systemError))) : QString();
-}
-
-class Handle {
- public:
-  Handle(const QString& path, int flags, int busyTimeoutMs, const char* vfs = nullptr) : m_path(path) {
-    WalSideFiles::allocateIndexBeforeMapping();
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, vfs);
-    if (rc != SQLITE_OK) {
-      const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) + systemReason(m_db) : QStringLiteral("out of memory");
-      throw DbError::fromEngineMessage(rc, message + QStringLiteral(": ") + path);
-    }
-    sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
-    // No memory map: a mapped page the file system cannot back (a full disk) raises SIGBUS.
-    const int mapRc = tryExec("PRAGMA mmap_size=0");
-    if (mapRc != SQLITE_OK) {
-      const platform::Error error = DbError::fromEngineMessage(mapRc, QString::fromUtf8(sqlite3_errmsg(m_db)), path);
-      sqlite3_close_v2(m_db);
-      m_db = nullptr;
-      throw error;
-    }
-  }
-  ~Handle() {
-    if (m_db) sqlite3_close_v2(m_db);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  sqlite3* get() const { return m_db; }
-  const QString& path() const { return m_path; }
-
-  void exec(const char* sql) const { check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr)); }
-  int tryExec(const char* sql) const { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr); }
-  void check(int rc) const {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw DbError::fromEngine(m_db, rc, m_path);
-  }
-  // The first column of the first row of a statement with one text parameter (empty: none).
-  QString text(const char* sql, const QString& parameter = {}) const {
-    sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr));
-    const QByteArray bound = parameter.toUtf8();
-    if (!parameter.isEmpty()) sqlite3_bind_text(statement, 1, bound.constData(), bound.size(), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(statement);
-    QString result;
-    if (rc == SQLITE_ROW && sqlite3_column_text(statement, 0))
-      result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
-    sqlite3_finalize(statement);
-    check(rc);
-    return result;
-  }
-
- private:
-  QString m_path;
-  sqlite3* m_db = nullptr;
-};
-
 // Copies every page of `from` into `to` in steps, telling the progress after each.
-void copyPages(const Handle& to, const Handle& from, const DatabaseMaintenance::Progress& progress, int pagesPerStep) {
+void copyPages(const DatabaseHandle& to, const DatabaseHandle& from, const DatabaseMaintenance::Progress& progress, int pagesPerStep) {
   sqlite3_backup* backup = sqlite3_backup_init(to.get(), "main", from.get(), "main");
   if (!backup) throw DbError::fromEngine(to.get(), sqlite3_errcode(to.get()));
   int rc = SQLITE_OK;
@@ -102,7 +43,7 @@ void copyPages(const Handle& to, const Handle& from, const DatabaseMaintenance::
   if (rc != SQLITE_DONE)
     throw DbError::fromEngineMessage(
         rc, QStringLiteral("%1%2: copying %3 to %4")
-                .arg(QString::fromUtf8(sqlite3_errstr(rc)), systemReason(to.get()), from.path(), to.path()));
+                .arg(QString::fromUtf8(sqlite3_errstr(rc)), DatabaseHandle::systemReason(to.get()), from.path(), to.path()));
   to.check(finished);
 }
 
@@ -145,7 +86,7 @@ DatabaseMaintenance::CopyRoad DatabaseMaintenance::copyDatabase(const QString& s
   const QString part = destination + QStringLiteral(".part");
   QFile::remove(part);
   try {
-    const Handle from(source, SQLITE_OPEN_READWRITE, 5000, WalLockObserver::vfsName());
+    const DatabaseHandle from(source, SQLITE_OPEN_READWRITE, 5000, WalLockObserver::vfsName());
     // Whatever of the log a checkpoint can move into the file now without waiting for anyone, so that
     // the snapshot below is more often the file alone. Refused or partial, the copy is as sound. (A
     // first read opens the log: before it the connection has none to checkpoint.)
@@ -173,7 +114,7 @@ DatabaseMaintenance::CopyRoad DatabaseMaintenance::copyDatabase(const QString& s
                                          QStringLiteral("the snapshot of %1 was given up during its copy").arg(source));
       road = CopyRoad::WholeFile;
     } else {
-      const Handle to(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 5000);
+      const DatabaseHandle to(part, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 5000);
       // The copy is read by whoever may read the database, and by no one else, before a page is in it.
       platform::FileAccess::copyAccess(source, part);
       // A private file until the rename: it needs no journal, and the sync below makes it durable.
@@ -194,7 +135,7 @@ DatabaseMaintenance::CopyRoad DatabaseMaintenance::copyDatabase(const QString& s
 
 DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const QString& path, int waitMs, PageUse* use) {
   if (!QFileInfo::exists(path)) throw FileCopy::fileError(QStringLiteral("no database at"), path);
-  const Handle live(path, SQLITE_OPEN_READWRITE, waitMs);
+  const DatabaseHandle live(path, SQLITE_OPEN_READWRITE, waitMs);
   const QString image = path + QStringLiteral(".compacting.part");
   PageUse pages;
   pages.freePages = live.text("PRAGMA freelist_count").toLongLong();
@@ -220,7 +161,7 @@ DatabaseMaintenance::CompactOutcome DatabaseMaintenance::compactDatabase(const Q
     live.text("VACUUM INTO ?", image);
     if (!syncPath(image)) throw FileCopy::fileError(QStringLiteral("cannot sync"), image);
     {
-      const Handle compacted(image, SQLITE_OPEN_READWRITE, waitMs);
+      const DatabaseHandle compacted(image, SQLITE_OPEN_READWRITE, waitMs);
       const QString verdict = compacted.text("PRAGMA quick_check");
       if (verdict != QStringLiteral("ok"))
         throw DbError::fromEngineMessage(SQLITE_CORRUPT, QStringLiteral("compacted image of %1 failed its check: %2")

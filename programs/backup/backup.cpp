@@ -13,6 +13,7 @@
 #include "platform/core/applicationeventlog.h"
 #include "platform/core/clock.h"
 #include "platform/core/datafolderidentity.h"
+#include "platform/core/lockholder.h"
 #include "platform/core/errortrail.h"
 #include "platform/core/fileaccess.h"
 #include "platform/core/oledate.h"
@@ -242,7 +243,7 @@ void Backup::BackupFiles(const QList<Source>& files) {
     BackupFolderLock folderLock(m_backupFolder);
     if (!folderLock.tryLock())
       throw platform::Error(BackupError::FolderInUse, QString(),
-                            m_textServer->GetText(BackupText::FolderInUse).arg(m_backupFolder));
+                            m_textServer->GetText(BackupText::FolderInUse).arg(m_backupFolder, platform::LockHolder::of(m_backupFolder)));
     // The copies land in the backup folder: its file system is the one that must hold them.
     const int64_t available = m_freeSpace(m_backupFolder);
     progress(m_textServer->GetText(BackupText::ProgressSpace).arg(sizeText(total), sizeText(available), m_backupFolder));
@@ -263,8 +264,12 @@ void Backup::BackupFiles(const QList<Source>& files) {
     const BackupRunRecords records(m_backupFolder, BackupCopies::baseName(m_mainDatabase));
     const QString moment = freeMoment(copies, records, baseNames);
     // The run's place among the runs: after every run recorded here, whatever the clock says.
+    const qint64 runNumber = records.nextRunNumber();
+    BackupRunRecords::Place place = BackupRunRecords::Place::of(dataFolder);
+    // The folder's first run where it is now, carried from run to run: the runs let go take it with them.
+    place.firstHere = std::min(runNumber, FolderRuns(records, m_backupFolder, dataFolder, folderId, place).firstRunHere());
     records.write(moment, folderId, platform::DataFolderIdentity::pathOf(dataFolder), BackupFolderPlace::resolved(m_backupFolder),
-                  records.nextRunNumber());
+                  runNumber, place);
     // What a run that ends part-way made goes again: its copies and its record.
     const auto removeRun = [&] {
       QStringList notRemoved = removeCopies(madeNow);

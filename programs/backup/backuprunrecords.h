@@ -2,8 +2,11 @@
 // Which data folder each backup run in a backup folder is of. Before its first copy a run writes its
 // record beside its copies, named by the main database's base name, the run's moment and ".run"
 // (VARENLUX100020261214153000.run): the line folder-id=<the folder's id> (platform::DataFolderIdentity),
-// the line folder=<the folder's path>, the line backups=<the backup folder, links followed> and the line
-// run-number=<the run's number>. A backup folder shared by a folder and its copy (one outside both, on
+// the line folder=<the folder's path>, the line backups=<the backup folder, links followed>, the line
+// run-number=<the run's number>, and the place the run was made at: inode=<the folder's device:inode>,
+// host=<the host name>, machine=<the machine id> and boot=<the boot id>, with first-here=<the number of
+// the folder's first run at that place>, which tell a folder from one at the same path on another
+// machine that carries the same id (a workstation cloned from another), however many runs were let go. A backup folder shared by a folder and its copy (one outside both, on
 // another drive) so holds the runs of each apart: a run removes only its own folder's oldest runs, and a
 // restore takes only its own folder's (FolderRuns tells whose each run is). Runs of earlier builds have
 // no record.
@@ -38,6 +41,18 @@ class BackupRunRecords {
   // followed); answers whether there was none before. Raises a path/file access error naming the record
   // when it cannot be written, or when a run of another data folder was made at that same moment (its
   // copies have the names this run's would take).
+  struct Place {
+    QString inode;    // the data folder's device:inode
+    QString host;     // the host name
+    QString machine;  // the machine id
+    QString boot;     // the boot id
+    qint64 firstHere = 0;  // the number of the folder's first run at this place (0: not recorded)
+    // The place of the data folder now, on this machine.
+    static Place of(const QString& dataFolder);
+  };
+  bool write(const QString& moment, const QString& folderId, const QString& folderPath, const QString& backupFolder,
+             qint64 runNumber, const Place& place) const;
+  // The same without a place (as an earlier build wrote it).
   bool write(const QString& moment, const QString& folderId, const QString& folderPath, const QString& backupFolder,
              qint64 runNumber) const;
   // The number of the run of that moment; 0 when its record holds none or there is no record. Raises as
@@ -66,6 +81,7 @@ class BackupRunRecords {
     QString folderPath;
     QString backupFolder;  // empty in the records of earlier builds
     qint64 runNumber = 0;  // 0: none recorded
+    Place place;           // empty in the records of earlier builds
   };
   // The record of the run of that moment; nothing when there is none. Raises as folderIdOf().
   std::optional<Record> recordOf(const QString& moment) const;

@@ -7,16 +7,51 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
 namespace safekeep {
 
 FolderRuns::FolderRuns(const BackupRunRecords& records, const QString& backupFolder, const QString& dataFolder, QString folderId)
+    : FolderRuns(records, backupFolder, dataFolder, std::move(folderId), BackupRunRecords::Place::of(dataFolder)) {}
+
+FolderRuns::FolderRuns(const BackupRunRecords& records, const QString& backupFolder, const QString& dataFolder, QString folderId,
+                       BackupRunRecords::Place place)
     : m_records(records),
       m_dataPath(platform::DataFolderIdentity::pathOf(dataFolder)),
       m_folderId(std::move(folderId)),
+      m_place(std::move(place)),
       m_inside(BackupFolderPlace::liesInside(backupFolder, dataFolder)) {}
+
+namespace {
+// Whether a recorded part of a place is the same as here (one not recorded, or not known here, is).
+bool same(const QString& recorded, const QString& here) { return recorded.isEmpty() || here.isEmpty() || recorded == here; }
+}  // namespace
+
+bool FolderRuns::madeHere(const BackupRunRecords::Record& record) const {
+  return record.place.inode.isEmpty() ||
+         (record.place.inode == m_place.inode && same(record.place.host, m_place.host) && same(record.place.machine, m_place.machine));
+}
+
+bool FolderRuns::madeUnderThisBoot(const BackupRunRecords::Record& record) const {
+  return !record.place.boot.isEmpty() && record.place.boot == m_place.boot && same(record.place.host, m_place.host) &&
+         same(record.place.machine, m_place.machine);
+}
+
+qint64 FolderRuns::firstRunHere() const {
+  if (!m_firstRunHere) {
+    qint64 first = std::numeric_limits<qint64>::max();
+    for (const QString& moment : m_records.runs()) {
+      const std::optional<BackupRunRecords::Record> record = m_records.recordOf(moment);
+      if (record && record->folderId == m_folderId && record->runNumber > 0 && madeHere(*record))
+        first = std::min(first, record->place.firstHere > 0 ? record->place.firstHere : record->runNumber);
+    }
+    m_firstRunHere = first;
+  }
+  return *m_firstRunHere;
+}
 
 bool FolderRuns::lives(const BackupRunRecords::Record& record) {
   if (record.folderPath.isEmpty() || !QFileInfo(record.folderPath).isDir()) return false;
@@ -27,7 +62,13 @@ bool FolderRuns::lives(const BackupRunRecords::Record& record) {
 FolderRuns::Owner FolderRuns::ownerOf(const QString& moment) const {
   const std::optional<BackupRunRecords::Record> record = m_records.recordOf(moment);
   if (!record) return Owner::Earlier;
-  if (!m_folderId.isEmpty() && record->folderId == m_folderId) return Owner::Own;
+  if (!m_folderId.isEmpty() && record->folderId == m_folderId) {
+    if (madeHere(*record)) return Owner::Own;
+    // Made somewhere else after this folder's first run here: by another folder that is still written.
+    if (record->runNumber > firstRunHere()) return Owner::Other;
+    // Before: this folder's earlier place, certainly so when it was made on this machine since its boot.
+    return madeUnderThisBoot(*record) ? Owner::Own : Owner::Elsewhere;
+  }
   if (!m_inside) return Owner::Other;
   // Made into the recorded folder's own backup folder: it came here with this folder, copied from it.
   if (!record->backupFolder.isEmpty())
@@ -56,6 +97,8 @@ const char* FolderRuns::word(Owner owner) {
       return "earlier";
     case Owner::Carried:
       return "carried";
+    case Owner::Elsewhere:
+      return "elsewhere";
     case Owner::Other:
       break;
   }

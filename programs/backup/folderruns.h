@@ -15,12 +15,24 @@
 // folder lives (its path holds it, with its id, or an id file that cannot be read), and carried once it
 // is gone.
 //
+// A run whose record names this folder's id is told by the place it was made at (the record's device
+// and inode of the folder, host name and machine id: BackupRunRecords::Place) and by when. Made here, it
+// is this folder's own. Made elsewhere after this folder's first run here, it is the run of another
+// folder that carries this one's id and is still being written (a workstation cloned from this one, its
+// folder unpacked at the same path, with the same machine id): that folder's. Made elsewhere before, it
+// is this folder's earlier history (the folder moved, put back, or the one a clone was made from): its
+// own when it was made on this machine since its last boot (two folders of one id never live on one
+// machine at once), else restored as its own but never let go by its rotation, since the folder that
+// made it may still be live.
+//
 // The order is BackupRunRecords': where a run without a number may have been made after a numbered one,
 // the rotation lets none of the folder's runs go and the restore takes none without a moment named.
 #include "programs/backup/backuprunrecords.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace safekeep {
 
@@ -30,11 +42,15 @@ class FolderRuns {
     Own,      // its record names this folder's id
     Earlier,  // no record: an earlier build's
     Carried,  // another folder's record, come with this folder from the folder it was copied from
+    Elsewhere,  // this folder's id, made elsewhere (maybe another machine) before this folder's first run here
     Other,    // another data folder's
   };
 
   // `folderId` is the data folder's own id (empty when it has none yet).
+  // `place` is where the folder is now (BackupRunRecords::Place::of(dataFolder) unless given).
   FolderRuns(const BackupRunRecords& records, const QString& backupFolder, const QString& dataFolder, QString folderId);
+  FolderRuns(const BackupRunRecords& records, const QString& backupFolder, const QString& dataFolder, QString folderId,
+             BackupRunRecords::Place place);
 
   // Whether the backup folder lies inside the data folder.
   bool inside() const { return m_inside; }
@@ -46,6 +62,9 @@ class FolderRuns {
   bool rotatedAsOwn(Owner owner) const;
   // Those of the moments whose runs are this folder's to restore (`forRotation`: to let go).
   QStringList ownOf(const QStringList& moments, bool forRotation) const;
+  // The number of this folder's first run where it is now, as its runs here recorded it (the highest
+  // number when it made none yet). Raises as ownerOf().
+  qint64 firstRunHere() const;
   // The word vl-backupruns gives an owner by.
   static const char* word(Owner owner);
 
@@ -53,11 +72,17 @@ class FolderRuns {
   // Whether the folder a record of an earlier build names is there with that id (or an id file that
   // cannot be read, so that it cannot be told it is not).
   static bool lives(const BackupRunRecords::Record& record);
+  // Whether the run was made where the folder is now (a record of an earlier build names no place: taken so).
+  bool madeHere(const BackupRunRecords::Record& record) const;
+  // Whether the run was made on this machine since its last boot.
+  bool madeUnderThisBoot(const BackupRunRecords::Record& record) const;
 
   const BackupRunRecords& m_records;
   QString m_dataPath;
   QString m_folderId;
+  BackupRunRecords::Place m_place;
   bool m_inside = false;
+  mutable std::optional<qint64> m_firstRunHere;
 };
 
 }  // namespace safekeep

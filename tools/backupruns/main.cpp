@@ -3,11 +3,12 @@
 // Given the backup folder, the data folder and the main database's base name (VARENLUX1000), standard
 // output holds INSIDE=yes when the backup folder lies inside the data folder (links followed:
 // safekeep::BackupFolderPlace), else INSIDE=no; FOLDER_PROBLEM=<reason> when the data folder's id file
-// cannot be used (damaged, unreadable: platform::DataFolderIdentity); then one line
+// cannot be used (damaged, unreadable: platform::DataFolderIdentity); HOST=<this host name> and
+// MACHINE=<this machine id>, as run records name the machine a run was made on; then one line
 // RUN=<moment> <whose> <placed|unplaced> for each copy of the main database, in the order the runs were
 // made, oldest first (safekeep::BackupRunRecords: by the number each run recorded, never by the clock's
 // text in the names; runs of earlier builds first, by name), <whose> the run's owner as
-// safekeep::FolderRuns tells it (own, earlier, carried or other), unplaced for a run of the folder whose
+// safekeep::FolderRuns tells it (own, earlier, carried, elsewhere or other), unplaced for a run of the folder whose
 // place among its numbered runs cannot be told; last LAST=<moment>, the folder's run made last, or, when
 // that cannot be told, LAST_UNKNOWN=<the moments it may be, space-separated> (neither when the folder has
 // no run there).
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral(
       "Prints INSIDE=yes or INSIDE=no (whether BACKUPS lies inside DATA, links followed), FOLDER_PROBLEM=<reason> when "
-      "the id file of DATA cannot be used, then RUN=<moment> <own|earlier|carried|other> <placed|unplaced> for each copy "
+      "the id file of DATA cannot be used, HOST=<host name> and MACHINE=<machine id> of this machine, then "
+      "RUN=<moment> <own|earlier|carried|elsewhere|other> <placed|unplaced> for each copy "
       "of the main database NAME in BACKUPS, in the order the backup runs were made, oldest first, and LAST=<moment> "
       "(the run of DATA made last) or LAST_UNKNOWN=<moments> (when that cannot be told). Exit codes: 0 done, 1 a run's "
       "record cannot be read, 2 a command line it cannot use."));
@@ -76,6 +78,9 @@ int main(int argc, char** argv) {
   QTextStream out(stdout);
   out << "INSIDE=" << (folderRuns.inside() ? "yes" : "no") << '\n';
   if (!problem.isEmpty()) out << "FOLDER_PROBLEM=" << QString(problem).replace(QLatin1Char('\n'), QLatin1Char(' ')) << '\n';
+  // This machine, as the runs' records name the machine each was made on.
+  out << "HOST=" << platform::DataFolderIdentity::hostName() << '\n';
+  out << "MACHINE=" << platform::DataFolderIdentity::machineId() << '\n';
   for (const QString& line : lines) out << line << '\n';
   out.flush();
   return out.status() == QTextStream::Ok ? 0 : 1;

@@ -3,6 +3,8 @@
 // group other than the process's own that this account may give files to, and a scope that starts
 // from the widespread umask 022 and collects the access notes.
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,24 @@ inline std::optional<unsigned> otherGroup() {
   for (const char* name : {"adm", "users", "daemon", "staff", "nogroup"})
     if (const group* entry = ::getgrnam(name); entry && entry->gr_gid != own) return entry->gr_gid;
   return own + 4242;
+}
+
+// A member of the group `gid` that is not the owner (the account nobody, with that group alone) reads
+// `database` as a person of the lab would, with `sqlite3 -readonly`: answers what it printed, the
+// engine's complaint included. Empty when no such reader can be played (not root, no sqlite3 or setpriv).
+inline QString readAsMember(const QString& database, unsigned gid, const QString& sql) {
+  const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  if (::geteuid() != 0 || sqlite.isEmpty() || setpriv.isEmpty()) return QString();
+  QProcess reader;
+  reader.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=%1").arg(gid), QStringLiteral("--clear-groups"),
+                         sqlite, QStringLiteral("-readonly"), database, sql});
+  if (!reader.waitForFinished(60000)) return QStringLiteral("(did not end)");
+  return QString::fromUtf8(reader.readAllStandardOutput() + reader.readAllStandardError()).trimmed();
+}
+inline bool canReadAsMember() {
+  return ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty() &&
+         !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
 }
 
 // Starts with umask 022 and the notes collected; restores umask, sink and rule afterwards.

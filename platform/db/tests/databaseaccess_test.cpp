@@ -8,11 +8,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,12 +144,12 @@ TEST_F(DatabaseAccessTest, CopiesKeepTheAccessOfWhatTheyCopyButNeverForOthers) {
 
 // A member of DATA_GROUP (another account, not the owner) reads a database with `sqlite3 -readonly`
 // while a program has it open and after the last program closed it: the log and its index stay beside it,
-// the log emptied at that close. (As root only: the reader is played by the account nobody in the group.)
+// the log emptied at that close; and so after a copy of it or a compaction (whole-file work on connections
+// of their own), whether the compaction had little to reclaim or compacted the file. (As root only: the
+// reader is played by the account nobody in the group.)
 TEST_F(DatabaseAccessTest, AMemberOfTheGroupReadsADatabaseWhetherOrNotAProgramHasItOpen) {
   const std::optional<unsigned> other = platform::testing::otherGroup();
-  const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-  if (::geteuid() != 0 || !other || sqlite.isEmpty() || setpriv.isEmpty())
+  if (!other || !platform::testing::canReadAsMember())
     GTEST_SKIP() << "needs root, a second group, sqlite3 and setpriv to read as another account";
   useGroup(other);
   // The folder as the programs make a data folder with a group: the group may enter it, not write in it.
@@ -158,11 +157,7 @@ TEST_F(DatabaseAccessTest, AMemberOfTheGroupReadsADatabaseWhetherOrNotAProgramHa
   setMode(dir.path(), 02750);
   const QString path = makeDatabase("main.db");
   const auto readAsMember = [&] {
-    QProcess reader;
-    reader.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=%1").arg(*other), QStringLiteral("--clear-groups"),
-                           sqlite, QStringLiteral("-readonly"), path, QStringLiteral("SELECT COUNT(*) FROM Results")});
-    if (!reader.waitForFinished(60000)) return QStringLiteral("(did not end)");
-    return QString::fromUtf8(reader.readAllStandardOutput() + reader.readAllStandardError()).trimmed();
+    return platform::testing::readAsMember(path, *other, QStringLiteral("SELECT COUNT(*) FROM Results"));
   };
   {
     const auto connection = Connection::open(path);
@@ -174,6 +169,33 @@ TEST_F(DatabaseAccessTest, AMemberOfTheGroupReadsADatabaseWhetherOrNotAProgramHa
   EXPECT_EQ(QFileInfo(path + "-wal").size(), 0);
   // The owner's next open goes on as before.
   EXPECT_EQ(Connection::open(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt(), 2);
+
+  // The whole-file work of a backup run, each on a connection of its own closed last.
+  const struct {
+    const char* what;
+    std::function<void()> work;
+  } doors[] = {
+      {"a copy", [&] { DatabaseMaintenance::copyDatabase(path, dir.filePath("copy.bak")); }},
+      {"a compaction with little to reclaim",
+       [&] {
+         EXPECT_EQ(DatabaseMaintenance::compactDatabase(path, 1000), DatabaseMaintenance::CompactOutcome::LittleToReclaim);
+       }},
+      {"a compaction",
+       [&] {
+         {
+           const auto connection = Connection::open(path);
+           connection->executeScript(QStringLiteral("CREATE TABLE Filler (Text TEXT); "
+                                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                                    "INSERT INTO Filler SELECT zeroblob(4000) FROM n; DROP TABLE Filler;"));
+         }
+         EXPECT_EQ(DatabaseMaintenance::compactDatabase(path, 1000), DatabaseMaintenance::CompactOutcome::Compacted);
+       }},
+  };
+  for (const auto& door : doors) {
+    SCOPED_TRACE(door.what);
+    door.work();
+    EXPECT_EQ(readAsMember(), QStringLiteral("2"));
+  }
 }
 
 }  // namespace

@@ -226,21 +226,40 @@ TEST_F(BackupOrder, WhereTheOrderOfTheRunsCannotBeToldNoneIsGuessed) {
   }
 }
 
-// A run's record whose number cannot be followed or holds two numbers, or the data folder's id file
-// emptied: the next run is refused before it copies anything, naming the file and what to do (never
-// writing a number below 1); a restore is refused naming it too, except beside the highest number, which
-// still orders the runs.
+// A run's record whose number cannot be followed or holds two numbers, a record damaged (emptied, cut,
+// edited on another system, a line or a key twice that is not the program's, a link to nothing), or the
+// data folder's id file emptied: the next run is refused before it copies anything, naming the file, what
+// is wrong with it and what to do (never writing a number below 1, never taking a damaged record for a
+// run of an earlier build or of another folder); a restore is refused naming it too, except beside the
+// highest number, which still orders the runs.
 TEST_F(BackupOrder, ARecordOrIdFileThatCannotBeFollowedIsRefusedNamingIt) {
-  enum class Fault { HighestNumber, TwoNumbers, IdFileEmptied };
+  enum class Fault { HighestNumber, TwoNumbers, IdFileEmptied, Damaged };
   const struct {
     const char* what;
     Fault fault;
     QString said;  // %1: the file
     int restoreExitCode;
+    QByteArray damaged = {};  // the record, %1 the folder's id (Fault::Damaged); "->" a link to nothing
   } cases[] = {
       {"a run number no run can follow", Fault::HighestNumber, "%1 holds run number 9223372036854775807, which no run can follow", 0},
       {"two run numbers, the later smaller", Fault::TwoNumbers, "%1 holds two run numbers (run-number=7, run-number=2)", 1},
       {"the folder's id file emptied", Fault::IdFileEmptied, "%1 is empty: it is damaged", 1},
+      {"a record emptied", Fault::Damaged, "%1 is empty: which data folder made its run cannot be told", 1, ""},
+      {"a record cut short", Fault::Damaged, "%1 is cut short (its last line has no line break): which data folder", 1,
+       "folder-id=%1\nfolder=here\nrun-number=1"},
+      {"a record with its id cut", Fault::Damaged, "%1 is cut short (its last line has no line break): which data folder", 1,
+       "folder-id=%1"},
+      {"a record edited on another system", Fault::Damaged,
+       "%1 has lines ended by a carriage return (it was edited on another system): which data folder", 1,
+       "folder-id=%1\r\nfolder=here\r\nrun-number=1\r\n"},
+      {"a record with two ids", Fault::Damaged, "%1 holds two folder-id= lines (%2, another folder): which data folder", 1,
+       "folder-id=%1\nfolder-id=another folder\nfolder=here\nrun-number=1\n"},
+      {"a record with an empty id", Fault::Damaged, "%1 names no data folder (no folder-id= line, or an empty one): which data folder",
+       1, "folder-id=\nfolder=here\nrun-number=1\n"},
+      {"a record with a line of something else", Fault::Damaged,
+       "%1 holds a line that is no key=value line (backed up by hand): which data folder", 1,
+       "folder-id=%1\nbacked up by hand\nrun-number=1\n"},
+      {"a record that is a link to nothing", Fault::Damaged, "%1 is a link to %3, which is not there: which data folder", 1, "->"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -252,13 +271,23 @@ TEST_F(BackupOrder, ARecordOrIdFileThatCannotBeFollowedIsRefusedNamingIt) {
     ASSERT_TRUE(placeRun(backupFolder(), "20261217100000", "20261217100000"));
     QByteArray record = "folder-id=" + ownId.toUtf8() + "\nfolder=here\n";
     record += c.fault == Fault::TwoNumbers ? "run-number=7\nrun-number=2\n" : "run-number=9223372036854775807\n";
-    ASSERT_TRUE(writeFile(file, record));
+    const QString nowhere = QDir(backupFolder()).filePath("gone.run");
+    if (c.fault == Fault::Damaged) record = QString::fromUtf8(c.damaged).replace(QLatin1String("%1"), ownId).toUtf8();
+    if (c.damaged == "->") {
+      QFile::remove(file);
+      ASSERT_TRUE(QFile::link(nowhere, file));
+    } else {
+      ASSERT_TRUE(writeFile(file, record));
+    }
     if (c.fault == Fault::IdFileEmptied) {
       file = QDir(dataFolder()).filePath(QLatin1String(platform::DataFolderIdentity::kFileName));
       ASSERT_TRUE(writeFile(file, QByteArray()));
     }
     const QStringList before = QDir(backupFolder()).entryList(QDir::Files, QDir::Name);
-    const QString said = QString(c.said).arg(file);
+    const QString said = QString(c.said)
+                             .replace(QLatin1String("%2"), ownId)
+                             .replace(QLatin1String("%3"), nowhere)
+                             .replace(QLatin1String("%1"), file);
     const platform::Error error = platform::testing::expectedError([&] { runAt(at(2026, 12, 18, 10, 0), QStringLiteral("run 1")); });
     EXPECT_TRUE(error.description().contains(said)) << error.description().toStdString();
     EXPECT_EQ(QDir(backupFolder()).entryList(QDir::Files, QDir::Name), before);

@@ -149,8 +149,12 @@ TEST_F(CommandLine, ASecondRunWithAnotherTemporaryFolderLeavesTheFolderOfARunnin
   ::kill(static_cast<pid_t>(first.processId()), SIGCONT);
   ASSERT_TRUE(secondEnded) << secondSaid.toStdString();
   EXPECT_EQ(second.exitCode(), 1) << secondSaid.toStdString();
-  EXPECT_TRUE(secondSaid.contains(QStringLiteral("The backup folder %1 is in use by another backup run").arg(backupFolder())))
+  // The holder named as the system tells it: the first run's process and command.
+  EXPECT_TRUE(secondSaid.contains(QStringLiteral("The backup folder %1 is held by process %2 of the account ")
+                                      .arg(backupFolder())
+                                      .arg(first.processId())))
       << secondSaid.toStdString();
+  EXPECT_TRUE(secondSaid.contains(QStringLiteral("vl-backup --run)"))) << secondSaid.toStdString();
   EXPECT_TRUE(partKept) << "the second run removed a partial copy of the first";
 
   ASSERT_TRUE(first.waitForFinished(120000));

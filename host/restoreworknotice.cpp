@@ -1,0 +1,35 @@
+#include "host/restoreworknotice.h"
+
+#include "database/eventlognotices.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace host {
+
+namespace {
+// A warning: the lab has work to run again.
+constexpr int16_t kWarning = 1;
+}  // namespace
+
+QStringList RestoreWorkNotice::announce(const QString& folder, const QString& eventLog) {
+  const QString note = QDir(folder).filePath(QLatin1String(kFileName));
+  QFile file(note);
+  if (!file.exists()) return {};
+  if (!file.open(QIODevice::ReadOnly))
+    return {QStringLiteral("restore: the note %1 of the last restore cannot be read (%2): it names the list of the work "
+                           "that restore took away, before-restore-<time>.work-after-backup.txt in %3")
+                .arg(note, file.errorString(), folder)};
+  const QString list = QString::fromUtf8(file.readAll()).trimmed();
+  file.close();
+  const QString text = QStringLiteral("the backup copies were restored: the samples begun or run on after that backup, which "
+                                      "the restore took away (their reports and what the LIS was sent stay), are listed in %1")
+                           .arg(list);
+  if (!strongbox::EventLogNotices::writeRowTo(eventLog, kNumber, kWarning, QString::fromLatin1(kSource), text))
+    return {QStringLiteral("restore: %1 (not logged: the event log %2 cannot be written; said again at the next start)").arg(text, eventLog)};
+  if (!QFile::remove(note))
+    return {QStringLiteral("restore: %1 (logged; the note %2 could not be removed, so the next start logs it again)").arg(text, note)};
+  return {QStringLiteral("restore: %1 (logged)").arg(text)};
+}
+
+}  // namespace host
