@@ -43,6 +43,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -463,5 +464,12 @@ int main(int argc, char** argv) {
               .arg(after.read ? after.waitingForLis : lisQueued)
               .arg(host::DemoLis::logPath().isEmpty() ? QStringLiteral("none (PATH_TO_LISLOG not set)")
                                                       : host::DemoLis::logPath()));
+  // A print thread held where no stop reaches still uses the home screen layer, the fonts and the
+  // application: the process ends here, without their teardown (the data folder's lock goes with it).
+  if (session.printsLeftRunning()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(outcome);
+  }
   return outcome;
 }
