@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("text"), QStringLiteral("9600,N,8,1")});
   parser.addOption({QStringLiteral("download"), QStringLiteral("Program file to download before run mode (repeatable)."),
                     QStringLiteral("file")});
+  commandLine.allowRepeated(QStringLiteral("download"));
   parser.addOption({QStringLiteral("mode"), QStringLiteral("Instrument mode (default 0; 2 is the 45 s cycle)."),
                     QStringLiteral("n"), QStringLiteral("0")});
   parser.addOption({QStringLiteral("user"), QStringLiteral("Logged-in user, as the event log names it (default host)."), QStringLiteral("id"),

@@ -54,20 +54,23 @@ Exit codes: 0 done, 1 the main database could not be read for the run or its sum
   names the one the job ends with.
 USAGE
 }
-# The command line is checked whole before anything is made.
+refuse() { echo "$0: $1" >&2; usage >&2; exit 2; }
+. "$(dirname "$0")/optiononce.sh"
+# The command line is checked whole before anything is made. Each option once, as the host takes them;
+# --download as often as there are program files.
 args=("$@")
 i=0
 while [ "$i" -lt "${#args[@]}" ]; do
   case "${args[$i]}" in
     -h | --help) usage; exit 0 ;;
-    --cycles=* | --silence-seconds=* | --lis-drain-seconds=* | --mode=* | --user=* | --settings=* | --download=* | \
-      --diagnostics=*) ;;
+    --download=*) ;;
+    --cycles=* | --silence-seconds=* | --lis-drain-seconds=* | --mode=* | --user=* | --settings=* | --diagnostics=*)
+      take_once "${args[$i]}" ;;
     --cycles | --silence-seconds | --lis-drain-seconds | --mode | --user | --settings | --download | --diagnostics)
-      if [ $((i + 1)) -ge "${#args[@]}" ]; then
-        echo "$0: ${args[$i]} needs a value" >&2; usage >&2; exit 2
-      fi
+      [ "${args[$i]}" = --download ] || take_once "${args[$i]}"
+      [ $((i + 1)) -lt "${#args[@]}" ] || refuse "${args[$i]} needs a value"
       i=$((i + 1)) ;;
-    *) echo "$0: unknown argument '${args[$i]}'" >&2; usage >&2; exit 2 ;;
+    *) refuse "unknown argument '${args[$i]}'" ;;
   esac
   i=$((i + 1))
 done
