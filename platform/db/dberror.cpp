@@ -54,11 +54,11 @@ QString databaseFile(sqlite3* db, const QString& given) {
   return file ? QString::fromUtf8(file) : QString();
 }
 
-// The system's error number behind the engine's failure; else 0. The engine keeps it for a file that
-// could not be opened or an I/O error alone (for another failure it still holds an earlier one).
+// The system's error number behind the engine's failure; else 0. Only for a file that could not be
+// opened: the engine reads the system's error at the end of the step, and after an I/O error the undoing
+// of the step may have failed a call of its own since (a look for a journal that is not there).
 int systemErrorOf(sqlite3* db, int resultCode) {
-  const int primary = resultCode & 0xFF;
-  if (!db || (primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN)) return 0;
+  if (!db || (resultCode & 0xFF) != SQLITE_CANTOPEN) return 0;
   return sqlite3_system_errno(db);
 }
 

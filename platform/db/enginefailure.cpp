@@ -12,6 +12,19 @@ namespace platform::db {
 
 namespace {
 thread_local std::optional<EngineFailure> t_last;
+
+// What the engine was doing when the disk failed it, by the extended result code: " when writing", ...
+QString ioStep(int resultCode) {
+  switch (resultCode) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ: return QStringLiteral(" to a read");
+    case SQLITE_IOERR_WRITE: return QStringLiteral(" to a write");
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC: return QStringLiteral(" to a flush");
+    case SQLITE_IOERR_TRUNCATE: return QStringLiteral(" to a truncation");
+    default: return QString();
+  }
+}
 }  // namespace
 
 void EngineFailure::note(EngineFailure failure) { t_last = std::move(failure); }
@@ -47,8 +60,7 @@ QString EngineFailure::whatToLookAt() const {
   if (primary == SQLITE_IOERR)
     return QStringLiteral("the disk answered with an I/O error%1: look at the disk (the system log, dmesg, names the "
                           "device) before the next start")
-        .arg(failure.systemError ? QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(failure.systemError)))
-                                 : QString());
+        .arg(ioStep(failure.resultCode));
   if (primary == SQLITE_BUSY && failure.heldByThisProgram)
     return QStringLiteral("the database's write lock was not had: %1; the event log names the work that failed")
         .arg(failure.lockWait);

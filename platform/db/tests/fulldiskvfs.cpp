@@ -41,7 +41,7 @@ int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
   return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
 }
 int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-  if (g_failCode != 0 && g_failCode != SQLITE_CANTOPEN) {
+  if (g_failCode != 0) {
     errno = g_failErrno;
     return g_failCode;
   }

@@ -21,8 +21,8 @@ class FullDiskVfs {
   bool isFull() const;
   // From now on each write of a file fails as the engine and the system would fail it: it answers
   // `resultCode` (SQLITE_IOERR_WRITE, SQLITE_NOMEM, ...) with the system's error number `systemError`
-  // (0: none) set as the system sets it; with SQLITE_CANTOPEN each file opened fails so instead (a write
-  // goes through). failNothing() ends it.
+  // (0: none) set as the system sets it; with SQLITE_CANTOPEN each file opened fails so too. failNothing()
+  // ends it.
   void failWith(int resultCode, int systemError);
   void failNothing();
   // From now on a flush of a file (the engine's sync) made by any thread but the calling one waits until

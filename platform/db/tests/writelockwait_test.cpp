@@ -136,7 +136,7 @@ TEST(WriteLockWait, AFailedWriteSaysTheSystemsWordsAndWhatToLookAt) {
     QString said;       // in the error's description
     QString toLookAt;   // in what to look at
   } cases[] = {
-      {"an I/O error", SQLITE_IOERR_WRITE, EIO, QStringLiteral("disk I/O error"), QStringLiteral("the disk answered with an I/O error")},
+      {"an I/O error", SQLITE_IOERR_WRITE, EIO, QStringLiteral("disk I/O error"), QStringLiteral("the disk answered with an I/O error to a write")},
       {"a full disk", SQLITE_FULL, ENOSPC, QStringLiteral("database or disk is full"), QStringLiteral("the disk is full: free room")},
       {"no memory", SQLITE_NOMEM, ENOMEM, QStringLiteral("out of memory"), QStringLiteral("out of memory")},
       {"too many open files", SQLITE_CANTOPEN, EMFILE, QStringLiteral("Too many open files"), QStringLiteral("ulimit -n")},
