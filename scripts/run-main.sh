@@ -49,9 +49,11 @@ Exit codes: 0 done, 1 the main database could not be read for the run or its sum
   2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
   host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
   could be printed, 12 the run finished results and none of them was sent to the LIS, 13 automatic reports
-  are still owed at the run's end (they print at the host's next start), 129, 130 or 143 stopped by
-  SIGHUP, SIGINT or SIGTERM; otherwise the host's. Where two apply, the first in this list; the summary
-  names the one the job ends with.
+  are still owed at the run's end (they print at the host's next start), 14 this session's limits
+  (ulimit -n, ulimit -v) leave a run too few open files or too little memory (the limit is named; nothing
+  was done), 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM; otherwise the host's (3 to 7, 9, 15:
+  varenlux-host --help), none of which is one of the codes above. Where two apply, the first in this
+  list; the summary names the one the job ends with.
 USAGE
 }
 refuse() { echo "$0: $1" >&2; usage >&2; exit 2; }
@@ -173,7 +175,11 @@ fi
 # anything is made or started.
 checked=0
 "$dir/host/varenlux-host" --check-only --data "$data" "$@" 9>&- || checked=$?
-if [ "$checked" -ne 0 ]; then
+if [ "$checked" -eq 14 ]; then
+  echo "$0: this session's limits leave the run too little room (exit code 14; the host named the limit and how" \
+    "far to raise it above); nothing was done" >&2
+  exit 14
+elif [ "$checked" -ne 0 ]; then
   echo "$0: the host refused to start with these options and settings store (exit code $checked; its reason is" \
     "above); nothing was done" >&2
   exit "$checked"
