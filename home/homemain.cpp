@@ -267,13 +267,18 @@ void HomeMain::DestroyHomeMain() {
   });
 }
 
+// Whole seconds, one at least, that the print thread has been at what it does.
+long long HomeMain::secondsDoing(const reporting::PrintServiceCut::Doing& doing) {
+  return std::max<long long>(
+      1, std::chrono::duration_cast<std::chrono::seconds>(reporting::PrintServiceCut::Clock::now() - doing.since).count());
+}
+
 QString HomeMain::whyTheStopCutsPrints() const {
   const std::optional<reporting::PrintServiceCut::Doing> doing = m_printCut->doing();
   if (!doing)
     return QStringLiteral("not printed: the host stopped while the print thread had not finished its prints within %1 s")
         .arg(kStopPrintWait.count() / 1000);
-  const auto seconds = std::max<long long>(
-      1, std::chrono::duration_cast<std::chrono::seconds>(reporting::PrintServiceCut::Clock::now() - doing->since).count());
+  const long long seconds = secondsDoing(*doing);
   if (doing->asking)
     return QStringLiteral("not printed: the host stopped while the printer service had not answered for %1 s").arg(seconds);
   return QStringLiteral("not printed: the host stopped while the print thread was still %1 (for %2 s; no question to the "
@@ -282,28 +287,65 @@ QString HomeMain::whyTheStopCutsPrints() const {
       .arg(seconds);
 }
 
-void HomeMain::Class_Terminate() {
-  if (m_bTerminated) return;
-  m_bTerminated = true;
+bool HomeMain::EndPrints() {
+  if (m_printsEnded) return true;
+  if (!m_printLeftRunning.isEmpty()) return false;
   ignoringFailures([&] { PrintDeferred(); });
   ignoringFailures([&] {
     if (m_report) handOverReportCall("Class_Terminate", [](IHomeReportManager& report) { report.FlushPatientBuffer(); });
   });
   // The prints handed over get one bounded wait in all; then the print thread's waits on the printer
-  // service are cut short, so that what it has not printed fails at once and stays owed with why. Every
-  // outcome is noted before the layer goes; a step whose failure cannot be published does not keep the
-  // others from their notes.
+  // service are cut short, so that what it has not printed fails at once and stays owed with why, and
+  // it gets one more bounded wait. Every outcome is noted before the layer goes; a step whose failure
+  // cannot be published does not keep the others from their notes.
   const auto deadline = std::chrono::steady_clock::now() + kStopPrintWait;
+  std::optional<std::chrono::steady_clock::time_point> cutDeadline;
   for (bool delivered = false; !delivered;) {
     delivered = true;
     try {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (!m_printWorker->finish(std::max(left, std::chrono::milliseconds(0)))) {
-        m_printCut->cut(whyTheStopCutsPrints());
-        m_printWorker->finish();
+      const auto now = std::chrono::steady_clock::now();
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>((cutDeadline ? *cutDeadline : deadline) - now);
+      if (m_printWorker->finish(std::max(left, std::chrono::milliseconds(0)))) break;
+      if (cutDeadline) {
+        m_printLeftRunning = whyTheStopLeavesAPrint();
+        return false;
       }
+      m_printCut->cut(whyTheStopCutsPrints());
+      cutDeadline = std::chrono::steady_clock::now() + kCutPrintWait;
+      delivered = false;
     } catch (...) {
       delivered = false;
+    }
+  }
+  m_printsEnded = true;
+  return true;
+}
+
+QString HomeMain::whyTheStopLeavesAPrint() const {
+  const std::optional<reporting::PrintServiceCut::Doing> doing = m_printCut->doing();
+  const QString what = doing ? QStringLiteral("%1 (for %2 s%3)")
+                                   .arg(doing->what)
+                                   .arg(secondsDoing(*doing))
+                                   .arg(doing->asking ? QStringLiteral(", waiting on the printer service") : QString())
+                             : QStringLiteral("at a print");
+  return QStringLiteral("the print thread was still %1 %2 s after its waits were cut: the stop did not wait for it; "
+                        "what it had not printed stays owed and prints at the next start")
+      .arg(what)
+      .arg(kCutPrintWait.count() / 1000);
+}
+
+void HomeMain::Class_Terminate() {
+  if (m_bTerminated) return;
+  m_bTerminated = true;
+  // The print thread uses this object: it is waited for here however long it takes (a caller that
+  // cannot wait asks EndPrints first and keeps this object when it did not end).
+  if (!EndPrints()) {
+    for (bool ended = false; !ended;) {
+      try {
+        m_printWorker->finish();
+        ended = true;
+      } catch (...) {
+      }
     }
   }
   ignoringFailures([&] {

@@ -181,6 +181,18 @@ class HomeMain : public reckoner::IMainEvents {
   // Why the prints the teardown cuts are not made, as the print thread stands at the cut: waiting on the
   // printer service (since when), or at another step of a print, named, with none asked of the service.
   QString whyTheStopCutsPrints() const;
+  // The print EndPrints leaves running, in words: where the print thread stands, and that it stays owed.
+  QString whyTheStopLeavesAPrint() const;
+  static long long secondsDoing(const reporting::PrintServiceCut::Doing& doing);
+  // The teardown's end of the prints, which Class_Terminate runs too: the short patient page is flushed,
+  // the prints handed over get kStopPrintWait in all, then the print thread's waits on the printer
+  // service are cut and it gets kCutPrintWait more to end. Answers whether it ended. When not (a print
+  // held where no cut reaches: a file that does not open, a lock of the system's), the print in hand is
+  // named by PrintLeftRunning() and stays owed to the next start; the print thread still uses this
+  // object, which the caller must then leave alive until its process ends, without Class_Terminate.
+  bool EndPrints();
+  static constexpr std::chrono::milliseconds kCutPrintWait{2000};
+  const QString& PrintLeftRunning() const { return m_printLeftRunning; }
   // Drops the subscriber's reference to this object: no new-data event reaches it afterwards.
   void DestroyHomeMain();
   // The teardown: flushes the short patient page, releases the records and ends the subscriptions.
@@ -421,6 +433,8 @@ class HomeMain : public reckoner::IMainEvents {
   void noteOnPrintThread(const std::function<void(platform::db::Connection&)>& write);
   // Where automatic prints run: inline unless PrintOffThread.
   std::unique_ptr<AutoPrintWorker> m_printWorker = std::make_unique<AutoPrintWorker>();
+  bool m_printsEnded = false;
+  QString m_printLeftRunning;  // the print EndPrints left running, in words
   // Heeded by the print thread's waits on the printer service: cut at the teardown's bound.
   std::shared_ptr<reporting::PrintServiceCut> m_printCut = std::make_shared<reporting::PrintServiceCut>();
   // Where the last automatic print that went through went when that was the fallback folder, in words

@@ -6,6 +6,7 @@
 #include "instrument/ipfactory.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
+#include "platform/db/enginefailure.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/serial/commwrapperfactory.h"
 
@@ -240,14 +241,21 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     }
   }
   if (m_notStored) {
-    say(QStringLiteral("Stopping: what the analyser sent could not be stored in %1 (is its disk full, or did another "
-                       "program hold it too long?). The message was not acknowledged and the analyser keeps it; start "
-                       "the host again once there is room.")
-            .arg(m_options.mainDatabasePath.isEmpty() ? QStringLiteral("the main database") : m_options.mainDatabasePath));
+    say(notStoredLine());
     outcome = kNotStored;
   }
   shutDown();
   return outcome;
+}
+
+QString InstrumentSession::notStoredLine() const {
+  const QString database =
+      m_options.mainDatabasePath.isEmpty() ? QStringLiteral("the main database") : m_options.mainDatabasePath;
+  const QString cause = m_storeFailure ? m_storeFailure->whatToLookAt()
+                                       : QStringLiteral("the event log names the error");
+  return QStringLiteral("Stopping: what the analyser sent could not be stored in %1: %2. The message was not "
+                        "acknowledged and the analyser keeps it; start the host again once that is seen to.")
+      .arg(database, cause);
 }
 
 bool InstrumentSession::resumeStatusNumbering(bool recovery) {
@@ -316,6 +324,12 @@ void InstrumentSession::shutDown() {
     else
       m_home->HandOverQueuedEvents();
     m_home->DestroyHomeMain();
+    if (!m_home->EndPrints()) {
+      say(QStringLiteral("The host ends without its print thread: %1").arg(m_home->PrintLeftRunning()));
+      // The print thread still uses the layer: it is left as it is until the process ends.
+      (void)m_home.release();
+      m_printsLeftRunning = true;
+    }
     m_home.reset();
     sayWhatWasPrinted();
     frontdesk::HomeReportManagerMaker::Install({});
@@ -443,6 +457,8 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
 }
 
 void InstrumentSession::onErrorEvent(const platform::ErrorEventData& error) {
+  // The failure of the database engine that this error tells, if it tells one: the stop line names it.
+  if (auto failure = platform::db::EngineFailure::takeLast()) m_storeFailure = std::move(failure);
   if (error.Number == instrument::IPError::StatusNotStored) m_notStored = true;
   const LoggedEvent event = EventLogBook(m_options.errorsDatabasePath, m_options.languagesDatabasePath, m_options.userId)
                                 .record(error.Number, error.Source, error.AdditionalString);

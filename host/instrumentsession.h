@@ -12,6 +12,7 @@
 #include "instrument/iipmanager.h"
 #include "instrument/iptimings.h"
 #include "platform/core/eventchannel.h"
+#include "platform/db/enginefailure.h"
 
 #include <QString>
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace host {
@@ -81,6 +83,9 @@ class InstrumentSession : public platform::ISubscriber {
   // the start, the stop comes before the next step (the late prints owed stop between two reports).
   int run(const std::function<bool()>& stop);
   const SessionCounts& counts() const { return m_counts; }
+  // The session ended without its print thread, held in a print no stop reaches (the session's lines
+  // say which): the process must end without the teardown of what that thread uses (std::_Exit).
+  bool printsLeftRunning() const { return m_printsLeftRunning; }
 
   bool OnPublisherEvent(int32_t lEventID, QVariant& vData) override;
 
@@ -99,6 +104,8 @@ class InstrumentSession : public platform::ISubscriber {
   void say(const QString& text);
   void onScreenEvent(int32_t lEventID, QVariant& vData);
   void onErrorEvent(const platform::ErrorEventData& error);
+  // The stop line when what the analyser sent could not be stored: where, and the true cause.
+  QString notStoredLine() const;
   void progress();
   // "sample PAT-1-1 (record 12)", or "sample 12" when its accession cannot be read.
   QString sampleNamed(int32_t sampleId) const;
@@ -125,6 +132,9 @@ class InstrumentSession : public platform::ISubscriber {
   std::function<void(const QString&)> m_print;
   SessionCounts m_counts;
   bool m_notStored = false;
+  bool m_printsLeftRunning = false;
+  // The database engine's last failure an error event told: why a status message was not stored.
+  std::optional<platform::db::EngineFailure> m_storeFailure;
   // The counts the last progress line was said at, and the temperatures said since.
   SessionCounts m_countsSaid;
   QString m_temperatures;

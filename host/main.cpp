@@ -43,6 +43,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -57,14 +58,16 @@ constexpr int kFolderInUse = 8;
 // Exit code when a demonstration's worklist could not be put in: the analyser line is never opened.
 constexpr int kWorklistRefused = 10;
 // Exit code when this session's limits (ulimit) leave a run too few open files or too little memory.
-constexpr int kLimitsTooLow = 12;
+// The main job's own codes are 11 to 13: the host's codes are none of them, so that the job passes a
+// host's code on with its one meaning.
+constexpr int kLimitsTooLow = 14;
 #ifdef VL_HOST_DIAGNOSTICS
 // Exit code when the diagnostics window is asked for where no window system can be had.
 constexpr int kNoDisplay = 9;
 #endif
 #if defined(VL_HOST_GUI) || defined(VL_HOST_DIAGNOSTICS)
 // Exit code when the diagnostics window's display went away while the host ran.
-constexpr int kDisplayLost = 11;
+constexpr int kDisplayLost = 15;
 
 // Whether the command line asks for the diagnostics window, read before the application object is
 // made (which connects to the window system): "--diagnostics view" or "--diagnostics=view".
@@ -154,8 +157,9 @@ int main(int argc, char** argv) {
       "2 a command line it cannot use or a serial port that would not open, 3 to 6 the analyser session failed "
       "(no link, a download, the home screen layer, the analyser silent), 7 a status message could not be stored, "
       "8 the data folder is in use by another host, 9 the diagnostics window was asked for where no window system can be had, "
-      "10 the demonstration's worklist could not be put in, 11 the diagnostics window's display went away while the host ran, "
-      "12 this session's limits (ulimit -n, ulimit -v) leave a run too few open files or too little memory."));
+      "10 the demonstration's worklist could not be put in, 14 this session's limits (ulimit -n, ulimit -v) leave a run "
+      "too few open files or too little memory (checked with --check-only too), 15 the diagnostics window's display went "
+      "away while the host ran."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});
@@ -166,6 +170,7 @@ int main(int argc, char** argv) {
                     QStringLiteral("text"), QStringLiteral("9600,N,8,1")});
   parser.addOption({QStringLiteral("download"), QStringLiteral("Program file to download before run mode (repeatable)."),
                     QStringLiteral("file")});
+  commandLine.allowRepeated(QStringLiteral("download"));
   parser.addOption({QStringLiteral("mode"), QStringLiteral("Instrument mode (default 0; 2 is the 45 s cycle)."),
                     QStringLiteral("n"), QStringLiteral("0")});
   parser.addOption({QStringLiteral("user"), QStringLiteral("Logged-in user, as the event log names it (default host)."), QStringLiteral("id"),
@@ -183,8 +188,9 @@ int main(int argc, char** argv) {
                                    "its status messages; without --device the worklist is only put in."),
                     QStringLiteral("n")});
   parser.addOption({QStringLiteral("check-only"),
-                    QStringLiteral("Check the command line as a run would take it, and the settings store it would use, "
-                                   "and end (exit code 0, or 2 with the reason); nothing is made or opened.")});
+                    QStringLiteral("Check the command line as a run would take it, the settings store it would use and "
+                                   "this session's limits on open files and memory, and end (exit code 0, 2 or 14 with the "
+                                   "reason); nothing is made or opened.")});
   parser.addOption({QStringLiteral("lis-device"),
                     QStringLiteral("Serial device of the LIS (the LIS simulator's path); with --demo-run a "
                                    "configuration without an LIS gets the demonstration's."),
@@ -267,14 +273,15 @@ int main(int argc, char** argv) {
     QTextStream(stderr) << "failed: " << e.description() << Qt::endl;
     return checkOnly ? platform::CommandLine::kUsageExitCode : 1;
   }
-  if (checkOnly) return 0;
   // A run short of open files or memory would stop part-way for a reason that misleads: refused before
-  // anything is made, naming the limit.
-  if (parser.isSet(QStringLiteral("device")))
+  // anything is made, naming the limit. Checked alone, as a run would be, so that a job that checks
+  // first makes nothing under such a limit.
+  if (checkOnly || parser.isSet(QStringLiteral("device")))
     if (const QString why = host::SessionLimits::tooLowForARun(); !why.isEmpty()) {
       QTextStream(stderr) << host::stampedLine(QStringLiteral("the run was not started: %1.").arg(why)) << Qt::endl;
       return kLimitsTooLow;
     }
+  if (checkOnly) return 0;
   try {
     if (!data.claim()) {
       QTextStream(stderr) << "the data folder " << data.path() << " is in use by another host (lock file "
@@ -463,5 +470,12 @@ int main(int argc, char** argv) {
               .arg(after.read ? after.waitingForLis : lisQueued)
               .arg(host::DemoLis::logPath().isEmpty() ? QStringLiteral("none (PATH_TO_LISLOG not set)")
                                                       : host::DemoLis::logPath()));
+  // A print thread held where no stop reaches still uses the home screen layer, the fonts and the
+  // application: the process ends here, without their teardown (the data folder's lock goes with it).
+  if (session.printsLeftRunning()) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(outcome);
+  }
   return outcome;
 }

@@ -33,6 +33,7 @@ unforeseen() { echo "a command failed unforeseen, or a signal it does not stop o
 trap 'status=$?; [ "$finished" = 1 ] || [ "$own_end" = 1 ] || ended "ended before every database was restored: $(unforeseen "$status")" "$((status == 0 ? 1 : status))"' EXIT
 
 . "$(dirname "$0")/settingsfile.sh"
+. "$(dirname "$0")/optiononce.sh"
 usage() {
   cat <<'USAGE'
 usage: scripts/restore-backup.sh [--list] [--from STAMP] | --finish | --undo
@@ -98,11 +99,13 @@ list=0 stamp="" mode=restore
 while [ "$#" -gt 0 ]; do
   case "$1" in
     -h | --help) own_end=1; usage; exit 0 ;;
-    --list) list=1; shift ;;
+    --list) take_once "$1"; list=1; shift ;;
     --finish | --undo)
+      take_once "$1"
       [ "$mode" = restore ] || [ "$mode" = "${1#--}" ] || refuse "--finish and --undo exclude each other"
       mode="${1#--}"; shift ;;
     --from)
+      take_once "$1"
       [ "$#" -ge 2 ] || refuse "--from needs a value"
       [[ "$2" =~ ^[0-9]{1,14}$ ]] || refuse "--from takes the digits of a copy's moment (YYYYMMDDHHMMSS or its start), not '$2'"
       stamp="$2"; shift 2 ;;

@@ -49,25 +49,30 @@ Exit codes: 0 done, 1 the main database could not be read for the run or its sum
   2 a command line, build folder or settings store it cannot use, 8 the data folder is in use by another
   host, 10 the demonstration's worklist could not be put in (nothing started), 11 no report of the run
   could be printed, 12 the run finished results and none of them was sent to the LIS, 13 automatic reports
-  are still owed at the run's end (they print at the host's next start), 129, 130 or 143 stopped by
-  SIGHUP, SIGINT or SIGTERM; otherwise the host's. Where two apply, the first in this list; the summary
-  names the one the job ends with.
+  are still owed at the run's end (they print at the host's next start), 14 this session's limits
+  (ulimit -n, ulimit -v) leave a run too few open files or too little memory (the limit is named; nothing
+  was done), 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM; otherwise the host's (3 to 7, 9, 15:
+  varenlux-host --help), none of which is one of the codes above. Where two apply, the first in this
+  list; the summary names the one the job ends with.
 USAGE
 }
-# The command line is checked whole before anything is made.
+refuse() { echo "$0: $1" >&2; usage >&2; exit 2; }
+. "$(dirname "$0")/optiononce.sh"
+# The command line is checked whole before anything is made. Each option once, as the host takes them;
+# --download as often as there are program files.
 args=("$@")
 i=0
 while [ "$i" -lt "${#args[@]}" ]; do
   case "${args[$i]}" in
     -h | --help) usage; exit 0 ;;
-    --cycles=* | --silence-seconds=* | --lis-drain-seconds=* | --mode=* | --user=* | --settings=* | --download=* | \
-      --diagnostics=*) ;;
+    --download=*) ;;
+    --cycles=* | --silence-seconds=* | --lis-drain-seconds=* | --mode=* | --user=* | --settings=* | --diagnostics=*)
+      take_once "${args[$i]}" ;;
     --cycles | --silence-seconds | --lis-drain-seconds | --mode | --user | --settings | --download | --diagnostics)
-      if [ $((i + 1)) -ge "${#args[@]}" ]; then
-        echo "$0: ${args[$i]} needs a value" >&2; usage >&2; exit 2
-      fi
+      [ "${args[$i]}" = --download ] || take_once "${args[$i]}"
+      [ $((i + 1)) -lt "${#args[@]}" ] || refuse "${args[$i]} needs a value"
       i=$((i + 1)) ;;
-    *) echo "$0: unknown argument '${args[$i]}'" >&2; usage >&2; exit 2 ;;
+    *) refuse "unknown argument '${args[$i]}'" ;;
   esac
   i=$((i + 1))
 done
@@ -170,7 +175,11 @@ fi
 # anything is made or started.
 checked=0
 "$dir/host/varenlux-host" --check-only --data "$data" "$@" 9>&- || checked=$?
-if [ "$checked" -ne 0 ]; then
+if [ "$checked" -eq 14 ]; then
+  echo "$0: this session's limits leave the run too little room (exit code 14; the host named the limit and how" \
+    "far to raise it above); nothing was done" >&2
+  exit 14
+elif [ "$checked" -ne 0 ]; then
   echo "$0: the host refused to start with these options and settings store (exit code $checked; its reason is" \
     "above); nothing was done" >&2
   exit "$checked"

@@ -5,6 +5,7 @@
 # build's vl-maindb, as every program opens the database, in one transaction.
 set -euo pipefail
 . "$(dirname "$0")/settingsfile.sh"
+. "$(dirname "$0")/optiononce.sh"
 usage() {
   cat <<'USAGE'
 usage: scripts/switch-lis.sh on --port N [--baud RATE] [--line PDS] [--send KINDS]
@@ -41,16 +42,13 @@ case "$1" in
   *) refuse "unknown argument '$1' (on or off first)" ;;
 esac
 port="" baud=9600 line=N81 send="patients,controls,adjustments,verifiers"
-given=" "
 while [ "$#" -gt 0 ]; do
   case "$1" in
     -h | --help) usage; exit 0 ;;
     --port | --baud | --line | --send)
       [ "$switch" = on ] || refuse "$1 belongs to 'on'"
       [ "$#" -ge 2 ] || refuse "$1 needs a value"
-      # A second value would otherwise win without a word.
-      case "$given" in *" $1 "*) refuse "$1 is given more than once" ;; esac
-      given+="$1 "
+      take_once "$1"
       case "$1" in
         --port) port="$2" ;;
         --baud) baud="$2" ;;

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <ostream>
 #include <utility>
 
@@ -263,6 +264,33 @@ TEST(AfterTheMainJob, TheSummaryNamesTheOneExitCodeTheJobEndsWith) {
                        "the host's next start on this data folder (scripts/run-main.sh again)\n")})
     EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
   EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), 1) << job.output.toStdString();
+}
+
+// A session whose open files are limited below what a run needs (ulimit -n 40): the main job ends with the
+// exit code of that one cause, naming the limit and the room the run asks for, before anything is made:
+// no data folder, no worklist, no run log.
+TEST(AfterTheMainJob, AJobUnderTooLowALimitEndsWithItsOwnExitCodeNamingItAndMakesNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.filePath(QStringLiteral("data"));
+  QProcessEnvironment environment = handEnvironment();
+  environment.insert(QStringLiteral("VL_DATA_DIR"), data);
+  QProcess job;
+  job.setProcessEnvironment(environment);
+  job.setProcessChannelMode(QProcess::MergedChannels);
+  job.setChildProcessModifier([] {
+    const struct rlimit limit {40, 40};
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  });
+  job.start(QStringLiteral("bash"), {QStringLiteral(VL_SCRIPTS_FOLDER "/run-main.sh")});
+  ASSERT_TRUE(job.waitForFinished(5 * 60 * 1000));
+  const QString output = QString::fromLocal8Bit(job.readAll());
+  ASSERT_EQ(job.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(job.exitCode(), 14) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("(ulimit -n 40)"))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("\\(ulimit -n \\d+ or more\\)")))) << output.toStdString();
+  EXPECT_TRUE(output.contains(QStringLiteral("this session's limits leave the run too little room (exit code 14"))) << output.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(data)) << output.toStdString();
 }
 
 // A host killed part way (SIGKILL after its second report) writes no end lines: the summary counts what

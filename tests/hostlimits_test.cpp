@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kCycleMs = 60;
-constexpr int kLimitsTooLow = 12;
+constexpr int kLimitsTooLow = 14;
 
 struct Ended {
   bool byItself = false;

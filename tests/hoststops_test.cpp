@@ -30,6 +30,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,13 +80,21 @@ class HostStopFixture : public ::testing::Test {
     environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), QDir(folder()).filePath(QStringLiteral("VARENLUX1000.ini")));
     return environment;
   }
+  // The host's environment with `library` preloaded into it. A sanitized host has its runtime first: the
+  // preloaded library is no instrumented code of its own.
+  QProcessEnvironment preloading(const char* library) const {
+    QProcessEnvironment environment = hostEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), QString::fromLocal8Bit(library));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
+    return environment;
+  }
   QProcess* startHost(const QStringList& extra, const QProcessEnvironment& environment = {}) {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setProcessEnvironment(environment.isEmpty() ? hostEnvironment() : environment);
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), folder(), QStringLiteral("--device"), analyser->devicePath(),
-                               QStringLiteral("--cycle-ms"), QString::number(kCycleMs), QStringLiteral("--lis-device"),
+                               QStringLiteral("--cycle-ms"), QString::number(hostCycleMs), QStringLiteral("--lis-device"),
                                lisLine.isEmpty() ? lis->devicePath() : lisLine, QStringLiteral("--lis-drain-seconds"),
                                QString::number(lisDrainSeconds)} +
                        extra);
@@ -165,6 +174,11 @@ class HostStopFixture : public ::testing::Test {
     EXPECT_TRUE(roadtest::waitForEnd(process, log, kStopLimitMs));
     EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process->exitCode(), how == Stop::WriteLock ? 7 : 0) << log.toStdString();
+    // The stop line names the true cause: another program held the database's write lock.
+    if (how == Stop::WriteLock) {
+      EXPECT_TRUE(log.contains(QStringLiteral("the database's write lock was not had: another program held its write lock")))
+          << log.toStdString();
+    }
     if (how == Stop::Terminate || how == Stop::HangUp) {
       EXPECT_TRUE(log.contains(QStringLiteral("stopped by %1: the message in hand was finished")
                                    .arg(how == Stop::HangUp ? QStringLiteral("a hang-up (SIGHUP: the terminal or the connection closed)")
@@ -356,9 +370,9 @@ class HostStopFixture : public ::testing::Test {
   // queued: the host once the run has ended, its log so far in `log` (null when it never got there).
   QProcess* runTheDemonstrationToItsEnd(const QStringList& extra, QString& log) {
     const DemoRun run(1);
-    QProcess* host = startHost(QStringList{QStringLiteral("--demo-run"), QStringLiteral("1"),
-                                           QStringLiteral("--lis-drain-seconds"), QStringLiteral("600")} +
-                               extra);
+    const int drainSeconds = std::exchange(lisDrainSeconds, 600);
+    QProcess* host = startHost(QStringList{QStringLiteral("--demo-run"), QStringLiteral("1")} + extra);
+    lisDrainSeconds = drainSeconds;
     for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
     static const QRegularExpression released(QStringLiteral("Home screen layer released"));
     return waitForLine(host, log, released).hasMatch() ? host : nullptr;
@@ -379,6 +393,7 @@ class HostStopFixture : public ::testing::Test {
   std::unique_ptr<lissim::LisSimulator> lis;
   QString lisLine;  // the name the host is given for the LIS line; empty: the simulator's terminal
   int lisDrainSeconds = roadtest::kCeilingMs / 1000;
+  int hostCycleMs = kCycleMs;  // the cycle the host is told
   std::vector<std::unique_ptr<QProcess>> hosts;
 };
 
@@ -662,11 +677,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(HostStopFixture, ResultsWhoseLastFrameTheKilledHostNeverWroteAreSentAgainOnce) {
   const DemoRun run(1);
   const QList<analysersim::StatusContent> messages = run.statusMessages();
-  QProcessEnvironment killedBeforeTheLastFrame = hostEnvironment();
-  killedBeforeTheLastFrame.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VL_KILL_BEFORE_LAST_FRAME));
+  QProcessEnvironment killedBeforeTheLastFrame = preloading(VL_KILL_BEFORE_LAST_FRAME);
   killedBeforeTheLastFrame.insert(QStringLiteral("VL_KILL_BEFORE_LAST_FRAME_ON"), lis->devicePath());
-  // A sanitized host has its runtime first: the preloaded library is no instrumented code of its own.
-  killedBeforeTheLastFrame.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("verify_asan_link_order=0"));
   QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, killedBeforeTheLastFrame);
   ASSERT_TRUE(first->waitForStarted(10000));
   const auto ended = [&] { return first->state() == QProcess::NotRunning || first->waitForFinished(0); };
@@ -951,8 +963,8 @@ TEST_F(HostBacklog, WhileTheLisTakesNothingTheQueueStaysBoundedAndTheRestWaitsOn
 // cleanly, and the results the LIS did not take stay tagged for the next start.
 TEST_F(HostStopFixture, ASignalEndsTheWaitForTheLisAtTheRunsEnd) {
   QString log;
-  // The last --lis-device given is the one used.
-  QProcess* host = runTheDemonstrationToItsEnd({QStringLiteral("--lis-device"), dir.filePath(QStringLiteral("no-lis"))}, log);
+  lisLine = dir.filePath(QStringLiteral("no-lis"));
+  QProcess* host = runTheDemonstrationToItsEnd({}, log);
   ASSERT_TRUE(host) << log.toStdString();
   // Without the signal the host would wait ten minutes.
   expectACleanEndOnSigtermWithNothingSent(host, log);
@@ -970,8 +982,9 @@ TEST_F(HostStopFixture, AHostThatCannotStoreStopsWithoutWaitingForTheLis) {
   const DemoRun run(1);
   const QList<analysersim::StatusContent> messages = run.statusMessages();
   // Ten minutes for the LIS at the end, and an LIS line that is not there.
-  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1"), QStringLiteral("--lis-drain-seconds"),
-                              QStringLiteral("600"), QStringLiteral("--lis-device"), dir.filePath(QStringLiteral("no-lis"))});
+  lisDrainSeconds = 600;
+  lisLine = dir.filePath(QStringLiteral("no-lis"));
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
   ASSERT_TRUE(host->waitForStarted(10000));
   const QString tagged = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_LISSendTag <> 0");
   int given = 0;
@@ -1204,8 +1217,9 @@ TEST_P(HostAway, EveryMessageTheAnalyserGaveUpIsAskedForAndTheRunEndsAsAnUnstopp
   // that the window stays far longer than any time away here. The count it is told lies well beyond the
   // run's messages: a message it drops while it asks for one missing before it counts too.
   const int cycles = static_cast<int>(messages.size()) + 40;
-  QProcess* second = startHost({QStringLiteral("--cycle-ms"), QStringLiteral("1000"), QStringLiteral("--cycles"),
-                                QString::number(cycles), QStringLiteral("--silence-seconds"), roadtest::kNeverSilentSeconds});
+  hostCycleMs = 1000;
+  QProcess* second = startHost({QStringLiteral("--cycles"), QString::number(cycles), QStringLiteral("--silence-seconds"),
+                                roadtest::kNeverSilentSeconds});
   for (int i = given; i < messages.size(); ++i) analyser->queueStatus(messages[i]);
   QString secondLog;
   const QString unfinished = QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> %1").arg(kFinished);
@@ -1250,5 +1264,79 @@ INSTANTIATE_TEST_SUITE_P(
                       Away{"LastCyclesKilledAllThreeGivenUp", true, 3, Stop::Kill},
                       Away{"LastCyclesTerminatedAllThreeGivenUp", true, 3, Stop::Terminate}),
     [](const ::testing::TestParamInfo<Away>& info) { return std::string(info.param.name); });
+
+// The data folder on a slow disk: once results go to the LIS, a flush of the main database's log by the
+// LIS thread takes three times as long as a connection waits for the write lock, while the analyser's
+// messages go on coming. The host waits for its own thread instead of stopping; the run goes on to its end
+// by itself, every result stored, sent and printed once.
+TEST_F(HostStopFixture, AFlushOfTheHostsOwnThreadSlowerThanTheLockWaitStopsNothing) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  const QString notes = dir.filePath(QStringLiteral("slow-flushes"));
+  const QString slow = dir.filePath(QStringLiteral("slow-from-now"));
+  QProcessEnvironment slowDisk = preloading(VL_SLOW_FLUSHES);
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_OF"), QStringLiteral("VARENLUX1000.db-wal"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MS"), QString::number(3 * platform::db::Connection::kDefaultBusyTimeoutMs));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSHES"), QStringLiteral("1"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_WHILE"), slow);
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_NOTES"), notes);
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, slowDisk);
+  ASSERT_TRUE(host->waitForStarted(10000));
+  const auto slowFlushes = [&](const char* said) {
+    QFile file(notes);
+    return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count(said)) : 0;
+  };
+  // One message at a time until a result is finished; from then on the LIS thread's next flush is slow,
+  // and the messages go on one at a time, each answered before the next.
+  int given = 0;
+  ASSERT_TRUE(giveUntil(messages, given, [&] {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= %1").arg(kFinished)) > 0;
+  })) << output(host).toStdString();
+  QFile(slow).open(QIODevice::WriteOnly);
+  // Every message is given and answered while the host runs.
+  ASSERT_FALSE(giveUntil(messages, given, [&] { return host->state() == QProcess::NotRunning; }))
+      << output(host).toStdString();
+  QString log;
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, runProgress())) << log.toStdString();
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(host->exitCode(), 0);
+  EXPECT_EQ(slowFlushes("begun"), 1);
+  EXPECT_EQ(slowFlushes("done"), 1);
+  answered(static_cast<int>(messages.size()));
+  ASSERT_TRUE(lisSettled());
+  expectSentAndPrintedOnce();
+}
+
+// A print held where no stop reaches it (its file never put in place, as under a lock of the system's): SIGTERM
+// ends the host all the same while that print is still held, and the host's log names the print it left.
+// Nothing of it was written: it stays owed, and the next start prints it.
+TEST_F(HostStopFixture, AStopEndsTheHostWhileAPrintIsHeldWhereNoCutReachesAndTheNextStartPrintsIt) {
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  const QString held = dir.filePath(QStringLiteral("print-held"));
+  QProcessEnvironment printsHang = preloading(VL_HANG_PDF_WRITES);
+  printsHang.insert(QStringLiteral("VL_HANG_PDF_NOTE"), held);
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, printsHang);
+  ASSERT_TRUE(first->waitForStarted(10000));
+  int given = 0;
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return QFileInfo::exists(held); })) << output(first).toStdString();
+  ASSERT_TRUE(roadtest::signalHost(first, SIGTERM));
+  QString firstLog;
+  ASSERT_TRUE(roadtest::waitForEnd(first, firstLog, kStopLimitMs)) << firstLog.toStdString();
+  EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first->exitCode(), 0) << firstLog.toStdString();
+  EXPECT_TRUE(firstLog.contains(QRegularExpression(
+      QStringLiteral("The host ends without its print thread: the print thread was still printing the report of "
+                     "(sample|adjustment) \\d+ \\(for \\d+ s\\) \\d+ s after its waits were cut"))))
+      << firstLog.toStdString();
+  EXPECT_TRUE(printedFiles().isEmpty());
+
+  const QString secondLog = runTheRest(messages, given);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again ---\n") + secondLog).toStdString());
+  ASSERT_TRUE(lisSettled());
+  expectSentAndPrintedOnce();
+  EXPECT_TRUE(secondLog.contains(QStringLiteral("automatic reports printed late")));
+}
 
 }  // namespace

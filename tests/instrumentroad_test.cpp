@@ -20,12 +20,14 @@
 #include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <map>
 #include <vector>
 
@@ -280,6 +282,46 @@ TEST_F(FullDiskRunTest, AFullDiskStopsTheHostWithTheMessageUnansweredAndTheRunGo
   expectEachResultOnce(run);
   EXPECT_EQ(finishedResults(), run.testCount());
 }
+
+// A store of the analyser's message that the disk or the system refuses mid-run, each cause in turn: the
+// host stops with the message unanswered, and its stop line names the cause the engine or the system gave
+// and the setting or limit to look at, never a guess between causes.
+struct StoreRefused {
+  const char* name;
+  int resultCode;
+  int systemError;
+  const char* named;  // in the stop line
+};
+
+class StoreRefusedRunTest : public FullDiskRunTest, public ::testing::WithParamInterface<StoreRefused> {};
+
+TEST_P(StoreRefusedRunTest, TheStopLineNamesTheCauseTheEngineOrTheSystemGave) {
+  constexpr int kRefusedFrom = 20;
+  QStringList log;
+  bool refusing = false;
+  const int outcome = host(simulator, run, log, [&](const analysersim::SimulatorState& state) {
+    if (!refusing && state.statusAcknowledged.size() >= kRefusedFrom) {
+      refusing = true;
+      disk.failWith(GetParam().resultCode, GetParam().systemError);
+    }
+  });
+  disk.failNothing();
+  SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  ASSERT_TRUE(refusing);
+  EXPECT_EQ(outcome, host::InstrumentSession::kNotStored);
+  const QStringList stop = log.filter(QStringLiteral("Stopping: what the analyser sent could not be stored in "));
+  ASSERT_EQ(stop.size(), 1);
+  EXPECT_TRUE(stop.front().contains(QString::fromLatin1(GetParam().named))) << stop.front().toStdString();
+  EXPECT_FALSE(stop.front().contains(QStringLiteral("or did another program"))) << stop.front().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, StoreRefusedRunTest,
+    ::testing::Values(StoreRefused{"DiskIoError", SQLITE_IOERR_WRITE, EIO, "the disk answered with an I/O error to a write: look at the disk"},
+                      StoreRefused{"DiskFull", SQLITE_FULL, ENOSPC, "the disk is full: free room on the file system of "},
+                      StoreRefused{"NoMemory", SQLITE_NOMEM, ENOMEM, "out of memory: the system gave no more memory"},
+                      StoreRefused{"TooManyOpenFiles", SQLITE_CANTOPEN, EMFILE, "too many open files: this program reached its limit of open files"}),
+    [](const ::testing::TestParamInfo<StoreRefused>& info) { return std::string(info.param.name); });
 
 // Fills the disk once the status message with this number has stored its tube load, before its reading
 // is stored: the host stops between the two, as a kill there would stop it.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 namespace {
@@ -80,6 +81,66 @@ TEST(ProgramUsage, WrongUseEndsWithTheUsageAndExitCodeTwoBeforeAnythingIsMade) {
     EXPECT_TRUE(errors.contains(QStringLiteral("Usage:"))) << errors.toStdString();
     // The usage names the program.
     EXPECT_FALSE(errors.contains(QStringLiteral("<executable_name>"))) << errors.toStdString();
+    EXPECT_EQ(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
+        << "left behind by " << line.toStdString();
+  }
+}
+
+// Every program and script given one of its options twice, with two values or with the same one again:
+// refused, naming the option, with the usage and exit code 2, before anything is made. Only an option
+// that is there to be repeated (the host's --download, a program file each) is taken more than once.
+TEST(ProgramUsage, AnOptionGivenTwiceIsRefusedNamingItBeforeAnythingIsMade) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString data = scratch.filePath(QStringLiteral("data"));
+  const QString scripts = QStringLiteral(VL_SCRIPTS_FOLDER);
+  const struct {
+    QString program;  // a script is run with bash
+    QStringList arguments;
+    QString named;
+  } cases[] = {
+      {VL_HOST_PROGRAM, {"--data", data, "--cycles", "5", "--cycles", "7"}, "--cycles is given more than once"},
+      {VL_HOST_PROGRAM, {"--data", data, "--data", data}, "--data is given more than once"},
+      {VL_HOST_PROGRAM, {"--data", data, "--check-only", "--check-only"}, "--check-only is given more than once"},
+      {VL_IPWATCH_PROGRAM, {"/dev/null", "--seconds", "1", "--seconds=2"}, "--seconds is given more than once"},
+      {VL_ANALYSER_SIM_PROGRAM, {"--cycle-ms", "5", "--cycle-ms", "7"}, "--cycle-ms is given more than once"},
+      {VL_LIS_SIM_PROGRAM, {"--baud", "9600", "--baud", "9600"}, "--baud is given more than once"},
+      {VL_BACKUP_PROGRAM, {"--run", "--run"}, "--run is given more than once"},
+      {VL_EXPORT_PROGRAM, {"--server", "--server"}, "--server is given more than once"},
+      {VL_LOGVIEW_PROGRAM, {"--set-password", "--set-password"}, "--set-password is given more than once"},
+      {VL_LAYOUTEDITOR_PROGRAM, {"--server", "--server"}, "--server is given more than once"},
+      {VL_CREATEDB_PROGRAM, {"--main", scratch.filePath("a.db"), "--main", scratch.filePath("b.db")},
+       "--main is given more than once"},
+      {VL_MAINDB_PROGRAM, {"--lis", "on", "--port", "2", "--port", "3"}, "--port is given more than once"},
+      {VL_MAINDB_PROGRAM, {"--summary", "--summary"}, "--summary is given more than once"},
+      {scripts + "/switch-lis.sh", {"on", "--port", "2", "--port", "3"}, "--port is given more than once"},
+      {scripts + "/restore-backup.sh", {"--from", "2024", "--from", "2025"}, "--from is given more than once"},
+      {scripts + "/restore-backup.sh", {"--from=2024", "--list", "--from", "2025"}, "--from is given more than once"},
+      {scripts + "/restore-backup.sh", {"--finish", "--finish"}, "--finish is given more than once"},
+      {scripts + "/run-main.sh", {"--cycles", "5", "--cycles=7"}, "--cycles is given more than once"},
+      {scripts + "/run-main.sh", {"--download", "a.hex", "--user", "x", "--download", "b.hex", "--user", "y"},
+       "--user is given more than once"},
+  };
+  for (const auto& c : cases) {
+    const QString line = QStringLiteral("%1 %2").arg(QDir(c.program).dirName(), c.arguments.join(QLatin1Char(' ')));
+    SCOPED_TRACE(line.toStdString());
+    const bool script = c.program.endsWith(QLatin1String(".sh"));
+    QProcess process;
+    process.setWorkingDirectory(scratch.path());
+    // The main job's data folder, were it to make one.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VL_DATA_DIR"), data);
+    process.setProcessEnvironment(environment);
+    if (script)
+      process.start(QStringLiteral("bash"), QStringList{c.program} + c.arguments);
+    else
+      process.start(c.program, c.arguments);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(c.named)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(script ? QStringLiteral("usage:") : QStringLiteral("Usage:"))) << errors.toStdString();
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
         << "left behind by " << line.toStdString();
   }

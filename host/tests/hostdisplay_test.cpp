@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kPatienceMs = 120000;
 constexpr int kNoDisplay = 9;
-constexpr int kDisplayLost = 11;
+constexpr int kDisplayLost = 15;
 
 // The socket of X display `number` in the abstract namespace, and its length.
 struct DisplaySocket {

@@ -13,10 +13,16 @@ CommandLine::CommandLine(QCommandLineParser& parser, int minPositional, int maxP
   m_parser.addHelpOption();
 }
 
+void CommandLine::allowRepeated(const QString& option) { m_repeatable << option; }
+
 std::optional<QString> CommandLine::check(const QStringList& arguments) {
   if (!arguments.isEmpty()) m_program = QFileInfo(arguments.front()).fileName();
   if (!m_parser.parse(arguments)) return m_parser.errorText();
   if (m_parser.isSet(QStringLiteral("help"))) return std::nullopt;
+  const QStringList given = m_parser.optionNames();
+  for (const QString& name : given)
+    if (given.count(name) > 1 && !m_repeatable.contains(name))
+      return QStringLiteral("%1%2 is given more than once").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
   const QStringList positional = m_parser.positionalArguments();
   if (positional.size() > m_maxPositional)
     return QStringLiteral("unexpected argument '%1'").arg(positional.value(m_maxPositional));

@@ -1,7 +1,8 @@
 #pragma once
-// Reading a program's command line, the same way in every program: an unknown option, an argument the
-// program does not take, or a number that is malformed or out of range ends the program before it
-// touches anything, with the reason and the usage on standard error and exit code 2.
+// Reading a program's command line, the same way in every program: an unknown option, an option given
+// more than once (a second value would otherwise win without a word), an argument the program does not
+// take, or a number that is malformed or out of range ends the program before it touches anything, with
+// the reason and the usage on standard error and exit code 2.
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,9 @@ class CommandLine {
 
   // `parser` holds the program's options; a help option is added here.
   CommandLine(QCommandLineParser& parser, int minPositional = 0, int maxPositional = 0);
+
+  // `option` (by its long name) may be given more than once: each value counts (QCommandLineParser::values).
+  void allowRepeated(const QString& option);
 
   // The reason the arguments cannot be used, or nothing; --help is not an error.
   std::optional<QString> check(const QStringList& arguments);
@@ -42,6 +46,7 @@ class CommandLine {
   QCommandLineParser& m_parser;
   int m_minPositional;
   int m_maxPositional;
+  QStringList m_repeatable;
   QString m_program;
   int* m_argc = nullptr;  // the command line processBeforeApplication was given
   char** m_argv = nullptr;

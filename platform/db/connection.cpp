@@ -7,6 +7,8 @@
 #include "platform/db/queryplan.h"
 #include "platform/db/sqltranslator.h"
 #include "platform/db/versiontrustwindow.h"
+#include "platform/db/wallockobserver.h"
+#include "platform/db/writelockwait.h"
 #include "platform/db/walsidefiles.h"
 
 #include <sqlite3.h>
@@ -81,10 +83,11 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   if (mode == OpenMode::CreateIfMissing) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
   const bool existed = QFileInfo::exists(path);
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+  // Through the observing file system, which tells this process's own holders of the write lock from
+  // another program (see WriteLockWait).
+  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, WalLockObserver::vfsName());
   if (rc != SQLITE_OK) {
-    const platform::Error error = DbError::fromEngineMessage(
-        rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)), path);
+    const platform::Error error = DbError::fromEngine(db, rc, path);
     sqlite3_close_v2(db);
     throw error;
   }
@@ -94,7 +97,7 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   platform::FileAccess::narrow(path, existed ? platform::FileAccess::Found::ThereBefore : platform::FileAccess::Found::JustMade);
   DatabaseGroupRule::narrowSideFiles(path);
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, busyTimeoutMs);
+  WriteLockWait::install(db, busyTimeoutMs);
   // Read by system calls, not through a memory map: a page of a mapped file that the file system
   // cannot back (a full disk) kills the process with SIGBUS instead of failing the read.
   connection->simple(QStringLiteral("PRAGMA mmap_size=0"));
@@ -139,6 +142,7 @@ Connection::~Connection() {
   sqlite3_rollback_hook(m_db, nullptr, nullptr);
   sqlite3_wal_hook(m_db, nullptr, nullptr);
   sqlite3_update_hook(m_db, nullptr, nullptr);
+  WriteLockWait::remove(m_db);
   sqlite3_close_v2(m_db);
 }
 

@@ -1,11 +1,14 @@
 #include "platform/db/dberror.h"
 
+#include "platform/db/enginefailure.h"
 #include "platform/db/walsidefiles.h"
+#include "platform/db/writelockwait.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/statvfs.h>
 
@@ -51,20 +54,44 @@ QString databaseFile(sqlite3* db, const QString& given) {
   return file ? QString::fromUtf8(file) : QString();
 }
 
+// The system's error number behind the engine's failure; else 0. Only for a file that could not be
+// opened: the engine reads the system's error at the end of the step, and after an I/O error the undoing
+// of the step may have failed a call of its own since (a look for a journal that is not there).
+int systemErrorOf(sqlite3* db, int resultCode) {
+  if (!db || (resultCode & 0xFF) != SQLITE_CANTOPEN) return 0;
+  return sqlite3_system_errno(db);
+}
+
 }  // namespace
 
+// What the system said, when it said something ("Input/output error", "Too many open files"), follows the
+// engine's message in brackets, and a lock waited for in vain says why the wait was given up (see
+// WriteLockWait); the failure is noted for this thread (EngineFailure).
 platform::Error DbError::fromEngine(sqlite3* db, int resultCode, const QString& file) {
   // The engine could not give the log's index its room (a part mapped or made): its own message says
   // only "disk I/O error", the system's error says the disk is full.
   if (db && (sqlite3_extended_errcode(db) == SQLITE_IOERR_SHMMAP || sqlite3_extended_errcode(db) == SQLITE_IOERR_SHMSIZE) &&
       (sqlite3_system_errno(db) == ENOSPC || sqlite3_system_errno(db) == EDQUOT)) {
+    EngineFailure::note({SQLITE_FULL, sqlite3_system_errno(db), databaseFile(db, file), QString(), false});
     return fromEngineMessage(SQLITE_FULL,
                              QStringLiteral("the disk is full: no room on the file system for the write-ahead log index %1")
                                  .arg(WalSideFiles::indexPath(databaseFile(db, file))));
   }
   const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
-  return fromEngineMessage(resultCode, message, databaseFile(db, file));
+  const int extended = db ? sqlite3_extended_errcode(db) : resultCode;
+  const int primary = resultCode & 0xFF;
+  const int systemError = systemErrorOf(db, resultCode);
+  const QString lockWait = primary == SQLITE_BUSY && db ? WriteLockWait::whyGivenUp(db) : QString();
+  EngineFailure::note({(extended & 0xFF) == primary ? extended : resultCode, systemError, databaseFile(db, file), lockWait,
+                       !lockWait.isEmpty() && WriteLockWait::givenUpOnOwnHolder(db)});
+  const QString why = !lockWait.isEmpty() ? lockWait
+                      : systemError == 0  ? QString()
+                                          : QString::fromLocal8Bit(std::strerror(systemError));
+  // Before the file's name, which ends the description of a failure of the file.
+  return fromEngineMessage(resultCode, why.isEmpty() ? message : QStringLiteral("%1 (%2)").arg(message, why),
+                           databaseFile(db, file));
 }
+
 
 platform::Error DbError::fromEngineMessage(int resultCode, const QString& message, const QString& file) {
   const int primary = resultCode & 0xFF;

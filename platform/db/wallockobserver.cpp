@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -14,29 +15,81 @@ namespace platform::db {
 namespace {
 
 // Lock slots of xShmLock: write, checkpoint, recover, then the five read locks.
+constexpr int kWriteLock = 0;
 constexpr int kFirstReadLock = 3;
 constexpr int kReadLocks = 5;
+
+// What this process does with one database file (see WalLockObserver::OwnWork).
+struct FileWork {
+  std::atomic<int> writeLockHolders{0};
+  std::atomic<uint64_t> writeLockTakings{0};
+  std::atomic<int> diskCallsUnderWay{0};
+  std::atomic<uint64_t> diskCallsDone{0};
+};
+
+// One record per database file this process opened, by the engine's full name of it; kept to the end.
+FileWork* workOn(const std::string& databaseName) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<FileWork>> files;
+  const std::lock_guard lock(mutex);
+  std::unique_ptr<FileWork>& work = files[databaseName];
+  if (!work) work = std::make_unique<FileWork>();
+  return work.get();
+}
 
 struct ObservedFile {
   sqlite3_file base;
   sqlite3_io_methods methods;  // ours, with the version of the file underneath
   sqlite3_file* real;          // lies right behind this struct
   unsigned shared;             // lock slots held shared, one bit each
+  FileWork* work;              // of the database this file is or whose log it is; null for the others
+  bool holdsWriteLock;
 };
 
 ObservedFile* observed(sqlite3_file* f) { return reinterpret_cast<ObservedFile*>(f); }
 sqlite3_file* realOf(sqlite3_file* f) { return observed(f)->real; }
 const sqlite3_io_methods* io(sqlite3_file* f) { return realOf(f)->pMethods; }
 
-int observedClose(sqlite3_file* f) { return io(f)->xClose(realOf(f)); }
+// A call that changes the file on the disk, counted while under way and once done.
+template <typename Call>
+int diskCall(sqlite3_file* f, Call call) {
+  FileWork* work = observed(f)->work;
+  if (!work) return call();
+  work->diskCallsUnderWay.fetch_add(1, std::memory_order_relaxed);
+  const int rc = call();
+  work->diskCallsDone.fetch_add(1, std::memory_order_relaxed);
+  work->diskCallsUnderWay.fetch_sub(1, std::memory_order_release);
+  return rc;
+}
+
+void noteWriteLock(sqlite3_file* f, bool held) {
+  ObservedFile* file = observed(f);
+  if (!file->work || file->holdsWriteLock == held) return;
+  file->holdsWriteLock = held;
+  if (held) {
+    file->work->writeLockTakings.fetch_add(1, std::memory_order_relaxed);
+    file->work->writeLockHolders.fetch_add(1, std::memory_order_release);
+  } else {
+    file->work->writeLockHolders.fetch_sub(1, std::memory_order_release);
+  }
+}
+
+int observedClose(sqlite3_file* f) {
+  noteWriteLock(f, false);
+  return io(f)->xClose(realOf(f));
+}
 int observedRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
   return io(f)->xRead(realOf(f), buffer, amount, offset);
 }
 int observedWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
-  return io(f)->xWrite(realOf(f), buffer, amount, offset);
+  return diskCall(f, [&] { return io(f)->xWrite(realOf(f), buffer, amount, offset); });
 }
-int observedTruncate(sqlite3_file* f, sqlite3_int64 size) { return io(f)->xTruncate(realOf(f), size); }
-int observedSync(sqlite3_file* f, int flags) { return io(f)->xSync(realOf(f), flags); }
+int observedTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  return diskCall(f, [&] { return io(f)->xTruncate(realOf(f), size); });
+}
+int observedSync(sqlite3_file* f, int flags) {
+  return diskCall(f, [&] { return io(f)->xSync(realOf(f), flags); });
+}
 int observedFileSize(sqlite3_file* f, sqlite3_int64* size) { return io(f)->xFileSize(realOf(f), size); }
 int observedLock(sqlite3_file* f, int lock) { return io(f)->xLock(realOf(f), lock); }
 int observedUnlock(sqlite3_file* f, int lock) { return io(f)->xUnlock(realOf(f), lock); }
@@ -50,15 +103,21 @@ int observedShmMap(sqlite3_file* f, int region, int size, int extend, void volat
 int observedShmLock(sqlite3_file* f, int offset, int n, int flags) {
   const int rc = io(f)->xShmLock(realOf(f), offset, n, flags);
   const unsigned slots = ((1u << n) - 1u) << offset;
-  if (flags & SQLITE_SHM_UNLOCK)
+  const bool writeSlot = (slots & (1u << kWriteLock)) != 0;
+  if (flags & SQLITE_SHM_UNLOCK) {
     observed(f)->shared &= ~slots;  // an unlock always succeeds
-  else if (rc == SQLITE_OK && (flags & SQLITE_SHM_SHARED))
+    if (writeSlot) noteWriteLock(f, false);
+  } else if (rc == SQLITE_OK && (flags & SQLITE_SHM_SHARED)) {
     observed(f)->shared |= slots;
+  } else if (rc == SQLITE_OK && (flags & SQLITE_SHM_EXCLUSIVE) && writeSlot) {
+    noteWriteLock(f, true);
+  }
   return rc;
 }
 void observedShmBarrier(sqlite3_file* f) { io(f)->xShmBarrier(realOf(f)); }
 int observedShmUnmap(sqlite3_file* f, int deleteFlag) {
   observed(f)->shared = 0;
+  noteWriteLock(f, false);
   return io(f)->xShmUnmap(realOf(f), deleteFlag);
 }
 int observedFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
@@ -95,6 +154,15 @@ int observedOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, in
   auto* shim = observed(file);
   shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
   shim->shared = 0;
+  shim->holdsWriteLock = false;
+  shim->work = nullptr;
+  // The log's name is its database's with "-wal" after it.
+  if (name && (flags & SQLITE_OPEN_MAIN_DB)) {
+    shim->work = workOn(name);
+  } else if (name && (flags & SQLITE_OPEN_WAL)) {
+    const std::string log(name);
+    if (log.size() > 4 && log.compare(log.size() - 4, 4, "-wal") == 0) shim->work = workOn(log.substr(0, log.size() - 4));
+  }
   std::memset(shim->real, 0, static_cast<size_t>(under(vfs)->szOsFile));
   const int rc = under(vfs)->xOpen(under(vfs), name, shim->real, flags, outFlags);
   if (!shim->real->pMethods) {
@@ -181,6 +249,20 @@ int WalLockObserver::sharedReadLock(sqlite3* db) {
   for (int n = 0; n < kReadLocks; ++n)
     if (observed(file)->shared & (1u << (kFirstReadLock + n))) return n;
   return -1;
+}
+
+WalLockObserver::OwnWork WalLockObserver::ownWork(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+      file->pMethods->xShmLock != observedShmLock || !observed(file)->work)
+    return {};
+  const FileWork& work = *observed(file)->work;
+  OwnWork seen;
+  seen.writeLockHolders = work.writeLockHolders.load(std::memory_order_acquire);
+  seen.writeLockTakings = work.writeLockTakings.load(std::memory_order_relaxed);
+  seen.diskCallsUnderWay = work.diskCallsUnderWay.load(std::memory_order_acquire);
+  seen.diskCallsDone = work.diskCallsDone.load(std::memory_order_relaxed);
+  return seen;
 }
 
 }  // namespace platform::db

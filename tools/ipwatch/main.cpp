@@ -40,6 +40,7 @@ int main(int argc, char* argv[]) {
                     QStringLiteral("text"), QStringLiteral("9600,N,8,1")});
   parser.addOption({QStringLiteral("download"), QStringLiteral("Program file to download before run mode (repeatable)."),
                     QStringLiteral("file")});
+  commandLine.allowRepeated(QStringLiteral("download"));
   parser.addOption({QStringLiteral("lot-message"), QStringLiteral("48-character lot message for the carousel."),
                     QStringLiteral("text")});
   parser.addOption({QStringLiteral("seconds"), QStringLiteral("Stop after this many seconds (default: until Ctrl-C)."),

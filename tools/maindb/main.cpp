@@ -215,10 +215,6 @@ int main(int argc, char** argv) {
        QStringLiteral("N")},
   });
   commandLine.processOrExit(app.arguments());
-  // Each option once: a second value would otherwise win without a word.
-  const QStringList given = parser.optionNames();
-  for (const QString& name : given)
-    if (given.count(name) > 1) commandLine.failWithUsage(QStringLiteral("--%1 is given more than once").arg(name));
   const bool lis = parser.isSet(QStringLiteral("lis"));
   const bool counts = parser.isSet(QStringLiteral("summary"));
   if (lis == counts) commandLine.failWithUsage(QStringLiteral("give one of --lis and --summary"));

@@ -42,6 +42,31 @@ TEST_F(CommandLineTest, NamesTheStrayArgument) {
   EXPECT_TRUE(reason->contains(QStringLiteral("'scratch'"))) << reason->toStdString();
 }
 
+// An option given twice is refused by its name, whatever its values; one the program takes more than once
+// is taken with each value.
+TEST_F(CommandLineTest, RefusesAnOptionGivenTwiceUnlessItIsOneToRepeat) {
+  m_parser.addOption({QStringLiteral("download"), QStringLiteral("A file."), QStringLiteral("file")});
+  m_line.allowRepeated(QStringLiteral("download"));
+  const struct {
+    const char* name;
+    QStringList arguments;
+    QString refusal;  // empty: usable
+  } cases[] = {
+      {"two values", {"prog", "--cycles", "5", "--cycles", "7"}, QStringLiteral("--cycles is given more than once")},
+      {"the same value again", {"prog", "--cycles=5", "--cycles", "5"}, QStringLiteral("--cycles is given more than once")},
+      {"a flag twice", {"prog", "--run", "x", "--run"}, QStringLiteral("--run is given more than once")},
+      {"one to repeat", {"prog", "--download", "a", "--download", "b"}, QString()},
+      {"each once", {"prog", "--download", "a", "--cycles", "2", "--run"}, QString()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<QString> reason = m_line.check(c.arguments);
+    EXPECT_EQ(reason.value_or(QString()), c.refusal);
+  }
+  ASSERT_FALSE(m_line.check({"prog", "--download", "a", "--download", "b"}).has_value());
+  EXPECT_EQ(m_parser.values(QStringLiteral("download")), (QStringList{"a", "b"}));
+}
+
 TEST_F(CommandLineTest, ReadsOnlyWholeNumbersWithinTheirRange) {
   struct NumberCase {
     const char* value;

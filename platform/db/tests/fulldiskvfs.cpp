@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -14,6 +15,8 @@ namespace {
 
 bool g_full = false;
 int g_writesLeft = -1;  // -1: no count
+int g_failCode = 0;     // writes and opens fail with this (an open with SQLITE_CANTOPEN) when not 0
+int g_failErrno = 0;
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_vfs;
 // Held flushes: every thread's but the holder's waits.
@@ -38,6 +41,10 @@ int shimRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
   return realOf(f)->pMethods->xRead(realOf(f), buffer, amount, offset);
 }
 int shimWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+  if (g_failCode != 0) {
+    errno = g_failErrno;
+    return g_failCode;
+  }
   if (g_writesLeft == 0) g_full = true;
   if (g_full) return SQLITE_FULL;
   if (g_writesLeft > 0) --g_writesLeft;
@@ -103,6 +110,11 @@ const sqlite3_io_methods kMethods = {3,
 
 int shimOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
   auto* shim = reinterpret_cast<ShimFile*>(file);
+  if (g_failCode == SQLITE_CANTOPEN) {
+    shim->base.pMethods = nullptr;
+    errno = g_failErrno;
+    return SQLITE_CANTOPEN;
+  }
   shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
   std::memset(shim->real, 0, static_cast<size_t>(g_real->szOsFile));
   const int rc = g_real->xOpen(g_real, name, shim->real, flags, outFlags);
@@ -123,6 +135,7 @@ FullDiskVfs::FullDiskVfs() {
   g_vfs.xOpen = shimOpen;
   g_full = false;
   g_writesLeft = -1;
+  failNothing();
   sqlite3_vfs_register(&g_vfs, 1);
 }
 
@@ -133,6 +146,7 @@ FullDiskVfs::~FullDiskVfs() {
   g_real = nullptr;
   g_full = false;
   g_writesLeft = -1;
+  failNothing();
 }
 
 void FullDiskVfs::setFull(bool full) {
@@ -146,6 +160,16 @@ void FullDiskVfs::fillAfterWrites(int writes) {
 }
 
 bool FullDiskVfs::isFull() const { return g_full; }
+
+void FullDiskVfs::failWith(int resultCode, int systemError) {
+  g_failErrno = systemError;
+  g_failCode = resultCode;
+}
+
+void FullDiskVfs::failNothing() {
+  g_failCode = 0;
+  g_failErrno = 0;
+}
 
 void FullDiskVfs::holdFlushesOfOtherThreads() {
   const std::lock_guard lock(g_flushMutex);

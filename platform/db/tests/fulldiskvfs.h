@@ -19,6 +19,12 @@ class FullDiskVfs {
   void fillAfterWrites(int writes);
   // Whether the disk is full now (set, or filled by the count).
   bool isFull() const;
+  // From now on each write of a file fails as the engine and the system would fail it: it answers
+  // `resultCode` (SQLITE_IOERR_WRITE, SQLITE_NOMEM, ...) with the system's error number `systemError`
+  // (0: none) set as the system sets it; with SQLITE_CANTOPEN each file opened fails so too. failNothing()
+  // ends it.
+  void failWith(int resultCode, int systemError);
+  void failNothing();
   // From now on a flush of a file (the engine's sync) made by any thread but the calling one waits until
   // releaseFlushes(), as on a disk busy with other writers; flushesWaiting() counts those waiting.
   void holdFlushesOfOtherThreads();

@@ -1,0 +1,64 @@
+/* Loaded into a program (LD_PRELOAD) to make its disk slow where another thread holds a database's write
+ * lock: while the file VL_SLOW_FLUSH_WHILE is there, each flush (fsync, fdatasync) of a file whose name ends
+ * in VL_SLOW_FLUSH_OF, made by any thread but the process's first, takes VL_SLOW_FLUSH_MS milliseconds
+ * longer, for the first VL_SLOW_FLUSHES such flushes. Each slow flush adds a line to the file
+ * VL_SLOW_FLUSH_NOTES when it begins ("begun") and when it ends ("done"). Nothing else is touched. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+typedef int (*flush_fn)(int);
+typedef int (*open_fn)(const char*, int, ...);
+
+static int slow_flushes_made = 0;
+
+static void note(const char* what) {
+  const char* notes = getenv("VL_SLOW_FLUSH_NOTES");
+  static open_fn real_open = NULL;
+  if (notes == NULL) return;
+  if (real_open == NULL) real_open = (open_fn)dlsym(RTLD_NEXT, "open");
+  const int fd = real_open(notes, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (fd < 0) return;
+  if (write(fd, what, strlen(what)) < 0) { /* a note that could not be written is no fault of the flush */ }
+  close(fd);
+}
+
+static int is_slow(int fd) {
+  const char* suffix = getenv("VL_SLOW_FLUSH_OF");
+  const char* limit = getenv("VL_SLOW_FLUSHES");
+  const char* switched = getenv("VL_SLOW_FLUSH_WHILE");
+  if (suffix == NULL || limit == NULL || switched == NULL || syscall(SYS_gettid) == getpid() || access(switched, F_OK) != 0)
+    return 0;
+  if (__atomic_load_n(&slow_flushes_made, __ATOMIC_SEQ_CST) >= atoi(limit)) return 0;
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, path, sizeof path - 1);
+  if (length <= 0) return 0;
+  path[length] = '\0';
+  const size_t n = strlen(suffix);
+  if ((size_t)length < n || strcmp(path + length - n, suffix) != 0) return 0;
+  return __atomic_add_fetch(&slow_flushes_made, 1, __ATOMIC_SEQ_CST) <= atoi(limit);
+}
+
+static int flushed(const char* name, int fd) {
+  flush_fn next = (flush_fn)dlsym(RTLD_NEXT, name);
+  if (!is_slow(fd)) return next(fd);
+  note("begun\n");
+  const char* ms = getenv("VL_SLOW_FLUSH_MS");
+  const long wait = ms ? atol(ms) : 3000;
+  struct timespec pause = {wait / 1000, (wait % 1000) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0) {
+  }
+  const int rc = next(fd);
+  note("done\n");
+  return rc;
+}
+
+int fsync(int fd) { return flushed("fsync", fd); }
+int fdatasync(int fd) { return flushed("fdatasync", fd); }
