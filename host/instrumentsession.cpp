@@ -256,12 +256,12 @@ bool InstrumentSession::resumeStatusNumbering(bool recovery) {
   const QString positions =
       recovery ? QStringLiteral("The stopped host's tube positions follow") : QStringLiteral("The stopped host's run is at");
   if (m_home->StoppedRunMessageResultStored()) {
-    m_command->ResumeStatusNumbering(*last, !recovery);
+    m_command->ResumeStatusNumbering(*last);
     say(QStringLiteral("%1 status message %2: the messages after it are asked for").arg(positions).arg(*last));
   } else {
     // Stopped between the message's tube load and its result: its reading is not stored, and the
     // positions wait for it. The message itself comes again; only its result is stored then.
-    m_command->ResumeStatusNumbering((*last + kStatusNumbers - 1) % kStatusNumbers, !recovery);
+    m_command->ResumeStatusNumbering((*last + kStatusNumbers - 1) % kStatusNumbers);
     say(QStringLiteral("%1 status message %2, whose result it did not store: that message and the messages after "
                        "it are asked for")
             .arg(positions)
