@@ -494,10 +494,13 @@ TEST_P(FirstCycleAwayRoadTest, TheMessagesAfterTheStoredOneAreAskedForAndTheAnal
     simulator.setMaxSendAttempts(1);
     simulator.setPatience(roadtest::kPatientAnalyser, kept);
     simulator.holdAfter(kept);
+    // What it sends goes nowhere: no host holds the line.
+    simulator.unplugLine();
     ASSERT_TRUE(analyserReaches(simulator, [&](const SimulatorState& s) {
       return s.newestSequence == kept && s.messagesGivenUp >= givenUpBefore + c.idle + c.runGivenUp;
     })) << roadtest::described(simulator.state()).toStdString();
     simulator.holdAfter(std::nullopt);
+    simulator.plugLineBack();
   }
   // The run's messages after the first, or the new run's every one.
   const int toAnswer = c.switchedOffAndOn ? static_cast<int>(run.statusMessages().size()) : static_cast<int>(messages.size()) - 1;
