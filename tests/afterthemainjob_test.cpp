@@ -215,6 +215,13 @@ Ran runMainJobOnSayingBuild(const QString& build, const QString& data) {
   return runProgram("bash", {QStringLiteral(VL_SCRIPTS_FOLDER "/run-main.sh")}, environment);
 }
 
+// The main job on a saying build whose host runs `runStep`, the build and the data folder in `dir`.
+Ran runMainJobSaying(const QTemporaryDir& dir, const QString& runStep) {
+  const QString build = dir.filePath(QStringLiteral("build"));
+  roadtest::makeSayingBuild(build, runStep);
+  return runMainJobOnSayingBuild(build, dir.filePath(QStringLiteral("data")));
+}
+
 }  // namespace
 
 // A run that printed some of its reports and left others owed (a print service that never answered,
@@ -263,6 +270,26 @@ TEST(AfterTheMainJob, TheSummaryNamesTheOneExitCodeTheJobEndsWith) {
                        "the host's next start on this data folder (scripts/run-main.sh again)\n")})
     EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
   EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), 1) << job.output.toStdString();
+}
+
+// A host that stopped because the analyser's line went away and was not back: the summary says so, that
+// the run is not finished and that starting the host again once the line is back finishes it, and the job
+// ends with the host's exit code.
+TEST(AfterTheMainJob, TheSummaryOfARunWhoseAnalyserLineWentAwaySaysARestartFinishesIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const Ran job = runMainJobSaying(
+      dir, roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to printer queue VLPDF, which accepts jobs"),
+                               QStringLiteral("Stopping: the line /dev/pts/none of the analyser went away 60 s ago"),
+                               QStringLiteral("host ended: 0 reports printed; events logged")}) +
+               QStringLiteral("exit 14\n"));
+  EXPECT_EQ(job.exitCode, 14) << job.output.toStdString();
+  const QString line = QStringLiteral(
+      "\nFAILED: the analyser's line went away during the run and was not back as the same device (the host's stop line "
+      "names it and why): the run is not finished; once the line is back, starting the host again on this data folder "
+      "asks the analyser for what it missed and finishes the run; exit code 14\n");
+  EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+  EXPECT_FALSE(job.output.contains(QStringLiteral("FAILED: the host ended with exit code"))) << job.output.toStdString();
 }
 
 // A host killed part way (SIGKILL after its second report) writes no end lines: the summary counts what
