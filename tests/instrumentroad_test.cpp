@@ -591,7 +591,6 @@ class HostRestartTest : public InstrumentRoadTest {
     return log;
   }
   static constexpr int kCycleMs = 60;
-  static constexpr int kNewRunCycleMs = 600;
   QString m_device;
   std::vector<std::unique_ptr<QProcess>> m_hosts;
 };
@@ -691,12 +690,9 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
       const QList<int> answered = s.statusAcknowledged.mid(answeredBefore);
       return QSet<int>(answered.begin(), answered.end()).size() >= next.statusMessages().size();
     };
-    // The new run is proved by how soon after the stopped host's last message the analyser's numbers
-    // began again, against the analyser's cycle: at the real cycle that leaves most of an hour, at the
-    // simulator's quick one a few seconds, which a busy machine's kill and start of the host can use
-    // up. The host started again is told a slower cycle than the simulator keeps, so that the window
-    // stays far longer than any start.
-    QProcess* second = startHost({}, kNewRunCycleMs);
+    // The new run is proved by the analyser's answer: asked for the messages after the stopped host's
+    // last one, it no longer holds them. No time decides.
+    QProcess* second = startHost({});
     const QString secondLog = stopOnceDone(second, simulator, newRunAnswered, finishedBefore + next.testCount());
     SCOPED_TRACE((firstLog + QStringLiteral("\n--- analyser switched off and on, host started again ---\n") + secondLog)
                      .toStdString());
@@ -710,7 +706,7 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
     EXPECT_EQ(events(0x80047C0Au), 0);
     EXPECT_EQ(events(0x80047C0Bu), 1);
     EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE "
-                                            "'%first message is number 1,%'"),
+                                            "'%no longer holds the messages after them%'"),
                              {platform::objectError(0x80047C0Bu)})
                   .toInt(),
               1);
