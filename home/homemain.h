@@ -102,9 +102,8 @@ class HomeMain : public reckoner::IMainEvents {
   double analyserCycleSeconds() const;
   void RecoveryModeON(bool on) { m_bRecoveryModeON = on; }
   // The number of the status message that the positions a stopped host stored follow (the proxy asks
-  // for the messages after it that the analyser sent while no host answered): in recovery mode, and
-  // outside it while the analyser's numbering may still go on from it (StoppedRun::numberingMayGoOn);
-  // none without stored positions or when their message holds no number.
+  // for the messages after it that the analyser sent while no host answered, and the analyser's answer
+  // tells whether its run went on); none without stored positions or when their message holds no number.
   std::optional<int> StoppedRunMessageNumber();
   // Whether the result record of that message was stored too: a host stopped between a message's
   // tube load and its result left the positions after the message and its reading unstored, so the
@@ -367,8 +366,6 @@ class HomeMain : public reckoner::IMainEvents {
   // The analyser began a new run: the stopped run's samples still in process are closed, each with its
   // warning.
   void closeStoppedRun();
-  // Seconds since the message the stored positions follow came (UTC); none when not known.
-  static std::optional<double> secondsSince(const reckoner::StoredTubeModel::Row& stored);
   void publishNotTakenUp(const QString& why);
   // Stores the model as it stands after the message being handled (inside that message's unit).
   void storeTubeModel(const QString& message);

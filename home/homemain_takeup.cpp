@@ -5,7 +5,6 @@
 #include "home/frontdeskerror.h"
 #include "home/tubemodelrecord.h"
 
-#include "platform/core/clock.h"
 #include "platform/db/connection.h"
 
 #include <algorithm>
@@ -27,8 +26,6 @@ std::optional<int> HomeMain::StoppedRunMessageNumber() {
   if (!m_objReckoner) return std::nullopt;
   const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
   if (!stored) return std::nullopt;
-  if (!m_bRecoveryModeON && !StoppedRun::numberingMayGoOn(secondsSince(*stored), analyserCycleSeconds()))
-    return std::nullopt;
   return StoppedRun::messageNumber(stored->message);
 }
 
@@ -36,11 +33,6 @@ bool HomeMain::StoppedRunMessageResultStored() {
   if (!m_objReckoner) return false;
   const std::optional<reckoner::StoredTubeModel::Row> stored = m_objReckoner->storedTubeModel();
   return stored && m_objReckoner->statusRecordStored(stored->message, instrument::ResultInfo);
-}
-
-std::optional<double> HomeMain::secondsSince(const reckoner::StoredTubeModel::Row& stored) {
-  if (!stored.messageTime) return std::nullopt;
-  return static_cast<double>(platform::Clock::utcSeconds() - *stored.messageTime);
 }
 
 double HomeMain::analyserCycleSeconds() const {
@@ -81,9 +73,7 @@ void HomeMain::takeUpStoredTubeModel() {
       if (stored && !messagesLost) takeUpStoredCarousel(*stored);
       return;
     }
-    const StoppedRun::Start start{stored->message,        m_statusRecords.statusMessage(),
-                                  secondsSince(*stored),  analyserCycleSeconds(),
-                                  lastSample,             messagesLost};
+    const StoppedRun::Start start{stored->message, m_statusRecords.statusMessage(), lastSample, messagesLost};
     applyStoppedRunAnswer(m_stoppedRun.firstMessage(start, [&] {
       TubeModelRecord::Read read =
           TubeModelRecord::read(stored->model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);
@@ -99,10 +89,8 @@ void HomeMain::takeUpStoredTubeModel() {
 
 void HomeMain::takeUpStoredCarousel(const reckoner::StoredTubeModel::Row& stored) {
   // Only for the analyser's run that the stopped host stored: its first message here follows the stored
-  // one, and the numbering cannot have come round since.
-  if (m_bCarouselRead || !StoppedRun::numberGap(stored.message, m_statusRecords.statusMessage()).isEmpty() ||
-      !StoppedRun::numberingMayGoOn(secondsSince(stored), analyserCycleSeconds()))
-    return;
+  // one (the proxy asked for the messages after it, and the analyser still held them).
+  if (m_bCarouselRead || !StoppedRun::numberGap(stored.message, m_statusRecords.statusMessage()).isEmpty()) return;
   const TubeModelRecord::Read read =
       TubeModelRecord::read(stored.model, m_enMode, kLoadChainPositions, kIncubatorPositions, kLuminometerPositions);
   if (!read.state || !read.state->carousel) return;

@@ -36,10 +36,6 @@ StoppedRun::Answer StoppedRun::firstMessage(const Start& start, const std::funct
   if (!answer.positions) {
     answer.step = Answer::Step::Leave;
     answer.why = problem;
-    answer.closeStoppedRun = numberingBeganAgain(start.storedMessage, start.firstMessage, start.secondsSinceStored,
-                                                 start.cycleSeconds);
-    // Closed now: no cup is left to prove it.
-    if (answer.closeStoppedRun) m_now.stoppedRunsLastSample = 0;
     return answer;
   }
   m_now.holdsPositions = true;
@@ -136,24 +132,6 @@ QString StoppedRun::numberGap(const QString& storedMessage, const QString& first
   if (*now != (*stored + 1) % kMessageNumbers)
     return QStringLiteral("the analyser's first message is number %1, the positions follow number %2").arg(*now).arg(*stored);
   return QString();
-}
-
-bool StoppedRun::numberingMayGoOn(std::optional<double> secondsSinceStored, double cycleSeconds) {
-  if (!secondsSinceStored || cycleSeconds <= 0) return false;
-  const double margin = kNewRunShare * kMessageNumbers * cycleSeconds;
-  return *secondsSinceStored < margin && *secondsSinceStored > -margin;
-}
-
-bool StoppedRun::numberingBeganAgain(const QString& storedMessage, const QString& firstMessage,
-                                     std::optional<double> secondsSinceStored, double cycleSeconds) {
-  const std::optional<int> now = messageNumber(firstMessage);
-  const std::optional<int> stored = messageNumber(storedMessage);
-  if (!now || !stored || *now >= *stored || !secondsSinceStored || *secondsSinceStored < 0 || cycleSeconds <= 0)
-    return false;
-  // The analyser gives a new number once a cycle at most: to come round past 255 to this number it
-  // needed this many cycles since the stored message.
-  const int numbersOnward = (*now - *stored + kMessageNumbers) % kMessageNumbers;
-  return *secondsSinceStored < kNewRunShare * numbersOnward * cycleSeconds;
 }
 
 std::optional<int> StoppedRun::firstSampleCup(const instrument::typeScreenData& screen) {

@@ -12,12 +12,10 @@
 //   luminometer, a measured test); that message either settles them or, when it does not fit them,
 //   they are dropped. Any other first message, positions that cannot be read or whose tubes' rows are
 //   gone leave them. Each outcome is said once.
-// - The analyser numbers its messages upward from 1 after it is switched on, and gives a new number once
-//   a cycle at most. A first message whose number lies below the stored one proves a new run only when
-//   it came well short of the time the numbers need to come round past 255 to it (half of it, which no
-//   late stamp or slightly short cycle reaches); in between nothing is proved, and the positions are
-//   only left. The analyser holds every message it sent since it was switched on: a message after the
-//   stored one that it no longer holds (asked for, never sent) proves a new run at once, and nothing of
+// - The analyser numbers its messages upward from 1 after it is switched on, and holds every message it
+//   sent since. The proxy asks for the messages after the stored one, however far on the first one it
+//   hears lies; no clock or time away decides. A message after the stored one that the analyser no
+//   longer holds (asked for, never sent) proves a new run at once, and nothing of
 //   the stored positions is taken up. The first sample cup since the start, numbered 1 where the
 //   stopped run had loaded later samples, proves a new run too, whether the positions were taken up,
 //   are on trial or were left (a cup reported as 1 right after the stopped run's sample 64 may be
@@ -77,8 +75,6 @@ class StoppedRun {
   struct Start {
     QString storedMessage;  // the raw text the stored positions follow (empty: none)
     QString firstMessage;   // the raw text of the first message (empty: none, the analyser's diagnostic mode)
-    std::optional<double> secondsSinceStored;  // since the stored message came (none: not known)
-    double cycleSeconds = 30;                  // the analyser's cycle as it runs
     // The highest sample number the stopped run is known to have loaded (0: none known).
     int stoppedRunsLastSample = 0;
     // A message after the stored one was asked for and never sent: the analyser no longer holds it.
@@ -139,17 +135,6 @@ class StoppedRun {
   // Why the first message does not follow the one the positions follow by its text and number; empty
   // when it is the same text or the next number (255 is followed by 0).
   static QString numberGap(const QString& storedMessage, const QString& firstMessage);
-  // Whether the first message proves that the analyser began a new run: its number lies below the
-  // stored one, and it came well short of the cycles of `cycleSeconds` the numbers need to come round
-  // past 255 to it since the stored message (`secondsSinceStored`; none when unknown).
-  // Whether the analyser's numbering may still go on from a message stored `secondsSinceStored` ago
-  // (none: not known) at cycles of `cycleSeconds`: its numbers cannot have come round half way since (a
-  // clock set back by as much counts alike). Outside recovery mode, a stopped host's number is taken up
-  // only then: a number from a run that ended long before says nothing of the analyser's next messages.
-  static bool numberingMayGoOn(std::optional<double> secondsSinceStored, double cycleSeconds);
-  static bool numberingBeganAgain(const QString& storedMessage, const QString& firstMessage,
-                                  std::optional<double> secondsSinceStored, double cycleSeconds);
-
   // The sample sequence number of a sample row (none when the row is gone).
   using SequenceOfSample = std::function<std::optional<int>(int32_t sampleId)>;
   // The load-chain entries (a sample cup follows the positions' last sample number, a tube follows a
@@ -195,8 +180,6 @@ class StoppedRun {
   void moveTo(Stage from, Stage to);
 
   static constexpr int kMessageNumbers = 256;
-  // A lower number proves a new run only when less than this share of the time its numbers need passed.
-  static constexpr double kNewRunShare = 0.5;
   // A sample number's low part (six bits) counts this far before the high part is raised.
   static constexpr int kLowPartNumbers = 64;
   // Load-chain tube codes and the luminometer's transfer mark, as the analyser reports them.

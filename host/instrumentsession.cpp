@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <thread>
 
 namespace host {
 
@@ -220,7 +221,10 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   };
   int outcome = kFinished;
   while (!done()) {
-    wrapper->processUntil(done, kSliceMs);
+    if (wrapper->isOpen())
+      wrapper->processUntil(done, kSliceMs);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
     // Not once more when done: handling this thread's events could take in a status message past the limit.
     if (done()) break;
     // Events queued to this thread (the LIS manager's) are handled between slices.
@@ -228,6 +232,20 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     sayWhatWasPrinted();
     if (m_options.betweenMessages && !done()) m_options.betweenMessages();
     const auto now = std::chrono::steady_clock::now();
+    if (!wrapper->isOpen()) {
+      // The line went away (a cable, an adapter unplugged): the run goes on once it is back.
+      if (!openLineAgain(*wrapper, now)) {
+        if (now - *m_lineLostAt <= std::chrono::seconds(m_options.silenceSeconds)) continue;
+        sayLineGone(now);
+        outcome = kLineGone;
+        break;
+      }
+      // What the analyser kept or gave up meanwhile comes as the line's next messages show it missing,
+      // or is asked for once the line stays quiet: the silence counts from now.
+      lastHeard = now;
+      lastAsked = now;
+      continue;
+    }
     if (m_counts.statusMessages != lastMessages) {
       lastMessages = m_counts.statusMessages;
       lastHeard = now;
@@ -258,18 +276,54 @@ QString InstrumentSession::notStoredLine() const {
       .arg(database, cause);
 }
 
+bool InstrumentSession::openLineAgain(platform::serial::CommWrapper& wrapper, std::chrono::steady_clock::time_point now) {
+  if (!m_lineLostAt) {
+    m_lineLostAt = now;
+    m_lineTriedAt.reset();
+    m_lineRefused = wrapper.lastError();
+    say(QStringLiteral("The analyser's line %1 went away (%2): it is opened again once the same device is back at %1, "
+                       "and the run goes on")
+            .arg(m_options.devicePath, m_lineRefused));
+  }
+  if (m_lineTriedAt && now - *m_lineTriedAt < kLineRetry) return false;
+  m_lineTriedAt = now;
+  if (!wrapper.OpenPort()) {
+    // Said once, and again only when the reason changes.
+    if (wrapper.lastError() != m_lineRefused) {
+      m_lineRefused = wrapper.lastError();
+      say(QStringLiteral("The analyser's line %1 is not opened again: %2").arg(m_options.devicePath, m_lineRefused));
+    }
+    return false;
+  }
+  say(QStringLiteral("The analyser's line %1 is back, the same device: opened again after %2 s; the run goes on and the "
+                     "messages the analyser sent meanwhile are asked for")
+          .arg(m_options.devicePath)
+          .arg(std::chrono::duration_cast<std::chrono::seconds>(now - *m_lineLostAt).count()));
+  m_lineLostAt.reset();
+  return true;
+}
+
+void InstrumentSession::sayLineGone(std::chrono::steady_clock::time_point now) {
+  say(QStringLiteral("Stopping: the analyser's line %1 went away %2 s ago and is not back as the same device (%3). The "
+                     "run is not finished: the analyser keeps what it sent; start the host again once the line is "
+                     "back, and the restart asks the analyser for what it missed and finishes the run.")
+          .arg(m_options.devicePath)
+          .arg(std::chrono::duration_cast<std::chrono::seconds>(now - *m_lineLostAt).count())
+          .arg(m_lineRefused));
+}
+
 bool InstrumentSession::resumeStatusNumbering(bool recovery) {
   const std::optional<int> last = m_home->StoppedRunMessageNumber();
   if (!last) return false;
   const QString positions =
       recovery ? QStringLiteral("The stopped host's tube positions follow") : QStringLiteral("The stopped host's run is at");
   if (m_home->StoppedRunMessageResultStored()) {
-    m_command->ResumeStatusNumbering(*last, !recovery);
+    m_command->ResumeStatusNumbering(*last);
     say(QStringLiteral("%1 status message %2: the messages after it are asked for").arg(positions).arg(*last));
   } else {
     // Stopped between the message's tube load and its result: its reading is not stored, and the
     // positions wait for it. The message itself comes again; only its result is stored then.
-    m_command->ResumeStatusNumbering((*last + kStatusNumbers - 1) % kStatusNumbers, !recovery);
+    m_command->ResumeStatusNumbering((*last + kStatusNumbers - 1) % kStatusNumbers);
     say(QStringLiteral("%1 status message %2, whose result it did not store: that message and the messages after "
                        "it are asked for")
             .arg(positions)

@@ -13,6 +13,7 @@
 #include "instrument/iptimings.h"
 #include "platform/core/eventchannel.h"
 #include "platform/db/enginefailure.h"
+#include "platform/serial/commwrapper.h"
 
 #include <QString>
 #include <chrono>
@@ -75,6 +76,8 @@ class InstrumentSession : public platform::ISubscriber {
   static constexpr int kSilent = 6;
   // What a status message carried could not be stored (a full disk): it was left unacknowledged.
   static constexpr int kNotStored = 7;
+  // The analyser's line went away and was not back as the same device within the silence allowed.
+  static constexpr int kLineGone = 16;
 
   InstrumentSession(SessionOptions options, std::function<void(const QString&)> print);
   ~InstrumentSession() override;
@@ -128,6 +131,14 @@ class InstrumentSession : public platform::ISubscriber {
   // host's number; says so.
   void askForTheNextMessage(bool resumedAndNoneCame, std::chrono::milliseconds quiet);
 
+  // The analyser's line is not open (it went away): tries to open it again, at most every kLineRetry,
+  // saying what happens; whether it is open again.
+  bool openLineAgain(platform::serial::CommWrapper& wrapper, std::chrono::steady_clock::time_point now);
+  // The stop for a line that stayed away: what went, and that a restart finishes the run.
+  void sayLineGone(std::chrono::steady_clock::time_point now);
+
+  static constexpr std::chrono::milliseconds kLineRetry{1000};
+
   SessionOptions m_options;
   std::function<void(const QString&)> m_print;
   SessionCounts m_counts;
@@ -143,6 +154,11 @@ class InstrumentSession : public platform::ISubscriber {
   std::unique_ptr<frontdesk::HomeMain> m_home;
   std::unique_ptr<ScreenListener> m_screenListener;
   std::shared_ptr<platform::IEventChannel> m_newDataChannel;
+  // Since when the analyser's line is away (none: it is open), when it was last tried, and the last
+  // reason said for it.
+  std::optional<std::chrono::steady_clock::time_point> m_lineLostAt;
+  std::optional<std::chrono::steady_clock::time_point> m_lineTriedAt;
+  QString m_lineRefused;
   std::mutex m_printedMutex;
   std::vector<std::function<void()>> m_printedSteps;
 };

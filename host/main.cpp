@@ -159,7 +159,8 @@ int main(int argc, char** argv) {
       "8 the data folder is in use by another host, 9 the diagnostics window was asked for where no window system can be had, "
       "10 the demonstration's worklist could not be put in, 14 this session's limits (ulimit -n, ulimit -v) leave a run "
       "too few open files or too little memory (checked with --check-only too), 15 the diagnostics window's display went "
-      "away while the host ran."));
+      "away while the host ran, 16 the analyser's line went away and was not back as the same device (starting the host "
+      "again once it is back finishes the run)."));
   platform::CommandLine commandLine(parser);
   parser.addOption({QStringLiteral("data"), QStringLiteral("Data folder (default ./data)."), QStringLiteral("folder"),
                     QStringLiteral("data")});

@@ -19,16 +19,11 @@ class IIPCommand {
   // Raises its failures with the source "IPC, IIPCommand: LotMessage".
   virtual void LotMessage(const QString& sLotMessage) = 0;
   // A host started anew: status message `number` is the last one a stopped host kept. The message
-  // handler made at the next switch to RUN takes it as its last accepted number, so that the messages
-  // the analyser sent while no host answered are asked for, as a gap within a run is. `runMayHaveEnded`
-  // (no sample of the stopped run was in process): a first message far from the number, ahead or behind,
-  // begins a numbering of its own (the run ended, and the analyser was switched off and on since), taken
-  // as a handler without a number takes its first; otherwise it is a jump. A proxy that keeps no
-  // numbering ignores it.
-  virtual void ResumeStatusNumbering(int number, bool runMayHaveEnded = false) {
-    static_cast<void>(number);
-    static_cast<void>(runMayHaveEnded);
-  }
+  // handler made at the next switch to RUN takes it as its last accepted number and asks for the
+  // messages after it in order, however far the first message it hears lies, until it has them: the
+  // analyser's answer tells whether it still holds them (the same run) or not (it was switched off and on
+  // since, ResumedMessagesLost). A proxy that keeps no numbering ignores it.
+  virtual void ResumeStatusNumbering(int number) { static_cast<void>(number); }
   // Whether the message handler, started from such a number, gave up a number after it (asked for and
   // never sent) before it accepted a message: the analyser no longer holds a message the stopped host
   // never got, which only its being switched off and on loses. False for a proxy that keeps no numbering.

@@ -28,7 +28,7 @@ bool IPCommand::SetIPMode(enumIPMode lMode) {
     } else if (lMode == RUN) {
       if (!m_handler) {
         m_handler = std::make_shared<MessageHandler>();
-        if (m_resumeAfter) m_handler->ResumeAfter(*m_resumeAfter, m_resumedRunMayHaveEnded);
+        if (m_resumeAfter) m_handler->ResumeAfter(*m_resumeAfter);
         m_resumeAfter.reset();
       }
       // Subscribed whenever it is not yet: a handler left unsubscribed by a failed switch would

@@ -16,10 +16,7 @@ class IPCommand : public IIPCommand {
   enumIPMode IPMode() const override { return m_mode; }
   bool SetIPMode(enumIPMode lMode) override;
   void LotMessage(const QString& sLotMessage) override;
-  void ResumeStatusNumbering(int number, bool runMayHaveEnded = false) override {
-    m_resumeAfter = number;
-    m_resumedRunMayHaveEnded = runMayHaveEnded;
-  }
+  void ResumeStatusNumbering(int number) override { m_resumeAfter = number; }
   bool ResumedMessagesLost() const override;
   bool AskForNextStatus() override;
 
@@ -30,7 +27,6 @@ class IPCommand : public IIPCommand {
   enumIPMode m_mode = Init;
   // The number a new handler starts from (none: the first message it accepts).
   std::optional<int> m_resumeAfter;
-  bool m_resumedRunMayHaveEnded = false;
   std::shared_ptr<MessageHandler> m_handler;
   // The wrapper's channel, held exactly while the handler is subscribed to it.
   std::shared_ptr<platform::IEventChannel> m_wrapperChannel;

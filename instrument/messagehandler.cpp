@@ -164,6 +164,15 @@ void MessageHandler::reportTakenAfterGivenUp(int sequence) {
   report(IPError::NumbersGivenUp, kParseS, QStringLiteral(" %1 given up, Seq # = %2 taken").arg(givenUp).arg(sequence));
 }
 
+bool MessageHandler::catchUp(int sequence) {
+  // A message a little past the farthest one heard (the analyser went on meanwhile) is caught up too.
+  const bool catchingUp =
+      m_bResumed || (m_nCatchUpTo != kNoSequence && ahead(sequence) <= ahead(m_nCatchUpTo) + kGapLimit);
+  if (catchingUp && ahead(sequence) >= 2 && (m_nCatchUpTo == kNoSequence || ahead(sequence) > ahead(m_nCatchUpTo)))
+    m_nCatchUpTo = static_cast<int16_t>(sequence);
+  return catchingUp;
+}
+
 void MessageHandler::reportJump(int sequence) {
   report(IPError::SequenceJump, kParseS,
          QStringLiteral(" Old Seq # = %1 Current Seq = %2").arg(m_nLastSequence).arg(sequence));
@@ -244,11 +253,13 @@ void MessageHandler::ParseSMessage(const QString& text) {
       report(IPError::MessageCheckFailed, kParseS, QStringLiteral(" Seq # = %1").arg(seq));
       return;
     }
-    if (m_nLastSequence != kNoSequence && (seq != 0 || m_bResumed) && currentMode() != DIAG) {
-      const auto ahead = [&] { return (seq - m_nLastSequence + 256) % 256; };
+    if (m_nLastSequence != kNoSequence && (seq != 0 || m_bResumed || m_nCatchUpTo != kNoSequence) &&
+        currentMode() != DIAG) {
+      const bool catchingUp = catchUp(seq);
+      const int gapLimit = catchingUp ? 255 : kGapLimit;
       // The numbers between are asked for in order, each until the analyser leaves it unanswered: it
       // may still hold the ones after a number it no longer has.
-      while (ahead() >= 2 && ahead() <= kGapLimit) {
+      while (ahead(seq) >= 2 && ahead(seq) <= gapLimit) {
         const int missing = (m_nLastSequence + 1) % 256;
         if (mayAskFor(missing, body)) {
           requestRetransmit(missing);
@@ -257,10 +268,15 @@ void MessageHandler::ParseSMessage(const QString& text) {
           return;
         }
         giveUp(missing, seq);
+        // The analyser no longer holds a number after the stopped host's: switched off and on, it holds
+        // nothing from before its new numbering began, and the message in hand lies too far on for that
+        // numbering to have begun near the stopped host's number.
+        if (m_bResumedMessagesLost && ahead(seq) > kGapLimit) m_nLastSequence = static_cast<int16_t>((seq + 255) % 256);
       }
-      if (ahead() > kGapLimit && !(m_bResumed && m_bResumedRunMayHaveEnded)) {
+      if (ahead(seq) > kGapLimit && !catchingUp) {
         m_nAskedSequence = kNoSequence;
         m_nGivenUpFrom = kNoSequence;
+        m_nCatchUpTo = kNoSequence;
         reportJump(seq);
         m_nLastSequence = static_cast<int16_t>(seq);
         m_bResumed = false;
@@ -271,6 +287,7 @@ void MessageHandler::ParseSMessage(const QString& text) {
     m_nLastSequence = static_cast<int16_t>(seq);
     m_nAskedSequence = kNoSequence;
     m_bResumed = false;
+    if (seq == m_nCatchUpTo) m_nCatchUpTo = kNoSequence;
     try {
       kept = applyStatus(body) && kept;
     } catch (const platform::Error& e) {

@@ -25,14 +25,16 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
 
   void LotMessage(const QString& sLotMessage) { m_sLotMessage = sLotMessage; }
   // Takes status message `number` (0 to 255) as the last one accepted, as if this handler had accepted
-  // it: a later number is checked for a gap or a jump from there, the first one heard even when it is 0
-  // (the numbers came round past 255 while no host answered). `runMayHaveEnded`: a first number too far
-  // from it for a gap is taken as the first of a numbering of its own, not as a jump.
-  void ResumeAfter(int number, bool runMayHaveEnded = false) {
+  // it: the first one heard is checked from there even when it is 0 (the numbers came round past 255
+  // while no host answered), and the numbers after it are asked for in order however far that first
+  // message lies, ahead or behind, until the handler reaches it. The analyser answers: it still holds
+  // them (the same run goes on), or it no longer holds the first of them, which only its being switched
+  // off and on loses (ResumedMessagesLost); then it holds nothing from before its new numbering began.
+  void ResumeAfter(int number) {
     m_nLastSequence = static_cast<int16_t>(number & 0xFF);
     m_bResumed = true;
-    m_bResumedRunMayHaveEnded = runMayHaveEnded;
     m_bResumedMessagesLost = false;
+    m_nCatchUpTo = kNoSequence;
   }
   // Whether, started from a stopped host's number, this handler gave up a number after it (asked for
   // and never sent) before it accepted a message: the analyser no longer holds a message that the
@@ -96,13 +98,20 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   void reportTakenAfterGivenUp(int sequence);
   // Reports that the numbering goes on from `sequence`, past the last accepted number.
   void reportJump(int sequence);
+  // How far `sequence` lies past the last accepted number (0 to 255, modulo 256).
+  int ahead(int sequence) const { return (sequence - m_nLastSequence + 256) % 256; }
+  // Whether `sequence` is caught up as the messages after a stopped host's number are: any gap it shows
+  // is asked for, however far. Notes it as the farthest heard.
+  bool catchUp(int sequence);
 
   int16_t m_nLastSequence = kNoSequence;
   // The last number is a stopped host's, not one this handler accepted: until the first message is
   // accepted, a 0 is checked too.
   bool m_bResumed = false;
-  // The stopped host's run may have ended: a first number far from its number begins a numbering anew.
-  bool m_bResumedRunMayHaveEnded = false;
+  // While the messages after a stopped host's number are caught up: the farthest number heard since
+  // (kNoSequence: none). A message up to it (or a gap's length past it) shows a gap to ask for, however
+  // far it lies.
+  int16_t m_nCatchUpTo = kNoSequence;
   // A number after the stopped host's was given up before the first message was accepted.
   bool m_bResumedMessagesLost = false;
   // The first number given up since the last accepted message (none: kNoSequence).

@@ -51,7 +51,8 @@ Exit codes: 0 done, 1 the main database could not be read for the run or its sum
   could be printed, 12 the run finished results and none of them was sent to the LIS, 13 automatic reports
   are still owed at the run's end (they print at the host's next start), 14 this session's limits
   (ulimit -n, ulimit -v) leave a run too few open files or too little memory (the limit is named; nothing
-  was done), 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM; otherwise the host's (3 to 7, 9, 15:
+  was done), 16 the analyser's line went away and did not come back (a restart of the host finishes the
+  run), 129, 130 or 143 stopped by SIGHUP, SIGINT or SIGTERM; otherwise the host's (3 to 7, 9, 15:
   varenlux-host --help), none of which is one of the codes above. Where two apply, the first in this
   list; the summary names the one the job ends with.
 USAGE
@@ -482,6 +483,10 @@ if [ -z "$stopped" ] && [ "$status" -ne 0 ]; then
   if [ "$status" -gt 128 ] && signal_name=$(kill -l "$((status - 128))" 2>/dev/null); then
     say "FAILED: the host was ended by SIG$signal_name before its end lines; what it stored, printed and sent is counted" \
       "below from the data folder$(ends_with "$status")"
+  elif [ "$status" -eq 16 ]; then
+    say "FAILED: the analyser's line went away during the run and was not back as the same device (the host's stop line" \
+      "names it and why): the run is not finished; once the line is back, starting the host again on this data folder" \
+      "asks the analyser for what it missed and finishes the run$(ends_with 16)"
   else
     say "FAILED: the host ended with exit code $status (the log above and the event log say why)$(ends_with "$status")"
   fi

@@ -216,6 +216,13 @@ Ran runMainJobOnSayingBuild(const QString& build, const QString& data) {
   return runProgram("bash", {QStringLiteral(VL_SCRIPTS_FOLDER "/run-main.sh")}, environment);
 }
 
+// The main job on a saying build whose host runs `runStep`, the build and the data folder in `dir`.
+Ran runMainJobSaying(const QTemporaryDir& dir, const QString& runStep) {
+  const QString build = dir.filePath(QStringLiteral("build"));
+  roadtest::makeSayingBuild(build, runStep);
+  return runMainJobOnSayingBuild(build, dir.filePath(QStringLiteral("data")));
+}
+
 }  // namespace
 
 // A run that printed some of its reports and left others owed (a print service that never answered,
@@ -291,6 +298,26 @@ TEST(AfterTheMainJob, AJobUnderTooLowALimitEndsWithItsOwnExitCodeNamingItAndMake
   EXPECT_TRUE(output.contains(QRegularExpression(QStringLiteral("\\(ulimit -n \\d+ or more\\)")))) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("this session's limits leave the run too little room (exit code 14"))) << output.toStdString();
   EXPECT_FALSE(QFileInfo::exists(data)) << output.toStdString();
+}
+
+// A host that stopped because the analyser's line went away and was not back: the summary says so, that
+// the run is not finished and that starting the host again once the line is back finishes it, and the job
+// ends with the host's exit code.
+TEST(AfterTheMainJob, TheSummaryOfARunWhoseAnalyserLineWentAwaySaysARestartFinishesIt) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const Ran job = runMainJobSaying(
+      dir, roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to printer queue VLPDF, which accepts jobs"),
+                               QStringLiteral("Stopping: the line /dev/pts/none of the analyser went away 60 s ago"),
+                               QStringLiteral("host ended: 0 reports printed; events logged")}) +
+               QStringLiteral("exit 16\n"));
+  EXPECT_EQ(job.exitCode, 16) << job.output.toStdString();
+  const QString line = QStringLiteral(
+      "\nFAILED: the analyser's line went away during the run and was not back as the same device (the host's stop line "
+      "names it and why): the run is not finished; once the line is back, starting the host again on this data folder "
+      "asks the analyser for what it missed and finishes the run; exit code 16\n");
+  EXPECT_TRUE(job.output.contains(line)) << line.toStdString() << "\n---\n" << job.output.toStdString();
+  EXPECT_FALSE(job.output.contains(QStringLiteral("FAILED: the host ended with exit code"))) << job.output.toStdString();
 }
 
 // A host killed part way (SIGKILL after its second report) writes no end lines: the summary counts what

@@ -435,7 +435,12 @@ TEST_F(HostStopFixture, ALisLineThatWentAwayIsNotOpenedAgainAsAnotherProgramsTer
             0);
   QFile lisLog(QDir(folder()).filePath(QStringLiteral("LIS.log")));
   ASSERT_TRUE(lisLog.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(QString::fromLocal8Bit(lisLog.readAll()).contains(QStringLiteral("not opened again by its name")));
+  // Refused as a terminal closed since, or, while the line still held the one that hung up, as another
+  // device at its name.
+  const QString lineLog = QString::fromLocal8Bit(lisLog.readAll());
+  EXPECT_TRUE(lineLog.contains(QStringLiteral("not opened again by its name")) ||
+              lineLog.contains(lisLine + QStringLiteral(" is now another device")))
+      << lineLog.toStdString();
 }
 
 // The LIS sends a download, restarts and sends the same download again, while the host runs: the order
@@ -1211,10 +1216,7 @@ TEST_P(HostAway, EveryMessageTheAnalyserGaveUpIsAskedForAndTheRunEndsAsAnUnstopp
   // what it was given and every sample is finished and with the LIS (the run's last messages, which carry
   // no reading, are not asked for at its end while no tube waits for one); the analyser then
   // plays idle cycles up to the count the host was told, so that it ends as a run does. The stopped
-  // host's number is taken up while the analyser's numbering cannot have come round since, by the cycle:
-  // at the simulator's quick one a few seconds, which the analyser's giving up and a busy machine's start
-  // of the host can use up. The host started again is told a slower cycle than the simulator keeps, so
-  // that the window stays far longer than any time away here. The count it is told lies well beyond the
+  // host's number is taken up however long the host was away. The count it is told lies well beyond the
   // run's messages: a message it drops while it asks for one missing before it counts too.
   const int cycles = static_cast<int>(messages.size()) + 40;
   hostCycleMs = 1000;

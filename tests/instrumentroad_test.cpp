@@ -16,12 +16,14 @@
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
 #include "platform/db/tests/fulldiskvfs.h"
+#include "platform/serial/pseudoterminal.h"
 #include "reports/reportmanagerfactory.h"
 #include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -98,7 +100,7 @@ class InstrumentRoadTest : public ::testing::Test {
            std::function<void(platform::IEventChannel&)> channelReady = {}) {
     host::SessionOptions session;
     session.newDataChannelReady = std::move(channelReady);
-    session.devicePath = simulator.devicePath();
+    session.devicePath = m_linePath.isEmpty() ? simulator.devicePath() : m_linePath;
     session.errorsDatabasePath = data.errorsDatabasePath();
     session.languagesDatabasePath = data.languagesDatabasePath();
     session.mainDatabasePath = data.mainDatabasePath();
@@ -107,7 +109,7 @@ class InstrumentRoadTest : public ::testing::Test {
     // every one answered, never on a pause of the analyser's. (The analyser may count a message as
     // answered before the host has read it: an answer to a copy sent again while the host was held up
     // is taken for the next message's.)
-    session.silenceSeconds = roadtest::kNeverSilentSeconds.toInt();
+    session.silenceSeconds = m_silenceSeconds;
     const int toHandle = run.statusMessages().size() - roadtest::answeredCount(simulator.state());
     host::InstrumentSession host(session, [&](const QString& line) { log << line; });
     // Given up only when neither the analyser's answered messages nor the host's handled ones move.
@@ -148,6 +150,10 @@ class InstrumentRoadTest : public ::testing::Test {
 
   QTemporaryDir m_dir;
   host::DataFolder data{m_dir.filePath(QStringLiteral("data"))};
+  // The path the host opens as the analyser's line (empty: the simulator's own), and how long it lets the
+  // analyser be silent (or its line be away).
+  QString m_linePath;
+  int m_silenceSeconds = roadtest::kNeverSilentSeconds.toInt();
   double m_cycleClock = kToday;
   std::shared_ptr<platform::db::Connection> m_db;
   host::SessionCounts m_counts;
@@ -206,12 +212,17 @@ TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
   const int afterFirst = scalar(QStringLiteral("SELECT COUNT(*) FROM Results")).toInt();
   const host::SessionCounts secondCounts = play(second, {}, log, 30);
   SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
-  // Runs without a fault log notices (cups loaded, the adjustment accepted), never warnings or errors.
+  // Runs without a fault log notices (cups loaded, the adjustment accepted), never errors, and warnings
+  // only where the second host asked the analyser (switched off and on since) for the messages after the
+  // first run's last one: three requests, then the numbers it no longer holds given up.
   for (const host::SessionCounts& counts : {firstCounts, secondCounts}) {
     EXPECT_GT(counts.events.notices, 0);
-    EXPECT_EQ(counts.events.warnings, 0);
     EXPECT_EQ(counts.events.errors, 0);
   }
+  EXPECT_EQ(firstCounts.events.warnings, 0);
+  EXPECT_EQ(secondCounts.events.warnings, 4);
+  EXPECT_EQ(log.filter(QStringLiteral("warning 0x80047768")).size(), 3);
+  EXPECT_EQ(log.filter(QStringLiteral("warning 0x80047773")).size(), 1);
   EXPECT_FALSE(log.filter(QStringLiteral("notice 0x80047C06 HomeMain|RetrieveTubeData: Sample cup loaded")).isEmpty());
   EXPECT_FALSE(log.filter(QStringLiteral("notice 0x800477B3 Main|AdjustKit: Kit adjustment accepted")).isEmpty());
   EXPECT_EQ(afterFirst, first.testCount());
@@ -220,6 +231,139 @@ TEST_F(InstrumentRoadTest, ASecondRunAddsItsOwnSamplesAndKeepsTheFirst) {
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT Res_SamplesID) FROM Results")).toInt(),
             first.samples().size() + second.samples().size());
 }
+
+// The analyser's line reached through a path (a link here, as a lab names a USB adapter's device), its
+// cable pulled mid-run while tubes are loaded: the host's line reads the end of the line, and while no
+// host answers, the analyser gives up the messages it sends.
+class LineAwayRoadTest : public InstrumentRoadTest {
+ protected:
+  LineAwayRoadTest() {
+    m_linePath = m_dir.filePath(QStringLiteral("analyser-line"));
+    pointLineAt(simulator.devicePath());
+    for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
+    host::DemoWorklist::add(data.mainDatabasePath(), run);
+  }
+  void pointLineAt(const QString& target) {
+    QFile::remove(m_linePath);
+    ASSERT_TRUE(QFile::link(target, m_linePath));
+  }
+  // Once `answered` messages are answered: the cable pulled, `atPath` put at the line's path (empty:
+  // nothing), and the analyser gives up each message it sends until it keeps the one `givenUp` numbers on.
+  // Answers whether it did it now.
+  bool pullTheCable(const analysersim::SimulatorState& state, int answered, const QString& atPath) {
+    if (m_kept >= 0 || static_cast<int>(state.statusAcknowledged.size()) < answered) return false;
+    m_kept = (state.newestSequence + kGivenUp + 1) % 256;
+    m_givenUpBefore = state.messagesGivenUp;
+    simulator.setMaxSendAttempts(1);
+    simulator.setPatience(roadtest::kPatientAnalyser, m_kept);
+    simulator.holdAfter(m_kept);
+    QFile::remove(m_linePath);
+    const bool linked = atPath.isEmpty() || QFile::link(atPath, m_linePath);
+    EXPECT_TRUE(linked) << atPath.toStdString();
+    simulator.unplugLine();
+    return true;
+  }
+  // The analyser has given up what it sent while the cable was out, and keeps the last one.
+  bool analyserGaveUp(const analysersim::SimulatorState& state) const {
+    return m_kept >= 0 && state.newestSequence == m_kept && state.messagesGivenUp >= m_givenUpBefore + kGivenUp;
+  }
+  // Waits until the analyser has given up what it sent while the cable was out.
+  bool analyserReachesGivenUp() const {
+    return roadtest::analyserReaches(simulator, [&](const analysersim::SimulatorState& state) { return analyserGaveUp(state); },
+                                     [](const analysersim::SimulatorState& state) {
+                                       return std::vector<qint64>{state.statusWrites, state.messagesGivenUp};
+                                     });
+  }
+  void plugTheCableBack() {
+    simulator.holdAfter(std::nullopt);
+    pointLineAt(simulator.devicePath());
+    simulator.plugLineBack();
+  }
+
+  static constexpr int kGivenUp = 3;
+  static constexpr int kPulledAfter = 12;  // messages answered: the run's first cups loaded
+  const DemoRun run{1};
+  AnalyserSimulator simulator{simulatorOptions()};
+  int m_kept = -1;
+  int m_givenUpBefore = 0;
+};
+
+// The same device back at its path: the host opens it again, asks for the messages the analyser gave
+// up meanwhile, and the run completes with every result stored once.
+TEST_F(LineAwayRoadTest, TheSameDeviceBackAtItsPathIsOpenedAgainAndTheRunCompletesWithNothingLost) {
+  QStringList log;
+  bool pulled = false, back = false;
+  const int outcome = host(simulator, run, log, [&](const analysersim::SimulatorState& state) {
+    if (!pulled) {
+      pulled = pullTheCable(state, kPulledAfter, QString());
+    } else if (!back && analyserGaveUp(state) && !log.filter(QStringLiteral("is not opened again")).isEmpty()) {
+      plugTheCableBack();
+      back = true;
+    }
+  });
+  SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
+  EXPECT_TRUE(allAnswered(simulator.state(), run)) << roadtest::described(simulator.state()).toStdString();
+  EXPECT_FALSE(log.filter(QStringLiteral("The analyser's line %1 went away").arg(m_linePath)).isEmpty());
+  EXPECT_FALSE(log.filter(QStringLiteral("The analyser's line %1 is back, the same device").arg(m_linePath)).isEmpty());
+  // What the analyser gave up while the cable was out was asked for.
+  for (int missed = 1; missed <= kGivenUp; ++missed) {
+    EXPECT_TRUE(simulator.state().retransmitRequests.contains((m_kept + 256 - missed) % 256)) << missed;
+  }
+  expectEachResultOnce(run);
+  EXPECT_EQ(finishedResults(), run.testCount());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")).toInt(), 0);
+}
+
+// The line stays away: nothing at its path, or another device there, which is never opened (it reads
+// nothing from the host). Once the analyser's silence allowed has passed, the host stops, naming the line,
+// why, and that a restart finishes the run; started again once the line is back, it does.
+struct StaysAway {
+  const char* name;
+  bool anotherDevice;
+  const char* why;  // in what the host says of the line, after its path
+};
+
+class LineStaysAwayRoadTest : public LineAwayRoadTest, public ::testing::WithParamInterface<StaysAway> {};
+
+TEST_P(LineStaysAwayRoadTest, TheHostStopsSayingTheLineWentAwayAndARestartFinishesTheRun) {
+  const StaysAway& c = GetParam();
+  platform::serial::PseudoTerminal other;
+  m_silenceSeconds = 2;
+  QStringList log;
+  const int outcome = host(simulator, run, log, [&](const analysersim::SimulatorState& state) {
+    pullTheCable(state, kPulledAfter, c.anotherDevice ? other.slavePath() : QString());
+  });
+  const QString said = log.join(QLatin1Char('\n'));
+  SCOPED_TRACE(said.toStdString());
+  ASSERT_GE(m_kept, 0);
+  EXPECT_EQ(outcome, host::InstrumentSession::kLineGone);
+  EXPECT_TRUE(said.contains(QStringLiteral("The analyser's line %1 is not opened again: ").arg(m_linePath) +
+                            QString::fromLatin1(c.why).arg(m_linePath)));
+  const QStringList stop = log.filter(QStringLiteral("Stopping: the analyser's line %1 went away").arg(m_linePath));
+  ASSERT_EQ(stop.size(), 1);
+  EXPECT_TRUE(stop.front().contains(QString::fromLatin1(c.why).arg(m_linePath))) << stop.front().toStdString();
+  EXPECT_TRUE(stop.front().contains(QStringLiteral("start the host again once the line is back, and the restart asks the "
+                                                   "analyser for what it missed and finishes the run")))
+      << stop.front().toStdString();
+  EXPECT_TRUE(other.readAvailable().isEmpty());
+
+  // Started again once the line is back: the run completes, every result once.
+  ASSERT_TRUE(analyserReachesGivenUp());
+  plugTheCableBack();
+  QStringList again;
+  EXPECT_EQ(host(simulator, run, again), host::InstrumentSession::kFinished);
+  SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
+  EXPECT_TRUE(allAnswered(simulator.state(), run)) << roadtest::described(simulator.state()).toStdString();
+  expectEachResultOnce(run);
+  EXPECT_EQ(finishedResults(), run.testCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, LineStaysAwayRoadTest,
+                         ::testing::Values(StaysAway{"nothingAtItsPath", false, "Cannot open %1: No such file or directory"},
+                                           StaysAway{"anotherDeviceAtItsPath", true, "%1 is now another device"}),
+                         [](const ::testing::TestParamInfo<StaysAway>& info) { return std::string(info.param.name); });
 
 // The demonstration run on a disk that fills up on cue.
 class FullDiskRunTest : public InstrumentRoadTest {
@@ -489,7 +633,6 @@ class HostRestartTest : public InstrumentRoadTest {
     return log;
   }
   static constexpr int kCycleMs = 60;
-  static constexpr int kNewRunCycleMs = 600;
   QString m_device;
   std::vector<std::unique_ptr<QProcess>> m_hosts;
 };
@@ -589,12 +732,9 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
       const QList<int> answered = s.statusAcknowledged.mid(answeredBefore);
       return QSet<int>(answered.begin(), answered.end()).size() >= next.statusMessages().size();
     };
-    // The new run is proved by how soon after the stopped host's last message the analyser's numbers
-    // began again, against the analyser's cycle: at the real cycle that leaves most of an hour, at the
-    // simulator's quick one a few seconds, which a busy machine's kill and start of the host can use
-    // up. The host started again is told a slower cycle than the simulator keeps, so that the window
-    // stays far longer than any start.
-    QProcess* second = startHost({}, kNewRunCycleMs);
+    // The new run is proved by the analyser's answer: asked for the messages after the stopped host's
+    // last one, it no longer holds them. No time decides.
+    QProcess* second = startHost({});
     const QString secondLog = stopOnceDone(second, simulator, newRunAnswered, finishedBefore + next.testCount());
     SCOPED_TRACE((firstLog + QStringLiteral("\n--- analyser switched off and on, host started again ---\n") + secondLog)
                      .toStdString());
@@ -608,7 +748,7 @@ TEST_F(HostRestartTest, ANewAnalyserRunAfterAStopNeverMeetsTheStoppedRunsRows) {
     EXPECT_EQ(events(0x80047C0Au), 0);
     EXPECT_EQ(events(0x80047C0Bu), 1);
     EXPECT_EQ(errors->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Number = ? AND AdditionalString LIKE "
-                                            "'%first message is number 1,%'"),
+                                            "'%no longer holds the messages after them%'"),
                              {platform::objectError(0x80047C0Bu)})
                   .toInt(),
               1);

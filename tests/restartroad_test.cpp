@@ -51,15 +51,17 @@ class RestartRoadTest : public ::testing::Test {
 
   // The analyser playing `run`, its first message numbered `first`; an unanswered message is sent five
   // times, 300 ms apart, then given up.
-  AnalyserSimulator& analyser(const DemoRun& run, int first) {
+  AnalyserSimulator& analyser(const DemoRun& run, int first) { return analyser(run.statusMessages(), first); }
+  // The analyser sending `messages`, an unanswered one again after `ackTimeoutMs`.
+  AnalyserSimulator& analyser(const QList<analysersim::StatusContent>& messages, int first, int ackTimeoutMs = 300) {
     analysersim::SimulatorOptions options;
     options.cycleMs = kCycleMs;
-    options.ackTimeoutMs = 300;
+    options.ackTimeoutMs = ackTimeoutMs;
     options.maxSendAttempts = 5;
     options.firstSequence = first;
     options.carousel = DemoRun::carousel();
     m_simulator = std::make_unique<AnalyserSimulator>(options);
-    for (const auto& content : run.statusMessages()) m_simulator->queueStatus(content);
+    for (const auto& content : messages) m_simulator->queueStatus(content);
     return *m_simulator;
   }
 
@@ -174,6 +176,12 @@ class RestartRoadTest : public ::testing::Test {
               stop.finished + run.testCount());
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
   }
+  // Seconds between the stored message and the start: the stored message's time set back.
+  void storedEarlier(int seconds) {
+    ASSERT_EQ(platform::db::Connection::open(m_data.mainDatabasePath())
+                  ->Execute(QStringLiteral("UPDATE StoredTubeModel SET STM_MessageTime = STM_MessageTime - ?"), {seconds}),
+              1);
+  }
   static int answered(const SimulatorState& state) {
     return static_cast<int>(QSet<int>(state.statusAcknowledged.begin(), state.statusAcknowledged.end()).size());
   }
@@ -275,12 +283,12 @@ TEST_F(RestartRoadTest, ANewRunNumberedOnFromTheStoppedOneClosesItAndKeepsWhatWa
 }
 
 // The analyser switched off and on while the host was away, in three ways whose first message does not
-// follow the stored one, so the stopped run's positions are left: stored 40 and 1 heard long after (more
-// than half the cycles the numbers need to come round), stored 01 and another run's 01, which prove
-// nothing, and stored 254 and 1 heard after the few cycles the wrap needs, where the analyser no longer
-// holds 255. The new run's first cup (sample 1, where the stopped run had loaded samples up to 6), or the
-// message the analyser no longer holds at once, closes the stopped run: its samples are in process no
-// more, the next start is no recovery, and every result is stored once.
+// follow the stored one, so the stopped run's positions are left: stored 40 and 1 heard long after, and
+// stored 254 and 1 heard after the few cycles the wrap needs, where the analyser no longer holds the
+// number after the stored one, and stored 01 and another run's 01, which prove nothing. The message the
+// analyser no longer holds at once, or the new run's first cup (sample 1, where the stopped run had
+// loaded samples up to 6), closes the stopped run: its samples are in process no more, the next start is
+// no recovery, and every result is stored once.
 struct LeftRun {
   const char* name;
   int first;    // the stopped run's first message number
@@ -293,12 +301,6 @@ constexpr const char* kFirstIsNumber1 = "the analyser's first message is number 
 
 class LeftRunRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<LeftRun> {
  protected:
-  // Seconds between the stored message and the start: the stored message's time set back.
-  void storedEarlier(int seconds) {
-    ASSERT_EQ(platform::db::Connection::open(m_data.mainDatabasePath())
-                  ->Execute(QStringLiteral("UPDATE StoredTubeModel SET STM_MessageTime = STM_MessageTime - ?"), {seconds}),
-              1);
-  }
   // How many report files the print folder holds for each accession number.
   QMap<QString, int> reportFiles() const {
     QMap<QString, int> files;
@@ -361,7 +363,7 @@ TEST_P(LeftRunRoadTest, TheNewRunsFirstCupClosesTheStoppedRunWhosePositionsWereL
 }
 
 INSTANTIATE_TEST_SUITE_P(PowerCycles, LeftRunRoadTest,
-                         ::testing::Values(LeftRun{"stored40Then1Late", 5, 40, 25, kFirstIsNumber1},
+                         ::testing::Values(LeftRun{"stored40Then1", 5, 40, 25, "no longer holds the messages after them"},
                                            LeftRun{"stored254Then1", 219, 254, 6, "no longer holds the messages after them"},
                                            LeftRun{"stored01ThenAnotherRuns01", 222, 1, 0, kFirstIsNumber1}),
                          [](const ::testing::TestParamInfo<LeftRun>& info) { return std::string(info.param.name); });
@@ -449,5 +451,89 @@ INSTANTIATE_TEST_SUITE_P(PowerCycles, LostMessagesRoadTest,
                          ::testing::Values(LostMessages{"stored254", 219, 254, "Seq # = 255 to 0 given up, Seq # = 1 taken"},
                                            LostMessages{"stored255", 220, 255, "Seq # = 0 given up, Seq # = 1 taken"}),
                          [](const ::testing::TestParamInfo<LostMessages>& info) { return std::string(info.param.name); });
+
+// The host stopped after the run's first cycle, nothing in process yet, and started again long after
+// (the stored message's time set back an hour, longer than the numbers need to come round): the analyser
+// had given up the messages no host answered, a few of them, or more than half the numbering's turn of
+// idle cycles and then the run's first loads; or it was switched off and on and began the run anew. The
+// host asks for the messages after the stored one and the analyser's answer decides: what it holds is
+// taken, every cup of the run loaded and every result stored once; a new run is taken as it comes.
+struct FirstCycleAway {
+  const char* name;
+  int first;         // the stopped run's first message number
+  int idle;          // idle cycles the analyser ran after it, before the run's loads
+  int runGivenUp;    // the run's messages after the first that the analyser gave up while no host answered
+  bool switchedOffAndOn;
+};
+
+class FirstCycleAwayRoadTest : public RestartRoadTest, public ::testing::WithParamInterface<FirstCycleAway> {};
+
+TEST_P(FirstCycleAwayRoadTest, TheMessagesAfterTheStoredOneAreAskedForAndTheAnalysersAnswerDecides) {
+  const FirstCycleAway& c = GetParam();
+  const DemoRun run(1);
+  QList<analysersim::StatusContent> messages = run.statusMessages();
+  for (int i = 0; i < c.idle; ++i) messages.insert(1, AnalyserSimulator::demoContent(i));
+  // Given up quickly while no host answers: the analyser's moves cost the test little time.
+  AnalyserSimulator& simulator = analyser(messages, c.first, 60);
+  simulator.holdAfter(c.first);
+  QProcess* first = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(analyserReaches(simulator, [&](const SimulatorState& s) { return s.statusAcknowledged.contains(c.first); }));
+  const QString firstLog = kill(*first);
+  ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status BETWEEN 1 AND 19")), 0) << firstLog.toStdString();
+  ASSERT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), 0);
+  storedEarlier(3600);
+
+  int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
+  const int expectedResults = run.testCount();
+  if (c.switchedOffAndOn) {
+    answeredBefore = switchedOffAndOn(run);
+  } else {
+    // No host answers: each message is sent once and given up, up to the one kept until a host answers it.
+    const int kept = (c.first + c.idle + c.runGivenUp + 1) % 256;
+    const int givenUpBefore = simulator.state().messagesGivenUp;
+    simulator.setMaxSendAttempts(1);
+    simulator.setPatience(roadtest::kPatientAnalyser, kept);
+    simulator.holdAfter(kept);
+    // What it sends goes nowhere: no host holds the line.
+    simulator.unplugLine();
+    ASSERT_TRUE(analyserReaches(simulator, [&](const SimulatorState& s) {
+      return s.newestSequence == kept && s.messagesGivenUp >= givenUpBefore + c.idle + c.runGivenUp;
+    })) << roadtest::described(simulator.state()).toStdString();
+    simulator.holdAfter(std::nullopt);
+    simulator.plugLineBack();
+  }
+  // The run's messages after the first, or the new run's every one.
+  const int toAnswer = c.switchedOffAndOn ? static_cast<int>(run.statusMessages().size()) : static_cast<int>(messages.size()) - 1;
+  QProcess* second = startHost({});
+  QString secondLog;
+  EXPECT_TRUE(roadtest::waitReading(second, secondLog, [&] {
+    const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= toAnswer &&
+           scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")) >= expectedResults;
+  })) << roadtest::described(simulator.state()).toStdString();
+  secondLog = stop(*second, secondLog);
+  SCOPED_TRACE((firstLog + QStringLiteral("\n--- started again an hour later ---\n") + secondLog).toStdString());
+
+  if (!c.switchedOffAndOn) {
+    EXPECT_TRUE(secondLog.contains(QStringLiteral("The stopped host's run is at status message %1: the messages after it "
+                                                  "are asked for")
+                                       .arg(c.first)));
+    EXPECT_TRUE(simulator.state().retransmitRequests.contains((c.first + 1) % 256));
+    EXPECT_EQ(events(0x80047773u), 0);  // nothing given up
+  }
+  EXPECT_EQ(events(0x80047769u), 0);  // no message dropped as a jump
+  // Every result of the run once, finished; nothing left in process.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), expectedResults);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")), expectedResults);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LateReturns, FirstCycleAwayRoadTest,
+    ::testing::Values(FirstCycleAway{"aFewMessagesGivenUp", 1, 0, 4, false},
+                      FirstCycleAway{"moreThanHalfTheNumberingGivenUp", 1, 140, 4, false},
+                      FirstCycleAway{"acrossTheWrap", 200, 100, 4, false},
+                      FirstCycleAway{"switchedOffAndOnMeanwhile", 5, 0, 0, true}),
+    [](const ::testing::TestParamInfo<FirstCycleAway>& info) { return std::string(info.param.name); });
 
 }  // namespace

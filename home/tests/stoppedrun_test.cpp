@@ -1,5 +1,5 @@
 // The rule a host started anew follows with what a stopped one left: which first message follows the
-// stored positions by its number, which proves a new run, and what a message reports that the
+// stored positions by its number, what proves a new run, and what a message reports that the
 // positions explain.
 #include "home/stoppedrun.h"
 
@@ -10,63 +10,32 @@ namespace {
 
 QString body(int number) { return QStringLiteral("CD%1 status").arg(number, 2, 16, QLatin1Char('0')).toUpper(); }
 
-TEST(StoppedRun, AFirstMessageFollowsTheStoredOneByItsTextOrTheNextNumberAndOnlyALowerNumberProvesANewRun) {
-  // A minute after the stored message, at 30 s a cycle: two numbers on at most.
-  const QString lower40 = QStringLiteral("the analyser's first message is number 1, the positions follow number 40");
-  const QString lower254 = QStringLiteral("the analyser's first message is number 0, the positions follow number 254");
+TEST(StoppedRun, AFirstMessageFollowsTheStoredOneByItsTextOrTheNextNumber) {
   const struct {
     QString stored, first;
     QString gap;  // empty: it follows
-    bool newRun;
-    std::optional<double> seconds = 60;
-    double cycle = 30;
   } cases[] = {
-      {body(40), body(40), "", false},
-      {body(40), body(41), "", false},
-      {body(255), body(0), "", false},
-      {body(0), body(1), "", false},
-      {body(40), body(42), "the analyser's first message is number 42, the positions follow number 40", false},
-      {body(40), body(1), lower40, true},
-      {body(40), body(39), "the analyser's first message is number 39, the positions follow number 40", true},
-      {body(250), body(2), "the analyser's first message is number 2, the positions follow number 250", true},
-      // A power cycle: the numbers begin again at 1, seconds after the stored one.
-      {body(3), body(1), "the analyser's first message is number 1, the positions follow number 3", true, 20},
-      {body(40), body(1), lower40, true, 10},
-      // Long enough for the numbers to have come round: a host away, not proved a new run.
-      {body(250), body(2), "the analyser's first message is number 2, the positions follow number 250", false, 240},
-      {body(40), body(1), lower40, false, 217 * 30},
-      // Short of the time the numbers need, but not well short: a late stamp or a short cycle could
-      // make it a host away; nothing is proved.
-      {body(40), body(1), lower40, false, 217 * 30 - 1},
-      {body(40), body(1), lower40, false, 217 * 15},
-      {body(40), body(1), lower40, true, 217 * 15 - 1},
-      // 0 after 254 at the real cycle, a little before and after the two cycles it needs: the same run.
-      {body(254), body(0), lower254, false, 58},
-      {body(254), body(0), lower254, false, 62},
-      // ... and at a shortened cycle of 0.2 s, 12 s after: 60 cycles, the same run.
-      {body(254), body(0), lower254, false, 12, 0.2},
-      {body(40), body(1), lower40, true, 20, 0.2},
-      // Without the stored message's time, or with a clock set back, nothing is proved.
-      {body(40), body(1), lower40, false, std::nullopt},
-      {body(40), body(1), lower40, false, -5},
-      {body(40), QStringLiteral("CD28 other"), "the analyser's first message is number 40, the positions follow number 40",
-       false},
-      {body(40), QStringLiteral("CDx9"), "a message's number cannot be read", false},
-      {body(40), QString(), "diagnostic mode", false},
-      {QString(), body(1), "diagnostic mode", false},
+      {body(40), body(40), ""},
+      {body(40), body(41), ""},
+      {body(255), body(0), ""},
+      {body(0), body(1), ""},
+      {body(40), body(42), "the analyser's first message is number 42, the positions follow number 40"},
+      {body(40), body(1), "the analyser's first message is number 1, the positions follow number 40"},
+      {body(40), body(39), "the analyser's first message is number 39, the positions follow number 40"},
+      {body(254), body(0), "the analyser's first message is number 0, the positions follow number 254"},
+      {body(40), QStringLiteral("CD28 other"), "the analyser's first message is number 40, the positions follow number 40"},
+      {body(40), QStringLiteral("CDx9"), "a message's number cannot be read"},
+      {body(40), QString(), "diagnostic mode"},
+      {QString(), body(1), "diagnostic mode"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE((c.stored + QStringLiteral(" -> ") + c.first + QStringLiteral(" after %1 s at %2 s a cycle")
-                                                                     .arg(c.seconds ? *c.seconds : -1)
-                                                                     .arg(c.cycle))
-                     .toStdString());
+    SCOPED_TRACE((c.stored + QStringLiteral(" -> ") + c.first).toStdString());
     const QString gap = StoppedRun::numberGap(c.stored, c.first);
     if (c.gap.isEmpty()) {
       EXPECT_TRUE(gap.isEmpty()) << gap.toStdString();
     } else {
       EXPECT_TRUE(gap.contains(c.gap)) << gap.toStdString();
     }
-    EXPECT_EQ(StoppedRun::numberingBeganAgain(c.stored, c.first, c.seconds, c.cycle), c.newRun);
   }
 }
 
@@ -90,12 +59,14 @@ TEST(StoppedRun, EachMessageIsAnsweredFromTheStageTheRuleIsIn) {
       {"the next number, a tube's row gone", {body(40), body(41), 5}, unreadable, Step::Leave, "sample 9", false,
        StoppedRun::Stage::Settled},
       {"a gap", {body(40), body(44), 5}, readable, Step::Leave, "number 44", false, StoppedRun::Stage::Settled},
-      {"a power cycle", {body(40), body(1), 5}, readable, Step::Leave, "number 1", true, StoppedRun::Stage::Settled},
+      // A lower number alone proves nothing, however soon it came: the analyser's answer to the request
+      // for the messages after the stored one decides.
+      {"a lower number", {body(40), body(1), 5}, readable, Step::Leave, "number 1", false, StoppedRun::Stage::Settled},
       // A message after the stored one that the analyser no longer holds: a power cycle, however long
       // ago and whatever the first message's number.
-      {"messages lost, a lower number long after", {body(254), body(1), 600, 30, 6, true}, readable, Step::Leave,
+      {"messages lost, a lower number", {body(254), body(1), 6, true}, readable, Step::Leave,
        "no longer holds the messages after them", true, StoppedRun::Stage::Settled},
-      {"the stored message itself lost, the next number", {body(40), body(41), 5, 30, 6, true}, readable, Step::Leave,
+      {"the stored message itself lost, the next number", {body(40), body(41), 6, true}, readable, Step::Leave,
        "switched off and on", true, StoppedRun::Stage::Settled},
   };
   for (const auto& c : firsts) {
@@ -181,33 +152,32 @@ TEST(StoppedRun, TheFirstCupOfSample1AfterLaterSamplesClosesTheStoppedRunHowever
     Step step = Step::None;
     bool closedAtFirst = false;                   // proved by the first message's number already
   } cases[] = {
-      // Left: a lower number too late to prove anything, the same number of another run.
-      {"40, then 1 after 27.8 s at 0.2 s a cycle", {body(40), body(1), 27.8, 0.2, 6}, readable},
-      {"254, then 1 after 6.4 s at 2 s a cycle", {body(254), body(1), 6.4, 2, 6}, readable},
-      {"01, then another run's 01", {body(1), other1, 3, 30, 6}, readable},
-      {"the next number, positions unreadable", {body(40), body(41), 3, 30, 6}, unreadable},
-      {"no positions stored", {QString(), QString(), {}, 30, 6}},
+      // Left: a lower number, which proves nothing alone, the same number of another run.
+      {"40, then 1", {body(40), body(1), 6}, readable},
+      {"254, then 1", {body(254), body(1), 6}, readable},
+      {"01, then another run's 01", {body(1), other1, 6}, readable},
+      {"the next number, positions unreadable", {body(40), body(41), 6}, unreadable},
+      {"no positions stored", {QString(), QString(), 6}},
       // Taken up: their tubes went with the stopped run.
-      {"the same message", {body(40), body(40), 3, 30, 6}, readable, Step::TakeUp, {}, 1, true, true, Step::Drop},
-      {"on trial, settled by a tube carried in", {body(40), body(41), 3, 30, 6}, readable, Step::TakeUpOnTrial,
+      {"the same message", {body(40), body(40), 6}, readable, Step::TakeUp, {}, 1, true, true, Step::Drop},
+      {"on trial, settled by a tube carried in", {body(40), body(41), 6}, readable, Step::TakeUpOnTrial,
        {{false, QString(), false, false}, carriedIn}, 1, true, true, Step::Drop},
-      {"on trial, dropped by a tube carried in where none stands", {body(40), body(41), 3, 30, 6}, readable,
+      {"on trial, dropped by a tube carried in where none stands", {body(40), body(41), 6}, readable,
        Step::TakeUpOnTrial, {noTubeThere}},
       // What must close nothing.
-      {"left, the stopped run's next sample", {body(40), body(1), 27.8, 0.2, 6}, readable, Step::Leave, {}, 7, true, false},
-      {"left, the stopped run loaded sample 1 only", {body(40), body(1), 27.8, 0.2, 1}, readable, Step::Leave, {}, 1,
+      {"left, the stopped run's next sample", {body(40), body(1), 6}, readable, Step::Leave, {}, 7, true, false},
+      {"left, the stopped run loaded sample 1 only", {body(40), body(1), 1}, readable, Step::Leave, {}, 1,
        true, false},
-      {"left, sample 65 reported as 1 after 64", {body(40), body(1), 27.8, 0.2, 64}, readable, Step::Leave, {}, 1,
+      {"left, sample 65 reported as 1 after 64", {body(40), body(1), 64}, readable, Step::Leave, {}, 1,
        true, false},
-      {"left, sample 65 reported as 65", {body(40), body(1), 27.8, 0.2, 6}, readable, Step::Leave, {}, 65, true, false},
-      {"left, no sample of the stopped run known", {body(40), body(1), 27.8, 0.2, 0}, readable, Step::Leave, {}, 1,
+      {"left, sample 65 reported as 65", {body(40), body(1), 6}, readable, Step::Leave, {}, 65, true, false},
+      {"left, no sample of the stopped run known", {body(40), body(1), 0}, readable, Step::Leave, {}, 1,
        false, false},
-      {"taken up, the next sample", {body(40), body(40), 3, 30, 6}, readable, Step::TakeUp, {}, 7, true, false},
-      {"on trial, the cup judged against the positions", {body(40), body(41), 3, 30, 6}, readable,
+      {"taken up, the next sample", {body(40), body(40), 6}, readable, Step::TakeUp, {}, 7, true, false},
+      {"on trial, the cup judged against the positions", {body(40), body(41), 6}, readable,
        Step::TakeUpOnTrial, {nextCup}, 1, false, false},
-      {"a new run proved by the first message's number", {body(40), body(1), 10, 30, 6}, readable, Step::Leave, {}, 1,
-       false, false, Step::None, true},
-      {"a new run proved by messages the analyser no longer holds", {body(254), body(3), 600, 30, 6, true}, readable,
+      {"a lower first number: left, the cup closes", {body(40), body(1), 6}, readable, Step::Leave, {}, 1, true, true},
+      {"a new run proved by messages the analyser no longer holds", {body(254), body(3), 6, true}, readable,
        Step::Leave, {}, 1, false, false, Step::None, true},
   };
   for (const Case& c : cases) {

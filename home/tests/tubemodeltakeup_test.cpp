@@ -256,18 +256,17 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
   // Each start stores the positions it follows from its first message on.
   const struct {
     const char* name;
-    int first;       // its number
-    double seconds;  // since the stopped host's last message
-    bool newRun;
+    int first;          // its number
+    bool messagesLost;  // the proxy gave up the number after the stored one: the analyser no longer held it
   } starts[] = {
-      {"a number after the stored one (40)", 45, 0, false},
-      {"a lower number (1 after 45) a day later: the numbers may have come round", 1, 86400, false},
-      {"a lower number (0 after 1) come at once", 256, 0, true},
+      {"a number after the stored one (40)", 45, false},
+      {"a lower number (1 after 45): proves nothing alone", 1, false},
+      {"0 after 1, the analyser no longer holding 2", 256, true},
   };
   for (const auto& start : starts) {
     SCOPED_TRACE(start.name);
-    const bool newRun = start.newRun;
-    advanceSeconds(start.seconds);
+    const bool newRun = start.messagesLost;
+    command->messagesLost = start.messagesLost;
     makeHome();
     home->RecoveryModeON(true);
     carousel(demoCarousel());
@@ -309,6 +308,7 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
                   .toInt(),
               1);
   }
+  command->messagesLost = false;
 }
 
 // The closed samples' reports are owed from the closure on: they are handed to the print thread at once,
@@ -339,7 +339,10 @@ TEST_F(TubeModelTakeUpTest, TheClosedRunsReportsArePrintedDuringTheNewRunInOrder
     EXPECT_EQ(home->PrintMissedReports(), 0);
     reports->calls.clear();
     errors.clear();
-    message(numbered(256), {kEmpty});  // 0 at once after 40: a new run, which closes the stopped one
+    // 0 after 40, the analyser no longer holding 41: a new run, which closes the stopped one.
+    command->messagesLost = true;
+    message(numbered(256), {kEmpty});
+    command->messagesLost = false;
     ASSERT_EQ(errors.errors(FrontdeskError::SampleOfStoppedRunClosed).size(), 2u) << errors.errorLines().join('\n').toStdString();
     const auto printed = [&](int32_t id) {
       return scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID = ?"), {id}).toInt();
@@ -390,7 +393,10 @@ TEST_F(TubeModelTakeUpTest, TheClosedRunsSamplesHaveTheirRatioAtTheCloseAndGoToT
   carousel(demoCarousel());
   screens.clear();
   errors.clear();
-  message(numbered(256), {kEmpty});  // 0 at once after 40: a new run, which closes the stopped one
+  // 0 after 40, the analyser no longer holding 41: a new run, which closes the stopped one.
+  command->messagesLost = true;
+  message(numbered(256), {kEmpty});
+  command->messagesLost = false;
   ASSERT_EQ(errors.errors(FrontdeskError::SampleOfStoppedRunClosed).size(), 1u) << errors.errorLines().join('\n').toStdString();
   EXPECT_EQ(scalar(QStringLiteral("SELECT RR_Test1ResID || '/' || RR_Test2ResID FROM RatioResults WHERE RR_SampleID = ?"), {sample})
                 .toString(),
@@ -407,24 +413,23 @@ TEST_F(TubeModelTakeUpTest, TheClosedRunsSamplesHaveTheirRatioAtTheCloseAndGoToT
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM RatioResults")).toInt(), 1);
 }
 
-// The time since the stopped host's last message is counted in the cycles the analyser runs, and in
-// UTC: a change of the local clock (summer time) neither hides nor makes up an hour.
-TEST_F(TubeModelTakeUpTest, TheTimeAwayCountsTheAnalysersOwnCyclesInUtc) {
+// No time away decides: a first message whose number lies below the stored one leaves the positions and
+// closes nothing, however soon or late after the stop it came and however the clocks moved meanwhile. The
+// proxy asked the analyser for the messages after the stored one; only its answer (it no longer held
+// them) or the new run's first cup proves a new run.
+TEST_F(TubeModelTakeUpTest, NoTimeAwayProvesANewRunAtTheFirstMessage) {
   AwayClock clock;
   const struct Case {
     const char* name;
-    int last, first;                 // message numbers (modulo 256)
-    double localSeconds, seconds;   // between the stop's last message and the start: as the local clock reads, in UTC
-    std::optional<int> cycleMs;     // the analyser's shortened cycle
-    bool newRun;
+    int last, first;             // message numbers (modulo 256)
+    double seconds;              // between the stop's last message and the start
+    std::optional<int> cycleMs;  // the analyser's shortened cycle
   } cases[] = {
-      {"0 after 254, 58 s at 30 s a cycle", 254, 256, 58, 58, {}, false},
-      {"0 after 254, 62 s at 30 s a cycle", 254, 256, 62, 62, {}, false},
-      {"0 after 254, 12 s at 0.2 s a cycle", 254, 256, 12, 12, 200, false},
-      {"1 after 40, 10 s", 40, 257, 10, 10, {}, true},
-      {"1 after 3, a power cycle of 20 s", 3, 257, 20, 20, {}, true},
-      {"autumn: the clock set back an hour while away 110 minutes", 100, 306, 110 * 60 - 3600, 110 * 60, {}, false},
-      {"spring: the clock put forward an hour while away 30 minutes", 100, 306, 1800 + 3600, 1800, {}, true},
+      {"0 after 254, 12 s at 0.2 s a cycle", 254, 256, 12, 200},
+      {"1 after 40, 10 s at 30 s a cycle", 40, 257, 10, {}},
+      {"1 after 3, a power cycle of 20 s", 3, 257, 20, {}},
+      {"1 after 40, three hours at 30 s a cycle", 40, 257, 3 * 3600, {}},
+      {"1 after 40, the clock set back an hour", 40, 257, -3600, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -433,20 +438,80 @@ TEST_F(TubeModelTakeUpTest, TheTimeAwayCountsTheAnalysersOwnCyclesInUtc) {
     db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
     stoppedHostLoadsATube(c.last);
     errors.clear();
-    advanceSeconds(c.localSeconds);
+    advanceSeconds(c.seconds);
     clock.utc += static_cast<int64_t>(c.seconds);
 
     makeHome();
     home->RecoveryModeON(true);
+    EXPECT_EQ(home->StoppedRunMessageNumber(), std::optional<int>(c.last % 256));
     carousel(demoCarousel());
     message(numbered(c.first), {kEmpty});
     EXPECT_FALSE(tubeOnTheLoadChain());
     ASSERT_EQ(notTakenUp().size(), 1u) << errors.errorLines().join('\n').toStdString();
-    EXPECT_EQ(errors.hasError(FrontdeskError::SampleOfStoppedRunClosed), c.newRun)
-        << errors.errorLines().join('\n').toStdString();
+    EXPECT_FALSE(errors.hasError(FrontdeskError::SampleOfStoppedRunClosed)) << errors.errorLines().join('\n').toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Sam_Status FROM Samples WHERE Sam_ID = ?"), {m_stoppedSample}).toInt(),
-              c.newRun ? globals::STATUS_FINISHED : globals::STATUS_IN_PROCESS);
+              globals::STATUS_IN_PROCESS);
   }
+}
+
+// Whenever a status number of the run is stored, the proxy is handed it, with or without samples in
+// process and however long ago it came: the analyser is asked for the messages after it.
+TEST_F(TubeModelTakeUpTest, TheStoredNumberIsHandedOnHoweverLongAgoItCame) {
+  AwayClock clock;
+  for (const bool recovery : {true, false}) {
+    for (const int64_t away : {0, 60, 3 * 3600, 30 * 86400}) {
+      SCOPED_TRACE(QStringLiteral("recovery %1, %2 s away").arg(recovery).arg(away).toStdString());
+      db.execute(QStringLiteral("DELETE FROM StoredTubeModel"));
+      db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+      stoppedHostLoadsATube(77);
+      clock.utc += away;
+      makeHome();
+      home->RecoveryModeON(recovery);
+      EXPECT_EQ(home->StoppedRunMessageNumber(), std::optional<int>(77));
+    }
+  }
+}
+
+// Until the analyser reports its carousel to the new host, the stopped host's carousel stands in, only
+// for the message that follows the stored one (the analyser still held what came after it): never across
+// a number gap, and never when the analyser no longer held the messages after it (a new run, whose
+// carousel may hold other reagents, which would be placed wrongly).
+TEST_F(TubeModelTakeUpTest, TheStoppedHostsCarouselStandsInOnlyForTheMessageThatFollowsItsOwn) {
+  const struct Case {
+    const char* name;
+    bool recovery;
+    int first;          // the first message's number
+    bool messagesLost;  // the proxy gave up a number after the stored one
+    bool used;
+  } cases[] = {
+      {"the next number", false, 41, false, true},
+      {"the same message again", false, 40, false, true},
+      {"a number gap", false, 42, false, false},
+      {"a lower number", false, 1, false, false},
+      {"the next number, the messages after the stored one lost", false, 41, true, false},
+      {"in recovery, the next number", true, 41, false, true},
+      {"in recovery, a number gap", true, 42, false, false},
+      {"in recovery, the messages after the stored one lost", true, 41, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.execute(QStringLiteral("DELETE FROM StoredTubeModel"));
+    db.execute(QStringLiteral("DELETE FROM StoredStatusRecords"));
+    command->messagesLost = false;
+    stoppedHostLoadsATube(40);
+    ASSERT_FALSE(home->ReagentInformation().empty());
+
+    command->messagesLost = c.messagesLost;
+    makeHome();
+    home->RecoveryModeON(c.recovery);
+    ASSERT_TRUE(home->ReagentInformation().empty());
+    message(numbered(c.first), {kEmpty});
+    EXPECT_EQ(!home->ReagentInformation().empty(), c.used);
+    if (c.used) {
+      EXPECT_EQ(home->ReagentInformation().at(0)->TestName, QStringLiteral("TSH"));
+    }
+  }
+  command->messagesLost = false;
 }
 
 // The stopped host loaded sample 4 (cup 7); the analyser's first message to the new host is followed

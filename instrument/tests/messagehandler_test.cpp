@@ -643,11 +643,18 @@ TEST_F(MessageHandlerTest, AnExceptionThatIsNotOursOutsideTheRecordsIsReportedAn
 
 // A host started anew in recovery mode: its handler starts from the number of the last message a
 // stopped host kept, so the messages the analyser sent while no host answered are asked for.
+// The numbers from `first` to `last` in order, modulo 256.
+static QList<int> numbers(int first, int last) {
+  QList<int> out;
+  for (int n = first; n <= last; ++n) out << n % 256;
+  return out;
+}
+
 class ResumedHandlerTest : public ProxyFixture {
  protected:
-  void resumeAfter(int number, bool runMayHaveEnded = false) {
+  void resumeAfter(int number) {
     ASSERT_TRUE(command->SetIPMode(Init));
-    command->ResumeStatusNumbering(number, runMayHaveEnded);
+    command->ResumeStatusNumbering(number);
     enterRun();
   }
 };
@@ -695,34 +702,6 @@ TEST_F(ResumedHandlerTest, TheMessageAfterTheStoredNumberIsAskedForAndAnAnalyser
   enterRun();
   feed(StatusBody(120).temperatures(1004).message());
   EXPECT_EQ(sent(), QByteArray(1, kAck));
-}
-
-// A stopped host's number from a run that may have ended (no sample was in process): a first message
-// too far from it for a gap begins a numbering of its own and is taken at once; one a few numbers on still
-// shows a gap, said at once. From a run that was in process, the same first message is a jump.
-TEST_F(ResumedHandlerTest, AFirstNumberFarFromTheNumberOfARunThatMayHaveEndedIsTakenAndOneAFewOnShowsTheGap) {
-  struct Case {
-    const char* name;
-    bool runMayHaveEnded;
-    int first;
-    QByteArray answer;
-    QStringList published;
-  };
-  const QByteArray ack(1, kAck);
-  const Case cases[] = {
-      {"ended, numbered from 1 again", true, 1, ack, {"N6", "N0", "N1", "N2", "N3"}},
-      {"ended, numbered on far ahead", true, 150, ack, {"N6", "N0", "N1", "N2", "N3"}},
-      {"ended, two given up", true, 82, retransmit(80), {"N6", "E80047768"}},
-      {"in process, numbered from 1 again", false, 1, QByteArray(), {"N6", "E80047769"}},
-  };
-  int temperatures = 1100;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    resumeAfter(79, c.runMayHaveEnded);
-    feed(StatusBody(c.first).temperatures(++temperatures).message());
-    EXPECT_EQ(sent(), c.answer);
-    EXPECT_EQ(names(take()), c.published);
-  }
 }
 
 // A quiet line: the analyser may hold messages it gave up while no host answered with none after them
@@ -843,6 +822,15 @@ TEST_F(ResumedHandlerTest, TheNumbersBetweenAreAskedForInOrderAndThoseTheAnalyse
       {"every number held across the wrap", 254, 2, {255, 0, 1}, {255, 0, 1}, {255, 0, 1, 2}, "", false},
       {"within a run this host followed", -1, 92, {}, {91, 91, 91}, {92}, " Seq # = 91 given up, Seq # = 92 taken",
        false},
+      // Far from the stopped host's number, the analyser's answer alone tells the same run from a new one.
+      {"the same run gone far on: every number after the stored one", 1, 150, numbers(2, 149), numbers(2, 149),
+       numbers(2, 150), "", false},
+      {"the same run gone far on across the wrap", 200, 100, numbers(201, 355), numbers(201, 355), numbers(201, 356),
+       "", false},
+      {"switched off and on, numbered from 1 again far below", 79, 1, {}, {80, 80, 80}, {1},
+       " Seq # = 80 to 0 given up, Seq # = 1 taken", true},
+      {"switched off and on, numbered on far ahead", 79, 150, {}, {80, 80, 80}, {150},
+       " Seq # = 80 to 149 given up, Seq # = 150 taken", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -858,7 +846,7 @@ TEST_F(ResumedHandlerTest, TheNumbersBetweenAreAskedForInOrderAndThoseTheAnalyse
     QList<int> requests, taken;
     std::vector<Published> said;
     int sending = c.inHand;
-    for (int step = 0; step < 40 && !taken.contains(c.inHand); ++step) {
+    for (int step = 0; step < 400 && !taken.contains(c.inHand); ++step) {
       feed(StatusBody(sending).temperatures(2000 + sending).message());
       const QByteArray answer = sent();
       const std::vector<Published> entries = take();

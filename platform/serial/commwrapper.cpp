@@ -36,20 +36,24 @@ CommWrapper::~CommWrapper() {
 bool CommWrapper::isOpen() const { return m_link && m_link->isOpen(); }
 
 bool CommWrapper::OpenPort() {
+  const bool samePath = m_opened && m_opened->first == m_settings.devicePath();
+  // A pseudo-terminal that hung up is held by its link until the path is opened again (TtyLink).
+  auto* lost = dynamic_cast<TtyLink*>(m_link.get());
+  const int held = lost && samePath ? lost->releaseHeld() : -1;
   ClosePort();
   TtyLink* tty = nullptr;
   if (m_mode == kModeTestFiles || m_testSwitch) {
     m_link = std::make_unique<TestFileLink>(m_testInputFile, m_testOutputFile);
   } else {
-    const bool samePath = m_opened && m_opened->first == m_settings.devicePath();
-    auto link = std::make_unique<TtyLink>(m_settings, samePath ? std::optional(m_opened->second) : std::nullopt);
+    auto link = std::make_unique<TtyLink>(m_settings, samePath ? std::optional(m_opened->second) : std::nullopt, held);
     tty = link.get();
     m_link = std::move(link);
   }
   try {
     m_link->open();
   } catch (const Error& e) {
-    m_link.reset();
+    // A link that still holds its line keeps it for the next try.
+    if (!tty || !tty->holdsLine()) m_link.reset();
     noteFailure(e.number(), e.description());
     return false;
   }

@@ -70,7 +70,8 @@ class CommWrapper {
   // Makes a serial-mode wrapper use the test files from the next OpenPort on.
   void setTestSwitch(bool bOn) { m_testSwitch = bOn; }
   // A serial line opened before at the same path is opened again only as the same device, a
-  // pseudo-terminal not at all (LineIdentity): OpenPort fails, saying why.
+  // pseudo-terminal only while the wrapper still holds it since it hung up (LineIdentity, TtyLink):
+  // OpenPort fails, saying why, and a line that went away may be opened again by OpenPort once it is back.
   bool OpenPort();
   bool ClosePort();
 

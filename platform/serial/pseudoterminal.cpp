@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,6 +70,22 @@ void PseudoTerminal::write(const QByteArray& bytes) {
       fail("write");
     }
   }
+}
+
+void PseudoTerminal::hangUpSlave() {
+  const QByteArray name = m_slavePath.toLocal8Bit();
+  const int slave = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) fail("open slave");
+  const bool hungUp = ::ioctl(slave, TIOCVHANGUP) == 0;
+  const int error = errno;
+  ::close(slave);
+  errno = error;
+  if (!hungUp) fail("hang up the slave side (TIOCVHANGUP)");
+  // Its own descriptor was hung up too: the slave side is kept open and raw again.
+  ::close(m_slave);
+  m_slave = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (m_slave < 0) fail("open slave");
+  makeRaw(m_slave);
 }
 
 void PseudoTerminal::hangUp() {

@@ -28,6 +28,10 @@ class PseudoTerminal {
   QByteArray readExactly(qsizetype count, int timeoutMs);
   // Closes the master side: the slave side sees the line hung up.
   void hangUp();
+  // Hangs up the slave side as a cable pulled and put back does, the terminal itself kept: every
+  // descriptor open on it reads the end of the line, and its path opens the same terminal again. Needs
+  // the right to hang up a terminal (CAP_SYS_ADMIN); raises platform::Error without it.
+  void hangUpSlave();
 
  private:
   int m_master = -1;

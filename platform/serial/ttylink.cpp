@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform::serial {
 
@@ -47,11 +48,11 @@ QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(erro
 TtyLink::~TtyLink() { close(); }
 
 void TtyLink::open() {
-  close();
+  closeOpen();
   // Nothing is opened where the line cannot be the one it was: opening another program's terminal
   // would already change its settings.
   if (m_earlier) {
-    if (const QString refusal = m_earlier->refusalBeforeOpening(m_settings.devicePath()); !refusal.isEmpty())
+    if (const QString refusal = m_earlier->refusalBeforeOpening(m_settings.devicePath(), holdsLine()); !refusal.isEmpty())
       throw SerialError::make(SerialError::OpenFailed, refusal);
   }
   const QByteArray path = m_settings.devicePath().toLocal8Bit();
@@ -61,7 +62,7 @@ void TtyLink::open() {
                             QStringLiteral("Cannot open %1: %2").arg(m_settings.devicePath(), systemText(errno)));
   }
   if (!::isatty(m_fd)) {
-    close();
+    closeOpen();
     throw SerialError::make(SerialError::OpenFailed,
                             QStringLiteral("%1 is not a serial device").arg(m_settings.devicePath()));
   }
@@ -74,9 +75,10 @@ void TtyLink::open() {
     configure();
     m_identity = opened;
   } catch (...) {
-    close();
+    closeOpen();
     throw;
   }
+  if (m_held >= 0) ::close(std::exchange(m_held, -1));
 }
 
 void TtyLink::configure() {
@@ -110,9 +112,22 @@ void TtyLink::configure() {
   }
 }
 
-void TtyLink::close() {
+void TtyLink::closeOpen() {
   if (m_fd >= 0) ::close(m_fd);
   m_fd = -1;
+}
+
+void TtyLink::close() {
+  closeOpen();
+  if (m_held >= 0) ::close(std::exchange(m_held, -1));
+}
+
+void TtyLink::lose() {
+  if (m_identity && m_identity->pseudoTerminal() && m_held < 0) {
+    m_held = std::exchange(m_fd, -1);
+    return;
+  }
+  closeOpen();
 }
 
 void TtyLink::readAvailable(QByteArray& into) {
@@ -127,9 +142,9 @@ void TtyLink::readAvailable(QByteArray& into) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     // End of file or a failure: the device went away (a pseudo-terminal whose other side closed
-    // answers EIO). Closing stops a notifier from firing for ever.
+    // answers EIO). No longer open, it stops a notifier from firing for ever.
     const QString why = n == 0 ? QStringLiteral("the line was hung up") : systemText(errno);
-    close();
+    lose();
     throw SerialError::make(SerialError::ReadFailed, QStringLiteral("Reading the line failed: %1").arg(why));
   }
 }

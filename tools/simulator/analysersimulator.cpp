@@ -138,6 +138,20 @@ void AnalyserSimulator::holdAfter(std::optional<int> number) {
   wake();
 }
 
+void AnalyserSimulator::unplugLine() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_unplugged = true;
+  m_pty.hangUpSlave();
+}
+
+void AnalyserSimulator::plugLineBack() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unplugged = false;
+  }
+  wake();
+}
+
 void AnalyserSimulator::sendRaw(const QByteArray& bytes) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -200,7 +214,9 @@ AnalyserSimulator::Clock::time_point AnalyserSimulator::nextWake(Clock::time_poi
   return next;
 }
 
-void AnalyserSimulator::write(const QByteArray& bytes) { m_pty.write(bytes); }
+void AnalyserSimulator::write(const QByteArray& bytes) {
+  if (!m_unplugged) m_pty.write(bytes);
+}
 
 void AnalyserSimulator::step(Clock::time_point now) {
   while (!m_rawToSend.empty()) {

@@ -80,6 +80,11 @@ class AnalyserSimulator {
   void setPatience(int maxSendAttempts, int fromNumber);
   // A pause: no new status message after the one numbered `number` until called with none.
   void holdAfter(std::optional<int> number);
+  // The cable pulled: the workstation's descriptor reads the end of the line (PseudoTerminal::hangUpSlave),
+  // and what the analyser sends goes nowhere until the cable is back; the analyser goes on with its run,
+  // the device stays the same.
+  void unplugLine();
+  void plugLineBack();
   // Bytes put on the line as they are, next to the analyser's own.
   void sendRaw(const QByteArray& bytes);
 
@@ -133,6 +138,7 @@ class AnalyserSimulator {
   std::deque<QByteArray> m_rawToSend;
   std::optional<CarouselContent> m_pendingCarousel;
   bool m_loseNextCarousel = false;
+  bool m_unplugged = false;
   std::optional<ConfigContent> m_pendingConfig;
   int m_lastSequence = -1;
   int m_cycle = 0;

@@ -1,6 +1,6 @@
 // A serial line opened again by its path is opened only as the device it was: a pseudo-terminal once
-// closed never (another program's terminal may have its number by then), a path that now names
-// another device not at all.
+// closed never (another program's terminal may have its number by then), one hung up while the line kept
+// its descriptor again as that terminal, a path that now names another device not at all.
 #include "platform/serial/lineidentity.h"
 
 #include "platform/serial/commwrapper.h"
@@ -53,7 +53,7 @@ class LineOpenedAgain : public ::testing::Test {
   CommWrapper wrapper{CommWrapper::kModeSerialPort, nullptr};
 };
 
-TEST_F(LineOpenedAgain, APseudoTerminalOnceClosedIsNotOpenedAgainByItsNameWhateverItNamesNow) {
+TEST_F(LineOpenedAgain, APseudoTerminalThatWentAwayIsNotOpenedAgainAsAnotherTerminalOfItsName) {
   // Its own program ends; another terminal answers at the same name.
   first->hangUp();
   wrapper.waitForInput(kHangUpPatienceMs);
@@ -65,13 +65,35 @@ TEST_F(LineOpenedAgain, APseudoTerminalOnceClosedIsNotOpenedAgainByItsNameWhatev
 
   EXPECT_FALSE(wrapper.OpenPort());
   EXPECT_FALSE(wrapper.isOpen());
-  EXPECT_TRUE(wrapper.lastError().contains(QStringLiteral("not opened again by its name"))) << wrapper.lastError().toStdString();
+  EXPECT_TRUE(wrapper.lastError().contains(QStringLiteral(" is now another device (pseudo-terminal ")))
+      << wrapper.lastError().toStdString();
   EXPECT_TRUE(wrapper.lastError().contains(link)) << wrapper.lastError().toStdString();
   // The other program's terminal was never opened: its settings are as it made them.
   const termios after = settingsOf(other);
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+// A cable pulled and put back: the terminal hung up while its program kept it. The wrapper kept the line's
+// descriptor since, so the terminal's number is still its own: gone from its path, it is not opened; back
+// at its path, it is opened again and carries the line.
+TEST_F(LineOpenedAgain, APseudoTerminalHungUpIsOpenedAgainOnceItIsBackAtItsPath) {
+  first->hangUpSlave();
+  wrapper.waitForInput(kHangUpPatienceMs);
+  ASSERT_FALSE(wrapper.isOpen());
+  EXPECT_TRUE(wrapper.lastError().contains(QStringLiteral("hung up"))) << wrapper.lastError().toStdString();
+  ASSERT_TRUE(QFile::remove(link));
+  EXPECT_FALSE(wrapper.OpenPort());
+  EXPECT_TRUE(wrapper.lastError().contains(QStringLiteral("No such file or directory"))) << wrapper.lastError().toStdString();
+
+  pointAt(first->slavePath());
+  ASSERT_TRUE(wrapper.OpenPort()) << wrapper.lastError().toStdString();
+  wrapper.SendText(QStringLiteral("Y"));
+  EXPECT_EQ(first->readExactly(1, kHangUpPatienceMs), QByteArray("Y"));
+  first->write("y");
+  EXPECT_TRUE(wrapper.waitForInput(kHangUpPatienceMs));
+  EXPECT_EQ(wrapper.ReceivedText(), QStringLiteral("y"));
 }
 
 TEST_F(LineOpenedAgain, APseudoTerminalClosedByItsOwnerIsNotOpenedAgainEvenWhileItIsThere) {
