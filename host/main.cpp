@@ -23,6 +23,7 @@
 #include "platform/core/runtimefolder.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/windowplatform.h"
+#include "platform/db/connection.h"
 #include "platform/serial/portsettings.h"
 #include "programs/common/quitonterminate.h"
 
@@ -321,6 +322,11 @@ int main(int argc, char** argv) {
                 .arg(demo->number())
                 .arg(waiting ? demo->samples().size() : added)
                 .arg(demo->testCount()));
+      // Without the analyser's line this start only prepares the next demonstration run, which a simulator
+      // started anew plays from its first message: the message number and tube positions an earlier run
+      // left are that simulator's, which is gone, and nothing is left to ask for what followed them.
+      if (!parser.isSet(QStringLiteral("device")))
+        platform::db::Connection::open(data.mainDatabasePath())->executeScript(QStringLiteral("DELETE FROM StoredTubeModel"));
     } catch (const platform::Error& e) {
       QTextStream(stderr) << "the demonstration's worklist could not be put in: " << e.description()
                           << "; the analyser's line was not opened" << Qt::endl;

@@ -13,6 +13,7 @@ VALUES
   (105, 2, 'QC graph: no such comment', NULL),
   (106, 1, 'QC graph: the entry for no comment cannot be changed', NULL),
   (107, 2, 'QC graph: the event log cannot be written, so the point was left as it was', NULL),
+  (108, 1, 'QC graph: the comment was changed in another window since it was read; nothing was stored', NULL),
   (3092, 3, 'Database error', NULL),
   (3105, 2, 'The field cannot be changed', NULL),
   (3107, 2, 'The row has been deleted', NULL),

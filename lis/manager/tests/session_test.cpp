@@ -141,11 +141,13 @@ TEST_F(LisSession, ALineThatWentAwayIsNotOpenedAgainAsWhateverNowHasItsName) {
   lissim::LisSimulator other(testsupport::lineSimOptions());
   ASSERT_TRUE(QFile::remove(line));
   ASSERT_TRUE(QFile::link(other.devicePath(), line));
-  // Sends until one fails for the reason the line is not opened again, or the other program is reached.
+  // Sends until one fails for the reason the line is not opened again (a closed terminal, or another device
+  // while the line still holds the one that hung up), or the other program is reached.
   const auto refused = [&] {
     for (const auto& e : recorder.events)
       if (e.id == LIS_MGR_EVENT_ERROR &&
-          e.data.value<typeErrorInfo>().AdditionalString.contains(QStringLiteral("not opened again by its name")))
+          (e.data.value<typeErrorInfo>().AdditionalString.contains(QStringLiteral("not opened again by its name")) ||
+           e.data.value<typeErrorInfo>().AdditionalString.contains(line + QStringLiteral(" is now another device"))))
         return true;
     return false;
   };
