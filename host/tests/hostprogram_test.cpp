@@ -2410,6 +2410,38 @@ TEST(RestoreBackupScript, TwoRestoresBeforeTheNextStartAreBothNamedInTheEventLog
   }
 }
 
+// A restore over a database whose engine's record of the keys it handed out was lowered or removed since
+// (an sqlite3 shell, a repair by hand): the keys of the database put back still go on after the highest
+// key the replaced database holds, never handing one of its numbers out again.
+TEST(RestoreBackupScript, KeysGoOnAfterTheReplacedDatabasesHighestEvenWhenItsSequenceWasLoweredOrRemoved) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } cases[] = {{"its sequence lowered", "UPDATE sqlite_sequence SET seq = 1 WHERE name = 'Errors'"},
+               {"its sequence removed", "DELETE FROM sqlite_sequence WHERE name = 'Errors'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    const QString languages = folder + "/VARENLUX1000Languages.db";
+    ASSERT_FALSE(preparedStore(folder).second.isEmpty());
+    ASSERT_EQ(backupRunInto(folder, folder + "/backups"), 0);
+    qlonglong handedOut = 0;
+    {
+      const auto db = platform::db::Connection::open(languages);
+      db->executeScript(QStringLiteral("INSERT INTO Errors (English) VALUES ('entered after the backup')"));
+      handedOut = db->scalar(QStringLiteral("SELECT max(ID) FROM Errors")).toLongLong();
+      db->executeScript(QString::fromLatin1(c.sql));
+    }
+    const Finished restored = restoreWith({}, withSettingsOf(folder));
+    ASSERT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+    const auto db = platform::db::Connection::open(languages);
+    ASSERT_LT(db->scalar(QStringLiteral("SELECT max(ID) FROM Errors")).toLongLong(), handedOut);
+    db->executeScript(QStringLiteral("INSERT INTO Errors (English) VALUES ('entered after the restore')"));
+    EXPECT_GT(db->scalar(QStringLiteral("SELECT ID FROM Errors WHERE English = 'entered after the restore'")).toLongLong(), handedOut);
+  }
+}
+
 // SIGTERM once the host has put the run's worklist in, before the simulators start: the job says that the
 // worklist and the run's log stay (so the next run is numbered after it), in its output and in that log.
 TEST(RunMainScript, AStopAfterTheWorklistWasInSaysWhatItKept) {
