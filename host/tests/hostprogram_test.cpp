@@ -6,6 +6,7 @@
 // stopped one left instead of running in recovery mode.
 #include "host/datafolder.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/fileaccesstesting.h"
 #include "platform/db/connection.h"
 #include "schema/testing/queryplansteps.h"
 #include "schema/testing/testdatafolder.h"
@@ -24,6 +25,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -2440,6 +2442,40 @@ TEST(RestoreBackupScript, KeysGoOnAfterTheReplacedDatabasesHighestEvenWhenItsSeq
     db->executeScript(QStringLiteral("INSERT INTO Errors (English) VALUES ('entered after the restore')"));
     EXPECT_GT(db->scalar(QStringLiteral("SELECT ID FROM Errors WHERE English = 'entered after the restore'")).toLongLong(), handedOut);
   }
+}
+
+// The main job's runs folder follows the rule of what the programs write, as the programs apply it: with
+// PATHS/DATA_GROUP set after a first run, the runs folder and everything in it (also a file a shell left
+// open to all) end as the host leaves its reports folder and a printed report, the group's to read and no
+// one else's.
+TEST(RunMainScript, TheRunsFolderFollowsTheAccessRuleOfThePrograms) {
+  const std::optional<unsigned> group = platform::testing::otherGroup();
+  if (!group) GTEST_SKIP() << "this account has no second group to give files to";
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_EQ(runMainJob(folder).exitCode, 0);
+  QSettings(folder + "/VARENLUX1000.ini", QSettings::IniFormat).setValue(QStringLiteral("PATHS/DATA_GROUP"), QString::number(*group));
+  const QString left = folder + "/runs/notes.txt";
+  ASSERT_TRUE(writeText(left, "a note\n"));
+  const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                 QFile::WriteOther;
+  ASSERT_TRUE(QFile::setPermissions(left, all));
+  ASSERT_TRUE(QFile::setPermissions(folder + "/runs", all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+  const Finished second = runMainJob(folder);
+  ASSERT_EQ(second.exitCode, 0) << second.output.toStdString() << second.errors.toStdString();
+  using platform::testing::accessOf;
+  // A report of the second run (those printed before the group was named stay the owner's).
+  const QStringList reports = QDir(folder + "/reports").entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+  ASSERT_FALSE(reports.isEmpty());
+  const auto programs = [](const platform::testing::Access& access) { return std::pair(access.mode, access.gid); };
+  const auto folderRule = programs(accessOf(folder + "/reports"));
+  const auto fileRule = programs(accessOf(folder + "/reports/" + reports.front()));
+  EXPECT_EQ(folderRule, std::pair(02750u, *group));
+  EXPECT_EQ(fileRule, std::pair(0640u, *group));
+  EXPECT_EQ(programs(accessOf(folder + "/runs")), folderRule);
+  const QStringList runs = QDir(folder + "/runs").entryList(QDir::Files);
+  EXPECT_TRUE(runs.contains(QStringLiteral("run-2-host.log"))) << runs.join(' ').toStdString();
+  for (const QString& name : runs) EXPECT_EQ(programs(accessOf(folder + "/runs/" + name)), fileRule) << name.toStdString();
 }
 
 // SIGTERM once the host has put the run's worklist in, before the simulators start: the job says that the
