@@ -10,8 +10,11 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -29,6 +32,37 @@ QString firstLineOf(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return QString();
   return QString::fromUtf8(file.readLine(256)).trimmed();
 }
+
+// Held while the folder's file is read and written again, so that two backup runs of one folder at once
+// (into two backup folders, by two accounts) never lose each other's run from its list: a lock (flock) on
+// the file itself, taken again when the file was replaced while it waited. A file not there holds nothing.
+class IdentityFileLock {
+ public:
+  explicit IdentityFileLock(const QString& file) {
+    const QByteArray path = QFile::encodeName(file);
+    for (;;) {
+      m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+      if (m_fd < 0) return;
+      int locked = 0;
+      while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      struct stat held {};
+      struct stat named {};
+      if (locked != 0 || (::fstat(m_fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                          held.st_ino == named.st_ino))
+        return;
+      ::close(m_fd);
+    }
+  }
+  ~IdentityFileLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  IdentityFileLock(const IdentityFileLock&) = delete;
+  IdentityFileLock& operator=(const IdentityFileLock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
 
 Error identityError(const QString& file, const QString& why) {
   return Error(kPathFileAccess, QString(), QStringLiteral("Path/File access error: %1 %2").arg(file, why));
@@ -178,6 +212,7 @@ QString DataFolderIdentity::problemOf(const QString& folder) {
 
 QString DataFolderIdentity::claim(const QString& folder) {
   const QString file = QDir(folder).filePath(QLatin1String(kFileName));
+  const IdentityFileLock lock(file);
   QString failure;
   std::optional<Record> record = recordIn(file, failure);
   if (!failure.isEmpty()) throw identityError(file, failure);
@@ -214,6 +249,7 @@ std::optional<QList<DataFolderIdentity::MadeRun>> DataFolderIdentity::runsMade(c
 QString DataFolderIdentity::recordRun(const QString& folder, qint64 number, const QString& moment, const QList<MadeRun>& earlier,
                                       bool newId) {
   const QString file = QDir(folder).filePath(QLatin1String(kFileName));
+  const IdentityFileLock lock(file);
   QString failure;
   std::optional<Record> record = recordIn(file, failure);
   if (!failure.isEmpty()) throw identityError(file, failure);
