@@ -42,7 +42,8 @@ backup run in PATHS/PATH_TO_BACKUPS of the settings store: the run of this data 
 ordered by when they were made, not by the time in their names), or the run of STAMP. A run is the main database's copy and the copies of the others made with it (from its moment up
 to the next main database copy's); a run without exactly one copy of each is refused, naming the moments.
 A backup run is the data folder's that made it: a run of another data folder (one copied from this one,
-or this one's original, with the same backup folder, or one whose backups go into this one's) is refused,
+or this one's original, with the same backup folder, one whose backups go into this one's, or one made from
+a disk image of this one, which has its id: a folder lists the runs it made in VARENLUX1000.folder) is refused,
 naming both folders; runs of earlier builds, which do not say their folder, and the runs a backup folder
 inside the data folder came with from the folder it was copied from are taken as this folder's. Where
 which run was made last cannot be told (a run of an earlier build named after a numbered one), name the
