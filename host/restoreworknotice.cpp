@@ -20,11 +20,23 @@ QStringList RestoreWorkNotice::announce(const QString& folder, const QString& ev
     return {QStringLiteral("restore: the note %1 of the last restore cannot be read (%2): it names the list of the work "
                            "that restore took away, before-restore-<time>.work-after-backup.txt in %3")
                 .arg(note, file.errorString(), folder)};
-  const QString list = QString::fromUtf8(file.readAll()).trimmed();
+  // One line for each restore since the last start: every list is named, in one entry.
+  const QStringList lists = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
   file.close();
-  const QString text = QStringLiteral("the backup copies were restored: the samples begun or run on after that backup, which "
-                                      "the restore took away (their reports and what the LIS was sent stay), are listed in %1")
-                           .arg(list);
+  if (lists.isEmpty()) {
+    QFile::remove(note);
+    return {};
+  }
+  const QString text =
+      lists.size() == 1
+          ? QStringLiteral("the backup copies were restored: the samples begun or run on after that backup, which the restore "
+                           "took away (their reports and what the LIS was sent stay), are listed in %1")
+                .arg(lists.front())
+          : QStringLiteral("the backup copies were restored %1 times since the last start: the samples begun or run on after "
+                           "each restored backup, which each restore took away (their reports and what the LIS was sent stay), "
+                           "are listed in %2")
+                .arg(lists.size())
+                .arg(lists.join(QStringLiteral(" and in ")));
   if (!strongbox::EventLogNotices::writeRowTo(eventLog, kNumber, kWarning, QString::fromLatin1(kSource), text))
     return {QStringLiteral("restore: %1 (not logged: the event log %2 cannot be written; said again at the next start)").arg(text, eventLog)};
   if (!QFile::remove(note))

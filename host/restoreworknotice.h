@@ -1,7 +1,8 @@
 #pragma once
 // The note a restore of the backup copies leaves in the data folder for the next start (the file
-// restore-work-list, written by scripts/restore-backup.sh): the path of the list of the samples begun or
-// run on after the backup it put back, which the restore took away. The start says where that list is
+// restore-work-list, written by scripts/restore-backup.sh): a line for each restore since the last start,
+// the path of the list of the samples begun or run on after the backup it put back, which the restore
+// took away. The start says where that list is
 // in the event log and among its lines, and removes the note once the event log holds it; a note the
 // event log cannot take stays for the next start.
 #include <QString>

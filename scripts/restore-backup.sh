@@ -42,7 +42,8 @@ backup run in PATHS/PATH_TO_BACKUPS of the settings store: the run of this data 
 ordered by when they were made, not by the time in their names), or the run of STAMP. A run is the main database's copy and the copies of the others made with it (from its moment up
 to the next main database copy's); a run without exactly one copy of each is refused, naming the moments.
 A backup run is the data folder's that made it: a run of another data folder (one copied from this one,
-or this one's original, with the same backup folder, or one whose backups go into this one's) is refused,
+or this one's original, with the same backup folder, one whose backups go into this one's, or one made from
+a disk image of this one, which has its id: a folder lists the runs it made in VARENLUX1000.folder) is refused,
 naming both folders; runs of earlier builds, which do not say their folder, and the runs a backup folder
 inside the data folder came with from the folder it was copied from are taken as this folder's. Where
 which run was made last cannot be told (a run of an earlier build named after a numbered one), name the
@@ -303,7 +304,8 @@ put_back() { # the reason, the exit code
   trap - EXIT
   if put_databases_back && all_put_back; then
     # Nothing was restored: no work was taken away, and no start is to say so.
-    rm -f "$(work_list)" "$work_notice"
+    rm -f "$(work_list)"
+    note_work_list drop || echo "$0: the note $work_notice still names $(work_list), which is gone; remove that line by hand" >&2
     rm -f "$marker.part" "$marker"
     remove_aside
     echo "$0: $1; the databases are as they were, nothing was restored" >&2
@@ -323,9 +325,19 @@ copy_failure="" restored_said=""
 # set aside: only the file of that sum, or the run's copy itself, is the restore's to remove.
 restored_sum() { printf '%s/.%s.restored-sha256' "$aside" "$(basename "${targets[$1]}")"; }
 # The list of the work the restore takes away, beside the folder of the databases set aside, and the
-# note that tells the next start where it is.
+# note that tells the next start where it is: one line for each restore's list since the last start (a
+# second restore before the host starts adds its own to the first's), written whole.
 work_list() { printf '%s.work-after-backup.txt' "$aside"; }
 work_notice="$folder/restore-work-list"
+# Writes the note with the lists it names but this restore's, and this restore's too when $1 is `add`;
+# without a list left it removes the note.
+note_work_list() {
+  local kept=""
+  if [ -e "$work_notice" ]; then kept="$(grep -vxF -- "$(work_list)" "$work_notice")" || [ "$?" = 1 ] || return 1; fi
+  [ "$1" != add ] || kept+="${kept:+$'\n'}$(work_list)"
+  if [ -z "$kept" ]; then rm -f -- "$work_notice"; return; fi
+  printf '%s\n' "$kept" >"$work_notice.part" && sync "$work_notice.part" && mv -T "$work_notice.part" "$work_notice"
+}
 prepare_copy() { # an index into targets, the copy beside its place
   local base said arguments=("$2")
   base="$(basename "${targets[$1]}")"
@@ -336,7 +348,7 @@ prepare_copy() { # an index into targets, the copy beside its place
   said="$("$restored_keys" "${arguments[@]}")" || return 1
   restored_said+="${said:+$said$'\n'}"
   sha256sum <"$2" | cut -d ' ' -f 1 >"$(restored_sum "$1").part" && mv -T "$(restored_sum "$1").part" "$(restored_sum "$1")" || return 1
-  if [ "$1" = 0 ] && [ -e "$(work_list)" ]; then printf '%s\n' "$(work_list)" >"$work_notice" || return 1; fi
+  if [ "$1" = 0 ] && [ -e "$(work_list)" ]; then note_work_list add || return 1; fi
 }
 copy_in() {
   local i part
@@ -414,7 +426,8 @@ if [ "$mode" != restore ]; then
       echo "$0: not every database could be put back: the marker $marker stays; put back what is named above by hand" >&2
       exit 1
     fi
-    rm -f "$(work_list)" "$work_notice"
+    rm -f "$(work_list)"
+    note_work_list drop || echo "$0: the note $work_notice still names $(work_list), which is gone; remove that line by hand" >&2
     own_end=1
     rm -f "$marker" || { echo "$0: the databases are put back, but the marker $marker could not be removed: remove it by hand" >&2; exit 1; }
     remove_aside
@@ -507,7 +520,7 @@ for moment in "${in_order[@]}"; do [ -z "${index_of[$moment]:-}" ] || ordered+=(
 real_folder="$(cd -P -- "$folder" 2>/dev/null && pwd -P || printf '%s' "$folder")"
 # Whether run $1 (an index into mains) is this folder's to restore (its record read into record_id and
 # record_folder for what is said of it).
-is_own() { read_record "$1"; [ "${owner_of[${mains[$1]}]:-other}" != other ]; }
+is_own() { read_record "$1"; case "${owner_of[${mains[$1]}]:-other}" in other | namesake) return 1 ;; esac; }
 # Whether the run read last (read_record) was made on another machine, as far as its record says.
 on_another_machine() {
   { [ -n "$record_host" ] && [ -n "$this_host" ] && [ "$record_host" != "$this_host" ]; } ||
@@ -517,7 +530,11 @@ on_another_machine() {
 record_maker() {
   local host=""
   [ -z "$record_host" ] || host="host $record_host, "
-  if [ "$record_folder" = "$real_folder" ] && on_another_machine; then
+  if [ "$record_id" = "$own_id" ]; then
+    # Under this folder's id, but not among the runs it made.
+    printf 'another data folder with this folder'"'"'s id %s (at %s%s; one made from this folder, such as a workstation set up from a disk \
+image of it, or this folder put back from an older copy of it)' "$record_id" "$host" "${record_folder:-a folder not named}"
+  elif [ "$record_folder" = "$real_folder" ] && on_another_machine; then
     printf 'a data folder at this same path on another machine (%sid %s)' "$host" "$record_id"
   elif [ "$record_folder" = "$real_folder" ]; then
     printf 'a data folder of another id (%s) at this same path' "$record_id"
@@ -549,6 +566,9 @@ if [ "$list" = 1 ]; then
       line+=" of this folder"
     elif [ "${owner_of[${mains[$i]}]}" = carried ]; then
       line+=" of the data folder ${record_folder:-(not named)}, which this one was copied from (taken as this folder's)"
+    elif [ "${owner_of[${mains[$i]}]}" = former ]; then
+      line+=" of this folder, made under the id $record_id it had before another folder was found with that id (taken as this \
+folder's; no rotation here lets it go)"
     elif [ "${owner_of[${mains[$i]}]}" = elsewhere ]; then
       line+=" of this folder's id, made by $(record_maker) before this folder's first run here (taken as this folder's; no \
 rotation here lets it go)"
@@ -598,18 +618,21 @@ for i in "${chosen_from[@]}"; do
   elif [ "${mains[$i]}" = "$last_run" ]; then
     run="$i"
   elif ! is_own "$i"; then
-    others="${record_folder:-(not named)}"
+    others="$(record_maker)"
   fi
 done
 if [ -z "$run" ]; then
   [ "$mode" = restore ] || fail "the backup run of $stamp that the marker $marker names has no copy of ${names[0]} in $backups"
   [ -z "$stamp" ] || fail "no backup copy in $backups from $stamp on"
-  fail "no backup run of the data folder $folder in $backups (the runs there are another data folder's: $others)"
+  fail "no backup run of the data folder $folder in $backups (the runs there are other data folders'; one was made by $others)"
 fi
 if [ "$mode" = restore ] && ! is_own "$run"; then
   own_id_said="it has no id of its own yet"
   [ -z "$own_id" ] || own_id_said="its id is $own_id"
-  if on_another_machine; then
+  if [ "$record_id" = "$own_id" ]; then
+    fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder $folder: it is not \
+among the runs this folder made, as its file VARENLUX1000.folder lists them (--list shows the runs and their folders)"
+  elif on_another_machine; then
     fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder $folder ($own_id_said): \
 restore it on that machine (--list shows the runs and their folders)"
   elif [ "$record_folder" = "$real_folder" ]; then

@@ -207,20 +207,25 @@ if [ ! -d "$data" ]; then
   made_folder=1
   take_lock
 fi
-# The group of the store there is (a new folder's is made by the host).
-store_paths=""
-[ ! -e "$settings" ] || VARENLUX1000_SETTINGS="$settings" read_store_paths "$dir"
-runs_group="$(setting DATA_GROUP)"
-runs_group="${runs_group%%[[:space:]]*}"
+# The runs folder and its logs follow the access rule of what the programs write: vl-paths makes the
+# folder, or brings it and its logs, by the group PATHS/DATA_GROUP of the store there is (none before the
+# host made a new folder's store), says what the rule notes, and gives the rule's umask for the logs.
+# What vl-paths says of the store (a moved or copied folder's store pointed at it) is said here too.
 [ -d "$data/runs" ] || made_runs=1
-mkdir -p "$data/runs"
-if [ -n "$runs_group" ] && chgrp "$runs_group" "$data/runs"; then
-  umask 027
-  chmod 2750 "$data/runs" && chmod -R o-rwx "$data/runs"
-else
-  [ -z "$runs_group" ] || echo "warning: $data/runs stays the owner's alone (PATHS/DATA_GROUP $runs_group)" >&2
-  chmod 0700 "$data/runs" && chmod g-s "$data/runs" && chmod -R go-rwx "$data/runs"
+runs_rule=0 runs_said="$(mktemp)"
+runs_access="$(VARENLUX1000_SETTINGS="$settings" "$dir/tools/paths/vl-paths" --make-folder "$data/runs" 2>"$runs_said")" ||
+  runs_rule=$?
+runs_umask="$(sed -n 's/^UMASK=//p' <<<"$runs_access")"
+if [ "$runs_rule" -ne 0 ] || [ -z "$runs_umask" ]; then
+  cat "$runs_said" >&2 || true
+  rm -f "$runs_said"
+  echo "$0: the folder $data/runs cannot be made or brought to the data folder's access rule (vl-paths ended with exit" \
+    "code $runs_rule; its reason is above); nothing was run" >&2
+  exit 1
 fi
+cat "$runs_said"
+rm -f "$runs_said"
+umask "$runs_umask"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"; undo_start' EXIT
 # The folder prepared and this run's worklist put in whole by the host; its number is the data's next.

@@ -152,6 +152,36 @@ TEST_F(DataAccessRoad, WithTheGroupSettingTheGroupReadsAndOthersDoNot) {
   expectEverything(02750, 0640, group);
 }
 
+// With the group setting the databases keep their -wal and -shm files; a shell that left them open to all
+// (chmod 644, or made with its own umask) leaves them so only until the host's next start, which brings
+// each to the group rule.
+TEST_F(DataAccessRoad, SideFilesLeftOpenToAllFollowTheGroupRuleAtTheNextStart) {
+  const std::optional<unsigned> group = platform::testing::otherGroup();
+  if (!group) GTEST_SKIP() << "this account has no second group to give files to";
+  ASSERT_TRUE(QDir().mkpath(data()));
+  setSetting(QStringLiteral("%1/%2").arg(FileAccess::kSection, FileAccess::kGroupKey), QString::number(*group));
+  ASSERT_EQ(runProgram(VL_HOST_PROGRAM, {"--data", data()}, false), 0) << m_output.toStdString();
+  const QFile::Permissions openToAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+  for (const QString& name : databases()) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+      const QString side = file(name) + QLatin1String(suffix);
+      ASSERT_TRUE(QFileInfo::exists(side)) << side.toStdString();
+      ASSERT_TRUE(QFile::setPermissions(side, openToAll)) << side.toStdString();
+    }
+  }
+  ASSERT_EQ(runProgram(VL_HOST_PROGRAM, {"--data", data()}, false), 0) << m_output.toStdString();
+  for (const QString& name : databases()) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+      const QString side = file(name) + QLatin1String(suffix);
+      SCOPED_TRACE(side.toStdString());
+      const Access access = accessOf(side);
+      EXPECT_TRUE(access.exists);
+      EXPECT_EQ(access.mode, 0640u);
+      EXPECT_EQ(access.gid, *group);
+    }
+  }
+}
+
 // A member of the group (another account) reads every database with `sqlite3 -readonly` while no
 // program has it open: after the host's run, after a backup run (its copies and its compaction open each
 // database on connections of their own) and after a restore (the databases put back are new files).

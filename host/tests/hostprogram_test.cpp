@@ -6,6 +6,7 @@
 // stopped one left instead of running in recovery mode.
 #include "host/datafolder.h"
 #include "platform/core/settingsstore.h"
+#include "platform/core/testing/fileaccesstesting.h"
 #include "platform/db/connection.h"
 #include "schema/testing/queryplansteps.h"
 #include "schema/testing/testdatafolder.h"
@@ -24,7 +25,9 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSettings>
 #include <QThread>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -2166,8 +2169,8 @@ TEST(RestoreBackupScript, ABackupFolderInsideADataFolderThatAnotherFolderWritesT
 // another machine (played here by the first's folder moved into another parent folder and a copy of it
 // put at its path, each run as a machine of its own), both backing up into the backup folder their
 // settings name. With machine ids of their own the second's folder takes an id of its own; cloned from
-// the first's disk (the same machine id, so the same folder id) the runs' records tell the machines apart
-// by the folder's device and inode and the host name. Either way, round after round, each rotation leaves
+// the first's disk (the same machine id, so at first the same folder id) the list of the runs each folder
+// made tells them apart, and the first to find a run of the other under its id takes an id of its own. Either way, round after round, each rotation leaves
 // the other's runs, each restore takes its own, and a run of the other named with --from is refused as
 // a data folder's on another machine.
 TEST(RestoreBackupScript, ASecondWorkstationSetUpFromTheFirstsFolderKeepsItsRunsApart) {
@@ -2217,11 +2220,9 @@ TEST(RestoreBackupScript, ASecondWorkstationSetUpFromTheFirstsFolderKeepsItsRuns
       // Each keeps its one run (MAX_BACKUPS=1); neither lets the other's go.
       EXPECT_EQ(runMoments(backups), QStringList({secondRun, firstRun}));
     }
-    if (c.sameMachineId) {
-      EXPECT_EQ(folderIdOf(second), folderIdOf(first));
-    } else {
-      EXPECT_NE(folderIdOf(second), folderIdOf(first));
-    }
+    // Cloned from the first's disk, the second's folder came with the first's id; the first, finding a run
+    // under that id it did not make, took an id of its own.
+    EXPECT_NE(folderIdOf(second), folderIdOf(first));
     for (const auto& [folder, on, own, other, otherHost] :
          {std::tuple{first, firstMachine, firstRun, secondRun, "lab-pc-2"}, std::tuple{second, secondMachine, secondRun, firstRun, "lab-pc-1"}}) {
       const Finished restored = restoreOn(folder, {}, on);
@@ -2235,6 +2236,246 @@ TEST(RestoreBackupScript, ASecondWorkstationSetUpFromTheFirstsFolderKeepsItsRuns
       EXPECT_TRUE(refused.errors.contains(QStringLiteral("restore it on that machine"))) << refused.errors.toStdString();
     }
   }
+}
+
+namespace {
+
+// Moves every entry of the folder `from` into the folder `to`; false when one cannot be moved.
+bool moveEntries(const QString& from, const QString& to) {
+  for (const QString& name : QDir(from).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+    if (!QDir().rename(QDir(from).filePath(name), QDir(to).filePath(name))) return false;
+  return true;
+}
+
+}  // namespace
+
+// A workstation set up from a disk image of this one: its data folder is this one as the image holds it
+// (the same path, the same device and inode, the same id file), on a machine of the same machine id and
+// boot id, with the same host name or another; one backup folder for both, MAX_BACKUPS=2. Played on one
+// folder, so that both have its inode: each machine's files are moved into it for its turn. Nothing the
+// machines share tells their runs apart, only each folder's list of the runs it made: before the clone's
+// first run its --list names the original's runs as another folder's of its id, and its restore refuses
+// them; its first run takes an id of its own and says so, once; round after round each rotation leaves
+// the other's runs, each restore takes its own run made last and refuses a --from of the other's.
+TEST(RestoreBackupScript, AWorkstationMadeFromADiskImageOfThisOneKeepsToItsOwnRuns) {
+  const struct {
+    const char* what;
+    const char* cloneHost;
+  } cases[] = {{"the same host name", "lab-pc"}, {"another host name", "lab-pc-2"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("L");
+    const QString backups = dir.filePath("shared backups");
+    const QString originalDisk = dir.filePath("original's disk");
+    const QString cloneDisk = dir.filePath("clone's disk");
+    const QString machineId = dir.filePath("machine-id");
+    ASSERT_TRUE(QDir().mkpath(originalDisk) && QDir().mkpath(cloneDisk));
+    ASSERT_TRUE(writeText(machineId, "11111111111111111111111111111111\n"));
+    const auto machine = [&](const char* host) {
+      QProcessEnvironment environment = withSettingsOf(folder);
+      environment.insert(QStringLiteral("VL_MACHINE_ID_FILE"), machineId);
+      environment.insert(QStringLiteral("VL_HOST_NAME"), QLatin1String(host));
+      environment.insert(QStringLiteral("TMPDIR"), dir.path());
+      return environment;
+    };
+    const QProcessEnvironment original = machine("lab-pc");
+    const QProcessEnvironment clone = machine(c.cloneHost);
+    QString said;  // what the last run said
+    const auto backupOn = [&](const QProcessEnvironment& on) {
+      if (!runMoments(backups).isEmpty()) waitPastSecond(runMoments(backups).back());
+      const Finished made = run(QStringLiteral(VL_BACKUP_PROGRAM), {"--run"}, on);
+      EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+      said = made.output + made.errors;
+      return runMoments(backups).isEmpty() ? QString() : runMoments(backups).back();
+    };
+    const auto restore = [&](const QProcessEnvironment& on, const QStringList& arguments) {
+      return restoreWith(arguments, on);
+    };
+    const auto swapDisks = [&](const QString& outTo, const QString& inFrom) {
+      return moveEntries(folder, outTo) && moveEntries(inFrom, folder);
+    };
+    ASSERT_FALSE(preparedStore(folder).second.isEmpty());
+    ASSERT_TRUE(setStoreValue(folder, QStringLiteral("PATH_TO_BACKUPS"), backups));
+    {
+      QFile store(folder + QStringLiteral("/VARENLUX1000.ini"));
+      ASSERT_TRUE(store.open(QIODevice::Append) && store.write("\n[Safekeep]\nMAX_BACKUPS=2\n") > 0 && store.flush());
+    }
+    const QString imaged = backupOn(original);
+    ASSERT_FALSE(imaged.isEmpty());
+    const QString sharedId = folderIdOf(folder);
+    // The image of the original's disk, taken after its first run.
+    ASSERT_EQ(run(QStringLiteral("cp"), {"-a", folder + "/.", cloneDisk}).exitCode, 0);
+    const QString original1 = backupOn(original);
+    const QString original2 = backupOn(original);
+    ASSERT_EQ(runMoments(backups), QStringList({original1, original2}));
+
+    ASSERT_TRUE(swapDisks(originalDisk, cloneDisk));
+    EXPECT_EQ(folderIdOf(folder), sharedId);
+    const Finished listed = restore(clone, {"--list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
+    for (const QString& run : {original1, original2}) {
+      EXPECT_TRUE(listed.output.contains(QRegularExpression(QRegularExpression::escape(run) +
+                                                            QStringLiteral(":[^\\n]* of another data folder with this folder's id %1 ")
+                                                                .arg(sharedId))))
+          << listed.output.toStdString();
+    }
+    EXPECT_FALSE(listed.output.contains(QStringLiteral("of this folder"))) << listed.output.toStdString();
+    const Finished none = restore(clone, {});
+    EXPECT_EQ(none.exitCode, 1) << none.output.toStdString();
+    EXPECT_TRUE(none.errors.contains(QStringLiteral("no backup run of the data folder %1 in %2").arg(folder, backups)))
+        << none.errors.toStdString();
+    const Finished refusedBefore = restore(clone, {"--from", original2});
+    EXPECT_EQ(refusedBefore.exitCode, 1) << refusedBefore.output.toStdString();
+    EXPECT_TRUE(refusedBefore.errors.contains(QStringLiteral("made by another data folder with this folder's id %1").arg(sharedId)))
+        << refusedBefore.errors.toStdString();
+
+    QStringList cloneRuns;
+    QStringList originalRuns{original1, original2};
+    for (int round = 1; round <= 2; ++round) {
+      SCOPED_TRACE(round);
+      for (int turn = 0; turn < 2; ++turn) {
+        cloneRuns << backupOn(clone);
+        // Said at the clone's first run, which takes an id of its own, and never again.
+        EXPECT_EQ(said.contains(QStringLiteral("under this data folder's id %1 that this folder did not make (%2, %3)")
+                                    .arg(sharedId, original1, original2)),
+                  round == 1 && turn == 0)
+            << said.toStdString();
+      }
+      EXPECT_NE(folderIdOf(folder), sharedId);
+      while (cloneRuns.size() > 2) cloneRuns.removeFirst();
+      // The clone's rotation keeps two of its own and lets none of the original's go.
+      EXPECT_EQ(runMoments(backups), QStringList(originalRuns + cloneRuns)) << runMoments(backups).join(' ').toStdString();
+      const Finished restored = restore(clone, {});
+      EXPECT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+      EXPECT_TRUE(restored.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/VARENLUX1000%2.bak").arg(backups, cloneRuns.back())))
+          << restored.output.toStdString();
+      const Finished refused = restore(clone, {"--from", originalRuns.back()});
+      EXPECT_EQ(refused.exitCode, 1) << refused.output.toStdString();
+
+      ASSERT_TRUE(swapDisks(cloneDisk, originalDisk));
+      originalRuns << backupOn(original);
+      originalRuns.removeFirst();
+      QStringList both = originalRuns.mid(0, 1) + cloneRuns + originalRuns.mid(1);
+      EXPECT_EQ(runMoments(backups), both) << runMoments(backups).join(' ').toStdString();
+      const Finished own = restore(original, {});
+      EXPECT_EQ(own.exitCode, 0) << own.errors.toStdString();
+      EXPECT_TRUE(own.output.contains(QStringLiteral("VARENLUX1000.db restored from %1/VARENLUX1000%2.bak").arg(backups, originalRuns.back())))
+          << own.output.toStdString();
+      const Finished refusedOwn = restore(original, {"--from", cloneRuns.back()});
+      EXPECT_EQ(refusedOwn.exitCode, 1) << refusedOwn.output.toStdString();
+      const Finished originalList = restore(original, {"--list"});
+      for (const QString& run : cloneRuns)
+        EXPECT_TRUE(originalList.output.contains(QRegularExpression(QRegularExpression::escape(run) + QStringLiteral(":[^\\n]*, not this one\\n"))))
+            << originalList.output.toStdString();
+      EXPECT_EQ(folderIdOf(folder), sharedId);
+      ASSERT_TRUE(swapDisks(originalDisk, cloneDisk));
+    }
+  }
+}
+
+// Two restores before the host starts again (the same run twice, or an older run after a newer one): the
+// start names every list of the work the restores took away in the event log, not only the last one's,
+// and the note goes.
+TEST(RestoreBackupScript, TwoRestoresBeforeTheNextStartAreBothNamedInTheEventLog) {
+  const struct {
+    const char* what;
+    bool olderSecond;
+  } cases[] = {{"the same run restored twice", false}, {"an older run after a newer one", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    const QString backups = folder + "/backups";
+    ASSERT_FALSE(preparedStore(folder).second.isEmpty());
+    ASSERT_TRUE(setStoreValue(folder, QStringLiteral("PATH_TO_BACKUPS"), backups));
+    for (int made = 0; made < 2; ++made) ASSERT_EQ(backupRunInto(folder, backups), 0);
+    const QStringList runs = runMoments(backups);
+    ASSERT_EQ(runs.size(), 2);
+    QStringList lists;
+    for (const QStringList& arguments : {QStringList(), c.olderSecond ? QStringList({"--from", runs.front()}) : QStringList()}) {
+      const Finished restored = restoreWith(arguments, withSettingsOf(folder));
+      ASSERT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+      const QRegularExpressionMatch list =
+          QRegularExpression(QStringLiteral("the list is in (\\S+work-after-backup\\.txt)")).match(restored.output);
+      ASSERT_TRUE(list.hasMatch()) << restored.output.toStdString();
+      lists << list.captured(1);
+    }
+    ASSERT_NE(lists.front(), lists.back());
+    const Finished started = run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder});
+    ASSERT_EQ(started.exitCode, 0) << started.errors.toStdString();
+    const QString logged = platform::db::Connection::open(folder + "/VARENLUX1000Errors.db")
+                               ->scalar(QStringLiteral("SELECT group_concat(AdditionalString, '|') FROM ZEPErrors WHERE Source = 'Restore'"))
+                               .toString();
+    for (const QString& list : lists) EXPECT_EQ(logged.count(list), 1) << logged.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/restore-work-list"));
+  }
+}
+
+// A restore over a database whose engine's record of the keys it handed out was lowered or removed since
+// (an sqlite3 shell, a repair by hand): the keys of the database put back still go on after the highest
+// key the replaced database holds, never handing one of its numbers out again.
+TEST(RestoreBackupScript, KeysGoOnAfterTheReplacedDatabasesHighestEvenWhenItsSequenceWasLoweredOrRemoved) {
+  const struct {
+    const char* what;
+    const char* sql;
+  } cases[] = {{"its sequence lowered", "UPDATE sqlite_sequence SET seq = 1 WHERE name = 'Errors'"},
+               {"its sequence removed", "DELETE FROM sqlite_sequence WHERE name = 'Errors'"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    const QString languages = folder + "/VARENLUX1000Languages.db";
+    ASSERT_FALSE(preparedStore(folder).second.isEmpty());
+    ASSERT_EQ(backupRunInto(folder, folder + "/backups"), 0);
+    qlonglong handedOut = 0;
+    {
+      const auto db = platform::db::Connection::open(languages);
+      db->executeScript(QStringLiteral("INSERT INTO Errors (English) VALUES ('entered after the backup')"));
+      handedOut = db->scalar(QStringLiteral("SELECT max(ID) FROM Errors")).toLongLong();
+      db->executeScript(QString::fromLatin1(c.sql));
+    }
+    const Finished restored = restoreWith({}, withSettingsOf(folder));
+    ASSERT_EQ(restored.exitCode, 0) << restored.errors.toStdString();
+    const auto db = platform::db::Connection::open(languages);
+    ASSERT_LT(db->scalar(QStringLiteral("SELECT max(ID) FROM Errors")).toLongLong(), handedOut);
+    db->executeScript(QStringLiteral("INSERT INTO Errors (English) VALUES ('entered after the restore')"));
+    EXPECT_GT(db->scalar(QStringLiteral("SELECT ID FROM Errors WHERE English = 'entered after the restore'")).toLongLong(), handedOut);
+  }
+}
+
+// The main job's runs folder follows the rule of what the programs write, as the programs apply it: with
+// PATHS/DATA_GROUP set after a first run, the runs folder and everything in it (also a file a shell left
+// open to all) end as the host leaves its reports folder and a printed report, the group's to read and no
+// one else's.
+TEST(RunMainScript, TheRunsFolderFollowsTheAccessRuleOfThePrograms) {
+  const std::optional<unsigned> group = platform::testing::otherGroup();
+  if (!group) GTEST_SKIP() << "this account has no second group to give files to";
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_EQ(runMainJob(folder).exitCode, 0);
+  QSettings(folder + "/VARENLUX1000.ini", QSettings::IniFormat).setValue(QStringLiteral("PATHS/DATA_GROUP"), QString::number(*group));
+  const QString left = folder + "/runs/notes.txt";
+  ASSERT_TRUE(writeText(left, "a note\n"));
+  const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                                 QFile::WriteOther;
+  ASSERT_TRUE(QFile::setPermissions(left, all));
+  ASSERT_TRUE(QFile::setPermissions(folder + "/runs", all | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+  const Finished second = runMainJob(folder);
+  ASSERT_EQ(second.exitCode, 0) << second.output.toStdString() << second.errors.toStdString();
+  using platform::testing::accessOf;
+  // A report of the second run (those printed before the group was named stay the owner's).
+  const QStringList reports = QDir(folder + "/reports").entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Time);
+  ASSERT_FALSE(reports.isEmpty());
+  const auto programs = [](const platform::testing::Access& access) { return std::pair(access.mode, access.gid); };
+  const auto folderRule = programs(accessOf(folder + "/reports"));
+  const auto fileRule = programs(accessOf(folder + "/reports/" + reports.front()));
+  EXPECT_EQ(folderRule, std::pair(02750u, *group));
+  EXPECT_EQ(fileRule, std::pair(0640u, *group));
+  EXPECT_EQ(programs(accessOf(folder + "/runs")), folderRule);
+  const QStringList runs = QDir(folder + "/runs").entryList(QDir::Files);
+  EXPECT_TRUE(runs.contains(QStringLiteral("run-2-host.log"))) << runs.join(' ').toStdString();
+  for (const QString& name : runs) EXPECT_EQ(programs(accessOf(folder + "/runs/" + name)), fileRule) << name.toStdString();
 }
 
 // SIGTERM once the host has put the run's worklist in, before the simulators start: the job says that the

@@ -10,8 +10,11 @@
 #include <QUuid>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -19,6 +22,9 @@ namespace {
 
 // A file access error as the runtime numbers it (Path/File access error).
 constexpr int32_t kPathFileAccess = 75;
+// The line that says the file lists the runs the folder made, and the start of each run's line.
+constexpr const char* kRunsListed = "listed";
+constexpr const char* kRunKey = "run=";
 
 // The first line of a file, trimmed; empty when it cannot be read.
 QString firstLineOf(const QString& path) {
@@ -26,6 +32,37 @@ QString firstLineOf(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return QString();
   return QString::fromUtf8(file.readLine(256)).trimmed();
 }
+
+// Held while the folder's file is read and written again, so that two backup runs of one folder at once
+// (into two backup folders, by two accounts) never lose each other's run from its list: a lock (flock) on
+// the file itself, taken again when the file was replaced while it waited. A file not there holds nothing.
+class IdentityFileLock {
+ public:
+  explicit IdentityFileLock(const QString& file) {
+    const QByteArray path = QFile::encodeName(file);
+    for (;;) {
+      m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+      if (m_fd < 0) return;
+      int locked = 0;
+      while ((locked = ::flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      struct stat held {};
+      struct stat named {};
+      if (locked != 0 || (::fstat(m_fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+                          held.st_ino == named.st_ino))
+        return;
+      ::close(m_fd);
+    }
+  }
+  ~IdentityFileLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  IdentityFileLock(const IdentityFileLock&) = delete;
+  IdentityFileLock& operator=(const IdentityFileLock&) = delete;
+
+ private:
+  int m_fd = -1;
+};
 
 Error identityError(const QString& file, const QString& why) {
   return Error(kPathFileAccess, QString(), QStringLiteral("Path/File access error: %1 %2").arg(file, why));
@@ -117,8 +154,21 @@ std::optional<DataFolderIdentity::Record> DataFolderIdentity::recordIn(const QSt
   }
   const QByteArray content = in.readAll();
   const QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
-  const Record record{identityValueOf(lines, QStringLiteral("id")), identityValueOf(lines, QStringLiteral("machine")),
-                      identityValueOf(lines, QStringLiteral("path")), identityValueOf(lines, QStringLiteral("inode"))};
+  Record record{identityValueOf(lines, QStringLiteral("id")), identityValueOf(lines, QStringLiteral("machine")),
+                identityValueOf(lines, QStringLiteral("path")), identityValueOf(lines, QStringLiteral("inode")),
+                identityValueOf(lines, QStringLiteral("runs")) == QLatin1String(kRunsListed), {}};
+  QString unreadRun;
+  for (const QString& line : lines) {
+    if (!line.startsWith(QLatin1String(kRunKey))) continue;
+    const QStringList parts = line.mid(int(qstrlen(kRunKey))).split(QLatin1Char(' '));
+    bool isNumber = false;
+    const qint64 number = parts.size() == 3 ? parts.at(0).toLongLong(&isNumber) : -1;
+    if (!isNumber || number < 0 || parts.at(1).size() != 14 || parts.at(2).isEmpty()) {
+      unreadRun = line;
+      break;
+    }
+    record.runs.append({parts.at(2), number, parts.at(1)});
+  }
   // The file is written whole, its lines each ended: one that is not was emptied or cut since.
   QString damage;
   if (content.isEmpty()) {
@@ -130,6 +180,8 @@ std::optional<DataFolderIdentity::Record> DataFolderIdentity::recordIn(const QSt
     return std::nullopt;
   } else if (record.id.isEmpty() || !holdsKey(lines, "path") || !holdsKey(lines, "inode")) {
     damage = QStringLiteral("is cut short (it holds no id, path= or inode= line)");
+  } else if (!unreadRun.isEmpty()) {
+    damage = QStringLiteral("holds a line of a backup run that cannot be read (%1)").arg(unreadRun);
   }
   if (damage.isEmpty()) return record;
   const QString folder = QFileInfo(file).absolutePath();
@@ -160,6 +212,7 @@ QString DataFolderIdentity::problemOf(const QString& folder) {
 
 QString DataFolderIdentity::claim(const QString& folder) {
   const QString file = QDir(folder).filePath(QLatin1String(kFileName));
+  const IdentityFileLock lock(file);
   QString failure;
   std::optional<Record> record = recordIn(file, failure);
   if (!failure.isEmpty()) throw identityError(file, failure);
@@ -169,11 +222,46 @@ QString DataFolderIdentity::claim(const QString& folder) {
   const Kinship kin = record ? kinship(*record, path, inode) : Kinship::None;
   // The same folder keeps its file as it is, once it names this machine.
   if (kin == Kinship::Same && record->machine == machine) return record->id;
-  // A folder moved keeps its id; one with none of its own yet takes a new one.
-  const QString id = kin == Kinship::None ? QUuid::createUuid().toString(QUuid::WithoutBraces) : record->id;
-  const QByteArray content = QStringLiteral("id=%1\nmachine=%2\npath=%3\ninode=%4\n").arg(id, machine, path, inode).toUtf8();
-  if (const auto written = WholeFile::write(file, content)) throw identityError(file, QStringLiteral("cannot be written: ") + written->reason);
-  return id;
+  // A folder moved keeps its id and the runs it made; one with none of its own yet takes a new one (a
+  // copy's list is the runs of the folder it was copied from: it starts its own).
+  Record written{kin == Kinship::None ? QUuid::createUuid().toString(QUuid::WithoutBraces) : record->id, machine, path, inode,
+                 kin != Kinship::None && record->listed, kin == Kinship::None ? QList<MadeRun>() : record->runs};
+  if (const auto failure = WholeFile::write(file, contentOf(written)))
+    throw identityError(file, QStringLiteral("cannot be written: ") + failure->reason);
+  return written.id;
+}
+
+QByteArray DataFolderIdentity::contentOf(const Record& record) {
+  QString content = QStringLiteral("id=%1\nmachine=%2\npath=%3\ninode=%4\n").arg(record.id, record.machine, record.path, record.inode);
+  if (record.listed) content += QStringLiteral("runs=%1\n").arg(QLatin1String(kRunsListed));
+  for (const MadeRun& run : record.runs)
+    content += QStringLiteral("%1%2 %3 %4\n").arg(QLatin1String(kRunKey)).arg(run.number).arg(run.moment, run.id);
+  return content.toUtf8();
+}
+
+std::optional<QList<DataFolderIdentity::MadeRun>> DataFolderIdentity::runsMade(const QString& folder) {
+  QString failure;
+  const std::optional<Record> record = recordIn(QDir(folder).filePath(QLatin1String(kFileName)), failure);
+  if (!record || !record->listed || kinship(*record, pathOf(folder), inodeOf(folder)) == Kinship::None) return std::nullopt;
+  return record->runs;
+}
+
+QString DataFolderIdentity::recordRun(const QString& folder, qint64 number, const QString& moment, const QList<MadeRun>& earlier,
+                                      bool newId) {
+  const QString file = QDir(folder).filePath(QLatin1String(kFileName));
+  const IdentityFileLock lock(file);
+  QString failure;
+  std::optional<Record> record = recordIn(file, failure);
+  if (!failure.isEmpty()) throw identityError(file, failure);
+  if (!record || kinship(*record, pathOf(folder), inodeOf(folder)) == Kinship::None)
+    throw identityError(file, QStringLiteral("is not this data folder's own: its backup run cannot be listed in it"));
+  if (!record->listed) record->runs = earlier;
+  record->listed = true;
+  if (newId) record->id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  record->runs.append({record->id, number, moment});
+  if (const auto written = WholeFile::write(file, contentOf(*record)))
+    throw identityError(file, QStringLiteral("cannot be written: ") + written->reason);
+  return record->id;
 }
 
 }  // namespace platform

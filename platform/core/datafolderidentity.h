@@ -16,9 +16,16 @@
 // second workstation): two machines never share an id. A file of an earlier build names no machine; it is
 // taken as this machine's, which is written in at the folder's next claim.
 //
-// A file that is damaged (empty, or cut short: no path= or inode= line, or a last line without its line
-// break) is never replaced: which folder it was made for cannot be told, and a new id would make the
+// The file also lists the backup runs the folder made (run=<number> <moment> <id>, each added before the
+// run writes its record, under the line runs=listed): the one thing that tells its runs from those of a
+// folder made from it with everything else the same (a workstation set up from a disk image of this one:
+// the same path, inode, host name and machine id, so the same id). A folder that finds a run under its id
+// that it did not make takes an id of its own (the list kept). A file of an earlier build lists no runs.
+//
+// A file that is damaged (empty, or cut short: no path= or inode= line, a run= line that cannot be read,
+// or a last line without its line break) is never replaced: which folder it was made for cannot be told, and a new id would make the
 // folder's own backup runs another folder's. It is said, with what to do.
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -50,6 +57,23 @@ class DataFolderIdentity {
   // written.
   static QString claim(const QString& folder);
 
+  // A backup run the folder made: the id it was made under, its run number and its moment.
+  struct MadeRun {
+    QString id;
+    qint64 number = 0;
+    QString moment;
+    bool operator==(const MadeRun&) const = default;
+  };
+  // The runs the folder's own file lists as made by it; nothing when the file lists none (it is of an
+  // earlier build, or not this folder's own: of() is empty).
+  static std::optional<QList<MadeRun>> runsMade(const QString& folder);
+  // Adds a run to the folder's list, after `earlier` when the file lists no runs yet (the runs an earlier
+  // build took as the folder's), and answers the id it is made under: the folder's, or, with `newId`, a
+  // new one that the folder takes from now on. The file is written whole. Raises as claim(); the folder
+  // must have been claimed.
+  static QString recordRun(const QString& folder, qint64 number, const QString& moment, const QList<MadeRun>& earlier,
+                           bool newId);
+
   // The folder as the file records it: clean, absolute, links followed.
   static QString pathOf(const QString& folder);
 
@@ -70,7 +94,10 @@ class DataFolderIdentity {
     QString machine;
     QString path;
     QString inode;  // device:inode
+    bool listed = false;  // the file lists the runs the folder made (runs=listed)
+    QList<MadeRun> runs;
   };
+  static QByteArray contentOf(const Record& record);
   enum class Kinship { None, Same, Moved };
   static Kinship kinship(const Record& record, const QString& path, const QString& inode);
   // Whether the folder the record was made of (its device and inode) is still there, holding the same

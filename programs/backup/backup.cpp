@@ -260,16 +260,27 @@ void Backup::BackupFiles(const QList<Source>& files) {
     // copy of the folder keeps each folder's runs apart (a run cut short leaves its record with partial
     // copies only, which the next run removes).
     const QString dataFolder = QFileInfo(m_mainDatabase).absolutePath();
-    const QString folderId = platform::DataFolderIdentity::claim(dataFolder);
+    QString folderId = platform::DataFolderIdentity::claim(dataFolder);
     const BackupRunRecords records(m_backupFolder, BackupCopies::baseName(m_mainDatabase));
     const QString moment = freeMoment(copies, records, baseNames);
     // The run's place among the runs: after every run recorded here, whatever the clock says.
     const qint64 runNumber = records.nextRunNumber();
     BackupRunRecords::Place place = BackupRunRecords::Place::of(dataFolder);
+    const FolderRuns before(records, m_backupFolder, dataFolder, folderId, place);
     // The folder's first run where it is now, carried from run to run: the runs let go take it with them.
-    place.firstHere = std::min(runNumber, FolderRuns(records, m_backupFolder, dataFolder, folderId, place).firstRunHere());
+    place.firstHere = std::min(runNumber, before.firstRunHere());
+    // The run goes into the folder's list of the runs it made before its record is written, so that a run
+    // cut short is never one the folder does not know it made. Runs under its id it did not make are
+    // another folder's of the same id: from this run on the folder has an id of its own, and says so.
+    const QStringList namesakes = before.listed() ? before.namesakesOf(records.runs()) : QStringList();
+    const QString sharedId = folderId;
+    folderId = platform::DataFolderIdentity::recordRun(dataFolder, runNumber, moment, before.madeAsPlacesTell(records.runs()),
+                                                       !namesakes.isEmpty());
+    if (!namesakes.isEmpty())
+      warn(BackupText::ProgressFolderIdRenewed, m_textServer->GetText(BackupText::ProgressFolderIdRenewed)
+                                                    .arg(m_backupFolder, sharedId, namesakes.join(QStringLiteral(", ")), folderId));
     records.write(moment, folderId, platform::DataFolderIdentity::pathOf(dataFolder), BackupFolderPlace::resolved(m_backupFolder),
-                  runNumber, place);
+                  runNumber, place, true);
     // What a run that ends part-way made goes again: its copies and its record.
     const auto removeRun = [&] {
       QStringList notRemoved = removeCopies(madeNow);

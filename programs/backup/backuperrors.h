@@ -67,6 +67,8 @@ inline constexpr int32_t ProgressClockBehind = 2913;    // the clock, the newest
 inline constexpr int32_t ProgressClockFarAhead = 2914;  // the clock, the days ahead, the newest moment stored
 // The rotation, where the order of the folder's runs cannot be told.
 inline constexpr int32_t ProgressRunOrderUnknown = 2916;  // the runs whose place cannot be told, the backup folder
+// Runs under the data folder's id that it did not make: the backup folder, the id, the runs, the folder's new id.
+inline constexpr int32_t ProgressFolderIdRenewed = 2917;
 // What the purge held back: no previous run recorded; runs recorded after the database's state (a restore);
 // rows stamped older than the retention that the runs place after a run made before them (the rows, how to
 // let them go); rows the clock's story cannot place (the rows, the step's two moments, how to let them go).

@@ -28,6 +28,8 @@ const QString kHostKey = QStringLiteral("host=");
 const QString kMachineKey = QStringLiteral("machine=");
 const QString kBootKey = QStringLiteral("boot=");
 const QString kFirstHereKey = QStringLiteral("first-here=");
+// The run is in the list of the runs its data folder made (platform::DataFolderIdentity::runsMade).
+const QString kListedLine = QStringLiteral("listed=yes");
 
 // What a damaged record leaves to the lab: whose run it is cannot be told.
 const QString kDamagedRecord = QStringLiteral(
@@ -80,6 +82,7 @@ std::optional<BackupRunRecords::Record> BackupRunRecords::recordOf(const QString
         throw recordError(path, QStringLiteral("holds two %1 lines (%2, %3): ").arg(*key, *value, line.mid(key->size())) + kDamagedRecord);
       *value = line.mid(key->size());
     }
+    if (line == kListedLine) record.listed = true;
     if (line.startsWith(kFirstHereKey)) {
       bool isNumber = false;
       record.place.firstHere = line.mid(kFirstHereKey.size()).toLongLong(&isNumber);
@@ -155,7 +158,7 @@ bool BackupRunRecords::write(const QString& moment, const QString& folderId, con
 }
 
 bool BackupRunRecords::write(const QString& moment, const QString& folderId, const QString& folderPath,
-                             const QString& backupFolder, qint64 runNumber, const Place& place) const {
+                             const QString& backupFolder, qint64 runNumber, const Place& place, bool listed) const {
   const QString path = recordPath(moment);
   const QString earlier = folderIdOf(moment);
   if (!earlier.isEmpty() && earlier != folderId)
@@ -165,7 +168,8 @@ bool BackupRunRecords::write(const QString& moment, const QString& folderId, con
                               QLatin1Char('\n') + kInodeKey + place.inode + QLatin1Char('\n') + kHostKey + place.host +
                               QLatin1Char('\n') + kMachineKey + place.machine + QLatin1Char('\n') + kBootKey + place.boot +
                               QLatin1Char('\n') +
-                              (place.firstHere > 0 ? kFirstHereKey + QString::number(place.firstHere) + QLatin1Char('\n') : QString()))
+                              (place.firstHere > 0 ? kFirstHereKey + QString::number(place.firstHere) + QLatin1Char('\n') : QString()) +
+                              (listed ? kListedLine + QLatin1Char('\n') : QString()))
                                  .toUtf8();
   if (const auto failure = platform::WholeFile::write(path, content))
     throw recordError(path, QStringLiteral("cannot be written: ") + failure->reason);

@@ -5,7 +5,8 @@
 // the line folder=<the folder's path>, the line backups=<the backup folder, links followed>, the line
 // run-number=<the run's number>, and the place the run was made at: inode=<the folder's device:inode>,
 // host=<the host name>, machine=<the machine id> and boot=<the boot id>, with first-here=<the number of
-// the folder's first run at that place>, which tell a folder from one at the same path on another
+// the folder's first run at that place>, and listed=yes (the folder listed the run among the runs it made,
+// before the record was written: platform::DataFolderIdentity::runsMade), which tell a folder from one at the same path on another
 // machine that carries the same id (a workstation cloned from another), however many runs were let go. A backup folder shared by a folder and its copy (one outside both, on
 // another drive) so holds the runs of each apart: a run removes only its own folder's oldest runs, and a
 // restore takes only its own folder's (FolderRuns tells whose each run is). Runs of earlier builds have
@@ -50,9 +51,10 @@ class BackupRunRecords {
     // The place of the data folder now, on this machine.
     static Place of(const QString& dataFolder);
   };
+  // `listed`: the run is in its folder's list of the runs it made (listed=yes), as every run of this build is.
   bool write(const QString& moment, const QString& folderId, const QString& folderPath, const QString& backupFolder,
-             qint64 runNumber, const Place& place) const;
-  // The same without a place (as an earlier build wrote it).
+             qint64 runNumber, const Place& place, bool listed = false) const;
+  // The same without a place and not listed (as an earlier build wrote it).
   bool write(const QString& moment, const QString& folderId, const QString& folderPath, const QString& backupFolder,
              qint64 runNumber) const;
   // The number of the run of that moment; 0 when its record holds none or there is no record. Raises as
@@ -82,6 +84,7 @@ class BackupRunRecords {
     QString backupFolder;  // empty in the records of earlier builds
     qint64 runNumber = 0;  // 0: none recorded
     Place place;           // empty in the records of earlier builds
+    bool listed = false;   // listed=yes: its folder listed it among the runs it made (none before this build)
   };
   // The record of the run of that moment; nothing when there is none. Raises as folderIdOf().
   std::optional<Record> recordOf(const QString& moment) const;

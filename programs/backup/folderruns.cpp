@@ -23,7 +23,8 @@ FolderRuns::FolderRuns(const BackupRunRecords& records, const QString& backupFol
       m_dataPath(platform::DataFolderIdentity::pathOf(dataFolder)),
       m_folderId(std::move(folderId)),
       m_place(std::move(place)),
-      m_inside(BackupFolderPlace::liesInside(backupFolder, dataFolder)) {}
+      m_inside(BackupFolderPlace::liesInside(backupFolder, dataFolder)),
+      m_made(m_folderId.isEmpty() ? std::nullopt : platform::DataFolderIdentity::runsMade(dataFolder)) {}
 
 namespace {
 // Whether a recorded part of a place is the same as here (one not recorded, or not known here, is).
@@ -62,6 +63,11 @@ bool FolderRuns::lives(const BackupRunRecords::Record& record) {
 FolderRuns::Owner FolderRuns::ownerOf(const QString& moment) const {
   const std::optional<BackupRunRecords::Record> record = m_records.recordOf(moment);
   if (!record) return Owner::Earlier;
+  if (m_made && m_made->contains(platform::DataFolderIdentity::MadeRun{record->folderId, record->runNumber, moment}))
+    return record->folderId == m_folderId ? Owner::Own : Owner::Former;
+  // A listed run this folder did not list was made by another folder of its id; a run of a build that
+  // listed none is told by its place.
+  if (!m_folderId.isEmpty() && record->folderId == m_folderId && m_made && record->listed) return Owner::Namesake;
   if (!m_folderId.isEmpty() && record->folderId == m_folderId) {
     if (madeHere(*record)) return Owner::Own;
     // Made somewhere else after this folder's first run here: by another folder that is still written.
@@ -89,6 +95,25 @@ QStringList FolderRuns::ownOf(const QStringList& moments, bool forRotation) cons
   return own;
 }
 
+QStringList FolderRuns::namesakesOf(const QStringList& moments) const {
+  QStringList namesakes;
+  for (const QString& moment : moments)
+    if (ownerOf(moment) == Owner::Namesake) namesakes << moment;
+  return namesakes;
+}
+
+QList<platform::DataFolderIdentity::MadeRun> FolderRuns::madeAsPlacesTell(const QStringList& moments) const {
+  QList<platform::DataFolderIdentity::MadeRun> made;
+  if (m_made) return made;
+  for (const QString& moment : moments) {
+    const Owner owner = ownerOf(moment);
+    if (owner != Owner::Own && owner != Owner::Elsewhere) continue;
+    const std::optional<BackupRunRecords::Record> record = m_records.recordOf(moment);
+    if (record && record->folderId == m_folderId) made.append({record->folderId, record->runNumber, moment});
+  }
+  return made;
+}
+
 const char* FolderRuns::word(Owner owner) {
   switch (owner) {
     case Owner::Own:
@@ -99,6 +124,10 @@ const char* FolderRuns::word(Owner owner) {
       return "carried";
     case Owner::Elsewhere:
       return "elsewhere";
+    case Owner::Former:
+      return "former";
+    case Owner::Namesake:
+      return "namesake";
     case Owner::Other:
       break;
   }

@@ -15,6 +15,17 @@
 // folder lives (its path holds it, with its id, or an id file that cannot be read), and carried once it
 // is gone.
 //
+// A folder that lists the runs it made (platform::DataFolderIdentity::runsMade) is told its runs by that
+// list alone: a run in it is its own (made under an id it held before, one it took on finding another
+// folder of its id: restored as its own, never let go by its rotation, since the folder that shares that
+// id may count it as its own too); a run under its id that it does not list, though its record says its
+// folder listed it (listed=yes), is another folder's that carries the same id (a workstation set up from a disk image of this one: the same path, inode, host
+// name and machine id), never rotated or restored here, and the folder's next backup run takes an id of
+// its own. A run of a build that listed no runs (no listed=yes: the previous release, or one run again
+// after a downgrade) is told by its place, below. A folder whose file lists no runs (written by the previous release, or put back without it)
+// is told them as that release did, from the records' places, below; its next backup run lists those
+// runs (own and elsewhere) as the ones it made.
+//
 // A run whose record names this folder's id is told by the place it was made at (the record's device
 // and inode of the folder, host name and machine id: BackupRunRecords::Place) and by when. Made here, it
 // is this folder's own. Made elsewhere after this folder's first run here, it is the run of another
@@ -28,6 +39,8 @@
 // The order is BackupRunRecords': where a run without a number may have been made after a numbered one,
 // the rotation lets none of the folder's runs go and the restore takes none without a moment named.
 #include "programs/backup/backuprunrecords.h"
+
+#include "platform/core/datafolderidentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,6 +56,8 @@ class FolderRuns {
     Earlier,  // no record: an earlier build's
     Carried,  // another folder's record, come with this folder from the folder it was copied from
     Elsewhere,  // this folder's id, made elsewhere (maybe another machine) before this folder's first run here
+    Former,   // in the folder's list of the runs it made, under an id it held before
+    Namesake,  // this folder's id, not in the list of the runs it made: another folder's of the same id
     Other,    // another data folder's
   };
 
@@ -57,7 +72,7 @@ class FolderRuns {
   // Whose the run of that moment is. Raises as BackupRunRecords::recordOf() when its record cannot be read.
   Owner ownerOf(const QString& moment) const;
   // Whether a restore takes such a run as this folder's.
-  static bool restoredAsOwn(Owner owner) { return owner != Owner::Other; }
+  static bool restoredAsOwn(Owner owner) { return owner != Owner::Other && owner != Owner::Namesake; }
   // Whether this folder's rotation may let such a run go.
   bool rotatedAsOwn(Owner owner) const;
   // Those of the moments whose runs are this folder's to restore (`forRotation`: to let go).
@@ -65,6 +80,13 @@ class FolderRuns {
   // The number of this folder's first run where it is now, as its runs here recorded it (the highest
   // number when it made none yet). Raises as ownerOf().
   qint64 firstRunHere() const;
+  // Whether the folder lists the runs it made (else they are told from the records' places).
+  bool listed() const { return m_made.has_value(); }
+  // The runs under this folder's id that it did not make (Namesake), of the moments given.
+  QStringList namesakesOf(const QStringList& moments) const;
+  // For a folder that lists no runs yet: the runs of the moments given that are its own or its earlier
+  // history as the records' places tell them, to be listed as the runs it made. Raises as ownerOf().
+  QList<platform::DataFolderIdentity::MadeRun> madeAsPlacesTell(const QStringList& moments) const;
   // The word vl-backupruns gives an owner by.
   static const char* word(Owner owner);
 
@@ -83,6 +105,7 @@ class FolderRuns {
   BackupRunRecords::Place m_place;
   bool m_inside = false;
   mutable std::optional<qint64> m_firstRunHere;
+  std::optional<QList<platform::DataFolderIdentity::MadeRun>> m_made;
 };
 
 }  // namespace safekeep

@@ -8,7 +8,7 @@
 // RUN=<moment> <whose> <placed|unplaced> for each copy of the main database, in the order the runs were
 // made, oldest first (safekeep::BackupRunRecords: by the number each run recorded, never by the clock's
 // text in the names; runs of earlier builds first, by name), <whose> the run's owner as
-// safekeep::FolderRuns tells it (own, earlier, carried, elsewhere or other), unplaced for a run of the folder whose
+// safekeep::FolderRuns tells it (own, earlier, carried, elsewhere, former, namesake or other), unplaced for a run of the folder whose
 // place among its numbered runs cannot be told; last LAST=<moment>, the folder's run made last, or, when
 // that cannot be told, LAST_UNKNOWN=<the moments it may be, space-separated> (neither when the folder has
 // no run there).
@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral(
       "Prints INSIDE=yes or INSIDE=no (whether BACKUPS lies inside DATA, links followed), FOLDER_PROBLEM=<reason> when "
       "the id file of DATA cannot be used, HOST=<host name> and MACHINE=<machine id> of this machine, then "
-      "RUN=<moment> <own|earlier|carried|elsewhere|other> <placed|unplaced> for each copy "
+      "RUN=<moment> <own|earlier|carried|elsewhere|former|namesake|other> <placed|unplaced> for each copy "
       "of the main database NAME in BACKUPS, in the order the backup runs were made, oldest first, and LAST=<moment> "
       "(the run of DATA made last) or LAST_UNKNOWN=<moments> (when that cannot be told). Exit codes: 0 done, 1 a run's "
       "record cannot be read, 2 a command line it cannot use."));

@@ -51,9 +51,6 @@ int main(int argc, char** argv) {
   parser.addOptions({setAside, workList, backupCopy});
   platform::CommandLine commandLine(parser, 1, 1);
   commandLine.processOrExit(app.arguments());
-  for (const QCommandLineOption& option : {setAside, workList, backupCopy})
-    if (parser.values(option).size() > 1)
-      commandLine.failWithUsage(QStringLiteral("--%1 is given more than once").arg(option.names().constFirst()));
   if (parser.isSet(workList) != parser.isSet(backupCopy) || (parser.isSet(workList) && !parser.isSet(setAside)))
     commandLine.failWithUsage(QStringLiteral("--work-list needs --backup-copy and --set-aside"));
   const QString restored = parser.positionalArguments().constFirst();

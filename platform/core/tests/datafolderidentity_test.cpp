@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
 
 using platform::DataFolderIdentity;
 
@@ -232,4 +234,53 @@ TEST(DataFolderIdentity, ADamagedFileIsSaidWithWhatToDoAndNeverReplaced) {
     EXPECT_EQ(DataFolderIdentity::problemOf(folder), error.description());
     EXPECT_EQ(identityBytesOf(folder), text);
   }
+}
+
+// The list of the backup runs a folder made: a renamed folder keeps it, a copy starts its own, a run=
+// line that cannot be read makes the file damaged, and runs listed at the same moment by several writers
+// (two backup runs of one folder, into two backup folders) are all kept.
+TEST(DataFolderIdentity, TheRunsAFolderMadeAreListedWholeAndStayWithTheFolderOnly) {
+  QTemporaryDir dir;
+  const QString original = dir.filePath(QStringLiteral("lab"));
+  ASSERT_TRUE(QDir().mkpath(original));
+  const QString id = DataFolderIdentity::claim(original);
+  EXPECT_FALSE(DataFolderIdentity::runsMade(original).has_value());
+  ASSERT_EQ(DataFolderIdentity::recordRun(original, 1, QStringLiteral("20261216101500"),
+                                          {{QStringLiteral("id-of-a-run-before"), 0, QStringLiteral("20261215101500")}}, false),
+            id);
+  const QList<DataFolderIdentity::MadeRun> made{{QStringLiteral("id-of-a-run-before"), 0, QStringLiteral("20261215101500")},
+                                                {id, 1, QStringLiteral("20261216101500")}};
+  EXPECT_EQ(DataFolderIdentity::runsMade(original), made);
+
+  const QString renamed = dir.filePath(QStringLiteral("lab renamed"));
+  ASSERT_TRUE(QDir().rename(original, renamed));
+  EXPECT_EQ(DataFolderIdentity::claim(renamed), id);
+  EXPECT_EQ(DataFolderIdentity::runsMade(renamed), made);
+  const QString copy = dir.filePath(QStringLiteral("copy"));
+  ASSERT_TRUE(copyIdentity(renamed, copy));
+  EXPECT_FALSE(DataFolderIdentity::runsMade(copy).has_value());
+  EXPECT_NE(DataFolderIdentity::claim(copy), id);
+  EXPECT_FALSE(DataFolderIdentity::runsMade(copy).has_value());
+
+  constexpr int kWriters = 4;
+  constexpr int kRuns = 10;
+  std::vector<std::thread> writers;
+  for (int writer = 0; writer < kWriters; ++writer)
+    writers.emplace_back([&, writer] {
+      for (int run = 0; run < kRuns; ++run)
+        DataFolderIdentity::recordRun(renamed, 100 * writer + run + 2, QStringLiteral("2026121610%1").arg(100 * writer + run, 4, 10, QLatin1Char('0')),
+                                      {}, false);
+    });
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(DataFolderIdentity::runsMade(renamed).value_or(QList<DataFolderIdentity::MadeRun>()).size(), made.size() + kWriters * kRuns);
+
+  QFile file(QDir(renamed).filePath(QLatin1String(DataFolderIdentity::kFileName)));
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  ASSERT_GT(file.write("run=7 2026\n"), 0);
+  file.close();
+  const QByteArray damaged = identityBytesOf(renamed);
+  const QString problem = DataFolderIdentity::problemOf(renamed);
+  EXPECT_TRUE(problem.contains(QStringLiteral("holds a line of a backup run that cannot be read (run=7 2026)"))) << problem.toStdString();
+  EXPECT_THROW(DataFolderIdentity::recordRun(renamed, 9, QStringLiteral("20261217101500"), {}, false), platform::Error);
+  EXPECT_EQ(identityBytesOf(renamed), damaged);
 }

@@ -75,4 +75,49 @@ TEST(FolderRuns, ARunIsTheFoldersOwnWhenItsRecordNamesItOrItCameWithTheFolder) {
   }
 }
 
+// A data folder and one made from a disk image of it: the same id, path, device and inode, host name,
+// machine and boot id, all recorded alike in the runs' records. Only the folder's list of the runs it
+// made tells them apart: a run it lists is its own (rotated and restored), one under its id it does not
+// list is the other folder's (neither); once it took an id of its own, the runs it listed under the
+// shared id are restored as its own and let go by no rotation. A folder whose file lists no runs (the
+// previous release's) takes them as the places tell: here both are its own.
+TEST(FolderRuns, AFolderWithEverythingOfAnotherSameTellsItsRunsByTheRunsItMade) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString data = dir.filePath("lab");
+  const QString backups = dir.filePath("shared");
+  ASSERT_TRUE(QDir().mkpath(data) && QDir().mkpath(backups));
+  const QString id = platform::DataFolderIdentity::claim(data);
+  const QString path = platform::DataFolderIdentity::pathOf(data);
+  const BackupRunRecords::Place place = BackupRunRecords::Place::of(data);
+  const BackupRunRecords records(backups, QStringLiteral("VARENLUX1000"));
+  const QString made = QStringLiteral("20261216101500");
+  const QString other = QStringLiteral("20261216101600");
+  records.write(made, id, path, backups, 1, place, true);
+  records.write(other, id, path, backups, 2, place, true);
+  using Owner = FolderRuns::Owner;
+  const auto owners = [&] {
+    const FolderRuns runs(records, backups, data, platform::DataFolderIdentity::of(data));
+    return std::pair{runs.ownerOf(made), runs.ownerOf(other)};
+  };
+  EXPECT_EQ(owners(), std::pair(Owner::Own, Owner::Own));
+
+  EXPECT_EQ(platform::DataFolderIdentity::recordRun(data, 1, made, {}, false), id);
+  EXPECT_EQ(owners(), std::pair(Owner::Own, Owner::Namesake));
+  {
+    const FolderRuns runs(records, backups, data, id);
+    EXPECT_EQ(runs.ownOf({made, other}, true), QStringList{made});
+    EXPECT_EQ(runs.ownOf({made, other}, false), QStringList{made});
+    EXPECT_EQ(runs.namesakesOf({made, other}), QStringList{other});
+  }
+
+  const QString own = platform::DataFolderIdentity::recordRun(data, 3, QStringLiteral("20261216101700"), {}, true);
+  EXPECT_NE(own, id);
+  EXPECT_EQ(platform::DataFolderIdentity::of(data), own);
+  EXPECT_EQ(owners(), std::pair(Owner::Former, Owner::Other));
+  const FolderRuns runs(records, backups, data, own);
+  EXPECT_TRUE(runs.ownOf({made, other}, true).isEmpty());
+  EXPECT_EQ(runs.ownOf({made, other}, false), QStringList{made});
+}
+
 }  // namespace
