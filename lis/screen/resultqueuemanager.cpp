@@ -164,9 +164,9 @@ void ResultQueueManager::writeBookings() {
       QString marks = QStringLiteral("?");
       marks.append(QStringLiteral(", ?").repeated(chunk.size() - 1));
       // Only a result not acknowledged before is booked: the manager may have booked it since.
-      if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID in (%1) AND %2").arg(marks, QLatin1String(hostlink::ResultBooking::kUnacknowledged)),
-                                 chunk, RESULTS_ONLY))
-        continue;
+      const QString filter =
+          QStringLiteral("Res_ID in (%1) AND %2").arg(marks, QLatin1String(hostlink::ResultBooking::kUnacknowledged));
+      if (!m_objDAWrapper->Fetch(filter, chunk, RESULTS_ONLY)) continue;
       m_objDAWrapper->MoveLast(RESULTS_ONLY);
       m_objDAWrapper->MoveFirst(RESULTS_ONLY);
       while (!m_objDAWrapper->IsEOF(RESULTS_ONLY)) {
