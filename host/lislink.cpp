@@ -57,6 +57,9 @@ bool LisLink::start(const QString& givenDevice) {
 
 void LisLink::shutDown() {
   if (!m_command) return;
+  // The LIS screen has let go of the channel by now: what the session still publishes (a message the LIS
+  // finished as the host stopped) is told here, every error and note in the event log.
+  m_errorsToldByScreen = false;
   try {
     m_command->ShutdownLIS();
   } catch (const platform::Error& e) {
@@ -90,18 +93,29 @@ bool LisLink::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
     case LIS_MGR_EVENT_QUERY_FOUND: say(QStringLiteral("query answered: sample %1").arg(vData.toInt())); break;
     case LIS_MGR_EVENT_QUERY_NOT_FOUND: say(QStringLiteral("query answered: nothing ordered")); break;
     case LIS_MGR_EVENT_SUCCESSFUL_SENDS: {
-      // Keyed by result id; the item says whether the manager has booked it already.
+      // Keyed by result id; the item says whether the manager has booked it already, or found it owed
+      // nothing any more (acknowledged before) and did not send it.
       QStringList ids;
+      QStringList notOwed;
       bool booked = false;
       if (const auto sent = platform::astm::RecordDictionary::recordIn(vData))
         for (const auto& [key, item] : *sent) {
-          ids << (std::holds_alternative<int32_t>(key) ? QString::number(std::get<int32_t>(key)) : std::get<QString>(key));
+          const QString id =
+              std::holds_alternative<int32_t>(key) ? QString::number(std::get<int32_t>(key)) : std::get<QString>(key);
+          if (item.toString() == QLatin1String(hostlink::ResultBooking::kNotOwed)) {
+            notOwed << id;
+            continue;
+          }
+          ids << id;
           booked = booked || item.toString() == QLatin1String(hostlink::ResultBooking::kBooked);
         }
       m_counts.resultsAcknowledged += static_cast<int>(ids.size());
-      say(ids.isEmpty() ? QStringLiteral("results sent, none acknowledged")
-                        : QStringLiteral("results acknowledged by the LIS%1: %2")
-                              .arg(booked ? QStringLiteral(" and booked") : QString(), ids.join(QStringLiteral(", "))));
+      if (!notOwed.isEmpty())
+        say(QStringLiteral("not sent again, the LIS acknowledged them before: results %1").arg(notOwed.join(QStringLiteral(", "))));
+      if (!ids.isEmpty() || notOwed.isEmpty())
+        say(ids.isEmpty() ? QStringLiteral("results sent, none acknowledged")
+                          : QStringLiteral("results acknowledged by the LIS%1: %2")
+                                .arg(booked ? QStringLiteral(" and booked") : QString(), ids.join(QStringLiteral(", "))));
       break;
     }
     default: break;

@@ -36,7 +36,9 @@ class LisLink : public platform::ISubscriber {
   // givenDevice: the LIS line named for this run alone (the host's --lis-device), never written to the
   // settings; empty: the configured line.
   bool start(const QString& givenDevice = {});
-  // Ends the session and the manager's thread; nothing happens when none runs.
+  // Ends the session and the manager's thread; nothing happens when none runs. A reception under way is
+  // taken to its end first, and every LIS event still on its way is handled (errors and notes go to the
+  // event log, also those the LIS screen told before: call it once the screen has stopped).
   void shutDown();
   bool running() const { return m_command != nullptr; }
   // The command object while the link runs (null otherwise).

@@ -9,9 +9,19 @@
 #include "lis/manager/tests/lislinefixture.h"
 #include "platform/astm/astmlink.h"
 #include "platform/db/connection.h"
+#include "lis/screen/modglobals.h"
+#include "lis/screen/resultqueuemanager.h"
 #include "tests/roadwait.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QMap>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -66,19 +76,30 @@ class LisRoad : public ::testing::Test {
     screen->Publish(eventId, v);
   }
   // How often each specimen's results reached the LIS.
-  QMap<QString, int> deliveries() const {
+  QMap<QString, int> deliveries() const { return deliveriesTo(sim); }
+  static QMap<QString, int> deliveriesTo(const lissim::LisSimulator& lis) {
     QMap<QString, int> count;
-    for (const auto& r : sim.state().results) ++count[r.specimen];
+    for (const auto& r : lis.state().results) ++count[r.specimen];
     return count;
+  }
+  // Until `holds`, this thread handling no event meanwhile (the host's thread held up, or on its way out).
+  static bool withoutEvents(const std::function<bool()>& holds) {
+    const QDeadlineTimer ceiling(roadtest::kCeilingMs);
+    while (!holds()) {
+      if (ceiling.hasExpired()) return false;
+      QThread::msleep(5);
+    }
+    return true;
   }
   // Settled when nothing is queued, the workstation's session is over and the simulator has taken in the
   // line's last bytes: it reads them at the line's speed, so the end of a session can still be on its way.
   // Waits for as long as results leave the queue, frames cross the line or the host says something.
-  bool settled() {
+  bool settled() { return settledWith(sim); }
+  bool settledWith(lissim::LisSimulator& lis) {
     return roadtest::waitWhileMoving(
-        [&] { return panel.queued() == 0 && !link.command()->InSessionFlag() && sim.state().idle; },
+        [&] { return panel.queued() == 0 && !link.command()->InSessionFlag() && lis.state().idle; },
         [&] {
-          const lissim::SimulatorState s = sim.state();
+          const lissim::SimulatorState s = lis.state();
           return std::vector<qint64>{panel.queued(), s.results.size(), s.messagesTaken, s.messagesDropped,
                                      s.framesAccepted, s.framesRefused, s.repeatsIgnored, s.enquiriesSeen,
                                      s.interruptsHonoured, lines.size()};
@@ -197,6 +218,32 @@ TEST_F(LisRoad, UnderLineFaultsResultsStayQueuedAndArriveExactlyOnceAfterTheRetr
   }
   const QMap<QString, int> arrived = deliveries();
   for (auto it = arrived.begin(); it != arrived.end(); ++it) EXPECT_EQ(it.value(), 1) << it.key().toStdString();
+}
+
+// The host's thread is held up (results go on finishing) while the LIS acknowledges an upload: the answer
+// waits in its event queue, and the send queue, finding the manager idle at two looks of its retry, takes
+// the answer for lost and offers the same results again. Nothing the LIS acknowledged goes again or is
+// booked twice; what is still owed goes.
+TEST_F(LisRoad, AResultTheLisAcknowledgedIsNotSentAgainWhenTheHostHearsOfItLate) {
+  startHost();
+  QList<int32_t> ids;
+  for (int i = 0; i < 3; ++i) ids << finished(2, 20, QStringLiteral("L%1").arg(i));
+  for (const int32_t id : ids) announce(2, id, 2);  // the first goes at once, the others wait for its answer
+  ASSERT_TRUE(withoutEvents([&] { return sim.state().results.size() == 1 && !link.command()->InSessionFlag(); }));
+  ASSERT_EQ(bookings(ids[0]), (QList<int>{0, 1}));
+  auto& queue = *hostpanel::g_objResultQueueManager();
+  ASSERT_EQ(queue.Count(), 3);
+  // The retry's two looks at an idle manager.
+  for (int look = 0; look < 2; ++look) {
+    queue.NoteManagerIdle();
+    queue.SendQueue(*link.command());
+  }
+  ASSERT_TRUE(settled()) << said().toStdString();
+  EXPECT_EQ(deliveries(), (QMap<QString, int>{{"L0", 1}, {"L1", 1}, {"L2", 1}})) << said().toStdString();
+  for (const int32_t id : ids) EXPECT_EQ(bookings(id), (QList<int>{0, 1})) << id;
+  EXPECT_EQ(link.counts().resultsAcknowledged, 3);
+  EXPECT_EQ(lines.filter(QStringLiteral("not sent again, the LIS acknowledged them before: results %1").arg(ids[0])).size(), 1)
+      << said().toStdString();
 }
 
 TEST_F(LisRoad, ARestartSendsWhatWasTaggedAndNotAcknowledged) {
@@ -389,6 +436,107 @@ TEST_F(LisRoad, TheSameOrderTwiceInOneMessageIsStoredOnce) {
   EXPECT_EQ(orderRows("ORDE"), 1);
   EXPECT_EQ(samples("ORDE"), 1);
   EXPECT_EQ(logged(0x80047CD5u), QStringList{"accession ORDE, test TSH, patient PID-E, requested 20261216080000"});
+}
+
+// The LIS's message is taken in the database as the host stops, the host's thread on its way out and
+// handling no more events: every note of it still reaches the event log before the host ends.
+TEST_F(LisRoad, TheNotesOfAMessageTakenAsTheHostStopsReachTheEventLog) {
+  startHost();
+  download({"P|1|PID-A|||Doe^Jane||19700101|F", "O|1|ACC-S||TSH|R|20261216080000", "O|2|ACC-S||FT4|R|20261216080000"});
+  ASSERT_EQ(orderRows("ACC-S"), 2);
+  sim.queueRecords({"P|1|PID-B|||Roe^Bob||19800101|M", "O|1|ACC-S||TSH|R|20261216080000",
+                    "P|2|PID-A|||Doe^Jane||19700101|F", "O|1|ACC-S||FT4|R|20261216080000|||||C"},
+                   QStringLiteral("a held order and a cancellation"));
+  ASSERT_TRUE(withoutEvents([&] { return orderRows("ACC-S") == 1 && sim.state().lineQuiet; })) << said().toStdString();
+  stopHost();
+  EXPECT_EQ(logged(0x80047CD6u).size(), 1) << said().toStdString();
+  EXPECT_EQ(logged(0x80047CD7u).size(), 1) << said().toStdString();
+}
+
+// The LIS pauses in the middle of a message (between two frames) and the host is asked to stop: the host
+// takes the message to its end before it lets the line go, so it is in the database whole, with its notes.
+TEST_F(LisRoad, AMessageTheLisIsSendingAsTheHostStopsIsTakenWhole) {
+  // The standard's timers: the LIS's pause must not count as its silence.
+  platform::astm::ASTMSingletons().Link()->setTimers(platform::astm::LinkTimers{});
+  // The LIS log says when the stop began.
+  QTemporaryDir dir;
+  const QString lisLog = dir.filePath(QStringLiteral("LIS.log"));
+  platform::SettingsStore::setValue("Paths", "PATH_TO_LISLOG", lisLog);
+  db.execute("UPDATE VarenluxConfiguration SET IC_LISDiagnostics = -1");
+  startHost();
+  const QString patient = QStringLiteral("P|1|PID-W|||Doe^Jane||19700101|F");
+  download({patient, "O|1|ACC-W||TSH|R|20261216080000", "O|2|ACC-W||FT4|R|20261216080000"});
+  ASSERT_EQ(orderRows("ACC-W"), 2);
+  const int sent = sim.state().messagesSent;
+  sim.pauseNextMessage(2);  // header and patient taken; the cancellations wait
+  sim.queueRecords({patient, "O|1|ACC-W||TSH|R|20261216080000|||||C", "O|2|ACC-W||FT4|R|20261216080000|||||C"},
+                   QStringLiteral("cancellations"));
+  ASSERT_TRUE(sim.waitFor([](const lissim::SimulatorState& s) { return s.messagePaused; }, roadtest::kCeilingMs));
+  std::thread lisGoesOn([&] {
+    const QDeadlineTimer ceiling(roadtest::kCeilingMs);
+    QFile log(lisLog);
+    while (!ceiling.hasExpired()) {
+      if (log.open(QIODevice::ReadOnly) && log.readAll().contains("calls on the line cancelled")) break;
+      log.close();
+      QThread::msleep(5);
+    }
+    sim.releasePausedMessage();
+  });
+  stopHost();
+  lisGoesOn.join();
+  EXPECT_EQ(orderRows("ACC-W"), 0) << said().toStdString();
+  EXPECT_EQ(samples("ACC-W"), 0);
+  EXPECT_EQ(logged(0x80047CD7u).size(), 2) << said().toStdString();
+  ASSERT_TRUE(sim.waitFor([](const lissim::SimulatorState& s) { return s.lineQuiet; }, roadtest::kCeilingMs));
+  EXPECT_EQ(sim.state().messagesSent, sent + 1);
+}
+
+// A host went away in the middle of the LIS's message (it had answered the LIS's ENQ and three frames),
+// and the next host on the line has a result of its own to send. The LIS's next frame is refused, so the
+// LIS gives its message up and knows to send it again; it never takes the new host's EOT for the end of
+// its message. The new host sends once the LIS has ended its message.
+TEST_F(LisRoad, TheNextHostRefusesTheRestOfAMessageTheHostBeforeItAcceptedAndSendsAfterItsEnd) {
+  // The standard's patience on the LIS's side: the new host's unanswered ENQ would run out first.
+  lissim::SimulatorOptions patient = lineSimOptions();
+  patient.timeScale = 1.0;
+  lissim::LisSimulator lis(patient);
+  platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", lis.devicePath());
+  const int32_t owed = finished(2, 20, "N1");
+  db.execute("UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID = ?", {owed});  // left by the host before
+  lis.pauseNextMessage(3);
+  lis.queueRecords({"P|1|PID-N|||Doe^Jane||19700101|F", "O|1|ACC-N||TSH|R|20261216080000"}, QStringLiteral("an order"));
+  {
+    // The host before: it answers the ENQ and three frames (header, patient, order), then goes.
+    const int fd = ::open(lis.devicePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(fd, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &raw), 0);
+    const QDeadlineTimer ceiling(roadtest::kCeilingMs);
+    while (!lis.state().messagePaused && !ceiling.hasExpired()) {
+      pollfd in{fd, POLLIN, 0};
+      if (::poll(&in, 1, 20) <= 0) continue;
+      char bytes[256];
+      const ssize_t n = ::read(fd, bytes, sizeof bytes);
+      for (ssize_t i = 0; i < n; ++i) {
+        if (bytes[i] == '\x05' || bytes[i] == '\n') {
+          ASSERT_EQ(::write(fd, "\x06", 1), 1);
+        }
+      }
+    }
+    ::close(fd);
+    ASSERT_TRUE(lis.state().messagePaused);
+  }
+  startHost();
+  lis.releasePausedMessage();
+  ASSERT_TRUE(settledWith(lis)) << said().toStdString();
+  const lissim::SimulatorState after = lis.state();
+  EXPECT_EQ(after.messagesSent, 0) << said().toStdString();
+  EXPECT_EQ(after.messagesGivenUp, 1);
+  EXPECT_EQ(orderRows("ACC-N"), 0);
+  EXPECT_EQ(deliveriesTo(lis), (QMap<QString, int>{{"N1", 1}})) << said().toStdString();
+  EXPECT_EQ(bookings(owed), (QList<int>{0, 1}));
 }
 
 }  // namespace

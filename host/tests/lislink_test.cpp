@@ -3,6 +3,7 @@
 // download received, a failure, which also goes to the event log) and ends cleanly, twice in one
 // process.
 #include "host/lislink.h"
+#include "lis/manager/resultbooking.h"
 #include "lis/manager/tests/lislinefixture.h"
 #include "platform/astm/recorddictionary.h"
 #include "platform/db/connection.h"
@@ -33,9 +34,11 @@ class HostLis : public ::testing::Test {
   bool pumpUntilSaid(const QString& part) {
     return pumpUntil([&] { return !lines.filter(part).isEmpty(); });
   }
-  void send(std::initializer_list<int32_t> list) {
+  // askedAgain: a resend a person asked for, of results the LIS acknowledged before.
+  void send(std::initializer_list<int32_t> list, bool askedAgain = false) {
     auto d = platform::astm::RecordDictionary::create();
-    for (int32_t id : list) d->addField(id, id);
+    for (int32_t id : list)
+      d->addField(id, askedAgain ? QVariant(QString::fromLatin1(hostlink::ResultBooking::kAskedAgain)) : QVariant(id));
     link.command()->SendResults(d);
   }
 
@@ -79,7 +82,7 @@ TEST_F(HostLis, StartsFromTheSettingsSaysWhatTheLisDoesAndEndsCleanly) {
     lines.clear();
     ASSERT_TRUE(link.start());
     EXPECT_TRUE(link.running());
-    send({result});
+    send({result}, round > 1);  // the second round as a person asks for it again
     // Booked by the manager as the acknowledgement came, each round once.
     ASSERT_TRUE(pumpUntilSaid(QStringLiteral("results acknowledged by the LIS and booked: %1").arg(result)));
     EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {result}).toInt(), round);

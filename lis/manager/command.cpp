@@ -5,6 +5,8 @@
 #include "lis/manager/lismgrtypes.h"
 #include "lis/manager/manager.h"
 #include "lis/manager/singletons.h"
+#include "platform/astm/astmlink.h"
+#include "platform/astm/astmrecordmanager.h"
 #include "platform/core/settingsstore.h"
 #include "platform/serial/commwrapperfactory.h"
 
@@ -140,6 +142,11 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
 
 void Command::ShutdownLIS() {
   member("ILISMgrCommand_ShutdownLIS", false, [&] {
+    // A message the LIS began is taken whole and handled before the line is let go (a new one is refused
+    // since the calls were cancelled): it is in the database with its notes, or the LIS knows to send it
+    // again. Its notes reach the channel before the manager goes.
+    m_singletons.Link()->finishReception();
+    if (m_manager) m_manager->m_objASTMManager()->processPendingEvents();
     m_singletons.Link()->DetachPort();
     if (m_wrapper) m_wrapper->ClosePort();
     m_wrapper.reset();

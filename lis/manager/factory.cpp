@@ -4,6 +4,8 @@
 #include "lis/manager/processresults.h"
 #include "lis/manager/singletons.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -17,6 +19,13 @@ namespace {
 // An event channel that hands every publication to the channel's own thread.
 class QueuedEventChannel : public platform::IEventChannel {
  public:
+  // On the channel's own thread: every publication still on its way is delivered now, before the caller
+  // goes on (a host that stops hears every note the manager made). Elsewhere it does nothing.
+  void deliverQueued() {
+    if (QThread::currentThread() == m_home->thread())
+      QCoreApplication::sendPostedEvents(m_home.get(), QEvent::MetaCall);
+  }
+
   explicit QueuedEventChannel(std::shared_ptr<platform::IEventChannel> target)
       : m_target(std::move(target)), m_home(std::make_unique<QObject>()) {}
   int32_t Subscribe(platform::ISubscriber* s, int32_t id) override { return m_target->Subscribe(s, id); }
@@ -87,11 +96,14 @@ class CommandProxy : public ILISMgrCommand {
   void StartLIS(const std::shared_ptr<platform::IEventChannel>& channel) override {
     const auto queued = channel ? std::make_shared<QueuedEventChannel>(channel) : nullptr;
     m_t.run([this, queued] { m_t.command->StartLIS(queued); }, true);
+    m_channel = queued;
   }
   void ShutdownLIS() override {
     // The manager's thread may be blocked on the line for as long as the protocol retries.
     m_t.command->cancelLineCalls();
     m_t.run([this] { m_t.command->ShutdownLIS(); }, true);
+    // What the session published is heard before the caller goes on to end.
+    if (m_channel) m_channel->deliverQueued();
   }
   void SetLogMode() override { m_t.run([this] { m_t.command->SetLogMode(); }, true); }
   bool InSessionFlag() const override { return Singletons::inSession(); }
@@ -101,6 +113,7 @@ class CommandProxy : public ILISMgrCommand {
 
  private:
   ManagerThread& m_t;
+  std::shared_ptr<QueuedEventChannel> m_channel;  // of the last StartLIS
 };
 
 std::mutex g_mutex;

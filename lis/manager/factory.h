@@ -6,7 +6,8 @@
 // their outcome (their failures reach the caller); a send or query in a session only arms its
 // timer and comes back at once, however long a session already running takes (InSessionFlag turns
 // True once the manager's thread has taken the command). LIS events reach
-// the channel given to StartLIS on the thread that called StartLIS, queued.
+// the channel given to StartLIS on the thread that called StartLIS, queued; a ShutdownLIS on that
+// thread delivers those still on their way before it returns.
 #include "lis/manager/command.h"
 #include "lis/manager/ilismgrcommand.h"
 

@@ -12,6 +12,9 @@
 #include "platform/astm/recordcodec.h"
 #include "platform/astm/recordkeys.h"
 
+#include <QScopeGuard>
+#include <optional>
+
 namespace hostlink {
 
 namespace {
@@ -154,9 +157,55 @@ void Manager::m_objASTMManager_ValidateTerminator(const RecordPtr& dctTerminator
 
 // --- sessions ---------------------------------------------------------------------------------
 
+RecordPtr Manager::OwedOf(const RecordPtr& dctResultsToSend) {
+  m_notOwed.clear();
+  m_askedAgain.clear();
+  if (!dctResultsToSend || dctResultsToSend->Count() == 0) return dctResultsToSend;
+  const auto idOf = [](const RecordKey& key) -> std::optional<int32_t> {
+    if (const auto* number = std::get_if<int32_t>(&key)) return *number;
+    bool ok = false;
+    const int32_t id = std::get<QString>(key).trimmed().toInt(&ok);
+    return ok ? std::optional<int32_t>(id) : std::nullopt;
+  };
+  // A resend a person asked for goes whatever the database says; every other result only while owed.
+  QList<int32_t> given;
+  for (const auto& [key, item] : *dctResultsToSend)
+    if (const auto id = idOf(key)) {
+      if (RecordDictionary::itemText(item) == QLatin1String(ResultBooking::kAskedAgain))
+        m_askedAgain << *id;
+      else
+        given << *id;
+    }
+  m_notOwed = m_booking->notOwed(given);
+  if (m_notOwed.isEmpty()) return dctResultsToSend;
+  QStringList named;
+  for (const int32_t id : std::as_const(m_notOwed)) named << QString::number(id);
+  m_singletons.Link()->logEvent(QStringLiteral("not sent again, the LIS acknowledged them before: results %1")
+                                    .arg(named.join(QStringLiteral(", "))));
+  // A key that is no whole number stays, for the upload to refuse as before.
+  auto owed = RecordDictionary::create();
+  for (const auto& [key, item] : *dctResultsToSend) {
+    const auto id = idOf(key);
+    if (!id || !m_notOwed.contains(*id)) owed->Add(key, item);
+  }
+  return owed;
+}
+
 void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
   withTrail("ProcessLISSend", [&] {
-    if (!m_results || !m_results->RetrieveDataToSend(dctResultsToSend)) raiseNumber(LIS_MGR_ERROR_NO_RESULTS);
+    // Asked in the database before the message is built: a request that crossed the acknowledgement of
+    // its results (the host heard of it late) sends none of them again.
+    const auto forgetRequest = qScopeGuard([this] {
+      m_notOwed.clear();
+      m_askedAgain.clear();
+    });
+    const RecordPtr owed = OwedOf(dctResultsToSend);
+    if (!m_notOwed.isEmpty() && owed->Count() == 0) {
+      // Nothing to send: the answer lets the sender forget them.
+      NotifySuccessfulSends({});
+      return;
+    }
+    if (!m_results || !m_results->RetrieveDataToSend(owed)) raiseNumber(LIS_MGR_ERROR_NO_RESULTS);
     const auto session = m_singletons.Session();
     if (!session->EstablishSession()) raiseUnavailable(*session);
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
@@ -247,7 +296,7 @@ void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
     // receiver books them as before.
     bool booked = false;
     try {
-      m_booking->book(acknowledged, m_unansweredKeepNotes ? QList<int32_t>{} : notTaken);
+      m_booking->book(acknowledged, m_unansweredKeepNotes ? QList<int32_t>{} : notTaken, m_askedAgain);
       booked = true;
     } catch (platform::Error& e) {
       e.addSpacedTrail(kClass, QStringLiteral("NotifySuccessfulSends"));
@@ -256,6 +305,8 @@ void Manager::NotifySuccessfulSends(const QStringList& colResultStatus) {
     auto sent = RecordDictionary::create();
     for (const int32_t key : acknowledged)
       sent->addField(key, booked ? QVariant(QString::fromLatin1(ResultBooking::kBooked)) : QVariant(key));
+    for (const int32_t key : std::as_const(m_notOwed))
+      if (!acknowledged.contains(key)) sent->addField(key, QVariant(QString::fromLatin1(ResultBooking::kNotOwed)));
     // What the LIS acknowledged counts, even beside a status text that cannot be read.
     publish(LIS_MGR_EVENT_SUCCESSFUL_SENDS, RecordDictionary::holding(sent));
     for (int i = 0; i < unreadable.size(); ++i)

@@ -11,6 +11,7 @@
 #include "platform/astm/astmsingletons.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <memory>
 
@@ -41,6 +42,8 @@ class Manager {
   void m_objASTMManager_ValidateOrder(const platform::astm::RecordPtr& dctOrder, bool& bValid);
   void m_objASTMManager_ValidateTerminator(const platform::astm::RecordPtr& dctTerminator, bool& bValid);
 
+  // Sends the results of the ids still owed to the LIS; those it acknowledged before are answered as
+  // owed nothing (event 8), neither sent nor booked again.
   void ProcessLISSend(const platform::astm::RecordPtr& dctResultsToSend);
   void ProcessLISQuery(const QString& sAccessionNum);
   void QueryResponse();
@@ -58,6 +61,9 @@ class Manager {
  private:
   class Events;
   void publish(int32_t eventId, QVariant data);
+  // The ids of the request still owed to the LIS (the request itself when all are); the others are
+  // kept in m_notOwed for the answer, and named in the LIS line's log.
+  platform::astm::RecordPtr OwedOf(const platform::astm::RecordPtr& dctResultsToSend);
   // A record handler's failure, published as event 1.
   void handlerFailed(platform::Error& e, const char* procedure);
 
@@ -71,6 +77,8 @@ class Manager {
   std::unique_ptr<ResultBooking> m_booking;
   bool m_found = false;
   bool m_unansweredKeepNotes = false;  // the message being settled may be the LIS's though unanswered
+  QList<int32_t> m_notOwed;             // of the send under way: ids acknowledged before, not sent again
+  QList<int32_t> m_askedAgain;          // of the send under way: resends a person asked for
 };
 
 }  // namespace hostlink

@@ -20,7 +20,13 @@ platform::db::Connection& connectionOf(const std::shared_ptr<strongbox::IStrongb
   return *strongbox->GetDBConnection();
 }
 
-void bookOne(platform::db::Connection& db, int32_t id) {
+void bookOne(platform::db::Connection& db, int32_t id, bool askedAgain) {
+  // One acknowledged and booked before (sent twice by a stale request) is not counted again.
+  if (!askedAgain &&
+      db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID = ? AND ") + QLatin1String(ResultBooking::kUnacknowledged),
+                {id})
+          .toInt() == 0)
+    return;
   if (db.scalar(QStringLiteral("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?"), {id}).toInt() >=
       std::numeric_limits<int16_t>::max())
     throw platform::Error::runtime(platform::RuntimeError::Overflow);
@@ -66,15 +72,38 @@ void ResultBooking::noteLastFrameWent(const QList<int32_t>& resultIds) {
   if (went) went->add(resultIds);
 }
 
-void ResultBooking::book(const QList<int32_t>& acknowledged, const QList<int32_t>& notTaken) {
+QList<int32_t> ResultBooking::notOwed(const QList<int32_t>& resultIds) {
+  auto& db = connectionOf(m_strongbox);
+  QList<int32_t> owedNothing;
+  for (const int32_t id : resultIds) {
+    // By its key: one row, whatever the table's size.
+    const bool paidOff =
+        m_acknowledgedUnbooked.contains(id) ||
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_ID = ? AND NOT (Res_ClearedFromLIS = 0 AND %1)")
+                      .arg(QLatin1String(kUnacknowledged)),
+                  {id})
+                .toInt() > 0;
+    if (paidOff && !owedNothing.contains(id)) owedNothing << id;
+  }
+  return owedNothing;
+}
+
+void ResultBooking::book(const QList<int32_t>& acknowledged, const QList<int32_t>& notTaken,
+                         const QList<int32_t>& askedAgain) {
   if (acknowledged.isEmpty() && notTaken.isEmpty()) return;
   auto& db = connectionOf(m_strongbox);
-  db.runAtomically([&] {
-    for (const int32_t id : acknowledged) bookOne(db, id);
-    for (const QList<int32_t>* ids : {&acknowledged, &notTaken})
-      for (const int32_t id : *ids)
-        db.Execute(QStringLiteral("DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?"), {id});
-  });
+  try {
+    db.runAtomically([&] {
+      for (const int32_t id : acknowledged) bookOne(db, id, askedAgain.contains(id));
+      for (const QList<int32_t>* ids : {&acknowledged, &notTaken})
+        for (const int32_t id : *ids)
+          db.Execute(QStringLiteral("DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?"), {id});
+    });
+  } catch (const platform::Error&) {
+    // The LIS has them: whoever books them later, they are not sent again meanwhile.
+    for (const int32_t id : acknowledged) m_acknowledgedUnbooked.insert(id);
+    throw;
+  }
   // Their notes are off: what the list still says of them no longer counts (a new note forgets it).
   framesWent()->forget(acknowledged + notTaken);
 }

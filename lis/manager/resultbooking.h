@@ -11,7 +11,12 @@
 // tagged and are sent again, a duplicate the LIS may receive (the standard allows it) rather than a
 // result it never got. The listing only tells how they are named: whose last frame went may be at the
 // LIS already; whose last frame never went cannot be.
+//
+// Exactly once: a result the LIS acknowledged is owed nothing more. Before a message is built, each of
+// its results is asked here whether it is still owed (notOwed); the acknowledgement books only a result
+// still owed. A person who wants it sent again tags it again (Res_LISSendTag), and that send is counted.
 #include <QList>
+#include <QSet>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,6 +34,15 @@ class ResultBooking {
   // Event 8's item for an acknowledged result that is booked already; any other item is the result's
   // id, still to be booked by whoever hears the event.
   static constexpr const char* kBooked = "booked";
+  // Event 8's item for a result given to a send that was owed nothing any more (the LIS acknowledged it
+  // before, or it was cleared): it was not sent again, nor booked.
+  static constexpr const char* kNotOwed = "not owed";
+  // A send request's item for a result a person asked to be sent again although the LIS acknowledged it
+  // before: it is sent and its acknowledgement counted again.
+  static constexpr const char* kAskedAgain = "asked again";
+  // The condition on a row of Results that the LIS has not acknowledged it since it was last tagged:
+  // tagged, or never acknowledged. Only such a result is booked when the LIS acknowledges it.
+  static constexpr const char* kUnacknowledged = "(Res_LISSendTag <> 0 OR Res_LISSendCount = 0)";
 
   explicit ResultBooking(std::shared_ptr<strongbox::IStrongbox> strongbox);
   ~ResultBooking();
@@ -38,9 +52,17 @@ class ResultBooking {
   // From the link's thread: the last frame of the message of these results went out. Never raises: a
   // list that cannot be written leaves them to be sent again after a stop.
   void noteLastFrameWent(const QList<int32_t>& resultIds);
-  // All or nothing: books the acknowledged results and takes the note of both lists off. Raises the
-  // database's error (or Overflow for a send count at its limit) and books none of them.
-  void book(const QList<int32_t>& acknowledged, const QList<int32_t>& notTaken = {});
+  // Of these results, those the database says are owed nothing any more: not tagged and acknowledged
+  // before, or cleared from the LIS; and those acknowledged during this session whose booking could not
+  // be written. An id without a row is not among them. Raises the database's error.
+  QList<int32_t> notOwed(const QList<int32_t>& resultIds);
+  // All or nothing: books the acknowledged results still owed (one acknowledged and booked before is not
+  // booked again) and takes the note of both lists off. Raises the database's error (or Overflow for a
+  // send count at its limit) and books none of them; they are then owed nothing more in this session.
+  // askedAgain: results a person asked to be sent again, booked as acknowledged again whatever they
+  // were.
+  void book(const QList<int32_t>& acknowledged, const QList<int32_t>& notTaken = {},
+            const QList<int32_t>& askedAgain = {});
   struct Unanswered {
     int32_t resultId = 0;
     bool lastFrameWent = false;  // the LIS may hold it already
@@ -57,6 +79,7 @@ class ResultBooking {
   std::shared_ptr<strongbox::IStrongbox> m_strongbox;
   std::mutex m_mutex;
   std::shared_ptr<LastFramesWent> m_framesWent;
+  QSet<int32_t> m_acknowledgedUnbooked;  // acknowledged, the booking not written (the host's queue retries it)
 };
 
 }  // namespace hostlink

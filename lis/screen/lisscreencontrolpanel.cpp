@@ -97,7 +97,7 @@ int16_t LISScreenControlPanel::send(const QVariantList& colRecords, bool resend,
       const LISScreenResultData& row = m_lookup->result();
       if (resend ? row.SendCount() <= 0 : row.SendCount() != 0) continue;
       if (!m_objConfigData->ZEPMode() && (row.Status() < kFinishedFrom || row.Status() > kFinishedTo)) continue;
-      m_queue->AddToQueue(row.PrimaryKey());
+      m_queue->AddToQueue(row.PrimaryKey(), resend);
       counted(++count);
     }
     if (count > 0) m_queue->SendQueue(*m_objLISCommand);

@@ -37,18 +37,23 @@ ResultQueueManager::~ResultQueueManager() { m_objResultsOnlyData->DestroyBinding
 
 platform::astm::RecordPtr ResultQueueManager::Queue() const {
   auto copy = platform::astm::RecordDictionary::create();
-  for (int32_t id : m_order) copy->addField(id, QString::number(id));
+  for (int32_t id : m_order)
+    copy->addField(id, m_askedAgain.contains(id) ? QString::fromLatin1(hostlink::ResultBooking::kAskedAgain)
+                                                 : QString::number(id));
   return copy;
 }
 
-void ResultQueueManager::AddToQueue(int32_t lResultID) {
+void ResultQueueManager::AddToQueue(int32_t lResultID, bool askedAgain) {
   // Acknowledged by the LIS, its booking still to be written: it is not sent again.
-  if (m_queued.contains(lResultID) || m_awaitingBooking.contains(lResultID)) return;
+  if (m_awaitingBooking.contains(lResultID)) return;
+  if (askedAgain) m_askedAgain.insert(lResultID);
+  if (m_queued.contains(lResultID)) return;
   m_queued.insert(lResultID);
   m_order.append(lResultID);
 }
 
 void ResultQueueManager::RemoveFromQueue(int32_t lResultID) {
+  m_askedAgain.remove(lResultID);
   if (!m_queued.remove(lResultID)) return;
   m_order.removeOne(lResultID);
 }
@@ -86,17 +91,22 @@ void ResultQueueManager::UpdateResultsSent(const platform::astm::RecordPtr& dctS
     if (!dctSentResults || dctSentResults->Count() < 1) return;
     if (!m_objDAWrapper) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
     // An id this queue never offered is not booked, whatever the event says. The manager books what
-    // it can as the acknowledgement arrives: those ids only leave the queue.
+    // it can as the acknowledgement arrives: those ids only leave the queue, as do those it found owed
+    // nothing any more (acknowledged before: their own answer may still be on its way).
     QVariantList offered;
     QList<int32_t> bookedByManager;
+    QList<int32_t> notOwed;
     for (const auto& [key, item] : *dctSentResults) {
       const std::optional<int32_t> id = idOf(key);
       if (!id || !m_offered.contains(*id)) continue;
       if (item.toString() == QLatin1String(hostlink::ResultBooking::kBooked))
         bookedByManager << *id;
+      else if (item.toString() == QLatin1String(hostlink::ResultBooking::kNotOwed))
+        notOwed << *id;
       else
         offered << *id;
     }
+    forget(notOwed);
     if (offered.isEmpty() && bookedByManager.isEmpty()) return;
     // The LIS took results: an outage, if there was one, is over (an upload that reached the LIS and
     // had nothing acknowledged ends none, or a LIS refusing every frame would be told at every retry).
@@ -153,7 +163,10 @@ void ResultQueueManager::writeBookings() {
       const QVariantList chunk = waiting.mid(from, kBookingChunk);
       QString marks = QStringLiteral("?");
       marks.append(QStringLiteral(", ?").repeated(chunk.size() - 1));
-      if (!m_objDAWrapper->Fetch(QStringLiteral("Res_ID in (%1)").arg(marks), chunk, RESULTS_ONLY)) continue;
+      // Only a result not acknowledged before is booked: the manager may have booked it since.
+      const QString filter =
+          QStringLiteral("Res_ID in (%1) AND %2").arg(marks, QLatin1String(hostlink::ResultBooking::kUnacknowledged));
+      if (!m_objDAWrapper->Fetch(filter, chunk, RESULTS_ONLY)) continue;
       m_objDAWrapper->MoveLast(RESULTS_ONLY);
       m_objDAWrapper->MoveFirst(RESULTS_ONLY);
       while (!m_objDAWrapper->IsEOF(RESULTS_ONLY)) {

@@ -46,7 +46,10 @@ class ResultQueueManager {
   // (the first, raised by UpdateResultsSent, counts) until a booking is written again.
   bool RetryBookings();
   int AwaitingBooking() const { return static_cast<int>(m_awaitingBooking.size()); }
-  void AddToQueue(int32_t lResultID);
+  // askedAgain: a person asked for a result the LIS acknowledged before (a resend); it goes marked so
+  // (ResultBooking::kAskedAgain) and its acknowledgement counts again. Any other result goes only while
+  // the LIS has not acknowledged it.
+  void AddToQueue(int32_t lResultID, bool askedAgain = false);
   // Opens member 55 without a row, binds the booking row and queues the results still tagged.
   void Init(const std::shared_ptr<LISScreenDAWrapper>& objDAWrapper);
 
@@ -75,6 +78,7 @@ class ResultQueueManager {
   QList<int32_t> m_order;
   QSet<int32_t> m_queued;
   QSet<int32_t> m_offered;  // offered to the manager, not yet acknowledged
+  QSet<int32_t> m_askedAgain;  // queued, a resend a person asked for
   bool m_awaitingAnswer = false;
   int m_idleLooks = 0;
   bool m_failureReported = false;

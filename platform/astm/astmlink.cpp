@@ -47,6 +47,8 @@ void ASTMLink::attachTransport(std::unique_ptr<LinkTransport> transport) { m_wor
 
 void ASTMLink::DetachPort() { m_worker.detach(); }
 
+void ASTMLink::finishReception() { m_worker.finishReception(); }
+
 void ASTMLink::setLogFilePath(const QString& sPath) {
   if (!m_worker.log().setPath(sPath)) {
     throw AstmError::make(AstmError::InvalidArgument, kSource + QStringLiteral("::LogFilePath"),

@@ -26,6 +26,9 @@ class ASTMLink {
   void attachTransport(std::unique_ptr<LinkTransport> transport);
   // Also when nothing is attached, without failing.
   void DetachPort();
+  // Before DetachPort at a stop (after ASTMSession::cancelCalls, from which the LIS's ENQ is refused): a
+  // message the LIS is sending is taken to its end first, within the line's timers.
+  void finishReception();
   // A path switches the log on, the empty text off. Raises AstmError::InvalidArgument when the
   // file cannot be opened.
   void setLogFilePath(const QString& sPath);

@@ -78,6 +78,12 @@ void LinkProtocol::requestLine(Millis now) {
 
 void LinkProtocol::tryEnquiry(Millis now) {
   if (!m_wantLine || (m_state != LinkState::Neutral && m_state != LinkState::EnqHoldOff)) return;
+  if (m_peerInForeignMessage && now >= m_foreignMessageQuietAt) m_peerInForeignMessage = false;
+  if (m_peerInForeignMessage) {
+    // Our ENQ now would stand where the peer waits for the answer to its frame.
+    enter(LinkState::EnqHoldOff, std::max(m_notBefore, m_foreignMessageQuietAt));
+    return;
+  }
   if (now < m_notBefore) {
     enter(LinkState::EnqHoldOff, m_notBefore);
     return;
@@ -276,6 +282,8 @@ void LinkProtocol::lineLost() {
   m_recordBuffer.clear();
   m_answerDeadline.reset();
   m_lastFrameReleased = false;
+  m_inStrayFrame = false;
+  m_peerInForeignMessage = false;
   enter(LinkState::Neutral);
   switch (was) {
     case LinkState::AwaitingFrameReply:
@@ -311,7 +319,12 @@ void LinkProtocol::handleByte(char c, Millis now) {
   switch (m_state) {
     case LinkState::Neutral:
     case LinkState::EnqHoldOff:
-      if (c == m_cc.enq) {
+      if (strayByte(c, now)) break;
+      if (c == m_cc.enq && m_refuseEnquiries) {
+        flushNoise();
+        m_listener.trace(false, QByteArray(1, c), QStringLiteral("the LIS asks for the line"));
+        writeControl(m_cc.nak, QStringLiteral("not ready: the workstation is stopping"));
+      } else if (c == m_cc.enq) {
         flushNoise();
         startReceiving(now);
       } else {
@@ -319,6 +332,7 @@ void LinkProtocol::handleByte(char c, Millis now) {
       }
       break;
     case LinkState::AwaitingEnqReply:
+      if (strayByte(c, now)) break;
       flushNoise();
       onEnquiryReply(c, now);
       break;
@@ -373,9 +387,53 @@ void LinkProtocol::handleExpiry(Millis now) {
   }
 }
 
+// --- frames outside a reception ----------------------------------------------------------------
+
+bool LinkProtocol::strayByte(char c, Millis now) {
+  if (m_inStrayFrame && c != m_cc.enq && c != m_cc.eot && c != m_cc.stx) {
+    // Read to its end, not kept: it is refused whatever it holds.
+    ++m_strayBytes;
+    if (c == m_cc.lf) strayFrameEnded(now);
+    return true;
+  }
+  // An ENQ or EOT is never part of a frame: what came before it was noise.
+  m_inStrayFrame = false;
+  if (c == m_cc.stx) {
+    flushNoise();
+    m_inStrayFrame = true;
+    m_strayBytes = 1;
+    return true;
+  }
+  if (c == m_cc.eot && m_peerInForeignMessage) {
+    flushNoise();
+    m_listener.trace(false, QByteArray(1, c), QStringLiteral("the LIS ends the message we refused"));
+    m_peerInForeignMessage = false;
+    if (m_state == LinkState::EnqHoldOff) enter(LinkState::EnqHoldOff, std::max(now, m_notBefore));
+    return true;
+  }
+  return false;
+}
+
+void LinkProtocol::strayFrameEnded(Millis now) {
+  m_inStrayFrame = false;
+  m_listener.trace(false, QByteArray(),
+                   QStringLiteral("a frame of %1 bytes outside any message we accepted: the LIS is in a message "
+                                  "begun before; refused")
+                       .arg(m_strayBytes));
+  m_strayBytes = 0;
+  writeControl(m_cc.nak, QStringLiteral("frame refused"));
+  m_peerInForeignMessage = true;
+  m_foreignMessageQuietAt = now + m_timers.frameWait;
+  // An ENQ of ours the peer took for a wrong answer to its frame goes unanswered: we wait for the end of
+  // its message instead, and never send the EOT that it would take for the answer.
+  if (m_state == LinkState::AwaitingEnqReply) enter(LinkState::EnqHoldOff, m_foreignMessageQuietAt);
+  if (m_state == LinkState::EnqHoldOff) enter(LinkState::EnqHoldOff, std::max(m_notBefore, m_foreignMessageQuietAt));
+}
+
 // --- receiver ----------------------------------------------------------------------------------
 
 void LinkProtocol::startReceiving(Millis now) {
+  m_peerInForeignMessage = false;
   m_answerDeadline.reset();
   m_expected = 1;
   m_lastAccepted = -1;

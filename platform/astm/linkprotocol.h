@@ -22,6 +22,13 @@
 // kMaxReceptionBytes every further frame is refused, so the peer gives its message up; the
 // reception then ends as OverLimit and what it held of an unfinished message is not taken.
 //
+// A frame that comes outside a reception (the peer is in the middle of a message it began with
+// another process on this line, one that went away) is refused (NAK), never ignored: the peer then
+// gives the message up after its retries and knows to send it again, and our own ENQ waits until the
+// peer has ended its message (EOT) or fallen silent for the frame-wait timer, so that nothing of ours
+// (an EOT after an ENQ it did not answer) can pass as the answer to its frame. While refusing
+// enquiries (a process that stops) an ENQ of the peer is answered NAK: not ready.
+//
 // Roles: the workstation is the instrument. When both sides send ENQ the instrument has priority
 // and sends ENQ again after 1 s; the computer system gives way and keeps off the line for 20 s.
 #include "platform/astm/controlcharacters.h"
@@ -96,6 +103,10 @@ class LinkProtocol {
   const LinkTimers& timers() const { return m_timers; }
   LinkState state() const { return m_state; }
   bool wantsLine() const { return m_wantLine; }
+  // From now on an ENQ of the peer is answered NAK (we are not ready), or again ACK.
+  void refuseEnquiries(bool refuse) { m_refuseEnquiries = refuse; }
+  // The peer sent frames of a message we never accepted and has not ended it yet.
+  bool peerInForeignMessage() const { return m_peerInForeignMessage; }
 
   // Asks for the line (ENQ now, or after a hold-off or the peer's reception).
   void requestLine(Millis now);
@@ -145,6 +156,10 @@ class LinkProtocol {
   void processFrame(Millis now);
   void refuseFrame(const QByteArray& bytes, const QString& why);
   void endReception(bool byEot, Millis now);
+  // A byte outside a reception that may belong to a frame of a message we never accepted; false when it
+  // is none of that.
+  bool strayByte(char c, Millis now);
+  void strayFrameEnded(Millis now);
   QString controlName(char c) const;
 
   LinkProtocolListener& m_listener;
@@ -179,6 +194,13 @@ class LinkProtocol {
   QByteArray m_recordBuffer;
   qsizetype m_receptionBytes = 0;  // record text taken in this reception
   bool m_overLimit = false;
+  bool m_refuseEnquiries = false;
+
+  // Frames outside a reception
+  bool m_inStrayFrame = false;
+  qsizetype m_strayBytes = 0;
+  bool m_peerInForeignMessage = false;
+  Millis m_foreignMessageQuietAt{0};  // the peer's foreign message counts as ended at this time
 };
 
 }  // namespace platform::astm

@@ -69,6 +69,7 @@ void LinkWorker::run() {
     }
   }
   failPending();
+  receptionFinished();
 }
 
 void LinkWorker::failPending() {
@@ -297,14 +298,34 @@ void LinkWorker::cancel() {
   // Queued behind the command it cancels, so that command has begun when this runs.
   post([this] {
     m_log.event(QStringLiteral("calls on the line cancelled"));
+    m_protocol.refuseEnquiries(true);
     giveUpOurSide();
     failPending();
   });
 }
 
 void LinkWorker::resume() {
-  std::lock_guard lock(m_mutex);
-  m_cancelled = false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_cancelled = false;
+  }
+  post([this] { m_protocol.refuseEnquiries(false); });
+}
+
+void LinkWorker::finishReception() {
+  call<bool>([this](std::promise<bool>& done) {
+    if (m_protocol.state() != LinkState::Receiving) {
+      done.set_value(true);
+      return;
+    }
+    m_log.event(QStringLiteral("the LIS's message is taken to its end before the line is let go"));
+    m_receptionFinished.push_back(std::move(done));
+  });
+}
+
+void LinkWorker::receptionFinished() {
+  for (std::promise<bool>& waiting : m_receptionFinished) waiting.set_value(true);
+  m_receptionFinished.clear();
 }
 
 bool LinkWorker::cancelled() const {
@@ -422,6 +443,7 @@ void LinkWorker::receptionEnded(ReceptionEnd end) {
   m_reception.clear();
   m_sink.receptionArrived(records, end);
   if (m_awaitingAnswer) settleAnswer(true);
+  receptionFinished();
 }
 
 void LinkWorker::answerNotReceived() {

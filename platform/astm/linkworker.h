@@ -84,8 +84,13 @@ class LinkWorker : private LinkProtocolListener {
   // a caller is blocked in ends at once as cancelled (the line given back where the session is
   // ours), and every later one fails at once until resume(). A process that stops calls it before
   // it tells the caller's thread to stop, so that thread is not held until the protocol gives up.
+  // From cancel() to resume() the peer's ENQ is answered NAK: a process that stops takes no new message.
   void cancel();
   void resume();
+  // For a stop, after cancel(): returns once a reception under way has ended (the peer's EOT, its
+  // silence past the frame-wait timer, the reception's limit, or the line lost), at once when none is.
+  // A message the peer began is taken whole, or it knows the message did not get through.
+  void finishReception();
 
  private:
   void run();
@@ -103,6 +108,8 @@ class LinkWorker : private LinkProtocolListener {
   void giveUpOurSide();
   // Nobody may be left waiting on a command: what is still pending ends as cancelled.
   void failPending();
+  // Those waiting in finishReception go on.
+  void receptionFinished();
 
   // LinkProtocolListener, on the link's thread
   void writeToLine(const QByteArray& bytes) override;
@@ -151,6 +158,7 @@ class LinkWorker : private LinkProtocolListener {
   int m_interruptions = 0;
   bool m_awaitingAnswer = false;
   QList<QByteArray> m_reception;
+  std::vector<std::promise<bool>> m_receptionFinished;  // finishReception callers, until it ends
 
   std::thread m_thread;
 };

@@ -135,6 +135,23 @@ void LisSimulator::releaseHeldReply() {
   wake();
 }
 
+void LisSimulator::pauseNextMessage(int frames) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_pauseAsked = frames;
+    m_state.idle = false;
+  }
+  wake();
+}
+
+void LisSimulator::releasePausedMessage() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_resumeAsked = true;
+  }
+  wake();
+}
+
 SimulatorState LisSimulator::state() const {
   std::lock_guard lock(m_mutex);
   return m_state;
@@ -208,6 +225,21 @@ void LisSimulator::run() {
       std::lock_guard lock(m_mutex);
       m_state.replyHeld = false;
     }
+    bool resume = false;
+    {
+      std::lock_guard lock(m_mutex);
+      resume = std::exchange(m_resumeAsked, false);
+    }
+    if (resume && m_paused) {
+      m_paused = false;
+      say(QStringLiteral("the paused message goes on"));
+      {
+        std::lock_guard lock(m_mutex);
+        m_state.messagePaused = false;
+      }
+      m_tries = 1;
+      sendFrame();
+    }
     auto now = Clock::now();
     while (!m_inbound.empty() && m_inbound.front().second <= now) {
       const char c = m_inbound.front().first;
@@ -231,7 +263,7 @@ void LisSimulator::run() {
     {
       std::lock_guard lock(m_mutex);
       m_state.lineQuiet = m_line == Line::Idle && m_outbox.empty() && m_inbound.empty();
-      m_state.idle = m_state.lineQuiet && m_faults.isEmpty();
+      m_state.idle = m_state.lineQuiet && m_faults.isEmpty() && m_pauseAsked == 0;
     }
     m_changed.notify_all();
 
@@ -257,6 +289,8 @@ void LisSimulator::run() {
 }
 
 void LisSimulator::onByte(char c) {
+  // Between two frames of our message we wait for nothing: what comes is not read.
+  if (m_paused) return;
   switch (m_line) {
     case Line::Idle:
     case Line::HoldOff: onIdleByte(c); break;
@@ -586,6 +620,10 @@ void LisSimulator::startSending() {
   m_frameIndex = 0;
   m_frameNumber = 1;
   m_cutAfter = m_frames.size() >= 2 && takeFault(Fault::CutMessage) ? static_cast<int>(m_frames.size() / 2) : 0;
+  {
+    std::lock_guard lock(m_mutex);
+    if (m_pauseAsked > 0 && m_pauseAsked < m_frames.size()) m_pauseAfter = std::exchange(m_pauseAsked, 0);
+  }
   if (takeFault(Fault::Noise)) {
     say(QStringLiteral("fault 'noise': garbage on the idle line"));
     put(QByteArrayLiteral("#~%?noise@"));
@@ -675,6 +713,15 @@ void LisSimulator::onReplyToFrame(char c) {
       std::lock_guard lock(m_mutex);
       ++m_state.messagesCut;
       m_outbox.push_front(m_sending);
+      return;
+    }
+    if (m_frameIndex < m_frames.size() && m_frameIndex == m_pauseAfter) {
+      say(QStringLiteral("our message pauses after frame %1 of %2").arg(m_frameIndex).arg(m_frames.size()));
+      m_pauseAfter = 0;
+      m_paused = true;
+      m_deadline = Clock::time_point::max();
+      std::lock_guard lock(m_mutex);
+      m_state.messagePaused = true;
       return;
     }
     if (m_frameIndex < m_frames.size()) {

@@ -89,6 +89,7 @@ struct SimulatorState {
   bool idle = true;                // neutral line, nothing queued, no fault waiting on the peer
   bool lineQuiet = true;           // neutral line, nothing queued (faults may still wait)
   bool replyHeld = false;          // our reply to a last frame waits (fault hold-reply)
+  bool messagePaused = false;      // our message waits between two frames (pauseNextMessage)
   int lastFramesDropped = 0;       // last frames of messages of results we did not take (fault drop-last-frame)
 };
 
@@ -118,6 +119,11 @@ class LisSimulator {
   void injectFault(Fault fault, int count = 1);
   // The reply that fault hold-reply keeps back goes now, and the message it answers is ours.
   void releaseHeldReply();
+  // Our next message of more than `frames` frames stops once that many were acknowledged, before its next
+  // frame, until releasePausedMessage() (as an LIS slow between two frames); meanwhile we read nothing
+  // from the line (SimulatorState::messagePaused says when it stopped).
+  void pauseNextMessage(int frames);
+  void releasePausedMessage();
   SimulatorState state() const;
   bool waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const;
 
@@ -200,6 +206,10 @@ class LisSimulator {
   int m_cutAfter = 0;  // frames of the message in hand sent before we cut it; 0: none
   bool m_holdingReply = false;
   bool m_releaseAsked = false;  // under m_mutex
+  int m_pauseAsked = 0;         // under m_mutex: frames of the next message before it pauses
+  int m_pauseAfter = 0;         // of the message in hand; 0: none
+  bool m_paused = false;
+  bool m_resumeAsked = false;   // under m_mutex
 
   std::thread m_thread;
 };

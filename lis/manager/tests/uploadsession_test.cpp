@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
 using namespace hostlink;
 using namespace hostlink::testsupport;
@@ -33,7 +34,9 @@ class UploadSession : public LisLineFixture {
       if (e.id != LIS_MGR_EVENT_SUCCESSFUL_SENDS) return;
       const RecordPtr sent = RecordDictionary::recordIn(e.data);
       for (const auto& [key, item] : *sent) {
-        // The manager books what it can itself; the rest is the receiver's to book.
+        // The manager books what it can itself, and sends nothing owed no more; the rest is the
+        // receiver's to book.
+        if (item.toString() == QLatin1String(ResultBooking::kNotOwed)) continue;
         if (item.toString() != QLatin1String(ResultBooking::kBooked))
           db.execute("UPDATE Results SET Res_LISSendTag = 0, Res_LISSendCount = Res_LISSendCount + 1 WHERE Res_ID = ?",
                      {std::get<int32_t>(key)});
@@ -64,10 +67,14 @@ class UploadSession : public LisLineFixture {
     return out;
   }
 
-  // One send of the ids, as the LIS screen would start it; true when the send ended with event 8.
-  bool sendAndWait(const QList<int32_t>& list) {
+  // One send of the ids, as the LIS screen would start it (`askedAgain`: a resend a person asked for);
+  // true when the send ended with event 8.
+  bool sendAndWait(const QList<int32_t>& list, bool askedAgain = false) {
     recorder.events.clear();
-    command->SendResults(ids(list));
+    auto request = ids(list);
+    if (askedAgain)
+      for (const int32_t id : list) request->Replace(platform::astm::RecordKey(id), QString::fromLatin1(ResultBooking::kAskedAgain));
+    command->SendResults(request);
     const bool ended = pumpUntil(
         [&] {
           return (recorder.ids().contains(LIS_MGR_EVENT_SUCCESSFUL_SENDS) || recorder.ids().contains(LIS_MGR_EVENT_ERROR)) &&
@@ -110,6 +117,57 @@ TEST_F(UploadSession, TheManagerBooksWhatTheLisAcknowledgedBeforeItsEventLeavesT
   EXPECT_TRUE(tagged().isEmpty());
 }
 
+// The host hears of an acknowledgement late (its thread busy while results go on finishing) and asks for
+// a second send of the same results before the first's event reached it. The database answers the
+// manager: what the LIS acknowledged is neither sent again nor booked twice, and the answer names it as
+// owed nothing; a result still owed in the same request goes. A resend a person asks for goes and is
+// counted again.
+TEST_F(UploadSession, ASendCrossingTheAcknowledgementOfItsResultsSendsNoneOfThemAgain) {
+  command->StartLIS(channel);
+  const int32_t a = finished("X1", 1.5), b = finished("X2", 2.5);
+  recorder.events.clear();
+  command->SendResults(ids({a, b}));
+  // Booked on the manager's thread; its event waits for this thread, which handles none meanwhile.
+  ASSERT_TRUE(sim.waitFor([](const lissim::SimulatorState& s) { return s.results.size() == 2; }, 60000));
+  QElapsedTimer waited;
+  waited.start();
+  while (command->InSessionFlag() && waited.elapsed() < 60000) QThread::msleep(5);
+  ASSERT_FALSE(command->InSessionFlag());
+  ASSERT_TRUE(recorder.events.isEmpty());
+  const int32_t c = finished("X3", 3.5);
+  command->SendResults(ids({a, b, c}));
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        return recorder.ids().count(LIS_MGR_EVENT_SUCCESSFUL_SENDS) == 2 && !command->InSessionFlag() &&
+               sim.state().lineQuiet;
+      },
+      60000));
+  QMap<QString, int> arrived;
+  for (const auto& r : sim.state().results) ++arrived[r.specimen];
+  EXPECT_EQ(arrived, (QMap<QString, int>{{"X1", 1}, {"X2", 1}, {"X3", 1}}));
+  for (const int32_t id : {a, b, c})
+    EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {id}).toInt(), 1) << id;
+  QMap<int32_t, QString> answer;
+  for (const auto& [key, item] : *RecordDictionary::recordIn(recorder.events.last().data))
+    answer[std::get<int32_t>(key)] = item.toString();
+  EXPECT_EQ(answer, (QMap<int32_t, QString>{{a, ResultBooking::kNotOwed}, {b, ResultBooking::kNotOwed},
+                                            {c, ResultBooking::kBooked}}));
+  EXPECT_TRUE(tagged().isEmpty());
+
+  // Nothing of a request owed: no message at all, the answer alone.
+  const int messages = sim.state().messagesTaken;
+  ASSERT_TRUE(sendAndWait({a, c}));
+  EXPECT_EQ(sim.state().messagesTaken, messages);
+  EXPECT_EQ(RecordDictionary::recordIn(recorder.events.last().data)->Count(), 2);
+
+  // A person asks for X1 again.
+  ASSERT_TRUE(sendAndWait({a}, true));
+  arrived.clear();
+  for (const auto& r : sim.state().results) ++arrived[r.specimen];
+  EXPECT_EQ(arrived.value("X1"), 2);
+  EXPECT_EQ(db.scalar("SELECT Res_LISSendCount FROM Results WHERE Res_ID = ?", {a}).toInt(), 2);
+}
+
 TEST_F(UploadSession, FinishedResultsReachTheLisWithValuesFlagsRangesAndStatus) {
   command->StartLIS(channel);
   const int32_t normal = finished("U1", 2.5);
@@ -144,7 +202,7 @@ TEST_F(UploadSession, FinishedResultsReachTheLisWithValuesFlagsRangesAndStatus) 
   }
 
   // Sent again (the lab asks for it): the LIS is told it is a correction.
-  ASSERT_TRUE(sendAndWait({high}));
+  ASSERT_TRUE(sendAndWait({high}, true));
   ASSERT_EQ(sim.state().results.size(), 6);
   EXPECT_EQ(sim.state().results.last().specimen, "U2");
   EXPECT_EQ(sim.state().results.last().status, "R");

@@ -489,6 +489,81 @@ TEST_F(LinkTranscript, NoiseOnTheIdleLineIsIgnored) {
   EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&"}));
 }
 
+// The LIS goes on with a message another process on the line accepted and left (a host that went away
+// mid-message): its frames are refused, never ignored, so it gives the message up and knows to send it
+// again; our own ENQ waits for the end of its message (its EOT, or its silence for the frame-wait
+// timer), and an ENQ it answered with its frame goes unanswered without the EOT it would take for the
+// answer to that frame.
+TEST_F(LinkTranscript, FramesOfAMessageNeverAcceptedAreRefusedAndOurEnqWaitsForItsEnd) {
+  const QString foreignFrame = QStringLiteral("<STX>4L|1|N<CR><ETX>07<CR><LF>");
+  struct Case {
+    const char* name;
+    bool enqFirst;  // our ENQ was out before the frame came
+    bool peerEnds;  // the LIS ends its message (EOT), else falls silent
+  };
+  const Case cases[] = {{"frame, then the LIS gives up", false, true},
+                        {"frame, then silence", false, false},
+                        {"our ENQ answered by its frame, then the LIS gives up", true, true},
+                        {"our ENQ answered by its frame, then silence", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder recorder;
+    LinkProtocol protocol(recorder);
+    const auto output = [&] {
+      const QString text = LinkText::readable(recorder.written);
+      recorder.written.clear();
+      return text;
+    };
+    if (c.enqFirst) {
+      protocol.requestLine(ms(0));
+      EXPECT_EQ(output(), QStringLiteral("<ENQ>"));
+    }
+    protocol.handleBytes(LinkText::bytes(foreignFrame), ms(10));
+    EXPECT_EQ(output(), QStringLiteral("<NAK>"));
+    EXPECT_TRUE(protocol.peerInForeignMessage());
+    if (!c.enqFirst) protocol.requestLine(ms(20));
+    EXPECT_EQ(output(), QString());  // no ENQ while the LIS is in its message
+    protocol.handleBytes(LinkText::bytes(foreignFrame), ms(30));  // its next try
+    EXPECT_EQ(output(), QStringLiteral("<NAK>"));
+    // Past our ENQ's reply timer: nothing of ours goes, no EOT above all.
+    protocol.handleExpiry(ms(16000));
+    EXPECT_EQ(output(), QString());
+    EXPECT_TRUE(recorder.events.isEmpty()) << recorder.events.join(QLatin1Char('\n')).toStdString();
+    const long long ended = c.peerEnds ? 17000 : 30030;
+    if (c.peerEnds) protocol.handleBytes(LinkText::bytes(QStringLiteral("<EOT>")), ms(ended));
+    ASSERT_TRUE(protocol.nextDeadline());
+    EXPECT_EQ(*protocol.nextDeadline(), ms(ended));
+    protocol.handleExpiry(ms(ended));
+    EXPECT_EQ(output(), QStringLiteral("<ENQ>"));
+    EXPECT_FALSE(protocol.peerInForeignMessage());
+    protocol.handleBytes(LinkText::bytes(QStringLiteral("<ACK>")), ms(ended + 1));
+    EXPECT_EQ(recorder.events, QStringList{"granted"});
+  }
+}
+
+// A process that stops takes no new message (NAK: not ready) but finishes the one it accepted.
+TEST_F(LinkTranscript, WhileRefusingEnquiriesAnEnqIsAnsweredNakAndAReceptionUnderWayGoesOnToItsEnd) {
+  in(0, "<ENQ>");
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  link.refuseEnquiries(true);
+  in(1, kHeaderFrame);
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(2, kTerminatorFrame2);
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(3, "<EOT>");
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "record: L|1|N", "reception ended"}));
+  in(4, "<ENQ>");
+  EXPECT_EQ(out(), QStringLiteral("<NAK>"));
+  EXPECT_EQ(link.state(), LinkState::Neutral);
+  in(5, kHeaderFrame);  // the LIS's message without the line: refused too
+  EXPECT_EQ(out(), QStringLiteral("<NAK>"));
+  link.refuseEnquiries(false);
+  in(6, "<EOT>");
+  in(7, "<ENQ>");
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  EXPECT_EQ(events(), QStringList{"reception began"});
+}
+
 TEST_F(LinkTranscript, ReceiverGivesUpAfterThirtySecondsWithoutAFrame) {
   in(0, "<ENQ>");
   in(10, kHeaderFrame);
