@@ -101,9 +101,6 @@ class ProcessOrders : public IProcessOrders {
   // The current order for a note: accession, test, patient and requested time.
   QString orderText() const;
   void note(int32_t number, const QString& about);
-  // The stored patient sample of the current accession and patient that is not finished: its lowest
-  // status, none when there is no such sample.
-  std::optional<int> openSampleStatus();
   void rollBack(strongbox::enumDataMembers enDataMember);
 
   std::shared_ptr<LISMgrDAWrapper> m_wrapper;
