@@ -233,7 +233,7 @@ void ProcessOrders::SaveDataReceived() {
             !before.isEmpty())
           note(LIS_MGR_NOTE_ORDER_PRIORITY_TAKEN,
                QStringLiteral("%1: priority %2 taken in place of %3")
-                   .arg(orderText(), m_priority.isEmpty() ? QStringLiteral("(none)") : m_priority, before));
+                   .arg(orderText(), m_priority, before));
         else
           note(LIS_MGR_NOTE_ORDER_SENT_AGAIN,
                QStringLiteral("accession %1, test %2, patient %3").arg(m_accessionNum, m_testName, m_patientID));
