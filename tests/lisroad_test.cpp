@@ -33,7 +33,10 @@ constexpr int32_t kRetryMs = 200;
 
 class LisRoad : public ::testing::Test {
  protected:
-  LisRoad() {
+  explicit LisRoad(lissim::SimulatorOptions options = lineSimOptions())
+      : sim{options, [](const QString& line) {
+              if (qEnvironmentVariableIsSet("VL_LISSIM_VERBOSE")) fprintf(stderr, "%s\n", qPrintable(line));
+            }} {
     static int argc = 1;
     static char name[] = "lisroad_tests";
     static char* argv[] = {name, nullptr};
@@ -138,15 +141,31 @@ class LisRoad : public ::testing::Test {
   int samples(const QString& accession) {
     return db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum = ?", {accession}).toInt();
   }
-  // The tube of the accession's waiting sample is loaded and enters the incubator: its TSH result is made
-  // and announced, and the LIS screen layer links it to its order.
-  int32_t tubeEnters(const QString& accession) {
-    const int32_t sample =
-        db.scalar("SELECT MAX(Sam_ID) FROM Samples WHERE Sam_AccessionNum = ? AND Sam_Status = 0", {accession}).toInt();
+  // The tube of the accession's sample not finished is loaded and enters the incubator: its result of the
+  // kit (1 TSH, 2 FT4) is made and announced, and the LIS screen layer links it to its order.
+  int32_t tubeEnters(const QString& accession, int32_t kit = 1) {
+    return tubeOfSampleEnters(
+        db.scalar("SELECT MAX(Sam_ID) FROM Samples WHERE Sam_AccessionNum = ? AND Sam_Status < 20", {accession}).toInt(),
+        kit);
+  }
+  int32_t tubeOfSampleEnters(int32_t sample, int32_t kit) {
     db.execute("UPDATE Samples SET Sam_Status = 1, Sam_CupNum = 4 WHERE Sam_ID = ?", {sample});
-    const int32_t result = db.addResult(sample, 1, 5);
+    const int32_t result = db.addResult(sample, kit, 5);
     announce(1, result, 1);
     return result;
+  }
+  // The result and its sample finish and are announced: automatic sending takes the result to the LIS.
+  void finishes(int32_t result) {
+    db.execute("UPDATE Results SET Res_Status = 20, Res_CalcAnswer = 1.5, Res_TimeAnalyzed = ? WHERE Res_ID = ?",
+               {strongbox::testsupport::StrongboxTestDatabase::kFixedNow, result});
+    db.execute("UPDATE Samples SET Sam_Status = 20 WHERE Sam_ID = (SELECT Res_SamplesID FROM Results WHERE Res_ID = ?)",
+               {result});
+    announce(2, result, 1);
+  }
+  int32_t linkedResult(const QString& accession, const QString& test) {
+    return db.scalar("SELECT LISTst_ResultsID FROM LISTests WHERE LISTst_AccessionNum = ? AND LISTst_TestName = ?",
+                     {accession, test})
+        .toInt();
   }
   // What the first slice of the start's catch-up left is judged between the analyser's messages.
   void catchUpToTheEnd() {
@@ -157,9 +176,7 @@ class LisRoad : public ::testing::Test {
   }
 
   strongbox::testsupport::StrongboxTestDatabase db;
-  lissim::LisSimulator sim{lineSimOptions(), [](const QString& line) {
-                             if (qEnvironmentVariableIsSet("VL_LISSIM_VERBOSE")) fprintf(stderr, "%s\n", qPrintable(line));
-                           }};
+  lissim::LisSimulator sim;
   QStringList lines;
   host::LisLink link{host::EventLogBook(db.errorsPath(), db.languagesPath(), "e2e"), [this](const QString& l) { lines << l; }};
   host::LisPanel panel{host::EventLogBook(db.errorsPath(), db.languagesPath(), "e2e"), [this](const QString& l) { lines << l; }};
@@ -537,6 +554,196 @@ TEST_F(LisRoad, TheNextHostRefusesTheRestOfAMessageTheHostBeforeItAcceptedAndSen
   EXPECT_EQ(orderRows("ACC-N"), 0);
   EXPECT_EQ(deliveriesTo(lis), (QMap<QString, int>{{"N1", 1}})) << said().toStdString();
   EXPECT_EQ(bookings(owed), (QList<int>{0, 1}));
+}
+
+// A cancellation that meets its sample already in the lab's hands (its cup loaded, or under way with a
+// result in hand) comes too late: the sample and its orders stay, the event log says so, and what the
+// sample measures is linked to its order and reaches the LIS under its accession, never nameless.
+TEST_F(LisRoad, ACancellationThatMeetsItsSampleOnTheAnalyserChangesNothingAndItsResultsGoWithTheAccession) {
+  startHost();
+  const struct {
+    const char* name;
+    const char* accession;
+    bool measuring;  // else the lab has loaded its cup and the analyser has not begun
+  } cases[] = {{"its cup loaded", "LATE-CUP", false}, {"measuring", "LATE-RUN", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString accession = QString::fromLatin1(c.accession);
+    const QString patient = QStringLiteral("P|1|PID-L|||Lee^Ann||19700101|F");
+    download({patient, QStringLiteral("O|1|%1||TSH|R|20261216080000").arg(accession),
+              QStringLiteral("O|2|%1||FT4|R|20261216080000").arg(accession)});
+    ASSERT_EQ(orderRows(accession), 2);
+    ASSERT_EQ(samples(accession), 1);
+    int32_t tsh = 0;
+    if (c.measuring)
+      tsh = tubeEnters(accession, 1);
+    else
+      db.execute("UPDATE Samples SET Sam_CupNum = 7 WHERE Sam_AccessionNum = ?", {accession});
+    const qsizetype lateBefore = logged(0x80047CD9u).size();
+    download({patient, QStringLiteral("O|1|%1||TSH|R|20261216080000|||||C").arg(accession),
+              QStringLiteral("O|2|%1||FT4|R|20261216080000|||||C").arg(accession)});
+    EXPECT_EQ(orderRows(accession), 2);
+    EXPECT_EQ(samples(accession), 1);
+    const QStringList late = logged(0x80047CD9u);
+    ASSERT_EQ(late.size(), lateBefore + 2) << said().toStdString();
+    for (const QString& text : late.mid(lateBefore)) {
+      EXPECT_TRUE(text.contains(QStringLiteral("the cancellation came too late"))) << text.toStdString();
+      EXPECT_TRUE(text.endsWith(QStringLiteral("its results will still be sent with accession %1").arg(accession)))
+          << text.toStdString();
+    }
+    if (!c.measuring) tsh = tubeEnters(accession, 1);
+    const int32_t ft4 = tubeEnters(accession, 2);
+    EXPECT_EQ(linkedResult(accession, "TSH"), tsh);
+    EXPECT_EQ(linkedResult(accession, "FT4"), ft4);
+    finishes(tsh);
+    finishes(ft4);
+    ASSERT_TRUE(settled()) << said().toStdString();
+    EXPECT_EQ(deliveries().value(accession), 2) << said().toStdString();
+  }
+  EXPECT_EQ(deliveries().value(QString()), 0);
+  EXPECT_TRUE(logged(0x80047CD7u).isEmpty());
+}
+
+// One message orders, cancels and orders again for one patient: the further order gets its sample, also
+// when the LIS sends that message twice whole.
+TEST_F(LisRoad, AnOrderAfterACancellationInOneMessageGetsItsSampleAlsoWhenTheMessageComesTwice) {
+  startHost();
+  download({"P|1|PID-O|||Oak^Ida||19700101|F", "O|1|OCO-0||TSH|R|20261216080000"});  // the headers differ from now on
+  const int repeatsBefore = sim.state().repeatsSent;
+  sim.injectFault(Fault::Repeat);
+  download({"P|1|PID-O|||Oak^Ida||19700101|F", "O|1|OCO-1||TSH|R|20261216080000",
+            "O|2|OCO-1||TSH|R|20261216080000|||||C", "O|3|OCO-1||FT4|R|20261216080000"});
+  ASSERT_TRUE(settled()) << said().toStdString();
+  EXPECT_EQ(sim.state().repeatsSent, repeatsBefore + 1);
+  EXPECT_EQ(db.scalar("SELECT GROUP_CONCAT(LISTst_TestName) FROM LISTests WHERE LISTst_AccessionNum = 'OCO-1'").toString(),
+            QStringLiteral("FT4"));
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum = 'OCO-1' AND Sam_Status = 0").toInt(), 1);
+  const int32_t ft4 = tubeEnters("OCO-1", 2);
+  EXPECT_EQ(linkedResult("OCO-1", "FT4"), ft4);
+}
+
+// An LIS whose header never changes (a fixed control id, no time) cannot have a repeat told by its
+// header: an order it sends again after its cancellation is stored with its sample, and a copy of an open
+// order is known by its content and said.
+class ConstantHeaderLisRoad : public LisRoad {
+ protected:
+  static lissim::SimulatorOptions options() {
+    lissim::SimulatorOptions o = lineSimOptions();
+    o.fixedHeader = true;
+    return o;
+  }
+  ConstantHeaderLisRoad() : LisRoad(options()) {}
+};
+
+TEST_F(ConstantHeaderLisRoad, AnOrderSentAgainAfterItsCancellationIsStoredAndACopyIsSaid) {
+  startHost();
+  const QString patient = QStringLiteral("P|1|PID-K|||Kay^Ed||19700101|M");
+  const QString order = QStringLiteral("O|1|KON-1||TSH|R|20261216080000");
+  download({patient, order});
+  download({patient, order + QStringLiteral("|||||C")});
+  ASSERT_EQ(orderRows("KON-1"), 0);
+  ASSERT_EQ(samples("KON-1"), 0);
+  download({patient, order});
+  EXPECT_EQ(orderRows("KON-1"), 1);
+  EXPECT_EQ(samples("KON-1"), 1);
+  download({patient, order});
+  EXPECT_EQ(orderRows("KON-1"), 1);
+  EXPECT_EQ(samples("KON-1"), 1);
+  EXPECT_EQ(logged(0x80047CD1u), QStringList{"accession KON-1, test TSH, patient PID-K"}) << said().toStdString();
+}
+
+// A LIS that names the patient only in its first order sends the later ones without a name: they are of
+// the patient their id names, not held as another patient's.
+TEST_F(LisRoad, ALaterOrderWithoutThePatientsNameJoinsItsPatient) {
+  startHost();
+  download({"P|1|PID-N|||Nye^Bea||19700101|F", "O|1|NOM-1||TSH|R|20261216080000"});
+  download({"P|1|PID-N", "O|1|NOM-1||FT4|R|20261216080000"});
+  EXPECT_TRUE(logged(0x80047CD6u).isEmpty()) << logged(0x80047CD6u).join('\n').toStdString();
+  EXPECT_EQ(orderRows("NOM-1"), 2);
+  EXPECT_EQ(samples("NOM-1"), 1);
+}
+
+// The LIS sends an open order again with another priority (routine to stat): the order takes it, and the
+// event log says so; the same order with its own priority again is a copy.
+TEST_F(LisRoad, AChangedPriorityOfAnOpenOrderIsTakenAndSaid) {
+  startHost();
+  const QString patient = QStringLiteral("P|1|PID-P|||Pry^Al||19700101|M");
+  download({patient, "O|1|PRI-1||TSH|R|20261216080000"});
+  download({patient, "O|1|PRI-1||TSH|S|20261216080000"});
+  EXPECT_EQ(orderRows("PRI-1"), 1);
+  EXPECT_EQ(samples("PRI-1"), 1);
+  EXPECT_EQ(db.scalar("SELECT LISTst_Priority FROM LISTests WHERE LISTst_AccessionNum = 'PRI-1'").toString(),
+            QStringLiteral("S"));
+  EXPECT_EQ(logged(0x80047CDAu),
+            QStringList{"accession PRI-1, test TSH, patient PID-P, requested 20261216080000: priority S taken in place of R"});
+  download({patient, "O|1|PRI-1||TSH|S|20261216080000"});
+  EXPECT_EQ(logged(0x80047CDAu).size(), 1);
+  EXPECT_EQ(logged(0x80047CD1u).size(), 1);
+}
+
+// Queries and result-upload requests of the LIS are not answered; the event log says so, naming what was
+// asked for.
+TEST_F(LisRoad, AQueryFromTheLisIsSaidNamingItsSpecimen) {
+  startHost();
+  const struct {
+    const char* name;
+    const char* record;
+    const char* asked;
+  } cases[] = {{"orders of a specimen", "Q|1|^SPEC-Q1||ALL||||||||O", "specimen SPEC-Q1, tests ALL"},
+               {"results of a patient's specimen", "Q|1|PID-Q^SPEC-Q2||TSH||||||||F", "specimen SPEC-Q2 of patient PID-Q, tests TSH"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qsizetype before = logged(0x80047689u).size();
+    download({QString::fromLatin1(c.record)});
+    const QStringList told = logged(0x80047689u);
+    ASSERT_EQ(told.size(), before + 1) << said().toStdString();
+    EXPECT_TRUE(told.last().startsWith(QStringLiteral("The LIS asked for %1 (query 1)").arg(QLatin1String(c.asked))))
+        << told.last().toStdString();
+  }
+}
+
+// Whether a stored sample is of an order's patient is asked three ways: is the order held as another
+// patient's, does it join the patient's waiting sample, is the sample's result linked to it. On the
+// awkward cases (case, blanks at either end, an empty or missing name, no patient id) all three give the
+// one answer: the same patient, another patient, or (a sample without a patient id) neither.
+TEST_F(LisRoad, TheThreeRoadsThatComparePatientsAgree) {
+  startHost();
+  enum class Is { Same, Other, Neither };
+  const struct {
+    const char* name;
+    QVariant id, last, first;  // the waiting sample's patient, as the lab typed it
+    Is is;
+  } cases[] = {{"other case", "pid-s", "DOE", "jane", Is::Same},
+               {"blanks at either end", " PID-S ", " Doe", "Jane ", Is::Same},
+               {"empty name", "PID-S", "", "", Is::Same},
+               {"missing name", "PID-S", QVariant(), QVariant(), Is::Same},
+               {"first name missing, last name in other case", "PID-S", "doe ", QVariant(), Is::Same},
+               {"another id", "PID-T", "Doe", "Jane", Is::Other},
+               {"another name", "PID-S", "Roe", "Jane", Is::Other},
+               {"no id, another name", "", "Roe", "Jane", Is::Other},
+               {"no id", QVariant(), "Doe", "Jane", Is::Neither},
+               {"blank id", "  ", "Doe", "", Is::Neither}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString accession = QStringLiteral("SAME-%1").arg(++n);
+    const int32_t sample = db.addSample(1, 0, 0, accession);
+    db.execute("UPDATE PatientSamples SET PS_Identifier = ?, PS_LName = ?, PS_FName = ? WHERE PS_SamplesID = ?",
+               {c.id, c.last, c.first, sample});
+    const qsizetype heldBefore = logged(0x80047CD6u).size();
+    download({"P|1|PID-S|||Doe,Jane||19700101|F", QStringLiteral("O|1|%1||TSH|R|20261216080000").arg(accession)});
+    const bool held = logged(0x80047CD6u).size() > heldBefore;
+    const bool joined = samples(accession) == 1 && orderRows(accession) == 1;
+    if (held)  // as a person stores it, to see whether the sample's result would be linked to it
+      db.execute("INSERT INTO LISTests (LISTst_AccessionNum, LISTst_TestName, LISTst_PatientID, LISTst_LastName, "
+                 "LISTst_FirstName, LISTst_SampleType) VALUES (?, 'TSH', 'PID-S', 'Doe', 'Jane', 1)",
+                 {accession});
+    const int32_t result = tubeOfSampleEnters(sample, 1);
+    const bool linked = linkedResult(accession, "TSH") == result;
+    EXPECT_EQ(held, c.is == Is::Other) << said().toStdString();
+    EXPECT_EQ(joined, c.is == Is::Same);
+    EXPECT_EQ(linked, c.is == Is::Same);
+  }
 }
 
 }  // namespace

@@ -63,6 +63,11 @@ inline constexpr int32_t LIS_MGR_NOTE_ORDER_OTHER_PATIENT = platform::objectErro
 inline constexpr int32_t LIS_MGR_NOTE_ORDER_CANCELLED = platform::objectError(0x80047CD7u);
 // The LIS cancelled an order that is not stored or no longer open: nothing changed.
 inline constexpr int32_t LIS_MGR_NOTE_CANCELLED_ORDER_UNKNOWN = platform::objectError(0x80047CD8u);
+// The LIS cancelled an order whose sample is already in the lab's hands (given a cup, on the analyser or
+// measured): too late, nothing changed; its results are sent with its accession number.
+inline constexpr int32_t LIS_MGR_NOTE_CANCELLED_TOO_LATE = platform::objectError(0x80047CD9u);
+// The LIS sent an open order again with another priority: the new priority is taken.
+inline constexpr int32_t LIS_MGR_NOTE_ORDER_PRIORITY_TAKEN = platform::objectError(0x80047CDAu);
 
 // The data of LIS events 1 and 7.
 struct typeErrorInfo {

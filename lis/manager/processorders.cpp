@@ -22,6 +22,7 @@
 #include "platform/db/connection.h"
 
 #include <QDate>
+#include <QStringList>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -189,8 +190,15 @@ bool ProcessOrders::ValidateOrderData(const RecordPtr& dctOrder) {
 
 void ProcessOrders::SaveDataReceived() {
   withTrail("SaveDataReceived", [&] {
-    // Settled by an earlier copy of this message without a row: nothing to do again.
-    if (m_repeats.orderSettledBefore()) return;
+    // Settled by an earlier copy of this message without a row: nothing to do again, but a sample it
+    // took off is not this patient record's sample any more.
+    if (m_repeats.orderSettledBefore()) {
+      if (m_repeats.sampleTakenOffBefore()) {
+        m_repeats.nextSample();
+        m_sampleStored = false;
+      }
+      return;
+    }
     if (m_actionCode.compare(QLatin1String("C"), Qt::CaseInsensitive) == 0) {
       CancelOrder();
       m_repeats.orderSettled();
@@ -198,7 +206,7 @@ void ProcessOrders::SaveDataReceived() {
     }
     bool sentAgain = false;
     if (!m_repeats.orderStoredBefore()) {
-      const StoredOrders stored(m_wrapper->Strongbox()->GetDBConnection());
+      StoredOrders stored(m_wrapper->Strongbox()->GetDBConnection());
       const OrderKey key = orderKey();
       if (const QString other = stored.otherPatient(key); !other.isEmpty()) {
         // Neither a copy nor a second sample of the accession: a person decides whose it is.
@@ -217,12 +225,21 @@ void ProcessOrders::SaveDataReceived() {
         return;
       }
       sentAgain = copy != StoredOrders::Copy::None;
-      if (copy == StoredOrders::Copy::InThisMessage)
+      if (copy == StoredOrders::Copy::InThisMessage) {
         note(LIS_MGR_NOTE_ORDER_TWICE_IN_MESSAGE, orderText());
-      else if (sentAgain)
-        note(LIS_MGR_NOTE_ORDER_SENT_AGAIN, QStringLiteral("accession %1, test %2, patient %3").arg(m_accessionNum, m_testName, m_patientID));
-      else
+      } else if (sentAgain) {
+        // The LIS may send an open order again to change its priority (routine to stat): that is taken.
+        if (const QString before = m_priority.isEmpty() ? QString() : stored.takePriority(key, m_priority);
+            !before.isEmpty())
+          note(LIS_MGR_NOTE_ORDER_PRIORITY_TAKEN,
+               QStringLiteral("%1: priority %2 taken in place of %3")
+                   .arg(orderText(), m_priority, before));
+        else
+          note(LIS_MGR_NOTE_ORDER_SENT_AGAIN,
+               QStringLiteral("accession %1, test %2, patient %3").arg(m_accessionNum, m_testName, m_patientID));
+      } else {
         storeOrderRow();
+      }
       m_repeats.orderStored();
     }
     if (m_sampleStored) return;
@@ -231,7 +248,9 @@ void ProcessOrders::SaveDataReceived() {
       // its first copy is taken on trust). A patient's sample still waiting takes the patient record's
       // new orders; one under way (its tube in the analyser) keeps what it runs, so a new test makes a
       // sample of its own.
-      const std::optional<int> open = m_sampleKind == kPatient ? openSampleStatus() : std::nullopt;
+      const std::optional<int> open =
+          m_sampleKind == kPatient ? StoredOrders(m_wrapper->Strongbox()->GetDBConnection()).openSampleStatus(orderKey())
+                                   : std::nullopt;
       if (sentAgain && (m_sampleKind != kPatient || open)) return;
       if (!sentAgain && open && *open == globals::STATUS_PENDING) {
         m_repeats.sampleStored();
@@ -254,12 +273,32 @@ void ProcessOrders::SaveDataReceived() {
 void ProcessOrders::CancelOrder() {
   withTrail("CancelOrder", [&] {
     const StoredOrders::Cancelled done = StoredOrders(m_wrapper->Strongbox()->GetDBConnection()).cancel(orderKey());
+    if (done.tooLate) {
+      const StoredOrders::Cancelled::Sample& sample = *done.tooLate;
+      QStringList facts;
+      if (sample.cup != 0) facts << QStringLiteral("cup %1").arg(sample.cup);
+      if (sample.status >= globals::STATUS_FINISHED)
+        facts << QStringLiteral("finished");
+      else if (sample.status != globals::STATUS_PENDING)
+        facts << QStringLiteral("under way on the analyser");
+      if (sample.results > 0) facts << QStringLiteral("%1 result(s)").arg(sample.results);
+      note(LIS_MGR_NOTE_CANCELLED_TOO_LATE,
+           QStringLiteral("%1: the cancellation came too late (its sample: %2); nothing changed, its results will still "
+                          "be sent with accession %3")
+               .arg(orderText(), facts.join(QStringLiteral(", ")), m_accessionNum));
+      return;
+    }
     if (done.orders == 0) {
       note(LIS_MGR_NOTE_CANCELLED_ORDER_UNKNOWN, orderText() + QStringLiteral(": no open order; nothing changed"));
       return;
     }
     QString what = orderText() + QStringLiteral(": taken off the worklist");
-    if (done.samples > 0) what += QStringLiteral(", with its waiting sample, which had no other order");
+    if (done.samples > 0) {
+      what += QStringLiteral(", with its waiting sample, which had no other order");
+      // A further order of the patient record makes its sample again.
+      m_repeats.sampleTakenOff();
+      m_sampleStored = false;
+    }
     note(LIS_MGR_NOTE_ORDER_CANCELLED, what);
   });
 }
@@ -310,15 +349,6 @@ void ProcessOrders::storeOrderRow() {
     m_lisData->setUserField2(m_userField2);
     m_lisData->setSampleType(m_sampleKind);
   });
-}
-
-std::optional<int> ProcessOrders::openSampleStatus() {
-  const QVariant status = m_wrapper->Strongbox()->GetDBConnection()->scalar(
-      QStringLiteral("SELECT MIN(s.Sam_Status) FROM Samples AS s JOIN PatientSamples AS p ON p.PS_SamplesID = s.Sam_ID "
-                     "WHERE s.Sam_AccessionNum = ?1 AND s.Sam_Type = ?2 AND s.Sam_Status < 20 AND p.PS_Identifier = ?3"),
-      {m_accessionNum, int(kPatient), m_patientID});
-  if (status.isNull()) return std::nullopt;
-  return status.toInt();
 }
 
 void ProcessOrders::rollBack(strongbox::enumDataMembers member) {

@@ -22,10 +22,13 @@
 //
 // An order naming another patient than the one stored for its accession (another id, or the same id
 // with another name) is held: not stored, no sample, both patients named to the note listener, so that
-// a person decides whose the accession is. An order record with action code C is a cancellation, never
-// an order: it takes the stored open order off the worklist, and with it the waiting sample it leaves
-// without an open order (one measured, or under way, stays); a cancellation of no open order changes
-// nothing. The note listener hears each of these.
+// a person decides whose the accession is (SamePatient is the one comparison of a patient). An open
+// order sent again with another priority takes it. An order record with action code C is a
+// cancellation, never an order: it takes the stored open order off the worklist, and with it the
+// waiting sample it leaves without an open order, so that a further order of the patient record makes
+// its sample again; a cancellation of no stored order changes nothing. One that meets a sample of its
+// order in the lab's hands (given a cup, under way, or measured) comes too late and changes nothing,
+// so the sample's results are linked and sent with its accession. The note listener hears each of these.
 #include "database/datamembers.h"
 #include "lis/manager/processinterfaces.h"
 #include "lis/manager/repeatedmessageguard.h"
@@ -101,9 +104,6 @@ class ProcessOrders : public IProcessOrders {
   // The current order for a note: accession, test, patient and requested time.
   QString orderText() const;
   void note(int32_t number, const QString& about);
-  // The stored patient sample of the current accession and patient that is not finished: its lowest
-  // status, none when there is no such sample.
-  std::optional<int> openSampleStatus();
   void rollBack(strongbox::enumDataMembers enDataMember);
 
   std::shared_ptr<LISMgrDAWrapper> m_wrapper;

@@ -27,6 +27,9 @@ void RepeatedMessageGuard::beginMessage(const RecordPtr& dctHeader) {
       dctHeader->fieldText(HEADER_DATETIME).trimmed().isEmpty())
     return;
   const QString identity = contentOf(dctHeader);
+  if (!m_lastIdentity.isEmpty() && identity != m_lastIdentity) m_headersTellApart = true;
+  m_lastIdentity = identity;
+  if (!m_headersTellApart) return;
   for (Message& m : m_messages)
     if (m.identity == identity) {
       m_current = &m;
@@ -39,6 +42,7 @@ void RepeatedMessageGuard::beginMessage(const RecordPtr& dctHeader) {
 
 void RepeatedMessageGuard::beginPatient(const RecordPtr& dctPatient) {
   m_orders = 0;
+  m_samples = 0;
   m_patientMark = QString::number(++m_patients) + QLatin1Char('\x1d') + contentOf(dctPatient);
   m_orderMark.clear();
 }

@@ -1,6 +1,7 @@
 #include "lis/manager/storedorders.h"
 
 #include "globals/varenluxglobals.h"
+#include "lis/manager/samepatient.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
 
@@ -12,9 +13,23 @@ namespace {
 
 constexpr int16_t kPatientKind = 1;
 
-// The order rows of the order's accession, test, kind and patient.
-const QString kSameOrder = QStringLiteral(
-    "o.LISTst_AccessionNum = ?1 AND o.LISTst_TestName = ?2 AND o.LISTst_SampleType = ?3 AND o.LISTst_PatientID = ?4");
+// The order's patient as bound: ?4 id, ?5 last name, ?6 first name.
+const SamePatient::Columns kOrderPatient{QStringLiteral("?4"), QStringLiteral("?5"), QStringLiteral("?6")};
+
+// The order rows (alias o) of the order's accession (?1), test (?2), kind (?3) and patient.
+QString sameOrder() {
+  return QStringLiteral("o.LISTst_AccessionNum = ?1 AND o.LISTst_TestName = ?2 AND o.LISTst_SampleType = ?3 AND %1")
+      .arg(SamePatient::sql({QStringLiteral("o.LISTst_PatientID"), QStringLiteral("o.LISTst_LastName"),
+                             QStringLiteral("o.LISTst_FirstName")},
+                            kOrderPatient));
+}
+
+// The order's key as bound by every query here, then what a query binds of its own.
+QVariantList bound(const OrderKey& order, const QVariantList& more = {}) {
+  QVariantList values{order.accession, order.test, int(order.sampleKind), order.patientId, order.lastName, order.firstName};
+  values.append(more);
+  return values;
+}
 
 struct SampleLink {
   const char* table;
@@ -31,18 +46,31 @@ SampleLink linkOf(int16_t kind) {
   }
 }
 
+// The samples (alias s, with their link row l) of the order's accession, kind and, for a patient, patient.
+QString samplesOfOrder(int16_t kind) {
+  const SampleLink link = linkOf(kind);
+  const QString patient =
+      kind == kPatientKind
+          ? QStringLiteral(" AND ") + SamePatient::sql({QStringLiteral("l.PS_Identifier"), QStringLiteral("l.PS_LName"),
+                                                       QStringLiteral("l.PS_FName")},
+                                                      kOrderPatient)
+          : QString();
+  return QStringLiteral("Samples AS s JOIN %1 AS l ON l.%2 = s.Sam_ID WHERE s.Sam_AccessionNum = ?1 AND s.Sam_Type = ?3%3")
+      .arg(QLatin1String(link.table), QLatin1String(link.sampleKey), patient);
+}
+
 }  // namespace
 
 StoredOrders::Copy StoredOrders::copyOf(const OrderKey& order, qint64 lastRowBeforeMessage) const {
   static_assert(globals::STATUS_FINISHED == 20, "an order is open until its result has ended");
   // The newest such row tells: one of this message, else whether any is still open.
   const QVariant found = m_db->scalar(
-      QStringLiteral("SELECT MAX(CASE WHEN o.LISTst_ID > ?6 THEN 3 WHEN o.LISTst_ResultsID = 0 OR r.Res_Status < 20 "
+      QStringLiteral("SELECT MAX(CASE WHEN o.LISTst_ID > ?8 THEN 3 WHEN o.LISTst_ResultsID = 0 OR r.Res_Status < 20 "
                      "THEN 2 ELSE 1 END) FROM LISTests AS o LEFT JOIN Results AS r ON r.Res_ID = o.LISTst_ResultsID "
-                     "WHERE %1 AND (COALESCE(o.LISTst_OrderDate, '') = ?5 OR (o.LISTst_ID <= ?6 AND "
+                     "WHERE %1 AND (COALESCE(o.LISTst_OrderDate, '') = ?7 OR (o.LISTst_ID <= ?8 AND "
                      "(o.LISTst_ResultsID = 0 OR r.Res_Status < 20)))")
-          .arg(kSameOrder),
-      {order.accession, order.test, int(order.sampleKind), order.patientId, order.requested, lastRowBeforeMessage});
+          .arg(sameOrder()),
+      bound(order, {order.requested, lastRowBeforeMessage}));
   if (found.isNull()) return Copy::None;
   switch (found.toInt()) {
     case 3: return Copy::InThisMessage;
@@ -62,42 +90,90 @@ QString StoredOrders::otherPatient(const OrderKey& order) const {
           "FROM LISTests WHERE LISTst_AccessionNum = ?1 AND LISTst_SampleType = 1 "
           "UNION ALL SELECT 2, s.Sam_ID, p.PS_Identifier, p.PS_LName, p.PS_FName FROM Samples AS s JOIN PatientSamples AS p "
           "ON p.PS_SamplesID = s.Sam_ID WHERE s.Sam_AccessionNum = ?1 AND s.Sam_Type = 1) "
-          "WHERE (TRIM(COALESCE(id, '')) <> '' AND TRIM(id) <> ?2 COLLATE NOCASE) "
-          "OR (TRIM(COALESCE(last, '')) <> '' AND TRIM(last) <> ?3 COLLATE NOCASE) "
-          "OR (TRIM(COALESCE(first, '')) <> '' AND TRIM(first) <> ?4 COLLATE NOCASE) "
-          "ORDER BY source, k LIMIT 1"));
-  stored.bindAll({order.accession, order.patientId.trimmed(), order.lastName.trimmed(), order.firstName.trimmed()});
+          "WHERE %1 ORDER BY source, k LIMIT 1")
+          .arg(SamePatient::otherSql({QStringLiteral("id"), QStringLiteral("last"), QStringLiteral("first")}, kOrderPatient)));
+  stored.bindAll(bound(order));
   if (!stored.step()) return {};
   return QStringLiteral("%1 (%2,%3)").arg(stored.value(0).toString(), stored.value(1).toString(), stored.value(2).toString());
 }
 
+QString StoredOrders::takePriority(const OrderKey& order, const QString& priority) {
+  QString before;
+  m_db->runAtomically([&] {
+    before.clear();
+    const QVariant stored = m_db->scalar(
+        QStringLiteral("SELECT o.LISTst_Priority FROM LISTests AS o WHERE %1 AND o.LISTst_ResultsID = 0 AND "
+                       "COALESCE(o.LISTst_Priority, '') <> ?7 ORDER BY o.LISTst_ID LIMIT 1")
+            .arg(sameOrder()),
+        bound(order, {priority}));
+    if (stored.isNull()) return;
+    before = stored.toString();
+    if (before.isEmpty()) before = QStringLiteral("(none)");
+    m_db->Execute(QStringLiteral("UPDATE LISTests SET LISTst_Priority = ?7 WHERE LISTst_ID IN (SELECT o.LISTst_ID FROM "
+                                 "LISTests AS o WHERE %1 AND o.LISTst_ResultsID = 0)")
+                      .arg(sameOrder()),
+                  bound(order, {priority}));
+  });
+  return before;
+}
+
 StoredOrders::Cancelled StoredOrders::cancel(const OrderKey& order) {
+  static_assert(globals::STATUS_FINISHED == 20 && globals::STATUS_PENDING == 0, "a sample waits at 0, ends at 20");
   Cancelled done;
   const SampleLink link = linkOf(order.sampleKind);
-  const QString patientOfSample =
-      order.sampleKind == kPatientKind ? QStringLiteral(" AND l.PS_Identifier = ?4") : QString();
   m_db->runAtomically([&] {
     done = {};
-    const QVariantList key{order.accession, order.test, int(order.sampleKind), order.patientId};
+    const QVariant rows =
+        m_db->scalar(QStringLiteral("SELECT COUNT(*) FROM LISTests AS o WHERE %1").arg(sameOrder()), bound(order));
+    if (rows.toInt() == 0) return;
+    // A sample of the order not finished that the lab has given a cup, that is under way or has a result
+    // in hand may measure the order: it stays, and so does the order, so that its result is linked and sent.
+    {
+      platform::db::Statement measuring(
+          m_db->handle(),
+          QStringLiteral("SELECT s.Sam_CupNum, s.Sam_Status, (SELECT COUNT(*) FROM Results WHERE Res_SamplesID = s.Sam_ID) "
+                         "FROM %1 AND s.Sam_Status < 20 AND (s.Sam_CupNum <> 0 OR s.Sam_Status <> 0 OR EXISTS (SELECT 1 "
+                         "FROM Results WHERE Res_SamplesID = s.Sam_ID)) ORDER BY s.Sam_ID LIMIT 1")
+              .arg(samplesOfOrder(order.sampleKind)));
+      measuring.bindAll(bound(order));
+      if (measuring.step()) {
+        done.tooLate = Cancelled::Sample{measuring.value(0).toInt(), measuring.value(1).toInt(), measuring.value(2).toInt()};
+        return;
+      }
+    }
     done.orders = m_db->Execute(
         QStringLiteral("DELETE FROM LISTests WHERE LISTst_ID IN (SELECT o.LISTst_ID FROM LISTests AS o WHERE %1 AND "
                        "o.LISTst_ResultsID = 0)")
-            .arg(kSameOrder),
-        key);
-    if (done.orders == 0) return;
+            .arg(sameOrder()),
+        bound(order));
+    if (done.orders == 0) {
+      // Every row of the order has its result: measured, too late as well.
+      platform::db::Statement answered(
+          m_db->handle(),
+          QStringLiteral("SELECT s.Sam_CupNum, s.Sam_Status, (SELECT COUNT(*) FROM Results WHERE Res_SamplesID = s.Sam_ID) "
+                         "FROM LISTests AS o JOIN Results AS r ON r.Res_ID = o.LISTst_ResultsID JOIN Samples AS s ON "
+                         "s.Sam_ID = r.Res_SamplesID WHERE %1 ORDER BY o.LISTst_ID DESC LIMIT 1")
+              .arg(sameOrder()));
+      answered.bindAll(bound(order));
+      if (answered.step())
+        done.tooLate = Cancelled::Sample{answered.value(0).toInt(), answered.value(1).toInt(), answered.value(2).toInt()};
+      return;
+    }
     // Waiting (status 0), never measured, nothing built on it, and no open order of its own left.
     QList<qint64> samples;
     {
       platform::db::Statement waiting(
           m_db->handle(),
-          QStringLiteral("SELECT s.Sam_ID FROM Samples AS s JOIN %1 AS l ON l.%2 = s.Sam_ID WHERE s.Sam_AccessionNum = ?1 "
-                         "AND s.Sam_Type = ?3 AND s.Sam_Status = 0%3 "
+          QStringLiteral("SELECT s.Sam_ID FROM %1 AND s.Sam_Status = 0 AND s.Sam_CupNum = 0 "
                          "AND NOT EXISTS (SELECT 1 FROM Results WHERE Res_SamplesID = s.Sam_ID) "
                          "AND NOT EXISTS (SELECT 1 FROM Samples AS f WHERE f.Sam_LinkToSampleID = s.Sam_ID) "
                          "AND NOT EXISTS (SELECT 1 FROM LISTests AS o WHERE o.LISTst_AccessionNum = ?1 AND "
-                         "o.LISTst_SampleType = ?3 AND o.LISTst_PatientID = ?4 AND o.LISTst_ResultsID = 0)")
-              .arg(QLatin1String(link.table), QLatin1String(link.sampleKey), patientOfSample));
-      waiting.bindAll({order.accession, QVariant(), int(order.sampleKind), order.patientId});
+                         "o.LISTst_SampleType = ?3 AND o.LISTst_ResultsID = 0 AND %2)")
+              .arg(samplesOfOrder(order.sampleKind),
+                   SamePatient::sql({QStringLiteral("o.LISTst_PatientID"), QStringLiteral("o.LISTst_LastName"),
+                                     QStringLiteral("o.LISTst_FirstName")},
+                                    kOrderPatient)));
+      waiting.bindAll(bound(order));
       while (waiting.step()) samples << waiting.value(0).toLongLong();
     }
     for (const qint64 sample : samples) {
@@ -108,6 +184,14 @@ StoredOrders::Cancelled StoredOrders::cancel(const OrderKey& order) {
     done.samples = static_cast<int>(samples.size());
   });
   return done;
+}
+
+std::optional<int> StoredOrders::openSampleStatus(const OrderKey& order) const {
+  const QVariant status = m_db->scalar(
+      QStringLiteral("SELECT MIN(s.Sam_Status) FROM %1 AND s.Sam_Status < 20").arg(samplesOfOrder(order.sampleKind)),
+      bound(order));
+  if (status.isNull()) return std::nullopt;
+  return status.toInt();
 }
 
 }  // namespace hostlink

@@ -2,6 +2,7 @@
 
 #include "database/istrongbox.h"
 #include "globals/varenluxglobals.h"
+#include "lis/manager/samepatient.h"
 #include "lis/screen/lisscreendawrapper.h"
 #include "lis/screen/lisscreenordereddata.h"
 #include "lis/screen/resultlookup.h"
@@ -60,10 +61,13 @@ void LISScreenOrderMatch::linkResult(int32_t lResultID) {
   // Only an open order, and the first of several alike: the others wait for later results. A patient's
   // order only for a sample of that patient: an accession the LIS gave two patients links no result of
   // one to the other's order (a sample of another kind has no patient to compare).
-  if (!strongbox->Fetch(QStringLiteral("LISTst_AccessionNum = ? AND LISTst_TestName = ? AND LISTst_ResultsID = 0 "
-                                       "AND (LISTst_SampleType <> 1 OR LISTst_PatientID IN (SELECT PS_Identifier FROM "
-                                       "PatientSamples WHERE PS_SamplesID = ?)) ORDER BY LISTst_ID"),
-                        {accession, testName, m_lookup->result().SamplesID()}, strongbox::LIS_TESTS))
+  static const QString kOrderOfSample =
+      QStringLiteral("LISTst_AccessionNum = ? AND LISTst_TestName = ? AND LISTst_ResultsID = 0 AND (LISTst_SampleType <> 1 "
+                     "OR EXISTS (SELECT 1 FROM PatientSamples WHERE PS_SamplesID = ? AND %1)) ORDER BY LISTst_ID")
+          .arg(hostlink::SamePatient::sql(
+              {QStringLiteral("LISTst_PatientID"), QStringLiteral("LISTst_LastName"), QStringLiteral("LISTst_FirstName")},
+              {QStringLiteral("PS_Identifier"), QStringLiteral("PS_LName"), QStringLiteral("PS_FName")}));
+  if (!strongbox->Fetch(kOrderOfSample, {accession, testName, m_lookup->result().SamplesID()}, strongbox::LIS_TESTS))
     return;
   m_objOwnOrder->setResultsID(lResultID);
   strongbox->Update(strongbox::LIS_TESTS);

@@ -1,7 +1,7 @@
 #pragma once
 // Links a new result to the LIS order it answers: on screen event 1 (a tube entered the incubator and
 // its result row was made) the first open order of the result's accession number and test name gets
-// the result's id; a patient's order only when the result's sample is of that patient (by patient id). Orders are searched and written on a data object of its own, with the accession
+// the result's id; a patient's order only when the result's sample is of that patient (SamePatient). Orders are searched and written on a data object of its own, with the accession
 // number and test name bound as values: a quote in either is data, and the rows the host's screen
 // shows stay where they are.
 //

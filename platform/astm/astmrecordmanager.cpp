@@ -3,6 +3,7 @@
 #include "platform/astm/astmerror.h"
 #include "platform/astm/astmsession.h"
 #include "platform/astm/messagewriter.h"
+#include "platform/astm/recordcodec.h"
 #include "platform/astm/recordkeys.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
@@ -18,6 +19,20 @@ namespace platform::astm {
 namespace {
 const QString kSource = QStringLiteral("ASTMRecordManager");
 const QString kSessionSource = QStringLiteral("ASTMSession");
+
+// What a query record of the LIS asked for, for the lab: the specimen (and patient) of its range and
+// its tests.
+QString queryText(const RecordPtr& query) {
+  const QStringList from = RecordCodec::componentsOf(query->fieldText(QUERY_START_RANGE_ID));
+  const QString patient = from.value(0).trimmed();
+  const QString specimen = from.value(1).trimmed();
+  QString asked = specimen.isEmpty() ? QStringLiteral("no specimen named") : QStringLiteral("specimen %1").arg(specimen);
+  if (!patient.isEmpty()) asked += QStringLiteral(" of patient %1").arg(patient);
+  const QString tests = query->fieldText(QUERY_TEST_ID).trimmed();
+  if (!tests.isEmpty()) asked += QStringLiteral(", tests %1").arg(tests);
+  return QStringLiteral("The LIS asked for %1 (query %2); this workstation does not answer queries, nothing was sent back")
+      .arg(asked, query->fieldText(QUERY_SEQUENCE_NUMBER).trimmed());
+}
 
 template <typename Call>
 void guarded(const char* what, Call&& call) {
@@ -219,6 +234,8 @@ void ASTMRecordManager::raiseMessage(const ReceivedMessage& message) {
         continue;
       validate("ValidateOrder", &IASTMRecordManagerEvents::ValidateOrder, group.orders);
     }
+    for (const RecordPtr& query : message.queries)
+      if (query) raiseError(AstmError::QueryNotAnswered, kSource, queryText(query));
     validate("ValidateTerminator", &IASTMRecordManagerEvents::ValidateTerminator, message.terminator);
   } else {
     log(QStringLiteral("the rest of the message is passed over"));

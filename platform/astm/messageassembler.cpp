@@ -58,12 +58,15 @@ void MessageAssembler::add(const QByteArray& recordText) {
       orders->addChild(QStringLiteral("O%1").arg(orders->Count() + 1), RecordCodec::decode(text, m_delimiters));
       break;
     }
+    case 'Q':
+      m_open->queries.push_back(RecordCodec::decode(text, m_delimiters));
+      break;
     case 'L':
       m_open->terminator = RecordCodec::decode(text, m_delimiters);
       m_items.push_back(ReceivedItem{std::move(m_open), 0, QString()});
       m_open.reset();
       break;
-    default: break;  // comments, results, queries, manufacturer records: nothing for us here
+    default: break;  // comments, results, manufacturer records: nothing for us here
   }
 }
 

@@ -2,7 +2,8 @@
 // Collects the records of one reception into messages. A message runs from its header to its
 // terminator; only a whole message is handed on, so a cut message takes no effect and the LIS
 // can send it again. Orders are grouped under the patient record before them (orders before any
-// patient form a group of their own). Comment, result, query and other records are passed over.
+// patient form a group of their own). Query records are kept with the message, so that its receiver
+// can say what the LIS asked for; comment, result and other records are passed over.
 #include "platform/astm/delimiters.h"
 #include "platform/astm/linkprotocol.h"
 #include "platform/astm/recorddictionary.h"
@@ -22,6 +23,7 @@ struct ReceivedMessage {
   RecordPtr header;
   std::vector<Group> groups;
   RecordPtr terminator;
+  std::vector<RecordPtr> queries;  // the message's query records, in order
 };
 
 struct ReceivedItem {

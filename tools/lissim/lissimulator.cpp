@@ -561,10 +561,11 @@ void LisSimulator::takeMessages(bool sessionEnd) {
 
 QList<QByteArray> LisSimulator::message(const QStringList& body, char termination) const {
   QList<QByteArray> records;
+  ++m_messagesMade;
   records << QStringLiteral("H|\\^&|%5|%1|%2|||||%3||P|1|%4")
                  .arg(m_options.password, m_options.senderId, m_options.receiverId,
-                      QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
-                 .arg(++m_messagesMade)
+                      m_options.fixedHeader ? QString() : QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
+                 .arg(m_options.fixedHeader ? 1 : m_messagesMade.load())
                  .toLatin1();
   for (const QString& record : body) records << record.toLatin1();
   records << QStringLiteral("L|1|%1").arg(QLatin1Char(termination)).toLatin1();

@@ -57,6 +57,7 @@ struct SimulatorOptions {
   QString password;             // our header's password field
   QString senderId = QStringLiteral("LIS");
   QString receiverId = QStringLiteral("VL1000");  // whom our messages are for
+  bool fixedHeader = false;     // every header of ours the same: a fixed control id and no time
 };
 
 struct DeliveredResult {

@@ -67,9 +67,12 @@ int main(int argc, char* argv[]) {
                     QStringLiteral("text"), QStringLiteral("LIS")});
   parser.addOption({QStringLiteral("receiver-id"), QStringLiteral("The workstation's name in our headers (default VL1000)."),
                     QStringLiteral("text"), QStringLiteral("VL1000")});
+  parser.addOption({QStringLiteral("fixed-header"),
+                    QStringLiteral("Every header the same: a fixed control id and no time, as some LIS send.")});
   commandLine.processOrExit(app.arguments());
 
   SimulatorOptions options;
+  options.fixedHeader = parser.isSet(QStringLiteral("fixed-header"));
   options.baud = commandLine.integerOrExit(QStringLiteral("baud"), 0, 10000000);
   bool ok = false;
   options.timeScale = parser.value(QStringLiteral("time-scale")).toDouble(&ok);

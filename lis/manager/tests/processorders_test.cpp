@@ -494,11 +494,18 @@ TEST_F(Orders, ACancellationTakesItsOpenOrderOffAndIsNeverStored) {
     EXPECT_EQ(count("Samples"), c.samples);
     EXPECT_EQ(count("PatientSamples"), c.samples);
   }
-  // A sample already measured stays, though its last open order goes.
+  // A sample under way on the analyser stays, and so does its order: the cancellation came too late.
   const int32_t measured = db.scalar("SELECT Sam_ID FROM Samples WHERE Sam_AccessionNum = 'ACC-2'").toInt();
   db.execute("UPDATE Samples SET Sam_Status = 1 WHERE Sam_ID = ?", {measured});
+  notes.clear();
   send("ACC-2", "TSH", "C");
-  EXPECT_EQ(count("LISTests"), 0);
+  ASSERT_EQ(notes.size(), 1);
+  EXPECT_EQ(notes.first().first, LIS_MGR_NOTE_CANCELLED_TOO_LATE);
+  EXPECT_EQ(notes.first().second,
+            QStringLiteral("accession ACC-2, test TSH, patient PID-1, requested (none): the cancellation came too late (its "
+                           "sample: under way on the analyser); nothing changed, its results will still be sent with "
+                           "accession ACC-2"));
+  EXPECT_EQ(count("LISTests"), 1);
   EXPECT_EQ(count("Samples", QStringLiteral("Sam_ID = %1").arg(measured)), 1);
 }
 

@@ -29,6 +29,22 @@ TEST(MessageAssembler, GroupsOrdersUnderTheirPatients) {
   EXPECT_EQ(RecordDictionary::recordIn(m.groups[0].orders->Item(RecordKey(QStringLiteral("O2"))))->fieldText(ORDER_TEST_ID), "FT4");
   EXPECT_EQ(m.groups[1].orders->Count(), 0);
   EXPECT_EQ(m.terminator->fieldText(TERM_CODE), "F");
+  EXPECT_TRUE(m.queries.empty());
+}
+
+// A query record stays with its message, in order, its range id in the components' notation, so that
+// what the LIS asked for can be said.
+TEST(MessageAssembler, KeepsTheQueriesOfAMessage) {
+  const auto items = assemble({"H|\\^&", "Q|1|PID-1^S1||ALL", "P|1|A", "O|1|S1||TSH", "q|2|^S2||TSH", "L|1|F"});
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_TRUE(items[0].message);
+  const ReceivedMessage& m = *items[0].message;
+  ASSERT_EQ(m.queries.size(), 2u);
+  EXPECT_EQ(m.queries[0]->fieldText(QUERY_START_RANGE_ID), "PID-1^S1");
+  EXPECT_EQ(m.queries[1]->fieldText(QUERY_START_RANGE_ID), "^S2");
+  EXPECT_EQ(m.queries[1]->fieldText(QUERY_TEST_ID), "TSH");
+  ASSERT_EQ(m.groups.size(), 1u);
+  EXPECT_EQ(m.groups[0].orders->Count(), 1);
 }
 
 TEST(MessageAssembler, FaultsAndPartialReceptions) {
