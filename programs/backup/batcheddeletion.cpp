@@ -57,6 +57,7 @@ int BatchedDeletion::run(const QString& table, const QString& key, const QString
         end = nextEnd();
       } while (!end.isNull());
     });
+    m_longestHeld = std::max(m_longestHeld, took.elapsed());
     m_freeFor = std::max<qint64>(kFreeMs, 2 * took.elapsed());
     m_sinceBatch.start();
     if (batchDone) batchDone(deleted);

@@ -40,6 +40,8 @@ class BatchedDeletion {
   // are ?1 to ?n, bound to `values`) chooses, batch by batch by `key`; answers the rows deleted.
   int run(const QString& table, const QString& key, const QString& condition, const QVariantList& values,
           qint64 upTo = std::numeric_limits<qint64>::max(), const BatchDone& batchDone = {});
+  // The longest any of its transactions held the write lock, commit included (ms).
+  qint64 longestHeldMs() const { return m_longestHeld; }
 
  private:
   platform::db::Connection& m_database;
@@ -47,6 +49,7 @@ class BatchedDeletion {
   // Since the last transaction's commit, and how long the lock is left free after it.
   QElapsedTimer m_sinceBatch;
   qint64 m_freeFor = 0;
+  qint64 m_longestHeld = 0;
 };
 
 }  // namespace safekeep

@@ -267,6 +267,7 @@ void DatabaseCleanup::CleanUpErrorLogDB() {
     markTable(*errors, kEvents);
     BatchedDeletion deletion(*errors, m_beforeStep);
     whileLockHad([&] { m_purged.events += purgeOlder(*errors, deletion, kEvents, cutOff(m_days.errors)); });
+    m_eventsLockHeldMs = deletion.longestHeldMs();
   });
 }
 

@@ -30,6 +30,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -108,6 +109,8 @@ class DatabaseCleanup {
   const QString& lockHeldFile() const { return m_lockHeldFile; }
   // The rows deleted so far, of every table.
   int64_t rowsPurged() const { return m_rowsPurged; }
+  // The longest any transaction of the purge held a database's write lock (ms).
+  qint64 longestLockHeldMs() const { return std::max(m_deletion.longestHeldMs(), m_eventsLockHeldMs); }
   bool heldLetGo() const { return m_letGo; }
 
   void CleanUpVarenluxDB();
@@ -155,6 +158,7 @@ class DatabaseCleanup {
   QString m_lockHeld;
   QString m_lockHeldFile;
   int64_t m_rowsPurged = 0;
+  qint64 m_eventsLockHeldMs = 0;
   PurgeHistory m_history;
   // The main database's deletions, one after the other (each lets the lock rest after it).
   BatchedDeletion m_deletion;
