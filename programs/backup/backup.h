@@ -110,7 +110,7 @@ class Backup {
   // Asked before each copy, before each deletion of the clean-up and before each database's compaction,
   // on the thread of the run: when it answers true the run stops there with RunStopped, removing the
   // copies it made while its set is not whole, as a failed copy does (a whole set is kept); a clean-up
-  // stopped part-way rolls the main database's deletions back.
+  // stopped part-way keeps the batches it finished (the next run goes on from there).
   using StopAsked = std::function<bool()>;
   void setStopAsked(StopAsked asked) { m_stopAsked = std::move(asked); }
   // The texts of the program's windows, in the configured language.

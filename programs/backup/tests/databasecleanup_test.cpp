@@ -185,6 +185,8 @@ TEST_F(Cleanup, AFailureStopsThePurgeWithItsBatchUndoneAndTheNextRunGoesOn) {
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM RatioResults")).toInt(), 0);
 }
 
+namespace {
+
 // The engine's steps of each statement of the purge's batches as it finished (its text, its steps).
 class BatchSteps {
  public:
@@ -206,6 +208,8 @@ class BatchSteps {
   }
   sqlite3* m_db;
 };
+
+}  // namespace
 
 // Each batch of a purge reads only its own rows: its statements walk the key between the batch's own
 // bounds, never on to the end of the table (at millions of rows each batch would hold the write lock
