@@ -174,20 +174,24 @@ int DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDelet
   QString notTaken = QStringLiteral("1 = 1");
   QString chosen = older + QStringLiteral(" AND ") + allowed;
   if (m_letGo) {
-    values << allowance.letGoKey;
-    const QString letGo = QStringLiteral("+%1 <= ?%2").arg(key).arg(values.size());
+    values << allowance.letGoKey << allowance.letGoFirstKey << allowance.letGoFirstStamp;
+    const QString letGo = QStringLiteral("(+%1 <= ?%2 OR (+%1 <= ?%3 AND +%4 <= ?%5))")
+                              .arg(key)
+                              .arg(values.size() - 2)
+                              .arg(values.size() - 1)
+                              .arg(stamp)
+                              .arg(values.size());
     const int taking = database
-                           .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?%3 AND %4 AND NOT %5")
+                           .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %4 AND NOT %5 AND %6")
                                        .arg(table, key)
-                                       .arg(values.size())
-                                       .arg(older, allowed),
+                                       .arg(older, allowed, letGo),
                                    values)
                            .toInt();
     if (validRuns == 0) m_held.noPreviousRunTaken += taking;
     if (taking > 0 && m_letGoTaking) m_letGoTaking(table, taking, allowance.letGoBefore);
     chosen = older + QStringLiteral(" AND (%1 OR %2)").arg(allowed, letGo);
     notTaken = QStringLiteral("NOT ") + letGo;
-    upTo = std::max(upTo, allowance.letGoKey);
+    upTo = std::max({upTo, allowance.letGoKey, allowance.letGoFirstKey});
   }
   const int held = database
                        .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %3 AND NOT %4 AND %5")

@@ -177,7 +177,11 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
     const auto mark = m_runs[run].marks.find(table);
     return mark == m_runs[run].marks.end() ? qint64(0) : mark->second.key;
   };
-  if (before >= 0) {
+  if (before < 0) {
+    allowance.letGoFirstKey = keyOf(0);
+    allowance.letGoFirstStamp = m_runs[0].moment + since[0] - (clock - cutOff);
+    allowance.letGoBefore = m_runs[0].moment;
+  } else {
     allowance.key = keyOf(before);
     // The rows up to the next run lie on the cut-off's side the runs cannot tell: a person who let the
     // held purge go on lets their stamps decide. The rows after that run are made within the retention.

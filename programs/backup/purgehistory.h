@@ -66,6 +66,10 @@ class PurgeHistory {
     // the runs place after a run that the steps taken as time passed place within the retention.
     qint64 letGoKey = 0;
     std::optional<double> letGoBefore;
+    // And, where no run is placed before the cut-off, the rows made before the first run stamped up to
+    // `letGoFirstStamp`: older than the retention by that run's own clock and the time counted since.
+    qint64 letGoFirstKey = 0;
+    double letGoFirstStamp = 0;
   };
 
   // Reads the record; raises a path/file access error naming the file when it cannot be read.
