@@ -26,7 +26,7 @@ namespace {
 
 using platform::db::Connection;
 
-constexpr double kToday = 46000.5;  // the purge's clock; the old rows 100 days before it, the others 1
+constexpr double kPurgeClock = 46000.5;  // the purge's clock; the old rows 100 days before it, the others 1
 constexpr int kPlainBatch = 10000;
 
 class OldResults {
@@ -53,18 +53,18 @@ class OldResults {
     const int64_t rows = qEnvironmentVariableIsSet("VL_PURGE_BENCH_ROWS") ? qEnvironmentVariableIntValue("VL_PURGE_BENCH_ROWS")
                                                                           : 2000000;
     m_old = rows / 2;
-    platform::Clock::setFixed(kToday);
+    platform::Clock::setFixed(kPurgeClock);
     schema::DatabaseCreator(schema::DatabaseCreator::Catalogue::Demo)
         .createMissing({file(QStringLiteral("main.db")), file(QStringLiteral("errors.db")), file(QStringLiteral("languages.db"))});
     const auto main = Connection::open(file(QStringLiteral("main.db")));
     main->executeScript(QStringLiteral("DELETE FROM Results; DELETE FROM RawData;"));
-    for (const auto& [count, stamp] : {std::pair{m_old, kToday - 100}, std::pair{rows - m_old, kToday - 1}})
+    for (const auto& [count, stamp] : {std::pair{m_old, kPurgeClock - 100}, std::pair{rows - m_old, kPurgeClock - 1}})
       main->Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
                                    "INSERT INTO Results (Res_SamplesID, Res_KitsID, Res_Status, Res_Type, Res_TimeCreated) "
                                    "SELECT 0, 1, 20, 1, ? FROM n"),
                     {qlonglong(count), stamp});
     m_firstOld = main->scalar(QStringLiteral("SELECT MIN(Res_ID) FROM Results")).toLongLong();
-    m_lastOld = main->scalar(QStringLiteral("SELECT MAX(Res_ID) FROM Results WHERE Res_TimeCreated < ?"), {kToday - 62}).toLongLong();
+    m_lastOld = main->scalar(QStringLiteral("SELECT MAX(Res_ID) FROM Results WHERE Res_TimeCreated < ?"), {kPurgeClock - 62}).toLongLong();
     // The folder's first backup run: every row made before it, the next run purges by the retention.
     safekeep::DatabaseCleanup first(*main, file(QStringLiteral("errors.db")), {62, 366, 7, 90});
     first.recordRun();
@@ -76,7 +76,7 @@ class OldResults {
   int64_t m_lastOld = 0;
 };
 
-double seconds(std::chrono::steady_clock::time_point from) {
+double secondsSince(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
@@ -91,7 +91,7 @@ class WaitingWriter {
       while (!m_done.load()) {
         const auto asked = std::chrono::steady_clock::now();
         if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
-        m_longest = std::max(m_longest, seconds(asked) * 1000);
+        m_longest = std::max(m_longest, secondsSince(asked) * 1000);
         sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -121,13 +121,13 @@ void PurgeAgainstPlainBatches(benchmark::State& state) {
   for (auto _ : state) {
     folder.copyTo(QStringLiteral("ours-"));
     {
-      platform::Clock::setFixed(kToday + 1.0 / 1440);
+      platform::Clock::setFixed(kPurgeClock + 1.0 / 1440);
       const auto main = Connection::open(folder.file(QStringLiteral("ours-main.db")));
       safekeep::DatabaseCleanup cleanup(*main, folder.file(QStringLiteral("ours-errors.db")), {62, 366, 7, 90});
       WaitingWriter writer(folder.file(QStringLiteral("ours-main.db")));
       const auto start = std::chrono::steady_clock::now();
       cleanup.CleanUpVarenluxDB();
-      oursSeconds += seconds(start);
+      oursSeconds += secondsSince(start);
       oursWait = std::max(oursWait, writer.longestWaitMs());
       oursRows += cleanup.purged().patientResults;
       oursLongest = std::max(oursLongest, double(cleanup.longestLockHeldMs()));
@@ -148,14 +148,14 @@ void PurgeAgainstPlainBatches(benchmark::State& state) {
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_bind_int64(deletion, 1, last);
         sqlite3_bind_int64(deletion, 2, last + kPlainBatch);
-        sqlite3_bind_double(deletion, 3, kToday - 62);
+        sqlite3_bind_double(deletion, 3, kPurgeClock - 62);
         sqlite3_step(deletion);
         sqlite3_reset(deletion);
         plainRows += sqlite3_changes(db);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        plainLongest = std::max(plainLongest, seconds(batch) * 1000);
+        plainLongest = std::max(plainLongest, secondsSince(batch) * 1000);
       }
-      plainSeconds += seconds(start);
+      plainSeconds += secondsSince(start);
       plainWait = std::max(plainWait, writer.longestWaitMs());
       sqlite3_finalize(deletion);
       sqlite3_close(db);
