@@ -136,8 +136,8 @@ void DatabaseCleanup::markTable(platform::db::Connection& database, const Purge&
   if (valid < int(runs.size())) m_held.restoredSince = true;
 }
 
-int DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDeletion& deletion, const Purge& purge,
-                                double cutOff) {
+void DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDeletion& deletion, const Purge& purge,
+                                 double cutOff, int& purged) {
   const QString table = QString::fromLatin1(purge.table);
   const QString key = QString::fromLatin1(purge.key);
   const QString stamp = QString::fromLatin1(purge.stamp);
@@ -208,14 +208,15 @@ int DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDelet
       database.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <= ?%3 AND %4").arg(table, key).arg(values.size() + 1).arg(chosen),
                       QVariantList(values) << upTo)
           .toInt();
-  if (total == 0) return 0;
-  int purged = 0;
+  if (total == 0) return;
+  // Counted batch by batch: a purge stopped part-way counts what it deleted.
+  int counted = 0;
   deletion.run(table, key, chosen, values, upTo, [&](int deleted) {
-    m_rowsPurged += deleted - purged;
-    purged = deleted;
+    m_rowsPurged += deleted - counted;
+    purged += deleted - counted;
+    counted = deleted;
     if (m_progress) m_progress(table, deleted, total);
   });
-  return purged;
 }
 
 void DatabaseCleanup::whileLockHad(const std::function<void()>& step) {
@@ -246,7 +247,7 @@ double DatabaseCleanup::cutOff(int16_t days) const { return platform::OleDate::d
 void DatabaseCleanup::CleanUpVarenluxDB() {
   kTrail.plain("CleanUpVarenluxDB", [&] {
     const auto purge = [&](int& purged, const Purge& what, double cutOff) {
-      whileLockHad([&] { purged += purgeOlder(m_main, m_deletion, what, cutOff); });
+      whileLockHad([&] { purgeOlder(m_main, m_deletion, what, cutOff, purged); });
     };
     purge(m_purged.patientResults, kPatientResults, cutOff(m_days.patientResults));
     purge(m_purged.otherResults, kOtherResults, cutOff(m_days.otherResults));
@@ -270,7 +271,7 @@ void DatabaseCleanup::CleanUpErrorLogDB() {
     const auto errors = platform::db::Connection::open(m_errorsPath);
     markTable(*errors, kEvents);
     BatchedDeletion deletion(*errors, m_beforeStep);
-    whileLockHad([&] { m_purged.events += purgeOlder(*errors, deletion, kEvents, cutOff(m_days.errors)); });
+    whileLockHad([&] { purgeOlder(*errors, deletion, kEvents, cutOff(m_days.errors), m_purged.events); });
     m_eventsLockHeldMs = deletion.longestHeldMs();
   });
 }

@@ -133,9 +133,10 @@ class DatabaseCleanup {
   };
 
  private:
-  // The rows of the purge stamped before the cut-off that the runs place before it too, deleted (the
-  // held ones counted).
-  int purgeOlder(platform::db::Connection& database, BatchedDeletion& deletion, const Purge& purge, double cutOff);
+  // The rows of the purge stamped before the cut-off that the runs place before it too, deleted and
+  // added to `purged` batch by batch (the held ones counted).
+  void purgeOlder(platform::db::Connection& database, BatchedDeletion& deletion, const Purge& purge, double cutOff,
+                  int& purged);
   int deleteOrphans(const char* table, const char* key, const char* condition);
   // Runs a step of the purge; another program's hold of the write lock past the wait ends the purge
   // there (lockHeld()), any other failure is raised.
