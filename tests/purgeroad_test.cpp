@@ -6,6 +6,7 @@
 // purge back, in its lines and the event log; a person lets it go on with --purge-held; and at the
 // right clock what is really old goes.
 #include "platform/core/oledate.h"
+#include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
 #include "tests/scratchenvironment.h"
 
@@ -13,10 +14,13 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QTimeZone>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace {
@@ -68,8 +72,9 @@ class PurgeRoad : public ::testing::Test {
 
   // A day's work with the clock `ahead` days off: two patient results and a control result of finished
   // samples, two raw data rows and an event, each stamped by that clock at 10:00.
-  void work(int day, double ahead) {
-    const double clock = kFirstDay + day + 10.0 / 24 + ahead;
+  void work(int day, double ahead) { workAt(day, kFirstDay + day + 10.0 / 24 + ahead); }
+  // A day's work stamped `clock`.
+  void workAt(int day, double clock) {
     withMain([&](platform::db::Connection& main) {
       for (const int type : {1, 1, 2}) {
         main.Execute(QStringLiteral("INSERT INTO Samples (Sam_Type, Sam_Status, Sam_CupNum, Sam_AccessionNum, Sam_TimeCreated) "
@@ -99,9 +104,12 @@ class PurgeRoad : public ::testing::Test {
   QString evening(int day, double ahead, const QStringList& more = {}) {
     const QDateTime local = QDateTime::currentDateTime();
     const double now = platform::OleDate::fromDateTime(QDateTime(local.date(), local.time(), Qt::UTC));
-    const double clock = kFirstDay + day + 20.0 / 24 + ahead;
+    return backupRun(kFirstDay + day + 20.0 / 24 + ahead, (kFirstDay + day + 20.0 / 24 + ahead - now) * 86400, more);
+  }
+  // A backup run whose clock reads `clock` (the program's local time), set `shift` seconds off the system's.
+  QString backupRun(double clock, double shift, const QStringList& more = {}) {
     QProcessEnvironment shifted = environment;
-    shifted.insert(QStringLiteral("VL_CLOCK_SHIFT_SECONDS"), QString::number(qint64((clock - now) * 86400)));
+    shifted.insert(QStringLiteral("VL_CLOCK_SHIFT_SECONDS"), QString::number(qint64(shift)));
     QProcess backup;
     backup.setProcessEnvironment(shifted);
     backup.start(QStringLiteral(VL_BACKUP_PROGRAM), QStringList{QStringLiteral("--run")} + more);
@@ -131,11 +139,13 @@ class PurgeRoad : public ::testing::Test {
   }
   // Every row the calendar keeps on the evening of `today` is there.
   void expectKeptByTheCalendar(int today, const QString& output) {
-    for (const Kind& kind : kKinds) {
+    for (const Kind& kind : kinds) {
       const std::map<int, int> days = left(kind.name);
+      std::map<int, int> made;
+      for (const auto& [key, day] : madeOn[kind.name]) ++made[day];
       for (int day = std::max(0, today - kind.keptDays); day <= today; ++day) {
         const auto there = days.find(day);
-        EXPECT_EQ(there == days.end() ? 0 : there->second, kind.perDay)
+        EXPECT_EQ(there == days.end() ? 0 : there->second, made[day])
             << kind.name << " made on day " << day << ", evening of day " << today << "\n" << output.toStdString();
       }
     }
@@ -151,6 +161,7 @@ class PurgeRoad : public ::testing::Test {
     return rows;
   }
 
+  std::vector<Kind> kinds{std::begin(kKinds), std::end(kKinds)};
   QTemporaryDir scratch;
   QProcessEnvironment environment;
   QString folder;
@@ -204,10 +215,10 @@ TEST_F(PurgeRoad, AWeekAYearAheadAfterWeeksOfHistoryPurgesNothingTheCalendarKeep
     }
 }
 
-// A lab with weeks of history whose clock was set a year ahead: the evening holds the purge back; a
-// person who checked the clock (the lab really stood still that long) lets it go on, and that run purges
-// by the stamps and the clock, and says so.
-TEST_F(PurgeRoad, APersonLetsTheHeldPurgeGoOn) {
+// A lab with days of history whose clock was set a year ahead: the evening holds the purge back; a
+// person lets it go on while the clock is still a year ahead. That run says it was let go, and takes
+// nothing the backup runs place within the retention: what the calendar keeps stays.
+TEST_F(PurgeRoad, APersonsLetGoWhileTheClockIsAYearAheadTakesNothingTheCalendarKeeps) {
   for (int day = 0; day < 10; ++day) {
     work(day, 0);
     evening(day, 0);
@@ -218,9 +229,9 @@ TEST_F(PurgeRoad, APersonLetsTheHeldPurgeGoOn) {
   EXPECT_EQ(left("patient").begin()->first, 0);
   const QString letGo = evening(10, kYear, {QStringLiteral("--purge-held")});
   EXPECT_TRUE(letGo.contains(QStringLiteral("let go on by the person who started this run"))) << letGo.toStdString();
-  EXPECT_FALSE(letGo.contains(kHeld)) << letGo.toStdString();
-  EXPECT_EQ(left("patient").begin()->first, 10);
-  EXPECT_EQ(left("raw").begin()->first, 10);
+  expectKeptByTheCalendar(10, letGo);
+  EXPECT_EQ(left("patient").begin()->first, 0);
+  EXPECT_EQ(left("raw").begin()->first, 10 - 1 - 7);
   EXPECT_GT(eventsSaying(QStringLiteral("let go on by the person")), 0);
 }
 
@@ -236,6 +247,179 @@ TEST_F(PurgeRoad, AtTheRightClockWhatIsReallyOldGoes) {
   }
   // Raw data is kept 7 days: on the evening of day 11 the rows of day 4 and after are there, none before.
   EXPECT_EQ(left("raw").begin()->first, 4);
+}
+
+
+// The clock scenarios of the purge, each a lab's calendar of working days and backup runs with the
+// retention at 10 days patient results, 15 other results, 3 raw data and 12 events. Every evening no row
+// the calendar keeps is purged; at the end every row stamped by a right clock that the calendar let go,
+// less `slack` days the runs cannot tell, has gone; and the runs say what each row names.
+constexpr double kNoWork = 1e9;  // an evening without the day's work before its run
+
+struct Evening {
+  int day;
+  double workAhead = 0;  // the clock's days off when the day's rows were stamped (kNoWork: none made)
+  double runAhead = 0;   // the clock's days off at the run
+  bool letGo = false;    // --purge-held
+  double hour = 20;      // the run's hour on the clock, and the work's before it
+  double workHour = 10;
+  double utcOffsetHours = 0;  // the zone's offset from UTC at the run
+};
+struct Said {
+  int evening;  // index into the evenings
+  const char* text;
+  bool present;
+};
+struct ClockScenario {
+  const char* name;
+  const char* zone;
+  double firstDay;
+  std::vector<Evening> evenings;
+  std::vector<Said> said;
+  std::vector<const char*> neverSaid;  // by no evening
+  int slack;
+};
+
+std::vector<Evening> daysAt(int from, int to, double ahead = 0) {
+  std::vector<Evening> evenings;
+  for (int day = from; day <= to; ++day) evenings.push_back({.day = day, .workAhead = ahead, .runAhead = ahead});
+  return evenings;
+}
+std::vector<Evening> joined(std::initializer_list<std::vector<Evening>> parts) {
+  std::vector<Evening> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+// Work with no backup run (a folder brought from another workstation): the run of the last day only.
+std::vector<Evening> workedWithoutRuns(int days, bool letGo) {
+  std::vector<Evening> evenings = daysAt(0, days - 1);
+  for (Evening& evening : evenings) evening.runAhead = kNoWork;
+  evenings.push_back({.day = days, .letGo = letGo});
+  return evenings;
+}
+
+const char* const kHeldText = "held back a purge of";
+const char* const kClockBehind = "is behind the newest moment";
+const char* const kCheckTheClock = "check the clock";
+const char* const kBlamesAClockBehind = "a clock was behind";
+const char* const kFirstRun = "no earlier backup run of this folder recorded";
+const char* const kPurgesNothingBefore = "this run purges nothing made before it";
+const char* const kFirstRunLetGo = "the purge was let go on, so";
+const char* const kLetGo = "let go on by the person";
+const char* const kLetGoTakes = "the purge let go on takes";
+
+const ClockScenario kClockScenarios[] = {
+    // Day 10 worked and backed up with the clock 3 days behind, then right: the step from that run to the
+    // next is 4 days on the clock, 1 really; the rows of day 10 stay as long as the days that passed keep them.
+    {"ADayThreeDaysBehindThenRight", "UTC", kFirstDay,
+     joined({daysAt(0, 9), daysAt(10, 10, -3), daysAt(11, 21)}),
+     {{10, kClockBehind, true}}, {}, 2},
+    // The same a day behind: the run's moment steps nowhere, the day's stamps step back.
+    {"ADayOneDayBehindThenRight", "UTC", kFirstDay,
+     joined({daysAt(0, 9), daysAt(10, 10, -1), daysAt(11, 18)}),
+     {}, {}, 2},
+    // A year ahead on day 12: the run holds the purge and says to check the clock; let go at once, still a
+    // year ahead, it takes nothing the runs place within the retention.
+    {"AYearAheadLetGoWhileStillAhead", "UTC", kFirstDay,
+     joined({daysAt(0, 11), daysAt(12, 12, kYear),
+             {{.day = 12, .workAhead = kNoWork, .runAhead = kYear, .letGo = true, .hour = 21}},
+             daysAt(13, 20)}),
+     {{12, kHeldText, true}, {12, kCheckTheClock, true}, {13, kLetGo, true}}, {}, 4},
+    // A year ahead for two days, nobody lets the purge go: held while ahead, right again after.
+    {"AYearAheadNotLetGo", "UTC", kFirstDay,
+     joined({daysAt(0, 11), daysAt(12, 13, kYear), daysAt(14, 22)}),
+     {{12, kHeldText, true}, {12, kCheckTheClock, true}}, {kBlamesAClockBehind}, 4},
+    // A folder's first run with three weeks of rows older than the retention: it says only that it is the
+    // first and purges nothing made before it; the next evening purges by the retention.
+    {"AFoldersFirstRun", "UTC", kFirstDay,
+     joined({workedWithoutRuns(20, false), daysAt(21, 21)}),
+     {{20, kFirstRun, true}, {20, kPurgesNothingBefore, true}},
+     {kBlamesAClockBehind, kHeldText, kCheckTheClock}, 0},
+    // The same run let go: it says what it took, never that it purged nothing.
+    {"AFoldersFirstRunLetGo", "UTC", kFirstDay, workedWithoutRuns(20, true),
+     {{20, kFirstRunLetGo, true}, {20, kLetGoTakes, true}},
+     {kBlamesAClockBehind, kPurgesNothingBefore, kCheckTheClock}, 0},
+    // Summer time's repeated hour (Europe/Berlin, 2026-10-25 03:00 back to 02:00): a run at 02:30 in the
+    // first pass, rows stamped 02:05 and a run at 02:10 in the second, then the evenings as usual.
+    {"SummerTimesRepeatedHour", "Europe/Berlin", platform::OleDate::fromParts(2026, 10, 15),
+     joined({[] {
+               std::vector<Evening> evenings;
+               for (int day = 0; day < 10; ++day) evenings.push_back({.day = day, .utcOffsetHours = 2});
+               return evenings;
+             }(),
+             {{.day = 10, .workAhead = kNoWork, .hour = 2.5, .utcOffsetHours = 2},
+              {.day = 10, .hour = 2 + 10.0 / 60, .workHour = 2 + 5.0 / 60, .utcOffsetHours = 1},
+              {.day = 10, .utcOffsetHours = 1}},
+             [] {
+               std::vector<Evening> evenings;
+               for (int day = 11; day <= 18; ++day) evenings.push_back({.day = day, .utcOffsetHours = 1});
+               return evenings;
+             }()}),
+     {}, {kHeldText, kBlamesAClockBehind, kCheckTheClock}, 0},
+    // A time sync sets the clock 20 s back between two runs of one evening.
+    {"ATimeSyncOfSecondsBetweenRuns", "UTC", kFirstDay,
+     joined({daysAt(0, 5), {{.day = 5, .workAhead = kNoWork, .hour = 20 - 20.0 / 3600}}, daysAt(6, 16)}),
+     {}, {kHeldText, kBlamesAClockBehind, kCheckTheClock}, 0},
+};
+
+void PrintTo(const ClockScenario& scenario, std::ostream* out) { *out << scenario.name; }
+
+class PurgeClockScenarios : public PurgeRoad, public ::testing::WithParamInterface<ClockScenario> {};
+
+INSTANTIATE_TEST_SUITE_P(Clock, PurgeClockScenarios, ::testing::ValuesIn(kClockScenarios),
+                         [](const ::testing::TestParamInfo<ClockScenario>& info) { return std::string(info.param.name); });
+
+TEST_P(PurgeClockScenarios, ThePurgeKeepsTakesAndHoldsAsTheCalendarSays) {
+  const ClockScenario& scenario = GetParam();
+  kinds = {{"patient", 2, 10}, {"control", 1, 15}, {"raw", 2, 3}, {"event", 1, 12}};
+  qputenv("VARENLUX1000_SETTINGS", QFile::encodeName(folder + QStringLiteral("/VARENLUX1000.ini")));
+  for (const Kind& kind : kinds) {
+    const char* key = std::string(kind.name) == "patient"   ? "MAX_DAYS_PATIENT_RESULTS"
+                      : std::string(kind.name) == "control" ? "MAX_DAYS_NOT_PATIENT_RESULTS"
+                      : std::string(kind.name) == "raw"     ? "MAX_DAYS_RAWDATA"
+                                                            : "MAX_DAYS_ERRORS";
+    platform::SettingsStore::setValue(QStringLiteral("Safekeep"), QString::fromLatin1(key), QString::number(kind.keptDays));
+  }
+  qunsetenv("VARENLUX1000_SETTINGS");
+  // No moment of the folder's demonstration makes a run say its clock is behind.
+  withMain([](platform::db::Connection& main) {
+    main.Execute(QStringLiteral("DELETE FROM Samples"));
+    main.Execute(QStringLiteral("DELETE FROM AdjustmentHistories"));
+  });
+  environment.insert(QStringLiteral("TZ"), QString::fromLatin1(scenario.zone));
+  std::set<int> wrongDays;
+  std::vector<QString> outputs;
+  for (const Evening& evening : scenario.evenings) {
+    if (evening.workAhead != kNoWork) {
+      workAt(evening.day, scenario.firstDay + evening.day + evening.workHour / 24 + evening.workAhead);
+      if (evening.workAhead != 0) wrongDays.insert(evening.day);
+    }
+    if (evening.runAhead == kNoWork) {
+      outputs.emplace_back();
+      continue;
+    }
+    const double clock = scenario.firstDay + evening.day + evening.hour / 24 + evening.runAhead;
+    const double nowUtc = platform::OleDate::fromDateTime(QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone::utc()));
+    const QString output = backupRun(clock, (clock - evening.utcOffsetHours / 24 - nowUtc) * 86400,
+                                     evening.letGo ? QStringList{QStringLiteral("--purge-held")} : QStringList{});
+    outputs.push_back(output);
+    SCOPED_TRACE(testing::Message() << "evening " << outputs.size() - 1 << " (day " << evening.day << ")");
+    expectKeptByTheCalendar(evening.day, output);
+    for (const char* never : scenario.neverSaid)
+      EXPECT_FALSE(output.contains(QLatin1String(never))) << "\"" << never << "\" said:\n" << output.toStdString();
+    if (HasFailure()) return;
+  }
+  for (const Said& said : scenario.said)
+    EXPECT_EQ(outputs.at(size_t(said.evening)).contains(QLatin1String(said.text)), said.present)
+        << "evening " << said.evening << " and \"" << said.text << "\":\n" << outputs.at(size_t(said.evening)).toStdString();
+  // What the calendar let go of the rows stamped by a right clock has gone, but for the slack.
+  const int lastDay = scenario.evenings.back().day;
+  for (const Kind& kind : kinds)
+    for (const auto& [day, count] : left(kind.name)) {
+      if (!wrongDays.count(day)) {
+        EXPECT_GE(day, lastDay - kind.keptDays - scenario.slack) << count << " " << kind.name << " rows left";
+      }
+    }
 }
 
 }  // namespace

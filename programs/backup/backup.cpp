@@ -432,9 +432,28 @@ void Backup::DBCleanup() {
                               if (stopAsked()) throw runStopped(m_textServer->GetText(BackupText::RunStoppedInCleanup));
                             });
     if (m_letHeldPurgeGo) cleanup.letHeldGo();
+    m_rowsPurged = 0;
+    const auto moment = [](double when) { return platform::OleDate::toIsoText(when); };
+    // What a let-go takes beyond the record is said before it goes.
+    cleanup.setLetGoTaking([&](const QString& table, int rows, std::optional<double> madeBefore) {
+      progress(madeBefore ? m_textServer->GetText(BackupText::ProgressLetGoTaking).arg(rows).arg(table, moment(*madeBefore))
+                          : m_textServer->GetText(BackupText::ProgressLetGoTakingNoRun).arg(rows).arg(table));
+    });
+    // A long purge says how far it is, each tenth of a table's rows to go.
+    // A purge done in one transaction says nothing more than its count below.
+    int lastTenth = 0;
+    QString lastTable;
+    cleanup.setProgress([&](const QString& table, int done, int total) {
+      m_rowsPurged = cleanup.rowsPurged();
+      if (table != lastTable) lastTenth = 0;
+      lastTable = table;
+      const int tenth = total > 0 ? int(int64_t(done) * 10 / total) : 10;
+      if (tenth <= lastTenth || (done >= total && lastTenth == 0)) return;
+      lastTenth = tenth;
+      progress(m_textServer->GetText(BackupText::ProgressPurgedSoFar).arg(table).arg(done).arg(total));
+    });
     // A clock that went back, or one far ahead of what the lab last stored, is said: the runs' record of
     // the order of making holds back what such a clock would purge.
-    const auto moment = [](double when) { return platform::OleDate::toIsoText(when); };
     QString clockWarning;
     if (cleanup.clockBehind()) {
       clockWarning = m_textServer->GetText(BackupText::ProgressClockBehind).arg(moment(cleanup.clock()), moment(cleanup.newestStored()));
@@ -452,6 +471,7 @@ void Backup::DBCleanup() {
     progress(m_textServer->GetText(BackupText::ProgressPurging));
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
+    m_rowsPurged = cleanup.rowsPurged();
     const PurgedRows& purged = cleanup.purged();
     const auto day = [&](int16_t days) { return platform::OleDate::toDate(cleanup.cutOff(days)).toString(Qt::ISODate); };
     progress(m_textServer->GetText(BackupText::ProgressPurgedPatientResults)
@@ -468,17 +488,28 @@ void Backup::DBCleanup() {
     // What the order of making held back is said, with why and how a person lets it go on.
     const HeldRows& held = cleanup.held();
     m_purgeHeld = held.rows;
-    if (held.noPreviousRun) warn(BackupText::ProgressPurgeNoPreviousRun, m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRun));
+    // A first run says it is the first, and what it did with what was made before it.
+    if (held.noPreviousRun && held.noPreviousRunTaken > 0)
+      warn(BackupText::ProgressPurgeNoPreviousRunLetGo,
+           m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRunLetGo).arg(held.noPreviousRunTaken));
+    else if (held.noPreviousRun)
+      warn(BackupText::ProgressPurgeNoPreviousRun, m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRun));
     if (held.restoredSince) warn(BackupText::ProgressPurgeRestoredSince, m_textServer->GetText(BackupText::ProgressPurgeRestoredSince));
-    if (held.rows > 0) {
+    if (!cleanup.lockHeld().isEmpty())
+      warn(BackupText::ProgressPurgeLockHeld, m_textServer->GetText(BackupText::ProgressPurgeLockHeld)
+                                                  .arg(cleanup.rowsPurged())
+                                                  .arg(cleanup.lockHeldFile(), cleanup.lockHeld()));
+    // The rows of a table with no run recorded are the first run's: it said so above.
+    const int heldByRecord = held.rows - held.noPreviousRunRows;
+    if (heldByRecord > 0) {
       const QString letGo = m_textServer->GetText(BackupText::HowToLetHeldPurgeGo).arg(m_textServer->GetText(BackupText::LetHeldPurgeGo));
       if (held.clockStep)
         warn(BackupText::ProgressPurgeHeldByClock, m_textServer->GetText(BackupText::ProgressPurgeHeldByClock)
-                                                       .arg(held.rows)
+                                                       .arg(heldByRecord)
                                                        .arg(moment(held.clockStep->from), moment(held.clockStep->to), letGo));
       else
         warn(BackupText::ProgressPurgeHeldByOrder,
-             m_textServer->GetText(BackupText::ProgressPurgeHeldByOrder).arg(held.rows).arg(letGo));
+             m_textServer->GetText(BackupText::ProgressPurgeHeldByOrder).arg(heldByRecord).arg(letGo));
     }
     cleanup.recordRun();
     if (m_listener) m_listener->DatabaseCleanupCompleted();

@@ -105,10 +105,12 @@ class Backup {
   bool letHeldPurgeGo() const { return m_letHeldPurgeGo; }
   // The rows the last run's purge held back (0 before a run).
   int purgeHeld() const { return m_purgeHeld; }
+  // The rows the run's purge deleted so far (of the tables kept by the retention), also when it stopped.
+  int64_t rowsPurged() const { return m_rowsPurged; }
   // Asked before each copy, before each deletion of the clean-up and before each database's compaction,
   // on the thread of the run: when it answers true the run stops there with RunStopped, removing the
   // copies it made while its set is not whole, as a failed copy does (a whole set is kept); a clean-up
-  // stopped part-way rolls the main database's deletions back.
+  // stopped part-way keeps the batches it finished (the next run goes on from there).
   using StopAsked = std::function<bool()>;
   void setStopAsked(StopAsked asked) { m_stopAsked = std::move(asked); }
   // The texts of the program's windows, in the configured language.
@@ -180,6 +182,7 @@ class Backup {
   StopAsked m_stopAsked;
   bool m_letHeldPurgeGo = false;
   int m_purgeHeld = 0;
+  int64_t m_rowsPurged = 0;
 };
 
 }  // namespace safekeep

@@ -1,6 +1,8 @@
 #include "programs/backup/backupcommandline.h"
 
 #include "programs/backup/backup.h"
+#include "programs/backup/backuperrors.h"
+#include "programs/backup/purgeendsignals.h"
 #include "programs/common/readlanguage.h"
 
 #include "platform/core/clock.h"
@@ -23,6 +25,8 @@ int BackupCommandLine::run(bool letHeldPurgeGo) {
     common::ReadLanguage();
     Backup backup;
     backup.setLetHeldPurgeGo(letHeldPurgeGo);
+    m_stopOnSignals = true;
+    backup.setStopAsked([] { return PurgeEndSignals::caught() != 0; });
     return run(backup);
   } catch (const platform::Error& error) {
     failed(error);
@@ -37,8 +41,16 @@ int BackupCommandLine::run(Backup& backup) {
   try {
     backup.BackupAndArchive();
   } catch (const platform::Error& error) {
-    failed(error);
-    code = 1;
+    if (m_stopOnSignals) PurgeEndSignals::endAtOnce();
+    const int signal = PurgeEndSignals::caught();
+    if (m_stopOnSignals && signal != 0 && error.number() == BackupError::RunStopped) {
+      // Asked to end: the run says how far it went and ends as a finished one.
+      line(backup.TextServer().GetText(BackupText::ProgressEndedInPurge).arg(PurgeEndSignals::name(signal)).arg(backup.rowsPurged()));
+      line(error.description());
+    } else {
+      failed(error);
+      code = 1;
+    }
   }
   backup.setEventListener(nullptr);
   m_backup = nullptr;
@@ -57,8 +69,14 @@ void BackupCommandLine::failed(const platform::Error& error) {
 void BackupCommandLine::stage(int32_t textNumber) { line(m_backup ? m_backup->TextServer().GetText(textNumber) : QString()); }
 
 void BackupCommandLine::BackupStarted() { stage(kStarted); }
-void BackupCommandLine::BackupFilesCompleted() { stage(kFilesCopied); }
-void BackupCommandLine::DatabaseCleanupCompleted() { stage(kCleanedUp); }
+void BackupCommandLine::BackupFilesCompleted() {
+  stage(kFilesCopied);
+  if (m_stopOnSignals) PurgeEndSignals::catchDuringPurge();
+}
+void BackupCommandLine::DatabaseCleanupCompleted() {
+  if (m_stopOnSignals) PurgeEndSignals::endAtOnce();
+  stage(kCleanedUp);
+}
 void BackupCommandLine::DatabaseCompactingCompleted() { stage(kCompacted); }
 void BackupCommandLine::BackupCompleted() { stage(kCompleted); }
 

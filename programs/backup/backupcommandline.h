@@ -1,8 +1,10 @@
 #pragma once
 // `vl-backup --run`: one backup run for a person at a terminal or a timer unit. It prints what it does,
 // one time-stamped line each (stages, files with their progress in tenths, deleted copies, skipped
-// compactions), and ends with the outcome: exit code 0 after "Backup complete.", 1 with the error's
-// number, description and source when the run failed.
+// compactions, the purge's progress), and ends with the outcome: exit code 0 after "Backup complete.", 1
+// with the error's number, description and source when the run failed. Made by the program (run()), its
+// purge is stopped by SIGTERM, SIGINT or SIGHUP before its next batch (PurgeEndSignals): the run says how
+// far the purge went and ends with 0, the rest purged at the next run.
 #include "programs/backup/ibackupevents.h"
 
 #include <QTextStream>
@@ -38,6 +40,7 @@ class BackupCommandLine : public IBackupEvents {
 
   QTextStream& m_out;
   const Backup* m_backup = nullptr;
+  bool m_stopOnSignals = false;
   QString m_lastStep;
   int m_lastTenth = -1;
 };

@@ -81,6 +81,18 @@ inline constexpr int32_t HowToLetHeldPurgeGo = 2943;
 inline constexpr int32_t ProgressHeldPurgeLetGo = 2944;
 inline constexpr int32_t LetHeldPurgeGo = 2945;
 inline constexpr int32_t ProgressPurgeRestoredSince = 2946;
+// A first run whose purge was let go on (the rows made before it that went).
+inline constexpr int32_t ProgressPurgeNoPreviousRunLetGo = 2947;
+// What a let-go purge takes beyond the record, said before it goes: the rows, the table, the run they
+// were made before; the rows and the table of one with no run recorded.
+inline constexpr int32_t ProgressLetGoTaking = 2948;
+inline constexpr int32_t ProgressLetGoTakingNoRun = 2949;
+// A long purge's progress: the table, the rows purged, the rows to go in all.
+inline constexpr int32_t ProgressPurgedSoFar = 2950;
+// A run ended by a signal during the purge: the signal, the rows purged.
+inline constexpr int32_t ProgressEndedInPurge = 2951;
+// The purge stopped by another program's hold of the write lock: the rows purged, the database, why.
+inline constexpr int32_t ProgressPurgeLockHeld = 2952;
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

@@ -12,17 +12,23 @@
 
 namespace safekeep {
 
-int BatchedDeletion::run(const QString& table, const QString& key, const QString& condition, const QVariantList& values) {
+int BatchedDeletion::run(const QString& table, const QString& key, const QString& condition, const QVariantList& values,
+                         qint64 upTo, const BatchDone& batchDone) {
+  // The chunk's bounds on the key come first, and are the only ones the engine can walk by.
   const int after = int(values.size()) + 1;
-  const QString within = QStringLiteral("%1 > ?%2 AND (%3)").arg(key).arg(after).arg(condition);
-  const QString endOfChunk = QStringLiteral("SELECT MAX(k) FROM (SELECT %1 AS k FROM %2 WHERE %3 ORDER BY %1 LIMIT %4)")
-                                 .arg(key, table, within)
-                                 .arg(kChunk);
-  const QString deletion = QStringLiteral("DELETE FROM %1 WHERE %2 AND %3 <= ?%4").arg(table, within, key).arg(after + 1);
+  const QString endOfChunk =
+      QStringLiteral("SELECT MAX(k) FROM (SELECT %1 AS k FROM %2 WHERE %1 > ?%3 AND %1 <= ?%4 AND (%5) ORDER BY %1 LIMIT %6)")
+          .arg(key, table)
+          .arg(after)
+          .arg(after + 1)
+          .arg(condition)
+          .arg(kChunk);
+  const QString deletion =
+      QStringLiteral("DELETE FROM %1 WHERE %2 > ?%3 AND %2 <= ?%4 AND (%5)").arg(table, key).arg(after).arg(after + 1).arg(condition);
   qint64 last = std::numeric_limits<qint64>::min();
   const auto nextEnd = [&] {
     QVariantList bounds = values;
-    bounds << last;
+    bounds << last << upTo;
     return m_database.scalar(endOfChunk, bounds);
   };
   int deleted = 0;
@@ -51,8 +57,10 @@ int BatchedDeletion::run(const QString& table, const QString& key, const QString
         end = nextEnd();
       } while (!end.isNull());
     });
+    m_longestHeld = std::max(m_longestHeld, took.elapsed());
     m_freeFor = std::max<qint64>(kFreeMs, 2 * took.elapsed());
     m_sinceBatch.start();
+    if (batchDone) batchDone(deleted);
   }
   return deleted;
 }

@@ -6,12 +6,16 @@
 // held: the engine's busy wait sleeps between two tries at most about half as long as it has waited so
 // far (up to 100 ms), so a program that began to wait during the transaction (a host storing what its
 // analyser sends) takes the lock in that time. What was deleted stays deleted when a later transaction
-// fails or the deletion is stopped: each is whole or not at all.
+// fails or the deletion is stopped: each is whole or not at all. Each chunk reads only its own rows: its
+// bounds on the key are the only terms on the key the engine can walk by (a condition's own terms on the
+// key carry a "+", which keeps them from being walked by), and the deletion's highest key bounds the
+// search for the next chunk, so the rows after it are never read.
 #include <QElapsedTimer>
 #include <QString>
 #include <QVariantList>
 
 #include <functional>
+#include <limits>
 
 namespace platform::db {
 class Connection;
@@ -30,9 +34,14 @@ class BatchedDeletion {
   BatchedDeletion(platform::db::Connection& database, BatchCheck beforeBatch = {})
       : m_database(database), m_beforeBatch(std::move(beforeBatch)) {}
 
-  // Deletes the rows of `table` that `condition` (engine text whose parameters are ?1 to ?n, bound to
-  // `values`) chooses, batch by batch by `key`; answers the rows deleted.
-  int run(const QString& table, const QString& key, const QString& condition, const QVariantList& values);
+  // Called after each transaction with the rows deleted so far.
+  using BatchDone = std::function<void(int deleted)>;
+  // Deletes the rows of `table` with a key up to `upTo` that `condition` (engine text whose parameters
+  // are ?1 to ?n, bound to `values`) chooses, batch by batch by `key`; answers the rows deleted.
+  int run(const QString& table, const QString& key, const QString& condition, const QVariantList& values,
+          qint64 upTo = std::numeric_limits<qint64>::max(), const BatchDone& batchDone = {});
+  // The longest any of its transactions held the write lock, commit included (ms).
+  qint64 longestHeldMs() const { return m_longestHeld; }
 
  private:
   platform::db::Connection& m_database;
@@ -40,6 +49,7 @@ class BatchedDeletion {
   // Since the last transaction's commit, and how long the lock is left free after it.
   QElapsedTimer m_sinceBatch;
   qint64 m_freeFor = 0;
+  qint64 m_longestHeld = 0;
 };
 
 }  // namespace safekeep

@@ -6,6 +6,9 @@
 #include "platform/core/errortrail.h"
 #include "platform/core/oledate.h"
 #include "platform/db/connection.h"
+#include "platform/db/enginefailure.h"
+
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -133,43 +136,104 @@ void DatabaseCleanup::markTable(platform::db::Connection& database, const Purge&
   if (valid < int(runs.size())) m_held.restoredSince = true;
 }
 
-int DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDeletion& deletion, const Purge& purge,
-                                double cutOff) {
+void DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDeletion& deletion, const Purge& purge,
+                                 double cutOff, int& purged) {
   const QString table = QString::fromLatin1(purge.table);
   const QString key = QString::fromLatin1(purge.key);
   const QString stamp = QString::fromLatin1(purge.stamp);
   const PurgeHistory::Mark& mark = m_marks[table];
-  // Stamped older than the cut-off, made before this run began. (The stamp is read row by row, not
-  // through its index: the batches walk the key.)
-  const QString older = QStringLiteral("%1 AND +%2 %3 ?1 AND %4 <= ?2").arg(QLatin1String(purge.kind), stamp,
-                                                                            QLatin1String(purge.olderOp), key);
+  const int validRuns = m_validRuns[table];
+  // Stamped older than the cut-off, made before this run began. Neither the stamp nor the key is walked
+  // by here ("+"): the batches walk the key by their own bounds.
+  const QString older = QStringLiteral("%1 AND +%2 %3 ?1 AND +%4 <= ?2").arg(QLatin1String(purge.kind), stamp,
+                                                                             QLatin1String(purge.olderOp), key);
   QVariantList values{cutOff, mark.key};
-  QString chosen = older;
-  if (!m_letGo) {
-    const PurgeHistory::Allowance allowance = m_history.allowance(table, m_validRuns[table], m_clock, cutOff, mark.key);
-    // Made before a run the story places before the cut-off; or after it, up to the next run, stamped
-    // after that run; or, before the first run, made before every row the retention keeps.
-    QString allowed = QStringLiteral("%1 <= ?3").arg(key);
-    values << allowance.key;
-    if (allowance.beforeFirstRun) {
-      const QVariant firstKept = database.scalar(
-          QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3 AND NOT (%4 %5 ?1)")
-              .arg(key, table, QLatin1String(purge.kind), stamp, QLatin1String(purge.olderOp)),
-          {cutOff});
-      values << allowance.stampedKey << (firstKept.isNull() ? mark.key + 1 : firstKept.toLongLong());
-      allowed = QStringLiteral("(%1 OR (%2 <= ?4 AND %2 < ?5))").arg(allowed, key);
-    } else if (allowance.stampedFrom) {
-      values << allowance.stampedKey << *allowance.stampedFrom;
-      allowed = QStringLiteral("(%1 OR (%2 <= ?4 AND +%3 >= ?5))").arg(allowed, key, stamp);
-    }
-    chosen = older + QStringLiteral(" AND ") + allowed;
-    const int held =
-        database.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 AND NOT %3").arg(table, older, allowed), values).toInt();
-    m_held.rows += held;
-    if (held > 0 && allowance.doubt && (!m_held.clockStep || allowance.doubt->to > m_held.clockStep->to))
-      m_held.clockStep = allowance.doubt;
+  const PurgeHistory::Allowance allowance = m_history.allowance(table, validRuns, m_clock, cutOff, mark.key);
+  // Made before a run the story places before the cut-off; or after it, up to the next run, stamped
+  // after that run (summer time's repeated hour and a time sync may stamp them a little before it); or,
+  // before the first run, made before every row the retention keeps.
+  QString allowed = QStringLiteral("+%1 <= ?3").arg(key);
+  values << allowance.key;
+  qint64 upTo = allowance.key;
+  if (allowance.beforeFirstRun) {
+    const QVariant firstKept = database.scalar(
+        QStringLiteral("SELECT MIN(%1) FROM %2 WHERE %3 AND NOT (%4 %5 ?1)")
+            .arg(key, table, QLatin1String(purge.kind), stamp, QLatin1String(purge.olderOp)),
+        {cutOff});
+    const qint64 keptFrom = firstKept.isNull() ? mark.key + 1 : firstKept.toLongLong();
+    values << allowance.stampedKey << keptFrom;
+    allowed = QStringLiteral("(%1 OR (+%2 <= ?4 AND +%2 < ?5))").arg(allowed, key);
+    upTo = std::max(upTo, std::min(allowance.stampedKey, keptFrom - 1));
+  } else if (allowance.stampedFrom) {
+    values << allowance.stampedKey << *allowance.stampedFrom - PurgeHistory::kSmallBackStepDays;
+    allowed = QStringLiteral("(%1 OR (+%2 <= ?4 AND +%3 >= ?5))").arg(allowed, key, stamp);
+    upTo = std::max(upTo, allowance.stampedKey);
   }
-  return deletion.run(table, key, chosen, values);
+  // What the record does not allow lies after the run it places before the cut-off: the counts walk
+  // the key from there.
+  QString notTaken = QStringLiteral("1 = 1");
+  QString chosen = older + QStringLiteral(" AND ") + allowed;
+  if (m_letGo) {
+    values << allowance.letGoKey << allowance.letGoFirstKey << allowance.letGoFirstStamp;
+    const QString letGo = QStringLiteral("(+%1 <= ?%2 OR (+%1 <= ?%3 AND +%4 <= ?%5))")
+                              .arg(key)
+                              .arg(values.size() - 2)
+                              .arg(values.size() - 1)
+                              .arg(stamp)
+                              .arg(values.size());
+    const int taking = database
+                           .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %4 AND NOT %5 AND %6")
+                                       .arg(table, key)
+                                       .arg(older, allowed, letGo),
+                                   values)
+                           .toInt();
+    if (validRuns == 0) m_held.noPreviousRunTaken += taking;
+    if (taking > 0 && m_letGoTaking) m_letGoTaking(table, taking, allowance.letGoBefore);
+    chosen = older + QStringLiteral(" AND (%1 OR %2)").arg(allowed, letGo);
+    notTaken = QStringLiteral("NOT ") + letGo;
+    upTo = std::max({upTo, allowance.letGoKey, allowance.letGoFirstKey});
+  }
+  const int held = database
+                       .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %3 AND NOT %4 AND %5")
+                                   .arg(table, key, older, allowed, notTaken),
+                               values)
+                       .toInt();
+  m_held.rows += held;
+  if (validRuns == 0) m_held.noPreviousRunRows += held;
+  if (held > 0 && allowance.doubt && (!m_held.clockStep || allowance.doubt->to > m_held.clockStep->to))
+    m_held.clockStep = allowance.doubt;
+  upTo = std::min(upTo, mark.key);
+  // The rows to go, read by the key (no lock held), for the progress of a long purge.
+  const int total =
+      database.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <= ?%3 AND %4").arg(table, key).arg(values.size() + 1).arg(chosen),
+                      QVariantList(values) << upTo)
+          .toInt();
+  if (total == 0) return;
+  // Counted batch by batch: a purge stopped part-way counts what it deleted.
+  int counted = 0;
+  deletion.run(table, key, chosen, values, upTo, [&](int deleted) {
+    m_rowsPurged += deleted - counted;
+    purged += deleted - counted;
+    counted = deleted;
+    if (m_progress) m_progress(table, deleted, total);
+  });
+}
+
+void DatabaseCleanup::whileLockHad(const std::function<void()>& step) {
+  if (!m_lockHeld.isEmpty()) return;
+  platform::db::EngineFailure::takeLast();  // a failure of before, handled
+  try {
+    step();
+  } catch (const platform::Error&) {
+    std::optional<platform::db::EngineFailure> failure = platform::db::EngineFailure::takeLast();
+    const bool lockNotHad = failure && (failure->resultCode & 0xFF) == SQLITE_BUSY && !failure->heldByThisProgram;
+    if (!lockNotHad) {
+      if (failure) platform::db::EngineFailure::note(std::move(*failure));
+      throw;
+    }
+    m_lockHeldFile = failure->file;
+    m_lockHeld = failure->lockWait.isEmpty() ? QStringLiteral("database is locked") : failure->lockWait;
+  }
 }
 
 int DatabaseCleanup::deleteOrphans(const char* table, const char* key, const char* condition) {
@@ -182,12 +246,16 @@ double DatabaseCleanup::cutOff(int16_t days) const { return platform::OleDate::d
 
 void DatabaseCleanup::CleanUpVarenluxDB() {
   kTrail.plain("CleanUpVarenluxDB", [&] {
-    m_purged.patientResults += purgeOlder(m_main, m_deletion, kPatientResults, cutOff(m_days.patientResults));
-    m_purged.otherResults += purgeOlder(m_main, m_deletion, kOtherResults, cutOff(m_days.otherResults));
-    m_purged.rawData += purgeOlder(m_main, m_deletion, kRawData, cutOff(m_days.rawData));
-    m_purged.staleAdjustments += purgeOlder(m_main, m_deletion, kStaleAdjustments, m_clock - kRunningAdjustmentHours / 24.0);
+    const auto purge = [&](int& purged, const Purge& what, double cutOff) {
+      whileLockHad([&] { purgeOlder(m_main, m_deletion, what, cutOff, purged); });
+    };
+    purge(m_purged.patientResults, kPatientResults, cutOff(m_days.patientResults));
+    purge(m_purged.otherResults, kOtherResults, cutOff(m_days.otherResults));
+    purge(m_purged.rawData, kRawData, cutOff(m_days.rawData));
+    purge(m_purged.staleAdjustments, kStaleAdjustments, m_clock - kRunningAdjustmentHours / 24.0);
     for (const Orphans& orphans : kOrphans) {
-      const int removed = deleteOrphans(orphans.table, orphans.key, orphans.condition);
+      int removed = 0;
+      whileLockHad([&] { removed = deleteOrphans(orphans.table, orphans.key, orphans.condition); });
       // Lots taken out of use that nothing refers to any more are counted for what they are.
       const QLatin1String table(orphans.table);
       (table == QLatin1String("Kits")       ? m_purged.unusedKitLots
@@ -203,7 +271,8 @@ void DatabaseCleanup::CleanUpErrorLogDB() {
     const auto errors = platform::db::Connection::open(m_errorsPath);
     markTable(*errors, kEvents);
     BatchedDeletion deletion(*errors, m_beforeStep);
-    m_purged.events += purgeOlder(*errors, deletion, kEvents, cutOff(m_days.errors));
+    whileLockHad([&] { purgeOlder(*errors, deletion, kEvents, cutOff(m_days.errors), m_purged.events); });
+    m_eventsLockHeldMs = deletion.longestHeldMs();
   });
 }
 

@@ -16,14 +16,21 @@
 // the clock's story is in doubt (it stepped far ahead or back between runs, or rows are stamped before a
 // run made before them) the rows it cannot place are held back, for as long as it is in doubt, and
 // held() says so and why. A person who has checked the clock lets a held purge go on (letHeldGo()): the
-// stamps alone then decide, and the steps in doubt so far are recorded as confirmed. With no run
-// recorded (the first, or a main database restored to before every run recorded) nothing made before
-// this run goes; a record of runs made after the database's state (a restore) is not taken for them.
+// stamps then also decide of the rows the runs cannot place on either side of the cut-off, and of the
+// rows made before the first run recorded; never of a row made after a run that the steps taken as time
+// passed place within the retention. What such a run takes beyond the record is said before it goes
+// (letGoTaking()). With no run recorded (the first, or a main database restored to before every run
+// recorded) nothing made before this run goes unless it was let go; a record of runs made after the
+// database's state (a restore) is not taken for them.
+//
+// Another program that holds the main database's write lock past the connection's wait (a host on a
+// slow disk) stops the purge where it is: lockHeld() says so, and the next run goes on from there.
 #include "programs/backup/batcheddeletion.h"
 #include "programs/backup/purgehistory.h"
 
 #include <QString>
 #include <QVariantList>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,6 +68,8 @@ struct HeldRows {
   // The latest step of the clock in doubt between two runs (or the last run and now) that held rows.
   std::optional<PurgeHistory::Step> clockStep;
   bool noPreviousRun = false;  // a table had no run recorded of its database
+  int noPreviousRunRows = 0;   // of `rows`, those of such tables
+  int noPreviousRunTaken = 0;  // rows of such tables a person let go
   bool restoredSince = false;  // runs recorded after its database's state were not taken
 };
 
@@ -85,8 +94,23 @@ class DatabaseCleanup {
   // Midnight at the start of the clock's day less `days` days.
   double cutOff(int16_t days) const;
 
-  // A person checked the clock: what the purge would hold back by the clock's story goes too.
+  // A person checked the clock: what the purge would hold back by the clock's story and the runs cannot
+  // place within the retention goes too.
   void letHeldGo() { m_letGo = true; }
+  // Told, before a purge of a let-go run deletes, the rows it takes beyond what the record places past
+  // the retention, of `table`: made before the run at `madeBefore` (none: before this run).
+  using LetGoTaking = std::function<void(const QString& table, int rows, std::optional<double> madeBefore)>;
+  void setLetGoTaking(LetGoTaking taking) { m_letGoTaking = std::move(taking); }
+  // Told after each batch of a table's purge: the rows it deleted so far of the rows it chose.
+  using PurgeProgress = std::function<void(const QString& table, int done, int total)>;
+  void setProgress(PurgeProgress progress) { m_progress = std::move(progress); }
+  // Why another program's hold of the write lock stopped the purge (empty when it did not).
+  const QString& lockHeld() const { return m_lockHeld; }
+  const QString& lockHeldFile() const { return m_lockHeldFile; }
+  // The rows deleted so far, of every table.
+  int64_t rowsPurged() const { return m_rowsPurged; }
+  // The longest any transaction of the purge held a database's write lock (ms).
+  qint64 longestLockHeldMs() const { return std::max(m_deletion.longestHeldMs(), m_eventsLockHeldMs); }
   bool heldLetGo() const { return m_letGo; }
 
   void CleanUpVarenluxDB();
@@ -109,10 +133,14 @@ class DatabaseCleanup {
   };
 
  private:
-  // The rows of the purge stamped before the cut-off that the runs place before it too, deleted (the
-  // held ones counted).
-  int purgeOlder(platform::db::Connection& database, BatchedDeletion& deletion, const Purge& purge, double cutOff);
+  // The rows of the purge stamped before the cut-off that the runs place before it too, deleted and
+  // added to `purged` batch by batch (the held ones counted).
+  void purgeOlder(platform::db::Connection& database, BatchedDeletion& deletion, const Purge& purge, double cutOff,
+                  int& purged);
   int deleteOrphans(const char* table, const char* key, const char* condition);
+  // Runs a step of the purge; another program's hold of the write lock past the wait ends the purge
+  // there (lockHeld()), any other failure is raised.
+  void whileLockHad(const std::function<void()>& step);
   // A table's highest key given (0 for none), the stamp of its row, and how many of the recorded runs
   // are of this database's state.
   void markTable(platform::db::Connection& database, const Purge& purge);
@@ -126,6 +154,12 @@ class DatabaseCleanup {
   double m_clock = 0;
   double m_newestStored = 0;
   bool m_letGo = false;
+  LetGoTaking m_letGoTaking;
+  PurgeProgress m_progress;
+  QString m_lockHeld;
+  QString m_lockHeldFile;
+  int64_t m_rowsPurged = 0;
+  qint64 m_eventsLockHeldMs = 0;
   PurgeHistory m_history;
   // The main database's deletions, one after the other (each lets the lock rest after it).
   BatchedDeletion m_deletion;

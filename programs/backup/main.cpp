@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     needs.face = common::ProgramStart::Face::Terminal;
     needs.settings = safekeep::frmBackup::runSettings();
-    // A run is one piece of work without an event loop: SIGTERM keeps its default end, after removing
-    // a compaction's unfinished image.
+    // A run is one piece of work without an event loop: SIGTERM, SIGINT and SIGHUP keep their default
+    // end, after removing a compaction's unfinished image; during the purge they stop it before its next
+    // batch and the run ends as a finished one (BackupCommandLine, PurgeEndSignals).
     needs.endOnSignal = false;
     platform::db::UnfinishedFile::removeOnSignal();
     if (const int code = start.start(app, needs)) return code;

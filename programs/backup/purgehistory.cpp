@@ -77,30 +77,92 @@ void PurgeHistory::read() {
   }
 }
 
+double PurgeHistory::newestStampAfter(int run) const {
+  double newest = m_runs[run + 1].moment;
+  for (const auto& [table, mark] : m_runs[run + 1].marks) {
+    const auto before = m_runs[run].marks.find(table);
+    if (!mark.stamp || before == m_runs[run].marks.end() || mark.key <= before->second.key) continue;
+    newest = std::min(newest, *mark.stamp);
+  }
+  return newest;
+}
+
 PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validRuns, double clock, double cutOff,
                                                 qint64 highest) const {
   Allowance allowance;
   const int runs = std::min<int>(validRuns, int(m_runs.size()));
-  if (runs <= 0) return allowance;
+  if (runs <= 0) {
+    // No run of this database: only a person who let the held purge go on takes what was made before.
+    allowance.letGoKey = highest;
+    return allowance;
+  }
+  // Oldest first: what each step from a run (to the next, or the last to now) counts as time passed,
+  // whether it was taken as the clock told it, and whether it is in doubt.
+  const int count = int(m_runs.size());
+  const auto nextMoment = [&](int run) { return run == count - 1 ? clock : m_runs[run + 1].moment; };
+  std::vector<double> counted(count, 0);
+  std::vector<bool> told(count, true);
+  std::vector<bool> doubted(count, false);
+  double ahead = 0;  // what steps ahead in doubt moved the clock, that a step back undoes first
+  // A clock behind: from the run before the step back, the moment the clock must reach again.
+  std::optional<int> behindFrom;
+  double level = 0;
+  bool behindByMore = false;  // than a time sync: the runs made meanwhile tell no time of day
+  for (int run = 0; run < count; ++run) {
+    const double next = nextMoment(run);
+    // A clock behind between two runs shows in the step back, or in the rows made after the run before
+    // stamped before its moment: the clock went back at least that much, whatever the next run's moment.
+    double step = next - m_runs[run].moment;
+    if (run < count - 1) {
+      const double stampedBack = newestStampAfter(run) - m_runs[run].moment;
+      if (stampedBack < std::min(step, 0.0)) step = stampedBack;
+    }
+    if (behindFrom) {
+      // While behind, no step is taken as time passed by the runs made meanwhile: the step that takes
+      // the clock past the level it went back from may be the one that put it right. Then the time
+      // from the run before the step back is what the clock stands past that level.
+      told[run] = !behindByMore;
+      if (next < level) continue;
+      const int from = *behindFrom;
+      behindFrom.reset();
+      const double net = next - level;
+      if (net > kTrustedStepDays * (run - from + 1)) {
+        doubted[run] = true;
+        ahead += net;
+        continue;
+      }
+      counted[from] = net;
+      continue;
+    }
+    if (step < 0) {
+      const double undone = std::min(ahead, -step);
+      ahead -= undone;
+      doubted[run] = -step > kSmallBackStepDays;
+      told[run] = !doubted[run];
+      if (-step - undone > 0) {
+        behindFrom = run;
+        level = next - step - undone;
+        behindByMore = doubted[run];
+      }
+    } else if (step <= kTrustedStepDays) {
+      counted[run] = step;
+    } else {
+      ahead += step;
+      doubted[run] = true;
+      told[run] = false;
+    }
+  }
   // From the newest run back: the time that passed since each run at the least, and whether every step
   // since was taken as the clock told it.
-  const int count = int(m_runs.size());
   std::vector<double> since(count, 0);
   std::vector<bool> whole(count, true);
   double passed = 0;
   bool storyWhole = true;
   for (int run = count - 1; run >= 0; --run) {
-    const bool last = run == count - 1;
-    const double next = last ? clock : m_runs[run + 1].moment;
-    const double step = next - m_runs[run].moment;
-    if (!last && m_runs[run + 1].confirmed) {
-      passed += std::max(0.0, step);
-    } else if (step >= 0 && step <= kTrustedStepDays) {
-      passed += step;
-    } else {
-      if (storyWhole && !allowance.doubt) allowance.doubt = Step{m_runs[run].moment, next};
-      storyWhole = false;
-    }
+    passed += counted[run];
+    if (doubted[run] && !allowance.doubt)
+      allowance.doubt = Step{m_runs[run].moment, run == count - 1 ? clock : m_runs[run + 1].moment};
+    storyWhole = storyWhole && told[run];
     since[run] = passed;
     whole[run] = storyWhole;
   }
@@ -115,7 +177,17 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
     const auto mark = m_runs[run].marks.find(table);
     return mark == m_runs[run].marks.end() ? qint64(0) : mark->second.key;
   };
-  if (before >= 0) allowance.key = keyOf(before);
+  if (before < 0) {
+    allowance.letGoFirstKey = keyOf(0);
+    allowance.letGoFirstStamp = m_runs[0].moment + since[0] - (clock - cutOff);
+    allowance.letGoBefore = m_runs[0].moment;
+  } else {
+    allowance.key = keyOf(before);
+    // The rows up to the next run lie on the cut-off's side the runs cannot tell: a person who let the
+    // held purge go on lets their stamps decide. The rows after that run are made within the retention.
+    allowance.letGoKey = before + 1 < runs ? keyOf(before + 1) : highest;
+    if (before + 1 < runs) allowance.letGoBefore = m_runs[before + 1].moment;
+  }
   const int from = std::max(before, 0);
   if (whole[from]) {
     // The rows after that run (before the first one, when none was made before the cut-off), up to the
@@ -133,8 +205,6 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
 }
 
 void PurgeHistory::record(double clock, std::map<QString, Mark> marks, bool letGo) {
-  if (letGo)
-    for (Run& run : m_runs) run.confirmed = true;
   m_runs.push_back(Run{clock, letGo, std::move(marks)});
   if (int(m_runs.size()) > kRunsKept) m_runs.erase(m_runs.begin(), m_runs.end() - kRunsKept);
   QByteArray content;

@@ -9,10 +9,13 @@
 // below it and before the next. The runs' moments then tell, whatever the rows' own stamps say, how
 // long ago a row was made at the least, as long as the clock's story holds: the moment of each run after
 // the one before it by no more than kTrustedStepDays (a long weekend) is taken as the time that passed.
-// A step further ahead (a clock set ahead, or a lab that did not run a backup for that long) or back (a
-// clock set back) is in doubt: it counts as no time at all, until a person who let a held purge go on
-// confirmed it. allowance() answers, of a table, the rows a purge may take by this story; the stamps
-// choose among them.
+// A step further ahead (a clock set ahead, or a lab that did not run a backup for that long) or back by
+// more than kSmallBackStepDays (a clock set back) is in doubt: it counts as no time at all. A step back
+// is also owed: the steps after it count only what is left once the clock has made up what it went back
+// (a clock put right after days behind steps ahead by those days, which did not pass), unless it undoes
+// a step ahead in doubt (a clock that was ahead, put right). A person who lets a held purge go on
+// confirms what that run was shown; no step becomes time that passed by it. allowance() answers, of a
+// table, the rows a purge may take by this story; the stamps choose among them.
 #include <QString>
 
 #include <cstdint>
@@ -26,6 +29,8 @@ class PurgeHistory {
  public:
   // The longest step between two runs taken as the time that passed.
   static constexpr double kTrustedStepDays = 4;
+  // The longest step back not in doubt: a time sync, summer time's repeated hour. It is owed all the same.
+  static constexpr double kSmallBackStepDays = 1.0 / 24;
   // The runs kept in the record (the oldest go first): three years of daily runs, past the longest
   // retention that can be set. A run that went only makes a purge wait longer.
   static constexpr int kRunsKept = 1100;
@@ -38,7 +43,7 @@ class PurgeHistory {
   };
   struct Run {
     double moment = 0;
-    bool confirmed = false;  // the step from the run before it was confirmed by a person
+    bool confirmed = false;  // a person let this run's held purge go on
     std::map<QString, Mark> marks;
   };
   // A step between two runs (or the last run and now) that is in doubt.
@@ -56,6 +61,15 @@ class PurgeHistory {
     std::optional<double> stampedFrom;
     bool beforeFirstRun = false;
     std::optional<Step> doubt;  // the latest step in doubt that holds the purge back
+    // What a person who let the held purge go on may take besides, by the stamps alone: the rows with
+    // a key up to `letGoKey`, made before the run at `letGoBefore` (none: before this run). Never a row
+    // the runs place after a run that the steps taken as time passed place within the retention.
+    qint64 letGoKey = 0;
+    std::optional<double> letGoBefore;
+    // And, where no run is placed before the cut-off, the rows made before the first run stamped up to
+    // `letGoFirstStamp`: older than the retention by that run's own clock and the time counted since.
+    qint64 letGoFirstKey = 0;
+    double letGoFirstStamp = 0;
   };
 
   // Reads the record; raises a path/file access error naming the file when it cannot be read.
@@ -67,12 +81,15 @@ class PurgeHistory {
   // older go), by the first `validRuns` runs (the later ones are not of this database: restored since);
   // `highest` is the table's highest key now.
   Allowance allowance(const QString& table, int validRuns, double clock, double cutOff, qint64 highest) const;
-  // Adds this run and writes the record whole; `letGo`: a person let the held purge go on, which
-  // confirms every step in doubt so far. Raises a path/file access error naming the file.
+  // Adds this run and writes the record whole; `letGo`: a person let this run's held purge go on.
+  // Raises a path/file access error naming the file.
   void record(double clock, std::map<QString, Mark> marks, bool letGo);
 
  private:
   void read();
+  // The earliest of the stamps of the newest rows that the run after `run` found made since `run`
+  // (the next run's moment when none): a clock behind shows in them.
+  double newestStampAfter(int run) const;
 
   QString m_path;
   std::vector<Run> m_runs;

@@ -9,7 +9,9 @@
 #include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -253,4 +255,92 @@ TEST_F(CommandLine, ASignalDuringCompactionEndsTheRunCleanlyOrIsIgnoredAsAtItsSt
     const QStringList parts = QDir(backupFolder()).entryList({QStringLiteral("*.part")}, QDir::Files);
     EXPECT_TRUE(parts.isEmpty()) << parts.join(' ').toStdString();
   }
+}
+
+namespace {
+
+// Raw data rows a month old, made before a backup run recorded a moment ago (at the real clock, as the
+// program reads it): the next run purges them.
+void oldRowsBeforeARun(BackupFixture& fixture, int rows) {
+  const QDateTime local = QDateTime::currentDateTime();
+  const double now = platform::OleDate::fromDateTime(QDateTime(local.date(), local.time(), Qt::UTC));
+  platform::Clock::setFixed(now);
+  fixture.db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                    "INSERT INTO RawData (Data, TimeCreated) SELECT 'old', ? FROM n"),
+                     {rows, now - 30});
+  fixture.previousCleanUp();
+}
+
+int rawRows(const BackupFixture& fixture) {
+  return platform::db::Connection::open(fixture.mainPath())->scalar(QStringLiteral("SELECT COUNT(*) FROM RawData")).toInt();
+}
+
+}  // namespace
+
+// A long purge says how far it is; SIGTERM, SIGINT or SIGHUP then stops it before its next batch: the run
+// says how many rows it purged and that the rest goes at the next run, and ends with 0 as a finished run
+// does; the next run purges the rest.
+TEST_F(CommandLine, ASignalDuringThePurgeStopsItSaysHowFarAndEndsWithZero) {
+  constexpr int kRows = 400000;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    platform::db::Connection::open(mainPath())->Execute(QStringLiteral("DELETE FROM RawData"));
+    oldRowsBeforeARun(*this, kRows);
+    QProcess process;
+    prepare(process);
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(60000));
+    QString output;
+    const QRegularExpression progress(QStringLiteral("purging RawData: [0-9]+ of %1 rows purged").arg(kRows));
+    const QDeadlineTimer ceiling(240000);
+    while (!progress.match(output).hasMatch() && process.state() != QProcess::NotRunning && !ceiling.hasExpired()) {
+      process.waitForReadyRead(1);
+      output += QString::fromUtf8(process.readAll());
+    }
+    const bool seen = progress.match(output).hasMatch();
+    if (seen) {
+      ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), signal), 0);
+    }
+    const bool ended = process.waitForFinished(240000);
+    output += QString::fromUtf8(process.readAll());
+    if (!ended) process.kill();
+    ASSERT_TRUE(seen) << "no progress line of the purge\n" << output.toStdString();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    const int left = rawRows(*this);
+    const QRegularExpression said(QStringLiteral("ended by SIG[A-Z]+ during the purge after ([0-9]+) rows purged: the rest goes at the next run"));
+    const QRegularExpressionMatch saying = said.match(output);
+    ASSERT_TRUE(saying.hasMatch()) << output.toStdString();
+    EXPECT_EQ(saying.captured(1).toInt(), kRows - left) << output.toStdString();
+    EXPECT_GT(left, 0) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Backup complete."))) << output.toStdString();
+    // The next run goes on from there.
+    const auto [code, next] = runProgram();
+    EXPECT_EQ(code, 0) << next.toStdString();
+    EXPECT_EQ(rawRows(*this), 0) << next.toStdString();
+  }
+}
+
+// A host holding the main database's write lock past the run's wait (its commits slow on a slow disk):
+// the purge stops, the run says the host held it and that the rest goes at the next run, makes its
+// copies and ends with 0; the next run purges what was left.
+TEST_F(CommandLine, AHostHoldingTheWriteLockStopsThePurgeAndTheRunEndsWithZero) {
+  oldRowsBeforeARun(*this, 1000);
+  {
+    const auto host = platform::db::Connection::open(mainPath());
+    ASSERT_EQ(sqlite3_exec(host->handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto [code, output] = runProgram();
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("the purge stopped after 0 rows: another program (a running host) held the write lock of ")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("the rest goes at the next run"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("Backup complete."))) << output.toStdString();
+    EXPECT_EQ(backupCopies().size(), 3);
+    sqlite3_exec(host->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  EXPECT_EQ(rawRows(*this), 1000);
+  const auto [code, output] = runProgram();
+  EXPECT_EQ(code, 0) << output.toStdString();
+  EXPECT_EQ(rawRows(*this), 0) << output.toStdString();
 }

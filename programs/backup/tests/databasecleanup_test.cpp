@@ -11,8 +11,10 @@
 #include "platform/core/testing/errorcapture.h"
 #include "platform/core/testing/switchedlocale.h"
 #include "platform/db/connection.h"
+#include "platform/db/statement.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,8 @@
 #include <clocale>
 #include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace safekeep;
 using platform::testing::SwitchedLocale;
@@ -179,6 +183,66 @@ TEST_F(Cleanup, AFailureStopsThePurgeWithItsBatchUndoneAndTheNextRunGoesOn) {
   db.execute(QStringLiteral("DROP TRIGGER KeepRatios"));
   EXPECT_EQ(backupRun().purged().orphanRows, 1);
   EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM RatioResults")).toInt(), 0);
+}
+
+namespace {
+
+// The engine's steps of each statement of the purge's batches as it finished (its text, its steps).
+class BatchSteps {
+ public:
+  explicit BatchSteps(platform::db::Connection& connection) : m_db(connection.handle()) {
+    sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, &BatchSteps::finished, this);
+  }
+  ~BatchSteps() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
+  BatchSteps(const BatchSteps&) = delete;
+  BatchSteps& operator=(const BatchSteps&) = delete;
+  std::vector<std::pair<QString, int>> statements;
+
+ private:
+  static int finished(unsigned, void* self, void* statement, void*) {
+    auto* stmt = static_cast<sqlite3_stmt*>(statement);
+    const QString text = QString::fromUtf8(sqlite3_sql(stmt));
+    if (text.startsWith(QLatin1String("DELETE FROM RawData")) || text.startsWith(QLatin1String("SELECT MAX(k) FROM (SELECT RawData_ID")))
+      static_cast<BatchSteps*>(self)->statements.emplace_back(text, sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
+    return 0;
+  }
+  sqlite3* m_db;
+};
+
+}  // namespace
+
+// Each batch of a purge reads only its own rows: its statements walk the key between the batch's own
+// bounds, never on to the end of the table (at millions of rows each batch would hold the write lock
+// for seconds), whatever bounds on the key the purge's condition carries. Old rows first, then many
+// rows the retention keeps: no batch's statement takes as many steps as there are kept rows.
+TEST_F(Cleanup, EachBatchWalksOnlyItsOwnKeys) {
+  constexpr int kOld = 600;
+  constexpr int kKept = 20000;
+  db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                            "INSERT INTO RawData (Data, TimeCreated) SELECT 'old', ? FROM n"),
+             {kOld, kCutOff - 5});
+  previousCleanUp();
+  db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                            "INSERT INTO RawData (Data, TimeCreated) SELECT 'kept', ? FROM n"),
+             {kKept, kNow - 1});
+  main = platform::db::Connection::open(mainPath());
+  DatabaseCleanup cleanup(*main, errorsPath(), {10, 10, 10, 10});
+  std::vector<std::pair<QString, int>> statements;
+  {
+    BatchSteps steps(*main);
+    cleanup.CleanUpVarenluxDB();
+    statements = steps.statements;
+  }
+  EXPECT_EQ(cleanup.purged().rawData, kOld);
+  ASSERT_FALSE(statements.empty());
+  for (const auto& [text, steps] : statements) {
+    EXPECT_LT(steps, kKept) << text.toStdString();
+    platform::db::Statement plan(main->handle(), QStringLiteral("EXPLAIN QUERY PLAN ") + text);
+    QStringList details;
+    while (plan.step()) details << plan.value(3).toString();
+    EXPECT_TRUE(details.join('\n').contains(QStringLiteral("SEARCH RawData USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)")))
+        << text.toStdString() << "\n" << details.join('\n').toStdString();
+  }
 }
 
 TEST_F(Cleanup, ADayFirstLocaleSelectsTheSameRows) {
@@ -339,9 +403,11 @@ TEST_P(ClockOfTheLab, NoRowTheCalendarKeepsIsPurgedAndWhatIsReallyOldGoesAtTheRi
 }
 
 // A lab with weeks of history whose clock is set a year ahead: the first evening holds the purge back
-// and says why (the clock's step between the two runs); a person who let it go on makes that run purge
-// by the stamps and the clock, and the runs after it at that clock hold nothing more back.
-TEST_F(LabCalendar, APersonLetsAPurgeHeldByTheClocksStoryGoOn) {
+// and says why (the clock's step between the two runs). A person lets it go on while the clock is still
+// a year ahead: that run takes, by their stamps, only the rows the runs cannot place on either side of
+// the cut-off (said before they go), never those the runs place within the retention; the runs after it
+// hold back as before (a let-go is one run's).
+TEST_F(LabCalendar, APersonsLetGoTakesNothingTheRunsPlaceWithinTheRetention) {
   for (int day = 0; day < 20; ++day) {
     work(day, 0);
     evening(day, 0);
@@ -355,16 +421,35 @@ TEST_F(LabCalendar, APersonLetsAPurgeHeldByTheClocksStoryGoOn) {
   EXPECT_EQ(held.purged().patientResults, 0);
   EXPECT_EQ(held.purged().rawData, 0);  // the right evenings took what the runs place a week back
   work(21, kYear);
-  const DatabaseCleanup letGo = evening(21, kYear, true);
+  platform::Clock::setFixed(real(21, 20) + kYear);
+  main = platform::db::Connection::open(mainPath());
+  DatabaseCleanup letGo(*main, errorsPath(), kDefault);
+  letGo.letHeldGo();
+  std::vector<std::tuple<QString, int, std::optional<double>>> told;
+  letGo.setLetGoTaking([&](const QString& table, int rows, std::optional<double> madeBefore) {
+    // Said before any row of the table went.
+    EXPECT_EQ(left("raw").begin()->first, 12);
+    told.emplace_back(table, rows, madeBefore);
+  });
+  letGo.CleanUpVarenluxDB();
+  letGo.CleanUpErrorLogDB();
+  letGo.recordRun();
   EXPECT_TRUE(letGo.heldLetGo());
-  EXPECT_EQ(letGo.held().rows, 0);
-  EXPECT_EQ(letGo.purged().patientResults, 2 * 20);  // every patient result stamped by the right clock
-  EXPECT_EQ(letGo.purged().rawData, 2 * 8);
-  EXPECT_EQ(left("patient").begin()->first, 20);
+  EXPECT_EQ(letGo.purged().patientResults, 0);
+  // Day 12's raw data: made between the runs of day 12 and 13, on the side of the cut-off the runs
+  // cannot tell; really 9 days old, past the week kept.
+  EXPECT_EQ(letGo.purged().rawData, 2);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(std::get<0>(told[0]), QStringLiteral("RawData"));
+  EXPECT_EQ(std::get<1>(told[0]), 2);
+  EXPECT_EQ(std::get<2>(told[0]), real(12, 20));
+  checkEvening(21);
+  EXPECT_EQ(left("patient").begin()->first, 0);
   work(22, kYear);
   const DatabaseCleanup after = evening(22, kYear);
-  EXPECT_EQ(after.held().rows, 0);
-  EXPECT_FALSE(after.held().clockStep.has_value());
+  EXPECT_GT(after.held().rows, 0);
+  EXPECT_TRUE(after.held().clockStep.has_value());
+  checkEvening(22);
 }
 
 // A record of runs left from before a copy of an earlier state of the main database was put back:

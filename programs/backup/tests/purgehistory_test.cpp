@@ -21,7 +21,8 @@ TEST(PurgeHistory, ARecordIsReadAsItWasWritten) {
   const PurgeHistory read(path);
   ASSERT_EQ(read.runs().size(), 2u);
   EXPECT_DOUBLE_EQ(read.runs()[0].moment, 46000.75);
-  EXPECT_TRUE(read.runs()[0].confirmed);  // a let-go confirms every step before it
+  EXPECT_FALSE(read.runs()[0].confirmed);  // a let-go is its own run's, never one before it
+  EXPECT_TRUE(read.runs()[1].confirmed);
   EXPECT_EQ(read.runs()[0].marks.at(QStringLiteral("Results")).key, 12);
   EXPECT_EQ(read.runs()[0].marks.at(QStringLiteral("Results")).stamp, 46000.5);
   EXPECT_FALSE(read.runs()[0].marks.at(QStringLiteral("ZEPErrors")).stamp.has_value());
@@ -65,4 +66,73 @@ TEST(PurgeHistory, TheOldestRunsGoPastTheRunsKept) {
   const PurgeHistory read(path);
   ASSERT_EQ(int(read.runs().size()), PurgeHistory::kRunsKept);
   EXPECT_EQ(read.runs().front().moment, 46003);
+}
+
+namespace {
+
+// A lab's runs, one an evening (20:00) of day `day` at its clock `ahead` days off, each finding the
+// day's rows (10 keys a day) stamped by that clock at 10:00.
+struct RunAt {
+  int day;
+  double ahead;
+};
+constexpr double kMonday = 46083;  // 2026-03-02
+
+PurgeHistory recordOf(const QString& path, const std::vector<RunAt>& runs) {
+  PurgeHistory history(path);
+  for (const RunAt& run : runs)
+    history.record(kMonday + run.day + 20.0 / 24 + run.ahead,
+                   {{QStringLiteral("RawData"), {10 * (run.day + 1), kMonday + run.day + 10.0 / 24 + run.ahead}}}, false);
+  return history;
+}
+
+struct StoryCase {
+  const char* what;
+  std::vector<RunAt> runs;
+  int today;  // the evening asked, at the right clock
+  int keptDays;
+  int slack;  // the days before the calendar's last day to go that the record may keep rows longer
+};
+
+}  // namespace
+
+// A clock that went back between two runs owes what it went back: the steps after it count only once
+// the clock stands past where it went back from, and the days worked meanwhile count from then on.
+TEST(PurgeHistory, AClockBehindCountsOnlyTheTimeThatReallyPassed) {
+  const std::vector<RunAt> right = [] {
+    std::vector<RunAt> runs;
+    for (int day = 0; day < 10; ++day) runs.push_back({day, 0});
+    return runs;
+  }();
+  const auto with = [&](std::vector<RunAt> more) {
+    std::vector<RunAt> runs = right;
+    runs.insert(runs.end(), more.begin(), more.end());
+    return runs;
+  };
+  const StoryCase cases[] = {
+      // The right clock: the evening of day 12 with 3 days kept takes days 0 to 8, as the calendar.
+      {"right", with({{10, 0}, {11, 0}}), 12, 3, 0},
+      // Day 10 at 3 days behind, then right: the step of 4 days on the clock to the next run was 1.
+      {"three days behind, the next evening", with({{10, -3}}), 11, 3, 2},
+      {"three days behind, days later", with({{10, -3}, {11, 0}, {12, 0}, {13, 0}}), 14, 3, 2},
+      {"three days behind, retention 10", with({{10, -3}, {11, 0}, {12, 0}, {13, 0}, {14, 0}, {15, 0}, {16, 0}, {17, 0}}), 18, 10, 2},
+      // One day behind: the runs' moments do not step back, the rows' stamps do.
+      {"one day behind, the next evening", with({{10, -1}}), 11, 3, 2},
+      {"one day behind, days later", with({{10, -1}, {11, 0}, {12, 0}, {13, 0}}), 14, 3, 2},
+      // A time sync: a few seconds back between two runs holds nothing back.
+      {"seconds back", with({{10, -20.0 / 86400}, {11, 0}}), 12, 3, 0},
+  };
+  for (const StoryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir folder;
+    std::vector<RunAt> runs = c.runs;
+    const PurgeHistory history = recordOf(folder.filePath(QStringLiteral("main.purge")), runs);
+    const double clock = kMonday + c.today + 20.0 / 24;
+    const PurgeHistory::Allowance allowance = history.allowance(QStringLiteral("RawData"), int(runs.size()), clock,
+                                                                kMonday + c.today - c.keptDays, 10 * (c.today + 1));
+    // The rows of day d (stamped at 10:00 by a right clock) are older than the cut-off from day d + 1.
+    const int calendarLastDay = c.today - c.keptDays - 1;
+    EXPECT_LE(allowance.key, 10 * (calendarLastDay + 1)) << "purged early";
+    EXPECT_GE(allowance.key, 10 * (calendarLastDay + 1 - c.slack)) << "held longer than the days in doubt";
+  }
 }
