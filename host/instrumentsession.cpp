@@ -1,5 +1,6 @@
 #include "host/instrumentsession.h"
 
+#include "host/analyserlookout.h"
 #include "host/eventlogbook.h"
 #include "host/linestamp.h"
 #include "instrument/iperror.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace host {
 
@@ -122,26 +124,146 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     return kPortFailed;
   }
   say(QStringLiteral("Opened %1").arg(m_options.devicePath));
+  m_wrapper = wrapper;
 
-  const auto errorChannel = platform::EventChannelFactory::CreateEventChannel();
-  const auto screenChannel = platform::EventChannelFactory::CreateEventChannel();
+  m_errorChannel = platform::EventChannelFactory::CreateEventChannel();
+  m_screenChannel = platform::EventChannelFactory::CreateEventChannel();
   m_newDataChannel = platform::EventChannelFactory::CreateEventChannel();
-  errorChannel->Subscribe(m_screenListener.get(), platform::kErrorEventId);
-  for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14}) screenChannel->Subscribe(m_screenListener.get(), id);
-  if (m_options.screenChannelReady) m_options.screenChannelReady(*screenChannel);
+  m_errorChannel->Subscribe(m_screenListener.get(), platform::kErrorEventId);
+  for (int32_t id : {1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15}) m_screenChannel->Subscribe(m_screenListener.get(), id);
+  if (m_options.screenChannelReady) m_options.screenChannelReady(*m_screenChannel);
 
-  instrument::IPFactory factory;
-  instrument::IPFactory::setTimings(m_options.timings);
-  m_manager = factory.CreateManager();
-  m_manager->setErrorChannel(errorChannel);
-  m_manager->setNewDataChannel(m_newDataChannel);
-  m_manager->setCommWrapper(wrapper);
+  if (const std::optional<int> ended = startInstrumentSide(stop)) {
+    if (*ended == kFinished) shutDown();
+    return *ended;
+  }
+
+  const auto done = [&] {
+    return stop() || m_notStored || (m_options.cycles > 0 && m_counts.statusMessages >= m_options.cycles);
+  };
+  using Clock = std::chrono::steady_clock;
+  AnalyserLookout lookout(std::chrono::seconds(m_options.silenceSeconds), Clock::now());
+  auto lastMessages = m_counts.statusMessages;
+  auto lastAsked = lookout.quietSince();
+  // While an analyser waits to be taken up (the instrument side released): when the link test is tried next.
+  Clock::time_point nextTakeUpTry = Clock::time_point::min();
+  const auto sayNoAnswer = [&](AnalyserLookout::Finding finding, Clock::time_point now) {
+    if (finding != AnalyserLookout::Finding::FirstNoAnswer) return;
+    say(QStringLiteral("The analyser has sent no status message for %1 s and does not answer the link test: it is "
+                       "switched off, or its line is cut. The host looks for it every %2 s and takes it up once it "
+                       "answers; it stops once the analyser was silent for %3 s.")
+            .arg(std::chrono::duration_cast<std::chrono::seconds>(now - lookout.quietSince()).count())
+            .arg(AnalyserLookout::kLookEvery.count())
+            .arg(m_options.silenceSeconds));
+  };
+  // The analyser's start steps run again: nothing while the host goes on (taken up, or waiting for it to
+  // answer), else how the session ends.
+  const auto takeUp = [&](const QString& why) -> std::optional<int> {
+    m_takeUpWhy = why;
+    const std::optional<int> ended = takeUpAgain(stop);
+    const auto now = Clock::now();
+    if (!m_home && !ended) {
+      nextTakeUpTry = now + AnalyserLookout::kLookEvery;
+      sayNoAnswer(lookout.looked(false, now), now);
+      return std::nullopt;
+    }
+    lookout.takenUp(now);
+    lastAsked = now;
+    lastMessages = m_counts.statusMessages;
+    return ended;
+  };
+  int outcome = kFinished;
+  while (!done()) {
+    if (wrapper->isOpen())
+      wrapper->processUntil(done, kSliceMs);
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
+    // Not once more when done: handling this thread's events could take in a status message past the limit.
+    if (done()) break;
+    // Events queued to this thread (the LIS manager's) are handled between slices.
+    QCoreApplication::processEvents();
+    sayWhatWasPrinted();
+    if (m_options.betweenMessages && !done()) m_options.betweenMessages();
+    const auto now = Clock::now();
+    if (!wrapper->isOpen()) {
+      // The line went away (a cable, an adapter unplugged): the run goes on once it is back.
+      if (!openLineAgain(*wrapper, now)) {
+        if (now - *m_lineLostAt <= std::chrono::seconds(m_options.silenceSeconds)) continue;
+        sayLineGone(now);
+        outcome = kLineGone;
+        break;
+      }
+      // Whatever analyser is behind the line now, and whatever it did meanwhile (its run went on, it was
+      // switched off and on, another analyser took its place), nothing it sends is taken as the run's
+      // until it is taken up as at a start: the messages after the last one taken are asked for, and its
+      // answer tells whether the run goes on. The silence counts from now.
+      releaseInstrumentSide();
+      m_takeUpWhy = QStringLiteral("its line was away");
+      nextTakeUpTry = Clock::time_point::min();
+      lookout.heard(now);
+      continue;
+    }
+    if (lookout.silent(now)) {
+      say(lookout.silenceLine(now));
+      outcome = kSilent;
+      break;
+    }
+    if (!m_home) {
+      // An analyser to take up that has not answered yet: looked for every little while.
+      if (now < nextTakeUpTry) continue;
+      nextTakeUpTry = now + AnalyserLookout::kLookEvery;
+      if (!analyserAnswers()) {
+        sayNoAnswer(lookout.looked(false, now), now);
+        continue;
+      }
+      if (const std::optional<int> ended = takeUp(m_takeUpWhy)) {
+        outcome = *ended;
+        break;
+      }
+      continue;
+    }
+    if (m_counts.statusMessages != lastMessages) {
+      lastMessages = m_counts.statusMessages;
+      lookout.heard(now);
+      continue;
+    }
+    if (now - lookout.quietSince() > m_quiet && now - lastAsked > m_quiet) {
+      lastAsked = now;
+      askForTheNextMessage(m_resumed && m_counts.statusMessages == m_messagesAtStart, m_quiet);
+    }
+    if (!lookout.dueToLook(now, m_quiet) || done()) continue;
+    // A running analyser sends a message every cycle: one that answers while it sends none waits in its
+    // start-up monitor for a workstation's run command.
+    const bool answered = analyserAnswers();
+    const auto lookedAt = Clock::now();
+    const auto quietSeconds = std::chrono::duration_cast<std::chrono::seconds>(lookedAt - lookout.quietSince()).count();
+    const AnalyserLookout::Finding finding = lookout.looked(answered, lookedAt);
+    sayNoAnswer(finding, lookedAt);
+    if (finding != AnalyserLookout::Finding::TakeUp) continue;
+    if (const std::optional<int> ended =
+            takeUp(QStringLiteral("it answers the link test but has sent no status message for %1 s: it waits in its "
+                                  "start-up monitor, switched off and on")
+                       .arg(quietSeconds))) {
+      outcome = *ended;
+      break;
+    }
+  }
+  if (m_notStored) {
+    say(notStoredLine());
+    outcome = kNotStored;
+  }
+  shutDown();
+  return outcome;
+}
+
+std::optional<int> InstrumentSession::startInstrumentSide(const std::function<bool()>& stop) {
+  connectProxy();
   if (!m_manager->InitIPComm()) {
     say(QStringLiteral("The analyser did not answer the link test"));
     return kNoLink;
   }
   say(QStringLiteral("Link test passed"));
-  m_command = factory.CreateCommand();
+  m_command = instrument::IPFactory().CreateCommand();
   for (const QString& file : m_options.programFiles) {
     if (stop()) return kFinished;
     if (!m_command->DownloadFile(file)) {
@@ -177,15 +299,17 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   // The analyser answers a request for a message it gave up while no host answered: whenever the stopped
   // host's number is of the run, the messages after it are asked for, whether or not a sample was in
   // process yet (a stop in the run's first cycle leaves none).
-  const bool resumed = resumeStatusNumbering(interrupted > 0);
-  m_home->EventChannelForErrorMonitor(errorChannel);
-  m_home->EventChannelForScreen(screenChannel);
+  m_resumed = resumeStatusNumbering(interrupted > 0);
+  m_messagesAtStart = m_counts.statusMessages;
+  m_home->EventChannelForErrorMonitor(m_errorChannel);
+  m_home->EventChannelForScreen(m_screenChannel);
   m_home->IPCommand(m_command);
   m_home->EventChannel(m_newDataChannel);
   // After HomeMain, so that the progress line of a status message follows its handling.
-  m_newDataChannel->Subscribe(this, instrument::RawMessage);
-  m_newDataChannel->Subscribe(this, instrument::ResultInfo);
-  if (m_options.newDataChannelReady) m_options.newDataChannelReady(*m_newDataChannel);
+  m_rawMessageCookie = m_newDataChannel->Subscribe(this, instrument::RawMessage);
+  m_resultInfoCookie = m_newDataChannel->Subscribe(this, instrument::ResultInfo);
+  if (m_options.newDataChannelReady && !std::exchange(m_newDataChannelHandedOut, true))
+    m_options.newDataChannelReady(*m_newDataChannel);
   say(QStringLiteral("Home screen layer started (mode %1, cycle %2 s)").arg(m_options.mode).arg(m_home->CycleFrequency()));
   // What a finished patient sample sets off (its ratio rows, its follow-up sample) and a stop cut off
   // is done before the late reports, so that they show it.
@@ -204,66 +328,48 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
               .arg(late));
   });
   sayWhatWasPrinted();
-  if (stop()) {
-    shutDown();
-    return kFinished;
-  }
+  if (stop()) return kFinished;
 
   m_command->SetIPMode(instrument::RUN);
   say(QStringLiteral("Run mode"));
+  m_quiet = quietLine();
+  return std::nullopt;
+}
 
-  auto lastMessages = m_counts.statusMessages;
-  auto lastHeard = std::chrono::steady_clock::now();
-  auto lastAsked = lastHeard;
-  const auto quiet = quietLine();
-  const auto done = [&] {
-    return stop() || m_notStored || (m_options.cycles > 0 && m_counts.statusMessages >= m_options.cycles);
-  };
-  int outcome = kFinished;
-  while (!done()) {
-    if (wrapper->isOpen())
-      wrapper->processUntil(done, kSliceMs);
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
-    // Not once more when done: handling this thread's events could take in a status message past the limit.
-    if (done()) break;
-    // Events queued to this thread (the LIS manager's) are handled between slices.
-    QCoreApplication::processEvents();
-    sayWhatWasPrinted();
-    if (m_options.betweenMessages && !done()) m_options.betweenMessages();
-    const auto now = std::chrono::steady_clock::now();
-    if (!wrapper->isOpen()) {
-      // The line went away (a cable, an adapter unplugged): the run goes on once it is back.
-      if (!openLineAgain(*wrapper, now)) {
-        if (now - *m_lineLostAt <= std::chrono::seconds(m_options.silenceSeconds)) continue;
-        sayLineGone(now);
-        outcome = kLineGone;
-        break;
-      }
-      // What the analyser kept or gave up meanwhile comes as the line's next messages show it missing,
-      // or is asked for once the line stays quiet: the silence counts from now.
-      lastHeard = now;
-      lastAsked = now;
-      continue;
-    }
-    if (m_counts.statusMessages != lastMessages) {
-      lastMessages = m_counts.statusMessages;
-      lastHeard = now;
-    } else if (now - lastHeard > std::chrono::seconds(m_options.silenceSeconds)) {
-      say(QStringLiteral("The analyser sent nothing for %1 s: stopping").arg(m_options.silenceSeconds));
-      outcome = kSilent;
-      break;
-    } else if (now - lastHeard > quiet && now - lastAsked > quiet) {
-      lastAsked = now;
-      askForTheNextMessage(resumed && m_counts.statusMessages == 0, quiet);
-    }
+std::optional<int> InstrumentSession::takeUpAgain(const std::function<bool()>& stop) {
+  say(QStringLiteral("The analyser is taken up again as at a start (%1): link test, program downloads, home screen "
+                     "layer, run command; the messages after the last one taken are asked for, and the analyser's "
+                     "answer tells whether its run goes on or a new one began")
+          .arg(m_takeUpWhy));
+  releaseInstrumentSide();
+  if (m_printsLeftRunning) {
+    say(QStringLiteral("Stopping: the analyser cannot be taken up while the print thread holds the home screen layer; "
+                       "start the host again: the start takes the analyser up"));
+    return kHomeFailed;
   }
-  if (m_notStored) {
-    say(notStoredLine());
-    outcome = kNotStored;
+  const std::optional<int> ended = startInstrumentSide(stop);
+  if (ended == kNoLink) {
+    // Gone again before its start steps ran: looked for again, as before.
+    releaseInstrumentSide();
+    return std::nullopt;
   }
-  shutDown();
-  return outcome;
+  if (ended && *ended != kFinished)
+    say(QStringLiteral("Stopping: the analyser could not be taken up again; start the host again once it is seen to"));
+  return ended;
+}
+
+bool InstrumentSession::analyserAnswers() {
+  if (!m_manager) connectProxy();
+  return m_manager->AnswersLinkTest();
+}
+
+void InstrumentSession::connectProxy() {
+  instrument::IPFactory factory;
+  instrument::IPFactory::setTimings(m_options.timings);
+  m_manager = factory.CreateManager();
+  m_manager->setErrorChannel(m_errorChannel);
+  m_manager->setNewDataChannel(m_newDataChannel);
+  m_manager->setCommWrapper(m_wrapper);
 }
 
 QString InstrumentSession::notStoredLine() const {
@@ -282,7 +388,7 @@ bool InstrumentSession::openLineAgain(platform::serial::CommWrapper& wrapper, st
     m_lineTriedAt.reset();
     m_lineRefused = wrapper.lastError();
     say(QStringLiteral("The analyser's line %1 went away (%2): it is opened again once the same device is back at %1, "
-                       "and the run goes on")
+                       "and the analyser behind it is taken up")
             .arg(m_options.devicePath, m_lineRefused));
   }
   if (m_lineTriedAt && now - *m_lineTriedAt < kLineRetry) return false;
@@ -295,8 +401,8 @@ bool InstrumentSession::openLineAgain(platform::serial::CommWrapper& wrapper, st
     }
     return false;
   }
-  say(QStringLiteral("The analyser's line %1 is back, the same device: opened again after %2 s; the run goes on and the "
-                     "messages the analyser sent meanwhile are asked for")
+  say(QStringLiteral("The analyser's line %1 is back, the same device: opened again after %2 s; the analyser behind it "
+                     "is taken up, and the messages it sent meanwhile are asked for")
           .arg(m_options.devicePath)
           .arg(std::chrono::duration_cast<std::chrono::seconds>(now - *m_lineLostAt).count()));
   m_lineLostAt.reset();
@@ -367,7 +473,13 @@ int InstrumentSession::samplesInProcess() {
   }
 }
 
-void InstrumentSession::shutDown() {
+void InstrumentSession::releaseInstrumentSide() {
+  if (m_newDataChannel) {
+    if (m_rawMessageCookie != 0) m_newDataChannel->Unsubscribe(instrument::RawMessage, m_rawMessageCookie);
+    if (m_resultInfoCookie != 0) m_newDataChannel->Unsubscribe(instrument::ResultInfo, m_resultInfoCookie);
+  }
+  m_rawMessageCookie = 0;
+  m_resultInfoCookie = 0;
   if (m_home) {
     // What the layer holds goes to automatic sending and printing before it ends. Not when the main
     // database refused a write: the send tags and print records could not be kept now, and the next
@@ -389,14 +501,19 @@ void InstrumentSession::shutDown() {
     frontdesk::HomeReportManagerMaker::Install({});
     say(QStringLiteral("Home screen layer released"));
   }
-  if (m_newDataChannel) {
-    m_newDataChannel.reset();
-  }
   if (m_manager) {
     m_manager->DestroyGlobals();
     m_manager.reset();
     m_command.reset();
   }
+}
+
+void InstrumentSession::shutDown() {
+  releaseInstrumentSide();
+  m_newDataChannel.reset();
+  m_screenChannel.reset();
+  m_errorChannel.reset();
+  m_wrapper.reset();
 }
 
 void InstrumentSession::onSessionThread(std::function<void()> step) {
@@ -501,6 +618,16 @@ void InstrumentSession::onScreenEvent(int32_t lEventID, QVariant& vData) {
                            .arg(m_home->CurrentTempIncubator(), 0, 'f', 1)
                            .arg(m_home->CurrentTempReagent(), 0, 'f', 1);
       break;
+    case frontdesk::HomeMain::StoppedRunClosed: {
+      // Their reports, owed now, are printed late: they are said as an earlier run's.
+      const auto closed = vData.value<QList<int32_t>>();
+      for (const int32_t id : closed) m_options.earlierSamples.push_back(id);
+      say(QStringLiteral("the analyser began a new run (switched off and on, or another analyser behind the line): %1 "
+                         "samples of the interrupted run were closed, their results never measured as interrupted; the "
+                         "event log names each: run them again")
+              .arg(closed.size()));
+      break;
+    }
     case frontdesk::HomeMain::ReagentCarouselRebuilt:
       say(QStringLiteral("the reagent carousel was read again (lot message %1)").arg(m_home->RetrieveLotMessage()));
       break;

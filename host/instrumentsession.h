@@ -2,7 +2,11 @@
 // The instrument side of the host, headless: on one serial device (a real analyser or the simulator's
 // pseudo-terminal) it creates the proxy's manager with its channels, tests the link, creates the
 // command, downloads the program files, creates HomeMain and hands it mode, user, channels and the
-// command, and switches the analyser to run mode. It then lets the analyser's messages drive the run,
+// command, and switches the analyser to run mode. It then lets the analyser's messages drive the run.
+// An analyser found again (its line back after it went away, or one that answers the link test on a
+// quiet line: switched off and on, it waits in its start-up monitor) is taken up as at a start: those
+// steps run again, and the analyser's answer to what the host asks tells whether its run goes on or a new
+// one began (then the interrupted run's samples are closed as interrupted). The run
 // writes a line with a time stamp for every screen event and error channel event it receives (a notice,
 // a warning or an error, with its meaning), logs each of those in the event log, and a progress line per status message. At the end it releases HomeMain and
 // the proxy in the documented order.
@@ -73,6 +77,8 @@ class InstrumentSession : public platform::ISubscriber {
   static constexpr int kNoLink = 3;
   static constexpr int kDownloadFailed = 4;
   static constexpr int kHomeFailed = 5;
+  // The analyser sent nothing for the silence allowed (the stop line says whether it answered the link
+  // test meanwhile).
   static constexpr int kSilent = 6;
   // What a status message carried could not be stored (a full disk): it was left unacknowledged.
   static constexpr int kNotStored = 7;
@@ -117,6 +123,18 @@ class InstrumentSession : public platform::ISubscriber {
   // The report's name in words ("long patient").
   static QString reportName(globals::enumReportName report);
   void shutDown();
+  // The start's steps on the open line, from the link test to run mode: nothing when the run goes on,
+  // else how the session ends (kFinished when stopped from outside).
+  std::optional<int> startInstrumentSide(const std::function<bool()>& stop);
+  // Releases HomeMain and the proxy (the line and the channels stay), for the session's end or a take-up.
+  void releaseInstrumentSide();
+  // The analyser found again (m_takeUpWhy says how): its start steps run again. As startInstrumentSide
+  // answers, and nothing too when the analyser did not answer the link test (the host looks for it again).
+  std::optional<int> takeUpAgain(const std::function<bool()>& stop);
+  // The proxy's manager with the channels and the line, made when there is none.
+  void connectProxy();
+  // The link test, quietly: whether the analyser answers it.
+  bool analyserAnswers();
   // Runs the steps handed over by onSessionThread.
   void sayWhatWasPrinted();
   // Samples a run that did not end left in process (0 when the main database cannot be read).
@@ -153,7 +171,20 @@ class InstrumentSession : public platform::ISubscriber {
   std::shared_ptr<instrument::IIPCommand> m_command;
   std::unique_ptr<frontdesk::HomeMain> m_home;
   std::unique_ptr<ScreenListener> m_screenListener;
+  std::shared_ptr<platform::serial::CommWrapper> m_wrapper;
+  std::shared_ptr<platform::IEventChannel> m_errorChannel;
+  std::shared_ptr<platform::IEventChannel> m_screenChannel;
   std::shared_ptr<platform::IEventChannel> m_newDataChannel;
+  int32_t m_rawMessageCookie = 0;
+  int32_t m_resultInfoCookie = 0;
+  bool m_newDataChannelHandedOut = false;
+  // Of the latest start: whether it took up the stopped host's message number, the status messages
+  // counted before it, and how long the line stays quiet before the next message is asked for.
+  bool m_resumed = false;
+  int m_messagesAtStart = 0;
+  std::chrono::milliseconds m_quiet{1000};
+  // Why the analyser is taken up again, in words.
+  QString m_takeUpWhy;
   // Since when the analyser's line is away (none: it is open), when it was last tried, and the last
   // reason said for it.
   std::optional<std::chrono::steady_clock::time_point> m_lineLostAt;

@@ -17,6 +17,10 @@ class IIPManager {
   virtual void setCommWrapper(std::shared_ptr<platform::serial::CommWrapper> wrapper) = 0;
   // True when the analyser answered the link test.
   virtual bool InitIPComm() = 0;
+  // The same link test, asked while the analyser may be away: its failure is the caller's to tell, and
+  // is not published. Text waiting before it is dropped as in InitIPComm (a status message among it,
+  // never acknowledged, is sent again by the analyser).
+  virtual bool AnswersLinkTest() = 0;
   // Releases the wrapper, the manager, the command and both channels held for the process: the
   // proxy's last call.
   virtual void DestroyGlobals() = 0;

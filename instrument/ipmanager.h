@@ -10,7 +10,12 @@ class IPManager : public IIPManager {
   void setNewDataChannel(std::shared_ptr<platform::IEventChannel> NewDataEventChannel) override;
   void setCommWrapper(std::shared_ptr<platform::serial::CommWrapper> wrapper) override;
   bool InitIPComm() override;
+  bool AnswersLinkTest() override;
   void DestroyGlobals() override;
+
+ private:
+  // The attempts of the link test; raises the wrapper's failures.
+  static bool linkAnswered();
 };
 
 }  // namespace instrument

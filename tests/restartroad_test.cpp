@@ -1,8 +1,11 @@
 // The host as a program killed and started again while the analyser goes on: across the wrap of the
 // message numbers (255 to 0), and after the analyser was switched off and on and began a new run whose
 // numbers happen to continue the stopped one's, or whose first message proves nothing. Each host waits on what it must reach (the messages
-// answered, the results stored) and is stopped with SIGTERM once it got there.
+// answered, the results stored) and is stopped with SIGTERM once it got there. And a host that runs on
+// while the analyser behind its open line is switched off and on, or another analyser takes its place:
+// it takes the analyser up as a start does.
 #include "host/datafolder.h"
+#include "host/demoworklist.h"
 #include "tests/roadwait.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
@@ -71,7 +74,7 @@ class RestartRoadTest : public ::testing::Test {
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), QFileInfo(m_data.mainDatabasePath()).absolutePath(),
                                QStringLiteral("--device"), m_simulator->devicePath(), QStringLiteral("--cycle-ms"),
-                               QString::number(kCycleMs), QStringLiteral("--silence-seconds"), QStringLiteral("3600")} +
+                               QString::number(kCycleMs), QStringLiteral("--silence-seconds"), m_silenceSeconds} +
                        extra);
     m_hosts.push_back(std::move(process));
     return m_hosts.back().get();
@@ -182,6 +185,8 @@ class RestartRoadTest : public ::testing::Test {
                   ->Execute(QStringLiteral("UPDATE StoredTubeModel SET STM_MessageTime = STM_MessageTime - ?"), {seconds}),
               1);
   }
+  // The data folder prepared as a host prepares it, and let go again for the host to claim.
+  void prepareFolder() { host::DataFolder(m_dir.filePath(QStringLiteral("data"))).prepare(); }
   static int answered(const SimulatorState& state) {
     return static_cast<int>(QSet<int>(state.statusAcknowledged.begin(), state.statusAcknowledged.end()).size());
   }
@@ -190,6 +195,8 @@ class RestartRoadTest : public ::testing::Test {
   host::DataFolder m_data{m_dir.filePath(QStringLiteral("data"))};
   std::unique_ptr<AnalyserSimulator> m_simulator;
   std::vector<std::unique_ptr<QProcess>> m_hosts;
+  // How long a host lets the analyser be silent before it stops.
+  QString m_silenceSeconds = QStringLiteral("3600");
 };
 
 // The stopped host kept message 254; while no host answered, the analyser gave 255 up and sends 0. The
@@ -535,5 +542,126 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstCycleAway{"acrossTheWrap", 200, 100, 4, false},
                       FirstCycleAway{"switchedOffAndOnMeanwhile", 5, 0, 0, true}),
     [](const ::testing::TestParamInfo<FirstCycleAway>& info) { return std::string(info.param.name); });
+
+// The host runs on while the analyser behind its open line is switched off after a run and on again, as a
+// lab does every morning; the next run's worklist goes in meanwhile. While the analyser is off, the host
+// says that it does not answer; once it answers, the host takes it up as a start does (link test, run
+// command, the messages after the last one taken asked for), and the next run is served whole.
+TEST_F(RestartRoadTest, AnAnalyserSwitchedOffAndOnBehindTheOpenLineIsTakenUpAndItsNextRunServed) {
+  const DemoRun first(1), next(2);
+  prepareFolder();
+  host::DemoWorklist::add(m_data.mainDatabasePath(), first);
+  AnalyserSimulator& simulator = analyser(first, 1);
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
+  const auto finished = [&] { return scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status BETWEEN 20 AND 39")); };
+  QProcess* host = startHost({});
+  QString log;
+  ASSERT_TRUE(roadtest::waitReading(host, log, [&] {
+    return answered(simulator.state()) >= first.statusMessages().size() && finished() >= first.testCount();
+  })) << log.toStdString() << roadtest::described(simulator.state()).toStdString();
+
+  simulator.switchOff();
+  ASSERT_TRUE(waitForOutput(*host, log, QStringLiteral("does not answer the link test: it is switched off, or its line is cut")))
+      << log.toStdString();
+  host::DemoWorklist::add(m_data.mainDatabasePath(), next);
+  const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
+  simulator.switchOn(1);
+  for (const auto& content : next.statusMessages()) simulator.queueStatus(content);
+  const bool served = roadtest::waitReading(host, log, [&] {
+    const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= next.statusMessages().size() &&
+           finished() >= first.testCount() + next.testCount();
+  });
+  log = stop(*host, log);
+  SCOPED_TRACE(log.toStdString());
+  ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
+
+  EXPECT_TRUE(log.contains(QStringLiteral("The analyser is taken up again as at a start (it answers the link test but has "
+                                          "sent no status message for")));
+  EXPECT_TRUE(simulator.state().bytesWhileOff > 0);
+  // Both runs whole, each result once on its own sample; nothing stored without its worklist entry,
+  // nothing closed, no message dropped.
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results")), first.testCount() + next.testCount());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples")), first.samples().size() + next.samples().size());
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status <> 20")), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE COALESCE(Sam_AccessionNum, '') = ''")), 0);
+  EXPECT_EQ(events(0x80047769u), 0);
+  EXPECT_EQ(events(0x80047C0Cu), 0);
+}
+
+// The analyser switched off behind the open line and left off: the host stops once it was silent as long
+// as it may be, and says that the analyser does not answer, not only that it sent nothing.
+TEST_F(RestartRoadTest, AnAnalyserLeftSwitchedOffStopsTheHostSayingItDoesNotAnswer) {
+  AnalyserSimulator& simulator = analyser(QList<analysersim::StatusContent>{AnalyserSimulator::demoContent(0)}, 1);
+  m_silenceSeconds = QStringLiteral("12");
+  QProcess* host = startHost({});
+  ASSERT_TRUE(analyserReaches(simulator, [](const SimulatorState& s) { return !s.statusAcknowledged.isEmpty(); }));
+  simulator.switchOff();
+  QString log;
+  ASSERT_TRUE(roadtest::waitForEnd(host, log)) << log.toStdString();
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(host->exitCode(), 6);
+  EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral(
+      "Stopping: the analyser sent nothing for 12 s and has not answered the link test for \\d+ s: it is switched off, "
+      "or its line is cut. Start the host again once it is on"))));
+  EXPECT_FALSE(log.contains(QStringLiteral("The analyser sent nothing for 12 s: stopping")));
+  EXPECT_GT(simulator.state().bytesWhileOff, 0);
+}
+
+// The analyser's line hangs up mid-run, and when the same line is back, another analyser is behind it with
+// a run of its own, numbered from 1. The host takes the analyser behind the line up as a start does: it
+// asks for the messages after the last one it took, which this analyser cannot send, and that proves a new
+// run: the interrupted run's samples are closed as interrupted (each in the event log, and said), none of
+// the new run's readings is booked on them, no message is dropped as a jump, and the new run is served.
+TEST_F(RestartRoadTest, AnotherAnalyserBehindTheLineAfterAHangUpClosesTheInterruptedRunAndIsServedAsANewOne) {
+  const DemoRun run(1), other(2);
+  prepareFolder();
+  host::DemoWorklist::add(m_data.mainDatabasePath(), run);
+  AnalyserSimulator& simulator = analyser(run, 1);
+  simulator.setMaxSendAttempts(roadtest::kPatientAnalyser);
+  constexpr int kHungUpAfter = 30;
+  simulator.holdAfter(kHungUpAfter);
+  QProcess* host = startHost({});
+  QString log;
+  ASSERT_TRUE(roadtest::waitReading(host, log, [&] { return simulator.state().statusAcknowledged.contains(kHungUpAfter); }))
+      << log.toStdString();
+  simulator.unplugLine();
+  ASSERT_TRUE(waitForOutput(*host, log, QStringLiteral("went away"))) << log.toStdString();
+  const AtTheStop stopped = atTheStop();
+  ASSERT_GT(stopped.inProcess, 0) << log.toStdString();
+  ASSERT_GT(stopped.unmeasured, 0);
+  const int lastSample = scalar(QStringLiteral("SELECT MAX(Sam_ID) FROM Samples"));
+  const QString measuredOfTheRun = QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_SamplesID <= %1 AND Res_Status >= 20 "
+                                                  "AND Res_Status <> 57")
+                                       .arg(lastSample);
+  const int measuredBefore = scalar(measuredOfTheRun);
+
+  simulator.becomeAnotherRunningAnalyser(1);
+  for (const auto& content : other.statusMessages()) simulator.queueStatus(content);
+  const int answeredBefore = static_cast<int>(simulator.state().statusAcknowledged.size());
+  simulator.plugLineBack();
+  const bool served = roadtest::waitReading(host, log, [&] {
+    const QList<int> answers = simulator.state().statusAcknowledged.mid(answeredBefore);
+    return QSet<int>(answers.begin(), answers.end()).size() >= other.statusMessages().size() &&
+           events(0x80047C0Cu) >= stopped.inProcess;
+  });
+  log = stop(*host, log);
+  SCOPED_TRACE(log.toStdString());
+  ASSERT_TRUE(served) << roadtest::described(simulator.state()).toStdString();
+
+  EXPECT_TRUE(log.contains(QStringLiteral("The analyser is taken up again as at a start (its line was away)")));
+  EXPECT_TRUE(log.contains(QStringLiteral("the analyser began a new run (switched off and on, or another analyser behind "
+                                          "the line): %1 samples of the interrupted run were closed")
+                               .arg(stopped.inProcess)));
+  // Closed, each said; what was never measured kept as interrupted; no message dropped as a jump.
+  EXPECT_EQ(events(0x80047C0Cu), stopped.inProcess);
+  EXPECT_EQ(events(0x80047769u), 0);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status = 57")), stopped.unmeasured);
+  // The interrupted run's samples hold no more measured results than at the hang-up: the other analyser's
+  // readings went elsewhere.
+  EXPECT_EQ(scalar(measuredOfTheRun), measuredBefore);
+  EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_ID <= %1 AND Sam_Status <> 20").arg(lastSample)), 0);
+}
 
 }  // namespace

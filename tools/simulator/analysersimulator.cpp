@@ -102,25 +102,61 @@ void AnalyserSimulator::setMaxSendAttempts(int attempts) {
   wake();
 }
 
+void AnalyserSimulator::forgetRun(std::optional<int> firstNumber) {
+  m_stage = Stage::Monitor;
+  m_state.running = false;
+  m_input.clear();
+  m_queue.clear();
+  m_state.queuedStatus = 0;
+  m_faults.clear();
+  m_pendingCarousel.reset();
+  m_pendingConfig.reset();
+  m_lastSequence = (firstNumber.value_or(m_options.firstSequence) + 255) % 256;
+  m_history.clear();
+  m_unacked.clear();
+  m_resendQueue.clear();
+  m_sendAttempts = 0;
+  m_lotActive = false;
+  m_awaitingLotAnswer = false;
+}
+
 void AnalyserSimulator::powerCycle(std::optional<int> firstNumber) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_stage = Stage::Monitor;
-    m_state.running = false;
     ++m_state.powerCycles;
-    m_input.clear();
-    m_queue.clear();
-    m_state.queuedStatus = 0;
-    m_faults.clear();
-    m_pendingCarousel.reset();
-    m_pendingConfig.reset();
-    m_lastSequence = (firstNumber.value_or(m_options.firstSequence) + 255) % 256;
-    m_history.clear();
-    m_unacked.clear();
-    m_resendQueue.clear();
-    m_sendAttempts = 0;
-    m_lotActive = false;
-    m_awaitingLotAnswer = false;
+    forgetRun(firstNumber);
+  }
+  wake();
+}
+
+void AnalyserSimulator::switchOff() {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_state.powerCycles;
+    m_state.switchedOff = true;
+    forgetRun(std::nullopt);
+    m_rawToSend.clear();
+  }
+  wake();
+}
+
+void AnalyserSimulator::switchOn(std::optional<int> firstNumber) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state.switchedOff = false;
+    forgetRun(firstNumber);
+  }
+  wake();
+}
+
+void AnalyserSimulator::becomeAnotherRunningAnalyser(int firstNumber) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    forgetRun(firstNumber);
+    m_holdAfter.reset();
+    m_stage = Stage::Run;
+    m_state.running = true;
+    m_nextCycle = Clock::now();
   }
   wake();
 }
@@ -196,7 +232,9 @@ void AnalyserSimulator::run() {
     }
     const QByteArray received = m_pty.readAvailable();
     lock.lock();
-    if (!received.isEmpty()) {
+    if (!received.isEmpty() && m_state.switchedOff) {
+      m_state.bytesWhileOff += static_cast<int>(received.size());
+    } else if (!received.isEmpty()) {
       m_input += received;
       handleInput();
     }
@@ -215,7 +253,7 @@ AnalyserSimulator::Clock::time_point AnalyserSimulator::nextWake(Clock::time_poi
 }
 
 void AnalyserSimulator::write(const QByteArray& bytes) {
-  if (!m_unplugged) m_pty.write(bytes);
+  if (!m_unplugged && !m_state.switchedOff) m_pty.write(bytes);
 }
 
 void AnalyserSimulator::step(Clock::time_point now) {

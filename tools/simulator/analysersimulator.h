@@ -43,6 +43,8 @@ struct SimulatorState {
   int messagesGivenUp = 0;
   int newestSequence = -1;            // the number of the latest new status message (none yet: -1)
   int powerCycles = 0;
+  bool switchedOff = false;
+  int bytesWhileOff = 0;              // what the workstation sent while it was switched off
   int carouselsLost = 0;              // carousel reports lost on the line on purpose
   int strayAcknowledgements = 0;
   int queuedStatus = 0;               // queued contents not yet sent
@@ -75,6 +77,14 @@ class AnalyserSimulator {
   // waits in its start-up monitor for a workstation's "G". Contents queued afterwards are the new run's.
   // `firstNumber`: the number its first message gets this time (the options' first number when none).
   void powerCycle(std::optional<int> firstNumber = std::nullopt);
+  // Switched off: it reads nothing and sends nothing (the line stays open behind it) until switched on,
+  // when it comes up as powerCycle leaves it, in its start-up monitor.
+  void switchOff();
+  void switchOn(std::optional<int> firstNumber = std::nullopt);
+  // Another analyser put behind the same line, its own run going: it holds none of this one's messages,
+  // numbers its own from `firstNumber` and sends them without waiting for a "G" (one that comes makes it
+  // read its carousel, as any running analyser does). Contents queued afterwards are its run's.
+  void becomeAnotherRunningAnalyser(int firstNumber);
   // How many times an unanswered message is sent before it is given up, from the next new message
   // numbered `fromNumber` on.
   void setPatience(int maxSendAttempts, int fromNumber);
@@ -102,6 +112,8 @@ class AnalyserSimulator {
 
   void run();
   void wake();
+  // Forgets its run as a power cycle does: under m_mutex.
+  void forgetRun(std::optional<int> firstNumber);
   void handleInput();
   bool handleMonitorByte(char c);
   bool handleDownload();

@@ -2,8 +2,9 @@
 // healthy analyser. Prints the device path to open, then takes
 // commands on standard input, one a line: a fault name (checksum, split, joined, lose, gap, repeat,
 // noise, jump, short, fragment, goback) for the next status message, "carousel" to read the carousel again, "power" to
-// switch it off and on (a new run numbered from the start, the demonstration run played again), "state" to print
-// what it has seen, "quit" to end.
+// switch it off and on (a new run numbered from the start, the demonstration run played again), "off" to switch it
+// off behind the open line and "on" to switch it on again (as "power", in two steps), "state" to print what it has
+// seen, "quit" to end.
 #include "tools/commandinput/commandinput.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
@@ -81,11 +82,16 @@ int main(int argc, char* argv[]) {
       printState(simulator.state());
     } else if (command == "carousel") {
       simulator.sendReagentCarousel(options.carousel);
-    } else if (command == "power") {
+    } else if (command == "power" || command == "on") {
       // Switched off and on: a new run, numbered from the start, plays the demonstration run again.
-      simulator.powerCycle();
+      if (command == "power")
+        simulator.powerCycle();
+      else
+        simulator.switchOn();
       if (demo)
         for (const StatusContent& content : demo->statusMessages()) simulator.queueStatus(content);
+    } else if (command == "off") {
+      simulator.switchOff();
     } else if (const auto it = faults.find(command); it != faults.end()) {
       simulator.injectFault(it->second);
     } else if (!command.empty()) {
