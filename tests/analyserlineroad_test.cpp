@@ -182,8 +182,12 @@ TEST_P(AnalyserLineRoadTest, TheLineIsTakenUpAgainAsTheLabNamedItWithOneEventWhe
 
   // Unplugged: the host's tty reads the end of the line. The adapter's name goes with it, as udev takes it
   // away; another adapter plugged in meanwhile is given the node.
-  if (c.back == Back::SameAdapterOnAnotherTty) ASSERT_TRUE(QFile::remove(m_line));
-  if (c.back == Back::AnotherAdapterOnItsNode) ASSERT_TRUE(adapter.plugIn(QStringLiteral("B20QX7M9")));
+  if (c.back == Back::SameAdapterOnAnotherTty) {
+    ASSERT_TRUE(QFile::remove(m_line));
+  }
+  if (c.back == Back::AnotherAdapterOnItsNode) {
+    ASSERT_TRUE(adapter.plugIn(QStringLiteral("B20QX7M9")));
+  }
   m_analyser->unplugLine();
   ASSERT_TRUE(roadtest::waitReading(m_host.get(), log, [&] { return log.contains(QStringLiteral("went away")); }))
       << log.toStdString();

@@ -175,10 +175,11 @@ TEST(LineIdentity, AnAdaptersNameIsTheLineAndAKernelNodeIsItsDeviceAndAdapter) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.now.text().toStdString());
     const QString refusal = was.refusalOf(c.now, QString::fromLatin1(c.path));
-    if (c.refusal)
+    if (c.refusal) {
       EXPECT_TRUE(refusal.startsWith(QString::fromLatin1(c.refusal))) << refusal.toStdString();
-    else
+    } else {
       EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    }
   }
   // A line the kernel told no adapter of is known by its device number alone.
   EXPECT_TRUE(LineIdentity(makedev(4, 64), false).refusalOf(LineIdentity(makedev(4, 64), false, another), QStringLiteral("/dev/ttyS0")).isEmpty());
