@@ -10,6 +10,7 @@
 #include "platform/db/enginefailure.h"
 #include "platform/reporting/printerchoice.h"
 #include "platform/serial/commwrapperfactory.h"
+#include "platform/serial/serialerror.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -112,6 +113,8 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   if (stop()) return kFinished;
   const auto wrapper = platform::serial::CommWrapperFactory().CreateCommWrapper(CommWrapper::kModeSerialPort);
   wrapper->setPortMode(1);
+  // The line away is one event when it goes and one when it is back or given up, each naming it.
+  wrapper->setLineLossToldByOwner(true);
   wrapper->PortSettings().setDevicePath(m_options.devicePath);
   try {
     wrapper->PortSettings().setSettingsText(m_options.settingsText);
@@ -390,6 +393,10 @@ bool InstrumentSession::openLineAgain(platform::serial::CommWrapper& wrapper, st
     say(QStringLiteral("The analyser's line %1 went away (%2): it is opened again once the same device is back at %1, "
                        "and the analyser behind it is taken up")
             .arg(m_options.devicePath, m_lineRefused));
+    logLineEvent(platform::serial::SerialError::ReadFailed,
+                 QStringLiteral("The analyser's line %1 went away: %2; it is tried again every second for %3 s")
+                     .arg(m_options.devicePath, m_lineRefused)
+                     .arg(m_options.silenceSeconds));
   }
   if (m_lineTriedAt && now - *m_lineTriedAt < kLineRetry) return false;
   m_lineTriedAt = now;
@@ -405,6 +412,10 @@ bool InstrumentSession::openLineAgain(platform::serial::CommWrapper& wrapper, st
                      "is taken up, and the messages it sent meanwhile are asked for")
           .arg(m_options.devicePath)
           .arg(std::chrono::duration_cast<std::chrono::seconds>(now - *m_lineLostAt).count()));
+  logLineEvent(platform::serial::SerialError::LineBack,
+               QStringLiteral("The analyser's line %1 is back after %2 s, opened again as the line it was")
+                   .arg(m_options.devicePath)
+                   .arg(std::chrono::duration_cast<std::chrono::seconds>(now - *m_lineLostAt).count()));
   m_lineLostAt.reset();
   return true;
 }
@@ -416,6 +427,23 @@ void InstrumentSession::sayLineGone(std::chrono::steady_clock::time_point now) {
           .arg(m_options.devicePath)
           .arg(std::chrono::duration_cast<std::chrono::seconds>(now - *m_lineLostAt).count())
           .arg(m_lineRefused));
+  logLineEvent(platform::serial::SerialError::OpenFailed,
+               QStringLiteral("The analyser's line %1 was not back within %2 s: %3; the host stopped (a restart once the "
+                              "line is back finishes the run)")
+                   .arg(m_options.devicePath)
+                   .arg(std::chrono::duration_cast<std::chrono::seconds>(now - *m_lineLostAt).count())
+                   .arg(m_lineRefused));
+}
+
+void InstrumentSession::logLineEvent(int32_t number, const QString& text) {
+  logEvent(number, QStringLiteral("Host|AnalyserLine"), text);
+}
+
+void InstrumentSession::logEvent(int32_t number, const QString& source, const QString& text) {
+  const LoggedEvent event = EventLogBook(m_options.errorsDatabasePath, m_options.languagesDatabasePath, m_options.userId)
+                                .record(number, source, text);
+  m_counts.events.add(event.severity);
+  say(event.line);
 }
 
 bool InstrumentSession::resumeStatusNumbering(bool recovery) {
@@ -641,10 +669,7 @@ void InstrumentSession::onErrorEvent(const platform::ErrorEventData& error) {
   // The failure of the database engine that this error tells, if it tells one: the stop line names it.
   if (auto failure = platform::db::EngineFailure::takeLast()) m_storeFailure = std::move(failure);
   if (error.Number == instrument::IPError::StatusNotStored) m_notStored = true;
-  const LoggedEvent event = EventLogBook(m_options.errorsDatabasePath, m_options.languagesDatabasePath, m_options.userId)
-                                .record(error.Number, error.Source, error.AdditionalString);
-  m_counts.events.add(event.severity);
-  say(event.line);
+  logEvent(error.Number, error.Source, error.AdditionalString);
 }
 
 void InstrumentSession::reportPrinted(globals::enumReportName report, int32_t recordId, const QString& where) {

@@ -154,6 +154,11 @@ class InstrumentSession : public platform::ISubscriber {
   bool openLineAgain(platform::serial::CommWrapper& wrapper, std::chrono::steady_clock::time_point now);
   // The stop for a line that stayed away: what went, and that a restart finishes the run.
   void sayLineGone(std::chrono::steady_clock::time_point now);
+  // One event of the analyser's line in the event log (it went away, is back, was given up), naming
+  // the line and why; counted and said as the error channels' events are.
+  void logLineEvent(int32_t number, const QString& text);
+  // Logs an event in the event log, counts it by its severity and says it.
+  void logEvent(int32_t number, const QString& source, const QString& text);
 
   static constexpr std::chrono::milliseconds kLineRetry{1000};
 

@@ -38,6 +38,7 @@ const std::map<int32_t, const char*>& fixedTexts() {
       {SerialError::WriteFailed, "writing the line failed"},
       {SerialError::NotOpen, "the serial port is not open"},
       {SerialError::InputOverflow, "received text without a message end was dropped"},
+      {SerialError::LineBack, "the serial line is back and was opened again"},
   };
   return texts;
 }

@@ -32,6 +32,7 @@ VALUES
   (29698, 3, 'Writing the serial line failed', NULL),
   (29699, 2, 'The serial port is not open', NULL),
   (29700, 1, 'Received text without a message end was dropped', NULL),
+  (29701, 0, 'The serial line is back and was opened again', NULL),
   (29824, 2, 'LIS: no session established', NULL),
   (29825, 2, 'LIS: a record cannot be written', NULL),
   (29826, 2, 'LIS: invalid setting (control characters or timers)', NULL),

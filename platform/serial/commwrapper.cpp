@@ -54,7 +54,10 @@ bool CommWrapper::OpenPort() {
   } catch (const Error& e) {
     // A link that still holds its line keeps it for the next try.
     if (!tty || !tty->holdsLine()) m_link.reset();
-    noteFailure(e.number(), e.description());
+    if (m_lineLossToldByOwner)
+      m_lastError = e.description();
+    else
+      noteFailure(e.number(), e.description());
     return false;
   }
   if (tty && tty->identity()) m_opened.emplace(m_settings.devicePath(), *tty->identity());
@@ -136,7 +139,10 @@ void CommWrapper::readFromLink() {
     m_link->readAvailable(m_buffer);
   } catch (const Error& e) {
     stopWatching();
-    noteFailure(e.number(), e.description());
+    if (m_lineLossToldByOwner && !m_link->isOpen())
+      m_lastError = e.description();
+    else
+      noteFailure(e.number(), e.description());
   }
   if (m_buffer.size() > before) m_readMarks.push_back(ReadMark{m_bufferStart + m_buffer.size(), m_sentCount});
   if (m_buffer.size() > kMaxBuffered && nextMessageLength() == 0) {

@@ -74,6 +74,10 @@ class CommWrapper {
   // OpenPort fails, saying why, and a line that went away may be opened again by OpenPort once it is back.
   bool OpenPort();
   bool ClosePort();
+  // The owner tells when the line goes away and when it is back or given up, naming the line (the host's
+  // event log): a read that finds the line gone and an OpenPort that fails then raise no error event, so
+  // that a line away is not one event per try; isOpen() and lastError() say what happened.
+  void setLineLossToldByOwner(bool told) { m_lineLossToldByOwner = told; }
 
   // Frames data events on this character; none hands on whatever has arrived.
   void setMessageTerminator(std::optional<char> terminator) { m_terminator = terminator; }
@@ -114,6 +118,7 @@ class CommWrapper {
   QString m_testOutputFile;
   bool m_testSwitch = false;
   bool m_active = true;
+  bool m_lineLossToldByOwner = false;
   std::optional<char> m_terminator;
   QList<QByteArray> m_starts;
 

@@ -2,6 +2,8 @@
 
 #include "platform/serial/serialerror.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -31,7 +33,7 @@ LineIdentity LineIdentity::of(int fd) {
                             QStringLiteral("Cannot tell which device the line is: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
   struct statfs fileSystem {};
   const bool onPseudoTerminals = ::fstatfs(fd, &fileSystem) == 0 && fileSystem.f_type == kPseudoTerminalFileSystem;
-  return {status.st_rdev, isPseudoTerminal(status.st_rdev, onPseudoTerminals)};
+  return {status.st_rdev, isPseudoTerminal(status.st_rdev, onPseudoTerminals), UsbAdapter::of(status.st_rdev)};
 }
 
 std::optional<LineIdentity> LineIdentity::atPath(const QString& path) {
@@ -40,30 +42,45 @@ std::optional<LineIdentity> LineIdentity::atPath(const QString& path) {
   if (::stat(name.constData(), &status) != 0 || !S_ISCHR(status.st_mode)) return std::nullopt;
   struct statfs fileSystem {};
   const bool onPseudoTerminals = ::statfs(name.constData(), &fileSystem) == 0 && fileSystem.f_type == kPseudoTerminalFileSystem;
-  return LineIdentity(status.st_rdev, isPseudoTerminal(status.st_rdev, onPseudoTerminals));
+  return LineIdentity(status.st_rdev, isPseudoTerminal(status.st_rdev, onPseudoTerminals), UsbAdapter::of(status.st_rdev));
 }
 
 QString LineIdentity::text() const {
-  return QStringLiteral("%1 %2,%3")
+  return QStringLiteral("%1 %2,%3%4")
       .arg(m_pseudoTerminal ? QStringLiteral("pseudo-terminal") : QStringLiteral("device"))
       .arg(major(m_device))
-      .arg(minor(m_device));
+      .arg(minor(m_device))
+      .arg(m_adapter ? QStringLiteral(" (%1)").arg(m_adapter->text()) : QString());
+}
+
+bool LineIdentity::namesTheAdapter(const QString& path) {
+  // The folder the name is in, as given: the name itself is a link to the kernel's node.
+  const QString folder = QDir::cleanPath(QFileInfo(path).absolutePath());
+  return folder.endsWith(QLatin1String("/serial/by-id")) || folder.endsWith(QLatin1String("/serial/by-path"));
 }
 
 QString LineIdentity::refusalBeforeOpening(const QString& path, bool stillHeld) const {
+  if (namesTheAdapter(path)) return {};
   if (m_pseudoTerminal && !stillHeld)
     return QStringLiteral("%1 was a pseudo-terminal (%2) that was closed: it is not opened again by its name, which another "
                           "program's terminal may have now")
         .arg(path, text());
   // Another device is not opened at all: opening it would already change its settings.
-  if (const std::optional<LineIdentity> now = atPath(path); now && now->m_device != m_device) return refusalOf(*now, path);
+  if (const std::optional<LineIdentity> now = atPath(path)) return refusalOf(*now, path);
   return {};
 }
 
 QString LineIdentity::refusalOf(const LineIdentity& now, const QString& path) const {
-  if (now == *this) return {};
-  return QStringLiteral("%1 is now another device (%2, the line was %3): the line is opened again only as the device it was")
-      .arg(path, now.text(), text());
+  if (namesTheAdapter(path)) return {};
+  if (now.m_device != m_device)
+    return QStringLiteral("%1 is now another device (%2, the line was %3): the line is opened again only as the device it was")
+        .arg(path, now.text(), text());
+  // The kernel told which adapter the line was: another one given its node is not the line.
+  if (m_adapter && now.m_adapter != m_adapter)
+    return QStringLiteral("%1 is now another adapter (%2, the line was %3): the line is opened again only as the adapter it "
+                          "was")
+        .arg(path, now.text(), text());
+  return {};
 }
 
 }  // namespace platform::serial

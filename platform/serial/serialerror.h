@@ -12,6 +12,8 @@ class SerialError {
   static constexpr int32_t WriteFailed = objectError(0x80047602u);
   static constexpr int32_t NotOpen = objectError(0x80047603u);
   static constexpr int32_t InputOverflow = objectError(0x80047604u);
+  // No failure: a line that went away is open again (its owner logs it as a notice).
+  static constexpr int32_t LineBack = objectError(0x80047605u);
 
   static Error make(int32_t number, const QString& description) {
     return Error(number, QStringLiteral("CommWrapper"), description);

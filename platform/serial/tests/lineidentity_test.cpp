@@ -3,8 +3,10 @@
 // its descriptor again as that terminal, a path that now names another device not at all.
 #include "platform/serial/lineidentity.h"
 
+#include "platform/core/testing/environmentvariable.h"
 #include "platform/serial/commwrapper.h"
 #include "platform/serial/pseudoterminal.h"
+#include "platform/serial/testing/adapterinsysfs.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,65 @@ TEST(LineIdentity, ADeviceIsOpenedAgainOnlyWithItsOwnDeviceNumber) {
       EXPECT_TRUE(refusal.contains(QStringLiteral("/dev/lis is now another device"))) << refusal.toStdString();
     }
   }
+}
+
+// What the lab named is the line: an adapter's own name (by-id, by-path) back is the same line whatever
+// node it points to; a kernel node is the same line only as the same device and, where the kernel tells
+// it, the same adapter.
+TEST(LineIdentity, AnAdaptersNameIsTheLineAndAKernelNodeIsItsDeviceAndAdapter) {
+  const UsbAdapter adapter(QStringLiteral("0403"), QStringLiteral("6001"), QStringLiteral("A10KZ3F1"));
+  const UsbAdapter another(QStringLiteral("0403"), QStringLiteral("6001"), QStringLiteral("B20QX7M9"));
+  const LineIdentity was(makedev(188, 0), false, adapter);
+  struct Case {
+    const char* path;
+    LineIdentity now;
+    const char* refusal;  // what the refusal says; none: the same line
+  };
+  const Case cases[] = {
+      {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3F1-if00-port0", LineIdentity(makedev(188, 1), false, adapter), nullptr},
+      {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", LineIdentity(makedev(188, 1), false, another), nullptr},
+      {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZ3F1-if00-port0", LineIdentity(makedev(136, 4), true), nullptr},
+      {"/dev/ttyUSB0", LineIdentity(makedev(188, 0), false, adapter), nullptr},
+      {"/dev/ttyUSB0", LineIdentity(makedev(188, 0), false, another), "/dev/ttyUSB0 is now another adapter (device 188,0 (USB adapter 0403:6001 serial B20QX7M9), the line was device 188,0 (USB adapter 0403:6001 serial A10KZ3F1))"},
+      {"/dev/ttyUSB0", LineIdentity(makedev(188, 0), false), "/dev/ttyUSB0 is now another adapter"},
+      {"/dev/ttyUSB0", LineIdentity(makedev(188, 1), false, adapter), "/dev/ttyUSB0 is now another device (device 188,1"},
+      {"/dev/serial/ttyUSB0", LineIdentity(makedev(188, 1), false, adapter), "/dev/serial/ttyUSB0 is now another device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.now.text().toStdString());
+    const QString refusal = was.refusalOf(c.now, QString::fromLatin1(c.path));
+    if (c.refusal) {
+      EXPECT_TRUE(refusal.startsWith(QString::fromLatin1(c.refusal))) << refusal.toStdString();
+    } else {
+      EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+    }
+  }
+  // A line the kernel told no adapter of is known by its device number alone.
+  EXPECT_TRUE(LineIdentity(makedev(4, 64), false).refusalOf(LineIdentity(makedev(4, 64), false, another), QStringLiteral("/dev/ttyS0")).isEmpty());
+}
+
+// The kernel's word on the adapter, read from sysfs: a device whose node sits under a USB device with a
+// serial number is that adapter; another serial number at the same node is another adapter, and a line
+// of that node is not opened again on it.
+TEST_F(LineOpenedAgain, AnotherAdapterGivenTheNodeIsNotOpenedAgain) {
+  QTemporaryDir system;
+  const platform::testing::EnvironmentVariable root(UsbAdapter::kSystemFolderVariable, QFile::encodeName(system.path()));
+  platform::serial::testing::AdapterInSysfs adapter(system.path(), first->slavePath(), QStringLiteral("A10KZ3F1"));
+  ASSERT_TRUE(adapter.laidOut());
+  wrapper.ClosePort();
+  CommWrapper line(CommWrapper::kModeSerialPort, nullptr);
+  line.PortSettings().setDevicePath(link);
+  ASSERT_TRUE(line.OpenPort()) << line.lastError().toStdString();
+  first->hangUpSlave();
+  line.waitForInput(kHangUpPatienceMs);
+  ASSERT_FALSE(line.isOpen());
+
+  ASSERT_TRUE(adapter.plugIn(QStringLiteral("B20QX7M9")));
+  EXPECT_FALSE(line.OpenPort());
+  EXPECT_TRUE(line.lastError().contains(QStringLiteral(" is now another adapter ("))) << line.lastError().toStdString();
+  EXPECT_TRUE(line.lastError().contains(QStringLiteral("serial B20QX7M9"))) << line.lastError().toStdString();
+  ASSERT_TRUE(adapter.plugIn(QStringLiteral("A10KZ3F1")));
+  EXPECT_TRUE(line.OpenPort()) << line.lastError().toStdString();
 }
 
 }  // namespace
