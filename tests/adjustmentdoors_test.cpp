@@ -275,6 +275,8 @@ TEST_F(AdjustmentDoors, EveryClockScenarioGivesOneAnswerAtEveryDoor) {
        {{AdjustTSH, 0, 120}, {Measure, 5, 0, Valid, true}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
       {"a time sync steps the clock back 10 s between two kits' adjustments", utc, 1790000000,
        {{AdjustTSH, 0, 10}, {AdjustFT4, 1, 0}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
+      {"another kit adjusted with the clock 2 h behind, then right", utc, 1790000000,
+       {{AdjustTSH, 0, 0}, {AdjustFT4, 60, -2 * kHour}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
       {"the clock set back 1 h after the adjustment (it was an hour ahead)", utc, 1790000000,
        {{AdjustTSH, 0, kHour}, {Measure, 60, 0, AgeUnknown, true}, {Measure, 3 * kDay, 0, AgeUnknown}}},
       {"the clock 1 day behind while adjusting, then right", utc, 1790000000,
