@@ -30,7 +30,7 @@ QString adjustmentColumns() {
       "(SELECT AM_CalibratedUTC FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = AdjHist_ID), "
       "(SELECT AM_CreatedUTC FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = AdjHist_ID)");
 }
-enum Column { Id, KitId, Status, StampedAt, CreatedAt, StampedUtc, CreatedUtc, ColumnCount };
+enum AdjustmentColumn { AdjId, AdjKitId, AdjStatus, AdjStampedAt, AdjCreatedAt, AdjStampedUtc, AdjCreatedUtc, AdjColumnCount };
 
 const platform::db::HashedText kAnalysisMomentSql(
     QStringLiteral("SELECT RM_AnalyzedUTC FROM ResultMoments WHERE RM_ResultsID = ?"));
@@ -72,7 +72,7 @@ bool anyRow(platform::db::Connection& connection, const platform::db::HashedText
   return statement->step();
 }
 
-QVariant orNull(const std::optional<int64_t>& moment) {
+QVariant momentOrNull(const std::optional<int64_t>& moment) {
   return moment ? QVariant(static_cast<qlonglong>(*moment)) : QVariant::fromValue(nullptr);
 }
 
@@ -129,9 +129,9 @@ AdjustmentValidity::Adjustment AdjustmentValidity::fromColumns(const QVariant& i
 
 AdjustmentValidity::Adjustment AdjustmentValidity::fromRow(const QVariantList& row, qsizetype first) {
   const auto at = [&](int column) { return row.value(first + column); };
-  Adjustment adjustment = fromColumns(at(Id), at(KitId), at(Status), at(StampedAt), at(CreatedAt));
-  adjustment.stampedUtc = momentOfColumn(at(StampedUtc));
-  adjustment.createdUtc = momentOfColumn(at(CreatedUtc));
+  Adjustment adjustment = fromColumns(at(AdjId), at(AdjKitId), at(AdjStatus), at(AdjStampedAt), at(AdjCreatedAt));
+  adjustment.stampedUtc = momentOfColumn(at(AdjStampedUtc));
+  adjustment.createdUtc = momentOfColumn(at(AdjCreatedUtc));
   return adjustment;
 }
 
@@ -141,7 +141,7 @@ std::optional<AdjustmentValidity::Adjustment> AdjustmentValidity::read(platform:
   statement->bind(1, QVariant(adjustmentId));
   if (!statement->step()) return std::nullopt;
   QVariantList row;
-  for (int column = 0; column < ColumnCount; ++column) row << statement->value(column);
+  for (int column = 0; column < AdjColumnCount; ++column) row << statement->value(column);
   return fromRow(row);
 }
 
@@ -159,7 +159,7 @@ bool AdjustmentValidity::followedByEarlierStamp(platform::db::Connection& connec
   const QVariantList values{adjustment.kitId,
                             adjustment.id,
                             made.local,
-                            orNull(made.utc),
+                            momentOrNull(made.utc),
                             static_cast<qlonglong>(kLargestTimeSyncStepSeconds),
                             kStepDays,
                             kLargestZoneChangeDays};
