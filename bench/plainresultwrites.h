@@ -84,12 +84,14 @@ class PlainResultWrites {
  private:
   // The creation times the schema's defaults ask for (the function every program on these files has).
   static void now(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_double(context, platform::Clock::now()); }
+  static void utcNow(sqlite3_context* context, int, sqlite3_value**) { sqlite3_result_int64(context, platform::Clock::utcSeconds()); }
   static sqlite3* openPlain(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(db, platform::db::Connection::kDefaultBusyTimeoutMs);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &now, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "vl_utc_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &utcNow, nullptr, nullptr, nullptr);
     return db;
   }
   sqlite3_stmt* prepare(const char* text) {

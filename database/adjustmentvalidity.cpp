@@ -1,6 +1,7 @@
 #include "database/adjustmentvalidity.h"
 
 #include "globals/varenluxglobals.h"
+#include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
@@ -16,23 +17,53 @@ namespace {
 
 constexpr int32_t kAccepted = globals::CALIBRATION_ADJUSTED;
 constexpr double kOneSecond = 1.0 / 86400.0;
+constexpr double kStepDays = static_cast<double>(AdjustmentValidity::kLargestTimeSyncStepSeconds) / 86400.0;
+// A local stamp lies from its moment by the zone's offset, which changes by less than a day between
+// any two rows: a row clearly before a moment is stamped before that moment's local stamp plus a day.
+constexpr double kLargestZoneChangeDays = 1.0;
 
-const platform::db::HashedText kAdjustmentSql(QStringLiteral(
-    "SELECT AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, AdjHist_CalibrationDate, AdjHist_TimeCreated "
-    "FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
-// A later adjustment of any kit that began or ended before this one was made.
-const platform::db::HashedText kLaterAdjustmentStampedBeforeSql(QStringLiteral(
-    "SELECT 1 FROM AdjustmentHistories WHERE AdjHist_ID > ?1 AND "
-    "((AdjHist_TimeCreated > 0 AND AdjHist_TimeCreated < ?2) OR "
-    "(AdjHist_CalibrationDate > 0 AND AdjHist_CalibrationDate < ?2)) LIMIT 1"));
-// A result judged with the adjustment, analysed before the adjustment was made: a result is linked to an
-// adjustment only once it exists.
-const platform::db::HashedText kResultAnalysedBeforeSql(QStringLiteral(
-    "SELECT 1 FROM Results WHERE Res_KitsID = ?1 AND Res_AdjustmentHistoriesID = ?2 AND "
-    "Res_TimeAnalyzed > 0 AND Res_TimeAnalyzed < ?3 LIMIT 1"));
+// Built where it is asked for: callers keep statements made from it in constants of their own, which may
+// be made before this file's.
+QString adjustmentColumns() {
+  return QStringLiteral(
+      "AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, AdjHist_CalibrationDate, AdjHist_TimeCreated, "
+      "(SELECT AM_CalibratedUTC FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = AdjHist_ID), "
+      "(SELECT AM_CreatedUTC FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = AdjHist_ID)");
+}
+enum AdjustmentColumn { AdjId, AdjKitId, AdjStatus, AdjStampedAt, AdjCreatedAt, AdjStampedUtc, AdjCreatedUtc, AdjColumnCount };
+
+const platform::db::HashedText kAnalysisMomentSql(
+    QStringLiteral("SELECT RM_AnalyzedUTC FROM ResultMoments WHERE RM_ResultsID = ?"));
+const platform::db::HashedText kAdjustmentSql(QStringLiteral("SELECT ") + adjustmentColumns() +
+                                              QStringLiteral(" FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
+// Whether a stamp (its local day count and its moment) lies clearly before the moment made (?3 local,
+// ?4 in UTC or Null): by the moments when both are kept, else by the local stamps.
+QString clearlyBefore(const QString& local, const QString& utc) {
+  return QStringLiteral("(%1 > 0 AND CASE WHEN %2 IS NOT NULL AND ?4 IS NOT NULL THEN %2 < ?4 - ?5 "
+                        "ELSE %1 < ?3 - ?6 END)")
+      .arg(local, utc);
+}
+// A later adjustment of the same kit that began or ended clearly before this one was made.
+const platform::db::HashedText kLaterAdjustmentStampedBeforeSql(
+    QStringLiteral("SELECT 1 FROM AdjustmentHistories LEFT JOIN AdjustmentMoments ON AM_AdjustmentHistoriesID = "
+                   "AdjHist_ID WHERE AdjHist_KitsID = ?1 AND AdjHist_ID > ?2 AND (%1 OR %2) LIMIT 1")
+        .arg(clearlyBefore(QStringLiteral("AdjHist_TimeCreated"), QStringLiteral("AM_CreatedUTC")),
+             clearlyBefore(QStringLiteral("AdjHist_CalibrationDate"), QStringLiteral("AM_CalibratedUTC"))));
+// A result judged with the adjustment, analysed clearly before the adjustment was made: a result is
+// linked to an adjustment only once it exists. The range on the local stamp bounds the rows read.
+const platform::db::HashedText kResultAnalysedBeforeSql(
+    QStringLiteral("SELECT 1 FROM Results LEFT JOIN ResultMoments ON RM_ResultsID = Res_ID WHERE "
+                   "Res_AdjustmentHistoriesID = ?2 AND Res_TimeAnalyzed > 0 AND Res_TimeAnalyzed < ?3 + ?7 AND %1 "
+                   "LIMIT 1")
+        .arg(clearlyBefore(QStringLiteral("Res_TimeAnalyzed"), QStringLiteral("RM_AnalyzedUTC"))));
 
 double dayCountOf(const QVariant& value) {
   return VariantConvert::isNullOrEmpty(value) ? 0.0 : VariantConvert::toDouble(value);
+}
+
+std::optional<int64_t> momentOfColumn(const QVariant& value) {
+  if (VariantConvert::isNullOrEmpty(value)) return std::nullopt;
+  return value.toLongLong();
 }
 
 bool anyRow(platform::db::Connection& connection, const platform::db::HashedText& sql, const QVariantList& values) {
@@ -41,11 +72,50 @@ bool anyRow(platform::db::Connection& connection, const platform::db::HashedText
   return statement->step();
 }
 
+QVariant momentOrNull(const std::optional<int64_t>& moment) {
+  return moment ? QVariant(static_cast<qlonglong>(*moment)) : QVariant::fromValue(nullptr);
+}
+
 }  // namespace
 
-double AdjustmentValidity::Adjustment::madeAt() const {
-  if (stampedAt > 0.0 && createdAt > 0.0) return std::min(stampedAt, createdAt);
-  return std::max(stampedAt, createdAt);
+AdjustmentValidity::Stamp AdjustmentValidity::Stamp::now() {
+  return {platform::Clock::now(), platform::Clock::utcSeconds()};
+}
+
+AdjustmentValidity::Stamp AdjustmentValidity::Stamp::fromColumns(const QVariant& local, const QVariant& utc) {
+  return {dayCountOf(local), momentOfColumn(utc)};
+}
+
+double AdjustmentValidity::secondsBetween(const Stamp& from, const Stamp& to) {
+  if (from.utc && to.utc) return static_cast<double>(*to.utc - *from.utc);
+  return (to.local - from.local) * 86400.0;
+}
+
+bool AdjustmentValidity::clearlyLater(const Stamp& later, const Stamp& earlier) {
+  return secondsBetween(earlier, later) > static_cast<double>(kLargestTimeSyncStepSeconds);
+}
+
+AdjustmentValidity::Stamp AdjustmentValidity::Adjustment::madeAt() const {
+  if (stampedAt > 0.0 && createdAt > 0.0) return secondsBetween(created(), stamped()) < 0 ? stamped() : created();
+  return stampedAt > 0.0 ? stamped() : created();
+}
+
+AdjustmentValidity::Stamp AdjustmentValidity::Adjustment::lastStamp() const {
+  if (stampedAt > 0.0 && createdAt > 0.0) return secondsBetween(created(), stamped()) < 0 ? created() : stamped();
+  return stampedAt > 0.0 ? stamped() : created();
+}
+
+QString AdjustmentValidity::columns() { return adjustmentColumns(); }
+
+QString AdjustmentValidity::analysisMomentColumn() {
+  return QStringLiteral("(SELECT RM_AnalyzedUTC FROM ResultMoments WHERE RM_ResultsID = Res_ID)");
+}
+
+std::optional<int64_t> AdjustmentValidity::analysisMomentOf(platform::db::Connection& connection, int32_t resultId) {
+  platform::db::Connection::Lease statement = connection.prepareCached(kAnalysisMomentSql);
+  statement->bind(1, QVariant(resultId));
+  if (!statement->step()) return std::nullopt;
+  return momentOfColumn(statement->value(0));
 }
 
 AdjustmentValidity::Adjustment AdjustmentValidity::fromColumns(const QVariant& id, const QVariant& kitId,
@@ -54,7 +124,15 @@ AdjustmentValidity::Adjustment AdjustmentValidity::fromColumns(const QVariant& i
   const auto key = [](const QVariant& value) {
     return VariantConvert::isNullOrEmpty(value) ? int32_t(0) : VariantConvert::toLong(value);
   };
-  return {key(id), key(kitId), key(status), dayCountOf(stampedAt), dayCountOf(createdAt)};
+  return {key(id), key(kitId), key(status), dayCountOf(stampedAt), dayCountOf(createdAt), std::nullopt, std::nullopt};
+}
+
+AdjustmentValidity::Adjustment AdjustmentValidity::fromRow(const QVariantList& row, qsizetype first) {
+  const auto at = [&](int column) { return row.value(first + column); };
+  Adjustment adjustment = fromColumns(at(AdjId), at(AdjKitId), at(AdjStatus), at(AdjStampedAt), at(AdjCreatedAt));
+  adjustment.stampedUtc = momentOfColumn(at(AdjStampedUtc));
+  adjustment.createdUtc = momentOfColumn(at(AdjCreatedUtc));
+  return adjustment;
 }
 
 std::optional<AdjustmentValidity::Adjustment> AdjustmentValidity::read(platform::db::Connection& connection,
@@ -62,8 +140,9 @@ std::optional<AdjustmentValidity::Adjustment> AdjustmentValidity::read(platform:
   platform::db::Connection::Lease statement = connection.prepareCached(kAdjustmentSql);
   statement->bind(1, QVariant(adjustmentId));
   if (!statement->step()) return std::nullopt;
-  return fromColumns(statement->value(0), statement->value(1), statement->value(2), statement->value(3),
-                     statement->value(4));
+  QVariantList row;
+  for (int column = 0; column < AdjColumnCount; ++column) row << statement->value(column);
+  return fromRow(row);
 }
 
 bool AdjustmentValidity::withinFrequency(double stampedAt, int32_t frequencyDays, double judgedAt) {
@@ -76,23 +155,34 @@ double AdjustmentValidity::lastValidMoment(double stampedAt, int32_t frequencyDa
 }
 
 bool AdjustmentValidity::followedByEarlierStamp(platform::db::Connection& connection, const Adjustment& adjustment) {
-  const double made = adjustment.madeAt();
-  return anyRow(connection, kLaterAdjustmentStampedBeforeSql, {adjustment.id, made}) ||
-         anyRow(connection, kResultAnalysedBeforeSql, {adjustment.kitId, adjustment.id, made});
+  const Stamp made = adjustment.madeAt();
+  const QVariantList values{adjustment.kitId,
+                            adjustment.id,
+                            made.local,
+                            momentOrNull(made.utc),
+                            static_cast<qlonglong>(kLargestTimeSyncStepSeconds),
+                            kStepDays,
+                            kLargestZoneChangeDays};
+  return anyRow(connection, kLaterAdjustmentStampedBeforeSql, values.mid(0, 6)) ||
+         anyRow(connection, kResultAnalysedBeforeSql, values);
+}
+
+bool AdjustmentValidity::datedAfterAnalysis(const Adjustment& adjustment, const Stamp& analysedAt) {
+  return adjustment.status == kAccepted && secondsBetween(analysedAt, adjustment.stamped()) > 0.0;
 }
 
 AdjustmentValidity::Verdict AdjustmentValidity::byDates(const Adjustment& adjustment, bool followedByEarlierStamp,
-                                                        int32_t frequencyDays, double judgedAt, Moment moment) {
-  // Made after the moment it is judged at: the clock was ahead when it was made (or is behind now).
-  const double made = moment == Moment::Now ? std::max(adjustment.stampedAt, adjustment.createdAt) : adjustment.madeAt();
-  if (followedByEarlierStamp || judgedAt < made) return Verdict::AgeUnknown;
-  if (!withinFrequency(adjustment.stampedAt, frequencyDays, judgedAt)) return Verdict::Overdue;
+                                                        int32_t frequencyDays, const Stamp& judgedAt, Moment moment) {
+  // Made clearly after the moment it is judged at: the clock was ahead when it was made (or is behind now).
+  const Stamp made = moment == Moment::Now ? adjustment.lastStamp() : adjustment.madeAt();
+  if (followedByEarlierStamp || clearlyLater(made, judgedAt)) return Verdict::AgeUnknown;
+  if (!withinFrequency(adjustment.stampedAt, frequencyDays, judgedAt.local)) return Verdict::Overdue;
   return Verdict::Valid;
 }
 
 AdjustmentValidity::Verdict AdjustmentValidity::judgeNow(platform::db::Connection& connection,
                                                          const Adjustment& adjustment, int32_t frequencyDays,
-                                                         double now) {
+                                                         const Stamp& now) {
   if (adjustment.status != kAccepted) return Verdict::NotAccepted;
   return byDates(adjustment, followedByEarlierStamp(connection, adjustment), frequencyDays, now, Moment::Now);
 }

@@ -38,7 +38,6 @@ const platform::ErrorTrail kTrail(QStringLiteral("ResultFormatWrapper"));
 constexpr int32_t kServerCursor = 2;
 constexpr int32_t kClientCursor = 3;
 
-constexpr int32_t kAdjustmentAccepted = globals::CALIBRATION_ADJUSTED;
 constexpr int32_t kQCFailedState = globals::OUT_OF_CONTROL;
 constexpr int32_t kQCNotEvaluatedState = globals::CONTROL_NOT_EVALUATED;
 
@@ -48,18 +47,17 @@ constexpr std::array<int32_t, 6> kInfoTexts = {1244, 1243, 1245, 1240, 1239, 124
 
 // The look-ups of one result run as prepared statements kept by the connection, each reading only
 // the columns the formatter uses: an export formats thousands of results in a row.
-const platform::db::HashedText kAdjHistorySql(QStringLiteral(
-    "SELECT AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, AdjHist_CalibrationDate, AdjHist_TimeCreated "
-    "FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
-enum AdjHistColumn { AdjHistID, AdjHistKitsID, AdjHistStatus, AdjHistDate, AdjHistTimeCreated };
+const platform::db::HashedText kAdjHistorySql(QStringLiteral("SELECT ") + strongbox::AdjustmentValidity::columns() +
+                                              QStringLiteral(" FROM AdjustmentHistories WHERE AdjHist_ID = ?"));
 const QString kResultColumns = QStringLiteral(
     "Res_Status, Res_KitsID, Res_Type, Res_CalcAnswer, Res_RatioFlag, Res_TotalDilution, Res_TempStatus, "
-    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID");
+    "Res_InControl, Res_TimeAnalyzed, Res_TimeCreated, Res_AdjustmentHistoriesID, ") +
+    strongbox::AdjustmentValidity::analysisMomentColumn();
 const platform::db::HashedText kResultSql(QStringLiteral("SELECT ") + kResultColumns +
                                           QStringLiteral(" FROM Results WHERE Res_ID = ?"));
 enum ResultColumn {
   ResStatus, ResKitsID, ResType, ResCalcAnswer, ResRatioFlag, ResTotalDilution, ResTempStatus, ResInControl,
-  ResTimeAnalyzed, ResTimeCreated, ResAdjustmentHistoriesID
+  ResTimeAnalyzed, ResTimeCreated, ResAdjustmentHistoriesID, ResAnalyzedUTC
 };
 const platform::db::HashedText kKitSql(QStringLiteral("SELECT Kits_TestsID, Kits_ExpDate FROM Kits WHERE Kits_ID = ?"));
 enum KitColumn { KitTestsID, KitExpDate };
@@ -238,10 +236,13 @@ bool ResultFormatWrapper::IsAdjustmentValid(const QVariantList& result, const Te
     if (VariantConvert::isNull(adjustmentId)) return false;
     const auto row = lookUpInSnapshot(kAdjHistorySql, VariantConvert::toLong(adjustmentId), m_adjustmentsInSnapshot);
     if (!row) return false;
-    const AdjustmentValidity::Adjustment adjustment = AdjustmentValidity::fromColumns(
-        (*row)[AdjHistID], (*row)[AdjHistKitsID], (*row)[AdjHistStatus], (*row)[AdjHistDate], (*row)[AdjHistTimeCreated]);
-    if (adjustment.status == kAdjustmentAccepted && adjustment.stampedAt > dtReferenceTime)
-      m_bAdjustmentAfterAnalysis = true;
+    const AdjustmentValidity::Adjustment adjustment = AdjustmentValidity::fromRow(*row);
+    // Before or after by the moments where both are kept: summer time's repeated hour moves neither.
+    const QVariant& analysedAt = result[ResTimeAnalyzed];
+    const bool analysed = !VariantConvert::isNullOrEmpty(analysedAt) && VariantConvert::toDouble(analysedAt) != 0.0;
+    const AdjustmentValidity::Stamp reference =
+        AdjustmentValidity::Stamp::fromColumns(dtReferenceTime, analysed ? result[ResAnalyzedUTC] : QVariant());
+    if (AdjustmentValidity::datedAfterAnalysis(adjustment, reference)) m_bAdjustmentAfterAnalysis = true;
     // The answer the result's calculation gave and the LIS takes: a result stored as adjustment overdue
     // carries ADJ, whatever its dates look like now.
     const auto verdict = AdjustmentValidity::judgeStoredResult(VariantConvert::toLong(result[ResStatus]), adjustment,
@@ -336,7 +337,7 @@ const QString& ResultFormatWrapper::ResultColumns() { return kResultColumns; }
 
 QString ResultFormatWrapper::FormatResult(int32_t lResultID, const QVariantList& resultColumns, bool bDisplayQualOnly) {
   return kTrail.plain("FormatResult", [&] {
-    if (!resultColumns.isEmpty() && resultColumns.size() != ResAdjustmentHistoriesID + 1)
+    if (!resultColumns.isEmpty() && resultColumns.size() != ResAnalyzedUTC + 1)
       throw platform::Error::runtime(platform::RuntimeError::InvalidProcedureCall);
     Reset();
     if (resultColumns.isEmpty()) return FormatFetched(lResultID, std::nullopt, bDisplayQualOnly);

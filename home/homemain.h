@@ -378,6 +378,9 @@ class HomeMain : public reckoner::IMainEvents {
   void setUpAdjustorReplicate(int32_t lKitID, const globals::typeResultID& udtResultID, int16_t nTestsID,
                               int32_t lSampleID);
   void checkKitOfResult(int32_t lKitID, const globals::typeResultID& udtResultID, int16_t nTestsID);
+  // A tube's result is judged at its analysis: a finished result whose status tells of its kit (expired,
+  // never adjusted, adjustment overdue) gets that kit warning then, unless its tube's load gave the same.
+  void warnOfKitAtAnalysis(const globals::typeResultID& udtResultID, int32_t lTestID, int32_t enStatus);
 
   // White-tube and temperature marks.
   void CheckForWhiteError(uint8_t nControlByte, uint8_t nWhiteIndicator);
@@ -486,6 +489,8 @@ class HomeMain : public reckoner::IMainEvents {
   int32_t m_lPreviousSampleID = 0;
   bool m_bAdjustmentInProgress = false;
   bool m_bLoadChainEmpty = false;
+  // The kit warning each loaded tube's result got at its load (0: none), until the result is finished.
+  std::map<int32_t, int32_t> m_kitWarningsAtLoad;
   int16_t m_nReagentPosition = 0;
   // Carousel.
   bool m_bCarouselRead = false;

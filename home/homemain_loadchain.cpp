@@ -315,6 +315,7 @@ void HomeMain::checkKitOfResult(int32_t lKitID, const globals::typeResultID& udt
   if (G.lSeverity == 13) report = FrontdeskError::KitExpired;
   if (G.lSeverity == 14) report = FrontdeskError::KitNeverAdjusted;
   if (G.lSeverity == 15) report = FrontdeskError::AdjustmentOverdue;
+  m_kitWarningsAtLoad[udtResultID.lResultID] = report.value_or(0);
   if (report)
     ErrorChannel(*report, QStringLiteral("AdjustorSetup"),
                  RetrieveTestName(nTestsID) + QLatin1Char(' ') + QString::number(m_objReckoner->RetrieveReagentLot(lKitID)));

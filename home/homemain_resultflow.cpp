@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -96,7 +97,25 @@ void HomeMain::ResultComplete(globals::typeResultID& udtSendResults, QString& sA
     }
     if (enStatus == globals::STATUS_HELD) m_sResult = m_objTextServer->GetText(kTextHold);
     UpdateHomeScreen(ResultCompleted, QVariant::fromValue(udtSendResults));
+    warnOfKitAtAnalysis(udtSendResults, lTestID, enStatus);
   });
+}
+
+void HomeMain::warnOfKitAtAnalysis(const globals::typeResultID& udtResultID, int32_t lTestID, int32_t enStatus) {
+  if (enStatus < globals::kFirstFinishedStatus) return;  // held: judged when its adjustment ends
+  const auto atLoad = m_kitWarningsAtLoad.extract(udtResultID.lResultID);
+  std::optional<int32_t> due;
+  if (enStatus == globals::STATUS_KIT_EXPIRED) due = FrontdeskError::KitExpired;
+  if (enStatus == globals::STATUS_KIT_NEVER_ADJUSTED) due = FrontdeskError::KitNeverAdjusted;
+  if (enStatus == globals::STATUS_ADJUSTMENT_OVERDUE) due = FrontdeskError::AdjustmentOverdue;
+  // A tube loaded before this host started may have had it already: said again rather than not at all.
+  if (!due || (!atLoad.empty() && atLoad.mapped() == *due)) return;
+  const int32_t kitId =
+      m_objStrongbox->GetDBConnection()->scalar(QStringLiteral("SELECT Res_KitsID FROM Results WHERE Res_ID = ?"),
+                                                {udtResultID.lResultID}).toInt();
+  ErrorChannel(*due, QStringLiteral("AdjustorSetup"),
+               RetrieveTestName(static_cast<int16_t>(lTestID)) + QLatin1Char(' ') +
+                   QString::number(m_objReckoner->RetrieveReagentLot(kitId)));
 }
 
 void HomeMain::SampleComplete(globals::typeSampleInfo& udtSampleInfo) {

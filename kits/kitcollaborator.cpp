@@ -208,7 +208,7 @@ typeKitInfo KitCollaborator::GetKitInfo() {
       const auto stored = AdjustmentValidity::read(connection, adjustment.AdjHistID());
       if (!stored) throw platform::Error(kMissingAdjustment, QString(), QString());
       const auto verdict =
-          AdjustmentValidity::judgeNow(connection, *stored, m_objKitTest->CalibrationFreq(), platform::Clock::now());
+          AdjustmentValidity::judgeNow(connection, *stored, m_objKitTest->CalibrationFreq(), AdjustmentValidity::Stamp::now());
       info.lAdjStatus = verdict == AdjustmentValidity::Verdict::Valid ? KCC_ADJUSTED : KCC_OVERDUE;
       info.bAdjustmentAgeUnknown = verdict == AdjustmentValidity::Verdict::AgeUnknown;
     } else {

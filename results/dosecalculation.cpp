@@ -39,7 +39,11 @@ void DoseCalculation::ProcessResult(int32_t lKitID) {
       ErrorPublisher::raise(ReckonerError::DoseAlreadyCalculated);
     // Judged at its analysis, as the report and the LIS judge it; a result never analysed, now.
     const double analysed = result.AnalysisTime();
-    const KitState state = kitStateAt(lKitID, true, analysed != 0.0 ? std::optional<double>(analysed) : std::nullopt);
+    std::optional<AdjustmentValidity::Stamp> analysedAt;
+    if (analysed != 0.0)
+      analysedAt = AdjustmentValidity::Stamp(
+          analysed, AdjustmentValidity::analysisMomentOf(*m_context.data().GetDBConnection(), result.ResultID()));
+    const KitState state = kitStateAt(lKitID, true, analysedAt);
     const globals::typeReagentSeverity& severity = state.severity;
     // Without the kit's adjustment, kit or test the current rows belong to something else: no dose is
     // computed from them, and the result ends without one.
@@ -73,7 +77,8 @@ globals::typeReagentSeverity DoseCalculation::GetReagentSeverity(int32_t lKitID,
   return kitStateAt(lKitID, bComplete, std::nullopt).severity;
 }
 
-DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComplete, std::optional<double> analysedAt) {
+DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComplete,
+                                                      std::optional<AdjustmentValidity::Stamp> analysedAt) {
   KitState state;
   globals::typeReagentSeverity& severity = state.severity;
   // A failure leaves the record with what it holds, severity 0.
@@ -105,7 +110,7 @@ DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComp
 
     const bool followed = stored->status != 0 && strongbox::AdjustmentValidity::followedByEarlierStamp(connection, *stored);
     const auto outcome = ReagentSeverityRule::decide({*stored, followed, m_context.testInfo.CalibrationFrequency(),
-                                                      severity.dtKitExpiration, platform::Clock::now(), analysedAt});
+                                                      severity.dtKitExpiration, AdjustmentValidity::Stamp::now(), analysedAt});
     severity.dtCalibrationDate = outcome.calibrationDate;
     severity.dtNextDueDate = outcome.nextDueDate;
     severity.lSeverity = outcome.severity;

@@ -6,6 +6,7 @@
 #include "results/maincontext.h"
 #include "results/samplerecords.h"
 
+#include "database/adjustmentvalidity.h"
 #include "globals/varenluxglobals.h"
 
 #include <array>
@@ -31,7 +32,7 @@ class DoseCalculation {
     bool adjustmentAgeUnknown = false;
   };
   // The same, the adjustment judged at a result's analysis, or now without one.
-  KitState kitStateAt(int32_t lKitID, bool bComplete, std::optional<double> analysedAt);
+  KitState kitStateAt(int32_t lKitID, bool bComplete, std::optional<strongbox::AdjustmentValidity::Stamp> analysedAt);
   // The event log names the kit and the adjustment once: with the first result it holds overdue for an
   // age that is unknown.
   void logAdjustmentAgeUnknown(int32_t adjustmentId, int32_t resultId);

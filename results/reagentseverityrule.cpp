@@ -9,12 +9,12 @@ ReagentSeverityRule::Outcome ReagentSeverityRule::decide(const Input& input) {
   const AdjustmentValidity::Adjustment& adjustment = input.adjustment;
   outcome.calibrationDate = adjustment.stampedAt;
   outcome.nextDueDate = AdjustmentValidity::lastValidMoment(adjustment.stampedAt, input.calibrationFrequencyDays);
-  const double judgedAt = input.analysedAt.value_or(input.now);
+  const AdjustmentValidity::Stamp judgedAt = input.analysedAt.value_or(input.now);
   const auto moment = input.analysedAt ? AdjustmentValidity::Moment::Analysis : AdjustmentValidity::Moment::Now;
   const auto dates = AdjustmentValidity::byDates(adjustment, input.followedByEarlierStamp,
                                                  input.calibrationFrequencyDays, judgedAt, moment);
   if (adjustment.status == 0) {
-    outcome.nextDueDate = judgedAt;
+    outcome.nextDueDate = judgedAt.local;
     outcome.calibrationDate = 0.0;
     outcome.severity = kNeverAdjusted;
   } else if (dates != AdjustmentValidity::Verdict::Valid) {
@@ -29,7 +29,7 @@ ReagentSeverityRule::Outcome ReagentSeverityRule::decide(const Input& input) {
   } else {
     outcome.severity = kValid;
   }
-  if (input.now > input.kitExpiryDate) outcome.severity = kExpired;
+  if (input.now.local > input.kitExpiryDate) outcome.severity = kExpired;
   return outcome;
 }
 

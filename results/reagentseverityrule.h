@@ -18,8 +18,9 @@ class ReagentSeverityRule {
     bool followedByEarlierStamp = false;  // stored facts that its stamps are wrong
     int16_t calibrationFrequencyDays = 0;
     double kitExpiryDate = 0.0;         // day count
-    double now = 0.0;                   // day count: the kit's expiry is judged now
-    std::optional<double> analysedAt;   // the adjustment is judged at the result's analysis, else now
+    strongbox::AdjustmentValidity::Stamp now;  // the kit's expiry is judged now
+    // The adjustment is judged at the result's analysis, else now.
+    std::optional<strongbox::AdjustmentValidity::Stamp> analysedAt;
   };
   struct Outcome {
     double calibrationDate = 0.0;

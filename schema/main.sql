@@ -20,7 +20,8 @@
 --   * Column order is part of the contract: several clients bind by position. Columns named *_ReservedNN
 --     only hold a position (NN is the position) and carry no data.
 --   * Numbers default to 0 and Yes/No to False; creation times default to vl_now(), the current time of the
---     workstation's clock, which the database layer registers on every connection.
+--     workstation's clock, which the database layer registers on every connection, as it does vl_utc_now(),
+--     the same clock in seconds since the epoch (UTC).
 --   * Links are plain columns without foreign keys: orphaned rows are removed by the clean-up queries below
 --     and by the backup program, never by cascades.
 --
@@ -406,6 +407,73 @@ CREATE TABLE AdjustmentHistories (
   AdjHist_TimeCreated DATETIME REAL DEFAULT (vl_now())
 );
 CREATE INDEX AdjustmentHistories_Kit ON AdjustmentHistories (AdjHist_KitsID);
+-- The moments beside the local stamps that tell before from after between a kit adjustment and the rows
+-- that follow it: when each adjustment began (AdjHist_TimeCreated) and ended (AdjHist_CalibrationDate),
+-- and when each result was analysed (Res_TimeAnalyzed), in seconds since the epoch (UTC), which summer
+-- time does not move (the local stamps repeat an hour when it ends). The stamps stay as the reports print
+-- them. The engine keeps the moments, whichever program writes: a stamp's moment is the UTC clock when it
+-- is written, less the time by which the stamp is earlier than the local clock then (a stamp written as
+-- "now" gets now). A row made before they were kept has none and is judged by its local stamps.
+CREATE TABLE AdjustmentMoments (
+  AM_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  AM_AdjustmentHistoriesID INTEGER DEFAULT 0,
+  AM_CreatedUTC INTEGER,
+  AM_CalibratedUTC INTEGER
+);
+CREATE INDEX AdjustmentMoments_Adjustment ON AdjustmentMoments (AM_AdjustmentHistoriesID);
+CREATE TRIGGER AdjustmentMoments_Added AFTER INSERT ON AdjustmentHistories
+BEGIN
+  DELETE FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = NEW.AdjHist_ID;
+  INSERT INTO AdjustmentMoments (AM_AdjustmentHistoriesID, AM_CreatedUTC, AM_CalibratedUTC)
+  VALUES (NEW.AdjHist_ID,
+          CASE WHEN NEW.AdjHist_TimeCreated > 0
+               THEN vl_utc_now() + CAST(round((NEW.AdjHist_TimeCreated - vl_now()) * 86400) AS INTEGER) END,
+          CASE WHEN NEW.AdjHist_CalibrationDate > 0
+               THEN vl_utc_now() + CAST(round((NEW.AdjHist_CalibrationDate - vl_now()) * 86400) AS INTEGER) END);
+END;
+CREATE TRIGGER AdjustmentMoments_Stamped AFTER UPDATE OF AdjHist_TimeCreated, AdjHist_CalibrationDate ON AdjustmentHistories
+WHEN NEW.AdjHist_TimeCreated IS NOT OLD.AdjHist_TimeCreated OR NEW.AdjHist_CalibrationDate IS NOT OLD.AdjHist_CalibrationDate
+BEGIN
+  INSERT INTO AdjustmentMoments (AM_AdjustmentHistoriesID) SELECT NEW.AdjHist_ID
+   WHERE NOT EXISTS (SELECT 1 FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = NEW.AdjHist_ID);
+  UPDATE AdjustmentMoments
+     SET AM_CreatedUTC = CASE WHEN NEW.AdjHist_TimeCreated IS OLD.AdjHist_TimeCreated THEN AM_CreatedUTC
+                              WHEN NEW.AdjHist_TimeCreated > 0
+                              THEN vl_utc_now() + CAST(round((NEW.AdjHist_TimeCreated - vl_now()) * 86400) AS INTEGER) END,
+         AM_CalibratedUTC = CASE WHEN NEW.AdjHist_CalibrationDate IS OLD.AdjHist_CalibrationDate THEN AM_CalibratedUTC
+                                 WHEN NEW.AdjHist_CalibrationDate > 0
+                                 THEN vl_utc_now() + CAST(round((NEW.AdjHist_CalibrationDate - vl_now()) * 86400) AS INTEGER) END
+   WHERE AM_AdjustmentHistoriesID = NEW.AdjHist_ID;
+END;
+CREATE TRIGGER AdjustmentMoments_Gone AFTER DELETE ON AdjustmentHistories
+BEGIN
+  DELETE FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = OLD.AdjHist_ID;
+END;
+CREATE TABLE ResultMoments (
+  RM_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  RM_ResultsID INTEGER DEFAULT 0,
+  RM_AnalyzedUTC INTEGER
+);
+CREATE INDEX ResultMoments_Result ON ResultMoments (RM_ResultsID);
+CREATE TRIGGER ResultMoments_Added AFTER INSERT ON Results
+WHEN NEW.Res_TimeAnalyzed > 0
+BEGIN
+  DELETE FROM ResultMoments WHERE RM_ResultsID = NEW.Res_ID;
+  INSERT INTO ResultMoments (RM_ResultsID, RM_AnalyzedUTC)
+  VALUES (NEW.Res_ID, vl_utc_now() + CAST(round((NEW.Res_TimeAnalyzed - vl_now()) * 86400) AS INTEGER));
+END;
+CREATE TRIGGER ResultMoments_Analyzed AFTER UPDATE OF Res_TimeAnalyzed ON Results
+WHEN NEW.Res_TimeAnalyzed IS NOT OLD.Res_TimeAnalyzed
+BEGIN
+  DELETE FROM ResultMoments WHERE RM_ResultsID = NEW.Res_ID;
+  INSERT INTO ResultMoments (RM_ResultsID, RM_AnalyzedUTC)
+  SELECT NEW.Res_ID, vl_utc_now() + CAST(round((NEW.Res_TimeAnalyzed - vl_now()) * 86400) AS INTEGER)
+   WHERE NEW.Res_TimeAnalyzed > 0;
+END;
+CREATE TRIGGER ResultMoments_Gone AFTER DELETE ON Results
+BEGIN
+  DELETE FROM ResultMoments WHERE RM_ResultsID = OLD.Res_ID;
+END;
 -- The finished adjustments whose automatic print step has not run yet: the host adds one as result
 -- calculation announces it finished and removes it once its print step ran, so a stop in between
 -- leaves it here for the next start, which reads this and not every adjustment stored.

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace schema {
@@ -563,6 +564,33 @@ QStringList addResultsSentUnanswered(Connection& database, Connection& reference
   return changed;
 }
 
+// Step 20: the moments (UTC) beside the stamps of the kit adjustments and of the results' analyses,
+// which summer time does not move, kept by the engine from now on. The rows there were get none: a
+// local stamp in the hour that summer time's end repeats stands for two moments, and which one it was
+// nobody can tell; those rows are judged by their local stamps, as before.
+QStringList addStampMoments(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  const struct {
+    const char* stamped;  // the table whose stamps get moments
+    const char* table;
+    const char* index;
+    std::array<const char*, 3> triggers;
+  } kinds[] = {{"AdjustmentHistories", "AdjustmentMoments", "AdjustmentMoments_Adjustment",
+                {"AdjustmentMoments_Added", "AdjustmentMoments_Stamped", "AdjustmentMoments_Gone"}},
+               {"Results", "ResultMoments", "ResultMoments_Result",
+                {"ResultMoments_Added", "ResultMoments_Analyzed", "ResultMoments_Gone"}}};
+  for (const auto& kind : kinds) {
+    if (!database.tableInfo(QString::fromLatin1(kind.stamped))) continue;
+    QList<std::pair<QString, const char*>> objects{{QStringLiteral("table"), kind.table}, {QStringLiteral("index"), kind.index}};
+    for (const char* trigger : kind.triggers) objects.append({QStringLiteral("trigger"), trigger});
+    for (const auto& [type, name] : objects)
+      if (createMissing(database, reference, type, QString::fromLatin1(name))) changed << QString::fromLatin1(name);
+  }
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -594,6 +622,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 17, "the record of what finished samples set off", &addSampleStepsDue},
     {DatabaseKind::Main, 18, "no automatic sending owed for what finishes while the LIS is off", &addLisOffNotOwed},
     {DatabaseKind::Main, 19, "the record of results sent to the LIS and not yet answered", &addResultsSentUnanswered},
+    {DatabaseKind::Main, 20, "the moments (UTC) of the adjustments and analyses beside their stamps", &addStampMoments},
 };
 
 }  // namespace

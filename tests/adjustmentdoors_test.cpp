@@ -10,11 +10,14 @@
 #include "lis/screen/lisscreensendtagonly.h"
 #include "lis/screen/lisscreentestdata.h"
 #include "platform/core/clock.h"
+#include "platform/core/oledate.h"
 #include "platform/core/textserver.h"
 #include "results/reckonererror.h"
 #include "results/tests/replayfixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QTimeZone>
 
 #include <cmath>
 
@@ -57,22 +60,44 @@ class AdjustmentDoors : public ReplayFixture {
     execute("UPDATE Tests SET Tests_CalibrationFreq = 14 WHERE Tests_ID = ?", {kTSH});
     execute("UPDATE Kits SET Kits_ExpDate = ? WHERE Kits_ID = ?", {kNow + 400, kKitTSH});
   }
-  ~AdjustmentDoors() override { platform::Clock::setFixed(kNow); }
+  ~AdjustmentDoors() override { setClock(kNow); }
+
+  // The PC's clock reads `clock`, local and UTC alike.
+  static void setClock(double clock) {
+    platform::Clock::setUtcSource({});
+    platform::Clock::setFixed(clock);
+  }
+  // The PC's clock in a zone reads the moment `utc` (seconds since the epoch): the local time the zone
+  // gives for it, summer time and all. A clock set wrong reads a wrong moment.
+  static void setClock(const QTimeZone& zone, qint64 utc) {
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(utc, zone);
+    const double local = platform::OleDate::fromDateTime(QDateTime(at.date(), at.time(), Qt::UTC));
+    platform::Clock::setSource([local] { return local; });
+    platform::Clock::setUtcSource([utc] { return utc; });
+  }
 
   // The TSH kit adjusted (slope and intercept of demo adjustment 8) while the clock reads `clock`: the
   // row is made and stamped as the result calculation makes and stamps it.
   int32_t adjustTSH(double clock) {
-    platform::Clock::setFixed(clock);
-    const int32_t id = main->CreateAdjustment(kKitTSH, CALIBRATION_TWO_LEVEL_MEASURING);
-    execute("UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 10, AdjHist_CalibrationDate = ?, "
+    setClock(clock);
+    return adjustNow(kKitTSH);
+  }
+  // A kit adjusted at the clock as it is set.
+  int32_t adjustNow(int32_t kitId) {
+    const int32_t id = main->CreateAdjustment(kitId, CALIBRATION_TWO_LEVEL_MEASURING);
+    execute("UPDATE AdjustmentHistories SET AdjHist_CalibrationStatus = 10, AdjHist_CalibrationDate = vl_now(), "
             "AdjHist_Slope = ?, AdjHist_Intercept = ? WHERE AdjHist_ID = ?",
-            {clock, kSlope, kIntercept, id});
+            {kSlope, kIntercept, id});
     return id;
   }
 
   // A TSH patient measured while the clock reads `clock`; what every door then says of it.
   Doors measure(double clock) {
-    platform::Clock::setFixed(clock);
+    setClock(clock);
+    return measureNow();
+  }
+  // The same at the clock as it is set.
+  Doors measureNow() {
     const int32_t sampleId = registerSample(SAMPLE_PATIENT, m_cup, m_cup, QStringLiteral("P%1").arg(m_cup));
     const int32_t resultId = order(sampleId, kKitTSH);
     replay({tsh(m_cup, m_cup, 5000)});
@@ -191,6 +216,92 @@ TEST_F(AdjustmentDoors, AResultHeldOverdueBecauseItsAdjustmentIsDatedLaterCarrie
     EXPECT_TRUE(seen.flags.split(',').contains("ADJ")) << seen.described();
     EXPECT_TRUE(seen.flags.split(',').contains("HADJ")) << seen.described();
     EXPECT_FALSE(seen.lisValid);
+  }
+}
+
+// The clock as a lab's PC has it: summer time ending and starting in two zones, steps back of a time
+// sync's size and of more, a clock days behind then right, a year ahead. Each row adjusts the TSH kit
+// (frequency 14 days) and measures patients at later moments; at each, every door gives one answer: the
+// result's status, the adjustment warning asked at that moment, the report's ADJ flag, the LIS send rule
+// and the kit window all valid, or all overdue (of unknown age where the clock's story tells of a wrong
+// clock). Moments are real ones (UTC); the PC's clock reads them, off by `clockOff` seconds where it was
+// set wrong.
+TEST_F(AdjustmentDoors, EveryClockScenarioGivesOneAnswerAtEveryDoor) {
+  execute("UPDATE Kits SET Kits_ExpDate = 60000 WHERE Kits_ID = ?", {kKitTSH});
+  constexpr qint64 kHour = 3600, kDay = 86400;
+  enum Kind { AdjustTSH, AdjustFT4, Measure };
+  enum Expect { Valid, Overdue, AgeUnknown };
+  struct Step {
+    Kind kind;
+    qint64 at;        // seconds after the row's start, real time
+    qint64 clockOff;  // how far the PC's clock is off then
+    Expect expect = Valid;
+    bool hadj = false;  // the report's HADJ (adjustment dated after the analysis)
+  };
+  const QTimeZone berlin("Europe/Berlin"), newYork("America/New_York"), utc = QTimeZone::utc();
+  ASSERT_TRUE(berlin.isValid() && newYork.isValid());
+  // Summer time ends: Berlin 2026-10-25 01:00 UTC (03:00 CEST becomes 02:00 CET), New York 2026-11-01
+  // 06:00 UTC (02:00 EDT becomes 01:00 EST); it starts: Berlin 2026-03-29 01:00 UTC, New York
+  // 2026-03-08 07:00 UTC.
+  const qint64 berlinEnds = 1792890000, newYorkEnds = 1793512800, berlinStarts = 1774746000, newYorkStarts = 1772953200;
+  const struct {
+    const char* name;
+    QTimeZone zone;
+    qint64 start;
+    std::vector<Step> steps;
+  } rows[] = {
+      {"Berlin, summer time ends: adjusted at 02:40 CEST, a patient at 02:10 CET and on later days",
+       berlin, berlinEnds - 20 * 60,
+       {{AdjustTSH, 0, 0}, {Measure, 30 * 60, 0}, {Measure, 2 * kDay, 0}, {Measure, 11 * kDay, 0},
+        {Measure, 14 * kDay + 20 * kHour, 0}, {Measure, 15 * kDay, 0, Overdue}}},
+      {"Berlin, summer time ends: another kit adjusted in the repeated hour, then a patient in it",
+       berlin, berlinEnds - 20 * 60,
+       {{AdjustTSH, 0, 0}, {AdjustFT4, 25 * 60, 0}, {Measure, 40 * 60, 0}, {Measure, 2 * kDay, 0}}},
+      {"Berlin, summer time ends: adjusted in the repeated hour's first pass, patients in its second",
+       berlin, berlinEnds - 50 * 60,
+       {{AdjustTSH, 0, 0}, {Measure, 20 * 60, 0}, {Measure, 55 * 60, 0}, {Measure, 60 * 60, 0}, {Measure, 11 * kDay, 0}}},
+      {"New York, summer time ends: adjusted at 01:40 EDT, a patient at 01:10 EST",
+       newYork, newYorkEnds - 20 * 60, {{AdjustTSH, 0, 0}, {Measure, 30 * 60, 0}, {Measure, 2 * kDay, 0}}},
+      {"Berlin, summer time starts: adjusted at 01:50 CET, a patient at 03:10 CEST",
+       berlin, berlinStarts - 10 * 60,
+       {{AdjustTSH, 0, 0}, {Measure, 20 * 60, 0}, {Measure, 14 * kDay, 0}, {Measure, 15 * kDay, 0, Overdue}}},
+      {"New York, summer time starts: adjusted at 01:50 EST, a patient at 03:10 EDT",
+       newYork, newYorkStarts - 10 * 60, {{AdjustTSH, 0, 0}, {Measure, 20 * 60, 0}, {Measure, 2 * kDay, 0}}},
+      {"a time sync steps the clock back 1 s after the adjustment", utc, 1790000000,
+       {{AdjustTSH, 0, 1}, {Measure, 0, 0, Valid, true}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
+      {"a time sync steps the clock back 30 s after the adjustment", utc, 1790000000,
+       {{AdjustTSH, 0, 30}, {Measure, 5, 0, Valid, true}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
+      {"a time sync steps the clock back 120 s after the adjustment", utc, 1790000000,
+       {{AdjustTSH, 0, 120}, {Measure, 5, 0, Valid, true}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
+      {"a time sync steps the clock back 10 s between two kits' adjustments", utc, 1790000000,
+       {{AdjustTSH, 0, 10}, {AdjustFT4, 1, 0}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
+      {"another kit adjusted with the clock 2 h behind, then right", utc, 1790000000,
+       {{AdjustTSH, 0, 0}, {AdjustFT4, 60, -2 * kHour}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
+      {"the clock set back 1 h after the adjustment (it was an hour ahead)", utc, 1790000000,
+       {{AdjustTSH, 0, kHour}, {Measure, 60, 0, AgeUnknown, true}, {Measure, 3 * kDay, 0, AgeUnknown}}},
+      {"the clock 1 day behind while adjusting, then right", utc, 1790000000,
+       {{AdjustTSH, 0, -kDay}, {Measure, kHour, 0}, {Measure, 13 * kDay, 0}, {Measure, 14 * kDay, 0, Overdue}}},
+      {"the clock 3 days behind while adjusting, then right", utc, 1790000000,
+       {{AdjustTSH, 0, -3 * kDay}, {Measure, kHour, 0}, {Measure, 11 * kDay, 0}, {Measure, 12 * kDay, 0, Overdue}}},
+      {"the clock 2 days behind while measuring, then right", utc, 1790000000,
+       {{AdjustTSH, 0, 0}, {Measure, kHour, -2 * kDay, AgeUnknown, true}, {Measure, 2 * kHour, 0, AgeUnknown}}},
+      {"the clock a year ahead while adjusting, then right", utc, 1790000000,
+       {{AdjustTSH, 0, 365 * kDay}, {Measure, kHour, 0, AgeUnknown, true}, {Measure, 2 * kDay, 0, AgeUnknown, true}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const Step& step : row.steps) {
+      SCOPED_TRACE(::testing::Message() << "step at " << step.at << " s, clock off by " << step.clockOff << " s");
+      setClock(row.zone, row.start + step.at + step.clockOff);
+      if (step.kind != Measure) {
+        adjustNow(step.kind == AdjustTSH ? kKitTSH : kKitFT4);
+        continue;
+      }
+      const Doors seen = measureNow();
+      EXPECT_TRUE(step.expect == Valid ? seen.allValid() : seen.allOverdue()) << seen.described();
+      EXPECT_EQ(seen.kitWindowAgeUnknown, step.expect == AgeUnknown) << seen.described();
+      EXPECT_EQ(seen.flags.split(',').contains("HADJ"), step.hadj) << seen.described();
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/db/tests/fulldiskvfs.h"
 #include "platform/serial/pseudoterminal.h"
 #include "reports/reportmanagerfactory.h"
+#include "tests/hostinprocess.h"
 #include "tests/roadwait.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,7 @@
 
 namespace {
 
-// The road ends at the report writer's door: its requests are counted here, while the pages themselves
-// (layouts, printer, a GUI application for fonts) are the report writer's own tests.
-class RequestedReports : public docuforge::IReportManager {
- public:
-  void PrintReport(globals::enumReportName, int32_t, const QVariantList*, double, double) override {}
-};
-
+using roadtest::RequestedReports;
 using analysersim::AnalyserSimulator;
 using analysersim::DemoRun;
 using analysersim::Fault;
@@ -66,14 +61,7 @@ class InstrumentRoadTest : public ::testing::Test {
   }
 
   // The analyser sends an unanswered message again every 300 ms, and keeps it until a host answers it.
-  static analysersim::SimulatorOptions simulatorOptions(int cycleMs = 40) {
-    analysersim::SimulatorOptions options;
-    options.cycleMs = cycleMs;
-    options.ackTimeoutMs = 300;
-    options.maxSendAttempts = roadtest::kPatientAnalyser;
-    options.carousel = DemoRun::carousel();
-    return options;
-  }
+  static analysersim::SimulatorOptions simulatorOptions(int cycleMs = 40) { return roadtest::quickAnalyser(cycleMs); }
 
   // Plays the run; `faults` are shown on the status messages with those numbers (1 is the first).
   // The analyser's cycle sets the pace: a run without faults may go faster.
@@ -98,13 +86,8 @@ class InstrumentRoadTest : public ::testing::Test {
   int host(AnalyserSimulator& simulator, const DemoRun& run, QStringList& log,
            const std::function<void(const analysersim::SimulatorState&)>& watch = {},
            std::function<void(platform::IEventChannel&)> channelReady = {}) {
-    host::SessionOptions session;
+    host::SessionOptions session = roadtest::sessionOn(m_linePath.isEmpty() ? simulator.devicePath() : m_linePath, data);
     session.newDataChannelReady = std::move(channelReady);
-    session.devicePath = m_linePath.isEmpty() ? simulator.devicePath() : m_linePath;
-    session.errorsDatabasePath = data.errorsDatabasePath();
-    session.languagesDatabasePath = data.languagesDatabasePath();
-    session.mainDatabasePath = data.mainDatabasePath();
-    session.userId = QStringLiteral("e2e");
     // The run ends once the host has handled every message still to be answered and the analyser has
     // every one answered, never on a pause of the analyser's. (The analyser may count a message as
     // answered before the host has read it: an answer to a copy sent again while the host was held up

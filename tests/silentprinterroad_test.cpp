@@ -17,6 +17,7 @@
 #include "platform/reporting/printerchoice.h"
 #include "platform/reporting/testing/silentcupsscheduler.h"
 #include "schema/dueconditions.h"
+#include "tests/hostinprocess.h"
 #include "tests/roadwait.h"
 
 #include <algorithm>
@@ -76,23 +77,12 @@ class SilentPrinterRoadTest : public ::testing::Test {
   // One host on a simulator that plays `run` (none: the host starts and stops at run mode, once it has
   // said `printsAwaited` reports printed); answers the host's outcome.
   int host(const DemoRun* run, QStringList& log, HandledMessages* handled = nullptr, int printsAwaited = 0) {
-    analysersim::SimulatorOptions options;
-    options.cycleMs = 40;
-    options.ackTimeoutMs = 300;
-    options.maxSendAttempts = roadtest::kPatientAnalyser;
-    options.carousel = DemoRun::carousel();
-    AnalyserSimulator simulator(options);
+    AnalyserSimulator simulator(roadtest::quickAnalyser());
     if (run) {
       for (const auto& content : run->statusMessages()) simulator.queueStatus(content);
       host::DemoWorklist::add(data.mainDatabasePath(), *run);
     }
-    host::SessionOptions session;
-    session.devicePath = simulator.devicePath();
-    session.errorsDatabasePath = data.errorsDatabasePath();
-    session.languagesDatabasePath = data.languagesDatabasePath();
-    session.mainDatabasePath = data.mainDatabasePath();
-    session.userId = QStringLiteral("e2e");
-    session.silenceSeconds = roadtest::kNeverSilentSeconds.toInt();
+    host::SessionOptions session = roadtest::sessionOn(simulator.devicePath(), data);
     if (handled)
       session.newDataChannelReady = [handled](platform::IEventChannel& channel) { channel.Subscribe(handled, instrument::RawMessage); };
     host::InstrumentSession host(session, [&](const QString& line) { log << line; });

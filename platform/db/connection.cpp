@@ -40,6 +40,10 @@ void nowFunction(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_double(context, platform::Clock::now());
 }
 
+void utcNowFunction(sqlite3_context* context, int, sqlite3_value**) {
+  sqlite3_result_int64(context, platform::Clock::utcSeconds());
+}
+
 // Readers and the one writer work side by side only in WAL mode, and other connections must be able to
 // open the file: neither leaving WAL nor taking the file for one connection is allowed once open.
 // The checkpoint threshold is ours (see committed()).
@@ -120,6 +124,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   const int frc = sqlite3_create_function_v2(db, "vl_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr, &nowFunction,
                                              nullptr, nullptr, nullptr);
   if (frc != SQLITE_OK) throw DbError::fromEngine(db, frc);
+  const int urc = sqlite3_create_function_v2(db, "vl_utc_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
+                                             &utcNowFunction, nullptr, nullptr, nullptr);
+  if (urc != SQLITE_OK) throw DbError::fromEngine(db, urc);
   sqlite3_rollback_hook(db, &Connection::rolledBack, connection.get());
   sqlite3_commit_hook(db, &Connection::committing, connection.get());
   sqlite3_wal_hook(db, &Connection::committed, connection.get());

@@ -2,7 +2,8 @@
 // One open database file. Shared by the recordsets opened on it (shared_ptr) and closed when the last
 // holder lets go. Opening sets the WAL journal, full synchronisation (a result that was reported as
 // stored must survive a power cut) and a busy timeout, and registers vl_now(), the injectable clock,
-// which the schema uses as the default of its creation-time columns.
+// which the schema uses as the default of its creation-time columns, and vl_utc_now(), the same clock
+// in seconds since the epoch (UTC), with which the schema keeps the moments beside its stamps.
 //
 // Transactions nest: the outermost BeginTrans starts an immediate transaction (the write lock is taken
 // at once, so a long-running reader elsewhere cannot make the commit fail half-way), inner ones are

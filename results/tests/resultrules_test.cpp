@@ -117,7 +117,7 @@ TEST(ReagentSeverityRule, SeverityByAdjustmentStateDueDateAndExpiry) {
       {4, 44990.5, 30, 44999.0, 13, 31},
   };
   const auto decide = [&](int32_t status, double calibrated, int16_t frequency, double expiry, bool followed) {
-    const strongbox::AdjustmentValidity::Adjustment adjustment{8, 1, status, calibrated, calibrated};
+    const strongbox::AdjustmentValidity::Adjustment adjustment{8, 1, status, calibrated, calibrated, {}, {}};
     return ReagentSeverityRule::decide({adjustment, followed, frequency, expiry, now, std::nullopt});
   };
   for (const Case& c : cases) {
@@ -148,7 +148,7 @@ TEST(ReagentSeverityRule, AtTheAnalysisAnAdjustmentBegunBeforeItCountsAndOneBegu
                {"begun and ended days later", 45005.4, 45005.5, 15, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const strongbox::AdjustmentValidity::Adjustment adjustment{8, 1, 10, c.stamped, c.created};
+    const strongbox::AdjustmentValidity::Adjustment adjustment{8, 1, 10, c.stamped, c.created, {}, {}};
     const auto out = ReagentSeverityRule::decide({adjustment, false, 14, 46000.0, analysed + 1, analysed});
     EXPECT_EQ(out.severity, c.severity);
     EXPECT_EQ(out.ageUnknown, c.ageUnknown);

@@ -25,10 +25,10 @@ QString memberSql(int32_t member) {
 
 TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
   SchemaTestDatabase db;
-  const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AutoPrintsBegun", "AdjustorSamples", "Adjustors", "ControlLevelResults",
+  const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AdjustmentMoments", "AutoPrintsBegun", "AdjustorSamples", "Adjustors", "ControlLevelResults",
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
                             "LabelConfigurations", "Levels", "LISChoices", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
-                            "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "Results", "ResultsSentUnanswered",
+                            "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "ResultMoments", "Results", "ResultsSentUnanswered",
                             "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples", "SampleStepsDue",
                             "StoredStatusRecords", "StoredTubeModel", "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",
                             "VerifierSamples"};

@@ -3,6 +3,7 @@
 // row it replaced.
 #include "schema/schemaupgrade.h"
 
+#include "platform/core/clock.h"
 #include "platform/core/testing/errorcapture.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
@@ -106,9 +107,27 @@ const char* const kEarlierResultTriggers =
     "AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID) BEGIN "
     "INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID); END";
 
-// Turns the file back into what the build before the record of results sent and not yet answered made
-// (schema version 18).
+// Turns the file back into what the build before the moments beside the stamps made (schema version 19).
+void asMadeBeforeStampMoments(Connection& connection) {
+  connection.executeScript("DROP TRIGGER AdjustmentMoments_Added; DROP TRIGGER AdjustmentMoments_Stamped; "
+                           "DROP TRIGGER AdjustmentMoments_Gone; DROP TABLE AdjustmentMoments; "
+                           "DROP TRIGGER ResultMoments_Added; DROP TRIGGER ResultMoments_Analyzed; "
+                           "DROP TRIGGER ResultMoments_Gone; DROP TABLE ResultMoments; PRAGMA user_version = 19");
+  connection.clearSchemaCache();
+}
+
+// The upgrade line of that step.
+QString stampMomentsStep(const QString& path) {
+  return QStringLiteral("upgraded the main database %1 to schema version 20: the moments (UTC) of the adjustments and "
+                        "analyses beside their stamps (AdjustmentMoments, AdjustmentMoments_Adjustment, "
+                        "AdjustmentMoments_Added, AdjustmentMoments_Stamped, AdjustmentMoments_Gone, ResultMoments, "
+                        "ResultMoments_Result, ResultMoments_Added, ResultMoments_Analyzed, ResultMoments_Gone)")
+      .arg(path);
+}
+
+// ... before the record of results sent and not yet answered (schema version 18).
 void asMadeBeforeResultsSentUnanswered(Connection& connection) {
+  asMadeBeforeStampMoments(connection);
   connection.executeScript("DROP TRIGGER ResultsSentUnanswered_Gone; DROP TABLE ResultsSentUnanswered; "
                            "PRAGMA user_version = 18");
   connection.clearSchemaCache();
@@ -1093,7 +1112,7 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                        "SampleStepsDue_Gone)")
                             .arg(db.path(DatabaseKind::Main)),
-                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main))}));
+                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
@@ -1128,7 +1147,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileNotesNoResultThatFinishesWhileThe
                            .arg(c.lisMode));
     EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
               (QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main), QLatin1String(c.said)),
-                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main))}));
+                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main))}));
     EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
     EXPECT_EQ(triggers(), made);
     QList<QVariantList> kept;
@@ -1181,7 +1200,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileKeepsOnTheRecordWhatFinishedWhile
                                             QStringLiteral(", by the LIS choices the folder recorded: 2 results that finished "
                                                            "while the LIS was off taken off ResultAutoSendsDue, 2 that finished "
                                                            "while it was on kept for the next start with the LIS on")),
-                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main))}));
+                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main))}));
     QList<QVariantList> kept;
     for (const int id : c.keptOnTheRecord) kept << QVariantList{id};
     EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"), kept);
@@ -1193,7 +1212,8 @@ TEST_F(SchemaUpgradeTest, AVersionEighteenFileGetsAnEmptyRecordOfResultsSentUnan
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeResultsSentUnanswered(main);
   main.executeScript("INSERT INTO Results (Res_ID, Res_Status, Res_LISSendTag) VALUES (1, 20, -1), (2, 20, -1)");
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
@@ -1205,6 +1225,50 @@ TEST_F(SchemaUpgradeTest, AVersionEighteenFileGetsAnEmptyRecordOfResultsSentUnan
   const QString plan =
       schema::testing::queryPlanSteps(main, "DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?").join("; ");
   EXPECT_TRUE(plan.contains(QStringLiteral("SEARCH ResultsSentUnanswered USING INDEX ResultsSentUnanswered_Result"))) << plan.toStdString();
+}
+
+// The adjustments and analyses an earlier build stamped keep their local stamps and get no moment (which
+// of two moments a stamp in a repeated hour stood for nobody can tell); from the upgrade on the engine keeps
+// the moment of every stamp written, whichever program writes, and a row deleted takes its moment along.
+TEST_F(SchemaUpgradeTest, AVersionNineteenFileKeepsTheMomentsOfWhatIsStampedFromThenOn) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeStampMoments(main);
+  main.executeScript("INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, "
+                     "AdjHist_CalibrationDate) VALUES (900, 5, 10, 46000.5); "
+                     "INSERT INTO Results (Res_ID, Res_KitsID, Res_Status, Res_TimeAnalyzed) VALUES (900, 5, 20, 46000.6)");
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), QStringList{stampMomentsStep(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AdjustmentMoments").toInt(), 0);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultMoments").toInt(), 0);
+
+  // The clock reads 2026-10-25 02:40 in the second pass of the repeated hour (01:40 UTC).
+  const int64_t utc = 1792892400;
+  const double local = 46320.0 + (2 * 60 + 40) / 1440.0;
+  platform::Clock::setSource([local] { return local; });
+  platform::Clock::setUtcSource([utc] { return utc; });
+  main.executeScript("UPDATE AdjustmentHistories SET AdjHist_CalibrationDate = vl_now() WHERE AdjHist_ID = 900; "
+                     "INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus) VALUES (901, 5, 1); "
+                     "UPDATE Results SET Res_TimeAnalyzed = vl_now() - 1.0 / 24 WHERE Res_ID = 900; "
+                     "INSERT INTO Results (Res_ID, Res_KitsID, Res_Status) VALUES (901, 5, 1)");
+  platform::Clock::reset();
+  // A stamp written as now gets now; one written an hour earlier, an hour earlier; a row without a
+  // stamp gets no moment.
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT AM_AdjustmentHistoriesID, AM_CreatedUTC, AM_CalibratedUTC FROM "
+                                           "AdjustmentMoments ORDER BY 1"),
+            (QList<QVariantList>{{900, QVariant::fromValue(nullptr), qlonglong(utc)}, {901, qlonglong(utc), QVariant::fromValue(nullptr)}}));
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RM_ResultsID, RM_AnalyzedUTC FROM ResultMoments ORDER BY 1"),
+            (QList<QVariantList>{{900, qlonglong(utc - 3600)}}));
+  main.executeScript("DELETE FROM Results WHERE Res_ID = 900; DELETE FROM AdjustmentHistories WHERE AdjHist_ID = 901");
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultMoments").toInt(), 0);
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT AM_AdjustmentHistoriesID FROM AdjustmentMoments"), (QList<QVariantList>{{900}}));
+  for (const char* lookUp : {"SELECT RM_AnalyzedUTC FROM ResultMoments WHERE RM_ResultsID = ?",
+                             "SELECT AM_CalibratedUTC FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = ?"}) {
+    const QString plan = schema::testing::queryPlanSteps(main, lookUp).join("; ");
+    EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX"))) << plan.toStdString();
+  }
 }
 
 TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamplesSetOffThatTheEngineKeepsFromThen) {
@@ -1219,7 +1283,7 @@ TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamp
                                         "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                         "SampleStepsDue_Gone)")
                              .arg(db.path(DatabaseKind::Main)),
-                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main))}));
+                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),
