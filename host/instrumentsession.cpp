@@ -5,6 +5,7 @@
 #include "host/linestamp.h"
 #include "instrument/iperror.h"
 #include "instrument/ipfactory.h"
+#include "instrument/recordbuilder.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/enginefailure.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr int kSliceMs = 100;
 // The analyser numbers its status messages 0 to 255, then from 0 again.
 constexpr int kStatusNumbers = 256;
+// At most this many messages of a session lie after the last one whose tube positions were stored.
+constexpr int kComingAgainAtMost = 8;
 
 bool onShortPage(globals::enumReportName report) {
   return report == globals::PatientShort || report == globals::PatientZEP;
@@ -351,6 +354,14 @@ std::optional<int> InstrumentSession::takeUpAgain(const std::function<bool()>& s
     return kHomeFailed;
   }
   const std::optional<int> ended = startInstrumentSide(stop);
+  // The messages this session counted after the one the start resumed after are asked for again, and
+  // the last one counted comes again when the line took its acknowledgement with it.
+  m_comingAgain.clear();
+  if (!ended && m_resumedAfter && m_lastCountedNumber) {
+    const int handledAfter = (*m_lastCountedNumber - *m_resumedAfter + kStatusNumbers) % kStatusNumbers;
+    if (handledAfter <= kComingAgainAtMost)
+      for (int i = 0; i <= handledAfter; ++i) m_comingAgain.push_back((*m_resumedAfter + i) % kStatusNumbers);
+  }
   if (ended == kNoLink) {
     // Gone again before its start steps ran: looked for again, as before.
     releaseInstrumentSide();
@@ -447,17 +458,20 @@ void InstrumentSession::logEvent(int32_t number, const QString& source, const QS
 }
 
 bool InstrumentSession::resumeStatusNumbering(bool recovery) {
+  m_resumedAfter.reset();
   const std::optional<int> last = m_home->StoppedRunMessageNumber();
   if (!last) return false;
   const QString positions =
       recovery ? QStringLiteral("The stopped host's tube positions follow") : QStringLiteral("The stopped host's run is at");
   if (m_home->StoppedRunMessageResultStored()) {
     m_command->ResumeStatusNumbering(*last);
+    m_resumedAfter = *last;
     say(QStringLiteral("%1 status message %2: the messages after it are asked for").arg(positions).arg(*last));
   } else {
     // Stopped between the message's tube load and its result: its reading is not stored, and the
     // positions wait for it. The message itself comes again; only its result is stored then.
     m_command->ResumeStatusNumbering((*last + kStatusNumbers - 1) % kStatusNumbers);
+    m_resumedAfter = (*last + kStatusNumbers - 1) % kStatusNumbers;
     say(QStringLiteral("%1 status message %2, whose result it did not store: that message and the messages after "
                        "it are asked for")
             .arg(positions)
@@ -558,9 +572,19 @@ void InstrumentSession::sayWhatWasPrinted() {
   for (const auto& step : steps) step();
 }
 
-bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant&) {
+bool InstrumentSession::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
   if (lEventID == instrument::RawMessage) {
-    ++m_counts.statusMessages;
+    const int number = instrument::RecordBuilder::byteAt(vData.toString(), instrument::RecordBuilder::kSequencePosition);
+    const auto again = std::find(m_comingAgain.begin(), m_comingAgain.end(), number);
+    // A message handled before the take-up and sent again after it (its acknowledgement lost with the
+    // line) is the same cycle; any other number means the analyser's numbering went its own way.
+    if (again != m_comingAgain.end()) {
+      m_comingAgain.erase(m_comingAgain.begin(), again + 1);
+    } else {
+      m_comingAgain.clear();
+      ++m_counts.statusMessages;
+    }
+    m_lastCountedNumber = number;
   } else if (lEventID == instrument::ResultInfo) {
     progress();
   }

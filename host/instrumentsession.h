@@ -187,6 +187,12 @@ class InstrumentSession : public platform::ISubscriber {
   // counted before it, and how long the line stays quiet before the next message is asked for.
   bool m_resumed = false;
   int m_messagesAtStart = 0;
+  // The number the latest start resumed after (the analyser sends the messages after it again), the
+  // number of the last status message counted, and the numbers counted before a take-up that the
+  // analyser sends again after it: counted once, so that a run of N messages ends after its N-th.
+  std::optional<int> m_resumedAfter;
+  std::optional<int> m_lastCountedNumber;
+  std::vector<int> m_comingAgain;
   std::chrono::milliseconds m_quiet{1000};
   // Why the analyser is taken up again, in words.
   QString m_takeUpWhy;
