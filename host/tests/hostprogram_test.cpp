@@ -1112,6 +1112,42 @@ TEST(RunMainScript, TheSummaryCountsThisRunsReportsApartFromLateOnesAndTheRunsTh
   EXPECT_EQ((QLatin1Char('\n') + seventh.output).count(QStringLiteral("\nsettings store: ")), 1) << seventh.output.toStdString();
 }
 
+// The summary names where printed reports go as the host found the place at the run's end, not as it was
+// at its start: a print folder that could not be made when the host started, and could once the run was
+// under way, is the folder the summary counts this run's reports in.
+TEST(RunMainScript, TheSummaryNamesThePrintPlaceAsItIsAtTheRunsEnd) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_EQ(run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "5"}).exitCode, 0);
+  const QString blocked = dir.filePath("not a folder");
+  {
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString printTo = blocked + "/reports";
+  ASSERT_TRUE(setPrintFolder(folder, printTo));
+  QProcess job;
+  start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, mainJobEnvironment(folder));
+  // Once the host said at its start that the folder cannot be made and the run is under way (a tube
+  // loaded), the file in its way goes.
+  const QString startLine = QStringLiteral("printed reports go to no printer: the print folder %1 cannot be made").arg(printTo);
+  bool said = false;
+  for (int waited = 0; waited < kPatienceMs && !said && job.state() != QProcess::NotRunning; waited += 50) {
+    job.waitForFinished(50);
+    for (const QFileInfo& log : QDir(folder + "/runs").entryInfoList({QStringLiteral("*-host.log")}, QDir::Files)) {
+      const QString text = fileText(log.filePath());
+      said = said || (text.contains(startLine) && text.contains(QStringLiteral("a tube was loaded")));
+    }
+  }
+  ASSERT_TRUE(said) << job.readAllStandardOutput().toStdString();
+  ASSERT_TRUE(QFile::remove(blocked));
+  const Finished done = finish(job);
+  const QString summary = summaryOf(done.output);
+  EXPECT_TRUE(done.output.contains(startLine)) << done.output.toStdString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("reports this run printed (PDF) in '%1': ").arg(printTo))) << summary.toStdString();
+  EXPECT_FALSE(summary.contains(QStringLiteral("no printer"))) << summary.toStdString();
+}
+
 // The summary's reads of the run's own rows go through a range of an index, never every sample or
 // result a lab's folder holds: the demonstration runs the data holds (by accession number) and this
 // run's results (by key).
