@@ -9,7 +9,6 @@
 
 #include "bench/benchfolder.h"
 #include "globals/varenluxglobals.h"
-#include "platform/core/clock.h"
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textserver.h"
@@ -109,7 +108,6 @@ class PlainLoad {
     sqlite3_bind_double(m_points, 3, toExclusive);
     sqlite3_bind_int(m_points, 4, globals::kFirstFinishedStatus);
     sqlite3_bind_int(m_points, 5, globals::kFirstStatusWithoutDose);
-    sqlite3_bind_double(m_points, 6, std::floor(platform::Clock::today()) + 1);
     while (sqlite3_step(m_points) == SQLITE_ROW) {
       trendscope::typeGraphPoint p;
       p.lResultID = sqlite3_column_int(m_points, 0);

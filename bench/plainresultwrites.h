@@ -7,6 +7,7 @@
 
 #include "bench/plainstatements.h"
 #include "bench/resultroad.h"
+#include "database/lastkitadjustment.h"
 #include "platform/core/clock.h"
 #include "platform/db/connection.h"
 
@@ -39,9 +40,12 @@ class PlainResultWrites {
         m_result(prepare("SELECT Res_ID, Res_ReplicateNum FROM Results WHERE Res_SamplesID = ?1 AND Res_TestUnitLot = ?2 "
                          "AND Res_KitsID = ?3 AND Res_Status < 20 AND Res_Status <> 3 "
                          "ORDER BY Res_ReplicateNum, Res_TimeCreated, Res_ID LIMIT 1")),
-        m_adjustment(prepare("SELECT AdjHist_ID, AdjHist_Slope, AdjHist_Intercept FROM AdjustmentHistories "
-                             "WHERE AdjHist_KitsID = ?1 AND (AdjHist_CalibrationStatus = 10 OR AdjHist_CalibrationStatus = 0) "
-                             "ORDER BY AdjHist_TimeCreated DESC, AdjHist_ID DESC LIMIT 1")),
+        // The kit's adjustment made last, by the one rule the result road chooses it with.
+        m_adjustment(prepare(QStringLiteral("SELECT AdjHist_ID, AdjHist_Slope, AdjHist_Intercept FROM AdjustmentHistories "
+                                            "WHERE %1")
+                                 .arg(strongbox::LastKitAdjustment::condition(strongbox::LastKitAdjustment::Among::AcceptedOrNew))
+                                 .toUtf8()
+                                 .constData())),
         m_resultWrite(m_db, {"UPDATE Results SET Res_ReagentLot = 21, Res_CorrectedCPS = 60000, Res_TimeAnalyzed = 45950.25, "
                              "Res_TotalDilution = 1, Res_InControl = 0, Res_AdjustmentHistoriesID = ?2, Res_CalcAnswer = 2.5, "
                              "Res_RatioFlag = 255, Res_Status = 20 WHERE Res_ID = ?1"}),

@@ -10,6 +10,7 @@ QString LastKitAdjustment::condition(Among among) {
       condition += QStringLiteral(" AND (AdjHist_CalibrationStatus = 10 OR AdjHist_CalibrationStatus = 0)");
       break;
     case Among::UpToAccepted: condition += QStringLiteral(" AND AdjHist_CalibrationStatus <= 10"); break;
+    case Among::Accepted: condition += QStringLiteral(" AND AdjHist_CalibrationStatus = 10"); break;
     case Among::Running:
       condition += QStringLiteral(" AND AdjHist_CalibrationStatus >= 1 AND AdjHist_CalibrationStatus <= 3");
       break;

@@ -1,12 +1,12 @@
 #include "formatting/resultformatwrapper.h"
 
 #include "database/adjustmentvalidity.h"
+#include "database/kitexpiry.h"
 #include "database/maindatabase.h"
 #include "formatting/resultflagtable.h"
 #include "globals/varenluxglobals.h"
 #include "platform/core/error.h"
 #include "platform/core/errortrail.h"
-#include "platform/core/oledate.h"
 #include "platform/core/valueformatter.h"
 #include "platform/core/variantconvert.h"
 #include "platform/db/connection.h"
@@ -16,14 +16,12 @@
 #include "platform/format/formatenginedata.h"
 #include "platform/format/formatenginefactory.h"
 
-#include <QDateTime>
 #include <QStringList>
 #include <array>
 #include <optional>
 
 namespace typesetter {
 
-using platform::OleDate;
 using platform::VariantConvert;
 using platform::db::CursorType;
 using platform::db::LockType;
@@ -216,16 +214,13 @@ std::optional<QVariantList> ResultFormatWrapper::FetchLevel(int32_t lLevelID) {
   return kTrail.database("FetchLevel", [&] { return lookUp(kLevelSql, lLevelID); });
 }
 
-bool ResultFormatWrapper::IsKitExpired(const std::optional<QVariantList>& kit, double dtReferenceTime) {
+bool ResultFormatWrapper::IsKitExpired(const std::optional<QVariantList>& kit, int32_t resultStatus,
+                                       double dtReferenceTime) {
   return kTrail.database("IsKitExpired", [&] {
     if (!kit) return false;
-    // A kit without an expiry date has not expired (it is not "expired since 1899").
-    const QVariant& expiry = (*kit)[KitExpDate];
-    if (VariantConvert::isNullOrEmpty(expiry)) return false;
-    // The kit is good to the last second of its expiry day. Worked on the calendar, not on a date
-    // text, so no date or time setting can change the answer.
-    const QDateTime lastSecond(OleDate::toDate(VariantConvert::toDouble(expiry)), QTime(23, 59, 59), Qt::UTC);
-    return lastSecond < OleDate::toDateTime(dtReferenceTime);
+    // The answer the result's calculation gave and the LIS takes: usable through the whole of its printed
+    // day, and a result stored as kit expired carries EXP. A kit without an expiry date has not expired.
+    return strongbox::KitExpiry::storedResultExpired(resultStatus, (*kit)[KitExpDate], dtReferenceTime);
   });
 }
 
@@ -266,7 +261,7 @@ int32_t ResultFormatWrapper::FetchInputData(int32_t lResultID, const std::option
     const std::optional<double> referenceTime = referenceTimeOf(result);
     // One read of the kit gives both its expiry and its test.
     const std::optional<QVariantList> kit = FetchKit(kitId);
-    m_bKitExpired = referenceTime && IsKitExpired(kit, *referenceTime);
+    m_bKitExpired = referenceTime && IsKitExpired(kit, status, *referenceTime);
 
     const auto found = m_tests.constFind(TestIDOfKit(kit));
     if (found == m_tests.constEnd()) return NoResult;

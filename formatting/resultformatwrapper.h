@@ -125,7 +125,7 @@ class ResultFormatWrapper {
   int32_t TestIDOfKit(const std::optional<QVariantList>& kit);
   int32_t FetchLevelsIDForCLR(int32_t lResultID);
   std::optional<QVariantList> FetchLevel(int32_t lLevelID);
-  bool IsKitExpired(const std::optional<QVariantList>& kit, double dtReferenceTime);
+  bool IsKitExpired(const std::optional<QVariantList>& kit, int32_t resultStatus, double dtReferenceTime);
   bool IsAdjustmentValid(const QVariantList& result, const TestInputs& test, double dtReferenceTime);
 
   // Clears the engine's inputs and every output of the result before.

@@ -306,6 +306,7 @@ class HomeMain : public reckoner::IMainEvents {
   // The reports owed at start printed so far, as their outcomes come back.
   struct LatePrints {
     int printed = 0;
+    int ofEarlierRuns = 0;  // of them, reports owed when the run started
     // Joined the short patient page, with why a print during the run failed.
     std::vector<std::pair<globals::typeSampleInfo, QVariant>> onPage;
   };
@@ -443,6 +444,10 @@ class HomeMain : public reckoner::IMainEvents {
   // Reports whose automatic print failed during this run, printed again once their place takes jobs
   // (asked at each cycle, after that cycle's prints), and the rounds of owed prints that hand them over.
   OwedPrintRetry m_printRetry;
+  // The reports owed when the run started (earlier runs'), and where the count of those a later round of
+  // prints again printed is said, as the start's count is.
+  std::set<OwedPrintRetry::Key> m_owedAtStart;
+  std::function<void(int)> m_earlierRunsPrintedLate;
   void printAgainOnceThePlaceTakesJobs();
   std::unique_ptr<reckoner::Main> m_objReckoner;
   std::unique_ptr<IHomeMain> m_subscriber;

@@ -545,6 +545,7 @@ void HomeMain::PrintMissedReports(const std::function<bool()>& stopAsked, std::f
   const auto stop = [&] { return stopAsked && stopAsked(); };
   const auto late = std::make_shared<LatePrints>();
   m_printRetry.beginRound();
+  m_earlierRunsPrintedLate = printed;
   printed = [this, printed = std::move(printed)](int count) {
     m_printRetry.endRound();
     if (printed) printed(count);
@@ -564,6 +565,7 @@ void HomeMain::handOverMissedSamples(const std::function<bool()>& stopAsked, con
   const std::vector<PrintNotes::OwedSample> missed = only ? notes.owedSamples(*only) : notes.owedSamples();
   for (const auto& owed : missed) {
     if (stopAsked()) break;
+    if (!only) m_owedAtStart.insert({OwedPrint::Sample, owed.sample.lSampleID});
     // One sample's failure (a printer error) is logged and leaves it for the next start; the rest go on.
     guard("PrintMissedReports", [&] {
       const globals::typeSampleInfo& sample = owed.sample;
@@ -583,12 +585,14 @@ void HomeMain::handOverMissedAdjustments(const std::function<bool()>& stopAsked,
   for (const PrintNotes::OwedAdjustment& owed : PrintNotes(*m_objStrongbox->GetDBConnection()).owedAdjustments()) {
     if (only && !only->count(owed.adjustmentId)) continue;
     if (stopAsked()) break;
+    if (!only) m_owedAtStart.insert({OwedPrint::Adjustment, owed.adjustmentId});
     guard("PrintMissedReports", [&] {
       const int32_t adjustment = owed.adjustmentId;
       const bool reported = m_config->AutoPrintAdjustors();
       printAdjustment(adjustment, "PrintMissedReports", false, [this, late, reported, adjustment, earlierFailure = owed.earlierFailure] {
         if (!reported) return;
         ++late->printed;
+        if (m_owedAtStart.erase({OwedPrint::Adjustment, adjustment}) > 0) ++late->ofEarlierRuns;
         publishPrintedLate(QStringLiteral("adjustment %1").arg(adjustment), earlierFailure);
       });
     });
@@ -614,13 +618,18 @@ void HomeMain::printAgainOnceThePlaceTakesJobs() {
         if (!samples.empty()) handOverMissedSamples(never, late, samples);
         if (!adjustments.empty()) handOverMissedAdjustments(never, late, adjustments);
       });
-      endMissedReports(late, [this](int) { m_printRetry.endRound(); });
+      // The reports of earlier runs among them are said apart, as the start's are: not this run's.
+      endMissedReports(late, [this, late](int) {
+        m_printRetry.endRound();
+        if (late->ofEarlierRuns > 0 && m_earlierRunsPrintedLate) m_earlierRunsPrintedLate(late->ofEarlierRuns);
+      });
     });
   });
 }
 
 void HomeMain::printedLate(LatePrints& late, const globals::typeSampleInfo& sample, const QVariant& earlierFailure) {
   ++late.printed;
+  if (m_owedAtStart.erase({OwedPrint::Sample, sample.lSampleID}) > 0) ++late.ofEarlierRuns;
   publishPrintedLate(QStringLiteral("sample %1, accession %2").arg(sample.lSampleID).arg(sample.sAccessionNum), earlierFailure);
 }
 

@@ -134,6 +134,32 @@ QStringList DataFolder::forgetTemporaryLisLine() {
               .arg(named, SettingsStore::filePath())};
 }
 
+QString DataFolder::printPlace() {
+  // Where they go as the printer choice sees it: that folder, else the default CUPS queue, else the
+  // folder "printouts" with the reason why no queue takes them. The printer service gets one short
+  // wait in all for it: a start does not wait on a service that does not answer (each print asks again).
+  const auto question = std::make_shared<reporting::PrintServiceCut>();
+  question->cutAt(std::chrono::steady_clock::now() + kPrinterQuestion,
+                  QStringLiteral("the printer service did not answer within %1 ms").arg(kPrinterQuestion.count()));
+  const reporting::PrintServiceCut::Heeded heeded(question);
+  QString whyNoPrinter;
+  const std::optional<reporting::PrintDestination> printer = reporting::PrinterChoice::current(whyNoPrinter);
+  // A queue is named with its state: one that refuses jobs now leaves every report owed; no printer at
+  // all is said with the folder and the reason.
+  QString where = printer ? reporting::PrinterChoice::describe(*printer) : QStringLiteral("no printer: %1").arg(whyNoPrinter);
+  if (printer && printer->kind == reporting::PrintDestination::Kind::Queue) {
+    const std::optional<QString> refusal = reporting::PrintQueue::refusal(printer->name);
+    where += refusal ? QStringLiteral(", which cannot take a report now (%1): every report stays owed until it can").arg(*refusal)
+                     : QStringLiteral(", which accepts jobs");
+  } else if (printer && printer->why.isEmpty()) {
+    where += QStringLiteral(" (PATHS/PRINT_TO_FOLDER; set it empty, the key kept, for the default printer queue)");
+  }
+  const bool folderChosen = printer && printer->kind == reporting::PrintDestination::Kind::Folder && printer->why.isEmpty();
+  if (const std::optional<QString> silent = question->why(); silent && question->heeded() && !folderChosen)
+    where = QStringLiteral("the default printer queue as each print finds it (at start %1)").arg(*silent);
+  return where;
+}
+
 QStringList DataFolder::prepare() {
   QStringList done;
   takeStore();
@@ -171,29 +197,7 @@ QStringList DataFolder::prepare() {
     platform::FileAccess::makeFolder(printFolder, foldersOwnReports ? platform::FileAccess::WhenThere::Narrow
                                                                     : platform::FileAccess::WhenThere::Keep);
   }
-  // Where they go as the printer choice sees it: that folder, else the default CUPS queue, else the
-  // folder "printouts" with the reason why no queue takes them. The printer service gets one short
-  // wait in all for it: a start does not wait on a service that does not answer (each print asks again).
-  const auto question = std::make_shared<reporting::PrintServiceCut>();
-  question->cutAt(std::chrono::steady_clock::now() + kPrinterQuestion,
-                  QStringLiteral("the printer service did not answer within %1 ms").arg(kPrinterQuestion.count()));
-  const reporting::PrintServiceCut::Heeded heeded(question);
-  QString whyNoPrinter;
-  const std::optional<reporting::PrintDestination> printer = reporting::PrinterChoice::current(whyNoPrinter);
-  // A queue is named with its state: one that refuses jobs now leaves every report owed; no printer at
-  // all is said with the folder and the reason.
-  QString where = printer ? reporting::PrinterChoice::describe(*printer) : QStringLiteral("no printer: %1").arg(whyNoPrinter);
-  if (printer && printer->kind == reporting::PrintDestination::Kind::Queue) {
-    const std::optional<QString> refusal = reporting::PrintQueue::refusal(printer->name);
-    where += refusal ? QStringLiteral(", which cannot take a report now (%1): every report stays owed until it can").arg(*refusal)
-                     : QStringLiteral(", which accepts jobs");
-  } else if (printer && printer->why.isEmpty()) {
-    where += QStringLiteral(" (PATHS/PRINT_TO_FOLDER; set it empty, the key kept, for the default printer queue)");
-  }
-  const bool folderChosen = printer && printer->kind == reporting::PrintDestination::Kind::Folder && printer->why.isEmpty();
-  if (const std::optional<QString> silent = question->why(); silent && question->heeded() && !folderChosen)
-    where = QStringLiteral("the default printer queue as each print finds it (at start %1)").arg(*silent);
-  done << QStringLiteral("printed reports go to %1").arg(where);
+  done << QStringLiteral("printed reports go to %1").arg(printPlace());
   // The backup program's copies go beside the databases unless the lab has named a folder (another
   // drive, as it should): the backup program makes the folder on its first run.
   if (!SettingsStore::value("PATHS", "PATH_TO_BACKUPS"))

@@ -41,6 +41,9 @@ class DataFolder {
   // database already there gets the upgrade steps and indexes of this build it lacks. Answers the lines
   // that say what was done.
   QStringList prepare();
+  // Where printed reports go as the printer choice sees it now, with the queue's state or why no queue
+  // takes them: said at the start and again at the run's end, where the summary takes it.
+  static QString printPlace();
 
   QString mainDatabasePath() const;
   QString errorsDatabasePath() const;

@@ -471,6 +471,8 @@ int main(int argc, char** argv) {
                                .arg(after.finishedSamples)
                          : QStringLiteral("finished results and samples as announced (%1)")
                                .arg(finished.read ? after.why : finished.why)));
+  // The place as it is now: a queue stopped at the start may have come back during the run, or stopped.
+  print(QStringLiteral("printed reports go to %1 (at the run's end)").arg(host::DataFolder::printPlace()));
   if (lisRan)
     print(QStringLiteral("LIS: %1 results acknowledged by the LIS, %2 still queued for it; LIS log: %3")
               .arg(lis.counts().resultsAcknowledged)

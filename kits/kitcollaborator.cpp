@@ -3,6 +3,7 @@
 #include "database/adjustmentvalidity.h"
 #include "database/factory.h"
 #include "database/istrongbox.h"
+#include "database/kitexpiry.h"
 #include "database/lastkitadjustment.h"
 #include "kits/goldcountcurve.h"
 #include "kits/kitadjustor.h"
@@ -175,6 +176,8 @@ typeKitInfo KitCollaborator::GetKitInfo() {
     info.nReagentLot = m_objKitInfo->ReagentLot();
     info.nTestLot = m_objKitInfo->TestLot();
     info.dtKitExpiration = m_objKitInfo->KitExpiration();
+    // The answer a result measured now gets: usable through the whole of its printed day.
+    info.bKitExpired = strongbox::KitExpiry::expiredAt(info.dtKitExpiration, platform::Clock::now());
     info.dCP1 = m_objKitInfo->CP1();
     info.dCP2 = m_objKitInfo->CP2();
     info.dCP3 = m_objKitInfo->CP3();

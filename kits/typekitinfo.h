@@ -9,6 +9,7 @@ struct typeKitInfo {
   int16_t nKitLot = 0;
   QString sTestName;
   double dtKitExpiration = 0.0;
+  bool bKitExpired = false;  // expired now (strongbox::KitExpiry): the day after its printed expiry date
   int16_t nTestLot = 0;
   int16_t nReagentLot = 0;
   int16_t nAdjustorLot = 0;

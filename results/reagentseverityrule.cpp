@@ -1,5 +1,7 @@
 #include "results/reagentseverityrule.h"
 
+#include "database/kitexpiry.h"
+
 namespace reckoner {
 
 using strongbox::AdjustmentValidity;
@@ -29,7 +31,7 @@ ReagentSeverityRule::Outcome ReagentSeverityRule::decide(const Input& input) {
   } else {
     outcome.severity = kValid;
   }
-  if (input.now.local > input.kitExpiryDate) outcome.severity = kExpired;
+  if (strongbox::KitExpiry::expiredAt(input.kitExpiryDate, judgedAt.local)) outcome.severity = kExpired;
   return outcome;
 }
 

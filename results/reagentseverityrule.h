@@ -3,7 +3,8 @@
 // adjusted (14), adjustment overdue (15: its frequency ran out before the day judged, or its age is
 // unknown because it was stamped by a wrong clock), or an adjustment that is not finished (16 to 18);
 // and the final result status that each severity gives. Whether the adjustment's dates hold is the
-// answer of strongbox::AdjustmentValidity, the same that the report, the LIS and the kit window take.
+// answer of strongbox::AdjustmentValidity, whether the kit had expired that of strongbox::KitExpiry: the
+// same that the report, the LIS and the kit window take, at the same moment.
 #include "database/adjustmentvalidity.h"
 
 #include <cstdint>
@@ -18,8 +19,8 @@ class ReagentSeverityRule {
     bool followedByEarlierStamp = false;  // stored facts that its stamps are wrong
     int16_t calibrationFrequencyDays = 0;
     double kitExpiryDate = 0.0;         // day count
-    strongbox::AdjustmentValidity::Stamp now;  // the kit's expiry is judged now
-    // The adjustment is judged at the result's analysis, else now.
+    strongbox::AdjustmentValidity::Stamp now;
+    // The adjustment and the kit's expiry are judged at the result's analysis, else now.
     std::optional<strongbox::AdjustmentValidity::Stamp> analysedAt;
   };
   struct Outcome {

@@ -849,7 +849,8 @@ SELECT AdjustmentHistories.AdjHist_KitsID,
 
 -- query: qryKitLotNumbers
 -- One row per kit of the test, active or not, with the kit's current (latest) calibration status; a kit
--- without any adjustment row reads 0, a new adjustment.
+-- without any adjustment row reads 0, a new adjustment. The latest is the adjustment made last by the one
+-- rule of strongbox::LastKitAdjustment (Among::Any): by key, the order of making, never by a stamp.
 SELECT Kits.Kits_ID AS AdjHist_KitsID,
        Kits.Kits_LotNum,
        COALESCE((SELECT Latest.AdjHist_CalibrationStatus
@@ -1058,7 +1059,8 @@ SELECT Controls.Ctl_Name, ControlLevelSamples.CLS_LevelNum, QCEvaluation.*
 
 -- query: qryTestPrevSlope
 -- The slope of the accepted adjustment of the same kit (test name and kit lot) before the given one; one
--- row, Null when there is none.
+-- row, Null when there is none. Before and last by key, the order of making, as strongbox::LastKitAdjustment
+-- chooses (Among::Accepted), never by a stamp.
 SELECT (SELECT AdjustmentHistories.AdjHist_Slope
           FROM AdjustmentHistories
          INNER JOIN Kits ON Kits.Kits_ID = AdjustmentHistories.AdjHist_KitsID

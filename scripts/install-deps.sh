@@ -1,6 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; quick when all are there.
 set -euo pipefail
+usage() { echo "usage: scripts/install-deps.sh (no options: installs the missing Debian packages and test locales, with sudo when not root)"; }
+# It takes no options: --help once shows the usage; anything else (an option twice too) is refused before
+# anything is installed.
+if [ "$#" -gt 0 ]; then
+  if [ "$#" -eq 1 ] && { [ "$1" = "-h" ] || [ "$1" = "--help" ]; }; then usage; exit 0; fi
+  for argument in "$@"; do
+    case "$argument" in
+      -h | --help) ;;
+      *) echo "$0: unknown argument '$argument'" >&2; usage >&2; exit 2 ;;
+    esac
+  done
+  echo "$0: --help is given more than once" >&2; usage >&2; exit 2
+fi
 packages=(cmake ninja-build ccache g++ qt6-base-dev qt6-serialport-dev libsqlite3-dev sqlite3
           libgtest-dev libgmock-dev libbenchmark-dev poppler-utils)
 # The diagnostics tests read the written configuration file back with srec_cat (and objcopy of binutils).

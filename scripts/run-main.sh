@@ -410,9 +410,10 @@ backups="$(setting PATH_TO_BACKUPS)"
 lis_line_log="$(setting PATH_TO_LISLOG)"
 # What was printed and sent is counted from what the run left (the PDF files, the database's send
 # counts), never from the host's end lines alone, which a host killed never writes. The reports of
-# earlier runs the host printed late at its start (a stop came before their print, or their print had
-# failed) are not this run's.
-late=$(sed -n 's/.* \([0-9][0-9]*\) automatic reports printed late: .*/\1/p' "$log" 2>/dev/null | tail -n 1 || true)
+# earlier runs the host printed late (a stop came before their print, or their print had failed), at its
+# start or once the place took jobs again during the run, are not this run's: each line counts.
+late=$(sed -n 's/.* \([0-9][0-9]*\) automatic reports printed late: .*/\1/p' "$log" 2>/dev/null |
+         awk '{ sum += $1 } END { print sum + 0 }' || true)
 late="${late:-0}"
 # And those of the samples an earlier run had loaded and left in process, which this run closed and printed.
 left_late=$( (grep -c 'report printed late (an earlier run left its sample in process): ' "$log" 2>/dev/null || true) | tail -n 1)

@@ -1,5 +1,6 @@
-// One answer per result on whether its kit adjustment is valid: the result's status, the adjustment
-// warning, the report's ADJ flag, the LIS send rule and the kit window, all on one database, the
+// One answer per result on whether its kit adjustment is valid and whether its kit had expired: the
+// result's status, the kit warnings, the report's ADJ and EXP flags, the LIS send rule and the kit
+// window, all on one database, the
 // results made through the result calculation as the analyser's records arrive, the clock set as a lab's
 // PC clock was set: right, or ahead while the kit was adjusted and then put right.
 #include "formatting/resultformatwrapper.h"
@@ -39,6 +40,13 @@ class AdjustmentDoors : public ReplayFixture {
     bool lisValid = false;  // the LIS send rule
     int32_t kitWindow = 0;  // the kit window's adjustment state
     bool kitWindowAgeUnknown = false;
+    bool kitWarned = false;         // the kit expired warning (severity 13), asked at the same moment
+    bool kitWindowExpired = false;  // the kit window's expiry state
+
+    bool allKitExpired(bool expired) const {
+      return (status == STATUS_KIT_EXPIRED) == expired && kitWarned == expired &&
+             flags.split(',').contains("EXP") == expired && kitWindowExpired == expired;
+    }
 
     bool allValid() const {
       return status == STATUS_FINISHED && !warned && !flags.split(',').contains("ADJ") && lisValid &&
@@ -51,7 +59,8 @@ class AdjustmentDoors : public ReplayFixture {
     std::string described() const {
       return QStringLiteral("status %1, warned %2, flags '%3', LIS valid %4, kit window %5 (age unknown %6)")
           .arg(status).arg(warned).arg(flags).arg(lisValid).arg(kitWindow).arg(kitWindowAgeUnknown)
-          .toStdString();
+          .toStdString() +
+          QStringLiteral(", kit warned expired %1, kit window expired %2").arg(kitWarned).arg(kitWindowExpired).toStdString();
     }
   };
 
@@ -108,7 +117,9 @@ class AdjustmentDoors : public ReplayFixture {
   Doors doors(int32_t resultId) {
     Doors seen;
     seen.status = result(resultId, "Res_Status").toInt();
-    seen.warned = main->GetReagentSeverity(kKitTSH, false).lSeverity == 15;
+    const int32_t severity = main->GetReagentSeverity(kKitTSH, false).lSeverity;
+    seen.warned = severity == 15;
+    seen.kitWarned = severity == 13;
 
     typesetter::ResultFormatWrapper formatter;
     formatter.Init(std::make_shared<platform::TextServer>(ENGLISH));
@@ -132,6 +143,7 @@ class AdjustmentDoors : public ReplayFixture {
     const reagentry::typeKitInfo info = kits.GetKitInfo();
     seen.kitWindow = info.lAdjStatus;
     seen.kitWindowAgeUnknown = info.bAdjustmentAgeUnknown;
+    seen.kitWindowExpired = info.bKitExpired;
     return seen;
   }
 
@@ -303,6 +315,59 @@ TEST_F(AdjustmentDoors, EveryClockScenarioGivesOneAnswerAtEveryDoor) {
       EXPECT_EQ(seen.flags.split(',').contains("HADJ"), step.hadj) << seen.described();
     }
   }
+}
+
+// A kit is usable through the whole of the day printed on its label: a result measured on that day, at
+// any hour, is finished without EXP everywhere; from the first minute of the next day it is kit expired
+// everywhere (the report's flags are those the LIS is sent).
+TEST_F(AdjustmentDoors, TheKitsExpiryDayIsUsableEverywhereAndTheNextDayExpiredEverywhere) {
+  const double expiryDay = std::floor(kNow) + 20;
+  execute("UPDATE Kits SET Kits_ExpDate = ? WHERE Kits_ID = ?", {expiryDay, kKitTSH});
+  adjustTSH(expiryDay - 5 + 10.0 / 24);
+  const struct {
+    const char* name;
+    double at;
+    bool expired;
+  } cases[] = {{"the day before, 10:05", expiryDay - 1 + 605 * kMinute, false},
+               {"the expiry day, 00:05", expiryDay + 5 * kMinute, false},
+               {"the expiry day, 10:05", expiryDay + 605 * kMinute, false},
+               {"the expiry day, 23:59", expiryDay + 1439 * kMinute, false},
+               {"the day after, 00:00:01", expiryDay + 1 + 1.0 / 86400, true},
+               {"the day after, 10:05", expiryDay + 1 + 605 * kMinute, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Doors seen = measure(c.at);
+    EXPECT_TRUE(seen.allKitExpired(c.expired)) << seen.described();
+    if (!c.expired) {
+      EXPECT_TRUE(seen.allValid()) << seen.described();
+    }
+  }
+}
+
+// A result analysed on the expiry day and formatted, sent or shown on a later day keeps what its
+// analysis saw; one stored as kit expired keeps EXP whatever its kit's date says later.
+TEST_F(AdjustmentDoors, AResultIsJudgedForItsKitsExpiryAtItsAnalysisWheneverItIsShown) {
+  const double expiryDay = std::floor(kNow) + 20;
+  execute("UPDATE Kits SET Kits_ExpDate = ? WHERE Kits_ID = ?", {expiryDay, kKitTSH});
+  adjustTSH(expiryDay - 5 + 10.0 / 24);
+  const int32_t onTheDay = [&] {
+    platform::Clock::setFixed(expiryDay + 1430 * kMinute);
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, 70, 70, QStringLiteral("P70"));
+    const int32_t id = order(sampleId, kKitTSH);
+    replay({tsh(70, 70, 5000)});
+    return id;
+  }();
+  const Doors after = measure(expiryDay + 3);
+  EXPECT_TRUE(after.allKitExpired(true)) << after.described();
+  const Doors dayResult = doors(onTheDay);
+  EXPECT_EQ(dayResult.status, STATUS_FINISHED) << dayResult.described();
+  EXPECT_FALSE(dayResult.flags.split(',').contains("EXP")) << dayResult.described();
+
+  // The kit relabelled with a later date: the result stored as kit expired still says so.
+  execute("UPDATE Kits SET Kits_ExpDate = ? WHERE Kits_ID = ?", {expiryDay + 100, kKitTSH});
+  const int32_t expiredResult = scalar("SELECT MAX(Res_ID) FROM Results WHERE Res_Status = 31").toInt();
+  ASSERT_NE(expiredResult, 0);
+  EXPECT_TRUE(doors(expiredResult).flags.split(',').contains("EXP"));
 }
 
 // The kit's adjustment made last, by its key, is the one the dose, the adjustment records and the kit

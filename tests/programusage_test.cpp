@@ -118,6 +118,8 @@ TEST(ProgramUsage, AnOptionGivenTwiceIsRefusedNamingItBeforeAnythingIsMade) {
       {scripts + "/restore-backup.sh", {"--from=2024", "--list", "--from", "2025"}, "--from is given more than once"},
       {scripts + "/restore-backup.sh", {"--finish", "--finish"}, "--finish is given more than once"},
       {scripts + "/run-main.sh", {"--cycles", "5", "--cycles=7"}, "--cycles is given more than once"},
+      {scripts + "/install-deps.sh", {"--help", "--help"}, "--help is given more than once"},
+      {scripts + "/install-deps.sh", {"--bogus", "--bogus"}, "unknown argument '--bogus'"},
       {scripts + "/run-main.sh", {"--download", "a.hex", "--user", "x", "--download", "b.hex", "--user", "y"},
        "--user is given more than once"},
   };
@@ -144,6 +146,72 @@ TEST(ProgramUsage, AnOptionGivenTwiceIsRefusedNamingItBeforeAnythingIsMade) {
     EXPECT_EQ(QDir(scratch.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList())
         << "left behind by " << line.toStdString();
   }
+}
+
+// The command line is read before the settings store: with a store that is not there, is a folder, or
+// cannot be read, a wrong or repeated option still ends with the usage and exit code 2, and --help with the
+// usage and 0, before anything is touched. The installation script takes no options the same way.
+TEST(ProgramUsage, TheCommandLineIsReadBeforeTheSettingsStore) {
+  QTemporaryDir scratch;
+  ASSERT_TRUE(scratch.isValid());
+  const QString work = scratch.filePath(QStringLiteral("work"));
+  ASSERT_TRUE(QDir().mkpath(work));
+  const QString folderStore = scratch.filePath(QStringLiteral("a folder.ini"));
+  ASSERT_TRUE(QDir().mkpath(folderStore));
+  const QString garbledStore = scratch.filePath(QStringLiteral("garbled.ini"));
+  {
+    QFile garbled(garbledStore);
+    ASSERT_TRUE(garbled.open(QIODevice::WriteOnly));
+    garbled.write("[PATHS\n\xff\xfe=\n");
+  }
+  const struct {
+    const char* what;
+    QString store;
+  } stores[] = {{"a store that is not there", scratch.filePath(QStringLiteral("missing.ini"))},
+                {"a store that is a folder", folderStore},
+                {"a store that cannot be read", garbledStore}};
+  const QString db = scratch.filePath(QStringLiteral("work/x.db"));
+  const struct {
+    const char* program;
+    QStringList arguments;
+    int exitCode;
+    QString said;  // on standard error for 2, on standard output for 0
+  } cases[] = {
+      {VL_CREATEDB_PROGRAM, {"--main", db, "--bogus"}, 2, "bogus"},
+      {VL_CREATEDB_PROGRAM, {"--main", db, "--main", db}, 2, "--main is given more than once"},
+      {VL_CREATEDB_PROGRAM, {"--help"}, 0, "Usage:"},
+      {VL_IPWATCH_PROGRAM, {"/dev/null", "--bogus"}, 2, "bogus"},
+      {VL_IPWATCH_PROGRAM, {"/dev/null", "--seconds", "1", "--seconds", "2"}, 2, "--seconds is given more than once"},
+      {VL_IPWATCH_PROGRAM, {"--help"}, 0, "Usage:"},
+  };
+  for (const auto& store : stores) {
+    // Unreadable for this account, where it can be made so (root reads it all the same).
+    if (store.store == garbledStore) QFile::setPermissions(garbledStore, QFileDevice::Permissions());
+    for (const auto& c : cases) {
+      SCOPED_TRACE(QStringLiteral("%1 %2, %3")
+                       .arg(QDir(c.program).dirName(), c.arguments.join(QLatin1Char(' ')), QLatin1String(store.what))
+                       .toStdString());
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("VARENLUX1000_SETTINGS"), store.store);
+      QProcess process;
+      process.setProcessEnvironment(environment);
+      process.setWorkingDirectory(work);
+      process.start(QString::fromLatin1(c.program), c.arguments);
+      ASSERT_TRUE(process.waitForFinished(30000));
+      const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+      const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(process.exitCode(), c.exitCode) << errors.toStdString();
+      EXPECT_TRUE((c.exitCode == 0 ? output : errors).contains(c.said)) << (output + errors).toStdString();
+      EXPECT_TRUE((c.exitCode == 0 ? output : errors).contains(QStringLiteral("Usage:"))) << (output + errors).toStdString();
+      EXPECT_EQ(QDir(work).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+  }
+  QProcess script;
+  script.start(QStringLiteral("bash"), {QStringLiteral(VL_SCRIPTS_FOLDER) + QStringLiteral("/install-deps.sh"), QStringLiteral("--help")});
+  ASSERT_TRUE(script.waitForFinished(30000));
+  EXPECT_EQ(script.exitCode(), 0);
+  EXPECT_TRUE(QString::fromLocal8Bit(script.readAllStandardOutput()).startsWith(QStringLiteral("usage: scripts/install-deps.sh")));
 }
 
 }  // namespace

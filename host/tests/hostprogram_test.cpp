@@ -1115,6 +1115,173 @@ TEST(RunMainScript, TheSummaryCountsThisRunsReportsApartFromLateOnesAndTheRunsTh
   EXPECT_EQ((QLatin1Char('\n') + seventh.output).count(QStringLiteral("\nsettings store: ")), 1) << seventh.output.toStdString();
 }
 
+// The summary names where printed reports go as the host found the place at the run's end, not as it was
+// at its start: a print folder that could not be made when the host started, and could once the run was
+// under way, is the folder the summary counts this run's reports in.
+TEST(RunMainScript, TheSummaryNamesThePrintPlaceAsItIsAtTheRunsEnd) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_EQ(run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "5"}).exitCode, 0);
+  const QString blocked = dir.filePath("not a folder");
+  {
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString printTo = blocked + "/reports";
+  ASSERT_TRUE(setPrintFolder(folder, printTo));
+  QProcess job;
+  start(job, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, mainJobEnvironment(folder));
+  // Once the host said at its start that the folder cannot be made and the run is under way (a tube
+  // loaded), the file in its way goes.
+  const QString startLine = QStringLiteral("printed reports go to no printer: the print folder %1 cannot be made").arg(printTo);
+  bool said = false;
+  for (int waited = 0; waited < kPatienceMs && !said && job.state() != QProcess::NotRunning; waited += 50) {
+    job.waitForFinished(50);
+    for (const QFileInfo& log : QDir(folder + "/runs").entryInfoList({QStringLiteral("*-host.log")}, QDir::Files)) {
+      const QString text = fileText(log.filePath());
+      said = said || (text.contains(startLine) && text.contains(QStringLiteral("a tube was loaded")));
+    }
+  }
+  ASSERT_TRUE(said) << job.readAllStandardOutput().toStdString();
+  ASSERT_TRUE(QFile::remove(blocked));
+  const Finished done = finish(job);
+  const QString summary = summaryOf(done.output);
+  EXPECT_TRUE(done.output.contains(startLine)) << done.output.toStdString();
+  EXPECT_TRUE(summary.contains(QStringLiteral("reports this run printed (PDF) in '%1': ").arg(printTo))) << summary.toStdString();
+  EXPECT_FALSE(summary.contains(QStringLiteral("no printer"))) << summary.toStdString();
+}
+
+namespace {
+
+// A cupsd of the test's own on a socket in a folder of its own, with one queue VLQ that prints into
+// /dev/null; stopped at the end. Only root may start a cupsd so: why() says what is missing.
+class PrivateCupsQueue {
+ public:
+  PrivateCupsQueue() {
+    if (::geteuid() != 0) {
+      m_why = QStringLiteral("a cupsd of the test's own needs root");
+      return;
+    }
+    for (const char* tool : {"cupsd", "lpadmin", "cupsenable", "cupsdisable"})
+      if (executable(tool).isEmpty()) m_why = QStringLiteral("%1 is not installed").arg(QLatin1String(tool));
+    if (!QFileInfo::exists(kDescription)) m_why = QStringLiteral("%1 is not installed").arg(kDescription);
+    if (!m_why.isEmpty()) return;
+    const QString root = m_dir.path();
+    for (const char* sub : {"spool", "cache", "state", "log", "tmp"}) QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    m_socket = root + QStringLiteral("/cups.sock");
+    const QString daemon = QStringLiteral("Listen %1\nLogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                          "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                          "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+                               .arg(m_socket);
+    const QString files = QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\nStateDir %1/state\n"
+                                         "TempDir %1/tmp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                                         "PageLog %1/log/page_log\nSystemGroup root\nFileDevice Yes\n")
+                              .arg(root);
+    if (!write(root + "/cupsd.conf", daemon) || !write(root + "/cups-files.conf", files)) {
+      m_why = QStringLiteral("the cupsd configuration was not written in %1").arg(root);
+      return;
+    }
+    m_cupsd.start(executable("cupsd"), {"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
+    for (int waited = 0; waited < kPatienceMs && !QFileInfo::exists(m_socket) && m_cupsd.state() != QProcess::NotRunning; waited += 50)
+      m_cupsd.waitForFinished(50);
+    if (!QFileInfo::exists(m_socket)) {
+      m_why = QStringLiteral("cupsd opened no socket: %1").arg(fileText(root + "/log/error_log"));
+      return;
+    }
+    if (!tool("lpadmin", {"-p", "VLQ", "-E", "-v", "file:///dev/null", "-P", kDescription}))
+      m_why = QStringLiteral("lpadmin could not add the queue VLQ");
+  }
+  ~PrivateCupsQueue() {
+    if (m_cupsd.state() == QProcess::NotRunning) return;
+    m_cupsd.terminate();
+    if (!m_cupsd.waitForFinished(kPatienceMs)) m_cupsd.kill();
+    m_cupsd.waitForFinished(kPatienceMs);
+  }
+  const QString& why() const { return m_why; }
+  const QString& socket() const { return m_socket; }
+  // cupsenable, cupsdisable, lpadmin with the arguments on this cupsd; whether it ended with 0.
+  bool tool(const char* name, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CUPS_SERVER"), m_socket);
+    process.setProcessEnvironment(environment);
+    process.start(executable(name), arguments);
+    return process.waitForFinished(kPatienceMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+  }
+
+ private:
+  static constexpr const char* kDescription = "/usr/share/ppd/cups-pdf/CUPS-PDF_noopt.ppd";
+  // The program on PATH, else in /usr/sbin (an account whose PATH has no sbin).
+  static QString executable(const char* name) {
+    const QString onPath = QStandardPaths::findExecutable(QLatin1String(name));
+    return onPath.isEmpty() ? QStandardPaths::findExecutable(QLatin1String(name), {QStringLiteral("/usr/sbin")}) : onPath;
+  }
+  static bool write(const QString& path, const QString& text) {
+    QFile file(path);
+    const QByteArray bytes = text.toUtf8();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+  }
+  QTemporaryDir m_dir{QStringLiteral("/tmp/vl-cups-XXXXXX")};
+  QString m_socket;
+  QString m_why;
+  QProcess m_cupsd;
+};
+
+int reportsOwed(const QString& folder) {
+  return scalarOf(folder + "/VARENLUX1000.db",
+                  "SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)");
+}
+
+}  // namespace
+
+// A printer queue stopped (paused) while a run printed leaves its reports owed; the next run starts with
+// the queue still stopped, and it comes back during the run: the earlier run's reports print then, and the
+// summary counts them apart from this run's and names the queue as it is at the end.
+TEST(RunMainScript, EarlierRunsReportsPrintedOnceTheQueueCameBackAreSaidApart) {
+  PrivateCupsQueue cups;
+  if (!cups.why().isEmpty()) GTEST_SKIP() << cups.why().toStdString();
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("data");
+  ASSERT_EQ(run(QStringLiteral(VL_HOST_PROGRAM), {"--data", folder, "--demo-run", "5"}).exitCode, 0);
+  ASSERT_TRUE(setPrintFolder(folder, QString()));
+  QProcessEnvironment environment = mainJobEnvironment(folder);
+  environment.insert(QStringLiteral("CUPS_SERVER"), cups.socket());
+  environment.insert(QStringLiteral("PRINTER"), QStringLiteral("VLQ"));
+  ASSERT_TRUE(cups.tool("cupsdisable", {"VLQ"}));
+  QProcess first;
+  start(first, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
+  const Finished unprinted = finish(first);
+  ASSERT_EQ(unprinted.exitCode, 11) << unprinted.output.toStdString();
+  const int owed = reportsOwed(folder);
+  ASSERT_GT(owed, 0);
+
+  // The next run (its log one the first did not leave): once a tube was loaded, the queue comes back.
+  const QStringList before = QDir(folder + "/runs").entryList({QStringLiteral("*-host.log")}, QDir::Files);
+  QProcess second;
+  start(second, QStringLiteral("bash"), {QStringLiteral(VL_RUN_MAIN_SCRIPT)}, environment);
+  bool loaded = false;
+  for (int waited = 0; waited < kPatienceMs && !loaded && second.state() != QProcess::NotRunning; waited += 50) {
+    second.waitForFinished(50);
+    for (const QString& log : QDir(folder + "/runs").entryList({QStringLiteral("*-host.log")}, QDir::Files))
+      loaded = loaded || (!before.contains(log) && fileText(folder + "/runs/" + log).contains(QStringLiteral("a tube was loaded")));
+  }
+  ASSERT_TRUE(loaded);
+  ASSERT_TRUE(cups.tool("cupsenable", {"VLQ"}));
+  const Finished done = finish(second);
+  EXPECT_EQ(done.exitCode, 0) << done.output.toStdString();
+  EXPECT_TRUE(done.output.contains(
+      QStringLiteral("printed reports go to printer queue VLQ, which cannot take a report now (printer queue VLQ is stopped")))
+      << done.output.toStdString();
+  const QString summary = summaryOf(done.output);
+  EXPECT_TRUE(summary.contains(QStringLiteral("  printed reports go to printer queue VLQ, which accepts jobs (at the run's end)\n")))
+      << summary.toStdString();
+  static const QRegularExpression printedLine(QStringLiteral("  reports this run printed: (\\d+) \\(and (\\d+) late reports of earlier runs\\)\n"));
+  const QRegularExpressionMatch printed = printedLine.match(summary);
+  ASSERT_TRUE(printed.hasMatch()) << summary.toStdString();
+  EXPECT_EQ(printed.captured(2).toInt(), owed) << done.output.toStdString();
+  EXPECT_EQ(reportsOwed(folder), 0) << done.output.toStdString();
+}
+
 // The summary's reads of the run's own rows go through a range of an index, never every sample or
 // result a lab's folder holds: the demonstration runs the data holds (by accession number) and this
 // run's results (by key).

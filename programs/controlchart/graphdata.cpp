@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 namespace trendscope {
@@ -45,15 +46,13 @@ QString sortKey(double dayCount) {
   return platform::OleDate::toDateTime(dayCount).toString(QStringLiteral("yyyyMMddHHmmss"));
 }
 
-// The day offsets of points in the order measured: a point with a day of its own (nothing for one
-// whose time cannot place it) is drawn there, any other on the day of the point before it, or before
-// the first point with a day of its own, on that one's day.
-void placeDays(std::vector<typeGraphPoint>& points, const std::vector<std::optional<int32_t>>& ownDays) {
-  const auto firstOwn = std::find_if(ownDays.begin(), ownDays.end(), [](const auto& day) { return day.has_value(); });
-  int32_t day = firstOwn == ownDays.end() ? 0 : **firstOwn;
-  for (size_t i = 0; i < points.size(); ++i) {
-    if (ownDays[i]) day = *ownDays[i];
-    points[i].lDayOffset = day;
+// Marks each point dated later than a point measured after it (by key): its clock was ahead, or a
+// later one's behind. Points come in the order measured.
+void markStampsOutOfOrder(std::vector<typeGraphPoint>& points, const std::vector<double>& stamps) {
+  double earliestLater = std::numeric_limits<double>::infinity();
+  for (size_t i = points.size(); i-- > 0;) {
+    points[i].bStampOutOfOrder = stamps[i] > earliestLater;
+    earliestLater = std::min(earliestLater, stamps[i]);
   }
 }
 
@@ -121,23 +120,20 @@ GraphData::Snapshot GraphData::load() const {
   const platform::TextServer texts;
   const QString noComment = texts.GetText(TrendscopeText::NoComment);
   std::vector<double> included;
-  std::vector<std::optional<int32_t>> ownDays;
-  for (const StoredPoint& stored : store.points(m_selection->LevelID(), start, endExclusive, firstDayAfterToday)) {
+  std::vector<double> stamps;
+  for (const StoredPoint& stored : store.points(m_selection->LevelID(), start, endExclusive)) {
     typeGraphPoint point;
     point.dResult = stored.value;
     point.dZValue = snapshot.targets.sd > 0 ? (stored.value - snapshot.targets.mean) / snapshot.targets.sd : 0.0;
     point.lResultID = stored.resultID;
     point.bStampAfterToday = stored.timeAnalyzed >= firstDayAfterToday;
-    const bool placedByTime = stored.timeAnalyzed >= start && stored.timeAnalyzed < endExclusive && !point.bStampAfterToday;
-    ownDays.push_back(placedByTime ? std::optional<int32_t>(static_cast<int32_t>(std::floor(stored.timeAnalyzed) - std::floor(start)))
-                                   : std::nullopt);
+    // Drawn on the day of its own time, which lies in the range.
+    point.lDayOffset = static_cast<int32_t>(std::floor(stored.timeAnalyzed) - std::floor(start));
+    stamps.push_back(stored.timeAnalyzed);
     point.lStatus = QCRules::pointStatus(stored.value, stored.usedForQC, snapshot.targets.mean, snapshot.targets.sd);
     point.nKitLot = stored.kitLot;
     point.nAgnLot = stored.reagentLot;
     point.nAdjustmentKind = stored.hasAdjustment ? stored.adjustmentStatus : int16_t{0};
-    point.sTimeDateResulted = snapshot.dateTime(stored.timeAnalyzed);
-    if (point.bStampAfterToday)
-      point.sTimeDateResulted = texts.GetText(TrendscopeText::StampAfterToday).arg(point.sTimeDateResulted);
     point.sTimeDateResultedKey = sortKey(stored.timeAnalyzed);
     point.sResult = snapshot.number(stored.value);
     point.sZ = ValueFormatter::ConvertNumberText(QString::number(point.dZValue, 'f', 2), snapshot.settings.decimalFormat, 1, 2, 0);
@@ -151,7 +147,15 @@ GraphData::Snapshot GraphData::load() const {
     if (point.lStatus == POINT_INCLUDED) included.push_back(point.dResult);
     snapshot.points.push_back(std::move(point));
   }
-  placeDays(snapshot.points, ownDays);
+  markStampsOutOfOrder(snapshot.points, stamps);
+  for (size_t i = 0; i < snapshot.points.size(); ++i) {
+    typeGraphPoint& point = snapshot.points[i];
+    point.sTimeDateResulted = snapshot.dateTime(stamps[i]);
+    if (point.bStampAfterToday)
+      point.sTimeDateResulted = texts.GetText(TrendscopeText::StampAfterToday).arg(point.sTimeDateResulted);
+    else if (point.bStampOutOfOrder)
+      point.sTimeDateResulted = texts.GetText(TrendscopeText::StampOutOfOrder).arg(point.sTimeDateResulted);
+  }
   snapshot.actual = QCRules::statistics(included);
   return snapshot;
 }

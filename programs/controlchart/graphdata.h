@@ -7,11 +7,9 @@
 // control level's. IncludePoint writes the result's QC flag that QC evaluation reads, and writes
 // every change to the event log.
 //
-// The points are those the QC rules judged in the range, in the order measured (by key), whatever the
-// clock stamped (GraphStore::points). A point is drawn on the day of its time; one whose time lies
-// outside the range or after today, which the order of measuring contradicts or cannot place, is
-// drawn on the day of the point before it (the first one, on that of the first point placed by its
-// own time), and a time after today is marked as such where the point's time is shown.
+// The points are those dated in the range, in the order measured (by key) (GraphStore::points), each
+// drawn on the day of its time. Where the point's time is shown, a time after today is marked as such,
+// and so is a time later than that of a point measured after it (the clock was wrong at one of them).
 #include "programs/controlchart/graphtypes.h"
 
 #include <QString>

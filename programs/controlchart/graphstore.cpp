@@ -7,6 +7,7 @@
 #include "platform/db/statement.h"
 
 #include <QVariantList>
+#include <algorithm>
 
 namespace trendscope {
 
@@ -37,39 +38,13 @@ GraphDictionary dictionaryOf(Connection& connection, const HashedText& sql, cons
 
 }  // namespace
 
-// The points of a range are those the QC rules judged there, in the order they were measured (by
-// key). A range is asked for in days, and the stamps say which rows lie in it, but a stamp written
-// while the clock was wrong must not take its point out of the runs it belongs to:
-// - the anchors are the level's points stamped in the range and not after today;
-// - a point stamped after today was measured after the point before it and before the point after it
-//   (by key, among those stamped up to today), and not after its own stamp: it belongs to the range
-//   where that span of time meets the range (a span open at the start where it has no such point
-//   before it; with no such point on either side nothing places it, and its stamp alone decides);
-// - every point measured between the first and the last of those (by key) belongs to the range,
-//   whatever its stamp.
-// Each part is bounded by an index: the anchors and the points stamped after today through the
-// results' analysis time index (the level's term keeps its index out of the plan, unary +, which would
-// read every point of the level's history for a month's chart; the status terms keep the status index
-// out; the cross joins read the results first), the points between by key. Only the points stamped
-// after today look for their neighbours, walking the control results by key from theirs, once a
-// control result of the level is found (the neighbours name its row).
-#define VL_LEVEL_POINT(r, c) \
-  "+" c ".CLR_LevelsID = ?1 AND +" r ".Res_Status >= ?4 AND +" r ".Res_Status < ?5 AND " r ".Res_CalcAnswer <> -999"
-#define VL_NEIGHBOUR_STAMP(comparison, direction)                                                              \
-  "(SELECT n.Res_TimeAnalyzed FROM ControlLevelResults AS nc INNER JOIN Results AS n ON n.Res_ID = "           \
-  "nc.CLR_ResultsID WHERE " VL_LEVEL_POINT("n", "nc") " AND nc.CLR_ResultsID " comparison " ac.CLR_ResultsID AND " \
-  "n.Res_TimeAnalyzed < ?6 ORDER BY nc.CLR_ResultsID " direction " LIMIT 1)"
+// The points of a range are the level's points dated in it: a point whose stamp lies outside the range
+// is not in it, whatever the stamps of the points measured around it. The rows are read through the
+// results' analysis time index, in its order (no sort); points() puts them in the order measured (by
+// key). The level's term keeps its index out of the plan (unary +), which would read every point of the
+// level's history for a month's chart; the status terms keep the status index out; the cross join reads
+// the results first.
 const char* const GraphStore::kPointsQuery =
-    "WITH anchors AS (SELECT MIN(r.Res_ID) AS firstID, MAX(r.Res_ID) AS lastID FROM Results AS r "
-    "CROSS JOIN ControlLevelResults AS c ON c.CLR_ResultsID = r.Res_ID WHERE " VL_LEVEL_POINT("r", "c") " AND "
-    "r.Res_TimeAnalyzed >= ?2 AND r.Res_TimeAnalyzed < MIN(?3, ?6)), "
-    "ahead AS (SELECT a.Res_ID AS id, a.Res_TimeAnalyzed AS stamp, " VL_NEIGHBOUR_STAMP("<", "DESC") " AS before, "
-    VL_NEIGHBOUR_STAMP(">", "ASC") " AS after FROM Results AS a CROSS JOIN ControlLevelResults AS ac ON "
-    "ac.CLR_ResultsID = a.Res_ID WHERE " VL_LEVEL_POINT("a", "ac") " AND a.Res_TimeAnalyzed >= ?6), "
-    "placed AS (SELECT id FROM ahead WHERE CASE WHEN before IS NULL AND after IS NULL THEN stamp >= ?2 AND stamp < ?3 "
-    "ELSE COALESCE(before, ?2) < ?3 AND MIN(COALESCE(after, stamp), stamp) >= ?2 END), "
-    "bounds AS (SELECT MIN(firstID) AS firstID, MAX(lastID) AS lastID FROM (SELECT firstID, lastID FROM anchors "
-    "UNION ALL SELECT id, id FROM placed)) "
     "SELECT r.Res_ID, r.Res_CalcAnswer, r.Res_TimeAnalyzed, c.CLR_UsedForQC, q.QCCom_ID, q.QCCom_Text, "
     "k.Kits_LotNum, r.Res_ReagentLot, r.Res_UserID, a.AdjHist_ID, a.AdjHist_CalibrationDate, "
     "a.AdjHist_CalibrationStatus "
@@ -77,11 +52,9 @@ const char* const GraphStore::kPointsQuery =
     "LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
     "LEFT JOIN AdjustmentHistories AS a ON a.AdjHist_ID = r.Res_AdjustmentHistoriesID "
     "LEFT JOIN QCComments AS q ON q.QCCom_ID = c.CLR_CommentID "
-    "WHERE " VL_LEVEL_POINT("r", "c") " AND r.Res_ID BETWEEN (SELECT firstID FROM bounds) AND "
-    "(SELECT lastID FROM bounds) "
-    "ORDER BY r.Res_ID";
-#undef VL_NEIGHBOUR_STAMP
-#undef VL_LEVEL_POINT
+    "WHERE +c.CLR_LevelsID = ?1 AND +r.Res_Status >= ?4 AND +r.Res_Status < ?5 AND r.Res_CalcAnswer <> -999 AND "
+    "r.Res_TimeAnalyzed >= ?2 AND r.Res_TimeAnalyzed < ?3 "
+    "ORDER BY r.Res_TimeAnalyzed, r.Res_ID";
 
 GraphStore::GraphStore(std::shared_ptr<Connection> connection) : m_connection(std::move(connection)) {}
 
@@ -154,13 +127,11 @@ LevelTargets GraphStore::targets(int32_t levelID) const {
   return targets;
 }
 
-std::vector<StoredPoint> GraphStore::points(int32_t levelID, double from, double toExclusive,
-                                            double firstDayAfterToday) const {
+std::vector<StoredPoint> GraphStore::points(int32_t levelID, double from, double toExclusive) const {
   static const HashedText sql(QString::fromLatin1(kPointsQuery));
   std::vector<StoredPoint> points;
   eachRow(*m_connection, sql,
-          {levelID, from, toExclusive, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose,
-           firstDayAfterToday},
+          {levelID, from, toExclusive, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose},
           [&](const Statement& row) {
             StoredPoint point;
             point.resultID = RowFields::longOf(row, 0);
@@ -177,6 +148,8 @@ std::vector<StoredPoint> GraphStore::points(int32_t levelID, double from, double
             point.adjustmentStatus = RowFields::integerOf(row, 11);
             points.push_back(std::move(point));
           });
+  std::sort(points.begin(), points.end(),
+            [](const StoredPoint& a, const StoredPoint& b) { return a.resultID < b.resultID; });
   return points;
 }
 

@@ -79,14 +79,12 @@ class GraphStore {
   GraphDictionary levels(int32_t testID, int32_t controlID) const;
 
   LevelTargets targets(int32_t levelID) const;
-  // The statement of points(): parameters level, from, to (exclusive), the first finished status, the
-  // first status without a dose and the first day after today.
+  // The statement of points(): parameters level, from, to (exclusive), the first finished status and the
+  // first status without a dose.
   static const char* const kPointsQuery;
-  // Finished results with a dose of the level that belong to the days [from, toExclusive), in the
-  // order measured (by key): those stamped in the range, those stamped after today whose neighbours in
-  // that order leave them a time in the range, and those measured between them whatever their stamps
-  // (see the statement).
-  std::vector<StoredPoint> points(int32_t levelID, double from, double toExclusive, double firstDayAfterToday) const;
+  // Finished results with a dose of the level dated in the days [from, toExclusive), in the order
+  // measured (by key).
+  std::vector<StoredPoint> points(int32_t levelID, double from, double toExclusive) const;
 
   std::optional<ControlResultState> controlResult(int32_t resultID) const;
   // Answers the rows changed.

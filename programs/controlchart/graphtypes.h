@@ -35,6 +35,8 @@ struct typeGraphPoint {
   QString sComment;
   int32_t lCommentID = 0;
   bool bStampAfterToday = false;  // the result's time lies after today (sTimeDateResulted says so)
+  // The result's time is later than that of a point measured after it (sTimeDateResulted says so).
+  bool bStampOutOfOrder = false;
 };
 
 struct typeGraphSeries {

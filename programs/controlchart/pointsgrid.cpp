@@ -135,8 +135,10 @@ void PointsGrid::DisplayGrid(const std::vector<typeGraphPoint>& points) {
     AssignIndicator(point.lStatus, row);
     setCell(row, 1, QString::number(point.lResultID));
     setCell(row, 2, point.sTimeDateResulted);
-    // A time after today, which the clock wrote wrong, stands out (its text says so).
-    itemAt(row, 2)->setForeground(point.bStampAfterToday ? kStampAfterToday : QColor(Qt::black));
+    // A time the clock wrote wrong (after today, or later than a point measured after it) stands out (its
+    // text says so).
+    itemAt(row, 2)->setForeground(point.bStampAfterToday || point.bStampOutOfOrder ? kStampAfterToday
+                                                                                    : QColor(Qt::black));
     setCell(row, 3, point.sResult);
     setCell(row, 4, point.sZ);
     setCell(row, 5, QString::number(point.nKitLot));

@@ -25,9 +25,12 @@ QCStatistics QCRules::statistics(const std::vector<double>& values) {
   QCStatistics result;
   result.n = static_cast<int32_t>(values.size());
   if (values.empty()) return result;
-  double sum = 0;
-  for (double value : values) sum += value;
-  result.mean = sum / static_cast<double>(values.size());
+  // About the first value: equal values give their value as the mean and an SD of exactly 0, where
+  // the plain sum leaves a rounding residue (three times 0.1 sum to 0.30000000000000004).
+  const double first = values.front();
+  double offsets = 0;
+  for (double value : values) offsets += value - first;
+  result.mean = first + offsets / static_cast<double>(values.size());
   if (values.size() < 2) return result;
   double squares = 0;
   for (double value : values) squares += (value - result.mean) * (value - result.mean);

@@ -20,5 +20,6 @@ inline constexpr int32_t AskExclude = 2301;
 inline constexpr int32_t IsExcluded = 2302;
 inline constexpr int32_t CommentNoLongerStored = 2307;
 inline constexpr int32_t StampAfterToday = 2310;
+inline constexpr int32_t StampOutOfOrder = 2313;
 
 }  // namespace trendscope::TrendscopeText

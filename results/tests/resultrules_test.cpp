@@ -108,6 +108,7 @@ TEST(ReagentSeverityRule, SeverityByAdjustmentStateDueDateAndExpiry) {
       {10, 45000.9, 30, 46000.0, 15, 32},  // later today: made by a clock ahead of this one
       {10, 44990.5, 30, 46000.0, 15, 32, true},  // a row made after it stamped before it
       {10, 44900.0, 30, 44999.0, 13, 31},  // expired and overdue: expiry wins
+      {10, 44990.5, 30, 45000.0, 10, 20},  // on the kit's expiry day: usable through the whole day
       {0, 44000.0, 30, 46000.0, 14, 30},
       {0, 44000.0, 30, 44000.0, 13, 31},
       {2, 44990.5, 30, 46000.0, 16, 40},
@@ -135,6 +136,21 @@ TEST(ReagentSeverityRule, SeverityByAdjustmentStateDueDateAndExpiry) {
 
 // A result is judged at its analysis: one analysed while its adjustment ran (begun before, ended after)
 // is a result held for it; one analysed before the adjustment began met a clock that was wrong.
+// A result held while its kit's adjustment ran is calculated later: its kit is judged at its analysis.
+TEST(ReagentSeverityRule, TheKitsExpiryIsJudgedAtTheAnalysisNotAtTheCalculation) {
+  const strongbox::AdjustmentValidity::Adjustment adjustment{8, 1, 10, 44990.5, 44990.5, std::nullopt, std::nullopt};
+  const struct {
+    const char* name;
+    double analysed, calculated;
+    int32_t severity;
+  } cases[] = {{"analysed at 23:59 of the expiry day, calculated the next day", 45000.0 + 1439.0 / 1440, 45001.2, 10},
+               {"analysed at 00:05 of the day after, calculated at once", 45001.0 + 5.0 / 1440, 45001.0 + 6.0 / 1440, 13}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReagentSeverityRule::decide({adjustment, false, 30, 45000.0, c.calculated, c.analysed}).severity, c.severity);
+  }
+}
+
 TEST(ReagentSeverityRule, AtTheAnalysisAnAdjustmentBegunBeforeItCountsAndOneBegunAfterItIsOfUnknownAge) {
   const double analysed = 45000.5;
   const struct {

@@ -171,7 +171,7 @@ TEST_F(OneResultOneTransaction, TheLookUpsOfAResultSearchByIndex) {
        "Results_SampleKit (Res_SamplesID=? AND Res_KitsID=?)"},
       {"SELECT * FROM Results WHERE Res_ID = ?", "INTEGER PRIMARY KEY (rowid=?)"},
       {"SELECT * FROM AdjustmentHistories WHERE AdjHist_KitsID = ? AND (AdjHist_CalibrationStatus = 10 OR "
-       "AdjHist_CalibrationStatus = 0) ORDER BY AdjHist_TimeCreated DESC, AdjHist_ID DESC",
+       "AdjHist_CalibrationStatus = 0) ORDER BY AdjHist_ID DESC LIMIT 1",
        "AdjustmentHistories_Kit (AdjHist_KitsID=?)"},
       {"SELECT * FROM Results WHERE Res_SamplesID = ? AND Res_Status < ?", "Results_SampleKit (Res_SamplesID=?)"},
       {"SELECT * FROM Results WHERE Res_SamplesID = ? ORDER BY Res_TimeAnalyzed ASC",

@@ -21,19 +21,8 @@ constexpr int kFailed = 1;
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The settings store gives only the access rule here (PATHS/DATA_GROUP); one named that is not there is
-  // a mistyped name, said as every program says it.
-  try {
-    platform::StoreFolder::requireNamedStore();
-    platform::FileAccess::startProgram();
-  } catch (const platform::Error& error) {
-    QTextStream(stderr) << "failed: " << error.description() << Qt::endl;
-    return kFailed;
-  }
-  QCoreApplication app(argc, argv);
-  QTextStream out(stdout);
-  QTextStream err(stderr);
-
+  // The command line first: a wrong or repeated option, and --help, end here before the settings store
+  // or any file is touched.
   QCommandLineParser parser;
   parser.setApplicationDescription(
       QStringLiteral("Creates the VARENLUX 1000 databases. Existing files are never overwritten."));
@@ -47,7 +36,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption demoOption(QStringLiteral("demo"),
                                       QStringLiteral("Fill in the demo catalogue (dated for today) and demo message texts."));
   parser.addOptions({mainOption, errorsOption, languagesOption, demoOption});
-  commandLine.processOrExit(app.arguments());
+  commandLine.processBeforeApplication(argc, argv);
   const schema::DatabasePaths paths{parser.value(mainOption), parser.value(errorsOption), parser.value(languagesOption)};
   if (paths.main.isEmpty() && paths.errors.isEmpty() && paths.languages.isEmpty())
     commandLine.failWithUsage(QStringLiteral("name at least one database path"));
@@ -61,6 +50,19 @@ int main(int argc, char** argv) {
       seen << absolute;
     }
   }
+  // The settings store gives only the access rule here (PATHS/DATA_GROUP); one named that is not there is
+  // a mistyped name, said as every program says it.
+  try {
+    platform::StoreFolder::requireNamedStore();
+    platform::FileAccess::startProgram();
+  } catch (const platform::Error& error) {
+    QTextStream(stderr) << "failed: " << error.description() << Qt::endl;
+    return kFailed;
+  }
+  QCoreApplication app(argc, argv);
+  QTextStream out(stdout);
+  QTextStream err(stderr);
+
   // A folder whose restore was cut short holds the lab's databases set aside: nothing is made beside them.
   try {
     for (const QString& path : {paths.main, paths.errors, paths.languages})

@@ -24,14 +24,8 @@ void onSignal(int) { g_stop = 1; }
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  try {
-    platform::StoreFolder::requireNamedStore();
-    platform::FileAccess::startProgram();
-  } catch (const platform::Error& error) {
-    std::fprintf(stderr, "vl-ipwatch: %s\n", error.description().toLocal8Bit().constData());
-    return ipwatch::WatchSession::kNoSettings;
-  }
-  QCoreApplication app(argc, argv);
+  // The command line first: a wrong or repeated option, and --help, end here before the settings store
+  // or the line is touched.
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Watches the analyser's line through the instrument proxy."));
   platform::CommandLine commandLine(parser, 1, 1);
@@ -49,7 +43,7 @@ int main(int argc, char* argv[]) {
                     QStringLiteral("ms"), QStringLiteral("350")});
   parser.addOption({QStringLiteral("line-wait-ms"), QStringLiteral("Wait for each download answer (default 50)."),
                     QStringLiteral("ms"), QStringLiteral("50")});
-  commandLine.processOrExit(app.arguments());
+  commandLine.processBeforeApplication(argc, argv);
 
   ipwatch::WatchOptions options;
   options.devicePath = parser.positionalArguments().front();
@@ -62,6 +56,15 @@ int main(int argc, char* argv[]) {
   options.timings.downloadReadyWait = options.timings.downloadLineWait =
       std::chrono::milliseconds(commandLine.integerOrExit(QStringLiteral("line-wait-ms"), 1, kMaxWaitMs));
   const int seconds = commandLine.integerOrExit(QStringLiteral("seconds"), 0, 366 * 86400);
+
+  try {
+    platform::StoreFolder::requireNamedStore();
+    platform::FileAccess::startProgram();
+  } catch (const platform::Error& error) {
+    std::fprintf(stderr, "vl-ipwatch: %s\n", error.description().toLocal8Bit().constData());
+    return ipwatch::WatchSession::kNoSettings;
+  }
+  QCoreApplication app(argc, argv);
 
   std::signal(SIGINT, onSignal);
   std::signal(SIGTERM, onSignal);

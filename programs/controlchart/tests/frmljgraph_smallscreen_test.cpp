@@ -46,9 +46,10 @@ class GraphWindowSmallScreen : public ::testing::Test {
 };
 
 TEST_F(GraphWindowSmallScreen, TheWindowStandsOnTheScreenAndTheEmptyGridShowsItsHeadingsWhole) {
-  test.add({.value = 0.52, .analysed = 45925.4});
-  // Measured next with the clock ten days ahead: shown, its time marked.
-  test.add({.value = 0.49, .analysed = 45960.4});
+  // Measured first with the clock twenty days ahead, then a run with the clock right: both dated in the
+  // default view, the first one's time marked.
+  test.add({.value = 0.52, .analysed = 45945.4});
+  test.add({.value = 0.49, .analysed = 45925.4});
   auto window = open();
   EXPECT_TRUE(standsWithinFreeArea(*window)) << "at the start";
   ASSERT_EQ(window->grid().rowCount(), 1);  // the empty grid: the headings alone
@@ -59,7 +60,7 @@ TEST_F(GraphWindowSmallScreen, TheWindowStandsOnTheScreenAndTheEmptyGridShowsIts
   tests->setCurrentIndex(tests->findText(QStringLiteral("TSH")));
   window->cboTestNames_Click();
   ASSERT_EQ(window->grid().rowCount(), 3);
-  EXPECT_TRUE(window->grid().cell(2, 2).endsWith(QStringLiteral("(dated after today)")));
+  EXPECT_TRUE(window->grid().cell(1, 2).endsWith(QStringLiteral("(dated later than a run measured after it)")));
   EXPECT_TRUE(standsWithinFreeArea(*window)) << "with a chart";
   expectHeadingsWhole(window->grid());
 

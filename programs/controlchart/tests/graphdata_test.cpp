@@ -279,46 +279,49 @@ TEST_F(GraphDataTest, ThePointsOfARangeAreReadThroughTheTimeIndexAndAreThoseAnyP
   const QString query = QString::fromLatin1(trendscope::GraphStore::kPointsQuery);
   // The same statement with every index open to the planner, which reads the level's whole history.
   QString open = query;
-  ASSERT_GE(open.count("+"), 4);
+  ASSERT_GE(open.count("+"), 3);
   open.remove('+').replace("CROSS JOIN", "INNER JOIN");
   platform::db::Connection& main = test.database().main();
   for (int32_t level : {1, 2}) {
     SCOPED_TRACE(level);
-    const QVariantList values{level, start, end, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose, start + 20};
+    const QVariantList values{level, start, end, globals::kFirstFinishedStatus, globals::kFirstStatusWithoutDose};
     const QList<QVariantList> plain = schema::testing::TestDataFolder::rows(main, open, values);
     EXPECT_GE(plain.size(), 4);
     EXPECT_EQ(schema::testing::TestDataFolder::rows(main, query, values), plain);
+    // Only points dated in the range.
+    for (const QVariantList& row : plain) {
+      EXPECT_GE(row.value(2).toDouble(), start);
+      EXPECT_LT(row.value(2).toDouble(), end);
+    }
   }
   const QStringList steps = schema::testing::queryPlanSteps(main, query);
-  EXPECT_EQ(steps.value(0), "SEARCH r USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)") << steps.join("; ").toStdString();
-  EXPECT_EQ(steps.count("SEARCH r USING INDEX Results_TimeAnalyzed (Res_TimeAnalyzed>? AND Res_TimeAnalyzed<?)"), 1)
+  EXPECT_EQ(steps.value(0), "SEARCH r USING INDEX Results_TimeAnalyzed (Res_TimeAnalyzed>? AND Res_TimeAnalyzed<?)")
       << steps.join("; ").toStdString();
-  EXPECT_EQ(steps.count("SEARCH a USING INDEX Results_TimeAnalyzed (Res_TimeAnalyzed>?)"), 1) << steps.join("; ").toStdString();
-  // Whole scans only of the statement's own parts of a row or a few.
-  for (const QString& scan : schema::testing::fullScans(steps))
-    EXPECT_TRUE(QStringList({"SCAN anchors", "SCAN ahead", "SCAN placed", "SCAN bounds"}).contains(scan) ||
-                scan.startsWith("SCAN (subquery"))
-        << steps.join("; ").toStdString();
+  EXPECT_TRUE(schema::testing::fullScans(steps).isEmpty()) << steps.join("; ").toStdString();
   EXPECT_FALSE(steps.join(";").contains("TEMP B-TREE")) << steps.join("; ").toStdString();
 }
 
-// Seven level 1 runs, the first measured with the clock a month ahead: the QC rules judged all seven,
-// in the order measured, and the graph's default view (the last 30 days to today) shows them so.
-TEST_F(GraphDataTest, ARunStampedAMonthAheadIsShownInTheOrderMeasuredCountedAndMarked) {
+// Seven level 1 runs, the first measured with the clock a month ahead: a range holds it only when it
+// reaches its date, and then in the order measured and marked; the default view (the last 30 days to
+// today) holds the six dated in it and counts only them.
+TEST_F(GraphDataTest, ARunStampedAMonthAheadIsInARangeOnlyByItsDateAndMarkedThere) {
   const double today = std::floor(platform::Clock::today());
   ASSERT_EQ(today, 45950);
   const std::vector<double> values = {0.53, 0.47, 0.50, 0.52, 0.49, 0.51, 0.46};
   std::vector<int32_t> ids;
-  for (size_t i = 0; i < values.size(); ++i)
-    ids.push_back(test.add({.value = values[i], .analysed = i == 0 ? today + 30.4 : today - 7 + static_cast<double>(i) + 0.4}));
+  std::vector<double> stamps;
+  for (size_t i = 0; i < values.size(); ++i) {
+    stamps.push_back(i == 0 ? today + 30.4 : today - 7 + static_cast<double>(i) + 0.4);
+    ids.push_back(test.add({.value = values[i], .analysed = stamps.back()}));
+  }
   const auto shown = [](double v) { return platform::ValueFormatter::FormatSignificant(v, 3, 1); };
-  const Expected all = independently(values);
   const struct {
     const char* what;
     QString start, end;  // empty: the default view
+    size_t first;        // the first run of the range
   } ranges[] = {
-      {"the default view", {}, {}},
-      {"a range that reaches the stamp", "10/01/2025", "12/31/2025"},
+      {"the default view", {}, {}, 1},
+      {"a range that reaches the stamp", "10/01/2025", "12/31/2025", 0},
   };
   for (const auto& range : ranges) {
     SCOPED_TRACE(range.what);
@@ -326,28 +329,64 @@ TEST_F(GraphDataTest, ARunStampedAMonthAheadIsShownInTheOrderMeasuredCountedAndM
     const std::vector<typeGraphPoint> points = data->GridPoints();
     std::vector<int32_t> shownIDs;
     for (const typeGraphPoint& point : points) shownIDs.push_back(point.lResultID);
-    EXPECT_EQ(shownIDs, ids);
-    EXPECT_EQ(data->PointCountText(), "7");
-    EXPECT_EQ(data->ActualMeanText(), shown(all.mean));
-    EXPECT_EQ(data->ActualSDText(), shown(all.sd));
-    ASSERT_EQ(points.size(), 7u);
-    EXPECT_TRUE(points[0].bStampAfterToday);
-    EXPECT_EQ(points[0].sTimeDateResulted, "2025/11/19 09:36:00 (dated after today)");
-    EXPECT_TRUE(data->PointInfo(ids[0]).value(0).contains("(dated after today)"));
-    // Drawn where the order of measuring puts it: on the day of the first run stamped in the range.
-    EXPECT_EQ(points[0].lDayOffset, points[1].lDayOffset);
-    for (size_t i = 1; i < points.size(); ++i) {
-      EXPECT_FALSE(points[i].bStampAfterToday);
-      EXPECT_FALSE(points[i].sTimeDateResulted.contains("after today"));
-      EXPECT_EQ(points[i].lDayOffset, static_cast<int32_t>(today - 7 + static_cast<double>(i) - selection->RangeStart()));
+    EXPECT_EQ(shownIDs, std::vector<int32_t>(ids.begin() + static_cast<std::ptrdiff_t>(range.first), ids.end()));
+    const Expected counted = independently(std::vector<double>(values.begin() + static_cast<std::ptrdiff_t>(range.first), values.end()));
+    EXPECT_EQ(data->PointCountText(), QString::number(counted.n));
+    EXPECT_EQ(data->ActualMeanText(), shown(counted.mean));
+    EXPECT_EQ(data->ActualSDText(), shown(counted.sd));
+    for (const typeGraphPoint& point : points) {
+      const bool misdated = point.lResultID == ids[0];
+      EXPECT_EQ(point.bStampAfterToday, misdated) << point.lResultID;
+      EXPECT_EQ(point.bStampOutOfOrder, misdated) << point.lResultID;
+      EXPECT_EQ(point.sTimeDateResulted.contains("(dated after today)"), misdated) << point.lResultID;
+      const size_t index = static_cast<size_t>(std::find(ids.begin(), ids.end(), point.lResultID) - ids.begin());
+      EXPECT_EQ(point.lDayOffset, static_cast<int32_t>(std::floor(stamps[index]) - selection->RangeStart()));
+    }
+    if (range.first == 0) {
+      EXPECT_TRUE(data->PointInfo(ids[0]).value(0).contains("(dated after today)"));
     }
   }
 }
 
+// A level 1 run a day for 50 days, the sixth measured with the clock 25 days ahead: its date lies in the
+// default view (the last 30 days), which holds the runs dated there, the misdated one among them in the
+// order measured and marked, and none of the runs measured after it but dated before the range.
+TEST_F(GraphDataTest, ARunStampedAheadWhoseDateHasComeBringsNoRunDatedBeforeTheRange) {
+  const double today = std::floor(platform::Clock::today());
+  const double firstDay = today - 50;
+  std::vector<int32_t> ids;
+  std::vector<double> stamps;
+  for (int day = 0; day <= 50; ++day) {
+    const double stamp = day == 5 ? firstDay + 30.2 : firstDay + day + 0.4;
+    stamps.push_back(stamp);
+    ids.push_back(test.add({.value = 0.50, .analysed = stamp}));
+  }
+  chooseRange({}, {});
+  const double start = selection->RangeStart(), end = selection->RangeEndExclusive();
+  std::vector<int32_t> expected;
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (stamps[i] >= start && stamps[i] < end) expected.push_back(ids[i]);
+  ASSERT_EQ(expected.size(), 32u);
+  std::vector<int32_t> shownIDs;
+  for (const typeGraphPoint& point : data->GridPoints()) {
+    shownIDs.push_back(point.lResultID);
+    const bool misdated = point.lResultID == ids[5];
+    EXPECT_EQ(point.bStampOutOfOrder, misdated) << point.lResultID;
+    EXPECT_EQ(point.sTimeDateResulted.contains("(dated later than a run measured after it)"), misdated)
+        << point.sTimeDateResulted.toStdString();
+    EXPECT_FALSE(point.bStampAfterToday);
+  }
+  EXPECT_EQ(shownIDs, expected);
+  EXPECT_EQ(data->PointCountText(), "32");
+  // Equal values: their SD is zero as the figures show it.
+  EXPECT_EQ(data->ActualMeanText(), "0.500");
+  EXPECT_EQ(data->ActualSDText(), "0.00");
+}
+
 // Which points a range holds, and where each is drawn, when stamps contradict the order of measuring:
-// the points stamped in the range (up to today), every point measured between the first and the last
-// of them, and a point stamped after today wherever the times of its neighbours (by key) leave it.
-TEST_F(GraphDataTest, ARangeHoldsThePointsMeasuredAmongItsOwnWhateverTheirStamps) {
+// the points dated in the range, in the order measured, each on the day of its date; a point dated
+// later than one measured after it, or after today, is marked.
+TEST_F(GraphDataTest, ARangeHoldsThePointsDatedInItInTheOrderMeasured) {
   ASSERT_EQ(std::floor(platform::Clock::today()), 45950);
   // By key: stamps with the clock right, behind and ahead.
   const std::vector<double> stamps = {45900.5, 45960.5, 45901.5, 45899.5, 45902.5, 45980.5, 45945.5, 45949.5, 45990.5};
@@ -359,27 +398,31 @@ TEST_F(GraphDataTest, ARangeHoldsThePointsMeasuredAmongItsOwnWhateverTheirStamps
     QString start, end;  // empty: the default view (45920 to 45950)
     std::vector<size_t> points;
     std::vector<int32_t> days;
+    std::vector<size_t> outOfOrder;
   } cases[] = {
-      {"the default view", {}, {}, {5, 6, 7, 8}, {25, 25, 29, 29}},
-      {"to a day after today", day(45920), day(45995), {5, 6, 7, 8}, {25, 25, 29, 29}},
-      {"days with a stamp behind among them", day(45899), day(45902), {0, 1, 2, 3, 4, 5}, {1, 1, 2, 0, 3, 3}},
-      {"one day", day(45901), day(45901), {1, 2}, {0, 0}},
-      {"no stamp in the range, a point ahead that may lie in it", day(45930), day(45940), {5}, {0}},
-      {"long before", day(45000), day(45100), {}, {}},
+      {"the default view", {}, {}, {6, 7}, {25, 29}, {}},
+      {"to a day after today", day(45920), day(45995), {1, 5, 6, 7, 8}, {40, 60, 25, 29, 70}, {1, 5}},
+      {"days with a stamp behind among them", day(45899), day(45902), {0, 2, 3, 4}, {1, 2, 0, 3}, {0, 2}},
+      {"one day", day(45901), day(45901), {2}, {0}, {}},
+      {"no stamp in the range", day(45930), day(45940), {}, {}, {}},
+      {"long before", day(45000), day(45100), {}, {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     chooseRange(c.start, c.end);
     std::vector<size_t> shown;
     std::vector<int32_t> days;
+    std::vector<size_t> outOfOrder;
     for (const typeGraphPoint& point : data->GridPoints()) {
       const size_t index = static_cast<size_t>(std::find(ids.begin(), ids.end(), point.lResultID) - ids.begin());
       shown.push_back(index);
       days.push_back(point.lDayOffset);
+      if (point.bStampOutOfOrder) outOfOrder.push_back(index);
       EXPECT_EQ(point.bStampAfterToday, stamps[index] >= 45951) << index;
     }
     EXPECT_EQ(shown, c.points);
     EXPECT_EQ(days, c.days);
+    EXPECT_EQ(outOfOrder, c.outOfOrder);
   }
 }
 
@@ -396,6 +439,17 @@ TEST(QCRules, APointIsOutsideOnlyBeyondFourTargetSDAndTheFlagDecidesInside) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.value << " against " << c.mean << " +/- 4 x " << c.sd);
     EXPECT_EQ(QCRules::pointStatus(c.value, c.used, c.mean, c.sd), c.status);
+  }
+}
+
+TEST(QCRules, EqualValuesHaveTheirValueAsMeanAndAnSDOfExactlyZero) {
+  for (const std::vector<double>& values : {std::vector<double>{0.1, 0.1, 0.1}, std::vector<double>(7, 0.53),
+                                            std::vector<double>(12, 8.3), std::vector<double>(5, 1e9 + 0.7)}) {
+    SCOPED_TRACE(values.size());
+    const trendscope::QCStatistics s = QCRules::statistics(values);
+    EXPECT_EQ(s.mean, values.front());
+    EXPECT_EQ(s.sd, 0.0);
+    EXPECT_EQ(s.cv, 0.0);
   }
 }
 
