@@ -234,7 +234,14 @@ void BookingAgainstPlain(benchmark::State& state) {
     }
     plain.exec("COMMIT");
   };
+  sqlite3_stmt* tag = plain.prepare("UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID >= ?1 AND Res_ID < ?2");
   const auto offer = [&](int32_t from) {
+    // Both sides' results are tagged, as results offered to the LIS are: a result the LIS acknowledged
+    // before (untagged, counted) is booked by neither side again.
+    sqlite3_bind_int64(tag, 1, from);
+    sqlite3_bind_int64(tag, 2, from + 2 * kBooked);
+    sqlite3_step(tag);
+    sqlite3_reset(tag);
     auto acknowledged = platform::astm::RecordDictionary::create();
     for (int32_t id = from; id < from + kBooked; ++id) {
       layer.queue().AddToQueue(id);
