@@ -31,6 +31,14 @@ void AutoPrintWorker::post(std::function<void()> task) {
   m_wake.notify_one();
 }
 
+size_t AutoPrintWorker::dropWaiting() {
+  VL_INVARIANT(onOwnersThread());
+  const std::lock_guard lock(m_mutex);
+  const size_t dropped = m_tasks.size();
+  m_tasks.clear();
+  return dropped;
+}
+
 void AutoPrintWorker::toOwner(std::function<void()> step) {
   if (m_mode == Mode::Inline) {
     step();

@@ -38,6 +38,9 @@ class AutoPrintWorker {
   // The same for `within` at most in all: answers whether every task ran (their steps too). Those
   // still to run, and a task inside, are left as they are.
   bool finish(std::chrono::milliseconds within);
+  // On the caller's thread: the tasks handed over that have not begun are dropped (the one inside, if
+  // any, runs on). Answers how many.
+  size_t dropWaiting();
 
  private:
   void work();

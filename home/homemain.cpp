@@ -290,10 +290,12 @@ QString HomeMain::whyTheStopCutsPrints() const {
 bool HomeMain::EndPrints() {
   if (m_printsEnded) return true;
   if (!m_printLeftRunning.isEmpty()) return false;
-  ignoringFailures([&] { PrintDeferred(); });
-  ignoringFailures([&] {
-    if (m_report) handOverReportCall("Class_Terminate", [](IHomeReportManager& report) { report.FlushPatientBuffer(); });
-  });
+  if (!m_queuedWorkLeft) {
+    ignoringFailures([&] { PrintDeferred(); });
+    ignoringFailures([&] {
+      if (m_report) handOverReportCall("Class_Terminate", [](IHomeReportManager& report) { report.FlushPatientBuffer(); });
+    });
+  }
   // The prints handed over get one bounded wait in all; then the print thread's waits on the printer
   // service are cut short, so that what it has not printed fails at once and stays owed with why, and
   // it gets one more bounded wait. Every outcome is noted before the layer goes; a step whose failure
@@ -319,6 +321,17 @@ bool HomeMain::EndPrints() {
   }
   m_printsEnded = true;
   return true;
+}
+
+HomeMain::LeftToNextStart HomeMain::LeaveQueuedWorkToNextStart() {
+  LeftToNextStart left;
+  m_queuedWorkLeft = true;
+  left.screenEvents = m_colResultEvents.size();
+  left.prints = m_colDeferredPrints.size();
+  m_colResultEvents.clear();
+  m_colDeferredPrints.clear();
+  ignoringFailures([&] { left.prints += m_printWorker->dropWaiting(); });
+  return left;
 }
 
 QString HomeMain::whyTheStopLeavesAPrint() const {

@@ -154,6 +154,17 @@ class HomeMain : public reckoner::IMainEvents {
   // are made, so that automatic sending and printing see every finished result and sample before the
   // host ends. Call it before DestroyHomeMain, while the screen channel's subscribers are still there.
   void HandOverQueuedEvents();
+  // A stop that waits for no more than the write under way leaves what waits in memory instead: the
+  // queued screen events, the deferred prints, the short patient page and the prints handed to the print
+  // thread that have not begun are dropped (the print in hand runs on). Each of them is owed in the
+  // database already, and the next start finishes it: the results' automatic sending judges what it has
+  // not judged, and the samples and adjustments not printed are printed late. From here the teardown
+  // prints nothing more. Answers how many screen events and prints were left.
+  struct LeftToNextStart {
+    size_t screenEvents = 0;
+    size_t prints = 0;
+  };
+  LeftToNextStart LeaveQueuedWorkToNextStart();
   // At start, before the late reports (which then show what the steps made): what a finished patient
   // sample sets off (its ratio rows, its follow-up sample) and a stop left undone is done now, each step
   // once (OwedSampleSteps). Needs the error channel. Answers how many samples had a step done now.
@@ -435,6 +446,7 @@ class HomeMain : public reckoner::IMainEvents {
   // Where automatic prints run: inline unless PrintOffThread.
   std::unique_ptr<AutoPrintWorker> m_printWorker = std::make_unique<AutoPrintWorker>();
   bool m_printsEnded = false;
+  bool m_queuedWorkLeft = false;  // LeaveQueuedWorkToNextStart: the teardown prints nothing more
   QString m_printLeftRunning;  // the print EndPrints left running, in words
   // Heeded by the print thread's waits on the printer service: cut at the teardown's bound.
   std::shared_ptr<reporting::PrintServiceCut> m_printCut = std::make_shared<reporting::PrintServiceCut>();

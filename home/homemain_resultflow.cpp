@@ -213,9 +213,21 @@ typeResultList HomeMain::UpdateResultList() {
 
 void HomeMain::SaveSMessage(const QVariant& vData) {
   guard("SaveSMessage", [&] {
-    m_objStrongbox->AddNew(RAW_DATA);
-    m_rawData->setSMessage(vData.toString());
-    m_objStrongbox->Update(RAW_DATA);
+    // One write: the new row and its text are stored together or not at all.
+    m_objStrongbox->BeginTrans();
+    try {
+      m_objStrongbox->AddNew(RAW_DATA);
+      m_rawData->setSMessage(vData.toString());
+      m_objStrongbox->Update(RAW_DATA);
+      m_objStrongbox->CommitTrans();
+    } catch (...) {
+      try {
+        m_objStrongbox->RollbackTrans();
+      } catch (...) {
+        // The failure that ended the write is the one said; the engine ended the transaction itself.
+      }
+      throw;
+    }
   });
 }
 

@@ -6,6 +6,7 @@
 #include "instrument/iperror.h"
 #include "instrument/ipfactory.h"
 #include "instrument/recordbuilder.h"
+#include "instrument/singletons.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "platform/db/enginefailure.h"
@@ -14,6 +15,7 @@
 #include "platform/serial/serialerror.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -131,6 +133,9 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   }
   say(QStringLiteral("Opened %1").arg(m_options.devicePath));
   m_wrapper = wrapper;
+  instrument::Singletons::setStopAsked(stop);
+  // However the session ends, the stop it was handed is not asked after it.
+  const auto forgetStop = qScopeGuard([] { instrument::Singletons::setStopAsked({}); });
 
   m_errorChannel = platform::EventChannelFactory::CreateEventChannel();
   m_screenChannel = platform::EventChannelFactory::CreateEventChannel();
@@ -140,7 +145,10 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
   if (m_options.screenChannelReady) m_options.screenChannelReady(*m_screenChannel);
 
   if (const std::optional<int> ended = startInstrumentSide(stop)) {
-    if (*ended == kFinished) shutDown();
+    if (*ended == kFinished) {
+      m_stopAsked = stop();
+      shutDown();
+    }
     return *ended;
   }
 
@@ -258,6 +266,8 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     say(notStoredLine());
     outcome = kNotStored;
   }
+  m_stopAsked = stop();
+  m_messageLeftByStop = instrument::Singletons::messageLeftByStop();
   shutDown();
   return outcome;
 }
@@ -526,11 +536,20 @@ void InstrumentSession::releaseInstrumentSide() {
     // What the layer holds goes to automatic sending and printing before it ends. Not when the main
     // database refused a write: the send tags and print records could not be kept now, and the next
     // start finds every finished result and sample in the database and hands them on.
-    if (m_notStored)
+    if (m_notStored) {
       say(QStringLiteral("The finished results and samples whose screen events were still waiting go to the LIS and "
                          "the printer at the next start"));
-    else
+    } else if (m_stopAsked) {
+      const frontdesk::HomeMain::LeftToNextStart left = m_home->LeaveQueuedWorkToNextStart();
+      if (left.screenEvents > 0 || left.prints > 0)
+        say(QStringLiteral("Stopping: %1 screen events of finished results and samples and %2 steps of the print thread "
+                           "that were still waiting are left to the next start, which sends and prints what they owe (the "
+                           "stop waits for no write it can leave)")
+                .arg(left.screenEvents)
+                .arg(left.prints));
+    } else {
       m_home->HandOverQueuedEvents();
+    }
     m_home->DestroyHomeMain();
     if (!m_home->EndPrints()) {
       say(QStringLiteral("The host ends without its print thread: %1").arg(m_home->PrintLeftRunning()));
@@ -551,6 +570,9 @@ void InstrumentSession::releaseInstrumentSide() {
 }
 
 void InstrumentSession::shutDown() {
+  // Every commit is in the databases' logs already: copying them into the database files would cost
+  // flushes the stop need not wait for.
+  if (m_stopAsked) platform::db::Connection::leaveLogsToNextOpen();
   releaseInstrumentSide();
   m_newDataChannel.reset();
   m_screenChannel.reset();

@@ -90,7 +90,13 @@ class InstrumentSession : public platform::ISubscriber {
 
   // Until the cycle count is reached, `stop` answers true, or the analyser falls silent. Asked during
   // the start, the stop comes before the next step (the late prints owed stop between two reports).
+  // Asked during the run, the stop waits for the write under way and begins none it can leave: the
+  // status message in hand goes no further than its record in hand and stays unanswered, what waits in
+  // memory to be sent and printed stays owed in the database, and the databases' logs are left for the
+  // next start to copy in. The next start finishes all of it.
   int run(const std::function<bool()>& stop);
+  // The stop left the status message in hand unanswered, after the record it was storing.
+  bool messageLeftByStop() const { return m_messageLeftByStop; }
   const SessionCounts& counts() const { return m_counts; }
   // The session ended without its print thread, held in a print no stop reaches (the session's lines
   // say which): the process must end without the teardown of what that thread uses (std::_Exit).
@@ -166,6 +172,9 @@ class InstrumentSession : public platform::ISubscriber {
   std::function<void(const QString&)> m_print;
   SessionCounts m_counts;
   bool m_notStored = false;
+  // A stop was asked: what waits in memory is left to the next start (see run()).
+  bool m_stopAsked = false;
+  bool m_messageLeftByStop = false;
   bool m_printsLeftRunning = false;
   // The database engine's last failure an error event told: why a status message was not stored.
   std::optional<platform::db::EngineFailure> m_storeFailure;

@@ -418,8 +418,12 @@ int main(int argc, char** argv) {
   });
   if (windowClosed) print(QStringLiteral("the diagnostics window was closed: the host stopped"));
   if (stopAsked())
-    print(host::stampedLine(QStringLiteral("stopped by %1: the message in hand was finished, the analyser's line let go")
-                                .arg(stopSignalName(common::terminationSignal()))));
+    print(host::stampedLine(
+        (session.messageLeftByStop()
+             ? QStringLiteral("stopped by %1: the rest of the message in hand is left to the next start (unanswered, the "
+                              "analyser sends it again), the analyser's line let go")
+             : QStringLiteral("stopped by %1: the message in hand was finished, the analyser's line let go"))
+            .arg(stopSignalName(common::terminationSignal()))));
 #ifdef VL_HOST_DIAGNOSTICS
   // However the run stopped, the diagnostics window's print that the printer service holds does not
   // hold the host's end (nor the data folder's lock): it is cut, and said not made.

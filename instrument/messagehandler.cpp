@@ -247,6 +247,8 @@ void MessageHandler::ParseSMessage(const QString& text) {
       QVariant raw(body);
       kept = publish(RawMessage, raw);
     }
+    m_leftByStop = false;
+    if (leftByStop()) return;
     const int seq = RecordBuilder::byteAt(body, RecordBuilder::kSequencePosition);
     if (!isSoundDigitText(QStringView(body).mid(RecordBuilder::kSequencePosition - 1))) {
       requestRetransmit(seq);
@@ -297,6 +299,9 @@ void MessageHandler::ParseSMessage(const QString& text) {
       kept = false;
       reportForeign(e, "ParseSMessage");
     }
+    // Left after the record in hand: unanswered, the analyser keeps it for the next start, which
+    // takes it again and stores only the records not stored yet.
+    if (m_leftByStop) return;
     noteApplied(body, kept);
     // Acknowledged once handled, and only when its subscribers kept what it carries (a full disk
     // refuses it): the analyser keeps an unanswered message and sends it again.
@@ -317,10 +322,23 @@ bool MessageHandler::applyStatus(const QString& body) {
     report(IPError::kStatusBitBase + code, kParseS, QString());
   }
   // Every record goes out, also after a refusal: the subscribers follow the analyser's cycle by them.
+  // Not after a stop was asked: each record stores what it carries, and the stop waits for no more.
+  if (leftByStop()) return false;
   bool kept = PublishReagentVolume(body);
+  if (leftByStop()) return false;
   kept = PublishScreenData(body) && kept;
+  if (leftByStop()) return false;
   kept = GetTempError(body) && kept;
+  if (leftByStop()) return false;
   return PublishTestResults(body) && kept;
+}
+
+bool MessageHandler::leftByStop() {
+  if (m_leftByStop) return true;
+  if (!Singletons::stopAsked()) return false;
+  m_leftByStop = true;
+  Singletons::noteMessageLeftByStop();
+  return true;
 }
 
 void MessageHandler::GetError(uint8_t value, int16_t index) {

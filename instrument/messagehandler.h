@@ -70,6 +70,8 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
 
   // Status errors and records of an accepted status message; false when a subscriber refused one.
   bool applyStatus(const QString& body);
+  // Whether a stop was asked while the status message in hand goes out (noted once per message).
+  bool leftByStop();
   static bool isSoundDigitText(QStringView checked);
   struct AppliedBody {
     QString body;
@@ -105,6 +107,8 @@ class MessageHandler : public platform::ISubscriber, public std::enable_shared_f
   bool catchUp(int sequence);
 
   int16_t m_nLastSequence = kNoSequence;
+  // A stop was asked while the status message in hand went out: its later records were not published.
+  bool m_leftByStop = false;
   // The last number is a stopped host's, not one this handler accepted: until the first message is
   // accepted, a 0 is checked too.
   bool m_bResumed = false;

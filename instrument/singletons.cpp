@@ -13,6 +13,8 @@ struct State {
   std::shared_ptr<IPCommand> command;
   std::shared_ptr<IPManager> manager;
   IPTimings timings;
+  std::function<bool()> stopAsked;
+  bool messageLeftByStop = false;
 };
 
 State& state() {
@@ -49,6 +51,14 @@ void Singletons::setNewDataChannel(std::shared_ptr<platform::IEventChannel> chan
 }
 void Singletons::setCommand(std::shared_ptr<IPCommand> command) { state().command = std::move(command); }
 void Singletons::setManager(std::shared_ptr<IPManager> manager) { state().manager = std::move(manager); }
+
+void Singletons::setStopAsked(std::function<bool()> asked) {
+  state().stopAsked = std::move(asked);
+  state().messageLeftByStop = false;
+}
+bool Singletons::stopAsked() { return state().stopAsked && state().stopAsked(); }
+void Singletons::noteMessageLeftByStop() { state().messageLeftByStop = true; }
+bool Singletons::messageLeftByStop() { return state().messageLeftByStop; }
 
 void Singletons::releaseAll() {
   State& s = state();

@@ -8,6 +8,7 @@
 #include "platform/serial/commwrapper.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace instrument {
@@ -36,6 +37,14 @@ class Singletons {
   static void setManager(std::shared_ptr<IPManager> manager);
   // Drops, in this order, the wrapper, the manager, the command and the two channels.
   static void releaseAll();
+
+  // Whether the program was asked to stop (a signal, its window closed): a status message then goes no
+  // further than the record in hand, and stays unanswered for the next start. Nothing asks by default.
+  static void setStopAsked(std::function<bool()> asked);
+  static bool stopAsked();
+  // A status message was left so since setStopAsked.
+  static void noteMessageLeftByStop();
+  static bool messageLeftByStop();
 
   static const IPTimings& timings();
   static void setTimings(const IPTimings& timings);

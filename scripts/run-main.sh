@@ -378,7 +378,7 @@ say() {
 trap - INT TERM
 # A signal sent to the host itself, not through this script: the host's own stop line says so.
 if [ -z "$stopped" ]; then
-  case "$(grep -o 'stopped by .*: the message in hand was finished' "$log" 2>/dev/null | tail -n 1 || true)" in
+  case "$(grep -oE 'stopped by .*: the (rest of the )?message in hand' "$log" 2>/dev/null | tail -n 1 || true)" in
     *SIGHUP*) stopped=HUP ;;
     *SIGINT*) stopped=INT ;;
     *SIGTERM*) stopped=TERM ;;

@@ -564,17 +564,18 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
             finishedBeforeStop);
 
   expectSentAndPrintedOnce();
-  // A clean stop printed what it held; after a kill the next start prints it and the event log says so.
-  // (The host stopped for the lock may still print it while the message it cannot store goes by: either
-  // way once.)
+  // Killed or stopped by a signal, the host left what it held in memory: the next start prints it and
+  // the event log says so. (The host stopped for the lock may still print it while the message it cannot
+  // store goes by: either way once.)
   if (GetParam() != Stop::WriteLock) {
-    const bool late = GetParam() == Stop::Kill;
-    EXPECT_EQ(secondLog.contains(QStringLiteral("automatic reports printed late")), late);
-    EXPECT_EQ(secondLog.contains(QStringLiteral("warning 0x80047C08 HomeMain|PrintMissedReports")), late);
+    EXPECT_TRUE(secondLog.contains(QStringLiteral("automatic reports printed late")));
+    EXPECT_TRUE(secondLog.contains(QStringLiteral("warning 0x80047C08 HomeMain|PrintMissedReports")));
     const auto events = platform::db::Connection::open(errorsDatabase());
-    EXPECT_EQ(
-        events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%'")).toInt() > 0,
-        late);
+    EXPECT_GT(events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%'")).toInt(), 0);
+  }
+  // Stopped by a signal, the host said what it left.
+  if (GetParam() == Stop::Terminate || GetParam() == Stop::HangUp) {
+    EXPECT_TRUE(firstLog.contains(QRegularExpression(QStringLiteral("Stopping: [1-9]\\d* screen events .* are left to the next start"))));
   }
   // The end message counts from the database.
   static const QRegularExpression end(QStringLiteral("the main database holds (\\d+) finished results"));
@@ -746,32 +747,33 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)), 3);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
   EXPECT_GT(reportLines(logs, QStringLiteral("the short patient page of sample PAT-1-")), 0);
-  // Killed: the first run wrote no page, and the next start wrote the cut one at once and says so. A
-  // clean stop wrote it. (The host stopped for the lock writes it at its teardown, or the next start
-  // does: either way once.)
+  // Killed or stopped by a signal: the first run wrote no page, and the next start wrote the cut one at
+  // once and says so. (The host stopped for the lock writes it at its teardown, or the next start does:
+  // either way once.)
   if (GetParam() == Stop::WriteLock) return;
-  const bool late = GetParam() == Stop::Kill;
-  EXPECT_EQ(firstLog.contains(QStringLiteral("report printed: the short patient page")), !late);
+  EXPECT_FALSE(firstLog.contains(QStringLiteral("report printed: the short patient page")));
   // Prints run beside the analyser's line: a kill may also find a control's report still owed, so the
   // count of late reports is at least the cut page's.
-  EXPECT_EQ(secondLog.contains(QRegularExpression(QStringLiteral("\\b[1-9][0-9]* automatic reports printed late"))), late);
+  EXPECT_TRUE(secondLog.contains(QRegularExpression(QStringLiteral("\\b[1-9][0-9]* automatic reports printed late"))));
   const auto events = platform::db::Connection::open(errorsDatabase());
   EXPECT_EQ(events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%' AND "
                                           "AdditionalString LIKE '%accession PAT-1-1'"))
                 .toInt(),
-            late ? 1 : 0);
+            1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ShortPageStops, ::testing::Values(Stop::Kill, Stop::Terminate, Stop::WriteLock), stopName);
 
 // The short patient format with the print folder on a full disk: the first patient sample joins the
-// page, and the host told to stop cannot write it. The sample stays owed with why; the next start, with
-// room again, prints it once and its event log row says that the earlier print had failed, and why, not
-// that the host had stopped before printing it.
+// page, and the host cannot write it once the page's wait ran out; then the host is told to stop. The
+// sample stays owed with why; the next start, with room again, prints it once and its event log row says
+// that the earlier print had failed, and why, not that the host had stopped before printing it.
 TEST_F(HostStopFixture, APageAFullPrintFolderKeptFromBeingWrittenIsPrintedAtTheNextStartWithWhy) {
   platform::testing::SmallTmpfs disk(4 * 1024 * 1024);  // room for the next start's printouts once freed
   if (!disk.mounted()) GTEST_SKIP() << disk.reason().toStdString();
-  prepare(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 0, IC_ZEPModeOn = 0, IC_AutoPrintPat = -1"));
+  // The page waits a minute, two cycles, for more samples.
+  prepare(QStringLiteral("UPDATE VarenluxConfiguration SET IC_ReportFormat = 0, IC_ZEPModeOn = 0, IC_AutoPrintPat = -1, "
+                         "IC_AutoprintWaitTimer = 1"));
   {
     // The host's settings file, written the way the host reads it; this process's choice put back after.
     const QByteArray before = qgetenv(platform::SettingsStore::kLocationVariable);
@@ -789,11 +791,6 @@ TEST_F(HostStopFixture, APageAFullPrintFolderKeptFromBeingWrittenIsPrintedAtTheN
   int given = 0;
   QProcess* first = runUntilAPatientWaitsOnThePage(messages, given);
   ASSERT_NE(first, nullptr);
-  const QString firstLog = stop(first, Stop::Terminate, messages, given);
-  SCOPED_TRACE(firstLog.toStdString());
-
-  // The stop's page failed: the sample is owed its print, with the file and the reason; so is a control
-  // whose report of its own failed in the run.
   const auto owed = [&](const QString& accession) {
     return platform::db::Connection::open(mainDatabase())
         ->scalar(QStringLiteral("SELECT SAPD_PrintFailure FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = "
@@ -801,6 +798,14 @@ TEST_F(HostStopFixture, APageAFullPrintFolderKeptFromBeingWrittenIsPrintedAtTheN
                  {accession})
         .toString();
   };
+  // The page's wait runs out as the messages go on, and its print fails.
+  ASSERT_TRUE(giveUntil(messages, given, [&] { return !owed(QStringLiteral("PAT-1-1")).isEmpty(); }))
+      << output(first).toStdString();
+  const QString firstLog = stop(first, Stop::Terminate, messages, given);
+  SCOPED_TRACE(firstLog.toStdString());
+
+  // The page failed: the sample is owed its print, with the file and the reason; so is a control whose
+  // report of its own failed in the run.
   const QString why = owed(QStringLiteral("PAT-1-1"));
   for (const QString& failure : {why, owed(QStringLiteral("QC-TSH-L1-1"))})
     EXPECT_TRUE(failure.contains(disk.path() + QLatin1Char('/')) && failure.endsWith(QStringLiteral("cannot be written: the disk is full")))
@@ -1309,6 +1314,92 @@ TEST_F(HostStopFixture, AFlushOfTheHostsOwnThreadSlowerThanTheLockWaitStopsNothi
   ASSERT_TRUE(lisSettled());
   expectSentAndPrintedOnce();
 }
+
+// A signal (SIGTERM, SIGINT, SIGHUP) on a disk where every flush of every file takes seconds: in the middle of
+// a status message, or between two messages while a finished sample's screen events wait in memory. The
+// host ends once the flush under way is done, beginning none after the signal (the rest of the message,
+// what the waiting screen events set off, the databases' closing); the message in hand stays unanswered.
+// The next start takes the message again and finishes what the stop left owed: every cup loaded,
+// measured, printed and sent once.
+struct SlowDiskStop {
+  const char* name;
+  int signal;
+  bool midMessage;  // else between two messages, a finished sample's screen events waiting
+};
+
+class SlowDiskStops : public HostStopFixture, public ::testing::WithParamInterface<SlowDiskStop> {};
+
+TEST_P(SlowDiskStops, ASignalWaitsForTheFlushUnderWayAndNoMoreAndTheNextStartFinishesTheRest) {
+  const SlowDiskStop c = GetParam();
+  const DemoRun run(1);
+  const QList<analysersim::StatusContent> messages = run.statusMessages();
+  const QString notes = dir.filePath(QStringLiteral("slow-flushes"));
+  const QString slow = dir.filePath(QStringLiteral("slow-from-now"));
+  const QString signalled = dir.filePath(QStringLiteral("signal-sent"));
+  QProcessEnvironment slowDisk = preloading(VL_SLOW_FLUSHES);
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_OF"), QString());
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_ANY_THREAD"), QStringLiteral("1"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MS"), QStringLiteral("2000"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSHES"), QStringLiteral("1000"));
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_WHILE"), slow);
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_NOTES"), notes);
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MARK"), signalled);
+  const auto noted = [&] {
+    QFile file(notes);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+  };
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")}, slowDisk);
+  ASSERT_TRUE(host->waitForStarted(10000));
+  int given = 0;
+  if (c.midMessage) {
+    // Three cycles at the disk's usual speed; then every flush is slow, and the fourth message comes.
+    ASSERT_TRUE(giveUntil(messages, given, [&] { return given == 3; })) << output(host).toStdString();
+    QFile(slow).open(QIODevice::WriteOnly);
+    analyser->queueStatus(messages[given++]);
+    ASSERT_TRUE(roadtest::waitWhileMoving([&] { return noted().contains(QStringLiteral("begun")); },
+                                          [&] { return std::vector<qint64>{roadtest::answeredCount(analyser->state())}; },
+                                          [] { QThread::msleep(20); }))
+        << output(host).toStdString();
+  } else {
+    // Until a message finished a patient sample: its screen events wait for the next message, and the
+    // analyser waits. The LIS has taken what it was given.
+    ASSERT_TRUE(giveUntil(messages, given, [&] { return finishedSamples() > 0; })) << output(host).toStdString();
+    ASSERT_LT(given, messages.size());
+    ASSERT_TRUE(lisSettled());
+    QFile(slow).open(QIODevice::WriteOnly);
+  }
+  ASSERT_TRUE(roadtest::signalHost(host, c.signal));
+  // Marked at once, while a flush under way takes seconds more: any flush begun from here on began after
+  // the signal.
+  QFile(signalled).open(QIODevice::WriteOnly);
+  QString log;
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs)) << log.toStdString();
+  SCOPED_TRACE((log + QStringLiteral("\n--- slow flushes ---\n") + noted()).toStdString());
+  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(host->exitCode(), 0);
+  EXPECT_EQ(noted().count(QStringLiteral("begun after the mark")), 0);
+  EXPECT_EQ(noted().count(QStringLiteral("begun")), noted().count(QStringLiteral("done ")));
+  EXPECT_EQ(log.contains(QStringLiteral("the rest of the message in hand is left to the next start")), c.midMessage);
+  if (!c.midMessage) {
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("Stopping: [1-9]\\d* screen events of finished results and "
+                                                               "samples and \\d+ steps of the print thread that were still waiting are left "
+                                                               "to the next start"))));
+  }
+
+  QFile::remove(slow);
+  const QString secondLog = runTheRest(messages, given);
+  SCOPED_TRACE(secondLog.toStdString());
+  ASSERT_TRUE(lisSettled());
+  expectEveryCupLoadedMeasuredPrintedAndSentOnce(run);
+  EXPECT_EQ(secondLog.contains(QStringLiteral("automatic reports printed late")), !c.midMessage);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, SlowDiskStops,
+                         ::testing::Values(SlowDiskStop{"TerminatedMidMessage", SIGTERM, true},
+                                           SlowDiskStop{"InterruptedMidMessage", SIGINT, true},
+                                           SlowDiskStop{"HungUpMidMessage", SIGHUP, true},
+                                           SlowDiskStop{"TerminatedWithAFinishedSampleWaiting", SIGTERM, false}),
+                         [](const ::testing::TestParamInfo<SlowDiskStop>& info) { return std::string(info.param.name); });
 
 // A print held where no stop reaches it (its file never put in place, as under a lock of the system's): SIGTERM
 // ends the host all the same while that print is still held, and the host's log names the print it left.

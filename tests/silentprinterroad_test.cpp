@@ -119,8 +119,7 @@ class SilentPrinterRoadTest : public ::testing::Test {
     QStringList again;
     // Stopped once each owed report is printed, however long a busy machine takes to make them: a stop
     // sooner would leave some owed again, rightly, for the start after.
-    const int owedBefore = owed();
-    EXPECT_EQ(host(nullptr, again, nullptr, owedBefore), host::InstrumentSession::kFinished);
+    EXPECT_EQ(host(nullptr, again, nullptr, owedReports()), host::InstrumentSession::kFinished);
     SCOPED_TRACE(again.join(QLatin1Char('\n')).toStdString());
     EXPECT_EQ(owed(), 0);
     const QStringList printed = scheduler.printedJobs();
@@ -131,10 +130,26 @@ class SilentPrinterRoadTest : public ::testing::Test {
   }
 
   QVariant scalar(const QString& sql) { return platform::db::Connection::open(data.mainDatabasePath())->scalar(sql); }
+  // Of those, the ones with a report of their own (the demonstration prints patients, controls and
+  // adjustments; an adjustor sample has none, its adjustment's report is its print).
+  int owedReports() {
+    return scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
+                                 "WHERE %1 AND Sam_Type IN (1, 2)) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)")
+                      .arg(schema::DueConditions::sampleOwedPrint()))
+        .toInt();
+  }
   // The samples and adjustments still owed their automatic print, and of those the ones that keep `why`.
   int owed() {
     return scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
                                  "WHERE %1) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue)")
+                      .arg(schema::DueConditions::sampleOwedPrint()))
+        .toInt();
+  }
+  // Those owed whose print was never tried: a stop left them waiting for the print thread.
+  int owedUntried() {
+    return scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM SampleAutoPrintsDue CROSS JOIN Samples ON Sam_ID = SAPD_SamplesID "
+                                 "WHERE %1 AND SAPD_PrintFailure IS NULL) + (SELECT COUNT(*) FROM AdjustmentAutoPrintsDue "
+                                 "WHERE AAPD_PrintFailure IS NULL)")
                       .arg(schema::DueConditions::sampleOwedPrint()))
         .toInt();
   }
@@ -170,10 +185,11 @@ TEST_F(SilentPrinterRoadTest, TheLineIsAnsweredWhileAPrintWaitsAndTheOwedReports
   EXPECT_GT(scheduler.unanswered(), 0);
   EXPECT_LT(handled.longestGap(), std::chrono::seconds(kServiceWait))
       << std::chrono::duration_cast<std::chrono::milliseconds>(handled.longestGap()).count() << " ms without a status message handled";
-  // Nothing counted as printed: every report owed, with why (the stop cut the last ones short).
+  // Nothing counted as printed: every report owed, with why (the stop cut the one in hand short), or never
+  // tried (the stop left those behind it).
   const int owedAfterRun = owed();
   EXPECT_GT(owedAfterRun, 0);
-  EXPECT_EQ(owedFor(silence) + owedFor(kStopCut), owedAfterRun);
+  EXPECT_EQ(owedFor(silence) + owedFor(kStopCut) + owedUntried(), owedAfterRun);
   EXPECT_TRUE(log.filter(QStringLiteral("report printed:")).isEmpty());
   EXPECT_TRUE(scheduler.printedJobs().isEmpty());
 
@@ -194,7 +210,7 @@ TEST_F(SilentPrinterRoadTest, TheLineIsAnsweredWhileAPrintWaitsAndTheOwedReports
     EXPECT_LT(handledNext.longestGap(), std::chrono::seconds(kServiceWait));
     // Nothing printed: what was owed still is, with why, and this run's reports with it.
     EXPECT_GT(owed(), owedAfterRun);
-    EXPECT_EQ(owedFor(silence) + owedFor(kStopCut), owed());
+    EXPECT_EQ(owedFor(silence) + owedFor(kStopCut) + owedUntried(), owed());
     EXPECT_TRUE(second.filter(QStringLiteral("printed late")).isEmpty());
     EXPECT_TRUE(scheduler.printedJobs().isEmpty());
   }
@@ -206,8 +222,9 @@ TEST_F(SilentPrinterRoadTest, TheLineIsAnsweredWhileAPrintWaitsAndTheOwedReports
   EXPECT_EQ(scheduler.printedJobs(), printed);
 }
 
-// A print service that holds every job for a minute: the stop gives the prints one bounded wait in
-// all, then what is not printed stays owed, with why, and the next start prints it once.
+// A print service that holds every job for a minute: the stop gives the print in hand one bounded wait,
+// then cuts it; it stays owed with why, those behind it stay owed untried, and the next start prints each
+// once.
 TEST_F(SilentPrinterRoadTest, AStopWaitsOnceForThePrintsAndLeavesWhatIsNotPrintedOwedWithWhy) {
   SilentCupsScheduler scheduler(true);
   ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
@@ -222,9 +239,11 @@ TEST_F(SilentPrinterRoadTest, AStopWaitsOnceForThePrintsAndLeavesWhatIsNotPrinte
   SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
   const int owedAfterRun = owed();
   EXPECT_GT(owedAfterRun, 0);
-  // The print the stop found waiting, and those behind it, were cut short: none waited its minute.
+  // The print the stop found waiting was cut short, none waited its minute; those behind it were never
+  // tried.
   EXPECT_GT(owedFor(kStopCut), 0);
-  EXPECT_EQ(owedFor(kStopCut) + owedFor(silence), owedAfterRun);
+  EXPECT_GT(owedUntried(), 0);
+  EXPECT_EQ(owedFor(kStopCut) + owedFor(silence) + owedUntried(), owedAfterRun);
   EXPECT_TRUE(scheduler.printedJobs().isEmpty());
 
   printedOnceAtTheNextStart(scheduler, kStopCut);

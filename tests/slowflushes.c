@@ -1,8 +1,10 @@
-/* Loaded into a program (LD_PRELOAD) to make its disk slow where another thread holds a database's write
- * lock: while the file VL_SLOW_FLUSH_WHILE is there, each flush (fsync, fdatasync) of a file whose name ends
- * in VL_SLOW_FLUSH_OF, made by any thread but the process's first, takes VL_SLOW_FLUSH_MS milliseconds
- * longer, for the first VL_SLOW_FLUSHES such flushes. Each slow flush adds a line to the file
- * VL_SLOW_FLUSH_NOTES when it begins ("begun") and when it ends ("done"). Nothing else is touched. */
+/* Loaded into a program (LD_PRELOAD) to make its disk slow: while the file VL_SLOW_FLUSH_WHILE is there,
+ * each flush (fsync, fdatasync) of a file whose name ends in VL_SLOW_FLUSH_OF (empty: every file), made by
+ * any thread but the process's first (by every thread with VL_SLOW_FLUSH_ANY_THREAD=1), takes
+ * VL_SLOW_FLUSH_MS milliseconds longer, for the first VL_SLOW_FLUSHES such flushes. Each slow flush adds a
+ * line to the file VL_SLOW_FLUSH_NOTES when it begins ("begun", or "begun after the mark" once the file
+ * VL_SLOW_FLUSH_MARK is there) and when it ends ("done"), each with the file flushed. Nothing else is
+ * touched. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -29,16 +31,19 @@ static void note(const char* what) {
   close(fd);
 }
 
-static int is_slow(int fd) {
+static int is_slow(int fd, char* path, size_t size) {
   const char* suffix = getenv("VL_SLOW_FLUSH_OF");
   const char* limit = getenv("VL_SLOW_FLUSHES");
   const char* switched = getenv("VL_SLOW_FLUSH_WHILE");
-  if (suffix == NULL || limit == NULL || switched == NULL || syscall(SYS_gettid) == getpid() || access(switched, F_OK) != 0)
+  const char* any_thread = getenv("VL_SLOW_FLUSH_ANY_THREAD");
+  const int every_thread = any_thread != NULL && strcmp(any_thread, "1") == 0;
+  if (suffix == NULL || limit == NULL || switched == NULL || (!every_thread && syscall(SYS_gettid) == getpid()) ||
+      access(switched, F_OK) != 0)
     return 0;
   if (__atomic_load_n(&slow_flushes_made, __ATOMIC_SEQ_CST) >= atoi(limit)) return 0;
-  char link[64], path[4096];
+  char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t length = readlink(link, path, sizeof path - 1);
+  const ssize_t length = readlink(link, path, size - 1);
   if (length <= 0) return 0;
   path[length] = '\0';
   const size_t n = strlen(suffix);
@@ -48,15 +53,20 @@ static int is_slow(int fd) {
 
 static int flushed(const char* name, int fd) {
   flush_fn next = (flush_fn)dlsym(RTLD_NEXT, name);
-  if (!is_slow(fd)) return next(fd);
-  note("begun\n");
+  char path[4096];
+  if (!is_slow(fd, path, sizeof path)) return next(fd);
+  const char* mark = getenv("VL_SLOW_FLUSH_MARK");
+  char line[4200];
+  snprintf(line, sizeof line, "begun%s %s\n", mark != NULL && access(mark, F_OK) == 0 ? " after the mark" : "", path);
+  note(line);
   const char* ms = getenv("VL_SLOW_FLUSH_MS");
   const long wait = ms ? atol(ms) : 3000;
   struct timespec pause = {wait / 1000, (wait % 1000) * 1000000L};
   while (nanosleep(&pause, &pause) != 0) {
   }
   const int rc = next(fd);
-  note("done\n");
+  snprintf(line, sizeof line, "done %s\n", path);
+  note(line);
   return rc;
 }
 

@@ -150,8 +150,16 @@ Connection::~Connection() {
   sqlite3_wal_hook(m_db, nullptr, nullptr);
   sqlite3_update_hook(m_db, nullptr, nullptr);
   WriteLockWait::remove(m_db);
+  if (logsLeftToNextOpen()) sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_close_v2(m_db);
 }
+
+namespace {
+std::atomic<bool> logsLeft{false};
+}  // namespace
+
+void Connection::leaveLogsToNextOpen() { logsLeft.store(true, std::memory_order_release); }
+bool Connection::logsLeftToNextOpen() { return logsLeft.load(std::memory_order_acquire); }
 
 void Connection::simple(const QString& sql) {
   Lease statement = prepareCached(sql);
@@ -609,7 +617,7 @@ bool Connection::mayChangeSchema(const char* sql) {
 
 int Connection::committed(void*, sqlite3* db, const char* database, int walFrames) {
   processCommits.fetch_add(1, std::memory_order_acq_rel);
-  if (walFrames >= kCheckpointFrames) sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (walFrames >= kCheckpointFrames && !logsLeftToNextOpen()) sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   return SQLITE_OK;
 }
 
