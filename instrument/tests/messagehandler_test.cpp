@@ -1,7 +1,10 @@
 // The message handler in run mode, fed through a wrapper in test-file mode.
 #include "instrument/messagehandler.h"
+#include "instrument/singletons.h"
 
 #include "proxyfixture.h"
+
+#include <QScopeGuard>
 
 #include <chrono>
 #include <stdexcept>
@@ -117,6 +120,46 @@ TEST_F(MessageHandlerTest, AMessageSentAgainAfterALostAcknowledgementIsAnsweredB
   feed(status(22).message());
   EXPECT_EQ(sent(), QByteArray(1, kAck));
   EXPECT_EQ(names(take()).size(), 5);
+}
+
+// A stop asked while a record of a status message is handled: the records after it are not published,
+// the message is not answered (the analyser keeps it for the next start) and nothing calls it refused.
+TEST_F(MessageHandlerTest, AStopAskedDuringARecordLeavesTheRestOfTheMessageUnansweredAndUnreported) {
+  struct Case {
+    int32_t stopDuring;
+    QStringList published;
+  };
+  const QList<Case> cases = {
+      {RawMessage, {"N6"}},
+      {ReagentVolume, {"N6", "N0"}},
+      {ScreenInfo, {"N6", "N0", "N1"}},
+      {TempInfo, {"N6", "N0", "N1", "N2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopDuring);
+    command->SetIPMode(Init);
+    enterRun();
+    acceptFirst(40);
+    bool stop = false;
+    Singletons::setStopAsked([&] { return stop; });
+    const auto forget = qScopeGuard([] { Singletons::setStopAsked({}); });
+    records().hook = [&](int32_t id, QVariant&) {
+      if (id == c.stopDuring) stop = true;
+      return true;
+    };
+    const QByteArray message = status(41).message();
+    feed(message);
+    records().hook = {};
+    EXPECT_EQ(sent(), QByteArray());
+    EXPECT_EQ(names(take()), c.published);
+    EXPECT_TRUE(Singletons::messageLeftByStop());
+    Singletons::setStopAsked({});
+    EXPECT_FALSE(Singletons::messageLeftByStop());
+    // Sent again with no stop asked, the message is taken whole and answered.
+    feed(message);
+    EXPECT_EQ(sent(), QByteArray(1, kAck));
+    EXPECT_EQ(names(take()).size(), 5);
+  }
 }
 
 TEST_F(MessageHandlerTest, AShortStatusBodyWhoseSumPassesIsAcceptedWithTheMissingFieldsAsZero) {
