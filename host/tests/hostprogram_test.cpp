@@ -436,15 +436,17 @@ void startMainJob(QProcess& job, const QString& folder, const QRegularExpression
 
 TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSummaryAndEndsNonZero) {
   // The host, a background job of the script, stops on the SIGTERM the script sends, and says so; a
-  // hang-up of the terminal reaches it too, and stops it first.
-  const char* const sigtermStop = "stopped by SIGTERM: the message in hand was finished";
+  // hang-up of the terminal reaches it too, and stops it first. Between two messages or in the middle of
+  // one (whose rest it leaves to the next start).
+  const char* const sigtermStop =
+      "stopped by SIGTERM: the (message in hand was finished|rest of the message in hand is left to the next start)";
   const struct {
     const char* name;
     int signal;          // to every process of the terminal's group (Ctrl-C, a hang-up), or SIGTERM to the script
     bool throughPipe;    // the reader of its standard output gone (as `| tee log` ended by the same Ctrl-C)
     int exitCode;
     const char* stopLine;
-    const char* hostStopLine;
+    const char* hostStopLine;  // a pattern
   } cases[] = {
       {"Ctrl-C", SIGINT, false, 130, "the run was stopped by Ctrl-C (SIGINT), which this script passed on to the host as SIGTERM;",
        sigtermStop},
@@ -454,8 +456,8 @@ TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSumma
       {"the terminal hung up", SIGHUP, false, 129,
        "the run was stopped by a hang-up (SIGHUP: the terminal or the connection closed), which this script passed on to "
        "the host as SIGTERM;",
-       // The hang-up or the script's SIGTERM, whichever reaches the host first: either stops it on the message in hand.
-       ": the message in hand was finished"},
+       // The hang-up or the script's SIGTERM, whichever reaches the host first: either stops it.
+       "stopped by [^\\n]*: the (message in hand was finished|rest of the message in hand is left to the next start)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -485,7 +487,8 @@ TEST(RunMainScript, AStopFromTheTerminalOrBySigtermEndsTheHostFirstKeepsTheSumma
     EXPECT_TRUE(shown.contains(QStringLiteral("; exit code %1\n").arg(c.exitCode))) << shown.toStdString();
     EXPECT_EQ(shown.count(QStringLiteral("; exit code ")), 1) << shown.toStdString();
     const QString log = fileText(folder + "/runs/run-1-host.log");
-    for (const QString& line : {QString::fromLatin1(c.hostStopLine), QStringLiteral("run ended after"), QString::fromLatin1(c.stopLine),
+    EXPECT_TRUE(log.contains(QRegularExpression(QString::fromLatin1(c.hostStopLine)))) << c.hostStopLine << "\n" << log.toStdString();
+    for (const QString& line : {QStringLiteral("run ended after"), QString::fromLatin1(c.stopLine),
                                 QStringLiteral("Data folder: '%1'").arg(folder),
                                 QStringLiteral("VARENLUX1000_SETTINGS='%1/VARENLUX1000.ini'").arg(folder)})
       EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.toStdString();
