@@ -323,7 +323,6 @@ bool MessageHandler::applyStatus(const QString& body) {
   }
   // Every record goes out, also after a refusal: the subscribers follow the analyser's cycle by them.
   // Not after a stop was asked: each record stores what it carries, and the stop waits for no more.
-  if (leftByStop()) return false;
   bool kept = PublishReagentVolume(body);
   if (leftByStop()) return false;
   kept = PublishScreenData(body) && kept;

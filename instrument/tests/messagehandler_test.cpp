@@ -160,6 +160,16 @@ TEST_F(MessageHandlerTest, AStopAskedDuringARecordLeavesTheRestOfTheMessageUnans
     EXPECT_EQ(sent(), QByteArray(1, kAck));
     EXPECT_EQ(names(take()).size(), 5);
   }
+  // A stop during the raw text of a message past a gap: neither the gap is asked for nor anything said of
+  // it; the next start asks for what it lacks.
+  command->SetIPMode(Init);
+  enterRun();
+  acceptFirst(50);
+  Singletons::setStopAsked([] { return true; });
+  const auto forget = qScopeGuard([] { Singletons::setStopAsked({}); });
+  feed(status(53).message());
+  EXPECT_EQ(sent(), QByteArray());
+  EXPECT_EQ(names(take()), QStringList{"N6"});
 }
 
 TEST_F(MessageHandlerTest, AShortStatusBodyWhoseSumPassesIsAcceptedWithTheMissingFieldsAsZero) {

@@ -158,7 +158,7 @@ namespace {
 std::atomic<bool> logsLeft{false};
 }  // namespace
 
-void Connection::leaveLogsToNextOpen() { logsLeft.store(true, std::memory_order_release); }
+void Connection::leaveLogsToNextOpen(bool leave) { logsLeft.store(leave, std::memory_order_release); }
 bool Connection::logsLeftToNextOpen() { return logsLeft.load(std::memory_order_acquire); }
 
 void Connection::simple(const QString& sql) {

@@ -99,8 +99,9 @@ class Connection {
   // From now on in this process, a connection that closes leaves the database's log as it is, and so
   // does a commit that fills it: nothing is copied into the database file, which costs flushes. Every
   // commit is in the log already (flushed at its commit); the next program that opens the database reads
-  // it there and copies it in later. For a program asked to stop, which then begins no flush it can leave.
-  static void leaveLogsToNextOpen();
+  // it there and copies it in later. For a program asked to stop, which then begins no flush it can leave
+  // (false: copied in again, as by default).
+  static void leaveLogsToNextOpen(bool leave = true);
   static bool logsLeftToNextOpen();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;

@@ -17,6 +17,7 @@
 #include <QDateTime>
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -25,6 +26,31 @@ namespace {
 
 using platform::testing::caughtErrorNumber;
 using platform::testing::expectedError;
+
+// Left to the next open (a program asked to stop), the log is copied into the database file neither by
+// a commit that fills it nor at the last close; by default both copy it in. The next open reads it whole.
+TEST(Connection, LogsLeftToTheNextOpenAreCopiedInNeitherByAFullLogNorAtTheLastClose) {
+  for (const bool left : {false, true}) {
+    SCOPED_TRACE(left);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("main.db"));
+    const auto restore = qScopeGuard([] { Connection::leaveLogsToNextOpen(false); });
+    {
+      const auto db = Connection::open(path, Connection::OpenMode::CreateIfMissing);
+      db->Execute(QStringLiteral("CREATE TABLE Blobs (B BLOB)"));
+      db->scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+      const qint64 before = QFileInfo(path).size();
+      Connection::leaveLogsToNextOpen(left);
+      // One commit of far more pages than the log is let grow to.
+      db->Execute(QStringLiteral("INSERT INTO Blobs VALUES (zeroblob(8 * 1024 * 1024))"));
+      EXPECT_EQ(QFileInfo(path).size() > before + 4 * 1024 * 1024, !left) << QFileInfo(path).size();
+      db->Execute(QStringLiteral("INSERT INTO Blobs VALUES (x'01')"));
+    }
+    EXPECT_EQ(QFileInfo::exists(path + QStringLiteral("-wal")), left);
+    Connection::leaveLogsToNextOpen(false);
+    EXPECT_EQ(Connection::open(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM Blobs")).toInt(), 2);
+  }
+}
 
 TEST(Connection, RefusesPathsWhereNoDatabaseOpens) {
   QTemporaryDir dir;
