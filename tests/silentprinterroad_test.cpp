@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <functional>
 #include <QSet>
 #include <QTemporaryDir>
 #include <chrono>
@@ -75,8 +76,9 @@ class SilentPrinterRoadTest : public ::testing::Test {
   }
 
   // One host on a simulator that plays `run` (none: the host starts and stops at run mode, once it has
-  // said `printsAwaited` reports printed); answers the host's outcome.
-  int host(const DemoRun* run, QStringList& log, HandledMessages* handled = nullptr, int printsAwaited = 0) {
+  // said `printsAwaited` reports printed; or once `stopAt` holds); answers the host's outcome.
+  int host(const DemoRun* run, QStringList& log, HandledMessages* handled = nullptr, int printsAwaited = 0,
+           const std::function<bool()>& stopAt = {}) {
     AnalyserSimulator simulator(roadtest::quickAnalyser());
     if (run) {
       for (const auto& content : run->statusMessages()) simulator.queueStatus(content);
@@ -97,6 +99,7 @@ class SilentPrinterRoadTest : public ::testing::Test {
     // Every message of the run handled by the host and answered (as the analyser counts answers, which
     // may run one message ahead of the host).
     const int outcome = host.run([&] {
+      if (stopAt && stopAt()) return true;
       if (!run ? !log.filter(QStringLiteral("Run mode")).isEmpty() &&
                      log.filter(QStringLiteral("report printed: ")).size() >= printsAwaited
                : roadtest::answeredCount(simulator.state()) >= run->statusMessages().size() &&
@@ -244,6 +247,39 @@ TEST_F(SilentPrinterRoadTest, AStopWaitsOnceForThePrintsAndLeavesWhatIsNotPrinte
   EXPECT_GT(owedFor(kStopCut), 0);
   EXPECT_GT(owedUntried(), 0);
   EXPECT_EQ(owedFor(kStopCut) + owedFor(silence) + owedUntried(), owedAfterRun);
+  EXPECT_TRUE(scheduler.printedJobs().isEmpty());
+
+  printedOnceAtTheNextStart(scheduler, kStopCut);
+}
+
+// A stop during the start, once the late prints were handed to the print thread: the one in hand is cut
+// at the stop's bound, those behind it are left untried; the next start prints each once.
+TEST_F(SilentPrinterRoadTest, AStopDuringTheStartsLatePrintsLeavesThoseNotBegunToTheNextStart) {
+  SilentCupsScheduler scheduler(true);
+  ASSERT_GT(scheduler.port(), 0) << "no listener on 127.0.0.1";
+  const platform::testing::EnvironmentVariable server("CUPS_SERVER", scheduler.address());
+  const platform::testing::EnvironmentVariable lpdest("LPDEST", SilentCupsScheduler::kQueue);
+  const platform::testing::EnvironmentVariable wait("VL_PRINT_SERVICE_WAIT", "60");
+
+  const DemoRun run(1);
+  QStringList log;
+  EXPECT_EQ(host(&run, log), host::InstrumentSession::kFinished);
+  const int owedAfterRun = owed();
+  ASSERT_GT(owedAfterRun, 2);
+
+  // Asked between the late prints: the third question after the layer started comes after two of them.
+  QStringList start;
+  int asked = 0;
+  EXPECT_EQ(host(nullptr, start, nullptr, 0,
+                 [&] { return !start.filter(QStringLiteral("Home screen layer started")).isEmpty() && ++asked >= 3; }),
+            host::InstrumentSession::kFinished);
+  SCOPED_TRACE(start.join(QLatin1Char('\n')).toStdString());
+  EXPECT_TRUE(start.filter(QStringLiteral("Run mode")).isEmpty());
+  EXPECT_FALSE(start.filter(QRegularExpression(QStringLiteral("^.*Stopping: 0 screen events of finished results and samples "
+                                                              "and [1-9]\\d* steps of the print thread that were still "
+                                                              "waiting are left to the next start")))
+                   .isEmpty());
+  EXPECT_EQ(owed(), owedAfterRun);
   EXPECT_TRUE(scheduler.printedJobs().isEmpty());
 
   printedOnceAtTheNextStart(scheduler, kStopCut);
