@@ -315,10 +315,11 @@ lisdevice="$(head -n 1 "$lislog")"
 if [ -z "$lisdevice" ]; then echo "the LIS simulator did not start" >&2; exit 1; fi
 echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice" 2>/dev/null || true
 
-# Ctrl-C, SIGTERM or a hang-up stops the host as it stops itself: it finishes the message in hand,
-# says where it stopped, and the summary below still follows. The log's copy ignores the signal so that
-# it keeps every line the host writes on its way out, and goes on into the log when the terminal's end
-# of a pipe (`| tee log`, ended by the same Ctrl-C) has closed. The run's start says the data folder's
+# Ctrl-C, SIGTERM or a hang-up stops the host as it stops itself: it waits for the write under way,
+# leaves the rest of the message in hand to the next start, says where it stopped, and the summary
+# below still follows. The log's copy ignores the signal so that it keeps every line the host writes on
+# its way out, and goes on into the log when the terminal's end of a pipe (`| tee log`, ended by the same
+# Ctrl-C) has closed. The run's start says the data folder's
 # setup again, up to this run's worklist, in words of its own (nothing copied now, the database kept,
 # the worklist there already): the preparation above showed it, so only the log keeps it. A start that
 # ends before its worklist line shows what of its setup the preparation did not say.
