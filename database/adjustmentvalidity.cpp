@@ -7,6 +7,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
 
+#include <QDateTime>
 #include <algorithm>
 
 namespace strongbox {
@@ -17,7 +18,8 @@ namespace {
 
 constexpr int32_t kAccepted = globals::CALIBRATION_ADJUSTED;
 constexpr double kOneSecond = 1.0 / 86400.0;
-constexpr double kStepDays = static_cast<double>(AdjustmentValidity::kLargestTimeSyncStepSeconds) / 86400.0;
+// Between local stamps, where a row keeps no moment: a time sync's step and summer time's repeated hour.
+constexpr double kStepDays = static_cast<double>(platform::TimeSync::kLargestLocalStepBackSeconds) / 86400.0;
 // A local stamp lies from its moment by the zone's offset, which changes by less than a day between
 // any two rows: a row clearly before a moment is stamped before that moment's local stamp plus a day.
 constexpr double kLargestZoneChangeDays = 1.0;
@@ -92,7 +94,27 @@ double AdjustmentValidity::secondsBetween(const Stamp& from, const Stamp& to) {
 }
 
 bool AdjustmentValidity::clearlyLater(const Stamp& later, const Stamp& earlier) {
-  return secondsBetween(earlier, later) > static_cast<double>(kLargestTimeSyncStepSeconds);
+  if (later.utc && earlier.utc) return platform::TimeSync::clearlyLater(secondsBetween(earlier, later));
+  return platform::TimeSync::clearlyLaterLocal(later.local - earlier.local);
+}
+
+double AdjustmentValidity::localInZoneOf(const Stamp& stamp, const Stamp& reference) {
+  using platform::OleDate;
+  if (!stamp.utc || !reference.utc || reference.local <= 0.0) return stamp.local;
+  // The reference's offset from UTC, as its two stamps tell it (to the minute: the two were read from
+  // the clock a moment apart).
+  const int64_t referenceOffset =
+      (OleDate::toDateTime(reference.local).toSecsSinceEpoch() - *reference.utc + 30) / 60 * 60;
+  const QDateTime inZoneNow = QDateTime::fromSecsSinceEpoch(*reference.utc, Qt::LocalTime);
+  QDateTime local;
+  if (inZoneNow.offsetFromUtc() == referenceOffset) {
+    // The zone the PC has now is the reference's: its rules (summer time) place the moment.
+    const QDateTime inZone = QDateTime::fromSecsSinceEpoch(*stamp.utc, Qt::LocalTime);
+    local = QDateTime(inZone.date(), inZone.time(), Qt::UTC);
+  } else {
+    local = QDateTime::fromSecsSinceEpoch(*stamp.utc + referenceOffset, Qt::UTC);
+  }
+  return OleDate::fromDateTime(local);
 }
 
 AdjustmentValidity::Stamp AdjustmentValidity::Adjustment::madeAt() const {
@@ -168,7 +190,15 @@ bool AdjustmentValidity::followedByEarlierStamp(platform::db::Connection& connec
 }
 
 bool AdjustmentValidity::datedAfterAnalysis(const Adjustment& adjustment, const Stamp& analysedAt) {
-  return adjustment.status == kAccepted && secondsBetween(analysedAt, adjustment.stamped()) > 0.0;
+  // A time sync's step is allowed, by the moments or by the local stamps alike: a result really held while
+  // its adjustment ran is one the reader must know of, summer time's night or not.
+  return adjustment.status == kAccepted && adjustment.stampedAt > 0.0 &&
+         platform::TimeSync::clearlyLater(secondsBetween(analysedAt, adjustment.stamped()));
+}
+
+bool AdjustmentValidity::withinFrequencyAt(const Adjustment& adjustment, int32_t frequencyDays,
+                                           const Stamp& judgedAt) {
+  return withinFrequency(localInZoneOf(adjustment.stamped(), judgedAt), frequencyDays, judgedAt.local);
 }
 
 AdjustmentValidity::Verdict AdjustmentValidity::byDates(const Adjustment& adjustment, bool followedByEarlierStamp,
@@ -176,7 +206,7 @@ AdjustmentValidity::Verdict AdjustmentValidity::byDates(const Adjustment& adjust
   // Made clearly after the moment it is judged at: the clock was ahead when it was made (or is behind now).
   const Stamp made = moment == Moment::Now ? adjustment.lastStamp() : adjustment.madeAt();
   if (followedByEarlierStamp || clearlyLater(made, judgedAt)) return Verdict::AgeUnknown;
-  if (!withinFrequency(adjustment.stampedAt, frequencyDays, judgedAt.local)) return Verdict::Overdue;
+  if (!withinFrequencyAt(adjustment, frequencyDays, judgedAt)) return Verdict::Overdue;
   return Verdict::Valid;
 }
 
@@ -189,13 +219,13 @@ AdjustmentValidity::Verdict AdjustmentValidity::judgeNow(platform::db::Connectio
 
 AdjustmentValidity::Verdict AdjustmentValidity::judgeStoredResult(int32_t resultStatus,
                                                                   const std::optional<Adjustment>& adjustment,
-                                                                  int32_t frequencyDays, double analysedAt) {
+                                                                  int32_t frequencyDays, const Stamp& analysedAt) {
   if (!adjustment || adjustment->status != kAccepted) return Verdict::NotAccepted;
   // Its calculation judged the adjustment at this same moment with every fact it had, and an age found
   // unknown then stays unknown: a result stored as adjustment overdue is overdue.
   if (resultStatus == globals::STATUS_ADJUSTMENT_OVERDUE) return Verdict::Overdue;
   // Otherwise the calendar: an adjustment dated after the analysis (a result held while it ran) is valid.
-  return withinFrequency(adjustment->stampedAt, frequencyDays, analysedAt) ? Verdict::Valid : Verdict::Overdue;
+  return withinFrequencyAt(*adjustment, frequencyDays, analysedAt) ? Verdict::Valid : Verdict::Overdue;
 }
 
 std::optional<double> AdjustmentValidity::momentOf(const QVariant& analysedAt, const QVariant& createdAt) {

@@ -3,16 +3,19 @@
 // adjustment warning, the report's ADJ and HADJ flags, the LIS send rule and the kit window all take.
 //
 // An accepted adjustment (status 10) is valid through the whole calendar day on which its frequency
-// runs out and overdue from the next day. Calendar days are counted on the local stamps, as the
-// reports print them. Before and after are judged on the moments the rows keep beside their stamps
-// (seconds since the epoch, UTC: summer time does not move them); a row made before they were kept
-// has none, and is judged by its local stamps.
+// runs out and overdue from the next day. Calendar days are counted in one zone: the zone of the moment
+// judged, into which the adjustment's moment is taken (a PC whose zone changed since the adjustment
+// counts its days as the lab's calendar now runs). Before and after are judged on the moments the rows
+// keep beside their stamps (seconds since the epoch, UTC: summer time does not move them); a row made
+// before they were kept has none, and is judged by its local stamps.
 //
 // Its age is only known while its stamps can be trusted: an adjustment made later than the moment it
 // is judged at, or followed in the order of making by a row of its own kit stamped before it was made,
 // was stamped by a clock that was wrong at one of the two. How old it really is nobody can tell, so it
 // stays overdue until the kit is adjusted again. A step of the clock no larger than a time sync makes
 // says nothing about an age counted in days and is no such fact; another kit's rows never are.
+#include "platform/core/timesync.h"
+
 #include <QVariant>
 
 #include <cstdint>
@@ -26,10 +29,9 @@ namespace strongbox {
 
 class AdjustmentValidity {
  public:
-  // A time sync steps a drifting clock by seconds, at most a few minutes (a PC clock drifts a few
-  // seconds a day and may go weeks without a sync). A stamp earlier than another by no more than this
-  // is taken as made at the same time; only a larger step back tells of a clock that was set wrong.
-  static constexpr int64_t kLargestTimeSyncStepSeconds = 10 * 60;
+  // A stamp earlier than another by no more than a time sync's step is taken as made at the same time;
+  // only a larger step back tells of a clock that was set wrong (platform::TimeSync owns the bound).
+  static constexpr int64_t kLargestTimeSyncStepSeconds = platform::TimeSync::kLargestStepSeconds;
 
   // A time as a row keeps it: the local wall time (a day count, as reports print it) and, where the
   // row has it, the same moment in seconds since the epoch (UTC).
@@ -46,8 +48,13 @@ class AdjustmentValidity {
   };
   // Seconds from `from` to `to`: by their moments when both have one, else by their local stamps.
   static double secondsBetween(const Stamp& from, const Stamp& to);
-  // `later` is later than `earlier` by more than a time sync's step.
+  // `later` is later than `earlier` by more than a time sync's step (and, between local stamps, summer
+  // time's repeated hour).
   static bool clearlyLater(const Stamp& later, const Stamp& earlier);
+  // A moment's local day count in the zone `reference` was stamped in: the zone the PC has now when its
+  // offset at the reference's moment is the reference's own, else the reference's offset. A stamp
+  // without a moment, or a reference without one, keeps its own local day count.
+  static double localInZoneOf(const Stamp& stamp, const Stamp& reference);
 
   enum class Verdict {
     Valid,        // accepted, within its frequency
@@ -99,7 +106,7 @@ class AdjustmentValidity {
   // clearly before it.
   static bool followedByEarlierStamp(platform::db::Connection& connection, const Adjustment& adjustment);
   // The report's HADJ: the adjustment ended after the analysis it stands for (a result held while it
-  // ran), by their moments where both are kept.
+  // ran), by their moments where both are kept, and by more than a time sync's step.
   static bool datedAfterAnalysis(const Adjustment& adjustment, const Stamp& analysedAt);
 
   // What a judgement is made at. A result's analysis may come before its adjustment ended (a result held
@@ -115,7 +122,9 @@ class AdjustmentValidity {
   // The answer for a stored result, judged at its analysis: what its calculation decided with the same
   // rule stands (a result stored as adjustment overdue stays overdue), else the calendar days.
   static Verdict judgeStoredResult(int32_t resultStatus, const std::optional<Adjustment>& adjustment,
-                                   int32_t frequencyDays, double analysedAt);
+                                   int32_t frequencyDays, const Stamp& analysedAt);
+  // The calendar days between the adjustment's end and a moment, both read in that moment's zone.
+  static bool withinFrequencyAt(const Adjustment& adjustment, int32_t frequencyDays, const Stamp& judgedAt);
   // The moment a stored result is judged at: its analysis, or its creation when it was never analysed
   // (0); nothing when neither is known.
   static std::optional<double> momentOf(const QVariant& analysedAt, const QVariant& createdAt);

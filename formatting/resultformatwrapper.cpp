@@ -242,7 +242,7 @@ bool ResultFormatWrapper::IsAdjustmentValid(const QVariantList& result, const Te
     // carries ADJ, whatever its dates look like now.
     const auto verdict = AdjustmentValidity::judgeStoredResult(VariantConvert::toLong(result[ResStatus]), adjustment,
                                                                VariantConvert::toLong(test.calibrationFrequency),
-                                                               dtReferenceTime);
+                                                               reference);
     return verdict == AdjustmentValidity::Verdict::Valid;
   });
 }

@@ -10,8 +10,10 @@ ReagentSeverityRule::Outcome ReagentSeverityRule::decide(const Input& input) {
   Outcome outcome;
   const AdjustmentValidity::Adjustment& adjustment = input.adjustment;
   outcome.calibrationDate = adjustment.stampedAt;
-  outcome.nextDueDate = AdjustmentValidity::lastValidMoment(adjustment.stampedAt, input.calibrationFrequencyDays);
   const AdjustmentValidity::Stamp judgedAt = input.analysedAt.value_or(input.now);
+  // Its days run out in the zone of the moment judged, as the verdict counts them.
+  outcome.nextDueDate = AdjustmentValidity::lastValidMoment(AdjustmentValidity::localInZoneOf(adjustment.stamped(), judgedAt),
+                                                            input.calibrationFrequencyDays);
   const auto moment = input.analysedAt ? AdjustmentValidity::Moment::Analysis : AdjustmentValidity::Moment::Now;
   const auto dates = AdjustmentValidity::byDates(adjustment, input.followedByEarlierStamp,
                                                  input.calibrationFrequencyDays, judgedAt, moment);

@@ -21,6 +21,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <ctime>
 
 using namespace reckoner;
 using namespace reckoner::testing;
@@ -248,7 +249,7 @@ TEST_F(AdjustmentDoors, EveryClockScenarioGivesOneAnswerAtEveryDoor) {
     qint64 at;        // seconds after the row's start, real time
     qint64 clockOff;  // how far the PC's clock is off then
     Expect expect = Valid;
-    bool hadj = false;  // the report's HADJ (adjustment dated after the analysis)
+    bool hadj = false;  // the report's HADJ (adjustment dated after the analysis by more than a time sync)
   };
   const QTimeZone berlin("Europe/Berlin"), newYork("America/New_York"), utc = QTimeZone::utc();
   ASSERT_TRUE(berlin.isValid() && newYork.isValid());
@@ -280,11 +281,11 @@ TEST_F(AdjustmentDoors, EveryClockScenarioGivesOneAnswerAtEveryDoor) {
       {"New York, summer time starts: adjusted at 01:50 EST, a patient at 03:10 EDT",
        newYork, newYorkStarts - 10 * 60, {{AdjustTSH, 0, 0}, {Measure, 20 * 60, 0}, {Measure, 2 * kDay, 0}}},
       {"a time sync steps the clock back 1 s after the adjustment", utc, 1790000000,
-       {{AdjustTSH, 0, 1}, {Measure, 0, 0, Valid, true}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
+       {{AdjustTSH, 0, 1}, {Measure, 0, 0, Valid, false}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
       {"a time sync steps the clock back 30 s after the adjustment", utc, 1790000000,
-       {{AdjustTSH, 0, 30}, {Measure, 5, 0, Valid, true}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
+       {{AdjustTSH, 0, 30}, {Measure, 5, 0, Valid, false}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
       {"a time sync steps the clock back 120 s after the adjustment", utc, 1790000000,
-       {{AdjustTSH, 0, 120}, {Measure, 5, 0, Valid, true}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
+       {{AdjustTSH, 0, 120}, {Measure, 5, 0, Valid, false}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
       {"a time sync steps the clock back 10 s between two kits' adjustments", utc, 1790000000,
        {{AdjustTSH, 0, 10}, {AdjustFT4, 1, 0}, {Measure, kHour, 0}, {Measure, 3 * kDay, 0}}},
       {"another kit adjusted with the clock 2 h behind, then right", utc, 1790000000,
@@ -313,6 +314,78 @@ TEST_F(AdjustmentDoors, EveryClockScenarioGivesOneAnswerAtEveryDoor) {
       EXPECT_TRUE(step.expect == Valid ? seen.allValid() : seen.allOverdue()) << seen.described();
       EXPECT_EQ(seen.kitWindowAgeUnknown, step.expect == AgeUnknown) << seen.described();
       EXPECT_EQ(seen.flags.split(',').contains("HADJ"), step.hadj) << seen.described();
+    }
+  }
+}
+
+// The PC's time zone for as long as it lives, as a lab sets it (the process's zone, which the calendar
+// days and the local stamps follow).
+class ProcessZone {
+ public:
+  explicit ProcessZone(const char* zone) : m_before(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ")) { set(zone); }
+  ~ProcessZone() {
+    if (m_had)
+      qputenv("TZ", m_before);
+    else
+      qunsetenv("TZ");
+    tzset();
+  }
+  static void set(const char* zone) {
+    qputenv("TZ", zone);
+    tzset();
+  }
+
+ private:
+  QByteArray m_before;
+  bool m_had;
+};
+
+// The PC's zone changed between the adjustment and the analysis (a PC moved, or its zone set right):
+// the calendar days are counted in one zone, the zone the result is judged in, into which the
+// adjustment's moment is taken; every door gives that one answer.
+TEST_F(AdjustmentDoors, AfterTheZoneChangedTheDaysAreCountedInTheZoneTheResultIsJudgedIn) {
+  execute("UPDATE Kits SET Kits_ExpDate = 60000 WHERE Kits_ID = ?", {kKitTSH});
+  const auto at = [](const char* zone, int month, int day, int hour, int minute = 0) {
+    return QDateTime(QDate(2026, month, day), QTime(hour, minute), QTimeZone(zone)).toSecsSinceEpoch();
+  };
+  struct Visit {
+    const char* zone;
+    qint64 moment;
+    bool valid;
+  };
+  const struct {
+    const char* name;
+    int frequencyDays;
+    const char* adjustedIn;
+    qint64 adjusted;
+    std::vector<Visit> measured;
+  } rows[] = {
+      {"adjusted in Berlin 11-10 20:00 CET, measured in Tokyo", 1, "Europe/Berlin", at("Europe/Berlin", 11, 10, 20),
+       {{"Asia/Tokyo", at("Asia/Tokyo", 11, 12, 1), true},      // 11-11 04:00 JST was the adjustment: a day on
+        {"Asia/Tokyo", at("Asia/Tokyo", 11, 12, 23, 50), true},
+        {"Asia/Tokyo", at("Asia/Tokyo", 11, 13, 0, 30), false}}},
+      {"adjusted in Tokyo 11-20 03:00 JST, measured in Berlin", 1, "Asia/Tokyo", at("Asia/Tokyo", 11, 20, 3),
+       {{"Europe/Berlin", at("Europe/Berlin", 11, 20, 23), true},  // 11-19 19:00 CET was the adjustment
+        {"Europe/Berlin", at("Europe/Berlin", 11, 21, 22), false}}},
+      {"adjusted in Tokyo 11-20 03:00 JST, measured in Berlin, every 14 days", 14, "Asia/Tokyo",
+       at("Asia/Tokyo", 11, 20, 3),
+       {{"Europe/Berlin", at("Europe/Berlin", 12, 3, 22), true}, {"Europe/Berlin", at("Europe/Berlin", 12, 4, 1), false}}},
+  };
+  ProcessZone pc("UTC");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    execute("UPDATE Tests SET Tests_CalibrationFreq = ? WHERE Tests_ID = ?", {row.frequencyDays, kTSH});
+    ProcessZone::set(row.adjustedIn);
+    setClock(QTimeZone(row.adjustedIn), row.adjusted);
+    adjustNow(kKitTSH);
+    for (const Visit& visit : row.measured) {
+      SCOPED_TRACE(QDateTime::fromSecsSinceEpoch(visit.moment, QTimeZone(visit.zone)).toString(Qt::ISODate).toStdString());
+      ProcessZone::set(visit.zone);
+      setClock(QTimeZone(visit.zone), visit.moment);
+      const Doors seen = measureNow();
+      EXPECT_TRUE(visit.valid ? seen.allValid() : seen.allOverdue()) << seen.described();
+      EXPECT_FALSE(seen.kitWindowAgeUnknown) << seen.described();
+      EXPECT_FALSE(seen.flags.split(',').contains("HADJ")) << seen.described();
     }
   }
 }

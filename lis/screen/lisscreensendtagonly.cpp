@@ -39,11 +39,16 @@ bool LISScreenSendTagOnly::AdjustmentValid() {
   return withSpacedTrail(kClass, "AdjustmentValid", [&] {
     using strongbox::AdjustmentValidity;
     if (!m_objStrongbox) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
-    const auto adjustment = AdjustmentValidity::read(*m_objStrongbox->GetDBConnection(), m_AdjHistID);
+    platform::db::Connection& connection = *m_objStrongbox->GetDBConnection();
+    const auto adjustment = AdjustmentValidity::read(connection, m_AdjHistID);
     if (!adjustment || !placeTestRow()) return false;
     // The answer the result's calculation gave and the report shows: a result stored as adjustment
-    // overdue is not sent as valid, whatever its dates look like now.
-    return AdjustmentValidity::judgeStoredResult(m_Status, adjustment, m_objTestData->CalibFreq(), m_TimeAnalyzed) ==
+    // overdue is not sent as valid, whatever its dates look like now; the days counted in one zone.
+    const AdjustmentValidity::Stamp analysedAt{m_TimeAnalyzed,
+                                               m_TimeAnalyzed > 0.0
+                                                   ? AdjustmentValidity::analysisMomentOf(connection, m_PrimaryKey)
+                                                   : std::nullopt};
+    return AdjustmentValidity::judgeStoredResult(m_Status, adjustment, m_objTestData->CalibFreq(), analysedAt) ==
            AdjustmentValidity::Verdict::Valid;
   });
 }

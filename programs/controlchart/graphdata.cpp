@@ -7,6 +7,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/core/textserver.h"
+#include "platform/core/timesync.h"
 #include "platform/core/valueformatter.h"
 #include "platform/db/connection.h"
 #include "platform/reporting/datatable.h"
@@ -47,12 +48,27 @@ QString sortKey(double dayCount) {
 }
 
 // Marks each point dated later than a point measured after it (by key): its clock was ahead, or a
-// later one's behind. Points come in the order measured.
-void markStampsOutOfOrder(std::vector<typeGraphPoint>& points, const std::vector<double>& stamps) {
-  double earliestLater = std::numeric_limits<double>::infinity();
+// later one's behind. Points come in the order measured. Their moments (UTC) decide where both are
+// kept, so summer time's repeated hour marks none; a time sync's step is no wrong clock either.
+void markStampsOutOfOrder(std::vector<typeGraphPoint>& points, const std::vector<StoredPoint>& stored) {
+  using platform::TimeSync;
+  std::optional<int64_t> earliestLaterMoment;
+  std::optional<double> earliestLaterStamp;           // of every later point
+  std::optional<double> earliestLaterStampWithout;    // of the later points without a moment
+  const auto lower = [](auto& earliest, auto value) { earliest = earliest ? std::min(*earliest, value) : value; };
   for (size_t i = points.size(); i-- > 0;) {
-    points[i].bStampOutOfOrder = stamps[i] > earliestLater;
-    earliestLater = std::min(earliestLater, stamps[i]);
+    const StoredPoint& point = stored[i];
+    bool outOfOrder = false;
+    if (point.analyzedUtc) {
+      outOfOrder = (earliestLaterMoment && TimeSync::clearlyLater(double(*point.analyzedUtc - *earliestLaterMoment))) ||
+                   (earliestLaterStampWithout && TimeSync::clearlyLaterLocal(point.timeAnalyzed - *earliestLaterStampWithout));
+      lower(earliestLaterMoment, *point.analyzedUtc);
+    } else {
+      outOfOrder = earliestLaterStamp && TimeSync::clearlyLaterLocal(point.timeAnalyzed - *earliestLaterStamp);
+      lower(earliestLaterStampWithout, point.timeAnalyzed);
+    }
+    lower(earliestLaterStamp, point.timeAnalyzed);
+    points[i].bStampOutOfOrder = outOfOrder;
   }
 }
 
@@ -121,7 +137,8 @@ GraphData::Snapshot GraphData::load() const {
   const QString noComment = texts.GetText(TrendscopeText::NoComment);
   std::vector<double> included;
   std::vector<double> stamps;
-  for (const StoredPoint& stored : store.points(m_selection->LevelID(), start, endExclusive)) {
+  const std::vector<StoredPoint> storedPoints = store.points(m_selection->LevelID(), start, endExclusive);
+  for (const StoredPoint& stored : storedPoints) {
     typeGraphPoint point;
     point.dResult = stored.value;
     point.dZValue = snapshot.targets.sd > 0 ? (stored.value - snapshot.targets.mean) / snapshot.targets.sd : 0.0;
@@ -147,7 +164,7 @@ GraphData::Snapshot GraphData::load() const {
     if (point.lStatus == POINT_INCLUDED) included.push_back(point.dResult);
     snapshot.points.push_back(std::move(point));
   }
-  markStampsOutOfOrder(snapshot.points, stamps);
+  markStampsOutOfOrder(snapshot.points, storedPoints);
   for (size_t i = 0; i < snapshot.points.size(); ++i) {
     typeGraphPoint& point = snapshot.points[i];
     point.sTimeDateResulted = snapshot.dateTime(stamps[i]);

@@ -47,8 +47,9 @@ GraphDictionary dictionaryOf(Connection& connection, const HashedText& sql, cons
 const char* const GraphStore::kPointsQuery =
     "SELECT r.Res_ID, r.Res_CalcAnswer, r.Res_TimeAnalyzed, c.CLR_UsedForQC, q.QCCom_ID, q.QCCom_Text, "
     "k.Kits_LotNum, r.Res_ReagentLot, r.Res_UserID, a.AdjHist_ID, a.AdjHist_CalibrationDate, "
-    "a.AdjHist_CalibrationStatus "
+    "a.AdjHist_CalibrationStatus, m.RM_AnalyzedUTC "
     "FROM Results AS r CROSS JOIN ControlLevelResults AS c ON c.CLR_ResultsID = r.Res_ID "
+    "LEFT JOIN ResultMoments AS m ON m.RM_ResultsID = r.Res_ID "
     "LEFT JOIN Kits AS k ON k.Kits_ID = r.Res_KitsID "
     "LEFT JOIN AdjustmentHistories AS a ON a.AdjHist_ID = r.Res_AdjustmentHistoriesID "
     "LEFT JOIN QCComments AS q ON q.QCCom_ID = c.CLR_CommentID "
@@ -146,6 +147,7 @@ std::vector<StoredPoint> GraphStore::points(int32_t levelID, double from, double
             point.hasAdjustment = !RowFields::isNull(row, 9);
             point.adjustmentDate = RowFields::doubleOf(row, 10);
             point.adjustmentStatus = RowFields::integerOf(row, 11);
+            if (!RowFields::isNull(row, 12)) point.analyzedUtc = row.value(12).toLongLong();
             points.push_back(std::move(point));
           });
   std::sort(points.begin(), points.end(),

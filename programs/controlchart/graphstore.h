@@ -44,6 +44,7 @@ struct StoredPoint {
   int32_t resultID = 0;
   double value = 0;
   double timeAnalyzed = 0;
+  std::optional<int64_t> analyzedUtc;  // the analysis's moment (UTC), where kept
   bool usedForQC = false;
   int32_t commentID = 0;     // 0 also when the comment is gone
   QString commentText;       // empty for no comment

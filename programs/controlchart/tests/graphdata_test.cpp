@@ -426,6 +426,48 @@ TEST_F(GraphDataTest, ARangeHoldsThePointsDatedInItInTheOrderMeasured) {
   }
 }
 
+// Runs measured one after another whose local stamps step back without a wrong clock: summer time's
+// repeated hour, a time sync of seconds. Their moments (UTC) tell the order, and none is marked; a clock
+// that was a day ahead is. Rows kept without moments are judged by their stamps, allowing the same.
+TEST_F(GraphDataTest, SummerTimesRepeatedHourAndATimeSyncMarkNoRunAndAWrongClockDoes) {
+  constexpr double kMinute = 1.0 / 1440;
+  const double day = std::floor(platform::Clock::today()) - 5;  // in the default view
+  const int64_t dayUtc = (static_cast<int64_t>(day) - 25569) * 86400;  // that day's midnight as a moment
+  const struct {
+    const char* what;
+    std::vector<std::pair<double, std::optional<int64_t>>> runs;  // in the order measured: stamp, moment
+    std::vector<size_t> marked;
+  } cases[] = {
+      {"02:40 summer time, then 02:10 winter time half an hour later",
+       {{day + 160 * kMinute, dayUtc + 40 * 60}, {day + 130 * kMinute, dayUtc + 70 * 60}}, {}},
+      {"a time sync steps the clock back 8 s between two runs",
+       {{day + 0.5, dayUtc + 43200}, {day + 0.5 - 3.0 / 86400, dayUtc + 43205}}, {}},
+      {"a run with the clock a day ahead (its moment too), then right",
+       {{day + 1.5, dayUtc + 86400 + 43200}, {day + 0.5 + kMinute, dayUtc + 43260}}, {0}},
+      {"kept without moments: 02:40, then 02:10", {{day + 160 * kMinute, {}}, {day + 130 * kMinute, {}}}, {}},
+      {"kept without moments: 10:00, then 08:00", {{day + 10.0 / 24, {}}, {day + 8.0 / 24, {}}}, {0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test.database().execute("DELETE FROM Results");
+    std::vector<int32_t> ids;
+    for (const auto& [stamp, moment] : c.runs) {
+      ids.push_back(test.add({.analysed = stamp}));
+      if (moment)
+        test.database().execute("UPDATE ResultMoments SET RM_AnalyzedUTC = ? WHERE RM_ResultsID = ?",
+                                {qlonglong(*moment), ids.back()});
+      else
+        test.database().execute("DELETE FROM ResultMoments WHERE RM_ResultsID = ?", {ids.back()});
+    }
+    chooseRange({}, {});
+    std::vector<size_t> marked;
+    for (const typeGraphPoint& point : data->GridPoints())
+      if (point.bStampOutOfOrder)
+        marked.push_back(static_cast<size_t>(std::find(ids.begin(), ids.end(), point.lResultID) - ids.begin()));
+    EXPECT_EQ(marked, c.marked);
+  }
+}
+
 TEST(QCRules, APointIsOutsideOnlyBeyondFourTargetSDAndTheFlagDecidesInside) {
   const struct {
     double value, mean, sd;
