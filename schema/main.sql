@@ -414,17 +414,15 @@ CREATE INDEX AdjustmentHistories_Kit ON AdjustmentHistories (AdjHist_KitsID);
 -- them. The engine keeps the moments, whichever program writes: a stamp's moment is the UTC clock when it
 -- is written, less the time by which the stamp is earlier than the local clock then (a stamp written as
 -- "now" gets now). A row made before they were kept has none and is judged by its local stamps.
+-- Each side table is keyed by its owner's key, so that a look-up is one seek of the row.
 CREATE TABLE AdjustmentMoments (
-  AM_ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  AM_AdjustmentHistoriesID INTEGER DEFAULT 0,
+  AM_AdjustmentHistoriesID INTEGER PRIMARY KEY,
   AM_CreatedUTC INTEGER,
   AM_CalibratedUTC INTEGER
 );
-CREATE INDEX AdjustmentMoments_Adjustment ON AdjustmentMoments (AM_AdjustmentHistoriesID);
 CREATE TRIGGER AdjustmentMoments_Added AFTER INSERT ON AdjustmentHistories
 BEGIN
-  DELETE FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = NEW.AdjHist_ID;
-  INSERT INTO AdjustmentMoments (AM_AdjustmentHistoriesID, AM_CreatedUTC, AM_CalibratedUTC)
+  INSERT OR REPLACE INTO AdjustmentMoments (AM_AdjustmentHistoriesID, AM_CreatedUTC, AM_CalibratedUTC)
   VALUES (NEW.AdjHist_ID,
           CASE WHEN NEW.AdjHist_TimeCreated > 0
                THEN vl_utc_now() + CAST(round((NEW.AdjHist_TimeCreated - vl_now()) * 86400) AS INTEGER) END,
@@ -434,8 +432,7 @@ END;
 CREATE TRIGGER AdjustmentMoments_Stamped AFTER UPDATE OF AdjHist_TimeCreated, AdjHist_CalibrationDate ON AdjustmentHistories
 WHEN NEW.AdjHist_TimeCreated IS NOT OLD.AdjHist_TimeCreated OR NEW.AdjHist_CalibrationDate IS NOT OLD.AdjHist_CalibrationDate
 BEGIN
-  INSERT INTO AdjustmentMoments (AM_AdjustmentHistoriesID) SELECT NEW.AdjHist_ID
-   WHERE NOT EXISTS (SELECT 1 FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = NEW.AdjHist_ID);
+  INSERT OR IGNORE INTO AdjustmentMoments (AM_AdjustmentHistoriesID) VALUES (NEW.AdjHist_ID);
   UPDATE AdjustmentMoments
      SET AM_CreatedUTC = CASE WHEN NEW.AdjHist_TimeCreated IS OLD.AdjHist_TimeCreated THEN AM_CreatedUTC
                               WHEN NEW.AdjHist_TimeCreated > 0
@@ -450,16 +447,13 @@ BEGIN
   DELETE FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = OLD.AdjHist_ID;
 END;
 CREATE TABLE ResultMoments (
-  RM_ID INTEGER PRIMARY KEY AUTOINCREMENT,
-  RM_ResultsID INTEGER DEFAULT 0,
+  RM_ResultsID INTEGER PRIMARY KEY,
   RM_AnalyzedUTC INTEGER
 );
-CREATE INDEX ResultMoments_Result ON ResultMoments (RM_ResultsID);
 CREATE TRIGGER ResultMoments_Added AFTER INSERT ON Results
 WHEN NEW.Res_TimeAnalyzed > 0
 BEGIN
-  DELETE FROM ResultMoments WHERE RM_ResultsID = NEW.Res_ID;
-  INSERT INTO ResultMoments (RM_ResultsID, RM_AnalyzedUTC)
+  INSERT OR REPLACE INTO ResultMoments (RM_ResultsID, RM_AnalyzedUTC)
   VALUES (NEW.Res_ID, vl_utc_now() + CAST(round((NEW.Res_TimeAnalyzed - vl_now()) * 86400) AS INTEGER));
 END;
 CREATE TRIGGER ResultMoments_Analyzed AFTER UPDATE OF Res_TimeAnalyzed ON Results

@@ -591,6 +591,47 @@ QStringList addStampMoments(Connection& database, Connection& reference, int /*s
   return changed;
 }
 
+// Step 21: the moments' side tables keyed by their owner's key (a look-up one seek, no sequence to
+// write), their rows kept; the triggers that write them made anew from this build's schema.
+QStringList keyMomentsByOwner(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  const struct {
+    const char* table;
+    const char* owner;    // the column that becomes the key
+    const char* columns;  // every column kept, the owner's first
+    std::array<const char*, 3> triggers;
+  } kinds[] = {{"AdjustmentMoments", "AM_AdjustmentHistoriesID", "AM_AdjustmentHistoriesID, AM_CreatedUTC, AM_CalibratedUTC",
+                {"AdjustmentMoments_Added", "AdjustmentMoments_Stamped", "AdjustmentMoments_Gone"}},
+               {"ResultMoments", "RM_ResultsID", "RM_ResultsID, RM_AnalyzedUTC",
+                {"ResultMoments_Added", "ResultMoments_Analyzed", "ResultMoments_Gone"}}};
+  for (const auto& kind : kinds) {
+    const QString table = QString::fromLatin1(kind.table);
+    const auto info = database.tableInfo(table);
+    if (!info) continue;
+    const QList<SchemaObject> keyed = schemaObjects(
+        database, QStringLiteral("type = 'table' AND name = ?1 AND sql LIKE ?2"),
+        {table, QStringLiteral("%%%1 INTEGER PRIMARY KEY%%").arg(QString::fromLatin1(kind.owner))});
+    if (!keyed.isEmpty()) continue;
+    const QString earlier = table + QStringLiteral("_Earlier");
+    for (const char* trigger : kind.triggers)
+      database.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QString::fromLatin1(trigger)));
+    database.executeScript(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(table, earlier));
+    database.clearSchemaCache();
+    createMissing(database, reference, QStringLiteral("table"), table);
+    // The newest row of an owner stands, as the triggers kept it.
+    database.executeScript(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %2 FROM %3 WHERE %4 > 0 ORDER BY rowid; "
+                                          "DROP TABLE %3")
+                               .arg(table, QString::fromLatin1(kind.columns), earlier, QString::fromLatin1(kind.owner)));
+    database.clearSchemaCache();
+    for (const char* trigger : kind.triggers)
+      createMissing(database, reference, QStringLiteral("trigger"), QString::fromLatin1(trigger));
+    changed << table;
+  }
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -623,6 +664,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 18, "no automatic sending owed for what finishes while the LIS is off", &addLisOffNotOwed},
     {DatabaseKind::Main, 19, "the record of results sent to the LIS and not yet answered", &addResultsSentUnanswered},
     {DatabaseKind::Main, 20, "the moments (UTC) of the adjustments and analyses beside their stamps", &addStampMoments},
+    {DatabaseKind::Main, 21, "the moments keyed by their adjustment's or result's key", &keyMomentsByOwner},
 };
 
 }  // namespace

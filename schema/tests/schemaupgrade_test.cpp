@@ -119,10 +119,41 @@ void asMadeBeforeStampMoments(Connection& connection) {
 // The upgrade line of that step.
 QString stampMomentsStep(const QString& path) {
   return QStringLiteral("upgraded the main database %1 to schema version 20: the moments (UTC) of the adjustments and "
-                        "analyses beside their stamps (AdjustmentMoments, AdjustmentMoments_Adjustment, "
+                        "analyses beside their stamps (AdjustmentMoments, "
                         "AdjustmentMoments_Added, AdjustmentMoments_Stamped, AdjustmentMoments_Gone, ResultMoments, "
-                        "ResultMoments_Result, ResultMoments_Added, ResultMoments_Analyzed, ResultMoments_Gone)")
+                        "ResultMoments_Added, ResultMoments_Analyzed, ResultMoments_Gone)")
       .arg(path);
+}
+
+// The upgrade line of the step after it, which finds the tables keyed already (a file of schema 20 has
+// them as the step before made them: see AVersionTwentyFile...).
+QString momentsKeyedStep(const QString& path, const QString& changed = {}) {
+  return QStringLiteral("upgraded the main database %1 to schema version 21: the moments keyed by their adjustment's or "
+                        "result's key%2")
+      .arg(path, changed.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(changed));
+}
+
+// Turns the file back into what the build before the moments were keyed by their owner made (schema 20).
+void asMadeBeforeMomentsKeyed(Connection& connection) {
+  connection.executeScript(
+      "DROP TRIGGER AdjustmentMoments_Added; DROP TRIGGER AdjustmentMoments_Stamped; DROP TRIGGER AdjustmentMoments_Gone; "
+      "DROP TABLE AdjustmentMoments; DROP TRIGGER ResultMoments_Added; DROP TRIGGER ResultMoments_Analyzed; "
+      "DROP TRIGGER ResultMoments_Gone; DROP TABLE ResultMoments; "
+      "CREATE TABLE AdjustmentMoments (AM_ID INTEGER PRIMARY KEY AUTOINCREMENT, AM_AdjustmentHistoriesID INTEGER DEFAULT 0, "
+      "AM_CreatedUTC INTEGER, AM_CalibratedUTC INTEGER); "
+      "CREATE INDEX AdjustmentMoments_Adjustment ON AdjustmentMoments (AM_AdjustmentHistoriesID); "
+      "CREATE TRIGGER AdjustmentMoments_Added AFTER INSERT ON AdjustmentHistories BEGIN "
+      "DELETE FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = NEW.AdjHist_ID; "
+      "INSERT INTO AdjustmentMoments (AM_AdjustmentHistoriesID, AM_CreatedUTC) VALUES (NEW.AdjHist_ID, vl_utc_now()); END; "
+      "CREATE TRIGGER AdjustmentMoments_Gone AFTER DELETE ON AdjustmentHistories BEGIN "
+      "DELETE FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = OLD.AdjHist_ID; END; "
+      "CREATE TABLE ResultMoments (RM_ID INTEGER PRIMARY KEY AUTOINCREMENT, RM_ResultsID INTEGER DEFAULT 0, "
+      "RM_AnalyzedUTC INTEGER); "
+      "CREATE INDEX ResultMoments_Result ON ResultMoments (RM_ResultsID); "
+      "CREATE TRIGGER ResultMoments_Gone AFTER DELETE ON Results BEGIN "
+      "DELETE FROM ResultMoments WHERE RM_ResultsID = OLD.Res_ID; END; "
+      "PRAGMA user_version = 20");
+  connection.clearSchemaCache();
 }
 
 // ... before the record of results sent and not yet answered (schema version 18).
@@ -1112,7 +1143,7 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                        "SampleStepsDue_Gone)")
                             .arg(db.path(DatabaseKind::Main)),
-                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main))}));
+                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
@@ -1147,7 +1178,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileNotesNoResultThatFinishesWhileThe
                            .arg(c.lisMode));
     EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
               (QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main), QLatin1String(c.said)),
-                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main))}));
+                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main))}));
     EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
     EXPECT_EQ(triggers(), made);
     QList<QVariantList> kept;
@@ -1200,7 +1231,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileKeepsOnTheRecordWhatFinishedWhile
                                             QStringLiteral(", by the LIS choices the folder recorded: 2 results that finished "
                                                            "while the LIS was off taken off ResultAutoSendsDue, 2 that finished "
                                                            "while it was on kept for the next start with the LIS on")),
-                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main))}));
+                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main))}));
     QList<QVariantList> kept;
     for (const int id : c.keptOnTheRecord) kept << QVariantList{id};
     EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"), kept);
@@ -1213,7 +1244,7 @@ TEST_F(SchemaUpgradeTest, AVersionEighteenFileGetsAnEmptyRecordOfResultsSentUnan
   asMadeBeforeResultsSentUnanswered(main);
   main.executeScript("INSERT INTO Results (Res_ID, Res_Status, Res_LISSendTag) VALUES (1, 20, -1), (2, 20, -1)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main))}));
+            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
@@ -1237,7 +1268,7 @@ TEST_F(SchemaUpgradeTest, AVersionNineteenFileKeepsTheMomentsOfWhatIsStampedFrom
   main.executeScript("INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, "
                      "AdjHist_CalibrationDate) VALUES (900, 5, 10, 46000.5); "
                      "INSERT INTO Results (Res_ID, Res_KitsID, Res_Status, Res_TimeAnalyzed) VALUES (900, 5, 20, 46000.6)");
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), QStringList{stampMomentsStep(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -1267,8 +1298,39 @@ TEST_F(SchemaUpgradeTest, AVersionNineteenFileKeepsTheMomentsOfWhatIsStampedFrom
   for (const char* lookUp : {"SELECT RM_AnalyzedUTC FROM ResultMoments WHERE RM_ResultsID = ?",
                              "SELECT AM_CalibratedUTC FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = ?"}) {
     const QString plan = schema::testing::queryPlanSteps(main, lookUp).join("; ");
-    EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX"))) << plan.toStdString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("USING INTEGER PRIMARY KEY"))) << plan.toStdString();
   }
+}
+
+TEST_F(SchemaUpgradeTest, AVersionTwentyFileKeepsEveryMomentKeyedByItsOwnerAndWritesNoSequence) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeMomentsKeyed(main);
+  // Rows as the earlier triggers left them: an owner twice (the newer row stands), a result without a
+  // moment, an adjustment with both.
+  main.executeScript(
+      "INSERT INTO AdjustmentMoments (AM_AdjustmentHistoriesID, AM_CreatedUTC, AM_CalibratedUTC) VALUES "
+      "(7, 1790000000, NULL), (7, 1790000000, 1790000600), (8, 1790001000, 1790001300); "
+      "INSERT INTO ResultMoments (RM_ResultsID, RM_AnalyzedUTC) VALUES (11, 1790000900), (12, NULL), (11, 1790000950)");
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            QStringList{momentsKeyedStep(db.path(DatabaseKind::Main), QStringLiteral("AdjustmentMoments, ResultMoments"))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT AM_AdjustmentHistoriesID, AM_CreatedUTC, AM_CalibratedUTC FROM "
+                                           "AdjustmentMoments ORDER BY 1"),
+            (QList<QVariantList>{{7, qlonglong(1790000000), qlonglong(1790000600)},
+                                 {8, qlonglong(1790001000), qlonglong(1790001300)}}));
+  EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RM_ResultsID, RM_AnalyzedUTC FROM ResultMoments ORDER BY 1"),
+            (QList<QVariantList>{{11, qlonglong(1790000950)}, {12, QVariant::fromValue(nullptr)}}));
+  // This build's triggers write them, and no sequence beside them.
+  main.executeScript("INSERT INTO Results (Res_ID, Res_KitsID, Res_Status, Res_TimeAnalyzed) VALUES (9013, 5, 1, vl_now()); "
+                     "INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID) VALUES (9009, 5)");
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultMoments WHERE RM_ResultsID = 9013 AND "
+                                             "RM_AnalyzedUTC IS NOT NULL").toInt(), 1);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM AdjustmentMoments WHERE AM_AdjustmentHistoriesID = 9009 "
+                                             "AND AM_CreatedUTC IS NOT NULL").toInt(), 1);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM sqlite_sequence WHERE name LIKE '%Moments%'").toInt(), 0);
 }
 
 TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamplesSetOffThatTheEngineKeepsFromThen) {
@@ -1283,7 +1345,7 @@ TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamp
                                         "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                         "SampleStepsDue_Gone)")
                              .arg(db.path(DatabaseKind::Main)),
-                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main))}));
+                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),
