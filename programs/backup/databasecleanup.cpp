@@ -132,7 +132,10 @@ void DatabaseCleanup::markTable(platform::db::Connection& database, const Purge&
     if (!now || *now == *then.stamp) break;
   }
   m_validRuns[table] = valid;
-  if (valid == 0) m_held.noPreviousRun = true;
+  if (valid == 0) {
+    m_held.noPreviousRun = true;
+    if (!m_held.noPreviousRunTables.contains(table)) m_held.noPreviousRunTables << table;
+  }
   if (valid < int(runs.size())) m_held.restoredSince = true;
 }
 
@@ -173,25 +176,31 @@ void DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDele
   // the key from there.
   QString notTaken = QStringLiteral("1 = 1");
   QString chosen = older + QStringLiteral(" AND ") + allowed;
+  // What a person who let the held purge go on takes besides.
+  QVariantList withLetGo = values;
+  withLetGo << allowance.letGoKey << allowance.letGoFirstKey << allowance.letGoFirstStamp;
+  const QString letGo = QStringLiteral("(+%1 <= ?%2 OR (+%1 <= ?%3 AND +%4 <= ?%5))")
+                            .arg(key)
+                            .arg(withLetGo.size() - 2)
+                            .arg(withLetGo.size() - 1)
+                            .arg(stamp)
+                            .arg(withLetGo.size());
+  const int letGoTakes = database
+                             .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %4 AND NOT %5 AND %6")
+                                         .arg(table, key)
+                                         .arg(older, allowed, letGo),
+                                     withLetGo)
+                             .toInt();
   if (m_letGo) {
-    values << allowance.letGoKey << allowance.letGoFirstKey << allowance.letGoFirstStamp;
-    const QString letGo = QStringLiteral("(+%1 <= ?%2 OR (+%1 <= ?%3 AND +%4 <= ?%5))")
-                              .arg(key)
-                              .arg(values.size() - 2)
-                              .arg(values.size() - 1)
-                              .arg(stamp)
-                              .arg(values.size());
-    const int taking = database
-                           .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %4 AND NOT %5 AND %6")
-                                       .arg(table, key)
-                                       .arg(older, allowed, letGo),
-                                   values)
-                           .toInt();
-    if (validRuns == 0) m_held.noPreviousRunTaken += taking;
-    if (taking > 0 && m_letGoTaking) m_letGoTaking(table, taking, allowance.letGoBefore);
+    values = withLetGo;
+    if (validRuns == 0) m_held.noPreviousRunTaken += letGoTakes;
+    m_held.letGoTaken += letGoTakes;
+    if (letGoTakes > 0 && m_letGoTaking) m_letGoTaking(table, letGoTakes, allowance.letGoBefore);
     chosen = older + QStringLiteral(" AND (%1 OR %2)").arg(allowed, letGo);
     notTaken = QStringLiteral("NOT ") + letGo;
     upTo = std::max({upTo, allowance.letGoKey, allowance.letGoFirstKey});
+  } else if (validRuns > 0) {
+    m_held.letGoWouldTake += letGoTakes;
   }
   const int held = database
                        .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %3 AND NOT %4 AND %5")
@@ -202,6 +211,7 @@ void DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDele
   if (validRuns == 0) m_held.noPreviousRunRows += held;
   if (held > 0 && allowance.doubt && (!m_held.clockStep || allowance.doubt->to > m_held.clockStep->to))
     m_held.clockStep = allowance.doubt;
+  if (held > 0 && allowance.unconfirmed) m_held.unconfirmedStep = allowance.unconfirmed;
   upTo = std::min(upTo, mark.key);
   // The rows to go, read by the key (no lock held), for the progress of a long purge.
   const int total =
@@ -277,7 +287,7 @@ void DatabaseCleanup::CleanUpErrorLogDB() {
 }
 
 void DatabaseCleanup::recordRun() {
-  kTrail.plain("RecordRun", [&] { m_history.record(m_clock, m_marks, m_letGo); });
+  kTrail.plain("RecordRun", [&] { m_history.record(m_clock, m_marks, m_letGo, m_validRuns); });
 }
 
 }  // namespace safekeep
