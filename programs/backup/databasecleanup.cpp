@@ -185,28 +185,32 @@ void DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDele
                             .arg(withLetGo.size() - 1)
                             .arg(stamp)
                             .arg(withLetGo.size());
-  const int letGoTakes = database
-                             .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %4 AND NOT %5 AND %6")
-                                         .arg(table, key)
-                                         .arg(older, allowed, letGo),
-                                     withLetGo)
-                             .toInt();
+  // The rows stamped older than the cut-off after what the record allows that a let-go takes: asked of a
+  // let-go run before it deletes, and of another run only when it holds rows back.
+  const auto letGoTakes = [&] {
+    return database
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %4 AND NOT %5 AND %6")
+                    .arg(table, key)
+                    .arg(older, allowed, letGo),
+                withLetGo)
+        .toInt();
+  };
   if (m_letGo) {
+    const int taking = letGoTakes();
     values = withLetGo;
-    if (validRuns == 0) m_held.noPreviousRunTaken += letGoTakes;
-    m_held.letGoTaken += letGoTakes;
-    if (letGoTakes > 0 && m_letGoTaking) m_letGoTaking(table, letGoTakes, allowance.letGoBefore);
+    if (validRuns == 0) m_held.noPreviousRunTaken += taking;
+    m_held.letGoTaken += taking;
+    if (taking > 0 && m_letGoTaking) m_letGoTaking(table, taking, allowance.letGoBefore);
     chosen = older + QStringLiteral(" AND (%1 OR %2)").arg(allowed, letGo);
     notTaken = QStringLiteral("NOT ") + letGo;
     upTo = std::max({upTo, allowance.letGoKey, allowance.letGoFirstKey});
-  } else if (validRuns > 0) {
-    m_held.letGoWouldTake += letGoTakes;
   }
   const int held = database
                        .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %3 AND NOT %4 AND %5")
                                    .arg(table, key, older, allowed, notTaken),
                                values)
                        .toInt();
+  if (!m_letGo && validRuns > 0 && held > 0) m_held.letGoWouldTake += letGoTakes();
   m_held.rows += held;
   if (validRuns == 0) m_held.noPreviousRunRows += held;
   if (held > 0 && allowance.doubt && (!m_held.clockStep || allowance.doubt->to > m_held.clockStep->to))
