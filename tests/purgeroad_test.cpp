@@ -180,8 +180,11 @@ TEST_F(PurgeRoad, ANewLabsWeekAYearAheadPurgesNothingTheCalendarKeeps) {
     const QString output = evening(day, ahead);
     expectKeptByTheCalendar(day, output);
     if (day == 3) {
+      // The runs place every row held within the retention: no let-go would take one, so none is advised,
+      // and the run says when they go.
       EXPECT_TRUE(output.contains(kHeld)) << output.toStdString();
-      EXPECT_TRUE(output.contains(QStringLiteral("--purge-held"))) << output.toStdString();
+      EXPECT_FALSE(output.contains(QStringLiteral("--purge-held"))) << output.toStdString();
+      EXPECT_TRUE(output.contains(QStringLiteral("they go by themselves at a later run"))) << output.toStdString();
     }
     if (output.contains(kHeld)) ++saidHeld;
     if (HasFailure()) return;
@@ -264,6 +267,8 @@ struct Evening {
   double hour = 20;      // the run's hour on the clock, and the work's before it
   double workHour = 10;
   double utcOffsetHours = 0;  // the zone's offset from UTC at the run
+  // Before the day's work, the event log is put back as the evening of that day left it (a copy put back).
+  int putBackEventLogOf = -1;
 };
 struct Said {
   int evening;  // index into the evenings
@@ -303,10 +308,15 @@ const char* const kClockBehind = "is behind the newest moment";
 const char* const kCheckTheClock = "check the clock";
 const char* const kBlamesAClockBehind = "a clock was behind";
 const char* const kFirstRun = "no earlier backup run of this folder recorded";
-const char* const kPurgesNothingBefore = "this run purges nothing made before it";
+const char* const kPurgesNothingBefore = "stamped older than the retention that were made before this run stay";
 const char* const kFirstRunLetGo = "the purge was let go on, so";
 const char* const kLetGo = "let go on by the person";
 const char* const kLetGoTakes = "the purge let go on takes";
+const char* const kLetGoAdvice = "let the purge go on with";
+const char* const kGoByThemselves = "they go by themselves at a later run";
+const char* const kLetGoTookNone = "no row went by its stamps against the clock";
+const char* const kLetGoTookSome = "rows went by their stamps against the clock";
+const char* const kWaitsForTheNextRun = "a step ahead counts as time passed only once a later run finds the clock went on";
 
 const ClockScenario kClockScenarios[] = {
     // Day 10 worked and backed up with the clock 3 days behind, then right: the step from that run to the
@@ -356,6 +366,63 @@ const ClockScenario kClockScenarios[] = {
                return evenings;
              }()}),
      {}, {kHeldText, kBlamesAClockBehind, kCheckTheClock}, 0},
+    // The clock 1 day behind on days 10 to 12, right from day 13: the step of 2 days that puts it right
+    // is 1 day passed; the rows made while it was behind stay as long as the days that passed keep them.
+    {"OneDayBehindForThreeDaysThenRight", "UTC", kFirstDay,
+     joined({daysAt(0, 9), daysAt(10, 12, -1), daysAt(13, 29)}),
+     {}, {}, 2},
+    // 3 days behind on days 10 to 15, right from day 16: a step of 4 days on the clock, 1 really. The
+    // days worked behind until the clock passed where it went back from count as none: the rows made
+    // before the step back wait those days longer.
+    {"ThreeDaysBehindForSixDaysThenRight", "UTC", kFirstDay,
+     joined({daysAt(0, 9), daysAt(10, 15, -3), daysAt(16, 29)}),
+     {{10, kClockBehind, true}}, {}, 5},
+    // Closed on days 9 to 14, day 15 worked 2 days behind, then right: the step back hides in the
+    // closure's step ahead (5 days on the clock, 7 really), which counts as no time: the rows made before
+    // it wait the closure's days longer, and a day more (a story in doubt tells no time of day).
+    {"AClosureThenADayTwoDaysBehind", "UTC", kFirstDay,
+     joined({daysAt(0, 8), daysAt(15, 15, -2), daysAt(16, 29)}),
+     {}, {}, 8},
+    // 2 days behind on days 10 to 12, 1 day on days 13 to 15, then right: put right in two steps.
+    {"TwoDaysBehindThenOneThenRight", "UTC", kFirstDay,
+     joined({daysAt(0, 9), daysAt(10, 12, -2), daysAt(13, 15, -1), daysAt(16, 29)}),
+     {}, {}, 2},
+    // Day 12 worked and backed up with the clock 2 days ahead, then right: the step ahead is acted on
+    // only once a later run finds the clock went on from there, which none does.
+    {"ADayTwoDaysAheadThenRight", "UTC", kFirstDay,
+     joined({daysAt(0, 11), daysAt(12, 12, 2), daysAt(13, 29)}),
+     {{12, kWaitsForTheNextRun, true}}, {}, 2},
+    {"ADayOneDayAheadThenRight", "UTC", kFirstDay,
+     joined({daysAt(0, 11), daysAt(12, 12, 1), daysAt(13, 29)}),
+     {}, {}, 2},
+    // Controls that held before: two days 2 days behind; the evening run 2 days behind; a clock left
+    // 1 day behind for good; closed three days (a long weekend) at the right clock.
+    {"TwoDaysTwoDaysBehindThenRight", "UTC", kFirstDay,
+     joined({daysAt(0, 9), daysAt(10, 11, -2), daysAt(12, 29)}),
+     {}, {}, 2},
+    {"TheEveningRunTwoDaysBehind", "UTC", kFirstDay,
+     joined({daysAt(0, 9), {{.day = 10, .runAhead = -2}}, daysAt(11, 29)}),
+     {}, {}, 2},
+    {"AClockLeftBehindForGood", "UTC", kFirstDay,
+     joined({daysAt(0, 9), daysAt(10, 29, -1)}),
+     {}, {}, 2},
+    {"AWeekendAtTheRightClock", "UTC", kFirstDay,
+     joined({daysAt(0, 11), daysAt(14, 29)}),
+     {{12, kWaitsForTheNextRun, true}, {13, kWaitsForTheNextRun, false}}, {kBlamesAClockBehind, kCheckTheClock}, 1},
+    // Rows stamped 5 days behind, their run at the right clock: held back, and no let-go would take them
+    // (the runs place them within the retention), so none is advised; a let-go all the same takes none
+    // and says so, with no advice to do what it just did.
+    {"RowsStampedFiveDaysBehindThenLetGo", "UTC", kFirstDay,
+     joined({daysAt(0, 9), {{.day = 10, .workAhead = -5}},
+             {{.day = 10, .workAhead = kNoWork, .letGo = true, .hour = 21}}, daysAt(11, 16)}),
+     {{10, kHeldText, true}, {10, kGoByThemselves, true}, {10, kLetGoAdvice, false},
+      {11, kLetGoTookNone, true}, {11, kLetGoTookSome, false}, {11, kLetGoAdvice, false}},
+     {}, 7},
+    // The event log put back on day 15 as day 10's run left it, and day 15 worked 1 day behind: its
+    // rows get again the numbers the runs of days 11 to 14 marked, and are judged by when they were made.
+    {"TheEventLogPutBackThenADayWorkedBehind", "UTC", kFirstDay,
+     joined({daysAt(0, 14), {{.day = 15, .workAhead = -1, .putBackEventLogOf = 10}}, daysAt(16, 29)}),
+     {}, {}, 3},
     // A time sync sets the clock 20 s back between two runs of one evening.
     {"ATimeSyncOfSecondsBetweenRuns", "UTC", kFirstDay,
      joined({daysAt(0, 5), {{.day = 5, .workAhead = kNoWork, .hour = 20 - 20.0 / 3600}}, daysAt(6, 16)}),
@@ -389,7 +456,21 @@ TEST_P(PurgeClockScenarios, ThePurgeKeepsTakesAndHoldsAsTheCalendarSays) {
   environment.insert(QStringLiteral("TZ"), QString::fromLatin1(scenario.zone));
   std::set<int> wrongDays;
   std::vector<QString> outputs;
+  std::map<int, QString> eventLogOf;  // as each evening's run left it
+  const QString eventLog = folder + QStringLiteral("/VARENLUX1000Errors.db");
   for (const Evening& evening : scenario.evenings) {
+    if (evening.putBackEventLogOf >= 0) {
+      for (const QString& side : {QStringLiteral("-wal"), QStringLiteral("-shm")}) QFile::remove(eventLog + side);
+      ASSERT_TRUE(QFile::remove(eventLog));
+      ASSERT_TRUE(QFile::copy(eventLogOf.at(evening.putBackEventLogOf), eventLog));
+      // The rows made since that evening are gone with it.
+      qint64 highest = 0;
+      withEvents([&](platform::db::Connection& events) {
+        highest = events.scalar(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ZEPErrors")).toLongLong();
+      });
+      auto& events = madeOn["event"];
+      events.erase(events.upper_bound(highest), events.end());
+    }
     if (evening.workAhead != kNoWork) {
       workAt(evening.day, scenario.firstDay + evening.day + evening.workHour / 24 + evening.workAhead);
       if (evening.workAhead != 0) wrongDays.insert(evening.day);
@@ -403,6 +484,12 @@ TEST_P(PurgeClockScenarios, ThePurgeKeepsTakesAndHoldsAsTheCalendarSays) {
     const QString output = backupRun(clock, (clock - evening.utcOffsetHours / 24 - nowUtc) * 86400,
                                      evening.letGo ? QStringList{QStringLiteral("--purge-held")} : QStringList{});
     outputs.push_back(output);
+    // A copy as a backup run makes it: every page, its row numbers as they stand.
+    withEvents([](platform::db::Connection& events) { events.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+    const QString copy = scratch.filePath(QStringLiteral("events-%1.db").arg(evening.day));
+    QFile::remove(copy);
+    EXPECT_TRUE(QFile::copy(eventLog, copy));
+    eventLogOf[evening.day] = copy;
     SCOPED_TRACE(testing::Message() << "evening " << outputs.size() - 1 << " (day " << evening.day << ")");
     expectKeptByTheCalendar(evening.day, output);
     for (const char* never : scenario.neverSaid)

@@ -466,8 +466,6 @@ void Backup::DBCleanup() {
     if (!clockWarning.isEmpty()) {
       warn(cleanup.clockBehind() ? BackupText::ProgressClockBehind : BackupText::ProgressClockFarAhead, clockWarning);
     }
-    if (cleanup.heldLetGo())
-      warn(BackupText::ProgressHeldPurgeLetGo, m_textServer->GetText(BackupText::ProgressHeldPurgeLetGo).arg(moment(cleanup.clock())));
     progress(m_textServer->GetText(BackupText::ProgressPurging));
     cleanup.CleanUpVarenluxDB();
     cleanup.CleanUpErrorLogDB();
@@ -485,15 +483,27 @@ void Backup::DBCleanup() {
     progress(m_textServer->GetText(BackupText::ProgressPurgedUnusedLots).arg(purged.unusedKitLots).arg(purged.unusedControlLots));
     progress(m_textServer->GetText(BackupText::ProgressPurgedEvents)
                  .arg(purged.events).arg(m_maxErrors).arg(day(m_maxErrors)));
-    // What the order of making held back is said, with why and how a person lets it go on.
+    // What the order of making held back is said, with why and what can act on it.
     const HeldRows& held = cleanup.held();
     m_purgeHeld = held.rows;
+    // A let-go run says what it took beyond the record, none included.
+    if (cleanup.heldLetGo()) {
+      const int tookByRecord = held.letGoTaken - held.noPreviousRunTaken;
+      if (tookByRecord > 0)
+        warn(BackupText::ProgressHeldPurgeLetGo,
+             m_textServer->GetText(BackupText::ProgressHeldPurgeLetGo).arg(moment(cleanup.clock())).arg(tookByRecord));
+      else if (!held.noPreviousRun)
+        warn(BackupText::ProgressHeldPurgeLetGoTookNone,
+             m_textServer->GetText(BackupText::ProgressHeldPurgeLetGoTookNone).arg(moment(cleanup.clock())));
+    }
     // A first run says it is the first, and what it did with what was made before it.
     if (held.noPreviousRun && held.noPreviousRunTaken > 0)
       warn(BackupText::ProgressPurgeNoPreviousRunLetGo,
            m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRunLetGo).arg(held.noPreviousRunTaken));
     else if (held.noPreviousRun)
-      warn(BackupText::ProgressPurgeNoPreviousRun, m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRun));
+      warn(BackupText::ProgressPurgeNoPreviousRun, m_textServer->GetText(BackupText::ProgressPurgeNoPreviousRun)
+                                                       .arg(held.noPreviousRunRows)
+                                                       .arg(held.noPreviousRunTables.join(QStringLiteral(", "))));
     if (held.restoredSince) warn(BackupText::ProgressPurgeRestoredSince, m_textServer->GetText(BackupText::ProgressPurgeRestoredSince));
     if (!cleanup.lockHeld().isEmpty())
       warn(BackupText::ProgressPurgeLockHeld, m_textServer->GetText(BackupText::ProgressPurgeLockHeld)
@@ -502,14 +512,26 @@ void Backup::DBCleanup() {
     // The rows of a table with no run recorded are the first run's: it said so above.
     const int heldByRecord = held.rows - held.noPreviousRunRows;
     if (heldByRecord > 0) {
-      const QString letGo = m_textServer->GetText(BackupText::HowToLetHeldPurgeGo).arg(m_textServer->GetText(BackupText::LetHeldPurgeGo));
+      // Only a remedy that can act: a let-go where it would take some of them (never in the run that was
+      // let go), else when they go by themselves.
+      const QString remedy =
+          held.letGoWouldTake > 0 && !cleanup.heldLetGo()
+              ? m_textServer->GetText(BackupText::HeldPurgeLetGoTakes)
+                    .arg(held.letGoWouldTake)
+                    .arg(m_textServer->GetText(BackupText::HowToLetHeldPurgeGo).arg(m_textServer->GetText(BackupText::LetHeldPurgeGo)))
+              : m_textServer->GetText(BackupText::HeldPurgeGoesByItself);
       if (held.clockStep)
         warn(BackupText::ProgressPurgeHeldByClock, m_textServer->GetText(BackupText::ProgressPurgeHeldByClock)
                                                        .arg(heldByRecord)
-                                                       .arg(moment(held.clockStep->from), moment(held.clockStep->to), letGo));
+                                                       .arg(moment(held.clockStep->from), moment(held.clockStep->to), remedy));
+      else if (held.unconfirmedStep)
+        warn(BackupText::ProgressPurgeHeldUnconfirmed,
+             m_textServer->GetText(BackupText::ProgressPurgeHeldUnconfirmed)
+                 .arg(heldByRecord)
+                 .arg(moment(held.unconfirmedStep->from), moment(held.unconfirmedStep->to)));
       else
         warn(BackupText::ProgressPurgeHeldByOrder,
-             m_textServer->GetText(BackupText::ProgressPurgeHeldByOrder).arg(heldByRecord).arg(letGo));
+             m_textServer->GetText(BackupText::ProgressPurgeHeldByOrder).arg(heldByRecord).arg(remedy));
     }
     cleanup.recordRun();
     if (m_listener) m_listener->DatabaseCleanupCompleted();

@@ -69,14 +69,15 @@ inline constexpr int32_t ProgressClockFarAhead = 2914;  // the clock, the days a
 inline constexpr int32_t ProgressRunOrderUnknown = 2916;  // the runs whose place cannot be told, the backup folder
 // Runs under the data folder's id that it did not make: the backup folder, the id, the runs, the folder's new id.
 inline constexpr int32_t ProgressFolderIdRenewed = 2917;
-// What the purge held back: no previous run recorded; runs recorded after the database's state (a restore);
-// rows stamped older than the retention that the runs place after a run made before them (the rows, how to
-// let them go); rows the clock's story cannot place (the rows, the step's two moments, how to let them go).
+// What the purge held back: no previous run recorded (the rows held, the tables); runs recorded after the
+// database's state (a restore); rows stamped older than the retention that the runs place after a run made
+// before them (the rows, what can act on them); rows the clock's story cannot place (the rows, the step's
+// two moments, what can act on them).
 inline constexpr int32_t ProgressPurgeNoPreviousRun = 2940;
 inline constexpr int32_t ProgressPurgeHeldByOrder = 2941;
 inline constexpr int32_t ProgressPurgeHeldByClock = 2942;
 // How a person lets the held purge go on (the window's control, 2945); the window's control; a run that
-// let it go (the clock).
+// let it go (the clock, the rows it took beyond the record).
 inline constexpr int32_t HowToLetHeldPurgeGo = 2943;
 inline constexpr int32_t ProgressHeldPurgeLetGo = 2944;
 inline constexpr int32_t LetHeldPurgeGo = 2945;
@@ -93,6 +94,14 @@ inline constexpr int32_t ProgressPurgedSoFar = 2950;
 inline constexpr int32_t ProgressEndedInPurge = 2951;
 // The purge stopped by another program's hold of the write lock: the rows purged, the database, why.
 inline constexpr int32_t ProgressPurgeLockHeld = 2952;
+// What can act on rows a purge held back: a let-go takes some of them (how many, how to let it go); none
+// does (the days that pass place them past the retention).
+inline constexpr int32_t HeldPurgeLetGoTakes = 2953;
+inline constexpr int32_t HeldPurgeGoesByItself = 2954;
+// A let-go run that took no row beyond the record (the clock).
+inline constexpr int32_t ProgressHeldPurgeLetGoTookNone = 2955;
+// Rows held back by a step ahead of more than a day not yet confirmed (the rows, the step's two moments).
+inline constexpr int32_t ProgressPurgeHeldUnconfirmed = 2956;
 }  // namespace BackupText
 
 // Errors of the runtime that the file steps raise.

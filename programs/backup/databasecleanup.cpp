@@ -132,7 +132,10 @@ void DatabaseCleanup::markTable(platform::db::Connection& database, const Purge&
     if (!now || *now == *then.stamp) break;
   }
   m_validRuns[table] = valid;
-  if (valid == 0) m_held.noPreviousRun = true;
+  if (valid == 0) {
+    m_held.noPreviousRun = true;
+    if (!m_held.noPreviousRunTables.contains(table)) m_held.noPreviousRunTables << table;
+  }
   if (valid < int(runs.size())) m_held.restoredSince = true;
 }
 
@@ -173,21 +176,30 @@ void DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDele
   // the key from there.
   QString notTaken = QStringLiteral("1 = 1");
   QString chosen = older + QStringLiteral(" AND ") + allowed;
+  // What a person who let the held purge go on takes besides.
+  QVariantList withLetGo = values;
+  withLetGo << allowance.letGoKey << allowance.letGoFirstKey << allowance.letGoFirstStamp;
+  const QString letGo = QStringLiteral("(+%1 <= ?%2 OR (+%1 <= ?%3 AND +%4 <= ?%5))")
+                            .arg(key)
+                            .arg(withLetGo.size() - 2)
+                            .arg(withLetGo.size() - 1)
+                            .arg(stamp)
+                            .arg(withLetGo.size());
+  // The rows stamped older than the cut-off after what the record allows that a let-go takes: asked of a
+  // let-go run before it deletes, and of another run only when it holds rows back.
+  const auto letGoTakes = [&] {
+    return database
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %4 AND NOT %5 AND %6")
+                    .arg(table, key)
+                    .arg(older, allowed, letGo),
+                withLetGo)
+        .toInt();
+  };
   if (m_letGo) {
-    values << allowance.letGoKey << allowance.letGoFirstKey << allowance.letGoFirstStamp;
-    const QString letGo = QStringLiteral("(+%1 <= ?%2 OR (+%1 <= ?%3 AND +%4 <= ?%5))")
-                              .arg(key)
-                              .arg(values.size() - 2)
-                              .arg(values.size() - 1)
-                              .arg(stamp)
-                              .arg(values.size());
-    const int taking = database
-                           .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 > ?3 AND %2 <= ?2 AND %4 AND NOT %5 AND %6")
-                                       .arg(table, key)
-                                       .arg(older, allowed, letGo),
-                                   values)
-                           .toInt();
+    const int taking = letGoTakes();
+    values = withLetGo;
     if (validRuns == 0) m_held.noPreviousRunTaken += taking;
+    m_held.letGoTaken += taking;
     if (taking > 0 && m_letGoTaking) m_letGoTaking(table, taking, allowance.letGoBefore);
     chosen = older + QStringLiteral(" AND (%1 OR %2)").arg(allowed, letGo);
     notTaken = QStringLiteral("NOT ") + letGo;
@@ -198,10 +210,12 @@ void DatabaseCleanup::purgeOlder(platform::db::Connection& database, BatchedDele
                                    .arg(table, key, older, allowed, notTaken),
                                values)
                        .toInt();
+  if (!m_letGo && validRuns > 0 && held > 0) m_held.letGoWouldTake += letGoTakes();
   m_held.rows += held;
   if (validRuns == 0) m_held.noPreviousRunRows += held;
   if (held > 0 && allowance.doubt && (!m_held.clockStep || allowance.doubt->to > m_held.clockStep->to))
     m_held.clockStep = allowance.doubt;
+  if (held > 0 && allowance.unconfirmed) m_held.unconfirmedStep = allowance.unconfirmed;
   upTo = std::min(upTo, mark.key);
   // The rows to go, read by the key (no lock held), for the progress of a long purge.
   const int total =
@@ -277,7 +291,7 @@ void DatabaseCleanup::CleanUpErrorLogDB() {
 }
 
 void DatabaseCleanup::recordRun() {
-  kTrail.plain("RecordRun", [&] { m_history.record(m_clock, m_marks, m_letGo); });
+  kTrail.plain("RecordRun", [&] { m_history.record(m_clock, m_marks, m_letGo, m_validRuns); });
 }
 
 }  // namespace safekeep

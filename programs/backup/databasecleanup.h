@@ -29,6 +29,7 @@
 #include "programs/backup/purgehistory.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <algorithm>
 #include <cstdint>
@@ -68,9 +69,16 @@ struct HeldRows {
   // The latest step of the clock in doubt between two runs (or the last run and now) that held rows.
   std::optional<PurgeHistory::Step> clockStep;
   bool noPreviousRun = false;  // a table had no run recorded of its database
+  QStringList noPreviousRunTables;
   int noPreviousRunRows = 0;   // of `rows`, those of such tables
   int noPreviousRunTaken = 0;  // rows of such tables a person let go
   bool restoredSince = false;  // runs recorded after its database's state were not taken
+  // A step ahead of more than a day since the last run that no run has confirmed yet, that held rows.
+  std::optional<PurgeHistory::Step> unconfirmedStep;
+  // Of `rows` (less those of tables with no run recorded), those a person who let the purge go on would
+  // take; and the rows a let-go run took beyond what the record placed past the retention.
+  int letGoWouldTake = 0;
+  int letGoTaken = 0;
 };
 
 class DatabaseCleanup {

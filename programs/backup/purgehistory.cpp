@@ -103,11 +103,25 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
   std::vector<double> counted(count, 0);
   std::vector<bool> told(count, true);
   std::vector<bool> doubted(count, false);
+  // Where each step took the clock: the next run's moment, or the stamp of a row made after the run
+  // that showed the clock went back.
+  std::vector<double> stepTo(count, 0);
   double ahead = 0;  // what steps ahead in doubt moved the clock, that a step back undoes first
   // A clock behind: from the run before the step back, the moment the clock must reach again.
   std::optional<int> behindFrom;
   double level = 0;
-  bool behindByMore = false;  // than a time sync: the runs made meanwhile tell no time of day
+  double wentBack = 0;         // how far it went back, as far as the runs and the stamps show
+  bool behindByMore = false;   // than a time sync: the runs made meanwhile tell no time of day
+  // What a clock that was behind may still put right by a step ahead: a step ahead of more than a day
+  // pays it first and counts only its day. A step back shows only in part (a day worked behind shows
+  // in its rows' stamps, not the whole day), so the step that pays the last of it is all taken as the
+  // clock put right; after a step ahead in doubt the clock's place is unknown (`owedUnknown`).
+  double owed = 0;
+  bool owedUnknown = false;
+  // A step ahead of more than a day that no run after it has confirmed yet: it counts its day only,
+  // the rest once a later run finds the clock went on from there (none does once it went back).
+  std::optional<int> pendingRun;
+  double pending = 0;
   for (int run = 0; run < count; ++run) {
     const double next = nextMoment(run);
     // A clock behind between two runs shows in the step back, or in the rows made after the run before
@@ -116,6 +130,14 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
     if (run < count - 1) {
       const double stampedBack = newestStampAfter(run) - m_runs[run].moment;
       if (stampedBack < std::min(step, 0.0)) step = stampedBack;
+    }
+    stepTo[run] = m_runs[run].moment + step;
+    if (pendingRun && step >= -kSmallBackStepDays) {
+      // The clock went on from the step ahead before: it was time that passed.
+      counted[*pendingRun] += pending;
+      told[*pendingRun] = true;
+      pendingRun.reset();
+      pending = 0;
     }
     if (behindFrom) {
       // While behind, no step is taken as time passed by the runs made meanwhile: the step that takes
@@ -126,6 +148,9 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
       const int from = *behindFrom;
       behindFrom.reset();
       const double net = next - level;
+      // What of the step back the step past the level did not put right, a later step ahead may.
+      const double settleStep = next - m_runs[run].moment;
+      owed += std::max(0.0, wentBack - (settleStep > kLongestDayStepDays ? settleStep - 1 : 0));
       if (net > kTrustedStepDays * (run - from + 1)) {
         doubted[run] = true;
         ahead += net;
@@ -135,23 +160,46 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
       continue;
     }
     if (step < 0) {
-      const double undone = std::min(ahead, -step);
+      // A step back undoes first the step ahead not confirmed, then those in doubt (a clock that was
+      // ahead, put right); the rest is owed.
+      double back = -step;
+      back -= std::min(pending, back);
+      pendingRun.reset();
+      pending = 0;
+      const double undone = std::min(ahead, back);
       ahead -= undone;
+      back -= undone;
       doubted[run] = -step > kSmallBackStepDays;
       told[run] = !doubted[run];
-      if (-step - undone > 0) {
+      if (back > 0) {
         behindFrom = run;
-        level = next - step - undone;
+        level = next + back;
         behindByMore = doubted[run];
+        wentBack = doubted[run] ? back : 0;
       }
     } else if (step <= kTrustedStepDays) {
-      counted[run] = step;
+      const double beyondDay = step > kLongestDayStepDays ? step - 1 : 0;
+      counted[run] = step - beyondDay;
+      told[run] = beyondDay == 0;
+      if (beyondDay > 0 && (owed > 0 || owedUnknown)) {
+        // It puts right, at least in part, a clock that was behind: that is no time passed.
+        owed -= beyondDay;
+        if (owed <= 0 || owedUnknown) {
+          owed = 0;
+          owedUnknown = false;
+        }
+      } else if (beyondDay > 0) {
+        pendingRun = run;
+        pending = beyondDay;
+      }
     } else {
       ahead += step;
       doubted[run] = true;
       told[run] = false;
+      owedUnknown = true;
     }
   }
+  if (pendingRun) allowance.unconfirmed = Step{m_runs[*pendingRun].moment, stepTo[*pendingRun]};
   // From the newest run back: the time that passed since each run at the least, and whether every step
   // since was taken as the clock told it.
   std::vector<double> since(count, 0);
@@ -161,7 +209,7 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
   for (int run = count - 1; run >= 0; --run) {
     passed += counted[run];
     if (doubted[run] && !allowance.doubt)
-      allowance.doubt = Step{m_runs[run].moment, run == count - 1 ? clock : m_runs[run + 1].moment};
+      allowance.doubt = Step{m_runs[run].moment, stepTo[run]};
     storyWhole = storyWhole && told[run];
     since[run] = passed;
     whole[run] = storyWhole;
@@ -173,9 +221,14 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
     const double madeAt = whole[run] ? m_runs[run].moment : clock - since[run] + 1;
     if (madeAt <= cutOff) before = run;
   }
+  // A run without the table's mark (its mark was of a state put back since) is after the latest run before
+  // it that has one.
   const auto keyOf = [&](int run) {
-    const auto mark = m_runs[run].marks.find(table);
-    return mark == m_runs[run].marks.end() ? qint64(0) : mark->second.key;
+    for (; run >= 0; --run) {
+      const auto mark = m_runs[run].marks.find(table);
+      if (mark != m_runs[run].marks.end()) return mark->second.key;
+    }
+    return qint64(0);
   };
   if (before < 0) {
     allowance.letGoFirstKey = keyOf(0);
@@ -204,7 +257,11 @@ PurgeHistory::Allowance PurgeHistory::allowance(const QString& table, int validR
   return allowance;
 }
 
-void PurgeHistory::record(double clock, std::map<QString, Mark> marks, bool letGo) {
+void PurgeHistory::record(double clock, std::map<QString, Mark> marks, bool letGo, const std::map<QString, int>& validRuns) {
+  // The marks of the runs made after a table's state (a copy was put back since) go: the numbers they
+  // name may be given again to rows made since, which the runs did not see.
+  for (const auto& [table, valid] : validRuns)
+    for (size_t run = size_t(std::max(valid, 0)); run < m_runs.size(); ++run) m_runs[run].marks.erase(table);
   m_runs.push_back(Run{clock, letGo, std::move(marks)});
   if (int(m_runs.size()) > kRunsKept) m_runs.erase(m_runs.begin(), m_runs.end() - kRunsKept);
   QByteArray content;

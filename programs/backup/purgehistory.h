@@ -8,14 +8,18 @@
 // The keys only grow, so a row's key places it between two runs: made after the run whose mark is
 // below it and before the next. The runs' moments then tell, whatever the rows' own stamps say, how
 // long ago a row was made at the least, as long as the clock's story holds: the moment of each run after
-// the one before it by no more than kTrustedStepDays (a long weekend) is taken as the time that passed.
-// A step further ahead (a clock set ahead, or a lab that did not run a backup for that long) or back by
-// more than kSmallBackStepDays (a clock set back) is in doubt: it counts as no time at all. A step back
-// is also owed: the steps after it count only what is left once the clock has made up what it went back
-// (a clock put right after days behind steps ahead by those days, which did not pass), unless it undoes
-// a step ahead in doubt (a clock that was ahead, put right). A person who lets a held purge go on
-// confirms what that run was shown; no step becomes time that passed by it. allowance() answers, of a
-// table, the rows a purge may take by this story; the stamps choose among them.
+// the one before it by no more than a day (kLongestDayStepDays) is taken as the time that passed. A
+// step further ahead, up to kTrustedStepDays (a long weekend), counts its day at once and the rest only
+// once a later run finds the clock went on from there (a day worked ahead and put right is no time
+// passed; a real weekend purges one run later). A step further ahead (a clock set ahead, or a lab that
+// did not run a backup for that long) or back by more than kSmallBackStepDays (a clock set back) is in
+// doubt: it counts as no time at all. A step back is also owed: the steps after it count only what is
+// left once the clock has made up what it went back, unless it undoes a step ahead not confirmed or in
+// doubt (a clock that was ahead, put right); and what a step ahead of more than a day puts right of a
+// clock that was behind (or whose place a step in doubt left unknown) is no time passed either: a clock
+// put right after days behind steps ahead by those days, which did not pass. A person who lets a held
+// purge go on confirms what that run was shown; no step becomes time that passed by it. allowance()
+// answers, of a table, the rows a purge may take by this story; the stamps choose among them.
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +35,9 @@ class PurgeHistory {
   static constexpr double kTrustedStepDays = 4;
   // The longest step back not in doubt: a time sync, summer time's repeated hour. It is owed all the same.
   static constexpr double kSmallBackStepDays = 1.0 / 24;
+  // The longest step ahead taken at once as the time that passed: a day, and summer time's hour or a run
+  // made an hour later.
+  static constexpr double kLongestDayStepDays = 1 + 1.0 / 24;
   // The runs kept in the record (the oldest go first): three years of daily runs, past the longest
   // retention that can be set. A run that went only makes a purge wait longer.
   static constexpr int kRunsKept = 1100;
@@ -46,7 +53,8 @@ class PurgeHistory {
     bool confirmed = false;  // a person let this run's held purge go on
     std::map<QString, Mark> marks;
   };
-  // A step between two runs (or the last run and now) that is in doubt.
+  // A step between two runs (or the last run and now): from the run's moment to the next one's, or to
+  // the stamp of a row made after it that showed the clock went back.
   struct Step {
     double from = 0;
     double to = 0;
@@ -61,6 +69,9 @@ class PurgeHistory {
     std::optional<double> stampedFrom;
     bool beforeFirstRun = false;
     std::optional<Step> doubt;  // the latest step in doubt that holds the purge back
+    // The step ahead of more than a day from the last run that no run has confirmed yet (it counts its
+    // day only): what it would take besides goes at the next run that finds the clock went on.
+    std::optional<Step> unconfirmed;
     // What a person who let the held purge go on may take besides, by the stamps alone: the rows with
     // a key up to `letGoKey`, made before the run at `letGoBefore` (none: before this run). Never a row
     // the runs place after a run that the steps taken as time passed place within the retention.
@@ -81,9 +92,10 @@ class PurgeHistory {
   // older go), by the first `validRuns` runs (the later ones are not of this database: restored since);
   // `highest` is the table's highest key now.
   Allowance allowance(const QString& table, int validRuns, double clock, double cutOff, qint64 highest) const;
-  // Adds this run and writes the record whole; `letGo`: a person let this run's held purge go on.
+  // Adds this run and writes the record whole; `letGo`: a person let this run's held purge go on;
+  // `validRuns`: of a table, the runs recorded of its database's state (the later ones lose its mark).
   // Raises a path/file access error naming the file.
-  void record(double clock, std::map<QString, Mark> marks, bool letGo);
+  void record(double clock, std::map<QString, Mark> marks, bool letGo, const std::map<QString, int>& validRuns = {});
 
  private:
   void read();

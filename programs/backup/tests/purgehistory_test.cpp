@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 using safekeep::PurgeHistory;
 
 TEST(PurgeHistory, ARecordIsReadAsItWasWritten) {
@@ -92,6 +94,7 @@ struct StoryCase {
   int today;  // the evening asked, at the right clock
   int keptDays;
   int slack;  // the days before the calendar's last day to go that the record may keep rows longer
+  double ahead = 0;  // the clock's days off on the evening asked
 };
 
 }  // namespace
@@ -121,18 +124,71 @@ TEST(PurgeHistory, AClockBehindCountsOnlyTheTimeThatReallyPassed) {
       {"one day behind, days later", with({{10, -1}, {11, 0}, {12, 0}, {13, 0}}), 14, 3, 2},
       // A time sync: a few seconds back between two runs holds nothing back.
       {"seconds back", with({{10, -20.0 / 86400}, {11, 0}}), 12, 3, 0},
+      // Behind for days, then right: the step ahead that puts the clock right is no time passed. A day
+      // behind shows only in its rows' stamps (10 hours back of the 24): the days behind count from there.
+      {"one day behind for three days, then right", with({{10, -1}, {11, -1}, {12, -1}, {13, 0}, {14, 0}}), 15, 3, 3},
+      {"three days behind for six days, then right",
+       with({{10, -3}, {11, -3}, {12, -3}, {13, -3}, {14, -3}, {15, -3}, {16, 0}, {17, 0}, {18, 0}}), 19, 3, 2},
+      {"two days behind, one day behind, then right",
+       with({{10, -2}, {11, -2}, {12, -2}, {13, -1}, {14, -1}, {15, -1}, {16, 0}, {17, 0}, {18, 0}}), 19, 3, 2},
+      // A closure of days 9 to 14 (a step in doubt), day 15 worked 2 days behind, then right.
+      {"a closure, then a day two days behind",
+       [] {
+         std::vector<RunAt> runs;
+         for (int day = 0; day < 9; ++day) runs.push_back({day, 0});
+         runs.insert(runs.end(), {{15, -2}, {16, 0}, {17, 0}});
+         return runs;
+       }(),
+       18, 3, 8},
+      // A day worked 2 days ahead: that evening's step of 3 days waits for a run that confirms it; the
+      // next evening, right again, confirms none of it.
+      {"two days ahead, that evening", with({{10, 0}, {11, 0}}), 12, 3, 2, 2},
+      {"two days ahead, the next evening", with({{10, 0}, {11, 0}, {12, 2}}), 13, 3, 2},
+      {"one day ahead, that evening", with({{10, 0}, {11, 0}}), 12, 3, 2, 1},
   };
   for (const StoryCase& c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir folder;
     std::vector<RunAt> runs = c.runs;
     const PurgeHistory history = recordOf(folder.filePath(QStringLiteral("main.purge")), runs);
-    const double clock = kMonday + c.today + 20.0 / 24;
+    const double clock = kMonday + c.today + 20.0 / 24 + c.ahead;
     const PurgeHistory::Allowance allowance = history.allowance(QStringLiteral("RawData"), int(runs.size()), clock,
-                                                                kMonday + c.today - c.keptDays, 10 * (c.today + 1));
+                                                                std::floor(clock) - c.keptDays, 10 * (c.today + 1));
     // The rows of day d (stamped at 10:00 by a right clock) are older than the cut-off from day d + 1.
     const int calendarLastDay = c.today - c.keptDays - 1;
     EXPECT_LE(allowance.key, 10 * (calendarLastDay + 1)) << "purged early";
     EXPECT_GE(allowance.key, 10 * (calendarLastDay + 1 - c.slack)) << "held longer than the days in doubt";
   }
+}
+
+// A database put back from a copy: the runs recorded after its state lose their marks of its tables at the
+// next run (the numbers they name may be given again), and a run without a table's mark places that
+// table's rows by the latest run before it that has one.
+TEST(PurgeHistory, TheMarksOfRunsAfterAStatePutBackGo) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(QStringLiteral("main.purge"));
+  const QString events = QStringLiteral("ZEPErrors");
+  const QString results = QStringLiteral("Results");
+  {
+    PurgeHistory history(path);
+    for (int day = 0; day < 4; ++day)
+      history.record(kMonday + day + 20.0 / 24,
+                     {{events, {10 * (day + 1), kMonday + day + 10.0 / 24}}, {results, {10 * (day + 1), kMonday + day + 10.0 / 24}}},
+                     false);
+    // The event log put back as the run of day 1 left it: two runs of it are taken.
+    history.record(kMonday + 4 + 20.0 / 24, {{events, {25, kMonday + 4 + 10.0 / 24}}, {results, {50, kMonday + 4 + 10.0 / 24}}},
+                   false, {{events, 2}, {results, 4}});
+  }
+  const PurgeHistory read(path);
+  ASSERT_EQ(read.runs().size(), 5u);
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    EXPECT_EQ(read.runs()[size_t(run)].marks.count(events), run == 2 || run == 3 ? 0u : 1u);
+    EXPECT_EQ(read.runs()[size_t(run)].marks.count(results), 1u);
+  }
+  // On the evening of day 5 with 1 day kept the run of day 3 is the latest before the cut-off: of the
+  // event log, what was made before the run of day 1 goes by the record, never the numbers 21 to 25 given again.
+  const double clock = kMonday + 5 + 20.0 / 24;
+  EXPECT_EQ(read.allowance(events, 5, clock, kMonday + 5 - 1, 30).key, 20);
+  EXPECT_EQ(read.allowance(results, 5, clock, kMonday + 5 - 1, 60).key, 40);
 }
