@@ -20,6 +20,8 @@
 // put right after days behind steps ahead by those days, which did not pass. A person who lets a held
 // purge go on confirms what that run was shown; no step becomes time that passed by it. allowance()
 // answers, of a table, the rows a purge may take by this story; the stamps choose among them.
+#include "platform/core/timesync.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -33,8 +35,10 @@ class PurgeHistory {
  public:
   // The longest step between two runs taken as the time that passed.
   static constexpr double kTrustedStepDays = 4;
-  // The longest step back not in doubt: a time sync, summer time's repeated hour. It is owed all the same.
-  static constexpr double kSmallBackStepDays = 1.0 / 24;
+  // The longest step back not in doubt: a time sync, summer time's repeated hour (the runs' moments are
+  // local stamps). It is owed all the same.
+  static constexpr double kSmallBackStepDays =
+      static_cast<double>(platform::TimeSync::kLargestLocalStepBackSeconds) / 86400.0;
   // The longest step ahead taken at once as the time that passed: a day, and summer time's hour or a run
   // made an hour later.
   static constexpr double kLongestDayStepDays = 1 + 1.0 / 24;
