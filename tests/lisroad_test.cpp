@@ -44,6 +44,7 @@ class LisRoad : public ::testing::Test {
     platform::astm::ASTMSingletons::resetForTests();
     platform::astm::ASTMSingletons().Link()->setTimers(platform::astm::LinkTimers{}.scaled(0.1));
     platform::SettingsStore::setValue("Paths", "LIS_SERIAL_DEVICE", sim.devicePath());
+    platform::SettingsStore::remove("LIS", "CHARACTER_SET");  // Latin-1, unless a test sets it
     db.execute("UPDATE VarenluxConfiguration SET IC_LISMode = 2, IC_LISPassword = 'Secret', IC_LISSenderID = 'VL1000', "
                "IC_LISReceiverID = 'LIS', IC_LISConnStr = 'N81', IC_LISBaudRate = 9600, IC_LISComPort = 1, "
                "IC_LISActive = -1, IC_LISAutoSendPat = -1, IC_LISAutoSendCtl = -1, IC_LISAutoSendAdj = -1, "
@@ -173,6 +174,23 @@ class LisRoad : public ::testing::Test {
                         lines.filter(QStringLiteral("were judged now")).isEmpty();
          ++slice)
       panel.catchUp();
+  }
+
+  // 'Müller,Jörg' and then 'MÜLLER,JÖRG' for one patient id and accession are one patient: the later order
+  // joins the sample, nothing is held. Each name is stored as the LIS wrote it, in its character set.
+  void namesAsTheLabWritesThem() {
+    download({QStringLiteral("P|1|PID-U|||Müller,Jörg||19700101|M"), QStringLiteral("O|1|UML-1||TSH|R|20261216080000")});
+    download({QStringLiteral("P|1|PID-U|||MÜLLER,JÖRG||19700101|M"), QStringLiteral("O|1|UML-1||FT4|R|20261216080000")});
+    EXPECT_TRUE(logged(0x80047CD6u).isEmpty()) << logged(0x80047CD6u).join('\n').toStdString();
+    EXPECT_EQ(db.scalar("SELECT GROUP_CONCAT(LISTst_LastName || ',' || LISTst_FirstName, '/') FROM (SELECT * FROM "
+                        "LISTests WHERE LISTst_AccessionNum = 'UML-1' ORDER BY LISTst_ID)")
+                  .toString(),
+              QStringLiteral("Müller,Jörg/MÜLLER,JÖRG"));
+    EXPECT_EQ(samples("UML-1"), 1);
+    EXPECT_EQ(db.scalar("SELECT PS_LName || ',' || PS_FName FROM PatientSamples JOIN Samples ON Sam_ID = PS_SamplesID "
+                        "WHERE Sam_AccessionNum = 'UML-1'")
+                  .toString(),
+              QStringLiteral("Müller,Jörg"));
   }
 
   strongbox::testsupport::StrongboxTestDatabase db;
@@ -599,6 +617,13 @@ TEST_F(LisRoad, ACancellationThatMeetsItsSampleOnTheAnalyserChangesNothingAndIts
     finishes(ft4);
     ASSERT_TRUE(settled()) << said().toStdString();
     EXPECT_EQ(deliveries().value(accession), 2) << said().toStdString();
+    // The LIS cancels once more, now that it holds the results: they went, and the note says so.
+    download({patient, QStringLiteral("O|1|%1||TSH|R|20261216080000|||||C").arg(accession)});
+    const QStringList after = logged(0x80047CD9u);
+    ASSERT_EQ(after.size(), lateBefore + 3) << said().toStdString();
+    EXPECT_TRUE(after.last().endsWith(QStringLiteral("its results went to the LIS with accession %1").arg(accession)))
+        << after.last().toStdString();
+    EXPECT_FALSE(after.last().contains(QStringLiteral("will still be sent"))) << after.last().toStdString();
   }
   EXPECT_EQ(deliveries().value(QString()), 0);
   EXPECT_TRUE(logged(0x80047CD7u).isEmpty());
@@ -744,6 +769,190 @@ TEST_F(LisRoad, TheThreeRoadsThatComparePatientsAgree) {
     EXPECT_EQ(joined, c.is == Is::Same);
     EXPECT_EQ(linked, c.is == Is::Same);
   }
+}
+
+// A LIS's header proves nothing alone: a control id that cycles (1 to 10, no time), a LIS restarted to id 1,
+// or two messages in one second reuse a header for new orders, and an order cancelled and sent again
+// unchanged under a reused id is new again. Each new order is stored with its sample; only a message whose
+// content is the last one's again (the LIS missed our acknowledgement) is a copy.
+TEST_F(LisRoad, AMessageIsACopyOnlyWhenItsContentIsWhateverItsHeaderSays) {
+  startHost();
+  download({"P|1|PID-H0|||Hay,Ann||19700101|F", "O|1|HDR-0||TSH|R|20261216080000"});  // the headers differ from now on
+  const auto patient = [](int n) { return QStringLiteral("P|1|PID-H%1|||Hay,Ann%1||19700101|F").arg(n); };
+  const auto order = [](const QString& accession, const QString& test = QStringLiteral("TSH")) {
+    return QStringLiteral("O|1|%1||%2|R|20261216080000").arg(accession, test);
+  };
+  // Every order stored once, with its one sample.
+  const auto storedWithItsSample = [&](const QStringList& accessions) {
+    for (const QString& accession : accessions) {
+      SCOPED_TRACE(accession.toStdString());
+      EXPECT_EQ(orderRows(accession), 1) << said().toStdString();
+      EXPECT_EQ(samples(accession), 1) << said().toStdString();
+    }
+  };
+  {
+    SCOPED_TRACE("cycling ids 1 to 10, five patients in turn");
+    QStringList accessions;
+    for (int m = 0; m < 14; ++m) {
+      sim.setHeaderStamp(QString::number(m % 10 + 1), QString());
+      accessions << QStringLiteral("CYC-%1").arg(m);
+      download({patient(m % 5), order(accessions.last())});
+    }
+    storedWithItsSample(accessions);
+  }
+  {
+    SCOPED_TRACE("an order cancelled and sent again unchanged under a reused id");
+    sim.setHeaderStamp(QStringLiteral("1"), QString());
+    download({patient(7), order(QStringLiteral("RSN-1"))});
+    sim.setHeaderStamp(QStringLiteral("2"), QString());
+    download({patient(7), order(QStringLiteral("RSN-1")) + QStringLiteral("|||||C")});
+    ASSERT_EQ(orderRows(QStringLiteral("RSN-1")), 0);
+    sim.setHeaderStamp(QStringLiteral("1"), QString());
+    download({patient(7), order(QStringLiteral("RSN-1"))});
+    storedWithItsSample({QStringLiteral("RSN-1")});
+  }
+  {
+    SCOPED_TRACE("a LIS restarted to id 1");
+    QStringList accessions;
+    for (int phase = 0; phase < 2; ++phase)
+      for (int id = 1; id <= 3; ++id) {
+        sim.setHeaderStamp(QString::number(id), QString());
+        accessions << QStringLiteral("RST-%1-%2").arg(phase).arg(id);
+        download({patient(10 + id), order(accessions.last())});
+      }
+    storedWithItsSample(accessions);
+  }
+  {
+    SCOPED_TRACE("two messages in one second");
+    sim.setHeaderStamp(QString(), QStringLiteral("20261216101010"));
+    download({patient(20), order(QStringLiteral("SEC-1"))});
+    download({patient(20), order(QStringLiteral("SEC-2"))});
+    storedWithItsSample({QStringLiteral("SEC-1"), QStringLiteral("SEC-2")});
+  }
+  sim.clearHeaderStamp();
+  // Nothing was held or taken for a copy.
+  EXPECT_TRUE(logged(0x80047CD1u).isEmpty()) << logged(0x80047CD1u).join('\n').toStdString();
+  EXPECT_TRUE(logged(0x80047CD6u).isEmpty()) << logged(0x80047CD6u).join('\n').toStdString();
+}
+
+// An order under a patient record without a patient id, or with no patient record before it, is refused,
+// and the event log names its accession and test, and the name the LIS gave.
+TEST_F(LisRoad, AnOrderRefusedForAMissingPatientIdNamesItsAccessionAndName) {
+  startHost();
+  const struct {
+    const char* name;
+    QStringList records;
+    const char* said;
+  } cases[] = {{"no patient id", {"P|1||||Nid,Ann||19700101|F", "O|1|NOID-1||TSH|R|20261216080000"},
+                "accession NOID-1, test TSH: its patient record (name Nid,Ann) has no patient id; not stored"},
+               {"no patient record", {"O|1|NOPAT-1||FT4|R|20261216080000"},
+                "accession NOPAT-1, test FT4: no patient record before it in its message; not stored"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qsizetype before = logged(0x80047CC4u).size();
+    download(c.records);
+    const QStringList refused = logged(0x80047CC4u);
+    ASSERT_EQ(refused.size(), before + 1) << said().toStdString();
+    EXPECT_EQ(refused.last(), QString::fromLatin1(c.said));
+  }
+  EXPECT_EQ(orderRows("NOID-1") + orderRows("NOPAT-1") + samples("NOID-1") + samples("NOPAT-1"), 0);
+}
+
+// The LIS takes a message of results but its answer to the last frame is lost: the host sends the results
+// again in the same run, and the event log names those the LIS may now hold twice (as a start does), the
+// failure said as a message the LIS may have taken.
+TEST_F(LisRoad, AnAnswerLostAfterTheLastFrameIsSaidAsResultsTheLisMayHoldTwice) {
+  startHost();
+  const int32_t first = finished(1, 20, "TWO-1");
+  const int32_t second = finished(1, 20, "TWO-2");
+  sim.injectFault(Fault::HoldReply);
+  announce(2, first, 1);  // goes at once, alone; the second waits for its answer
+  announce(2, second, 1);
+  ASSERT_TRUE(settled()) << said().toStdString();
+  // The LIS holds the first twice: the lab is told so, by the result and its sample.
+  EXPECT_EQ(deliveries(), (QMap<QString, int>{{"TWO-1", 2}, {"TWO-2", 1}})) << said().toStdString();
+  EXPECT_EQ(logged(0x80047CD3u), QStringList{QStringLiteral("result %1 of sample TWO-1").arg(first)}) << said().toStdString();
+  const QStringList failed = logged(0x80047683u);
+  ASSERT_FALSE(failed.isEmpty()) << said().toStdString();
+  for (const QString& text : failed) {
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The results message may have reached the LIS"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("did not get through"))) << text.toStdString();
+  }
+  EXPECT_EQ(bookings(first), (QList<int>{0, 1}));
+  EXPECT_EQ(bookings(second), (QList<int>{0, 1}));
+}
+
+// A patient result of a kit past its date (stored as such, status 31, or analysed after the kit's last day)
+// is not sent by itself, as it would reach the LIS as a plain final result; a person may still send it by
+// hand (its tag set, the next start sends it). A control of such a kit and a patient result of a kit in
+// date go as before.
+TEST_F(LisRoad, APatientResultOfAnExpiredKitWaitsForAPersonAndGoesWhenSentByHand) {
+  startHost();
+  const struct {
+    const char* name;
+    int type, status, kit;  // kit 1 in date, kit 6 past its date at the results' analysis
+    bool goes;
+  } cases[] = {{"patient, stored as kit expired", 1, 31, 1, false},
+               {"patient, analysed after the kit's last day", 1, 20, 6, false},
+               {"control, stored as kit expired", 2, 31, 1, true},
+               {"patient, kit in date", 1, 20, 1, true}};
+  QList<int32_t> ids;
+  int n = 0;
+  for (const auto& c : cases) {
+    const int32_t id = db.addResult(db.addSample(static_cast<int16_t>(c.type), 20, 1, QStringLiteral("EXP-%1").arg(++n)),
+                                    c.kit, c.status);
+    db.execute("UPDATE Results SET Res_CalcAnswer = 1.5, Res_TimeAnalyzed = ? WHERE Res_ID = ?",
+               {strongbox::testsupport::StrongboxTestDatabase::kFixedNow, id});
+    announce(2, id, c.type);
+    ids << id;
+  }
+  ASSERT_TRUE(settled()) << said().toStdString();
+  for (int i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(deliveries().value(QStringLiteral("EXP-%1").arg(i + 1)), cases[i].goes ? 1 : 0) << said().toStdString();
+    EXPECT_EQ(bookings(ids[i]), cases[i].goes ? (QList<int>{0, 1}) : (QList<int>{0, 0}));
+  }
+  // By hand: tagged while the host is stopped, sent by the next start.
+  stopHost();
+  db.execute("UPDATE Results SET Res_LISSendTag = -1 WHERE Res_ID IN (?, ?)", {ids[0], ids[1]});
+  startHost();
+  ASSERT_TRUE(settled()) << said().toStdString();
+  EXPECT_EQ(deliveries().value("EXP-1"), 1) << said().toStdString();
+  EXPECT_EQ(deliveries().value("EXP-2"), 1) << said().toStdString();
+}
+
+TEST_F(LisRoad, NamesInLatin1AreOnePatientInAnyCaseAndStoredAsWritten) {
+  startHost();
+  namesAsTheLabWritesThem();
+}
+
+// A LIS set up for UTF-8 ([LIS] CHARACTER_SET in the settings store).
+class Utf8LisRoad : public LisRoad {
+ protected:
+  static lissim::SimulatorOptions options() {
+    lissim::SimulatorOptions o = lineSimOptions();
+    o.utf8 = true;
+    return o;
+  }
+  Utf8LisRoad() : LisRoad(options()) { platform::SettingsStore::setValue("LIS", "CHARACTER_SET", "UTF-8"); }
+  ~Utf8LisRoad() override {
+    stopHost();
+    platform::SettingsStore::remove("LIS", "CHARACTER_SET");
+  }
+};
+
+TEST_F(Utf8LisRoad, NamesInUtf8AreOnePatientInAnyCaseAndStoredAsWritten) {
+  startHost();
+  namesAsTheLabWritesThem();
+}
+
+// A character set the system does not know keeps the LIS from starting, and the host says which setting.
+TEST_F(Utf8LisRoad, AnUnknownCharacterSetKeepsTheLisOffNamingTheSetting) {
+  platform::SettingsStore::setValue("LIS", "CHARACTER_SET", "EBCDIC");
+  EXPECT_FALSE(link.start());
+  EXPECT_TRUE(said().contains(QStringLiteral("CHARACTER_SET under [LIS] in %1 is \"EBCDIC\"")
+                                  .arg(platform::SettingsStore::filePath())))
+      << said().toStdString();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "lis/manager/singletons.h"
 #include "platform/astm/astmlink.h"
 #include "platform/astm/astmrecordmanager.h"
+#include "platform/astm/characterset.h"
 #include "platform/core/settingsstore.h"
 #include "platform/serial/commwrapperfactory.h"
 
@@ -19,6 +20,16 @@ const QString kClass = QStringLiteral("Command");
 const QString kPaths = QStringLiteral("Paths");
 
 QString pathSetting(const char* key) { return platform::SettingsStore::value(kPaths, QLatin1String(key), QString()); }
+
+// The character set of the LIS's texts: [LIS] CHARACTER_SET, Latin-1 when not set.
+CharacterSet lisCharacterSet() {
+  const QString name = platform::SettingsStore::value(QStringLiteral("LIS"), QStringLiteral("CHARACTER_SET"), QString());
+  if (name.trimmed().isEmpty()) return CharacterSet::Latin1;
+  if (const auto set = CharacterSets::fromName(name)) return *set;
+  throw platform::Error(LIS_MGR_ERROR_CHARACTER_SET, QString(),
+                        QStringLiteral("CHARACTER_SET under [LIS] in %1 is \"%2\": give Latin-1 or UTF-8")
+                            .arg(platform::SettingsStore::filePath(), name));
+}
 
 }  // namespace
 
@@ -108,6 +119,8 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
   if (m_manager) ShutdownLIS();
   member("ILISMgrCommand_StartLIS", false, [&] {
     m_singletons.Session()->resumeCalls();
+    // Before the manager: a setting that cannot be used stops the start, said to the caller.
+    const CharacterSet characterSet = lisCharacterSet();
     m_manager = std::make_unique<Manager>(m_parts.orders ? m_parts.orders() : nullptr,
                                           m_parts.results ? m_parts.results() : nullptr);
     Singletons::setSessionStarted(true);
@@ -117,6 +130,7 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
     m_manager->SettleSendsUnanswered();
     // A reception that never ended must not keep the LIS refused for ever.
     Singletons::setInSession(false);
+    m_manager->m_objASTMManager()->setCharacterSet(characterSet);
     const auto config = configuration();
     const auto link = m_singletons.Link();
     const platform::serial::CommWrapperFactory factory;

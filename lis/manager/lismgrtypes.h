@@ -50,8 +50,9 @@ inline constexpr int32_t LIS_MGR_ERROR_CONTROL_LEVEL_NOT_NUMERIC = platform::obj
 inline constexpr int32_t LIS_MGR_NOTE_ORDER_SENT_AGAIN = platform::objectError(0x80047CD1u);
 // (0x80047CD2: results left unanswered by a stopped host were booked as sent; no longer raised, its text
 // stays for the events logged before.)
-// The host had stopped after a message of results went out to the LIS and before the LIS acknowledged it:
-// those results are sent again (the LIS may receive some of them twice).
+// A message of results went out to the LIS whole and its acknowledgement never came (lost on the line, or
+// the host stopped before it): those results are sent again, in this run or at the next start, and the LIS
+// may receive them twice. The note names them.
 inline constexpr int32_t LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN = platform::objectError(0x80047CD3u);
 // The LIS sent an order again whose result has ended: not stored, no sample, nothing measured twice.
 inline constexpr int32_t LIS_MGR_NOTE_ANSWERED_ORDER_SENT_AGAIN = platform::objectError(0x80047CD4u);
@@ -68,6 +69,9 @@ inline constexpr int32_t LIS_MGR_NOTE_CANCELLED_ORDER_UNKNOWN = platform::object
 inline constexpr int32_t LIS_MGR_NOTE_CANCELLED_TOO_LATE = platform::objectError(0x80047CD9u);
 // The LIS sent an open order again with another priority: the new priority is taken.
 inline constexpr int32_t LIS_MGR_NOTE_ORDER_PRIORITY_TAKEN = platform::objectError(0x80047CDAu);
+// The settings store names a character set of the LIS that is neither Latin-1 nor UTF-8: StartLIS raises
+// it and the LIS is not started (a name read in another character set than the LIS's would be another name).
+inline constexpr int32_t LIS_MGR_ERROR_CHARACTER_SET = platform::objectError(0x80047CDBu);
 
 // The data of LIS events 1 and 7.
 struct typeErrorInfo {

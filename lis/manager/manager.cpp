@@ -88,7 +88,7 @@ void Manager::publish(int32_t eventId, QVariant data) {
 
 void Manager::handlerFailed(platform::Error& e, const char* procedure) {
   e.addSpacedTrail(kClass, QLatin1String(procedure));
-  LISMgrEventChannel(e.number(), e.source(), QString(), QStringLiteral("False"));
+  LISMgrEventChannel(e.number(), e.source(), e.description(), QStringLiteral("False"));
 }
 
 // --- record layer events ----------------------------------------------------------------------
@@ -221,16 +221,27 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
       }
       return ids;
     };
+    QList<int32_t> going;
     m_recordManager->TransmitResults(
-        m_results->BuildResultsData(), [&](const QStringList& keys) { m_booking->noteSentUnanswered(idsOf(keys)); },
+        m_results->BuildResultsData(),
+        [&](const QStringList& keys) {
+          going = idsOf(keys);
+          m_booking->noteSentUnanswered(going);
+        },
         [this, idsOf](const QStringList& keys) { m_booking->noteLastFrameWent(idsOf(keys)); });
     // A message whose last frame went out unrefused may be the LIS's though it did not answer (or a stop
     // gave up the wait): its results stay tagged and keep their note, so that a start after a stop before
-    // they are sent again says they may reach the LIS twice.
+    // they are sent again says they may reach the LIS twice; sent again in this run, the lab hears it now.
     m_unansweredKeepNotes = session->LastMessageMayBeHeld();
     NotifySuccessfulSends(session->RecordSendStatus());
+    const bool mayBeHeld = m_unansweredKeepNotes;
     m_unansweredKeepNotes = false;
     session->EndSendSession();
+    if (mayBeHeld && !going.isEmpty()) {
+      QStringList named;
+      for (const int32_t id : std::as_const(going)) named << resultNamed(id);
+      sayMayReachTwice(named, QStringLiteral("ProcessLISSend"));
+    }
   });
 }
 
@@ -320,15 +331,9 @@ void Manager::SettleSendsUnanswered() {
   try {
     const QList<ResultBooking::Unanswered> unanswered = m_booking->settleUnanswered();
     if (unanswered.isEmpty()) return;
-    auto& db = *m_wrapper->Strongbox()->GetDBConnection();
     const auto link = m_singletons.Link();
     for (const ResultBooking::Unanswered& result : unanswered) {
-      const QString accession = db.scalar(QStringLiteral("SELECT Sam_AccessionNum FROM Results JOIN Samples ON Sam_ID = "
-                                                         "Res_SamplesID WHERE Res_ID = ?"),
-                                          {result.resultId})
-                                    .toString();
-      const QString named = accession.isEmpty() ? QStringLiteral("result %1").arg(result.resultId)
-                                                : QStringLiteral("result %1 of sample %2").arg(result.resultId).arg(accession);
+      const QString named = resultNamed(result.resultId);
       link->logEvent(QStringLiteral("%1 is sent again: the host stopped before the LIS acknowledged its message (%2)")
                          .arg(named, result.lastFrameWent
                                          ? QStringLiteral("its last frame went out unanswered: the LIS may receive it twice")
@@ -341,9 +346,24 @@ void Manager::SettleSendsUnanswered() {
     return;
   }
   // The lab hears of the results the LIS may have twice; those it cannot have go again unremarked.
-  if (mayBeHeld.isEmpty()) return;
-  LISMgrEventChannel(LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN, QStringLiteral(" | Manager::SettleSendsUnanswered"),
-                     mayBeHeld.join(QStringLiteral(", ")), QStringLiteral("False"));
+  sayMayReachTwice(mayBeHeld, QStringLiteral("SettleSendsUnanswered"));
+}
+
+QString Manager::resultNamed(int32_t resultId) {
+  const QString accession =
+      m_wrapper->Strongbox()
+          ->GetDBConnection()
+          ->scalar(QStringLiteral("SELECT Sam_AccessionNum FROM Results JOIN Samples ON Sam_ID = Res_SamplesID WHERE Res_ID = ?"),
+                   {resultId})
+          .toString();
+  return accession.isEmpty() ? QStringLiteral("result %1").arg(resultId)
+                             : QStringLiteral("result %1 of sample %2").arg(resultId).arg(accession);
+}
+
+void Manager::sayMayReachTwice(const QStringList& named, const QString& procedure) {
+  if (named.isEmpty()) return;
+  LISMgrEventChannel(LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN, QStringLiteral(" | Manager::") + procedure,
+                     named.join(QStringLiteral(", ")), QStringLiteral("False"));
 }
 
 void Manager::LISMgrEventChannel(int32_t lErrorNumber, const QString& sErrorSource, const QString& sErrorDescription,

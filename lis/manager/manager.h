@@ -66,6 +66,10 @@ class Manager {
   platform::astm::RecordPtr OwedOf(const platform::astm::RecordPtr& dctResultsToSend);
   // A record handler's failure, published as event 1.
   void handlerFailed(platform::Error& e, const char* procedure);
+  // "result N of sample A" (or "result N" without an accession): how the lab is told of a result.
+  QString resultNamed(int32_t resultId);
+  // The note (event 1) that these results, sent again, may reach the LIS twice.
+  void sayMayReachTwice(const QStringList& named, const QString& procedure);
 
   platform::astm::ASTMSingletons m_singletons;
   std::shared_ptr<platform::astm::ASTMRecordManager> m_recordManager;

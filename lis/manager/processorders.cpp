@@ -135,7 +135,12 @@ bool ProcessOrders::ValidatePatientData(const RecordPtr& dctPatient) {
     m_patientInMessage = true;
     m_repeats.beginPatient(dctPatient);
     m_patientID = FindDictionaryItem(PATIENT_PRACTICE_ID, dctPatient);
-    if (m_patientID.isEmpty()) raiseNumber(LIS_MGR_ERROR_PATIENT_ID_EMPTY);
+    if (m_patientID.isEmpty()) {
+      // Refused with its first order, which names the accession the lab looks for.
+      m_nameWithoutId = FindDictionaryItem(PATIENT_NAME, dctPatient);
+      m_patientWithoutId = true;
+      return true;
+    }
     // Refused whole: cut to fit, it could name another patient.
     if (m_patientID.size() > kMaxIdLength) raiseNumber(LIS_MGR_ERROR_PATIENT_ID_TOO_LONG);
     m_userField1 = FindDictionaryItem(PATIENT_SPECIAL_ONE, dctPatient);
@@ -167,9 +172,17 @@ bool ProcessOrders::ValidateOrderData(const RecordPtr& dctOrder) {
   return withTrail("ValidateOrderData", [&] {
     if (!m_patientAccepted) {
       // Under a rejected patient record every order goes unstored; the rejection was reported.
-      if (m_patientInMessage) return false;
-      // No patient record in this message: a patient of an earlier one does not stand for it.
-      raiseNumber(LIS_MGR_ERROR_PATIENT_ID_EMPTY);
+      if (m_patientInMessage && !m_patientWithoutId) return false;
+      // No patient id, or no patient record in this message (a patient of an earlier one does not stand
+      // for it): refused, naming the order and the name the LIS gave.
+      const QString accession = FindDictionaryItem(ORDER_ACCESSION_NUMBER, dctOrder);
+      throw platform::Error(
+          LIS_MGR_ERROR_PATIENT_ID_EMPTY, QString(),
+          QStringLiteral("accession %1, test %2: %3; not stored")
+              .arg(accession.isEmpty() ? QStringLiteral("(none)") : accession, FindDictionaryItem(ORDER_TEST_ID, dctOrder),
+                   !m_patientInMessage       ? QStringLiteral("no patient record before it in its message")
+                   : m_nameWithoutId.isEmpty() ? QStringLiteral("its patient record has no patient id and no name")
+                                               : QStringLiteral("its patient record (name %1) has no patient id").arg(m_nameWithoutId)));
     }
     NewOrder();
     m_repeats.beginOrder(dctOrder);
@@ -282,10 +295,20 @@ void ProcessOrders::CancelOrder() {
       else if (sample.status != globals::STATUS_PENDING)
         facts << QStringLiteral("under way on the analyser");
       if (sample.results > 0) facts << QStringLiteral("%1 result(s)").arg(sample.results);
+      // The LIS may hold its results already: said as they are, gone or still to go.
+      QString results;
+      if (sample.acknowledged == 0)
+        results = QStringLiteral("its results will still be sent with accession %1").arg(m_accessionNum);
+      else if (sample.acknowledged >= sample.results)
+        results = QStringLiteral("its results went to the LIS with accession %1").arg(m_accessionNum);
+      else
+        results = QStringLiteral("%1 of its %2 results went to the LIS with accession %3, the others will still be sent")
+                      .arg(sample.acknowledged)
+                      .arg(sample.results)
+                      .arg(m_accessionNum);
       note(LIS_MGR_NOTE_CANCELLED_TOO_LATE,
-           QStringLiteral("%1: the cancellation came too late (its sample: %2); nothing changed, its results will still "
-                          "be sent with accession %3")
-               .arg(orderText(), facts.join(QStringLiteral(", ")), m_accessionNum));
+           QStringLiteral("%1: the cancellation came too late (its sample: %2); nothing changed, %3")
+               .arg(orderText(), facts.join(QStringLiteral(", ")), results));
       return;
     }
     if (done.orders == 0) {
@@ -367,6 +390,8 @@ void ProcessOrders::rollBack(strongbox::enumDataMembers member) {
 void ProcessOrders::NewPatient() {
   withTrail("NewPatient", [&] {
     m_patientAccepted = false;
+    m_patientWithoutId = false;
+    m_nameWithoutId.clear();
     m_sampleStored = false;
     m_sampleKind = 0;
     m_patientID.clear();

@@ -62,12 +62,14 @@ class ProcessOrders : public IProcessOrders {
   ProcessOrders(const ProcessOrders&) = delete;
   ProcessOrders& operator=(const ProcessOrders&) = delete;
 
-  // True when the record was accepted; raises LIS_MGR_ERROR_PATIENT_ID_EMPTY or _TOO_LONG, or
-  // what the QC code's steps raise.
+  // True when the record was accepted; raises LIS_MGR_ERROR_PATIENT_ID_TOO_LONG or what the QC code's
+  // steps raise. A record without a patient id is refused with its first order (which it lets come, so
+  // that the refusal names the accession): True, and no order under it is stored.
   bool ValidatePatientData(const platform::astm::RecordPtr& dctPatient) override;
   // True when the order was stored (or had been stored from an earlier copy of its message);
   // False, without error, under a patient record that was rejected; raises
-  // LIS_MGR_ERROR_PATIENT_ID_EMPTY for an order with no patient record in its message, and
+  // LIS_MGR_ERROR_PATIENT_ID_EMPTY for an order with no patient record in its message or under one
+  // without a patient id (its description names the accession, the test and the name), and
   // LIS_MGR_ERROR_SPECIMEN_ID_EMPTY or _TOO_LONG.
   bool ValidateOrderData(const platform::astm::RecordPtr& dctOrder) override;
   // Stores the current order as a LISTests row and, while the patient record has none, its sample.
@@ -123,6 +125,8 @@ class ProcessOrders : public IProcessOrders {
   bool m_patientAccepted = false;
   bool m_sampleStored = false;
   bool m_patientInMessage = false;  // a patient record came in the current message
+  bool m_patientWithoutId = false;  // the current patient record has no patient id: its orders are refused
+  QString m_nameWithoutId;          // and the name it gave
   int16_t m_sampleKind = 0;         // enumSampleType: 1 patient, 2 control, 3 adjustor, 4 verifier
   QString m_patientID;
   QString m_lastName;  // the QC code for the QC kinds

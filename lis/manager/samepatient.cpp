@@ -5,7 +5,7 @@ namespace hostlink {
 QString SamePatient::given(const QString& value) { return QStringLiteral("TRIM(COALESCE(%1, '')) <> ''").arg(value); }
 
 QString SamePatient::equal(const QString& one, const QString& other) {
-  return QStringLiteral("TRIM(%1) = TRIM(%2) COLLATE NOCASE").arg(one, other);
+  return QStringLiteral("vl_casefold(TRIM(%1)) = vl_casefold(TRIM(%2))").arg(one, other);
 }
 
 QString SamePatient::differs(const QString& one, const QString& other) {

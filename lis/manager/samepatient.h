@@ -5,7 +5,8 @@
 // here, as SQL over its own columns, so they cannot disagree.
 //
 // Each of patient id, last name and first name compares without blanks at either end and without
-// regard to case (ASCII letters, as the database's NOCASE). A value left empty on either side names
+// regard to case, for every letter ('MÜLLER' is 'Müller'; the connection's vl_casefold, not the
+// database's NOCASE, which folds A to Z alone). A value left empty on either side names
 // nobody, so it differs from nothing: an order that leaves out the name (a LIS that names the patient
 // once) is of the patient its id names. Two records are
 //   - of the same patient when both give the id, the ids are equal and no name both give differs;

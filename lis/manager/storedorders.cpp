@@ -1,6 +1,7 @@
 #include "lis/manager/storedorders.h"
 
 #include "globals/varenluxglobals.h"
+#include "lis/manager/resultbooking.h"
 #include "lis/manager/samepatient.h"
 #include "platform/db/connection.h"
 #include "platform/db/statement.h"
@@ -22,6 +23,18 @@ QString sameOrder() {
       .arg(SamePatient::sql({QStringLiteral("o.LISTst_PatientID"), QStringLiteral("o.LISTst_LastName"),
                              QStringLiteral("o.LISTst_FirstName")},
                             kOrderPatient));
+}
+
+// Columns of a sample s: how many results it has, and how many of them the LIS acknowledged.
+QString resultCounts() {
+  return QStringLiteral("(SELECT COUNT(*) FROM Results WHERE Res_SamplesID = s.Sam_ID), (SELECT COUNT(*) FROM Results "
+                        "WHERE Res_SamplesID = s.Sam_ID AND NOT %1)")
+      .arg(QLatin1String(ResultBooking::kUnacknowledged));
+}
+
+// The sample a cancellation came too late for, from cup, status and resultCounts().
+StoredOrders::Cancelled::Sample tooLateSample(const platform::db::Statement& row) {
+  return {row.value(0).toInt(), row.value(1).toInt(), row.value(2).toInt(), row.value(3).toInt()};
 }
 
 // The order's key as bound by every query here, then what a query binds of its own.
@@ -131,13 +144,13 @@ StoredOrders::Cancelled StoredOrders::cancel(const OrderKey& order) {
     {
       platform::db::Statement measuring(
           m_db->handle(),
-          QStringLiteral("SELECT s.Sam_CupNum, s.Sam_Status, (SELECT COUNT(*) FROM Results WHERE Res_SamplesID = s.Sam_ID) "
+          QStringLiteral("SELECT s.Sam_CupNum, s.Sam_Status, %2 "
                          "FROM %1 AND s.Sam_Status < 20 AND (s.Sam_CupNum <> 0 OR s.Sam_Status <> 0 OR EXISTS (SELECT 1 "
                          "FROM Results WHERE Res_SamplesID = s.Sam_ID)) ORDER BY s.Sam_ID LIMIT 1")
-              .arg(samplesOfOrder(order.sampleKind)));
+              .arg(samplesOfOrder(order.sampleKind), resultCounts()));
       measuring.bindAll(bound(order));
       if (measuring.step()) {
-        done.tooLate = Cancelled::Sample{measuring.value(0).toInt(), measuring.value(1).toInt(), measuring.value(2).toInt()};
+        done.tooLate = tooLateSample(measuring);
         return;
       }
     }
@@ -150,13 +163,13 @@ StoredOrders::Cancelled StoredOrders::cancel(const OrderKey& order) {
       // Every row of the order has its result: measured, too late as well.
       platform::db::Statement answered(
           m_db->handle(),
-          QStringLiteral("SELECT s.Sam_CupNum, s.Sam_Status, (SELECT COUNT(*) FROM Results WHERE Res_SamplesID = s.Sam_ID) "
+          QStringLiteral("SELECT s.Sam_CupNum, s.Sam_Status, %2 "
                          "FROM LISTests AS o JOIN Results AS r ON r.Res_ID = o.LISTst_ResultsID JOIN Samples AS s ON "
                          "s.Sam_ID = r.Res_SamplesID WHERE %1 ORDER BY o.LISTst_ID DESC LIMIT 1")
-              .arg(sameOrder()));
+              .arg(sameOrder(), resultCounts()));
       answered.bindAll(bound(order));
       if (answered.step())
-        done.tooLate = Cancelled::Sample{answered.value(0).toInt(), answered.value(1).toInt(), answered.value(2).toInt()};
+        done.tooLate = tooLateSample(answered);
       return;
     }
     // Waiting (status 0), never measured, nothing built on it, and no open order of its own left.

@@ -48,6 +48,7 @@ class StoredOrders {
       int cup = 0;
       int status = 0;
       int results = 0;
+      int acknowledged = 0;  // of its results, those the LIS acknowledged
     };
     int orders = 0;   // open order rows taken off
     int samples = 0;  // waiting samples, never given a cup nor measured, taken off as they had no open order left

@@ -310,6 +310,9 @@ bool LISScreenAutoSend::AutosendOK() {
     if (status < globals::STATUS_FINISHED || status > 39) return false;
     if (m_objSendTagOnly->ResultType() != globals::SAMPLE_PATIENT) return true;
     if (!m_objConfigData->AutosendInvalidAdj() && !m_objSendTagOnly->AdjustmentValid()) return false;
+    // A result of a kit past its date would reach the LIS as a plain final result: it waits for a person,
+    // who may still send it by hand.
+    if (m_objSendTagOnly->KitExpired()) return false;
     if (m_objConfigData->AutosendInvalidControl()) return true;
     return m_objSendTagOnly->InControl() == globals::IN_CONTROL;
   });

@@ -2,9 +2,11 @@
 
 #include "database/adjustmentvalidity.h"
 #include "database/istrongbox.h"
+#include "database/kitexpiry.h"
 #include "lis/manager/spacedtrail.h"
 #include "lis/screen/lisscreenenums.h"
 #include "platform/db/bindingcollection.h"
+#include "platform/db/connection.h"
 
 namespace hostpanel {
 
@@ -50,6 +52,20 @@ bool LISScreenSendTagOnly::AdjustmentValid() {
                                                    : std::nullopt};
     return AdjustmentValidity::judgeStoredResult(m_Status, adjustment, m_objTestData->CalibFreq(), analysedAt) ==
            AdjustmentValidity::Verdict::Valid;
+  });
+}
+
+bool LISScreenSendTagOnly::KitExpired() {
+  return withSpacedTrail(kClass, "KitExpired", [&] {
+    if (!m_objStrongbox) throw platform::Error::runtime(platform::RuntimeError::ObjectVariableNotSet);
+    auto row = m_objStrongbox->GetDBConnection()->prepareCached(
+        QStringLiteral("SELECT k.Kits_ExpDate, r.Res_TimeAnalyzed, r.Res_TimeCreated FROM Results AS r JOIN Kits AS k "
+                       "ON k.Kits_ID = r.Res_KitsID WHERE r.Res_ID = ?1"));
+    row->bindAll({m_PrimaryKey});
+    if (!row->step()) return false;
+    // At the moment the report judges it by, from the same owner as the status, the flag and the warning.
+    const std::optional<double> analysed = strongbox::AdjustmentValidity::momentOf(row->value(1), row->value(2));
+    return analysed && strongbox::KitExpiry::storedResultExpired(m_Status, row->value(0), *analysed);
   });
 }
 

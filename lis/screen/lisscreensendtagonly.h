@@ -40,6 +40,9 @@ class LISScreenSendTagOnly : public LISScreenRecord {
   // The adjustment succeeded (status 10) and the result was analysed no more calendar days after it
   // than the test's calibration frequency allows.
   bool AdjustmentValid();
+  // The result's kit had expired at the result's analysis, as its report's EXP flag says (KitExpiry); a
+  // result without a kit has none that expired.
+  bool KitExpired();
   // The result's test is repeated (its repeat count is above 0).
   bool HoldForRepeatTests();
   // A new result is about to be examined: the checks place member 83 again (the host may have moved it).

@@ -66,7 +66,13 @@ MessageWriter ASTMRecordManager::writerFor(const RecordPtr& given, const char* p
     throw AstmError::make(AstmError::NoSession, source, QStringLiteral("No session with the LIS is established"));
   if (!given) throw AstmError::make(AstmError::InvalidRecord, source, QStringLiteral("No %1 given").arg(QLatin1String(what)));
   const RecordDictionary noHeader;
-  return MessageWriter(m_header ? *m_header : noHeader, nextMessageId(), OleDate::toDateTime(platform::Clock::now()));
+  return MessageWriter(m_header ? *m_header : noHeader, nextMessageId(), OleDate::toDateTime(platform::Clock::now()),
+                       m_characterSet);
+}
+
+void ASTMRecordManager::setCharacterSet(CharacterSet set) {
+  m_characterSet = set;
+  m_assembler.setCharacterSet(set);
 }
 
 void ASTMRecordManager::TransmitResults(const RecordPtr& dctMessage, ResultsGoing going, ResultsGoing went) {
@@ -107,8 +113,12 @@ void ASTMRecordManager::sendMessage(const QList<QByteArray>& records, const QStr
   }
   m_session->messageOutcome(statuses, outcome.complete, isQuery && outcome.complete, outcome.peerMayHold);
   if (!outcome.complete) {
+    const QString what = isQuery ? QStringLiteral("query") : QStringLiteral("results message");
+    // Its last frame went out unrefused: the LIS may have taken it though its answer never came.
     queueError(AstmError::MessageAborted, kSessionSource,
-               QStringLiteral("The %1 did not get through: %2").arg(isQuery ? QStringLiteral("query") : QStringLiteral("results message"), why));
+               outcome.peerMayHold
+                   ? QStringLiteral("The %1 may have reached the LIS, but no acknowledgement of it came back: %2").arg(what, why)
+                   : QStringLiteral("The %1 did not get through: %2").arg(what, why));
   }
 }
 

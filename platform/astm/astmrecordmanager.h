@@ -33,6 +33,9 @@ class ASTMRecordManager : public ReceptionSink {
   // The header record for the next messages; its record type, message id and time stamp are
   // the layer's. Without one the standard delimiters and empty fields go out.
   void SetHeaderRecord(const RecordPtr& dctHeader);
+  // The character set of the LIS's record texts, both ways (Latin-1 unless set). Set before the line is
+  // attached.
+  void setCharacterSet(CharacterSet set);
   // One message: header, then per patient record its orders, each with its results, then the
   // terminator. Raises AstmError::NoSession without an established session and
   // AstmError::InvalidRecord when a record cannot be written (nothing is sent then). A message
@@ -91,6 +94,7 @@ class ASTMRecordManager : public ReceptionSink {
   bool m_draining = false;
 
   RecordPtr m_header;
+  CharacterSet m_characterSet = CharacterSet::Latin1;
   int m_messageNumber = 0;
   MessageAssembler m_assembler;
 };

@@ -36,7 +36,7 @@ void MessageAssembler::add(const QByteArray& recordText) {
     }
     m_delimiters = *d;
     m_open = ReceivedMessage{};
-    m_open->header = RecordCodec::decode(text, m_delimiters);
+    m_open->header = RecordCodec::decode(text, m_delimiters, m_characterSet);
     m_recordsInOpen = 1;
     return;
   }
@@ -50,19 +50,19 @@ void MessageAssembler::add(const QByteArray& recordText) {
   ++m_recordsInOpen;
   switch (type) {
     case 'P':
-      m_open->groups.push_back({RecordCodec::decode(text, m_delimiters), RecordDictionary::create()});
+      m_open->groups.push_back({RecordCodec::decode(text, m_delimiters, m_characterSet), RecordDictionary::create()});
       break;
     case 'O': {
       if (m_open->groups.empty()) m_open->groups.push_back({nullptr, RecordDictionary::create()});
       RecordPtr& orders = m_open->groups.back().orders;
-      orders->addChild(QStringLiteral("O%1").arg(orders->Count() + 1), RecordCodec::decode(text, m_delimiters));
+      orders->addChild(QStringLiteral("O%1").arg(orders->Count() + 1), RecordCodec::decode(text, m_delimiters, m_characterSet));
       break;
     }
     case 'Q':
-      m_open->queries.push_back(RecordCodec::decode(text, m_delimiters));
+      m_open->queries.push_back(RecordCodec::decode(text, m_delimiters, m_characterSet));
       break;
     case 'L':
-      m_open->terminator = RecordCodec::decode(text, m_delimiters);
+      m_open->terminator = RecordCodec::decode(text, m_delimiters, m_characterSet);
       m_items.push_back(ReceivedItem{std::move(m_open), 0, QString()});
       m_open.reset();
       break;

@@ -4,6 +4,7 @@
 // can send it again. Orders are grouped under the patient record before them (orders before any
 // patient form a group of their own). Query records are kept with the message, so that its receiver
 // can say what the LIS asked for; comment, result and other records are passed over.
+#include "platform/astm/characterset.h"
 #include "platform/astm/delimiters.h"
 #include "platform/astm/linkprotocol.h"
 #include "platform/astm/recorddictionary.h"
@@ -34,6 +35,8 @@ struct ReceivedItem {
 
 class MessageAssembler {
  public:
+  // The character set the records are read in (Latin-1 unless set).
+  void setCharacterSet(CharacterSet set) { m_characterSet = set; }
   void add(const QByteArray& recordText);
   // The reception is over: a message still open was cut. A reception refused for its size is one
   // fault of its own, whatever it held of an unfinished message.
@@ -47,6 +50,7 @@ class MessageAssembler {
   std::vector<ReceivedItem> m_items;
   std::optional<ReceivedMessage> m_open;
   Delimiters m_delimiters;
+  CharacterSet m_characterSet = CharacterSet::Latin1;
   int m_recordsInOpen = 0;
   bool m_reportedStray = false;
 };

@@ -10,7 +10,9 @@ namespace {
 const QString kSource = QStringLiteral("ASTMRecordManager");
 }
 
-MessageWriter::MessageWriter(const RecordDictionary& header, const QString& messageId, const QDateTime& stamp) {
+MessageWriter::MessageWriter(const RecordDictionary& header, const QString& messageId, const QDateTime& stamp,
+                             CharacterSet set)
+    : m_characterSet(set) {
   const auto d = Delimiters::fromDefinition(header.fieldText(HEADER_DELIMITERS));
   if (!d) {
     throw AstmError::make(AstmError::InvalidRecord, kSource,
@@ -29,7 +31,7 @@ MessageWriter::MessageWriter(const RecordDictionary& header, const QString& mess
   for (const auto& [key, item] : header) {
     if (std::holds_alternative<int32_t>(key) && std::get<int32_t>(key) > HEADER_DATETIME) h.Add(key, item);
   }
-  m_header = RecordCodec::encode('H', h, m_delimiters);
+  m_header = RecordCodec::encode('H', h, m_delimiters, m_characterSet);
 }
 
 RecordPtr MessageWriter::numbered(const RecordDictionary& record, char type, int sequence) {
@@ -63,7 +65,7 @@ QByteArray MessageWriter::terminator() const {
   l.addField(0, QStringLiteral("L"));
   l.addField(1, QStringLiteral("1"));
   l.addField(2, QStringLiteral("N"));
-  return RecordCodec::encode('L', l, m_delimiters);
+  return RecordCodec::encode('L', l, m_delimiters, m_characterSet);
 }
 
 OutgoingMessage MessageWriter::results(const RecordDictionary& message) const {
@@ -71,13 +73,13 @@ OutgoingMessage MessageWriter::results(const RecordDictionary& message) const {
   out.records << m_header;
   int patientNumber = 0;
   for (const RecordPtr& patient : children(message, QLatin1Char('P'), "patient")) {
-    out.records << RecordCodec::encode('P', *numbered(*patient, 'P', ++patientNumber), m_delimiters);
+    out.records << RecordCodec::encode('P', *numbered(*patient, 'P', ++patientNumber), m_delimiters, m_characterSet);
     int orderNumber = 0;
     for (const RecordPtr& order : children(*patient, QLatin1Char('O'), "order")) {
-      out.records << RecordCodec::encode('O', *numbered(*order, 'O', ++orderNumber), m_delimiters);
+      out.records << RecordCodec::encode('O', *numbered(*order, 'O', ++orderNumber), m_delimiters, m_characterSet);
       int resultNumber = 0;
       for (const RecordPtr& result : children(*order, QLatin1Char('R'), "result")) {
-        out.records << RecordCodec::encode('R', *numbered(*result, 'R', ++resultNumber), m_delimiters);
+        out.records << RecordCodec::encode('R', *numbered(*result, 'R', ++resultNumber), m_delimiters, m_characterSet);
         out.results.push_back({static_cast<int>(out.records.size() - 1), result->fieldText(RESULT_RECORD_KEY)});
       }
     }
@@ -88,7 +90,7 @@ OutgoingMessage MessageWriter::results(const RecordDictionary& message) const {
 
 OutgoingMessage MessageWriter::query(const RecordDictionary& queryRecord) const {
   OutgoingMessage out;
-  out.records << m_header << RecordCodec::encode('Q', *numbered(queryRecord, 'Q', 1), m_delimiters) << terminator();
+  out.records << m_header << RecordCodec::encode('Q', *numbered(queryRecord, 'Q', 1), m_delimiters, m_characterSet) << terminator();
   return out;
 }
 

@@ -4,6 +4,7 @@
 // order and result records of an upload, or the query; then the terminator. The writer numbers
 // the records: patients from 1 in the message, orders from 1 under each patient, results from 1
 // under each order.
+#include "platform/astm/characterset.h"
 #include "platform/astm/delimiters.h"
 #include "platform/astm/recorddictionary.h"
 
@@ -27,7 +28,9 @@ struct OutgoingMessage {
 class MessageWriter {
  public:
   // Raises AstmError::InvalidRecord when the header's delimiters cannot be used.
-  MessageWriter(const RecordDictionary& header, const QString& messageId, const QDateTime& stamp);
+  // The records are written in the character set.
+  MessageWriter(const RecordDictionary& header, const QString& messageId, const QDateTime& stamp,
+                CharacterSet set = CharacterSet::Latin1);
 
   // `message`: patient records under text keys beginning with "P", each holding its orders under
   // "O..." keys, each order its result under "R..." keys, all in insertion order.
@@ -41,6 +44,7 @@ class MessageWriter {
   QByteArray terminator() const;
 
   Delimiters m_delimiters;
+  CharacterSet m_characterSet;
   QByteArray m_header;
 };
 

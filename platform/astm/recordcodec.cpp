@@ -192,7 +192,7 @@ int32_t RecordCodec::keyOfField(char type, int field) {
   }
 }
 
-QByteArray RecordCodec::encode(char type, const RecordDictionary& record, const Delimiters& d) {
+QByteArray RecordCodec::encode(char type, const RecordDictionary& record, const Delimiters& d, CharacterSet set) {
   std::map<int, QString> fields;  // field position -> its text as written
   for (const auto& [key, item] : record) {
     if (!std::holds_alternative<int32_t>(key)) continue;  // child records travel on their own
@@ -237,11 +237,11 @@ QByteArray RecordCodec::encode(char type, const RecordDictionary& record, const 
     const auto it = fields.find(f);
     if (it != fields.end()) text += it->second;
   }
-  return text.toLatin1();
+  return CharacterSets::encode(text, set);
 }
 
-RecordPtr RecordCodec::decode(const QByteArray& text, const Delimiters& d) {
-  const QStringList fields = QString::fromLatin1(text).split(QChar::fromLatin1(d.field));
+RecordPtr RecordCodec::decode(const QByteArray& text, const Delimiters& d, CharacterSet set) {
+  const QStringList fields = CharacterSets::decode(text, set).split(QChar::fromLatin1(d.field));
   auto record = RecordDictionary::create();
   const char type = recordTypeOf(text);
   const QChar componentDelimiter = QChar::fromLatin1(d.component);

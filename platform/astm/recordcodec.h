@@ -35,6 +35,7 @@
 // Trailing empty fields are not written. Record types and sequence numbers are the writer's.
 // A received record's type is read as recordtype.h reads it ("o" is an order); key 0 holds it in
 // upper case.
+#include "platform/astm/characterset.h"
 #include "platform/astm/delimiters.h"
 #include "platform/astm/recorddictionary.h"
 
@@ -59,9 +60,12 @@ class RecordCodec {
 
   // The record's text without its CR. Raises AstmError::InvalidRecord on an item that is a record
   // or a key that is not a field position.
-  static QByteArray encode(char type, const RecordDictionary& record, const Delimiters& d);
-  // A record dictionary of the text's record type; the header keeps its delimiter field as sent.
-  static RecordPtr decode(const QByteArray& text, const Delimiters& d);
+  // The text is written in the character set (characterset.h).
+  static QByteArray encode(char type, const RecordDictionary& record, const Delimiters& d,
+                           CharacterSet set = CharacterSet::Latin1);
+  // A record dictionary of the text's record type; the header keeps its delimiter field as sent. The
+  // text is read in the character set.
+  static RecordPtr decode(const QByteArray& text, const Delimiters& d, CharacterSet set = CharacterSet::Latin1);
 
   // Field position (1-based) of a key of the record type, 0 for keys written elsewhere.
   static int fieldOfKey(char type, int32_t key);

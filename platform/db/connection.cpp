@@ -44,6 +44,18 @@ void utcNowFunction(sqlite3_context* context, int, sqlite3_value**) {
   sqlite3_result_int64(context, platform::Clock::utcSeconds());
 }
 
+// vl_casefold(text): the text with every letter case-folded, Unicode's letters and not ASCII's alone
+// (NOCASE folds A-Z only: 'MÜLLER' and 'Müller' differ under it). Null stays Null.
+void caseFoldFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+  const QByteArray folded = QString::fromUtf8(text, sqlite3_value_bytes(values[0])).toCaseFolded().toUtf8();
+  sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
 // Readers and the one writer work side by side only in WAL mode, and other connections must be able to
 // open the file: neither leaving WAL nor taking the file for one connection is allowed once open.
 // The checkpoint threshold is ours (see committed()).
@@ -127,6 +139,9 @@ std::shared_ptr<Connection> Connection::open(const QString& path, OpenMode mode,
   const int urc = sqlite3_create_function_v2(db, "vl_utc_now", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS, nullptr,
                                              &utcNowFunction, nullptr, nullptr, nullptr);
   if (urc != SQLITE_OK) throw DbError::fromEngine(db, urc);
+  const int crc = sqlite3_create_function_v2(db, "vl_casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                             nullptr, &caseFoldFunction, nullptr, nullptr, nullptr);
+  if (crc != SQLITE_OK) throw DbError::fromEngine(db, crc);
   sqlite3_rollback_hook(db, &Connection::rolledBack, connection.get());
   sqlite3_commit_hook(db, &Connection::committing, connection.get());
   sqlite3_wal_hook(db, &Connection::committed, connection.get());

@@ -113,6 +113,16 @@ void LisSimulator::queueRecords(const QStringList& records, const QString& what,
   wake();
 }
 
+void LisSimulator::setHeaderStamp(const QString& controlId, const QString& time) {
+  std::lock_guard lock(m_mutex);
+  m_headerStamp = std::pair{controlId, time};
+}
+
+void LisSimulator::clearHeaderStamp() {
+  std::lock_guard lock(m_mutex);
+  m_headerStamp.reset();
+}
+
 void LisSimulator::addAnswer(const QString& specimen, const QStringList& records) {
   std::lock_guard lock(m_mutex);
   m_answers[specimen] = records;
@@ -491,7 +501,9 @@ void LisSimulator::sessionOver(bool byEot) {
 void LisSimulator::takeMessages(bool sessionEnd) {
   QList<QByteArray> message;
   bool open = false;
-  auto fieldsOf = [](const QByteArray& record, char delimiter) { return QString::fromLatin1(record).split(QLatin1Char(delimiter)); };
+  auto fieldsOf = [this](const QByteArray& record, char delimiter) {
+    return (m_options.utf8 ? QString::fromUtf8(record) : QString::fromLatin1(record)).split(QLatin1Char(delimiter));
+  };
   char fieldDelimiter = '|';
   char component = '^';
   for (const QByteArray& record : m_sessionRecords) {
@@ -562,12 +574,16 @@ void LisSimulator::takeMessages(bool sessionEnd) {
 QList<QByteArray> LisSimulator::message(const QStringList& body, char termination) const {
   QList<QByteArray> records;
   ++m_messagesMade;
-  records << QStringLiteral("H|\\^&|%5|%1|%2|||||%3||P|1|%4")
-                 .arg(m_options.password, m_options.senderId, m_options.receiverId,
-                      m_options.fixedHeader ? QString() : QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")))
-                 .arg(m_options.fixedHeader ? 1 : m_messagesMade.load())
-                 .toLatin1();
-  for (const QString& record : body) records << record.toLatin1();
+  const auto bytesOf = [this](const QString& text) { return m_options.utf8 ? text.toUtf8() : text.toLatin1(); };
+  const QString time = m_headerStamp    ? m_headerStamp->second
+                       : m_options.fixedHeader ? QString()
+                                               : QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+  const QString id = m_headerStamp ? m_headerStamp->first
+                     : m_options.fixedHeader ? QStringLiteral("1")
+                                             : QString::number(m_messagesMade.load());
+  records << bytesOf(QStringLiteral("H|\\^&|%5|%1|%2|||||%3||P|1|%4")
+                         .arg(m_options.password, m_options.senderId, m_options.receiverId, time, id));
+  for (const QString& record : body) records << bytesOf(record);
   records << QStringLiteral("L|1|%1").arg(QLatin1Char(termination)).toLatin1();
   return records;
 }

@@ -19,6 +19,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <thread>
 
 namespace lissim {
@@ -58,6 +60,7 @@ struct SimulatorOptions {
   QString senderId = QStringLiteral("LIS");
   QString receiverId = QStringLiteral("VL1000");  // whom our messages are for
   bool fixedHeader = false;     // every header of ours the same: a fixed control id and no time
+  bool utf8 = false;            // our records' text in UTF-8 (else Latin-1)
 };
 
 struct DeliveredResult {
@@ -115,6 +118,11 @@ class LisSimulator {
   // as they go on the line ("P|1|PAT1||..."), with our header before them and a terminator with
   // the code after them.
   void queueRecords(const QStringList& records, const QString& what, char termination = 'F');
+  // Our messages queued from now on carry this control id and time stamp (either may be empty) in their
+  // header, in place of our own count and clock: a LIS whose id cycles, one restarted to id 1, or two
+  // messages in one second. clearHeaderStamp() goes back to our own.
+  void setHeaderStamp(const QString& controlId, const QString& time);
+  void clearHeaderStamp();
   // Queries for the specimen are answered with these records (header and terminator added).
   void addAnswer(const QString& specimen, const QStringList& records);
   void injectFault(Fault fault, int count = 1);
@@ -181,6 +189,7 @@ class LisSimulator {
   bool m_stop = false;
   // Numbers our messages in their header (its message control id): two messages are never one.
   mutable std::atomic<int> m_messagesMade{0};
+  std::optional<std::pair<QString, QString>> m_headerStamp;  // control id and time, under m_mutex
 
   // Simulator thread only
   Line m_line = Line::Idle;

@@ -147,9 +147,11 @@ TEST_F(OrderDownload, EveryRejectionIsAnEventWithItsTrailAndStoresNothing) {
   struct Expected {
     int32_t number;
     QString source;
+    QString said = {};
   };
   const QList<Expected> expected = {
-      {LIS_MGR_ERROR_PATIENT_ID_EMPTY, patient},
+      // Refused with its order, which it names.
+      {LIS_MGR_ERROR_PATIENT_ID_EMPTY, order, "accession E1, test TSH: its patient record (name Doe) has no patient id; not stored"},
       {LIS_MGR_ERROR_PATIENT_ID_TOO_LONG, patient},
       // The first failing order ends its group: OK3 is not handled.
       {LIS_MGR_ERROR_SPECIMEN_ID_EMPTY, order},
@@ -166,7 +168,7 @@ TEST_F(OrderDownload, EveryRejectionIsAnEventWithItsTrailAndStoresNothing) {
     SCOPED_TRACE(i);
     EXPECT_EQ(got[i].Number, expected[i].number);
     EXPECT_EQ(got[i].Source, expected[i].source);
-    EXPECT_EQ(got[i].AdditionalString, "");
+    EXPECT_EQ(got[i].AdditionalString, expected[i].said);
   }
   EXPECT_EQ(rows("LISTests"), 0);
   EXPECT_EQ(rows("Samples", "Sam_CreatedBy = 1"), 0);

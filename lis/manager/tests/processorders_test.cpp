@@ -273,8 +273,13 @@ TEST_F(Orders, AnOrderWithoutItsPatientRecordIsRefusedAndReported) {
   EXPECT_EQ(refused.number(), LIS_MGR_ERROR_PATIENT_ID_EMPTY);
   EXPECT_EQ(refused.source(), " | ProcessOrders::ValidateOrderData");
   // Under a rejected patient record the orders go unstored without a second report.
-  EXPECT_NE(caughtErrorNumber([&] { orders->ValidatePatientData(patient("", "Doe")); }), 0);
+  EXPECT_NE(caughtErrorNumber([&] { orders->ValidatePatientData(patient(QString(21, QLatin1Char('7')), "Doe")); }), 0);
   EXPECT_FALSE(orders->ValidateOrderData(order("A3", "FT4")));
+  // Under one without a patient id, each order is refused naming itself and the name the LIS gave.
+  EXPECT_TRUE(orders->ValidatePatientData(patient("", "Doe")));
+  const platform::Error unnamed = caughtError([&] { orders->ValidateOrderData(order("A4", "FT4")); });
+  EXPECT_EQ(unnamed.number(), LIS_MGR_ERROR_PATIENT_ID_EMPTY);
+  EXPECT_EQ(unnamed.description(), "accession A4, test FT4: its patient record (name Doe) has no patient id; not stored");
   EXPECT_EQ(testsColumn("LISTst_AccessionNum"), "A1");
   EXPECT_EQ(count("Samples", "Sam_CreatedBy = 1"), 1);
 }

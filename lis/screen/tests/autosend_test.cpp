@@ -28,7 +28,8 @@ class AutoSend : public LisScreenFixture {
   void addRepeatSeriesTest() {
     db.execute("INSERT INTO Tests (Tests_ID, Tests_Name, Tests_Formula, Tests_CalibrationFreq, Tests_NumOfRepeatTests) "
                "VALUES (46, 'HEP', 26, 28, 2)");
-    db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_Active) VALUES (46, 46, 4601, -1)");
+    // In date (as kit 1 of the catalogue): a kit past its date holds its patient results back.
+    db.execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_ExpDate, Kits_Active) VALUES (46, 46, 4601, 46295, -1)");
     db.execute("INSERT INTO TestRanges (TR_TestsID, TR_RangeNum) VALUES (46, 1)");
     configure("IC_LISAutoSendInvalidAdj = -1");
     wrapper->Requery(TESTS_AND_TESTRANGES);
