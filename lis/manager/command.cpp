@@ -108,6 +108,7 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
   if (m_manager) ShutdownLIS();
   member("ILISMgrCommand_StartLIS", false, [&] {
     m_singletons.Session()->resumeCalls();
+    Singletons::setLineCallsCancelled(false);
     m_manager = std::make_unique<Manager>(m_parts.orders ? m_parts.orders() : nullptr,
                                           m_parts.results ? m_parts.results() : nullptr);
     Singletons::setSessionStarted(true);
@@ -156,7 +157,10 @@ void Command::ShutdownLIS() {
   });
 }
 
-void Command::cancelLineCalls() { m_singletons.Session()->cancelCalls(); }
+void Command::cancelLineCalls() {
+  Singletons::setLineCallsCancelled(true);
+  m_singletons.Session()->cancelCalls();
+}
 
 void Command::SetLogMode() {
   member("ILISMgrCommand_SetLogMode", false, [&] {

@@ -222,7 +222,7 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
       return ids;
     };
     m_recordManager->TransmitResults(
-        m_results->BuildResultsData(), [&](const QStringList& keys) { m_booking->noteSentUnanswered(idsOf(keys)); },
+        m_results->BuildResultsData(), [&](const QStringList& keys) { m_booking->noteSentUnanswered(idsOf(keys), &Singletons::lineCallsCancelled); },
         [this, idsOf](const QStringList& keys) { m_booking->noteLastFrameWent(idsOf(keys)); });
     // A message whose last frame went out unrefused may be the LIS's though it did not answer (or a stop
     // gave up the wait): its results stay tagged and keep their note, so that a start after a stop before
