@@ -1,9 +1,10 @@
-// The analyser's line as labs plug it: a USB adapter named by /dev/serial/by-id, or a kernel node such as
-// /dev/ttyUSB0, unplugged mid-run and plugged back. The host runs as a program on the analyser simulator;
-// a folder of the test's own plays /dev (the adapter's name, the node) and another plays /sys (the
-// adapter's serial number as the kernel lists it). The adapter's name back is the same line whatever tty
-// it points to now; a kernel node given to another adapter is not; and the event log has one event when
-// the line goes and one when it is back or given up, each naming the line and why.
+// The analyser's line as labs plug it: a USB adapter named by /dev/serial/by-id, a kernel node such as
+// /dev/ttyUSB0, or a link of the lab's own, unplugged mid-run and plugged back. The host runs as a program
+// on the analyser simulator; a folder of the test's own plays /dev (the adapter's name, the node) and
+// another plays /sys (the adapter's serial number as the kernel lists it). The adapter's name back is the
+// same line whatever tty it points to now, and so is a lab's link back on a tty of the same adapter's
+// serial number; a kernel node or a link given to another adapter is not; and the event log has one event
+// when the line goes and one when it is back or given up, each naming the line and why.
 #include "host/datafolder.h"
 #include "tests/roadwait.h"
 #include "tools/simulator/analysersimulator.h"
@@ -29,6 +30,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -91,9 +93,10 @@ class AdapterOnAnotherTerminal {
   std::thread m_copying;
 };
 
-// How the lab named the line, and what is plugged back.
-enum class Named { AdapterById, KernelNode };
-enum class Back { SameAdapterOnAnotherTty, SameAdapterOnItsNode, AnotherAdapterOnItsNode };
+// How the lab named the line (a link of its own: a udev rule's name that follows the adapter's tty), and
+// what is plugged back.
+enum class Named { AdapterById, KernelNode, OwnLink };
+enum class Back { SameAdapterOnAnotherTty, SameAdapterOnItsNode, AnotherAdapterOnItsNode, AnotherAdapterOnAnotherTty };
 
 struct Plugging {
   const char* name;
@@ -164,8 +167,10 @@ TEST_P(AnalyserLineRoadTest, TheLineIsTakenUpAgainAsTheLabNamedItWithOneEventWhe
   const Plugging& c = GetParam();
   const QString folder = m_dir.filePath(c.named == Named::AdapterById ? QStringLiteral("dev/serial/by-id") : QStringLiteral("dev"));
   ASSERT_TRUE(QDir().mkpath(folder));
-  m_line = QDir(folder).filePath(c.named == Named::AdapterById ? QStringLiteral("usb-FTDI_FT232R_USB_UART_A10KZ3F1-if00-port0")
-                                                               : QStringLiteral("ttyUSB0"));
+  const QString name = c.named == Named::AdapterById ? QStringLiteral("usb-FTDI_FT232R_USB_UART_A10KZ3F1-if00-port0")
+                       : c.named == Named::OwnLink   ? QStringLiteral("varenlux-analyser")
+                                                     : QStringLiteral("ttyUSB0");
+  m_line = QDir(folder).filePath(name);
   pointLineAt(m_analyser->devicePath());
   platform::serial::testing::AdapterInSysfs adapter(systemFolder(), m_analyser->devicePath(), QStringLiteral("A10KZ3F1"));
   ASSERT_TRUE(adapter.laidOut());
@@ -182,7 +187,8 @@ TEST_P(AnalyserLineRoadTest, TheLineIsTakenUpAgainAsTheLabNamedItWithOneEventWhe
 
   // Unplugged: the host's tty reads the end of the line. The adapter's name goes with it, as udev takes it
   // away; another adapter plugged in meanwhile is given the node.
-  if (c.back == Back::SameAdapterOnAnotherTty) {
+  const bool onAnotherTty = c.back == Back::SameAdapterOnAnotherTty || c.back == Back::AnotherAdapterOnAnotherTty;
+  if (onAnotherTty) {
     ASSERT_TRUE(QFile::remove(m_line));
   }
   if (c.back == Back::AnotherAdapterOnItsNode) {
@@ -192,10 +198,18 @@ TEST_P(AnalyserLineRoadTest, TheLineIsTakenUpAgainAsTheLabNamedItWithOneEventWhe
   ASSERT_TRUE(roadtest::waitReading(m_host.get(), log, [&] { return log.contains(QStringLiteral("went away")); }))
       << log.toStdString();
   const int answeredWhenPulled = answered();
-  if (c.back == Back::SameAdapterOnAnotherTty) {
-    // Back while the old node is still held: udev points the adapter's name at its new one.
+  std::optional<platform::serial::testing::AdapterInSysfs> otherAdapter;
+  if (onAnotherTty) {
+    // Back while the old node is still held: the kernel lists the new tty under the adapter plugged in
+    // (the same one, or another in another socket), and udev points the name at it.
     m_adapterBack = std::make_unique<AdapterOnAnotherTerminal>(m_analyser->devicePath());
     ASSERT_TRUE(m_adapterBack->joined());
+    if (c.back == Back::SameAdapterOnAnotherTty) {
+      ASSERT_TRUE(adapter.addTty(m_adapterBack->path(), QStringLiteral("ttyUSB1")));
+    } else {
+      otherAdapter.emplace(systemFolder(), m_adapterBack->path(), QStringLiteral("B20QX7M9"), QStringLiteral("1-3"));
+      ASSERT_TRUE(otherAdapter->laidOut());
+    }
     pointLineAt(m_adapterBack->path());
   }
   m_analyser->plugLineBack();
@@ -236,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, AnalyserLineRoadTest,
     ::testing::Values(Plugging{"AdapterNameBackOnAnotherTty", Named::AdapterById, Back::SameAdapterOnAnotherTty, true},
                       Plugging{"KernelNodeBackWithItsAdapter", Named::KernelNode, Back::SameAdapterOnItsNode, true},
-                      Plugging{"KernelNodeGivenToAnotherAdapter", Named::KernelNode, Back::AnotherAdapterOnItsNode, false}),
+                      Plugging{"KernelNodeGivenToAnotherAdapter", Named::KernelNode, Back::AnotherAdapterOnItsNode, false},
+                      Plugging{"OwnLinkBackOnAnotherTtyWithItsAdapter", Named::OwnLink, Back::SameAdapterOnAnotherTty, true},
+                      Plugging{"OwnLinkBackOnAnotherAdapter", Named::OwnLink, Back::AnotherAdapterOnAnotherTty, false}),
     [](const ::testing::TestParamInfo<Plugging>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -119,6 +119,7 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
   if (m_manager) ShutdownLIS();
   member("ILISMgrCommand_StartLIS", false, [&] {
     m_singletons.Session()->resumeCalls();
+    Singletons::setLineCallsCancelled(false);
     // Before the manager: a setting that cannot be used stops the start, said to the caller.
     const CharacterSet characterSet = lisCharacterSet();
     m_manager = std::make_unique<Manager>(m_parts.orders ? m_parts.orders() : nullptr,
@@ -170,7 +171,10 @@ void Command::ShutdownLIS() {
   });
 }
 
-void Command::cancelLineCalls() { m_singletons.Session()->cancelCalls(); }
+void Command::cancelLineCalls() {
+  Singletons::setLineCallsCancelled(true);
+  m_singletons.Session()->cancelCalls();
+}
 
 void Command::SetLogMode() {
   member("ILISMgrCommand_SetLogMode", false, [&] {

@@ -226,7 +226,7 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
         m_results->BuildResultsData(),
         [&](const QStringList& keys) {
           going = idsOf(keys);
-          m_booking->noteSentUnanswered(going);
+          m_booking->noteSentUnanswered(going, &Singletons::lineCallsCancelled);
         },
         [this, idsOf](const QStringList& keys) { m_booking->noteLastFrameWent(idsOf(keys)); });
     // A message whose last frame went out unrefused may be the LIS's though it did not answer (or a stop

@@ -5,9 +5,12 @@
 #include "database/istrongbox.h"
 #include "platform/core/error.h"
 #include "platform/db/connection.h"
+#include "platform/db/enginefailure.h"
 #include "platform/db/statement.h"
 
+#include <chrono>
 #include <limits>
+#include <optional>
 
 namespace hostlink {
 
@@ -48,7 +51,7 @@ std::shared_ptr<LastFramesWent> ResultBooking::framesWent() {
   return m_framesWent;
 }
 
-void ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds) {
+void ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked) {
   if (resultIds.isEmpty()) return;
   auto& db = connectionOf(m_strongbox);
   // Sent again: a list naming them from an earlier message must not pass this one off as gone.
@@ -56,10 +59,26 @@ void ResultBooking::noteSentUnanswered(const QList<int32_t>& resultIds) {
   if (!went->forget(resultIds))
     throw platform::Error(kPathFileAccessError, QStringLiteral("ResultBooking"),
                           QStringLiteral("Path/File access error: %1 cannot be written").arg(went->path()));
-  db.runAtomically([&] {
-    for (const int32_t id : resultIds)
-      db.Execute(QStringLiteral("INSERT OR IGNORE INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (?)"), {id});
-  });
+  const auto began = std::chrono::steady_clock::now();
+  for (;;) {
+    try {
+      db.runAtomically([&] {
+        for (const int32_t id : resultIds)
+          db.Execute(QStringLiteral("INSERT OR IGNORE INTO ResultsSentUnanswered (RSU_ResultsID) VALUES (?)"), {id});
+      });
+      return;
+    } catch (const platform::Error&) {
+      // The host's own thread holding the lock (its unit's other writes, on a slow disk, take seconds) is
+      // no reason to give the message up: the note is made once that unit is done. Another program's
+      // lock, or any other failure, holds the message back at once.
+      const std::optional<platform::db::EngineFailure> failure = platform::db::EngineFailure::takeLast();
+      const bool ownLock = failure && failure->heldByThisProgram;
+      if (failure) platform::db::EngineFailure::note(*failure);
+      if (!ownLock || (stopAsked && stopAsked()) ||
+          std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(kOwnLockPatienceMs))
+        throw;
+    }
+  }
 }
 
 void ResultBooking::noteLastFrameWent(const QList<int32_t>& resultIds) {

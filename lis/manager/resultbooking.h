@@ -18,6 +18,7 @@
 #include <QList>
 #include <QSet>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -46,9 +47,16 @@ class ResultBooking {
 
   explicit ResultBooking(std::shared_ptr<strongbox::IStrongbox> strongbox);
   ~ResultBooking();
-  // Notes the results as sent and not yet answered, and not yet gone. Raises the database's error (or
-  // the list of gone frames' that cannot be written), noting none.
-  void noteSentUnanswered(const QList<int32_t>& resultIds);
+  // How long a note of a message going keeps trying while the database's write lock is held by this
+  // program's own connection (the host's thread in the middle of a unit on a slow disk), from its first
+  // try: the link holds the message's last frame meanwhile, for as long as the peer waits for a frame
+  // (15 s), and one more try may wait as long again as a connection waits for the lock.
+  static constexpr int kOwnLockPatienceMs = 8000;
+
+  // Notes the results as sent and not yet answered, and not yet gone. The write lock held by a
+  // connection of this program is waited for again, up to kOwnLockPatienceMs, until `stopAsked` answers
+  // true. Raises the database's error (or the list of gone frames' that cannot be written), noting none.
+  void noteSentUnanswered(const QList<int32_t>& resultIds, const std::function<bool()>& stopAsked = {});
   // From the link's thread: the last frame of the message of these results went out. Never raises: a
   // list that cannot be written leaves them to be sent again after a stop.
   void noteLastFrameWent(const QList<int32_t>& resultIds);

@@ -72,7 +72,11 @@ QString LineIdentity::refusalBeforeOpening(const QString& path, bool stillHeld) 
 
 QString LineIdentity::refusalOf(const LineIdentity& now, const QString& path) const {
   if (namesTheAdapter(path)) return {};
-  if (now.m_device != m_device)
+  // Where the kernel tells the serial numbers of both, the adapter is the line whatever node it has now:
+  // one plugged back while its old node was still held gets another, which a link of the lab's own
+  // follows; another serial number is another adapter.
+  if (m_adapter && now.m_adapter && *now.m_adapter == *m_adapter) return {};
+  if (now.m_device != m_device && !(m_adapter && now.m_adapter))
     return QStringLiteral("%1 is now another device (%2, the line was %3): the line is opened again only as the device it was")
         .arg(path, now.text(), text());
   // The kernel told which adapter the line was: another one given its node is not the line.

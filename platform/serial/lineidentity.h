@@ -5,9 +5,11 @@
 // - A name udev gives an adapter by what it is or where it is plugged in (/dev/serial/by-id/...,
 //   /dev/serial/by-path/...) is the adapter: that name back is the same line, whatever kernel node it
 //   points to now (an adapter plugged back often gets another one while the old node is still held).
-// - A kernel node (/dev/ttyUSB0, /dev/ttyS0, a link of the lab's own) is the same line only as the same
-//   device, and, where the kernel tells the adapter's serial number, the same adapter: another adapter
-//   plugged in meanwhile may be given that node. A pseudo-terminal's number is given to the next terminal
+// - A kernel node (/dev/ttyUSB0, /dev/ttyS0, a link of the lab's own) is, where the kernel tells the
+//   serial numbers of the adapter it was and of the one it is now, the same line as the same adapter,
+//   whatever device it is now (udev may point a lab's link at the adapter's new node), and never as another
+//   adapter, also at the same node (another adapter plugged in meanwhile may be given it). Where the kernel
+//   tells no serial number, it is the same line only as the same device. A pseudo-terminal's number is given to the next terminal
 //   made once both its sides are closed, so a pseudo-terminal once closed is never opened again by its
 //   name; one whose descriptor was kept open since it hung up keeps its number: the same number at its
 //   path is that terminal again.

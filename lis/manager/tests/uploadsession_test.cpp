@@ -9,14 +9,22 @@
 #include "lis/manager/resultbooking.h"
 #include "lis/manager/tests/lislinefixture.h"
 #include "platform/astm/recorddictionary.h"
+#include "platform/core/error.h"
+#include "platform/db/connection.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QFile>
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 using namespace hostlink;
 using namespace hostlink::testsupport;
@@ -328,6 +336,71 @@ TEST_F(UploadSession, AResultSentAgainIsNotTakenAsGoneByAnEarlierMessagesListing
   EXPECT_EQ(tagged(), QList<int32_t>{id});
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
 }
+
+// The note of a message going meets the database's write lock held for longer than a connection waits
+// for it, by a holder that does nothing with this file meanwhile (the host's thread in the middle of a unit
+// whose other writes wait on a slow disk). Held by this program's own connection, the note is made once the
+// holder lets go, and the message goes on; held by another program, or once a stop was asked, it is given
+// up after one wait, noting nothing, with why.
+struct LockHolder {
+  const char* name;
+  bool ofThisProgram;
+  bool stopAsked;
+  bool noted;
+};
+
+class NoteBehindALock : public UploadSession, public ::testing::WithParamInterface<LockHolder> {};
+
+TEST_P(NoteBehindALock, WaitsForTheHostsOwnHolderOnlyAndNeverPastAStop) {
+  const LockHolder c = GetParam();
+  const int32_t id = finished("L1", 1.0);
+  std::shared_ptr<platform::db::Connection> own;
+  sqlite3* foreign = nullptr;
+  if (c.ofThisProgram) {
+    own = platform::db::Connection::open(db.mainPath());
+    own->BeginTrans();
+  } else {
+    // Opened past the observing file system, as another program's connection is.
+    ASSERT_EQ(sqlite3_open_v2(db.mainPath().toUtf8().constData(), &foreign, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(foreign, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  std::atomic<bool> done{false};
+  std::optional<QString> error;
+  std::thread noting([&] {
+    try {
+      ResultBooking booking(strongbox::Factory().CreateIStrongbox());
+      booking.noteSentUnanswered({id}, [&] { return c.stopAsked; });
+    } catch (const platform::Error& e) {
+      error = e.description();
+    }
+    done = true;
+  });
+  // Held past one whole wait of the note's connection, then let go (unless the note ended first).
+  QElapsedTimer held;
+  held.start();
+  while (!done && held.elapsed() < platform::db::Connection::kDefaultBusyTimeoutMs + 1500) QThread::msleep(20);
+  if (own) own->RollbackTrans();
+  if (foreign) {
+    sqlite3_exec(foreign, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(foreign);
+  }
+  noting.join();
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM ResultsSentUnanswered WHERE RSU_ResultsID = ?", {id}).toInt(), c.noted ? 1 : 0);
+  if (c.noted) {
+    EXPECT_EQ(error, std::nullopt) << error->toStdString();
+  } else {
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(QStringLiteral("database is locked"))) << error->toStdString();
+    EXPECT_TRUE(error->contains(c.ofThisProgram ? QStringLiteral("a connection of this program") : QStringLiteral("another program")))
+        << error->toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, NoteBehindALock,
+                         ::testing::Values(LockHolder{"TheHostsOwnThread", true, false, true},
+                                           LockHolder{"TheHostsOwnThreadAfterAStop", true, true, false},
+                                           LockHolder{"AnotherProgram", false, false, false}),
+                         [](const ::testing::TestParamInfo<LockHolder>& info) { return std::string(info.param.name); });
 
 // The list of gone last frames: whole lines only (a write a kill cut short names no result it did not
 // finish), each result forgotten as it is noted again, the file gone once empty.

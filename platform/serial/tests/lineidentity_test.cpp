@@ -151,8 +151,8 @@ TEST(LineIdentity, ADeviceIsOpenedAgainOnlyWithItsOwnDeviceNumber) {
 }
 
 // What the lab named is the line: an adapter's own name (by-id, by-path) back is the same line whatever
-// node it points to; a kernel node is the same line only as the same device and, where the kernel tells
-// it, the same adapter.
+// node it points to; a kernel node (or a link of the lab's own) is the same line as the same adapter
+// where the kernel tells both serial numbers, and otherwise only as the same device.
 TEST(LineIdentity, AnAdaptersNameIsTheLineAndAKernelNodeIsItsDeviceAndAdapter) {
   const UsbAdapter adapter(QStringLiteral("0403"), QStringLiteral("6001"), QStringLiteral("A10KZ3F1"));
   const UsbAdapter another(QStringLiteral("0403"), QStringLiteral("6001"), QStringLiteral("B20QX7M9"));
@@ -169,8 +169,14 @@ TEST(LineIdentity, AnAdaptersNameIsTheLineAndAKernelNodeIsItsDeviceAndAdapter) {
       {"/dev/ttyUSB0", LineIdentity(makedev(188, 0), false, adapter), nullptr},
       {"/dev/ttyUSB0", LineIdentity(makedev(188, 0), false, another), "/dev/ttyUSB0 is now another adapter (device 188,0 (USB adapter 0403:6001 serial B20QX7M9), the line was device 188,0 (USB adapter 0403:6001 serial A10KZ3F1))"},
       {"/dev/ttyUSB0", LineIdentity(makedev(188, 0), false), "/dev/ttyUSB0 is now another adapter"},
-      {"/dev/ttyUSB0", LineIdentity(makedev(188, 1), false, adapter), "/dev/ttyUSB0 is now another device (device 188,1"},
-      {"/dev/serial/ttyUSB0", LineIdentity(makedev(188, 1), false, adapter), "/dev/serial/ttyUSB0 is now another device"},
+      {"/dev/ttyUSB0", LineIdentity(makedev(188, 1), false, another), "/dev/ttyUSB0 is now another adapter (device 188,1"},
+      {"/dev/ttyUSB0", LineIdentity(makedev(188, 1), false), "/dev/ttyUSB0 is now another device (device 188,1"},
+      {"/dev/serial/ttyUSB0", LineIdentity(makedev(188, 1), false), "/dev/serial/ttyUSB0 is now another device"},
+      // A link of the lab's own that udev points at the adapter's new node: the kernel tells both serial
+      // numbers, and the same number is the same adapter.
+      {"/dev/varenlux-analyser", LineIdentity(makedev(188, 1), false, adapter), nullptr},
+      {"/dev/varenlux-analyser", LineIdentity(makedev(188, 1), false, another), "/dev/varenlux-analyser is now another adapter"},
+      {"/dev/varenlux-analyser", LineIdentity(makedev(136, 4), true), "/dev/varenlux-analyser is now another device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + c.now.text().toStdString());
