@@ -573,6 +573,8 @@ record_maker() {
 this folder, such as a workstation set up from a disk image of it, or this folder put back from an older copy of it)"
   elif [ "$record_folder" = "$real_folder" ] && on_another_machine; then
     printf 'a data folder at this same path on another machine (%sid %s)' "$host" "$record_id"
+  elif on_another_machine; then
+    printf 'the data folder %s on another machine (%sid %s)' "${record_folder:-(not named)}" "$host" "$record_id"
   elif [ "$record_owner" = namesake ]; then
     # Under the id this folder had before it took one of its own, not among the runs it made.
     printf '%s' "another data folder with the id $record_id this folder had before (at $host${record_folder:-a folder not named}; one \
@@ -580,8 +582,6 @@ made from this folder, such as a workstation set up from a disk image of it, or 
 copy of it)"
   elif [ "$record_folder" = "$real_folder" ]; then
     printf 'a data folder of another id (%s) at this same path' "$record_id"
-  elif on_another_machine; then
-    printf 'the data folder %s on another machine (%sid %s)' "${record_folder:-(not named)}" "$host" "$record_id"
   else
     printf 'the data folder %s' "${record_folder:-(not named)}"
   fi

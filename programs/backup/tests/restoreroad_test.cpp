@@ -181,14 +181,17 @@ TEST_F(FolderPutBack, AFolderPutBackFromAnArchiveOlderThanItsLastRunsIsNeverGive
     ASSERT_EQ(runs.size(), 4);
     const QString inode = inodeOf(data);
     if (c.newInode) {
+      // Unpacked beside it while it is still there (so into a folder of another inode), then put at its path.
+      const QString unpacked = dir.filePath("unpacked");
+      ASSERT_TRUE(QDir().mkpath(unpacked));
+      ASSERT_EQ(run(QStringLiteral("tar"), {"-C", unpacked, "-xf", archive}).exitCode, 0);
       ASSERT_TRUE(QDir(data).removeRecursively());
-      // Something else takes the freed inode first, as on a disk in use.
-      ASSERT_TRUE(QDir().mkpath(dir.filePath("other")));
+      ASSERT_TRUE(QDir().rename(unpacked + "/L", data));
     } else {
       for (const QString& name : QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         ASSERT_TRUE(QFileInfo(data + "/" + name).isDir() ? QDir(data + "/" + name).removeRecursively() : QFile::remove(data + "/" + name));
+      ASSERT_EQ(run(QStringLiteral("tar"), {"-C", dir.path(), "-xf", archive}).exitCode, 0);
     }
-    ASSERT_EQ(run(QStringLiteral("tar"), {"-C", dir.path(), "-xf", archive}).exitCode, 0);
     EXPECT_EQ(inodeOf(data) == inode, !c.newInode);
     ASSERT_EQ(labNameOf(data), QStringLiteral("r2"));
     EXPECT_EQ(folderIdOf(data), id);
