@@ -36,7 +36,7 @@ trap 'status=$?; [ "$finished" = 1 ] || [ "$own_end" = 1 ] || ended "ended befor
 . "$(dirname "$0")/optiononce.sh"
 usage() {
   cat <<'USAGE'
-usage: scripts/restore-backup.sh [--list] [--from STAMP] | --finish | --undo
+usage: scripts/restore-backup.sh [--list] [--from STAMP [--another-folders-run]] | --finish | --undo
 Restores the main database, the event log and the languages database from the backup copies of one
 backup run in PATHS/PATH_TO_BACKUPS of the settings store: the run of this data folder made last (runs are
 ordered by when they were made, not by the time in their names), or the run of STAMP. A run is the main database's copy and the copies of the others made with it (from its moment up
@@ -47,7 +47,9 @@ a disk image of this one, which has its id: a folder lists the runs it made in V
 naming both folders; runs of earlier builds, which do not say their folder, and the runs a backup folder
 inside the data folder came with from the folder it was copied from are taken as this folder's. Where
 which run was made last cannot be told (a run of an earlier build named after a numbered one), name the
-run with --from.
+run with --from. Without --from, a run older than runs made after it under the same id by another folder
+(this folder as it was before it was put back from an older archive, or a workstation set up from a disk
+image of it) is not restored: those runs are named, and the run to restore is to be named with --from.
 The databases replaced, with their -wal and -shm files, are kept in before-restore-<time> beside the main
 database; all are put back when the restore fails or is stopped. End the host and close every program on
 the data first: a host holding the data folder, or a backup run working in the backup folder, makes it
@@ -62,7 +64,15 @@ cut, edited by hand: a run, or an aside folder directly in the data folder, it d
 saying what to check and put back by hand before removing it.
   --list        list the backup copies and the backup runs there are (in the order they were made) and do nothing
   --from STAMP  the first backup run with a copy from STAMP on (the 14 digits of the copies' names,
-                YYYYMMDDHHMMSS, or their first digits, such as the day)
+                YYYYMMDDHHMMSS, or their first digits, such as the day; a month, day, hour, minute or
+                second no clock shows is refused)
+  --another-folders-run
+                with --from: restore the run named even though it is not this data folder's (refused
+                without it, naming the folder that made it): its databases replace this folder's as
+                any restore's do. For a run this folder does not list though it carries the folder's
+                id, or the id it had before: this folder put back from an archive older than its last
+                backup runs, whose later runs it so takes back (or a workstation set up from a disk
+                image of this one, whose data it would so take)
   -h, --help    this text
 The settings store: VARENLUX1000_SETTINGS, else $XDG_CONFIG_HOME/VARENLUX1000/VARENLUX1000.ini (~/.config
 without XDG_CONFIG_HOME); after scripts/run-main.sh, VARENLUX1000_SETTINGS=data/VARENLUX1000.ini. The
@@ -96,7 +106,27 @@ holding the lock); end it first"; }
 backups_held() { busy "the backup folder $1 is held by $(lock_holder "$1") (a backup run, or a program holding the folder's \
 lock); wait until it has let go of it"; }
 
-list=0 stamp="" mode=restore
+# Why the digits $1 (1 to 14) are the start of no moment a copy can be named by (a month 00 or 13, a day
+# the month has not, an hour 24, a minute or second 60); answers 1 with the reason on standard output then.
+moment_problem() {
+  local digits="$1" field name width from to value low high i
+  local -a fields=("year 4 0 9999" "month 2 1 12" "day 2 1 31" "hour 2 0 23" "minute 2 0 59" "second 2 0 59")
+  for field in "${fields[@]}"; do
+    read -r name width from to <<<"$field"
+    [ -n "$digits" ] || return 0
+    value="${digits:0:$width}" digits="${digits:$width}"
+    # A field cut short stands for the values it starts: some of them in its range.
+    low="$((10#$value))" high="$((10#$value))"
+    for ((i = ${#value}; i < width; i++)); do low="$((low * 10))" high="$((high * 10 + 9))"; done
+    if [ "$high" -lt "$from" ] || [ "$low" -gt "$to" ]; then echo "its $name ${value} is no $name"; return 1; fi
+    if [ "$name" = day ] && [ "${#value}" = 2 ] && ! date -d "${1:0:4}-${1:4:2}-${value}" >/dev/null 2>&1; then
+      echo "its day ${value} is not in the month ${1:4:2} of ${1:0:4}"
+      return 1
+    fi
+  done
+}
+
+list=0 stamp="" mode=restore another=0
 while [ "$#" -gt 0 ]; do
   case "$1" in
     -h | --help) own_end=1; usage; exit 0 ;;
@@ -109,14 +139,19 @@ while [ "$#" -gt 0 ]; do
       take_once "$1"
       [ "$#" -ge 2 ] || refuse "--from needs a value"
       [[ "$2" =~ ^[0-9]{1,14}$ ]] || refuse "--from takes the digits of a copy's moment (YYYYMMDDHHMMSS or its start), not '$2'"
+      why="$(moment_problem "$2")" || refuse "--from takes the digits of a copy's moment (YYYYMMDDHHMMSS or its start), not '$2': $why"
       stamp="$2"; shift 2 ;;
     --from=*) set -- --from "${1#--from=}" "${@:2}" ;;
+    --another-folders-run) take_once "$1"; another=1; shift ;;
     *) refuse "unknown argument '$1'" ;;
   esac
 done
-if [ "$mode" != restore ] && { [ "$list" = 1 ] || [ -n "$stamp" ]; }; then
+if [ "$mode" != restore ] && { [ "$list" = 1 ] || [ -n "$stamp" ] || [ "$another" = 1 ]; }; then
   refuse "--$mode takes no other option: the run is the one the restore cut short named"
 fi
+[ "$another" = 0 ] || [ -n "$stamp" ] || refuse "--another-folders-run takes the run --from names: name it with --from"
+[ "$another" = 0 ] || [ "$list" = 0 ] || refuse "--another-folders-run restores the run --from names; --list restores nothing"
+
 
 absolute() { case "$1" in /*) printf '%s' "$1" ;; *) printf '%s/%s' "$PWD" "$1" ;; esac; }
 own_end=1
@@ -378,6 +413,7 @@ all_restored() {
 say_restored() {
   local i
   rm -f "$aside"/.*.restored-sha256
+  [ -z "$taken_anyway" ] || echo "$taken_anyway"
   for i in "${!targets[@]}"; do echo "${targets[$i]} restored from $backups/${chosen[$i]}"; done
   echo "the databases replaced (with their -wal and -shm files) are in $aside; the settings file $settings is as it was"
   printf '%s' "$restored_said"
@@ -464,10 +500,10 @@ others_of_run() { # the moments of database $1's copies of run $2 (an index into
 }
 # The data folder that made run $1 (an index into mains), as its record in the backup folder says:
 # `record_id` and `record_folder`, both empty for a run of an earlier build, which made no record.
-record_id="" record_folder="" record_host="" record_machine=""
+record_id="" record_folder="" record_host="" record_machine="" record_owner=""
 read_record() {
   local line record="$backups/${names[0]}${mains[$1]}.run"
-  record_id="" record_folder="" record_host="" record_machine=""
+  record_id="" record_folder="" record_host="" record_machine="" record_owner="${owner_of[${mains[$1]}]:-other}"
   [ -e "$record" ] || return 0
   [ -r "$record" ] || fail "the record $record of the backup run of ${mains[$1]} cannot be read"
   while IFS= read -r line || [ -n "$line" ]; do
@@ -532,14 +568,20 @@ record_maker() {
   [ -z "$record_host" ] || host="host $record_host, "
   if [ "$record_id" = "$own_id" ]; then
     # Under this folder's id, but not among the runs it made.
-    printf 'another data folder with this folder'"'"'s id %s (at %s%s; one made from this folder, such as a workstation set up from a disk \
-image of it, or this folder put back from an older copy of it)' "$record_id" "$host" "${record_folder:-a folder not named}"
+    # (In double quotes, where a line's last backslash joins the next line; in single quotes it would be said.)
+    printf '%s' "another data folder with this folder's id $record_id (at $host${record_folder:-a folder not named}; one made from \
+this folder, such as a workstation set up from a disk image of it, or this folder put back from an older copy of it)"
   elif [ "$record_folder" = "$real_folder" ] && on_another_machine; then
     printf 'a data folder at this same path on another machine (%sid %s)' "$host" "$record_id"
-  elif [ "$record_folder" = "$real_folder" ]; then
-    printf 'a data folder of another id (%s) at this same path' "$record_id"
   elif on_another_machine; then
     printf 'the data folder %s on another machine (%sid %s)' "${record_folder:-(not named)}" "$host" "$record_id"
+  elif [ "$record_owner" = namesake ]; then
+    # Under the id this folder had before it took one of its own, not among the runs it made.
+    printf '%s' "another data folder with the id $record_id this folder had before (at $host${record_folder:-a folder not named}; one \
+made from this folder, such as a workstation set up from a disk image of it, or this folder before it was put back from an older \
+copy of it)"
+  elif [ "$record_folder" = "$real_folder" ]; then
+    printf 'a data folder of another id (%s) at this same path' "$record_id"
   else
     printf 'the data folder %s' "${record_folder:-(not named)}"
   fi
@@ -574,11 +616,14 @@ folder's; no rotation here lets it go)"
 rotation here lets it go)"
     else
       line+=" of $(record_maker), not this one"
+      others_listed=1
     fi
     [ "${place_of[${mains[$i]}]}" != unplaced ] ||
       line+=" (without a run number and named after a numbered run: whether it was made before or after them cannot be told)"
     echo "$line"
   done
+  [ -z "${others_listed:-}" ] || echo "a run that is not this folder's is restored here only when named: --from STAMP --another-folders-run \
+(it replaces this folder's databases as any restore does)"
   exit 0
 fi
 
@@ -624,23 +669,49 @@ done
 if [ -z "$run" ]; then
   [ "$mode" = restore ] || fail "the backup run of $stamp that the marker $marker names has no copy of ${names[0]} in $backups"
   [ -z "$stamp" ] || fail "no backup copy in $backups from $stamp on"
-  fail "no backup run of the data folder $folder in $backups (the runs there are other data folders'; one was made by $others)"
+  fail "no backup run of the data folder $folder in $backups (the runs there are other data folders'; one was made by $others; \
+to restore one of them all the same, name it with --from and --another-folders-run)"
 fi
-if [ "$mode" = restore ] && ! is_own "$run"; then
+# What restores a run that is not this folder's all the same.
+all_the_same() { printf 'to restore it all the same, in place of this folder'"'"'s data: --from %s --another-folders-run' "${mains[$run]}"; }
+if [ "$mode" = restore ] && ! is_own "$run" && [ "$another" = 0 ]; then
   own_id_said="it has no id of its own yet"
   [ -z "$own_id" ] || own_id_said="its id is $own_id"
-  if [ "$record_id" = "$own_id" ]; then
+  # Under this folder's id, or (made on this machine) under the id it had before: not among the runs it made.
+  if [ "$record_id" = "$own_id" ] || { [ "$record_owner" = namesake ] && ! on_another_machine; }; then
     fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder $folder: it is not \
-among the runs this folder made, as its file VARENLUX1000.folder lists them (--list shows the runs and their folders)"
+among the runs this folder made, as its file VARENLUX1000.folder lists them (--list shows the runs and their folders; $(all_the_same))"
   elif on_another_machine; then
     fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder $folder ($own_id_said): \
-restore it on that machine (--list shows the runs and their folders)"
+restore it on that machine (--list shows the runs and their folders; $(all_the_same))"
   elif [ "$record_folder" = "$real_folder" ]; then
     fail "the backup run of ${mains[$run]} in $backups was made by $(record_maker), not by this data folder ($own_id_said) \
-(--list shows the runs and their folders)"
+(--list shows the runs and their folders; $(all_the_same))"
   fi
   fail "the backup run of ${mains[$run]} in $backups is the data folder ${record_folder:-(not named)}'s, not this data folder $folder's: \
-restore it with that folder's settings (--list shows the runs and their folders)"
+restore it with that folder's settings (--list shows the runs and their folders; $(all_the_same))"
+fi
+taken_anyway=""
+if [ "$mode" = restore ] && ! is_own "$run"; then
+  taken_anyway="the backup run of ${mains[$run]} restored here was made by $(record_maker), not by this data folder $folder: \
+restored as --another-folders-run asked"
+fi
+# The run made last is not restored over runs another folder of the same id made after it (this folder
+# put back from an archive older than its last backup runs, or a workstation set up from an image of it):
+# which of them the data is to go back to is the person's to name.
+if [ "$mode" = restore ] && [ -z "$stamp" ]; then
+  later=() after=0
+  for i in "${ordered[@]}"; do
+    if [ "$i" = "$run" ]; then after=1; continue; fi
+    [ "$after" = 1 ] && [ "${owner_of[${mains[$i]}]:-}" = namesake ] && later+=("${mains[$i]}")
+  done
+  if [ "${#later[@]}" -gt 0 ]; then
+    read_record "${index_of[${later[-1]}]}"
+    fail "the backup run of ${mains[$run]}, this data folder's made last, is older than the runs ${later[*]}, made after it under \
+this folder's id (or the id it had before) by $(record_maker), which this folder does not list as its own. Name the run to restore: \
+--from ${mains[$run]} for this folder's own, or --from ${later[-1]} --another-folders-run for the newest of those (--list shows the \
+runs and their folders)"
+  fi
 fi
 
 # One copy of each database from that run, each a whole database, or nothing is restored. The engine

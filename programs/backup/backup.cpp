@@ -271,8 +271,9 @@ void Backup::BackupFiles(const QList<Source>& files) {
     place.firstHere = std::min(runNumber, before.firstRunHere());
     // The run goes into the folder's list of the runs it made before its record is written, so that a run
     // cut short is never one the folder does not know it made. Runs under its id it did not make are
-    // another folder's of the same id: from this run on the folder has an id of its own, and says so.
-    const QStringList namesakes = before.listed() ? before.namesakesOf(records.runs()) : QStringList();
+    // another folder's of the same id (listed by the folder that made them, also where this folder lists
+    // none yet): from this run on the folder has an id of its own, and says so.
+    const QStringList namesakes = before.namesakesOf(records.runs());
     const QString sharedId = folderId;
     folderId = platform::DataFolderIdentity::recordRun(dataFolder, runNumber, moment, before.madeAsPlacesTell(records.runs()),
                                                        !namesakes.isEmpty());

@@ -252,7 +252,23 @@ void DatabaseCleanup::whileLockHad(const std::function<void()>& step) {
 
 int DatabaseCleanup::deleteOrphans(const char* table, const char* key, const char* condition) {
   return kTrail.plain("DeleteRecords", [&] {
-    return m_deletion.run(QString::fromLatin1(table), QString::fromLatin1(key), QString::fromLatin1(condition), {});
+    const QString name = QString::fromLatin1(table);
+    const QString keyName = QString::fromLatin1(key);
+    const QString chosen = QString::fromLatin1(condition);
+    // The rows there are now, walked by the key; those to go counted first (no lock held), for the
+    // progress of a long purge, each tenth of them said as a dated purge's are.
+    const QVariant highest = m_main.scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyName, name));
+    if (highest.isNull()) return 0;
+    const qint64 upTo = highest.toLongLong();
+    const int total =
+        m_main.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 <= ?1 AND (%3)").arg(name, keyName, chosen), {upTo}).toInt();
+    if (total == 0) return 0;
+    int counted = 0;
+    return m_deletion.run(name, keyName, chosen, {}, upTo, [&](int deleted) {
+      m_rowsPurged += deleted - counted;
+      counted = deleted;
+      if (m_progress) m_progress(name, deleted, total);
+    });
   });
 }
 

@@ -41,12 +41,24 @@ bool FolderRuns::madeUnderThisBoot(const BackupRunRecords::Record& record) const
          same(record.place.machine, m_place.machine);
 }
 
+bool FolderRuns::heldBefore(const QString& id) const {
+  return m_made && std::any_of(m_made->begin(), m_made->end(), [&](const platform::DataFolderIdentity::MadeRun& run) {
+           return run.id == id && id != m_folderId;
+         });
+}
+
+bool FolderRuns::madeByANamesake(const BackupRunRecords::Record& record, const QString& moment) const {
+  if (!record.listed || m_folderId.isEmpty() || (record.folderId != m_folderId && !heldBefore(record.folderId))) return false;
+  return !m_made || !m_made->contains(platform::DataFolderIdentity::MadeRun{record.folderId, record.runNumber, moment});
+}
+
 qint64 FolderRuns::firstRunHere() const {
   if (!m_firstRunHere) {
     qint64 first = std::numeric_limits<qint64>::max();
     for (const QString& moment : m_records.runs()) {
       const std::optional<BackupRunRecords::Record> record = m_records.recordOf(moment);
-      if (record && record->folderId == m_folderId && record->runNumber > 0 && madeHere(*record))
+      if (record && record->folderId == m_folderId && record->runNumber > 0 && madeHere(*record) &&
+          !madeByANamesake(*record, moment))
         first = std::min(first, record->place.firstHere > 0 ? record->place.firstHere : record->runNumber);
     }
     m_firstRunHere = first;
@@ -65,9 +77,10 @@ FolderRuns::Owner FolderRuns::ownerOf(const QString& moment) const {
   if (!record) return Owner::Earlier;
   if (m_made && m_made->contains(platform::DataFolderIdentity::MadeRun{record->folderId, record->runNumber, moment}))
     return record->folderId == m_folderId ? Owner::Own : Owner::Former;
-  // A listed run this folder did not list was made by another folder of its id; a run of a build that
-  // listed none is told by its place.
-  if (!m_folderId.isEmpty() && record->folderId == m_folderId && m_made && record->listed) return Owner::Namesake;
+  // A run its folder listed (listed=yes) that this folder does not list was made by another folder of
+  // its id, or of an id it held before; a folder that lists no runs made none of them. A run of a build
+  // that listed none is told by its place.
+  if (madeByANamesake(*record, moment)) return Owner::Namesake;
   if (!m_folderId.isEmpty() && record->folderId == m_folderId) {
     if (madeHere(*record)) return Owner::Own;
     // Made somewhere else after this folder's first run here: by another folder that is still written.
@@ -98,7 +111,7 @@ QStringList FolderRuns::ownOf(const QStringList& moments, bool forRotation) cons
 QStringList FolderRuns::namesakesOf(const QStringList& moments) const {
   QStringList namesakes;
   for (const QString& moment : moments)
-    if (ownerOf(moment) == Owner::Namesake) namesakes << moment;
+    if (ownerOf(moment) == Owner::Namesake && m_records.folderIdOf(moment) == m_folderId) namesakes << moment;
   return namesakes;
 }
 

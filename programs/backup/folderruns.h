@@ -18,13 +18,17 @@
 // A folder that lists the runs it made (platform::DataFolderIdentity::runsMade) is told its runs by that
 // list alone: a run in it is its own (made under an id it held before, one it took on finding another
 // folder of its id: restored as its own, never let go by its rotation, since the folder that shares that
-// id may count it as its own too); a run under its id that it does not list, though its record says its
-// folder listed it (listed=yes), is another folder's that carries the same id (a workstation set up from a disk image of this one: the same path, inode, host
-// name and machine id), never rotated or restored here, and the folder's next backup run takes an id of
-// its own. A run of a build that listed no runs (no listed=yes: the previous release, or one run again
-// after a downgrade) is told by its place, below. A folder whose file lists no runs (written by the previous release, or put back without it)
-// is told them as that release did, from the records' places, below; its next backup run lists those
-// runs (own and elsewhere) as the ones it made.
+// id may count it as its own too). A run whose record says its folder listed it (listed=yes) was listed
+// by the folder that made it: one under this folder's id, or an id it held before, that this folder does
+// not list (or a folder that lists no runs at all) is another folder's that carries the same id (a
+// workstation set up from a disk image of this one: the same path, inode, host name and machine id; or
+// this folder as it was before it was put back from an older archive of it), never rotated, listed or
+// restored as its own here (a restore takes one only when a person names it and says so), and the
+// folder's next backup run takes an id of its own when one is under the id it has. A run of a build that
+// listed no runs (no listed=yes: the previous release, or one run again after a downgrade) is told by its
+// place, below. A folder whose file lists no runs (written by the previous release, or put back without
+// it) is told those runs as that release did, from the records' places, below; its next backup run lists
+// them (own and elsewhere) as the ones it made.
 //
 // A run whose record names this folder's id is told by the place it was made at (the record's device
 // and inode of the folder, host name and machine id: BackupRunRecords::Place) and by when. Made here, it
@@ -82,7 +86,7 @@ class FolderRuns {
   qint64 firstRunHere() const;
   // Whether the folder lists the runs it made (else they are told from the records' places).
   bool listed() const { return m_made.has_value(); }
-  // The runs under this folder's id that it did not make (Namesake), of the moments given.
+  // The runs under this folder's id (the one it has now) that it did not make (Namesake), of the moments given.
   QStringList namesakesOf(const QStringList& moments) const;
   // For a folder that lists no runs yet: the runs of the moments given that are its own or its earlier
   // history as the records' places tell them, to be listed as the runs it made. Raises as ownerOf().
@@ -96,6 +100,13 @@ class FolderRuns {
   static bool lives(const BackupRunRecords::Record& record);
   // Whether the run was made where the folder is now (a record of an earlier build names no place: taken so).
   bool madeHere(const BackupRunRecords::Record& record) const;
+  // Whether the folder's list holds runs made under that id, one it held before the one it has now.
+  bool heldBefore(const QString& id) const;
+  // Whether the run of that moment, listed by the folder that made it (listed=yes) under this folder's id
+  // or one it held before, is not in this folder's list (or the folder lists none): another folder's of
+  // that id made it (a workstation set up from a disk image of this one, or this folder as it was before
+  // it was put back from an older archive of it).
+  bool madeByANamesake(const BackupRunRecords::Record& record, const QString& moment) const;
   // Whether the run was made on this machine since its last boot.
   bool madeUnderThisBoot(const BackupRunRecords::Record& record) const;
 

@@ -22,6 +22,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <clocale>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -187,10 +188,15 @@ TEST_F(Cleanup, AFailureStopsThePurgeWithItsBatchUndoneAndTheNextRunGoesOn) {
 
 namespace {
 
-// The engine's steps of each statement of the purge's batches as it finished (its text, its steps).
+// The engine's steps of each statement of the purge's batches as it finished (its text, its steps), of
+// the statements `wanted` chooses by their text (those of the raw data's batches unless given).
 class BatchSteps {
  public:
-  explicit BatchSteps(platform::db::Connection& connection) : m_db(connection.handle()) {
+  using Wanted = std::function<bool(const QString& text)>;
+  explicit BatchSteps(platform::db::Connection& connection, Wanted wanted = {})
+      : m_db(connection.handle()), m_wanted(wanted ? std::move(wanted) : [](const QString& text) {
+          return text.startsWith(QLatin1String("DELETE FROM RawData")) || text.startsWith(QLatin1String("SELECT MAX(k) FROM (SELECT RawData_ID"));
+        }) {
     sqlite3_trace_v2(m_db, SQLITE_TRACE_PROFILE, &BatchSteps::finished, this);
   }
   ~BatchSteps() { sqlite3_trace_v2(m_db, 0, nullptr, nullptr); }
@@ -202,11 +208,12 @@ class BatchSteps {
   static int finished(unsigned, void* self, void* statement, void*) {
     auto* stmt = static_cast<sqlite3_stmt*>(statement);
     const QString text = QString::fromUtf8(sqlite3_sql(stmt));
-    if (text.startsWith(QLatin1String("DELETE FROM RawData")) || text.startsWith(QLatin1String("SELECT MAX(k) FROM (SELECT RawData_ID")))
-      static_cast<BatchSteps*>(self)->statements.emplace_back(text, sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
+    auto* steps = static_cast<BatchSteps*>(self);
+    if (steps->m_wanted(text)) steps->statements.emplace_back(text, sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 0));
     return 0;
   }
   sqlite3* m_db;
+  Wanted m_wanted;
 };
 
 }  // namespace
@@ -481,4 +488,61 @@ TEST_F(LabCalendar, RunsRecordedAfterTheStateOfARestoredDatabaseAreNotTakenForIt
     EXPECT_TRUE(cleanup.held().restoredSince);
     EXPECT_EQ(left("raw")[20], dayRows);
   }
+}
+
+// The rows a purge leaves without their parent go batch by batch, each table saying how far it is as a
+// dated purge does: after each batch the rows gone so far of those it counted, the last call all of
+// them. Each of their statements walks the table's key between its bounds and finds the parent through
+// an index: no table is read through.
+TEST_F(Cleanup, RowsLeftWithoutTheirParentGoInBatchesThroughIndexesSayingHowFarTheyAre) {
+  constexpr int kOrphans = 1500;
+  db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                            "INSERT INTO Samples (Sam_Status, Sam_TimeCreated) SELECT 20, ? FROM n"),
+             {kOrphans, kCutOff - 30});
+  db.execute(QStringLiteral("INSERT INTO PatientSamples (PS_SamplesID) SELECT Sam_ID FROM Samples WHERE Sam_TimeCreated = ?"),
+             {kCutOff - 30});
+  db.execute(QStringLiteral("INSERT INTO RatioResults (RR_SampleID) SELECT Sam_ID FROM Samples WHERE Sam_TimeCreated = ?"),
+             {kCutOff - 30});
+  const int samples = db.scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_Status >= 20 AND Sam_ID NOT IN "
+                                               "(SELECT Res_SamplesID FROM Results)")).toInt();
+  ASSERT_GE(samples, kOrphans);
+  previousCleanUp();
+  main = platform::db::Connection::open(mainPath());
+  DatabaseCleanup cleanup(*main, errorsPath(), {10, 10, 10, 10});
+  std::map<QString, std::vector<std::pair<int, int>>> said;
+  cleanup.setProgress([&](const QString& table, int done, int total) { said[table].emplace_back(done, total); });
+  QStringList texts;
+  {
+    BatchSteps statements(*main, [](const QString& text) { return text.contains(QLatin1String("NOT EXISTS")); });
+    cleanup.CleanUpVarenluxDB();
+    for (const auto& statement : statements.statements)
+      if (!texts.contains(statement.first)) texts << statement.first;
+  }
+  EXPECT_GE(cleanup.purged().orphanRows, samples + 2 * kOrphans);
+  EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM PatientSamples WHERE PS_SamplesID NOT IN (SELECT Sam_ID FROM Samples)")).toInt(), 0);
+  EXPECT_GE(cleanup.rowsPurged(), cleanup.purged().orphanRows);
+  for (const auto& [table, count] : {std::pair{"Samples", samples}, std::pair{"PatientSamples", kOrphans}, std::pair{"RatioResults", kOrphans}}) {
+    SCOPED_TRACE(table);
+    const std::vector<std::pair<int, int>>& calls = said[QLatin1String(table)];
+    ASSERT_FALSE(calls.empty());
+    EXPECT_GE(calls.back().second, count);
+    for (size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(calls[i].second, calls.back().second);
+      if (i > 0) {
+        EXPECT_GT(calls[i].first, calls[i - 1].first);
+      }
+    }
+    EXPECT_EQ(calls.back().first, calls.back().second);
+  }
+  int orphanStatements = 0;
+  for (const QString& text : texts) {
+    ++orphanStatements;
+    platform::db::Statement plan(main->handle(), QStringLiteral("EXPLAIN QUERY PLAN ") + text);
+    QStringList details;
+    while (plan.step()) details << plan.value(3).toString();
+    for (const QString& detail : details)
+      EXPECT_FALSE(detail.startsWith(QLatin1String("SCAN ")) && !detail.contains(QLatin1String("subquery")))
+          << text.toStdString() << "\n" << details.join('\n').toStdString();
+  }
+  EXPECT_GE(orphanStatements, 9);
 }
