@@ -591,6 +591,17 @@ QStringList addStampMoments(Connection& database, Connection& reference, int /*s
   return changed;
 }
 
+// Step 21: the messages of the LIS kept before the answer to their last frame and not yet handled. It
+// starts empty: an earlier build handled each message from memory.
+QStringList addLisMessagesReceived(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("LisMessagesReceived")))
+    changed << QStringLiteral("LisMessagesReceived");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -623,6 +634,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 18, "no automatic sending owed for what finishes while the LIS is off", &addLisOffNotOwed},
     {DatabaseKind::Main, 19, "the record of results sent to the LIS and not yet answered", &addResultsSentUnanswered},
     {DatabaseKind::Main, 20, "the moments (UTC) of the adjustments and analyses beside their stamps", &addStampMoments},
+    {DatabaseKind::Main, 21, "the record of the LIS's messages kept and not yet handled", &addLisMessagesReceived},
 };
 
 }  // namespace
