@@ -43,6 +43,7 @@ VALUES
   (29831, 3, 'LIS: the line cannot be used', NULL),
   (29832, 2, 'LIS: a received message was too large and was dropped', NULL),
   (29833, 1, 'LIS: the LIS asked for information (a query) that this workstation does not answer; nothing was sent back', NULL),
+  (29834, 2, 'LIS: a received message was kept but could not be handled yet; it is handled at the next start', NULL),
   (30000, 2, 'Analyser status byte 0 bit 0 set', NULL),
   (30001, 2, 'Analyser status byte 0 bit 1 set', NULL),
   (30008, 2, 'Analyser status byte 1 bit 0 set', NULL),

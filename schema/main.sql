@@ -287,6 +287,15 @@ BEGIN
   DELETE FROM ResultsSentUnanswered WHERE RSU_ResultsID = OLD.Res_ID;
 END;
 
+-- The messages the LIS sent, kept as they came (their records, each ended by CR) before the answer to
+-- their last frame, and not yet handled: handling a message stores what it says and takes its row off,
+-- in one transaction, so that each message takes effect once, at once or at the next start.
+CREATE TABLE LisMessagesReceived (
+  LMR_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+  LMR_TimeReceived DATETIME REAL DEFAULT (vl_now()),
+  LMR_Records BLOB NOT NULL
+);
+
 CREATE TABLE ControlLevelResults (
   CLR_ID INTEGER PRIMARY KEY AUTOINCREMENT,
   CLR_ResultsID INTEGER DEFAULT 0,

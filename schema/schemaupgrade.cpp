@@ -632,6 +632,17 @@ QStringList keyMomentsByOwner(Connection& database, Connection& reference, int /
   return changed;
 }
 
+// Step 22: the messages of the LIS kept before the answer to their last frame and not yet handled. It
+// starts empty: an earlier build handled each message from memory.
+QStringList addLisMessagesReceived(Connection& database, Connection& reference, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  QStringList changed;
+  if (createMissing(database, reference, QStringLiteral("table"), QStringLiteral("LisMessagesReceived")))
+    changed << QStringLiteral("LisMessagesReceived");
+  database.clearSchemaCache();
+  return changed;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -665,6 +676,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 19, "the record of results sent to the LIS and not yet answered", &addResultsSentUnanswered},
     {DatabaseKind::Main, 20, "the moments (UTC) of the adjustments and analyses beside their stamps", &addStampMoments},
     {DatabaseKind::Main, 21, "the moments keyed by their adjustment's or result's key", &keyMomentsByOwner},
+    {DatabaseKind::Main, 22, "the record of the LIS's messages kept and not yet handled", &addLisMessagesReceived},
 };
 
 }  // namespace

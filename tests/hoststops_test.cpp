@@ -4,8 +4,9 @@
 // program holding the main database's write lock. Every finished result reaches the LIS once and
 // every finished sample is printed once, across both runs. Likewise a short patient sample that
 // joined a page a stop cut before it was written, and an adjustment finished just before a kill; a page
-// a full print folder kept from being written, whose samples the next start prints saying why; and a
-// start on thousands of finished results never judged, stopped while it judges them.
+// a full print folder kept from being written, whose samples the next start prints saying why; a
+// start on thousands of finished results never judged, stopped while it judges them; and a message of the
+// LIS killed right after its last frame was answered, or stopped in the middle of a long one.
 #include "tools/lissim/lissimulator.h"
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
@@ -1430,6 +1431,138 @@ TEST_F(HostStopFixture, AStopEndsTheHostWhileAPrintIsHeldWhereNoCutReachesAndThe
   ASSERT_TRUE(lisSettled());
   expectSentAndPrintedOnce();
   EXPECT_TRUE(secondLog.contains(QStringLiteral("automatic reports printed late")));
+}
+
+
+
+// The records of a message of the LIS of `patients` patient records, each with one order of its own
+// accession (prefix and number).
+QStringList onePatientPerOrder(const QString& prefix, int patients) {
+  QStringList records;
+  for (int i = 1; i <= patients; ++i) {
+    const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+    records << QStringLiteral("P|%1|%2P%3|||Kept^Patient%3||19700101|F").arg(i).arg(prefix, number);
+    records << QStringLiteral("O|1|%1-%2||TSH|R").arg(prefix, number);
+  }
+  return records;
+}
+
+class LisMessageStops : public HostStopFixture {
+ protected:
+  int ordersOf(const QString& prefix) {
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM LISTests WHERE LISTst_AccessionNum LIKE '%1-%%'").arg(prefix));
+  }
+  // Each order of the prefix stored once, with one sample of its accession.
+  void expectEachStoredOnce(const QString& prefix, int orders) {
+    EXPECT_EQ(ordersOf(prefix), orders);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT LISTst_AccessionNum) FROM LISTests WHERE LISTst_AccessionNum "
+                                    "LIKE '%1-%%'")
+                         .arg(prefix)),
+              orders);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM Samples WHERE Sam_AccessionNum LIKE '%1-%%'").arg(prefix)), orders);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM LisMessagesReceived")), 0);
+  }
+  // A host started on the same folder, left to its start until the orders of the prefix are stored, then
+  // ended by SIGTERM: its log.
+  QString nextHostStores(const QString& prefix, int orders) {
+    QProcess* next = startHost({QStringLiteral("--silence-seconds"), roadtest::kNeverSilentSeconds});
+    QString log;
+    EXPECT_TRUE(roadtest::waitReading(next, log, [&] { return ordersOf(prefix) >= orders; })) << log.toStdString();
+    roadtest::signalHost(next, SIGTERM);
+    EXPECT_TRUE(roadtest::waitForEnd(next, log, kStopLimitMs)) << log.toStdString();
+    return log;
+  }
+  // A host playing the demonstration, its first status message answered: the host, or null.
+  QProcess* runningHost() {
+    const DemoRun run(1);
+    const QList<analysersim::StatusContent> messages = run.statusMessages();
+    // Not ended by the analyser's silence while the LIS's message comes, however slowly.
+    QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1"), QStringLiteral("--silence-seconds"),
+                                roadtest::kNeverSilentSeconds});
+    int given = 0;
+    const bool up = host->waitForStarted(10000) && giveUntil(messages, given, [] { return true; });
+    EXPECT_TRUE(up) << output(host).toStdString();
+    return up ? host : nullptr;
+  }
+  // Until the LIS has had the answer to the last frame of one more message than `before`.
+  bool lisSentMore(int before) {
+    return lis->waitFor([&](const lissim::SimulatorState& s) { return s.messagesSent > before; }, roadtest::kCeilingMs);
+  }
+};
+
+// The host answers the last frame of a message of the LIS only once the message is kept in the main
+// database: killed 0, 50 or 300 ms after that answer (the LIS counts the message delivered), the host
+// loses none of its 300 orders, and the next start stores each of them once.
+class KilledAfterTheLastFrame : public LisMessageStops, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledAfterTheLastFrame, EveryOrderOfTheMessageIsStoredOnceByTheNextStart) {
+  QProcess* host = runningHost();
+  ASSERT_TRUE(host);
+  const int before = lis->state().messagesSent;
+  lis->queueRecords(onePatientPerOrder(QStringLiteral("KEPT"), 300), QStringLiteral("300 orders"));
+  ASSERT_TRUE(lisSentMore(before)) << output(host).toStdString();
+  if (GetParam() > 0) QThread::msleep(static_cast<unsigned long>(GetParam()));
+  kill(host);
+  const QString log = nextHostStores(QStringLiteral("KEPT"), 300);
+  SCOPED_TRACE(log.toStdString());
+  expectEachStoredOnce(QStringLiteral("KEPT"), 300);
+}
+
+std::string afterMs(const ::testing::TestParamInfo<int>& info) { return "After" + std::to_string(info.param) + "Ms"; }
+
+INSTANTIATE_TEST_SUITE_P(Stops, KilledAfterTheLastFrame, ::testing::Values(0, 50, 300), afterMs);
+
+// The LIS keeps refusing the line to the host's own send of results, and sends a message of its own
+// meanwhile: the message is not held behind that send. Killed 2 s after the answer to its last frame,
+// the host has it kept or stored, and the next start leaves each order stored once.
+TEST_F(LisMessageStops, AMessageTheLisSendsWhileTheHostsSendWaitsForTheLineIsStoredAcrossAKill) {
+  lis->injectFault(lissim::Fault::Busy, 1000000);
+  QString log;
+  QProcess* host = runTheDemonstrationToItsEnd({}, log);
+  ASSERT_TRUE(host) << log.toStdString();
+  // The host's send waits for the line.
+  ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return s.enquiriesSeen > 0; }, roadtest::kCeilingMs));
+  const int before = lis->state().messagesSent;
+  lis->queueRecords(onePatientPerOrder(QStringLiteral("WAIT"), 5), QStringLiteral("5 orders"));
+  ASSERT_TRUE(lisSentMore(before)) << (log + output(host)).toStdString();
+  QThread::msleep(2000);
+  kill(host);
+  // Not a result went: the LIS refused the line throughout.
+  EXPECT_TRUE(lis->state().results.isEmpty());
+  const QString next = nextHostStores(QStringLiteral("WAIT"), 5);
+  SCOPED_TRACE((log + QStringLiteral("\n--- started again ---\n") + next).toStdString());
+  expectEachStoredOnce(QStringLiteral("WAIT"), 5);
+}
+
+// A long message of the LIS (688 records, a frame every 0.15 s, over 100 s in all) is under way when the
+// host is told to stop, after its third frame: the host does not wait for its end. It takes the frames
+// that come within its stop's bound, refuses the rest, so the LIS gives the message up, and ends; nothing
+// of the message is stored. The LIS sends it again to the next host, which stores each order once.
+TEST_F(LisMessageStops, AStopRefusesTheRestOfALongMessageAndTheMessageSentAgainIsStoredOnce) {
+  QProcess* host = runningHost();
+  ASSERT_TRUE(host);
+  const QStringList records = onePatientPerOrder(QStringLiteral("LONG"), 344);
+  lis->setFrameGap(150);
+  lis->pauseNextMessage(3);
+  lis->queueRecords(records, QStringLiteral("688 records"));
+  ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return s.messagePaused; }, roadtest::kCeilingMs));
+  ASSERT_TRUE(roadtest::signalHost(host, SIGTERM));
+  lis->releasePausedMessage();
+  QString log;
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs)) << log.toStdString();
+  EXPECT_EQ(host->exitCode(), 0) << log.toStdString();
+  // The LIS gave the message up (refused, or unanswered once the host had ended): it was not delivered.
+  ASSERT_TRUE(lis->waitFor([](const lissim::SimulatorState& s) { return s.messagesGivenUp + s.messagesSent > 0; },
+                           roadtest::kCeilingMs));
+  EXPECT_EQ(lis->state().messagesSent, 0) << log.toStdString();
+  EXPECT_EQ(lis->state().messagesGivenUp, 1);
+  EXPECT_EQ(ordersOf(QStringLiteral("LONG")), 0);
+  // Sent again, at the LIS's own pace.
+  lis->setFrameGap(0);
+  lis->queueRecords(records, QStringLiteral("688 records again"));
+  const QString next = nextHostStores(QStringLiteral("LONG"), 344);
+  SCOPED_TRACE((log + QStringLiteral("\n--- started again ---\n") + next).toStdString());
+  expectEachStoredOnce(QStringLiteral("LONG"), 344);
 }
 
 }  // namespace

@@ -129,6 +129,7 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
     // The log first: what the settling sends again is written there.
     SetLogMode();
     m_manager->SettleSendsUnanswered();
+    m_manager->HandleMessagesKept();
     // A reception that never ended must not keep the LIS refused for ever.
     Singletons::setInSession(false);
     m_manager->m_objASTMManager()->setCharacterSet(characterSet);
@@ -158,8 +159,9 @@ void Command::StartLIS(const std::shared_ptr<platform::IEventChannel>& objEventC
 void Command::ShutdownLIS() {
   member("ILISMgrCommand_ShutdownLIS", false, [&] {
     // A message the LIS began is taken whole and handled before the line is let go (a new one is refused
-    // since the calls were cancelled): it is in the database with its notes, or the LIS knows to send it
-    // again. Its notes reach the channel before the manager goes.
+    // since the calls were cancelled), within the line's stop timers: it is in the database with its
+    // notes, or the LIS knows to send it again (its rest refused, or the reception cut). Its notes reach
+    // the channel before the manager goes.
     m_singletons.Link()->finishReception();
     if (m_manager) m_manager->m_objASTMManager()->processPendingEvents();
     m_singletons.Link()->DetachPort();

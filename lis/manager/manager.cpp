@@ -3,6 +3,7 @@
 
 #include "lis/manager/lismgrdawrapper.h"
 #include "lis/manager/processhandshaking.h"
+#include "lis/manager/receivedmessages.h"
 #include "lis/manager/resultbooking.h"
 #include "lis/manager/singletons.h"
 #include "lis/manager/utility.h"
@@ -14,6 +15,7 @@
 
 #include <QScopeGuard>
 #include <optional>
+#include <utility>
 
 namespace hostlink {
 
@@ -61,8 +63,17 @@ Manager::Manager(std::unique_ptr<IProcessOrders> orders, std::unique_ptr<IProces
       m_handshaking(std::make_unique<ProcessHandshaking>()),
       m_orders(std::move(orders)),
       m_results(std::move(results)),
-      m_booking(std::make_unique<ResultBooking>(m_wrapper->Strongbox())) {
+      m_booking(std::make_unique<ResultBooking>(m_wrapper->Strongbox())),
+      m_received(std::make_shared<ReceivedMessages>(m_wrapper->Strongbox())) {
   m_recordManager->Subscribe(m_events.get());
+  m_recordManager->setMessageKeeper(m_received);
+  // What a kept message's handling publishes goes once it is stored, and not at all when it was rolled back
+  // (the message is handled again, and says it again).
+  m_received->setUnitEnded([this](bool committed) {
+    const auto held = std::exchange(m_heldEvents, {});
+    if (committed)
+      for (const auto& [id, data] : held) publish(id, data);
+  });
   m_handshaking->setMismatchListener([this](int32_t number) {
     // Diagnostics let the header through; the lab still hears that it would have been refused.
     LISMgrEventChannel(number, QStringLiteral(" | Manager::m_objASTMManager_ValidateHandshaking"),
@@ -79,9 +90,16 @@ Manager::Manager(std::unique_ptr<IProcessOrders> orders, std::unique_ptr<IProces
   if (m_results) m_results->Init();
 }
 
-Manager::~Manager() { m_recordManager->Unsubscribe(m_events.get()); }
+Manager::~Manager() {
+  m_recordManager->setMessageKeeper(nullptr);
+  m_recordManager->Unsubscribe(m_events.get());
+}
 
 void Manager::publish(int32_t eventId, QVariant data) {
+  if (m_received && m_received->inUnit()) {
+    m_heldEvents.append({eventId, data});
+    return;
+  }
   const auto channel = Singletons::eventChannel();
   if (channel) channel->Publish(eventId, data);
 }
@@ -99,7 +117,8 @@ void Manager::m_objASTMManager_ReceiveDataBegin() {
 }
 
 void Manager::m_objASTMManager_ReceiveDataEnd() {
-  Singletons::setInSession(false);
+  // A message handled while our own session waits for the line does not end that session.
+  if (!m_ownSession) Singletons::setInSession(false);
   publish(LIS_MGR_EVENT_END_DATA_RECEIVE, QVariant(int16_t(0)));
 }
 
@@ -198,7 +217,9 @@ void Manager::ProcessLISSend(const RecordPtr& dctResultsToSend) {
     const auto forgetRequest = qScopeGuard([this] {
       m_notOwed.clear();
       m_askedAgain.clear();
+      m_ownSession = false;
     });
+    m_ownSession = true;
     const RecordPtr owed = OwedOf(dctResultsToSend);
     if (!m_notOwed.isEmpty() && owed->Count() == 0) {
       // Nothing to send: the answer lets the sender forget them.
@@ -251,10 +272,13 @@ void Manager::ProcessLISQuery(const QString& sAccessionNum) {
     query->addField(QUERY_START_RANGE_ID, RecordCodec::joinComponents({QString(), sAccessionNum}));
     query->addField(QUERY_STATUS_CODE, QStringLiteral("O"));
     query->addField(QUERY_TEST_ID, QStringLiteral("ALL"));
-    Singletons::setLastCreatedSampleId(0);
-    m_found = false;
+    m_ownSession = true;
+    const auto endOwnSession = qScopeGuard([this] { m_ownSession = false; });
     const auto session = m_singletons.Session();
     if (!session->EstablishSession()) raiseUnavailable(*session);
+    // After the wait for the line, in which the LIS's own messages are handled: only the answer counts.
+    Singletons::setLastCreatedSampleId(0);
+    m_found = false;
     m_recordManager->SetHeaderRecord(m_handshaking->BuildHandshakingData());
     m_recordManager->TransmitQuery(query);
     session->EndQuerySession();  // the answer's events have run when it returns
@@ -364,6 +388,22 @@ void Manager::sayMayReachTwice(const QStringList& named, const QString& procedur
   if (named.isEmpty()) return;
   LISMgrEventChannel(LIS_MGR_NOTE_UNANSWERED_SENT_AGAIN, QStringLiteral(" | Manager::") + procedure,
                      named.join(QStringLiteral(", ")), QStringLiteral("False"));
+}
+
+void Manager::HandleMessagesKept() {
+  QList<ReceivedMessages::Kept> kept;
+  try {
+    kept = m_received->unhandled();
+  } catch (platform::Error& e) {
+    e.addSpacedTrail(kClass, QStringLiteral("HandleMessagesKept"));
+    LISMgrEventChannel(e.number(), e.source(), e.description(), QStringLiteral("False"));
+    return;
+  }
+  if (kept.isEmpty()) return;
+  m_singletons.Link()->logEvent(
+      QStringLiteral("%1 message(s) of the LIS kept before a stop and not handled: handled now").arg(kept.size()));
+  for (const ReceivedMessages::Kept& message : std::as_const(kept)) m_recordManager->handOnKept(message.key, message.records);
+  m_recordManager->processPendingEvents();
 }
 
 void Manager::LISMgrEventChannel(int32_t lErrorNumber, const QString& sErrorSource, const QString& sErrorDescription,

@@ -19,6 +19,7 @@ namespace hostlink {
 
 class LISMgrDAWrapper;
 class ProcessHandshaking;
+class ReceivedMessages;
 class ResultBooking;
 
 class Manager {
@@ -53,6 +54,10 @@ class Manager {
   // sent again; the LIS line's log names each and why, and a note (event 1) names those whose last frame
   // went, which the LIS may receive twice. A failure to do so is event 1 as well.
   void SettleSendsUnanswered();
+  // At the start: the messages of the LIS kept before the answer to their last frame and not handled (the
+  // host stopped first, or their handling could not be ended) are handled now, oldest first, each once.
+  // A failure to do so is event 1; they are then handled at a later start.
+  void HandleMessagesKept();
   void LISMgrEventChannel(int32_t lErrorNumber, const QString& sErrorSource, const QString& sErrorDescription,
                           const QString& bQueryError);
 
@@ -79,6 +84,9 @@ class Manager {
   std::unique_ptr<IProcessOrders> m_orders;
   std::unique_ptr<IProcessResults> m_results;
   std::unique_ptr<ResultBooking> m_booking;
+  std::shared_ptr<ReceivedMessages> m_received;
+  QList<std::pair<int32_t, QVariant>> m_heldEvents;  // published while a kept message's unit is open
+  bool m_ownSession = false;  // a send or query session of ours is under way (the LIS's messages may come meanwhile)
   bool m_found = false;
   bool m_unansweredKeepNotes = false;  // the message being settled may be the LIS's though unanswered
   QList<int32_t> m_notOwed;             // of the send under way: ids acknowledged before, not sent again

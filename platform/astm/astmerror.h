@@ -17,6 +17,7 @@ class AstmError {
   static constexpr int32_t LineDown = objectError(0x80047687u);           // the port cannot be used
   static constexpr int32_t ReceptionTooLarge = objectError(0x80047688u);  // a reception went over its limit
   static constexpr int32_t QueryNotAnswered = objectError(0x80047689u);   // the LIS asked what we do not answer
+  static constexpr int32_t MessageNotHandled = objectError(0x8004768Au);  // a message kept could not be handled yet
 
   static Error make(int32_t number, const QString& source, const QString& description) {
     return Error(number, source, description);

@@ -27,7 +27,8 @@ class ASTMLink {
   // Also when nothing is attached, without failing.
   void DetachPort();
   // Before DetachPort at a stop (after ASTMSession::cancelCalls, from which the LIS's ENQ is refused): a
-  // message the LIS is sending is taken to its end first, within the line's timers.
+  // message the LIS is sending is taken to its end first, within the timers' stopFinish; its later frames
+  // are refused, and the call returns within stopLimit whatever the LIS does.
   void finishReception();
   // A path switches the log on, the empty text off. Raises AstmError::InvalidArgument when the
   // file cannot be opened.

@@ -165,6 +165,46 @@ void ASTMRecordManager::receptionArrived(const QList<QByteArray>& records, Recep
   push(std::move(d));
 }
 
+void ASTMRecordManager::setMessageKeeper(std::shared_ptr<ReceivedMessageKeeper> keeper) {
+  std::lock_guard lock(m_mutex);
+  m_keeper = std::move(keeper);
+}
+
+std::shared_ptr<ReceivedMessageKeeper> ASTMRecordManager::keeper() const {
+  std::lock_guard lock(m_mutex);
+  return m_keeper;
+}
+
+QString ASTMRecordManager::messagesReceived(const QList<QList<QByteArray>>& messages) {
+  QList<qint64> keys;
+  if (const auto kept = keeper()) {
+    try {
+      keys = kept->keep(messages);
+    } catch (const Error& e) {
+      return e.description().isEmpty() ? QString::fromLocal8Bit(e.what()) : e.description();
+    } catch (const std::exception& e) {
+      return QString::fromLocal8Bit(e.what());
+    }
+    if (keys.size() != messages.size()) return QStringLiteral("the keeper answered %1 keys for %2 messages").arg(keys.size()).arg(messages.size());
+  }
+  for (qsizetype i = 0; i < messages.size(); ++i) {
+    Delivery d;
+    d.records = messages.at(i);
+    d.whole = true;
+    if (!keys.isEmpty()) d.keptAs = keys.at(i);
+    push(std::move(d));
+  }
+  return {};
+}
+
+void ASTMRecordManager::handOnKept(qint64 key, const QList<QByteArray>& records) {
+  Delivery d;
+  d.records = records;
+  d.whole = true;
+  d.keptAs = key;
+  push(std::move(d));
+}
+
 void ASTMRecordManager::answerSettled(bool answered) {
   if (!answered) {
     queueError(AstmError::NoAnswer, kSessionSource,
@@ -206,16 +246,59 @@ void ASTMRecordManager::processPendingEvents() {
       raiseError(d.errorNumber, d.source, d.description);
       continue;
     }
+    if (d.whole) {
+      handleWhole(d);
+      continue;
+    }
     for (const QByteArray& record : d.records) m_assembler.add(record);
     m_assembler.finish(d.end);
-    for (const ReceivedItem& item : m_assembler.take()) {
-      if (item.message)
-        raiseMessage(*item.message);
-      else
-        raiseError(item.errorNumber, kSource, item.fault);
-    }
+    raiseItems(m_assembler.take());
   }
   m_draining = false;
+}
+
+void ASTMRecordManager::raiseItems(const std::vector<ReceivedItem>& items) {
+  for (const ReceivedItem& item : items) {
+    if (item.message)
+      raiseMessage(*item.message);
+    else
+      raiseError(item.errorNumber, kSource, item.fault);
+  }
+}
+
+void ASTMRecordManager::handleWhole(const Delivery& delivery) {
+  // A whole message (its terminator came) leaves nothing open behind it.
+  for (const QByteArray& record : delivery.records) m_assembler.add(record);
+  const std::vector<ReceivedItem> items = m_assembler.take();
+  const auto kept = keeper();
+  if (!kept || !delivery.keptAs) {
+    raiseItems(items);
+    return;
+  }
+  QString why;
+  try {
+    if (!kept->handle(*delivery.keptAs, [&] { raiseItems(items); }) && m_worker)
+      m_worker->log().event(QStringLiteral("the LIS's message kept as %1 was handled before: not again").arg(*delivery.keptAs));
+    return;
+  } catch (const Error& e) {
+    why = e.description().isEmpty() ? QString::fromLocal8Bit(e.what()) : e.description();
+  } catch (const std::exception& e) {
+    why = QString::fromLocal8Bit(e.what());
+  }
+  raiseError(AstmError::MessageNotHandled, kSource,
+             QStringLiteral("A message from the LIS (kept as %1) could not be handled: %2; it is handled at the next start")
+                 .arg(*delivery.keptAs)
+                 .arg(why));
+}
+
+bool ASTMRecordManager::runEventsUntil(std::future<bool>& done) {
+  for (;;) {
+    if (!m_draining) processPendingEvents();
+    if (done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready) return done.get();
+    std::unique_lock lock(m_mutex);
+    m_arrived.wait_for(lock, std::chrono::milliseconds(LinkWorker::kSliceMs),
+                       [this] { return !m_queue.empty() && !m_draining; });
+  }
 }
 
 void ASTMRecordManager::raiseError(int32_t number, const QString& source, const QString& description) {

@@ -2,11 +2,17 @@
 // Records to messages and back. TransmitResults and TransmitQuery write one message each on the
 // established session; what the LIS sends is collected on the link's thread and handed to the
 // subscribers as events on the thread they subscribed from: queued to that thread's event loop,
-// or run at once by processPendingEvents() and by a waiting EndQuerySession.
+// or run at once by processPendingEvents(), by a waiting EndQuerySession and while EstablishSession
+// waits for the line.
+//
+// With a keeper (setMessageKeeper), each whole message of the LIS is kept before the answer to its last
+// frame and handed on at once, not at the end of the LIS's session; its events run inside the keeper's
+// unit that marks it handled, so that it takes effect exactly once, at once or at the next start.
 #include "platform/astm/iastmrecordmanagerevents.h"
 #include "platform/astm/linkworker.h"
 #include "platform/astm/messageassembler.h"
 #include "platform/astm/messagewriter.h"
+#include "platform/astm/receivedmessagekeeper.h"
 #include "platform/astm/recorddictionary.h"
 
 #include <QList>
@@ -14,7 +20,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <vector>
 
@@ -58,15 +66,26 @@ class ASTMRecordManager : public ReceptionSink {
 
   // For the session: starts the wait, then runs arriving events until the answer has settled.
   void awaitAnswer(const std::function<void()>& start);
+  // For the session: runs arriving events until `done` is ready, and answers it.
+  bool runEventsUntil(std::future<bool>& done);
+
+  // Whole messages are kept here from now on (none: handed on as they come, at the end of the session).
+  void setMessageKeeper(std::shared_ptr<ReceivedMessageKeeper> keeper);
+  // A message kept before and not handled (a start after a stop): its events are raised with the next
+  // events run, inside the keeper's unit.
+  void handOnKept(qint64 key, const QList<QByteArray>& records);
 
   // ReceptionSink, on the link's thread.
   void receptionArrived(const QList<QByteArray>& records, ReceptionEnd end) override;
   void answerSettled(bool answered) override;
+  QString messagesReceived(const QList<QList<QByteArray>>& messages) override;
 
  private:
   struct Delivery {
     QList<QByteArray> records;
     ReceptionEnd end = ReceptionEnd::Complete;
+    bool whole = false;            // one whole message, handed on before the end of its session
+    std::optional<qint64> keptAs;  // its key with the keeper
     int32_t errorNumber = 0;  // an error in place of a reception
     QString source;
     QString description;
@@ -75,6 +94,9 @@ class ASTMRecordManager : public ReceptionSink {
   void push(Delivery delivery);
   void queueError(int32_t number, const QString& source, const QString& description);
   void raiseMessage(const ReceivedMessage& message);
+  void raiseItems(const std::vector<ReceivedItem>& items);
+  void handleWhole(const Delivery& delivery);
+  std::shared_ptr<ReceivedMessageKeeper> keeper() const;
   void raiseError(int32_t number, const QString& source, const QString& description);
   std::vector<IASTMRecordManagerEvents*> listeners() const;
   MessageWriter writerFor(const RecordPtr& given, const char* procedure, const char* what);
@@ -92,6 +114,7 @@ class ASTMRecordManager : public ReceptionSink {
   std::vector<IASTMRecordManagerEvents*> m_listeners;
   std::unique_ptr<QObject> m_home;  // lives on the subscribers' thread; queued draining goes there
   bool m_draining = false;
+  std::shared_ptr<ReceivedMessageKeeper> m_keeper;
 
   RecordPtr m_header;
   CharacterSet m_characterSet = CharacterSet::Latin1;

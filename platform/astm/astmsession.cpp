@@ -12,7 +12,9 @@ bool ASTMSession::EstablishSession() {
     m_querySent = false;
     m_mayBeHeld = false;
   }
-  const bool granted = m_worker.establish();
+  // The LIS may send meanwhile (it refuses our line while it does): its messages are handled as they come.
+  std::future<bool> answer = m_worker.establishLater();
+  const bool granted = m_records.runEventsUntil(answer);
   std::lock_guard lock(m_mutex);
   m_established = granted;
   return granted;

@@ -515,22 +515,38 @@ void LinkProtocol::processFrame(Millis now) {
     refuseFrame(bytes, QStringLiteral("the reception would hold more than %1 bytes").arg(kMaxReceptionBytes));
     return;
   }
-  m_receptionBytes += parsed.text.size();
+  if (m_refuseFrames) {
+    refuseFrame(bytes, QStringLiteral("the workstation is stopping: the LIS is to send its message again"));
+    return;
+  }
   m_listener.trace(false, bytes, QStringLiteral("frame %1").arg(parsed.number));
+  // The records the frame completes are handed on before the frame is answered: the listener may keep
+  // them first, or refuse the frame.
+  QByteArray rest = m_recordBuffer + parsed.text;
+  QList<QByteArray> records;
+  for (qsizetype end = rest.indexOf(m_cc.cr); end >= 0; end = rest.indexOf(m_cc.cr)) {
+    records << rest.left(end);
+    rest.remove(0, end + 1);
+  }
+  if (parsed.last && !rest.isEmpty()) {
+    records << rest;
+    rest.clear();
+  }
+  if (!records.isEmpty() && !m_listener.recordsReceived(records)) {
+    writeControl(m_cc.nak, QStringLiteral("frame %1 refused: what it ends could not be kept").arg(parsed.number));
+    return;
+  }
+  m_recordBuffer = rest;
+  m_receptionBytes += parsed.text.size();
   m_lastAccepted = parsed.number;
   m_expected = (parsed.number + 1) % 8;
   writeControl(m_cc.ack, QStringLiteral("frame %1 accepted").arg(parsed.number));
-  m_recordBuffer.append(parsed.text);
-  for (qsizetype end = m_recordBuffer.indexOf(m_cc.cr); end >= 0; end = m_recordBuffer.indexOf(m_cc.cr)) {
-    const QByteArray record = m_recordBuffer.left(end);
-    m_recordBuffer.remove(0, end + 1);
-    m_listener.recordReceived(record);
-  }
-  if (parsed.last && !m_recordBuffer.isEmpty()) {
-    const QByteArray record = m_recordBuffer;
-    m_recordBuffer.clear();
-    m_listener.recordReceived(record);
-  }
+}
+
+void LinkProtocol::cutReception(Millis now) {
+  if (m_state != LinkState::Receiving) return;
+  m_listener.trace(false, QByteArray(), QStringLiteral("reception cut: the workstation stops"));
+  endReception(false, now);
 }
 
 void LinkProtocol::endReception(bool byEot, Millis now) {

@@ -22,6 +22,10 @@
 // kMaxReceptionBytes every further frame is refused, so the peer gives its message up; the
 // reception then ends as OverLimit and what it held of an unfinished message is not taken.
 //
+// The records a frame completes are handed to the listener before the frame is answered, so that a
+// message can be kept before the answer to its last frame, after which the peer counts it delivered; a
+// listener that cannot keep them has the frame refused.
+//
 // A frame that comes outside a reception (the peer is in the middle of a message it began with
 // another process on this line, one that went away) is refused (NAK), never ignored: the peer then
 // gives the message up after its retries and knows to send it again, and our own ENQ waits until the
@@ -82,8 +86,11 @@ class LinkProtocolListener {
   virtual void messageSent() {}
   virtual void messageFailed(LinkFailure) {}
   virtual void receptionBegan() {}
-  // A record's text without its CR, as soon as its last frame was accepted.
-  virtual void recordReceived(const QByteArray& /*text*/) {}
+  // The records a frame completes (texts without CR), after the frame was checked and before it is
+  // answered: false refuses the frame (NAK) as if it had not come, so the peer sends it again or, after
+  // its retries, gives its message up. A message is the peer's until the answer to its last frame, so
+  // whatever must be kept of it is kept here, before that answer.
+  virtual bool recordsReceived(const QList<QByteArray>& /*texts*/) { return true; }
   virtual void receptionEnded(ReceptionEnd /*end*/) {}
   virtual void answerNotReceived() {}
 };
@@ -105,6 +112,12 @@ class LinkProtocol {
   bool wantsLine() const { return m_wantLine; }
   // From now on an ENQ of the peer is answered NAK (we are not ready), or again ACK.
   void refuseEnquiries(bool refuse) { m_refuseEnquiries = refuse; }
+  // From now on every new frame of a reception is refused (NAK), so the peer gives its message up after
+  // its retries and sends it again later; a frame accepted before is still acknowledged again. For a
+  // process that stops and may not wait for the end of a long message.
+  void refuseFrames(bool refuse) { m_refuseFrames = refuse; }
+  // A reception under way ends now, as cut (the peer gets no more answers): for a stop whose time is up.
+  void cutReception(Millis now);
   // The peer sent frames of a message we never accepted and has not ended it yet.
   bool peerInForeignMessage() const { return m_peerInForeignMessage; }
 
@@ -195,6 +208,7 @@ class LinkProtocol {
   qsizetype m_receptionBytes = 0;  // record text taken in this reception
   bool m_overLimit = false;
   bool m_refuseEnquiries = false;
+  bool m_refuseFrames = false;
 
   // Frames outside a reception
   bool m_inStrayFrame = false;

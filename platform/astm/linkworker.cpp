@@ -1,5 +1,6 @@
 #include "platform/astm/linkworker.h"
 
+#include "platform/astm/recordtype.h"
 #include "platform/core/error.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ void LinkWorker::run() {
     m_now = now();
     for (auto& task : tasks) task();
     m_now = now();
+    boundStopWait();
     if (const auto due = m_protocol.nextDeadline(); due && *due <= m_now) {
       m_protocol.handleExpiry(m_now);
       afterProtocol();
@@ -181,8 +183,13 @@ LinkTimers LinkWorker::timers() const {
   return m_timersCopy;
 }
 
-bool LinkWorker::establish() {
-  return call<bool>([this](std::promise<bool>& result) {
+bool LinkWorker::establish() { return establishLater().get(); }
+
+std::future<bool> LinkWorker::establishLater() {
+  auto promise = std::make_shared<std::promise<bool>>();
+  std::future<bool> granted = promise->get_future();
+  post([this, promise] {
+    std::promise<bool>& result = *promise;
     if (cancelled()) {
       m_log.event(QStringLiteral("no session: cancelled"));
       result.set_value(false);
@@ -202,6 +209,7 @@ bool LinkWorker::establish() {
     m_protocol.requestLine(m_now);
     afterProtocol();
   });
+  return granted;
 }
 
 SendOutcome LinkWorker::send(const QList<QByteArray>& records, LastFrameCheck beforeLastFrame,
@@ -309,7 +317,10 @@ void LinkWorker::resume() {
     std::lock_guard lock(m_mutex);
     m_cancelled = false;
   }
-  post([this] { m_protocol.refuseEnquiries(false); });
+  post([this] {
+    m_protocol.refuseEnquiries(false);
+    m_protocol.refuseFrames(false);
+  });
 }
 
 void LinkWorker::finishReception() {
@@ -318,14 +329,38 @@ void LinkWorker::finishReception() {
       done.set_value(true);
       return;
     }
-    m_log.event(QStringLiteral("the LIS's message is taken to its end before the line is let go"));
+    const LinkTimers& timers = m_protocol.timers();
+    if (m_receptionFinished.empty()) {
+      m_stopRefusesAt = m_now + timers.stopFinish;
+      m_stopCutsAt = m_now + std::max(timers.stopFinish, timers.stopLimit);
+      m_log.event(QStringLiteral("the LIS's message is taken to its end before the line is let go, within %1 s; "
+                                 "its frames after that are refused, so the LIS sends it again later")
+                      .arg(timers.stopFinish.count() / 1000.0));
+    }
     m_receptionFinished.push_back(std::move(done));
   });
+}
+
+void LinkWorker::boundStopWait() {
+  if (m_receptionFinished.empty()) return;
+  if (m_stopRefusesAt && m_now >= *m_stopRefusesAt) {
+    m_stopRefusesAt.reset();
+    m_protocol.refuseFrames(true);
+    m_log.event(QStringLiteral("the LIS's message did not end in time for the stop: its frames are refused from now on"));
+  }
+  if (m_stopCutsAt && m_now >= *m_stopCutsAt) {
+    m_stopCutsAt.reset();
+    m_log.event(QStringLiteral("the LIS's reception did not end in time for the stop: it is cut"));
+    m_protocol.cutReception(m_now);
+    afterProtocol();
+  }
 }
 
 void LinkWorker::receptionFinished() {
   for (std::promise<bool>& waiting : m_receptionFinished) waiting.set_value(true);
   m_receptionFinished.clear();
+  m_stopRefusesAt.reset();
+  m_stopCutsAt.reset();
 }
 
 bool LinkWorker::cancelled() const {
@@ -427,7 +462,32 @@ void LinkWorker::receptionBegan() {
   m_log.event(QStringLiteral("reception begins"));
 }
 
-void LinkWorker::recordReceived(const QByteArray& text) { m_reception.append(text); }
+bool LinkWorker::recordsReceived(const QList<QByteArray>& texts) {
+  const qsizetype before = m_reception.size();
+  m_reception.append(texts);
+  // The messages these records end, each from the record after the last one handed on to its terminator.
+  QList<QList<QByteArray>> ended;
+  qsizetype from = 0;
+  for (qsizetype i = before; i < m_reception.size(); ++i) {
+    if (recordTypeOf(m_reception.at(i)) != 'L') continue;
+    ended << m_reception.mid(from, i + 1 - from);
+    from = i + 1;
+  }
+  if (ended.isEmpty()) return true;
+  const QString why = m_sink.messagesReceived(ended);
+  if (!why.isEmpty()) {
+    m_reception.resize(before);
+    m_log.event(QStringLiteral("the LIS's message could not be kept (%1): its last frame is refused, for the LIS to send it "
+                               "again")
+                    .arg(why));
+    return false;
+  }
+  m_log.event(QStringLiteral("%1 kept before its last frame is answered")
+                  .arg(ended.size() == 1 ? QStringLiteral("the LIS's message of %1 records").arg(ended.front().size())
+                                         : QStringLiteral("%1 messages of the LIS").arg(ended.size())));
+  m_reception.remove(0, from);
+  return true;
+}
 
 void LinkWorker::receptionEnded(ReceptionEnd end) {
   switch (end) {

@@ -25,8 +25,13 @@ namespace platform::astm {
 class ReceptionSink {
  public:
   virtual ~ReceptionSink() = default;
-  // Called on the link's thread.
+  // Called on the link's thread, with the records of the reception not handed on as kept messages.
   virtual void receptionArrived(const QList<QByteArray>& records, ReceptionEnd end) = 0;
+  // Called on the link's thread before the frame that ends these messages (each from the record after the
+  // last message kept to its terminator) is answered: the messages are the peer's until that answer. An
+  // empty answer says they are kept and handed on (they are no part of the reception's records then);
+  // any other refuses the frame, so the peer sends it again, and says why.
+  virtual QString messagesReceived(const QList<QList<QByteArray>>& messages) = 0;
   virtual void answerSettled(bool answered) = 0;
 };
 
@@ -71,6 +76,8 @@ class LinkWorker : private LinkProtocolListener {
 
   // Asks for the line; true when the peer granted it.
   bool establish();
+  // The same, answered later: the caller may do other work while it waits.
+  std::future<bool> establishLater();
   // Sends the records as one message on the established line; returns when it got through or not.
   SendOutcome send(const QList<QByteArray>& records, LastFrameCheck beforeLastFrame = {},
                    LastFrameWent afterLastFrame = {});
@@ -88,8 +95,10 @@ class LinkWorker : private LinkProtocolListener {
   void cancel();
   void resume();
   // For a stop, after cancel(): returns once a reception under way has ended (the peer's EOT, its
-  // silence past the frame-wait timer, the reception's limit, or the line lost), at once when none is.
-  // A message the peer began is taken whole, or it knows the message did not get through.
+  // silence past the frame-wait timer, the reception's limit, or the line lost), at once when none is,
+  // and within the timers' stopLimit in any case: past stopFinish every new frame is refused, so the peer
+  // gives its message up and sends it again later; at stopLimit the reception is cut. A message the peer
+  // began is taken whole, or it knows the message did not get through.
   void finishReception();
 
  private:
@@ -110,6 +119,8 @@ class LinkWorker : private LinkProtocolListener {
   void failPending();
   // Those waiting in finishReception go on.
   void receptionFinished();
+  // A stop waits for the reception: refuses its frames or cuts it when its time has come.
+  void boundStopWait();
 
   // LinkProtocolListener, on the link's thread
   void writeToLine(const QByteArray& bytes) override;
@@ -120,7 +131,7 @@ class LinkWorker : private LinkProtocolListener {
   void messageSent() override;
   void messageFailed(LinkFailure failure) override;
   void receptionBegan() override;
-  void recordReceived(const QByteArray& text) override;
+  bool recordsReceived(const QList<QByteArray>& texts) override;
   void receptionEnded(ReceptionEnd end) override;
   void answerNotReceived() override;
 
@@ -159,6 +170,8 @@ class LinkWorker : private LinkProtocolListener {
   bool m_awaitingAnswer = false;
   QList<QByteArray> m_reception;
   std::vector<std::promise<bool>> m_receptionFinished;  // finishReception callers, until it ends
+  std::optional<Millis> m_stopRefusesAt;  // a stop waits for the reception: new frames refused from then
+  std::optional<Millis> m_stopCutsAt;     // ... and the reception cut then
 
   std::thread m_thread;
 };

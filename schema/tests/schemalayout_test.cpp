@@ -27,7 +27,7 @@ TEST(SchemaLayout, HasTheTablesOfEachDatabase) {
   SchemaTestDatabase db;
   const QStringList main = {"AdjustmentAutoPrintsDue", "AdjustmentHistories", "AdjustmentMoments", "AutoPrintsBegun", "AdjustorSamples", "Adjustors", "ControlLevelResults",
                             "ControlLevelSamples", "Controls", "DilutionFactors", "Kits", "LISTests",
-                            "LabelConfigurations", "Levels", "LISChoices", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
+                            "LabelConfigurations", "Levels", "LISChoices", "LisMessagesReceived", "PatientSamples", "QCComments", "QCEvaluation", "QCRunHistory",
                             "RatioDefConfiguration", "RatioResults", "RatioTests", "RawData", "ResultAutoSendsDue", "ResultMoments", "Results", "ResultsSentUnanswered",
                             "SampleAutoPrints", "SampleAutoPrintsDue", "SampleLinksToCheck", "Samples", "SampleStepsDue",
                             "StoredStatusRecords", "StoredTubeModel", "TestRanges", "TestVolumes", "Tests", "TestsControls", "VarenluxConfiguration",

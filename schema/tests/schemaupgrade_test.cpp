@@ -107,8 +107,22 @@ const char* const kEarlierResultTriggers =
     "AND NOT EXISTS (SELECT 1 FROM ResultAutoSendsDue WHERE RASD_ResultsID = NEW.Res_ID) BEGIN "
     "INSERT INTO ResultAutoSendsDue (RASD_ResultsID) VALUES (NEW.Res_ID); END";
 
-// Turns the file back into what the build before the moments beside the stamps made (schema version 19).
+// Turns the file back into what the build before the record of the LIS's messages kept made (schema version 21).
+void asMadeBeforeLisMessagesReceived(Connection& connection) {
+  connection.executeScript("DROP TABLE LisMessagesReceived; PRAGMA user_version = 21");
+  connection.clearSchemaCache();
+}
+
+// The upgrade line of that step.
+QString lisMessagesReceivedStep(const QString& path) {
+  return QStringLiteral("upgraded the main database %1 to schema version 22: the record of the LIS's messages kept and not "
+                        "yet handled (LisMessagesReceived)")
+      .arg(path);
+}
+
+// ... before the moments beside the stamps (schema version 19).
 void asMadeBeforeStampMoments(Connection& connection) {
+  asMadeBeforeLisMessagesReceived(connection);
   connection.executeScript("DROP TRIGGER AdjustmentMoments_Added; DROP TRIGGER AdjustmentMoments_Stamped; "
                            "DROP TRIGGER AdjustmentMoments_Gone; DROP TABLE AdjustmentMoments; "
                            "DROP TRIGGER ResultMoments_Added; DROP TRIGGER ResultMoments_Analyzed; "
@@ -135,6 +149,7 @@ QString momentsKeyedStep(const QString& path, const QString& changed = {}) {
 
 // Turns the file back into what the build before the moments were keyed by their owner made (schema 20).
 void asMadeBeforeMomentsKeyed(Connection& connection) {
+  asMadeBeforeLisMessagesReceived(connection);
   connection.executeScript(
       "DROP TRIGGER AdjustmentMoments_Added; DROP TRIGGER AdjustmentMoments_Stamped; DROP TRIGGER AdjustmentMoments_Gone; "
       "DROP TABLE AdjustmentMoments; DROP TRIGGER ResultMoments_Added; DROP TRIGGER ResultMoments_Analyzed; "
@@ -1143,7 +1158,7 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                        "SampleStepsDue_Gone)")
                             .arg(db.path(DatabaseKind::Main)),
-                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main))}));
+                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
@@ -1178,7 +1193,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileNotesNoResultThatFinishesWhileThe
                            .arg(c.lisMode));
     EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
               (QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main), QLatin1String(c.said)),
-                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main))}));
+                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main))}));
     EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
     EXPECT_EQ(triggers(), made);
     QList<QVariantList> kept;
@@ -1231,7 +1246,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileKeepsOnTheRecordWhatFinishedWhile
                                             QStringLiteral(", by the LIS choices the folder recorded: 2 results that finished "
                                                            "while the LIS was off taken off ResultAutoSendsDue, 2 that finished "
                                                            "while it was on kept for the next start with the LIS on")),
-                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main))}));
+                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main))}));
     QList<QVariantList> kept;
     for (const int id : c.keptOnTheRecord) kept << QVariantList{id};
     EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"), kept);
@@ -1244,7 +1259,7 @@ TEST_F(SchemaUpgradeTest, AVersionEighteenFileGetsAnEmptyRecordOfResultsSentUnan
   asMadeBeforeResultsSentUnanswered(main);
   main.executeScript("INSERT INTO Results (Res_ID, Res_Status, Res_LISSendTag) VALUES (1, 20, -1), (2, 20, -1)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main))}));
+            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
@@ -1268,7 +1283,7 @@ TEST_F(SchemaUpgradeTest, AVersionNineteenFileKeepsTheMomentsOfWhatIsStampedFrom
   main.executeScript("INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, "
                      "AdjHist_CalibrationDate) VALUES (900, 5, 10, 46000.5); "
                      "INSERT INTO Results (Res_ID, Res_KitsID, Res_Status, Res_TimeAnalyzed) VALUES (900, 5, 20, 46000.6)");
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main))}));
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -1313,7 +1328,8 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyFileKeepsEveryMomentKeyedByItsOwnerAndWr
       "(7, 1790000000, NULL), (7, 1790000000, 1790000600), (8, 1790001000, 1790001300); "
       "INSERT INTO ResultMoments (RM_ResultsID, RM_AnalyzedUTC) VALUES (11, 1790000900), (12, NULL), (11, 1790000950)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            QStringList{momentsKeyedStep(db.path(DatabaseKind::Main), QStringLiteral("AdjustmentMoments, ResultMoments"))});
+            (QStringList{momentsKeyedStep(db.path(DatabaseKind::Main), QStringLiteral("AdjustmentMoments, ResultMoments")),
+                         lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -1345,7 +1361,7 @@ TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamp
                                         "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                         "SampleStepsDue_Gone)")
                              .arg(db.path(DatabaseKind::Main)),
-                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main))}));
+                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),
@@ -1467,4 +1483,23 @@ TEST(SchemaUpgradeSource, EachStepsCommentNamesItByItsNumber) {
     EXPECT_EQ(number.captured(1), step.captured(1)) << comment.value(0).toStdString();
   }
   EXPECT_GT(named, 10);
+}
+
+// A version-21 file gets the record of the LIS's messages kept, empty (the build before kept none); a
+// message is taken off by its key, and the next one is found by its key.
+TEST_F(SchemaUpgradeTest, AVersionTwentyOneFileGetsAnEmptyRecordOfTheLisMessagesKept) {
+  Connection& main = db.main();
+  const QStringList objects = schemaObjectNames(main);
+  asMadeBeforeLisMessagesReceived(main);
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), QStringList{lisMessagesReceivedStep(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+  EXPECT_EQ(schemaObjectNames(main), objects);
+  EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM LisMessagesReceived").toInt(), 0);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
+  const QString takenOff = schema::testing::queryPlanSteps(main, "DELETE FROM LisMessagesReceived WHERE LMR_ID = ?").join("; ");
+  EXPECT_TRUE(takenOff.contains(QStringLiteral("USING INTEGER PRIMARY KEY"))) << takenOff.toStdString();
+  const QString oldest =
+      schema::testing::queryPlanSteps(main, "SELECT MIN(LMR_ID) FROM LisMessagesReceived WHERE LMR_ID > ?")
+          .join("; ");
+  EXPECT_TRUE(oldest.contains(QStringLiteral("USING INTEGER PRIMARY KEY"))) << oldest.toStdString();
 }

@@ -682,6 +682,8 @@ void LisSimulator::sendFrame() {
   const QByteArray& text = m_frames[m_frameIndex];
   const bool end = m_frameEnds[m_frameIndex];
   const bool retry = m_tries > 1;
+  if (const int gap = m_frameGapMs.load(); !retry && m_frameIndex > 0 && gap > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(gap));
   if (!retry && takeFault(Fault::Noise)) {
     say(QStringLiteral("fault 'noise': garbage before frame %1").arg(m_frameNumber));
     put(QByteArrayLiteral("*noise*"));

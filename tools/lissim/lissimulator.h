@@ -133,6 +133,9 @@ class LisSimulator {
   // from the line (SimulatorState::messagePaused says when it stopped).
   void pauseNextMessage(int frames);
   void releasePausedMessage();
+  // Each frame of our messages after the first goes this long after the answer to the one before (a slow
+  // LIS); a frame sent again after a refusal goes at once. 0: at once.
+  void setFrameGap(int ms) { m_frameGapMs.store(ms); }
   SimulatorState state() const;
   bool waitFor(const std::function<bool(const SimulatorState&)>& condition, int timeoutMs) const;
 
@@ -190,6 +193,7 @@ class LisSimulator {
   // Numbers our messages in their header (its message control id): two messages are never one.
   mutable std::atomic<int> m_messagesMade{0};
   std::optional<std::pair<QString, QString>> m_headerStamp;  // control id and time, under m_mutex
+  std::atomic<int> m_frameGapMs{0};
 
   // Simulator thread only
   Line m_line = Line::Idle;

@@ -39,7 +39,15 @@ class Recorder : public LinkProtocolListener {
   void messageSent() override { events << QStringLiteral("sent"); }
   void messageFailed(LinkFailure f) override { events << QStringLiteral("failed: %1").arg(linkFailureText(f)); }
   void receptionBegan() override { events << QStringLiteral("reception began"); }
-  void recordReceived(const QByteArray& text) override { events << QStringLiteral("record: ") + LinkText::readable(text); }
+  bool refusesRecords = false;  // the records a frame completes cannot be kept
+  bool recordsReceived(const QList<QByteArray>& texts) override {
+    if (refusesRecords) {
+      events << QStringLiteral("records refused");
+      return false;
+    }
+    for (const QByteArray& text : texts) events << QStringLiteral("record: ") + LinkText::readable(text);
+    return true;
+  }
   void receptionEnded(ReceptionEnd end) override {
     events << (end == ReceptionEnd::Complete ? QStringLiteral("reception ended")
                : end == ReceptionEnd::Cut    ? QStringLiteral("reception cut")
@@ -416,6 +424,43 @@ TEST_F(LinkTranscript, ReceiverRefusesBadFramesAndIgnoresARepeat) {
   EXPECT_EQ(out(), QStringLiteral("<ACK><ACK><ACK>"));
   in(3, kTerminatorFrame2);
   EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "record: L|1|N"}));
+}
+
+// The records of a frame are handed on before its answer: when they cannot be kept the frame is refused
+// as if it had not come, and the same frame sent again is taken once they can.
+TEST_F(LinkTranscript, AFrameWhoseRecordsCannotBeKeptIsRefusedAndTakenWhenSentAgain) {
+  in(0, "<ENQ>");
+  in(1, kHeaderFrame);
+  EXPECT_EQ(out(), QStringLiteral("<ACK><ACK>"));
+  rec.refusesRecords = true;
+  in(2, kTerminatorFrame2);
+  EXPECT_EQ(out(), QStringLiteral("<NAK>"));
+  rec.refusesRecords = false;
+  in(3, kTerminatorFrame2);
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  in(4, "<EOT>");
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "records refused", "record: L|1|N", "reception ended"}));
+}
+
+// A process that stops refuses the new frames of a reception (the peer gives its message up after its
+// retries and sends it again later), still acknowledges a frame it took before, and can cut the reception.
+TEST_F(LinkTranscript, FramesRefusedForAStopAndAReceptionCut) {
+  in(0, "<ENQ>");
+  in(1, kHeaderFrame);
+  EXPECT_EQ(out(), QStringLiteral("<ACK><ACK>"));
+  link.refuseFrames(true);
+  in(2, kHeaderFrame);
+  EXPECT_EQ(out(), QStringLiteral("<ACK>"));
+  for (int attempt = 0; attempt < 6; ++attempt) in(3 + attempt, kTerminatorFrame2);
+  EXPECT_EQ(out(), QStringLiteral("<NAK><NAK><NAK><NAK><NAK><NAK>"));
+  EXPECT_EQ(link.state(), LinkState::Receiving);
+  link.cutReception(ms(20));
+  EXPECT_EQ(link.state(), LinkState::Neutral);
+  EXPECT_EQ(out(), QStringLiteral(""));
+  EXPECT_EQ(events(), (QStringList{"reception began", "record: H|\\^&", "reception cut"}));
+  // Nothing to cut outside a reception.
+  link.cutReception(ms(21));
+  EXPECT_EQ(events(), QStringList{});
 }
 
 QByteArray peerFrame(int number, const QByteArray& text, bool last) { return FrameCodec().frame(number, text, last); }

@@ -94,6 +94,7 @@ class FarSideTransport : public LinkTransport {
 class AnswerSink : public ReceptionSink {
  public:
   void receptionArrived(const QList<QByteArray>&, ReceptionEnd) override {}
+  QString messagesReceived(const QList<QList<QByteArray>>&) override { return {}; }
   void answerSettled(bool answered) override {
     std::lock_guard lock(m_mutex);
     m_settled.push_back(answered);

@@ -51,6 +51,7 @@ class RefusingTransport : public LinkTransport {
 class NoSink : public ReceptionSink {
  public:
   void receptionArrived(const QList<QByteArray>&, ReceptionEnd) override {}
+  QString messagesReceived(const QList<QList<QByteArray>>&) override { return {}; }
   void answerSettled(bool) override {}
 };
 
