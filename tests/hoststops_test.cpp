@@ -15,6 +15,7 @@
 #include "platform/core/testing/smalltmpfs.h"
 #include "platform/db/connection.h"
 #include "tests/roadwait.h"
+#include "platform/core/testing/defaultsignals.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,8 @@ class HostStopFixture : public ::testing::Test {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setProcessEnvironment(environment.isEmpty() ? hostEnvironment() : environment);
+    // A hang-up or Ctrl-C sent here reaches the host however this test program was started.
+    platform::testing::startsWithDefaultSignals(*process);
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), folder(), QStringLiteral("--device"), analyser->devicePath(),
                                QStringLiteral("--cycle-ms"), QString::number(hostCycleMs), QStringLiteral("--lis-device"),

@@ -14,6 +14,7 @@
 #include "tools/simulator/demorun.h"
 #include "tests/documentation.h"
 #include "tools/maindb/mainjobcounts.h"
+#include "platform/core/testing/defaultsignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -419,6 +420,8 @@ QProcessEnvironment mainJobEnvironment(const QString& folder) {
 // job's exit code on standard error), and waits until the run's log holds a line that matches `until`.
 void startMainJob(QProcess& job, const QString& folder, const QRegularExpression& until, bool throughPipe = false) {
   job.setProcessEnvironment(mainJobEnvironment(folder));
+  // A Ctrl-C or hang-up sent here reaches the job however this test program was started.
+  platform::testing::startsWithDefaultSignals(job);
   if (throughPipe)
     job.start(QStringLiteral("setsid"),
               {QStringLiteral("bash"), QStringLiteral("-c"),

@@ -7,6 +7,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "platform/core/testing/defaultsignals.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -42,6 +43,8 @@ class CommandLine : public ::testing::Test, public BackupFixture {
     process.setProgram(QStringLiteral(VL_BACKUP_PROGRAM));
     process.setArguments({QStringLiteral("--run")});
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The signals a test sends reach it however this test program was started (nohup, a background job).
+    platform::testing::startsWithDefaultSignals(process);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), folder.path());
     process.setProcessEnvironment(environment);
@@ -224,7 +227,11 @@ TEST_F(CommandLine, ASignalDuringCompactionEndsTheRunCleanlyOrIsIgnoredAsAtItsSt
     const QString image = mainPath() + QStringLiteral(".compacting.part");
     QProcess process;
     prepare(process);
-    if (c.ignoredAtStart) process.setChildProcessModifier([signal = c.signal] { ::signal(signal, SIG_IGN); });
+    if (c.ignoredAtStart)
+      process.setChildProcessModifier([signal = c.signal] {
+        platform::testing::defaultSignalDispositions();
+        ::signal(signal, SIG_IGN);
+      });
     process.start();
     ASSERT_TRUE(process.waitForStarted(60000));
     QString output;
