@@ -238,8 +238,8 @@ int main(int argc, char** argv) {
     if (!host::DiagnosticsView::isView(view))
       commandLine.failWithUsage(QStringLiteral("--diagnostics takes one of the views %1, not '%2'")
                                     .arg(host::DiagnosticsView::viewList(), parser.value(QStringLiteral("diagnostics"))));
-    // Checked alone, the line is the caller's to give with the run.
-    if (!parser.isSet(QStringLiteral("device")) && !checkOnly)
+    // Checked alone as the start would be: a window with no line to show is refused by both.
+    if (!parser.isSet(QStringLiteral("device")))
       commandLine.failWithUsage(QStringLiteral("--diagnostics opens its window over the analyser line: name it with --device"));
     if (!noWindows.isEmpty()) {
       QTextStream(stderr) << host::stampedLine(QStringLiteral("the diagnostics window cannot be shown: %1.").arg(noWindows))
