@@ -393,6 +393,9 @@ class HomeMain : public reckoner::IMainEvents {
   // A tube's result is judged at its analysis: a finished result whose status tells of its kit (expired,
   // never adjusted, adjustment overdue) gets that kit warning then, unless its tube's load gave the same.
   void warnOfKitAtAnalysis(const globals::typeResultID& udtResultID, int32_t lTestID, int32_t enStatus);
+  // The kit warning a result's status gives (kit expired, never adjusted, adjustment overdue), at its
+  // tube's load and at its analysis alike; none for any other status.
+  static std::optional<int32_t> kitWarningOf(int32_t resultStatus);
 
   // White-tube and temperature marks.
   void CheckForWhiteError(uint8_t nControlByte, uint8_t nWhiteIndicator);
