@@ -339,8 +339,12 @@ TEST_F(CommandLine, AHostHoldingTheWriteLockStopsThePurgeAndTheRunEndsWithZero) 
     ASSERT_EQ(sqlite3_exec(host->handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto [code, output] = runProgram();
     EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("the purge stopped after 0 rows: another program (a running host) held the write lock of ")))
+    // Who held the lock and for how long, said once; the program that held it is not named for it.
+    EXPECT_TRUE(output.contains(QStringLiteral("the purge stopped after 0 rows at %1: another program held its write lock for "
+                                               "more than the ")
+                                    .arg(mainPath())))
         << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("a running host"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("the rest goes at the next run"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Backup complete."))) << output.toStdString();
     EXPECT_EQ(backupCopies().size(), 3);
