@@ -185,8 +185,8 @@ void HomeMain::HandOverQueuedEvents() {
   });
 }
 
-void HomeMain::publishQueuedEvents(bool fast) {
-  while (!m_colResultEvents.empty()) {
+void HomeMain::publishQueuedEvents(bool fast, const std::function<bool()>& goOn) {
+  while (!m_colResultEvents.empty() && (!goOn || goOn())) {
     const ResultEvent& event = m_colResultEvents.front();
     m_sAccession = event.Accession;
     m_sSampleCup = event.SampleCup;
@@ -205,8 +205,8 @@ void HomeMain::publishQueuedEvents(bool fast) {
   }
 }
 
-void HomeMain::PrintDeferred() {
-  while (!m_colDeferredPrints.empty()) {
+void HomeMain::PrintDeferred(const std::function<bool()>& goOn) {
+  while (!m_colDeferredPrints.empty() && (!goOn || goOn())) {
     const auto [number, data] = m_colDeferredPrints.front();
     m_colDeferredPrints.pop_front();
     AutoPrint(number, data);

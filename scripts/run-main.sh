@@ -315,8 +315,9 @@ lisdevice="$(head -n 1 "$lislog")"
 if [ -z "$lisdevice" ]; then echo "the LIS simulator did not start" >&2; exit 1; fi
 echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice" 2>/dev/null || true
 
-# Ctrl-C, SIGTERM or a hang-up stops the host as it stops itself: it waits for the write under way,
-# leaves the rest of the message in hand to the next start, says where it stopped, and the summary
+# Ctrl-C, SIGTERM or a hang-up stops the host as it stops itself: within its 5 s it sends and prints
+# what finished before the stop, waits for the write under way, leaves the rest of the message in hand
+# (and what did not fit in those 5 s) to the next start, says where it stopped, and the summary
 # below still follows. The log's copy ignores the signal so that it keeps every line the host writes on
 # its way out, and goes on into the log when the terminal's end of a pipe (`| tee log`, ended by the same
 # Ctrl-C) has closed. The run's start says the data folder's
