@@ -14,14 +14,16 @@ namespace strongbox {
 
 class KitExpiry {
  public:
-  // Expired at `moment`: the moment lies on a later calendar day than the expiry date (moments are
-  // taken to the second, as every stored time is).
-  static bool expiredAt(double expiryDate, double moment);
-  // From the stored column: a kit without an expiry date (Null) has not expired.
+  // From the stored column, as every door asks: a kit without an expiry date (Null) has not expired; one
+  // with a date has expired at `moment` when the moment lies on a later calendar day than that date
+  // (moments are taken to the second, as every stored time is).
   static bool expiredAt(const QVariant& expiryDate, double moment);
   // For a stored result, at its analysis: what its calculation decided stands (a result stored as kit
   // expired carries EXP whatever the kit's date says now), else the dates.
   static bool storedResultExpired(int32_t resultStatus, const QVariant& expiryDate, double analysedAt);
+
+ private:
+  static bool expiredAt(double expiryDate, double moment);
 };
 
 }  // namespace strongbox

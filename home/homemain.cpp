@@ -323,8 +323,25 @@ bool HomeMain::EndPrints() {
   return true;
 }
 
-HomeMain::LeftToNextStart HomeMain::LeaveQueuedWorkToNextStart() {
+HomeMain::LeftToNextStart HomeMain::HandOverQueuedWorkBy(std::chrono::steady_clock::time_point deadline) {
   LeftToNextStart left;
+  const auto inBudget = [deadline] { return std::chrono::steady_clock::now() < deadline; };
+  const size_t queued = m_colResultEvents.size();
+  guard("HandOverQueuedEvents", [&] {
+    PrintDeferred(inBudget);
+    publishQueuedEvents(false, inBudget);
+  });
+  left.screenEventsHandedOn = queued - m_colResultEvents.size();
+  const bool pageDue = inBudget() && m_colDeferredPrints.empty() && m_colResultEvents.empty();
+  if (pageDue)
+    ignoringFailures([&] {
+      if (m_report) handOverReportCall("Class_Terminate", [](IHomeReportManager& report) { report.FlushPatientBuffer(); });
+    });
+  // The print thread gets what is left of the budget for the prints handed to it.
+  ignoringFailures([&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < deadline) m_printWorker->finish(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+  });
   m_queuedWorkLeft = true;
   left.screenEvents = m_colResultEvents.size();
   left.prints = m_colDeferredPrints.size();

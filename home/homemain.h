@@ -154,17 +154,20 @@ class HomeMain : public reckoner::IMainEvents {
   // are made, so that automatic sending and printing see every finished result and sample before the
   // host ends. Call it before DestroyHomeMain, while the screen channel's subscribers are still there.
   void HandOverQueuedEvents();
-  // A stop that waits for no more than the write under way leaves what waits in memory instead: the
-  // queued screen events, the deferred prints, the short patient page and the prints handed to the print
-  // thread that have not begun are dropped (the print in hand runs on). Each of them is owed in the
-  // database already, and the next start finishes it: the results' automatic sending judges what it has
-  // not judged, and the samples and adjustments not printed are printed late. From here the teardown
-  // prints nothing more. Answers how many screen events and prints were left.
+  // A stop hands on what waits in memory for as long as its budget lasts (until `deadline`), one piece at a
+  // time, as HandOverQueuedEvents does: the deferred prints, the queued screen events with their
+  // auto-print steps (automatic sending judges each result), the short patient page, and the prints handed
+  // to the print thread. A piece begun before the deadline runs to its end; none begins after it. What
+  // did not fit is dropped (the print in hand runs on): each of it is owed in the database already, and
+  // the next start finishes it: the results' automatic sending judges what it has not judged, and the
+  // samples and adjustments not printed are printed late. From here the teardown prints nothing more.
+  // Answers how many screen events were handed on and how many screen events and prints were left.
   struct LeftToNextStart {
+    size_t screenEventsHandedOn = 0;
     size_t screenEvents = 0;
     size_t prints = 0;
   };
-  LeftToNextStart LeaveQueuedWorkToNextStart();
+  LeftToNextStart HandOverQueuedWorkBy(std::chrono::steady_clock::time_point deadline);
   // At start, before the late reports (which then show what the steps made): what a finished patient
   // sample sets off (its ratio rows, its follow-up sample) and a stop left undone is done now, each step
   // once (OwedSampleSteps). Needs the error channel. Answers how many samples had a step done now.
@@ -263,7 +266,8 @@ class HomeMain : public reckoner::IMainEvents {
   void UpdateHomeScreen(int32_t nEvent, const QVariant& vData);
   void UpdateDelay();
   // Publishes the queued events 1 to 4 in order, each with its auto-print step unless the cycle is fast.
-  void publishQueuedEvents(bool fast);
+  // While `goOn` answers true (always when unset), one event at a time.
+  void publishQueuedEvents(bool fast, const std::function<bool()>& goOn = {});
   void SaveSMessage(const QVariant& vData);
   // Auto-print.
   void AutoPrint(int32_t nEvent, const QVariant& vData);
@@ -330,7 +334,7 @@ class HomeMain : public reckoner::IMainEvents {
                                  const std::optional<std::set<int32_t>>& only = std::nullopt);
   // After the owed prints' outcomes: the page of the short patient samples among them, then `printed`.
   void endMissedReports(const std::shared_ptr<LatePrints>& late, std::function<void(int)> printed);
-  void PrintDeferred();
+  void PrintDeferred(const std::function<bool()>& goOn = {});
 
   // Tube model.
   enum TubeKind : int32_t { EmptyPosition = 0, SampleCupTube = 1, DilutionCupTube = 2, TestTube = 3, TubeInError = 4 };
@@ -393,6 +397,9 @@ class HomeMain : public reckoner::IMainEvents {
   // A tube's result is judged at its analysis: a finished result whose status tells of its kit (expired,
   // never adjusted, adjustment overdue) gets that kit warning then, unless its tube's load gave the same.
   void warnOfKitAtAnalysis(const globals::typeResultID& udtResultID, int32_t lTestID, int32_t enStatus);
+  // The kit warning a result's status gives (kit expired, never adjusted, adjustment overdue), at its
+  // tube's load and at its analysis alike; none for any other status.
+  static std::optional<int32_t> kitWarningOf(int32_t resultStatus);
 
   // White-tube and temperature marks.
   void CheckForWhiteError(uint8_t nControlByte, uint8_t nWhiteIndicator);

@@ -3,6 +3,7 @@
 #include "home/homemain.h"
 
 #include "home/frontdeskerror.h"
+#include "results/reagentseverityrule.h"
 
 #include <algorithm>
 #include <array>
@@ -311,10 +312,8 @@ void HomeMain::setUpAdjustorReplicate(int32_t lKitID, const globals::typeResultI
 
 void HomeMain::checkKitOfResult(int32_t lKitID, const globals::typeResultID& udtResultID, int16_t nTestsID) {
   const globals::typeReagentSeverity G = m_objReckoner->GetReagentSeverity(lKitID, false);
-  std::optional<int32_t> report;
-  if (G.lSeverity == 13) report = FrontdeskError::KitExpired;
-  if (G.lSeverity == 14) report = FrontdeskError::KitNeverAdjusted;
-  if (G.lSeverity == 15) report = FrontdeskError::AdjustmentOverdue;
+  // The status the kit's state gives a result measured now, and so the warning the analysis would give.
+  const std::optional<int32_t> report = kitWarningOf(reckoner::ReagentSeverityRule::resultStatusFor(G.lSeverity));
   m_kitWarningsAtLoad[udtResultID.lResultID] = report.value_or(0);
   if (report)
     ErrorChannel(*report, QStringLiteral("AdjustorSetup"),

@@ -104,10 +104,7 @@ void HomeMain::ResultComplete(globals::typeResultID& udtSendResults, QString& sA
 void HomeMain::warnOfKitAtAnalysis(const globals::typeResultID& udtResultID, int32_t lTestID, int32_t enStatus) {
   if (enStatus < globals::kFirstFinishedStatus) return;  // held: judged when its adjustment ends
   const auto atLoad = m_kitWarningsAtLoad.extract(udtResultID.lResultID);
-  std::optional<int32_t> due;
-  if (enStatus == globals::STATUS_KIT_EXPIRED) due = FrontdeskError::KitExpired;
-  if (enStatus == globals::STATUS_KIT_NEVER_ADJUSTED) due = FrontdeskError::KitNeverAdjusted;
-  if (enStatus == globals::STATUS_ADJUSTMENT_OVERDUE) due = FrontdeskError::AdjustmentOverdue;
+  const std::optional<int32_t> due = kitWarningOf(enStatus);
   // A tube loaded before this host started may have had it already: said again rather than not at all.
   if (!due || (!atLoad.empty() && atLoad.mapped() == *due)) return;
   const int32_t kitId =
@@ -116,6 +113,15 @@ void HomeMain::warnOfKitAtAnalysis(const globals::typeResultID& udtResultID, int
   ErrorChannel(*due, QStringLiteral("AdjustorSetup"),
                RetrieveTestName(static_cast<int16_t>(lTestID)) + QLatin1Char(' ') +
                    QString::number(m_objReckoner->RetrieveReagentLot(kitId)));
+}
+
+std::optional<int32_t> HomeMain::kitWarningOf(int32_t resultStatus) {
+  switch (resultStatus) {
+    case globals::STATUS_KIT_EXPIRED: return FrontdeskError::KitExpired;
+    case globals::STATUS_KIT_NEVER_ADJUSTED: return FrontdeskError::KitNeverAdjusted;
+    case globals::STATUS_ADJUSTMENT_OVERDUE: return FrontdeskError::AdjustmentOverdue;
+    default: return std::nullopt;
+  }
 }
 
 void HomeMain::SampleComplete(globals::typeSampleInfo& udtSampleInfo) {
@@ -179,8 +185,8 @@ void HomeMain::HandOverQueuedEvents() {
   });
 }
 
-void HomeMain::publishQueuedEvents(bool fast) {
-  while (!m_colResultEvents.empty()) {
+void HomeMain::publishQueuedEvents(bool fast, const std::function<bool()>& goOn) {
+  while (!m_colResultEvents.empty() && (!goOn || goOn())) {
     const ResultEvent& event = m_colResultEvents.front();
     m_sAccession = event.Accession;
     m_sSampleCup = event.SampleCup;
@@ -199,8 +205,8 @@ void HomeMain::publishQueuedEvents(bool fast) {
   }
 }
 
-void HomeMain::PrintDeferred() {
-  while (!m_colDeferredPrints.empty()) {
+void HomeMain::PrintDeferred(const std::function<bool()>& goOn) {
+  while (!m_colDeferredPrints.empty() && (!goOn || goOn())) {
     const auto [number, data] = m_colDeferredPrints.front();
     m_colDeferredPrints.pop_front();
     AutoPrint(number, data);

@@ -198,12 +198,13 @@ void HomeMain::closeStoppedRun() {
   const std::vector<StoppedRun::Closed> closed = StoppedRun::closeInterrupted(*m_objStrongbox->GetDBConnection());
   for (const StoppedRun::Closed& sample : closed)
     ErrorChannel(FrontdeskError::SampleOfStoppedRunClosed, QStringLiteral("TakeUpTubeModel"),
-                 QStringLiteral("cup %1, sample %2 (%3): the analyser began a new run; %4 results never measured "
+                 QStringLiteral("cup %1, sample %2 (%3): the analyser began a new run; %4 never measured "
                                 "closed as interrupted, run the sample again%5")
                      .arg(sample.cup)
                      .arg(sample.sampleId)
                      .arg(sample.accession.isEmpty() ? QStringLiteral("no accession number") : sample.accession)
-                     .arg(sample.resultsInterrupted)
+                     .arg(sample.resultsInterrupted == 1 ? QStringLiteral("1 result")
+                                                         : QStringLiteral("%1 results").arg(sample.resultsInterrupted))
                      .arg(sample.reportDropped ? QStringLiteral("; it holds no result, so no automatic report is printed")
                                                : QString()));
   // What they set off (their ratio rows, a follow-up sample) is owed since they were closed: done now,

@@ -76,9 +76,10 @@ LoggedEvent EventLogBook::record(int32_t lNumber, const QString& sSource, const 
   // still said in words.
   if (text.isEmpty()) text = instrument::ErrorTexts::text({lNumber, sSource, sAdditionalString});
   const QString note = m_notes.value(lNumber);
-  return {severity, QStringLiteral("%1 %2 %3: %4 [%5]%6%7")
-                        .arg(kindOf(severity), hexNumber(lNumber), sSource, text, sAdditionalString,
-                             note.isEmpty() ? QString() : QLatin1Char(' ') + note, notLogged)};
+  const QString after = QStringLiteral("%1 [%2]%3%4").arg(text, sAdditionalString,
+                                                         note.isEmpty() ? QString() : QLatin1Char(' ') + note, notLogged);
+  return {severity, QStringLiteral("%1 %2 %3: %4").arg(kindOf(severity), hexNumber(lNumber), sSource, after),
+          QStringLiteral("%1 %2: %3").arg(kindOf(severity), hexNumber(lNumber), after)};
 }
 
 }  // namespace host

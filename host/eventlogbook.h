@@ -16,6 +16,9 @@ struct LoggedEvent {
 
   int16_t severity = kWarning;
   QString line;
+  // The same for a person at the console: without the source (the procedures it passed through, which the
+  // event log keeps).
+  QString said;
 };
 
 // The events of a run, by kind.

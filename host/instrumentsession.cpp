@@ -146,7 +146,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
 
   if (const std::optional<int> ended = startInstrumentSide(stop)) {
     if (*ended == kFinished) {
-      m_stopAsked = stop();
+      noteStop(stop);
       shutDown();
     }
     return *ended;
@@ -266,7 +266,7 @@ int InstrumentSession::run(const std::function<bool()>& stop) {
     say(notStoredLine());
     outcome = kNotStored;
   }
-  m_stopAsked = stop();
+  noteStop(stop);
   m_messageLeftByStop = instrument::Singletons::messageLeftByStop();
   shutDown();
   return outcome;
@@ -525,6 +525,14 @@ int InstrumentSession::samplesInProcess() {
   }
 }
 
+void InstrumentSession::noteStop(const std::function<bool()>& stop) {
+  m_stopAsked = stop();
+  if (!m_stopAsked) return;
+  const std::optional<std::chrono::steady_clock::time_point> asked =
+      m_options.stopAskedAt ? m_options.stopAskedAt() : std::nullopt;
+  m_stopBudgetEnd = asked.value_or(std::chrono::steady_clock::now()) + kStopBudget;
+}
+
 void InstrumentSession::releaseInstrumentSide() {
   if (m_newDataChannel) {
     if (m_rawMessageCookie != 0) m_newDataChannel->Unsubscribe(instrument::RawMessage, m_rawMessageCookie);
@@ -540,13 +548,21 @@ void InstrumentSession::releaseInstrumentSide() {
       say(QStringLiteral("The finished results and samples whose screen events were still waiting go to the LIS and "
                          "the printer at the next start"));
     } else if (m_stopAsked) {
-      const frontdesk::HomeMain::LeftToNextStart left = m_home->LeaveQueuedWorkToNextStart();
+      const frontdesk::HomeMain::LeftToNextStart left = m_home->HandOverQueuedWorkBy(m_stopBudgetEnd);
+      const qint64 budget = kStopBudget.count() / 1000;
       if (left.screenEvents > 0 || left.prints > 0)
-        say(QStringLiteral("Stopping: %1 screen events of finished results and samples and %2 steps of the print thread "
-                           "that were still waiting are left to the next start, which sends and prints what they owe (the "
-                           "stop waits for no write it can leave)")
+        say(QStringLiteral("Stopping: %1 screen events of finished results and samples were handed on to the LIS and the "
+                           "printer; %2 screen events and %3 steps of the print thread that were still waiting did not fit "
+                           "in the stop's %4 s and are left to the next start, which sends and prints what they owe")
+                .arg(left.screenEventsHandedOn)
                 .arg(left.screenEvents)
-                .arg(left.prints));
+                .arg(left.prints)
+                .arg(budget));
+      else if (left.screenEventsHandedOn > 0)
+        say(QStringLiteral("Stopping: %1 screen events of finished results and samples were handed on to the LIS and the "
+                           "printer within the stop's %2 s")
+                .arg(left.screenEventsHandedOn)
+                .arg(budget));
     } else {
       m_home->HandOverQueuedEvents();
     }

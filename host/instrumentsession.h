@@ -56,6 +56,9 @@ struct SessionOptions {
   // The samples an earlier run loaded and left in process: their reports, printed in this run, are said
   // as that run's, printed late.
   std::vector<int64_t> earlierSamples;
+  // When the stop the run was handed was asked (a signal's moment), if known: the stop's budget counts
+  // from there. Unset or unknown: from when the run saw the stop.
+  std::function<std::optional<std::chrono::steady_clock::time_point>()> stopAskedAt;
 };
 
 // What the run did, counted from the events the host received.
@@ -94,7 +97,12 @@ class InstrumentSession : public platform::ISubscriber {
   // status message in hand goes no further than its record in hand and stays unanswered, what waits in
   // memory to be sent and printed stays owed in the database, and the databases' logs are left for the
   // next start to copy in. The next start finishes all of it.
+  // Within kStopBudget of the stop, what finished before it is handed on to the LIS and the printer; what
+  // does not fit (a slow disk, a stuck printer) is left owed to the next start, and said.
   int run(const std::function<bool()>& stop);
+  static constexpr std::chrono::milliseconds kStopBudget{5000};
+  // When the stop's budget ends (meaningful once run() ended on a stop).
+  std::chrono::steady_clock::time_point stopBudgetEnd() const { return m_stopBudgetEnd; }
   // The stop left the status message in hand unanswered, after the record it was storing.
   bool messageLeftByStop() const { return m_messageLeftByStop; }
   const SessionCounts& counts() const { return m_counts; }
@@ -133,6 +141,8 @@ class InstrumentSession : public platform::ISubscriber {
   // else how the session ends (kFinished when stopped from outside).
   std::optional<int> startInstrumentSide(const std::function<bool()>& stop);
   // Releases HomeMain and the proxy (the line and the channels stay), for the session's end or a take-up.
+  // Whether `stop` was asked, and from when the stop's budget counts.
+  void noteStop(const std::function<bool()>& stop);
   void releaseInstrumentSide();
   // The analyser found again (m_takeUpWhy says how): its start steps run again. As startInstrumentSide
   // answers, and nothing too when the analyser did not answer the link test (the host looks for it again).
@@ -174,6 +184,7 @@ class InstrumentSession : public platform::ISubscriber {
   bool m_notStored = false;
   // A stop was asked: what waits in memory is left to the next start (see run()).
   bool m_stopAsked = false;
+  std::chrono::steady_clock::time_point m_stopBudgetEnd{};
   bool m_messageLeftByStop = false;
   bool m_printsLeftRunning = false;
   // The database engine's last failure an error event told: why a status message was not stored.

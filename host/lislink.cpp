@@ -82,7 +82,7 @@ bool LisLink::OnPublisherEvent(int32_t lEventID, QVariant& vData) {
       if (lEventID == LIS_MGR_EVENT_ERROR && m_errorsToldByScreen) break;
       const typeErrorInfo info = vData.value<typeErrorInfo>();
       say((lEventID == LIS_MGR_EVENT_QUERY_ERROR ? QStringLiteral("query ") : QString()) +
-          m_logBook.record(info.Number, info.Source, info.AdditionalString).line);
+          m_logBook.record(info.Number, info.Source, info.AdditionalString).said);
       break;
     }
     case LIS_MGR_EVENT_BEGIN_DATA_RECEIVE:

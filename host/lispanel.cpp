@@ -193,7 +193,7 @@ void LisPanel::stop() {
 }
 
 void LisPanel::ErrorEvent(int32_t lErrNo, const QString& sErrSrc, const QString& sAddlString) {
-  say(m_logBook.record(lErrNo, sErrSrc, sAddlString).line);
+  say(m_logBook.record(lErrNo, sErrSrc, sAddlString).said);
 }
 
 }  // namespace host

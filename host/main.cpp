@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
@@ -238,8 +239,8 @@ int main(int argc, char** argv) {
     if (!host::DiagnosticsView::isView(view))
       commandLine.failWithUsage(QStringLiteral("--diagnostics takes one of the views %1, not '%2'")
                                     .arg(host::DiagnosticsView::viewList(), parser.value(QStringLiteral("diagnostics"))));
-    // Checked alone, the line is the caller's to give with the run.
-    if (!parser.isSet(QStringLiteral("device")) && !checkOnly)
+    // Checked alone as the start would be: a window with no line to show is refused by both.
+    if (!parser.isSet(QStringLiteral("device")))
       commandLine.failWithUsage(QStringLiteral("--diagnostics opens its window over the analyser line: name it with --device"));
     if (!noWindows.isEmpty()) {
       QTextStream(stderr) << host::stampedLine(QStringLiteral("the diagnostics window cannot be shown: %1.").arg(noWindows))
@@ -358,6 +359,8 @@ int main(int argc, char** argv) {
   // passed one on.
   common::quitOnTerminate(common::KeptIgnored::HangUpAndInterrupt);
   const auto stopAsked = [] { return common::terminationRequested(); };
+  // The stop's budget counts from the signal's moment (a window closed: from when the run saw it).
+  options.stopAskedAt = [] { return common::terminationRequestedAt(); };
 
   if (demo && options.cycles == 0) options.cycles = static_cast<int>(demo->statusMessages().size());
   // The LIS line given for this run goes to the LIS manager alone: the settings keep the lab's line.
@@ -440,7 +443,15 @@ int main(int argc, char** argv) {
     // next host can start: what the LIS has not taken stays tagged and goes with the next start (an
     // upload cut short is not booked).
     const auto stopDecided = [&] { return stopAsked() || outcome == host::InstrumentSession::kNotStored; };
-    lisQueued = lisScreen.drain(lisDrainSeconds * 1000, stopDecided, kStopDrainMs);
+    // A stop gives it what is left of the stop's budget for the results the stop handed on, a moment at least.
+    const long long budgetLeftMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(session.stopBudgetEnd() - std::chrono::steady_clock::now())
+            .count();
+    const int afterStopMs =
+        stopAsked() || windowClosed
+            ? static_cast<int>(std::clamp<long long>(budgetLeftMs, kStopDrainMs, host::InstrumentSession::kStopBudget.count()))
+            : kStopDrainMs;
+    lisQueued = lisScreen.drain(lisDrainSeconds * 1000, stopDecided, afterStopMs);
     lisScreen.stop();
   }
   const bool lisRan = lis.running();

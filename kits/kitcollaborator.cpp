@@ -177,7 +177,7 @@ typeKitInfo KitCollaborator::GetKitInfo() {
     info.nTestLot = m_objKitInfo->TestLot();
     info.dtKitExpiration = m_objKitInfo->KitExpiration();
     // The answer a result measured now gets: usable through the whole of its printed day.
-    info.bKitExpired = strongbox::KitExpiry::expiredAt(info.dtKitExpiration, platform::Clock::now());
+    info.bKitExpired = strongbox::KitExpiry::expiredAt(m_objKitInfo->KitExpirationAsStored(), platform::Clock::now());
     info.dCP1 = m_objKitInfo->CP1();
     info.dCP2 = m_objKitInfo->CP2();
     info.dCP3 = m_objKitInfo->CP3();

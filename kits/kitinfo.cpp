@@ -20,6 +20,7 @@ void KitInfo::addBindings(platform::db::BindingCollection& binding) {
   binding.Add(&m_ReagentLot, QStringLiteral("ReagentLot"), QStringLiteral("Kits_ReagentLotNum"));
   binding.Add(&m_TestLot, QStringLiteral("TestLot"), QStringLiteral("Kits_TestUnitLotNum"));
   binding.Add(&m_KitExpiration, QStringLiteral("KitExpiration"), QStringLiteral("Kits_ExpDate"));
+  binding.Add(&m_KitExpirationAsStored, QStringLiteral("KitExpirationAsStored"), QStringLiteral("Kits_ExpDate"));
   binding.Add(&m_CP1, QStringLiteral("CP1"), QStringLiteral("Kits_P1"));
   binding.Add(&m_CP2, QStringLiteral("CP2"), QStringLiteral("Kits_P2"));
   binding.Add(&m_CP3, QStringLiteral("CP3"), QStringLiteral("Kits_P3"));

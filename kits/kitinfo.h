@@ -3,6 +3,8 @@
 // Update writes it into the current row.
 #include "kits/kitrecord.h"
 
+#include <QVariant>
+
 #include <cstdint>
 
 namespace reagentry {
@@ -24,6 +26,8 @@ class KitInfo : public KitRecord {
   int16_t ReagentLot() const { return m_ReagentLot; }
   void setReagentLot(int16_t value) { setMarked(m_ReagentLot, value, "ReagentLot"); }
   double KitExpiration() const { return m_KitExpiration; }
+  // The column as stored, Null where the kit has no expiry date: what strongbox::KitExpiry judges.
+  const QVariant& KitExpirationAsStored() const { return m_KitExpirationAsStored; }
   void setKitExpiration(double value) { setMarked(m_KitExpiration, value, "KitExpiration"); }
   double CP1() const { return m_CP1; }
   void setCP1(double value) { setMarked(m_CP1, value, "CP1"); }
@@ -48,6 +52,7 @@ class KitInfo : public KitRecord {
   int32_t m_KitID = 0;
   int16_t m_ReagentLot = 0;
   double m_KitExpiration = 0.0;
+  QVariant m_KitExpirationAsStored;
   double m_CP1 = 0.0;
   double m_CP2 = 0.0;
   double m_CP3 = 0.0;

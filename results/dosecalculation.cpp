@@ -110,7 +110,8 @@ DoseCalculation::KitState DoseCalculation::kitStateAt(int32_t lKitID, bool bComp
 
     const bool followed = stored->status != 0 && strongbox::AdjustmentValidity::followedByEarlierStamp(connection, *stored);
     const auto outcome = ReagentSeverityRule::decide({*stored, followed, m_context.testInfo.CalibrationFrequency(),
-                                                      severity.dtKitExpiration, AdjustmentValidity::Stamp::now(), analysedAt});
+                                                      m_context.kitInfo.KitExpDateAsStored(), AdjustmentValidity::Stamp::now(),
+                                                      analysedAt});
     severity.dtCalibrationDate = outcome.calibrationDate;
     severity.dtNextDueDate = outcome.nextDueDate;
     severity.lSeverity = outcome.severity;

@@ -4,6 +4,7 @@
 #include "results/boundrecord.h"
 
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 
 namespace reckoner {
@@ -22,8 +23,10 @@ class KitInfo : public BoundRecord {
   void setTestUnitLot(int16_t value) { m_TestUnitLot = value; }
   int16_t KitLot() const { return m_KitLot; }
   void setKitLot(int16_t value) { m_KitLot = value; }
-  double KitExpDate() const { return m_KitExpDate; }
-  void setKitExpDate(double value) { m_KitExpDate = value; }
+  // The day count, 0 where the kit has no expiry date; as stored (Null there) for strongbox::KitExpiry.
+  double KitExpDate() const { return m_KitExpDate.isNull() ? 0.0 : m_KitExpDate.toDouble(); }
+  const QVariant& KitExpDateAsStored() const { return m_KitExpDate; }
+  void setKitExpDate(const QVariant& value) { m_KitExpDate = value; }
   double P1() const { return m_P1; }
   void setP1(double value) { m_P1 = value; }
   double P2() const { return m_P2; }
@@ -42,7 +45,7 @@ class KitInfo : public BoundRecord {
   int16_t m_ReagentLot = 0;
   int16_t m_TestUnitLot = 0;
   int16_t m_KitLot = 0;
-  double m_KitExpDate = 0.0;
+  QVariant m_KitExpDate;
   double m_P1 = 0.0;
   double m_P2 = 0.0;
   double m_P3 = 0.0;

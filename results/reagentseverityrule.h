@@ -7,6 +7,8 @@
 // same that the report, the LIS and the kit window take, at the same moment.
 #include "database/adjustmentvalidity.h"
 
+#include <QVariant>
+
 #include <cstdint>
 #include <optional>
 
@@ -18,7 +20,7 @@ class ReagentSeverityRule {
     strongbox::AdjustmentValidity::Adjustment adjustment;
     bool followedByEarlierStamp = false;  // stored facts that its stamps are wrong
     int16_t calibrationFrequencyDays = 0;
-    double kitExpiryDate = 0.0;         // day count
+    QVariant kitExpiryDate;             // the column as stored: a day count, Null for none
     strongbox::AdjustmentValidity::Stamp now;
     // The adjustment and the kit's expiry are judged at the result's analysis, else now.
     std::optional<strongbox::AdjustmentValidity::Stamp> analysedAt;

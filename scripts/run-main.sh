@@ -315,8 +315,9 @@ lisdevice="$(head -n 1 "$lislog")"
 if [ -z "$lisdevice" ]; then echo "the LIS simulator did not start" >&2; exit 1; fi
 echo "demo run $run: analyser simulator on $device, cycle $cycle_ms ms; LIS simulator on $lisdevice" 2>/dev/null || true
 
-# Ctrl-C, SIGTERM or a hang-up stops the host as it stops itself: it waits for the write under way,
-# leaves the rest of the message in hand to the next start, says where it stopped, and the summary
+# Ctrl-C, SIGTERM or a hang-up stops the host as it stops itself: within its 5 s it sends and prints
+# what finished before the stop, waits for the write under way, leaves the rest of the message in hand
+# (and what did not fit in those 5 s) to the next start, says where it stopped, and the summary
 # below still follows. The log's copy ignores the signal so that it keeps every line the host writes on
 # its way out, and goes on into the log when the terminal's end of a pipe (`| tee log`, ended by the same
 # Ctrl-C) has closed. The run's start says the data folder's
@@ -441,11 +442,23 @@ if [ "$folder_named" = 1 ] && [ -n "$print_folder" ]; then
 else
   printed=$((host_printed > late ? host_printed - late : 0))
 fi
-# The LIS's acknowledgements booked while the host ran: this run's results, and those earlier runs still
-# owed it (tagged, or left unjudged by a stop while the LIS was on).
+# The LIS's acknowledgements while the host ran: this run's results, and those earlier runs still owed it
+# (tagged, or left unjudged by a stop while the LIS was on). The host says each acknowledgement as it comes
+# ("LIS: results acknowledged by the LIS[ and booked]: 12, 13"); the main database's send counts, read
+# before and after, also count what a killed host booked and never said. A purge beside the run deletes
+# acknowledged results, and the counts' difference then falls short, even below zero: the larger of the two
+# is taken, never below 0.
 acknowledged=""
+said_acknowledged=$(sed -n 's/.*LIS: results acknowledged by the LIS\( and booked\)\{0,1\}: //p' "$log" 2>/dev/null |
+                      awk -F', ' '{ sum += NF } END { print sum + 0 }' || true)
+said_acknowledged="${said_acknowledged:-0}"
 sends_after="$(count LIS_SENDS)"
-if [ "$counted" = 1 ] && [ -n "$sends_before" ] && [ -n "$sends_after" ]; then acknowledged=$((sends_after - sends_before)); fi
+if [ "$counted" = 1 ] && [ -n "$sends_before" ] && [ -n "$sends_after" ]; then
+  acknowledged=$((sends_after - sends_before))
+  [ "$acknowledged" -ge "$said_acknowledged" ] || acknowledged=$said_acknowledged
+elif [ "$said_acknowledged" -gt 0 ]; then
+  acknowledged=$said_acknowledged
+fi
 # Whether the host ran its LIS manager (the lab's configuration may have no LIS), as it said at its start.
 lis_ran=0
 ! grep -q 'LIS: LIS manager \(started\|running without\)' "$log" 2>/dev/null || lis_ran=1

@@ -417,6 +417,17 @@ TEST_F(AdjustmentDoors, TheKitsExpiryDayIsUsableEverywhereAndTheNextDayExpiredEv
   }
 }
 
+// A kit stored without an expiry date (Null) has not expired, by one rule that every door asks: the
+// result's status, the kit warning, the report's flags, the LIS send rule and the kit window.
+TEST_F(AdjustmentDoors, AKitWithoutAnExpiryDateHasExpiredAtNoDoor) {
+  execute("UPDATE Kits SET Kits_ExpDate = NULL WHERE Kits_ID = ?", {kKitTSH});
+  ASSERT_TRUE(scalar(QStringLiteral("SELECT Kits_ExpDate FROM Kits WHERE Kits_ID = %1").arg(kKitTSH)).isNull());
+  adjustTSH(std::floor(kNow) - 1 + 10.0 / 24);
+  const Doors seen = measure(std::floor(kNow) + 605 * kMinute);
+  EXPECT_TRUE(seen.allKitExpired(false)) << seen.described();
+  EXPECT_TRUE(seen.allValid()) << seen.described();
+}
+
 // A result analysed on the expiry day and formatted, sent or shown on a later day keeps what its
 // analysis saw; one stored as kit expired keeps EXP whatever its kit's date says later.
 TEST_F(AdjustmentDoors, AResultIsJudgedForItsKitsExpiryAtItsAnalysisWheneverItIsShown) {

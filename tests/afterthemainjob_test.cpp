@@ -353,6 +353,43 @@ TEST(AfterTheMainJob, TheSummaryOfAKilledHostCountsWhatTheRunLeft) {
   EXPECT_EQ(job.output.count(QStringLiteral("exit code 1")), 1) << job.output.toStdString();
 }
 
+// A purge beside the run deletes results the LIS acknowledged before it: the summary counts this run's
+// acknowledgements, as the host said them or as the main database's send counts grew, never fewer than 0.
+TEST(AfterTheMainJob, TheSummaryCountsThisRunsAcknowledgementsBesideAPurgeNeverBelowZero) {
+  const struct {
+    const char* name;
+    const char* said;  // the host's lines of acknowledgements, or none (killed before it said them)
+    const char* counted;
+  } cases[] = {
+      {"said", "LIS: results acknowledged by the LIS and booked: 6, 7", "\n  LIS: 2 results acknowledged by the LIS during this run"},
+      {"said in two lines", "LIS: results acknowledged by the LIS: 6\nLIS: results acknowledged by the LIS and booked: 7",
+       "\n  LIS: 2 results acknowledged by the LIS during this run"},
+      {"not said", "", "\n  LIS: 0 results acknowledged by the LIS during this run"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString build = dir.filePath(QStringLiteral("build"));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    // Five results acknowledged by an earlier run; this run books two and the purge takes the five away.
+    roadtest::makeSayingBuild(
+        build,
+        roadtest::sayLines({QStringLiteral("data folder ready: printed reports go to printer queue VLPDF, which accepts jobs"),
+                            QStringLiteral("LIS: LIS manager started on the LIS line /dev/pts/none (--lis-device)")}) +
+            QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results VALUES (6, 20, 1, 0), (7, 20, 1, 0); "
+                           "DELETE FROM Results WHERE Res_ID <= 5' || exit 1\n") +
+            (QString::fromLatin1(c.said).isEmpty() ? QString() : QStringLiteral("printf '%s\\n' \"%1\"\n").arg(QString::fromLatin1(c.said))) +
+            roadtest::sayLines({QStringLiteral("host ended: 0 reports printed; events logged")}),
+        QStringLiteral("sqlite3 \"$data/VARENLUX1000.db\" 'INSERT INTO Results VALUES (1, 20, 1, 0), (2, 20, 1, 0), "
+                       "(3, 20, 1, 0), (4, 20, 1, 0), (5, 20, 1, 0)' || exit 1\n"));
+    const Ran job = runMainJobOnSayingBuild(build, data);
+    EXPECT_TRUE(job.output.contains(QString::fromLatin1(c.counted)))
+        << c.counted << "\n---\n" << job.output.toStdString();
+    EXPECT_FALSE(job.output.contains(QStringLiteral("LIS: -"))) << job.output.toStdString();
+  }
+}
+
 // The run's start says the data folder's setup again, as the preparation before it did, in the same words
 // or in words of its own (nothing copied now, the worklist there already): the job shows the setup once,
 // the run's own lines all, and the run's log keeps what the start said.

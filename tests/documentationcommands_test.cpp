@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 struct ShownCommand {
@@ -108,6 +111,56 @@ TEST(DocumentationCommands, EveryLinkToAPageOfTheCheckoutLeadsToAFile) {
                                              << found.captured(1).toStdString() << ", which is not there";
     }
   }
+}
+
+// The event log viewer lists an event numbered 0x80040200 + n as n: every event number the pages give is
+// given as the viewer lists it, beside the hex form the host's output writes ("31240 (0x80047C08)" or
+// "(31240: 0x80047C08"), and each page that gives one says the rule.
+TEST(DocumentationCommands, EveryEventNumberIsGivenAsTheEventLogViewerListsIt) {
+  static const QRegularExpression hex(QStringLiteral("0x8004[0-9A-Fa-f]{4}(?![0-9A-Fa-f])"));
+  constexpr uint32_t kViewerBase = 0x80040200u;
+  int given = 0;
+  for (const QString& page : roadtest::documentationFiles(QStringLiteral(VL_README))) {
+    const QString text = roadtest::documentationPage(page);
+    bool any = false;
+    for (const QRegularExpressionMatch& found : hex.globalMatch(text)) {
+      const uint32_t number = found.captured(0).toUInt(nullptr, 16);
+      if (number == kViewerBase) continue;  // the rule itself
+      any = true;
+      ++given;
+      const QString listed = QString::number(number - kViewerBase);
+      const QString before = text.mid(std::max<qsizetype>(0, found.capturedStart() - listed.size() - 3),
+                                      std::min<qsizetype>(found.capturedStart(), listed.size() + 3));
+      EXPECT_TRUE(before.endsWith(listed + QStringLiteral(" (")) || before.endsWith(QLatin1Char('(') + listed + QStringLiteral(": ")))
+          << QFileInfo(page).fileName().toStdString() << " gives " << found.captured(0).toStdString() << " without "
+          << listed.toStdString() << ", as the event log viewer lists it";
+    }
+    if (any) {
+      EXPECT_TRUE(text.contains(QStringLiteral("0x80040200 + n as n")))
+          << QFileInfo(page).fileName().toStdString() << " gives event numbers without the viewer's rule";
+    }
+  }
+  EXPECT_GT(given, 0);
+}
+
+// The host's page opens with how to stop it safely and what a stop leaves to the next start, in its first
+// command block.
+TEST(DocumentationCommands, TheHostsPageOpensWithHowToStopItAndWhatAStopLeaves) {
+  const QString page = QFileInfo(QStringLiteral(VL_README)).absolutePath() + QStringLiteral("/docs/host.md");
+  const QStringList lines = roadtest::documentationPage(page).split(QLatin1Char('\n'));
+  QString firstBlock;
+  bool inBlock = false;
+  for (const QString& line : lines) {
+    if (line.startsWith(QLatin1String("    "))) {
+      inBlock = true;
+      firstBlock += line + QLatin1Char('\n');
+    } else if (inBlock && !line.trimmed().isEmpty()) {
+      break;
+    }
+  }
+  EXPECT_TRUE(firstBlock.contains(QStringLiteral("kill -TERM"))) << firstBlock.toStdString();
+  EXPECT_TRUE(firstBlock.contains(QStringLiteral("a safe stop"))) << firstBlock.toStdString();
+  EXPECT_TRUE(firstBlock.contains(QStringLiteral("left, said, to the next start"))) << firstBlock.toStdString();
 }
 
 }  // namespace

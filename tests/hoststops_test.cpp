@@ -16,6 +16,7 @@
 #include "platform/core/testing/smalltmpfs.h"
 #include "platform/db/connection.h"
 #include "tests/roadwait.h"
+#include "platform/core/testing/defaultsignals.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ constexpr int kFinished = 20;
 // How long a host stopped by a signal may take to end: generous for a loaded machine, far short of what
 // the signal cuts short (a wait of ten minutes for the LIS or the analyser, or the protocol's retries).
 constexpr int kStopLimitMs = 120000;
+// The stop's budget for handing on what finished before it (docs/host.md, "A stop").
+constexpr int kStopBudgetMs = 5000;
 
 // Terminate and HangUp are the two signals that stop a host cleanly (SIGTERM; SIGHUP, its terminal or SSH
 // session closed): the same stop, said with the signal's name.
@@ -93,6 +96,8 @@ class HostStopFixture : public ::testing::Test {
     auto process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setProcessEnvironment(environment.isEmpty() ? hostEnvironment() : environment);
+    // A hang-up or Ctrl-C sent here reaches the host however this test program was started.
+    platform::testing::startsWithDefaultSignals(*process);
     process->start(QStringLiteral(VL_HOST_PROGRAM),
                    QStringList{QStringLiteral("--data"), folder(), QStringLiteral("--device"), analyser->devicePath(),
                                QStringLiteral("--cycle-ms"), QString::number(hostCycleMs), QStringLiteral("--lis-device"),
@@ -550,6 +555,15 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
   const int finishedBeforeStop = scalar(QStringLiteral("SELECT COUNT(*) FROM Results WHERE Res_Status >= %1").arg(kFinished));
 
   const QString firstLog = stop(first, GetParam(), messages, given);
+  // Stopped by a signal on a healthy disk, the host handed on what waited in memory before it ended: the
+  // result is at the LIS and the sample printed.
+  if (GetParam() == Stop::Terminate || GetParam() == Stop::HangUp) {
+    SCOPED_TRACE(firstLog.toStdString());
+    EXPECT_TRUE(firstLog.contains(QRegularExpression(QStringLiteral(
+        "Stopping: [1-9]\\d* screen events of finished results and samples were handed on to the LIS and the printer within "
+        "the stop's 5 s"))));
+    expectSentAndPrintedOnce();
+  }
 
   // A kill leaves the finished result whose screen event waited in the engine's record of the results
   // automatic sending has still to judge: the next start reads it there.
@@ -565,18 +579,16 @@ TEST_P(HostStops, EveryFinishedResultReachesTheLisAndEveryFinishedSampleIsPrinte
             finishedBeforeStop);
 
   expectSentAndPrintedOnce();
-  // Killed or stopped by a signal, the host left what it held in memory: the next start prints it and
-  // the event log says so. (The host stopped for the lock may still print it while the message it cannot
-  // store goes by: either way once.)
+  // Killed, the host left what it held in memory: the next start prints it and the event log says so.
+  // Stopped by a signal, it left nothing to print late. (The host stopped for the lock may still print it
+  // while the message it cannot store goes by: either way once.)
   if (GetParam() != Stop::WriteLock) {
-    EXPECT_TRUE(secondLog.contains(QStringLiteral("automatic reports printed late")));
-    EXPECT_TRUE(secondLog.contains(QStringLiteral("warning 0x80047C08 HomeMain|PrintMissedReports")));
+    const bool killed = GetParam() == Stop::Kill;
+    EXPECT_EQ(secondLog.contains(QStringLiteral("automatic reports printed late")), killed);
+    EXPECT_EQ(secondLog.contains(QStringLiteral("warning 0x80047C08 HomeMain|PrintMissedReports")), killed);
     const auto events = platform::db::Connection::open(errorsDatabase());
-    EXPECT_GT(events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%'")).toInt(), 0);
-  }
-  // Stopped by a signal, the host said what it left.
-  if (GetParam() == Stop::Terminate || GetParam() == Stop::HangUp) {
-    EXPECT_TRUE(firstLog.contains(QRegularExpression(QStringLiteral("Stopping: [1-9]\\d* screen events .* are left to the next start"))));
+    EXPECT_EQ(events->scalar(QStringLiteral("SELECT COUNT(*) FROM ZEPErrors WHERE Source LIKE '%PrintMissedReports%'")).toInt() > 0,
+              killed);
   }
   // The end message counts from the database.
   static const QRegularExpression end(QStringLiteral("the main database holds (\\d+) finished results"));
@@ -718,8 +730,8 @@ TEST_F(HostStopFixture, ResultsWhoseLastFrameTheKilledHostNeverWroteAreSentAgain
 }
 
 // The short patient format: the first patient sample joins the page and the host stops before that
-// page is written. Killed, the next start prints it, at once and once, and says so; stopped cleanly,
-// the stop writes the page. Every patient sample is on exactly one written page across both runs.
+// page is written. Killed, the next start prints it, at once and once, and says so; stopped by a signal,
+// the stop writes the page within its budget. Every patient sample is on exactly one written page across both runs.
 class ShortPageStops : public HostStopFixture, public ::testing::WithParamInterface<Stop> {};
 
 TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
@@ -748,11 +760,13 @@ TEST_P(ShortPageStops, ASampleOnAPageAStopCutIsPrintedOnceAcrossTheStop) {
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrints WHERE SAP_SamplesID IN (%1)").arg(patient)), 3);
   EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM SampleAutoPrintsDue")), 0);
   EXPECT_GT(reportLines(logs, QStringLiteral("the short patient page of sample PAT-1-")), 0);
-  // Killed or stopped by a signal: the first run wrote no page, and the next start wrote the cut one at
-  // once and says so. (The host stopped for the lock writes it at its teardown, or the next start does:
-  // either way once.)
+  // Killed: the first run wrote no page, and the next start wrote the cut one at once and says so.
+  // Stopped by a signal, the stop wrote it within its budget. (The host stopped for the lock writes it at
+  // its teardown, or the next start does: either way once.)
   if (GetParam() == Stop::WriteLock) return;
-  EXPECT_FALSE(firstLog.contains(QStringLiteral("report printed: the short patient page")));
+  const bool killed = GetParam() == Stop::Kill;
+  EXPECT_EQ(firstLog.contains(QStringLiteral("report printed: the short patient page")), !killed);
+  if (!killed) return;
   // Prints run beside the analyser's line: a kill may also find a control's report still owed, so the
   // count of late reports is at least the cut page's.
   EXPECT_TRUE(secondLog.contains(QRegularExpression(QStringLiteral("\\b[1-9][0-9]* automatic reports printed late"))));
@@ -1316,12 +1330,13 @@ TEST_F(HostStopFixture, AFlushOfTheHostsOwnThreadSlowerThanTheLockWaitStopsNothi
   expectSentAndPrintedOnce();
 }
 
-// A signal (SIGTERM, SIGINT, SIGHUP) on a disk where every flush of every file takes seconds: in the middle of
-// a status message, or between two messages while a finished sample's screen events wait in memory. The
-// host ends once the flush under way is done, beginning none after the signal (the rest of the message,
-// what the waiting screen events set off, the databases' closing); the message in hand stays unanswered.
-// The next start takes the message again and finishes what the stop left owed: every cup loaded,
-// measured, printed and sent once.
+// A signal (SIGTERM, SIGINT, SIGHUP) on a disk where every flush of every file takes twice the stop's budget:
+// in the middle of a status message, or between two messages while a finished sample's screen events wait in
+// memory. In the middle of a message the host ends once the flush under way is done, past the budget,
+// beginning none after the signal (the rest of the message, what the waiting screen events set off, the
+// databases' closing); the message in hand stays unanswered. Between two messages it hands on the first
+// screen event, whose write takes past the budget, and leaves the rest, said. The next start takes the
+// message again and finishes what the stop left owed: every cup loaded, measured, printed and sent once.
 struct SlowDiskStop {
   const char* name;
   int signal;
@@ -1340,7 +1355,8 @@ TEST_P(SlowDiskStops, ASignalWaitsForTheFlushUnderWayAndNoMoreAndTheNextStartFin
   QProcessEnvironment slowDisk = preloading(VL_SLOW_FLUSHES);
   slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_OF"), QString());
   slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_ANY_THREAD"), QStringLiteral("1"));
-  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MS"), QStringLiteral("2000"));
+  // Past the budget even when the signal comes seconds after the flush under way began.
+  slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_MS"), QString::number(2 * kStopBudgetMs));
   slowDisk.insert(QStringLiteral("VL_SLOW_FLUSHES"), QStringLiteral("1000"));
   slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_WHILE"), slow);
   slowDisk.insert(QStringLiteral("VL_SLOW_FLUSH_NOTES"), notes);
@@ -1378,13 +1394,15 @@ TEST_P(SlowDiskStops, ASignalWaitsForTheFlushUnderWayAndNoMoreAndTheNextStartFin
   SCOPED_TRACE((log + QStringLiteral("\n--- slow flushes ---\n") + noted()).toStdString());
   EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(host->exitCode(), 0);
-  EXPECT_EQ(noted().count(QStringLiteral("begun after the mark")), 0);
   EXPECT_EQ(noted().count(QStringLiteral("begun")), noted().count(QStringLiteral("done ")));
   EXPECT_EQ(log.contains(QStringLiteral("the rest of the message in hand is left to the next start")), c.midMessage);
-  if (!c.midMessage) {
-    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral("Stopping: [1-9]\\d* screen events of finished results and "
-                                                               "samples and \\d+ steps of the print thread that were still waiting are left "
-                                                               "to the next start"))));
+  if (c.midMessage) {
+    EXPECT_EQ(noted().count(QStringLiteral("begun after the mark")), 0);
+  } else {
+    EXPECT_TRUE(log.contains(QRegularExpression(QStringLiteral(
+        "Stopping: \\d+ screen events of finished results and samples were handed on to the LIS and the printer; [1-9]\\d* "
+        "screen events and \\d+ steps of the print thread that were still waiting did not fit in the stop's 5 s and are "
+        "left to the next start"))));
   }
 
   QFile::remove(slow);
@@ -1564,5 +1582,47 @@ TEST_F(LisMessageStops, AStopRefusesTheRestOfALongMessageAndTheMessageSentAgainI
   SCOPED_TRACE((log + QStringLiteral("\n--- started again ---\n") + next).toStdString());
   expectEachStoredOnce(QStringLiteral("LONG"), 344);
 }
+
+
+// The analyser and the host at one-second cycles, as a lab runs them, and SIGTERM 0.3, 0.8, 1.5 or 3 s after
+// the host said its first result finished: whatever the stop lands on (a message in hand, screen events
+// waiting for the next cycle, a print or a message to the LIS under way), on a healthy disk every result
+// finished before the host ended is at the LIS and booked, and every finished sample printed, before it
+// ended; nothing is left for the next start to judge.
+class SecondCycleStops : public HostStopFixture, public ::testing::WithParamInterface<int> {
+ protected:
+  SecondCycleStops() {
+    analysersim::SimulatorOptions options;
+    options.cycleMs = kLabCycleMs;
+    options.ackTimeoutMs = 300;
+    options.maxSendAttempts = roadtest::kPatientAnalyser;
+    options.carousel = DemoRun::carousel();
+    analyser = std::make_unique<AnalyserSimulator>(options);
+    hostCycleMs = kLabCycleMs;
+  }
+  static constexpr int kLabCycleMs = 1000;
+};
+
+TEST_P(SecondCycleStops, WhatFinishedBeforeTheStopIsAtTheLisAndPrintedBeforeTheHostEnds) {
+  const DemoRun run(1);
+  QProcess* host = startHost({QStringLiteral("--demo-run"), QStringLiteral("1")});
+  ASSERT_TRUE(host->waitForStarted(10000));
+  for (const auto& message : run.statusMessages()) analyser->queueStatus(message);
+  QString log;
+  static const QRegularExpression finished(QStringLiteral("result finished: "));
+  ASSERT_TRUE(waitForLine(host, log, finished).hasMatch()) << log.toStdString();
+  // Where in the cycle the stop lands is what the delay varies; no outcome depends on its length.
+  QThread::msleep(static_cast<unsigned long>(GetParam()));
+  ASSERT_TRUE(roadtest::signalHost(host, SIGTERM)) << log.toStdString();
+  ASSERT_TRUE(roadtest::waitForEnd(host, log, kStopLimitMs)) << log.toStdString();
+  SCOPED_TRACE(log.toStdString());
+  EXPECT_EQ(host->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(host->exitCode(), 0);
+  EXPECT_FALSE(log.contains(QStringLiteral("are left to the next start")));
+  expectSentAndPrintedOnce();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, SecondCycleStops, ::testing::Values(300, 800, 1500, 3000),
+                         [](const ::testing::TestParamInfo<int>& info) { return "After" + std::to_string(info.param) + "ms"; });
 
 }  // namespace

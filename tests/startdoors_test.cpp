@@ -12,6 +12,7 @@
 #include "platform/core/testing/environmentvariable.h"
 #include "platform/core/testing/foldersnapshot.h"
 #include "tests/scratchenvironment.h"
+#include "platform/core/testing/defaultsignals.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,7 @@ class StartDoors : public ::testing::Test {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(scratch.path());
+    platform::testing::startsWithDefaultSignals(process);
     process.start(program, arguments);
     Ended ended;
     if (!process.waitForStarted(60000)) return ended;

@@ -285,7 +285,7 @@ TEST_F(TubeModelTakeUpTest, ANumberingBegunAgainClosesTheStoppedRunsSamplesInPro
     ASSERT_EQ(closed.size(), 3u) << errors.errorLines().join('\n').toStdString();
     EXPECT_TRUE(closed[0].AdditionalString.startsWith(QStringLiteral("cup 7, sample %1").arg(stoppedSample)))
         << closed[0].AdditionalString.toStdString();
-    EXPECT_TRUE(closed[0].AdditionalString.contains(QLatin1String("1 results never measured closed as interrupted")))
+    EXPECT_TRUE(closed[0].AdditionalString.contains(QLatin1String("1 result never measured closed as interrupted")))
         << closed[0].AdditionalString.toStdString();
     EXPECT_TRUE(closed[1].AdditionalString.contains(QLatin1String("0 results never measured closed as interrupted")));
     // A closed sample holding no result has nothing to print: its owed report is dropped and said.

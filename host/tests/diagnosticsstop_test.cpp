@@ -4,6 +4,7 @@
 // box and never answers it.
 #include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
+#include "platform/core/testing/defaultsignals.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -41,6 +42,7 @@ TEST(DiagnosticsStop, ASignalClosesABoxOfTheWindowAndTheHostEnds) {
                        environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
     QProcess host;
     host.setProcessEnvironment(environment);
+    platform::testing::startsWithDefaultSignals(host);
     host.start(QStringLiteral(VL_HOST_PROGRAM),
                {QStringLiteral("--data"), dir.filePath(QStringLiteral("data")), QStringLiteral("--device"), simulator.devicePath(),
                 QStringLiteral("--cycle-ms"), QStringLiteral("100"), QStringLiteral("--diagnostics"), QStringLiteral("table")});

@@ -14,6 +14,7 @@
 #include "tools/simulator/demorun.h"
 #include "tests/documentation.h"
 #include "tools/maindb/mainjobcounts.h"
+#include "platform/core/testing/defaultsignals.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,6 +214,11 @@ TEST(HostProgram, RefusesAnOptionItCannotUseBeforeMakingAnything) {
       {"a device that is no terminal line", {"--device", "/dev/null"}, 2, "/dev/null is not a serial device"},
       {"checked alone, a device that is no terminal line", {"--check-only", "--device", "/dev/null"}, 2,
        "/dev/null is not a serial device"},
+      // The diagnostics window shows the analyser's line: without one the start refuses it, checked alone too.
+      {"the diagnostics window without a line", {"--diagnostics", "TEMPS"}, 2,
+       "--diagnostics opens its window over the analyser line: name it with --device"},
+      {"checked alone, the diagnostics window without a line", {"--check-only", "--diagnostics", "TEMPS"}, 2,
+       "--diagnostics opens its window over the analyser line: name it with --device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +235,36 @@ TEST(HostProgram, RefusesAnOptionItCannotUseBeforeMakingAnything) {
       EXPECT_EQ(host.errors.count(reason), 1) << host.errors.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(folder));
+  }
+}
+
+// The data folder's settings file replaced by a file that is no settings file: the start refuses it with
+// exit code 1, checked alone with 2 as a start it cannot use, both saying it is no settings file (never a
+// write the file system refused); the file is left as it was and nothing else is made.
+TEST(HostProgram, ASettingsFileThatIsNoSettingsFileIsRefusedCheckedAloneAsAtTheStart) {
+  const QByteArray letter("Dear lab,\nthis is a letter, not the workstation's settings.\n");
+  const struct {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+  } starts[] = {{"checked alone", {"--check-only"}, 2}, {"a start", {}, 1}};
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("data");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString store = folder + "/VARENLUX1000.ini";
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(letter) == letter.size());
+    file.close();
+    const Finished host = run(QStringLiteral(VL_HOST_PROGRAM), QStringList{"--data", folder} + start.arguments);
+    EXPECT_EQ(host.exitCode, start.exitCode) << host.errors.toStdString();
+    EXPECT_TRUE(host.errors.contains(QStringLiteral("the settings file %1 cannot be read: it is no settings file").arg(store)))
+        << host.errors.toStdString();
+    EXPECT_FALSE(host.errors.contains(QStringLiteral("cannot be written"))) << host.errors.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"VARENLUX1000.ini"});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), letter);
   }
 }
 
@@ -419,6 +455,8 @@ QProcessEnvironment mainJobEnvironment(const QString& folder) {
 // job's exit code on standard error), and waits until the run's log holds a line that matches `until`.
 void startMainJob(QProcess& job, const QString& folder, const QRegularExpression& until, bool throughPipe = false) {
   job.setProcessEnvironment(mainJobEnvironment(folder));
+  // A Ctrl-C or hang-up sent here reaches the job however this test program was started.
+  platform::testing::startsWithDefaultSignals(job);
   if (throughPipe)
     job.start(QStringLiteral("setsid"),
               {QStringLiteral("bash"), QStringLiteral("-c"),

@@ -93,6 +93,15 @@ TEST_F(HostLis, StartsFromTheSettingsSaysWhatTheLisDoesAndEndsCleanly) {
     ASSERT_TRUE(pumpUntil([&] { return !link.command()->InSessionFlag(); }));
     send({999999});
     ASSERT_TRUE(pumpUntilSaid("warning 0x80047CBD"));
+    // Said in words, without the procedures it passed through: the event log keeps those.
+    const QString said = lines.filter("warning 0x80047CBD").first();
+    const QString source = platform::db::Connection::open(db.errorsPath())
+                               ->scalar("SELECT Source FROM ZEPErrors WHERE Number = ? ORDER BY rowid DESC LIMIT 1",
+                                        {hostlink::LIS_MGR_ERROR_NO_RESULTS})
+                               .toString();
+    ASSERT_FALSE(source.isEmpty());
+    EXPECT_FALSE(said.contains(source)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("warning 0x80047CBD: "))) << said.toStdString();
     link.shutDown();
     EXPECT_FALSE(link.running());
     EXPECT_EQ(lines.filter("LIS manager stopped").size(), 1);

@@ -59,13 +59,21 @@ QString writeProblem(const QString& path) {
   return QStringLiteral("the file system refused the write (full or read-only)");
 }
 
+// QSettings reads its file at the first question asked of it, and only then knows whether the file is a
+// settings file at all: asked here, so that a file that is none is said as such, never later as a write the
+// file system refused.
+void requireReadable(QSettings& store, const QString& path) {
+  (void)store.childGroups();
+  if (store.status() == QSettings::FormatError) throw storeError(path, "read", QStringLiteral("it is no settings file"));
+  if (store.status() != QSettings::NoError) throw storeError(path, "read", QStringLiteral("access denied"));
+}
+
 std::unique_ptr<QSettings> openStore() {
   const QString path = SettingsStore::filePath();
   const QString problem = readProblem(path);
   if (!problem.isEmpty()) throw storeError(path, "read", problem);
   auto store = std::make_unique<QSettings>(path, QSettings::IniFormat);
-  if (store->status() == QSettings::FormatError) throw storeError(path, "read", QStringLiteral("it is no settings file"));
-  if (store->status() != QSettings::NoError) throw storeError(path, "read", QStringLiteral("access denied"));
+  requireReadable(*store, path);
   return store;
 }
 
@@ -132,7 +140,7 @@ void change(const std::function<void(QSettings&)>& edit) {
   QVariantMap meant;
   {
     QSettings store(copy, QSettings::IniFormat);
-    if (store.status() == QSettings::FormatError) throw storeError(path, "read", QStringLiteral("it is no settings file"));
+    requireReadable(store, path);
     edit(store);
     store.sync();
     if (store.status() != QSettings::NoError) throw storeError(path, "written", writeProblem(path));

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <unistd.h>
 
 namespace common {
@@ -13,12 +15,19 @@ namespace {
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
 volatile std::sig_atomic_t g_signal = 0;
+// Nanoseconds of the monotonic clock (the steady clock's) at the first signal; 0 before it.
+std::atomic<int64_t> g_signalAt{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free, "read and written in a signal handler");
 
 void onSignal(int signal) {
   // After a hang-up the terminal or session that read the program's words may be gone: a write to it must
   // not end the program (SIGPIPE) before its end is recorded.
   if (signal == SIGHUP) ::signal(SIGPIPE, SIG_IGN);
-  if (g_signal == 0) g_signal = signal;
+  if (g_signal == 0) {
+    g_signal = signal;
+    struct timespec now {};
+    if (::clock_gettime(CLOCK_MONOTONIC, &now) == 0) g_signalAt = int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  }
   g_requested = true;
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
@@ -28,6 +37,13 @@ void onSignal(int signal) {
 bool terminationRequested() { return g_requested; }
 
 int terminationSignal() { return g_signal; }
+
+std::optional<std::chrono::steady_clock::time_point> terminationRequestedAt() {
+  const int64_t at = g_signalAt;
+  if (at == 0) return std::nullopt;
+  return std::chrono::steady_clock::time_point(
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::nanoseconds(at)));
+}
 
 void endAllEventLoops() {
   g_requested = true;

@@ -67,6 +67,39 @@ TEST(SettingsStore, AFileThatCannotBeReadOrSavedIsRefusedWithItsNameAndTheReason
   qunsetenv(SettingsStore::kLocationVariable);
 }
 
+// A file at the store's place that is no settings file (another program's file put there, a settings file
+// with lines of no setting) is refused as such, read or changed, and left as it was: never said as a write
+// the file system refused.
+TEST(SettingsStore, AFileThatIsNoSettingsFileIsSaidToBeNoneAndLeftAsItWas) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const struct {
+    const char* name;
+    QByteArray content;
+  } cases[] = {
+      {"binary", QByteArray("\x00\x01\x02SQLite format 3\x00\xff\xfe", 21)},
+      {"text of no settings", "hello world\nthis is a letter\n"},
+      {"a section never closed", "[PATHS\nPATH_TO_MAINDB=/data/main.db\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QStringLiteral("%1.ini").arg(QLatin1String(c.name)).replace(' ', '-'));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(c.content) == c.content.size());
+    file.close();
+    const platform::testing::EnvironmentVariable store(SettingsStore::kLocationVariable, path.toUtf8());
+    const QString expected = QStringLiteral("the settings file %1 cannot be read: it is no settings file").arg(path);
+    const Error read = platform::testing::caughtError([] { SettingsStore::value("PATHS", "PATH_TO_MAINDB"); });
+    EXPECT_EQ(read.number(), SettingsStore::FileAccessError);
+    EXPECT_EQ(read.description(), expected);
+    const Error saved = platform::testing::caughtError([] { SettingsStore::setValue("PATHS", "PATH_TO_MAINDB", "/data/main.db"); });
+    EXPECT_EQ(saved.number(), SettingsStore::FileAccessError);
+    EXPECT_EQ(saved.description(), expected);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), c.content);
+  }
+}
+
 // A change on a full disk is refused naming the file, and every setting stays as it was; no side
 // file is left. With room again the same change is saved and the others are kept.
 TEST(SettingsStore, AChangeOnAFullDiskIsRefusedAndTheFileStaysAsItWas) {

@@ -4,12 +4,14 @@
 #include "platform/core/settingsstore.h"
 #include "platform/core/testing/fileaccesstesting.h"
 #include "platform/db/connection.h"
+#include "platform/db/databasehandle.h"
 #include "platform/db/databasemaintenance.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <optional>
@@ -107,6 +109,41 @@ TEST_F(DatabaseAccessTest, TheEngineMakesTheSideFilesWithTheDatabasesAccess) {
   }
   // Made by the open itself, they were never open to anyone: nothing to note.
   EXPECT_TRUE(scope.notes.filter(".db").isEmpty()) << scope.notes.join('\n').toStdString();
+}
+
+// Under a group setting, side files an older build left open to everyone (0644, the owner's group) are
+// brought to the rule by every door that opens the database for writing: a connection, and a handle for
+// work on the whole file (a copy, a compaction, a restore): 0640 and the group's.
+TEST_F(DatabaseAccessTest, EveryDoorBringsSideFilesLeftOpenToAllToTheGroupsRule) {
+  const std::optional<unsigned> other = platform::testing::otherGroup();
+  if (!other) GTEST_SKIP() << "no second group to give files to";
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> open;
+  } doors[] = {
+      {"connection", [](const QString& path) { Connection::open(path)->scalar(QStringLiteral("SELECT COUNT(*) FROM Results")); }},
+      {"handle", [](const QString& path) { platform::db::DatabaseHandle(path, SQLITE_OPEN_READWRITE, 5000); }},
+  };
+  for (const auto& door : doors) {
+    SCOPED_TRACE(door.name);
+    useGroup(other);
+    const QString path = makeDatabase(QStringLiteral("%1.db").arg(QLatin1String(door.name)));
+    // Another connection holds the side files open; an older build left them open to all, in the owner's group.
+    const auto holder = Connection::open(path);
+    holder->Execute(QStringLiteral("INSERT INTO Results (Dose) VALUES (1.5)"));
+    for (const char* suffix : {"-wal", "-shm"}) {
+      setMode(path + suffix, 0644);
+      ASSERT_EQ(::chown(QFile::encodeName(path + suffix).constData(), static_cast<uid_t>(-1), ::getegid()), 0);
+    }
+    door.open(path);
+    for (const char* suffix : {"-wal", "-shm"}) {
+      SCOPED_TRACE(suffix);
+      const platform::testing::Access access = accessOf(path + suffix);
+      ASSERT_TRUE(access.exists);
+      EXPECT_EQ(access.mode, 0640u);
+      EXPECT_EQ(access.gid, *other);
+    }
+  }
 }
 
 TEST_F(DatabaseAccessTest, CopiesKeepTheAccessOfWhatTheyCopyButNeverForOthers) {

@@ -7,6 +7,7 @@
 #include "platform/core/oledate.h"
 #include "platform/core/settingsstore.h"
 #include "platform/db/connection.h"
+#include "platform/core/testing/defaultsignals.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -42,6 +43,8 @@ class CommandLine : public ::testing::Test, public BackupFixture {
     process.setProgram(QStringLiteral(VL_BACKUP_PROGRAM));
     process.setArguments({QStringLiteral("--run")});
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The signals a test sends reach it however this test program was started (nohup, a background job).
+    platform::testing::startsWithDefaultSignals(process);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), folder.path());
     process.setProcessEnvironment(environment);
@@ -224,7 +227,11 @@ TEST_F(CommandLine, ASignalDuringCompactionEndsTheRunCleanlyOrIsIgnoredAsAtItsSt
     const QString image = mainPath() + QStringLiteral(".compacting.part");
     QProcess process;
     prepare(process);
-    if (c.ignoredAtStart) process.setChildProcessModifier([signal = c.signal] { ::signal(signal, SIG_IGN); });
+    if (c.ignoredAtStart)
+      process.setChildProcessModifier([signal = c.signal] {
+        platform::testing::defaultSignalDispositions();
+        ::signal(signal, SIG_IGN);
+      });
     process.start();
     ASSERT_TRUE(process.waitForStarted(60000));
     QString output;
@@ -332,8 +339,12 @@ TEST_F(CommandLine, AHostHoldingTheWriteLockStopsThePurgeAndTheRunEndsWithZero) 
     ASSERT_EQ(sqlite3_exec(host->handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto [code, output] = runProgram();
     EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("the purge stopped after 0 rows: another program (a running host) held the write lock of ")))
+    // Who held the lock and for how long, said once; the program that held it is not named for it.
+    EXPECT_TRUE(output.contains(QStringLiteral("the purge stopped after 0 rows at %1: another program held its write lock for "
+                                               "more than the ")
+                                    .arg(mainPath())))
         << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("a running host"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("the rest goes at the next run"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Backup complete."))) << output.toStdString();
     EXPECT_EQ(backupCopies().size(), 3);

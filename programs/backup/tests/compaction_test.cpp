@@ -167,11 +167,11 @@ TEST_F(Compaction, TheLinesOfADatabaseLeftAsItIsSpeakTheConfiguredLanguage) {
     const char* inUse;         // the database
   } cases[] = {
       {globals::ENGLISH, "%1 not compacted: %2 of its %3 pages are free, fewer than 1 in %4",
-       "%1 prevented compacting database: it is open in another connection"},
+       "%1 not compacted: another program has it open; it is compacted at a run when nothing holds it open"},
       {globals::GERMAN, "%1 nicht komprimiert: %2 seiner %3 Seiten sind frei, weniger als 1 von %4",
-       "%1 verhinderte das Komprimieren der Datenbank: sie ist in einer anderen Verbindung geöffnet"},
+       "%1 nicht komprimiert: ein anderes Programm hat sie geöffnet; sie wird bei einem Lauf komprimiert, wenn nichts sie offen hält"},
       {globals::FRENCH, "%1 non compacté : %2 de ses %3 pages sont libres, moins de 1 sur %4",
-       "%1 a empêché le compactage de la base de données : elle est ouverte dans une autre connexion"},
+       "%1 non compacté : un autre programme l'a ouverte ; elle est compactée à une sauvegarde où rien ne la tient ouverte"},
   };
   const std::unique_ptr<void, void (*)(void*)> backToEnglish(
       this, [](void*) { platform::TextServer::setProcessLanguage(globals::ENGLISH); });
@@ -210,7 +210,7 @@ TEST_F(Compaction, ADatabaseHeldOpenElsewhereIsSkippedWithAWarningAndTheNextIsCo
   backup.CompactDB(databases);
   ASSERT_EQ(eventLog.size(), 1u);
   EXPECT_EQ(eventLog.front().first, platform::ApplicationEventLog::Type::Warning);
-  EXPECT_TRUE(eventLog.front().second.startsWith(mainPath() + QStringLiteral(" prevented compacting database")))
+  EXPECT_TRUE(eventLog.front().second.startsWith(mainPath() + QStringLiteral(" not compacted: another program has it open")))
       << eventLog.front().second.toStdString();
   EXPECT_LT(size(languagesPath()), before / 4);
   EXPECT_EQ(events.events, QStringList({"DatabaseCompactingCompleted"}));

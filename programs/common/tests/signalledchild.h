@@ -3,6 +3,8 @@
 // program runs itself again with `variable` set and only `childTest` chosen; that test starts and ends as
 // the program does (ProgramStart) and says `ready` on standard error once it stands where the end is to
 // come; then it is ended one of the ways a program ends (EndBy), and its end is awaited.
+#include "platform/core/testing/defaultsignals.h"
+
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -85,6 +87,7 @@ inline SignalledChild runAndEnd(const char* variable, const QString& childTest, 
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   program.setProcessEnvironment(environment);
   program.setProcessChannelMode(QProcess::MergedChannels);
+  platform::testing::startsWithDefaultSignals(program);
   // This test program again, whatever ran before in it.
   program.start(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(), {QStringLiteral("--gtest_filter=") + childTest});
   if (!program.waitForStarted(60000)) return child;

@@ -1,5 +1,7 @@
 // The vl-analyser-sim program as a script or a person runs it: it names its device and ends cleanly on
 // SIGTERM and SIGINT, whether it is waiting for a command or its input has ended.
+#include "platform/core/testing/defaultsignals.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -19,6 +21,7 @@ TEST(AnalyserSimulatorProgram, EndsCleanlyOnATerminationOrInterruptSignal) {
                         Case{"SIGINT, input ended", SIGINT, true}}) {
     SCOPED_TRACE(c.name);
     QProcess simulator;
+    platform::testing::startsWithDefaultSignals(simulator);
     simulator.start(QStringLiteral(VL_ANALYSER_SIM_PATH), {QStringLiteral("--cycle-ms"), QStringLiteral("50")});
     ASSERT_TRUE(simulator.waitForStarted(10000));
     QString out;
