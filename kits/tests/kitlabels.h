@@ -30,6 +30,23 @@ struct KitLabels {
   LabelNumber cp4{100, 0};
 };
 
+// The labels of a TSH lot carrying the demo TSH kit's curve (CP1 1200, CP2 2400000, CP3 18.5, CP4 1.12) and
+// adjustors of 0.50 and 7.00 mIU/L, whose gold counts are 42511 and 605467.
+inline KitLabels tshLabels(int testId, int kitLot, int testLot, int reagentLot) {
+  KitLabels labels;
+  labels.testId = testId;
+  labels.kitLot = kitLot;
+  labels.testLot = testLot;
+  labels.reagentLot = reagentLot;
+  labels.low = {50, 0};
+  labels.high = {700, 0};
+  labels.cp1 = {1200, 2};
+  labels.cp2 = {2400, 5};
+  labels.cp3 = {185, 1};
+  labels.cp4 = {112, 0};
+  return labels;
+}
+
 inline QString adjustorLabel(const KitLabels& k) {
   return LabelEncoder::label(1,
                              {{10, 6, k.testId % 64}, {16, 10, k.kitLot}, {26, 10, k.adjustorLot},

@@ -385,17 +385,7 @@ TEST_F(AdjustmentReplay, AKitEnteredFromItsLabelsReadsItsAdjustorsDosesOnceAdjus
   execute("UPDATE Kits SET Kits_Active = 0 WHERE Kits_TestsID = ?", {kTSH});
   // TSH lot 501 with the lots the harness gives kit 7 (test unit 17, reagent 27): CP1 1200, CP2 2400000,
   // CP3 18.5, CP4 1.12; adjustors 0.50 and 7.00 mIU/L.
-  reagentry::testing::KitLabels labels;
-  labels.testId = kTSH;
-  labels.kitLot = 501;
-  labels.testLot = 17;
-  labels.reagentLot = 27;
-  labels.low = {50, 0};
-  labels.high = {700, 0};
-  labels.cp1 = {1200, 2};
-  labels.cp2 = {2400, 5};
-  labels.cp3 = {185, 1};
-  labels.cp4 = {112, 0};
+  const reagentry::testing::KitLabels labels = reagentry::testing::tshLabels(kTSH, 501, 17, 27);
   {
     reagentry::KitCollaborator kits;
     reagentry::testing::decode(kits, labels);
