@@ -3,7 +3,8 @@
 // simulated analyser measures both adjustors at the gold counts the kit layer wrote, then patients, and the
 // host (proxy and home screen layer, in this process) stores and calculates them. A patient that measures
 // like an adjustor reads that adjustor's dose; another count reads the dose worked by hand from the labels'
-// curve y = CP2 + (CP1 - CP2) / (1 + (dose / CP3)^CP4).
+// curve y = CP2 + (CP1 - CP2) / (1 + (dose / CP3)^CP4). The demo catalogue's cortisol and FT4 kits on the
+// same road read their rows' curves.
 #include "host/datafolder.h"
 #include "host/demoworklist.h"
 #include "host/instrumentsession.h"
@@ -54,8 +55,8 @@ class LabelKitRoad : public ::testing::Test {
   int number(const QString& sql, const QVariantList& parameters = {}) { return database().scalar(sql, parameters).toInt(); }
 
   // Plays the run on the host until every status message is answered; answers the host's log.
-  QStringList play(const DemoRun& run) {
-    AnalyserSimulator simulator(roadtest::quickAnalyser());
+  QStringList play(const DemoRun& run, const analysersim::SimulatorOptions& options = roadtest::quickAnalyser()) {
+    AnalyserSimulator simulator(options);
     for (const auto& content : run.statusMessages()) simulator.queueStatus(content);
     host::DemoWorklist::add(data.mainDatabasePath(), run);
     QStringList log;
@@ -64,6 +65,26 @@ class LabelKitRoad : public ::testing::Test {
     EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
     EXPECT_EQ(host.counts().resultsFinished, run.testCount());
     return log;
+  }
+
+  // A patient sample with one tube of each count given, on the test's lots and carousel position.
+  static DemoRun::Sample patient(int index, DemoRun::Test test) {
+    DemoRun::Sample sample;
+    sample.kind = DemoRun::Kind::Patient;
+    sample.cup = 20 + index;
+    sample.sequence = 3 + index;
+    sample.accession = QStringLiteral("CURVE-PAT-%1").arg(index + 1);
+    sample.lastName = QStringLiteral("Curve");
+    sample.firstName = QStringLiteral("Demo");
+    sample.tests = {test};
+    return sample;
+  }
+  double doseOf(const QString& accession) {
+    return database()
+        .scalar(QStringLiteral("SELECT Res_CalcAnswer FROM Results INNER JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
+                               "Sam_AccessionNum = ? AND Res_Status = 20"),
+                {accession})
+        .toDouble();
   }
 
   QTemporaryDir m_dir;
@@ -115,17 +136,7 @@ TEST_F(LabelKitRoad, ASampleMeasuringLikeAnAdjustorReadsThatAdjustorsDose) {
       {"like the high adjustor", 605467, 6.999999414},
       {"between them", 200000, 2.162834286},
   };
-  for (int p = 0; p < 3; ++p) {
-    DemoRun::Sample patient;
-    patient.kind = DemoRun::Kind::Patient;
-    patient.cup = 20 + p;
-    patient.sequence = 3 + p;
-    patient.accession = QStringLiteral("LABEL-PAT-%1").arg(p + 1);
-    patient.lastName = QStringLiteral("Label");
-    patient.firstName = QStringLiteral("Demo");
-    patient.tests = {tsh(patients[p].count)};
-    samples << patient;
-  }
+  for (int p = 0; p < 3; ++p) samples << patient(p, tsh(patients[p].count));
   const QStringList log = play(DemoRun(1, samples));
   SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
 
@@ -141,7 +152,7 @@ TEST_F(LabelKitRoad, ASampleMeasuringLikeAnAdjustorReadsThatAdjustorsDose) {
               1.0, 1e-4);
   for (int p = 0; p < 3; ++p) {
     SCOPED_TRACE(patients[p].what);
-    const QString accession = QStringLiteral("LABEL-PAT-%1").arg(p + 1);
+    const QString accession = QStringLiteral("CURVE-PAT-%1").arg(p + 1);
     const QString query = QStringLiteral("SELECT %1 FROM Results INNER JOIN Samples ON Sam_ID = Res_SamplesID WHERE "
                                          "Sam_AccessionNum = ?");
     EXPECT_EQ(number(query.arg(QStringLiteral("Res_Status")), {accession}), 20);
@@ -149,6 +160,37 @@ TEST_F(LabelKitRoad, ASampleMeasuringLikeAnAdjustorReadsThatAdjustorsDose) {
     EXPECT_NEAR(database().scalar(query.arg(QStringLiteral("Res_CalcAnswer")), {accession}).toDouble(), patients[p].dose,
                 patients[p].dose * 1e-4);
   }
+}
+
+// The demo catalogue's cortisol (formula 3, competitive, read against its zero calibrator measured at
+// 262500) and FT4 (formula 2, logit-log, adjusted with slope 0.96 and intercept -800) kits on the instrument
+// road: a cortisol count half the zero calibrator's reads inside 5.5 to 1750 nmol/L, an FT4 count of each
+// control level's mean reads that mean; every dose worked by hand from the curve of the kit's row.
+TEST_F(LabelKitRoad, TheDemoCortisolAndFT4KitsReadTheirCurves) {
+  analysersim::SimulatorOptions options = roadtest::quickAnalyser();
+  options.carousel.control[4] = 1;  // FT4 (reagent lot 22) beside the demonstration's reagents
+  options.carousel.reagentNumber[4] = 2;
+  options.carousel.reagentLot[4] = 22;
+  const struct {
+    const char* what;
+    DemoRun::Test tube;
+    double dose;  // by hand
+  } cases[] = {
+      {"cortisol at half the zero calibrator's count", {5, 15, 25, 2, 131250}, 250.0 * 0.5 / 0.48},
+      {"cortisol at a fifth of it", {5, 15, 25, 2, 52500}, 250.0 * 0.8 / 0.18},
+      {"FT4 at the count of level 1's mean (8 pmol/L)", {2, 12, 22, 4, 1053812}, 7.999999911},
+      {"FT4 at the count of level 2's mean (40 pmol/L)", {2, 12, 22, 4, 398473}, 39.99997836},
+  };
+  QList<DemoRun::Sample> samples;
+  for (int i = 0; i < 4; ++i) samples << patient(i, cases[i].tube);
+  const QStringList log = play(DemoRun(1, samples), options);
+  SCOPED_TRACE(log.join(QLatin1Char('\n')).toStdString());
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    EXPECT_NEAR(doseOf(QStringLiteral("CURVE-PAT-%1").arg(i + 1)), cases[i].dose, cases[i].dose * 1e-4);
+  }
+  const double halfZero = doseOf(QStringLiteral("CURVE-PAT-1"));
+  EXPECT_TRUE(halfZero > 5.5 && halfZero < 1750.0) << halfZero;
 }
 
 }  // namespace
