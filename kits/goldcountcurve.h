@@ -1,7 +1,8 @@
 #pragma once
 // The count rate that a kit's master curve gives for an adjustor's dose: the adjustor's gold count.
-//   formulas 1, 10, 26 (four-parameter logistic, Rodbard 1975):
-//       y = CP2 + (CP1 - CP2) / (1 + (dose / CP3)^CP4)
+// The curve of CP1 to CP4 by formula is the kit curve's (platform/compute/kitcurve.h), the one the dose
+// calculation reads back:
+//   formulas 1, 10, 26 (four-parameter logistic): y = CP2 + (CP1 - CP2) / (1 + (dose / CP3)^CP4)
 //   formulas 2, 27 (logit-log): y = CP1 + CP2 / (1 + e^-(CP3 + CP4 ln dose))
 //   the count rate is y + 0.5 rounded down; any other formula gives 0.
 // Every fault raises the runtime's error instead of giving infinity or NaN: CP3 of 0 and a zero

@@ -9,6 +9,7 @@
 #include "kits/kitadjustor.h"
 #include "kits/kitinfo.h"
 #include "kits/kittest.h"
+#include "platform/compute/kitcurve.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/oledate.h"
@@ -68,9 +69,8 @@ AdjHistory& KitCollaborator::adjHistory() {
   return *m_objAdjHistory;
 }
 
-bool KitCollaborator::isTwoLevelFormula(int16_t formula) {
-  return formula == 1 || formula == 2 || formula == 10 || formula == 26 || formula == 27;
-}
+// A formula with a kit curve has two adjustors, each at the gold count the curve gives for its dose.
+bool KitCollaborator::isTwoLevelFormula(int16_t formula) { return platform::compute::KitCurve::hasCurve(formula); }
 
 bool KitCollaborator::listEmpty() { return m_objStrongbox->IsEOF(kKits) && m_objStrongbox->IsBOF(kKits); }
 

@@ -12,8 +12,14 @@
 --   Kits       1 TSH lot 2401, 2 FT4 lot 2402, 3 TPSA lot 2403, 4 FPSA lot 2404, 5 CORT lot 2405
 --              (all active; test unit lots 11 to 15, reagent lots 21 to 25 in the same order)
 --              6 TSH lot 2302, inactive and expired (test unit lot 10, reagent lot 20)
+--              Kits_P1 to Kits_P4 in the order the kit's labels carry them (docs/limits.md):
+--                formula 1: y = P2 + (P1 - P2) / (1 + (dose / P3)^P4)
+--                formula 2 (FT4, competitive): y = P1 + P2 / (1 + e^-(P3 + P4 ln dose))
+--                formula 3 (CORT, competitive): count / zero calibrator = P2 + (1 - P2) / (1 + (dose / P3)^P4),
+--                  P1 the zero calibrator's count (adjustor 9's default count)
 --   Adjustors  kit 1: 1 (level 1), 2 (level 2); kit 2: 3, 4; kit 3: 5, 6; kit 4: 7, 8;
---              kit 5: 9 (level 0); kit 6: 10, 11
+--              kit 5: 9 (level 0); kit 6: 10, 11. Each gold count is the kit's curve at the adjustor's
+--              dose (FT4: 7 and 80 pmol/L)
 --   Adjustment histories
 --              1 kit 6 added (status 0), 2 kit 6 accepted (status 10, slope 0.97)
 --              3 to 7 kits 1 to 5 added (status 0, slope 1)
@@ -52,19 +58,19 @@ VALUES
 INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_TestUnitLotNum, Kits_ReagentLotNum, Kits_ExpDate,
                   Kits_P1, Kits_P2, Kits_P3, Kits_P4, Kits_Active)
 VALUES
-  (1, 1, 2401, 11, 21, 46295, 1200.0, 1.12, 18.5, 2400000.0, -1),
-  (2, 2, 2402, 12, 22, 46203, 1800000.0, 1.05, 12.0, 25000.0, -1),
-  (3, 3, 2403, 13, 23, 46356, 900.0, 1.08, 45.0, 2600000.0, -1),
-  (4, 4, 2404, 14, 24, 46356, 800.0, 1.10, 15.0, 2200000.0, -1),
-  (5, 5, 2405, 15, 25, 46387, 1500000.0, 0.95, 250.0, 20000.0, -1),
-  (6, 1, 2302, 10, 20, 45747, 1150.0, 1.10, 19.0, 2350000.0, 0);
+  (1, 1, 2401, 11, 21, 46295, 1200.0, 2400000.0, 18.5, 1.12, -1),
+  (2, 2, 2402, 12, 22, 46203, 1800000.0, -1775000.0, -2.609, 1.05, -1),
+  (3, 3, 2403, 13, 23, 46356, 900.0, 2600000.0, 45.0, 1.08, -1),
+  (4, 4, 2404, 14, 24, 46356, 800.0, 2200000.0, 15.0, 1.10, -1),
+  (5, 5, 2405, 15, 25, 46387, 260000.0, 0.02, 250.0, 1.0, -1),
+  (6, 1, 2302, 10, 20, 45747, 1150.0, 2350000.0, 19.0, 1.10, 0);
 
 INSERT INTO Adjustors (Adj_ID, Adj_KitsID, Adj_DefaultCPS, Adj_LotNum, Adj_Level, Adj_GoldCount)
 VALUES
   (1, 1, 4200, 5101, 1, 4150),
   (2, 1, 610000, 5101, 2, 605000),
-  (3, 2, 1150000, 5102, 1, 1140000),
-  (4, 2, 98000, 5102, 2, 97500),
+  (3, 2, 1150000, 5102, 1, 1157081),
+  (4, 2, 240000, 5102, 2, 238057),
   (5, 3, 3600, 5103, 1, 3550),
   (6, 3, 720000, 5103, 2, 715000),
   (7, 4, 2900, 5104, 1, 2880),

@@ -643,6 +643,50 @@ QStringList addLisMessagesReceived(Connection& database, Connection& reference, 
   return changed;
 }
 
+// Step 23: the demo kits' curve parameters in the order their labels carry them, the order the dose
+// calculation reads them in from now on (platform/compute/kitcurve.h). A demo kit row still holding the
+// earlier build's numbers, every one of them, is turned; the FT4 and CORT kits also get curves that read
+// their controls and samples across their range, and the FT4 adjustors the gold counts of that curve. A
+// kit the lab entered from its labels is in that order already and not touched; nor is any row whose
+// numbers differ from the earlier demo catalogue's in the least.
+QStringList turnDemoKitCurves(Connection& database, Connection& /*reference*/, int /*startingVersion*/) {
+  database.clearSchemaCache();
+  if (!database.tableInfo(QStringLiteral("Kits")) || !database.tableInfo(QStringLiteral("Adjustors"))) return {};
+  const struct {
+    int kit, test, lot;
+    std::array<double, 4> before, after;
+  } kits[] = {
+      {1, 1, 2401, {1200.0, 1.12, 18.5, 2400000.0}, {1200.0, 2400000.0, 18.5, 1.12}},
+      {2, 2, 2402, {1800000.0, 1.05, 12.0, 25000.0}, {1800000.0, -1775000.0, -2.609, 1.05}},
+      {3, 3, 2403, {900.0, 1.08, 45.0, 2600000.0}, {900.0, 2600000.0, 45.0, 1.08}},
+      {4, 4, 2404, {800.0, 1.10, 15.0, 2200000.0}, {800.0, 2200000.0, 15.0, 1.10}},
+      {5, 5, 2405, {1500000.0, 0.95, 250.0, 20000.0}, {260000.0, 0.02, 250.0, 1.0}},
+      {6, 1, 2302, {1150.0, 1.10, 19.0, 2350000.0}, {1150.0, 2350000.0, 19.0, 1.10}},
+  };
+  // The FT4 adjustors: id, level, default count and gold count before and after.
+  const struct {
+    int id, level;
+    double defaultBefore, goldBefore, defaultAfter, goldAfter;
+  } ft4Adjustors[] = {{3, 1, 1150000.0, 1140000.0, 1150000.0, 1157081.0}, {4, 2, 98000.0, 97500.0, 240000.0, 238057.0}};
+  QStringList turned;
+  for (const auto& k : kits) {
+    const int changed = database.Execute(
+        QStringLiteral("UPDATE Kits SET Kits_P1 = ?, Kits_P2 = ?, Kits_P3 = ?, Kits_P4 = ? WHERE Kits_ID = ? AND "
+                       "Kits_TestsID = ? AND Kits_LotNum = ? AND Kits_P1 = ? AND Kits_P2 = ? AND Kits_P3 = ? AND Kits_P4 = ?"),
+        {k.after[0], k.after[1], k.after[2], k.after[3], k.kit, k.test, k.lot, k.before[0], k.before[1], k.before[2],
+         k.before[3]});
+    if (changed == 0) continue;
+    turned << QStringLiteral("kit %1").arg(k.kit);
+    if (k.kit != 2) continue;
+    for (const auto& a : ft4Adjustors)
+      if (database.Execute(QStringLiteral("UPDATE Adjustors SET Adj_DefaultCPS = ?, Adj_GoldCount = ? WHERE Adj_ID = ? AND "
+                                          "Adj_KitsID = 2 AND Adj_Level = ? AND Adj_DefaultCPS = ? AND Adj_GoldCount = ?"),
+                           {a.defaultAfter, a.goldAfter, a.id, a.level, a.defaultBefore, a.goldBefore}) > 0)
+        turned << QStringLiteral("adjustor %1").arg(a.id);
+  }
+  return turned;
+}
+
 struct UpgradeStep {
   DatabaseKind kind;
   int version;  // the schema number the step brings a database to
@@ -677,6 +721,7 @@ constexpr UpgradeStep kSteps[] = {
     {DatabaseKind::Main, 20, "the moments (UTC) of the adjustments and analyses beside their stamps", &addStampMoments},
     {DatabaseKind::Main, 21, "the moments keyed by their adjustment's or result's key", &keyMomentsByOwner},
     {DatabaseKind::Main, 22, "the record of the LIS's messages kept and not yet handled", &addLisMessagesReceived},
+    {DatabaseKind::Main, 23, "the demo kits' curve parameters in the order of their labels", &turnDemoKitCurves},
 };
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include "host/instrumentsession.h"
 #include "reports/ireportmanager.h"
 #include "tests/roadwait.h"
+#include "tools/simulator/analysersimulator.h"
 #include "tools/simulator/demorun.h"
 #include "tools/simulator/simulatoroptions.h"
+
+#include <functional>
+#include <vector>
 
 namespace roadtest {
 
@@ -39,6 +43,21 @@ inline host::SessionOptions sessionOn(const QString& devicePath, const host::Dat
   session.userId = QStringLiteral("e2e");
   session.silenceSeconds = kNeverSilentSeconds.toInt();
   return session;
+}
+
+// Runs the host until the analyser has each of its `total` status messages answered and the host has taken
+// them all, or until both stand still (StallWatch); `eachSlice` runs first on every slice of the host.
+inline int runUntilAnswered(host::InstrumentSession& host, const analysersim::AnalyserSimulator& simulator, int total,
+                            const std::function<void()>& eachSlice = {}) {
+  const auto progress = [&](const analysersim::SimulatorState& state) {
+    return std::vector<qint64>{answeredCount(state), host.counts().statusMessages};
+  };
+  StallWatch stall(progress(simulator.state()));
+  return host.run([&] {
+    if (eachSlice) eachSlice();
+    const analysersim::SimulatorState state = simulator.state();
+    return (answeredCount(state) >= total && host.counts().statusMessages >= total) || stall.stalled(progress(state));
+  });
 }
 
 }  // namespace roadtest

@@ -95,16 +95,8 @@ class KitClockRoad : public ::testing::Test {
 
     QStringList log;
     host::InstrumentSession host(roadtest::sessionOn(simulator.devicePath(), data), [&](const QString& line) { log << line; });
-    const auto progress = [&](const analysersim::SimulatorState& state) {
-      return std::vector<qint64>{roadtest::answeredCount(state), host.counts().statusMessages};
-    };
-    roadtest::StallWatch stall(progress(simulator.state()));
-    const int total = run.statusMessages().size();
-    const int outcome = host.run([&] {
-      const analysersim::SimulatorState state = simulator.state();
+    const int outcome = roadtest::runUntilAnswered(host, simulator, run.statusMessages().size(), [&] {
       if (host.counts().resultsCreated >= run.testCount()) loaded->store(true);
-      return (roadtest::answeredCount(state) >= total && host.counts().statusMessages >= total) ||
-             stall.stalled(progress(state));
     });
     EXPECT_EQ(outcome, host::InstrumentSession::kFinished);
     EXPECT_TRUE(loaded->load()) << "every tube of the run was loaded";

@@ -7,7 +7,7 @@
 #include "database/tests/strongboxtestdatabase.h"
 #include "kits/goldcountcurve.h"
 #include "kits/kitinfo.h"
-#include "kits/tests/labelencoder.h"
+#include "kits/tests/kitlabels.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/oledate.h"
@@ -18,57 +18,9 @@ namespace {
 
 using platform::testing::caughtError;
 using platform::testing::expectedError;
-using testing::LabelEncoder;
-
-// A label number: the mantissa and the code that places its decimal point.
-struct LabelNumber {
-  int mantissa;
-  int code;
-};
-
-// What four labels say about a kit. The defaults describe a four-parameter curve with CP1 50000,
-// CP2 100, CP3 10 and CP4 1, and adjustor doses 10 and 20.
-struct KitLabels {
-  int testId = 1;
-  int kitLot = 103;
-  int adjustorLot = 44;
-  LabelNumber low{100, 1};
-  LabelNumber high{200, 1};
-  int year = 2027, month = 6, day = 30;
-  int testLot = 12, reagentLot = 34;
-  LabelNumber cp1{500, 4};
-  LabelNumber cp2{100, 2};
-  LabelNumber cp3{100, 1};
-  LabelNumber cp4{100, 0};
-};
-
-QString adjustorLabel(const KitLabels& k) {
-  return LabelEncoder::label(1,
-                             {{10, 6, k.testId % 64}, {16, 10, k.kitLot}, {26, 10, k.adjustorLot},
-                              {36, 14, k.low.mantissa}, {50, 5, k.low.code}, {55, 14, k.high.mantissa},
-                              {69, 5, k.high.code}, {74, 2, k.testId / 64}},
-                             15);
-}
-
-QString kitLabel(const KitLabels& k) {
-  return LabelEncoder::label(3,
-                             {{10, 6, k.testId % 64}, {20, 4, k.month}, {24, 5, k.day}, {29, 2, k.testId / 64},
-                              {34, 12, k.year}, {46, 7, k.testLot}, {53, 7, k.reagentLot}},
-                             12);
-}
-
-QString curveLabel(int kind, int part, LabelNumber first, LabelNumber second) {
-  return LabelEncoder::label(
-      kind, {{10, 14, first.mantissa}, {24, 5, part}, {36, 5, first.code}, {41, 5, second.code}, {46, 14, second.mantissa}},
-      12);
-}
-
-void decode(KitCollaborator& kits, const KitLabels& k) {
-  ASSERT_EQ(kits.DecodeBar(adjustorLabel(k), 0), KCC_OK);
-  ASSERT_EQ(kits.DecodeBar(kitLabel(k), 1), KCC_OK);
-  ASSERT_EQ(kits.DecodeBar(curveLabel(4, k.kitLot / 32, k.cp1, k.cp3), 2), KCC_OK);
-  ASSERT_EQ(kits.DecodeBar(curveLabel(5, k.kitLot % 32, k.cp2, k.cp4), 3), KCC_OK);
-}
+using testing::decode;
+using testing::kitLabel;
+using testing::KitLabels;
 
 class KitCollaboratorTest : public ::testing::Test {
  protected:

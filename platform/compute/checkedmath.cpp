@@ -31,4 +31,8 @@ double CheckedMath::squareRoot(double value) {
   return finite(std::sqrt(value));
 }
 
+void CheckedMath::requireValues(std::span<const double> values, size_t count) {
+  if (values.size() < count) throw Error::runtime(RuntimeError::SubscriptOutOfRange);
+}
+
 }  // namespace platform::compute

@@ -4,6 +4,8 @@
 // Overflow (6) and an argument outside a function's domain raises Invalid procedure call (5).
 // Callers turn these run-time numbers into result statuses, so no non-finite value is ever stored.
 #include <QString>
+#include <cstddef>
+#include <span>
 
 #include "platform/core/error.h"
 
@@ -20,6 +22,8 @@ class CheckedMath {
   static double exp(double exponent);
   // Negative arguments raise 5.
   static double squareRoot(double value);
+  // Fewer values than a calculation reads raise Subscript out of range (9).
+  static void requireValues(std::span<const double> values, size_t count);
 
   // Runs one public operation of the toolkit; an error raised inside leaves with "|Class::Procedure"
   // added to its trail, as every library of the system reports its place.

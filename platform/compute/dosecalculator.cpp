@@ -1,42 +1,24 @@
 #include "platform/compute/dosecalculator.h"
 
 #include "platform/compute/checkedmath.h"
-#include "platform/compute/logisticcurve.h"
+#include "platform/compute/kitcurve.h"
 
 namespace platform::compute {
 
 namespace {
 
-constexpr size_t kCurveParams = 4;       // P1..P4
-constexpr size_t kRatioCurveParams = 3;  // P2..P4
-constexpr size_t kIndexParams = 3;       // cut-off factor, grey zone low, grey zone high
-
-void requireParams(std::span<const double> params, size_t count) {
-  if (params.size() < count) throw Error::runtime(RuntimeError::SubscriptOutOfRange);
-}
+constexpr size_t kIndexParams = 3;  // cut-off factor, grey zone low, grey zone high
 
 void requireNotNegative(double value) {
   CheckedMath::finite(value);
   if (value < 0.0) throw Error::runtime(RuntimeError::InvalidProcedureCall);
 }
 
-// The master curves of the quantitative formulas, built from P1..P4 and an asymmetry (1 for a 4PL).
-LogisticCurve rodbardCurve(std::span<const double> p, double asymmetry) {
-  return LogisticCurve::rodbard(p[0], p[1], p[2], p[3], asymmetry);
-}
-LogisticCurve logDoseCurve(std::span<const double> p, double /*asymmetry*/) {
-  return LogisticCurve::logDose(p[0], p[1], p[2], p[3]);
-}
-LogisticCurve logLogisticCurve(std::span<const double> p, double asymmetry) {
-  return LogisticCurve::logLogistic(p[0], p[1], p[2], p[3], asymmetry);
-}
-using CurveFromParams = LogisticCurve (*)(std::span<const double>, double);
-
-// Dose of a count on a master curve, after undoing the two-point adjustment, times the dilution.
-double masterCurveDose(CurveFromParams curveFrom, std::span<const double> kitParams, double asymmetry, int32_t count,
-                       double slope, double intercept, double totalDilution) {
-  requireParams(kitParams, kCurveParams);
-  const LogisticCurve curve = curveFrom(kitParams, asymmetry);
+// Dose of a count on the kit's curve of the formula, after undoing the two-point adjustment, times the
+// dilution.
+double kitCurveDose(int32_t formula, std::span<const double> kitParams, int32_t count, double slope, double intercept,
+                    double totalDilution) {
+  const KitCurve curve = KitCurve::ofFormula(formula, kitParams);
   // A dilution of 0 would report every sample as dose 0: refuse it like any other impossible value.
   if (totalDilution <= 0.0) throw Error::runtime(RuntimeError::InvalidProcedureCall);
   const double masterSignal = CheckedMath::divide(static_cast<double>(count) - intercept, slope);
@@ -56,7 +38,7 @@ enum class SignalDirection { RisesWithAnalyte, FallsWithAnalyte };
 // Signal-to-cut-off index (rising) or its reciprocal (falling) with its flag.
 globals::typeDoseResult cutoffIndex(int32_t count, std::span<const double> kitParams, double adjustorCount,
                                     SignalDirection direction) {
-  requireParams(kitParams, kIndexParams);
+  CheckedMath::requireValues(kitParams, kIndexParams);
   requireNotNegative(count);
   requireNotNegative(adjustorCount);
   const double cutoff = CheckedMath::multiply(kitParams[0], adjustorCount);
@@ -80,24 +62,22 @@ globals::typeDoseResult doseWithCutoff(double dose, double cutoffDose) {
 double DoseCalculator::Formula1(int32_t count, std::span<const double> kitParams, double /*assayMax*/, double slope,
                                 double intercept, double totalDilution) const {
   return CheckedMath::guarded("DoseCalculator", "Formula1", [&] {
-    return masterCurveDose(rodbardCurve, kitParams, 1.0, count, slope, intercept, totalDilution);
+    return kitCurveDose(1, kitParams, count, slope, intercept, totalDilution);
   });
 }
 
 double DoseCalculator::Formula2(int32_t count, std::span<const double> kitParams, double /*assayMax*/, double slope,
                                 double intercept, double totalDilution) const {
   return CheckedMath::guarded("DoseCalculator", "Formula2", [&] {
-    return masterCurveDose(logDoseCurve, kitParams, 1.0, count, slope, intercept, totalDilution);
+    return kitCurveDose(2, kitParams, count, slope, intercept, totalDilution);
   });
 }
 
 double DoseCalculator::Formula3(int32_t count, std::span<const double> kitParamsFromP2, double adjustorCount) const {
   return CheckedMath::guarded("DoseCalculator", "Formula3", [&] {
-    requireParams(kitParamsFromP2, kRatioCurveParams);
+    const KitCurve curve = KitCurve::relativeToZeroCalibrator(kitParamsFromP2);
     requireNotNegative(adjustorCount);
-    const double relative = CheckedMath::divide(count, adjustorCount);
-    const auto curve = LogisticCurve::rodbard(0.0, kitParamsFromP2[0], kitParamsFromP2[1], kitParamsFromP2[2]);
-    return curve.dose(relative);
+    return curve.dose(CheckedMath::divide(count, adjustorCount));
   });
 }
 
@@ -116,7 +96,7 @@ int32_t DoseCalculator::Formula9(int32_t count, std::span<const double> kitParam
 double DoseCalculator::Formula10(int32_t count, std::span<const double> kitParams, double /*assayMax*/, double slope,
                                  double intercept, double totalDilution) const {
   return CheckedMath::guarded("DoseCalculator", "Formula10", [&] {
-    return masterCurveDose(logLogisticCurve, kitParams, 1.0, count, slope, intercept, totalDilution);
+    return kitCurveDose(10, kitParams, count, slope, intercept, totalDilution);
   });
 }
 
@@ -135,18 +115,18 @@ globals::typeDoseResult DoseCalculator::Formula22(int32_t count, std::span<const
 }
 
 globals::typeDoseResult DoseCalculator::Formula26(int32_t count, std::span<const double> kitParams, double /*assayMax*/,
-                                                  double slope, double intercept, double totalDilution, double p5,
+                                                  double slope, double intercept, double totalDilution, double /*p5*/,
                                                   double p6) const {
   return CheckedMath::guarded("DoseCalculator", "Formula26", [&] {
-    return doseWithCutoff(masterCurveDose(rodbardCurve, kitParams, p5, count, slope, intercept, totalDilution), p6);
+    return doseWithCutoff(kitCurveDose(26, kitParams, count, slope, intercept, totalDilution), p6);
   });
 }
 
 globals::typeDoseResult DoseCalculator::Formula27(int32_t count, std::span<const double> kitParams, double /*assayMax*/,
-                                                  double slope, double intercept, double totalDilution, double p5,
+                                                  double slope, double intercept, double totalDilution, double /*p5*/,
                                                   double p6) const {
   return CheckedMath::guarded("DoseCalculator", "Formula27", [&] {
-    return doseWithCutoff(masterCurveDose(logLogisticCurve, kitParams, p5, count, slope, intercept, totalDilution), p6);
+    return doseWithCutoff(kitCurveDose(27, kitParams, count, slope, intercept, totalDilution), p6);
   });
 }
 

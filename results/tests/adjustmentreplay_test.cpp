@@ -3,6 +3,7 @@
 // two levels.
 #include "results/reckonererror.h"
 #include "results/tests/replayfixture.h"
+#include "kits/tests/kitlabels.h"
 
 #include <cmath>
 
@@ -348,12 +349,12 @@ TEST_F(TwoLevelAdjustment, SamplesFinishedInOneUnitEachGetTheirOwnRatioWalk) {
 }
 
 TEST_F(AdjustmentReplay, FreeT4KitGetsItsGuidelineFromP1AndANegativeSlopeIsTurnedRound) {
-  // Free T4: formula 2, low adjustor gold 1140000, high adjustor gold 97500, guideline 0.02 x P1.
+  // Free T4: formula 2, low adjustor gold 1157081, high adjustor gold 238057, guideline 0.02 x P1.
   struct Case {
     int32_t lowCount, highCount;
     bool negative;
   };
-  const Case cases[] = {{1140000, 97500, false}, {97500, 1140000, true}};
+  const Case cases[] = {{1157081, 238057, false}, {238057, 1157081, true}};
   int16_t sequence = 60;
   for (const Case& c : cases) {
     monitor.seen.clear();
@@ -374,4 +375,61 @@ TEST_F(AdjustmentReplay, FreeT4KitGetsItsGuidelineFromP1AndANegativeSlopeIsTurne
     }
     sequence = static_cast<int16_t>(sequence + 2);
   }
+}
+
+// A kit that comes in from its four labels (the kit layer's AddNewKit), adjusted with its two adjustors
+// measured at the gold counts the kit layer wrote for them: a sample that measures like an adjustor reads
+// that adjustor's dose, and any other count the dose its labels' curve gives, worked by hand from
+// y = CP2 + (CP1 - CP2) / (1 + (dose / CP3)^CP4).
+TEST_F(AdjustmentReplay, AKitEnteredFromItsLabelsReadsItsAdjustorsDosesOnceAdjusted) {
+  execute("UPDATE Kits SET Kits_Active = 0 WHERE Kits_TestsID = ?", {kTSH});
+  // TSH lot 501 with the lots the harness gives kit 7 (test unit 17, reagent 27): CP1 1200, CP2 2400000,
+  // CP3 18.5, CP4 1.12; adjustors 0.50 and 7.00 mIU/L.
+  const reagentry::testing::KitLabels labels = reagentry::testing::tshLabels(kTSH, 501, 17, 27);
+  {
+    reagentry::KitCollaborator kits;
+    reagentry::testing::decode(kits, labels);
+    ASSERT_TRUE(kits.AddNewKit());
+  }
+  constexpr int32_t kLabelKit = 7;
+  ASSERT_EQ(scalar("SELECT Kits_ID FROM Kits WHERE Kits_TestsID = ? AND Kits_LotNum = 501", {kTSH}).toInt(), kLabelKit);
+  const auto goldOf = [&](int level) {
+    return scalar("SELECT Adj_GoldCount FROM Adjustors WHERE Adj_KitsID = ? AND Adj_Level = ?", {kLabelKit, level}).toInt();
+  };
+  const auto adjustorOf = [&](int level) {
+    return scalar("SELECT Adj_ID FROM Adjustors WHERE Adj_KitsID = ? AND Adj_Level = ?", {kLabelKit, level}).toInt();
+  };
+  ASSERT_EQ(goldOf(1), 42511);
+  ASSERT_EQ(goldOf(2), 605467);
+  makeMain();
+
+  const TwoLevels levels = loadTwoLevels(kLabelKit, adjustorOf(1), adjustorOf(2), 50, 51, 3);
+  replay(replicates(50, 50, kLabelKit, {42511, 42511, 42511}));
+  replay(replicates(51, 51, kLabelKit, {605467, 605467, 605467}));
+  ASSERT_EQ(adjustment(levels.adjustmentId, "AdjHist_CalibrationStatus").toInt(), 10);
+  EXPECT_NEAR(adjustment(levels.adjustmentId, "AdjHist_Slope").toDouble(), 1.0, 1e-12);
+  EXPECT_NEAR(adjustment(levels.adjustmentId, "AdjHist_Intercept").toDouble(), 0.0, 1e-6);
+
+  const struct {
+    const char* what;
+    int32_t count;
+    double dose;
+  } patients[] = {
+      {"like the low adjustor", 42511, 0.5000020187},
+      {"like the high adjustor", 605467, 6.999999414},
+      {"between them", 200000, 2.162834286},
+  };
+  int16_t sequence = 52;
+  for (const auto& p : patients) {
+    SCOPED_TRACE(p.what);
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, sequence, sequence, QStringLiteral("L-%1").arg(sequence));
+    const int32_t resultId = order(sampleId, kLabelKit);
+    replay({{sequence, sequence, static_cast<int16_t>(kTSH), 17, 27, p.count}});
+    EXPECT_EQ(result(resultId, "Res_Status").toInt(), STATUS_FINISHED);
+    EXPECT_NEAR(result(resultId, "Res_CalcAnswer").toDouble(), p.dose, p.dose * 1e-7);
+    ++sequence;
+  }
+  // Nothing said but the accepted adjustment.
+  ASSERT_EQ(monitor.seen.size(), 1u) << monitor.lines().join("\n").toStdString();
+  EXPECT_EQ(static_cast<uint32_t>(monitor.seen[0].Number), 0x800477B3u);
 }

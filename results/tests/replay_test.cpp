@@ -188,7 +188,7 @@ TEST_F(ResultReplay, RecordsThatMatchNothingAreReportedAndChangeNothing) {
 
 TEST_F(ResultReplay, APendingResultOnAnotherActiveKitOfTheTestIsMatchedAndMoved) {
   execute("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_TestUnitLotNum, Kits_ReagentLotNum, Kits_ExpDate, "
-          "Kits_P1, Kits_P2, Kits_P3, Kits_P4, Kits_Active) VALUES (7, 1, 2499, 11, 27, 46295, 1200, 1.12, 18.5, 2400000, -1)");
+          "Kits_P1, Kits_P2, Kits_P3, Kits_P4, Kits_Active) VALUES (7, 1, 2499, 11, 27, 46295, 1200, 2400000, 18.5, 1.12, -1)");
   const int32_t sampleId = registerSample(SAMPLE_PATIENT, 10, 14, "P-14");
   const int32_t resultId = main->CreateResult(sampleId, 7, 11, SAMPLE_PATIENT, STATUS_IN_PROCESS).lResultID;
   replay({tsh(10, 14, countForDose(kKitTSH, kSlope, kIntercept, 1.0))});
@@ -728,4 +728,32 @@ TEST_F(ResultReplay, AMeasurementOfTwoSamplesInProcessGoesToTheFollowedTubeOrIsR
     // A measurement refused is not a failure of the road: the analyser's message is answered.
     EXPECT_EQ(main->handlingFailures(), 0u);
   }
+}
+
+// The demo FT4 (formula 2, logit-log, adjustment slope 0.96 and intercept -800) and cortisol (formula 3,
+// zero calibrator measured at 262500) kits read their counts as their curves give them, worked by hand:
+// FT4 y = P1 + P2 / (1 + e^-(P3 + P4 ln dose)); cortisol count / 262500 = P2 + (1 - P2) / (1 + dose / P3).
+TEST_F(ResultReplay, TheDemoFT4AndCortisolKitsReadTheirCurves) {
+  const struct {
+    const char* what;
+    int32_t kit, test;
+    int32_t count;
+    double dose;
+  } cases[] = {
+      {"FT4 at the count of 8 pmol/L", kKitFT4, kFT4, 1053812, 7.999999911},
+      {"FT4 at the count of 40 pmol/L", kKitFT4, kFT4, 398473, 39.99997836},
+      {"cortisol at half the zero calibrator's count", kKitCORT, kCORT, 131250, 250.0 * 0.5 / 0.48},
+      {"cortisol at a fifth of it", kKitCORT, kCORT, 52500, 250.0 * 0.8 / 0.18},
+  };
+  int16_t cup = 80;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t sampleId = registerSample(SAMPLE_PATIENT, cup, cup, QStringLiteral("P-%1").arg(cup));
+    const int32_t resultId = order(sampleId, c.kit);
+    replay({{cup, cup, static_cast<int16_t>(c.test), unitLotOf(c.kit), reagentLotOf(c.kit), c.count}});
+    EXPECT_EQ(result(resultId, "Res_Status").toInt(), STATUS_FINISHED);
+    EXPECT_NEAR(result(resultId, "Res_CalcAnswer").toDouble(), c.dose, c.dose * 1e-7);
+    ++cup;
+  }
+  EXPECT_TRUE(monitor.seen.empty()) << monitor.lines().join("\n").toStdString();
 }

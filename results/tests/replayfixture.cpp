@@ -48,9 +48,10 @@ void ReplayFixture::replay(const std::vector<Measurement>& measurements) {
   }
 }
 
-platform::compute::LogisticCurve ReplayFixture::curveOf(int32_t kitId) {
+platform::compute::KitCurve ReplayFixture::curveOf(int32_t kitId) {
   const auto p = [&](const char* column) { return this->column("Kits", column, "Kits_ID", kitId).toDouble(); };
-  return platform::compute::LogisticCurve::rodbard(p("Kits_P1"), p("Kits_P2"), p("Kits_P3"), p("Kits_P4"));
+  return platform::compute::KitCurve(platform::compute::KitCurve::Form::FourParameterLogistic, p("Kits_P1"), p("Kits_P2"),
+                                     p("Kits_P3"), p("Kits_P4"));
 }
 
 int32_t ReplayFixture::countForDose(int32_t kitId, double slope, double intercept, double dose) {

@@ -4,7 +4,7 @@
 // and the event sequence that come out with what the result road must give.
 #include "results/tests/reckonerfixture.h"
 
-#include "platform/compute/logisticcurve.h"
+#include "platform/compute/kitcurve.h"
 
 #include <QVariantMap>
 #include <optional>
@@ -57,7 +57,7 @@ class ReplayFixture : public ReckonerFixture {
   static int16_t reagentLotOf(int32_t kitId) { return static_cast<int16_t>(kitId == kKitTSHRetired ? 20 : 20 + kitId); }
 
  private:
-  platform::compute::LogisticCurve curveOf(int32_t kitId);
+  platform::compute::KitCurve curveOf(int32_t kitId);
 };
 
 }  // namespace reckoner::testing

@@ -2,7 +2,13 @@
 // lead to a row, and its pieces must fit together the way the result road reads them.
 #include "schema/tests/schematestdatabase.h"
 
+#include "platform/compute/kitcurve.h"
+
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <span>
 
 namespace {
 
@@ -63,6 +69,49 @@ TEST(DemoCatalogue, EachTestIsReadyToMeasure) {
     EXPECT_EQ(levels, test[2].toInt() == 0 ? 0 : test[3].toInt()) << id;
   }
   EXPECT_EQ(SchemaTestDatabase::scalar(db.main(), "SELECT COUNT(*) FROM VarenluxConfiguration").toInt(), 1);
+}
+
+// The demo kits' curves, read as the kit's labels mean them, fit their tests: each adjustor's gold count is
+// the curve at a dose inside the assay's range, each control level's mean lies
+// inside the assay's range, and the cortisol kit (formula 3, competitive) reads a count half its zero calibrator's
+// inside its range, its adjustor's default count being P1 as the kit layer writes it.
+TEST(DemoCatalogue, EachKitsCurveFitsItsAdjustorsControlsAndRange) {
+  using platform::compute::KitCurve;
+  SchemaTestDatabase db;
+  const QList<QVariantList> kits = SchemaTestDatabase::rows(
+      db.main(), "SELECT Kits_ID, Tests_Formula, Kits_P1, Kits_P2, Kits_P3, Kits_P4, Tests_AssayMin, Tests_AssayMax, "
+                 "Tests_ID FROM Kits INNER JOIN Tests ON Tests_ID = Kits_TestsID ORDER BY Kits_ID");
+  ASSERT_EQ(kits.size(), 6);
+  for (const QVariantList& kit : kits) {
+    SCOPED_TRACE(kit[0].toInt());
+    const int formula = kit[1].toInt();
+    const std::array<double, 4> p = {kit[2].toDouble(), kit[3].toDouble(), kit[4].toDouble(), kit[5].toDouble()};
+    const double assayMin = kit[6].toDouble(), assayMax = kit[7].toDouble();
+    if (formula == 3) {
+      const KitCurve curve = KitCurve::relativeToZeroCalibrator(std::span(p).subspan(1));
+      EXPECT_GT(curve.dose(0.5), assayMin);
+      EXPECT_LT(curve.dose(0.5), assayMax);
+      EXPECT_GT(curve.dose(0.9), 0.0);
+      EXPECT_LT(curve.dose(0.9), curve.dose(0.2)) << "more analyte, fewer counts";
+      EXPECT_EQ(SchemaTestDatabase::scalar(db.main(), "SELECT Adj_DefaultCPS FROM Adjustors WHERE Adj_KitsID = ?", {kit[0]})
+                    .toDouble(),
+                p[0]);
+      continue;
+    }
+    ASSERT_TRUE(KitCurve::hasCurve(formula));
+    const KitCurve curve = KitCurve::ofFormula(formula, p);
+    for (const QVariantList& gold :
+         SchemaTestDatabase::rows(db.main(), "SELECT Adj_GoldCount FROM Adjustors WHERE Adj_KitsID = ?", {kit[0]})) {
+      const double dose = curve.dose(gold[0].toDouble());
+      EXPECT_GE(dose, assayMin) << gold[0].toInt();
+      EXPECT_LE(dose, assayMax) << gold[0].toInt();
+      EXPECT_NEAR(std::floor(curve.signal(dose) + 0.5), gold[0].toDouble(), 1.0) << gold[0].toInt();
+    }
+    for (const QVariantList& level : SchemaTestDatabase::rows(
+             db.main(), "SELECT Lev_Mean FROM Levels INNER JOIN TestsControls ON TstCtl_ID = Lev_TestsControlsID "
+                        "WHERE TstCtl_TestsID = ?", {kit[8]}))
+      EXPECT_TRUE(assayMin < level[0].toDouble() && level[0].toDouble() < assayMax) << level[0].toDouble();
+  }
 }
 
 }  // namespace

@@ -171,6 +171,13 @@ void asMadeBeforeMomentsKeyed(Connection& connection) {
   connection.clearSchemaCache();
 }
 
+// The upgrade line of the step that turns the demo kits' curve parameters, with what it turned.
+QString demoKitCurvesStep(const QString& path, const QString& turned = QString()) {
+  return QStringLiteral("upgraded the main database %1 to schema version 23: the demo kits' curve parameters in the "
+                        "order of their labels%2")
+      .arg(path, turned.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(turned));
+}
+
 // ... before the record of results sent and not yet answered (schema version 18).
 void asMadeBeforeResultsSentUnanswered(Connection& connection) {
   asMadeBeforeStampMoments(connection);
@@ -1158,7 +1165,7 @@ TEST_F(SchemaUpgradeTest, AVersionFifteenFileKeepsItsPrintsBegunWithoutAQueuesNu
                                        "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                        "SampleStepsDue_Gone)")
                             .arg(db.path(DatabaseKind::Main)),
-                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
+                        lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT APB_Name FROM AutoPrintsBegun WHERE APB_Key = 7").toString(),
@@ -1193,7 +1200,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileNotesNoResultThatFinishesWhileThe
                            .arg(c.lisMode));
     EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
               (QStringList{lisOffNotOwedStep(fresh.path(DatabaseKind::Main), QLatin1String(c.said)),
-                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main))}));
+                           resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main))}));
     EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
     EXPECT_EQ(triggers(), made);
     QList<QVariantList> kept;
@@ -1246,7 +1253,7 @@ TEST_F(SchemaUpgradeTest, AVersionSeventeenFileKeepsOnTheRecordWhatFinishedWhile
                                             QStringLiteral(", by the LIS choices the folder recorded: 2 results that finished "
                                                            "while the LIS was off taken off ResultAutoSendsDue, 2 that finished "
                                                            "while it was on kept for the next start with the LIS on")),
-                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main))}));
+                          resultsSentUnansweredStep(fresh.path(DatabaseKind::Main)), stampMomentsStep(fresh.path(DatabaseKind::Main)), momentsKeyedStep(fresh.path(DatabaseKind::Main)), lisMessagesReceivedStep(fresh.path(DatabaseKind::Main)), demoKitCurvesStep(fresh.path(DatabaseKind::Main))}));
     QList<QVariantList> kept;
     for (const int id : c.keptOnTheRecord) kept << QVariantList{id};
     EXPECT_EQ(SchemaTestDatabase::rows(main, "SELECT RASD_ResultsID FROM ResultAutoSendsDue ORDER BY 1"), kept);
@@ -1259,7 +1266,7 @@ TEST_F(SchemaUpgradeTest, AVersionEighteenFileGetsAnEmptyRecordOfResultsSentUnan
   asMadeBeforeResultsSentUnanswered(main);
   main.executeScript("INSERT INTO Results (Res_ID, Res_Status, Res_LISSendTag) VALUES (1, 20, -1), (2, 20, -1)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
-            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
+            (QStringList{resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM ResultsSentUnanswered").toInt(), 0);
@@ -1283,7 +1290,7 @@ TEST_F(SchemaUpgradeTest, AVersionNineteenFileKeepsTheMomentsOfWhatIsStampedFrom
   main.executeScript("INSERT INTO AdjustmentHistories (AdjHist_ID, AdjHist_KitsID, AdjHist_CalibrationStatus, "
                      "AdjHist_CalibrationDate) VALUES (900, 5, 10, 46000.5); "
                      "INSERT INTO Results (Res_ID, Res_KitsID, Res_Status, Res_TimeAnalyzed) VALUES (900, 5, 20, 46000.6)");
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), (QStringList{stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -1329,7 +1336,7 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyFileKeepsEveryMomentKeyedByItsOwnerAndWr
       "INSERT INTO ResultMoments (RM_ResultsID, RM_AnalyzedUTC) VALUES (11, 1790000900), (12, NULL), (11, 1790000950)");
   EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
             (QStringList{momentsKeyedStep(db.path(DatabaseKind::Main), QStringLiteral("AdjustmentMoments, ResultMoments")),
-                         lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
+                         lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
@@ -1361,7 +1368,7 @@ TEST_F(SchemaUpgradeTest, AVersionSixteenFileGetsAnEmptyRecordOfWhatFinishedSamp
                                         "samples set off (SampleStepsDue, SampleStepsDue_Sample, SampleStepsDue_Finished, "
                                         "SampleStepsDue_Gone)")
                              .arg(db.path(DatabaseKind::Main)),
-                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main))}));
+                         lisOffNotOwedStep(db.path(DatabaseKind::Main)), resultsSentUnansweredStep(db.path(DatabaseKind::Main)), stampMomentsStep(db.path(DatabaseKind::Main)), momentsKeyedStep(db.path(DatabaseKind::Main)), lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::tableColumns(main, "SampleStepsDue"),
@@ -1491,7 +1498,8 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyOneFileGetsAnEmptyRecordOfTheLisMessages
   Connection& main = db.main();
   const QStringList objects = schemaObjectNames(main);
   asMadeBeforeLisMessagesReceived(main);
-  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main), QStringList{lisMessagesReceivedStep(db.path(DatabaseKind::Main))});
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            (QStringList{lisMessagesReceivedStep(db.path(DatabaseKind::Main)), demoKitCurvesStep(db.path(DatabaseKind::Main))}));
   EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
   EXPECT_EQ(schemaObjectNames(main), objects);
   EXPECT_EQ(SchemaTestDatabase::scalar(main, "SELECT COUNT(*) FROM LisMessagesReceived").toInt(), 0);
@@ -1502,4 +1510,41 @@ TEST_F(SchemaUpgradeTest, AVersionTwentyOneFileGetsAnEmptyRecordOfTheLisMessages
       schema::testing::queryPlanSteps(main, "SELECT MIN(LMR_ID) FROM LisMessagesReceived WHERE LMR_ID > ?")
           .join("; ");
   EXPECT_TRUE(oldest.contains(QStringLiteral("USING INTEGER PRIMARY KEY"))) << oldest.toStdString();
+}
+
+// A demo main database an earlier build made holds its kits' curve parameters in the order the dose
+// calculation read them then: the step turns those rows (and gives the FT4 and CORT kits their curves and
+// the FT4 adjustors their gold counts), so the demo kits read as the new catalogue's. A kit the lab entered,
+// and a demo row a lab changed by hand, are left as they are.
+TEST_F(SchemaUpgradeTest, AVersionTwentyTwoFilesDemoKitsAreTurnedToTheOrderOfTheirLabelsAndNothingElseIs) {
+  Connection& main = db.main();
+  const auto kitRows = [&] {
+    return SchemaTestDatabase::rows(main, "SELECT Kits_ID, Kits_P1, Kits_P2, Kits_P3, Kits_P4 FROM Kits ORDER BY Kits_ID");
+  };
+  const auto adjustorRows = [&] {
+    return SchemaTestDatabase::rows(main, "SELECT Adj_ID, Adj_DefaultCPS, Adj_GoldCount FROM Adjustors ORDER BY Adj_ID");
+  };
+  main.executeScript("INSERT INTO Kits (Kits_ID, Kits_TestsID, Kits_LotNum, Kits_P1, Kits_P2, Kits_P3, Kits_P4, "
+                     "Kits_Active) VALUES (7, 1, 2499, 1200, 1.12, 18.5, 2400000, 0)");
+  const QList<QVariantList> turnedKits = kitRows();
+  const QList<QVariantList> turnedAdjustors = adjustorRows();
+  // The earlier build's demo rows; kit 4 was changed by hand since.
+  main.executeScript("UPDATE Kits SET Kits_P2 = 1.12, Kits_P4 = 2400000 WHERE Kits_ID = 1; "
+                     "UPDATE Kits SET Kits_P2 = 1.05, Kits_P3 = 12, Kits_P4 = 25000 WHERE Kits_ID = 2; "
+                     "UPDATE Kits SET Kits_P2 = 1.08, Kits_P4 = 2600000 WHERE Kits_ID = 3; "
+                     "UPDATE Kits SET Kits_P2 = 1.10, Kits_P4 = 2200001 WHERE Kits_ID = 4; "
+                     "UPDATE Kits SET Kits_P1 = 1500000, Kits_P2 = 0.95, Kits_P4 = 20000 WHERE Kits_ID = 5; "
+                     "UPDATE Kits SET Kits_P2 = 1.10, Kits_P4 = 2350000 WHERE Kits_ID = 6; "
+                     "UPDATE Adjustors SET Adj_GoldCount = 1140000 WHERE Adj_ID = 3; "
+                     "UPDATE Adjustors SET Adj_DefaultCPS = 98000, Adj_GoldCount = 97500 WHERE Adj_ID = 4; "
+                     "PRAGMA user_version = 22");
+  const QString path = db.path(DatabaseKind::Main);
+  EXPECT_EQ(SchemaUpgrade::run(DatabaseKind::Main, main),
+            (QStringList{demoKitCurvesStep(path, "kit 1, kit 2, adjustor 3, adjustor 4, kit 3, kit 5, kit 6")}));
+  EXPECT_EQ(SchemaUpgrade::versionOf(main), SchemaUpgrade::currentVersion(DatabaseKind::Main));
+  QList<QVariantList> expectedKits = turnedKits;
+  expectedKits[3] = {4, 800.0, 1.10, 15.0, 2200001.0};  // changed by hand: not the earlier catalogue's row
+  EXPECT_EQ(kitRows(), expectedKits);
+  EXPECT_EQ(adjustorRows(), turnedAdjustors);
+  EXPECT_TRUE(SchemaUpgrade::run(DatabaseKind::Main, main).isEmpty());
 }

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace analysersim {
 
@@ -72,6 +73,10 @@ DemoRun::DemoRun(int runNumber) : m_run(runNumber < 1 ? 1 : runNumber) {
                      {kFPSA, 14, 24, 3, 9000 + 9000 * p}};
     m_samples << patient;
   }
+  plan();
+}
+
+DemoRun::DemoRun(int runNumber, QList<Sample> samples) : m_run(runNumber < 1 ? 1 : runNumber), m_samples(std::move(samples)) {
   plan();
 }
 

@@ -37,6 +37,8 @@ class DemoRun {
   };
 
   explicit DemoRun(int runNumber);
+  // A run of the lab's own samples (their cups, sequence numbers and tubes as given), played the same way.
+  DemoRun(int runNumber, QList<Sample> samples);
 
   int number() const { return m_run; }
 

@@ -183,8 +183,8 @@ TEST_F(SampleReview, ControlAdjustorAndVerifierReviews) {
   ASSERT_TRUE(adjustors->MoveFirst());
   EXPECT_EQ(adjustors->TestCode(), "FT4");
   EXPECT_EQ(adjustors->AdjustorLevel(), globals::ADJUSTOR_LEVEL_HIGH);
-  EXPECT_EQ(adjustors->AdjustorCPS(), 98000);
-  EXPECT_EQ(adjustors->AdjustorGoldCount(), 97500);
+  EXPECT_EQ(adjustors->AdjustorCPS(), 240000);
+  EXPECT_EQ(adjustors->AdjustorGoldCount(), 238057);
   EXPECT_EQ(adjustors->AdjustorMean(), 1.5);
   EXPECT_EQ(adjustors->AccNum(), "A1");
   adjustors->PrepForDestroy();

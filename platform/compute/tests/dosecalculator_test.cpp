@@ -7,8 +7,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/compute/logisticcurve.h"
+#include "platform/compute/kitcurve.h"
 #include "platform/compute/replicatestatistics.h"
+#include "platform/compute/tests/dnasefit.h"
 #include "platform/core/testing/errorcapture.h"
 
 using namespace platform::compute;
@@ -28,18 +29,19 @@ constexpr int32_t kNegative = globals::RESULT_FLAG_NEGATIVE;
 constexpr int32_t kPositive = globals::RESULT_FLAG_POSITIVE;
 constexpr int32_t kIndeterminate = globals::RESULT_FLAG_INDETERMINATE;
 
-// R's datasets::DNase run 1 fitted as a 4PL on log(conc), in each formula's parameterisation.
-constexpr std::array<double, 4> kDnaseRodbard = {-0.007897194, 0.9411067, 4.51499, 2.377239};
-const std::array<double, 4> kDnaseLogDose = {-0.007897194, 2.377239, std::log(4.51499), 1.0 / 0.9411067};
-constexpr std::array<double, 4> kDnaseLogLogistic = {-0.9411067, -0.007897194, 2.377239, 4.51499};
+// The DNase fit (signal at dose 0 a, at high doses d, middle c, power b) as the kit's curves hold it:
+// four-parameter logistic P1..P4 = a, d, c, b; logit-log y = P1 + P2 / (1 + e^-(P3 + P4 ln x)) with
+// P1 = a, P2 = d - a, P3 = -b ln c, P4 = b.
+using namespace platform::compute::testing;
+constexpr std::array<double, 4> kDnaseKit = {kDnaseA, kDnaseD, kDnaseC, kDnaseB};
+const std::array<double, 4> kDnaseLogitLog = {kDnaseA, kDnaseD - kDnaseA, -kDnaseB * std::log(kDnaseC), kDnaseB};
 
-// A rising curve from 100 to 1000 with its centre at dose 10, read with slope 1 and intercept 0.
-constexpr std::array<double, 4> kPlainRodbard = {100.0, 1.0, 10.0, 1000.0};
-// A 5PL that gives dose 8 for signal 700: (1 + (8/8)^1.5)^2 = (100 - 900) / (700 - 900).
-constexpr std::array<double, 4> kAsymmetricRodbard = {100.0, 1.5, 8.0, 900.0};
-constexpr std::array<double, 4> kAsymmetricLogLogistic = {1.5, 900.0, 100.0, 8.0};
-// From P2: b 1, centre 10, top 2 (relative to the adjustor count).
-constexpr std::array<double, 3> kRatioCurve = {1.0, 10.0, 2.0};
+// A rising curve from 100 to 1000 with its middle at dose 10, read with slope 1 and intercept 0.
+constexpr std::array<double, 4> kPlainKit = {100.0, 1000.0, 10.0, 1.0};
+// Logit-log from 0 to 1000 with its middle at e^2: y = 1000 / (1 + e^2 / x).
+constexpr std::array<double, 4> kPlainLogitLog = {0.0, 1000.0, -2.0, 1.0};
+// From P2: nothing left at high doses, middle 10, power 1: count / adjustor = 1 / (1 + x / 10).
+constexpr std::array<double, 3> kRatioCurve = {0.0, 10.0, 1.0};
 // Cut-off factor 0.5, grey zone 0.9 to 1.1.
 constexpr std::array<double, 4> kIndexParams = {0.5, 0.9, 1.1, 0.0};
 
@@ -89,72 +91,68 @@ std::function<typeDoseResult()> withAdjustor(Result (DoseCalculator::*formula)(i
 
 }  // namespace
 
-TEST(DoseCalculator, Formula1Rodbard4PL) {
+TEST(DoseCalculator, Formula1FourParameterLogistic) {
   const auto f = &DoseCalculator::Formula1;
   runCases({
-      {"DNase: signal 0.5", curve(f, 500, kDnaseRodbard, 1000.0, 0.0, 1.0), doseOnly(1.125601), kNone},
-      {"DNase: signal 1.0", curve(f, 1000, kDnaseRodbard, 1000.0, 0.0, 1.0), doseOnly(3.240250), kNone},
-      {"intercept taken off first", curve(f, 550, kDnaseRodbard, 1000.0, 50.0, 1.0), doseOnly(1.125601), kNone},
-      {"total dilution multiplies", curve(f, 500, kDnaseRodbard, 1000.0, 0.0, 4.0), doseOnly(4.502404), kNone},
-      {"centre", curve(f, 550, kPlainRodbard, 1.0, 0.0, 1.0), doseOnly(10.0), kNone},
-      {"doses above the assay maximum are not clipped", curve(f, 991, kPlainRodbard, 1.0, 0.0, 1.0), doseOnly(990.0),
+      {"DNase: signal 0.5", curve(f, 500, kDnaseKit, 1000.0, 0.0, 1.0), doseOnly(1.125601), kNone},
+      {"DNase: signal 1.0", curve(f, 1000, kDnaseKit, 1000.0, 0.0, 1.0), doseOnly(3.240250), kNone},
+      {"intercept taken off first", curve(f, 550, kDnaseKit, 1000.0, 50.0, 1.0), doseOnly(1.125601), kNone},
+      {"total dilution multiplies", curve(f, 500, kDnaseKit, 1000.0, 0.0, 4.0), doseOnly(4.502404), kNone},
+      {"centre", curve(f, 550, kPlainKit, 1.0, 0.0, 1.0), doseOnly(10.0), kNone},
+      {"doses above the assay maximum are not clipped", curve(f, 991, kPlainKit, 1.0, 0.0, 1.0), doseOnly(990.0),
        kNone},
-      {"at the zero-dose signal", curve(f, 100, kPlainRodbard, 1.0, 0.0, 1.0), doseOnly(0.0), kNone},
-      {"below the zero-dose signal", curve(f, 20, kPlainRodbard, 1.0, 0.0, 1.0), doseOnly(0.0), kNone},
-      {"at the top asymptote", curve(f, 1000, kPlainRodbard, 1.0, 0.0, 1.0), {}, kDivision},
-      {"beyond the top asymptote", curve(f, 1500, kPlainRodbard, 1.0, 0.0, 1.0), {}, kInvalid},
-      {"slope 0", curve(f, 550, kPlainRodbard, 0.0, 0.0, 1.0), {}, kDivision},
-      {"dose overflows with the dilution", curve(f, 550, kPlainRodbard, 1.0, 0.0, 1e308), {}, kOverflow},
-      {"total dilution 0", curve(f, 550, kPlainRodbard, 1.0, 0.0, 0.0), {}, kInvalid},
-      {"negative total dilution", curve(f, 550, kPlainRodbard, 1.0, 0.0, -2.0), {}, kInvalid},
-      {"steepness 0", curve(f, 550, std::array{100.0, 0.0, 10.0, 1000.0}, 1.0, 0.0, 1.0), {}, kDivision},
-      {"three parameters only", curve(f, 550, std::span(kPlainRodbard).first(3), 1.0, 0.0, 1.0), {}, kSubscript},
+      {"at the zero-dose signal", curve(f, 100, kPlainKit, 1.0, 0.0, 1.0), doseOnly(0.0), kNone},
+      {"below the zero-dose signal", curve(f, 20, kPlainKit, 1.0, 0.0, 1.0), doseOnly(0.0), kNone},
+      {"at the high-dose end P2", curve(f, 1000, kPlainKit, 1.0, 0.0, 1.0), {}, kDivision},
+      {"beyond the high-dose end", curve(f, 1500, kPlainKit, 1.0, 0.0, 1.0), {}, kInvalid},
+      {"slope 0", curve(f, 550, kPlainKit, 0.0, 0.0, 1.0), {}, kDivision},
+      {"dose overflows with the dilution", curve(f, 550, kPlainKit, 1.0, 0.0, 1e308), {}, kOverflow},
+      {"total dilution 0", curve(f, 550, kPlainKit, 1.0, 0.0, 0.0), {}, kInvalid},
+      {"negative total dilution", curve(f, 550, kPlainKit, 1.0, 0.0, -2.0), {}, kInvalid},
+      {"power 0", curve(f, 550, std::array{100.0, 1000.0, 10.0, 0.0}, 1.0, 0.0, 1.0), {}, kDivision},
+      {"three parameters only", curve(f, 550, std::span(kPlainKit).first(3), 1.0, 0.0, 1.0), {}, kSubscript},
   });
 }
 
-TEST(DoseCalculator, Formula2LogDose4PL) {
+TEST(DoseCalculator, Formula2LogitLog) {
   const auto f = &DoseCalculator::Formula2;
   runCases({
-      {"DNase: signal 0.5", curve(f, 500, kDnaseLogDose, 1000.0, 0.0, 1.0), doseOnly(1.125601), kNone},
-      {"DNase: signal 1.0", curve(f, 1000, kDnaseLogDose, 1000.0, 0.0, 1.0), doseOnly(3.240250), kNone},
-      {"at the zero-dose signal A", curve(f, 0, std::array{0.0, 1000.0, 2.0, 1.0}, 1.0, 0.0, 1.0), doseOnly(0.0),
-       kNone},
-      {"centre is e^xmid", curve(f, 500, std::array{0.0, 1000.0, 2.0, 1.0}, 1.0, 0.0, 1.0), doseOnly(std::exp(2.0)),
-       kNone},
-      {"beyond B", curve(f, 1200, std::array{0.0, 1000.0, 2.0, 1.0}, 1.0, 0.0, 1.0), {}, kInvalid},
-      {"scal 0", curve(f, 500, std::array{0.0, 1000.0, 2.0, 0.0}, 1.0, 0.0, 1.0), {}, kDivision},
-      {"xmid too large for e^xmid", curve(f, 500, std::array{0.0, 1000.0, 800.0, 1.0}, 1.0, 0.0, 1.0), {}, kOverflow},
-      {"slope 0", curve(f, 500, kDnaseLogDose, 0.0, 0.0, 1.0), {}, kDivision},
-      {"dose overflows with the dilution", curve(f, 1000, kDnaseLogDose, 1000.0, 0.0, 1e308), {}, kOverflow},
+      {"DNase: signal 0.5", curve(f, 500, kDnaseLogitLog, 1000.0, 0.0, 1.0), doseOnly(1.125601), kNone},
+      {"DNase: signal 1.0", curve(f, 1000, kDnaseLogitLog, 1000.0, 0.0, 1.0), doseOnly(3.240250), kNone},
+      {"at the dose-0 signal P1", curve(f, 0, kPlainLogitLog, 1.0, 0.0, 1.0), doseOnly(0.0), kNone},
+      {"middle is e^(-P3 / P4)", curve(f, 500, kPlainLogitLog, 1.0, 0.0, 1.0), doseOnly(std::exp(2.0)), kNone},
+      {"beyond P1 + P2", curve(f, 1200, kPlainLogitLog, 1.0, 0.0, 1.0), {}, kInvalid},
+      {"P4 0", curve(f, 500, std::array{0.0, 1000.0, -2.0, 0.0}, 1.0, 0.0, 1.0), {}, kDivision},
+      {"P3 too large for e^(-P3 / P4)", curve(f, 500, std::array{0.0, 1000.0, -800.0, 1.0}, 1.0, 0.0, 1.0), {},
+       kOverflow},
+      {"slope 0", curve(f, 500, kDnaseLogitLog, 0.0, 0.0, 1.0), {}, kDivision},
+      {"dose overflows with the dilution", curve(f, 1000, kDnaseLogitLog, 1000.0, 0.0, 1e308), {}, kOverflow},
   });
 }
 
-TEST(DoseCalculator, Formula10LogLogistic4PL) {
+TEST(DoseCalculator, Formula10FourParameterLogistic) {
   const auto f = &DoseCalculator::Formula10;
   runCases({
-      {"DNase: signal 0.5", curve(f, 500, kDnaseLogLogistic, 1000.0, 0.0, 1.0), doseOnly(1.125601), kNone},
-      {"DNase: signal 1.0", curve(f, 1000, kDnaseLogLogistic, 1000.0, 0.0, 1.0), doseOnly(3.240250), kNone},
-      {"below c, the zero-dose signal", curve(f, 90, std::array{-1.0, 100.0, 1000.0, 10.0}, 1.0, 0.0, 1.0),
-       doseOnly(0.0), kNone},
-      {"centre e", curve(f, 550, std::array{-1.0, 100.0, 1000.0, 10.0}, 1.0, 0.0, 1.0), doseOnly(10.0), kNone},
-      {"at d", curve(f, 1000, std::array{-1.0, 100.0, 1000.0, 10.0}, 1.0, 0.0, 1.0), {}, kDivision},
-      {"centre e of 0", curve(f, 550, std::array{-1.0, 100.0, 1000.0, 0.0}, 1.0, 0.0, 1.0), {}, kInvalid},
-      {"b 0", curve(f, 550, std::array{0.0, 100.0, 1000.0, 10.0}, 1.0, 0.0, 1.0), {}, kDivision},
-      {"dose overflows with the dilution",
-       curve(f, 550, std::array{-1.0, 100.0, 1000.0, 10.0}, 1.0, 0.0, 1e308),
-       {},
-       kOverflow},
+      {"DNase: signal 0.5", curve(f, 500, kDnaseKit, 1000.0, 0.0, 1.0), doseOnly(1.125601), kNone},
+      {"DNase: signal 1.0", curve(f, 1000, kDnaseKit, 1000.0, 0.0, 1.0), doseOnly(3.240250), kNone},
+      {"below P1, the dose-0 signal", curve(f, 90, kPlainKit, 1.0, 0.0, 1.0), doseOnly(0.0), kNone},
+      {"middle P3", curve(f, 550, kPlainKit, 1.0, 0.0, 1.0), doseOnly(10.0), kNone},
+      {"at P2", curve(f, 1000, kPlainKit, 1.0, 0.0, 1.0), {}, kDivision},
+      {"middle P3 of 0", curve(f, 550, std::array{100.0, 1000.0, 0.0, 1.0}, 1.0, 0.0, 1.0), {}, kInvalid},
+      {"P4 0", curve(f, 550, std::array{100.0, 1000.0, 10.0, 0.0}, 1.0, 0.0, 1.0), {}, kDivision},
+      {"dose overflows with the dilution", curve(f, 550, kPlainKit, 1.0, 0.0, 1e308), {}, kOverflow},
   });
 }
 
 TEST(DoseCalculator, Formula3RatioToAdjustor) {
   const auto f3 = &DoseCalculator::Formula3;
   runCases({
-      {"centre: count / adjustor = d / 2", withAdjustor(f3, 500, kRatioCurve, 500.0), doseOnly(10.0), kNone},
-      {"count 0", withAdjustor(f3, 0, kRatioCurve, 500.0), doseOnly(0.0), kNone},
-      {"quarter of the top: dose c / 3", withAdjustor(f3, 250, kRatioCurve, 500.0), doseOnly(10.0 / 3.0), kNone},
-      {"at the top d", withAdjustor(f3, 1000, kRatioCurve, 500.0), {}, kDivision},
-      {"beyond the top d", withAdjustor(f3, 1500, kRatioCurve, 500.0), {}, kInvalid},
+      {"middle: count / adjustor = (1 + P2) / 2", withAdjustor(f3, 250, kRatioCurve, 500.0), doseOnly(10.0), kNone},
+      {"at the adjustor's count", withAdjustor(f3, 500, kRatioCurve, 500.0), doseOnly(0.0), kNone},
+      {"above the adjustor's count", withAdjustor(f3, 600, kRatioCurve, 500.0), doseOnly(0.0), kNone},
+      {"a quarter of the adjustor's count: dose 3 P3", withAdjustor(f3, 125, kRatioCurve, 500.0), doseOnly(30.0), kNone},
+      {"count 0 at P2 of 0, the high-dose end", withAdjustor(f3, 0, kRatioCurve, 500.0), {}, kDivision},
+      {"beyond the high-dose end P2", withAdjustor(f3, 25, std::array{0.1, 10.0, 1.0}, 500.0), {}, kInvalid},
       {"adjustor count 0", withAdjustor(f3, 500, kRatioCurve, 0.0), {}, kDivision},
       {"negative adjustor count", withAdjustor(f3, 500, kRatioCurve, -500.0), {}, kInvalid},
       {"adjustor count so small the ratio overflows", withAdjustor(f3, 500, kRatioCurve, 1e-320), {}, kOverflow},
@@ -207,7 +205,7 @@ TEST(DoseCalculator, CutoffIndexFormulas9And22FallingSignal) {
   });
 }
 
-TEST(DoseCalculator, Formulas26And27FiveParameterLogisticWithCutoff) {
+TEST(DoseCalculator, Formulas26And27KitCurveWithCutoff) {
   using FlaggedFormula = typeDoseResult (DoseCalculator::*)(int32_t, std::span<const double>, double, double, double,
                                                             double, double, double) const;
   auto flagged = [](FlaggedFormula formula, int32_t count, std::span<const double> params, double dilution, double p5,
@@ -216,48 +214,33 @@ TEST(DoseCalculator, Formulas26And27FiveParameterLogisticWithCutoff) {
   };
   const auto f26 = &DoseCalculator::Formula26;
   const auto f27 = &DoseCalculator::Formula27;
+  const double e2 = std::exp(2.0);
   runCases({
-      {"26: dose at the cut-off is positive",
-       flagged(f26, 700, kAsymmetricRodbard, 1.0, 2.0, 8.0),
-       {8.0, kPositive},
-       kNone},
-      {"26: dose below the cut-off is negative",
-       flagged(f26, 700, kAsymmetricRodbard, 1.0, 2.0, 8.5),
-       {8.0, kNegative},
-       kNone},
-      {"26: the diluted dose meets the cut-off",
-       flagged(f26, 700, kAsymmetricRodbard, 2.0, 2.0, 10.0),
-       {16.0, kPositive},
-       kNone},
-      {"26: asymmetry 1 is the 4PL", flagged(f26, 550, kPlainRodbard, 1.0, 1.0, 50.0), {10.0, kNegative}, kNone},
-      {"26: asymmetry 0", flagged(f26, 700, kAsymmetricRodbard, 1.0, 0.0, 8.0), {}, kDivision},
-      {"26: negative asymmetry", flagged(f26, 700, kAsymmetricRodbard, 1.0, -2.0, 8.0), {}, kInvalid},
-      {"26: cut-off 0", flagged(f26, 700, kAsymmetricRodbard, 1.0, 2.0, 0.0), {}, kDivision},
-      {"26: negative cut-off", flagged(f26, 700, kAsymmetricRodbard, 1.0, 2.0, -8.0), {}, kInvalid},
-      {"26: beyond the top", flagged(f26, 950, kAsymmetricRodbard, 1.0, 2.0, 8.0), {}, kInvalid},
-      {"26: dose overflows with the dilution", flagged(f26, 700, kAsymmetricRodbard, 1e308, 2.0, 8.0), {}, kOverflow},
-      {"27: the same curve in drc terms",
-       flagged(f27, 700, kAsymmetricLogLogistic, 1.0, 2.0, 8.0),
-       {8.0, kPositive},
-       kNone},
-      {"27: below the cut-off", flagged(f27, 700, kAsymmetricLogLogistic, 1.0, 2.0, 9.0), {8.0, kNegative}, kNone},
-      {"27: at the zero-dose signal",
-       flagged(f27, 100, kAsymmetricLogLogistic, 1.0, 2.0, 8.0),
-       {0.0, kNegative},
-       kNone},
-      {"27: asymmetry 0", flagged(f27, 700, kAsymmetricLogLogistic, 1.0, 0.0, 8.0), {}, kDivision},
-      {"27: cut-off 0", flagged(f27, 700, kAsymmetricLogLogistic, 1.0, 2.0, 0.0), {}, kDivision},
-      {"27: total dilution 0", flagged(f27, 700, kAsymmetricLogLogistic, 0.0, 2.0, 8.0), {}, kInvalid},
+      {"26: dose at the cut-off is positive", flagged(f26, 550, kPlainKit, 1.0, 2.0, 10.0), {10.0, kPositive}, kNone},
+      {"26: dose below the cut-off is negative", flagged(f26, 550, kPlainKit, 1.0, 2.0, 10.5), {10.0, kNegative}, kNone},
+      {"26: the diluted dose meets the cut-off", flagged(f26, 550, kPlainKit, 2.0, 2.0, 15.0), {20.0, kPositive}, kNone},
+      {"26: P5 is not read", flagged(f26, 550, kPlainKit, 1.0, 0.0, 50.0), {10.0, kNegative}, kNone},
+      {"26: nor a negative P5", flagged(f26, 550, kPlainKit, 1.0, -2.0, 10.0), {10.0, kPositive}, kNone},
+      {"26: cut-off 0", flagged(f26, 550, kPlainKit, 1.0, 2.0, 0.0), {}, kDivision},
+      {"26: negative cut-off", flagged(f26, 550, kPlainKit, 1.0, 2.0, -8.0), {}, kInvalid},
+      {"26: beyond the high-dose end", flagged(f26, 1500, kPlainKit, 1.0, 2.0, 8.0), {}, kInvalid},
+      {"26: dose overflows with the dilution", flagged(f26, 550, kPlainKit, 1e308, 2.0, 8.0), {}, kOverflow},
+      {"27: the logit-log at its middle", flagged(f27, 500, kPlainLogitLog, 1.0, 2.0, 7.0), {e2, kPositive}, kNone},
+      {"27: below the cut-off", flagged(f27, 500, kPlainLogitLog, 1.0, 2.0, 8.0), {e2, kNegative}, kNone},
+      {"27: at the dose-0 signal", flagged(f27, 0, kPlainLogitLog, 1.0, 2.0, 8.0), {0.0, kNegative}, kNone},
+      {"27: P5 is not read", flagged(f27, 500, kPlainLogitLog, 1.0, 0.0, 7.0), {e2, kPositive}, kNone},
+      {"27: cut-off 0", flagged(f27, 500, kPlainLogitLog, 1.0, 2.0, 0.0), {}, kDivision},
+      {"27: total dilution 0", flagged(f27, 500, kPlainLogitLog, 0.0, 2.0, 8.0), {}, kInvalid},
   });
 }
 
 TEST(DoseCalculator, DoseToCountToDoseRoundTrip) {
   // A dose is turned into the count an instrument with slope 80000 and intercept 1200 would read;
   // the count is whole, so the dose comes back within the rounding of one count.
-  const auto master = LogisticCurve::rodbard(kDnaseRodbard[0], kDnaseRodbard[1], kDnaseRodbard[2], kDnaseRodbard[3]);
+  const auto master = KitCurve::ofFormula(1, kDnaseKit);
   for (double dose : {0.05, 0.4, 1.0, 3.0, 8.0, 12.0}) {
     const double count = std::nearbyint(80000.0 * master.signal(dose) + 1200.0);
-    const double back = calculator.Formula1(static_cast<int32_t>(count), kDnaseRodbard, 12.5, 80000.0, 1200.0, 1.0);
+    const double back = calculator.Formula1(static_cast<int32_t>(count), kDnaseKit, 12.5, 80000.0, 1200.0, 1.0);
     const double oneCount = master.dose(master.signal(dose) + 1.0 / 80000.0) - dose;
     EXPECT_NEAR(back, dose, std::fabs(oneCount)) << dose;
   }
@@ -267,14 +250,14 @@ TEST(DoseCalculator, TwoPointAdjustmentRecoversTheMasterCurveDose) {
   // The kit's master counts (gold counts) of its two adjustors are 2000 and 20000; this instrument
   // reads every master count m as 1.1 m + 150. The adjustment found from the adjustors' means puts
   // a sample's count back on the master curve.
-  const auto master = LogisticCurve::rodbard(500.0, 1.2, 15.0, 60000.0);
+  const std::array<double, 4> params = {500.0, 60000.0, 15.0, 1.2};
+  const auto master = KitCurve::ofFormula(1, params);
   const ReplicateStatistics statistics;
   const double slope = statistics.CalculateSlope(2000.0, 20000.0, 1.1 * 2000.0 + 150.0, 1.1 * 20000.0 + 150.0);
   const double intercept = statistics.CalculateIntercept(slope, 2000.0, 1.1 * 2000.0 + 150.0);
   EXPECT_NEAR(slope, 1.1, 1e-12);
   EXPECT_NEAR(intercept, 150.0, 1e-9);
 
-  const std::array<double, 4> params = {500.0, 1.2, 15.0, 60000.0};
   const double dose = 15.0;  // master count 30250, the centre of the curve
   const auto measured = static_cast<int32_t>(std::nearbyint(1.1 * master.signal(dose) + 150.0));
   EXPECT_NEAR(calculator.Formula1(measured, params, 200.0, slope, intercept, 1.0), dose, 1e-3);
@@ -284,7 +267,7 @@ TEST(DoseCalculator, TwoPointAdjustmentRecoversTheMasterCurveDose) {
 
 TEST(DoseCalculator, ErrorsNameTheFormula) {
   const platform::Error error =
-      expectedError([] { calculator.Formula26(700, kAsymmetricRodbard, 100.0, 0.0, 0.0, 1.0, 2.0, 8.0); });
+      expectedError([] { calculator.Formula26(550, kPlainKit, 100.0, 0.0, 0.0, 1.0, 2.0, 8.0); });
   EXPECT_EQ(error.number(), kDivision);
   EXPECT_EQ(error.source(), "|DoseCalculator::Formula26");
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/compute/tests/dnasefit.h"
+
 #include <cmath>
 #include <vector>
 
@@ -13,11 +15,7 @@ namespace RuntimeError = platform::RuntimeError;
 
 namespace {
 
-// R's datasets::DNase, run 1, fitted as a 4PL on log(conc) (nls with SSfpl), in Rodbard's terms.
-constexpr double kDnaseA = -0.007897194;
-constexpr double kDnaseD = 2.377239;
-constexpr double kDnaseC = 4.51499;
-constexpr double kDnaseB = 0.9411067;
+using namespace platform::compute::testing;
 
 // Agreement to five significant digits.
 void expectFiveDigits(double actual, double expected) {
